@@ -1,0 +1,62 @@
+# Shared build rules: one static library per folder under libs/, its public
+# headers in include/, its sources in src/, and one GoogleTest executable from
+# the .cpp files in tests/.
+
+set(TAVREL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+get_filename_component(TAVREL_ROOT "${TAVREL_ROOT}" ABSOLUTE)
+
+# Where tests find the shared real-world files and their own small fixtures.
+set(TAVREL_CORPUS_DIR "${TAVREL_ROOT}/../shared/corpus" CACHE PATH "Folder of real-world PDF files for robustness tests")
+
+add_library(tavrel_options INTERFACE)
+target_compile_options(tavrel_options INTERFACE
+  -Wall -Wextra -Wno-unused-parameter
+  # Several computations must give exact single-precision figures.
+  -ffp-contract=off)
+target_compile_definitions(tavrel_options INTERFACE
+  TAVREL_VERSION="${PROJECT_VERSION}")
+# clang before 19 implements what std::expected needs but does not announce
+# it, so libstdc++ hides <expected>; the fuzz build (clang) announces it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> -Wno-macro-redefined)
+endif()
+
+# tavrel_library(NAME [DEPS dep...] [PRIVATE_DEPS dep...] [TEST_DEPS dep...])
+function(tavrel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
+  set(target tavrel_${name})
+  add_library(${target} STATIC ${sources})
+  add_library(tavrel::${name} ALIAS ${target})
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                       PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE tavrel_options ${ARG_PRIVATE_DEPS})
+
+  if(TAVREL_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(test_sources)
+      set(test_target ${target}_tests)
+      add_executable(${test_target} ${test_sources})
+      target_include_directories(${test_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src"
+                                                        "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+      target_link_libraries(${test_target} PRIVATE ${target} tavrel_options ${ARG_TEST_DEPS}
+                            GTest::gtest GTest::gtest_main GTest::gmock)
+      target_compile_definitions(${test_target} PRIVATE
+        TAVREL_CORPUS_DIR="${TAVREL_CORPUS_DIR}"
+        TAVREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
+                           PROPERTIES LABELS ${name})
+    endif()
+  endif()
+endfunction()
+
+# tavrel_benchmark(NAME SOURCES... DEPS ...): a Google Benchmark program, not run by the tests.
+function(tavrel_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TAVREL_BENCH OR NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tavrel_options benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE TAVREL_CORPUS_DIR="${TAVREL_CORPUS_DIR}")
+endfunction()

@@ -1,0 +1,24 @@
+// Feeds arbitrary bytes to the indirect-object parser, with and without a
+// shared buffer and with a /Length resolver that answers from the input.
+#include <cstddef>
+#include <cstdint>
+
+#include "cos/parser.h"
+
+using namespace tavrel::cos;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto buffer = std::make_shared<const Buffer>(data, data + size);
+  const parser::ByteSpan span(*buffer);
+  parser::LengthResolver resolver = [size](std::uint32_t num, std::uint16_t gen)
+      -> std::optional<std::uint64_t> {
+    if (num % 3 == 0) return std::nullopt;
+    return (std::uint64_t{num} * 7 + gen) % (size + 2);
+  };
+  const std::uint64_t offset = size > 0 ? data[0] % 8 : 0;
+  auto shared = parser::parse_indirect_in(span, &buffer, offset, resolver);
+  auto copied = parser::parse_indirect_in(span, nullptr, 0, {});
+  if (shared && shared->object.as_stream()) (void)shared->object.as_stream()->data.view();
+  if (copied) (void)(copied->object == copied->object.clone());
+  return 0;
+}

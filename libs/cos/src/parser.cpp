@@ -1,0 +1,487 @@
+#include "cos/parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "platform/text.h"
+
+namespace tavrel::cos::parser {
+namespace {
+
+std::string_view as_text(ByteSpan s) { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
+
+bool is_digit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+int hex_value(std::uint8_t b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+  return -1;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// An unsigned decimal integer of at most 64 bits, with one optional '+'.
+std::optional<std::uint64_t> parse_u64(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!all_digits(s)) return std::nullopt;
+  std::uint64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+bool iequals_prefix(std::string_view s, std::string_view word) {
+  if (s.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t float_prefix_length(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::string_view rest = s.substr(i);
+  if (iequals_prefix(rest, "infinity")) return i + 8;
+  if (iequals_prefix(rest, "inf")) return i + 3;
+  if (iequals_prefix(rest, "nan")) return i + 3;
+  std::size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    std::size_t j = i + 1, frac = 0;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j, ++frac;
+    if (digits + frac == 0) return 0;
+    i = j;
+  } else if (digits == 0) {
+    return 0;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    std::size_t exp_digits = 0;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j, ++exp_digits;
+    if (exp_digits > 0) i = j;
+  }
+  return i;
+}
+
+std::optional<double> parse_float(std::string_view s) {
+  if (s.empty() || float_prefix_length(s) != s.size()) return std::nullopt;
+  bool negative = false;
+  std::string_view body = s;
+  if (body.front() == '+' || body.front() == '-') {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  double value = 0;
+  auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value,
+                                 std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Decide between overflow and underflow from the decimal magnitude:
+    // the position of the first significant digit plus the exponent.
+    const std::size_t epos = body.find_first_of("eE");
+    const std::string_view mant = body.substr(0, epos);
+    const std::size_t point = mant.find('.');
+    const std::size_t int_len = point == std::string_view::npos ? mant.size() : point;
+    const std::size_t first = mant.find_first_of("123456789");
+    long long magnitude = 0;
+    if (first == std::string_view::npos) {
+      magnitude = -1;
+    } else if (first < int_len) {
+      magnitude = static_cast<long long>(int_len - first);
+    } else {
+      magnitude = -static_cast<long long>(first - int_len - 1);
+    }
+    if (first != std::string_view::npos && epos != std::string_view::npos) {
+      std::string_view es = body.substr(epos + 1);
+      bool eneg = false;
+      if (!es.empty() && (es.front() == '+' || es.front() == '-')) {
+        eneg = es.front() == '-';
+        es.remove_prefix(1);
+      }
+      long long e = 0;
+      for (char c : es) e = std::min<long long>(e * 10 + (c - '0'), 1'000'000'000'000LL);
+      magnitude += eneg ? -e : e;
+    }
+    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc() || p != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+Lexer::Lexer(ByteSpan data, std::uint64_t pos)
+    : data_(data), pos_(pos < data.size() ? pos : data.size()) {}
+
+void Lexer::skip_ws() {
+  const std::size_t n = data_.size();
+  while (pos_ < n) {
+    const std::uint8_t b = data_[pos_];
+    if (is_white(b)) {
+      ++pos_;
+    } else if (b == '%') {
+      while (pos_ < n && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
+    } else {
+      break;
+    }
+  }
+}
+
+std::string_view Lexer::token() {
+  const std::uint64_t start = pos_;
+  while (pos_ < data_.size() && is_regular(data_[pos_])) ++pos_;
+  return as_text(data_.subspan(start, pos_ - start));
+}
+
+bool Lexer::eat_keyword(std::string_view keyword) {
+  skip_ws();
+  const std::size_t n = data_.size();
+  if (n - pos_ < keyword.size()) return false;
+  if (std::memcmp(data_.data() + pos_, keyword.data(), keyword.size()) != 0) return false;
+  const std::uint64_t after = pos_ + keyword.size();
+  if (after < n && is_regular(data_[after])) return false;
+  pos_ = after;
+  return true;
+}
+
+CosResult<Object> Lexer::object_depth(std::uint32_t depth) {
+  if (depth > kMaxDepth) return std::unexpected(CosError::syntax(pos_, "nesting too deep"));
+  skip_ws();
+  if (at_end()) return std::unexpected(CosError::syntax(pos_, "unexpected end of data"));
+  const std::uint8_t b = data_[pos_];
+  switch (b) {
+    case '(':
+      ++pos_;
+      return literal_string();
+    case '/':
+      ++pos_;
+      return Object(Name(name_body()));
+    case '[':
+      ++pos_;
+      return array(depth);
+    case '<':
+      if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
+        pos_ += 2;
+        auto d = dict_body(depth);
+        if (!d) return std::unexpected(std::move(d.error()));
+        return Object(std::move(*d));
+      }
+      ++pos_;
+      return hex_string();
+    case '+':
+    case '-':
+    case '.':
+      return number();
+    default:
+      if (is_digit(b)) return number();
+      return keyword();
+  }
+}
+
+CosResult<Object> Lexer::keyword() {
+  const std::uint64_t start = pos_;
+  const std::string_view tok = token();
+  if (tok.empty()) {
+    const std::uint8_t b = data_[pos_];
+    ++pos_;
+    return std::unexpected(CosError::syntax(start, fmt::format("unexpected byte 0x{:02x}", b)));
+  }
+  if (tok == "true") return Object(true);
+  if (tok == "false") return Object(false);
+  if (tok == "null") return Object();
+  return std::unexpected(CosError::syntax(
+      start, fmt::format("unexpected keyword {}", platform::quoted(platform::utf8_lossy(tok)))));
+}
+
+CosResult<Object> Lexer::number() {
+  const std::uint64_t start = pos_;
+  const std::string_view tok = token();
+  if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
+
+  if (tok.find('.') != std::string_view::npos) {
+    std::string s(tok.substr(tok.find_first_not_of('+') == std::string_view::npos
+                                 ? tok.size()
+                                 : tok.find_first_not_of('+')));
+    if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
+    const std::size_t len = float_prefix_length(s);
+    if (len == 0) return Object(0.0);
+    return Object(parse_float(std::string_view(s).substr(0, len)).value_or(0.0));
+  }
+
+  std::string_view body = tok;
+  while (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  std::int64_t value = 0;
+  bool is_int = false;
+  {
+    std::string_view digits = body;
+    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    if (all_digits(digits)) {
+      auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+      is_int = ec == std::errc() && p == body.data() + body.size();
+    }
+  }
+  if (!is_int) {
+    if (auto f = parse_float(tok)) return Object(*f);
+    return std::unexpected(CosError::syntax(
+        start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
+  }
+  if (value < 0) return Object(value);
+
+  // Reference look-ahead: "N G R".
+  const std::uint64_t remembered = pos_;
+  skip_ws();
+  if (!at_end() && is_digit(data_[pos_])) {
+    const std::string_view gen_tok = token();
+    if (all_digits(gen_tok) && eat_keyword("R") && value < (std::int64_t{1} << 32)) {
+      std::uint32_t gen32 = 0;
+      auto [p, ec] = std::from_chars(gen_tok.data(), gen_tok.data() + gen_tok.size(), gen32);
+      if (ec != std::errc()) gen32 = 0;
+      const auto gen = static_cast<std::uint16_t>(std::min<std::uint32_t>(gen32, 65535));
+      return Object(ObjRef{static_cast<std::uint32_t>(value), gen});
+    }
+  }
+  pos_ = remembered;
+  return Object(value);
+}
+
+CosResult<Object> Lexer::literal_string() {
+  std::string out;
+  int nesting = 1;
+  const std::size_t n = data_.size();
+  while (pos_ < n) {
+    std::uint8_t b = data_[pos_++];
+    switch (b) {
+      case '(':
+        ++nesting;
+        out.push_back('(');
+        break;
+      case ')':
+        if (--nesting == 0) return Object(PdfString(std::move(out), false));
+        out.push_back(')');
+        break;
+      case '\r':
+        if (pos_ < n && data_[pos_] == '\n') ++pos_;
+        out.push_back('\n');
+        break;
+      case '\\': {
+        if (pos_ >= n) return std::unexpected(CosError::syntax(n, "unterminated string"));
+        const std::uint8_t e = data_[pos_++];
+        switch (e) {
+          case 'n': out.push_back('\n'); break;
+          case 'r': out.push_back('\r'); break;
+          case 't': out.push_back('\t'); break;
+          case 'b': out.push_back('\b'); break;
+          case 'f': out.push_back('\f'); break;
+          case '\n': break;
+          case '\r':
+            if (pos_ < n && data_[pos_] == '\n') ++pos_;
+            break;
+          default:
+            if (e >= '0' && e <= '7') {
+              unsigned v = e - '0';
+              for (int k = 0; k < 2 && pos_ < n && data_[pos_] >= '0' && data_[pos_] <= '7'; ++k)
+                v = v * 8 + (data_[pos_++] - '0');
+              out.push_back(static_cast<char>(v & 0xFF));
+            } else {
+              out.push_back(static_cast<char>(e));
+            }
+        }
+        break;
+      }
+      default:
+        out.push_back(static_cast<char>(b));
+    }
+  }
+  return std::unexpected(CosError::syntax(n, "unterminated string"));
+}
+
+CosResult<Object> Lexer::hex_string() {
+  std::string out;
+  int high = -1;
+  const std::size_t n = data_.size();
+  while (pos_ < n) {
+    const std::uint8_t b = data_[pos_++];
+    if (is_white(b)) continue;
+    if (b == '>') {
+      if (high >= 0) out.push_back(static_cast<char>(high << 4));
+      return Object(PdfString(std::move(out), true));
+    }
+    const int v = hex_value(b);
+    if (v < 0) return std::unexpected(CosError::syntax(pos_, "invalid hex digit"));
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<char>((high << 4) | v));
+      high = -1;
+    }
+  }
+  return std::unexpected(CosError::syntax(n, "unterminated hex string"));
+}
+
+std::string Lexer::name_body() {
+  std::string out;
+  const std::size_t n = data_.size();
+  while (pos_ < n && is_regular(data_[pos_])) {
+    const std::uint8_t b = data_[pos_];
+    if (b == '#' && pos_ + 2 < n) {
+      const int hi = hex_value(data_[pos_ + 1]);
+      const int lo = hex_value(data_[pos_ + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>((hi << 4) | lo));
+        pos_ += 3;
+        continue;
+      }
+    }
+    out.push_back(static_cast<char>(b));
+    ++pos_;
+  }
+  return out;
+}
+
+CosResult<Object> Lexer::array(std::uint32_t depth) {
+  Array items;
+  for (;;) {
+    skip_ws();
+    if (at_end()) return std::unexpected(CosError::syntax(pos_, "unterminated array"));
+    if (data_[pos_] == ']') {
+      ++pos_;
+      return Object(std::move(items));
+    }
+    const std::uint64_t before = pos_;
+    auto element = object_depth(depth + 1);
+    if (element) {
+      items.push_back(std::move(*element));
+    } else if (pos_ == before) {
+      ++pos_;
+    } else {
+      return std::unexpected(std::move(element.error()));
+    }
+  }
+}
+
+CosResult<Dict> Lexer::dict_body(std::uint32_t depth) {
+  Dict dict;
+  for (;;) {
+    skip_ws();
+    if (at_end()) return std::unexpected(CosError::syntax(pos_, "unterminated dictionary"));
+    if (data_[pos_] == '>' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '>') {
+      pos_ += 2;
+      return dict;
+    }
+    if (data_[pos_] == '/') {
+      ++pos_;
+      std::string key = name_body();
+      skip_ws();
+      if (pos_ + 1 < data_.size() && data_[pos_] == '>' && data_[pos_ + 1] == '>') {
+        dict.set(key, Object());
+        continue;
+      }
+      auto value = object_depth(depth + 1);
+      if (!value) return std::unexpected(std::move(value.error()));
+      dict.set(key, std::move(*value));
+      continue;
+    }
+    const std::uint64_t before = pos_;
+    (void)object_depth(depth + 1);
+    if (pos_ == before) ++pos_;
+  }
+}
+
+CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
+                                      std::uint64_t offset,
+                                      const LengthResolver& resolve_length) {
+  Lexer lx(data, offset);
+  const std::uint64_t header_at = lx.pos();
+  lx.skip_ws();
+  const auto num = parse_u64(lx.token());
+  lx.skip_ws();
+  const auto gen = parse_u64(lx.token());
+  if (!num || !gen) return std::unexpected(CosError::syntax(header_at, "expected object header"));
+  if (!lx.eat_keyword("obj")) return std::unexpected(CosError::syntax(lx.pos(), "expected 'obj'"));
+
+  Indirect result;
+  result.num = static_cast<std::uint32_t>(std::min<std::uint64_t>(*num, 0xFFFFFFFFu));
+  result.gen = static_cast<std::uint16_t>(std::min<std::uint64_t>(*gen, 0xFFFFu));
+
+  auto parsed = lx.object_depth(0);
+  if (!parsed) {
+    if (lx.eat_keyword("endobj")) return result;  // Null
+    return std::unexpected(std::move(parsed.error()));
+  }
+  lx.skip_ws();
+  if (parsed->kind() != Object::Kind::Dictionary || !lx.eat_keyword("stream")) {
+    result.object = std::move(*parsed);
+    return result;
+  }
+
+  // Stream data.
+  const std::size_t n = data.size();
+  std::uint64_t s = lx.pos();
+  if (s < n && data[s] == '\r') {
+    ++s;
+    if (s < n && data[s] == '\n') ++s;
+  } else if (s < n && data[s] == '\n') {
+    ++s;
+  }
+
+  Dict dict = std::move(*parsed->as_dict_mut());
+  std::optional<std::uint64_t> candidate;
+  if (const Object* len = dict.get("Length")) {
+    if (auto* i = std::get_if<std::int64_t>(&len->variant())) {
+      candidate = static_cast<std::uint64_t>(*i);
+    } else if (auto r = len->as_ref(); r && resolve_length) {
+      candidate = resolve_length(r->num, r->gen);
+    }
+  }
+
+  std::uint64_t end = 0;
+  bool trusted = false;
+  if (candidate && *candidate < (std::uint64_t{1} << 63) && s <= n && *candidate <= n - s) {
+    Lexer at_end_kw(data, s + *candidate);
+    if (at_end_kw.eat_keyword("endstream")) {
+      end = s + *candidate;
+      trusted = true;
+    }
+  }
+  if (!trusted) {
+    static constexpr std::string_view kEnd = "endstream";
+    if (s > n || n - s < kEnd.size())
+      return std::unexpected(CosError::syntax(s, "stream without endstream"));
+    const void* hit = memmem(data.data() + s, n - s, kEnd.data(), kEnd.size());
+    if (!hit) return std::unexpected(CosError::syntax(s, "stream without endstream"));
+    end = static_cast<const std::uint8_t*>(hit) - data.data();
+    if (end > s && data[end - 1] == '\n') --end;
+    if (end > s && data[end - 1] == '\r') --end;
+  }
+
+  const std::size_t limit = buffer && *buffer ? (*buffer)->size() : n;
+  if (end > limit || s > end)
+    return std::unexpected(CosError::syntax(s, "stream data past the end of the file"));
+
+  Stream stream;
+  if (buffer && *buffer) {
+    stream.data = Bytes(*buffer, s, end);
+  } else {
+    stream.data = Bytes::owned(Buffer(data.begin() + s, data.begin() + end));
+  }
+  dict.set("Length", Object(static_cast<std::int64_t>(end - s)));
+  stream.dict = std::move(dict);
+  result.object = Object(std::move(stream));
+  return result;
+}
+
+}  // namespace tavrel::cos::parser

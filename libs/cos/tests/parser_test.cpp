@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "cos/parser.h"
+
+namespace tavrel::cos::parser {
+namespace {
+
+CosResult<Object> parse(std::string_view text) { return Lexer(as_bytes(text), 0).object(); }
+
+Object arr(std::initializer_list<Object> items) { return Object(Array(items)); }
+
+// Objects that parse, and what they parse to.
+TEST(Parser, Values) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string in;
+    Object out;
+  } cases[] = {
+      {"12 0 R", Object(ObjRef{12, 0})},
+      {"12 % c\n 0 %d\n R", Object(ObjRef{12, 0})},
+      {"12 0 obj", Object(12)},
+      {"12 0R", Object(12)},
+      {"-3 0 R", Object(-3)},
+      {"5 70000 R", Object(ObjRef{5, 65535})},
+      {"5 99999999999 R", Object(ObjRef{5, 0})},
+      {"4294967296 0 R", Object(std::int64_t{4294967296})},
+      {"4294967295 0 R", Object(ObjRef{4294967295u, 0})},
+      {"+5", Object(5)},
+      {"++5", Object(5)},
+      {"1e5", Object(100000.0)},
+      {"9223372036854775808", Object(9223372036854775808.0)},
+      {"-9223372036854775808", Object(std::numeric_limits<std::int64_t>::min())},
+      {"1.2.3", Object(1.2)},
+      {".", Object(0.0)},
+      {"--2.5", Object(-2.5)},
+      {"+-2.5", Object(-2.5)},
+      {"12.5abc", Object(12.5)},
+      {"5.", Object(5.0)},
+      {".5", Object(0.5)},
+      {"-inf", Object(-inf)},
+      {"1e400", Object(inf)},
+      {"-1e400", Object(-inf)},
+      {"1e-400", Object(0.0)},
+      {"1.5e400", Object(inf)},
+      {"true", Object(true)},
+      {"false", Object(false)},
+      {"null", Object()},
+      {"(a(b)c)", Object::string("a(b)c")},
+      {"(a\\)b)", Object::string("a)b")},
+      {"(\\101\\102)", Object::string("AB")},
+      {"(a\\\r\nb)", Object::string("ab")},
+      {"(a\\\nb)", Object::string("ab")},
+      {"(a\rb)", Object::string("a\nb")},
+      {"(a\r\nb)", Object::string("a\nb")},
+      {"(a\nb)", Object::string("a\nb")},
+      {"(\\q)", Object::string("q")},
+      {"(\\0)", Object::string(std::string_view("\0", 1))},
+      {"(\\777)", Object::string("\xFF")},
+      {"(\\1011)", Object::string("A1")},
+      {"(\\n\\r\\t\\b\\f\\(\\)\\\\)", Object::string("\n\r\t\b\f()\\")},
+      {"<41 42>", Object::string("AB", true)},
+      {"<414>", Object::string("A@", true)},
+      {"<>", Object::string("", true)},
+      {"/A#20B", Object::name("A B")},
+      {"/A#2", Object::name("A#2")},
+      {"/A#zz", Object::name("A#zz")},
+      {"/ ", Object::name("")},
+      {"[]", arr({})},
+      {"[ \n ]", arr({})},
+      {"[1 2 0 R /N]", arr({Object(1), Object(ObjRef{2, 0}), Object::name("N")})},
+      {"<</A>>", Object(Dict{{"A", Object()}})},
+      {"<</A 1 /A 2>>", Object(Dict{{"A", Object(2)}})},
+      {"<</A 1 2 /B 3>>", Object(Dict{{"A", Object(1)}, {"B", Object(3)}})},
+      {"<</A /B 1>>", Object(Dict{{"A", Object::name("B")}})},
+      {"<</A 1 > /B 2>>", Object(Dict{{"A", Object(1)}, {"B", Object(2)}})},
+      {"<</A 1 ) /B 2>>", Object(Dict{{"A", Object(1)}, {"B", Object(2)}})},
+  };
+  for (const auto& c : cases) {
+    auto got = parse(c.in);
+    ASSERT_TRUE(got) << c.in << ": " << got.error().display();
+    EXPECT_EQ(got->kind(), c.out.kind()) << c.in;
+    EXPECT_EQ(*got, c.out) << c.in;
+  }
+}
+
+TEST(Parser, ReferenceLookAheadLeavesPosition) {
+  Lexer lx(as_bytes("12 0 obj"), 0);
+  ASSERT_EQ(*lx.object(), Object(12));
+  EXPECT_EQ(lx.pos(), 2u);
+  Lexer lx2(as_bytes("-1 0 R"), 0);
+  ASSERT_EQ(*lx2.object(), Object(-1));
+  EXPECT_EQ(lx2.pos(), 2u);
+}
+
+// Objects that fail, with the exact message and offset.
+TEST(Parser, Errors) {
+  struct Case {
+    std::string in;
+    std::uint64_t offset;
+    std::string message;
+  } cases[] = {
+      {"5x", 0, "bad number \"5x\""},
+      {"-", 0, "bad number \"-\""},
+      {" \x01x", 1, "unexpected keyword \"\\u{1}x\""},
+      {"True", 0, "unexpected keyword \"True\""},
+      {"]", 0, "unexpected byte 0x5d"},
+      {"(abc", 4, "unterminated string"},
+      {"(abc\\", 5, "unterminated string"},
+      {"<4G>", 3, "invalid hex digit"},
+      {"<41", 3, "unterminated hex string"},
+      {"[1 ) 2]", 3, "unexpected byte 0x29"},
+      {"[1 2", 4, "unterminated array"},
+      {"<</A 1", 6, "unterminated dictionary"},
+      {"<</A )>>", 5, "unexpected byte 0x29"},
+      {"  % only a comment", 18, "unexpected end of data"},
+      {"", 0, "unexpected end of data"},
+  };
+  for (const auto& c : cases) {
+    auto got = parse(c.in);
+    ASSERT_FALSE(got) << c.in;
+    EXPECT_EQ(got.error().kind(), CosError::Kind::Syntax);
+    EXPECT_EQ(got.error().message(), c.message) << c.in;
+    EXPECT_EQ(got.error().offset(), c.offset) << c.in;
+  }
+}
+
+TEST(Parser, BadNumberThatIsNotUtf8) {
+  auto got = parse("5\xff ");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "bad number");
+  EXPECT_EQ(got.error().offset(), 2u);
+}
+
+std::string nested_arrays(int count, std::string_view inner) {
+  return std::string(count, '[') + std::string(inner) + std::string(count, ']');
+}
+
+TEST(Parser, NestingBound) {
+  // 129 arrays: the innermost is at depth 128 and cannot hold its number.
+  auto got = parse(nested_arrays(129, "1"));
+  ASSERT_TRUE(got) << got.error().display();
+  const Object* o = &*got;
+  int depth = 0;
+  while (!o->as_array()->empty()) {
+    o = &o->as_array()->front();
+    ++depth;
+  }
+  EXPECT_EQ(depth, 128);
+
+  // 128 arrays hold their number.
+  auto ok = parse(nested_arrays(128, "1"));
+  ASSERT_TRUE(ok);
+
+  // A dictionary at depth 128 with a value fails the whole parse.
+  auto deep = parse(nested_arrays(128, "<</K 1>>"));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message(), "nesting too deep");
+
+  // Deeply nested hostile input stays bounded.
+  auto hostile = parse(nested_arrays(100000, ""));
+  EXPECT_TRUE(hostile);
+}
+
+TEST(Parser, EatKeywordNeedsWholeWord) {
+  Lexer a(as_bytes("  endobjx"), 0);
+  EXPECT_FALSE(a.eat_keyword("endobj"));
+  EXPECT_EQ(a.pos(), 2u);  // the skipping stays done
+  Lexer b(as_bytes("endobj/"), 0);
+  EXPECT_TRUE(b.eat_keyword("endobj"));
+  EXPECT_EQ(b.pos(), 6u);
+}
+
+struct Parsed {
+  CosResult<Indirect> result;
+  std::string data;
+};
+
+CosResult<Indirect> indirect(std::string_view text, const LengthResolver& resolver = {},
+                             std::uint64_t offset = 0) {
+  return parse_indirect_in(as_bytes(text), nullptr, offset, resolver);
+}
+
+std::string stream_data(const CosResult<Indirect>& r) {
+  return std::string(r->object.as_stream()->data.view());
+}
+
+TEST(Indirect, Bodies) {
+  auto a = indirect("7 0 obj ) endobj");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->num, 7u);
+  EXPECT_TRUE(a->object.is_null());
+
+  auto b = indirect("7 0 obj endobj");
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().message(), "unexpected keyword \"endobj\"");
+
+  auto c = indirect("7 0 obj 5");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->object, Object(5));
+
+  auto d = indirect("7 0 ob 5");
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error().message(), "expected 'obj'");
+  EXPECT_EQ(d.error().offset(), 4u);
+
+  auto e = indirect("  x 0 obj 5");
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().message(), "expected object header");
+  EXPECT_EQ(e.error().offset(), 0u);
+
+  auto f = indirect("+9999999999 99999 obj 1");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->num, 4294967295u);
+  EXPECT_EQ(f->gen, 65535u);
+
+  auto g = indirect("1 0 obj (x) endobj", {}, 1000);
+  ASSERT_FALSE(g);
+  EXPECT_EQ(g.error().message(), "expected object header");
+}
+
+TEST(Indirect, StreamLengthTrustAndSearch) {
+  // /Length shorter than the data: the search finds the real end.
+  auto a = indirect("1 0 obj <</Length 10>> stream\n0123456789ab\nendstream endobj");
+  ASSERT_TRUE(a) << a.error().display();
+  EXPECT_EQ(stream_data(a), "0123456789ab");
+  EXPECT_EQ(a->object.as_stream()->dict.integer("Length"), 12);
+
+  // A trusted /Length keeps bytes that look like line ends.
+  auto b = indirect("1 0 obj <</Length 4>> stream\r\nab\r\n\nendstream");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(stream_data(b), "ab\r\n");
+
+  // The search drops CR LF before endstream.
+  auto c = indirect("1 0 obj <</Length 99>> stream\nab\r\nendstream");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(stream_data(c), "ab");
+
+  // An indirect /Length that cannot be answered leads to the search.
+  auto d = indirect("1 0 obj <</Length 5 0 R>> stream\nabc\nendstream");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(stream_data(d), "abc");
+
+  // An answered one is used.
+  LengthResolver two = [](std::uint32_t n, std::uint16_t) -> std::optional<std::uint64_t> {
+    return n == 5 ? std::optional<std::uint64_t>(2) : std::nullopt;
+  };
+  auto e = indirect("1 0 obj <</Length 5 0 R>> stream\nab endstream", two);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(stream_data(e), "ab");
+
+  // A data start after a space keeps the space.
+  auto f = indirect("1 0 obj <<>> stream ab\nendstream");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(stream_data(f), " ab");
+
+  // A negative or huge length is not trusted.
+  auto g = indirect("1 0 obj <</Length -1>> stream\nab\nendstream");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(stream_data(g), "ab");
+
+  auto h = indirect("1 0 obj <</Length 2>> stream\nabcd");
+  ASSERT_FALSE(h);
+  EXPECT_EQ(h.error().message(), "stream without endstream");
+  EXPECT_EQ(h.error().offset(), 29u);
+
+  // The body ends in ")" and endobj after a non-stream: rescued as Null.
+  auto i = indirect("3 0 obj\n)\nendobj\n");
+  ASSERT_TRUE(i);
+  EXPECT_TRUE(i->object.is_null());
+}
+
+TEST(Indirect, StreamViewsSharedBuffer) {
+  const std::string text = "1 0 obj <</Length 3>> stream\nabc\nendstream";
+  auto buffer = std::make_shared<const Buffer>(text.begin(), text.end());
+  auto r = parse_indirect_in(std::span(*buffer), &buffer, 0, {});
+  ASSERT_TRUE(r);
+  const Stream* s = r->object.as_stream();
+  EXPECT_EQ(s->data.buffer, buffer);
+  EXPECT_EQ(s->data.view(), "abc");
+}
+
+TEST(FloatSyntax, Prefixes) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"1.5e+3x", 6}, {"1.5e", 3}, {"-.", 0}, {"Infinity", 8}, {"-INF", 4},
+      {"nan.", 3},    {"5", 1},    {".5", 2}, {"e5", 0},       {"+", 0},
+  };
+  for (const auto& [in, len] : cases) EXPECT_EQ(float_prefix_length(in), len) << in;
+}
+
+}  // namespace
+}  // namespace tavrel::cos::parser

@@ -1,0 +1,35 @@
+// UTF-8 helpers shared by every library: decoding with replacement, encoding,
+// and the quoted form in which untrusted text appears inside messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrel::platform {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes UTF-8, replacing each maximal invalid subsequence by U+FFFD.
+std::u32string decode_utf8_lossy(std::string_view bytes);
+
+// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 form of one code point (surrogates and values beyond
+// U+10FFFF become U+FFFD).
+void append_utf8(std::string& out, char32_t c);
+std::string to_utf8(std::u32string_view text);
+
+// The quoted form used when a value is shown inside a message: in double
+// quotes, a backslash before every double quote and backslash, tab, CR, LF and
+// NUL as \t \r \n \0, and every other control or non-printing character
+// (format, combining, unassigned, private use, separators other than space)
+// as \u{hex}. Invalid UTF-8 shows as U+FFFD.
+std::string quoted(std::string_view utf8);
+
+}  // namespace tavrel::platform

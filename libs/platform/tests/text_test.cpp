@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+
+using namespace tavrel;
+namespace tavrel {
+namespace {
+
+TEST(Text, ValidUtf8) {
+  EXPECT_TRUE(platform::is_valid_utf8("abc"));
+  EXPECT_TRUE(platform::is_valid_utf8("\xC3\xA9"));
+  EXPECT_FALSE(platform::is_valid_utf8("\xE9"));
+  EXPECT_FALSE(platform::is_valid_utf8("\xC0\x80"));          // overlong
+  EXPECT_FALSE(platform::is_valid_utf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(platform::is_valid_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
+}
+
+TEST(Text, LossyReplacesEachMaximalInvalidPart) {
+  EXPECT_EQ(platform::utf8_lossy("a\xF0\x9F\x98z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(platform::utf8_lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Text, QuotedForm) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"abc", "\"abc\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
+      {"\x01", "\"\\u{1}\""},
+      {"\x7f", "\"\\u{7f}\""},
+      {"it's", "\"it's\""},
+      {"e\xCC\x81", "\"e\\u{301}\""},    // combining acute accent
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},  // zero-width space
+      {"\xC3\xA9", "\"\xC3\xA9\""},
+      {"\xFF", "\"\xEF\xBF\xBD\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::quoted(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace tavrel
