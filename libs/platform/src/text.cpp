@@ -163,4 +163,29 @@ std::string quoted(std::string_view utf8) {
   return out;
 }
 
+std::string_view trim_white_space(std::string_view utf8) {
+  const auto is_space = [](char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+  };
+  std::size_t begin = 0;
+  bool ok = true;
+  while (begin < utf8.size()) {
+    std::size_t next = begin;
+    const char32_t c = next_code_point(utf8, next, ok);
+    if (!ok || !is_space(c)) break;
+    begin = next;
+  }
+  // From the back: step to the start of the last sequence, then decode it.
+  std::size_t end = utf8.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
+    std::size_t next = start;
+    const char32_t c = next_code_point(utf8, next, ok);
+    if (!ok || next != end || !is_space(c)) break;
+    end = start;
+  }
+  return utf8.substr(begin, end - begin);
+}
+
 }  // namespace tavrel::platform

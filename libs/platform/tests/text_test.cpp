@@ -38,5 +38,19 @@ TEST(Text, QuotedForm) {
   for (const auto& c : cases) EXPECT_EQ(platform::quoted(c.in), c.out) << c.in;
 }
 
+TEST(Text, TrimWhiteSpace) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"  a b\t\n", "a b"},
+      {"\xE3\x80\x80x\xC2\xA0", "x"},           // ideographic space, no-break space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},       // zero-width space is not white space
+      {" \xFF ", "\xFF"},
+      {" \t ", ""},
+      {"\xC3\xA9", "\xC3\xA9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::trim_white_space(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace tavrel

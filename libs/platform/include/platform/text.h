@@ -32,4 +32,8 @@ std::string to_utf8(std::u32string_view text);
 // as \u{hex}. Invalid UTF-8 shows as U+FFFD.
 std::string quoted(std::string_view utf8);
 
+// The text without the Unicode white space (White_Space property) at both
+// ends; invalid UTF-8 is never trimmed.
+std::string_view trim_white_space(std::string_view utf8);
+
 }  // namespace tavrel::platform
