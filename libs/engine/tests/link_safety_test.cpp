@@ -10,11 +10,7 @@ namespace {
 using links::BlockedLink;
 using Kind = BlockedLink::Kind;
 
-std::optional<Kind> refusal(std::string_view address) {
-  const auto r = links::document_url(address);
-  if (r) return std::nullopt;
-  return r.error().kind;
-}
+BlockedLink refused(Kind kind) { return BlockedLink{kind, 0, {}}; }
 
 std::string repeat(std::string_view s, std::size_t n) {
   std::string out;
@@ -156,7 +152,9 @@ TEST(LinkSafety, OrdinaryAddressesAreAcceptedUnchanged) {
     const auto result = links::document_url(address);
     ASSERT_TRUE(result.has_value()) << address << ": " << result.error().display();
     EXPECT_EQ(*result, address);
-    if (const auto shown = links::display_host(address)) EXPECT_FALSE(shown->mixed_scripts) << address;
+    if (const auto shown = links::display_host(address)) {
+      EXPECT_FALSE(shown->mixed_scripts) << address;
+    }
   }
 }
 
@@ -185,18 +183,18 @@ TEST(LinkSafety, MailLayers) {
   EXPECT_EQ(links::check_mail_layer("body=an attachment here"), std::nullopt);
   EXPECT_EQ(links::check_mail_layer("attach"), std::nullopt);
   EXPECT_EQ(links::check_mail_layer("x=a\\\\x"), std::nullopt);  // the backslash is escaped
-  EXPECT_EQ(links::check_mail_layer("x=a\\\\\\x"), BlockedLink{Kind::MailEncodedText});
+  EXPECT_EQ(links::check_mail_layer("x=a\\\\\\x"), refused(Kind::MailEncodedText));
   EXPECT_EQ(links::check_mail_layer("?=x=?"), std::nullopt);  // the closing mark comes first
-  EXPECT_EQ(links::check_mail_layer("a&insertfile '\"+ = 1"), BlockedLink{Kind::MailAttachment});
+  EXPECT_EQ(links::check_mail_layer("a&insertfile '\"+ = 1"), refused(Kind::MailAttachment));
   EXPECT_EQ(links::check_mail_layer("a&insertfile 'x' = 1"), std::nullopt);
   EXPECT_EQ(links::check_mail_layer("a&xattach=1"), std::nullopt);
   // Percent-encoded once: found on the second layer only.
   EXPECT_EQ(links::check_mail_layer("%61ttach=x"), std::nullopt);
-  EXPECT_EQ(links::check_mail_parameters("%61ttach=x"), BlockedLink{Kind::MailAttachment});
+  EXPECT_EQ(links::check_mail_parameters("%61ttach=x"), refused(Kind::MailAttachment));
   // Eight decodings are made; a ninth layer is never reached.
   std::string deep = "%61ttach=x";
   for (int i = 0; i < 7; ++i) deep.replace(0, 1, "%25");
-  EXPECT_EQ(links::check_mail_parameters(deep), BlockedLink{Kind::MailAttachment});  // needs 8 decodings
+  EXPECT_EQ(links::check_mail_parameters(deep), refused(Kind::MailAttachment));  // needs 8 decodings
   std::string deeper = "%61ttach=x";
   for (int i = 0; i < 8; ++i) deeper.replace(0, 1, "%25");
   EXPECT_EQ(links::check_mail_parameters(deeper), std::nullopt);  // would need 9
