@@ -156,15 +156,6 @@ unsigned weekday(std::int64_t year, unsigned month, unsigned day) {
   return static_cast<unsigned>((y + y / 4 - y / 100 + y / 400 + t[month - 1] + day) % 7);
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<Run> runs(std::string_view format) {
@@ -284,7 +275,7 @@ std::string format_day(std::string_view format, const Day& day, const DateLangua
 const DateLanguage* date_language(std::string_view code) {
   const std::string_view trimmed = platform::trim_white_space(code);
   for (const DateLanguage& language : DATE_LANGUAGES) {
-    if (ascii_equal_ignoring_case(language.code, trimmed)) return &language;
+    if (platform::ascii_equal_ignoring_case(language.code, trimmed)) return &language;
   }
   return nullptr;
 }

@@ -20,13 +20,6 @@ constexpr bool is_hidden(char32_t c) {
 
 constexpr bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 BlockedLink blocked(BlockedLink::Kind kind) { return BlockedLink{kind, 0, {}}; }
 
@@ -119,7 +112,7 @@ std::expected<std::string, BlockedLink> document_url(std::string_view raw) {
       return std::unexpected(blocked(BlockedLink::Kind::NotComplete));
     }
   }
-  const std::string scheme = lowered(text.substr(0, colon));
+  const std::string scheme = platform::ascii_lowercase(text.substr(0, colon));
   if (scheme != "http" && scheme != "https" && scheme != "mailto") {
     return std::unexpected(BlockedLink{BlockedLink::Kind::OtherScheme, 0, scheme});
   }
@@ -142,7 +135,7 @@ std::expected<std::string, BlockedLink> document_url(std::string_view raw) {
 std::optional<std::string_view> authority(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string scheme = lowered(text.substr(0, colon));
+  const std::string scheme = platform::ascii_lowercase(text.substr(0, colon));
   if (scheme != "http" && scheme != "https") return std::nullopt;
   std::string_view rest = text.substr(colon + 1);
   if (!rest.starts_with("//")) return std::nullopt;
@@ -223,7 +216,7 @@ std::optional<BlockedLink> check_mail_layer(std::string_view text) {
     if (next == 'x' || next == 'X' || is_ascii_digit(next)) return blocked(BlockedLink::Kind::MailEncodedText);
     if (next == '\\') ++i;  // an escaped backslash escapes nothing further
   }
-  const std::string lower = lowered(text);
+  const std::string lower = platform::ascii_lowercase(text);
   for (std::size_t i = 0; i < lower.size();) {
     if (!is_word_char(lower[i])) {
       ++i;

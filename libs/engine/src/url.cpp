@@ -17,7 +17,6 @@ constexpr bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || 
 constexpr int hex_value(char c) {
   return is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : c - 'A' + 10;
 }
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_special(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
@@ -319,13 +318,11 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   if (plain) {
     bool punycode = false;
     for (const auto label : split_dots(domain)) {
-      punycode = punycode || (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' &&
+      punycode = punycode || (label.size() >= 4 && platform::ascii_lower(label[0]) == 'x' && platform::ascii_lower(label[1]) == 'n' &&
                               label[2] == '-' && label[3] == '-');
     }
     if (!punycode) {
-      std::string out(domain);
-      for (char& c : out) c = lower(c);
-      return out;
+      return platform::ascii_lowercase(domain);
     }
   }
   return convert(domain, uidna_nameToASCII_UTF8);
@@ -355,7 +352,7 @@ std::optional<Parsed> parse(std::string_view raw) {
   }
   if (colon == s.size()) return std::nullopt;
   Parsed out;
-  for (std::size_t i = 0; i < colon; ++i) out.scheme.push_back(lower(s[i]));
+  for (std::size_t i = 0; i < colon; ++i) out.scheme.push_back(platform::ascii_lower(s[i]));
   std::string_view rest = s.substr(colon + 1);
   const bool special = is_special(out.scheme);
   if (out.scheme == "file") return out;  // file addresses are never opened; their hosts are not needed

@@ -52,5 +52,13 @@ TEST(Text, TrimWhiteSpace) {
   for (const auto& c : cases) EXPECT_EQ(platform::trim_white_space(c.in), c.out) << c.in;
 }
 
+TEST(Text, AsciiCase) {
+  // Only A to Z change: no locale, no other letters.
+  EXPECT_EQ(platform::ascii_lowercase("HTTP://\xC3\x89X.Com"), "http://\xC3\x89x.com");
+  EXPECT_TRUE(platform::ascii_equal_ignoring_case("PT-BR", "pt-br"));
+  EXPECT_FALSE(platform::ascii_equal_ignoring_case("\xC3\x89", "\xC3\xA9"));
+  EXPECT_FALSE(platform::ascii_equal_ignoring_case("de", "de "));
+}
+
 }  // namespace
 }  // namespace tavrel

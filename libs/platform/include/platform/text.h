@@ -32,6 +32,11 @@ std::string to_utf8(std::u32string_view text);
 // as \u{hex}. Invalid UTF-8 shows as U+FFFD.
 std::string quoted(std::string_view utf8);
 
+// ASCII-only case mapping, independent of any locale.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string ascii_lowercase(std::string_view s);
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
+
 // The text without the Unicode white space (White_Space property) at both
 // ends; invalid UTF-8 is never trimmed.
 std::string_view trim_white_space(std::string_view utf8);
