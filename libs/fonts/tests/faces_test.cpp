@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "fonts/faces.h"
+
+using namespace tavrel::fonts;
+
+namespace {
+
+constexpr std::string_view kJpan[] = {"Jpan", "Hani"};
+constexpr std::string_view kArab[] = {"Arab"};
+constexpr std::string_view kHang[] = {"Hang"};
+
+std::vector<std::string> names(const std::vector<const QuarnFont*>& faces) {
+  std::vector<std::string> out;
+  for (const QuarnFont* f : faces) out.push_back(f->name());
+  return out;
+}
+
+}  // namespace
+
+TEST(QuarnFaces, ChoosesRegularFacesFirstInTableOrder) {
+  const QuarnFont table[] = {
+      {"Serif JP", "Bold", kJpan, {}},      {"Naskh", "Bold", kArab, {}},
+      {"Serif JP", "Regular", kJpan, {}},   {"Naskh", "Regular", kArab, {}},
+      {"Gothic KR", "Regular", kHang, {}},  {"Sans JP", "Light", kJpan, {}},
+  };
+  EXPECT_EQ(names(quarn::document_faces_in(table)),
+            (std::vector<std::string>{"Serif JP Regular", "Serif JP Bold", "Sans JP Light"}));
+  EXPECT_EQ(names(quarn::ui_cjk_fonts_in(table)),
+            (std::vector<std::string>{"Serif JP Regular", "Gothic KR Regular", "Serif JP Bold",
+                                      "Sans JP Light"}));
+  EXPECT_EQ(names(quarn::ui_arabic_fonts_in(table)),
+            (std::vector<std::string>{"Naskh Regular", "Naskh Bold"}));
+  ASSERT_NE(quarn::document_arabic_font_in(table), nullptr);
+  EXPECT_EQ(quarn::document_arabic_font_in(table)->name(), "Naskh Regular");
+  // The lists point into the table itself.
+  EXPECT_EQ(quarn::document_faces_in(table).front(), &table[2]);
+
+  const QuarnFont latin_only[] = {{"Sans", "Regular", {}, {}}};
+  EXPECT_TRUE(quarn::document_faces_in(latin_only).empty());
+  EXPECT_EQ(quarn::document_arabic_font_in(latin_only), nullptr);
+}
+
+TEST(QuarnFaces, BuiltTableServesJapaneseAndArabic) {
+  const auto table = quarn::table();
+  ASSERT_EQ(table.size(), std::size_t{TAVREL_QUARN_FACE_COUNT});
+  if (table.empty()) GTEST_SKIP() << "built without in-house faces";
+  for (const QuarnFont& f : table) {
+    EXPECT_FALSE(f.family.empty());
+    EXPECT_GE(f.data.size(), 12u);
+  }
+  const QuarnFont* japanese = quarn::document_japanese_font();
+  ASSERT_NE(japanese, nullptr);
+  EXPECT_TRUE(japanese->serves("Jpan"));
+  EXPECT_EQ(quarn::document_japanese_fonts_for_style(), quarn::document_faces());
+  EXPECT_FALSE(quarn::ui_cjk_fonts().empty());
+  const QuarnFont* arabic = quarn::document_arabic_font();
+  ASSERT_NE(arabic, nullptr);
+  EXPECT_TRUE(arabic->serves("Arab"));
+  EXPECT_EQ(quarn::ui_arabic_fonts().front(), arabic);
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "fonts/faces.h"
+#include "fonts/outline.h"
+#include "fonts/shaping.h"
+
+using namespace tavrel::fonts;
+
+namespace {
+
+class Arabic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = quarn::document_arabic_font();
+    if (!font_) GTEST_SKIP() << "built without an in-house Arabic face";
+    face_ = ParsedFace::parse(font_->data);
+    ASSERT_TRUE(face_.has_value());
+  }
+  const QuarnFont* font_ = nullptr;
+  std::optional<ParsedFace> face_;
+};
+
+std::string joined(const std::vector<ShapedCluster>& clusters, bool reversed) {
+  std::string out;
+  if (reversed)
+    for (auto it = clusters.rbegin(); it != clusters.rend(); ++it) out += it->text;
+  else
+    for (const ShapedCluster& c : clusters) out += c.text;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Arabic, ShapesSalamIntoClustersWithAJoinedLam) {
+  const std::string lam = "\u0644";
+  const std::string salam = "\u0633" + lam + "\u0627\u0645";
+
+  const auto alone = arabic::shape_arabic(lam, true);
+  ASSERT_TRUE(alone.has_value());
+  ASSERT_EQ(alone->size(), 1u);
+  ASSERT_EQ(alone->front().glyphs.size(), 1u);
+  const std::uint32_t isolated = alone->front().glyphs[0].id;
+  EXPECT_EQ(alone->front().text, lam);
+
+  for (const bool rtl : {true, false}) {
+    SCOPED_TRACE(rtl);
+    const auto clusters = arabic::shape_arabic(salam, rtl);
+    ASSERT_TRUE(clusters.has_value()) << clusters.error().display();
+    ASSERT_GE(clusters->size(), 2u);
+    // Right to left comes out in visual order: the last cluster holds the start.
+    EXPECT_EQ(joined(*clusters, rtl), salam);
+    const auto with_lam = std::find_if(clusters->begin(), clusters->end(), [&](const ShapedCluster& c) {
+      return c.text.find(lam) != std::string::npos;
+    });
+    ASSERT_NE(with_lam, clusters->end());
+    ASSERT_FALSE(with_lam->glyphs.empty());
+    for (const ShapedGlyph& g : with_lam->glyphs) {
+      EXPECT_NE(g.id, isolated);
+      EXPECT_NE(g.id, *face_->glyph_index(U'\u0644'));
+    }
+    double width = 0;
+    for (const ShapedCluster& c : *clusters) {
+      EXPECT_GE(c.advance, 0);
+      width += c.advance;
+      for (const ShapedGlyph& g : c.glyphs) {
+        EXPECT_LT(g.id, face_->glyph_count());
+        EXPECT_TRUE(arabic::arabic_glyph(g.id).has_value());
+      }
+    }
+    EXPECT_GT(width, 0.5);
+    EXPECT_LT(width, 4);
+  }
+}
+
+TEST_F(Arabic, EmptyTextAndMissingCharacters) {
+  const auto empty = arabic::shape_arabic("", true);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  // A character the face lacks fails the whole text, even among Arabic ones.
+  for (const char* text : {"\u0633\u4E00", "\xEE\x80\x80", "\u0633\xFF"})
+    EXPECT_EQ(arabic::shape_arabic(text, true).error(), GlyphError::Unusable) << text;
+
+  struct Case {
+    char32_t c;
+    bool has;
+  };
+  for (const Case& c : {Case{U'\u0644', true}, Case{U'\u0627', true}, Case{U'\u4E00', false},
+                        Case{U'\U0010FFFF', false}})
+    EXPECT_EQ(arabic::arabic_has(c.c), c.has) << std::hex << std::uint32_t(c.c);
+}
+
+TEST_F(Arabic, GlyphsByIdWithinTheFace) {
+  const std::uint32_t count = face_->glyph_count();
+  EXPECT_EQ(arabic::arabic_glyph(count).error(), GlyphError::Unusable);
+  EXPECT_EQ(arabic::arabic_glyph(0xFFFFFFFF).error(), GlyphError::Unusable);
+
+  const double em = face_->units_per_em();
+  const std::uint32_t space = *face_->glyph_index(U' ');
+  const auto blank = arabic::arabic_glyph(space);
+  ASSERT_TRUE(blank.has_value());
+  EXPECT_TRUE(blank->contours.empty());
+  EXPECT_EQ(blank->advance, *face_->advance_units(space) / em);
+  EXPECT_GT(blank->advance, 0);
+  EXPECT_EQ((std::array{blank->min_x, blank->min_y, blank->max_x, blank->max_y}),
+            (std::array{0.0, 0.0, blank->advance, 0.0}));
+
+  const std::uint32_t lam = *face_->glyph_index(U'\u0644');
+  const auto outline = arabic::arabic_glyph(lam);
+  ASSERT_TRUE(outline.has_value());
+  EXPECT_FALSE(outline->contours.empty());
+  EXPECT_EQ(outline->advance, *face_->advance_units(lam) / em);
+  EXPECT_GT(outline->max_y, 0.3);  // the lam's tall stem
+}
