@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fonts/faces.h"
 #include "fonts/outline.h"
@@ -10,6 +12,32 @@
 using namespace tavrel::fonts;
 
 namespace {
+
+// Deliberately before any other use in its process: the first calls race.
+TEST(ArabicThreads, FirstCallsFromSeveralThreadsSeeOneFace) {
+  if (!quarn::document_arabic_font()) GTEST_SKIP() << "built without an in-house Arabic face";
+  const std::string salam = "\u0633\u0644\u0627\u0645";
+  std::vector<std::vector<std::uint32_t>> ids(6);
+  std::vector<std::size_t> contours(6);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < ids.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const auto clusters = arabic::shape_arabic(salam, true);
+      if (!clusters) return;
+      for (const ShapedCluster& c : *clusters)
+        for (const ShapedGlyph& g : c.glyphs) {
+          ids[t].push_back(g.id);
+          if (auto outline = arabic::arabic_glyph(g.id)) contours[t] += outline->contours.size();
+        }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t t = 0; t < ids.size(); ++t) {
+    EXPECT_FALSE(ids[t].empty());
+    EXPECT_EQ(ids[t], ids[0]);
+    EXPECT_EQ(contours[t], contours[0]);
+  }
+}
 
 class Arabic : public ::testing::Test {
  protected:

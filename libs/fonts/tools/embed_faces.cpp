@@ -8,7 +8,7 @@
 // "builtin" embeds the two constant faces; "table" embeds the in-house faces
 // with the family, style and script tags that FreeType reads from each file
 // (no files give an empty table). A content hash goes into the source so that
-// a compiler cache sees a changed font, and the assembler re-checks each size.
+// a compiler cache sees a changed font.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -68,10 +68,13 @@ bool asm_path_ok(std::string_view path) {
   return true;
 }
 
+// Defines SYMBOL (the bytes) and SYMBOL_size (their count, measured by the
+// assembler, so the two always agree whatever happens to the file later).
 void embed(std::ostream& out, const std::string& symbol, const FontFile& file) {
   out << "// " << file.path << ": " << file.bytes.size() << " bytes, FNV-1a "
       << std::hex << fnv1a(file.bytes) << std::dec << "\n"
       << "extern \"C\" const std::uint8_t " << symbol << "[];\n"
+      << "extern \"C\" const std::uint64_t " << symbol << "_size;\n"
       << "__asm__(R\"(\n"
       << "  .pushsection .rodata\n"
       << "  .balign 16\n"
@@ -79,11 +82,17 @@ void embed(std::ostream& out, const std::string& symbol, const FontFile& file) {
       << "  .hidden " << symbol << "\n"
       << "  .type " << symbol << ", @object\n"
       << symbol << ":\n"
+      << ".L" << symbol << "_start:\n"
       << "  .incbin \"" << file.path << "\"\n"
-      << "  .size " << symbol << ", . - " << symbol << "\n"
-      << "  .if . - " << symbol << " - " << file.bytes.size() << "\n"
-      << "  .error \"" << symbol << ": the font file changed after this source was generated\"\n"
-      << "  .endif\n"
+      << ".L" << symbol << "_end:\n"
+      << "  .size " << symbol << ", .L" << symbol << "_end - .L" << symbol << "_start\n"
+      << "  .balign 8\n"
+      << "  .globl " << symbol << "_size\n"
+      << "  .hidden " << symbol << "_size\n"
+      << "  .type " << symbol << "_size, @object\n"
+      << symbol << "_size:\n"
+      << "  .quad .L" << symbol << "_end - .L" << symbol << "_start\n"
+      << "  .size " << symbol << "_size, 8\n"
       << "  .popsection\n"
       << ")\");\n\n";
 }
@@ -197,9 +206,9 @@ int main(int argc, char** argv) {
     embed(out, "tavrel_fonts_fallback_face", files[1]);
     out << "namespace tavrel::fonts::detail {\n\n"
         << "std::span<const std::uint8_t> script_face_bytes() {\n"
-        << "  return {tavrel_fonts_script_face, " << files[0].bytes.size() << "};\n}\n\n"
+        << "  return {tavrel_fonts_script_face, tavrel_fonts_script_face_size};\n}\n\n"
         << "std::span<const std::uint8_t> fallback_face_bytes() {\n"
-        << "  return {tavrel_fonts_fallback_face, " << files[1].bytes.size() << "};\n}\n\n"
+        << "  return {tavrel_fonts_fallback_face, tavrel_fonts_fallback_face_size};\n}\n\n"
         << "}  // namespace tavrel::fonts::detail\n";
   } else if (mode == "table") {
     std::vector<FaceInfo> infos;
@@ -227,15 +236,16 @@ int main(int argc, char** argv) {
         for (const std::string& tag : infos[i].scripts) out << "\"" << cpp_escaped(tag) << "\", ";
         out << "\"\"};\n";
       }
-      out << "\nconstinit const QuarnFont kTable[] = {\n";
+      out << "\n}  // namespace\n\n"
+          << "std::span<const QuarnFont> quarn_table() {\n"
+          << "  static const QuarnFont table[] = {\n";
       for (std::size_t i = 0; i < kept.size(); ++i) {
-        out << "    {\"" << cpp_escaped(infos[i].family) << "\", \"" << cpp_escaped(infos[i].style)
+        const std::string symbol = "tavrel_fonts_quarn_face_" + std::to_string(i);
+        out << "      {\"" << cpp_escaped(infos[i].family) << "\", \"" << cpp_escaped(infos[i].style)
             << "\", std::span<const std::string_view>(kScripts" << i << ", "
-            << infos[i].scripts.size() << "), {tavrel_fonts_quarn_face_" << i << ", "
-            << kept[i]->bytes.size() << "}},\n";
+            << infos[i].scripts.size() << "), {" << symbol << ", " << symbol << "_size}},\n";
       }
-      out << "};\n\n}  // namespace\n\n"
-          << "std::span<const QuarnFont> quarn_table() { return kTable; }\n\n";
+      out << "  };\n  return table;\n}\n\n";
     }
     out << "}  // namespace tavrel::fonts::detail\n";
   } else {

@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the font reader as a face of the in-house table:
+// character lookups, advances and bounded outlines of the first glyphs.
+#include <cstddef>
+#include <cstdint>
+
+#include "fonts/outline.h"
+
+using namespace tavrel::fonts;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  if (auto face = ParsedFace::parse(bytes)) {
+    const std::uint32_t count = face->glyph_count();
+    for (std::uint32_t glyph = 0; glyph < count && glyph < 32; ++glyph)
+      (void)script::bounded_outline(*face, glyph, 1);
+    for (char32_t c : {U'A', U'\u65E5', U'\u0644', U'\x20'}) (void)face->glyph_index(c);
+  }
+  const QuarnFont font{"Fuzz", "Regular", {}, bytes};
+  (void)script::japanese_glyph_from(font, U'\u65E5');
+  return 0;
+}
