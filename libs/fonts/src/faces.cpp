@@ -46,7 +46,7 @@ std::vector<const QuarnFont*> document_faces_in(std::span<const QuarnFont> table
 }
 
 std::vector<const QuarnFont*> ui_cjk_fonts_in(std::span<const QuarnFont> table) {
-  return regular_first(table, {"Jpan", "Hani", "Hang", "Kore", "Hans", "Hant"});
+  return regular_first(table, {"Jpan", "Hani", "Hang"});
 }
 
 std::vector<const QuarnFont*> ui_arabic_fonts_in(std::span<const QuarnFont> table) {
