@@ -1,0 +1,166 @@
+// The byte-level codecs of PDF stream filters, each held to an output bound so
+// that hostile data can never make us allocate more than the caller allows.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavrel::filters {
+
+using Buffer = std::vector<std::uint8_t>;
+using ByteSpan = std::span<const std::uint8_t>;
+
+inline ByteSpan as_bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The largest bound any stream operation applies: 1 GiB.
+inline constexpr std::uint64_t kMaxBound = 1073741824;
+
+// The kind of one filter.
+class Filter {
+ public:
+  // In this order; the order is part of the interface.
+  enum class Kind : std::uint8_t {
+    Flate, LZW, ASCIIHex, ASCII85, RunLength, DCT, JPX, JBIG2, CCITTFax, Crypt, Unknown
+  };
+
+  Filter() = default;
+  explicit Filter(Kind kind) : kind_(kind) {}
+  static Filter unknown(std::string name) {
+    Filter f(Kind::Unknown);
+    f.unknown_ = std::move(name);
+    return f;
+  }
+  // A PDF name (one leading slash allowed), full or abbreviated, case-sensitive.
+  static Filter from_name(std::string_view name);
+
+  Kind kind() const { return kind_; }
+  // The canonical name; for an unknown filter the name as written.
+  std::string_view name() const;
+  // Whether this module decodes the filter.
+  bool decoded_here() const { return kind_ <= Kind::RunLength; }
+
+  friend bool operator==(const Filter&, const Filter&) = default;
+
+ private:
+  Kind kind_ = Kind::Flate;
+  std::string unknown_;
+};
+
+// The decode parameters of one filter.
+struct Params {
+  std::int64_t predictor = 1;
+  std::int64_t colors = 1;
+  std::int64_t bits_per_component = 8;
+  std::int64_t columns = 1;
+  std::int64_t early_change = 1;
+
+  friend bool operator==(const Params&, const Params&) = default;
+};
+
+// Filters in the order they are applied to the stored bytes.
+using Chain = std::vector<std::pair<Filter, Params>>;
+
+class FilterError {
+ public:
+  enum class Kind : std::uint8_t { Corrupt, TooLarge, Unsupported };
+
+  static FilterError corrupt(std::string_view filter, std::string message) {
+    FilterError e(Kind::Corrupt);
+    e.name_ = std::string(filter);
+    e.message_ = std::move(message);
+    return e;
+  }
+  static FilterError too_large(std::uint64_t bound) {
+    FilterError e(Kind::TooLarge);
+    e.bound_ = bound;
+    return e;
+  }
+  static FilterError unsupported(std::string_view filter) {
+    FilterError e(Kind::Unsupported);
+    e.name_ = std::string(filter);
+    return e;
+  }
+
+  Kind kind() const { return kind_; }
+  // Corrupt, Unsupported: the filter's name.
+  const std::string& filter() const { return name_; }
+  // Corrupt: what was wrong.
+  const std::string& message() const { return message_; }
+  // TooLarge: the bound in bytes.
+  std::uint64_t bound() const { return bound_; }
+
+  std::string display() const;
+
+  friend bool operator==(const FilterError&, const FilterError&) = default;
+
+ private:
+  explicit FilterError(Kind kind) : kind_(kind) {}
+  Kind kind_;
+  std::string name_;
+  std::string message_;
+  std::uint64_t bound_ = 0;
+};
+
+// A step that failed: what it had produced before it stopped, and why.
+struct Failure {
+  Buffer partial;
+  FilterError error;
+};
+
+using StepResult = std::expected<Buffer, Failure>;
+
+// The result of a chain: the bytes, and whether a damaged step's partial
+// output was used (tolerant mode only).
+struct Decoded {
+  Buffer data;
+  bool damaged = false;
+};
+
+// Runs the chain; every step's output is held to `bound`. Strict mode fails
+// at the first damaged step; tolerant mode hands its partial output on.
+std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound,
+                                        bool strict);
+std::expected<Buffer, FilterError> decode(const Chain& chain, ByteSpan data, std::uint64_t bound);
+std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data,
+                                                    std::uint64_t bound);
+
+// zlib-format Flate bytes at level 6.
+Buffer encode_flate(ByteSpan data);
+
+// Applies the predictor of `params` to a step's output, or to its partial
+// output when the step failed.
+StepResult with_predictor(StepResult step, const Params& params, std::string_view filter);
+
+namespace predictor {
+StepResult decode(const Params& params, Buffer data, std::string_view filter);
+}
+
+namespace flate {
+// Raw Deflate data, output held to `bound`.
+StepResult inflate_raw(ByteSpan data, std::uint64_t bound);
+// Raw or zlib-wrapped Deflate data (without the predictor).
+StepResult inflate(ByteSpan data, std::uint64_t bound);
+Buffer encode(ByteSpan data);
+}  // namespace flate
+
+namespace lzw {
+StepResult decode(ByteSpan data, bool early_change, std::uint64_t bound);
+}
+namespace ascii_hex {
+StepResult decode(ByteSpan data, std::uint64_t bound);
+}
+namespace ascii85 {
+StepResult decode(ByteSpan data, std::uint64_t bound);
+}
+namespace run_length {
+StepResult decode(ByteSpan data, std::uint64_t bound);
+}
+
+}  // namespace tavrel::filters

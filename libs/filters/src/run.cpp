@@ -1,0 +1,106 @@
+#include <array>
+
+#include <fmt/format.h>
+
+#include "bounded.h"
+#include "platform/text.h"
+
+namespace tavrel::filters {
+namespace {
+
+struct Known {
+  Filter::Kind kind;
+  std::string_view name;
+  std::string_view abbreviation;
+};
+
+constexpr std::array<Known, 10> kKnown{{
+    {Filter::Kind::Flate, "FlateDecode", "Fl"},
+    {Filter::Kind::LZW, "LZWDecode", "LZW"},
+    {Filter::Kind::ASCIIHex, "ASCIIHexDecode", "AHx"},
+    {Filter::Kind::ASCII85, "ASCII85Decode", "A85"},
+    {Filter::Kind::RunLength, "RunLengthDecode", "RL"},
+    {Filter::Kind::DCT, "DCTDecode", "DCT"},
+    {Filter::Kind::JPX, "JPXDecode", ""},
+    {Filter::Kind::JBIG2, "JBIG2Decode", ""},
+    {Filter::Kind::CCITTFax, "CCITTFaxDecode", "CCF"},
+    {Filter::Kind::Crypt, "Crypt", ""},
+}};
+
+StepResult step(const Filter& filter, const Params& params, ByteSpan data, std::uint64_t bound) {
+  switch (filter.kind()) {
+    case Filter::Kind::Flate:
+      return with_predictor(flate::inflate(data, bound), params, filter.name());
+    case Filter::Kind::LZW:
+      return with_predictor(lzw::decode(data, params.early_change != 0, bound), params,
+                            filter.name());
+    case Filter::Kind::ASCIIHex: return ascii_hex::decode(data, bound);
+    case Filter::Kind::ASCII85: return ascii85::decode(data, bound);
+    case Filter::Kind::RunLength: return run_length::decode(data, bound);
+    default: return std::unexpected(Failure{{}, FilterError::unsupported(filter.name())});
+  }
+}
+
+}  // namespace
+
+Filter Filter::from_name(std::string_view name) {
+  if (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  for (const auto& k : kKnown)
+    if (name == k.name || (!k.abbreviation.empty() && name == k.abbreviation)) return Filter(k.kind);
+  return unknown(platform::utf8_lossy(name));
+}
+
+std::string_view Filter::name() const {
+  if (kind_ == Kind::Unknown) return unknown_;
+  return kKnown[static_cast<std::size_t>(kind_)].name;
+}
+
+std::string FilterError::display() const {
+  switch (kind_) {
+    case Kind::Corrupt: return fmt::format("{}: corrupt data: {}", name_, message_);
+    case Kind::TooLarge: return fmt::format("decoded output exceeds the limit of {} bytes", bound_);
+    case Kind::Unsupported: return fmt::format("unsupported filter: {}", name_);
+  }
+  return {};
+}
+
+std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound,
+                                        bool strict) {
+  Decoded result;
+  if (chain.empty()) {
+    result.data.assign(data.begin(), data.end());
+    return result;
+  }
+  // Refuse the whole chain before any work when one filter is not ours.
+  for (const auto& [filter, params] : chain)
+    if (!filter.decoded_here()) return std::unexpected(FilterError::unsupported(filter.name()));
+  Buffer current;
+  bool first = true;
+  for (const auto& [filter, params] : chain) {
+    auto out = step(filter, params, first ? data : ByteSpan(current), bound);
+    first = false;
+    if (out) {
+      current = std::move(*out);
+      continue;
+    }
+    if (strict || out.error().error.kind() != FilterError::Kind::Corrupt)
+      return std::unexpected(std::move(out.error().error));
+    result.damaged = true;
+    current = std::move(out.error().partial);
+  }
+  result.data = std::move(current);
+  return result;
+}
+
+std::expected<Buffer, FilterError> decode(const Chain& chain, ByteSpan data, std::uint64_t bound) {
+  auto r = run(chain, data, bound, true);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::move(r->data);
+}
+
+std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data,
+                                                    std::uint64_t bound) {
+  return run(chain, data, bound, false);
+}
+
+}  // namespace tavrel::filters
