@@ -42,4 +42,11 @@ inline Failure corrupt(std::string_view filter, std::string message, Buffer part
 }
 inline Failure too_large(std::uint64_t bound) { return Failure{{}, FilterError::too_large(bound)}; }
 
+// Up to `direct` bytes of output are inflated straight into a growing
+// buffer; beyond that the output is first counted, so that a bomb never
+// touches more memory than that, and a large stream is inflated once more
+// into a buffer of its exact size.
+inline constexpr std::uint64_t kDirectInflate = 64 << 20;
+StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t direct);
+
 }  // namespace tavrel::filters::detail

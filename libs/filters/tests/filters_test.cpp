@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "bounded.h"
 #include "filters/filters.h"
 
 namespace tavrel::filters {
@@ -229,8 +230,8 @@ TEST(Lzw, FailsOnCodesOutsideTheTable) {
 TEST(Flate, AcceptsZlibRawAndSloppyWrappers) {
   const std::string sample = sample_text();
   const Buffer zlib = encode_flate(as_bytes(sample));
-  Buffer bad_checksum = zlib;
-  bad_checksum[bad_checksum.size() - 1] ^= 0xFF;
+  Buffer bad_checksum(zlib.begin(), zlib.end() - 1);
+  bad_checksum.push_back(static_cast<std::uint8_t>(zlib.back() ^ 0xFF));
   Buffer trailing = zlib;
   trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
   for (const Buffer& data : {zlib, raw_deflate(sample), bad_checksum, trailing}) {
@@ -288,6 +289,30 @@ TEST(Flate, BoundIsExactAndHoldsForEveryStep) {
   const Buffer twice = encode_flate(z);
   Chain two = {{Filter(Filter::Kind::Flate), {}}, {Filter(Filter::Kind::Flate), {}}};
   EXPECT_TRUE(decode(two, twice, 5000).has_value());
+}
+
+TEST(Flate, LargeOutputIsCountedBeforeItIsKept) {
+  // Past the direct limit the output is counted first and inflated again at
+  // its size; a small limit takes that road here.
+  constexpr std::uint64_t kLimit = 1 << 16;
+  auto inflate = [](const Buffer& data, std::uint64_t bound) {
+    return detail::inflate_raw_direct(ByteSpan(data).subspan(2), bound, kLimit);
+  };
+  const std::size_t size = (5u << 16) + 3;
+  std::string big(size, 'a');
+  big[size - 1] = 'z';
+  const Buffer z = encode_flate(as_bytes(big));
+  auto exact = inflate(z, size);
+  ASSERT_TRUE(exact.has_value());
+  ASSERT_EQ(exact->size(), size);
+  EXPECT_EQ(exact->back(), 'z');
+  EXPECT_EQ(inflate(z, size - 1).error().error, FilterError::too_large(size - 1));
+  const Buffer cut(z.begin(), z.end() - 40);
+  auto partial = inflate(cut, kMaxBound);
+  ASSERT_FALSE(partial.has_value());
+  EXPECT_EQ(partial.error().error.message(), "unexpected end of deflate data");
+  EXPECT_GT(partial.error().partial.size(), kLimit);
+  EXPECT_EQ(partial.error().partial.back(), 'a');
 }
 
 TEST(Chains, RefuseForeignFiltersBeforeAnyWork) {

@@ -14,6 +14,7 @@
 #include "cos/bytes.h"
 #include "cos/error.h"
 #include "cos/ref.h"
+#include "filters/filters.h"
 
 namespace tavrel::cos {
 
@@ -89,6 +90,28 @@ class Dict {
 struct Stream {
   Dict dict;
   Bytes data;
+
+  // The filter chain of the dictionary (/Crypt entries left out, the
+  // parameters keeping their positions).
+  tavrel::filters::Chain filters() const;
+  // An owned copy of the raw bytes, when they fit the bound (at most 1 GiB).
+  CosResult<Buffer> raw_within(std::uint64_t bound) const;
+  // Tolerant decoding: damaged data give what could be decoded.
+  CosResult<Buffer> decoded_within(std::uint64_t bound) const;
+  CosResult<Buffer> decoded() const { return decoded_within(tavrel::filters::kMaxBound); }
+  // Strict decoding with the bound 1 GiB: any damage is an error.
+  CosResult<Buffer> decoded_strict() const;
+  // Only the first filter of the chain, strictly.
+  CosResult<Buffer> decoded_first_filter_strict(std::uint64_t bound) const;
+
+  // A stream holding the zlib encoding of `plain`, /Filter set to
+  // FlateDecode and /DecodeParms removed; /Length is the writer's.
+  static Stream flate(Dict dict, std::span<const std::uint8_t> plain);
+  static Stream flate(Dict dict, std::string_view plain) {
+    return flate(std::move(dict), tavrel::filters::as_bytes(plain));
+  }
+  // A stream holding `raw` unchanged.
+  static Stream from_raw(Dict dict, Buffer raw);
 
   friend bool operator==(const Stream&, const Stream&);
 };

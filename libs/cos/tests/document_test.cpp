@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <set>
+#include <stdexcept>
+
+#include "cos/document.h"
+#include "cos/parser.h"
+#include "document_internals.h"
+#include "test_file.h"
+
+namespace tavrel::cos {
+namespace {
+
+using testing::TestFile;
+
+Object parse(std::string_view text) {
+  parser::Lexer lx(parser::as_bytes(text), 0);
+  return lx.object().value();
+}
+
+std::string data_of(const Object& o) { return std::string(o.as_stream()->data.view()); }
+
+TEST(NewEmpty, HoldsPageTreeAndCatalog) {
+  Document d = Document::new_empty();
+  EXPECT_EQ(*d.get(1), parse("<< /Type /Pages /Kids [] /Count 0 >>"));
+  EXPECT_EQ(*d.get(2), parse("<< /Type /Catalog /Pages 1 0 R >>"));
+  EXPECT_EQ(Object(d.trailer()), parse("<< /Root 2 0 R >>"));
+  EXPECT_EQ(d.version(), "1.7");
+  EXPECT_TRUE(d.revisions().empty());
+  EXPECT_EQ(d.root(), (ObjRef{2, 0}));
+  EXPECT_EQ(d.object_numbers(), (std::vector<std::uint32_t>{1, 2}));
+
+  Document a = d.clone();
+  EXPECT_EQ(a.add(Object(1)), 3u);
+  Document b = d.clone();
+  b.set(10, 0, Object(1));
+  EXPECT_EQ(b.add(Object(2)), 11u);
+  Document c = d.clone();
+  c.set(2, 0, Object(1));
+  EXPECT_EQ(c.add(Object(2)), 3u);
+}
+
+TEST(Overlay, EditsShadowTheFileAndStayInTheirCopy) {
+  TestFile f;
+  f.object(1, "(file version)");
+  f.object(2, "<< /A 1 >>", 65535);
+  Document d = f.document();
+  const Document before = d.clone();
+  EXPECT_EQ(*d.get(1), Object::string("file version"));  // now cached
+
+  d.set(1, 0, Object::string("edited"));
+  const SharedObject stored = d.try_get(1).value();
+  EXPECT_EQ(*stored, Object::string("edited"));
+  EXPECT_EQ(d.try_get(1).value(), stored);  // the same shared object
+  EXPECT_EQ(*before.get(1), Object::string("file version"));
+
+  d.free(1, 0);
+  d.free(2, 65535);
+  for (std::uint32_t n : {1u, 2u}) {
+    EXPECT_TRUE(d.try_get(n).value()->is_null());
+    EXPECT_TRUE(d.is_edited(n));
+  }
+  EXPECT_EQ(d.generation(1), 1);
+  EXPECT_EQ(d.generation(2), 65535);
+  EXPECT_EQ(d.overlay().at(2).kind, Slot::Kind::Freed);
+  EXPECT_TRUE(d.object_numbers().empty());
+  EXPECT_EQ(d.modified_objects(), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(before.object_numbers(), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_FALSE(before.is_edited(1));
+}
+
+TEST(Overlay, ObjectNumbersMergeIndexAndOverlay) {
+  TestFile f;
+  f.object(1, "1");
+  f.object(3, "3");
+  f.entry(4, XrefEntry::free(1));
+  f.entry(5, XrefEntry::compressed(9, 0));
+  Document d = f.document();
+  d.set(2, 0, Object(2));
+  d.free(3, 0);
+  d.set(4, 1, Object(4));
+  EXPECT_EQ(d.object_numbers(), (std::vector<std::uint32_t>{1, 2, 4, 5}));
+  EXPECT_EQ(d.modified_objects(), (std::vector<std::uint32_t>{2, 3, 4}));
+  EXPECT_EQ(d.generation(5), 0);
+  EXPECT_EQ(d.xref_entry(5), XrefEntry::compressed(9, 0));
+  EXPECT_FALSE(d.xref_entry(6).has_value());
+}
+
+TEST(Loading, FindsObjectsThatAreNotWhereTheIndexSays) {
+  // Five junk bytes before the header; the index counts from the header.
+  TestFile f("junk\n%PDF-1.7\n");
+  const std::uint64_t at1 = f.object(1, "(one)");
+  f.object(2, "(first two)");
+  f.object(2, "(second two)");
+  f.object(112, "(one hundred twelve)");
+  f.raw("x12 0 obj (after a letter) endobj\n");
+  Document d = Document::from_index(
+      f.buffer(),
+      XrefIndex::from_priority_list({{1, XrefEntry::in_use(at1 - 5, 0)},
+                                     {2, XrefEntry::in_use(3, 0)},
+                                     {12, XrefEntry::in_use(3, 0)},
+                                     {13, XrefEntry::in_use(999999, 0)}}),
+      {}, 5);
+  EXPECT_EQ(*d.get(1), Object::string("one"));            // second attempt
+  EXPECT_EQ(*d.get(2), Object::string("second two"));     // the search: the last one wins
+  for (std::uint32_t n : {12u, 13u}) {                    // "12 " in "112 " is no header
+    auto r = d.try_get(n);
+    ASSERT_FALSE(r.has_value()) << n;
+    EXPECT_EQ(r.error().display(), fmt::format("object {} is missing", n));
+    EXPECT_TRUE(d.get(n)->is_null());
+    EXPECT_FALSE(d.try_get(n).has_value());  // errors are not cached
+  }
+  EXPECT_TRUE(d.try_get(77).value()->is_null());  // unknown number
+}
+
+TEST(Loading, SelfReferencingLengthLoadsByEndstreamSearch) {
+  TestFile f;
+  f.object(5, "<< /Length 5 0 R >>\nstream\nabc\nendstream");
+  f.object(6, "<< /Length 7 0 R >>\nstream\na endstream b\nendstream");
+  f.object(7, "13.0");
+  Document d = f.document();
+  EXPECT_EQ(data_of(*d.get(5)), "abc");
+  EXPECT_EQ(data_of(*d.get(6)), "a endstream b");  // the resolved /Length is trusted
+}
+
+TEST(Loading, NestingStopsAt32Loads) {
+  // Each stream's /Length names the next stream, so loading 1 nests.
+  TestFile f;
+  for (std::uint32_t n = 1; n <= 40; ++n)
+    f.object(n, fmt::format("<< /Length {} 0 R >>\nstream\nx\nendstream", n + 1));
+  Document d = f.document();
+  ASSERT_EQ(data_of(*d.get(1)), "x");
+  auto cache = DocumentInternals::object_cache(d)->lock();
+  for (std::uint32_t n = 1; n <= 32; ++n) EXPECT_TRUE(cache->contains(n)) << n;
+  EXPECT_FALSE(cache->contains(33));  // the 33rd nested load failed
+}
+
+TEST(Loading, CyclesFailAndTheErrorPassesOn) {
+  // An object stream that names itself as its own container.
+  TestFile f;
+  f.entry(4, XrefEntry::compressed(4, 0));
+  f.entry(5, XrefEntry::compressed(4, 1));
+  Document d = f.document();
+  auto r = d.try_get(5);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().display(), "syntax error at byte 0: reference cycle while loading object 4");
+  EXPECT_TRUE(d.get(5)->is_null());
+}
+
+TEST(ObjectStreams, MembersHeaderLimitsAndErrors) {
+  TestFile f;
+  f.object_stream(10, {{1, "(a)"}, {2, "<< /B 2 >>"}, {3, "[3]"}});
+  // /N 3 with only two valid pairs in the header.
+  f.stream(11, "21 0 22 2 x y\n1 2", "/Type /ObjStm /N 3 /First 14");
+  f.entry(21, XrefEntry::compressed(11, 0));
+  f.entry(22, XrefEntry::compressed(11, 1));
+  f.entry(23, XrefEntry::compressed(11, 2));
+  f.stream(12, "31 0 ", "/N 2000000 /First 5");
+  f.stream(13, "41 0 ", "/N -1 /First 5");
+  f.object(14, "<< /N 1 >>");
+  f.entry(51, XrefEntry::compressed(14, 0));
+  f.entry(3, XrefEntry::compressed(10, 0));  // wrong index: found by number
+  Document d = f.document();
+
+  EXPECT_EQ(*d.get(1), Object::string("a"));
+  EXPECT_EQ(*d.get(2), parse("<< /B 2 >>"));
+  EXPECT_EQ(*d.get(3), parse("[3]"));
+  EXPECT_EQ(*d.get(21), Object(1));
+  EXPECT_EQ(*d.get(22), Object(2));
+  EXPECT_EQ(d.try_get(23).error(), CosError::missing(23));
+  EXPECT_EQ(d.objstm(11).value()->entries.size(), 2u);
+  EXPECT_EQ(d.objstm(12).value()->slots, 1'000'000u);
+  EXPECT_EQ(d.objstm(12).value()->entries.size(), 1u);
+  EXPECT_TRUE(d.objstm(13).value()->entries.empty());
+  EXPECT_EQ(d.try_get(51).error(), CosError::missing(14));
+}
+
+TEST(UpdateDict, ChangesACopyOrFails) {
+  TestFile f;
+  f.object(7, "[1 2]");
+  f.object(8, "<< /Length 3 /K 1 >>\nstream\nabc\nendstream");
+  f.object(9, "<< /A 1 >>");
+  Document d = f.document();
+  auto add_key = [](Dict& dict) { dict.set("New", Object(true)); };
+
+  ASSERT_TRUE(d.update_dict(8, 0, add_key).has_value());
+  EXPECT_EQ(data_of(*d.get(8)), "abc");
+  EXPECT_EQ(d.get(8)->as_stream()->dict.get("New")->as_bool(), true);
+
+  d.free(9, 0);
+  for (std::uint32_t n : {7u, 9u, 99u}) {
+    auto r = d.update_dict(n, 0, add_key);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), CosError::not_dictionary({n, 0}));
+  }
+  EXPECT_EQ(d.update_dict(7, 0, add_key).error().display(), "object 7 0 R is not a dictionary");
+  EXPECT_FALSE(d.is_edited(7));
+  EXPECT_FALSE(d.is_edited(99));
+}
+
+TEST(Adopt, CopiesOnlyPartsOfForeignBuffers) {
+  TestFile f;
+  f.object(1, "<< /Length 3 >>\nstream\nabc\nendstream");
+  Document d = f.document();
+  Document other = TestFile(f).document();
+  const Stream own = *d.get(1)->as_stream();
+  const Stream foreign = *other.get(1)->as_stream();
+
+  const Object adopted = d.adopt(Object(foreign));
+  const Stream& s = *adopted.as_stream();
+  EXPECT_NE(s.data.buffer, other.source());
+  EXPECT_EQ(s.data.buffer->size(), 3u);
+  EXPECT_EQ(s.data.view(), "abc");
+  EXPECT_EQ(d.adopt(Object(own)).as_stream()->data.buffer, d.source());
+  const Stream whole = Stream::from_raw({}, Buffer{1, 2});
+  EXPECT_EQ(d.adopt(Object(whole)).as_stream()->data.buffer, whole.data.buffer);
+  // set and add adopt too.
+  const std::uint32_t n = d.add(Object(foreign));
+  EXPECT_NE(d.get(n)->as_stream()->data.buffer, other.source());
+}
+
+TEST(Resolve, TakesOneStep) {
+  TestFile f;
+  f.object(3, "4 0 R");
+  f.object(4, "(four)");
+  Document d = f.document();
+  EXPECT_EQ(*d.resolve(Object(ObjRef{3, 0})), Object(ObjRef{4, 0}));
+  EXPECT_EQ(*d.resolve(Object(ObjRef{4, 7})), Object::string("four"));
+  EXPECT_EQ(*d.resolve(Object(5)), Object(5));
+}
+
+TEST(ObjectReader, TrimsItsCaches) {
+  TestFile f;
+  for (std::uint32_t n = 1; n <= 200; ++n) f.object(n, std::to_string(n));
+  for (std::uint32_t s = 0; s < 130; ++s)
+    f.object_stream(1000 + s, {{2000 + s, "(member " + std::to_string(s) + ")"}});
+  Document d = f.document();
+  ObjectReader reader = d.object_reader();
+  for (std::uint32_t n = 1; n <= 127; ++n) reader.get(n);
+  EXPECT_EQ(DocumentInternals::object_cache(reader.doc)->lock()->size(), 127u);
+  reader.get(128);
+  EXPECT_TRUE(DocumentInternals::object_cache(reader.doc)->lock()->empty());
+
+  for (std::uint32_t s = 0; s < 128; ++s)
+    ASSERT_EQ(*reader.get(2000 + s), Object::string("member " + std::to_string(s)));
+  auto streams = DocumentInternals::objstm_cache(reader.doc)->lock();
+  ASSERT_EQ(streams->size(), 1u);
+  EXPECT_TRUE(streams->contains(1127));
+  // The document's own caches were not touched.
+  EXPECT_TRUE(DocumentInternals::object_cache(d)->lock()->empty());
+}
+
+TEST(ObjectReader, ScansYieldEveryNumberWithItsResult) {
+  TestFile f;
+  f.object(1, "(one)", 3);
+  f.entry(2, XrefEntry::in_use(999999, 0));
+  f.object(3, "(three)");
+  Document d = f.document();
+  d.set(3, 0, Object::string("edited"));
+  std::vector<std::uint32_t> nums;
+  for (const ScanItem& item : d.scan_objects_checked()) {
+    nums.push_back(item.num);
+    if (item.num == 1) {
+      EXPECT_EQ(item.gen, 3);
+      EXPECT_EQ(*item.object.value(), Object::string("one"));
+    }
+    if (item.num == 2) {
+      EXPECT_EQ(item.object.error(), CosError::missing(2));
+    }
+    if (item.num == 3) {
+      EXPECT_EQ(*item.object.value(), Object::string("edited"));
+    }
+  }
+  EXPECT_EQ(nums, (std::vector<std::uint32_t>{1, 2, 3}));
+  auto original = d.scan_original_objects_subset({3});
+  EXPECT_EQ(*original.next()->object.value(), Object::string("three"));
+  EXPECT_FALSE(original.next().has_value());
+}
+
+TEST(Caches, PoisonedLockFailsLoadsButNotNewReaders) {
+  TestFile f;
+  f.object(1, "(one)");
+  f.object_stream(2, {{3, "(three)"}});
+  Document d = f.document();
+  auto poison = [](auto& cache) {
+    try {
+      cache.with([](auto&) -> int { throw std::runtime_error("fault"); });
+    } catch (const std::runtime_error&) {
+    }
+  };
+  poison(*DocumentInternals::object_cache(d));
+  EXPECT_EQ(d.try_get(1).error().display(), "internal lock poisoned");
+  EXPECT_TRUE(d.get(1)->is_null());
+  EXPECT_EQ(d.update_dict(1, 0, [](Dict&) {}).error(), CosError::not_dictionary({1, 0}));
+  EXPECT_EQ(*d.object_reader().get(1), Object::string("one"));
+
+  Document e = f.document();
+  poison(*DocumentInternals::objstm_cache(e));
+  EXPECT_EQ(e.objstm(2).error(), CosError::lock_poisoned());
+  EXPECT_EQ(e.try_get(3).error(), CosError::lock_poisoned());
+}
+
+TEST(HeaderScan, FindsHeadersAfterWhiteSpaceOrDictionaryEnd) {
+  const std::string text =
+      "1 0 obj<<>>endobj 2 0 obj\n(x)\nendobj\n<<>>3 1 obj 4 %c\n 0 obj a5 0 obj 6 0 objx "
+      "99999999999 0 obj 7 99999 obj";
+  const auto found = scan_object_headers(parser::as_bytes(text));
+  std::vector<std::uint32_t> nums;
+  for (const auto& h : found) nums.push_back(h.num);
+  EXPECT_EQ(nums, (std::vector<std::uint32_t>{1, 2, 3, 4, 7}));
+  EXPECT_EQ(found[2].gen, 1);
+  EXPECT_EQ(found[4].gen, 0);  // a generation past 16 bits counts as 0
+  EXPECT_EQ(found[1].offset, text.find("2 0 obj"));
+}
+
+}  // namespace
+}  // namespace tavrel::cos

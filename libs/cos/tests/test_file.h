@@ -1,0 +1,77 @@
+// Builds small PDF files in memory for the tests: object bodies at known
+// offsets, object streams, and the cross-reference index that goes with them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cos/document.h"
+
+namespace tavrel::cos::testing {
+
+class TestFile {
+ public:
+  explicit TestFile(std::string start = "%PDF-1.7\n") : text_(std::move(start)) {}
+
+  // Appends "num gen obj <body> endobj" and indexes it; returns its offset.
+  std::uint64_t object(std::uint32_t num, std::string_view body, std::uint16_t gen = 0) {
+    const std::uint64_t at = text_.size();
+    text_ += std::to_string(num) + " " + std::to_string(gen) + " obj\n";
+    text_ += body;
+    text_ += "\nendobj\n";
+    entries_.emplace_back(num, XrefEntry::in_use(at, gen));
+    return at;
+  }
+  // A stream object; `extra` holds further dictionary entries.
+  std::uint64_t stream(std::uint32_t num, std::string_view data, std::string_view extra = "") {
+    std::string body = "<< /Length " + std::to_string(data.size());
+    if (!extra.empty()) {
+      body += ' ';
+      body += extra;
+    }
+    body += " >>\nstream\n";
+    body += data;
+    body += "\nendstream";
+    return object(num, body);
+  }
+  // An object stream holding `members` (number, body) in order, Flate-encoded,
+  // with compressed entries for the members.
+  void object_stream(std::uint32_t num, const std::vector<std::pair<std::uint32_t, std::string>>& members,
+                     std::string_view extra = "") {
+    std::string header, bodies;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      header += std::to_string(members[i].first) + " " + std::to_string(bodies.size()) + " ";
+      bodies += members[i].second + "\n";
+      entries_.emplace_back(members[i].first, XrefEntry::compressed(num, static_cast<std::uint32_t>(i)));
+    }
+    const std::string plain = header + bodies;
+    const auto packed = filters::encode_flate(filters::as_bytes(plain));
+    std::string dict_extra = "/Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
+                             std::to_string(header.size()) + " /Filter /FlateDecode";
+    if (!extra.empty()) {
+      dict_extra += ' ';
+      dict_extra += extra;
+    }
+    stream(num, std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()), dict_extra);
+  }
+  void raw(std::string_view text) { text_ += text; }
+  void entry(std::uint32_t num, XrefEntry e) { entries_.emplace_back(num, e); }
+
+  const std::string& text() const { return text_; }
+  SharedBuffer buffer() const { return std::make_shared<const Buffer>(text_.begin(), text_.end()); }
+
+  // The document over these bytes; entries given later win.
+  Document document(Dict trailer = {}, std::uint64_t header_offset = 0) const {
+    std::vector<XrefIndex::Item> items(entries_.rbegin(), entries_.rend());
+    return Document::from_index(buffer(), XrefIndex::from_priority_list(std::move(items)),
+                                std::move(trailer), header_offset);
+  }
+
+ private:
+  std::string text_;
+  std::vector<XrefIndex::Item> entries_;
+};
+
+}  // namespace tavrel::cos::testing
