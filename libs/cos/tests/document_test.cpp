@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fmt/format.h>
 
@@ -277,6 +278,38 @@ TEST(ObjectReader, ScansYieldEveryNumberWithItsResult) {
   auto original = d.scan_original_objects_subset({3});
   EXPECT_EQ(*original.next()->object.value(), Object::string("three"));
   EXPECT_FALSE(original.next().has_value());
+}
+
+TEST(ObjectReader, ScanOfManyObjectsStaysSmall) {
+  // 200,000 objects of about 400 bytes each in 2,000 object streams: kept
+  // in caches they would need several hundred MB.
+  TestFile f;
+  const std::string filler(300, 'q');
+  for (std::uint32_t s = 0; s < 2000; ++s) {
+    std::vector<std::pair<std::uint32_t, std::string>> members;
+    for (std::uint32_t k = 0; k < 100; ++k) {
+      const std::uint32_t n = 1 + s * 100 + k;
+      members.emplace_back(n, "<< /Index " + std::to_string(n) + " /Text (" + filler + ") >>");
+    }
+    f.object_stream(300000 + s, members);
+  }
+  const Document d = f.document();
+  std::uint64_t seen = 0;
+  for (const ScanItem& item : d.scan_objects_subset([] {
+         std::vector<std::uint32_t> v(200000);
+         for (std::uint32_t i = 0; i < v.size(); ++i) v[i] = i + 1;
+         return v;
+       }())) {
+    ASSERT_EQ(item.object.value()->as_dict()->integer("Index"), item.num);
+    ++seen;
+  }
+  EXPECT_EQ(seen, 200000u);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("scan: peak resident %ld KiB\n", usage.ru_maxrss);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(usage.ru_maxrss, 150L * 1000);  // KiB
+#endif
 }
 
 TEST(Caches, PoisonedLockFailsLoadsButNotNewReaders) {
