@@ -41,6 +41,7 @@ inline constexpr int kChainPanels = 1000;
 struct LayoutGen {
   Rng& rng;
   bool empty_groups = true;  // may it make empty groups?
+  std::size_t max_depth = kMaxDepth;  // of the deep chains it sometimes makes
 
   SplitSize size() {
     switch (rng.below(3)) {
@@ -103,7 +104,9 @@ struct LayoutGen {
     if (out.root && rng.chance(0.05)) {
       // Near the depth limit, so that side splits can break it: a chain of
       // splits whose other children hold panels from outside the pool.
-      const std::size_t extra = kMaxDepth - depth(*out.root) - rng.below(3);
+      const std::size_t depth_now = depth(*out.root);
+      const std::size_t extra =
+          depth_now + 2 < max_depth ? max_depth - depth_now - rng.below(3) : 0;
       N deep = std::move(*out.root);
       for (std::size_t d = 0; d < extra; ++d)
         deep = N::split(SplitAxis::Vertical, size(), std::move(deep),

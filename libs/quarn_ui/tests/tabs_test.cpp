@@ -75,7 +75,9 @@ TEST(TabFit, EveryTabOnceAndWithinTheStrip) {
       for (const auto i : got.hidden) ++seen[i];
       for (const int n : seen) ASSERT_EQ(n, 1) << available;
       EXPECT_LE(total, available + 1e-3) << available;
-      if (got.hidden.empty()) EXPECT_EQ(got.overflow_width, 0) << available;
+      if (got.hidden.empty()) {
+        EXPECT_EQ(got.overflow_width, 0) << available;
+      }
       bool active_shown = false;
       for (const auto& [i, w] : got.visible) active_shown |= i == active;
       EXPECT_TRUE(active_shown) << available;
