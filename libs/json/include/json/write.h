@@ -1,0 +1,25 @@
+// Writing values as JSON text. Object members come out sorted by key in
+// ascending byte order; strings as UTF-8 with only the quote, the backslash
+// and control characters escaped; floats in their shortest round-trip form
+// with a fractional part or an exponent, so a float always reads back as one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "json/value.h"
+
+namespace tavrel::json {
+
+enum class Style : std::uint8_t {
+  Compact,  // no white space between tokens
+  Pretty,   // a line per member and element, indented by two spaces a level
+};
+
+std::string write(const Value& value, Style style = Style::Compact);
+void write_to(std::string& out, const Value& value, Style style = Style::Compact);
+
+// The writer's form of a finite double: 2.0, 0.1, 1e16, 1.5e-7, -0.0.
+std::string format_float(double d);
+
+}  // namespace tavrel::json
