@@ -251,15 +251,27 @@ CosResult<Object> Document::read_in_use(std::uint32_t num, std::uint64_t offset)
   return decrypt_loaded(std::move(found->object), found->num, found->gen);
 }
 
+namespace {
+
+std::vector<std::pair<std::uint32_t, std::uint64_t>> positions_of(const std::vector<ObjectHeader>& headers) {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> positions;
+  positions.reserve(headers.size());
+  for (const auto& h : headers) positions.emplace_back(h.num, h.offset);
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+}  // namespace
+
 const std::vector<std::pair<std::uint32_t, std::uint64_t>>& Document::header_positions() const {
   HeaderIndex& index = *header_index_;
-  std::call_once(index.once, [&] {
-    const auto headers = scan_object_headers(*source_);
-    index.positions.reserve(headers.size());
-    for (const auto& h : headers) index.positions.emplace_back(h.num, h.offset);
-    std::sort(index.positions.begin(), index.positions.end());
-  });
+  std::call_once(index.once, [&] { index.positions = positions_of(scan_object_headers(*source_)); });
   return index.positions;
+}
+
+void Document::seed_header_index(const std::vector<ObjectHeader>& headers) {
+  HeaderIndex& index = *header_index_;
+  std::call_once(index.once, [&] { index.positions = positions_of(headers); });
 }
 
 Object Document::decrypt_loaded(Object object, std::uint32_t num, std::uint16_t gen) const {

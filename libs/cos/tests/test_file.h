@@ -2,6 +2,7 @@
 // offsets, object streams, and the cross-reference index that goes with them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +59,26 @@ class TestFile {
   }
   void raw(std::string_view text) { text_ += text; }
   void entry(std::uint32_t num, XrefEntry e) { entries_.emplace_back(num, e); }
+
+  // Appends a classic cross-reference table of the entries given so far (in
+  // use and free; the newest entry of a number), the trailer and startxref;
+  // returns the table's offset.
+  std::uint64_t xref_table(std::string_view trailer_entries) {
+    const std::uint64_t at = text_.size();
+    const XrefIndex index = XrefIndex::from_priority_list({entries_.rbegin(), entries_.rend()});
+    text_ += "xref\n";
+    for (const auto& [num, e] : index) {
+      if (e.kind == XrefEntry::Kind::Compressed) continue;
+      char line[40];
+      std::snprintf(line, sizeof line, "%u 1\n%010llu %05u %c \n", num,
+                    static_cast<unsigned long long>(e.offset), e.gen,
+                    e.kind == XrefEntry::Kind::InUse ? 'n' : 'f');
+      text_ += line;
+    }
+    text_ += "trailer\n<< " + std::string(trailer_entries) + " >>\nstartxref\n" + std::to_string(at) +
+             "\n%%EOF\n";
+    return at;
+  }
 
   const std::string& text() const { return text_; }
   SharedBuffer buffer() const { return std::make_shared<const Buffer>(text_.begin(), text_.end()); }

@@ -121,6 +121,14 @@ struct ObjectHeader {
 // Headers whose number does not fit 32 bits are skipped.
 std::vector<ObjectHeader> scan_object_headers(std::span<const std::uint8_t> data);
 
+// One cross-reference section as read: its entries in file order (for a
+// number given twice, the first counts), its trailer and its kind.
+struct XrefSection {
+  std::vector<std::pair<std::uint32_t, XrefEntry>> entries;
+  Dict trailer;
+  bool is_stream = false;
+};
+
 class Document;
 class ObjectReader;
 class ObjectScan;
@@ -146,6 +154,18 @@ class Document {
   // A document over `source` whose objects are found through `xref`.
   static Document from_index(SharedBuffer source, XrefIndex xref, Dict trailer,
                              std::uint64_t header_offset = 0);
+
+  // Opens a PDF file: reads its cross-reference data, or rebuilds the index
+  // from the object headers when that data is unusable, noting each repair.
+  static CosResult<Document> open(SharedBuffer bytes);
+  static CosResult<Document> open_with_password(SharedBuffer bytes, std::string password);
+  // With a decode bound below 1 GiB the document cannot be saved.
+  static CosResult<Document> open_with_stream_limit(SharedBuffer bytes,
+                                                    std::optional<std::string> password,
+                                                    std::uint64_t stream_limit);
+  // Reads the cross-reference table or stream at `offset`.
+  static CosResult<XrefSection> read_section(const Buffer& bytes, std::uint64_t stream_limit,
+                                             std::uint64_t offset);
 
   Document(Document&&) noexcept = default;
   Document& operator=(Document&&) noexcept = default;
@@ -177,6 +197,9 @@ class Document {
   std::vector<std::uint32_t> modified_objects() const;
   // The numbers of all live objects, ascending.
   std::vector<std::uint32_t> object_numbers() const;
+  // Where each stored revision of the file ends: just after its "%%EOF" and
+  // line end; strictly ascending.
+  std::vector<std::uint64_t> revision_ends() const;
   // Tells which family of copies this document belongs to; keeps nothing alive.
   std::weak_ptr<const void> source_identity() const { return identity_; }
 
@@ -194,6 +217,8 @@ class Document {
   std::uint32_t add(Object object);
   std::uint32_t add(Dict dict) { return add(Object(std::move(dict))); }
   void free(std::uint32_t num, std::uint16_t gen);
+  // Adds a repair note to this copy only (clones keep their list).
+  void note_repair(std::string note);
   // A stream whose data are a part of a foreign buffer gets its own copy of
   // them, so this document never keeps another file's bytes alive.
   Object adopt(Object object) const;
@@ -235,6 +260,12 @@ class Document {
   Document(const Document&);
   Document& operator=(const Document&) = delete;
 
+  // Opening's steps.
+  CosResult<void> read_chain(std::uint64_t startxref);
+  bool has_catalog() const;
+  CosResult<void> rebuild();
+  CosResult<void> authenticate(const Object& encrypt, const std::optional<std::string>& password);
+
   CosResult<SharedObject> load_from_file(std::uint32_t num) const;
   CosResult<Object> read_in_use(std::uint32_t num, std::uint64_t offset) const;
   CosResult<Object> read_compressed(std::uint32_t num, const XrefEntry& entry) const;
@@ -242,6 +273,8 @@ class Document {
   // Decryption of what is loaded from an encrypted file.
   Object decrypt_loaded(Object object, std::uint32_t num, std::uint16_t gen) const;
   const std::vector<std::pair<std::uint32_t, std::uint64_t>>& header_positions() const;
+  // Gives the header index a scan already made.
+  void seed_header_index(const std::vector<ObjectHeader>& headers);
 
   // Shared by every clone.
   SharedBuffer source_;
