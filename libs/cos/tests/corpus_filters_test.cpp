@@ -1,10 +1,6 @@
 // Decoded stream data agree with qpdf's for every Flate and LZW stream of
 // the real-world files.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -17,42 +13,12 @@
 #include <thread>
 
 #include "cos/document.h"
-
-extern char** environ;
+#include "corpus.h"
 
 namespace tavrel::cos {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program (no shell) and returns its standard output.
-std::optional<std::string> capture(const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (rc != 0) {
-    close(pipe_fds[0]);
-    return std::nullopt;
-  }
-  std::string out;
-  char buf[65536];
-  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return out;
-}
 
 std::string base64_decode(std::string_view s) {
   auto value = [](char c) -> int {
@@ -182,12 +148,8 @@ bool flate_or_lzw(const Stream& s) {
 }
 
 TEST(CorpusFilters, FlateAndLzwStreamsMatchQpdf) {
-  const fs::path dir = fs::path(TAVREL_CORPUS_DIR) / "qpdf";
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".pdf") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const auto files = testing::corpus_files("qpdf");
+  if (files.empty()) GTEST_SKIP() << "no corpus";
 
   std::atomic<std::size_t> next{0};
   std::atomic<int> compared{0};
@@ -196,14 +158,12 @@ TEST(CorpusFilters, FlateAndLzwStreamsMatchQpdf) {
   auto work = [&] {
     for (std::size_t i; (i = next++) < files.size();) {
       const fs::path& path = files[i];
-      const auto json = capture({"qpdf", "--json", "--json-stream-data=inline", "--json-key=qpdf",
+      const auto json = testing::capture({"qpdf", "--json", "--json-stream-data=inline", "--json-key=qpdf",
                                  "--json-key=encrypt", path.string()});
-      if (!json || json->find("\"encrypted\": false") == std::string::npos) continue;
-      std::ifstream in(path, std::ios::binary);
-      auto bytes = std::make_shared<const Buffer>(std::istreambuf_iterator<char>(in),
-                                                  std::istreambuf_iterator<char>());
+      if (!json || json->out.find("\"encrypted\": false") == std::string::npos) continue;
+      const auto bytes = testing::read_file(path);
       const Document doc = scanned_document(bytes);
-      for (const auto& [num, expected] : qpdf_decoded_streams(*json)) {
+      for (const auto& [num, expected] : qpdf_decoded_streams(json->out)) {
         const SharedObject obj = doc.get(num);
         const Stream* s = obj->as_stream();
         if (!s || !flate_or_lzw(*s) || kKnownDifferences.contains({path.filename().string(), num}))
@@ -220,9 +180,7 @@ TEST(CorpusFilters, FlateAndLzwStreamsMatchQpdf) {
       }
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) pool.emplace_back(work);
-  for (auto& t : pool) t.join();
+  testing::run_in_parallel(work);
   std::printf("compared %d streams\n", compared.load());
   EXPECT_GT(compared.load(), 500);
   for (const auto& f : failures) ADD_FAILURE() << f;

@@ -1,0 +1,83 @@
+// Helpers for the tests over the real-world files: listing them, reading
+// them, running a peer program on them, and spreading the work over threads.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cos/bytes.h"
+
+extern char** environ;
+
+namespace tavrel::cos::testing {
+
+// The PDF files of one corpus folder, sorted; empty when it is not there.
+inline std::vector<std::filesystem::path> corpus_files(std::string_view folder) {
+  const std::filesystem::path dir = std::filesystem::path(TAVREL_CORPUS_DIR) / folder;
+  std::vector<std::filesystem::path> files;
+  if (!std::filesystem::is_directory(dir)) return files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+inline SharedBuffer read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::make_shared<const Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs work() on as many threads as there are cores (at least 2).
+template <class F>
+void run_in_parallel(F&& work) {
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+}
+
+struct Captured {
+  std::string out;
+  int status = -1;  // the exit code
+};
+
+// Runs a program (no shell) and returns its standard output.
+inline std::optional<Captured> capture(const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (rc != 0) {
+    close(pipe_fds[0]);
+    return std::nullopt;
+  }
+  Captured result;
+  char buf[65536];
+  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) result.out.append(buf, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace tavrel::cos::testing
