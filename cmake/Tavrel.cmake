@@ -6,7 +6,14 @@ set(TAVREL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 get_filename_component(TAVREL_ROOT "${TAVREL_ROOT}" ABSOLUTE)
 
 # Where tests find the shared real-world files and their own small fixtures.
-set(TAVREL_CORPUS_DIR "${TAVREL_ROOT}/../shared/corpus" CACHE PATH "Folder of real-world PDF files for robustness tests")
+# The shared corpus lies beside the checkout; a worktree one level deeper
+# looks one folder further up.
+set(corpus_default "${TAVREL_ROOT}/../shared/corpus")
+if(NOT EXISTS "${corpus_default}" AND EXISTS "${TAVREL_ROOT}/../../shared/corpus")
+  set(corpus_default "${TAVREL_ROOT}/../../shared/corpus")
+endif()
+get_filename_component(corpus_default "${corpus_default}" ABSOLUTE)
+set(TAVREL_CORPUS_DIR "${corpus_default}" CACHE PATH "Folder of real-world PDF files for robustness tests")
 
 add_library(tavrel_options INTERFACE)
 target_compile_options(tavrel_options INTERFACE
