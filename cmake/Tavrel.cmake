@@ -14,6 +14,9 @@ if(NOT EXISTS "${corpus_default}" AND EXISTS "${TAVREL_ROOT}/../../shared/corpus
 endif()
 get_filename_component(corpus_default "${corpus_default}" ABSOLUTE)
 set(TAVREL_CORPUS_DIR "${corpus_default}" CACHE PATH "Folder of real-world PDF files for robustness tests")
+if(NOT EXISTS "${TAVREL_CORPUS_DIR}")
+  set(TAVREL_CORPUS_DIR "${corpus_default}" CACHE PATH "Folder of real-world PDF files for robustness tests" FORCE)
+endif()
 
 add_library(tavrel_options INTERFACE)
 target_compile_options(tavrel_options INTERFACE
