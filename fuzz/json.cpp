@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the JSON reader. Whatever reads must write back,
 // in both styles, to valid UTF-8 text that reads as the same value, and the
-// typed readers must agree with the plain one.
+// typed readers and the reader that refuses repeated keys must agree with
+// the plain one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto object = parse_object(text);
   if (array.has_value() != (value && value->is_array())) std::abort();
   if (object.has_value() != (value && value->is_object())) std::abort();
+  const auto unique = parse_unique_keys(text);
+  if (unique && !(value && *unique == *value)) std::abort();
+  if (!value && (unique || !(unique.error() == value.error()))) std::abort();
   if (!value) {
     const Error& e = value.error();
     if (e.line() > size + 1 || e.column() > size) std::abort();

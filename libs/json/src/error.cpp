@@ -2,6 +2,10 @@
 
 #include "json/error.h"
 
+#include "json/value.h"
+#include "json/write.h"
+#include "platform/text.h"
+
 namespace tavrel::json {
 
 Error Error::invalid_type(std::string unexpected, std::string expected, std::size_t line,
@@ -9,6 +13,21 @@ Error Error::invalid_type(std::string unexpected, std::string expected, std::siz
   Error e(Kind::InvalidType, line, column);
   e.detail_ = fmt::format("invalid type: {}, expected {}", unexpected, expected);
   return e;
+}
+
+Error Error::duplicate_field(std::string_view key, std::size_t line, std::size_t column) {
+  Error e(Kind::DuplicateField, line, column);
+  e.detail_ = fmt::format("duplicate field {}", platform::quoted(key));
+  return e;
+}
+
+std::string describe(const Value& v) {
+  if (v.is_null()) return "null";
+  if (const auto b = v.as_bool()) return *b ? "boolean `true`" : "boolean `false`";
+  if (v.is_float()) return "floating point `" + format_float(*v.as_f64()) + "`";
+  if (v.is_number()) return "integer `" + write(v) + "`";
+  if (const auto* s = v.as_string()) return "string " + platform::quoted(*s);
+  return v.is_array() ? "sequence" : "map";
 }
 
 std::string Error::message() const {
@@ -35,7 +54,8 @@ std::string Error::message() const {
     case Kind::TrailingCharacters: return "trailing characters";
     case Kind::UnexpectedEndOfHexEscape: return "unexpected end of hex escape";
     case Kind::RecursionLimitExceeded: return "recursion limit exceeded";
-    case Kind::InvalidType: return detail_;
+    case Kind::InvalidType:
+    case Kind::DuplicateField: return detail_;
   }
   return "invalid JSON";
 }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <unordered_set>
 
 #include "json/read.h"
-#include "json/write.h"
 #include "platform/text.h"
 
 namespace tavrel::json {
@@ -27,7 +27,7 @@ int hex_value(unsigned char c) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : s_(text) {}
+  Reader(std::string_view text, bool unique_keys) : s_(text), unique_keys_(unique_keys) {}
 
   // Reads one value at the current position.
   bool value(Value& out) {
@@ -96,28 +96,15 @@ class Reader {
     if (c < 0) return fail_peek(Kind::EofWhileParsingValue);
     if (c == (want_array ? '[' : '{')) return value(out);
     const char* expected = want_array ? "a sequence" : "a map";
-    std::string unexpected;
     if (c == '[' || c == '{') {
-      unexpected = c == '[' ? "sequence" : "map";
-      return fail_type(std::move(unexpected), expected, std::min(s_.size(), i_ + 1));
+      return fail_type(c == '[' ? "sequence" : "map", expected, std::min(s_.size(), i_ + 1));
     }
     if (c != 'n' && c != 't' && c != 'f' && c != '-' && c != '"' && !is_digit(c)) {
       return fail_peek(Kind::ExpectedSomeValue);
     }
     Value v;
     if (!value(v)) return false;
-    if (v.is_null()) {
-      unexpected = "null";
-    } else if (auto b = v.as_bool()) {
-      unexpected = *b ? "boolean `true`" : "boolean `false`";
-    } else if (v.is_float()) {
-      unexpected = "floating point `" + format_float(*v.as_f64()) + "`";
-    } else if (v.is_number()) {
-      unexpected = "integer `" + write(v) + "`";
-    } else {
-      unexpected = "string " + platform::quoted(*v.as_string());
-    }
-    return fail_type(std::move(unexpected), expected, i_);
+    return fail_type(describe(v), expected, i_);
   }
 
   Error error() const {
@@ -128,6 +115,7 @@ class Reader {
 
  private:
   std::string_view s_;
+  bool unique_keys_;
   std::size_t i_ = 0;
   int remaining_depth_ = kMaxDepth + 1;
   Kind fault_ = Kind::ExpectedSomeValue;
@@ -207,6 +195,7 @@ class Reader {
 
   bool object(std::vector<Member>& members) {
     bool first = true;
+    std::unordered_set<std::string> seen;  // with unique_keys_ only
     while (true) {
       int c = skip_space();
       if (c == '}') break;
@@ -225,6 +214,11 @@ class Reader {
       ++i_;
       Member m;
       if (!string(m.key)) return false;
+      if (unique_keys_ && !seen.insert(m.key).second) {
+        const auto [line, column] = position(i_);
+        error_ = Error::duplicate_field(m.key, line, column);
+        return false;
+      }
       c = skip_space();
       if (c < 0) return fail_peek(Kind::EofWhileParsingObject);
       if (c != ':') return fail_peek(Kind::ExpectedColon);
@@ -420,22 +414,30 @@ class Reader {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) {
-  Reader reader(text);
+namespace {
+
+Result<Value> read_value(std::string_view text, bool unique_keys) {
+  Reader reader(text, unique_keys);
   Value v;
   if (!reader.value(v) || !reader.end()) return std::unexpected(reader.error());
   return v;
 }
 
+}  // namespace
+
+Result<Value> parse(std::string_view text) { return read_value(text, false); }
+
+Result<Value> parse_unique_keys(std::string_view text) { return read_value(text, true); }
+
 Result<Array> parse_array(std::string_view text) {
-  Reader reader(text);
+  Reader reader(text, false);
   Value v;
   if (!reader.typed(true, v) || !reader.end()) return std::unexpected(reader.error());
   return std::move(*v.as_array());
 }
 
 Result<Object> parse_object(std::string_view text) {
-  Reader reader(text);
+  Reader reader(text, false);
   Value v;
   if (!reader.typed(false, v) || !reader.end()) return std::unexpected(reader.error());
   return std::move(*v.as_object());

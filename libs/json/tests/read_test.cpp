@@ -199,6 +199,38 @@ TEST(Read, ObjectsAreSortedAndLaterKeysWin) {
   EXPECT_EQ(big->as_object()->begin()->key, "k1");
 }
 
+TEST(Read, UniqueKeysRefuseARepeatedKey) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {R"({"a": 1, "b": 2, "a": 3})", "duplicate field \"a\" at line 1 column 20"},
+      {"[{\"x\": {\"k\": 1,\n \"k\": 2}}]", "duplicate field \"k\" at line 2 column 4"},
+      {R"({"tab\t": 1, "tab\u0009": 2})", "duplicate field \"tab\\t\" at line 1 column 24"},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse_unique_keys(c.in);
+    ASSERT_FALSE(r) << c.in;
+    EXPECT_EQ(r.error().display(), c.out) << c.in;
+    EXPECT_EQ(r.error().kind(), Error::Kind::DuplicateField);
+    EXPECT_TRUE(parse(c.in)) << c.in;  // the plain reader keeps the last value
+  }
+  // The same key in different objects is no repeat.
+  const auto ok = parse_unique_keys(R"({"a": {"a": 1}, "b": [{"a": 2}, {"a": 3}]})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(write(*ok), R"({"a":{"a":1},"b":[{"a":2},{"a":3}]})");
+}
+
+TEST(Describe, NamesWhatAValueIs) {
+  EXPECT_EQ(describe(Value()), "null");
+  EXPECT_EQ(describe(Value(false)), "boolean `false`");
+  EXPECT_EQ(describe(Value(-3)), "integer `-3`");
+  EXPECT_EQ(describe(Value(2.0)), "floating point `2.0`");
+  EXPECT_EQ(describe(Value("a\"b")), "string \"a\\\"b\"");
+  EXPECT_EQ(describe(Value(Array{})), "sequence");
+  EXPECT_EQ(describe(Value(Object{})), "map");
+}
+
 // A value that must be an array or an object.
 TEST(Read, TypedTopLevel) {
   auto array_fault = [](std::string_view text) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace tavrel::json {
 
@@ -36,6 +37,8 @@ class Error {
     RecursionLimitExceeded,
     // A well-formed value of another type than the caller asked for.
     InvalidType,
+    // An object giving one key twice, where the caller refuses that.
+    DuplicateField,
   };
 
   // Line is 1-based; column counts the bytes of the line up to and including
@@ -44,6 +47,8 @@ class Error {
   // "invalid type: {unexpected}, expected {expected}".
   static Error invalid_type(std::string unexpected, std::string expected, std::size_t line,
                             std::size_t column);
+  // "duplicate field {key}", the key in its quoted form.
+  static Error duplicate_field(std::string_view key, std::size_t line, std::size_t column);
 
   Kind kind() const { return kind_; }
   std::size_t line() const { return line_; }
@@ -59,8 +64,13 @@ class Error {
   Kind kind_;
   std::size_t line_;
   std::size_t column_;
-  std::string detail_;  // InvalidType: the whole message
+  std::string detail_;  // InvalidType, DuplicateField: the whole message
 };
+
+class Value;
+// What a value is, as "invalid type" texts name it: null, boolean `true`,
+// integer `5`, floating point `0.5`, string "x" (quoted form), sequence, map.
+std::string describe(const Value& value);
 
 template <class T>
 using Result = std::expected<T, Error>;

@@ -16,6 +16,11 @@ inline constexpr int kMaxDepth = 127;
 
 Result<Value> parse(std::string_view text);
 
+// Reads like parse, for callers whose records may not give a key twice: an
+// object that does fails with "duplicate field {key}", reported at the second
+// key's closing quote. (parse keeps the last value of such a key.)
+Result<Value> parse_unique_keys(std::string_view text);
+
 // The text must hold an array, or an object: a value of another type fails
 // with "invalid type: {what it is}, expected a sequence" (or "a map").
 Result<Array> parse_array(std::string_view text);
