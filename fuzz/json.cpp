@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (object.has_value() != (value && value->is_object())) std::abort();
   const auto unique = parse_unique_keys(text);
   if (unique && !(value && *unique == *value)) std::abort();
-  if (!value && (unique || !(unique.error() == value.error()))) std::abort();
+  // A repeated key can stop the strict reader before the plain one's fault.
+  if (!value && (unique || (unique.error().kind() != Error::Kind::DuplicateField &&
+                            !(unique.error() == value.error()))))
+    std::abort();
   if (!value) {
     const Error& e = value.error();
     if (e.line() > size + 1 || e.column() > size) std::abort();
