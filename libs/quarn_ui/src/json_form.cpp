@@ -142,12 +142,22 @@ DockJsonResult<const json::Array*> read_array(const json::Value& value, std::str
   return invalid_type(value, expected);
 }
 
+namespace {
+
+// An array of exactly `length` elements.
+DockJsonResult<const json::Array*> read_tuple(const json::Value& value, std::size_t length,
+                                              std::string_view expected) {
+  auto array = read_array(value, expected);
+  if (array && (*array)->size() != length)
+    return fail(fmt::format("invalid length {}, expected {}", (*array)->size(), expected));
+  return array;
+}
+
+}  // namespace
+
 DockJsonResult<WindowRect> read_rect(const json::Value& value) {
-  constexpr std::string_view kExpected = "a rectangle of four numbers";
-  auto array = read_array(value, kExpected);
+  auto array = read_tuple(value, 4, "a rectangle of four numbers");
   if (!array) return std::unexpected(array.error());
-  if ((*array)->size() != 4)
-    return fail(fmt::format("invalid length {}, expected {}", (*array)->size(), kExpected));
   float v[4];
   for (std::size_t i = 0; i < 4; ++i) {
     auto f = read_f32((**array)[i]);
@@ -158,11 +168,8 @@ DockJsonResult<WindowRect> read_rect(const json::Value& value) {
 }
 
 DockJsonResult<StackState> read_stack_state(const json::Value& value) {
-  constexpr std::string_view kExpected = "a stack pair [open, height]";
-  auto array = read_array(value, kExpected);
+  auto array = read_tuple(value, 2, "a stack pair [open, height]");
   if (!array) return std::unexpected(array.error());
-  if ((*array)->size() != 2)
-    return fail(fmt::format("invalid length {}, expected {}", (*array)->size(), kExpected));
   auto open = read_bool((**array)[0]);
   if (!open) return std::unexpected(open.error());
   auto height = read_optional_f32(&(**array)[1]);
