@@ -1,0 +1,33 @@
+// Files and folders: the per-user data folder, atomic replacement of a file,
+// and starting a helper program.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace tavrel::platform {
+
+// The per-user data folder: $XDG_DATA_HOME, else ~/.local/share (HOME, else
+// the password database). Empty when none is known.
+std::filesystem::path data_home();
+
+// Replaces `path` with `bytes`: written to a temporary file beside it
+// (created exclusively, mode 0600), synced, then renamed over the target. An
+// existing target keeps its permissions. Creates missing parent folders.
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path,
+                                                 std::string_view bytes);
+
+// Reads a whole file (at most `limit` bytes; a longer file is an error).
+std::expected<std::string, Error> read_file(const std::filesystem::path& path,
+                                            std::size_t limit);
+
+// Starts a program with an argument vector (never through a shell) and does
+// not wait for it; the child is reaped by a detached thread.
+std::expected<void, Error> spawn_detached(const std::vector<std::string>& argv);
+
+}  // namespace tavrel::platform

@@ -1,0 +1,155 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace tavrel::platform {
+namespace {
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+Error io_error(const std::filesystem::path& path, std::string_view what, int e) {
+  return Error(Error::Kind::Io, std::string(what) + " " + path.string() + ": " + errno_text(e));
+}
+
+// 16 lowercase hexadecimal digits from the system random source.
+std::string random_suffix() {
+  unsigned char raw[8] = {};
+  std::size_t got = 0;
+  while (got < sizeof raw) {
+    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (unsigned char b : raw) {
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s;
+}
+
+}  // namespace
+
+std::filesystem::path data_home() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x != nullptr && x[0] == '/') return x;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* pw = getpwuid(getuid());
+    home = pw != nullptr ? pw->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] == 0) return {};
+  return std::filesystem::path(home) / ".local" / "share";
+}
+
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path,
+                                                 std::string_view bytes) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return std::unexpected(io_error(path.parent_path(), "cannot create", ec.value()));
+  mode_t mode = 0600;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    std::string suffix(1, '.');
+    suffix.append(random_suffix()).append(".tavrel-tmp");
+    temp = path;
+    temp += suffix;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return std::unexpected(io_error(temp, "cannot create", errno));
+  }
+  if (fd < 0) return std::unexpected(io_error(temp, "cannot create", EEXIST));
+  auto fail = [&](std::string_view what) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::unexpected(io_error(temp, what, e));
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
+  if (::fsync(fd) != 0) return fail("cannot sync");
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(io_error(temp, "cannot close", e));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(io_error(path, "cannot replace", e));
+  }
+  return {};
+}
+
+std::expected<std::string, Error> read_file(const std::filesystem::path& path,
+                                            std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error(path, "cannot open", errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return std::unexpected(io_error(path, "cannot read", e));
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      ::close(fd);
+      return std::unexpected(io_error(path, "too large to read:", EFBIG));
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::expected<void, Error> spawn_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::unexpected(Error(Error::Kind::Spawn, "no program given"));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) {
+    return std::unexpected(Error(Error::Kind::Spawn, argv[0] + ": " + errno_text(rc)));
+  }
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+}  // namespace tavrel::platform

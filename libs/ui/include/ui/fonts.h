@@ -1,0 +1,37 @@
+// Fonts from bytes: named font data and families that list their faces in
+// order, the first face first and the others as fallbacks for the glyphs it
+// lacks. The built-in set holds Inter and JetBrains Mono.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/types.h"
+
+namespace tavrel::ui {
+
+struct FontData {
+  SharedBytes bytes;
+  // Face index within a collection file.
+  int index = 0;
+};
+
+struct FontDefinitions {
+  std::map<std::string, FontData> data;
+  // Family name to face names; "proportional" and "monospace" always exist
+  // after set_fonts (empty families fall back to the toolkit's own face).
+  std::map<std::string, std::vector<std::string>> families;
+
+  // Inter (regular, medium, semibold) and JetBrains Mono, with the families
+  // "proportional", "medium", "semibold" and "monospace".
+  static FontDefinitions builtin();
+};
+
+// A family at a size in points.
+struct FontId {
+  std::string family = "proportional";
+  float size = 14;
+};
+
+}  // namespace tavrel::ui

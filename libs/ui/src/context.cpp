@@ -1,0 +1,930 @@
+#include <imgui.h>
+#include <imgui_freetype.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "context_impl.h"
+
+namespace tavrel::ui {
+
+namespace {
+
+// Two presses closer than this in time and distance count as one multi-click.
+constexpr double kMultiClickSeconds = 0.4;
+constexpr float kMultiClickDistance = 6;
+// Wheel lines and pages in points.
+constexpr float kPointsPerLine = 50;
+constexpr float kPointsPerPage = 500;
+
+ImVec2 im(Vec2 v) { return {v.x, v.y}; }
+Rect rect_of(const ImRect& r) { return {{r.Min.x, r.Min.y}, {r.Max.x, r.Max.y}}; }
+ImU32 col(Color32 c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+const char* clipboard_get(void* user) {
+  auto* impl = static_cast<Context::Impl*>(user);
+  impl->clipboard_buffer = impl->clipboard_reader ? impl->clipboard_reader() : std::string();
+  return impl->clipboard_buffer.c_str();
+}
+
+void clipboard_set(void* user, const char* text) {
+  static_cast<Context::Impl*>(user)->copied_text = text;
+}
+
+// The toolkit's key slots for the keys its own text fields and menus read.
+void map_keys(ImGuiIO& io) {
+  auto k = [](Key key) { return static_cast<int>(key); };
+  io.KeyMap[ImGuiKey_Tab] = k(Key::Tab);
+  io.KeyMap[ImGuiKey_LeftArrow] = k(Key::ArrowLeft);
+  io.KeyMap[ImGuiKey_RightArrow] = k(Key::ArrowRight);
+  io.KeyMap[ImGuiKey_UpArrow] = k(Key::ArrowUp);
+  io.KeyMap[ImGuiKey_DownArrow] = k(Key::ArrowDown);
+  io.KeyMap[ImGuiKey_PageUp] = k(Key::PageUp);
+  io.KeyMap[ImGuiKey_PageDown] = k(Key::PageDown);
+  io.KeyMap[ImGuiKey_Home] = k(Key::Home);
+  io.KeyMap[ImGuiKey_End] = k(Key::End);
+  io.KeyMap[ImGuiKey_Insert] = k(Key::Insert);
+  io.KeyMap[ImGuiKey_Delete] = k(Key::Delete);
+  io.KeyMap[ImGuiKey_Backspace] = k(Key::Backspace);
+  io.KeyMap[ImGuiKey_Space] = k(Key::Space);
+  io.KeyMap[ImGuiKey_Enter] = k(Key::Enter);
+  io.KeyMap[ImGuiKey_Escape] = k(Key::Escape);
+  io.KeyMap[ImGuiKey_A] = k(Key::A);
+  io.KeyMap[ImGuiKey_C] = k(Key::C);
+  io.KeyMap[ImGuiKey_V] = k(Key::V);
+  io.KeyMap[ImGuiKey_X] = k(Key::X);
+  io.KeyMap[ImGuiKey_Y] = k(Key::Y);
+  io.KeyMap[ImGuiKey_Z] = k(Key::Z);
+}
+
+}  // namespace
+
+// Identifiers ---------------------------------------------------------------
+
+Id Id::from(std::string_view text) {
+  const ImGuiID v = ImHashStr(text.data(), text.size(), 0);
+  return {v == 0 ? 1u : v};
+}
+
+Id Id::with(std::string_view text) const {
+  const ImGuiID v = ImHashStr(text.data(), text.size(), static_cast<ImU32>(value));
+  return {v == 0 ? 1u : v};
+}
+
+Id Id::with(std::uint64_t number) const {
+  const ImGuiID v = ImHashData(&number, sizeof number, static_cast<ImU32>(value));
+  return {v == 0 ? 1u : v};
+}
+
+ColorImage ColorImage::filled(int width, int height, Color32 c) {
+  ColorImage img;
+  img.width = width;
+  img.height = height;
+  img.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+    img.rgba[i] = c.r;
+    img.rgba[i + 1] = c.g;
+    img.rgba[i + 2] = c.b;
+    img.rgba[i + 3] = c.a;
+  }
+  return img;
+}
+
+// Repaint -------------------------------------------------------------------
+
+void RepaintState::request_repaint_after(double seconds) {
+  std::function<void()> waker;
+  {
+    std::lock_guard lock(mutex_);
+    if (!(seconds > 0)) seconds = 0;
+    seconds = std::min(seconds, 1e6);
+    const auto when =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(seconds));
+    if (!deadline_ || when < *deadline_) deadline_ = when;
+    waker = waker_;
+  }
+  if (waker) waker();
+}
+
+void RepaintState::set_waker(std::function<void()> waker) {
+  std::lock_guard lock(mutex_);
+  waker_ = std::move(waker);
+}
+
+std::optional<double> RepaintState::delay() const {
+  std::lock_guard lock(mutex_);
+  if (!deadline_) return std::nullopt;
+  const double d = std::chrono::duration<double>(*deadline_ - Clock::now()).count();
+  return std::max(0.0, d);
+}
+
+void RepaintState::served() {
+  std::lock_guard lock(mutex_);
+  if (deadline_ && *deadline_ <= Clock::now()) deadline_.reset();
+}
+
+// Input state ---------------------------------------------------------------
+
+bool InputState::button_pressed(PointerButton b) const {
+  return std::any_of(clicks.begin(), clicks.end(),
+                     [&](const PointerClick& c) { return c.button == b && c.pressed; });
+}
+
+bool InputState::button_released(PointerButton b) const {
+  return std::any_of(clicks.begin(), clicks.end(),
+                     [&](const PointerClick& c) { return c.button == b && !c.pressed; });
+}
+
+bool InputState::key_down(Key key) const { return keys_down_[static_cast<int>(key)] != 0; }
+
+int InputState::key_pressed_count(Key key) const {
+  int n = 0;
+  for (const Event& e : events_) {
+    if (const auto* k = std::get_if<event::Key>(&e); k && k->pressed && k->key == key) ++n;
+  }
+  return n;
+}
+
+int InputState::count_and_consume_key(Modifiers modifiers, Key key) {
+  int n = 0;
+  std::erase_if(events_, [&](const Event& e) {
+    const auto* k = std::get_if<event::Key>(&e);
+    if (k == nullptr || !k->pressed || k->key != key) return false;
+    Modifiers m = k->modifiers;
+    if (!modifiers.shift) m.shift = false;
+    // The command flag is how Ctrl is named here; compare them as one.
+    const bool match = m.alt == modifiers.alt && m.shift == modifiers.shift &&
+                       (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command) &&
+                       m.mac_cmd == modifiers.mac_cmd;
+    if (match) ++n;
+    return match;
+  });
+  return n;
+}
+
+int InputState::consume_key_any(Key key) {
+  int n = 0;
+  std::erase_if(events_, [&](const Event& e) {
+    const auto* k = std::get_if<event::Key>(&e);
+    const bool match = k != nullptr && k->pressed && k->key == key;
+    if (match) ++n;
+    return match;
+  });
+  return n;
+}
+
+std::vector<event::AccessRequest> InputState::consume_access_requests(std::uint64_t target,
+                                                                      AccessAction action) {
+  std::vector<event::AccessRequest> out;
+  std::erase_if(events_, [&](const Event& e) {
+    const auto* r = std::get_if<event::AccessRequest>(&e);
+    if (r == nullptr || r->target != target || r->action != action) return false;
+    out.push_back(*r);
+    return true;
+  });
+  return out;
+}
+
+std::vector<event::AccessRequest> InputState::consume_access_requests(std::uint64_t target) {
+  std::vector<event::AccessRequest> out;
+  std::erase_if(events_, [&](const Event& e) {
+    const auto* r = std::get_if<event::AccessRequest>(&e);
+    if (r == nullptr || r->target != target) return false;
+    out.push_back(*r);
+    return true;
+  });
+  return out;
+}
+
+std::string InputState::text() const {
+  std::string out;
+  for (const Event& e : events_) {
+    if (const auto* t = std::get_if<event::Text>(&e)) out += t->text;
+  }
+  return out;
+}
+
+Vec2 InputState::wheel_delta() const {
+  Vec2 d;
+  for (const Event& e : events_) {
+    if (const auto* w = std::get_if<event::Wheel>(&e)) {
+      const float f = w->unit == WheelUnit::Point  ? 1
+                      : w->unit == WheelUnit::Line ? kPointsPerLine
+                                                   : kPointsPerPage;
+      d = d + w->delta * f;
+    }
+  }
+  return d;
+}
+
+std::vector<event::Screenshot> InputState::screenshots() const {
+  std::vector<event::Screenshot> out;
+  for (const Event& e : events_) {
+    if (const auto* s = std::get_if<event::Screenshot>(&e)) out.push_back(*s);
+  }
+  return out;
+}
+
+// Context -------------------------------------------------------------------
+
+Context::Impl::Impl(Context& owner_, TextureBackend& backend) : owner(owner_) {
+  textures->backend = &backend;
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  imgui = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.UserData = this;
+  io.ClipboardUserData = this;
+  io.GetClipboardTextFn = clipboard_get;
+  io.SetClipboardTextFn = clipboard_set;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  map_keys(io);
+  io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  ImGui::StyleColorsLight();
+  root_id = Id::from("tavrel-window").value;
+  font_defs = FontDefinitions::builtin();
+  ImGui::SetCurrentContext(previous);
+}
+
+Context::Impl::~Impl() {
+  textures->backend = nullptr;
+  ImGui::DestroyContext(imgui);
+}
+
+Context::Context(TextureBackend& backend) : impl_(std::make_unique<Impl>(*this, backend)) {}
+
+Context::~Context() {
+  // Cached textures go first, while the renderer is still known.
+  impl_->images.clear();
+  impl_->font_texture = {};
+  if (impl_->textures->backend != nullptr) {
+    for (std::uint64_t t : impl_->textures->to_free) impl_->textures->backend->destroy(t);
+    impl_->textures->to_free.clear();
+  }
+}
+
+// Pointer button changes reach the toolkit one per button and frame (it keeps
+// only end-of-frame state); the rest of the events wait for the next frame.
+std::vector<Event> Context::Impl::take_trickled(std::vector<Event> events) {
+  if (!deferred.empty()) {
+    events.insert(events.begin(), std::make_move_iterator(deferred.begin()),
+                  std::make_move_iterator(deferred.end()));
+    deferred.clear();
+  }
+  bool changed[kPointerButtonCount] = {};
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (const auto* b = std::get_if<event::PointerButton>(&events[i])) {
+      const int idx = static_cast<int>(b->button);
+      if (changed[idx]) {
+        deferred.assign(std::make_move_iterator(events.begin() + i),
+                        std::make_move_iterator(events.end()));
+        events.resize(i);
+        repaint->request_repaint();
+        break;
+      }
+      changed[idx] = true;
+    }
+  }
+  return events;
+}
+
+void Context::Impl::update_input(const RawInput& raw, std::vector<Event> events) {
+  InputState& in = input;
+  const double previous_time = in.time;
+  if (raw.time) {
+    in.time = *raw.time;
+  } else if (had_time) {
+    in.time = previous_time + (in.dt > 0 ? in.dt : 1.0 / 60);
+  }
+  in.dt = had_time ? std::max(0.0, in.time - previous_time) : 1.0 / 60;
+  had_time = true;
+  if (raw.screen_rect) in.screen_rect = *raw.screen_rect;
+  in.pixels_per_point = raw.pixels_per_point > 0 && std::isfinite(raw.pixels_per_point)
+                            ? raw.pixels_per_point
+                            : 1;
+  in.focused = raw.focused;
+  in.close_requested = raw.close_requested;
+  in.system_theme = raw.system_theme;
+  in.modifiers = raw.modifiers;
+  in.dropped_files = raw.dropped_files;
+  in.hovered_files = raw.hovered_files;
+  in.clicks.clear();
+  in.pointer_delta = {};
+  if (!in.down_[0]) in.press_origin.reset();
+
+  for (const Event& e : events) {
+    if (const auto* m = std::get_if<event::PointerMoved>(&e)) {
+      if (in.pointer_pos) in.pointer_delta = in.pointer_delta + (m->pos - *in.pointer_pos);
+      in.pointer_pos = m->pos;
+    } else if (const auto* b = std::get_if<event::PointerButton>(&e)) {
+      const int i = static_cast<int>(b->button);
+      if (in.pointer_pos) in.pointer_delta = in.pointer_delta + (b->pos - *in.pointer_pos);
+      in.pointer_pos = b->pos;
+      in.modifiers = b->modifiers;
+      PointerClick c{b->pos, b->button, b->pressed, 1, b->modifiers};
+      if (b->pressed) {
+        const Vec2 d = b->pos - last_press_pos[i];
+        const bool near = std::hypot(d.x, d.y) <= kMultiClickDistance;
+        c.count = (in.time - last_press_time[i] <= kMultiClickSeconds && near)
+                      ? last_press_count[i] + 1
+                      : 1;
+        last_press_time[i] = in.time;
+        last_press_pos[i] = b->pos;
+        last_press_count[i] = c.count;
+        press_count[i] = c.count;
+        in.down_[i] = true;
+        if (b->button == PointerButton::Primary) in.press_origin = b->pos;
+      } else {
+        c.count = press_count[i];
+        in.down_[i] = false;
+      }
+      in.clicks.push_back(c);
+    } else if (std::holds_alternative<event::PointerGone>(e)) {
+      in.pointer_pos.reset();
+    } else if (const auto* k = std::get_if<event::Key>(&e)) {
+      in.keys_down_[static_cast<int>(k->key)] = k->pressed ? 1 : 0;
+      in.modifiers = k->modifiers;
+    } else if (const auto* f = std::get_if<event::WindowFocused>(&e)) {
+      in.focused = f->focused;
+    }
+  }
+  had_events = !events.empty() || !raw.dropped_files.empty();
+  in.events_ = std::move(events);
+}
+
+void Context::Impl::feed_toolkit() {
+  ImGuiIO& io = ImGui::GetIO();
+  const InputState& in = input;
+  io.DisplaySize = {std::max(0.0f, in.screen_rect.width()),
+                    std::max(0.0f, in.screen_rect.height())};
+  io.DisplayFramebufferScale = {in.pixels_per_point, in.pixels_per_point};
+  io.DeltaTime = static_cast<float>(std::clamp(in.dt, 1e-4, 1.0));
+  io.MousePos = in.pointer_pos ? im(*in.pointer_pos - in.screen_rect.min)
+                               : ImVec2(-FLT_MAX, -FLT_MAX);
+  for (int i = 0; i < kPointerButtonCount; ++i) io.MouseDown[i] = in.down_[i];
+  float wheel_x = 0;
+  float wheel_y = 0;
+  for (int k : release_next_frame) io.KeysDown[k] = false;
+  release_next_frame.clear();
+  for (const Event& e : in.events_) {
+    if (const auto* w = std::get_if<event::Wheel>(&e)) {
+      const float f = w->unit == WheelUnit::Point  ? 1 / kPointsPerLine
+                      : w->unit == WheelUnit::Line ? 1
+                                                   : kPointsPerPage / kPointsPerLine;
+      wheel_x += w->delta.x * f;
+      wheel_y += w->delta.y * f;
+    } else if (const auto* k = std::get_if<event::Key>(&e)) {
+      const int idx = static_cast<int>(k->key);
+      if (k->pressed) {
+        io.KeysDown[idx] = true;
+      } else if (io.KeysDown[idx] &&
+                 std::any_of(in.events_.begin(), in.events_.end(), [&](const Event& p) {
+                   const auto* pk = std::get_if<event::Key>(&p);
+                   return pk && pk->pressed && pk->key == k->key;
+                 })) {
+        release_next_frame.push_back(idx);
+      } else {
+        io.KeysDown[idx] = false;
+      }
+    } else if (const auto* t = std::get_if<event::Text>(&e)) {
+      io.AddInputCharactersUTF8(t->text.c_str());
+    }
+  }
+  if (!release_next_frame.empty()) repaint->request_repaint();
+  io.MouseWheel = wheel_y;
+  io.MouseWheelH = wheel_x;
+  io.KeyCtrl = in.modifiers.ctrl || in.modifiers.command;
+  io.KeyShift = in.modifiers.shift;
+  io.KeyAlt = in.modifiers.alt;
+  io.KeySuper = in.modifiers.mac_cmd;
+  io.AddFocusEvent(in.focused);
+}
+
+void Context::Impl::move_focus(bool backwards) {
+  const auto& order = focusable_last_frame;
+  if (order.empty()) return;
+  auto it = focused ? std::find(order.begin(), order.end(), *focused) : order.end();
+  if (it == order.end()) {
+    focused = backwards ? order.back() : order.front();
+  } else if (backwards) {
+    focused = it == order.begin() ? order.back() : *(it - 1);
+  } else {
+    focused = (it + 1) == order.end() ? order.front() : *(it + 1);
+  }
+}
+
+void Context::begin_frame(RawInput raw) {
+  Impl& d = *impl_;
+  d.make_current();
+  for (const auto& p : d.plugins) p->input_hook(*this, raw);
+  d.repaint->served();
+  std::vector<Event> events = d.take_trickled(std::move(raw.events));
+  d.update_input(raw, std::move(events));
+  if (d.fonts_dirty || d.fonts_ppp != d.input.pixels_per_point) d.rebuild_fonts();
+  d.feed_toolkit();
+  ImGui::NewFrame();
+  d.in_frame = true;
+
+  d.commands.clear();
+  d.copied_text.reset();
+  d.cursor.reset();
+  d.shapes.clear();
+  d.used_ids.clear();
+  d.focusable.clear();
+  d.nodes.clear();
+  d.node_index.clear();
+  AccessNode root;
+  root.id = d.root_id;
+  root.role = Role::Window;
+  root.bounds = d.input.screen_rect;
+  d.nodes.push_back(root);
+  d.node_index[root.id] = 0;
+
+  // Tab moves the keyboard focus among the widgets that took focus last
+  // frame, unless a text field of the toolkit wants the keys.
+  if (!ImGui::GetIO().WantTextInput) {
+    for (const Event& e : d.input.events_) {
+      const auto* k = std::get_if<event::Key>(&e);
+      if (k == nullptr || !k->pressed) continue;
+      if (k->key == Key::Tab) d.move_focus(k->modifiers.shift);
+      if (k->key == Key::Escape) d.focused.reset();
+    }
+  }
+}
+
+AccessTree Context::Impl::build_tree() const {
+  AccessTree tree;
+  tree.root = root_id;
+  tree.nodes = nodes;
+  if (focused && node_index.contains(focused->value)) tree.focus = focused->value;
+  return tree;
+}
+
+FrameOutput Context::end_frame() {
+  Impl& d = *impl_;
+  d.make_current();
+  ImGui::Render();
+  d.in_frame = false;
+
+  // Focus on a widget that is gone ends.
+  if (d.focused && std::find(d.focusable.begin(), d.focusable.end(), *d.focused) ==
+                       d.focusable.end()) {
+    d.focused.reset();
+  }
+  d.focused_last_frame = d.focused;
+  d.focusable_last_frame = d.focusable;
+
+  FrameOutput out;
+  out.commands = std::move(d.commands);
+  d.commands.clear();
+  out.copied_text = std::move(d.copied_text);
+  d.copied_text.reset();
+  if (d.cursor) {
+    out.cursor = *d.cursor;
+  } else {
+    switch (ImGui::GetMouseCursor()) {
+      case ImGuiMouseCursor_TextInput: out.cursor = CursorIcon::Text; break;
+      case ImGuiMouseCursor_ResizeEW: out.cursor = CursorIcon::ResizeHorizontal; break;
+      case ImGuiMouseCursor_ResizeNS: out.cursor = CursorIcon::ResizeVertical; break;
+      case ImGuiMouseCursor_ResizeAll: out.cursor = CursorIcon::Move; break;
+      case ImGuiMouseCursor_Hand: out.cursor = CursorIcon::PointingHand; break;
+      case ImGuiMouseCursor_NotAllowed: out.cursor = CursorIcon::NotAllowed; break;
+      default: out.cursor = CursorIcon::Default; break;
+    }
+  }
+  // A frame with input gets one more, so that what it changed is drawn.
+  if (d.had_events || d.frame_nr < 2) d.repaint->request_repaint();
+  out.repaint_after = d.repaint->delay();
+  if (d.access_active) out.access = d.build_tree();
+
+  if (d.textures->backend != nullptr) {
+    for (std::uint64_t t : d.textures->to_free) d.textures->backend->destroy(t);
+  }
+  d.textures->to_free.clear();
+  for (const auto& p : d.plugins) p->output_hook(*this, out);
+  ++d.frame_nr;
+  return out;
+}
+
+std::uint64_t Context::frame_nr() const { return impl_->frame_nr; }
+const InputState& Context::input() const { return impl_->input; }
+InputState& Context::input_mut() { return impl_->input; }
+
+void Context::central_panel(const std::function<void(Ui&)>& add) {
+  impl_->make_current();
+  const Rect screen = impl_->input.screen_rect;
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize({screen.width(), screen.height()});
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                 ImGuiWindowFlags_NoBackground;
+  ImGui::Begin("##central", nullptr, flags);
+  Ui ui(*this);
+  add(ui);
+  ImGui::End();
+}
+
+void Context::request_repaint() { impl_->repaint->request_repaint(); }
+void Context::request_repaint_after(double seconds) {
+  impl_->repaint->request_repaint_after(seconds);
+}
+std::shared_ptr<RepaintSignal> Context::repaint_signal() const { return impl_->repaint; }
+void Context::set_waker(std::function<void()> waker) { impl_->repaint->set_waker(std::move(waker)); }
+std::optional<double> Context::repaint_delay() const { return impl_->repaint->delay(); }
+void Context::send_viewport_cmd(ViewportCommand command) {
+  impl_->commands.push_back(std::move(command));
+}
+void Context::copy_text(std::string text) { impl_->copied_text = std::move(text); }
+void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor = icon; }
+void Context::set_clipboard_reader(std::function<std::string()> reader) {
+  impl_->clipboard_reader = std::move(reader);
+}
+
+// Textures and images ---------------------------------------------------------
+
+std::uint64_t TextureHandle::id() const { return slot_ ? slot_->native : 0; }
+Vec2 TextureHandle::size() const { return slot_ ? slot_->size : Vec2{}; }
+
+TextureHandle Context::load_texture(std::string_view debug_name, const ColorImage& image) {
+  auto slot = std::make_shared<TextureHandle::Slot>();
+  slot->registry = impl_->textures;
+  slot->native = impl_->textures->backend->create(image, debug_name);
+  slot->size = {static_cast<float>(image.width), static_cast<float>(image.height)};
+  ++impl_->textures->live;
+  return TextureHandle(std::move(slot));
+}
+
+std::size_t Context::live_textures() const { return impl_->textures->live; }
+
+void Context::include_bytes(std::string uri, SharedBytes bytes) {
+  impl_->bytes.try_emplace(std::move(uri), std::move(bytes));
+}
+
+bool Context::has_bytes(std::string_view uri) const { return impl_->bytes.contains(uri); }
+
+std::expected<TextureHandle, std::string> Context::image_texture(std::string_view uri,
+                                                                 int width, int height) {
+  Impl& d = *impl_;
+  auto key = std::make_tuple(std::string(uri), width, height);
+  if (auto it = d.images.find(key); it != d.images.end()) return it->second;
+  std::expected<TextureHandle, std::string> result = std::unexpected("");
+  const auto bytes = d.bytes.find(uri);
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+    result = std::unexpected("image size out of range");
+  } else if (bytes == d.bytes.end() || !bytes->second) {
+    result = std::unexpected("no image under " + std::string(uri));
+  } else {
+    auto image = d.rasteriser.rasterise(*bytes->second, uri, width, height);
+    if (image) {
+      result = load_texture(uri, *image);
+    } else {
+      result = std::unexpected(image.error());
+    }
+  }
+  d.images.emplace(std::move(key), result);
+  return result;
+}
+
+// Focus -----------------------------------------------------------------------
+
+std::optional<Id> Context::focused() const { return impl_->focused; }
+bool Context::has_focus(Id id) const { return impl_->focused == id; }
+void Context::request_focus(Id id) { impl_->focused = id; }
+void Context::surrender_focus(Id id) {
+  if (impl_->focused == id) impl_->focused.reset();
+}
+
+// Accessibility ---------------------------------------------------------------
+
+bool AccessNode::supports(AccessAction a) const {
+  return std::find(actions.begin(), actions.end(), a) != actions.end();
+}
+
+const AccessNode* AccessTree::find(std::uint64_t id) const {
+  for (const AccessNode& n : nodes) {
+    if (n.id == id) return &n;
+  }
+  return nullptr;
+}
+
+const AccessNode* AccessTree::find_by_label(std::string_view label) const {
+  for (const AccessNode& n : nodes) {
+    if (n.label && *n.label == label) return &n;
+  }
+  return nullptr;
+}
+
+std::string_view role_name(Role role) {
+  switch (role) {
+    case Role::Window: return "Window";
+    case Role::Generic: return "GenericContainer";
+    case Role::Label: return "Label";
+    case Role::Button: return "Button";
+    case Role::CheckBox: return "CheckBox";
+    case Role::RadioButton: return "RadioButton";
+    case Role::Slider: return "Slider";
+    case Role::Splitter: return "Splitter";
+    case Role::TextInput: return "TextInput";
+    case Role::Image: return "Image";
+    case Role::Menu: return "Menu";
+    case Role::MenuItem: return "MenuItem";
+    case Role::Tab: return "Tab";
+    case Role::ScrollView: return "ScrollView";
+  }
+  return "Unknown";
+}
+
+void Context::set_accessibility_active(bool active) { impl_->access_active = active; }
+bool Context::accessibility_active() const { return impl_->access_active; }
+
+AccessNode& Context::access_node(Id id, Role role) {
+  Impl& d = *impl_;
+  if (auto it = d.node_index.find(id.value); it != d.node_index.end()) {
+    AccessNode& n = d.nodes[it->second];
+    n.role = role;
+    return n;
+  }
+  d.nodes[0].children.push_back(id.value);
+  d.node_index[id.value] = d.nodes.size();
+  AccessNode& n = d.nodes.emplace_back();
+  n.id = id.value;
+  n.role = role;
+  return n;
+}
+
+AccessNode* Context::find_access_node(Id id) {
+  auto it = impl_->node_index.find(id.value);
+  return it == impl_->node_index.end() ? nullptr : &impl_->nodes[it->second];
+}
+
+void Context::add_plugin(std::shared_ptr<Plugin> plugin) {
+  plugin->setup(*this);
+  impl_->plugins.push_back(std::move(plugin));
+}
+const std::vector<std::shared_ptr<Plugin>>& Context::plugins() const { return impl_->plugins; }
+void Context::set_record_shapes(bool on) { impl_->record_shapes = on; }
+const std::vector<PaintedShape>& Context::shapes() const { return impl_->shapes; }
+
+// Ui ----------------------------------------------------------------------------
+
+bool Ui::is_enabled() const {
+  return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+}
+
+void Ui::add_enabled(bool enabled, const std::function<void(Ui&)>& add) {
+  ImGui::BeginDisabled(!enabled);
+  add(*this);
+  ImGui::EndDisabled();
+}
+
+Id Ui::make_id(std::string_view text) const {
+  const ImGuiID v = ImGui::GetID(text.data(), text.data() + text.size());
+  return {v == 0 ? 1u : v};
+}
+
+Id Ui::auto_id(std::string_view salt) {
+  Id id = make_id(salt);
+  auto& used = ctx_->impl().used_ids;
+  for (std::uint64_t n = 1; used.contains(id.value); ++n) id = make_id(salt).with(n);
+  used.insert(id.value);
+  return id;
+}
+
+void Ui::next_item() {
+  auto& row = ctx_->impl().row;
+  if (!row.active) return;
+  if (!row.first) ImGui::SameLine();
+  row.first = false;
+}
+
+Rect Ui::allocate_exact_size(Vec2 size) {
+  next_item();
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 pos = w->DC.CursorPos;
+  const ImRect bb(pos, {pos.x + size.x, pos.y + size.y});
+  ImGui::ItemSize(bb);
+  return rect_of(bb);
+}
+
+Rect Ui::available_rect() const {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 pos = w->DC.CursorPos;
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  return {{pos.x, pos.y}, {pos.x + avail.x, pos.y + avail.y}};
+}
+
+void Ui::add_space(float points) { ImGui::Dummy({points, points}); }
+
+void Ui::label(std::string_view text) {
+  next_item();
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  const Rect r = rect_of(GImGui->LastItemData.Rect);
+  AccessNode& n = ctx_->access_node(auto_id(text), Role::Label);
+  n.label = std::string(text);
+  n.bounds = r;
+}
+
+Response Ui::button(std::string_view text) {
+  const std::string label(text);
+  const Id id = auto_id(text);
+  next_item();
+  ImGui::PushID(static_cast<int>(id.value));
+  const bool enabled = is_enabled();
+  const bool pressed = ImGui::Button(label.c_str());
+  ImGui::PopID();
+  Response r;
+  r.id = id;
+  r.rect = rect_of(GImGui->LastItemData.Rect);
+  r.enabled = enabled;
+  r.hovered = ImGui::IsItemHovered();
+  r.clicked = pressed;
+  r.is_pointer_button_down_on = ImGui::IsItemActive();
+  if (enabled && !ctx_->input_mut().consume_access_requests(id.value, AccessAction::Click).empty()) {
+    r.clicked = true;
+  }
+  AccessNode& n = ctx_->access_node(id, Role::Button);
+  n.label = label;
+  n.bounds = r.rect;
+  n.disabled = !enabled;
+  if (enabled) n.actions = {AccessAction::Click};
+  return r;
+}
+
+void Ui::hover_text(const Response& response, std::string_view text) {
+  if (!response.hovered || text.empty()) return;
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::EndTooltip();
+}
+
+void Ui::horizontal(const std::function<void(Ui&)>& add) {
+  Context::Impl& d = ctx_->impl();
+  ImGui::BeginGroup();
+  const auto saved = d.row;
+  d.row = {true, true};
+  add(*this);
+  d.row = saved;
+  ImGui::EndGroup();
+}
+
+Response Ui::interact(Rect rect, Id id, Sense sense) {
+  Context::Impl& d = ctx_->impl();
+  InputState& in = d.input;
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.enabled = is_enabled();
+  const ImRect bb(im(rect.min), im(rect.max));
+  const auto iid = static_cast<ImGuiID>(id.value);
+  d.used_ids.insert(id.value);
+  if (!ImGui::ItemAdd(bb, iid)) return r;
+  const bool senses = r.enabled && (sense.click || sense.drag);
+  if (!senses) {
+    r.hovered = ImGui::IsMouseHoveringRect(bb.Min, bb.Max) && ImGui::IsWindowHovered() &&
+                (GImGui->ActiveId == 0 || GImGui->ActiveId == iid);
+    return r;
+  }
+  const bool was_active = GImGui->ActiveIdPreviousFrame == iid;
+  bool hovered = false;
+  bool held = false;
+  const ImGuiButtonFlags flags = sense.drag ? ImGuiButtonFlags_PressedOnClick
+                                            : ImGuiButtonFlags_PressedOnClickRelease;
+  const bool pressed = ImGui::ButtonBehavior(bb, iid, &hovered, &held, flags);
+  r.hovered = hovered;
+  r.is_pointer_button_down_on = held;
+  if (sense.click) {
+    r.clicked = pressed;
+    if (pressed) {
+      for (const PointerClick& c : in.clicks) {
+        if (!c.pressed && c.button == PointerButton::Primary && c.count == 2) {
+          r.double_clicked = true;
+        }
+      }
+    }
+  }
+  if (sense.drag) {
+    const bool active = GImGui->ActiveId == iid;
+    r.drag_started = pressed;
+    r.dragged = active;
+    r.drag_stopped = was_active && !active;
+  }
+  if (sense.focusable) {
+    d.focusable.push_back(id);
+    if (!in.consume_access_requests(id.value, AccessAction::Focus).empty()) d.focused = id;
+    r.has_focus = d.focused == id;
+    r.gained_focus = r.has_focus && d.focused_last_frame != id;
+  }
+  if (sense.click) {
+    if (!in.consume_access_requests(id.value, AccessAction::Click).empty()) r.clicked = true;
+    // A focused button is pressed with Enter or Space as well.
+    if (r.has_focus && (in.consume_key_any(Key::Enter) + in.consume_key_any(Key::Space)) > 0) {
+      r.clicked = true;
+    }
+  }
+  return r;
+}
+
+// Painter -----------------------------------------------------------------------
+
+namespace {
+
+void rounded_path(ImDrawList* dl, Rect r, CornerRadius radius) {
+  const float limit = std::max(0.0f, std::min(r.width(), r.height()) / 2);
+  auto rad = [&](std::uint8_t v) { return std::min(static_cast<float>(v), limit); };
+  const float nw = rad(radius.nw);
+  const float ne = rad(radius.ne);
+  const float se = rad(radius.se);
+  const float sw = rad(radius.sw);
+  constexpr float pi = 3.14159265358979f;
+  auto corner = [&](float cx, float cy, float rr, float a0, float a1, ImVec2 sharp) {
+    if (rr > 0) {
+      dl->PathArcTo({cx, cy}, rr, a0, a1);
+    } else {
+      dl->PathLineTo(sharp);
+    }
+  };
+  corner(r.min.x + nw, r.min.y + nw, nw, pi, 1.5f * pi, im(r.min));
+  corner(r.max.x - ne, r.min.y + ne, ne, 1.5f * pi, 2 * pi, {r.max.x, r.min.y});
+  corner(r.max.x - se, r.max.y - se, se, 0, 0.5f * pi, im(r.max));
+  corner(r.min.x + sw, r.max.y - sw, sw, 0.5f * pi, pi, {r.min.x, r.max.y});
+}
+
+CornerRadius shrink_radius(CornerRadius c, float by) {
+  auto s = [&](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::max(0.0f, static_cast<float>(v) - by));
+  };
+  return {s(c.nw), s(c.ne), s(c.sw), s(c.se)};
+}
+
+}  // namespace
+
+void Painter::rect_filled(Rect rect, CornerRadius radius, Color32 fill) {
+  if (fill.is_transparent() || !rect.is_finite()) return;
+  Context::Impl& d = ctx_->impl();
+  if (d.record_shapes) d.shapes.push_back({PaintedShape::Kind::FilledRect, rect, fill, 0, radius});
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  rounded_path(dl, rect, radius);
+  dl->PathFillConvex(col(fill));
+}
+
+void Painter::rect_stroke_inside(Rect rect, CornerRadius radius, float width, Color32 color) {
+  if (color.is_transparent() || !(width > 0) || !rect.is_finite()) return;
+  Context::Impl& d = ctx_->impl();
+  if (d.record_shapes) {
+    d.shapes.push_back({PaintedShape::Kind::RectStroke, rect, color, width, radius});
+  }
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  rounded_path(dl, rect.shrink(width / 2), shrink_radius(radius, width / 2));
+  dl->PathStroke(col(color), ImDrawFlags_Closed, width);
+}
+
+void Painter::line(Vec2 a, Vec2 b, float width, Color32 color) {
+  if (color.is_transparent() || !(width > 0)) return;
+  Context::Impl& d = ctx_->impl();
+  if (d.record_shapes) d.shapes.push_back({PaintedShape::Kind::Line, {a, b}, color, width});
+  ImGui::GetWindowDrawList()->AddLine(im(a), im(b), col(color), width);
+}
+
+void Painter::image(const TextureHandle& texture, Rect rect, Color32 tint) {
+  if (!texture || tint.is_transparent()) return;
+  Context::Impl& d = ctx_->impl();
+  if (d.record_shapes) {
+    PaintedShape s{PaintedShape::Kind::Image, rect, tint};
+    s.texture = texture.id();
+    d.shapes.push_back(std::move(s));
+  }
+  ImGui::GetWindowDrawList()->AddImage(
+      reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id())), im(rect.min),
+      im(rect.max), {0, 0}, {1, 1}, col(tint));
+}
+
+void Painter::text(Vec2 pos, const FontId& font, std::string_view text, Color32 color) {
+  if (color.is_transparent() || text.empty()) return;
+  Context::Impl& d = ctx_->impl();
+  float size = font.size;
+  ImFont* f = d.font_for(font, &size);
+  if (d.record_shapes) {
+    PaintedShape s{PaintedShape::Kind::Text, {pos, pos}, color};
+    s.text = std::string(text);
+    d.shapes.push_back(std::move(s));
+  }
+  ImGui::GetWindowDrawList()->AddText(f, size, im(pos), col(color), text.data(),
+                                      text.data() + text.size());
+}
+
+float Painter::pixels_per_point() const { return ctx_->input().pixels_per_point; }
+
+Rect Painter::clip_rect() const {
+  const ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec4 c = dl->_ClipRectStack.back();
+  return {{c.x, c.y}, {c.z, c.w}};
+}
+
+}  // namespace tavrel::ui

@@ -1,0 +1,132 @@
+// The inside of Context, shared by the window back end and the harness.
+// Only .cpp files of this library include it (it brings in Dear ImGui).
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include <imgui.h>
+
+#include "raster.h"
+#include "ui/context.h"
+
+namespace tavrel::ui {
+
+// Textures outlive nothing: a handle dropped after its context is gone frees
+// nothing, since the renderer went with the context.
+struct TextureRegistry {
+  TextureBackend* backend = nullptr;
+  std::vector<std::uint64_t> to_free;
+  std::size_t live = 0;
+};
+
+struct TextureHandle::Slot {
+  std::shared_ptr<TextureRegistry> registry;
+  std::uint64_t native = 0;
+  Vec2 size;
+  ~Slot() {
+    if (registry->backend != nullptr) registry->to_free.push_back(native);
+    --registry->live;
+  }
+};
+
+class RepaintState : public RepaintSignal {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void request_repaint() override { request_repaint_after(0); }
+  void request_repaint_after(double seconds) override;
+  void set_waker(std::function<void()> waker);
+  std::optional<double> delay() const;
+  // Forgets a deadline that has come.
+  void served();
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<Clock::time_point> deadline_;
+  std::function<void()> waker_;
+};
+
+struct Context::Impl {
+  explicit Impl(Context& owner, TextureBackend& backend);
+  ~Impl();
+
+  Context& owner;
+  ImGuiContext* imgui = nullptr;
+  std::shared_ptr<TextureRegistry> textures = std::make_shared<TextureRegistry>();
+
+  // Frame.
+  std::uint64_t frame_nr = 0;
+  bool in_frame = false;
+  InputState input;
+  std::vector<Event> deferred;
+  bool had_time = false;
+  double last_press_time[kPointerButtonCount] = {-1e9, -1e9, -1e9, -1e9, -1e9};
+  Vec2 last_press_pos[kPointerButtonCount];
+  int last_press_count[kPointerButtonCount] = {};
+  int press_count[kPointerButtonCount] = {1, 1, 1, 1, 1};
+  // Keys that went down and up within one frame: the toolkit sees them down
+  // for that frame and up in the next.
+  std::vector<int> release_next_frame;
+  bool had_events = false;
+
+  // Output being built.
+  std::vector<ViewportCommand> commands;
+  std::optional<std::string> copied_text;
+  std::optional<CursorIcon> cursor;
+  std::shared_ptr<RepaintState> repaint = std::make_shared<RepaintState>();
+  std::function<std::string()> clipboard_reader;
+  std::string clipboard_buffer;
+
+  // Focus.
+  std::optional<Id> focused;
+  std::optional<Id> focused_last_frame;
+  std::vector<Id> focusable;
+  std::vector<Id> focusable_last_frame;
+  std::set<std::uint64_t> used_ids;
+
+  // Accessibility.
+  bool access_active = false;
+  std::uint64_t root_id = 0;
+  std::vector<AccessNode> nodes;
+  std::unordered_map<std::uint64_t, std::size_t> node_index;
+
+  // Images.
+  std::map<std::string, SharedBytes, std::less<>> bytes;
+  std::map<std::tuple<std::string, int, int>, std::expected<TextureHandle, std::string>> images;
+  Rasteriser rasteriser;
+
+  // Fonts: the definitions, the sizes in pixels wanted per family, and the
+  // toolkit fonts built for them.
+  FontDefinitions font_defs;
+  std::map<std::string, std::set<int>> font_sizes;
+  std::map<std::pair<std::string, int>, ImFont*> fonts;
+  bool fonts_dirty = true;
+  float fonts_ppp = 0;
+  TextureHandle font_texture;
+
+  // Layout: widgets side by side inside Ui::horizontal.
+  struct Row {
+    bool active = false;
+    bool first = true;
+  } row;
+
+  // Plug-ins, shapes.
+  std::vector<std::shared_ptr<Plugin>> plugins;
+  bool record_shapes = false;
+  std::vector<PaintedShape> shapes;
+
+  void make_current() const { ImGui::SetCurrentContext(imgui); }
+  std::vector<Event> take_trickled(std::vector<Event> events);
+  void update_input(const RawInput& raw, std::vector<Event> events);
+  void feed_toolkit();
+  void rebuild_fonts();
+  ImFont* font_for(const FontId& font, float* draw_size);
+  void move_focus(bool backwards);
+  AccessTree build_tree() const;
+};
+
+}  // namespace tavrel::ui

@@ -1,0 +1,252 @@
+// The framework driven headless: frames, synthetic input, focus, viewport
+// commands, repaint requests, images, fonts, accessibility and plug-ins.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ui/app.h"
+#include "ui/harness.h"
+
+namespace tavrel::ui {
+namespace {
+
+TEST(Harness, ThreeFramesWithSyntheticInputFindAndClickAButton) {
+  Harness h;
+  int clicks = 0;
+  auto content = [&](Ui& ui) {
+    ui.label("Settings");
+    if (ui.button("Save").clicked) ++clicks;
+  };
+  h.frame(content);
+  const auto rect = h.rect_of("Save");
+  ASSERT_TRUE(rect.has_value());
+  EXPECT_GT(rect->width(), 10);
+  EXPECT_GT(rect->height(), 10);
+  EXPECT_GT(rect->min.y, h.rect_of("Settings")->min.y);
+
+  h.move_pointer(rect->center());
+  h.press();
+  h.frame(content);
+  EXPECT_EQ(clicks, 0);
+  h.release();
+  h.frame(content);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(h.rect_of("Save"), rect);
+}
+
+TEST(Harness, SeveralClicksInOneFrameReachTheWidgetsOneFrameEach) {
+  Harness h;
+  int clicks = 0;
+  std::vector<int> counts;
+  auto content = [&](Ui& ui) {
+    if (ui.button("Go").clicked) ++clicks;
+    for (const PointerClick& c : ui.ctx().input().clicks) {
+      if (!c.pressed) counts.push_back(c.count);
+    }
+  };
+  h.frame(content);
+  h.move_pointer(h.rect_of("Go")->center());
+  for (int i = 0; i < 2; ++i) {
+    h.press();
+    h.release();
+  }
+  const FrameOutput out = h.frame(content);
+  EXPECT_EQ(out.repaint_after, 0.0) << "the held-back events need another frame";
+  h.frames(3, content);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+}
+
+TEST(Harness, KeyNamesRoundTripAndAliases) {
+  for (int i = 0; i < kKeyCount; ++i) {
+    const Key k = static_cast<Key>(i);
+    EXPECT_EQ(key_from_name(key_name(k)), k) << key_name(k);
+  }
+  const std::pair<std::string_view, Key> aliases[] = {
+      {"A", Key::A}, {"a", Key::A}, {"3", Key::Num3}, {"Num3", Key::Num3},
+      {",", Key::Comma}, {"Comma", Key::Comma}, {"Enter", Key::Enter},
+      {"ArrowDown", Key::ArrowDown}, {"F5", Key::F5}, {"F35", Key::F35},
+  };
+  for (const auto& [name, key] : aliases) EXPECT_EQ(key_from_name(name), key) << name;
+  for (std::string_view bad : {"", "F36", "Shift", "enter", "AB"}) {
+    EXPECT_FALSE(key_from_name(bad).has_value()) << bad;
+  }
+}
+
+TEST(Harness, ViewportCommandsAndScreenshotsArriveInALaterFrame) {
+  Harness h({320, 200}, 2);
+  std::vector<event::Screenshot> shots;
+  int frame = 0;
+  auto content = [&](Ui& ui) {
+    if (frame == 0) {
+      ui.ctx().send_viewport_cmd(viewport::Title{"Doc"});
+      ui.ctx().send_viewport_cmd(viewport::Screenshot{42});
+    }
+    for (auto& s : ui.ctx().input().screenshots()) shots.push_back(s);
+  };
+  const FrameOutput first = h.frame(content);
+  ++frame;
+  ASSERT_EQ(first.commands.size(), 2u);
+  EXPECT_EQ(std::get<viewport::Title>(first.commands[0]).title, "Doc");
+  EXPECT_TRUE(shots.empty());
+  h.frame(content);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].user_data, 42u);
+  EXPECT_EQ(shots[0].image->width, 640);
+  EXPECT_EQ(shots[0].image->height, 400);
+}
+
+TEST(Harness, RepaintRequestsFromOtherThreadsWakeTheLoop) {
+  Harness h;
+  h.frames(3, [](Ui&) {});
+  EXPECT_FALSE(h.ctx().repaint_delay().has_value()) << "an idle window waits for input";
+  std::atomic<int> woken = 0;
+  h.ctx().set_waker([&] { ++woken; });
+  auto signal = h.ctx().repaint_signal();
+  std::thread([signal] { signal->request_repaint_after(30); }).join();
+  ASSERT_TRUE(h.ctx().repaint_delay().has_value());
+  EXPECT_GT(*h.ctx().repaint_delay(), 20);
+  std::thread([signal] { signal->request_repaint(); }).join();
+  EXPECT_EQ(h.ctx().repaint_delay(), 0.0);
+  EXPECT_EQ(woken, 2);
+  h.ctx().set_waker({});
+}
+
+TEST(Harness, CloseRequestReachesTheFrameAndCanBeCancelled) {
+  Harness h;
+  bool saw_close = false;
+  h.request_close();
+  const FrameOutput out = h.frame([&](Ui& ui) {
+    saw_close = ui.ctx().input().close_requested;
+    if (saw_close) ui.ctx().send_viewport_cmd(viewport::CancelClose{});
+  });
+  EXPECT_TRUE(saw_close);
+  ASSERT_EQ(out.commands.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<viewport::CancelClose>(out.commands[0]));
+}
+
+TEST(Harness, TabMovesFocusAndEnterClicksTheFocusedButton) {
+  Harness h;
+  int a = 0;
+  int b = 0;
+  auto content = [&](Ui& ui) {
+    if (ui.interact(ui.allocate_exact_size({20, 20}), Id::from("a"), Sense::clickable()).clicked) ++a;
+    if (ui.interact(ui.allocate_exact_size({20, 20}), Id::from("b"), Sense::clickable()).clicked) ++b;
+  };
+  h.frame(content);
+  h.key(Key::Tab);
+  h.frame(content);
+  EXPECT_EQ(h.ctx().focused(), Id::from("a"));
+  h.key(Key::Tab);
+  h.key(Key::Enter);
+  h.frame(content);
+  EXPECT_EQ(h.ctx().focused(), Id::from("b"));
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+  h.key(Key::Escape);
+  h.frame(content);
+  EXPECT_FALSE(h.ctx().focused().has_value());
+}
+
+TEST(Harness, AccessibilityTreeListsWidgetsOnlyWhileActive) {
+  Harness h;
+  h.frame([](Ui& ui) { ui.button("OK"); });
+  const AccessNode* ok = h.node("OK");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->role, Role::Button);
+  EXPECT_TRUE(ok->supports(AccessAction::Click));
+  const AccessNode* root = h.access_tree().find(h.access_tree().root);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->children, std::vector<std::uint64_t>{ok->id});
+
+  // A click request of assistive technology clicks the button.
+  int clicked = 0;
+  h.access_request(Id{ok->id}, AccessAction::Click);
+  h.frame([&](Ui& ui) { clicked += ui.button("OK").clicked; });
+  EXPECT_EQ(clicked, 1);
+
+  h.ctx().set_accessibility_active(false);
+  EXPECT_FALSE(h.frame([](Ui& ui) { ui.button("OK"); }).access.has_value());
+}
+
+struct CountingPlugin : Plugin {
+  int passes = 0;
+  std::size_t last_nodes = 0;
+  std::vector<Event> inject;
+  std::string_view debug_name() const override { return "counting"; }
+  void input_hook(Context&, RawInput& input) override {
+    for (auto& e : inject) input.events.push_back(e);
+    inject.clear();
+  }
+  void output_hook(Context&, const FrameOutput& out) override {
+    ++passes;
+    last_nodes = out.access ? out.access->nodes.size() : 0;
+  }
+};
+
+TEST(Harness, PluginsExtendTheInputAndSeeTheOutput) {
+  Harness h;
+  auto plugin = std::make_shared<CountingPlugin>();
+  h.ctx().add_plugin(plugin);
+  std::string typed;
+  auto content = [&](Ui& ui) {
+    typed += ui.ctx().input().text();
+    ui.button("A");
+  };
+  h.frame(content);
+  plugin->inject.push_back(event::Text{"hé"});
+  h.frame(content);
+  EXPECT_EQ(plugin->passes, 2);
+  EXPECT_EQ(plugin->last_nodes, 2u);  // the window and the button
+  EXPECT_EQ(typed, "hé");
+}
+
+TEST(Harness, KeyPressesAreCountedAndConsumedWithinTheFrame) {
+  Harness h;
+  int counted = -1;
+  int consumed = -1;
+  int left = -1;
+  h.key(Key::S, {.ctrl = true});
+  h.key(Key::S, {.ctrl = true});
+  h.key(Key::S);
+  h.frame([&](Ui& ui) {
+    auto& in = ui.ctx().input_mut();
+    counted = in.key_pressed_count(Key::S);
+    consumed = in.count_and_consume_key({.command = true}, Key::S);
+    left = in.key_pressed_count(Key::S);
+  });
+  EXPECT_EQ(counted, 3);
+  EXPECT_EQ(consumed, 2);
+  EXPECT_EQ(left, 1);
+}
+
+TEST(Harness, FontsMeasureTextInEachFamily) {
+  Harness h;
+  h.frame([](Ui&) {});
+  const float prop = h.ctx().text_width({"proportional", 14}, "iiii");
+  EXPECT_GT(prop, 0);
+  // A family or size not built yet is measured with the nearest font that is,
+  // and built for the next frame.
+  const float early_mono = h.ctx().text_width({"monospace", 14}, "iiii");
+  const float early_big = h.ctx().text_width({"proportional", 28}, "iiii");
+  EXPECT_EQ(early_mono, prop);
+  EXPECT_EQ(early_big, 2 * prop);
+  h.frame([](Ui&) {});
+  const float mono = h.ctx().text_width({"monospace", 14}, "iiii");
+  const float big = h.ctx().text_width({"proportional", 28}, "iiii");
+  EXPECT_GT(mono, 2 * prop) << "monospace gives the narrow i a full cell";
+  EXPECT_GT(big, 1.4 * prop);
+  EXPECT_LT(big, 2.6 * prop);
+
+  // Broken font data falls back to the toolkit's own face.
+  FontDefinitions broken;
+  broken.data["bad"] = {std::make_shared<const std::vector<std::uint8_t>>(100, 7), 0};
+  broken.families["proportional"] = {"bad"};
+  h.ctx().set_fonts(broken);
+  h.frame([](Ui& ui) { ui.label("still drawn"); });
+  EXPECT_GT(h.ctx().text_width({"proportional", 14}, "iiii"), 0);
+}
+
+}  // namespace
+}  // namespace tavrel::ui

@@ -1,0 +1,186 @@
+// Images under bytes:// addresses: SVG rasterised and PNG decoded at exact
+// pixel sizes, cached per address and size; and the settings store.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ui/harness.h"
+#include "ui/storage.h"
+
+namespace tavrel::ui {
+namespace {
+
+SharedBytes bytes_of(std::string_view s) {
+  return std::make_shared<const std::vector<std::uint8_t>>(s.begin(), s.end());
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
+}
+
+void chunk(std::string& out, std::string_view type, const std::string& data) {
+  put32(out, static_cast<std::uint32_t>(data.size()));
+  std::string body(type);
+  body += data;
+  out += body;
+  put32(out, static_cast<std::uint32_t>(
+                 crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+// A w × h RGBA PNG whose left half is opaque red and right half transparent.
+std::string make_png(int w, int h) {
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';
+    for (int x = 0; x < w; ++x) raw += x < w / 2 ? std::string("\xff\x00\x00\xff", 4) : std::string(4, '\0');
+  }
+  uLongf len = compressBound(raw.size());
+  std::string z(len, '\0');
+  compress(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
+           raw.size());
+  z.resize(len);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  put32(ihdr, w);
+  put32(ihdr, h);
+  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+  chunk(png, "IHDR", ihdr);
+  chunk(png, "IDAT", z);
+  chunk(png, "IEND", "");
+  return png;
+}
+
+constexpr std::string_view kSquareSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<rect x="0" y="0" width="12" height="24" fill="#00ff00"/></svg>)";
+
+TEST(Images, SvgIsRasterisedAtEachExactSizeOnceAndCached) {
+  Harness h;
+  h.frame([](Ui&) {});
+  h.ctx().include_bytes("bytes://t/half.svg", bytes_of(kSquareSvg));
+  const std::size_t before = h.created_textures();
+  for (int side : {7, 24, 61}) {
+    auto tex = h.ctx().image_texture("bytes://t/half.svg", side, side);
+    ASSERT_TRUE(tex.has_value()) << tex.error();
+    EXPECT_EQ(tex->size(), (Vec2{float(side), float(side)}));
+    const ColorImage* px = h.texture_pixels(tex->id());
+    ASSERT_NE(px, nullptr);
+    const Color32 left = px->pixel(side / 4, side / 2);
+    EXPECT_EQ(left, (Color32{0, 255, 0, 255})) << side;
+    EXPECT_EQ(px->pixel(side - 1, side / 2).a, 0) << side;
+  }
+  auto again = h.ctx().image_texture("bytes://t/half.svg", 24, 24);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(h.created_textures(), before + 3) << "a size already made is reused";
+}
+
+TEST(Images, PngIsDecodedAndScaledToTheRequestedSize) {
+  Harness h;
+  h.frame([](Ui&) {});
+  h.ctx().include_bytes("bytes://t/a.png", bytes_of(make_png(8, 4)));
+  for (auto [w, ht] : {std::pair{8, 4}, std::pair{16, 8}}) {
+    auto tex = h.ctx().image_texture("bytes://t/a.png", w, ht);
+    ASSERT_TRUE(tex.has_value()) << tex.error();
+    const ColorImage* px = h.texture_pixels(tex->id());
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px->width, w);
+    EXPECT_EQ(px->height, ht);
+    EXPECT_EQ(px->pixel(0, 0), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(px->pixel(w - 1, ht - 1).a, 0);
+  }
+}
+
+TEST(Images, BadImagesAndSizesGiveErrorsNotTextures) {
+  Harness h;
+  h.frame([](Ui&) {});
+  h.ctx().include_bytes("bytes://t/junk.png", bytes_of("not an image"));
+  h.ctx().include_bytes("bytes://t/junk.svg", bytes_of("<svg"));
+  h.ctx().include_bytes("bytes://t/ok.svg", bytes_of(kSquareSvg));
+  const std::size_t before = h.created_textures();
+  EXPECT_FALSE(h.ctx().image_texture("bytes://t/junk.png", 8, 8).has_value());
+  EXPECT_FALSE(h.ctx().image_texture("bytes://t/junk.svg", 8, 8).has_value());
+  EXPECT_FALSE(h.ctx().image_texture("bytes://t/missing.svg", 8, 8).has_value());
+  for (auto [w, ht] : {std::pair{0, 8}, std::pair{-1, 8}, std::pair{8, 8193}}) {
+    EXPECT_FALSE(h.ctx().image_texture("bytes://t/ok.svg", w, ht).has_value()) << w << "x" << ht;
+  }
+  EXPECT_EQ(h.created_textures(), before);
+}
+
+TEST(Images, DroppedTextureHandlesAreFreedAtTheEndOfTheFrame) {
+  Harness h;
+  h.frame([](Ui&) {});
+  const std::size_t before = h.live_textures();
+  {
+    TextureHandle t = h.ctx().load_texture("t", ColorImage::filled(2, 2, Color32::white()));
+    EXPECT_EQ(h.live_textures(), before + 1);
+  }
+  h.frame([](Ui&) {});
+  EXPECT_EQ(h.live_textures(), before);
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tavrel-ui-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(SettingsFile, StringsRoundTripWithAnyCharacters) {
+  const auto path = dir_ / "sub" / "settings.txt";
+  {
+    auto store = FileStorage::open(path);
+    ASSERT_TRUE(store.has_value());
+    EXPECT_FALSE(store->get_string("tavrel").has_value());
+    store->set_string("tavrel", "{\"a\":\"x\ty\\n\"}\nline two\r\\");
+    store->set_string("key\twith\ttabs", "");
+    ASSERT_TRUE(store->flush().has_value());
+  }
+  auto again = FileStorage::open(path);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->get_string("tavrel"), "{\"a\":\"x\ty\\n\"}\nline two\r\\");
+  EXPECT_EQ(again->get_string("key\twith\ttabs"), "");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsFile, KeepsPermissionsAndSkipsDamagedLines) {
+  const auto path = dir_ / "settings.txt";
+  std::filesystem::create_directories(dir_);
+  std::ofstream(path) << "tavrel-settings 1\ngood\tvalue\nno tab here\nbad\\q\tx\nalso\tgood\\n\n";
+  ::chmod(path.c_str(), 0640);
+  auto store = FileStorage::open(path);
+  ASSERT_TRUE(store.has_value());
+  EXPECT_EQ(store->get_string("good"), "value");
+  EXPECT_EQ(store->get_string("also"), "good\n");
+  EXPECT_FALSE(store->get_string("bad\\q").has_value());
+  store->set_string("new", "1");
+  ASSERT_TRUE(store->flush().has_value());
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // Nothing but the file itself is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(SettingsFile, AFolderThatCannotBeMadeIsASettingsError) {
+  std::filesystem::create_directories(dir_);
+  std::ofstream(dir_ / "file") << "x";
+  auto store = FileStorage::open(dir_ / "file" / "s.txt");
+  ASSERT_TRUE(store.has_value());
+  store->set_string("a", "b");
+  auto flushed = store->flush();
+  ASSERT_FALSE(flushed.has_value());
+  EXPECT_EQ(flushed.error().kind(), Error::Kind::Settings);
+}
+
+}  // namespace
+}  // namespace tavrel::ui
