@@ -147,3 +147,16 @@ std::expected<ColorImage, std::string> Rasteriser::rasterise(
 }
 
 }  // namespace tavrel::ui
+
+#include "ui/images.h"
+
+namespace tavrel::ui {
+
+std::expected<ColorImage, std::string> rasterise_image(const std::vector<std::uint8_t>& bytes,
+                                                       std::string_view uri, int width,
+                                                       int height) {
+  Rasteriser r;
+  return r.rasterise(bytes, uri, width, height);
+}
+
+}  // namespace tavrel::ui

@@ -1,0 +1,86 @@
+#include "desktop.h"
+
+#include "ui/buttons.h"
+#include "ui/icons.h"
+#include "ui/images.h"
+
+namespace tavrel::desktop {
+namespace {
+
+constexpr ui::Color32 kAccent = ui::Color32::rgb(27, 99, 224);
+constexpr ui::Color32 kInk = ui::Color32::rgb(94, 94, 102);
+constexpr ui::Color32 kHover = ui::Color32::rgb(232, 232, 235);
+
+// The program's icon: the document icon in the accent colour, 256 pixels a side.
+std::optional<ui::ColorImage> program_icon() {
+  for (const auto& entry : ui::icons::table()) {
+    if (entry.first != "file-text") continue;
+    const ui::icons::SvgIconSet set({&entry, 1}, {"#1b63e0", std::nullopt}, "", "");
+    const auto bytes = set.source(entry.first).bytes;
+    auto image = ui::rasterise_image(*bytes, "icon.svg", 256, 256);
+    if (image) return std::move(*image);
+  }
+  // Without an icon the window still opens.
+  return std::nullopt;
+}
+
+class FirstWindow : public ui::App {
+ public:
+  FirstWindow() {
+    style_.idle = {0, {}, {}, kInk};
+    style_.hovered = {0, {}, kHover, kInk};
+    style_.pressed = {0, {}, ui::Color32::rgb(218, 218, 222), kInk};
+    style_.selected = {0, {}, ui::Color32::rgb(232, 240, 254), kAccent};
+    style_.corner_radius = ui::CornerRadius::same(6);
+    style_.focus_width = 1;
+    style_.focus_color = kAccent;
+  }
+
+  void ui(ui::Context& ctx) override {
+    ctx.central_panel([&](ui::Ui& ui) {
+      ui.horizontal([&](ui::Ui& row) {
+        for (const char* name : {"house", "folder-open", "printer", "settings"}) {
+          ui::buttons::IconButton button{name, {28, 28}, &style_, name == selected_};
+          const auto r = button.show(row, [name](ui::Ui& u, ui::Rect rect, ui::Color32 tint) {
+            ui::icons::paint(u, rect, name, 14, tint);
+          });
+          if (r.clicked) selected_ = name;
+          row.hover_text(r, name);
+        }
+      });
+      ui.add_space(24);
+      // The document icon twice, in the accent colour and in the ink colour.
+      const ui::Rect area = ui.allocate_exact_size({208, 96});
+      ui::icons::paint(ui, {area.min, area.min + ui::Vec2{96, 96}}, "file-text", 96, kAccent);
+      ui::icons::paint(ui, {area.min + ui::Vec2{112, 0}, area.max}, "file-text", 96, kInk);
+      ui.add_space(16);
+      ui.label("Tavrel");
+      ui.label("Open a PDF file to start.");
+    });
+  }
+
+ private:
+  ui::buttons::IconButtonStyle style_;
+  std::string selected_ = "house";
+};
+
+}  // namespace
+
+ui::WindowOptions window_options(std::optional<std::filesystem::path> settings_path) {
+  ui::WindowOptions o;
+  o.title = "Tavrel";
+  o.app_id = "org.tavrel.Tavrel";
+  o.inner_size = {1440, 920};
+  o.min_inner_size = ui::Vec2{820, 520};
+  o.drag_and_drop = true;
+  o.icon = program_icon();
+  o.settings_path = std::move(settings_path);
+  return o;
+}
+
+std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationContext& cc) {
+  (void)cc;
+  return std::make_unique<FirstWindow>();
+}
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,172 @@
+// The desktop program's window on a virtual X display: it opens at its size,
+// draws, and answers a screenshot command with what it drew.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "desktop.h"
+
+namespace tavrel::desktop {
+namespace {
+
+// An Xvfb server on a free display number, for the life of the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      error_ = "pipe failed";
+      return;
+    }
+    const std::string fd = std::to_string(fds[1]);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // The server ends with the test, even when the test dies.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::close(fds[0]);
+      ::execlp(TAVREL_XVFB, TAVREL_XVFB, "-displayfd", fd.c_str(), "-screen", "0",
+               "1920x1080x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid_ < 0) {
+      ::close(fds[0]);
+      pid_ = 0;
+      error_ = "fork failed";
+      return;
+    }
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 30000) > 0) {
+      char c = 0;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty()) {
+      error_ = std::string("the virtual display did not start (") + TAVREL_XVFB +
+               ", package xvfb)";
+      return;
+    }
+    display_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+  std::string error_;
+};
+
+// Runs the program's own window and asks it for a screenshot once it has drawn.
+struct Seen {
+  int frames = 0;
+  std::shared_ptr<const ui::ColorImage> shot;
+  float pixels_per_point = 0;
+  ui::Rect screen;
+};
+
+class Probe : public ui::App {
+ public:
+  Probe(std::unique_ptr<ui::App> inner, Seen& seen) : inner_(std::move(inner)), seen_(seen) {}
+  void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override {
+    inner_->raw_input_hook(ctx, input);
+  }
+  void logic(ui::Context& ctx) override {
+    for (const auto& s : ctx.input().screenshots()) {
+      if (s.user_data == 7) {
+        seen_.shot = s.image;
+        seen_.pixels_per_point = ctx.input().pixels_per_point;
+        seen_.screen = ctx.input().screen_rect;
+        ctx.send_viewport_cmd(ui::viewport::Close{});
+      }
+    }
+    inner_->logic(ctx);
+  }
+  void ui(ui::Context& ctx) override {
+    inner_->ui(ctx);
+    ++seen_.frames;
+    if (seen_.frames == 3) ctx.send_viewport_cmd(ui::viewport::Screenshot{7});
+    // Keep frames coming until the picture is back; give up after many.
+    if (!seen_.shot) ctx.request_repaint();
+    if (seen_.frames > 300) ctx.send_viewport_cmd(ui::viewport::Close{});
+  }
+  std::array<float, 4> clear_color() const override { return inner_->clear_color(); }
+
+ private:
+  std::unique_ptr<ui::App> inner_;
+  Seen& seen_;
+};
+
+int count_near(const ui::ColorImage& img, ui::Color32 c) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const ui::Color32 p = img.pixel(x, y);
+      if (std::abs(p.r - c.r) <= 3 && std::abs(p.g - c.g) <= 3 && std::abs(p.b - c.b) <= 3) ++n;
+    }
+  }
+  return n;
+}
+
+TEST(DesktopWindow, OpensAtItsSizeAndAScreenshotShowsTheIconInTwoTints) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  const auto settings = std::filesystem::temp_directory_path() /
+                        ("tavrel-window-test-" + std::to_string(::getpid())) / "settings.txt";
+  auto options = window_options(settings);
+  options.vsync = false;
+  Seen seen;
+  auto ran = ui::run(kAppName, options, [&](ui::CreationContext& cc)
+                         -> std::expected<std::unique_ptr<ui::App>, std::string> {
+    auto inner = create_app(cc);
+    if (!inner) return std::unexpected(inner.error());
+    return std::make_unique<Probe>(std::move(*inner), seen);
+  });
+  std::filesystem::remove_all(settings.parent_path());
+  ASSERT_TRUE(ran.has_value()) << ran.error().display();
+  ASSERT_TRUE(seen.shot) << "no screenshot after " << seen.frames << " frames";
+  const ui::ColorImage& img = *seen.shot;
+  EXPECT_EQ(seen.pixels_per_point, 1);
+  EXPECT_EQ(seen.screen.size(), (ui::Vec2{1440, 920}));
+  EXPECT_EQ(img.width, 1440);
+  EXPECT_EQ(img.height, 920);
+  if (const char* out = std::getenv("TAVREL_SAVE_SCREENSHOT")) {
+    std::ofstream ppm(out, std::ios::binary);
+    ppm << "P6\n" << img.width << " " << img.height << "\n255\n";
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+      ppm.write(reinterpret_cast<const char*>(&img.rgba[i]), 3);
+    }
+  }
+  // The document icon drawn in the accent colour and in the ink colour.
+  EXPECT_GT(count_near(img, ui::Color32::rgb(27, 99, 224)), 300);
+  EXPECT_GT(count_near(img, ui::Color32::rgb(94, 94, 102)), 300);
+  EXPECT_GT(count_near(img, img.pixel(img.width - 1, img.height - 1)),
+            img.width * img.height / 2)
+      << "mostly background";
+}
+
+}  // namespace
+}  // namespace tavrel::desktop

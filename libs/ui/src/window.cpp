@@ -1,0 +1,490 @@
+// The window back end: GLFW for the window and its events, OpenGL (through
+// the toolkit's OpenGL 3 renderer) for drawing. The toolkit's own GLFW back
+// end is not used: it writes device state straight into the toolkit, past
+// the event list that injected input and the harness rely on.
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "context_impl.h"
+#include "platform/files.h"
+#include "ui/app.h"
+
+namespace tavrel::ui {
+namespace {
+
+std::string g_glfw_error;
+
+void on_glfw_error(int, const char* text) { g_glfw_error = text != nullptr ? text : "unknown"; }
+
+std::string last_glfw_error() {
+  return g_glfw_error.empty() ? std::string("no reason given") : g_glfw_error;
+}
+
+struct GlTextures : TextureBackend {
+  std::uint64_t create(const ColorImage& image, std::string_view) override {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.rgba.empty() ? nullptr : image.rgba.data());
+    // Texture names start at 1, so 0 stays "no texture".
+    return tex;
+  }
+  void destroy(std::uint64_t handle) override {
+    const GLuint tex = static_cast<GLuint>(handle);
+    glDeleteTextures(1, &tex);
+  }
+};
+
+Modifiers modifiers_of(int mods) {
+  Modifiers m;
+  m.alt = (mods & GLFW_MOD_ALT) != 0;
+  m.ctrl = (mods & GLFW_MOD_CONTROL) != 0;
+  m.shift = (mods & GLFW_MOD_SHIFT) != 0;
+  m.command = m.ctrl;
+  return m;
+}
+
+std::optional<Key> key_of(int key, int scancode) {
+  // Printable keys by the character of the current layout.
+  if (const char* name = glfwGetKeyName(key, scancode); name != nullptr && name[0] != 0) {
+    std::string n(name);
+    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') n[0] = static_cast<char>(n[0] - 'a' + 'A');
+    if (auto k = key_from_name(n)) return k;
+  }
+  if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) {
+    return static_cast<Key>(static_cast<int>(Key::A) + key - GLFW_KEY_A);
+  }
+  if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) {
+    return static_cast<Key>(static_cast<int>(Key::Num0) + key - GLFW_KEY_0);
+  }
+  if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) {
+    return static_cast<Key>(static_cast<int>(Key::Num0) + key - GLFW_KEY_KP_0);
+  }
+  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F25) {
+    return static_cast<Key>(static_cast<int>(Key::F1) + key - GLFW_KEY_F1);
+  }
+  switch (key) {
+    case GLFW_KEY_DOWN: return Key::ArrowDown;
+    case GLFW_KEY_LEFT: return Key::ArrowLeft;
+    case GLFW_KEY_RIGHT: return Key::ArrowRight;
+    case GLFW_KEY_UP: return Key::ArrowUp;
+    case GLFW_KEY_ESCAPE: return Key::Escape;
+    case GLFW_KEY_TAB: return Key::Tab;
+    case GLFW_KEY_BACKSPACE: return Key::Backspace;
+    case GLFW_KEY_ENTER:
+    case GLFW_KEY_KP_ENTER: return Key::Enter;
+    case GLFW_KEY_SPACE: return Key::Space;
+    case GLFW_KEY_INSERT: return Key::Insert;
+    case GLFW_KEY_DELETE: return Key::Delete;
+    case GLFW_KEY_HOME: return Key::Home;
+    case GLFW_KEY_END: return Key::End;
+    case GLFW_KEY_PAGE_UP: return Key::PageUp;
+    case GLFW_KEY_PAGE_DOWN: return Key::PageDown;
+    case GLFW_KEY_KP_ADD: return Key::Plus;
+    case GLFW_KEY_KP_SUBTRACT: return Key::Minus;
+    case GLFW_KEY_KP_DECIMAL: return Key::Period;
+    case GLFW_KEY_KP_DIVIDE: return Key::Slash;
+    case GLFW_KEY_KP_EQUAL: return Key::Equals;
+    default: return std::nullopt;
+  }
+}
+
+// What the callbacks collected since the last frame.
+struct Pending {
+  std::vector<Event> events;
+  std::vector<std::string> dropped;
+  bool close_requested = false;
+  bool focused = true;
+  Modifiers modifiers;
+  Vec2 pointer;
+  float to_points = 1;
+};
+
+Pending& pending_of(GLFWwindow* w) { return *static_cast<Pending*>(glfwGetWindowUserPointer(w)); }
+
+void on_cursor(GLFWwindow* w, double x, double y) {
+  Pending& p = pending_of(w);
+  p.pointer = {static_cast<float>(x) * p.to_points, static_cast<float>(y) * p.to_points};
+  p.events.push_back(event::PointerMoved{p.pointer});
+}
+
+void on_enter(GLFWwindow* w, int entered) {
+  if (!entered) pending_of(w).events.push_back(event::PointerGone{});
+}
+
+void on_button(GLFWwindow* w, int button, int action, int mods) {
+  Pending& p = pending_of(w);
+  PointerButton b = PointerButton::Primary;
+  switch (button) {
+    case GLFW_MOUSE_BUTTON_LEFT: b = PointerButton::Primary; break;
+    case GLFW_MOUSE_BUTTON_RIGHT: b = PointerButton::Secondary; break;
+    case GLFW_MOUSE_BUTTON_MIDDLE: b = PointerButton::Middle; break;
+    case GLFW_MOUSE_BUTTON_4: b = PointerButton::Extra1; break;
+    case GLFW_MOUSE_BUTTON_5: b = PointerButton::Extra2; break;
+    default: return;
+  }
+  p.modifiers = modifiers_of(mods);
+  p.events.push_back(event::PointerButton{p.pointer, b, action == GLFW_PRESS, p.modifiers});
+}
+
+void on_scroll(GLFWwindow* w, double x, double y) {
+  Pending& p = pending_of(w);
+  p.events.push_back(event::Wheel{WheelUnit::Line, {static_cast<float>(x), static_cast<float>(y)},
+                                  p.modifiers});
+}
+
+void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+  Pending& p = pending_of(w);
+  p.modifiers = modifiers_of(mods);
+  const auto k = key_of(key, scancode);
+  if (!k) return;
+  const bool pressed = action != GLFW_RELEASE;
+  p.events.push_back(event::Key{*k, pressed, action == GLFW_REPEAT, p.modifiers});
+  if (pressed && p.modifiers.ctrl && !p.modifiers.alt) {
+    if (*k == Key::C) p.events.push_back(event::Copy{});
+    if (*k == Key::X) p.events.push_back(event::Cut{});
+    if (*k == Key::V) {
+      const char* text = glfwGetClipboardString(w);
+      p.events.push_back(event::Paste{text != nullptr ? text : ""});
+    }
+  }
+}
+
+void on_char(GLFWwindow* w, unsigned int codepoint) {
+  std::string text;
+  const char32_t c = codepoint;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (c >> 18));
+    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  pending_of(w).events.push_back(event::Text{std::move(text)});
+}
+
+void on_focus(GLFWwindow* w, int focused) {
+  Pending& p = pending_of(w);
+  p.focused = focused != 0;
+  p.events.push_back(event::WindowFocused{p.focused});
+}
+
+void on_drop(GLFWwindow* w, int count, const char** paths) {
+  for (int i = 0; i < count; ++i) pending_of(w).dropped.emplace_back(paths[i]);
+}
+
+void on_close(GLFWwindow* w) {
+  // The application decides: the next frame sees the request and may cancel.
+  pending_of(w).close_requested = true;
+  glfwSetWindowShouldClose(w, GLFW_FALSE);
+}
+
+class Cursors {
+ public:
+  ~Cursors() {
+    for (GLFWcursor* c : cursors_) {
+      if (c != nullptr) glfwDestroyCursor(c);
+    }
+  }
+  void set(GLFWwindow* w, CursorIcon icon) {
+    if (icon == current_) return;
+    current_ = icon;
+    const int i = static_cast<int>(icon);
+    if (icon != CursorIcon::Default && cursors_[i] == nullptr) {
+      int shape = GLFW_ARROW_CURSOR;
+      switch (icon) {
+        case CursorIcon::PointingHand: shape = GLFW_HAND_CURSOR; break;
+        case CursorIcon::Text: shape = GLFW_IBEAM_CURSOR; break;
+        case CursorIcon::ResizeHorizontal: shape = GLFW_HRESIZE_CURSOR; break;
+        case CursorIcon::ResizeVertical: shape = GLFW_VRESIZE_CURSOR; break;
+        case CursorIcon::Move:
+        case CursorIcon::Grab:
+        case CursorIcon::Grabbing: shape = GLFW_CROSSHAIR_CURSOR; break;
+        default: break;
+      }
+      cursors_[i] = glfwCreateStandardCursor(shape);
+    }
+    glfwSetCursor(w, icon == CursorIcon::Default ? nullptr : cursors_[i]);
+  }
+
+ private:
+  CursorIcon current_ = CursorIcon::Default;
+  GLFWcursor* cursors_[16] = {};
+};
+
+// The frame just drawn, read back from the back buffer, top row first.
+std::shared_ptr<const ColorImage> read_back(int width, int height) {
+  auto img = std::make_shared<ColorImage>();
+  img->width = width;
+  img->height = height;
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  img->rgba.resize(raw.size());
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(&raw[static_cast<std::size_t>(height - 1 - y) * row], row, &img->rgba[y * row]);
+  }
+  // The window is opaque whatever the framebuffer's alpha holds.
+  for (std::size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = 255;
+  return img;
+}
+
+struct GlfwSession {
+  bool ok = false;
+  GlfwSession() {
+    glfwSetErrorCallback(on_glfw_error);
+    ok = glfwInit() == GLFW_TRUE;
+  }
+  ~GlfwSession() {
+    if (ok) glfwTerminate();
+  }
+};
+
+}  // namespace
+
+std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
+                               AppCreator creator) {
+  GlfwSession session;
+  if (!session.ok) return std::unexpected(Error(Error::Kind::WindowSystem, last_glfw_error()));
+
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+  const std::string app_id = options.app_id.empty() ? std::string(app_name) : options.app_id;
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_id.c_str());
+  const std::string title = options.title.empty() ? std::string(app_name) : options.title;
+  const int width = std::clamp(static_cast<int>(std::lround(options.inner_size.x)), 1, 16384);
+  const int height = std::clamp(static_cast<int>(std::lround(options.inner_size.y)), 1, 16384);
+  GLFWwindow* window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+  if (window == nullptr) return std::unexpected(Error(Error::Kind::Graphics, last_glfw_error()));
+  struct WindowGuard {
+    GLFWwindow* w;
+    ~WindowGuard() { glfwDestroyWindow(w); }
+  } window_guard{window};
+
+  Pending pending;
+  glfwSetWindowUserPointer(window, &pending);
+  glfwSetCursorPosCallback(window, on_cursor);
+  glfwSetCursorEnterCallback(window, on_enter);
+  glfwSetMouseButtonCallback(window, on_button);
+  glfwSetScrollCallback(window, on_scroll);
+  glfwSetKeyCallback(window, on_key);
+  glfwSetCharCallback(window, on_char);
+  glfwSetWindowFocusCallback(window, on_focus);
+  glfwSetWindowCloseCallback(window, on_close);
+  if (options.drag_and_drop) glfwSetDropCallback(window, on_drop);
+  if (options.min_inner_size) {
+    glfwSetWindowSizeLimits(window, static_cast<int>(options.min_inner_size->x),
+                            static_cast<int>(options.min_inner_size->y), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+  }
+  if (options.icon && options.icon->width > 0 && options.icon->height > 0) {
+    GLFWimage icon{options.icon->width, options.icon->height,
+                   const_cast<unsigned char*>(options.icon->rgba.data())};
+    glfwSetWindowIcon(window, 1, &icon);
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(options.vsync ? 1 : 0);
+
+  GlTextures textures;
+  auto ctx = std::make_unique<Context>(textures);
+  ctx->set_waker([] { glfwPostEmptyEvent(); });
+  ctx->set_clipboard_reader([window] {
+    const char* text = glfwGetClipboardString(window);
+    return std::string(text != nullptr ? text : "");
+  });
+  ctx->impl().make_current();
+  if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+    return std::unexpected(Error(Error::Kind::Graphics, "the OpenGL 3 renderer did not start"));
+  }
+  // The renderer's own font texture gives way to the context's.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  struct RendererGuard {
+    ~RendererGuard() { ImGui_ImplOpenGL3_Shutdown(); }
+  };
+  auto renderer_guard = std::make_unique<RendererGuard>();
+
+  std::unique_ptr<Storage> storage;
+  std::filesystem::path settings_path =
+      options.settings_path ? *options.settings_path : settings_file(app_name);
+  if (!settings_path.empty()) {
+    auto file = FileStorage::open(settings_path);
+    if (file) {
+      storage = std::make_unique<FileStorage>(std::move(*file));
+    } else {
+      std::fprintf(stderr, "%s\n", file.error().display().c_str());
+    }
+  }
+  if (!storage) storage = std::make_unique<MemoryStorage>();
+
+  CreationContext creation{*ctx, *storage};
+  auto made = creator(creation);
+  if (!made) return std::unexpected(Error(Error::Kind::Creation, made.error()));
+  std::unique_ptr<App> app = std::move(*made);
+
+  Cursors cursors;
+  using Clock = std::chrono::steady_clock;
+  auto last_save = Clock::now();
+  bool close_next = false;
+  bool first = true;
+  auto save = [&] {
+    app->save(*storage);
+    if (auto flushed = storage->flush(); !flushed) {
+      std::fprintf(stderr, "%s\n", flushed.error().display().c_str());
+    }
+  };
+
+  for (;;) {
+    // Wait for input or for the next repaint that was asked for.
+    for (;;) {
+      if (first || !pending.events.empty() || !pending.dropped.empty() ||
+          pending.close_requested || close_next) {
+        glfwPollEvents();
+        break;
+      }
+      const auto delay = ctx->repaint_delay();
+      const double save_in =
+          app->auto_save_interval() -
+          std::chrono::duration<double>(Clock::now() - last_save).count();
+      if (delay && *delay <= 0) {
+        glfwPollEvents();
+        break;
+      }
+      double wait = std::max(0.001, save_in);
+      if (delay) wait = std::min(wait, *delay);
+      glfwWaitEventsTimeout(wait);
+      if (!pending.events.empty() || !pending.dropped.empty() || pending.close_requested) break;
+      if (ctx->repaint_delay().value_or(1) <= 0) break;
+      if (std::chrono::duration<double>(Clock::now() - last_save).count() >=
+          app->auto_save_interval()) {
+        break;
+      }
+    }
+    first = false;
+
+    int win_w = 0;
+    int win_h = 0;
+    int fb_w = 0;
+    int fb_h = 0;
+    float scale_x = 1;
+    float scale_y = 1;
+    glfwGetWindowSize(window, &win_w, &win_h);
+    glfwGetFramebufferSize(window, &fb_w, &fb_h);
+    glfwGetWindowContentScale(window, &scale_x, &scale_y);
+    const float ppp = scale_x > 0 ? scale_x : 1;
+    // Window coordinates to points: through framebuffer pixels.
+    const float px_per_coord = win_w > 0 ? static_cast<float>(fb_w) / win_w : 1;
+    pending.to_points = px_per_coord / ppp;
+
+    RawInput raw;
+    raw.screen_rect = Rect{{0, 0}, {fb_w / ppp, fb_h / ppp}};
+    raw.pixels_per_point = ppp;
+    raw.time = glfwGetTime();
+    raw.focused = pending.focused;
+    raw.modifiers = pending.modifiers;
+    raw.events = std::move(pending.events);
+    pending.events.clear();
+    raw.dropped_files = std::move(pending.dropped);
+    pending.dropped.clear();
+    raw.close_requested = pending.close_requested || close_next;
+    pending.close_requested = false;
+    close_next = false;
+
+    const FrameOutput out = run_app_frame(*ctx, *app, std::move(raw));
+    const bool closing = ctx->input().close_requested;
+
+    ctx->impl().make_current();
+    glViewport(0, 0, fb_w, fb_h);
+    const auto clear = app->clear_color();
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+    bool cancel_close = false;
+    for (const ViewportCommand& command : out.commands) {
+      if (const auto* s = std::get_if<viewport::Screenshot>(&command)) {
+        pending.events.push_back(event::Screenshot{s->user_data, read_back(fb_w, fb_h)});
+      } else if (const auto* t = std::get_if<viewport::Title>(&command)) {
+        glfwSetWindowTitle(window, t->title.c_str());
+      } else if (std::holds_alternative<viewport::Focus>(command)) {
+        if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) glfwRestoreWindow(window);
+        glfwShowWindow(window);
+        glfwFocusWindow(window);
+      } else if (const auto* m = std::get_if<viewport::Minimized>(&command)) {
+        if (m->minimized) {
+          glfwIconifyWindow(window);
+        } else {
+          glfwRestoreWindow(window);
+        }
+      } else if (std::holds_alternative<viewport::Close>(command)) {
+        close_next = true;
+      } else if (std::holds_alternative<viewport::CancelClose>(command)) {
+        cancel_close = true;
+      } else if (const auto* f = std::get_if<viewport::Fullscreen>(&command)) {
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+        if (f->fullscreen && mode != nullptr) {
+          glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height,
+                               mode->refreshRate);
+        } else if (!f->fullscreen) {
+          glfwSetWindowMonitor(window, nullptr, 40, 40, win_w, win_h, GLFW_DONT_CARE);
+        }
+      } else if (const auto* s = std::get_if<viewport::InnerSize>(&command)) {
+        glfwSetWindowSize(window, static_cast<int>(std::lround(s->size.x * ppp / px_per_coord)),
+                          static_cast<int>(std::lround(s->size.y * ppp / px_per_coord)));
+      } else if (const auto* u = std::get_if<viewport::OpenUrl>(&command)) {
+        if (auto spawned = platform::spawn_detached({"xdg-open", u->url}); !spawned) {
+          std::fprintf(stderr, "opening %s: %s\n", u->url.c_str(),
+                       spawned.error().display().c_str());
+        }
+      }
+    }
+    glfwSwapBuffers(window);
+    if (out.copied_text) glfwSetClipboardString(window, out.copied_text->c_str());
+    cursors.set(window, out.cursor);
+    if (!pending.events.empty()) ctx->request_repaint();
+
+    if (closing && !cancel_close) break;
+    if (std::chrono::duration<double>(Clock::now() - last_save).count() >=
+        app->auto_save_interval()) {
+      save();
+      last_save = Clock::now();
+    }
+  }
+
+  save();
+  app->on_exit();
+  app.reset();
+  // The renderer and then the textures go while the OpenGL context exists.
+  ctx->impl().make_current();
+  renderer_guard.reset();
+  ctx.reset();
+  return {};
+}
+
+}  // namespace tavrel::ui
