@@ -5,8 +5,15 @@
 
 #include <string>
 
+#include "quarn_ui/docking/types.h"
 #include "ui/context.h"
 #include "ui/types.h"
+
+namespace tavrel::ui {
+// The dock model's axis: Horizontal parts side by side, Vertical one above
+// the other.
+using SplitAxis = quarn_ui::SplitAxis;
+}  // namespace tavrel::ui
 
 namespace tavrel::ui::resize {
 

@@ -106,6 +106,4 @@ struct Id {
   friend constexpr auto operator<=>(Id, Id) = default;
 };
 
-enum class SplitAxis : std::uint8_t { Horizontal, Vertical };
-
 }  // namespace tavrel::ui
