@@ -14,6 +14,7 @@
 
 #include "context_impl.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "ui/app.h"
 
 namespace tavrel::ui {
@@ -165,22 +166,7 @@ void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
 
 void on_char(GLFWwindow* w, unsigned int codepoint) {
   std::string text;
-  const char32_t c = codepoint;
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (c >> 18));
-    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  platform::append_utf8(text, static_cast<char32_t>(codepoint));
   pending_of(w).events.push_back(event::Text{std::move(text)});
 }
 
