@@ -1,0 +1,138 @@
+// What the system knows of one font of an existing PDF page, read from its
+// font dictionary without loading any font program: how shown bytes split
+// into codes, each code's width and text, which code shows a character, and
+// a few style facts. Building never fails: anything missing or malformed
+// falls back to a default.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "fonts/unicode_map.h"
+
+namespace tavrel::cos {
+class Document;
+class Dict;
+class Object;
+}  // namespace tavrel::cos
+
+namespace tavrel::fonts::pdf {
+
+// One codespace range of an embedded encoding CMap: low and high byte
+// strings of the same length n.
+struct CodeRange {
+  std::string lo;
+  std::string hi;
+  std::size_t n = 0;
+  friend bool operator==(const CodeRange&, const CodeRange&) = default;
+};
+
+// How shown bytes split into codes.
+struct Codes {
+  enum Kind : std::uint8_t {
+    OneByte,  // every byte is a code (simple fonts)
+    TwoByte,  // big-endian byte pairs (composite fonts without codespace ranges)
+    Ranges,   // the codespace ranges, shortest first, CMap order among equals
+  };
+  Kind kind = OneByte;
+  std::vector<CodeRange> ranges;
+};
+
+// Codes lo..hi map to CIDs from `cid` on.
+struct CidRange {
+  std::uint32_t lo = 0;
+  std::uint32_t hi = 0;
+  std::uint32_t cid = 0;
+  friend bool operator==(const CidRange&, const CidRange&) = default;
+};
+
+// The range form of /W: CIDs first..last have `width`.
+struct WidthRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  double width = 0;
+  friend bool operator==(const WidthRange&, const WidthRange&) = default;
+};
+
+// One code of a shown string and the bytes it took.
+struct Code {
+  std::uint32_t code = 0;
+  std::size_t bytes = 0;
+  friend bool operator==(const Code&, const Code&) = default;
+};
+
+// An embedded encoding CMap of a composite font.
+struct EncodingCMap {
+  std::vector<CodeRange> codespace;  // sorted by length, stable
+  std::vector<CidRange> cids;        // in CMap order
+};
+
+class Metrics {
+ public:
+  // Width classes of simple fonts without /Widths.
+  static constexpr std::uint8_t kNoClass = 255;
+  static constexpr std::uint8_t kHelveticaLike = 0;
+  static constexpr std::uint8_t kTimesLike = 1;
+  static constexpr std::uint8_t kCourier = 2;
+  static constexpr std::uint8_t kSymbolic = 3;
+
+  std::string name;
+  bool composite = false;
+  Codes code_space;
+  std::size_t code_bytes = 1;
+  std::uint32_t first_char = 0;
+  std::vector<double> widths;  // glyph-space units, from first_char on
+  std::vector<CidRange> cid_ranges;  // empty: the CID is the code
+  CodeMap<double> cid_widths;
+  std::vector<WidthRange> width_ranges;
+  double default_width = 500;
+  double scale = 0.001;  // glyph space to text space at size 1
+  std::uint8_t standard_class = kHelveticaLike;
+  double ascent = 0.9;    // fraction of the size, positive
+  double descent = -0.25;  // fraction of the size, negative
+  bool subset = false;
+  bool bold = false;
+  bool italic = false;
+  Unicode unicode;
+
+  // Reads a font dictionary (of a page's /Font resources). Never fails.
+  static Metrics from_dict(const cos::Document& doc, const cos::Dict& font);
+  // Helvetica-like metrics for a font that cannot be found.
+  static Metrics fallback();
+
+  // The codes of a shown string, covering every byte in order.
+  std::vector<Code> codes(std::string_view bytes) const;
+  // Advance width in text-space units at font size 1.
+  double width(std::uint32_t code) const;
+  // Whether the code is known to show exactly that character.
+  bool shows(std::uint32_t code, char32_t c) const;
+  // The text (UTF-8) that the bytes stand for; codes without text add nothing.
+  std::string decode(std::string_view bytes) const;
+  // The bytes that show the UTF-8 text in this font, or none when a
+  // character has no code that shows it.
+  std::optional<std::string> encode(std::string_view text) const;
+  Metrics clone() const { return *this; }
+
+  // The CID of a code of a composite font.
+  std::uint32_t cid(std::uint32_t code) const;
+};
+
+// The dictionary of a value (resolved one step) that is a Dictionary or a
+// Stream, copied; none otherwise.
+std::optional<cos::Dict> dict(const cos::Document& doc, const cos::Object* value);
+// The numbers of an array (each element resolved; non-numbers give 0); empty
+// for anything else.
+std::vector<double> nums(const cos::Document& doc, const cos::Object* value);
+// The character of a glyph name: a known name, uniXXXX, or uXXXX to uXXXXXX.
+std::optional<char32_t> glyph_unicode(std::string_view name);
+// Stores the code for the character unless a smaller code is stored.
+void keep(std::unordered_map<char32_t, std::uint32_t>& map, char32_t c, std::uint32_t code);
+// Reads the codespace ranges and CID mappings of an encoding CMap.
+EncodingCMap parse_cmap(std::string_view data);
+
+}  // namespace tavrel::fonts::pdf

@@ -1,0 +1,540 @@
+#include "fonts/metrics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_set>
+
+#include "cos/document.h"
+#include "cos/object.h"
+#include "encodings.h"
+#include "fonts/written.h"
+#include "platform/text.h"
+
+namespace tavrel::fonts::pdf {
+namespace {
+
+constexpr std::uint64_t kDecodeBound = 1073741824;  // 1 GiB
+constexpr std::size_t kCMapEntryLimit = 65536;
+
+std::string_view as_view(const cos::Buffer& b) {
+  return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+std::optional<double> number_of(const cos::Object* o) {
+  if (!o) return std::nullopt;
+  return o->as_f64();
+}
+
+// A value resolved one step, without copying a direct value.
+class Held {
+ public:
+  Held() = default;
+  Held(const cos::Document& doc, const cos::Object& value) {
+    if (auto ref = value.as_ref()) {
+      keep_ = doc.get(*ref);
+      p_ = keep_.get();
+    } else {
+      p_ = &value;
+    }
+  }
+  const cos::Object* get() const { return p_; }
+  const cos::Object* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  cos::SharedObject keep_;
+  const cos::Object* p_ = nullptr;
+};
+
+// A value of the dictionary resolved one step; empty when absent.
+Held resolved(const cos::Document& doc, const cos::Dict& d, std::string_view key) {
+  const cos::Object* o = d.get(key);
+  if (!o) return {};
+  return Held(doc, *o);
+}
+
+std::optional<double> resolved_number(const cos::Document& doc, const cos::Dict& d,
+                                      std::string_view key) {
+  auto o = resolved(doc, d, key);
+  return number_of(o.get());
+}
+
+// A name written directly (a reference counts as absent).
+std::optional<std::string_view> direct_name(const cos::Dict& d, std::string_view key) {
+  const cos::Object* o = d.get(key);
+  if (!o) return std::nullopt;
+  return o->as_name();
+}
+
+std::uint32_t clamp_u32(double v) {
+  if (!(v > 0)) return 0;  // negative and NaN
+  if (v >= 4294967295.0) return 0xFFFFFFFF;
+  return static_cast<std::uint32_t>(v);
+}
+
+std::string utf8_of(char32_t c) {
+  std::string s;
+  platform::append_utf8(s, c);
+  return s;
+}
+
+// The single character of a UTF-8 text, or none.
+std::optional<char32_t> single_char(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  const std::u32string chars = platform::decode_utf8_lossy(text);
+  if (chars.size() != 1) return std::nullopt;
+  if (chars[0] == platform::kReplacement && text != "\xEF\xBF\xBD") return std::nullopt;
+  return chars[0];
+}
+
+const std::array<char16_t, 256>& base_table(std::optional<std::string_view> name) {
+  if (name == "MacRomanEncoding") return tables::kMacRomanEncoding;
+  if (name == "WinAnsiEncoding") return tables::kWinAnsiEncoding;
+  return tables::kStandardEncoding;
+}
+
+void read_simple_encoding(const cos::Document& doc, const cos::Dict& font, Unicode& map) {
+  auto enc = resolved(doc, font, "Encoding");
+  const std::array<char16_t, 256>* table = &tables::kStandardEncoding;
+  const cos::Dict* enc_dict = nullptr;
+  if (enc) {
+    if (auto n = enc->as_name()) {
+      table = &base_table(*n);
+    } else if ((enc_dict = enc->as_dict())) {
+      table = &base_table(direct_name(*enc_dict, "BaseEncoding"));
+    }
+  }
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if ((*table)[code] != 0) map.base.insert_or_assign(code, utf8_of((*table)[code]));
+  }
+  if (!enc_dict || enc_dict->empty()) return;
+  auto differences = resolved(doc, *enc_dict, "Differences");
+  const cos::Array* items = differences ? differences->as_array() : nullptr;
+  if (!items) return;
+  std::uint32_t code = 0;
+  for (const cos::Object& item : *items) {
+    if (item.kind() == cos::Object::Kind::Integer) {
+      code = clamp_u32(static_cast<double>(std::get<std::int64_t>(item.variant())));
+    } else if (auto glyph = item.as_name()) {
+      if (auto c = glyph_unicode(*glyph)) {
+        map.base.insert_or_assign(code, utf8_of(*c));
+      } else {
+        map.base.erase(code);
+      }
+      if (code != 0xFFFFFFFF) ++code;
+    }
+  }
+}
+
+void read_w(const cos::Document& doc, const cos::Dict& descendant, Metrics& m) {
+  auto w = resolved(doc, descendant, "W");
+  const cos::Array* items = w ? w->as_array() : nullptr;
+  if (!items) return;
+  const std::size_t n = items->size();
+  const auto element = [&](std::size_t i) { return Held(doc, (*items)[i]); };
+  std::size_t i = 0;
+  while (i < n) {
+    auto first = number_of(element(i).get());
+    if (!first) return;
+    const std::uint32_t c = clamp_u32(*first);
+    if (i + 1 >= n) return;
+    auto next = element(i + 1);
+    if (const cos::Array* list = next->as_array()) {
+      for (std::size_t k = 0; k < list->size(); ++k) {
+        if (auto width = number_of(Held(doc, (*list)[k]).get())) {
+          m.cid_widths.insert_or_assign(static_cast<std::uint32_t>(c + k), *width);
+        }
+      }
+      i += 2;
+      continue;
+    }
+    if (auto last = number_of(next.get()); last && i + 2 < n) {
+      if (auto width = number_of(element(i + 2).get())) {
+        m.width_ranges.push_back(WidthRange{c, clamp_u32(*last), *width});
+      }
+    }
+    i += 3;
+  }
+}
+
+std::uint8_t class_from_name(std::string_view base_font) {
+  const std::string lower = platform::ascii_lowercase(base_font);
+  if (lower.find("courier") != std::string::npos) return Metrics::kCourier;
+  if (lower.find("times") != std::string::npos) return Metrics::kTimesLike;
+  if (lower.find("symbol") != std::string::npos || lower.find("dingbats") != std::string::npos) {
+    return Metrics::kSymbolic;
+  }
+  return Metrics::kHelveticaLike;
+}
+
+void read_descriptor(const cos::Document& doc, const cos::Dict& fd, bool type3, Metrics& m) {
+  std::uint32_t flags = 0;
+  if (auto f = resolved_number(doc, fd, "Flags"); f && *f < 4294967296.0) flags = clamp_u32(*f);
+  const auto angle = resolved_number(doc, fd, "ItalicAngle");
+  m.italic = (angle && std::fabs(*angle) > 0.1) || (flags & 0x40) != 0;
+  const auto weight = resolved_number(doc, fd, "FontWeight");
+  m.bold = (weight && *weight >= 600) || (flags & 0x40000) != 0;
+
+  const auto ascent = resolved_number(doc, fd, "Ascent");
+  if (ascent || !type3) {
+    const double a = ascent.value_or(0) / 1000;
+    m.ascent = a > 0.3 ? std::min(a, 1.5) : 0.9;
+  }
+  const auto descent = resolved_number(doc, fd, "Descent");
+  if (descent || !type3) {
+    const double d = descent.value_or(0) / 1000;
+    m.descent = d < -0.05 ? std::max(d, -0.6) : -0.25;
+  }
+}
+
+bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [s](std::string_view w) { return s.find(w) != std::string_view::npos; });
+}
+
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The value of `digits` hexadecimal digits at the start of s; none unless
+// exactly that many digits are there.
+std::optional<char32_t> hex_char(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::uint32_t v = 0;
+  for (const char c : s) {
+    if (!is_hex_digit(c)) return std::nullopt;
+    v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  if ((v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) return std::nullopt;
+  return static_cast<char32_t>(v);
+}
+
+}  // namespace
+
+std::optional<cos::Dict> dict(const cos::Document& doc, const cos::Object* value) {
+  if (!value) return std::nullopt;
+  const Held o(doc, *value);
+  if (const cos::Dict* d = o->dict_of()) return *d;
+  return std::nullopt;
+}
+
+std::vector<double> nums(const cos::Document& doc, const cos::Object* value) {
+  std::vector<double> out;
+  if (!value) return out;
+  const Held o(doc, *value);
+  const cos::Array* items = o->as_array();
+  if (!items) return out;
+  out.reserve(items->size());
+  for (const cos::Object& item : *items) out.push_back(number_of(Held(doc, item).get()).value_or(0));
+  return out;
+}
+
+std::optional<char32_t> glyph_unicode(std::string_view name) {
+  auto it = std::lower_bound(tables::kGlyphNames.begin(), tables::kGlyphNames.end(), name,
+                             [](const tables::GlyphName& g, std::string_view n) { return g.name < n; });
+  if (it != tables::kGlyphNames.end() && it->name == name) return it->value;
+  if (name.size() < 3) return std::nullopt;
+  if (name.size() == 7 && name.starts_with("uni")) {
+    std::string_view digits = name.substr(3);
+    if (digits.front() == '+') digits = digits.substr(1, 3);
+    return hex_char(digits);
+  }
+  if (name.size() >= 5 && name.size() <= 7 && name.front() == 'u') {
+    std::string_view digits = name.substr(1);
+    if (digits.front() == '+') digits = digits.substr(1);
+    return hex_char(digits);
+  }
+  return std::nullopt;
+}
+
+void keep(std::unordered_map<char32_t, std::uint32_t>& map, char32_t c, std::uint32_t code) {
+  auto [it, inserted] = map.try_emplace(c, code);
+  if (!inserted && code < it->second) it->second = code;
+}
+
+EncodingCMap parse_cmap(std::string_view data) {
+  EncodingCMap out;
+  Lexer lexer(data);
+  while (auto tok = lexer.next()) {
+    if (tok->is_word("begincodespacerange")) {
+      while (auto e = entry<2>(lexer, "endcodespacerange")) {
+        auto& [lo, hi] = *e;
+        if (lo.kind == Tok::Hex && hi.kind == Tok::Hex && lo.bytes.size() == hi.bytes.size() &&
+            out.codespace.size() < kCMapEntryLimit) {
+          const std::size_t n = lo.bytes.size();
+          out.codespace.push_back(CodeRange{std::move(lo.bytes), std::move(hi.bytes), n});
+        }
+      }
+    } else if (tok->is_word("begincidchar")) {
+      while (auto e = entry<2>(lexer, "endcidchar")) {
+        const auto cid = number((*e)[1]);
+        if ((*e)[0].kind == Tok::Hex && cid && out.cids.size() < kCMapEntryLimit) {
+          const std::uint32_t code = code_of((*e)[0].bytes);
+          out.cids.push_back(CidRange{code, code, *cid});
+        }
+      }
+    } else if (tok->is_word("begincidrange")) {
+      while (auto e = entry<3>(lexer, "endcidrange")) {
+        const auto cid = number((*e)[2]);
+        if ((*e)[0].kind == Tok::Hex && (*e)[1].kind == Tok::Hex && cid &&
+            out.cids.size() < kCMapEntryLimit) {
+          out.cids.push_back(CidRange{code_of((*e)[0].bytes), code_of((*e)[1].bytes), *cid});
+        }
+      }
+    }
+  }
+  std::stable_sort(out.codespace.begin(), out.codespace.end(),
+                   [](const CodeRange& a, const CodeRange& b) { return a.n < b.n; });
+  return out;
+}
+
+Metrics Metrics::fallback() {
+  Metrics m;
+  m.name = "Helvetica";
+  for (std::uint32_t code = 32; code <= 126; ++code) {
+    m.unicode.base.emplace(code, std::string(1, static_cast<char>(code)));
+  }
+  return m;
+}
+
+Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
+  Metrics m = fallback();
+  m.unicode = Unicode{};
+  m.standard_class = kNoClass;
+
+  const std::string_view subtype = direct_name(font, "Subtype").value_or("Type1");
+  const bool type0 = subtype == "Type0";
+  const bool type3 = subtype == "Type3";
+  std::optional<cos::Dict> descriptor;
+
+  if (type0) {
+    m.composite = true;
+    m.default_width = 1000;
+    m.code_space = Codes{Codes::TwoByte, {}};
+    if (auto enc = resolved(doc, font, "Encoding"); enc && enc->as_stream()) {
+      if (auto data = enc->as_stream()->decoded_within(kDecodeBound)) {
+        EncodingCMap cmap = parse_cmap(as_view(*data));
+        if (!cmap.codespace.empty()) m.code_space = Codes{Codes::Ranges, std::move(cmap.codespace)};
+        m.cid_ranges = std::move(cmap.cids);
+      }
+    }
+    auto descendants = resolved(doc, font, "DescendantFonts");
+    const cos::Array* list = descendants ? descendants->as_array() : nullptr;
+    const Held first = list && !list->empty() ? Held(doc, list->front()) : Held();
+    if (const cos::Dict* descendant = first ? first->dict_of() : nullptr) {
+      if (auto dw = resolved_number(doc, *descendant, "DW")) m.default_width = *dw;
+      read_w(doc, *descendant, m);
+      descriptor = dict(doc, descendant->get("FontDescriptor"));
+    }
+  } else {
+    if (auto fc = resolved_number(doc, font, "FirstChar")) m.first_char = clamp_u32(*fc);
+    m.widths = nums(doc, font.get("Widths"));
+    descriptor = dict(doc, font.get("FontDescriptor"));
+    m.default_width = 0;
+    if (descriptor) {
+      if (auto mw = resolved_number(doc, *descriptor, "MissingWidth")) m.default_width = *mw;
+    }
+    if (type3) {
+      const std::vector<double> matrix = nums(doc, font.get("FontMatrix"));
+      if (matrix.size() == 6) {
+        m.scale = matrix[0];
+        const std::vector<double> bbox = nums(doc, font.get("FontBBox"));
+        if (bbox.size() == 4 && matrix[3] != 0) {
+          m.ascent = std::max(matrix[3] * bbox[3], 0.5);
+          m.descent = std::min(bbox[1] * matrix[3], -0.1);
+        }
+      }
+    } else if (m.widths.empty()) {
+      m.standard_class = class_from_name(direct_name(font, "BaseFont").value_or(""));
+    }
+  }
+
+  if (descriptor) read_descriptor(doc, *descriptor, type3, m);
+
+  if (auto base_font = direct_name(font, "BaseFont")) {
+    m.name = platform::utf8_lossy(*base_font);
+  } else if (type3 && descriptor) {
+    m.name = platform::utf8_lossy(direct_name(*descriptor, "FontName").value_or(""));
+  } else {
+    m.name.clear();
+  }
+
+  const std::string_view name = m.name;
+  m.subset = name.size() >= 8 && name[6] == '+' &&
+             std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+  const std::size_t plus = name.find('+');
+  const std::string style =
+      platform::ascii_lowercase(plus == std::string_view::npos ? name : name.substr(plus + 1));
+  if (contains_any(style, {"bold", "black", "heavy", "semibold", "demi"})) m.bold = true;
+  if (contains_any(style, {"italic", "oblique", "slanted"})) m.italic = true;
+
+  switch (m.code_space.kind) {
+    case Codes::OneByte: m.code_bytes = 1; break;
+    case Codes::TwoByte: m.code_bytes = 2; break;
+    case Codes::Ranges: m.code_bytes = m.code_space.ranges.back().n; break;
+  }
+
+  if (!type0) read_simple_encoding(doc, font, m.unicode);
+  if (auto to_unicode = resolved(doc, font, "ToUnicode"); to_unicode && to_unicode->as_stream()) {
+    if (auto data = to_unicode->as_stream()->decoded_within(kDecodeBound)) {
+      read_to_unicode(as_view(*data), m.unicode);
+    }
+  }
+  return m;
+}
+
+std::vector<Code> Metrics::codes(std::string_view bytes) const {
+  std::vector<Code> out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t left = bytes.size() - at;
+    std::size_t m = 1;
+    switch (code_space.kind) {
+      case Codes::OneByte: m = 1; break;
+      case Codes::TwoByte: m = 2; break;
+      case Codes::Ranges: {
+        m = code_space.ranges.front().n;
+        for (const CodeRange& r : code_space.ranges) {
+          if (r.n > left) continue;
+          const std::size_t k = std::min({r.n, r.lo.size(), r.hi.size()});
+          bool match = true;
+          for (std::size_t j = 0; j < k && match; ++j) {
+            const auto b = static_cast<unsigned char>(bytes[at + j]);
+            match = b >= static_cast<unsigned char>(r.lo[j]) && b <= static_cast<unsigned char>(r.hi[j]);
+          }
+          if (match) {
+            m = r.n;
+            break;
+          }
+        }
+        break;
+      }
+    }
+    const std::size_t take = std::max<std::size_t>(1, std::min(m, left));
+    out.push_back(Code{code_of(bytes.substr(at, take)), take});
+    at += take;
+  }
+  return out;
+}
+
+std::uint32_t Metrics::cid(std::uint32_t code) const {
+  if (cid_ranges.empty()) return code;
+  for (const CidRange& r : cid_ranges) {
+    if (r.lo <= code && code <= r.hi) {
+      const std::uint64_t v = std::uint64_t{r.cid} + (code - r.lo);
+      return v > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<std::uint32_t>(v);
+    }
+  }
+  return 0;
+}
+
+double Metrics::width(std::uint32_t code) const {
+  if (composite) {
+    const std::uint32_t c = cid(code);
+    if (auto it = cid_widths.find(c); it != cid_widths.end()) return it->second * scale;
+    for (const WidthRange& r : width_ranges) {
+      if (r.first <= c && c <= r.last) return r.width * scale;
+    }
+    return default_width * scale;
+  }
+  if (first_char <= code && code - first_char < widths.size()) return widths[code - first_char] * scale;
+  switch (standard_class) {
+    case kSymbolic: return 0.75;
+    case kCourier: return 0.6;
+    case kHelveticaLike:
+    case kTimesLike: {
+      const bool odd = code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code < 32 ||
+                       (code >= 127 && code <= 159);
+      const double w = helvetica_width(odd ? "n" : utf8_of(static_cast<char32_t>(code)), 1);
+      return standard_class == kTimesLike ? w * 0.92 : w;
+    }
+    default: return default_width * scale;
+  }
+}
+
+bool Metrics::shows(std::uint32_t code, char32_t c) const {
+  auto text = unicode.text(code);
+  if (!text || text->view() != utf8_of(c)) return false;
+  if (composite) {
+    const std::uint32_t id = cid(code);
+    if (cid_widths.contains(id)) return true;
+    for (const WidthRange& r : width_ranges) {
+      if (r.first <= id && id <= r.last) return true;
+    }
+    return !subset;
+  }
+  if (first_char <= code && code - first_char < widths.size()) {
+    return widths[code - first_char] > 0 || code == 32;
+  }
+  if (!widths.empty()) return false;
+  return !subset;
+}
+
+std::string Metrics::decode(std::string_view bytes) const {
+  std::string out;
+  for (const Code& c : codes(bytes)) {
+    if (auto text = unicode.text(c.code)) out += text->view();
+  }
+  return out;
+}
+
+std::optional<std::string> Metrics::encode(std::string_view text) const {
+  if (text.empty()) return std::string();
+  const std::u32string chars = platform::decode_utf8_lossy(text);
+  std::unordered_set<char32_t> wanted;
+  wanted.reserve(text.size() / 4 + 1);
+  wanted.insert(chars.begin(), chars.end());
+
+  std::unordered_map<char32_t, std::uint32_t> best;
+  const auto consider = [&](std::uint32_t code, std::string_view code_text) {
+    const auto c = single_char(code_text);
+    if (c && wanted.contains(*c) && shows(code, *c)) keep(best, *c, code);
+  };
+  for (const auto& [code, e] : unicode.explicit_entries) consider(code, e.text);
+  for (const auto& [code, t] : unicode.base) consider(code, t);
+  for (const BfRange& r : unicode.ranges) {
+    if (r.lo > r.hi) continue;
+    const std::uint32_t span = r.hi - r.lo;
+    for (const char32_t w : wanted) {
+      if (r.dst.size() == 1) {
+        const std::uint16_t u = r.dst[0];
+        if (w == platform::kReplacement) {
+          // The first code whose unit is a surrogate or U+FFFD and that shows.
+          std::vector<std::uint32_t> steps;
+          for (std::uint32_t k = 0; k < 0x800; ++k) steps.push_back((0xD800u + k - u) & 0xFFFF);
+          steps.push_back((0xFFFDu - u) & 0xFFFF);
+          std::sort(steps.begin(), steps.end());
+          for (const std::uint32_t d : steps) {
+            if (d > span) break;
+            if (shows(r.lo + d, w)) {
+              keep(best, w, r.lo + d);
+              break;
+            }
+          }
+        } else if (w <= 0xFFFF) {
+          const std::uint32_t d = static_cast<std::uint16_t>(w - u);
+          if (d <= span && shows(r.lo + d, w)) keep(best, w, r.lo + d);
+        }
+      } else if (r.dst.size() == 2 && w > 0xFFFF) {
+        const std::uint32_t v = w - 0x10000;
+        if (r.dst[0] != 0xD800 + (v >> 10)) continue;
+        const std::uint32_t d = static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF) - r.dst[1]);
+        if (d <= span && shows(r.lo + d, w)) keep(best, w, r.lo + d);
+      }
+    }
+  }
+
+  const std::size_t n = code_bytes == 0 ? 1 : std::min<std::size_t>(code_bytes, 4);
+  std::string out;
+  out.reserve(chars.size() * n);
+  for (const char32_t c : chars) {
+    auto it = best.find(c);
+    if (it == best.end()) return std::nullopt;
+    for (std::size_t i = n; i-- > 0;) out += static_cast<char>((it->second >> (8 * i)) & 0xFF);
+  }
+  return out;
+}
+
+}  // namespace tavrel::fonts::pdf
