@@ -492,7 +492,7 @@ std::optional<std::string> Metrics::encode(std::string_view text) const {
     const auto c = single_char(code_text);
     if (c && wanted.contains(*c) && shows(code, *c)) keep(best, *c, code);
   };
-  for (const auto& [code, e] : unicode.explicit_entries) consider(code, e.text);
+  for (const auto& item : unicode.explicit_entries) consider(item.code, item.value.text);
   for (const auto& [code, t] : unicode.base) consider(code, t);
   for (const BfRange& r : unicode.ranges) {
     if (r.lo > r.hi) continue;

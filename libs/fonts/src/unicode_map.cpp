@@ -192,7 +192,17 @@ std::string utf16_units(const std::vector<std::uint16_t>& units) {
   return out;
 }
 
-std::string utf16(std::string_view bytes) { return utf16_units(code_units(bytes)); }
+std::string utf16(std::string_view bytes) {
+  if (bytes.size() <= 2) {
+    // The common case of one unit, without building a list of units.
+    const unsigned hi = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
+    const unsigned lo = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
+    std::string out;
+    if (!bytes.empty()) platform::append_utf8(out, hi << 8 | lo);
+    return out;
+  }
+  return utf16_units(code_units(bytes));
+}
 
 std::string BfRange::text_at(std::uint32_t code) const {
   std::vector<std::uint16_t> units = dst;
@@ -203,7 +213,7 @@ std::string BfRange::text_at(std::uint32_t code) const {
   return utf16_units(units);
 }
 
-bool add_explicit(CodeMap<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter,
+bool add_explicit(CodeTable<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter,
                   std::uint32_t code, std::string text) {
   if (budget < 1) return false;
   budget -= 1;
@@ -254,10 +264,12 @@ bool read_bfrange(Lexer& lexer, const std::array<Tok, 3>& e, Unicode& map, std::
 
 }  // namespace
 
-void read_to_unicode(std::string_view data, Unicode& map) {
-  std::uint32_t budget = kToUnicodeBudget;
+void read_to_unicode(std::string_view data, Unicode& map, std::uint32_t budget) {
   std::uint32_t counter = 0;
   Lexer lexer(data);
+  // A bfchar entry takes at least 8 bytes ("<a> <b>" and a separator); room
+  // for that many spares the growth of a large map.
+  map.explicit_entries.reserve(std::min<std::size_t>(data.size() / 8, budget));
   bool going = true;
   while (going) {
     auto tok = lexer.next();
@@ -342,16 +354,16 @@ void Unicode::build_index() {
 
   std::uint32_t largest = 0;
   bool any = false;
-  for (const auto& [code, e] : explicit_entries) {
-    if (code < 65536) {
-      largest = std::max(largest, code);
+  for (const auto& item : explicit_entries) {
+    if (item.code < 65536) {
+      largest = std::max(largest, item.code);
       any = true;
     }
   }
   if (any) {
     explicit_bits.assign(largest / 64 + 1, 0);
-    for (const auto& [code, e] : explicit_entries) {
-      if (code < 65536) explicit_bits[code / 64] |= std::uint64_t{1} << (code % 64);
+    for (const auto& item : explicit_entries) {
+      if (item.code < 65536) explicit_bits[item.code / 64] |= std::uint64_t{1} << (item.code % 64);
     }
   }
 }
@@ -373,10 +385,9 @@ std::optional<CodeText> Unicode::text(std::uint32_t code) const {
   const bool marked =
       code >= 65536 || (code / 64 < explicit_bits.size() && (explicit_bits[code / 64] >> (code % 64)) & 1);
   if (marked) {
-    auto it = explicit_entries.find(code);
-    if (it != explicit_entries.end()) {
-      if (r && r->seq >= it->second.seq) return CodeText(r->text_at(code));
-      return CodeText(std::string_view(it->second.text));
+    if (const ExplicitEntry* e = explicit_entries.find(code)) {
+      if (r && r->seq >= e->seq) return CodeText(r->text_at(code));
+      return CodeText(std::string_view(e->text));
     }
   }
   if (r) return CodeText(r->text_at(code));

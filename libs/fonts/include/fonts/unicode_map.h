@@ -4,6 +4,7 @@
 // bounds what a hostile CMap can make us store.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,72 @@ struct CodeHash {
 };
 template <class V>
 using CodeMap = std::unordered_map<std::uint32_t, V, CodeHash>;
+
+// A map from code to value kept as a vector of items in insertion order with
+// an open-addressing index over it: a ToUnicode map can hold a million
+// entries, which node-based maps make slow to fill and to free.
+template <class V>
+class CodeTable {
+ public:
+  struct Item {
+    std::uint32_t code;
+    V value;
+  };
+
+  const V* find(std::uint32_t code) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = CodeHash{}(code) & mask();; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.index == kEmpty) return nullptr;
+      if (s.code == code) return &items_[s.index].value;
+    }
+  }
+  bool contains(std::uint32_t code) const { return find(code) != nullptr; }
+  void insert_or_assign(std::uint32_t code, V value) {
+    if ((items_.size() + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2));
+    std::size_t i = CodeHash{}(code) & mask();
+    for (; slots_[i].index != kEmpty; i = (i + 1) & mask()) {
+      if (slots_[i].code == code) {
+        items_[slots_[i].index].value = std::move(value);
+        return;
+      }
+    }
+    slots_[i] = Slot{code, static_cast<std::uint32_t>(items_.size())};
+    items_.push_back(Item{code, std::move(value)});
+  }
+  // Room for n items without growing.
+  void reserve(std::size_t n) {
+    items_.reserve(n);
+    std::size_t slots = 16;
+    while (slots < n * 2) slots *= 2;
+    if (slots > slots_.size()) rehash(slots);
+  }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  typename std::vector<Item>::const_iterator begin() const { return items_.begin(); }
+  typename std::vector<Item>::const_iterator end() const { return items_.end(); }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  // The code is kept beside the index so that a probe reads one place.
+  struct Slot {
+    std::uint32_t code = 0;
+    std::uint32_t index = kEmpty;
+  };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+  void rehash(std::size_t count) {
+    slots_.assign(count, Slot{});
+    for (std::uint32_t k = 0; k < items_.size(); ++k) {
+      std::size_t i = CodeHash{}(items_[k].code) & mask();
+      while (slots_[i].index != kEmpty) i = (i + 1) & mask();
+      slots_[i] = Slot{items_[k].code, k};
+    }
+  }
+
+  std::vector<Item> items_;
+  std::vector<Slot> slots_;
+};
 
 // One token of a CMap.
 struct Tok {
@@ -120,7 +187,7 @@ class Unicode {
   // Ranges in definition order.
   std::vector<BfRange> ranges;
   // Single-code entries: bfchar, bfrange with lo = hi, array-form codes.
-  CodeMap<ExplicitEntry> explicit_entries;
+  CodeTable<ExplicitEntry> explicit_entries;
   // The text of each code by the font's encoding.
   CodeMap<std::string> base;
   // For codes below 65,536: the position of the applying range, or kNoRange.
@@ -142,7 +209,7 @@ class Unicode {
 
 // Storing costs budget: an entry 1, a range 2. False (nothing stored) when
 // the budget is spent. The counter gives each stored entry its number.
-bool add_explicit(CodeMap<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter,
+bool add_explicit(CodeTable<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter,
                   std::uint32_t code, std::string text);
 bool add_range(std::vector<BfRange>& ranges, std::uint32_t& budget, std::uint32_t& counter,
                std::uint32_t lo, std::uint32_t hi, std::vector<std::uint16_t> dst);
@@ -150,7 +217,7 @@ bool add_range(std::vector<BfRange>& ranges, std::uint32_t& budget, std::uint32_
 inline constexpr std::uint32_t kToUnicodeBudget = 1048576;
 
 // Reads the bfchar and bfrange sections of decoded ToUnicode CMap bytes into
-// the map, then rebuilds its index.
-void read_to_unicode(std::string_view data, Unicode& map);
+// the map, then rebuilds its index. The budget is for tests of its limit.
+void read_to_unicode(std::string_view data, Unicode& map, std::uint32_t budget = kToUnicodeBudget);
 
 }  // namespace tavrel::fonts::pdf
