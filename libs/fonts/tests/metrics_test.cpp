@@ -1,0 +1,329 @@
+#include "fonts/metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cos/document.h"
+#include "cos/object.h"
+#include "cos/parser.h"
+#include "fonts/written.h"
+
+namespace tavrel::fonts::pdf {
+namespace {
+
+cos::Object parse(std::string_view text) {
+  cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
+  auto object = lexer.object();
+  EXPECT_TRUE(object) << text;
+  return object ? std::move(*object) : cos::Object();
+}
+
+cos::Dict dict_of(std::string_view text) {
+  const cos::Object o = parse(text);
+  return o.as_dict() ? *o.as_dict() : cos::Dict();
+}
+
+// Font dictionaries with their indirect objects in one document.
+class Fonts : public ::testing::Test {
+ protected:
+  cos::Document doc = cos::Document::new_empty();
+
+  // Adds an object and gives "N 0 R".
+  std::string add(std::string_view text) { return ref(doc.add(parse(text))); }
+  std::string add_stream(std::string_view data, std::string_view dict = "<< >>") {
+    return ref(doc.add(cos::Object(cos::Stream::flate(dict_of(dict), data))));
+  }
+  Metrics font(std::string_view text) { return Metrics::from_dict(doc, dict_of(text)); }
+
+ private:
+  static std::string ref(std::uint32_t num) { return std::to_string(num) + " 0 R"; }
+};
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+TEST_F(Fonts, FallbackMetrics) {
+  const Metrics m = Metrics::fallback();
+  EXPECT_EQ(m.name, "Helvetica");
+  EXPECT_EQ(m.code_space.kind, Codes::OneByte);
+  EXPECT_EQ(m.code_bytes, 1u);
+  EXPECT_EQ(m.default_width, 500);
+  EXPECT_EQ(m.standard_class, Metrics::kHelveticaLike);
+  EXPECT_EQ(m.ascent, 0.9);
+  EXPECT_EQ(m.descent, -0.25);
+  EXPECT_DOUBLE_EQ(m.width('W'), 0.944);
+  EXPECT_EQ(m.decode("Hi~\x7F\x1F"), "Hi~");
+  EXPECT_EQ(m.encode("Hi"), "Hi");
+  EXPECT_EQ(m.encode("\xC3\xA9"), std::nullopt);
+}
+
+TEST_F(Fonts, SimpleFontWithoutSubtypeOrWidths) {
+  const Metrics m = font("<< /BaseFont /Arial >>");
+  EXPECT_FALSE(m.composite);
+  EXPECT_EQ(m.code_space.kind, Codes::OneByte);
+  EXPECT_EQ(m.name, "Arial");
+  EXPECT_EQ(m.default_width, 0);
+  EXPECT_DOUBLE_EQ(m.width('m'), helvetica_width("m", 1));
+  EXPECT_DOUBLE_EQ(m.width(0x85), 0.556);  // measured as "n"
+  EXPECT_DOUBLE_EQ(m.width(0xE9), 0.584);  // a non-ASCII character
+}
+
+TEST_F(Fonts, WidthClassesByName) {
+  const struct {
+    const char* base_font;
+    std::uint8_t cls;
+    double width_of_m;
+  } cases[] = {
+      {"/ABCDEF+Courier-Bold", Metrics::kCourier, 0.6},
+      {"/Symbol", Metrics::kSymbolic, 0.75},
+      {"/ZapfDingbats", Metrics::kSymbolic, 0.75},
+      {"/TimesNewRoman", Metrics::kTimesLike, 0.833 * 0.92},
+      {"/Arial", Metrics::kHelveticaLike, 0.833},
+  };
+  for (const auto& c : cases) {
+    const Metrics m = font(std::string("<< /Type /Font /Subtype /TrueType /BaseFont ") + c.base_font + " >>");
+    EXPECT_EQ(m.standard_class, c.cls) << c.base_font;
+    EXPECT_DOUBLE_EQ(m.width('m'), c.width_of_m) << c.base_font;
+  }
+  const Metrics courier = font("<< /Subtype /Type1 /BaseFont /ABCDEF+Courier-Bold >>");
+  EXPECT_TRUE(courier.subset);
+  EXPECT_TRUE(courier.bold);
+  EXPECT_FALSE(courier.italic);
+  EXPECT_DOUBLE_EQ(courier.width(0), 0.6);
+}
+
+TEST_F(Fonts, SimpleWidthsAndType3Matrices) {
+  const std::string widths = "/FirstChar 65 /Widths [500 " + add("600") + " /x]";
+  const Metrics type1 = font("<< /Subtype /Type1 " + widths + " >>");
+  const Metrics type3 =
+      font("<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 -200 1000 800] " + widths + " >>");
+  const Metrics unit = font("<< /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FirstChar 65 /Widths [0.5 0.6] >>");
+  for (const Metrics* m : {&type1, &type3}) {
+    EXPECT_DOUBLE_EQ(m->width('A'), 0.5);
+    EXPECT_DOUBLE_EQ(m->width('B'), 0.6);
+    EXPECT_EQ(m->width('C'), 0);  // not a number
+    EXPECT_EQ(m->width('D'), 0);  // outside: no class, default width 0
+  }
+  EXPECT_DOUBLE_EQ(unit.width('A'), 0.5);
+  EXPECT_DOUBLE_EQ(unit.width('B'), 0.6);
+  EXPECT_EQ(type3.standard_class, Metrics::kNoClass);
+  EXPECT_DOUBLE_EQ(type3.ascent, 0.8);
+  EXPECT_DOUBLE_EQ(type3.descent, -0.2);
+  const Metrics missing =
+      font("<< /Subtype /TrueType /FirstChar 32 /Widths [250] /FontDescriptor << /MissingWidth 300 >> >>");
+  EXPECT_DOUBLE_EQ(missing.width(33), 0.3);
+}
+
+TEST_F(Fonts, Type3NameAndKeptAscent) {
+  const Metrics m = font(
+      "<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 -30 100 90] "
+      "/FontDescriptor << /FontName /Stamp-Italic /Flags 4 >> >>");
+  EXPECT_EQ(m.name, "Stamp-Italic");
+  EXPECT_TRUE(m.italic);
+  EXPECT_DOUBLE_EQ(m.ascent, 0.9);   // 0.01 x 90, kept without /Ascent
+  EXPECT_DOUBLE_EQ(m.descent, -0.3);
+}
+
+TEST_F(Fonts, DescriptorAscentDescentAndStyle) {
+  const struct {
+    const char* descriptor;
+    double ascent, descent;
+    bool bold, italic;
+  } cases[] = {
+      {"<< /Ascent 0 /Descent 0 >>", 0.9, -0.25, false, false},
+      {"<< /Ascent 2000 /Descent -40 >>", 1.5, -0.25, false, false},
+      {"<< /Ascent 700 /Descent -100 >>", 0.7, -0.1, false, false},
+      {"<< /Ascent 301 /Descent -800 >>", 0.301, -0.6, false, false},
+      {"<< /FontWeight 600 /ItalicAngle -12 >>", 0.9, -0.25, true, true},
+      {"<< /Flags 262208 >>", 0.9, -0.25, true, true},
+      {"<< /Flags 4294967296 /ItalicAngle 0.1 /FontWeight 599 >>", 0.9, -0.25, false, false},
+      {"<< /Flags -64 >>", 0.9, -0.25, false, false},
+  };
+  for (const auto& c : cases) {
+    const Metrics m = font(std::string("<< /Subtype /Type1 /BaseFont /Plain /FontDescriptor ") + c.descriptor + " >>");
+    EXPECT_DOUBLE_EQ(m.ascent, c.ascent) << c.descriptor;
+    EXPECT_DOUBLE_EQ(m.descent, c.descent) << c.descriptor;
+    EXPECT_EQ(m.bold, c.bold) << c.descriptor;
+    EXPECT_EQ(m.italic, c.italic) << c.descriptor;
+  }
+  const struct {
+    const char* name;
+    bool subset, bold, italic;
+  } names[] = {
+      {"/ABCDEF+Arial-BoldItalic", true, true, true},
+      {"/ABCDEf+Arial", false, false, false},
+      {"/Bold+Semi", false, false, false},  // style words count after the "+"
+      {"/Minion-Demi", false, true, false},
+      {"/Helvetica-Oblique", false, false, true},
+  };
+  for (const auto& n : names) {
+    const Metrics m = font(std::string("<< /BaseFont ") + n.name + " >>");
+    EXPECT_EQ(m.subset, n.subset) << n.name;
+    EXPECT_EQ(m.bold, n.bold) << n.name;
+    EXPECT_EQ(m.italic, n.italic) << n.name;
+  }
+  EXPECT_EQ(font("<< /BaseFont /Caf#E9 >>").name, "Caf\xEF\xBF\xBD");
+  EXPECT_EQ(font("<< /BaseFont " + add("/Indirect") + " >>").name, "");
+}
+
+TEST_F(Fonts, CompositeWidths) {
+  const struct {
+    const char* w;
+    std::vector<std::pair<std::uint32_t, double>> widths;  // CID, width
+  } cases[] = {
+      {"[1 [500 600] 3 5 700]", {{1, 0.5}, {2, 0.6}, {3, 0.7}, {5, 0.7}, {6, 1.0}}},
+      {"[1 [500] 1 1 700]", {{1, 0.5}}},              // the list form wins
+      {"[1 [500] 1 [600]]", {{1, 0.6}}},              // the later list entry wins
+      {"[1 5 700 3 8 800]", {{4, 0.7}, {7, 0.8}}},    // the first range wins
+      {"[1 [500 /x 600]]", {{1, 0.5}, {2, 1.0}, {3, 0.6}}},
+      {"[/a 1 [500]]", {{1, 1.0}}},                  // ignored entirely
+      {"[1 500]", {{1, 1.0}}},                       // a pair without an array adds nothing
+      {"[1 /x 3 2 [400]]", {{2, 0.4}, {1, 1.0}}},    // a bad middle skips three elements
+  };
+  for (const auto& c : cases) {
+    const Metrics m = font(std::string("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< "
+                                       "/Subtype /CIDFontType2 /W ") + c.w + " >>] >>");
+    EXPECT_TRUE(m.composite);
+    for (const auto& [cid, width] : c.widths) EXPECT_DOUBLE_EQ(m.width(cid), width) << c.w << " CID " << cid;
+  }
+  const Metrics no_w = font("<< /Subtype /Type0 /DescendantFonts [<< /DW 0 /W [1 [500 /x 600]] >>] >>");
+  EXPECT_FALSE(no_w.cid_widths.contains(2));
+  EXPECT_EQ(no_w.width(2), 0);
+
+  // Through references, with /DW.
+  const std::string inner = add("[250 260]");
+  const std::string descendant = add("<< /Subtype /CIDFontType0 /DW 900 /W [10 " + inner + "] >>");
+  const Metrics indirect = font("<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts " +
+                                add("[" + descendant + "]") + " >>");
+  EXPECT_DOUBLE_EQ(indirect.width(11), 0.26);
+  EXPECT_DOUBLE_EQ(indirect.width(12), 0.9);
+}
+
+TEST_F(Fonts, CompositeWithoutDescendant) {
+  const Metrics m = font("<< /Subtype /Type0 /BaseFont /Ghost >>");
+  EXPECT_EQ(m.code_space.kind, Codes::TwoByte);
+  EXPECT_EQ(m.code_bytes, 2u);
+  for (std::uint32_t code : {0u, 0x41u, 0xFFFFu}) EXPECT_DOUBLE_EQ(m.width(code), 1.0);
+  EXPECT_EQ(m.codes(bytes({0x12, 0x34, 0x56})), (std::vector<Code>{{0x1234, 2}, {0x56, 1}}));
+}
+
+TEST_F(Fonts, EmbeddedEncodingCMap) {
+  const std::string cmap = add_stream(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "2 begincodespacerange <8140> <9FFC> <00> <80> endcodespacerange\n"
+      "1 begincidrange <8140> <817E> 633 endcidrange\n"
+      "2 begincidchar <41> 34 <42> x endcidchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  const Metrics m = font("<< /Subtype /Type0 /Encoding " + cmap +
+                         " /DescendantFonts [<< /W [633 [400] 34 [300]] >>] >>");
+  ASSERT_EQ(m.code_space.kind, Codes::Ranges);
+  ASSERT_EQ(m.code_space.ranges.size(), 2u);
+  EXPECT_EQ(m.code_space.ranges[0].n, 1u);  // shortest first
+  EXPECT_EQ(m.code_bytes, 2u);
+  EXPECT_EQ(m.codes(bytes({0x81, 0x40, 0x41})), (std::vector<Code>{{0x8140, 2}, {0x41, 1}}));
+  EXPECT_EQ(m.codes(bytes({0xA0, 0x81})), (std::vector<Code>{{0xA0, 1}, {0x81, 1}}));
+  EXPECT_EQ(m.cid(0x8140), 633u);
+  EXPECT_EQ(m.cid(0x8141), 634u);
+  EXPECT_EQ(m.cid(0x41), 34u);
+  EXPECT_EQ(m.cid(0x42), 0u);  // "x" is not a CID
+  EXPECT_DOUBLE_EQ(m.width(0x8140), 0.4);
+  EXPECT_DOUBLE_EQ(m.width(0x41), 0.3);
+  EXPECT_DOUBLE_EQ(m.width(0x8141), 1.0);
+}
+
+TEST(GlyphNames, Table) {
+  const struct {
+    const char* name;
+    std::optional<char32_t> c;
+  } cases[] = {
+      {"A", U'A'}, {"quotesingle", U'\''}, {"Euro", 0x20AC}, {"fi", 0xFB01}, {"hyphen", U'-'},
+      {"space", U' '}, {"nbspace", 0xA0}, {"zero", U'0'}, {"uni20ac", 0x20AC}, {"uni20AC", 0x20AC},
+      {"u1F600", 0x1F600}, {"u+0041", U'A'}, {"uni+041", U'A'}, {"u10FFFF", 0x10FFFF},
+      {"uniD800", std::nullopt}, {"uni20AC0", std::nullopt}, {"u110000", std::nullopt},
+      {"uni00410042", std::nullopt}, {"f_i", std::nullopt}, {"bogus", std::nullopt},
+      {"ab", std::nullopt}, {"u12", std::nullopt}, {"uniXYZW", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(glyph_unicode(c.name), c.c) << c.name;
+}
+
+TEST_F(Fonts, BaseEncodingsAndDifferences) {
+  const struct {
+    const char* encoding;
+    std::string code;
+    std::string text;
+  } cases[] = {
+      {"", "'`", "\xE2\x80\x99\xE2\x80\x98"},                       // StandardEncoding
+      {"/Encoding /WinAnsiEncoding", "'\x80\x81\xAD", "'\xE2\x82\xAC\xC2\xAD"},
+      {"/Encoding /MacRomanEncoding", "\xDB\xF0", "\xE2\x82\xAC\xEF\xA3\xBF"},
+      {"/Encoding /Bogus", "\xA4", "\xE2\x81\x84"},                  // fraction
+      {"/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [39 /quotesingle /bogus] >>", "'()",
+       "')"},
+      {"/Encoding << /Differences [65 /B 1.5 /C 66 /uni0416] >>", "ABC", "B\xD0\x96" "C"},
+  };
+  for (const auto& c : cases) {
+    const Metrics m = font(std::string("<< /Subtype /Type1 ") + c.encoding + " >>");
+    EXPECT_EQ(m.decode(c.code), c.text) << c.encoding;
+  }
+}
+
+TEST_F(Fonts, ToUnicodeOverEncoding) {
+  const std::string tu = add_stream("beginbfchar <41> <0078> endbfchar beginbfrange <0100> <0102> <D83D DE00> endbfrange");
+  const Metrics simple = font("<< /Subtype /TrueType /Encoding /WinAnsiEncoding /ToUnicode " + tu + " >>");
+  EXPECT_EQ(simple.decode("AB"), "xB");
+  const Metrics composite = font("<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode " + tu + " >>");
+  EXPECT_EQ(composite.decode(bytes({0x01, 0x01, 0x00, 0x41, 0x00, 0x42})), "\xF0\x9F\x98\x81x");
+  EXPECT_EQ(composite.decode(bytes({0x00, 0x42})), "");  // no text, no replacement
+  EXPECT_EQ(font("<< /Subtype /Type1 /ToUnicode << /Length 3 >> >>").decode("A"), "A");
+}
+
+TEST_F(Fonts, EncodeChoosesShowingCodes) {
+  const std::string tu = add_stream(
+      "beginbfchar <C8> <0041> <C9> <00E9> <20> <0020> endbfchar");
+  // Codes 65 (the encoding) and 200 (ToUnicode) both show "A": the smaller wins.
+  const Metrics open = font("<< /Subtype /Type1 /BaseFont /Plain /ToUnicode " + tu + " >>");
+  EXPECT_EQ(open.encode("AA"), "AA");
+  EXPECT_EQ(open.encode(""), "");
+  EXPECT_EQ(open.encode("\xC3\xA9"), "\xC9");
+  EXPECT_EQ(open.encode("A\xD0\x96"), std::nullopt);
+
+  // Widths 32..126: nothing above 126 shows, whatever ToUnicode says.
+  std::string w = "[";
+  for (int i = 32; i <= 126; ++i) w += i == 66 ? "0 " : i == 32 ? "0 " : "500 ";
+  w += "]";
+  const Metrics sized =
+      font("<< /Subtype /Type1 /FirstChar 32 /Widths " + w + " /ToUnicode " + tu + " >>");
+  EXPECT_EQ(sized.encode("\xC3\xA9"), std::nullopt);
+  EXPECT_EQ(sized.encode("A "), "A ");  // width 0 still shows for code 32
+  EXPECT_FALSE(sized.shows(66, U'B'));  // width 0
+  EXPECT_TRUE(sized.shows(67, U'C'));
+
+  const Metrics subset = font("<< /Subtype /Type1 /BaseFont /ABCDEF+Plain /ToUnicode " + tu + " >>");
+  EXPECT_EQ(subset.encode("\xC3\xA9"), std::nullopt);
+  EXPECT_FALSE(subset.shows(0xC9, 0xE9));
+  EXPECT_TRUE(open.shows(0xC9, 0xE9));
+}
+
+TEST_F(Fonts, EncodeThroughRanges) {
+  const std::string tu = add_stream(
+      "beginbfrange <0100> <0105> <0041> <0300> <0310> <D83D DE00> <0400> <0410> <DBFF> "
+      "<0500> <0501> <0061> endbfrange beginbfchar <0500> <0078> endbfchar");
+  const Metrics m = font("<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode " + tu +
+                         " /DescendantFonts [<< /W [0 [500]] /DW 1000 >>] >>");
+  EXPECT_EQ(m.encode("AC"), bytes({0x01, 0x00, 0x01, 0x02}));
+  EXPECT_EQ(m.encode("\xF0\x9F\x98\x82"), bytes({0x03, 0x02}));  // U+1F602 through a surrogate pair
+  EXPECT_EQ(m.encode("\xEF\xBF\xBD"), bytes({0x04, 0x00}));      // a lone surrogate unit shows U+FFFD
+  EXPECT_EQ(m.encode("x"), bytes({0x05, 0x00}));
+  EXPECT_EQ(m.encode("a"), std::nullopt);  // 0x0500 shows "x" now: the later bfchar won
+  EXPECT_EQ(m.encode("b"), bytes({0x05, 0x01}));
+  // Round trip of what the codes show.
+  const std::string shown = bytes({0x01, 0x05, 0x03, 0x01, 0x05, 0x01});
+  EXPECT_EQ(m.encode(m.decode(shown)), shown);
+}
+
+}  // namespace
+}  // namespace tavrel::fonts::pdf
