@@ -6,8 +6,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "fonts/written.h"
 #include "platform/text.h"
-#include "win_ansi.h"
 
 namespace tavrel::engine {
 namespace dates {
@@ -283,7 +283,7 @@ const DateLanguage* date_language(std::string_view code) {
 std::string unwritable(std::string_view text) {
   std::u32string seen;
   for (const char32_t c : platform::decode_utf8_lossy(text)) {
-    if (c == U'?' || win_ansi_writable(c)) continue;
+    if (c == U'?' || fonts::win_ansi_encodable(c)) continue;
     if (seen.find(c) == std::u32string::npos) seen.push_back(c);
   }
   return platform::to_utf8(seen);
