@@ -487,10 +487,27 @@ std::optional<std::string> Metrics::encode(std::string_view text) const {
   wanted.reserve(text.size() / 4 + 1);
   wanted.insert(chars.begin(), chars.end());
 
+  const std::size_t n = code_bytes == 0 ? 1 : std::min<std::size_t>(code_bytes, 4);
+  const auto written = [n](std::uint32_t code) {
+    std::string out;
+    for (std::size_t i = n; i-- > 0;) out += static_cast<char>((code >> (8 * i)) & 0xFF);
+    return out;
+  };
+  // A code is only worth writing when its bytes read back as that code: a
+  // ToUnicode entry of a simple font may name a code of several bytes, and a
+  // code outside the codespace would be split into others.
+  const auto writable = [&](std::uint32_t code) {
+    if (n < 4 && code >> (8 * n) != 0) return false;
+    if (code_space.kind != Codes::Ranges) return true;
+    const std::vector<Code> back = codes(written(code));
+    return back.size() == 1 && back[0].code == code;
+  };
+  const auto usable = [&](std::uint32_t code, char32_t c) { return shows(code, c) && writable(code); };
+
   std::unordered_map<char32_t, std::uint32_t> best;
   const auto consider = [&](std::uint32_t code, std::string_view code_text) {
     const auto c = single_char(code_text);
-    if (c && wanted.contains(*c) && shows(code, *c)) keep(best, *c, code);
+    if (c && wanted.contains(*c) && usable(code, *c)) keep(best, *c, code);
   };
   for (const auto& item : unicode.explicit_entries) consider(item.code, item.value.text);
   for (const auto& [code, t] : unicode.base) consider(code, t);
@@ -508,31 +525,30 @@ std::optional<std::string> Metrics::encode(std::string_view text) const {
           std::sort(steps.begin(), steps.end());
           for (const std::uint32_t d : steps) {
             if (d > span) break;
-            if (shows(r.lo + d, w)) {
+            if (usable(r.lo + d, w)) {
               keep(best, w, r.lo + d);
               break;
             }
           }
         } else if (w <= 0xFFFF) {
           const std::uint32_t d = static_cast<std::uint16_t>(w - u);
-          if (d <= span && shows(r.lo + d, w)) keep(best, w, r.lo + d);
+          if (d <= span && usable(r.lo + d, w)) keep(best, w, r.lo + d);
         }
       } else if (r.dst.size() == 2 && w > 0xFFFF) {
         const std::uint32_t v = w - 0x10000;
         if (r.dst[0] != 0xD800 + (v >> 10)) continue;
         const std::uint32_t d = static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF) - r.dst[1]);
-        if (d <= span && shows(r.lo + d, w)) keep(best, w, r.lo + d);
+        if (d <= span && usable(r.lo + d, w)) keep(best, w, r.lo + d);
       }
     }
   }
 
-  const std::size_t n = code_bytes == 0 ? 1 : std::min<std::size_t>(code_bytes, 4);
   std::string out;
   out.reserve(chars.size() * n);
   for (const char32_t c : chars) {
     auto it = best.find(c);
     if (it == best.end()) return std::nullopt;
-    for (std::size_t i = n; i-- > 0;) out += static_cast<char>((it->second >> (8 * i)) & 0xFF);
+    out += written(it->second);
   }
   return out;
 }

@@ -325,5 +325,22 @@ TEST_F(Fonts, EncodeThroughRanges) {
   EXPECT_EQ(m.encode(m.decode(shown)), shown);
 }
 
+TEST_F(Fonts, EncodeWritesOnlyCodesThatReadBack) {
+  // A simple font whose ToUnicode map names a two-byte code: writing its last
+  // byte would show another glyph, so the character has no code.
+  const std::string tu = add_stream("beginbfchar <0141> <00E9> <42> <0062> endbfchar");
+  const Metrics simple = font("<< /Subtype /TrueType /ToUnicode " + tu + " >>");
+  EXPECT_EQ(simple.encode("\xC3\xA9"), std::nullopt);
+  EXPECT_EQ(simple.encode("b"), "B");
+
+  // Codespace <00>-<80> and <8140>-<9FFC>: code 0x41 would be written as two
+  // bytes 00 41, which read back as two codes.
+  const std::string cmap = add_stream("begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange");
+  const std::string tu2 = add_stream("beginbfchar <41> <0041> <8140> <0042> endbfchar");
+  const Metrics mixed = font("<< /Subtype /Type0 /Encoding " + cmap + " /ToUnicode " + tu2 + " >>");
+  EXPECT_EQ(mixed.encode("A"), std::nullopt);
+  EXPECT_EQ(mixed.encode("BB"), bytes({0x81, 0x40, 0x81, 0x40}));
+}
+
 }  // namespace
 }  // namespace tavrel::fonts::pdf
