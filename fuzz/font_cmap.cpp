@@ -6,41 +6,41 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cos/document.h"
-#include "cos/object.h"
 #include "fonts/metrics.h"
 
-using namespace tavrel;
 using namespace tavrel::fonts::pdf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  cos::Document doc = cos::Document::new_empty();
-  const auto stream = [&](std::string_view body) {
-    return cos::Object(cos::ObjRef{doc.add(cos::Object(cos::Stream::from_raw({}, cos::Buffer(body.begin(), body.end())))), 0});
-  };
-  cos::Dict descendant{{"W", cos::Array{0, cos::Array{500, 600}, 10, 20, 700}}};
-  cos::Dict composite{{"Subtype", cos::Object::name("Type0")},
-                      {"Encoding", stream(bytes)},
-                      {"ToUnicode", stream(bytes)},
-                      {"DescendantFonts", cos::Array{cos::Object(descendant)}}};
-  cos::Dict simple{{"Subtype", cos::Object::name("TrueType")}, {"ToUnicode", stream(bytes)}};
+  Metrics simple = Metrics::fallback();
+  read_to_unicode(bytes, simple.unicode);
 
-  for (const cos::Dict* font : {&composite, &simple}) {
-    const Metrics m = Metrics::from_dict(doc, *font);
+  Metrics composite = Metrics::fallback();
+  composite.composite = true;
+  composite.default_width = 1000;
+  composite.code_space = Codes{Codes::TwoByte, {}};
+  composite.code_bytes = 2;
+  EncodingCMap cmap = parse_cmap(bytes);
+  if (!cmap.codespace.empty()) {
+    composite.code_bytes = cmap.codespace.back().n;
+    composite.code_space = Codes{Codes::Ranges, std::move(cmap.codespace)};
+  }
+  composite.cid_ranges = std::move(cmap.cids);
+  composite.unicode = Unicode{};
+  read_to_unicode(bytes, composite.unicode);
+
+  for (const Metrics* m : {&simple, &composite}) {
     const std::string_view shown = bytes.substr(0, 64);
     std::size_t covered = 0;
-    for (const Code& c : m.codes(shown)) {
+    for (const Code& c : m->codes(shown)) {
       covered += c.bytes;
-      (void)m.width(c.code);
+      (void)m->width(c.code);
     }
     if (covered != shown.size()) std::abort();
-    const std::string text = m.decode(shown);
-    if (auto again = m.encode(text)) {
-      // What encodes must decode to the same text.
-      if (m.decode(*again) != text) std::abort();
-    }
+    const std::string text = m->decode(shown);
+    // What encodes must decode to the same text.
+    if (auto again = m->encode(text); again && m->decode(*again) != text) std::abort();
   }
   return 0;
 }

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "cos/document.h"
-#include "cos/object.h"
 #include "encodings.h"
 #include "fonts/written.h"
 #include "platform/text.h"
@@ -14,64 +12,7 @@
 namespace tavrel::fonts::pdf {
 namespace {
 
-constexpr std::uint64_t kDecodeBound = 1073741824;  // 1 GiB
 constexpr std::size_t kCMapEntryLimit = 65536;
-
-std::string_view as_view(const cos::Buffer& b) {
-  return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
-std::optional<double> number_of(const cos::Object* o) {
-  if (!o) return std::nullopt;
-  return o->as_f64();
-}
-
-// A value resolved one step, without copying a direct value.
-class Held {
- public:
-  Held() = default;
-  Held(const cos::Document& doc, const cos::Object& value) {
-    if (auto ref = value.as_ref()) {
-      keep_ = doc.get(*ref);
-      p_ = keep_.get();
-    } else {
-      p_ = &value;
-    }
-  }
-  const cos::Object* get() const { return p_; }
-  const cos::Object* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  cos::SharedObject keep_;
-  const cos::Object* p_ = nullptr;
-};
-
-// A value of the dictionary resolved one step; empty when absent.
-Held resolved(const cos::Document& doc, const cos::Dict& d, std::string_view key) {
-  const cos::Object* o = d.get(key);
-  if (!o) return {};
-  return Held(doc, *o);
-}
-
-std::optional<double> resolved_number(const cos::Document& doc, const cos::Dict& d,
-                                      std::string_view key) {
-  auto o = resolved(doc, d, key);
-  return number_of(o.get());
-}
-
-// A name written directly (a reference counts as absent).
-std::optional<std::string_view> direct_name(const cos::Dict& d, std::string_view key) {
-  const cos::Object* o = d.get(key);
-  if (!o) return std::nullopt;
-  return o->as_name();
-}
-
-std::uint32_t clamp_u32(double v) {
-  if (!(v > 0)) return 0;  // negative and NaN
-  if (v >= 4294967295.0) return 0xFFFFFFFF;
-  return static_cast<std::uint32_t>(v);
-}
 
 std::string utf8_of(char32_t c) {
   std::string s;
@@ -86,111 +27,6 @@ std::optional<char32_t> single_char(std::string_view text) {
   if (chars.size() != 1) return std::nullopt;
   if (chars[0] == platform::kReplacement && text != "\xEF\xBF\xBD") return std::nullopt;
   return chars[0];
-}
-
-const std::array<char16_t, 256>& base_table(std::optional<std::string_view> name) {
-  if (name == "MacRomanEncoding") return tables::kMacRomanEncoding;
-  if (name == "WinAnsiEncoding") return tables::kWinAnsiEncoding;
-  return tables::kStandardEncoding;
-}
-
-void read_simple_encoding(const cos::Document& doc, const cos::Dict& font, Unicode& map) {
-  auto enc = resolved(doc, font, "Encoding");
-  const std::array<char16_t, 256>* table = &tables::kStandardEncoding;
-  const cos::Dict* enc_dict = nullptr;
-  if (enc) {
-    if (auto n = enc->as_name()) {
-      table = &base_table(*n);
-    } else if ((enc_dict = enc->as_dict())) {
-      table = &base_table(direct_name(*enc_dict, "BaseEncoding"));
-    }
-  }
-  for (std::uint32_t code = 0; code < 256; ++code) {
-    if ((*table)[code] != 0) map.base.insert_or_assign(code, utf8_of((*table)[code]));
-  }
-  if (!enc_dict || enc_dict->empty()) return;
-  auto differences = resolved(doc, *enc_dict, "Differences");
-  const cos::Array* items = differences ? differences->as_array() : nullptr;
-  if (!items) return;
-  std::uint32_t code = 0;
-  for (const cos::Object& item : *items) {
-    if (item.kind() == cos::Object::Kind::Integer) {
-      code = clamp_u32(static_cast<double>(std::get<std::int64_t>(item.variant())));
-    } else if (auto glyph = item.as_name()) {
-      if (auto c = glyph_unicode(*glyph)) {
-        map.base.insert_or_assign(code, utf8_of(*c));
-      } else {
-        map.base.erase(code);
-      }
-      if (code != 0xFFFFFFFF) ++code;
-    }
-  }
-}
-
-void read_w(const cos::Document& doc, const cos::Dict& descendant, Metrics& m) {
-  auto w = resolved(doc, descendant, "W");
-  const cos::Array* items = w ? w->as_array() : nullptr;
-  if (!items) return;
-  const std::size_t n = items->size();
-  const auto element = [&](std::size_t i) { return Held(doc, (*items)[i]); };
-  std::size_t i = 0;
-  while (i < n) {
-    auto first = number_of(element(i).get());
-    if (!first) return;
-    const std::uint32_t c = clamp_u32(*first);
-    if (i + 1 >= n) return;
-    auto next = element(i + 1);
-    if (const cos::Array* list = next->as_array()) {
-      for (std::size_t k = 0; k < list->size(); ++k) {
-        if (auto width = number_of(Held(doc, (*list)[k]).get())) {
-          m.cid_widths.insert_or_assign(static_cast<std::uint32_t>(c + k), *width);
-        }
-      }
-      i += 2;
-      continue;
-    }
-    if (auto last = number_of(next.get()); last && i + 2 < n) {
-      if (auto width = number_of(element(i + 2).get())) {
-        m.width_ranges.push_back(WidthRange{c, clamp_u32(*last), *width});
-      }
-    }
-    i += 3;
-  }
-}
-
-std::uint8_t class_from_name(std::string_view base_font) {
-  const std::string lower = platform::ascii_lowercase(base_font);
-  if (lower.find("courier") != std::string::npos) return Metrics::kCourier;
-  if (lower.find("times") != std::string::npos) return Metrics::kTimesLike;
-  if (lower.find("symbol") != std::string::npos || lower.find("dingbats") != std::string::npos) {
-    return Metrics::kSymbolic;
-  }
-  return Metrics::kHelveticaLike;
-}
-
-void read_descriptor(const cos::Document& doc, const cos::Dict& fd, bool type3, Metrics& m) {
-  std::uint32_t flags = 0;
-  if (auto f = resolved_number(doc, fd, "Flags"); f && *f < 4294967296.0) flags = clamp_u32(*f);
-  const auto angle = resolved_number(doc, fd, "ItalicAngle");
-  m.italic = (angle && std::fabs(*angle) > 0.1) || (flags & 0x40) != 0;
-  const auto weight = resolved_number(doc, fd, "FontWeight");
-  m.bold = (weight && *weight >= 600) || (flags & 0x40000) != 0;
-
-  const auto ascent = resolved_number(doc, fd, "Ascent");
-  if (ascent || !type3) {
-    const double a = ascent.value_or(0) / 1000;
-    m.ascent = a > 0.3 ? std::min(a, 1.5) : 0.9;
-  }
-  const auto descent = resolved_number(doc, fd, "Descent");
-  if (descent || !type3) {
-    const double d = descent.value_or(0) / 1000;
-    m.descent = d < -0.05 ? std::max(d, -0.6) : -0.25;
-  }
-}
-
-bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [s](std::string_view w) { return s.find(w) != std::string_view::npos; });
 }
 
 bool is_hex_digit(char c) {
@@ -211,24 +47,6 @@ std::optional<char32_t> hex_char(std::string_view s) {
 }
 
 }  // namespace
-
-std::optional<cos::Dict> dict(const cos::Document& doc, const cos::Object* value) {
-  if (!value) return std::nullopt;
-  const Held o(doc, *value);
-  if (const cos::Dict* d = o->dict_of()) return *d;
-  return std::nullopt;
-}
-
-std::vector<double> nums(const cos::Document& doc, const cos::Object* value) {
-  std::vector<double> out;
-  if (!value) return out;
-  const Held o(doc, *value);
-  const cos::Array* items = o->as_array();
-  if (!items) return out;
-  out.reserve(items->size());
-  for (const cos::Object& item : *items) out.push_back(number_of(Held(doc, item).get()).value_or(0));
-  return out;
-}
 
 std::optional<char32_t> glyph_unicode(std::string_view name) {
   auto it = std::lower_bound(tables::kGlyphNames.begin(), tables::kGlyphNames.end(), name,
@@ -294,92 +112,6 @@ Metrics Metrics::fallback() {
   m.name = "Helvetica";
   for (std::uint32_t code = 32; code <= 126; ++code) {
     m.unicode.base.emplace(code, std::string(1, static_cast<char>(code)));
-  }
-  return m;
-}
-
-Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
-  Metrics m = fallback();
-  m.unicode = Unicode{};
-  m.standard_class = kNoClass;
-
-  const std::string_view subtype = direct_name(font, "Subtype").value_or("Type1");
-  const bool type0 = subtype == "Type0";
-  const bool type3 = subtype == "Type3";
-  std::optional<cos::Dict> descriptor;
-
-  if (type0) {
-    m.composite = true;
-    m.default_width = 1000;
-    m.code_space = Codes{Codes::TwoByte, {}};
-    if (auto enc = resolved(doc, font, "Encoding"); enc && enc->as_stream()) {
-      if (auto data = enc->as_stream()->decoded_within(kDecodeBound)) {
-        EncodingCMap cmap = parse_cmap(as_view(*data));
-        if (!cmap.codespace.empty()) m.code_space = Codes{Codes::Ranges, std::move(cmap.codespace)};
-        m.cid_ranges = std::move(cmap.cids);
-      }
-    }
-    auto descendants = resolved(doc, font, "DescendantFonts");
-    const cos::Array* list = descendants ? descendants->as_array() : nullptr;
-    const Held first = list && !list->empty() ? Held(doc, list->front()) : Held();
-    if (const cos::Dict* descendant = first ? first->dict_of() : nullptr) {
-      if (auto dw = resolved_number(doc, *descendant, "DW")) m.default_width = *dw;
-      read_w(doc, *descendant, m);
-      descriptor = dict(doc, descendant->get("FontDescriptor"));
-    }
-  } else {
-    if (auto fc = resolved_number(doc, font, "FirstChar")) m.first_char = clamp_u32(*fc);
-    m.widths = nums(doc, font.get("Widths"));
-    descriptor = dict(doc, font.get("FontDescriptor"));
-    m.default_width = 0;
-    if (descriptor) {
-      if (auto mw = resolved_number(doc, *descriptor, "MissingWidth")) m.default_width = *mw;
-    }
-    if (type3) {
-      const std::vector<double> matrix = nums(doc, font.get("FontMatrix"));
-      if (matrix.size() == 6) {
-        m.scale = matrix[0];
-        const std::vector<double> bbox = nums(doc, font.get("FontBBox"));
-        if (bbox.size() == 4 && matrix[3] != 0) {
-          m.ascent = std::max(matrix[3] * bbox[3], 0.5);
-          m.descent = std::min(bbox[1] * matrix[3], -0.1);
-        }
-      }
-    } else if (m.widths.empty()) {
-      m.standard_class = class_from_name(direct_name(font, "BaseFont").value_or(""));
-    }
-  }
-
-  if (descriptor) read_descriptor(doc, *descriptor, type3, m);
-
-  if (auto base_font = direct_name(font, "BaseFont")) {
-    m.name = platform::utf8_lossy(*base_font);
-  } else if (type3 && descriptor) {
-    m.name = platform::utf8_lossy(direct_name(*descriptor, "FontName").value_or(""));
-  } else {
-    m.name.clear();
-  }
-
-  const std::string_view name = m.name;
-  m.subset = name.size() >= 8 && name[6] == '+' &&
-             std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
-  const std::size_t plus = name.find('+');
-  const std::string style =
-      platform::ascii_lowercase(plus == std::string_view::npos ? name : name.substr(plus + 1));
-  if (contains_any(style, {"bold", "black", "heavy", "semibold", "demi"})) m.bold = true;
-  if (contains_any(style, {"italic", "oblique", "slanted"})) m.italic = true;
-
-  switch (m.code_space.kind) {
-    case Codes::OneByte: m.code_bytes = 1; break;
-    case Codes::TwoByte: m.code_bytes = 2; break;
-    case Codes::Ranges: m.code_bytes = m.code_space.ranges.back().n; break;
-  }
-
-  if (!type0) read_simple_encoding(doc, font, m.unicode);
-  if (auto to_unicode = resolved(doc, font, "ToUnicode"); to_unicode && to_unicode->as_stream()) {
-    if (auto data = to_unicode->as_stream()->decoded_within(kDecodeBound)) {
-      read_to_unicode(as_view(*data), m.unicode);
-    }
   }
   return m;
 }
