@@ -250,16 +250,26 @@ std::optional<std::string> Metrics::encode(std::string_view text) const {
       if (r.dst.size() == 1) {
         const std::uint16_t u = r.dst[0];
         if (w == platform::kReplacement) {
-          // The first code whose unit is a surrogate or U+FFFD and that shows.
-          std::vector<std::uint32_t> steps;
-          for (std::uint32_t k = 0; k < 0x800; ++k) steps.push_back((0xD800u + k - u) & 0xFFFF);
-          steps.push_back((0xFFFDu - u) & 0xFFFF);
-          std::sort(steps.begin(), steps.end());
-          for (const std::uint32_t d : steps) {
-            if (d > span) break;
-            if (usable(r.lo + d, w)) {
-              keep(best, w, r.lo + d);
-              break;
+          // The first code whose unit is a surrogate or U+FFFD and that shows:
+          // the steps d from lo that reach those units, in ascending order.
+          const auto best_so_far = best.find(w);
+          if (best_so_far != best.end() && best_so_far->second <= r.lo) continue;
+          const std::uint32_t to_surrogates = (0xD800u - u) & 0xFFFF;
+          const std::uint32_t to_fffd = (0xFFFDu - u) & 0xFFFF;
+          std::array<std::pair<std::uint32_t, std::uint32_t>, 3> spans{};  // [from, to]
+          std::size_t count = 0;
+          if (to_surrogates + 0x7FF > 0xFFFF) spans[count++] = {0, to_surrogates + 0x7FF - 0x10000};
+          spans[count++] = {to_surrogates, std::min<std::uint32_t>(to_surrogates + 0x7FF, 0xFFFF)};
+          spans[count++] = {to_fffd, to_fffd};
+          std::sort(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(count));
+          bool found = false;
+          for (std::size_t i = 0; i < count && !found; ++i) {
+            for (std::uint32_t d = spans[i].first; d <= spans[i].second && d <= span; ++d) {
+              if (usable(r.lo + d, w)) {
+                keep(best, w, r.lo + d);
+                found = true;
+                break;
+              }
             }
           }
         } else if (w <= 0xFFFF) {
