@@ -1,0 +1,288 @@
+// What the engine asks of the libraries around it: the inspector, the render
+// pool, forms, XFA, the script runners, annotations, page marks and added
+// content, and signatures. Each is a set of plain functions that a program
+// fills with the real libraries; a function left empty means that feature
+// is not built in, and the data it would derive stays empty.
+//
+// Edits that a feature library performs are plugged in the same way, as one
+// row per `Edit` variant (`Features::rows`).
+#pragma once
+
+#include <any>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cos/bytes.h"
+#include "engine/commands.h"
+#include "engine/edit.h"
+#include "engine/overview.h"
+
+namespace tavrel::cos {
+class Document;
+}
+
+namespace tavrel::engine {
+
+class EditCtx;
+
+// --- Forms ---
+
+// What the engine reads of a form field.
+struct FormField {
+  // Fully qualified: the parents' names joined with ".".
+  std::string name;
+  FieldKind kind = FieldKind::Text;
+  // "Ff"; the engine tests MultiSelect (bit 22).
+  std::uint32_t flags = 0;
+  // The current values; empty when the field has none.
+  std::vector<std::string> values;
+  // (export text, display text).
+  std::vector<std::pair<std::string, std::string>> options;
+  // The push button's action, when it has one.
+  std::optional<LibraryRecord> button_action;
+  // Set on push buttons whose XFA click script the button runs.
+  bool runs_xfa_click = false;
+  ObjRef ref;
+};
+using SharedFields = std::shared_ptr<const std::vector<FormField>>;
+
+struct FieldList {
+  std::vector<FormField> fields;
+  // How many were taken from page widgets that the form's /Fields omits.
+  std::size_t adopted = 0;
+};
+
+struct FormsFeature {
+  std::function<FieldList(const cos::Document&)> fields_with_adopted;
+  // Sets one value without running any form script; an error text on failure.
+  std::function<std::expected<void, std::string>(cos::Document&, const std::string& name, const FieldValue&)>
+      set_value_without_scripts;
+  // Rebuilds the appearance streams of the named field's widgets.
+  std::function<std::expected<void, std::string>(cos::Document&, const std::string& name)> redraw_field;
+};
+
+// --- XFA ---
+
+// The layout record an XFA layout writes.
+struct XfaReport {
+  std::vector<std::string> warnings;
+  LibraryRecord layout;
+};
+
+// One field's data: text, check state, chosen option (none: no option), or
+// nothing.
+struct XfaValue {
+  struct None {
+    friend bool operator==(const None&, const None&) = default;
+  };
+  struct Text {
+    std::string text;
+    friend bool operator==(const Text&, const Text&) = default;
+  };
+  struct Check {
+    bool on = false;
+    friend bool operator==(const Check&, const Check&) = default;
+  };
+  struct Choice {
+    std::optional<std::string> option;
+    friend bool operator==(const Choice&, const Choice&) = default;
+  };
+  std::variant<None, Text, Check, Choice> value;
+  friend bool operator==(const XfaValue&, const XfaValue&) = default;
+};
+
+// One AcroForm field's data as the engine hands it to the datasets writer.
+struct XfaDatum {
+  std::string name;
+  XfaValue value;
+  ObjRef ref;
+  friend bool operator==(const XfaDatum&, const XfaDatum&) = default;
+};
+
+// One template field's value read from the datasets.
+struct XfaDataValue {
+  std::string name;
+  XfaValue value;
+};
+
+// The parsed template, shared.
+using XfaTemplate = std::shared_ptr<const void>;
+
+// What the scripts of a run changed: field values, added or removed rows,
+// shown, hidden or locked objects.
+struct XfaChanges {
+  std::uint64_t values = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t presence = 0;
+  bool all_zero() const { return values == 0 && rows == 0 && presence == 0; }
+  // "2 field values, 1 added or removed row".
+  std::string describe() const;
+};
+
+// The output collected from a document's scripts.
+struct JsOutput {
+  std::vector<std::string> console;
+  std::vector<std::string> messages;
+  std::vector<LibraryRecord> requests;
+  std::vector<std::string> notices;
+  // Moves every item of `source` to the end of the matching list.
+  void append(JsOutput&& source);
+};
+
+// The XFA script runner of one run over a copy of the object graph.
+class XfaRunner {
+ public:
+  struct Event {
+    std::string activity;
+    LibraryRecord script;
+  };
+  // A script's result; `valid` false when a validate script refused the value.
+  struct Outcome {
+    bool valid = true;
+    std::optional<std::string> message;
+  };
+
+  virtual ~XfaRunner() = default;
+  // The live form's script events, in form order.
+  virtual std::vector<Event> live_events() = 0;
+  // The events of one activity of the field with this SOM name; none when no
+  // such field.
+  virtual std::optional<std::vector<Event>> events_of(const std::string& som, const std::string& activity) = 0;
+  // Nothing when skipped.
+  virtual std::expected<std::optional<Outcome>, std::string> run(const Event& event, const std::string& value) = 0;
+  virtual std::expected<void, std::string> calculates() = 0;
+  virtual std::expected<XfaChanges, std::string> finish() = 0;
+  // A script was abandoned at its time limit.
+  virtual bool ran_too_long() const = 0;
+};
+
+struct XfaFeature {
+  std::function<std::optional<XfaReport>(const cos::Document&)> existing_layout;
+  std::function<std::expected<XfaReport, std::string>(cos::Document&)> render_into;
+  std::function<std::vector<XfaDataValue>(const cos::Document&, const std::vector<XfaDatum>&)> read_values;
+  // The notes on what was left out; `state` is the writer's own record kept
+  // between writes.
+  std::function<std::expected<std::vector<std::string>, std::string>(
+      cos::Document&, const std::optional<XfaTemplate>&, const std::vector<XfaDatum>&, LibraryRecord& state)>
+      write_datasets;
+  std::function<std::expected<XfaTemplate, std::string>(const cos::Document&)> template_of;
+  std::function<bool(const XfaTemplate&)> has_scripts;
+  // A runner over `copy` (with the copy's data and stored overrides) that
+  // collects its output into `output`.
+  std::function<std::unique_ptr<XfaRunner>(cos::Document& copy, const XfaTemplate&, JsOutput& output,
+                                           std::chrono::milliseconds budget)>
+      runner;
+  // Gives push buttons without an action the action that runs their XFA
+  // click script.
+  std::function<void(const cos::Document&, std::vector<FormField>&)> mark_script_buttons;
+};
+
+// --- JavaScript ---
+
+struct ScriptsFeature {
+  // The document's JavaScript host over the working copy; it reaches the
+  // form library's operations through the edit context. Its output is taken
+  // with `output` after a successful edit.
+  std::function<LibraryRecord(cos::Document& copy, const std::string& document_name)> js_runner;
+  std::function<JsOutput(LibraryRecord& runner)> output;
+};
+
+// --- Annotations ---
+
+struct LinkItem {
+  PageIndex page = 0;
+  std::size_t index = 0;
+  Rect4 rect{};
+  LibraryRecord details;
+};
+
+struct AnnotationsFeature {
+  std::function<std::vector<LinkItem>(const cos::Document&)> links;
+  // Every comment as the overview lists it, in page and position order, with
+  // its "M" date as written.
+  std::function<std::vector<Annotation>(const cos::Document&)> summaries;
+  // A copy in which every comment has a normal appearance; none when no
+  // comment lacked one.
+  std::function<std::optional<cos::Document>(const cos::Document&)> with_missing_appearances;
+  std::function<bool(const cos::Document&)> has_visible_fill_sign;
+};
+
+// --- Page marks and added content ---
+
+struct MarksFeature {
+  std::function<std::vector<commands::MarkKind>(const cos::Document&)> marks_present;
+  std::function<std::vector<LibraryRecord>(const cos::Document&)> list_added;
+};
+
+// --- Signatures ---
+
+struct TrustStore {
+  std::vector<LibraryRecord> certificates;
+};
+using SharedTrustStore = std::shared_ptr<const TrustStore>;
+
+struct SignatureInfo {
+  std::string field;
+  // The field carries a signature value.
+  bool is_signed = false;
+  LibraryRecord details;
+};
+using SharedSignatures = std::shared_ptr<const std::vector<SignatureInfo>>;
+
+// The cached byte-range digests of one document.
+using DigestCache = std::shared_ptr<void>;
+
+struct SignaturesFeature {
+  std::function<DigestCache()> new_digest_cache;
+  std::function<std::vector<SignatureInfo>(const cos::Document&, const cos::SharedBuffer& bytes, const TrustStore&,
+                                           const DigestCache&)>
+      list_cached;
+};
+
+// --- Inspector and render pool ---
+
+using Inspect =
+    std::function<std::expected<DocInfo, OpenError>(const cos::SharedBuffer&, const std::optional<std::string>&)>;
+
+// What a render pool is made from.
+struct PoolRequest {
+  cos::SharedBuffer bytes;
+  unsigned workers = 1;
+  RenderConfig config;
+  bool inline_mode = false;
+};
+// The pool is held only by its document; releasing it ends its workers.
+using RenderPoolHandle = std::shared_ptr<void>;
+using MakePool = std::function<RenderPoolHandle(const PoolRequest&)>;
+
+// --- Edits performed by feature libraries ---
+
+using EditRow = std::function<EditResult<>(cos::Document&, const Edit&, EditCtx&)>;
+
+struct Features {
+  Inspect inspect;
+  MakePool make_pool;
+  FormsFeature forms;
+  XfaFeature xfa;
+  ScriptsFeature scripts;
+  AnnotationsFeature annotations;
+  MarksFeature marks;
+  SignaturesFeature signatures;
+  // Indexed by the variant number; the engine's own variants are not looked up.
+  std::array<EditRow, Edit::kVariants> rows;
+  // The processor count the render pools are sized by; none: the system's.
+  std::optional<unsigned> processors;
+
+  // The engine's own inspector and nothing else.
+  static Features defaults();
+};
+
+}  // namespace tavrel::engine

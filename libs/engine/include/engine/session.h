@@ -1,0 +1,211 @@
+// The document engine's facade: the open documents of a session, opening
+// behind a guard, derived data and its scoped refresh, layers and comment
+// visibility, the trust store, and every change as an undoable edit.
+//
+// A session is used by one thread at a time; the render pools its documents
+// own run their own workers and read only shared, immutable buffers.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cos/document.h"
+#include "engine/dates.h"
+#include "engine/edit.h"
+#include "engine/features.h"
+#include "engine/overview.h"
+
+namespace tavrel::engine {
+
+struct DocId {
+  std::uint64_t value = 0;
+
+  // "DocId(1)"; the alternate form puts the number on its own indented line.
+  std::string debug(bool alternate = false) const;
+  friend auto operator<=>(const DocId&, const DocId&) = default;
+};
+
+// One element of an undo or redo stack.
+struct UndoEntry {
+  std::string label;
+  cos::Document document;
+  Keys keys;
+  Scope scope = Scope::Full;
+};
+
+// The editable part of a readable document.
+struct Editor {
+  cos::Document graph;
+  std::vector<UndoEntry> undo;
+  std::vector<UndoEntry> redo;
+  Keys keys;
+};
+
+// At most this many undo entries are kept.
+inline constexpr std::size_t kUndoLimit = 100;
+// At most this many distinct warnings are kept.
+inline constexpr std::size_t kWarningLimit = 50;
+
+// One open PDF. Only opening builds one.
+class Document {
+ public:
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+
+  RenderPoolHandle pool;
+  std::string name;
+  DocInfo info;
+  std::vector<commands::MarkKind> marks;
+  std::vector<LibraryRecord> added;
+  std::vector<LinkItem> links;
+  JsOutput js_output;
+  std::vector<std::string> warnings;
+  std::optional<std::filesystem::path> path;
+  std::optional<std::string> password;
+  // Why the object graph could not be read; set exactly when `editor` is not.
+  std::optional<std::string> unreadable;
+  std::optional<Editor> editor;
+  std::optional<XfaReport> xfa_layout;
+  RenderConfig render_config;
+  cos::SharedBuffer bytes;
+  cos::SharedBuffer display_bytes;
+  SharedFields fields;
+  SharedSignatures signatures;
+  SharedTrustStore trusted_certificates;
+  DigestCache digest_cache;
+  DocId id;
+  std::uint64_t revision = 0;
+  std::uint64_t snapshot_revision = 0;
+  std::optional<XfaTemplate> xfa_template;
+  bool modified = false;
+  // What the XFA datasets writer keeps between writes.
+  LibraryRecord xfa_datasets_state;
+
+  // The object graph's repair notes in the order recorded; empty when the
+  // graph could not be read.
+  std::vector<std::string> repair_log() const;
+  // The page count of the overview.
+  std::size_t page_count() const { return info.pages.size(); }
+
+ private:
+  friend class Session;
+  Document() = default;
+};
+
+// Adds each text unless an equal one is there or `list` holds 50 already.
+void note_warnings(std::vector<std::string>& list, const std::vector<std::string>& warnings);
+
+// The render workers of one pool: the processor count (4 when unknown, 0)
+// clamped to 2..8, minus one.
+unsigned render_workers(unsigned processors);
+
+// Runs `step`; an exception becomes its message ("unknown error" without one).
+template <class F>
+auto guard(F&& step) -> std::expected<decltype(step()), std::string>;
+
+class Session {
+ public:
+  // The engine's own inspector and no feature libraries.
+  Session();
+  explicit Session(Features features);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // --- Documents ---
+
+  // Opens a PDF; an exception inside becomes a NotPdf "reading it failed
+  // unexpectedly (…)" and leaves the session as it was.
+  std::expected<DocId, OpenError> open(std::string name, std::optional<std::filesystem::path> path,
+                                       cos::SharedBuffer bytes, std::optional<std::string> password);
+  std::expected<DocId, OpenError> open_unguarded(std::string name, std::optional<std::filesystem::path> path,
+                                                 cos::SharedBuffer bytes, std::optional<std::string> password);
+  Document* get(DocId id);
+  const Document* get(DocId id) const;
+  void close(DocId id);
+  // In the order they were opened.
+  const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
+  // The last identity given out.
+  std::uint64_t next_id() const { return next_id_; }
+
+  // --- Derived data ---
+
+  EditResult<> refresh_scoped(Document& doc, Scope scope);
+  EditResult<> refresh(Document& doc);
+
+  // --- Layers, comments, trust ---
+
+  bool set_layer_visible(DocId id, std::size_t index, bool visible);
+  bool set_layer_state(DocId id, const std::vector<LayerChange>& changes, bool preserve_rb);
+  bool set_hide_comments(DocId id, bool hide);
+  void set_trusted_certificates(TrustStore store);
+  const SharedTrustStore& trusted_certificates() const { return trusted_certificates_; }
+
+  // --- Edits ---
+
+  EditResult<> apply(DocId id, Edit edit);
+  // The label of the edit undone or redone.
+  EditResult<std::string> undo(DocId id);
+  EditResult<std::string> redo(DocId id);
+  // Installs the document's current password where saving and rendering read it.
+  void adopt_keys(Document& doc);
+
+  // --- Settings ---
+
+  DateSettings& dates() { return dates_; }
+  const DateSettings& dates() const { return dates_; }
+  std::expected<void, std::string> set_date_format(std::string_view format) { return dates_.set_date_format(format); }
+  std::expected<void, std::string> set_date_language(std::optional<std::string_view> code) {
+    return dates_.set_date_language(code);
+  }
+  dates::Day today() const { return dates_.today(); }
+  void set_clock(Clock clock) { dates_.clock = std::move(clock); }
+  bool scripts_off = false;
+
+  Features& features() { return features_; }
+
+ private:
+  struct Opened;
+  void rebuild_pool(Document& doc);
+  void use_layer_choices(Document& doc);
+  unsigned workers() const;
+  std::optional<std::int64_t> clock_secs() const;
+  std::optional<std::string> now_pdf_date() const;
+  EditResult<cos::SharedBuffer> current_bytes(const Document& doc) const;
+  cos::SharedBuffer display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const;
+  SharedFields list_fields(const cos::Document& graph, std::size_t* adopted) const;
+  std::vector<SignatureInfo> validate(const Document& doc, const cos::SharedBuffer& bytes) const;
+  EditResult<> run_edit(cos::Document& doc, const Edit& edit, EditCtx& ctx);
+  EditResult<> exchange_state(DocId id, bool undo, std::string& label);
+
+  Features features_;
+  DateSettings dates_;
+  SharedTrustStore trusted_certificates_;
+  std::uint64_t next_id_ = 0;
+  std::vector<std::unique_ptr<Document>> documents_;
+};
+
+// --- Inline ---
+
+template <class F>
+auto guard(F&& step) -> std::expected<decltype(step()), std::string> {
+  try {
+    if constexpr (std::is_void_v<decltype(step())>) {
+      step();
+      return {};
+    } else {
+      return step();
+    }
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  } catch (...) {
+    return std::unexpected(std::string("unknown error"));
+  }
+}
+
+}  // namespace tavrel::engine

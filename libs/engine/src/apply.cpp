@@ -1,0 +1,257 @@
+// Applying edits: each runs on a clone of the object graph and is committed
+// only when it succeeded, as one undoable step.
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "cos/document.h"
+#include "engine/edit_ctx.h"
+#include "engine/session.h"
+#include "object_layer.h"
+#include "xfa_data.h"
+
+namespace tavrel::engine {
+namespace {
+
+constexpr std::string_view kScriptsStopped =
+    "A script of this form ran too long and was abandoned; the form's scripts are off for this document (reopen it "
+    "to run them again)";
+
+// Sets or clears one text entry of the document information dictionary.
+EditResult<> set_info(cos::Document& doc, const std::string& key, const std::string& value) {
+  cos::Object updated_value =
+      value.empty() ? cos::Object() : cos::Object(cos::PdfString::text(value));
+  const cos::Object* info = doc.trailer().get("Info");
+  std::optional<cos::ObjRef> ref = info ? info->as_ref() : std::nullopt;
+  if (ref && doc.get(*ref)->dict_of()) {
+    auto updated = doc.update_dict(ref->num, ref->gen, [&](cos::Dict& dict) {
+      if (value.empty())
+        dict.remove(key);
+      else
+        dict.set(key, updated_value);
+    });
+    if (!updated) return std::unexpected(EditError::failed(updated.error().display()));
+    return {};
+  }
+  // A direct dictionary keeps its entries; a missing or broken one starts empty.
+  cos::Dict dict;
+  if (info)
+    if (const cos::Dict* direct = info->as_dict()) dict = *direct;
+  if (value.empty() && !dict.contains(key) && !info) return {};
+  if (value.empty())
+    dict.remove(key);
+  else
+    dict.set(key, updated_value);
+  std::uint32_t num = doc.add(std::move(dict));
+  doc.trailer_mut().set("Info", cos::Object(cos::ObjRef{num, 0}));
+  return {};
+}
+
+EditResult<> protect(cos::Document& doc, const Protection& protection, EditCtx& ctx) {
+  if (auto valid = protection.validate(); !valid) return valid;
+  EncryptionRequest request;
+  request.random = ctx.entropy();
+  auto second = ctx.entropy();
+  request.user_password = protection.open_password.value_or("");
+  if (protection.permissions_password) {
+    request.owner_password = *protection.permissions_password;
+  } else {
+    request.owner_password.reserve(64);
+    for (std::uint8_t b : second) request.owner_password += fmt::format("{:02x}", b);
+  }
+  request.permissions = static_cast<std::uint32_t>(protection.permission_bits());
+  request.method = protection.method;
+  request.encrypt_metadata = protection.encrypt_metadata;
+  if (auto set = set_encryption(doc, request); !set) return std::unexpected(EditError::security(set.error()));
+  return {};
+}
+
+bool any_signed(const Document& doc) {
+  if (!doc.signatures) return false;
+  for (const SignatureInfo& s : *doc.signatures)
+    if (s.is_signed) return true;
+  return false;
+}
+
+bool needs_full_rewrite(const cos::Document& doc) { return doc.encryption_changed() || doc.full_rewrite_required(); }
+
+}  // namespace
+
+EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ctx) {
+  if (auto* info = edit.as<Edit::SetInfo>()) return set_info(doc, info->key, info->value);
+  if (auto* p = edit.as<Edit::Protect>()) return protect(doc, p->protection, ctx);
+  if (edit.as<Edit::RemoveSecurity>()) {
+    if (!encrypted_for_saving(doc)) return std::unexpected(EditError::security("the document isn't protected"));
+    remove_encryption(doc);
+    return {};
+  }
+  if (auto* batch = edit.as<Edit::Batch>()) {
+    for (const Edit& member : batch->edits)
+      if (auto r = run_edit(doc, member, ctx); !r) return r;
+    return {};
+  }
+  const EditRow& row = features_.rows[edit.index()];
+  if (!row) return std::unexpected(EditError::failed(fmt::format("{} isn't available in this build", edit.label())));
+  return row(doc, edit, ctx);
+}
+
+EditResult<> Session::apply(DocId id, Edit edit) {
+  // 1. Clock.
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  auto nanos = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() %
+                                          1000000000);
+  std::optional<std::int64_t> secs = clock_secs();
+
+  // 2–3. The document and the context.
+  Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  const std::string name = doc->name;
+  EditCtx ctx;
+  ctx.seed = EditCtx::make_seed(id.value, doc->revision, secs, nanos);
+  if (secs) ctx.pdf_date = pdf_date(*secs);
+  if (!scripts_off) ctx.xfa_template = doc->xfa_template;
+  ctx.page_count = doc->page_count();
+  ctx.today = dates_.today();
+
+  // 4–6. Refusals.
+  if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
+  Editor& editor = *doc->editor;
+  if (auto permissions = opening_permissions(editor.graph)) {
+    if (auto allowed = check_permission(edit, *permissions); !allowed) return allowed;
+  }
+  if (edit.as<Edit::FlattenFillSign>() && features_.annotations.has_visible_fill_sign &&
+      !features_.annotations.has_visible_fill_sign(editor.graph))
+    return {};
+
+  // 7–9. Run on a working copy.
+  cos::Document work = editor.graph.clone();
+  if (!scripts_off && uses_scripts(edit) && features_.scripts.js_runner)
+    ctx.script_runner = features_.scripts.js_runner(work, name);
+  const std::string label = edit.label();
+  const Scope scope = scope_of(edit);
+  auto ran = guard([&] { return run_edit(work, edit, ctx); });
+  if (!ran)
+    return std::unexpected(
+        EditError::failed(fmt::format("{} failed unexpectedly ({}); the document was not changed", label, ran.error())));
+  if (!*ran) return std::unexpected(ran->error());
+
+  // 10–11. XFA forms react to changed fields.
+  std::vector<std::string> sync_messages;
+  const bool data_scope = scope != Scope::Info && scope != Scope::Comments;
+  if (ctx.xfa_template && data_scope) {
+    auto synced = guard([&] { return xfa_sync_datasets(features_, work, ctx.xfa_template, doc->xfa_datasets_state); });
+    if (!synced)
+      return std::unexpected(
+          EditError::write_failed(fmt::format("writing the XFA data failed unexpectedly ({})", synced.error())));
+    if (!*synced) return std::unexpected(EditError::write_failed(synced->error()));
+    for (auto& m : **synced) ctx.script_output.messages.push_back(std::move(m));
+  }
+  if (doc->info.xfa && data_scope) {
+    auto synced = guard([&] { return xfa_sync_datasets(features_, work, ctx.xfa_template, doc->xfa_datasets_state); });
+    if (!synced)
+      return std::unexpected(
+          EditError::write_failed(fmt::format("writing the XFA data failed unexpectedly ({})", synced.error())));
+    if (!*synced) return std::unexpected(EditError::write_failed(synced->error()));
+    sync_messages = std::move(**synced);
+  }
+
+  // 12. Signatures would be invalidated by a rewrite.
+  if (any_signed(*doc) && needs_full_rewrite(work) && !needs_full_rewrite(editor.graph))
+    return std::unexpected(EditError(EditError::Kind::SignedDocument, label));
+
+  // 13–15. Commit.
+  cos::Document previous = std::exchange(editor.graph, std::move(work));
+  Keys previous_keys = editor.keys;
+  if (auto keys = keys_after(edit)) editor.keys = std::move(*keys);
+  editor.undo.push_back(UndoEntry{label, std::move(previous), previous_keys, scope});
+  std::optional<UndoEntry> dropped;
+  if (editor.undo.size() > kUndoLimit) {
+    dropped.emplace(std::move(editor.undo.front()));
+    editor.undo.erase(editor.undo.begin());
+  }
+  std::vector<UndoEntry> previous_redo = std::move(editor.redo);
+  editor.redo.clear();
+
+  // 16. Refresh; a failure puts everything back.
+  adopt_keys(*doc);
+  if (auto refreshed = refresh_scoped(*doc, scope); !refreshed) {
+    UndoEntry entry = std::move(editor.undo.back());
+    editor.undo.pop_back();
+    if (dropped) editor.undo.insert(editor.undo.begin(), std::move(*dropped));
+    editor.redo = std::move(previous_redo);
+    editor.graph = std::move(entry.document);
+    editor.keys = std::move(entry.keys);
+    adopt_keys(*doc);
+    (void)refresh(*doc);
+    return std::unexpected(refreshed.error());
+  }
+
+  // 17–18. Success.
+  doc->modified = true;
+  ++doc->revision;
+  note_warnings(doc->warnings, sync_messages);
+  note_warnings(doc->info.warnings, doc->warnings);
+  if (ctx.script_runner && features_.scripts.output) doc->js_output.append(features_.scripts.output(*ctx.script_runner));
+  doc->js_output.append(std::move(ctx.script_output));
+  if (ctx.script_stop) {
+    doc->xfa_template.reset();
+    doc->js_output.messages.emplace_back(kScriptsStopped);
+  }
+  return {};
+}
+
+EditResult<> Session::exchange_state(DocId id, bool undo, std::string& label) {
+  Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  const EditError nothing(undo ? EditError::Kind::NothingToUndo : EditError::Kind::NothingToRedo);
+  if (!doc->editor) return std::unexpected(nothing);
+  Editor& editor = *doc->editor;
+  std::vector<UndoEntry>& from = undo ? editor.undo : editor.redo;
+  std::vector<UndoEntry>& to = undo ? editor.redo : editor.undo;
+  if (from.empty()) return std::unexpected(nothing);
+
+  UndoEntry entry = std::move(from.back());
+  from.pop_back();
+  std::swap(entry.document, editor.graph);
+  std::swap(entry.keys, editor.keys);
+  label = entry.label;
+  const Scope scope = entry.scope;
+  to.push_back(std::move(entry));
+
+  adopt_keys(*doc);
+  if (auto refreshed = refresh_scoped(*doc, scope); !refreshed) {
+    // Put the document back as it was before the exchange.
+    UndoEntry back = std::move(to.back());
+    to.pop_back();
+    std::swap(back.document, editor.graph);
+    std::swap(back.keys, editor.keys);
+    from.push_back(std::move(back));
+    adopt_keys(*doc);
+    (void)refresh(*doc);
+    return std::unexpected(refreshed.error());
+  }
+  doc->modified = true;
+  ++doc->revision;
+  return {};
+}
+
+EditResult<std::string> Session::undo(DocId id) {
+  std::string label;
+  if (auto r = exchange_state(id, true, label); !r) return std::unexpected(r.error());
+  return label;
+}
+
+EditResult<std::string> Session::redo(DocId id) {
+  std::string label;
+  if (auto r = exchange_state(id, false, label); !r) return std::unexpected(r.error());
+  return label;
+}
+
+void Session::adopt_keys(Document& doc) {
+  if (!doc.editor) return;
+  doc.password = doc.editor->keys.password;
+  doc.render_config.password =
+      doc.password ? std::make_shared<const std::string>(*doc.password) : std::shared_ptr<const std::string>();
+}
+
+}  // namespace tavrel::engine

@@ -1,0 +1,66 @@
+#include "object_layer.h"
+
+#include <fmt/format.h>
+
+#include "cos/document.h"
+#include "cos/object.h"
+#include "engine/dates.h"
+#include "platform/text.h"
+
+#if __has_include("cos/writer.h")
+#include "cos/writer.h"
+#define TAVREL_ENGINE_WRITER 1
+#endif
+
+namespace tavrel::engine {
+
+std::string pdf_date(std::int64_t secs) {
+  dates::DateTime t = dates::civil_time(secs);
+  return fmt::format("D:{:04}{:02}{:02}{:02}{:02}{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& doc,
+                                                           std::optional<std::string> mod_date) {
+#ifndef TAVREL_ENGINE_WRITER
+  return std::unexpected(std::string("writing PDF is not available in this build"));
+#else
+  cos::writer::WriteOptions options;
+  options.mod_date = std::move(mod_date);
+  options.id_seed = cos::writer::kIdSeed;
+  options.compact = true;
+  auto written = cos::writer::write_incremental(doc, options);
+  if (!written) return std::unexpected(written.error().display());
+  return std::make_shared<const cos::Buffer>(std::move(*written));
+#endif
+}
+
+std::optional<std::string> accepted_password(const cos::Document&) { return std::nullopt; }
+
+bool encrypted_for_saving(const cos::Document& doc) {
+  if (doc.encryption_changed()) return doc.encrypt_numbers()[1].has_value();
+  return doc.trailer().contains("Encrypt");
+}
+
+std::optional<Permissions> opening_permissions(const cos::Document& doc) {
+  if (!doc.handlers()[0] || !doc.encrypt_numbers()[0]) return std::nullopt;
+  Permissions p;
+  auto dict = doc.get(*doc.encrypt_numbers()[0]);
+  if (const cos::Dict* d = dict->dict_of())
+    if (auto bits = d->integer("P")) p.bits = static_cast<std::uint32_t>(*bits);
+  return p;
+}
+
+std::expected<void, std::string> set_encryption(cos::Document&, const EncryptionRequest&) {
+  return std::unexpected(std::string("password protection is not available in this build"));
+}
+
+void remove_encryption(cos::Document&) {}
+
+std::string password_text(std::string_view bytes) {
+  if (platform::is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  for (char c : bytes) platform::append_utf8(out, cos::pdf_doc_char(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+}  // namespace tavrel::engine

@@ -1,0 +1,188 @@
+// Derived data after a change: only what the change's scope names is
+// rebuilt; every derived value is replaced whole, never changed in place.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "basic_inspect.h"
+#include "engine/session.h"
+#include "object_layer.h"
+
+namespace tavrel::engine {
+
+EditResult<cos::SharedBuffer> Session::current_bytes(const Document& doc) const {
+  const cos::Document& graph = doc.editor->graph;
+  if (graph.overlay().empty() && !graph.encryption_changed() && !graph.full_rewrite_required()) return graph.source();
+  auto written = write_update(graph, std::nullopt);
+  if (!written) return std::unexpected(EditError::write_failed(written.error()));
+  return *written;
+}
+
+EditResult<> Session::refresh_scoped(Document& doc, Scope scope) {
+  if (!doc.editor) return {};
+  const cos::Document& graph = doc.editor->graph;
+  if (scope == Scope::Full || encrypted_for_saving(graph) != doc.info.encrypted) return refresh(doc);
+
+  auto bytes = current_bytes(doc);
+  if (!bytes) return std::unexpected(bytes.error());
+  const bool has_signatures = doc.signatures && !doc.signatures->empty();
+
+  if (scope == Scope::Info) {
+    doc.info.title = info_entry(graph, "Title");
+    doc.info.author = info_entry(graph, "Author");
+    doc.info.subject = info_entry(graph, "Subject");
+    doc.info.keywords = info_entry(graph, "Keywords");
+    doc.info.creator = info_entry(graph, "Creator");
+    doc.info.producer = info_entry(graph, "Producer");
+    doc.info.file_size = (*bytes)->size();
+    if (has_signatures) doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));
+    doc.bytes = *bytes;
+    return {};
+  }
+
+  SharedFields fields = list_fields(graph, nullptr);
+  if (scope == Scope::Fields) {
+    for (OverviewField& record : doc.info.fields) {
+      auto it = std::find_if(fields->begin(), fields->end(), [&](const FormField& f) { return f.name == record.name; });
+      if (it == fields->end()) continue;
+      if (it->kind == FieldKind::CheckBox || it->kind == FieldKind::Radio) {
+        record.value = it->values.empty() ? std::string("Off") : it->values.front();
+      } else if (it->values.empty()) {
+        record.value = std::nullopt;
+      } else {
+        std::string joined;
+        for (std::size_t i = 0; i < it->values.size(); ++i) {
+          if (i) joined += ", ";
+          joined += it->values[i];
+        }
+        record.value = std::move(joined);
+      }
+    }
+  } else if (features_.annotations.summaries) {
+    std::vector<Annotation> annotations = features_.annotations.summaries(graph);
+    for (Annotation& a : annotations)
+      if (a.modified) a.modified = pretty_date(*a.modified);
+    doc.info.annotations = std::move(annotations);
+  }
+  doc.info.file_size = (*bytes)->size();
+  doc.fields = std::move(fields);
+  if (has_signatures) doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));
+  doc.display_bytes = display_bytes(&graph, *bytes);
+  rebuild_pool(doc);
+  doc.bytes = *bytes;
+  return {};
+}
+
+EditResult<> Session::refresh(Document& doc) {
+  if (!doc.editor) return {};
+  const cos::Document& graph = doc.editor->graph;
+  if (doc.xfa_layout && features_.xfa.existing_layout) {
+    if (auto found = features_.xfa.existing_layout(graph)) doc.xfa_layout = std::move(found);
+  }
+  auto bytes = current_bytes(doc);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto inspected = features_.inspect(*bytes, doc.password);
+  if (!inspected) return std::unexpected(EditError::reopen_failed(inspected.error().display()));
+  DocInfo info = std::move(*inspected);
+
+  // Layers keep the visibility the user gave them.
+  std::unordered_map<ObjRef, bool> visible;
+  for (auto it = doc.info.layers.rbegin(); it != doc.info.layers.rend(); ++it) visible[it->id] = it->visible;
+  for (Layer& layer : info.layers)
+    if (auto found = visible.find(layer.id); found != visible.end()) layer.visible = found->second;
+  note_warnings(info.warnings, doc.warnings);
+  doc.info = std::move(info);
+
+  doc.fields = list_fields(graph, nullptr);
+  doc.marks = features_.marks.marks_present ? features_.marks.marks_present(graph) : std::vector<commands::MarkKind>{};
+  doc.added = features_.marks.list_added ? features_.marks.list_added(graph) : std::vector<LibraryRecord>{};
+  doc.links = features_.annotations.links ? features_.annotations.links(graph) : std::vector<LinkItem>{};
+  doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));
+  doc.display_bytes = display_bytes(&graph, *bytes);
+  rebuild_pool(doc);
+  doc.bytes = *bytes;
+  return {};
+}
+
+// --- Layers, comment visibility, trust ---
+
+void Session::use_layer_choices(Document& doc) {
+  std::vector<LayerChoice> choices;
+  choices.reserve(doc.info.layers.size());
+  for (const Layer& layer : doc.info.layers)
+    choices.push_back({static_cast<std::int32_t>(layer.id.num), static_cast<std::int32_t>(layer.id.gen), layer.visible});
+  doc.render_config.layers = std::make_shared<const std::vector<LayerChoice>>(std::move(choices));
+  rebuild_pool(doc);
+}
+
+bool Session::set_layer_visible(DocId id, std::size_t index, bool visible) {
+  Document* doc = get(id);
+  if (!doc || index >= doc->info.layers.size() || doc->info.layers[index].visible == visible) return false;
+  doc->info.layers[index].visible = visible;
+  use_layer_choices(*doc);
+  return true;
+}
+
+bool Session::set_layer_state(DocId id, const std::vector<LayerChange>& changes, bool preserve_rb) {
+  Document* doc = get(id);
+  if (!doc) return false;
+  std::vector<Layer>& layers = doc->info.layers;
+  std::vector<bool> before;
+  for (const Layer& layer : layers) before.push_back(layer.visible);
+  std::unordered_map<ObjRef, std::size_t> position;
+  for (std::size_t i = 0; i < layers.size(); ++i) position[layers[i].id] = i;
+
+  for (const LayerChange& change : changes) {
+    auto found = position.find(change.layer);
+    if (found == position.end()) continue;
+    Layer& layer = layers[found->second];
+    bool turned_on = false;
+    switch (change.state) {
+      case LayerState::On:
+        layer.visible = true;
+        turned_on = true;
+        break;
+      case LayerState::Off:
+        layer.visible = false;
+        break;
+      case LayerState::Toggle:
+        turned_on = !layer.visible;
+        layer.visible = !layer.visible;
+        break;
+    }
+    if (!turned_on || !preserve_rb) continue;
+    for (const auto& group : doc->info.radio_groups) {
+      if (std::find(group.begin(), group.end(), change.layer) == group.end()) continue;
+      for (const ObjRef& member : group) {
+        if (member == change.layer) continue;
+        if (auto other = position.find(member); other != position.end()) layers[other->second].visible = false;
+      }
+    }
+  }
+  bool differs = false;
+  for (std::size_t i = 0; i < layers.size(); ++i) differs |= layers[i].visible != before[i];
+  if (!differs) return false;
+  use_layer_choices(*doc);
+  return true;
+}
+
+bool Session::set_hide_comments(DocId id, bool hide) {
+  Document* doc = get(id);
+  if (!doc || doc->render_config.hide_comments == hide) return false;
+  doc->render_config.hide_comments = hide;
+  rebuild_pool(*doc);
+  ++doc->revision;
+  return true;
+}
+
+void Session::set_trusted_certificates(TrustStore store) {
+  trusted_certificates_ = std::make_shared<const TrustStore>(std::move(store));
+  for (auto& doc : documents_) {
+    doc->trusted_certificates = trusted_certificates_;
+    if (doc->editor)
+      doc->signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(*doc, doc->bytes));
+  }
+}
+
+}  // namespace tavrel::engine

@@ -1,0 +1,90 @@
+// Small PDF files made in memory, and a session whose feature libraries are
+// fakes the tests steer.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cos/bytes.h"
+#include "engine/session.h"
+
+namespace tavrel::engine::testing {
+
+// A PDF of `pages` empty pages, with an Info dictionary holding `info`
+// entries (PDF syntax, such as "/Title (Report)").
+inline cos::SharedBuffer make_pdf(int pages = 1, std::string info = "") {
+  std::string text = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(text.size());
+    text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(4 + i) + " 0 R ";
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  object("<< " + info + " >>");
+  for (int i = 0; i < pages; ++i) object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  const std::size_t xref = text.size();
+  text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t at : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    text += line;
+  }
+  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  return std::make_shared<const cos::Buffer>(text.begin(), text.end());
+}
+
+inline cos::SharedBuffer bytes_of(std::string_view text) {
+  return std::make_shared<const cos::Buffer>(text.begin(), text.end());
+}
+
+// What the fakes saw and what they are told to do.
+struct Probe {
+  std::vector<PoolRequest> pools;
+  int inspections = 0;
+  bool fail_inspection = false;
+  std::vector<Layer> layers;
+  std::vector<std::vector<ObjRef>> radio_groups;
+  std::vector<SignatureInfo> signatures;
+  std::size_t adopted = 0;
+  std::optional<unsigned> processors;
+};
+
+// Features whose inspector is the engine's own, with the layers the probe
+// names, and fakes for the pool, forms and signatures.
+inline Features probed_features(const std::shared_ptr<Probe>& probe) {
+  Features f = Features::defaults();
+  f.processors = probe->processors;
+  auto inspect = f.inspect;
+  f.inspect = [probe, inspect](const cos::SharedBuffer& bytes, const std::optional<std::string>& password)
+      -> std::expected<DocInfo, OpenError> {
+    ++probe->inspections;
+    if (probe->fail_inspection) return std::unexpected(OpenError::not_pdf("inspection refused"));
+    auto info = inspect(bytes, password);
+    if (info) {
+      info->layers = probe->layers;
+      info->radio_groups = probe->radio_groups;
+    }
+    return info;
+  };
+  f.make_pool = [probe](const PoolRequest& request) -> RenderPoolHandle {
+    probe->pools.push_back(request);
+    return std::make_shared<int>(static_cast<int>(probe->pools.size()));
+  };
+  f.signatures.list_cached = [probe](const cos::Document&, const cos::SharedBuffer&, const TrustStore&,
+                                     const DigestCache&) { return probe->signatures; };
+  f.forms.fields_with_adopted = [probe](const cos::Document&) {
+    FieldList list;
+    list.adopted = probe->adopted;
+    return list;
+  };
+  return f;
+}
+
+}  // namespace tavrel::engine::testing

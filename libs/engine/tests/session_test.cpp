@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace tavrel::engine {
+namespace {
+
+using testing::bytes_of;
+using testing::make_pdf;
+using testing::Probe;
+using testing::probed_features;
+
+TEST(SessionTest, IdentitiesGrowAndAreNeverReused) {
+  Session session;
+  auto a = session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt);
+  auto b = session.open("b.pdf", std::nullopt, make_pdf(2), std::nullopt);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->value, 1u);
+  EXPECT_EQ(b->value, 2u);
+  EXPECT_EQ(a->debug(), "DocId(1)");
+  EXPECT_EQ(a->debug(true), "DocId(\n    1,\n)");
+  session.close(*a);
+  EXPECT_EQ(session.get(*a), nullptr);
+  session.close(*a);
+  ASSERT_EQ(session.documents().size(), 1u);
+  auto c = session.open("c.pdf", std::nullopt, make_pdf(), std::nullopt);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->value, 3u);
+  EXPECT_EQ(session.documents()[0]->name, "b.pdf");
+  EXPECT_EQ(session.documents()[1]->name, "c.pdf");
+  EXPECT_EQ(session.get(*b)->page_count(), 2u);
+}
+
+TEST(SessionTest, OpenedDocumentStartsClean) {
+  auto probe = std::make_shared<Probe>();
+  probe->processors = 16;
+  Session session(probed_features(probe));
+  auto id = session.open("a.pdf", "/tmp/a.pdf", make_pdf(), "secret");
+  ASSERT_TRUE(id);
+  const Document& doc = *session.get(*id);
+  ASSERT_TRUE(doc.editor);
+  EXPECT_FALSE(doc.unreadable);
+  EXPECT_EQ(doc.revision, 0u);
+  EXPECT_FALSE(doc.modified);
+  EXPECT_EQ(doc.editor->keys, (Keys{"secret", "secret"}));
+  EXPECT_EQ(*doc.render_config.password, "secret");
+  EXPECT_TRUE(doc.render_config.layers && doc.render_config.layers->empty());
+  EXPECT_FALSE(doc.render_config.hide_comments || doc.render_config.strict_scale);
+  // Nothing lacks an appearance: the pool draws the file's own bytes.
+  EXPECT_EQ(doc.display_bytes, doc.bytes);
+  ASSERT_EQ(probe->pools.size(), 1u);
+  EXPECT_EQ(probe->pools[0].bytes, doc.bytes);
+  EXPECT_EQ(probe->pools[0].workers, 7u);
+  EXPECT_FALSE(probe->pools[0].inline_mode);
+}
+
+TEST(SessionTest, WorkersPerPool) {
+  EXPECT_EQ(render_workers(1), 1u);
+  EXPECT_EQ(render_workers(2), 1u);
+  EXPECT_EQ(render_workers(4), 3u);
+  EXPECT_EQ(render_workers(16), 7u);
+  EXPECT_EQ(render_workers(0), 3u);  // unknown
+}
+
+TEST(SessionTest, NotPdfLeavesTheCounterAlone) {
+  Session session;
+  auto opened = session.open("notes.txt", std::nullopt, bytes_of("just some words\n"), std::nullopt);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().kind(), OpenError::Kind::NotPdf);
+  EXPECT_TRUE(opened.error().display().starts_with("the file is not a readable PDF: "));
+  EXPECT_EQ(session.next_id(), 0u);
+  EXPECT_TRUE(session.documents().empty());
+  auto next = session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt);
+  EXPECT_EQ(next->value, 1u);
+}
+
+TEST(SessionTest, FailureInsideOpeningIsGuarded) {
+  Features f = Features::defaults();
+  f.inspect = [](const cos::SharedBuffer&, const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> {
+    throw std::out_of_range("index out of bounds");
+  };
+  Session session(std::move(f));
+  auto opened = session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), OpenError::not_pdf("reading it failed unexpectedly (index out of bounds)"));
+  EXPECT_EQ(opened.error().display(),
+            "the file is not a readable PDF: reading it failed unexpectedly (index out of bounds)");
+  EXPECT_EQ(session.next_id(), 0u);
+  EXPECT_TRUE(session.documents().empty());
+
+  session.features().inspect = [](const cos::SharedBuffer&, const std::optional<std::string>&)
+      -> std::expected<DocInfo, OpenError> { throw 42; };
+  EXPECT_EQ(session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt).error().message(),
+            "reading it failed unexpectedly (unknown error)");
+}
+
+TEST(SessionTest, UnreadableGraphOpensForViewingOnly) {
+  // The interpreter reads what the object layer cannot.
+  auto probe = std::make_shared<Probe>();
+  Features f = probed_features(probe);
+  f.inspect = [](const cos::SharedBuffer& bytes, const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> {
+    DocInfo info;
+    info.pages.resize(3);
+    info.file_size = bytes->size();
+    return info;
+  };
+  probe->signatures = {SignatureInfo{"sig", true, {}}};
+  Session session(std::move(f));
+  auto id = session.open("broken.pdf", std::nullopt, bytes_of("%PDF-1.4\ngarbage without objects\n"), std::nullopt);
+  ASSERT_TRUE(id);
+  Document& doc = *session.get(*id);
+  EXPECT_FALSE(doc.editor);
+  ASSERT_TRUE(doc.unreadable);
+  EXPECT_FALSE(doc.unreadable->empty());
+  EXPECT_EQ(doc.page_count(), 3u);
+  EXPECT_TRUE(doc.fields->empty());
+  EXPECT_TRUE(doc.signatures->empty());
+  EXPECT_TRUE(doc.links.empty());
+  EXPECT_TRUE(doc.repair_log().empty());
+  EXPECT_EQ(probe->pools.size(), 1u);  // pages still render
+
+  auto applied = session.apply(*id, Edit::SetInfo{"Title", "x"});
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().display(), "this document can't be edited: " + *doc.unreadable);
+  EXPECT_TRUE(session.refresh(doc));
+  EXPECT_EQ(session.undo(*id).error().display(), "nothing to undo");
+  EXPECT_EQ(session.redo(*id).error().display(), "nothing to redo");
+}
+
+TEST(SessionTest, WrongPasswordThenRightOne) {
+  Features f = Features::defaults();
+  auto basic = f.inspect;
+  f.inspect = [basic](const cos::SharedBuffer& bytes,
+                      const std::optional<std::string>& password) -> std::expected<DocInfo, OpenError> {
+    if (!password) return std::unexpected(OpenError::password_required());
+    if (*password != "right") return std::unexpected(OpenError::wrong_password());
+    return basic(bytes, std::nullopt);
+  };
+  Session session(std::move(f));
+  auto none = session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt);
+  EXPECT_EQ(none.error().display(), "the document is protected by a password");
+  auto wrong = session.open("a.pdf", std::nullopt, make_pdf(), "wrong");
+  EXPECT_EQ(wrong.error().display(), "the password is incorrect");
+  EXPECT_EQ(session.next_id(), 0u);
+  auto right = session.open("a.pdf", std::nullopt, make_pdf(), "right");
+  ASSERT_TRUE(right);
+  EXPECT_EQ(right->value, 1u);
+  EXPECT_EQ(session.get(*right)->password, "right");
+}
+
+TEST(SessionTest, WarningsAreKeptOnceAndAtMostFifty) {
+  std::vector<std::string> list = {"one"};
+  note_warnings(list, {"one", "two", "two"});
+  EXPECT_EQ(list, (std::vector<std::string>{"one", "two"}));
+  std::vector<std::string> full;
+  for (int i = 0; i < 50; ++i) full.push_back(std::to_string(i));
+  note_warnings(full, {"more"});
+  EXPECT_EQ(full.size(), 50u);
+}
+
+TEST(SessionTest, AdoptedFieldsAreNotedAsARepair) {
+  for (std::size_t adopted : {1u, 3u}) {
+    auto probe = std::make_shared<Probe>();
+    probe->adopted = adopted;
+    Session session(probed_features(probe));
+    auto id = session.open("form.pdf", std::nullopt, make_pdf(), std::nullopt);
+    ASSERT_TRUE(id);
+    auto log = session.get(*id)->repair_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], adopted == 1
+                          ? "the form's /Fields list omits 1 field; it was read from the page annotations"
+                          : "the form's /Fields list omits 3 fields; they were read from the page annotations");
+  }
+}
+
+TEST(SessionTest, HideCommentsChangesOnlyWhenDifferent) {
+  auto probe = std::make_shared<Probe>();
+  Session session(probed_features(probe));
+  auto id = *session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt);
+  EXPECT_TRUE(session.set_hide_comments(id, true));
+  EXPECT_EQ(session.get(id)->revision, 1u);
+  ASSERT_EQ(probe->pools.size(), 2u);
+  EXPECT_TRUE(probe->pools[1].config.hide_comments);
+  EXPECT_FALSE(session.set_hide_comments(id, true));
+  EXPECT_EQ(session.get(id)->revision, 1u);
+  EXPECT_EQ(probe->pools.size(), 2u);
+  EXPECT_FALSE(session.set_hide_comments(DocId{99}, false));
+}
+
+class LayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A, B and C form a radio group; D stands alone.
+    probe->layers = {{"A", {10, 0}, true}, {"B", {11, 0}, false}, {"C", {12, 0}, true}, {"D", {13, 0}, false}};
+    probe->radio_groups = {{{10, 0}, {11, 0}, {12, 0}}};
+    id = *session.open("layers.pdf", std::nullopt, make_pdf(), std::nullopt);
+  }
+  std::vector<bool> visible() {
+    std::vector<bool> out;
+    for (const auto& layer : session.get(id)->info.layers) out.push_back(layer.visible);
+    return out;
+  }
+  std::shared_ptr<Probe> probe = std::make_shared<Probe>();
+  Session session{probed_features(probe)};
+  DocId id;
+};
+
+TEST_F(LayerTest, TurningOnHidesTheRadioGroup) {
+  EXPECT_TRUE(session.set_layer_state(id, {{LayerState::On, {11, 0}}}, true));
+  EXPECT_EQ(visible(), (std::vector<bool>{false, true, false, false}));
+  // The pool draws the new choices.
+  const auto& choices = *probe->pools.back().config.layers;
+  ASSERT_EQ(choices.size(), 4u);
+  EXPECT_EQ(choices[1], (LayerChoice{11, 0, true}));
+  EXPECT_EQ(choices[0], (LayerChoice{10, 0, false}));
+}
+
+TEST_F(LayerTest, WithoutPreserveTheGroupIsLeftAlone) {
+  EXPECT_TRUE(session.set_layer_state(id, {{LayerState::On, {11, 0}}}, false));
+  EXPECT_EQ(visible(), (std::vector<bool>{true, true, true, false}));
+}
+
+TEST_F(LayerTest, ToggleHidesThenShowsWithItsGroup) {
+  EXPECT_TRUE(session.set_layer_state(id, {{LayerState::Toggle, {10, 0}}}, true));
+  EXPECT_EQ(visible(), (std::vector<bool>{false, false, true, false}));
+  EXPECT_TRUE(session.set_layer_state(id, {{LayerState::Toggle, {10, 0}}}, true));
+  EXPECT_EQ(visible(), (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(LayerTest, RequestsThatChangeNothing) {
+  const std::size_t pools = probe->pools.size();
+  // On then off for a layer that was off; a reference that is no layer.
+  EXPECT_FALSE(session.set_layer_state(id, {{LayerState::On, {13, 0}}, {LayerState::Off, {13, 0}}}, true));
+  EXPECT_FALSE(session.set_layer_state(id, {{LayerState::On, {99, 0}}}, true));
+  EXPECT_FALSE(session.set_layer_visible(id, 4, true));
+  EXPECT_FALSE(session.set_layer_visible(id, 0, true));
+  EXPECT_FALSE(session.set_layer_state(DocId{7}, {{LayerState::On, {13, 0}}}, true));
+  EXPECT_EQ(probe->pools.size(), pools);
+  EXPECT_TRUE(session.set_layer_visible(id, 3, true));
+  EXPECT_EQ(probe->pools.size(), pools + 1);
+}
+
+TEST_F(LayerTest, HiddenLayerStaysHiddenAfterFullRefresh) {
+  ASSERT_TRUE(session.set_layer_visible(id, 0, false));
+  ASSERT_TRUE(session.refresh(*session.get(id)));
+  EXPECT_EQ(visible(), (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(session.get(id)->revision, 0u);
+}
+
+TEST(SessionTest, NewTrustStoreRevalidatesOpenDocuments) {
+  auto probe = std::make_shared<Probe>();
+  Session session(probed_features(probe));
+  auto id = *session.open("signed.pdf", std::nullopt, make_pdf(), std::nullopt);
+  EXPECT_TRUE(session.get(id)->signatures->empty());
+  probe->signatures = {SignatureInfo{"Signature1", true, std::string("trusted")}};
+  session.set_trusted_certificates(TrustStore{{std::string("root")}});
+  const Document& doc = *session.get(id);
+  ASSERT_EQ(doc.signatures->size(), 1u);
+  EXPECT_EQ(doc.signatures->front().field, "Signature1");
+  EXPECT_EQ(doc.trusted_certificates, session.trusted_certificates());
+}
+
+TEST(SessionTest, RefreshThatCannotInspectKeepsTheDerivedData) {
+  auto probe = std::make_shared<Probe>();
+  Session session(probed_features(probe));
+  auto id = *session.open("a.pdf", std::nullopt, make_pdf(2, "/Title (Report)"), std::nullopt);
+  Document& doc = *session.get(id);
+  const auto bytes = doc.bytes;
+  probe->fail_inspection = true;
+  auto refreshed = session.refresh(doc);
+  ASSERT_FALSE(refreshed);
+  EXPECT_EQ(refreshed.error().display(),
+            "the edited document could not be reopened: the file is not a readable PDF: inspection refused");
+  EXPECT_EQ(doc.info.title, "Report");
+  EXPECT_EQ(doc.page_count(), 2u);
+  EXPECT_EQ(doc.bytes, bytes);
+}
+
+TEST(SessionTest, DatesForwardToTheSettings) {
+  Session session;
+  session.set_clock([] { return std::int64_t{1706702400}; });  // 2024-01-31 12:00 UTC
+  EXPECT_EQ(session.today().year, 2024);
+  EXPECT_TRUE(session.set_date_format("dd.mm.yyyy"));
+  EXPECT_EQ(session.dates().date_format, "dd.mm.yyyy");
+  EXPECT_EQ(pretty_date("D:20240131120000Z"), "2024-01-31 12:00");
+  EXPECT_EQ(pretty_date("2024013112"), "2024013112");
+}
+
+}  // namespace
+}  // namespace tavrel::engine
