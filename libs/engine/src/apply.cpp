@@ -8,6 +8,7 @@
 #include "engine/edit_ctx.h"
 #include "engine/session.h"
 #include "object_layer.h"
+#include "platform/text.h"
 #include "xfa_data.h"
 
 namespace tavrel::engine {
@@ -64,6 +65,57 @@ EditResult<> protect(cos::Document& doc, const Protection& protection, EditCtx& 
   request.encrypt_metadata = protection.encrypt_metadata;
   if (auto set = set_encryption(doc, request); !set) return std::unexpected(EditError::security(set.error()));
   return {};
+}
+
+// The fields a batch fills, in order, and whether it resets the form.
+void collect(const Edit& edit, std::vector<std::string>& names, bool& all) {
+  if (auto* fill = edit.as<Edit::FillField>()) names.push_back(fill->name);
+  if (edit.as<Edit::ResetForm>()) all = true;
+  if (auto* batch = edit.as<Edit::Batch>())
+    for (const Edit& member : batch->edits) collect(member, names, all);
+}
+
+bool blank(std::string_view text) { return platform::trim_white_space(text).empty(); }
+
+// Runs the change, exit and validate scripts of the changed fields, then the
+// calculations; the runner's stop state ends up in the context.
+void run_field_events(const XfaFeature& xfa, cos::Document& work, const std::vector<std::string>& names,
+                      EditCtx& ctx) {
+  constexpr std::size_t kMessageLimit = 100;
+  auto ran = guard([&] {
+    auto runner = xfa.runner(work, *ctx.xfa_template, ctx.script_output, std::chrono::milliseconds(3000));
+    if (!runner) return;
+    bool aborted = false;
+    for (const std::string& name : names) {
+      auto value = runner->value_of(name);
+      if (!value) continue;
+      for (const char* activity : {"change", "exit", "validate"}) {
+        auto events = runner->events_of(name, activity);
+        if (!events) continue;
+        for (const auto& event : *events) {
+          auto outcome = runner->run(event, *value);
+          if (runner->ran_too_long()) {
+            aborted = true;
+            break;
+          }
+          if (outcome && *outcome && !(*outcome)->valid && !blank(*value) &&
+              ctx.script_output.messages.size() < kMessageLimit)
+            ctx.script_output.messages.push_back(
+                (*outcome)->message.value_or(fmt::format("{}: the value is not valid", name)));
+        }
+        if (aborted) break;
+      }
+      if (aborted) break;
+    }
+    if (!aborted) {
+      (void)runner->calculates();
+      if (auto finished = runner->finish(); finished && !finished->all_zero())
+        ctx.script_output.messages.push_back(finished->describe());
+    }
+    ctx.script_stop = ctx.script_stop || runner->ran_too_long();
+  });
+  if (!ran)
+    ctx.script_output.messages.push_back(fmt::format("the form's scripts failed unexpectedly ({})", ran.error()));
 }
 
 bool any_signed(const Document& doc) {
@@ -145,6 +197,12 @@ EditResult<> Session::apply(DocId id, Edit edit) {
           EditError::write_failed(fmt::format("writing the XFA data failed unexpectedly ({})", synced.error())));
     if (!*synced) return std::unexpected(EditError::write_failed(synced->error()));
     for (auto& m : **synced) ctx.script_output.messages.push_back(std::move(m));
+  }
+  if (ctx.xfa_template && features_.xfa.runner) {
+    std::vector<std::string> names;
+    bool all = false;
+    collect(edit, names, all);
+    if (!names.empty() || all) run_field_events(features_.xfa, work, names, ctx);
   }
   if (doc->info.xfa && data_scope) {
     auto synced = guard([&] { return xfa_sync_datasets(features_, work, ctx.xfa_template, doc->xfa_datasets_state); });

@@ -156,6 +156,9 @@ class XfaRunner {
   // The events of one activity of the field with this SOM name; none when no
   // such field.
   virtual std::optional<std::vector<Event>> events_of(const std::string& som, const std::string& activity) = 0;
+  // The current value of the field with this SOM name (its values joined
+  // with line feeds); none when no such field.
+  virtual std::optional<std::string> value_of(const std::string& som) = 0;
   // Nothing when skipped.
   virtual std::expected<std::optional<Outcome>, std::string> run(const Event& event, const std::string& value) = 0;
   virtual std::expected<void, std::string> calculates() = 0;
