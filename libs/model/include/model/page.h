@@ -1,0 +1,58 @@
+// The pages of a document in order, each with the attributes it inherits
+// copied into its own dictionary, and the geometry every caller asks about.
+// Nothing here fails: a damaged tree gives fewer pages, a damaged attribute
+// its default.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "content/matrix.h"
+#include "cos/document.h"
+
+namespace tavrel::model {
+
+using content::Matrix;
+using content::Rect;
+
+struct Size {
+  double width = 0;
+  double height = 0;
+
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Page {
+  // A copy of the page object's dictionary (of the stream's dictionary, for
+  // a stream) with /Resources, /MediaBox, /CropBox and /Rotate added from
+  // its ancestors where it lacks them.
+  cos::Dict dict;
+  // The reference through which the page was reached in its parent's /Kids.
+  cos::ObjRef id;
+
+  // The crop box clipped to the media box (612 by 792 by default).
+  Rect crop(const cos::Document& doc) const;
+  // 0, 90, 180 or 270.
+  int rotation(const cos::Document& doc) const;
+  // Between 1 and 75000.
+  double user_unit(const cos::Document& doc) const;
+  // Width and height as displayed: crop box times the user unit, turned.
+  Size display_size(const cos::Document& doc) const;
+  // From the displayed page (display units from its lower-left corner) into
+  // page user space.
+  Matrix view_matrix(const cos::Document& doc) const;
+};
+
+// The walk stops taking nodes after this many distinct references.
+inline constexpr std::size_t kMaxPageTreeNodes = 1'000'000;
+
+// The pages in document order; empty without a usable page tree. Built
+// afresh on every call.
+std::vector<Page> pages(const cos::Document& doc);
+
+// Four finite numbers (after following one reference for the array and one
+// for each element), normalised so that x0 <= x1 and y0 <= y1; other
+// elements are passed over.
+std::optional<Rect> rect(const cos::Document& doc, const cos::Object* value);
+
+}  // namespace tavrel::model

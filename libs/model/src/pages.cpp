@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "model/page.h"
+#include "walk.h"
+
+namespace tavrel::model {
+namespace {
+
+// The attributes a page inherits, in the order they are handled.
+constexpr std::array<std::string_view, 4> kInherited = {"Resources", "MediaBox", "CropBox", "Rotate"};
+
+using SharedDict = std::shared_ptr<const cos::Dict>;
+
+}  // namespace
+
+std::vector<Page> pages(const cos::Document& doc) { return detail::pages_within(doc, kMaxPageTreeNodes); }
+
+std::vector<Page> detail::pages_within(const cos::Document& doc, std::size_t max_nodes) {
+  std::vector<Page> result;
+  const cos::Object* root_value = doc.trailer().get("Root");
+  const auto root = root_value ? root_value->as_ref() : std::nullopt;
+  if (!root) return result;
+  const cos::SharedObject catalog = doc.get(*root);
+  const cos::Dict* catalog_dict = catalog ? catalog->dict_of() : nullptr;
+  if (!catalog_dict) return result;
+  const cos::Object* pages_value = catalog_dict->get("Pages");
+  const auto top = pages_value ? pages_value->as_ref() : std::nullopt;
+  if (!top) return result;
+
+  // Kids share their parent's inheritance dictionary until one of them adds
+  // to it; nothing changes a dictionary once it is on the stack.
+  std::vector<std::pair<cos::ObjRef, SharedDict>> stack;
+  stack.emplace_back(*top, std::make_shared<const cos::Dict>());
+  std::unordered_set<cos::ObjRef> visited;
+
+  while (!stack.empty()) {
+    auto [ref, inherited] = std::move(stack.back());
+    stack.pop_back();
+    if (!visited.insert(ref).second) continue;
+    if (visited.size() > max_nodes) continue;
+
+    const cos::SharedObject node = doc.get(ref);
+    const cos::Dict* dict = node ? node->dict_of() : nullptr;
+    if (!dict) continue;
+
+    if (std::any_of(kInherited.begin(), kInherited.end(),
+                    [&](std::string_view key) { return dict->contains(key); })) {
+      auto own = std::make_shared<cos::Dict>(*inherited);
+      for (std::string_view key : kInherited)
+        if (const cos::Object* v = dict->get(key)) own->set(key, v->clone());
+      inherited = std::move(own);
+    }
+
+    const cos::Object* type = dict->get("Type");
+    const bool is_pages = type && type->is_name("Pages");
+    const bool is_page = type && type->is_name("Page");
+    const cos::Object* kids_value = dict->get("Kids");
+    if (is_pages || (kids_value && !is_page)) {
+      if (!kids_value) continue;
+      const cos::SharedObject kids = doc.resolve(*kids_value);
+      const cos::Array* items = kids ? kids->as_array() : nullptr;
+      if (!items) continue;
+      for (auto it = items->rbegin(); it != items->rend(); ++it)
+        if (auto kid = it->as_ref()) stack.emplace_back(*kid, inherited);
+      continue;
+    }
+
+    Page page{*dict, ref};
+    for (std::string_view key : kInherited) {
+      if (page.dict.contains(key)) continue;
+      if (const cos::Object* v = inherited->get(key)) page.dict.entries_mut().emplace_back(std::string(key), v->clone());
+    }
+    result.push_back(std::move(page));
+  }
+  return result;
+}
+
+std::optional<Rect> rect(const cos::Document& doc, const cos::Object* value) {
+  if (!value) return std::nullopt;
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const cos::Array* items = resolved ? resolved->as_array() : nullptr;
+  if (!items) return std::nullopt;
+  std::array<double, 4> v{};
+  std::size_t count = 0;
+  for (const cos::Object& item : *items) {
+    const cos::SharedObject element = doc.resolve(item);
+    const auto number = element ? element->as_f64() : std::nullopt;
+    if (!number) continue;
+    if (++count > 4) return std::nullopt;
+    v[count - 1] = *number;
+  }
+  if (count != 4) return std::nullopt;
+  if (!std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); })) return std::nullopt;
+  return Rect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+}
+
+Rect Page::crop(const cos::Document& doc) const {
+  const Rect media = rect(doc, dict.get("MediaBox")).value_or(Rect{0, 0, 612, 792});
+  const auto crop_box = rect(doc, dict.get("CropBox"));
+  if (!crop_box) return media;
+  const Rect both{std::max(media.x0, crop_box->x0), std::max(media.y0, crop_box->y0),
+                  std::min(media.x1, crop_box->x1), std::min(media.y1, crop_box->y1)};
+  if (both.x1 > both.x0 && both.y1 > both.y0) return both;
+  return media;
+}
+
+int Page::rotation(const cos::Document& doc) const {
+  const cos::Object* value = dict.get("Rotate");
+  if (!value) return 0;
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const auto degrees = resolved ? resolved->as_int() : std::nullopt;
+  if (!degrees) return 0;
+  std::int64_t r = *degrees % 360;
+  if (r < 0) r += 360;
+  return static_cast<int>(r / 90 * 90);
+}
+
+double Page::user_unit(const cos::Document& doc) const {
+  const cos::Object* value = dict.get("UserUnit");
+  if (!value) return 1;
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const auto v = resolved ? resolved->as_f64() : std::nullopt;
+  if (!v || !(*v >= 1)) return 1;
+  return std::min(*v, 75000.0);
+}
+
+Size Page::display_size(const cos::Document& doc) const {
+  const Rect box = crop(doc);
+  const double u = user_unit(doc);
+  const Size size{(box.x1 - box.x0) * u, (box.y1 - box.y0) * u};
+  const int r = rotation(doc);
+  if (r == 90 || r == 270) return {size.height, size.width};
+  return size;
+}
+
+Matrix Page::view_matrix(const cos::Document& doc) const {
+  const Rect box = crop(doc);
+  Matrix m;
+  switch (rotation(doc)) {
+    case 90: m = {0, 1, -1, 0, box.x1, box.y0}; break;
+    case 180: m = {-1, 0, 0, -1, box.x1, box.y1}; break;
+    case 270: m = {0, -1, 1, 0, box.x0, box.y1}; break;
+    default: m = {1, 0, 0, 1, box.x0, box.y0}; break;
+  }
+  const double u = user_unit(doc);
+  if (u != 1) {
+    m.a /= u;
+    m.b /= u;
+    m.c /= u;
+    m.d /= u;
+  }
+  return m;
+}
+
+}  // namespace tavrel::model
