@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 
 #include "content/op.h"
 #include "cos/parser.h"
@@ -73,6 +74,10 @@ Parsed parse(ByteSpan bytes) {
   Lexer lx(bytes, 0);
   std::vector<cos::Object> pending;
   std::size_t start = 0;  // of the first pending operand
+  pending.reserve(8);
+  // Real streams take some 30 bytes per operation; reserving for that saves
+  // most of the moves of a growing list without holding much unused room.
+  out.ops.reserve(n / 32);
 
   // A failed object is read again from its next byte. Openers that never
   // close ("[[[[…") would make that quadratic, so once the bytes read again
@@ -128,8 +133,11 @@ Parsed parse(ByteSpan bytes) {
       lx.set_pos(image.end);
     } else {
       op.range = {op_start(at), lx.pos()};
-      op.operands = std::move(pending);
-      pending = {};
+      // The operands move into a list of their own size; the pending list
+      // keeps its room for the next operation.
+      op.operands.reserve(pending.size());
+      std::move(pending.begin(), pending.end(), std::back_inserter(op.operands));
+      pending.clear();
     }
     out.ops.push_back(std::move(op));
   }
