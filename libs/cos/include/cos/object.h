@@ -107,9 +107,7 @@ struct Stream {
   // A stream holding the zlib encoding of `plain`, /Filter set to
   // FlateDecode and /DecodeParms removed; /Length is the writer's.
   static Stream flate(Dict dict, std::span<const std::uint8_t> plain);
-  static Stream flate(Dict dict, std::string_view plain) {
-    return flate(std::move(dict), tavrel::filters::as_bytes(plain));
-  }
+  static Stream flate(Dict dict, std::string_view plain);
   // A stream holding `raw` unchanged.
   static Stream from_raw(Dict dict, Buffer raw);
 
@@ -186,6 +184,11 @@ class Object {
  private:
   Variant v_;
 };
+
+// Out of the class: moving a Dict needs Object complete (clang checks).
+inline Stream Stream::flate(Dict dict, std::string_view plain) {
+  return flate(std::move(dict), tavrel::filters::as_bytes(plain));
+}
 
 inline std::size_t Dict::size() const { return entries_.size(); }
 inline bool Dict::empty() const { return entries_.empty(); }
