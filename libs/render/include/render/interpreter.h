@@ -1,0 +1,199 @@
+// The narrow interface through which rendering uses a PDF interpreter: parse
+// shared file bytes with a password, list the pages with their boxes, render
+// a page or a part of it into a caller's RGBA buffer, and extract its text.
+// The real interpreter (MuPDF) sits behind it; tests put their own in its
+// place to make pages hang, fail or crash on purpose.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cos/bytes.h"
+#include "platform/guarded.h"
+#include "render/page_text.h"
+#include "render/request.h"
+
+namespace tavrel::render {
+
+// Asks a running render to stop early. Another thread sets it; the
+// interpreter polls it (directly, or through the watch it registers).
+class CancelFlag {
+ public:
+  CancelFlag() = default;
+  CancelFlag(const CancelFlag&) = delete;
+  CancelFlag& operator=(const CancelFlag&) = delete;
+
+  void set();
+  bool is_set() const { return set_.load(std::memory_order_acquire); }
+
+  // While the returned watch lives, `on_set` runs once when the flag is set
+  // (at once when it is set already). It runs on the setting thread and must
+  // be short.
+  class Watch {
+   public:
+    Watch(Watch&& other) noexcept : flag_(std::exchange(other.flag_, nullptr)), id_(other.id_) {}
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    Watch& operator=(Watch&&) = delete;
+    ~Watch();
+
+   private:
+    friend class CancelFlag;
+    Watch(CancelFlag* flag, std::uint64_t id) : flag_(flag), id_(id) {}
+    CancelFlag* flag_;
+    std::uint64_t id_;
+  };
+  [[nodiscard]] Watch watch(std::function<void()> on_set);
+
+ private:
+  struct Watchers {
+    std::uint64_t next_id = 0;
+    std::map<std::uint64_t, std::function<void()>> callbacks;
+  };
+  std::atomic<bool> set_{false};
+  platform::Guarded<Watchers> watchers_;
+};
+
+// A user's choice for one optional-content group, by its object reference.
+struct LayerChoice {
+  std::int32_t num = 0;
+  std::int32_t gen = 0;
+  bool visible = true;
+  bool operator==(const LayerChoice&) const = default;
+};
+using LayerChoices = std::shared_ptr<const std::vector<LayerChoice>>;
+
+// Which annotations are drawn after the page content.
+enum class AnnotationFilter : std::uint8_t {
+  All,
+  // Only form fields (Widget) and links: comments hidden.
+  WidgetsAndLinks,
+};
+
+// How fonts that are not embedded are resolved.
+enum class FontResolver : std::uint8_t {
+  // The interpreter's own substitutes.
+  Default,
+  // Japanese fonts in the Mincho (serif) style get the built-in face
+  // (render/fonts.h); everything else goes to the default.
+  JapaneseSubstitution,
+};
+
+struct InterpreterWarning {
+  enum class Kind : std::uint8_t {
+    // Content past the page's safety budget was skipped.
+    ContentPastBudget,
+    Other,
+  };
+  Kind kind = Kind::Other;
+  std::string_view message;
+};
+using WarningSink = std::function<void(const InterpreterWarning&)>;
+
+// What the interpreter is told for one render or extraction. Copies are
+// cheap: the shared parts are read-only.
+struct InterpreterSettings {
+  // Forced layer states; null or empty keeps the document's defaults.
+  LayerChoices layers;
+  AnnotationFilter annotations = AnnotationFilter::All;
+  FontResolver fonts = FontResolver::Default;
+  // Polled during rendering; null: the render runs to its end.
+  std::shared_ptr<CancelFlag> cancel;
+  // Receives the interpreter's warnings; null: they are dropped.
+  std::shared_ptr<const WarningSink> warnings;
+};
+
+// A page as the interpreter reads it: boxes in PDF user space, normalised
+// (x0 <= x1, y0 <= y1); the crop box is the media box when absent.
+struct PageGeometry {
+  Rect media_box;
+  Rect crop_box;
+  float user_unit = 1;
+  // 0, 90, 180 or 270.
+  std::uint16_t rotation = 0;
+};
+
+struct PdfVersion {
+  int major = 1;
+  int minor = 7;
+};
+
+// Where and how to draw: `pixels` holds width × height pixels; pixel (0, 0)
+// is pixel (origin_x, origin_y) of the whole-page raster at the given scale.
+// The interpreter first fills the buffer with opaque white.
+struct RasterTarget {
+  std::span<Rgba> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  float scale_x = 1;
+  float scale_y = 1;
+  std::uint32_t origin_x = 0;
+  std::uint32_t origin_y = 0;
+};
+
+// Whatever an interpreter keeps between renders of one document on one
+// thread (interpreted pages, for example). Used by one thread at a time.
+class RenderCache {
+ public:
+  virtual ~RenderCache() = default;
+};
+
+// A parsed document. Immutable from the outside and shared between threads:
+// every operation may be called from several threads at once.
+class Document {
+ public:
+  virtual ~Document() = default;
+
+  virtual std::size_t page_count() const = 0;
+  // `index` below page_count(). Throws when the page cannot be read.
+  virtual PageGeometry page(std::size_t index) const = 0;
+  virtual PdfVersion version() const = 0;
+
+  virtual std::unique_ptr<RenderCache> new_cache() const = 0;
+  // Renders page `index` into the target. Stops early, leaving the buffer
+  // partly drawn, when the settings' cancel flag is set. An interpreter
+  // failure is thrown as an exception.
+  virtual void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
+                      const RasterTarget& target) const = 0;
+  // The page's text layer; none when the index is out of range.
+  virtual std::optional<PageText> extract_text(std::size_t index, const InterpreterSettings& settings) const = 0;
+};
+
+struct ParseFailure {
+  enum class Kind : std::uint8_t {
+    // The password (or the empty one) does not open the file.
+    Password,
+    // No usable file structure.
+    Structure,
+    // Encryption of a kind the interpreter does not support; the message
+    // names the problem.
+    Encryption,
+  };
+  Kind kind = Kind::Structure;
+  std::string message;
+};
+
+class Interpreter {
+ public:
+  virtual ~Interpreter() = default;
+  // Parses the bytes (shared, never copied) with the password; the empty
+  // password when none was given.
+  virtual std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
+                                                                           std::string_view password) const = 0;
+};
+
+// The real interpreter (MuPDF).
+std::shared_ptr<const Interpreter> pdf_interpreter();
+
+}  // namespace tavrel::render

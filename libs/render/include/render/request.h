@@ -1,0 +1,102 @@
+// The records every render path shares: a request (which is also its own
+// identity) and its result.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "render/page_text.h"
+
+namespace tavrel::render {
+
+namespace raster::work_queue {
+
+// A rectangle of a page's raster at the request's scale, in pixels.
+struct Tile {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const Tile&) const = default;
+};
+
+struct Key {
+  std::uint64_t page = 0;
+  // Chosen by the caller and never interpreted; part of the identity.
+  std::uint64_t generation = 0;
+  // Absent: the whole page.
+  std::optional<Tile> tile;
+  // Raster pixels per unit of page size (a point times the user unit).
+  float scale = 1;
+  // Extract the text layer instead of rendering pixels.
+  bool text = false;
+
+  // Scale compares by its bit pattern, so NaN keys are equal to themselves.
+  friend bool operator==(const Key& a, const Key& b) {
+    return a.page == b.page && a.generation == b.generation && a.text == b.text &&
+           std::bit_cast<std::uint32_t>(a.scale) == std::bit_cast<std::uint32_t>(b.scale) && a.tile == b.tile;
+  }
+};
+
+}  // namespace raster::work_queue
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// An owned raster: width × height pixels of 4 bytes, rows top to bottom
+// without padding. The memory comes zeroed from the allocator, which hands
+// out fresh (already zero) pages for large rasters without writing them.
+class Pixels {
+ public:
+  Pixels() = default;
+  // Throws std::bad_alloc when the memory cannot be had.
+  static Pixels zeroed(std::size_t count);
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::span<Rgba> pixels() { return {data_.get(), size_}; }
+  std::span<const Rgba> pixels() const { return {data_.get(), size_}; }
+  std::span<std::uint8_t> bytes() { return {reinterpret_cast<std::uint8_t*>(data_.get()), size_ * 4}; }
+  std::span<const std::uint8_t> bytes() const {
+    return {reinterpret_cast<const std::uint8_t*>(data_.get()), size_ * 4};
+  }
+
+ private:
+  struct Free {
+    void operator()(Rgba* p) const { std::free(p); }
+  };
+  std::unique_ptr<Rgba[], Free> data_;
+  std::size_t size_ = 0;
+};
+
+// Content was skipped because the page exceeded the interpreter's safety
+// budget (the only kind there is).
+enum class RenderWarning : std::uint8_t { ContentPastBudget };
+
+// "warning: page {}: content past the page's safety budget was skipped"
+std::string display(RenderWarning warning, std::uint64_t page_number);
+
+struct RenderedPage {
+  // Empty for text requests and errors.
+  Pixels pixels;
+  // At most one entry.
+  std::vector<RenderWarning> warnings;
+  // Set when the request failed; meant for the user.
+  std::optional<std::string> error;
+  raster::work_queue::Key key;
+  // Only for text requests that succeeded.
+  std::shared_ptr<const PageText> text;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t elapsed_ms = 0;
+};
+
+}  // namespace tavrel::render

@@ -1,0 +1,57 @@
+// MuPDF contexts: one base context with locking callbacks, and one clone per
+// thread that uses MuPDF. Only the adapter includes this header.
+//
+// MuPDF reports errors with setjmp/longjmp (fz_try). Functions that use
+// fz_try create every C++ object before the fz_try, call only C inside it,
+// mark the pointers they change there with fz_var, and turn a caught error
+// into a C++ exception after the block.
+#pragma once
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "render/interpreter.h"
+
+namespace tavrel::render::mupdf {
+
+struct ThreadContext {
+  fz_context* ctx = nullptr;
+  // The settings of the operation running on this thread: the warning sink
+  // and the font resolver read them from MuPDF's callbacks.
+  const InterpreterSettings* settings = nullptr;
+
+  ThreadContext() = default;
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+  ~ThreadContext();
+};
+
+// This thread's context, cloned from the base context on first use.
+// Throws std::bad_alloc when MuPDF cannot make one.
+ThreadContext& thread_context();
+
+// Makes `settings` the current operation's settings on this thread for the
+// life of the object, with MuPDF's repeated-warning buffer flushed on both
+// ends so that every operation sees its own first warnings.
+class ActiveSettings {
+ public:
+  ActiveSettings(ThreadContext& thread, const InterpreterSettings& settings);
+  ~ActiveSettings();
+  ActiveSettings(const ActiveSettings&) = delete;
+  ActiveSettings& operator=(const ActiveSettings&) = delete;
+
+ private:
+  ThreadContext& thread_;
+  const InterpreterSettings* previous_;
+};
+
+// A MuPDF error, turned into an exception at the adapter.
+class InterpreterError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace tavrel::render::mupdf

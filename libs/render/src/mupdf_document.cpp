@@ -1,0 +1,518 @@
+// The MuPDF implementation of the interpreter interface.
+//
+// A MuPDF document is not thread-safe: everything that reads it (loading a
+// page, interpreting it into a display list, reading boxes) runs under the
+// document's lock. Display lists are then rasterised without the lock, so
+// the threads that share one parse draw in parallel.
+#include <unicode/uchar.h>
+
+#include <climits>
+#include <cmath>
+#include <deque>
+#include <optional>
+
+#include "mupdf_context.h"
+#include "platform/text.h"
+
+namespace tavrel::render::mupdf {
+namespace {
+
+std::string caught(fz_context* ctx) {
+  const char* message = fz_caught_message(ctx);
+  return message && *message ? message : "unknown interpreter error";
+}
+
+bool same_layers(const LayerChoices& a, const LayerChoices& b) {
+  const bool a_none = !a || a->empty();
+  const bool b_none = !b || b->empty();
+  if (a_none || b_none) return a_none == b_none;
+  return a == b || *a == *b;
+}
+
+// MuPDF's cookie, aborted when the settings' cancel flag is set.
+class Cookie {
+ public:
+  explicit Cookie(const InterpreterSettings& settings) {
+    if (settings.cancel) {
+      watch_.emplace(settings.cancel->watch([this] { __atomic_store_n(&cookie_.abort, 1, __ATOMIC_RELAXED); }));
+    }
+  }
+  Cookie(const Cookie&) = delete;
+  Cookie& operator=(const Cookie&) = delete;
+
+  fz_cookie* get() { return &cookie_; }
+  bool aborted() const { return __atomic_load_n(&cookie_.abort, __ATOMIC_RELAXED) != 0; }
+
+ private:
+  fz_cookie cookie_{};
+  std::optional<CancelFlag::Watch> watch_;
+};
+
+// Drops a display list reference at the end of a scope.
+class ListRef {
+ public:
+  ListRef(fz_context* ctx, fz_display_list* list) : ctx_(ctx), list_(list) {}
+  ~ListRef() { fz_drop_display_list(ctx_, list_); }
+  ListRef(const ListRef&) = delete;
+  ListRef& operator=(const ListRef&) = delete;
+
+ private:
+  fz_context* ctx_;
+  fz_display_list* list_;
+};
+
+// A worker's interpreted pages: the last few display lists, so that the
+// tiles of one page interpret it once.
+class ListCache final : public RenderCache {
+ public:
+  struct Entry {
+    std::size_t page;
+    AnnotationFilter annotations;
+    LayerChoices layers;
+    fz_display_list* list;
+    fz_rect bounds;
+  };
+
+  ~ListCache() override {
+    if (entries_.empty()) return;
+    try {
+      fz_context* ctx = thread_context().ctx;
+      for (const Entry& e : entries_) fz_drop_display_list(ctx, e.list);
+    } catch (...) {
+      // No context for this thread: the lists stay allocated.
+    }
+  }
+
+  const Entry* find(std::size_t page, const InterpreterSettings& settings) const {
+    for (const Entry& e : entries_) {
+      if (e.page == page && e.annotations == settings.annotations && same_layers(e.layers, settings.layers)) return &e;
+    }
+    return nullptr;
+  }
+
+  // Takes over one reference to the list.
+  void add(fz_context* ctx, Entry entry) {
+    if (entries_.size() >= kCapacity) {
+      fz_drop_display_list(ctx, entries_.front().list);
+      entries_.pop_front();
+    }
+    entries_.push_back(std::move(entry));
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 4;
+  std::deque<Entry> entries_;
+};
+
+struct Layer {
+  int num = 0;
+  int gen = 0;
+  bool enabled_by_default = true;
+};
+
+struct DocumentState {
+  pdf_document* doc = nullptr;
+  // The layer choices the document's optional-content state reflects now.
+  LayerChoices applied;
+};
+
+class MupdfDocument final : public Document {
+ public:
+  MupdfDocument(cos::SharedBuffer bytes, pdf_document* doc, std::size_t pages, PdfVersion version,
+                std::vector<Layer> layers)
+      : bytes_(std::move(bytes)), pages_(pages), version_(version), layers_(std::move(layers)) {
+    state_.lock()->doc = doc;
+  }
+
+  ~MupdfDocument() override {
+    auto state = state_.lock();
+    try {
+      pdf_drop_document(thread_context().ctx, state->doc);
+    } catch (...) {
+    }
+  }
+
+  std::size_t page_count() const override { return pages_; }
+  PdfVersion version() const override { return version_; }
+  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ListCache>(); }
+
+  PageGeometry page(std::size_t index) const override;
+  void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
+              const RasterTarget& target) const override;
+  std::optional<PageText> extract_text(std::size_t index, const InterpreterSettings& settings) const override;
+
+ private:
+  void apply_layers(fz_context* ctx, DocumentState& state, const LayerChoices& wanted) const;
+  fz_display_list* interpret(fz_context* ctx, std::size_t index, const InterpreterSettings& settings, Cookie& cookie,
+                             fz_rect& bounds) const;
+
+  cos::SharedBuffer bytes_;  // MuPDF reads the file from this memory
+  std::size_t pages_;
+  PdfVersion version_;
+  // Optional-content groups in MuPDF's layer order.
+  std::vector<Layer> layers_;
+  mutable platform::Guarded<DocumentState> state_;
+};
+
+Rect normalised(fz_rect r) {
+  return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
+}
+
+PageGeometry MupdfDocument::page(std::size_t index) const {
+  if (index >= pages_) throw std::out_of_range("page index out of range");
+  fz_context* ctx = thread_context().ctx;
+  auto state = state_.lock();
+  fz_rect media{}, crop{};
+  bool has_media = false;
+  bool has_crop = false;
+  float user_unit = 1;
+  int rotate = 0;
+  bool failed = false;
+  std::string error;
+  fz_try(ctx) {
+    pdf_obj* page = pdf_lookup_page_obj(ctx, state->doc, static_cast<int>(index));
+    pdf_obj* media_obj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox));
+    has_media = pdf_is_array(ctx, media_obj);
+    if (has_media) media = pdf_to_rect(ctx, media_obj);
+    pdf_obj* crop_obj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
+    has_crop = pdf_is_array(ctx, crop_obj);
+    if (has_crop) crop = pdf_to_rect(ctx, crop_obj);
+    pdf_obj* unit = pdf_dict_get(ctx, page, PDF_NAME(UserUnit));
+    if (pdf_is_number(ctx, unit)) user_unit = pdf_to_real(ctx, unit);
+    rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+  }
+  fz_catch(ctx) {
+    failed = true;
+    error = caught(ctx);
+  }
+  if (failed) throw InterpreterError(error);
+
+  PageGeometry geometry;
+  // MuPDF draws a page without a usable media box as US Letter.
+  const Rect m = normalised(media);
+  geometry.media_box = has_media && m.x1 > m.x0 && m.y1 > m.y0 ? m : Rect{0, 0, 612, 792};
+  geometry.crop_box = has_crop ? normalised(crop) : geometry.media_box;
+  geometry.user_unit = user_unit > 0 && std::isfinite(user_unit) ? user_unit : 1;
+  rotate %= 360;
+  if (rotate < 0) rotate += 360;
+  geometry.rotation = static_cast<std::uint16_t>(((rotate + 45) / 90 % 4) * 90);
+  return geometry;
+}
+
+void MupdfDocument::apply_layers(fz_context* ctx, DocumentState& state, const LayerChoices& wanted) const {
+  if (same_layers(state.applied, wanted)) return;
+  bool failed = false;
+  std::string error;
+  const std::size_t count = layers_.size();
+  fz_try(ctx) {
+    for (std::size_t i = 0; i < count; ++i) {
+      pdf_enable_layer(ctx, state.doc, static_cast<int>(i), layers_[i].enabled_by_default);
+    }
+    if (wanted) {
+      for (const LayerChoice& choice : *wanted) {
+        for (std::size_t i = 0; i < count; ++i) {
+          if (layers_[i].num == choice.num && layers_[i].gen == choice.gen) {
+            pdf_enable_layer(ctx, state.doc, static_cast<int>(i), choice.visible);
+          }
+        }
+      }
+    }
+  }
+  fz_catch(ctx) {
+    failed = true;
+    error = caught(ctx);
+  }
+  if (failed) {
+    state.applied = nullptr;
+    throw InterpreterError(error);
+  }
+  state.applied = wanted;
+}
+
+fz_display_list* MupdfDocument::interpret(fz_context* ctx, std::size_t index, const InterpreterSettings& settings,
+                                          Cookie& cookie, fz_rect& bounds) const {
+  auto state = state_.lock();
+  apply_layers(ctx, *state, settings.layers);
+  fz_document* doc = &state->doc->super;
+  const bool comments = settings.annotations == AnnotationFilter::All;
+  fz_page* page = nullptr;
+  fz_display_list* list = nullptr;
+  fz_device* device = nullptr;
+  fz_var(page);
+  fz_var(list);
+  fz_var(device);
+  bool failed = false;
+  std::string error;
+  fz_try(ctx) {
+    page = fz_load_page(ctx, doc, static_cast<int>(index));
+    bounds = fz_bound_page(ctx, page);
+    list = fz_new_display_list(ctx, bounds);
+    device = fz_new_list_device(ctx, list);
+    fz_run_page_contents(ctx, page, device, fz_identity, cookie.get());
+    // MuPDF keeps links out of its annotation list and never draws them;
+    // widgets are the form fields.
+    if (comments) fz_run_page_annots(ctx, page, device, fz_identity, cookie.get());
+    fz_run_page_widgets(ctx, page, device, fz_identity, cookie.get());
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    fz_drop_display_list(ctx, list);
+    failed = true;
+    error = caught(ctx);
+  }
+  if (failed) throw InterpreterError(error);
+  return list;
+}
+
+void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTarget& target, Cookie& cookie) {
+  if (target.pixels.size() != std::size_t{target.width} * target.height || target.width == 0 || target.height == 0 ||
+      target.width > INT_MAX / 4 || target.height > INT_MAX) {
+    throw std::logic_error("raster target size does not match its buffer");
+  }
+  const int width = static_cast<int>(target.width);
+  const int height = static_cast<int>(target.height);
+  // A tile beyond any real page still gets a valid (white) raster.
+  const int origin_x = static_cast<int>(std::min<std::uint32_t>(target.origin_x, INT_MAX - width));
+  const int origin_y = static_cast<int>(std::min<std::uint32_t>(target.origin_y, INT_MAX - height));
+  const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(target.scale_x, target.scale_y));
+  auto* samples = reinterpret_cast<unsigned char*>(target.pixels.data());
+  fz_pixmap* pixmap = nullptr;
+  fz_device* device = nullptr;
+  fz_var(pixmap);
+  fz_var(device);
+  bool failed = false;
+  std::string error;
+  fz_try(ctx) {
+    pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, width * 4, samples);
+    pixmap->x = origin_x;
+    pixmap->y = origin_y;
+    fz_clear_pixmap_with_value(ctx, pixmap, 255);
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(fz_pixmap_bbox(ctx, pixmap)), cookie.get());
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+  }
+  fz_catch(ctx) {
+    failed = true;
+    error = caught(ctx);
+  }
+  if (failed) throw InterpreterError(error);
+}
+
+void MupdfDocument::render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
+                           const RasterTarget& target) const {
+  if (index >= pages_) throw std::out_of_range("page index out of range");
+  auto* lists = dynamic_cast<ListCache*>(&cache);
+  if (!lists) throw std::logic_error("render cache of another interpreter");
+  ThreadContext& thread = thread_context();
+  fz_context* ctx = thread.ctx;
+  ActiveSettings active(thread, settings);
+  Cookie cookie(settings);
+
+  fz_display_list* list = nullptr;
+  fz_rect bounds{};
+  if (const ListCache::Entry* hit = lists->find(index, settings)) {
+    list = fz_keep_display_list(ctx, hit->list);
+    bounds = hit->bounds;
+  } else {
+    list = interpret(ctx, index, settings, cookie, bounds);
+  }
+  ListRef hold(ctx, list);
+  // An interrupted interpretation is incomplete: neither kept nor drawn.
+  if (cookie.aborted()) return;
+  if (!lists->find(index, settings)) {
+    lists->add(ctx, {index, settings.annotations, settings.layers, fz_keep_display_list(ctx, list), bounds});
+  }
+  draw(ctx, list, bounds, target, cookie);
+}
+
+// Until the system's own glyph extraction replaces it, the text layer comes
+// from MuPDF's structured text: its characters in its line order, with the
+// spaces it finds turned into word-gap flags.
+std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {
+  if (index >= pages_) return std::nullopt;
+  ThreadContext& thread = thread_context();
+  fz_context* ctx = thread.ctx;
+  ActiveSettings active(thread, settings);
+  Cookie cookie(settings);
+  bool comments = settings.annotations == AnnotationFilter::All;
+  fz_var(comments);
+
+  fz_stext_page* text = nullptr;
+  {
+    auto state = state_.lock();
+    apply_layers(ctx, *state, settings.layers);
+    fz_document* doc = &state->doc->super;
+    fz_page* page = nullptr;
+    fz_device* device = nullptr;
+    fz_var(page);
+    fz_var(device);
+    fz_var(text);
+    bool failed = false;
+    std::string error;
+    fz_try(ctx) {
+      page = fz_load_page(ctx, doc, static_cast<int>(index));
+      text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+      fz_stext_options options{};
+      device = fz_new_stext_device(ctx, text, &options);
+      fz_run_page_contents(ctx, page, device, fz_identity, cookie.get());
+      if (comments) fz_run_page_annots(ctx, page, device, fz_identity, cookie.get());
+      fz_run_page_widgets(ctx, page, device, fz_identity, cookie.get());
+      fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+      fz_drop_device(ctx, device);
+      fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+      fz_drop_stext_page(ctx, text);
+      failed = true;
+      error = caught(ctx);
+    }
+    if (failed) throw InterpreterError(error);
+  }
+  struct Drop {
+    fz_context* ctx;
+    fz_stext_page* text;
+    ~Drop() { fz_drop_stext_page(ctx, text); }
+  } drop{ctx, text};
+
+  std::vector<TextGlyph> glyphs;
+  std::vector<std::uint32_t> lines;
+  std::vector<bool> gaps;
+  std::uint32_t line = 0;
+  for (fz_stext_block* block = text->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* l = block->u.t.first_line; l; l = l->next) {
+      bool started = false;
+      bool gap = false;
+      for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+        const auto c = static_cast<char32_t>(ch->c);
+        if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+          gap = started;
+          continue;
+        }
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
+        TextGlyph g;
+        platform::append_utf8(g.text, c);
+        const fz_quad& q = ch->quad;
+        g.quad = {Point{q.ll.x, q.ll.y}, Point{q.lr.x, q.lr.y}, Point{q.ur.x, q.ur.y}, Point{q.ul.x, q.ul.y}};
+        const fz_rect box = fz_rect_from_quad(q);
+        g.rect = {box.x0, box.y0, box.x1, box.y1};
+        g.dir = {l->dir.x, l->dir.y};
+        glyphs.push_back(std::move(g));
+        lines.push_back(line);
+        gaps.push_back(started && gap);
+        started = true;
+        gap = false;
+      }
+      if (started && line < UINT32_MAX) ++line;
+    }
+  }
+  return PageText(std::move(glyphs), std::move(lines), std::move(gaps));
+}
+
+class MupdfInterpreter final : public Interpreter {
+ public:
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
+                                                                   std::string_view password) const override;
+};
+
+std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::open(cos::SharedBuffer bytes,
+                                                                                   std::string_view password) const {
+  if (!bytes) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no file data"});
+  ThreadContext& thread = thread_context();
+  fz_context* ctx = thread.ctx;
+  // Repair and other warnings while parsing have no listener.
+  const InterpreterSettings quiet;
+  ActiveSettings active(thread, quiet);
+  const std::string pw(password);
+
+  fz_stream* stream = nullptr;
+  pdf_document* doc = nullptr;
+  fz_var(stream);
+  fz_var(doc);
+  int authenticated = 1;
+  int pages = 0;
+  int version = 0;
+  int ocg_count = 0;
+  fz_var(authenticated);
+  fz_var(pages);
+  fz_var(version);
+  fz_var(ocg_count);
+  bool failed = false;
+  std::string error;
+  fz_try(ctx) {
+    stream = fz_open_memory(ctx, bytes->data(), bytes->size());
+    doc = pdf_open_document_with_stream(ctx, stream);
+    if (pdf_needs_password(ctx, doc)) authenticated = pdf_authenticate_password(ctx, doc, pw.c_str());
+    if (authenticated) {
+      pages = pdf_count_pages(ctx, doc);
+      version = pdf_version(ctx, doc);
+      // Layer choices are matched to MuPDF's layers through the document's
+      // list of groups; MuPDF keeps its layers in that list's order.
+      pdf_obj* ocgs = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/OCProperties/OCGs");
+      ocg_count = pdf_array_len(ctx, ocgs);
+      if (ocg_count != pdf_count_layers(ctx, doc)) ocg_count = 0;
+    }
+  }
+  fz_always(ctx) { fz_drop_stream(ctx, stream); }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    doc = nullptr;
+    failed = true;
+    error = caught(ctx);
+  }
+  if (failed) {
+    const bool encryption = error.find("crypt") != std::string::npos;
+    return std::unexpected(ParseFailure{encryption ? ParseFailure::Kind::Encryption : ParseFailure::Kind::Structure,
+                                        std::move(error)});
+  }
+  struct Drop {
+    fz_context* ctx;
+    pdf_document* doc;
+    ~Drop() { pdf_drop_document(ctx, doc); }
+  } drop{ctx, doc};
+  if (!authenticated) return std::unexpected(ParseFailure{ParseFailure::Kind::Password, "the password is incorrect"});
+  if (pages < 0) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no page tree"});
+
+  std::vector<Layer> layers(static_cast<std::size_t>(std::max(ocg_count, 0)));
+  Layer* out = layers.data();
+  fz_var(out);
+  fz_try(ctx) {
+    pdf_obj* ocgs = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/OCProperties/OCGs");
+    for (int i = 0; i < ocg_count; ++i) {
+      pdf_obj* group = pdf_array_get(ctx, ocgs, i);
+      out[i].num = pdf_to_num(ctx, group);
+      out[i].gen = pdf_to_gen(ctx, group);
+      out[i].enabled_by_default = pdf_layer_is_enabled(ctx, doc, i) != 0;
+    }
+  }
+  fz_catch(ctx) { layers.clear(); }
+
+  PdfVersion v{version / 10, version % 10};
+  auto document = std::make_shared<const MupdfDocument>(std::move(bytes), doc, static_cast<std::size_t>(pages), v,
+                                                        std::move(layers));
+  drop.doc = nullptr;
+  return document;
+}
+
+}  // namespace
+
+}  // namespace tavrel::render::mupdf
+
+namespace tavrel::render {
+
+std::shared_ptr<const Interpreter> pdf_interpreter() {
+  static const auto interpreter = std::make_shared<const mupdf::MupdfInterpreter>();
+  return interpreter;
+}
+
+}  // namespace tavrel::render

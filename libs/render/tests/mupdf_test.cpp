@@ -1,0 +1,412 @@
+// Rendering real PDF files through MuPDF: limits, passwords, layers, the
+// annotation switch, font substitution, warnings and cancellation.
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <thread>
+
+#include "pdf_fixture.h"
+#include "render/config.h"
+#include "render/fonts.h"
+#include "render/page_renderer.h"
+#include "render/raster.h"
+
+namespace tavrel::render {
+namespace {
+
+using raster::work_queue::Key;
+using raster::work_queue::Tile;
+using testing::one_page;
+using testing::PdfFixture;
+using testing::shared;
+
+Rgba at(const RenderedPage& page, std::uint32_t x, std::uint32_t y) {
+  return page.pixels.pixels()[std::size_t{y} * page.width + x];
+}
+bool is(Rgba p, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto near = [](int a, int b) { return std::abs(a - b) <= 8; };
+  return near(p.r, r) && near(p.g, g) && near(p.b, b) && p.a == 255;
+}
+bool white(Rgba p) { return is(p, 255, 255, 255); }
+std::size_t dark_pixels(const RenderedPage& page) {
+  std::size_t n = 0;
+  for (Rgba p : page.pixels.pixels()) n += (p.r + p.g + p.b) < 384;
+  return n;
+}
+bool same_pixels(const RenderedPage& a, const RenderedPage& b) {
+  return a.width == b.width && a.height == b.height &&
+         std::equal(a.pixels.bytes().begin(), a.pixels.bytes().end(), b.pixels.bytes().begin());
+}
+
+RenderedPage render(const std::string& pdf, Key key, RenderConfig config = {}) {
+  PageRenderer renderer(shared(pdf), std::move(config));
+  return renderer.render(key);
+}
+Key whole(float scale, std::uint64_t page = 0) { return Key{page, 0, std::nullopt, scale, false}; }
+
+// A black square from (10, 10) to (20, 20) in top-left page coordinates on
+// a 100 × 100 page.
+const std::string kSquare = one_page("0 g 10 80 10 10 re f", "/MediaBox [0 0 100 100]");
+
+TEST(MupdfRender, LetterPageAtScale100KeepsWithinTheLimit) {
+  const std::string letter = one_page("", "/MediaBox [0 0 612 792]");
+  const RenderedPage page = render(letter, whole(100));
+  ASSERT_FALSE(page.error) << *page.error;
+  EXPECT_EQ(page.width, 6331u);
+  EXPECT_EQ(page.height, 8192u);
+  EXPECT_TRUE(white(at(page, 0, 0)));
+  EXPECT_TRUE(white(at(page, 6330, 8191)));
+
+  RenderConfig strict;
+  strict.strict_scale = true;
+  const RenderedPage refused = render(letter, whole(100), strict);
+  EXPECT_EQ(refused.error, "requested page 1 raster scale 100 exceeds renderer limits (maximum scale 10.343434)");
+  EXPECT_EQ(refused.width, 0u);
+}
+
+TEST(MupdfRender, DrawsWhereThePageSays) {
+  const RenderedPage page = render(kSquare, whole(2));
+  ASSERT_EQ(page.width, 200u);
+  EXPECT_TRUE(is(at(page, 30, 30), 0, 0, 0));
+  EXPECT_TRUE(white(at(page, 45, 30)));
+  EXPECT_TRUE(white(at(page, 30, 45)));
+
+  // User unit 2 doubles the page and what is on it.
+  const RenderedPage doubled = render(one_page("0 g 10 80 10 10 re f", "/MediaBox [0 0 100 100] /UserUnit 2"), whole(1));
+  ASSERT_EQ(doubled.width, 200u);
+  EXPECT_TRUE(is(at(doubled, 30, 30), 0, 0, 0));
+  EXPECT_TRUE(white(at(doubled, 45, 30)));
+
+  // A quarter turn clockwise: (x, y) from the top-left corner moves to
+  // (50 - y, x).
+  const RenderedPage turned = render(one_page("0 g 10 30 10 10 re f", "/MediaBox [0 0 100 50] /Rotate 90"), whole(1));
+  ASSERT_EQ(turned.width, 50u);
+  ASSERT_EQ(turned.height, 100u);
+  EXPECT_TRUE(is(at(turned, 35, 15), 0, 0, 0));
+  EXPECT_TRUE(white(at(turned, 15, 35)));
+}
+
+TEST(MupdfRender, TilesAreClampedToTheirLimits) {
+  // At scale 400 the square covers pixels 4000 to 8000; at 1000 this tile
+  // would be white.
+  const RenderedPage tile = render(kSquare, Key{0, 0, Tile{4000, 4000, 100, 100}, 1000, false});
+  ASSERT_FALSE(tile.error);
+  ASSERT_EQ(tile.width, 100u);
+  EXPECT_TRUE(is(at(tile, 50, 50), 0, 0, 0));
+
+  const RenderedPage thin = render(kSquare, Key{0, 0, Tile{60, 0, 0, 100}, 4, false});
+  EXPECT_EQ(thin.width, 1u);
+  EXPECT_EQ(thin.height, 100u);
+  EXPECT_TRUE(is(at(thin, 0, 50), 0, 0, 0));
+  EXPECT_TRUE(white(at(thin, 0, 10)));
+
+  const RenderedPage far = render(kSquare, Key{0, 0, Tile{4'000'000'000u, 0, 8, 8}, 1, false});
+  EXPECT_TRUE(white(at(far, 0, 0)));
+}
+
+TEST(MupdfRender, CropBoxOutsideTheMediaBoxRendersA4) {
+  const RenderedPage page = render(one_page("", "/MediaBox [0 0 100 100] /CropBox [200 200 300 300]"), whole(1));
+  ASSERT_FALSE(page.error) << *page.error;
+  EXPECT_EQ(page.width, 596u);
+  EXPECT_EQ(page.height, 842u);
+}
+
+TEST(MupdfRender, MissingPagesAndTextRequests) {
+  const std::string pdf = one_page("BT /F1 24 Tf 10 40 Td (Hello World) Tj ET", "/MediaBox [0 0 200 100]",
+                                   "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+  PageRenderer renderer(shared(pdf), {});
+  const RenderedPage missing = renderer.render(whole(1, 1));
+  EXPECT_EQ(missing.error, "page 2 does not exist");
+  const RenderedPage text = renderer.render(Key{0, 0, std::nullopt, 1, true});
+  ASSERT_FALSE(text.error) << *text.error;
+  EXPECT_EQ(text.width, 0u);
+  EXPECT_TRUE(text.pixels.empty());
+  ASSERT_TRUE(text.text);
+  EXPECT_EQ(text.text->plain_text(), "Hello World");
+  EXPECT_EQ(text.text->find("world").size(), 1u);
+  const Rect h = text.text->glyphs().front().rect;
+  EXPECT_NEAR(h.x0, 10, 1);
+  EXPECT_LT(h.y0, 60);
+  EXPECT_GT(h.y1, 55);
+}
+
+// The document encrypted by MuPDF's own writer with user password "view".
+std::string encrypted(const std::string& plain) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  std::string out;
+  fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(plain.data()),
+                                                     plain.size());
+  fz_stream* in = fz_open_buffer(ctx, buffer);
+  pdf_document* doc = pdf_open_document_with_stream(ctx, in);
+  fz_buffer* written = fz_new_buffer(ctx, 4096);
+  fz_output* sink = fz_new_output_with_buffer(ctx, written);
+  pdf_write_options options = pdf_default_write_options;
+  options.do_encrypt = PDF_ENCRYPT_AES_128;
+  std::snprintf(options.upwd_utf8, sizeof options.upwd_utf8, "view");
+  std::snprintf(options.opwd_utf8, sizeof options.opwd_utf8, "owner");
+  pdf_write_document(ctx, doc, sink, &options);
+  fz_close_output(ctx, sink);
+  unsigned char* data = nullptr;
+  const std::size_t size = fz_buffer_storage(ctx, written, &data);
+  out.assign(reinterpret_cast<const char*>(data), size);
+  fz_drop_output(ctx, sink);
+  fz_drop_buffer(ctx, written);
+  pdf_drop_document(ctx, doc);
+  fz_drop_stream(ctx, in);
+  fz_drop_buffer(ctx, buffer);
+  fz_drop_context(ctx);
+  return out;
+}
+
+TEST(MupdfRender, PasswordsDecideWhetherTheDocumentParses) {
+  const std::string locked = encrypted(kSquare);
+  ASSERT_NE(locked.find("/Encrypt"), std::string::npos);
+  for (const char* password : {"wrong", ""}) {
+    RenderConfig config;
+    if (*password) config.password = std::make_shared<const std::string>(password);
+    const RenderedPage page = render(locked, whole(1), config);
+    EXPECT_EQ(page.error, "the document could not be parsed") << password;
+    EXPECT_EQ(page.width, 0u);
+    EXPECT_EQ(page.height, 0u);
+  }
+  RenderConfig right;
+  right.password = std::make_shared<const std::string>("view");
+  const RenderedPage page = render(locked, whole(1), right);
+  ASSERT_FALSE(page.error);
+  EXPECT_TRUE(is(at(page, 15, 15), 0, 0, 0));
+
+  const auto failure = pdf_interpreter()->open(shared(locked), "wrong");
+  ASSERT_FALSE(failure);
+  EXPECT_EQ(failure.error().kind, ParseFailure::Kind::Password);
+  EXPECT_FALSE(pdf_interpreter()->open(shared("not a pdf at all"), ""));
+}
+
+// Two layers: "on" (object 5) visible by default, "off" (object 6) hidden.
+std::string layered() {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int content = pdf.add_stream(
+      "", "/OC /On BDC 0 g 0 50 50 50 re f EMC /OC /Off BDC 0 g 50 50 50 50 re f EMC 0 g 0 0 10 10 re f");
+  const int page = pdf.reserve();
+  const int on = pdf.add("<< /Type /OCG /Name (on) >>");
+  const int off = pdf.add("<< /Type /OCG /Name (off) >>");
+  EXPECT_EQ(on, 5);
+  EXPECT_EQ(off, 6);
+  pdf.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) +
+                    " 0 R /Resources << /Properties << /On 5 0 R /Off 6 0 R >> >> >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] "
+                   "/D << /Order [5 0 R 6 0 R] /OFF [6 0 R] >> >> >>");
+  return pdf.build(catalog);
+}
+
+TEST(MupdfRender, LayerChoicesForceLayersOnAndOff) {
+  const std::string pdf = layered();
+  auto choose = [](std::vector<LayerChoice> choices) {
+    RenderConfig config;
+    config.layers = std::make_shared<const std::vector<LayerChoice>>(std::move(choices));
+    return config;
+  };
+  // Top-left quarter is layer "on", top-right quarter layer "off".
+  const RenderedPage defaults = render(pdf, whole(1));
+  EXPECT_TRUE(is(at(defaults, 25, 25), 0, 0, 0));
+  EXPECT_TRUE(white(at(defaults, 75, 25)));
+
+  const RenderedPage swapped = render(pdf, whole(1), choose({{5, 0, false}, {6, 0, true}}));
+  EXPECT_TRUE(white(at(swapped, 25, 25)));
+  EXPECT_TRUE(is(at(swapped, 75, 25), 0, 0, 0));
+  EXPECT_TRUE(is(at(swapped, 5, 95), 0, 0, 0));  // content outside layers stays
+
+  const RenderedPage other_generation = render(pdf, whole(1), choose({{5, 1, false}}));
+  EXPECT_TRUE(is(at(other_generation, 25, 25), 0, 0, 0));
+
+  // One parse, renders with different choices one after another.
+  PageRenderer hidden(shared(pdf), choose({{5, 0, false}}));
+  PageRenderer plain(shared(pdf), {});
+  EXPECT_TRUE(white(at(hidden.render(whole(1)), 25, 25)));
+  EXPECT_TRUE(is(at(plain.render(whole(1)), 25, 25), 0, 0, 0));
+}
+
+// A red Square comment over the left half, a blue push button on the right.
+std::string commented() {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int content = pdf.add_stream("", "");
+  const int page = pdf.reserve();
+  const int square_ap = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 50 100]", "1 0 0 rg 0 0 50 100 re f");
+  const int button_ap = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 50 100]", "0 0 1 rg 0 0 50 100 re f");
+  const int square = pdf.add("<< /Type /Annot /Subtype /Square /Rect [0 0 50 100] /F 4 /AP << /N " +
+                             std::to_string(square_ap) + " 0 R >> >>");
+  const int button = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b) /Rect [50 0 100 100] /F 4 "
+                             "/P " + std::to_string(page) + " 0 R /AP << /N " + std::to_string(button_ap) + " 0 R >> >>");
+  pdf.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) +
+                    " 0 R /Annots [" + std::to_string(square) + " 0 R " + std::to_string(button) + " 0 R] >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + std::to_string(button) + " 0 R] >> >>");
+  return pdf.build(catalog);
+}
+
+TEST(MupdfRender, HiddenCommentsKeepFormFields) {
+  const std::string pdf = commented();
+  const RenderedPage shown = render(pdf, whole(1));
+  EXPECT_TRUE(is(at(shown, 25, 50), 255, 0, 0));
+  EXPECT_TRUE(is(at(shown, 75, 50), 0, 0, 255));
+
+  RenderConfig config;
+  config.hide_comments = true;
+  const RenderedPage hidden = render(pdf, whole(1), config);
+  EXPECT_TRUE(white(at(hidden, 25, 50)));
+  EXPECT_TRUE(is(at(hidden, 75, 50), 0, 0, 255));
+}
+
+// "A" (CID 34 of Adobe-Japan1) in a non-embedded CID font of this name.
+std::string japanese(const std::string& name) {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int content = pdf.add_stream("", "BT /F1 80 Tf 10 20 Td <0022> Tj ET");
+  const int descriptor = pdf.add("<< /Type /FontDescriptor /FontName /" + name +
+                                 " /Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 "
+                                 "/CapHeight 700 /StemV 80 >>");
+  const int cid = pdf.add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> /FontDescriptor " +
+                          std::to_string(descriptor) + " 0 R /DW 1000 >>");
+  const int font = pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                           " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) + " 0 R] >>");
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
+                           std::to_string(content) + " 0 R /Resources << /Font << /F1 " + std::to_string(font) +
+                           " 0 R >> >> >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  return pdf.build(catalog);
+}
+
+// A face that looks nothing like MuPDF's own CJK substitute: its built-in
+// Times.
+std::span<const std::uint8_t> times_face() {
+  static const std::span<const std::uint8_t> face = [] {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, 0);
+    int size = 0;
+    const unsigned char* data = fz_lookup_base14_font(ctx, "Times-Roman", &size);
+    fz_drop_context(ctx);
+    return std::span<const std::uint8_t>(data, static_cast<std::size_t>(size));
+  }();
+  return face;
+}
+
+TEST(FontSubstitution, NamesDecideWhichJapaneseFontsGetTheBuiltInFace) {
+  struct Case {
+    const char* name;
+    bool serif;
+    FontChoice expected;
+  };
+  const std::vector<Case> cases = {
+      {"MS-Mincho", false, FontChoice::BuiltinFace},
+      {"HeiseiMin-W3", false, FontChoice::BuiltinFace},
+      {"MinchoGothic", false, FontChoice::BuiltinFace},  // "min" wins over "goth"
+      {"Jasmine", false, FontChoice::BuiltinFace},
+      {"MS-Gothic", true, FontChoice::DefaultResolver},
+      {"HiraMaruProN-W4", true, FontChoice::DefaultResolver},
+      {"KozGoPr6N", true, FontChoice::DefaultResolver},
+      {"Kakugothic", true, FontChoice::DefaultResolver},
+      {"Ryumin-Light", false, FontChoice::BuiltinFace},
+      {"Osaka", true, FontChoice::BuiltinFace},
+      {"Osaka", false, FontChoice::DefaultResolver},
+      {"", true, FontChoice::BuiltinFace},
+  };
+  for (const Case& c : cases) EXPECT_EQ(choose_japanese_font(c.name, c.serif), c.expected) << c.name;
+}
+
+TEST(FontSubstitution, MinchoGetsTheBuiltInFaceGothicDoesNot) {
+  const std::string mincho = japanese("MS-Mincho");
+  const std::string gothic = japanese("MS-Gothic");
+  set_builtin_face_source(nullptr);
+  const RenderedPage mincho_default = render(mincho, whole(1));
+  const RenderedPage gothic_default = render(gothic, whole(1));
+  set_builtin_face_source(&times_face);
+  const RenderedPage mincho_builtin = render(mincho, whole(1));
+  const RenderedPage gothic_builtin = render(gothic, whole(1));
+  set_builtin_face_source(nullptr);
+
+  EXPECT_GT(dark_pixels(mincho_builtin), 50u);
+  EXPECT_GT(dark_pixels(gothic_builtin), 50u);
+  EXPECT_FALSE(same_pixels(mincho_default, mincho_builtin));
+  EXPECT_TRUE(same_pixels(gothic_default, gothic_builtin));
+  EXPECT_TRUE(same_pixels(mincho_default, gothic_default));
+}
+
+TEST(MupdfRender, ContentPastTheSyntaxErrorBudgetIsReported) {
+  std::string content = "0 g ";
+  for (int i = 0; i < 300; ++i) content += "] ";
+  content += "0 0 50 50 re f";
+  const RenderedPage page = render(one_page(content, "/MediaBox [0 0 100 100]"), whole(1));
+  ASSERT_FALSE(page.error);
+  EXPECT_EQ(page.warnings, std::vector<RenderWarning>{RenderWarning::ContentPastBudget});
+  EXPECT_TRUE(render(kSquare, whole(1)).warnings.empty());
+}
+
+TEST(MupdfRender, ACancelledRenderStopsEarly) {
+  auto document = raster::parse(shared(kSquare), nullptr);
+  ASSERT_TRUE(document);
+  auto cache = document->new_cache();
+  InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  settings.cancel = std::make_shared<CancelFlag>();
+  settings.cancel->set();
+  const auto outcome = raster::render_page(*document, *cache, settings, false, whole(1));
+  ASSERT_TRUE(outcome);
+  // Nothing was drawn, not even the background.
+  EXPECT_EQ(outcome->pixels.pixels()[0].a, 0);
+
+  settings.cancel = std::make_shared<CancelFlag>();
+  const auto drawn = raster::render_page(*document, *cache, settings, false, whole(1));
+  EXPECT_EQ(drawn->pixels.pixels()[0].a, 255);
+}
+
+TEST(MupdfRender, ThreadsShareOneParse) {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  std::string kids;
+  for (int i = 0; i < 8; ++i) {
+    const std::string content = "0 g " + std::to_string(i * 10) + " 0 10 10 re f BT /F1 12 Tf 10 50 Td (page " +
+                                std::to_string(i) + ") Tj ET";
+    const int stream = pdf.add_stream("", content);
+    const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
+                             std::to_string(stream) +
+                             " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+                             ">> >> >>");
+    kids += std::to_string(page) + " 0 R ";
+  }
+  pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 8 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  auto document = raster::parse(shared(pdf.build(catalog)), nullptr);
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->page_count(), 8u);
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+
+  auto render_all = [&](std::vector<std::vector<std::uint8_t>>& out) {
+    auto cache = document->new_cache();
+    for (std::uint64_t i = 0; i < 8; ++i) {
+      for (int repeat = 0; repeat < 3; ++repeat) {
+        auto r = raster::render_page(*document, *cache, settings, false, whole(3, i));
+        ASSERT_TRUE(r);
+        out[i].assign(r->pixels.bytes().begin(), r->pixels.bytes().end());
+      }
+    }
+  };
+  std::vector<std::vector<std::uint8_t>> serial(8), a(8), b(8);
+  render_all(serial);
+  std::thread ta([&] { render_all(a); });
+  std::thread tb([&] { render_all(b); });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a, serial);
+  EXPECT_EQ(b, serial);
+  EXPECT_NE(serial[0], serial[1]);
+}
+
+}  // namespace
+}  // namespace tavrel::render
