@@ -154,6 +154,130 @@ class MupdfDocument final : public Document {
   mutable platform::Guarded<DocumentState> state_;
 };
 
+// The parts of a page, drawn in this order: content, comments, form
+// fields. MuPDF keeps links out of its annotation list and never draws them.
+using RunPhase = void (*)(fz_context*, fz_page*, fz_device*, fz_matrix, fz_cookie*);
+constexpr RunPhase kPhases[] = {&fz_run_page_contents, &fz_run_page_annots, &fz_run_page_widgets};
+constexpr std::size_t kComments = 1;
+
+// Runs one part of a page into the device. An error in the page's data is
+// returned as its message; only running out of memory is thrown.
+std::optional<std::string> run_phase(fz_context* ctx, RunPhase phase, fz_page* page, fz_device* device,
+                                     fz_cookie* cookie) {
+  bool failed = false;
+  int code = 0;
+  std::string error;
+  fz_try(ctx) { phase(ctx, page, device, fz_identity, cookie); }
+  fz_catch(ctx) {
+    failed = true;
+    code = fz_caught(ctx);
+    error = caught(ctx);
+  }
+  if (!failed) return std::nullopt;
+  if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
+  return error;
+}
+
+// Runs the wanted parts of a page into a device made by `make_device`. A
+// part that fails on the page's data may leave the device's state
+// unbalanced, so the device is thrown away and the page run again without
+// that part; what the interpreter could read is kept, as a tolerant viewer
+// shows it, and each failure goes to the warning sink. `make_device` and
+// `discard` manage the target (a display list or a text page).
+template <class MakeDevice, class Discard>
+void run_page(fz_context* ctx, fz_page* page, const InterpreterSettings& settings, fz_cookie* cookie,
+              MakeDevice make_device, Discard discard) {
+  bool wanted[std::size(kPhases)] = {true, settings.annotations == AnnotationFilter::All, true};
+  for (;;) {
+    fz_device* device = make_device();
+    std::optional<std::string> failure;
+    std::size_t failed = 0;
+    fz_var(failed);
+    try {
+      for (std::size_t i = 0; i < std::size(kPhases) && !failure; ++i) {
+        if (wanted[i]) failure = run_phase(ctx, kPhases[i], page, device, cookie);
+        failed = i;
+      }
+    } catch (...) {
+      fz_drop_device(ctx, device);
+      discard();
+      throw;
+    }
+    bool closed = true;
+    std::string error;
+    fz_try(ctx) { fz_close_device(ctx, device); }
+    fz_always(ctx) { fz_drop_device(ctx, device); }
+    fz_catch(ctx) {
+      closed = false;
+      error = caught(ctx);
+    }
+    if (!failure && closed) return;
+    discard();
+    if (!failure) throw InterpreterError(error);
+    if (settings.warnings) (*settings.warnings)({InterpreterWarning::Kind::Other, *failure});
+    wanted[failed] = false;
+  }
+}
+
+// Loads a page; throws when it cannot be loaded.
+fz_page* load_page(fz_context* ctx, fz_document* doc, std::size_t index) {
+  fz_page* page = nullptr;
+  fz_var(page);
+  bool failed = false;
+  std::string error;
+  fz_try(ctx) { page = fz_load_page(ctx, doc, static_cast<int>(index)); }
+  fz_catch(ctx) {
+    failed = true;
+    error = caught(ctx);
+  }
+  if (failed) throw InterpreterError(error);
+  return page;
+}
+
+fz_rect bound_page(fz_context* ctx, fz_page* page) {
+  fz_rect bounds{};
+  bool failed = false;
+  std::string error;
+  fz_try(ctx) { bounds = fz_bound_page(ctx, page); }
+  fz_catch(ctx) {
+    failed = true;
+    error = caught(ctx);
+  }
+  if (failed) throw InterpreterError(error);
+  return bounds;
+}
+
+class PageRef {
+ public:
+  PageRef(fz_context* ctx, fz_page* page) : ctx_(ctx), page_(page) {}
+  ~PageRef() { fz_drop_page(ctx_, page_); }
+  PageRef(const PageRef&) = delete;
+  PageRef& operator=(const PageRef&) = delete;
+
+ private:
+  fz_context* ctx_;
+  fz_page* page_;
+};
+
+// Calls a MuPDF function that returns a new object; throws on failure.
+template <class T, class F>
+T* make(fz_context* ctx, F f) {
+  T* made = nullptr;
+  fz_var(made);
+  bool failed = false;
+  int code = 0;
+  std::string error;
+  fz_try(ctx) { made = f(); }
+  fz_catch(ctx) {
+    failed = true;
+    code = fz_caught(ctx);
+    error = caught(ctx);
+  }
+  if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
+  if (failed) throw InterpreterError(error);
+  return made;
+}
+
 Rect normalised(fz_rect r) {
   return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
 }
@@ -233,38 +357,20 @@ fz_display_list* MupdfDocument::interpret(fz_context* ctx, std::size_t index, co
                                           Cookie& cookie, fz_rect& bounds) const {
   auto state = state_.lock();
   apply_layers(ctx, *state, settings.layers);
-  fz_document* doc = &state->doc->super;
-  const bool comments = settings.annotations == AnnotationFilter::All;
-  fz_page* page = nullptr;
+  fz_page* page = load_page(ctx, &state->doc->super, index);
+  PageRef hold(ctx, page);
+  bounds = bound_page(ctx, page);
   fz_display_list* list = nullptr;
-  fz_device* device = nullptr;
-  fz_var(page);
-  fz_var(list);
-  fz_var(device);
-  bool failed = false;
-  std::string error;
-  fz_try(ctx) {
-    page = fz_load_page(ctx, doc, static_cast<int>(index));
-    bounds = fz_bound_page(ctx, page);
-    list = fz_new_display_list(ctx, bounds);
-    device = fz_new_list_device(ctx, list);
-    fz_run_page_contents(ctx, page, device, fz_identity, cookie.get());
-    // MuPDF keeps links out of its annotation list and never draws them;
-    // widgets are the form fields.
-    if (comments) fz_run_page_annots(ctx, page, device, fz_identity, cookie.get());
-    fz_run_page_widgets(ctx, page, device, fz_identity, cookie.get());
-    fz_close_device(ctx, device);
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, device);
-    fz_drop_page(ctx, page);
-  }
-  fz_catch(ctx) {
-    fz_drop_display_list(ctx, list);
-    failed = true;
-    error = caught(ctx);
-  }
-  if (failed) throw InterpreterError(error);
+  run_page(
+      ctx, page, settings, cookie.get(),
+      [&] {
+        list = make<fz_display_list>(ctx, [&] { return fz_new_display_list(ctx, bounds); });
+        return make<fz_device>(ctx, [&] { return fz_new_list_device(ctx, list); });
+      },
+      [&] {
+        fz_drop_display_list(ctx, list);
+        list = nullptr;
+      });
   return list;
 }
 
@@ -342,48 +448,31 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
   fz_context* ctx = thread.ctx;
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
-  bool comments = settings.annotations == AnnotationFilter::All;
-  fz_var(comments);
-
   fz_stext_page* text = nullptr;
+  struct Drop {
+    fz_context* ctx;
+    fz_stext_page*& text;
+    ~Drop() { fz_drop_stext_page(ctx, text); }
+  } drop{ctx, text};
   {
     auto state = state_.lock();
     apply_layers(ctx, *state, settings.layers);
-    fz_document* doc = &state->doc->super;
-    fz_page* page = nullptr;
-    fz_device* device = nullptr;
-    fz_var(page);
-    fz_var(device);
-    fz_var(text);
-    bool failed = false;
-    std::string error;
-    fz_try(ctx) {
-      page = fz_load_page(ctx, doc, static_cast<int>(index));
-      text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-      fz_stext_options options{};
-      device = fz_new_stext_device(ctx, text, &options);
-      fz_run_page_contents(ctx, page, device, fz_identity, cookie.get());
-      if (comments) fz_run_page_annots(ctx, page, device, fz_identity, cookie.get());
-      fz_run_page_widgets(ctx, page, device, fz_identity, cookie.get());
-      fz_close_device(ctx, device);
-    }
-    fz_always(ctx) {
-      fz_drop_device(ctx, device);
-      fz_drop_page(ctx, page);
-    }
-    fz_catch(ctx) {
-      fz_drop_stext_page(ctx, text);
-      failed = true;
-      error = caught(ctx);
-    }
-    if (failed) throw InterpreterError(error);
+    fz_page* page = load_page(ctx, &state->doc->super, index);
+    PageRef hold(ctx, page);
+    run_page(
+        ctx, page, settings, cookie.get(),
+        [&] {
+          text = make<fz_stext_page>(ctx, [&] { return fz_new_stext_page(ctx, fz_bound_page(ctx, page)); });
+          return make<fz_device>(ctx, [&] {
+            fz_stext_options options{};
+            return fz_new_stext_device(ctx, text, &options);
+          });
+        },
+        [&] {
+          fz_drop_stext_page(ctx, text);
+          text = nullptr;
+        });
   }
-  struct Drop {
-    fz_context* ctx;
-    fz_stext_page* text;
-    ~Drop() { fz_drop_stext_page(ctx, text); }
-  } drop{ctx, text};
-
   std::vector<TextGlyph> glyphs;
   std::vector<std::uint32_t> lines;
   std::vector<bool> gaps;
@@ -419,6 +508,18 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
   return PageText(std::move(glyphs), std::move(lines), std::move(gaps));
 }
 
+// Whether the file's encryption leaves page content and strings in clear
+// (crypt filters of version 4 and later with Identity as the stream and
+// string filter), so that only embedded files need the password. MuPDF asks
+// for the password all the same; such pages are readable without it.
+// Called inside fz_try.
+bool only_attachments_encrypted(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+  if (pdf_dict_get_int(ctx, encrypt, PDF_NAME(V)) < 4) return false;
+  auto identity = [&](pdf_obj* filter) { return !filter || pdf_name_eq(ctx, filter, PDF_NAME(Identity)); };
+  return identity(pdf_dict_get(ctx, encrypt, PDF_NAME(StmF))) && identity(pdf_dict_get(ctx, encrypt, PDF_NAME(StrF)));
+}
+
 class MupdfInterpreter final : public Interpreter {
  public:
   std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
@@ -452,7 +553,9 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   fz_try(ctx) {
     stream = fz_open_memory(ctx, bytes->data(), bytes->size());
     doc = pdf_open_document_with_stream(ctx, stream);
-    if (pdf_needs_password(ctx, doc)) authenticated = pdf_authenticate_password(ctx, doc, pw.c_str());
+    if (pdf_needs_password(ctx, doc)) {
+      authenticated = pdf_authenticate_password(ctx, doc, pw.c_str()) || only_attachments_encrypted(ctx, doc);
+    }
     if (authenticated) {
       pages = pdf_count_pages(ctx, doc);
       version = pdf_version(ctx, doc);

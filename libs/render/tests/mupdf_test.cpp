@@ -182,6 +182,67 @@ TEST(MupdfRender, PasswordsDecideWhetherTheDocumentParses) {
   EXPECT_FALSE(pdf_interpreter()->open(shared("not a pdf at all"), ""));
 }
 
+// Encryption of version 5 whose stream and string filters are the ones
+// given; the password is not the empty one.
+std::string encrypted_with_filters(const std::string& stream_filter) {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int content = pdf.add_stream("", "0 g 10 80 10 10 re f");
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
+                           std::to_string(content) + " 0 R >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  auto hex = [](int bytes, char digit) { return "<" + std::string(static_cast<std::size_t>(bytes) * 2, digit) + ">"; };
+  const int encrypt = pdf.add("<< /Filter /Standard /V 5 /R 6 /Length 256 /P -4 /O " + hex(48, '1') + " /U " +
+                              hex(48, '2') + " /OE " + hex(32, '3') + " /UE " + hex(32, '4') + " /Perms " +
+                              hex(16, '5') +
+                              " /CF << /StdCF << /CFM /AESV3 /AuthEvent /EFOpen /Length 32 >> >> /StmF /" +
+                              stream_filter + " /StrF /" + stream_filter + " /EFF /StdCF >>");
+  return pdf.build(catalog, "/Encrypt " + std::to_string(encrypt) + " 0 R /ID [" + hex(16, '6') + " " +
+                                hex(16, '6') + "]");
+}
+
+TEST(MupdfRender, PagesInClearNeedNoPasswordWhenOnlyAttachmentsAreEncrypted) {
+  const RenderedPage clear = render(encrypted_with_filters("Identity"), whole(1));
+  ASSERT_FALSE(clear.error) << *clear.error;
+  EXPECT_TRUE(is(at(clear, 15, 15), 0, 0, 0));
+  EXPECT_EQ(render(encrypted_with_filters("StdCF"), whole(1)).error, "the document could not be parsed");
+}
+
+// A page whose content draws a black square and whose Square comment
+// draws a red one, either of the two streams unreadable (a predictor with
+// more colour components than any colour space has).
+std::string broken(bool content_readable) {
+  const std::string unreadable = "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 536870913 >>";
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int content = pdf.add_stream(content_readable ? "" : unreadable, "0 g 10 80 10 10 re f");
+  const int appearance = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] " +
+                                            (content_readable ? unreadable : std::string()),
+                                        "1 0 0 rg 0 0 50 50 re f");
+  const int square = pdf.add("<< /Type /Annot /Subtype /Square /Rect [50 0 100 50] /AP << /N " +
+                             std::to_string(appearance) + " 0 R >> >>");
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
+                           std::to_string(content) + " 0 R /Annots [" + std::to_string(square) + " 0 R] >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  return pdf.build(catalog);
+}
+
+TEST(MupdfRender, AnUnreadablePartOfAPageLeavesTheOtherParts) {
+  const RenderedPage no_comment = render(broken(true), whole(1));
+  ASSERT_FALSE(no_comment.error) << *no_comment.error;
+  EXPECT_TRUE(is(at(no_comment, 15, 15), 0, 0, 0));
+  EXPECT_TRUE(white(at(no_comment, 75, 75)));
+
+  const RenderedPage no_content = render(broken(false), whole(1));
+  ASSERT_FALSE(no_content.error) << *no_content.error;
+  EXPECT_TRUE(white(at(no_content, 15, 15)));
+  EXPECT_TRUE(is(at(no_content, 75, 75), 255, 0, 0));
+}
+
 // Two layers: "on" (object 5) visible by default, "off" (object 6) hidden.
 std::string layered() {
   PdfFixture pdf;
