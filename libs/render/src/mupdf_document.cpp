@@ -6,6 +6,7 @@
 // the threads that share one parse draw in parallel.
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -158,7 +159,6 @@ class MupdfDocument final : public Document {
 // fields. MuPDF keeps links out of its annotation list and never draws them.
 using RunPhase = void (*)(fz_context*, fz_page*, fz_device*, fz_matrix, fz_cookie*);
 constexpr RunPhase kPhases[] = {&fz_run_page_contents, &fz_run_page_annots, &fz_run_page_widgets};
-constexpr std::size_t kComments = 1;
 
 // Runs one part of a page into the device. An error in the page's data is
 // returned as its message; only running out of memory is thrown.
@@ -166,16 +166,27 @@ std::optional<std::string> run_phase(fz_context* ctx, RunPhase phase, fz_page* p
                                      fz_cookie* cookie) {
   bool failed = false;
   int code = 0;
-  std::string error;
+  fz_var(failed);
+  fz_var(code);
   fz_try(ctx) { phase(ctx, page, device, fz_identity, cookie); }
   fz_catch(ctx) {
     failed = true;
     code = fz_caught(ctx);
-    error = caught(ctx);
   }
   if (!failed) return std::nullopt;
   if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
-  return error;
+  return caught(ctx);
+}
+
+// Closes and drops a device; false when closing failed (the message is
+// then the caught one).
+bool close_device(fz_context* ctx, fz_device* device) {
+  bool closed = true;
+  fz_var(closed);
+  fz_try(ctx) { fz_close_device(ctx, device); }
+  fz_always(ctx) { fz_drop_device(ctx, device); }
+  fz_catch(ctx) { closed = false; }
+  return closed;
 }
 
 // Runs the wanted parts of a page into a device made by `make_device`. A
@@ -192,7 +203,6 @@ void run_page(fz_context* ctx, fz_page* page, const InterpreterSettings& setting
     fz_device* device = make_device();
     std::optional<std::string> failure;
     std::size_t failed = 0;
-    fz_var(failed);
     try {
       for (std::size_t i = 0; i < std::size(kPhases) && !failure; ++i) {
         if (wanted[i]) failure = run_phase(ctx, kPhases[i], page, device, cookie);
@@ -203,17 +213,12 @@ void run_page(fz_context* ctx, fz_page* page, const InterpreterSettings& setting
       discard();
       throw;
     }
-    bool closed = true;
-    std::string error;
-    fz_try(ctx) { fz_close_device(ctx, device); }
-    fz_always(ctx) { fz_drop_device(ctx, device); }
-    fz_catch(ctx) {
-      closed = false;
-      error = caught(ctx);
-    }
+    const bool closed = close_device(ctx, device);
     if (!failure && closed) return;
+    // A cancelled run is incomplete anyway; the caller drops it.
+    if (__atomic_load_n(&cookie->abort, __ATOMIC_RELAXED)) return;
     discard();
-    if (!failure) throw InterpreterError(error);
+    if (!failure) throw InterpreterError(caught(ctx));
     if (settings.warnings) (*settings.warnings)({InterpreterWarning::Kind::Other, *failure});
     wanted[failed] = false;
   }
@@ -224,26 +229,22 @@ fz_page* load_page(fz_context* ctx, fz_document* doc, std::size_t index) {
   fz_page* page = nullptr;
   fz_var(page);
   bool failed = false;
-  std::string error;
   fz_try(ctx) { page = fz_load_page(ctx, doc, static_cast<int>(index)); }
   fz_catch(ctx) {
     failed = true;
-    error = caught(ctx);
   }
-  if (failed) throw InterpreterError(error);
+  if (failed) throw InterpreterError(caught(ctx));
   return page;
 }
 
 fz_rect bound_page(fz_context* ctx, fz_page* page) {
   fz_rect bounds{};
   bool failed = false;
-  std::string error;
   fz_try(ctx) { bounds = fz_bound_page(ctx, page); }
   fz_catch(ctx) {
     failed = true;
-    error = caught(ctx);
   }
-  if (failed) throw InterpreterError(error);
+  if (failed) throw InterpreterError(caught(ctx));
   return bounds;
 }
 
@@ -266,15 +267,13 @@ T* make(fz_context* ctx, F f) {
   fz_var(made);
   bool failed = false;
   int code = 0;
-  std::string error;
   fz_try(ctx) { made = f(); }
   fz_catch(ctx) {
     failed = true;
     code = fz_caught(ctx);
-    error = caught(ctx);
   }
   if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
-  if (failed) throw InterpreterError(error);
+  if (failed) throw InterpreterError(caught(ctx));
   return made;
 }
 
@@ -292,7 +291,6 @@ PageGeometry MupdfDocument::page(std::size_t index) const {
   float user_unit = 1;
   int rotate = 0;
   bool failed = false;
-  std::string error;
   fz_try(ctx) {
     pdf_obj* page = pdf_lookup_page_obj(ctx, state->doc, static_cast<int>(index));
     pdf_obj* media_obj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox));
@@ -307,9 +305,8 @@ PageGeometry MupdfDocument::page(std::size_t index) const {
   }
   fz_catch(ctx) {
     failed = true;
-    error = caught(ctx);
   }
-  if (failed) throw InterpreterError(error);
+  if (failed) throw InterpreterError(caught(ctx));
 
   PageGeometry geometry;
   // MuPDF draws a page without a usable media box as US Letter.
@@ -326,7 +323,6 @@ PageGeometry MupdfDocument::page(std::size_t index) const {
 void MupdfDocument::apply_layers(fz_context* ctx, DocumentState& state, const LayerChoices& wanted) const {
   if (same_layers(state.applied, wanted)) return;
   bool failed = false;
-  std::string error;
   const std::size_t count = layers_.size();
   fz_try(ctx) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -344,11 +340,10 @@ void MupdfDocument::apply_layers(fz_context* ctx, DocumentState& state, const La
   }
   fz_catch(ctx) {
     failed = true;
-    error = caught(ctx);
   }
   if (failed) {
     state.applied = nullptr;
-    throw InterpreterError(error);
+    throw InterpreterError(caught(ctx));
   }
   state.applied = wanted;
 }
@@ -391,12 +386,10 @@ void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTa
   fz_var(pixmap);
   fz_var(device);
   bool failed = false;
-  std::string error;
   fz_try(ctx) {
     pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, width * 4, samples);
     pixmap->x = origin_x;
     pixmap->y = origin_y;
-    fz_clear_pixmap_with_value(ctx, pixmap, 255);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
     fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(fz_pixmap_bbox(ctx, pixmap)), cookie.get());
     fz_close_device(ctx, device);
@@ -407,13 +400,13 @@ void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTa
   }
   fz_catch(ctx) {
     failed = true;
-    error = caught(ctx);
   }
-  if (failed) throw InterpreterError(error);
+  if (failed) throw InterpreterError(caught(ctx));
 }
 
 void MupdfDocument::render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
                            const RasterTarget& target) const {
+  std::fill(target.pixels.begin(), target.pixels.end(), Rgba{255, 255, 255, 255});
   if (index >= pages_) throw std::out_of_range("page index out of range");
   auto* lists = dynamic_cast<ListCache*>(&cache);
   if (!lists) throw std::logic_error("render cache of another interpreter");
@@ -549,7 +542,6 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   fz_var(version);
   fz_var(ocg_count);
   bool failed = false;
-  std::string error;
   fz_try(ctx) {
     stream = fz_open_memory(ctx, bytes->data(), bytes->size());
     doc = pdf_open_document_with_stream(ctx, stream);
@@ -567,13 +559,10 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
     }
   }
   fz_always(ctx) { fz_drop_stream(ctx, stream); }
-  fz_catch(ctx) {
-    pdf_drop_document(ctx, doc);
-    doc = nullptr;
-    failed = true;
-    error = caught(ctx);
-  }
+  fz_catch(ctx) { failed = true; }
   if (failed) {
+    std::string error = caught(ctx);
+    pdf_drop_document(ctx, doc);
     const bool encryption = error.find("crypt") != std::string::npos;
     return std::unexpected(ParseFailure{encryption ? ParseFailure::Kind::Encryption : ParseFailure::Kind::Structure,
                                         std::move(error)});

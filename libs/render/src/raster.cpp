@@ -125,7 +125,8 @@ PageOutcome render_page(const Document& pages, RenderCache& cache, const Interpr
   Rendered rendered;
   rendered.width = plan->width;
   rendered.height = plan->height;
-  rendered.pixels = Pixels::zeroed(std::size_t{plan->width} * plan->height);
+  // The interpreter fills the whole buffer before it draws.
+  rendered.pixels = Pixels::for_overwrite(std::size_t{plan->width} * plan->height);
   RasterTarget target{rendered.pixels.pixels(), plan->width, plan->height, plan->scale, plan->scale,
                       plan->origin_x, plan->origin_y};
   pages.render(cache, index, settings, target);

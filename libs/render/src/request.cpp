@@ -11,8 +11,18 @@ Pixels Pixels::zeroed(std::size_t count) {
   Pixels p;
   if (count == 0) return p;
   if (count > std::numeric_limits<std::size_t>::max() / sizeof(Rgba)) throw std::bad_alloc();
-  // calloc: large blocks come as fresh zero pages, so nothing is written twice.
   auto* data = static_cast<Rgba*>(std::calloc(count, sizeof(Rgba)));
+  if (!data) throw std::bad_alloc();
+  p.data_.reset(data);
+  p.size_ = count;
+  return p;
+}
+
+Pixels Pixels::for_overwrite(std::size_t count) {
+  Pixels p;
+  if (count == 0) return p;
+  if (count > std::numeric_limits<std::size_t>::max() / sizeof(Rgba)) throw std::bad_alloc();
+  auto* data = static_cast<Rgba*>(std::malloc(count * sizeof(Rgba)));
   if (!data) throw std::bad_alloc();
   p.data_.reset(data);
   p.size_ = count;

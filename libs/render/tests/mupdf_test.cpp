@@ -193,7 +193,11 @@ std::string encrypted_with_filters(const std::string& stream_filter) {
                            std::to_string(content) + " 0 R >>");
   pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
   pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
-  auto hex = [](int bytes, char digit) { return "<" + std::string(static_cast<std::size_t>(bytes) * 2, digit) + ">"; };
+  auto hex = [](int bytes, char digit) {
+    std::string text(1, '<');
+    text.append(static_cast<std::size_t>(bytes) * 2, digit);
+    return text + '>';
+  };
   const int encrypt = pdf.add("<< /Filter /Standard /V 5 /R 6 /Length 256 /P -4 /O " + hex(48, '1') + " /U " +
                               hex(48, '2') + " /OE " + hex(32, '3') + " /UE " + hex(32, '4') + " /Perms " +
                               hex(16, '5') +
@@ -418,12 +422,13 @@ TEST(MupdfRender, ACancelledRenderStopsEarly) {
   settings.cancel->set();
   const auto outcome = raster::render_page(*document, *cache, settings, false, whole(1));
   ASSERT_TRUE(outcome);
-  // Nothing was drawn, not even the background.
-  EXPECT_EQ(outcome->pixels.pixels()[0].a, 0);
+  // Only the background: the square was never drawn.
+  const Rgba square_pixel = outcome->pixels.pixels()[15 * 100 + 15];
+  EXPECT_TRUE(white(square_pixel));
 
   settings.cancel = std::make_shared<CancelFlag>();
   const auto drawn = raster::render_page(*document, *cache, settings, false, whole(1));
-  EXPECT_EQ(drawn->pixels.pixels()[0].a, 255);
+  EXPECT_TRUE(is(drawn->pixels.pixels()[15 * 100 + 15], 0, 0, 0));
 }
 
 TEST(MupdfRender, ThreadsShareOneParse) {

@@ -131,7 +131,8 @@ struct PdfVersion {
 
 // Where and how to draw: `pixels` holds width × height pixels; pixel (0, 0)
 // is pixel (origin_x, origin_y) of the whole-page raster at the given scale.
-// The interpreter first fills the buffer with opaque white.
+// The buffer comes uninitialised: the interpreter first fills all of it with
+// opaque white, before anything can fail or be cancelled.
 struct RasterTarget {
   std::span<Rgba> pixels;
   std::uint32_t width = 0;

@@ -52,13 +52,16 @@ struct Rgba {
 };
 
 // An owned raster: width × height pixels of 4 bytes, rows top to bottom
-// without padding. The memory comes zeroed from the allocator, which hands
-// out fresh (already zero) pages for large rasters without writing them.
+// without padding.
 class Pixels {
  public:
   Pixels() = default;
   // Throws std::bad_alloc when the memory cannot be had.
   static Pixels zeroed(std::size_t count);
+  // For a raster that its producer writes in full before anyone reads it
+  // (the interpreter starts every render by filling its buffer): saves a
+  // pass over a memory that is written again at once.
+  static Pixels for_overwrite(std::size_t count);
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -1,0 +1,117 @@
+// bench-deps: tavrel::render
+// Rendering every page of a large real document at 150 dpi on one thread,
+// against MuPDF's own command-line renderer on the same file in the same run
+// (`mutool draw -r 150 -o /dev/null`, from Debian's mupdf-tools). That
+// command also encodes every page as PNG (its format for a name without an
+// extension); `-F pnm -c rgb` gives its rendering alone (RGB, written to
+// /dev/null as raw bytes), the fair comparison.
+//
+// The document is $TAVREL_BENCH_PDF, or else the Valgrind manual (397 pages)
+// that Debian's valgrind package installs, unpacked to a temporary file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/config.h"
+#include "render/raster.h"
+
+extern char** environ;
+
+namespace {
+
+using tavrel::render::RenderConfig;
+namespace raster = tavrel::render::raster;
+
+int run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string& document_path() {
+  static const std::string path = [] {
+    if (const char* given = std::getenv("TAVREL_BENCH_PDF")) return std::string(given);
+    char name[] = "/tmp/tavrel-bench-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return std::string();
+    close(fd);
+    const std::string unpacked = name;
+    run({"sh", "-c", "gzip -dc /usr/share/doc/valgrind/valgrind_manual.pdf.gz > " + unpacked});
+    std::atexit([] { std::remove(document_path().c_str()); });
+    return unpacked;
+  }();
+  return path;
+}
+
+tavrel::cos::SharedBuffer document_bytes() {
+  std::ifstream in(document_path(), std::ios::binary);
+  return std::make_shared<const tavrel::cos::Buffer>(std::istreambuf_iterator<char>(in),
+                                                      std::istreambuf_iterator<char>());
+}
+
+// Parse, then every page at 150 dpi, as the render workers do it.
+void BM_RenderEveryPage(benchmark::State& state) {
+  const auto bytes = document_bytes();
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    auto document = raster::parse(bytes, nullptr);
+    if (!document) {
+      state.SkipWithError("the document could not be parsed");
+      return;
+    }
+    auto cache = document->new_cache();
+    const auto settings = RenderConfig::settings(nullptr, false);
+    pages = document->page_count();
+    for (std::uint64_t i = 0; i < pages; ++i) {
+      auto page = raster::render_page(*document, *cache, settings, false,
+                                      raster::work_queue::Key{i, 0, std::nullopt, 150.0f / 72, false});
+      benchmark::DoNotOptimize(page);
+    }
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_RenderEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void mutool_draw(benchmark::State& state, std::vector<std::string> format) {
+  std::vector<std::string> args = {"mutool", "draw", "-q", "-r", "150"};
+  args.insert(args.end(), format.begin(), format.end());
+  args.insert(args.end(), {"-o", "/dev/null", document_path()});
+  for (auto _ : state) {
+    if (run(args) != 0) {
+      state.SkipWithError("mutool draw failed");
+      return;
+    }
+  }
+}
+BENCHMARK_CAPTURE(mutool_draw, pnm_rgb, std::vector<std::string>{"-F", "pnm", "-c", "rgb"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(mutool_draw, png, std::vector<std::string>{})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
