@@ -96,3 +96,19 @@ __asm__(\".section .rodata\\n\"
   set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${file}")
   target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# tavrel_mupdf(): the target `tavrel_mupdf` that links MuPDF. Debian ships it
+# as static libraries only, so it takes the list its pkg-config file gives for
+# static linking, plus HarfBuzz, which MuPDF calls and the file leaves out.
+function(tavrel_mupdf)
+  if(TARGET tavrel_mupdf)
+    return()
+  endif()
+  pkg_check_modules(TAVREL_MUPDF REQUIRED mupdf)
+  pkg_check_modules(TAVREL_MUPDF_HARFBUZZ REQUIRED harfbuzz)
+  add_library(tavrel_mupdf INTERFACE)
+  target_include_directories(tavrel_mupdf SYSTEM INTERFACE ${TAVREL_MUPDF_STATIC_INCLUDE_DIRS})
+  target_link_directories(tavrel_mupdf INTERFACE /usr/lib ${TAVREL_MUPDF_STATIC_LIBRARY_DIRS})
+  target_link_libraries(tavrel_mupdf INTERFACE ${TAVREL_MUPDF_STATIC_LIBRARIES}
+                        ${TAVREL_MUPDF_HARFBUZZ_LIBRARIES})
+endfunction()

@@ -3,19 +3,27 @@
 #include <atomic>
 #include <string>
 
+#include "fonts/faces.h"
+
 namespace tavrel::render {
 namespace {
 
-// Until the program's own face table is linked in, there is no face and
-// every Japanese font goes to the interpreter's default resolver.
-std::span<const std::uint8_t> no_face() { return {}; }
+// The first of the program's own faces for Japanese document text; none in
+// a build without them.
+std::span<const std::uint8_t> document_face() {
+  static const std::span<const std::uint8_t> face = [] {
+    const auto faces = fonts::quarn::document_faces();
+    return faces.empty() ? std::span<const std::uint8_t>() : faces.front()->data;
+  }();
+  return face;
+}
 
-std::atomic<BuiltinFaceSource> face_source{&no_face};
+std::atomic<BuiltinFaceSource> face_source{&document_face};
 
 }  // namespace
 
 void set_builtin_face_source(BuiltinFaceSource source) {
-  face_source.store(source ? source : &no_face, std::memory_order_release);
+  face_source.store(source ? source : &document_face, std::memory_order_release);
 }
 
 std::span<const std::uint8_t> builtin_face() { return face_source.load(std::memory_order_acquire)(); }

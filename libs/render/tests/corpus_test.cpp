@@ -99,7 +99,7 @@ std::optional<Image> read_ppm(const fs::path& file) {
 // pdftoppm's pages of one file, by page number.
 std::map<std::uint64_t, Image> poppler_pages(const fs::path& file, const std::optional<std::string>& password,
                                             const fs::path& folder) {
-  std::vector<std::string> args = {"timeout", "20", "pdftoppm", "-cropbox", "-r", "100"};
+  std::vector<std::string> args = {"timeout", "15", "pdftoppm", "-cropbox", "-r", "100"};
   if (password) {
     args.push_back("-upw");
     args.push_back(*password);

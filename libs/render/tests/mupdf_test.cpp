@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "fonts/faces.h"
 #include "pdf_fixture.h"
 #include "render/config.h"
 #include "render/fonts.h"
@@ -385,10 +386,12 @@ TEST(FontSubstitution, NamesDecideWhichJapaneseFontsGetTheBuiltInFace) {
   for (const Case& c : cases) EXPECT_EQ(choose_japanese_font(c.name, c.serif), c.expected) << c.name;
 }
 
+std::span<const std::uint8_t> no_face() { return {}; }
+
 TEST(FontSubstitution, MinchoGetsTheBuiltInFaceGothicDoesNot) {
   const std::string mincho = japanese("MS-Mincho");
   const std::string gothic = japanese("MS-Gothic");
-  set_builtin_face_source(nullptr);
+  set_builtin_face_source(&no_face);
   const RenderedPage mincho_default = render(mincho, whole(1));
   const RenderedPage gothic_default = render(gothic, whole(1));
   set_builtin_face_source(&times_face);
@@ -401,6 +404,21 @@ TEST(FontSubstitution, MinchoGetsTheBuiltInFaceGothicDoesNot) {
   EXPECT_FALSE(same_pixels(mincho_default, mincho_builtin));
   EXPECT_TRUE(same_pixels(gothic_default, gothic_builtin));
   EXPECT_TRUE(same_pixels(mincho_default, gothic_default));
+}
+
+TEST(FontSubstitution, TheBuiltInFaceIsTheFirstJapaneseDocumentFace) {
+  set_builtin_face_source(nullptr);
+  const auto faces = fonts::quarn::document_faces();
+  const std::span<const std::uint8_t> face = builtin_face();
+  if (faces.empty()) {
+    EXPECT_TRUE(face.empty());
+  } else {
+    EXPECT_EQ(face.data(), faces.front()->data.data());
+    EXPECT_EQ(face.size(), faces.front()->data.size());
+    // And MuPDF draws Mincho text with it.
+    const RenderedPage page = render(japanese("MS-Mincho"), whole(1));
+    EXPECT_GT(dark_pixels(page), 50u);
+  }
 }
 
 TEST(MupdfRender, ContentPastTheSyntaxErrorBudgetIsReported) {

@@ -13,8 +13,9 @@ namespace tavrel::render {
 // bytes must stay valid for the life of the process.
 using BuiltinFaceSource = std::span<const std::uint8_t> (*)();
 
-// Installs the source of the built-in face; null restores the default (no
-// face). Set it before documents are parsed.
+// Installs the source of the built-in face; null restores the default, the
+// first of the program's own Japanese document faces (none in a build
+// without them). Set it before documents are parsed.
 void set_builtin_face_source(BuiltinFaceSource source);
 std::span<const std::uint8_t> builtin_face();
 
