@@ -1,4 +1,4 @@
-// bench-deps: tavrel::render
+// bench-deps: tavrel::render tavrel::platform
 // Rendering every page of a large real document at 150 dpi on one thread,
 // against MuPDF's own command-line renderer on the same file in the same run
 // (`mutool draw -r 150 -o /dev/null`, from Debian's mupdf-tools). That
@@ -9,57 +9,49 @@
 // The document is $TAVREL_BENCH_PDF, or else the Valgrind manual (397 pages)
 // that Debian's valgrind package installs, unpacked to a temporary file.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "render/config.h"
 #include "render/raster.h"
-
-extern char** environ;
 
 namespace {
 
 using tavrel::render::RenderConfig;
 namespace raster = tavrel::render::raster;
 
-int run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int run(const std::vector<std::string>& args) {
+  const auto status = tavrel::platform::run_quietly(args);
+  return status ? *status : -1;
+}
+
+// The Valgrind manual unpacked into a new temporary folder; empty on failure.
+std::string unpack_manual() {
+  char folder[] = "/tmp/tavrel-bench-XXXXXX";
+  if (!mkdtemp(folder)) return std::string();
+  const std::filesystem::path packed = std::filesystem::path(folder) / "valgrind_manual.pdf.gz";
+  std::error_code ec;
+  std::filesystem::copy_file("/usr/share/doc/valgrind/valgrind_manual.pdf.gz", packed, ec);
+  if (ec || run({"gzip", "-d", packed.string()}) != 0) return std::string();
+  return (std::filesystem::path(folder) / "valgrind_manual.pdf").string();
 }
 
 const std::string& document_path() {
-  static const std::string path = [] {
-    if (const char* given = std::getenv("TAVREL_BENCH_PDF")) return std::string(given);
-    char name[] = "/tmp/tavrel-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) return std::string();
-    close(fd);
-    const std::string unpacked = name;
-    run({"sh", "-c", "gzip -dc /usr/share/doc/valgrind/valgrind_manual.pdf.gz > " + unpacked});
-    std::atexit([] { std::remove(document_path().c_str()); });
-    return unpacked;
-  }();
+  static const char* given = std::getenv("TAVREL_BENCH_PDF");
+  static const std::string path = given ? std::string(given) : unpack_manual();
+  // Registered once the path exists, so that it runs before the path is gone.
+  static const bool cleanup = given || path.empty() || std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(document_path()).parent_path(), ec);
+  }) == 0;
+  (void)cleanup;
   return path;
 }
 

@@ -152,4 +152,27 @@ std::expected<void, Error> spawn_detached(const std::vector<std::string>& argv) 
   return {};
 }
 
+std::expected<int, Error> run_quietly(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::unexpected(Error(Error::Kind::Spawn, "no program given"));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    return std::unexpected(Error(Error::Kind::Spawn, argv[0] + ": " + errno_text(rc)));
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(Error(Error::Kind::Spawn, argv[0] + ": " + errno_text(errno)));
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
 }  // namespace tavrel::platform

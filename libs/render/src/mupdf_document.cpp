@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "mupdf_context.h"
 #include "platform/text.h"
@@ -50,17 +51,21 @@ class Cookie {
 };
 
 // Drops a display list reference at the end of a scope.
-class ListRef {
- public:
-  ListRef(fz_context* ctx, fz_display_list* list) : ctx_(ctx), list_(list) {}
-  ~ListRef() { fz_drop_display_list(ctx_, list_); }
-  ListRef(const ListRef&) = delete;
-  ListRef& operator=(const ListRef&) = delete;
-
- private:
-  fz_context* ctx_;
-  fz_display_list* list_;
+// Drops one reference to a MuPDF object at the end of a scope (MuPDF's
+// drop functions accept null).
+template <class T, void (*Drop)(fz_context*, T*)>
+struct Held {
+  fz_context* ctx;
+  T* object;
+  Held(fz_context* c, T* o) : ctx(c), object(o) {}
+  ~Held() { Drop(ctx, object); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
 };
+using ListRef = Held<fz_display_list, fz_drop_display_list>;
+using PageRef = Held<fz_page, fz_drop_page>;
+using TextRef = Held<fz_stext_page, fz_drop_stext_page>;
+using DocumentRef = Held<pdf_document, pdf_drop_document>;
 
 // A worker's interpreted pages: the last few display lists, so that the
 // tiles of one page interpret it once.
@@ -248,18 +253,6 @@ fz_rect bound_page(fz_context* ctx, fz_page* page) {
   return bounds;
 }
 
-class PageRef {
- public:
-  PageRef(fz_context* ctx, fz_page* page) : ctx_(ctx), page_(page) {}
-  ~PageRef() { fz_drop_page(ctx_, page_); }
-  PageRef(const PageRef&) = delete;
-  PageRef& operator=(const PageRef&) = delete;
-
- private:
-  fz_context* ctx_;
-  fz_page* page_;
-};
-
 // Calls a MuPDF function that returns a new object; throws on failure.
 template <class T, class F>
 T* make(fz_context* ctx, F f) {
@@ -355,7 +348,8 @@ fz_display_list* MupdfDocument::interpret(fz_context* ctx, std::size_t index, co
   fz_page* page = load_page(ctx, &state->doc->super, index);
   PageRef hold(ctx, page);
   bounds = bound_page(ctx, page);
-  fz_display_list* list = nullptr;
+  ListRef list_ref(ctx, nullptr);
+  fz_display_list*& list = list_ref.object;
   run_page(
       ctx, page, settings, cookie.get(),
       [&] {
@@ -366,7 +360,7 @@ fz_display_list* MupdfDocument::interpret(fz_context* ctx, std::size_t index, co
         fz_drop_display_list(ctx, list);
         list = nullptr;
       });
-  return list;
+  return std::exchange(list, nullptr);
 }
 
 void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTarget& target, Cookie& cookie) {
@@ -441,12 +435,8 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
   fz_context* ctx = thread.ctx;
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
-  fz_stext_page* text = nullptr;
-  struct Drop {
-    fz_context* ctx;
-    fz_stext_page*& text;
-    ~Drop() { fz_drop_stext_page(ctx, text); }
-  } drop{ctx, text};
+  TextRef text_ref(ctx, nullptr);
+  fz_stext_page*& text = text_ref.object;
   {
     auto state = state_.lock();
     apply_layers(ctx, *state, settings.layers);
@@ -567,11 +557,7 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
     return std::unexpected(ParseFailure{encryption ? ParseFailure::Kind::Encryption : ParseFailure::Kind::Structure,
                                         std::move(error)});
   }
-  struct Drop {
-    fz_context* ctx;
-    pdf_document* doc;
-    ~Drop() { pdf_drop_document(ctx, doc); }
-  } drop{ctx, doc};
+  DocumentRef drop(ctx, doc);
   if (!authenticated) return std::unexpected(ParseFailure{ParseFailure::Kind::Password, "the password is incorrect"});
   if (pages < 0) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no page tree"});
 
@@ -592,7 +578,7 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   PdfVersion v{version / 10, version % 10};
   auto document = std::make_shared<const MupdfDocument>(std::move(bytes), doc, static_cast<std::size_t>(pages), v,
                                                         std::move(layers));
-  drop.doc = nullptr;
+  drop.object = nullptr;
   return document;
 }
 

@@ -4,10 +4,7 @@
 // rendered and its text extracted whatever pdftoppm makes of it, so that no
 // file crashes the renderer. The files are split into shards that CTest
 // runs in parallel.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +15,9 @@
 #include <map>
 #include <regex>
 
+#include "platform/files.h"
 #include "render/config.h"
 #include "render/raster.h"
-
-extern char** environ;
 
 namespace tavrel::render {
 namespace {
@@ -58,26 +54,6 @@ std::optional<std::string> password_of(const fs::path& file) {
   return std::nullopt;
 }
 
-// Runs a program with an argument vector, its output and errors discarded.
-int run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 struct Image {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
@@ -107,7 +83,7 @@ std::map<std::uint64_t, Image> poppler_pages(const fs::path& file, const std::op
   args.push_back(file.string());
   args.push_back((folder / "p").string());
   std::map<std::uint64_t, Image> pages;
-  run(args);  // a partial failure still leaves the pages it drew
+  (void)platform::run_quietly(args);  // a partial failure still leaves the pages it drew
   static const std::regex name("p-0*([0-9]+)\\.ppm");
   for (const auto& entry : fs::directory_iterator(folder)) {
     std::smatch m;
@@ -131,7 +107,7 @@ std::optional<Image> mupdf_page(const fs::path& file, const std::optional<std::s
   }
   args.push_back(file.string());
   args.push_back(std::to_string(page));
-  run(args);  // errors on the page still leave the image it drew
+  (void)platform::run_quietly(args);  // errors on the page still leave the image it drew
   std::optional<Image> image;
   if (fs::exists(out)) image = read_ppm(out);
   fs::remove(out);

@@ -30,4 +30,9 @@ std::expected<std::string, Error> read_file(const std::filesystem::path& path,
 // not wait for it; the child is reaped by a detached thread.
 std::expected<void, Error> spawn_detached(const std::vector<std::string>& argv);
 
+// Runs a program with an argument vector (never through a shell), its
+// standard output and errors discarded, and waits for it. Gives its exit
+// status, or 128 plus the signal number when a signal ended it.
+std::expected<int, Error> run_quietly(const std::vector<std::string>& argv);
+
 }  // namespace tavrel::platform
