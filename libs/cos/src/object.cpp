@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/pdfdoc.h"
 #include "platform/text.h"
 
 namespace tavrel::cos {
@@ -141,21 +142,7 @@ bool operator==(const Dict& a, const Dict& b) { return a.entries_ == b.entries_;
 
 bool operator==(const Stream& a, const Stream& b) { return a.dict == b.dict && a.data == b.data; }
 
-namespace {
-
-constexpr char16_t kPdfDoc18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr char16_t kPdfDoc80[33] = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
-
-}  // namespace
-
-char32_t pdf_doc_char(std::uint8_t b) {
-  if (b >= 0x18 && b <= 0x1F) return kPdfDoc18[b - 0x18];
-  if (b >= 0x80 && b <= 0xA0) return kPdfDoc80[b - 0x80];
-  return b;
-}
+char32_t pdf_doc_char(std::uint8_t b) { return platform::pdf_doc_char(b); }
 
 PdfString PdfString::text(std::string_view utf8) {
   bool plain = true;
