@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cos/parser.h"
+#include "cos/security.h"
 #include "document_internals.h"
 
 namespace tavrel::cos {
@@ -275,10 +276,9 @@ void Document::seed_header_index(const std::vector<ObjectHeader>& headers) {
 }
 
 Object Document::decrypt_loaded(Object object, std::uint32_t num, std::uint16_t gen) const {
-  // The input handler is installed only by authentication, which the
-  // Standard security handler brings; without one there is nothing to do.
+  // The /Encrypt dictionary itself is stored in the clear.
   if (!handlers_[0] || encrypt_numbers_[0] == num) return object;
-  return object;
+  return security::walk(object, *handlers_[0], num, gen, true);
 }
 
 CosResult<Object> Document::read_compressed(std::uint32_t num, const XrefEntry& entry) const {

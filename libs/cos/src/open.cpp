@@ -11,6 +11,7 @@
 
 #include "cos/document.h"
 #include "cos/parser.h"
+#include "cos/security.h"
 #include "document_internals.h"
 #include "platform/text.h"
 
@@ -397,21 +398,57 @@ CosResult<void> Document::rebuild() {
 
 CosResult<void> Document::authenticate(const Object& encrypt, const std::optional<std::string>& password) {
   identity_ = std::make_shared<const Identity>();
+  // The /Encrypt dictionary and what it refers to are read as stored: drop
+  // any earlier handler and what was loaded through it.
+  handlers_[0].reset();
+  encrypt_numbers_[0].reset();
+  DocumentInternals::fresh_caches(*this);
   const Dict* dict = encrypt.as_dict();
   SharedObject loaded;
+  std::optional<std::uint32_t> number;
   if (auto ref = encrypt.as_ref()) {
     loaded = get(*ref);
     dict = loaded->dict_of();
+    number = ref->num;
   }
   if (!dict) {
     note_repair("the trailer names an /Encrypt dictionary that does not exist; reading the file as unencrypted");
     trailer_.remove("Encrypt");
     return {};
   }
-  // The Standard security handler is not built yet: refuse every encrypted file.
-  (void)password;
-  return std::unexpected(
-      CosError::unsupported("unsupported security handler: encrypted files cannot be read yet"));
+  crypt::EncryptDict fields = security::encrypt_dict(*this, *dict);
+  std::string id;
+  if (const Object* ids = trailer_.get("ID"); ids && ids->as_array() && !ids->as_array()->empty()) {
+    const PdfString* first = ids->as_array()->front().as_string();
+    if (first && !first->bytes.empty()) id = first->bytes;
+  }
+  // Without a usable /Length an RC4 key is 40 bits; some writers leave it
+  // out for 128-bit keys, so that length is tried when no password matched.
+  const bool length_unknown = fields.v < 4 && fields.r >= 3 && fields.r <= 4 &&
+                              !(dict->get("Length") && resolve(*dict->get("Length"))->as_int());
+  std::optional<crypt::EncryptDict> wide;
+  if (length_unknown) {
+    wide = fields;
+    wide->length = 128;
+  }
+  auto handler = crypt::SecurityHandler::open(std::move(fields), crypt::as_bytes(id), password);
+  if (!handler && wide && handler.error().kind() == crypt::CryptError::Kind::WrongPassword) {
+    handler = crypt::SecurityHandler::open(std::move(*wide), crypt::as_bytes(id), password);
+    if (handler) note_repair("the encryption dictionary gives no key length; the file opened with a 128-bit key");
+  }
+  if (!handler) {
+    switch (handler.error().kind()) {
+      case crypt::CryptError::Kind::WrongPassword:
+        return std::unexpected(password ? CosError::wrong_password() : CosError::password_required());
+      case crypt::CryptError::Kind::Unsupported:
+      case crypt::CryptError::Kind::Malformed:
+        return std::unexpected(CosError::unsupported(handler.error().display()));
+    }
+  }
+  handlers_[0] = std::make_shared<const crypt::SecurityHandler>(std::move(*handler));
+  encrypt_numbers_[0] = number;
+  DocumentInternals::fresh_caches(*this);
+  return {};
 }
 
 std::vector<std::uint64_t> Document::revision_ends() const {

@@ -231,7 +231,7 @@ TEST(Open, EncryptionAndCatalogChecks) {
   EXPECT_FALSE(d->trailer().contains("Encrypt"));
   EXPECT_EQ(d->repair_notes(), (std::vector<std::string>{"the trailer names an /Encrypt dictionary that does not "
                                                          "exist; reading the file as unencrypted"}));
-  auto e = open_text(with_table(sound_file(), "/Size 4 /Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 >>"));
+  auto e = open_text(with_table(sound_file(), "/Size 4 /Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 7 >>"));
   ASSERT_FALSE(e.has_value());
   EXPECT_EQ(e.error().kind(), CosError::Kind::Unsupported);
 

@@ -80,6 +80,29 @@ class TestFile {
     return at;
   }
 
+  // Appends a cross-reference stream (object `num`, uncompressed rows with
+  // /W [1 4 2]) of the entries given so far, compressed ones included, with
+  // the trailer entries in its dictionary, and startxref; returns its offset.
+  std::uint64_t xref_stream(std::uint32_t num, std::string_view trailer_entries) {
+    entries_.emplace_back(num, XrefEntry::in_use(text_.size(), 0));
+    const std::uint64_t at = text_.size();
+    const XrefIndex index = XrefIndex::from_priority_list({entries_.rbegin(), entries_.rend()});
+    std::string rows;
+    auto put = [&rows](std::uint64_t v, int width) {
+      for (int k = width - 1; k >= 0; --k) rows.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    for (std::uint32_t n = 0; n <= index.highest(); ++n) {
+      const XrefEntry* e = index.find(n);
+      if (!e || e->kind == XrefEntry::Kind::Free) put(0, 1), put(0, 4), put(e ? e->gen : 0, 2);
+      else if (e->kind == XrefEntry::Kind::InUse) put(1, 1), put(e->offset, 4), put(e->gen, 2);
+      else put(2, 1), put(e->stream, 4), put(e->index, 2);
+    }
+    text_ += std::to_string(num) + " 0 obj\n<< /Type /XRef /W [1 4 2] /Size " + std::to_string(index.highest() + 1) +
+             " /Length " + std::to_string(rows.size()) + " " + std::string(trailer_entries) + " >>\nstream\n" + rows +
+             "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    return at;
+  }
+
   const std::string& text() const { return text_; }
   SharedBuffer buffer() const { return std::make_shared<const Buffer>(text_.begin(), text_.end()); }
 
