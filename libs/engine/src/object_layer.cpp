@@ -4,6 +4,7 @@
 
 #include "cos/document.h"
 #include "cos/object.h"
+#include "crypt/security.h"
 #include "engine/dates.h"
 #include "platform/text.h"
 
@@ -34,7 +35,12 @@ std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& 
 #endif
 }
 
-std::optional<std::string> accepted_password(const cos::Document&) { return std::nullopt; }
+std::optional<std::string> accepted_password(const cos::Document& doc) {
+  const auto& handler = doc.handlers()[0];
+  if (!handler) return std::nullopt;
+  const auto& bytes = handler->accepted_password();
+  return std::string(bytes.begin(), bytes.end());
+}
 
 bool encrypted_for_saving(const cos::Document& doc) {
   if (doc.encryption_changed()) return doc.encrypt_numbers()[1].has_value();
@@ -42,11 +48,11 @@ bool encrypted_for_saving(const cos::Document& doc) {
 }
 
 std::optional<Permissions> opening_permissions(const cos::Document& doc) {
-  if (!doc.handlers()[0] || !doc.encrypt_numbers()[0]) return std::nullopt;
+  const auto& handler = doc.handlers()[0];
+  if (!handler) return std::nullopt;
   Permissions p;
-  auto dict = doc.get(*doc.encrypt_numbers()[0]);
-  if (const cos::Dict* d = dict->dict_of())
-    if (auto bits = d->integer("P")) p.bits = static_cast<std::uint32_t>(*bits);
+  p.bits = static_cast<std::uint32_t>(handler->dict().p);
+  p.owner = !handler->opened_as_user();
   return p;
 }
 

@@ -1,0 +1,43 @@
+// What the engine reads of an encrypted document: the permissions of the
+// opening and the password bytes the object layer accepted.
+#include <gtest/gtest.h>
+
+#include "crypt_file.h"
+#include "engine_fixture.h"
+#include "object_layer.h"
+
+namespace tavrel::engine {
+namespace {
+
+cos::SharedBuffer protected_pdf(std::int32_t permissions) {
+  crypt::EncryptionRequest r = cos::testing::request(crypt::EncryptLevel::Aes_256, "user", "owner");
+  r.permissions = permissions;
+  cos::testing::EncryptedFile e(r);
+  e.file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  e.file.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  e.file.object(3, e.encrypt_dict());
+  e.file.xref_table("/Size 4 /Root 1 0 R /Encrypt 3 0 R " + e.id_entry());
+  return e.file.buffer();
+}
+
+TEST(ObjectLayer, PermissionsAndAcceptedPasswordOfTheOpening) {
+  const cos::SharedBuffer bytes = protected_pdf(0);
+  for (auto [password, owner] : {std::pair{"user", false}, {"owner", true}}) {
+    auto doc = cos::Document::open_with_password(bytes, password);
+    ASSERT_TRUE(doc.has_value()) << doc.error().display();
+    const auto p = opening_permissions(*doc);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->bits, static_cast<std::uint32_t>(-3904));
+    EXPECT_EQ(p->owner, owner);
+    EXPECT_EQ(accepted_password(*doc), std::optional<std::string>(password));
+    // A user-password opening is held to /P; the owner's is not.
+    EXPECT_EQ(check_permission(Edit::SetInfo{"Title", "x"}, *p).has_value(), owner);
+  }
+  auto plain = cos::Document::open(testing::make_pdf());
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_FALSE(opening_permissions(*plain).has_value());
+  EXPECT_FALSE(accepted_password(*plain).has_value());
+}
+
+}  // namespace
+}  // namespace tavrel::engine
