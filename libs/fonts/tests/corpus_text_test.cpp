@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/op.h"
@@ -339,14 +341,36 @@ TEST(CorpusText, DecodedStringsHoldTheWordsOfPdftotext) {
     if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  Tally tally;
-  for (const fs::path& file : files) {
-    try {
-      check_file(file, tally);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << file << ": " << e.what();
-    }
+  // Files are checked on a few threads: most of the time goes to pdftotext.
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<Tally> tallies(workers);
+  std::vector<std::string> errors(workers);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::size_t i; (i = next++) < files.size();) {
+        try {
+          check_file(files[i], tallies[w]);
+        } catch (const std::exception& e) {
+          errors[w] += files[i].string() + ": " + e.what() + "\n";
+        }
+      }
+    });
   }
+  for (std::thread& t : threads) t.join();
+  Tally tally;
+  for (const Tally& t : tallies) {
+    tally.pages += t.pages;
+    tally.words += t.words;
+    tally.found += t.found;
+    tally.weak_pages += t.weak_pages;
+    tally.strings += t.strings;
+    tally.round_trips += t.round_trips;
+    tally.weak.insert(tally.weak.end(), t.weak.begin(), t.weak.end());
+  }
+  std::sort(tally.weak.begin(), tally.weak.end());
+  for (const std::string& e : errors) EXPECT_EQ(e, "");
 
   std::string weak;
   for (const std::string& w : tally.weak) weak += "\n  " + w;
