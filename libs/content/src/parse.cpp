@@ -83,7 +83,7 @@ Parsed parse(ByteSpan bytes) {
   // close ("[[[[…") would make that quadratic, so once the bytes read again
   // pass eight times the length, a failed object takes the rest of the
   // bytes, as an unterminated string does.
-  const std::uint64_t reread_budget = 8 * std::uint64_t{n} + 65536;
+  const std::uint64_t reread_budget = 8 * std::uint64_t{n} + 4096;
   std::uint64_t reread = 0;
 
   auto op_start = [&](std::size_t at) { return pending.empty() ? at : start; };
