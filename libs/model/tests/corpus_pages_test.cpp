@@ -11,16 +11,13 @@
 #include <set>
 #include <sstream>
 
-#include "corpus.h"
+#include "corpus_files.h"
 #include "model/page.h"
 
 namespace tavrel::model {
 namespace {
 
 using cos::testing::capture;
-using cos::testing::corpus_files;
-using cos::testing::read_file;
-using cos::testing::run_in_parallel;
 
 struct InfoPage {
   std::optional<Rect> media, crop;
@@ -87,50 +84,32 @@ bool near(const Rect& a, const Rect& b) {
 std::string shown(const Rect& r) { return fmt::format("[{} {} {} {}]", r.x0, r.y0, r.x1, r.y1); }
 
 TEST(CorpusPages, MatchPdfinfo) {
-  std::vector<std::filesystem::path> files = corpus_files("qpdf");
-  const auto pdfjs = corpus_files("pdfjs");
-  files.insert(files.end(), pdfjs.begin(), pdfjs.end());
+  const auto files = testing::all_corpus_files();
   if (files.empty()) GTEST_SKIP() << "no corpus";
-
-  std::atomic<std::size_t> next{0};
   std::atomic<int> compared{0}, page_total{0};
-  std::mutex mutex;
-  std::map<std::string, std::string> differences;
-  run_in_parallel([&] {
-    for (std::size_t i; (i = next++) < files.size();) {
-      const auto& path = files[i];
-      const auto doc = cos::Document::open(read_file(path));
-      if (!doc) continue;
-      const auto info = pdfinfo_pages(path);
-      if (!info) continue;
-      ++compared;
-      const auto list = pages(*doc);
-      page_total += static_cast<int>(list.size());
-      const std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
-      std::string problem;
-      if (const auto known = kKnownDifferences.find(name); known != kKnownDifferences.end()) {
-        if (list.size() != known->second) problem = fmt::format("{} pages, expected {}", list.size(), known->second);
-      } else if (list.size() != info->size()) {
-        problem = fmt::format("{} pages, pdfinfo {}", list.size(), info->size());
-      } else {
-        for (std::size_t p = 0; p < list.size() && problem.empty(); ++p) {
-          const InfoPage& want = (*info)[p];
-          const Page& page = list[p];
-          const Rect media = rect(*doc, page.dict.get("MediaBox")).value_or(Rect{0, 0, 612, 792});
-          const Rect crop = page.crop(*doc);
-          if (!want.media || !near(*want.media, media))
-            problem = fmt::format("page {} media box {}", p + 1, shown(media));
-          else if (!want.crop || !near(*want.crop, crop))
-            problem = fmt::format("page {} crop box {} vs {}", p + 1, shown(crop), want.crop ? shown(*want.crop) : "");
-          else if (want.rotation != page.rotation(*doc))
-            problem = fmt::format("page {} rotation {} vs {}", p + 1, page.rotation(*doc), want.rotation.value_or(-1));
-        }
-      }
-      if (!problem.empty()) {
-        std::lock_guard lock(mutex);
-        differences[name] = problem;
-      }
+  const auto differences = testing::check_corpus(files, [&](const std::filesystem::path& path,
+                                                            const cos::Document& doc) -> std::string {
+    const auto info = pdfinfo_pages(path);
+    if (!info) return {};
+    ++compared;
+    const auto list = pages(doc);
+    page_total += static_cast<int>(list.size());
+    if (const auto known = kKnownDifferences.find(testing::corpus_name(path)); known != kKnownDifferences.end()) {
+      if (list.size() != known->second) return fmt::format("{} pages, expected {}", list.size(), known->second);
+      return {};
     }
+    if (list.size() != info->size()) return fmt::format("{} pages, pdfinfo {}", list.size(), info->size());
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      const InfoPage& want = (*info)[p];
+      const Page& page = list[p];
+      const Rect media = rect(doc, page.dict.get("MediaBox")).value_or(Rect{0, 0, 612, 792});
+      const Rect crop = page.crop(doc);
+      if (!want.media || !near(*want.media, media)) return fmt::format("page {} media box {}", p + 1, shown(media));
+      if (!want.crop || !near(*want.crop, crop)) return fmt::format("page {} crop box {}", p + 1, shown(crop));
+      if (want.rotation != page.rotation(doc))
+        return fmt::format("page {} rotation {} vs {}", p + 1, page.rotation(doc), want.rotation.value_or(-1));
+    }
+    return {};
   });
   for (const auto& [file, problem] : differences) ADD_FAILURE() << file << ": " << problem;
   // Most of the corpus must take part.
