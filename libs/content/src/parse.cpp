@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -76,8 +77,9 @@ Parsed parse(ByteSpan bytes) {
   std::size_t start = 0;  // of the first pending operand
   pending.reserve(8);
   // Real streams take some 30 bytes per operation; reserving for that saves
-  // most of the moves of a growing list without holding much unused room.
-  out.ops.reserve(n / 32);
+  // most of the moves of a growing list. Capped: a stream of a gigabyte of
+  // white space must not reserve gigabytes.
+  out.ops.reserve(std::min<std::size_t>(n / 32, 65536));
 
   // A failed object is read again from its next byte. Openers that never
   // close ("[[[[…") would make that quadratic, so once the bytes read again
