@@ -54,6 +54,8 @@ struct Probe {
   std::vector<SignatureInfo> signatures;
   std::size_t adopted = 0;
   std::optional<unsigned> processors;
+  // The overview's XFA flag.
+  std::optional<bool> xfa;
 };
 
 // Features whose inspector is the engine's own, with the layers the probe
@@ -70,6 +72,7 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
     if (info) {
       info->layers = probe->layers;
       info->radio_groups = probe->radio_groups;
+      info->xfa = probe->xfa;
     }
     return info;
   };

@@ -83,18 +83,9 @@ struct XfaValue {
   struct None {
     friend bool operator==(const None&, const None&) = default;
   };
-  struct Text {
-    std::string text;
-    friend bool operator==(const Text&, const Text&) = default;
-  };
-  struct Check {
-    bool on = false;
-    friend bool operator==(const Check&, const Check&) = default;
-  };
-  struct Choice {
-    std::optional<std::string> option;
-    friend bool operator==(const Choice&, const Choice&) = default;
-  };
+  using Text = FieldValue::Text;
+  using Check = FieldValue::Check;
+  using Choice = FieldValue::Choice;
   std::variant<None, Text, Check, Choice> value;
   friend bool operator==(const XfaValue&, const XfaValue&) = default;
 };
