@@ -9,6 +9,7 @@
 
 #include "cos/bytes.h"
 #include "engine/overview.h"
+#include "render/interpreter.h"
 
 namespace tavrel::cos {
 class Document;
@@ -17,7 +18,8 @@ class Document;
 namespace tavrel::engine {
 
 std::expected<DocInfo, OpenError> basic_inspect(const cos::SharedBuffer& bytes,
-                                                const std::optional<std::string>& password);
+                                                const std::optional<std::string>& password,
+                                                const render::Interpreter& interpreter);
 
 // The text of one entry of the trailer's Info dictionary, NUL characters
 // removed and white space trimmed; none when absent, not text, or empty.

@@ -9,20 +9,6 @@
 
 namespace tavrel::engine {
 
-std::string OpenError::display() const {
-  switch (kind_) {
-    case Kind::NotPdf:
-      return fmt::format("the file is not a readable PDF: {}", message_);
-    case Kind::PasswordRequired:
-      return "the document is protected by a password";
-    case Kind::WrongPassword:
-      return "the password is incorrect";
-    case Kind::Other:
-      break;
-  }
-  return message_;
-}
-
 std::string pretty_date(std::string_view text) {
   std::string_view rest = text;
   while (rest.starts_with("D:")) rest.remove_prefix(2);

@@ -37,7 +37,10 @@ unsigned render_workers(unsigned processors) {
 
 Features Features::defaults() {
   Features f;
-  f.inspect = basic_inspect;
+  f.inspect = [interpreter = render::pdf_interpreter()](const cos::SharedBuffer& bytes,
+                                                        const std::optional<std::string>& password) {
+    return basic_inspect(bytes, password, *interpreter);
+  };
   return f;
 }
 
@@ -45,7 +48,7 @@ Session::Session() : Session(Features::defaults()) {}
 
 Session::Session(Features features)
     : features_(std::move(features)), trusted_certificates_(std::make_shared<const TrustStore>()) {
-  if (!features_.inspect) features_.inspect = basic_inspect;
+  if (!features_.inspect) features_.inspect = Features::defaults().inspect;
 }
 
 Session::~Session() = default;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <set>
 
 #include "corpus.h"
 #include "engine/session.h"
@@ -12,22 +11,13 @@
 namespace tavrel::engine {
 namespace {
 
-// Files where qpdf's count (the root's /Count as written) differs for a
-// known reason.
-const std::set<std::string> kKnownDifferences = {
-    // The root says /Count 0 over one page; qpdf reports the count as written.
-    "many-nulls.pdf",
-    // A loop in the page tree below one page; the root's /Count says 2.
-    "Pages-tree-refs.pdf",
-};
-
 TEST(CorpusTest, EveryFileOpensWithQpdfsPageCount) {
   std::vector<std::filesystem::path> files = cos::testing::corpus_files("qpdf");
   for (auto& f : cos::testing::corpus_files("pdfjs")) files.push_back(f);
   if (files.empty()) GTEST_SKIP() << "no corpus";
 
   std::atomic<std::size_t> next{0};
-  std::atomic<int> opened{0}, refused{0}, compared{0};
+  std::atomic<int> opened{0}, refused{0}, compared{0}, unreadable{0};
   std::mutex mutex;
   std::vector<std::string> problems;
   cos::testing::run_in_parallel([&] {
@@ -41,12 +31,13 @@ TEST(CorpusTest, EveryFileOpensWithQpdfsPageCount) {
       }
       ++opened;
       const std::size_t pages = session.get(*id)->page_count();
+      if (!session.get(*id)->editor) ++unreadable;
       session.close(*id);
       auto qpdf = cos::testing::capture({"qpdf", "--show-npages", path.string()});
       // qpdf exits 3 after warnings; 2 means it could not read the file.
       if (!qpdf || (qpdf->status != 0 && qpdf->status != 3)) continue;
       ++compared;
-      if (std::to_string(pages) + "\n" != qpdf->out && !kKnownDifferences.contains(path.filename().string())) {
+      if (std::to_string(pages) + "\n" != qpdf->out) {
         std::lock_guard lock(mutex);
         problems.push_back(path.filename().string() + ": " + std::to_string(pages) + " pages, qpdf " + qpdf->out);
       }
@@ -54,8 +45,8 @@ TEST(CorpusTest, EveryFileOpensWithQpdfsPageCount) {
   });
   std::sort(problems.begin(), problems.end());
   for (const auto& p : problems) ADD_FAILURE() << p;
-  std::printf("opened %d of %zu files (%d refused); %d page counts compared with qpdf\n", opened.load(),
-              files.size(), refused.load(), compared.load());
+  std::printf("opened %d of %zu files (%d for viewing only, %d refused); %d page counts compared with qpdf\n",
+              opened.load(), files.size(), unreadable.load(), refused.load(), compared.load());
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ struct Probe {
   std::vector<SignatureInfo> signatures;
   std::size_t adopted = 0;
   std::optional<unsigned> processors;
-  // The overview's XFA flag.
+  // The overview's XFA flag and field records.
   std::optional<bool> xfa;
+  std::vector<OverviewField> fields;
 };
 
 // Features whose inspector is the engine's own, with the layers the probe
@@ -73,6 +74,7 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
       info->layers = probe->layers;
       info->radio_groups = probe->radio_groups;
       info->xfa = probe->xfa;
+      info->fields = probe->fields;
     }
     return info;
   };

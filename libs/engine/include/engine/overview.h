@@ -1,8 +1,7 @@
 // The records the engine shares with the inspector and the renderer: the
 // document overview, the error of opening a document, and the render
-// settings. They mirror the inspector's and renderer's records field by
-// field, so that code reading them does not change when the engine takes
-// those libraries' own types.
+// settings. The overview records mirror the inspector's field by field, so
+// that code reading them does not change when the engine takes its types.
 #pragma once
 
 #include <array>
@@ -10,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cos/ref.h"
+#include "render/config.h"
 
 namespace tavrel::engine {
 
@@ -105,44 +106,12 @@ struct DocInfo {
   std::vector<std::string> warnings;
 };
 
-class OpenError {
- public:
-  // In this order.
-  enum class Kind : std::uint8_t { NotPdf, PasswordRequired, WrongPassword, Other };
-
-  static OpenError not_pdf(std::string message) { return OpenError(Kind::NotPdf, std::move(message)); }
-  static OpenError password_required() { return OpenError(Kind::PasswordRequired, {}); }
-  static OpenError wrong_password() { return OpenError(Kind::WrongPassword, {}); }
-  static OpenError other(std::string message) { return OpenError(Kind::Other, std::move(message)); }
-
-  Kind kind() const { return kind_; }
-  const std::string& message() const { return message_; }
-  std::string display() const;
-
-  bool operator==(const OpenError&) const = default;
-
- private:
-  OpenError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
-  Kind kind_;
-  std::string message_;
-};
-
-// A user's choice for one layer, by its object reference.
-struct LayerChoice {
-  std::int32_t num = 0;
-  std::int32_t gen = 0;
-  bool visible = true;
-  bool operator==(const LayerChoice&) const = default;
-};
-using LayerChoices = std::shared_ptr<const std::vector<LayerChoice>>;
-
-struct RenderConfig {
-  // The password the document was opened with; null: none.
-  std::shared_ptr<const std::string> password;
-  LayerChoices layers;
-  bool hide_comments = false;
-  bool strict_scale = false;
-};
+// The renderer's records: the error of opening a document, the layer
+// choices and the render settings.
+using OpenError = render::OpenError;
+using LayerChoice = render::LayerChoice;
+using LayerChoices = render::LayerChoices;
+using RenderConfig = render::RenderConfig;
 
 // "2024-01-31 12:00" for a PDF date; anything else unchanged.
 std::string pretty_date(std::string_view text);
