@@ -1,0 +1,42 @@
+// The inspector's second reader: a document read by the qpdf library, seen
+// through the same `Structure` interface as the object-layer view. It serves
+// files that the object layer reads only after repair, or not at all.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cos/bytes.h"
+#include "render/structure.h"
+
+namespace tavrel::render::structure {
+
+class FallbackStructure final : public Structure {
+ public:
+  // Reads the file from the shared bytes (kept alive by the view). Stream
+  // data that the view decodes or hands out are held to `stream_limit`
+  // bytes each. Fails with the reader's error text.
+  static std::expected<std::unique_ptr<FallbackStructure>, std::string> open(
+      cos::SharedBuffer bytes, const std::optional<std::string>& password, std::uint64_t stream_limit);
+  ~FallbackStructure() override;
+
+  const Dictionary& trailer() const override;
+  // The object stored under exactly that number and generation; a stored
+  // reference is followed.
+  Result<const Object*> get_object(ObjRef id) const override;
+  bool encrypted() const override;
+
+  // The data of the stream stored under `id`, decoded through all its
+  // filters, at most `bound` bytes; or the decoder's error text.
+  std::expected<cos::Buffer, std::string> decoded_stream(ObjRef id, std::uint64_t bound) const;
+
+ private:
+  struct Impl;
+  explicit FallbackStructure(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavrel::render::structure

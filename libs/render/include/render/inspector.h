@@ -1,0 +1,122 @@
+// The state of one structure walk of the document inspector, with the small
+// reading operations every part of the walk goes through, and the bounded
+// readers of form fields, destinations, name trees, attachments and layer
+// states. None of them fails on malformed files: what cannot be read is
+// skipped.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "cos/bytes.h"
+#include "render/inspect_records.h"
+#include "render/structure.h"
+
+namespace tavrel::render::inspect {
+
+using structure::Dictionary;
+using structure::Object;
+
+// Bounds against hostile files.
+inline constexpr std::uint32_t kMaxFieldDepth = 32;
+inline constexpr std::uint32_t kMaxNameTreeDepth = 32;
+inline constexpr std::uint32_t kMaxDestDepth = 8;
+inline constexpr std::size_t kMaxLayerStates = 1024;
+// Stream data read during an inspection, and an attachment's decoded bytes.
+inline constexpr std::uint64_t kInspectStreamLimit = 268435456;
+inline constexpr std::uint64_t kAttachmentLimit = 1073741824;
+
+// What a field passes on to its child fields.
+struct FieldInherit {
+  std::optional<std::string> type;
+  std::string full_name;
+  std::optional<std::int64_t> flags;
+};
+
+// Destination name (raw bytes) to the destination as stored.
+using NamedDests = std::unordered_map<std::string, const Object*>;
+
+class Inspector {
+ public:
+  // Indexes the view's pages and collects the named destinations.
+  explicit Inspector(const structure::Structure& structure);
+
+  const structure::Structure& structure() const { return structure_; }
+  // Page id to zero-based page index.
+  const std::unordered_map<ObjRef, std::uint64_t>& page_index() const { return page_index_; }
+  std::uint64_t page_count() const { return page_index_.size(); }
+  const NamedDests& named_dests() const { return named_dests_; }
+
+  // --- Reading operations ---
+
+  // Where a reference chain ends; the object itself when it cannot be followed.
+  const Object& resolve(const Object& object) const;
+  // The resolved object's dictionary (a stream's too).
+  const Dictionary* dict(const Object& object) const;
+  // A page reference's index, or an integer taken as a zero-based index.
+  std::optional<std::uint64_t> page_of(const Object& object) const;
+  // The entry's name as UTF-8 text.
+  std::optional<std::string> name(const Dictionary& dict, std::string_view key) const;
+  // The entry's name or text string, trimmed of NULs and then white space;
+  // nothing when that leaves it empty.
+  std::optional<std::string> text(const Dictionary& dict, std::string_view key) const;
+
+  // --- Form fields, destinations, name trees ---
+
+  // Appends the terminal fields under `node`. `visited` is shared by all the
+  // calls of one inspection.
+  void field(const Object& node, const FieldInherit* inherited, std::vector<Field>& out,
+             std::unordered_set<ObjRef>& visited, std::uint32_t depth) const;
+  // The page and view that a destination (explicit, named or in an action)
+  // leads to.
+  std::optional<Destination> dest(const Object& destination, std::uint32_t depth) const;
+  // Collects a name tree's pairs by raw key; the first of equal keys wins.
+  void name_tree_raw(const Dictionary& node, std::unordered_set<const Dictionary*>& visited,
+                     std::uint32_t depth, NamedDests& out) const;
+  // Lists a name tree's pairs in order with the keys as text, duplicates kept.
+  std::vector<std::pair<std::string, const Object*>> name_tree(const Dictionary& node,
+                                                               std::unordered_set<const Dictionary*>& visited,
+                                                               std::uint32_t depth) const;
+
+  // --- Attachments and layer states ---
+
+  Attachment attachment(const Object& file_spec, std::string fallback_name, AttachmentSource source) const;
+  // The layer changes of a set-layer-state action.
+  LinkTarget::Layers layer_state(const Dictionary& action) const;
+
+ private:
+  // The lowest page index whose /Annots lists one of the ids.
+  std::optional<std::uint64_t> page_listing(std::span<const ObjRef> ids) const;
+
+  const structure::Structure& structure_;
+  std::unordered_map<ObjRef, std::uint64_t> page_index_;
+  // The page index's ids by ascending index.
+  std::vector<ObjRef> pages_;
+  NamedDests named_dests_;
+  // Annotation id to the lowest page index whose /Annots lists it; built on
+  // first use.
+  mutable std::optional<std::unordered_map<ObjRef, std::uint64_t>> annotation_pages_;
+};
+
+// The text of a PDF text string (UTF-16BE, UTF-8 or PDFDocEncoding).
+std::string text_string(std::string_view bytes);
+// A four-number array as a normalised rectangle; anything else gives zeros.
+Rect rect4(const Object& object);
+// A PDF date as "YYYY-MM-DD HH:MM"; other texts unchanged.
+std::string pretty_date(std::string_view text);
+
+// The bytes of an attachment, read afresh from the file with the fallback
+// reader; or a short message saying why they cannot be had.
+std::expected<cos::Buffer, std::string> attachment_data(const cos::SharedBuffer& bytes,
+                                                        const std::optional<std::string>& password,
+                                                        const AttachmentSource& source);
+
+}  // namespace tavrel::render::inspect

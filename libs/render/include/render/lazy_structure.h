@@ -1,0 +1,55 @@
+// The inspector's view of an object-layer document: each object is converted
+// into the inspector's own model the first time it is asked for, and kept.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cos/document.h"
+#include "render/structure.h"
+
+namespace tavrel::render::structure {
+
+// Containers nest at most this deep in a conversion (an array level counts
+// 1, a dictionary level 2).
+inline constexpr std::uint32_t kMaxConversionDepth = 100;
+
+// Converts an object-layer value. References are kept, never followed.
+Result<Object> convert(const cos::Object& object, std::uint32_t depth);
+Result<Dictionary> convert_dict(const cos::Dict& dict, std::uint32_t depth);
+
+class LazyStructure final : public Structure {
+ public:
+  // Converts the document's trailer first; fails when that conversion does.
+  static Result<LazyStructure> create(cos::Document doc);
+  LazyStructure(cos::Document doc, Dictionary trailer);
+
+  LazyStructure(LazyStructure&&) noexcept = default;
+  LazyStructure& operator=(LazyStructure&&) noexcept = default;
+
+  const Dictionary& trailer() const override { return trailer_; }
+  Result<const Object*> get_object(ObjRef id) const override;
+  bool encrypted() const override;
+
+  // Whether some object could not be loaded or converted.
+  bool damaged() const { return damaged_; }
+  const cos::Document& document() const { return doc_; }
+
+ private:
+  // A once-filled cell: empty until first asked for, then the converted
+  // object, or nothing for good when loading or converting failed.
+  struct Slot {
+    std::uint32_t num = 0;
+    bool filled = false;
+    std::unique_ptr<const Object> object;
+  };
+
+  cos::Document doc_;
+  Dictionary trailer_;
+  // One slot per live object number, ascending.
+  mutable std::vector<Slot> slots_;
+  mutable bool damaged_ = false;
+};
+
+}  // namespace tavrel::render::structure

@@ -1,0 +1,259 @@
+// The read-only view through which the document inspector reads a PDF: a
+// small object model of its own, its error, and the `Structure` interface
+// that both the object-layer view and the fallback reader implement.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cos/bytes.h"
+#include "cos/ref.h"
+
+namespace tavrel::render::structure {
+
+using ObjRef = cos::ObjRef;
+
+class Object;
+
+struct Null {
+  friend bool operator==(Null, Null) { return true; }
+};
+
+// A name's bytes, without the slash.
+struct Name {
+  std::string bytes;
+  friend bool operator==(const Name&, const Name&) = default;
+};
+
+struct String {
+  enum class Form : std::uint8_t { Literal, Hexadecimal };
+  std::string bytes;
+  Form form = Form::Literal;
+  friend bool operator==(const String&, const String&) = default;
+};
+
+using Array = std::vector<Object>;
+
+// Ordered entries; inserting a key that is present replaces its value in
+// place. Large dictionaries keep an index so that lookups stay cheap.
+class Dictionary {
+ public:
+  using Entry = std::pair<std::string, Object>;
+
+  Dictionary() = default;
+  Dictionary(const Dictionary& other);
+  Dictionary(Dictionary&&) noexcept = default;
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary& operator=(Dictionary&&) noexcept = default;
+  ~Dictionary();
+
+  const Object* get(std::string_view key) const;
+  bool contains(std::string_view key) const { return get(key) != nullptr; }
+  void insert(std::string key, Object value);
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+  friend bool operator==(const Dictionary& a, const Dictionary& b);
+
+ private:
+  std::optional<std::size_t> position(std::string_view key) const;
+  void rebuild_index();
+
+  std::vector<Entry> entries_;
+  // Key to position, kept once the dictionary is large.
+  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
+};
+
+// A stream: its dictionary and its content as stored in the file (still
+// encoded). Making a stream sets /Length to the content's byte count.
+class Stream {
+ public:
+  Stream() = default;
+  Stream(Dictionary dict, cos::Bytes content);
+
+  const Dictionary& dict() const { return dict_; }
+  // The stored bytes; empty when the view lies outside its buffer.
+  std::span<const std::uint8_t> content() const { return content_.span(); }
+
+  friend bool operator==(const Stream& a, const Stream& b);
+
+ private:
+  Dictionary dict_;
+  cos::Bytes content_;
+};
+
+class Object {
+ public:
+  // In this order; the order is part of the interface.
+  enum class Kind : std::uint8_t {
+    Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference
+  };
+  using Variant = std::variant<Null, bool, std::int64_t, float, structure::Name, structure::String,
+                               structure::Array, structure::Dictionary, structure::Stream, ObjRef>;
+
+  Object() = default;
+  Object(Null) {}
+  Object(bool b) : v_(b) {}
+  template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+  Object(T i) : v_(static_cast<std::int64_t>(i)) {}
+  Object(float f) : v_(f) {}
+  Object(structure::Name n) : v_(std::move(n)) {}
+  Object(structure::String s) : v_(std::move(s)) {}
+  Object(structure::Array a) : v_(std::move(a)) {}
+  Object(structure::Dictionary d) : v_(std::move(d)) {}
+  Object(structure::Stream s) : v_(std::move(s)) {}
+  Object(ObjRef r) : v_(r) {}
+
+  static Object name(std::string_view bytes) { return Object(structure::Name{std::string(bytes)}); }
+  static Object string(std::string_view bytes) { return Object(structure::String{std::string(bytes)}); }
+
+  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+
+  const bool* as_bool() const { return std::get_if<bool>(&v_); }
+  const std::int64_t* as_integer() const { return std::get_if<std::int64_t>(&v_); }
+  const float* as_real() const { return std::get_if<float>(&v_); }
+  const structure::Name* as_name() const { return std::get_if<structure::Name>(&v_); }
+  const structure::String* as_string() const { return std::get_if<structure::String>(&v_); }
+  const structure::Array* as_array() const { return std::get_if<structure::Array>(&v_); }
+  const structure::Dictionary* as_dictionary() const { return std::get_if<structure::Dictionary>(&v_); }
+  const structure::Stream* as_stream() const { return std::get_if<structure::Stream>(&v_); }
+  const ObjRef* as_reference() const { return std::get_if<ObjRef>(&v_); }
+
+  // The dictionary of a Dictionary or of a Stream.
+  const structure::Dictionary* dict_of() const;
+  // An Integer or a Real as a 32-bit float.
+  std::optional<float> as_number() const;
+  bool is_name(std::string_view bytes) const {
+    const auto* n = as_name();
+    return n && n->bytes == bytes;
+  }
+
+  const Variant& variant() const { return v_; }
+
+  friend bool operator==(const Object& a, const Object& b) { return a.v_ == b.v_; }
+
+ private:
+  Variant v_;
+};
+
+// The name of a kind in error texts: "Null", "Boolean", "Integer", ...
+std::string_view type_name(Object::Kind kind);
+
+class StructureError {
+ public:
+  // In this order; the order is part of the interface.
+  enum class Kind : std::uint8_t {
+    ObjectNotFound,
+    WrongType,
+    ReferenceLimit,
+    NestingLimit,
+    ReferenceCycle,
+    MissingKey,
+  };
+
+  static StructureError object_not_found(ObjRef id) { return StructureError(Kind::ObjectNotFound, id); }
+  static StructureError wrong_type(Object::Kind expected, Object::Kind found) {
+    StructureError e(Kind::WrongType);
+    e.expected_ = expected;
+    e.found_ = found;
+    return e;
+  }
+  static StructureError reference_limit() { return StructureError(Kind::ReferenceLimit); }
+  static StructureError nesting_limit() { return StructureError(Kind::NestingLimit); }
+  static StructureError reference_cycle(ObjRef id) { return StructureError(Kind::ReferenceCycle, id); }
+  static StructureError missing_key(std::string_view key) {
+    StructureError e(Kind::MissingKey);
+    e.key_ = std::string(key);
+    return e;
+  }
+
+  Kind kind() const { return kind_; }
+  // ObjectNotFound, ReferenceCycle: the object's id.
+  ObjRef id() const { return id_; }
+  // WrongType: the expected and the found kind.
+  Object::Kind expected() const { return expected_; }
+  Object::Kind found() const { return found_; }
+  // MissingKey: the key's bytes.
+  const std::string& key() const { return key_; }
+
+  std::string display() const;
+
+  friend bool operator==(const StructureError&, const StructureError&) = default;
+
+ private:
+  explicit StructureError(Kind kind, ObjRef id = {}) : kind_(kind), id_(id) {}
+  Kind kind_;
+  ObjRef id_{};
+  Object::Kind expected_ = Object::Kind::Null;
+  Object::Kind found_ = Object::Kind::Null;
+  std::string key_;
+};
+
+template <class T>
+using Result = std::expected<T, StructureError>;
+
+// The entry under `key`, or the missing-key error.
+Result<const Object*> required(const Dictionary& dict, std::string_view key);
+
+// At most this many references are followed in one chain.
+inline constexpr std::uint32_t kMaxReferenceChain = 127;
+// Deeper page-tree nodes are skipped.
+inline constexpr std::uint32_t kMaxPageTreeDepth = 256;
+// Longest /Parent chain that the page-font collection follows.
+inline constexpr std::uint32_t kMaxParentChain = 100;
+
+// The end of a reference chain, with the id of the last reference followed
+// (none when the object given was no reference).
+struct Resolved {
+  const Object* object = nullptr;
+  std::optional<ObjRef> id;
+};
+
+// Page number (from 1) to the page's id.
+using PageMap = std::map<std::uint32_t, ObjRef>;
+// Font resource name to font dictionary.
+using FontMap = std::map<std::string, const Dictionary*>;
+
+// A read-only view of one document. Every object it hands out stays valid
+// and unchanged for as long as the view lives. A view is used by one thread
+// at a time.
+class Structure {
+ public:
+  virtual ~Structure();
+
+  virtual const Dictionary& trailer() const = 0;
+  virtual Result<const Object*> get_object(ObjRef id) const = 0;
+  virtual bool encrypted() const = 0;
+  // Follows a chain of references (at most 127) to the object it ends at. An
+  // object that is no reference is given back as it is.
+  virtual Result<Resolved> dereference(const Object& object) const;
+  // The object under `id`, dereferenced, which must be a Dictionary.
+  virtual Result<const Dictionary*> get_dictionary(ObjRef id) const;
+  // The dictionary that the trailer's /Root references.
+  virtual Result<const Dictionary*> catalog() const;
+  // The pages reached through references from the catalog's /Pages, in
+  // document order. Never fails: unreadable nodes are skipped.
+  virtual PageMap get_pages() const;
+  // The fonts of a page's resources and of those it inherits; the page's own
+  // win over inherited ones of the same name. Fails only on the /Parent chain.
+  virtual Result<FontMap> get_page_fonts(ObjRef page) const;
+};
+
+}  // namespace tavrel::render::structure
