@@ -68,6 +68,9 @@ class BoundedDecoder final : public Pipeline {
   }
 
   void finish() override {
+    // qpdf finishes a pipeline again after a failure; once is enough.
+    if (finished_) return;
+    finished_ = true;
     const filters::Chain chain{{filter_, params_}};
     auto decoded = filters::run(chain, input_, t_decode.bound, t_decode.strict);
     input_.clear();
@@ -80,6 +83,7 @@ class BoundedDecoder final : public Pipeline {
   filters::Filter filter_;
   filters::Params params_;
   std::vector<std::uint8_t> input_;
+  bool finished_ = false;
 };
 
 class BoundedFilter final : public QPDFStreamFilter {

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "inspect_files.h"
+#include "render/fallback_structure.h"
+#include "render/lazy_structure.h"
+
+namespace tavrel::render::structure {
+namespace {
+
+using testing::Reader;
+
+cos::Object nested_arrays(int levels) {
+  cos::Object o(1);
+  for (int i = 0; i < levels; ++i) o = cos::Object(cos::Array{std::move(o)});
+  return o;
+}
+
+cos::Object nested_dicts(int levels) {
+  cos::Object o(1);
+  for (int i = 0; i < levels; ++i) o = cos::Object(cos::Dict{{"K", std::move(o)}});
+  return o;
+}
+
+std::string error_text(const auto& result) {
+  if (result) return "(no error)";
+  if constexpr (std::is_same_v<std::decay_t<decltype(result.error())>, std::string>) {
+    return result.error();
+  } else {
+    return result.error().display();
+  }
+}
+
+TEST(Convert, EachKindMapsToItsCounterpart) {
+  cos::Dict repeated;
+  repeated.entries_mut() = {{"A", cos::Object(1)}, {"B", cos::Object::name("x")}, {"A", cos::Object(2)}};
+  Dictionary expected_dict;
+  expected_dict.insert("A", Object(2));
+  expected_dict.insert("B", Object::name("x"));
+
+  const struct {
+    cos::Object in;
+    Object out;
+  } cases[] = {
+      {cos::Object(), Object()},
+      {cos::Object(true), Object(true)},
+      {cos::Object(-42), Object(-42)},
+      {cos::Object(0.1), Object(0.1f)},
+      {cos::Object(1e300), Object(std::numeric_limits<float>::infinity())},
+      {cos::Object::string("ab", true), Object(String{"ab", String::Form::Hexadecimal})},
+      {cos::Object::string("ab"), Object(String{"ab", String::Form::Literal})},
+      {cos::Object::name("N"), Object::name("N")},
+      {cos::Object(cos::ObjRef{7, 2}), Object(ObjRef{7, 2})},
+      {cos::Object(cos::Array{cos::Object(1), cos::Object::name("x")}), Object(Array{Object(1), Object::name("x")})},
+      // A repeated key keeps its first position and its last value.
+      {cos::Object(repeated), Object(expected_dict)},
+  };
+  for (const auto& c : cases) {
+    auto out = convert(c.in, 0);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(*out, c.out);
+  }
+}
+
+TEST(Convert, StreamsKeepTheirStoredBytesAndGetTheirLength) {
+  auto buffer = std::make_shared<const cos::Buffer>(cos::Buffer{'a', 'b', 'c', 'd'});
+  const struct {
+    cos::Bytes data;
+    std::string content;
+  } cases[] = {
+      {cos::Bytes(buffer, 1, 3), "bc"},
+      {cos::Bytes(buffer, 3, 1), ""},  // start after end
+      {cos::Bytes(buffer, 2, 9), ""},  // end past the buffer
+  };
+  for (const auto& c : cases) {
+    cos::Stream s;
+    s.dict.set("Length", cos::Object(999));
+    s.dict.set("Filter", cos::Object::name("FlateDecode"));
+    s.data = c.data;
+    auto out = convert(cos::Object(std::move(s)), 0);
+    ASSERT_TRUE(out.has_value());
+    const Stream* stream = out->as_stream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::string(stream->content().begin(), stream->content().end()), c.content);
+    EXPECT_EQ(*stream->dict().get("Length"), Object(static_cast<std::int64_t>(c.content.size())));
+    EXPECT_TRUE(stream->dict().get("Filter")->is_name("FlateDecode"));
+  }
+}
+
+TEST(Convert, NestingIsBoundedWithArraysCountingOneAndDictionariesTwo) {
+  const std::string deep = "object graph traversal reached the nesting-depth limit, may indicate a reference cycle";
+  EXPECT_TRUE(convert(nested_arrays(100), 0).has_value());
+  EXPECT_EQ(error_text(convert(nested_arrays(101), 0)), deep);
+  EXPECT_TRUE(convert(nested_dicts(50), 0).has_value());
+  EXPECT_EQ(error_text(convert(nested_dicts(51), 0)), deep);
+
+  // A trailer's values start one level down.
+  cos::Document doc = cos::Document::new_empty();
+  doc.trailer_mut().set("Deep", nested_arrays(99));
+  EXPECT_TRUE(LazyStructure::create(doc.clone()).has_value());
+  doc.trailer_mut().set("Deep", nested_arrays(100));
+  EXPECT_EQ(error_text(LazyStructure::create(std::move(doc))), deep);
+}
+
+LazyStructure lazy(cos::Document doc) {
+  auto view = LazyStructure::create(std::move(doc));
+  EXPECT_TRUE(view.has_value());
+  return std::move(*view);
+}
+
+TEST(LazyStructure, ObjectsAreFoundByNumberAndCurrentGeneration) {
+  cos::Document doc = cos::Document::new_empty();
+  doc.set(5, 3, cos::Object(cos::Dict{{"V", cos::Object(1)}}));
+  doc.set(6, 0, nested_arrays(120));
+  const LazyStructure view = lazy(std::move(doc));
+
+  auto found = view.get_object({5, 3});
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*(*found)->as_dictionary()->get("V"), Object(1));
+  EXPECT_EQ(found, view.get_object({5, 3})) << "converted once, kept";
+  EXPECT_EQ(error_text(view.get_object({5, 0})), "object ID 5 0 not found");
+  EXPECT_EQ(error_text(view.get_object({4, 0})), "object ID 4 0 not found");
+  EXPECT_FALSE(view.damaged());
+
+  // An object that cannot be converted reads as missing and marks the view.
+  EXPECT_EQ(error_text(view.get_object({6, 0})), "object ID 6 0 not found");
+  EXPECT_TRUE(view.damaged());
+  EXPECT_EQ(error_text(view.get_object({6, 0})), "object ID 6 0 not found");
+}
+
+TEST(LazyStructure, AtMost127ReferencesAreFollowed) {
+  // A chain of `refs` references from the one given to the integer 7.
+  const auto chain = [](std::uint32_t refs) {
+    cos::Document doc = cos::Document::new_empty();
+    const std::uint32_t base = 10;
+    for (std::uint32_t i = 0; i + 1 < refs; ++i) doc.set(base + i, 0, cos::Object(cos::ObjRef{base + i + 1, 0}));
+    doc.set(base + refs - 1, 0, cos::Object(7));
+    return lazy(std::move(doc));
+  };
+  const LazyStructure ok = chain(127);
+  auto end = ok.dereference(Object(ObjRef{10, 0}));
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(*end->object, Object(7));
+  EXPECT_EQ(end->id, (ObjRef{136, 0}));
+
+  const std::string limit = "dereferencing object reached limit, may indicate a reference cycle";
+  EXPECT_EQ(error_text(chain(128).dereference(Object(ObjRef{10, 0}))), limit);
+
+  cos::Document self = cos::Document::new_empty();
+  self.set(9, 0, cos::Object(cos::ObjRef{9, 0}));
+  EXPECT_EQ(error_text(lazy(std::move(self)).dereference(Object(ObjRef{9, 0}))), limit);
+
+  // Anything else comes back as it is, without an id.
+  const Object direct(3);
+  auto same = ok.dereference(direct);
+  EXPECT_EQ(same->object, &direct);
+  EXPECT_FALSE(same->id.has_value());
+}
+
+TEST(LazyStructure, AStoredReferenceIsKeptAndFollowedOnlyWhenADictionaryIsAsked) {
+  cos::Document doc = cos::Document::new_empty();
+  doc.set(4, 0, cos::Object(cos::ObjRef{5, 0}));
+  doc.set(5, 0, cos::Object(cos::Dict{{"X", cos::Object(1)}}));
+  const LazyStructure view = lazy(std::move(doc));
+  auto stored = view.get_object({4, 0});
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(**stored, Object(ObjRef{5, 0}));
+  auto dict = view.get_dictionary({4, 0});
+  ASSERT_TRUE(dict.has_value());
+  EXPECT_EQ(*(*dict)->get("X"), Object(1));
+}
+
+TEST(LazyStructure, CatalogNeedsARootReference) {
+  cos::Document doc = cos::Document::new_empty();
+  doc.trailer_mut().set("Root", cos::Object(cos::Dict{{"Type", cos::Object::name("Catalog")}}));
+  const LazyStructure direct = lazy(doc.clone());
+  EXPECT_EQ(error_text(direct.catalog()), "object has wrong type; expected type Reference but found type Dictionary");
+  EXPECT_TRUE(direct.get_pages().empty());
+
+  doc.trailer_mut().remove("Root");
+  EXPECT_EQ(error_text(lazy(std::move(doc)).catalog()), "missing required dictionary key \"Root\"");
+}
+
+TEST(LazyStructure, EncryptedWhenTheTrailerSaysSo) {
+  cos::Document doc = cos::Document::new_empty();
+  EXPECT_FALSE(lazy(doc.clone()).encrypted());
+  doc.trailer_mut().set("Encrypt", cos::Object(cos::ObjRef{40, 0}));
+  EXPECT_TRUE(lazy(std::move(doc)).encrypted());
+}
+
+class BothViews : public ::testing::TestWithParam<Reader> {
+ protected:
+  std::unique_ptr<Structure> open(const std::map<std::uint32_t, std::string>& objects) {
+    return testing::open_view(testing::pdf_file(objects), GetParam());
+  }
+};
+
+TEST_P(BothViews, PagesAreReachedThroughReferencesInDocumentOrder) {
+  auto objects = testing::document_objects({{3, ""}, {4, ""}});
+  objects[2] =
+      "<< /Type /Pages /Kids [3 0 R << /Type /Page >> 4 0 R 6 0 R 2 0 R 7 0 R 7 0 R] /Count 5 >>";
+  objects[6] = "<< /Parent 2 0 R /Kids [5 0 R] >>";  // no /Type: skipped with its kids
+  objects[5] = "<< /Type /Page /Parent 6 0 R >>";
+  objects[7] = "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R] >>";
+  objects[8] = "<< /Type /Page /Parent 7 0 R >>";
+  auto view = open(objects);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->get_pages(), (PageMap{{1, {3, 0}}, {2, {4, 0}}, {3, {8, 0}}}));
+}
+
+TEST_P(BothViews, PageTreeNodesDeeperThan256AreSkipped) {
+  // Pages nodes 2 .. 2 + levels - 1, each the only kid of the one before;
+  // the page under the last one lies at depth `levels`.
+  const auto tree = [&](std::uint32_t levels) {
+    std::map<std::uint32_t, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    for (std::uint32_t i = 0; i < levels; ++i) {
+      objects[2 + i] = fmt::format("<< /Type /Pages /Kids [{} 0 R] >>", 3 + i);
+    }
+    objects[2 + levels] = "<< /Type /Page >>";
+    return open(objects);
+  };
+  auto at_limit = tree(256);
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(at_limit->get_pages().size(), 1u);
+  auto beyond = tree(257);
+  ASSERT_TRUE(beyond);
+  EXPECT_TRUE(beyond->get_pages().empty());
+}
+
+TEST_P(BothViews, TypeErrorsAndMissingObjects) {
+  auto objects = testing::document_objects({{3, ""}});
+  objects[4] = "<< /Length 3 >>\nstream\nabc\nendstream";
+  objects[5] = "<< /X 1 >>";
+  objects[6] = "[1 2]";
+  auto view = open(objects);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(error_text(view->get_dictionary({4, 0})),
+            "object has wrong type; expected type Dictionary but found type Stream");
+  EXPECT_EQ(error_text(view->get_dictionary({6, 0})),
+            "object has wrong type; expected type Dictionary but found type Array");
+  EXPECT_EQ(error_text(view->get_object({5, 1})), "object ID 5 1 not found");
+  EXPECT_EQ(error_text(view->get_object({99, 0})), "object ID 99 0 not found");
+  auto stream = view->get_object({4, 0});
+  ASSERT_TRUE(stream.has_value());
+  ASSERT_NE((*stream)->as_stream(), nullptr);
+  EXPECT_EQ((*stream)->as_stream()->content().size(), 3u);
+  auto catalog = view->catalog();
+  ASSERT_TRUE(catalog.has_value());
+  EXPECT_TRUE((*catalog)->get("Type")->is_name("Catalog"));
+  EXPECT_FALSE(view->encrypted());
+}
+
+TEST_P(BothViews, PageFontsInheritThroughParentsWithThePagesOwnFirst) {
+  auto objects = testing::document_objects({{3, "/Resources << /Font << /F1 10 0 R >> >>"}});
+  objects[2] = "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /Resources 11 0 R >>";
+  objects[4] = "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Resources << /Font << /F9 10 0 R >> >> >>";
+  objects[5] = "<< /Type /Page /Parent 4 0 R >>";
+  objects[10] = "<< /Type /Font /BaseFont /Own >>";
+  objects[11] = "<< /Font << /F1 12 0 R /F2 12 0 R /F3 7 /F4 13 0 R >> >>";
+  objects[12] = "<< /Type /Font /BaseFont /Inherited >>";
+  objects[13] = "[1]";
+  auto view = open(objects);
+  ASSERT_TRUE(view);
+  const auto base_font = [](const Dictionary* font) { return font->get("BaseFont")->as_name()->bytes; };
+
+  auto fonts = view->get_page_fonts({3, 0});
+  ASSERT_TRUE(fonts.has_value()) << fonts.error().display();
+  ASSERT_EQ(fonts->size(), 2u);
+  EXPECT_EQ(base_font(fonts->at("F1")), "Own");
+  EXPECT_EQ(base_font(fonts->at("F2")), "Inherited");
+
+  // A direct /Resources dictionary of a parent node does not count.
+  fonts = view->get_page_fonts({5, 0});
+  ASSERT_TRUE(fonts.has_value());
+  EXPECT_EQ(fonts->size(), 2u);
+  EXPECT_FALSE(fonts->contains("F9"));
+  EXPECT_EQ(base_font(fonts->at("F1")), "Inherited");
+}
+
+TEST_P(BothViews, PageFontsFailOnParentLoopsAndLongChains) {
+  std::map<std::uint32_t, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                               {2, "<< /Type /Pages /Kids [3 0 R] >>"},
+                                               {3, "<< /Type /Page /Parent 4 0 R >>"},
+                                               {4, "<< /Type /Pages /Parent 3 0 R >>"}};
+  // Page 10's chain: 10, 11, ..., 10 + nodes - 1.
+  const auto chain = [&](std::uint32_t first, std::uint32_t nodes) {
+    for (std::uint32_t i = 0; i + 1 < nodes; ++i) {
+      objects[first + i] = fmt::format("<< /Type /Pages /Parent {} 0 R >>", first + i + 1);
+    }
+    objects[first + nodes - 1] = "<< /Type /Pages >>";
+  };
+  chain(10, 100);
+  chain(200, 101);
+  auto view = open(objects);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(error_text(view->get_page_fonts({3, 0})), "reference cycle with object ID 3 0");
+  EXPECT_TRUE(view->get_page_fonts({10, 0}).has_value());
+  EXPECT_EQ(error_text(view->get_page_fonts({200, 0})),
+            "object graph traversal reached the nesting-depth limit, may indicate a reference cycle");
+  EXPECT_EQ(error_text(view->get_page_fonts({999, 0})), "object ID 999 0 not found");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, BothViews, ::testing::Values(Reader::Lazy, Reader::Fallback),
+                         testing::reader_name);
+
+TEST(FallbackStructure, ReportsTheReadersErrorForWhatItCannotRead) {
+  auto view = FallbackStructure::open(std::make_shared<const cos::Buffer>(cos::Buffer{'x', 'y'}), std::nullopt,
+                                      inspect::kInspectStreamLimit);
+  ASSERT_FALSE(view.has_value());
+  EXPECT_FALSE(view.error().empty());
+}
+
+TEST(FallbackStructure, StreamDataAreHeldToTheLimits) {
+  // 64 KiB of zeros in a Flate stream.
+  const std::string zeros(65536, '\0');
+  const cos::Buffer packed = filters::encode_flate(filters::as_bytes(zeros));
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  f.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  f.stream(3, std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()), "/Filter /FlateDecode");
+  f.xref_table("/Size 4 /Root 1 0 R");
+  auto roomy = FallbackStructure::open(f.buffer(), std::nullopt, inspect::kInspectStreamLimit);
+  ASSERT_TRUE(roomy.has_value()) << roomy.error();
+  auto decoded = (*roomy)->decoded_stream({3, 0}, 65536);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->size(), 65536u);
+  EXPECT_EQ(error_text((*roomy)->decoded_stream({3, 0}, 1000)), "decoded output exceeds the limit of 1000 bytes");
+  EXPECT_EQ(error_text((*roomy)->decoded_stream({1, 0}, 1000)),
+            "object has wrong type; expected type Stream but found type Dictionary");
+
+  // Stream data handed out are held to the view's limit.
+  ASSERT_GT(packed.size(), 20u);
+  auto tight = FallbackStructure::open(f.buffer(), std::nullopt, 20);
+  ASSERT_TRUE(tight.has_value()) << tight.error();
+  EXPECT_EQ(error_text((*tight)->get_object({3, 0})), "object ID 3 0 not found");
+}
+
+}  // namespace
+}  // namespace tavrel::render::structure
