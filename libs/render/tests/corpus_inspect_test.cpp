@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <regex>
 #include <set>
 
 #include "corpus.h"
@@ -24,12 +23,15 @@ std::vector<fs::path> all_files() {
   return files;
 }
 
-// The user password that a file's name carries ("U=view"), if any.
+// The user password that a file's name carries ("enc-R2,V1,U=view,O=master.pdf").
 std::optional<std::string> password_of(const fs::path& path) {
-  static const std::regex user("U=([^,]+?)(,|\\.pdf$)");
-  std::smatch m;
-  const std::string name = path.filename().string();
-  if (std::regex_search(name, m, user)) return m[1].str();
+  const std::string name = path.stem().string();
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = name.find(',', at);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(at, 2, "U=") == 0) return name.substr(at + 2, end - at - 2);
+    at = end + 1;
+  }
   return std::nullopt;
 }
 

@@ -53,20 +53,21 @@ class Dictionary {
 
   Dictionary() = default;
   Dictionary(const Dictionary& other);
-  Dictionary(Dictionary&&) noexcept = default;
+  Dictionary(Dictionary&&) noexcept;
   Dictionary& operator=(const Dictionary& other);
-  Dictionary& operator=(Dictionary&&) noexcept = default;
+  Dictionary& operator=(Dictionary&&) noexcept;
   ~Dictionary();
 
   const Object* get(std::string_view key) const;
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   void insert(std::string key, Object value);
 
-  const std::vector<Entry>& entries() const { return entries_; }
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  // Defined below, where Object is complete.
+  const std::vector<Entry>& entries() const;
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
 
   friend bool operator==(const Dictionary& a, const Dictionary& b);
 
@@ -152,6 +153,14 @@ class Object {
  private:
   Variant v_;
 };
+
+inline Dictionary::Dictionary(Dictionary&&) noexcept = default;
+inline Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
+inline const std::vector<Dictionary::Entry>& Dictionary::entries() const { return entries_; }
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
 // The name of a kind in error texts: "Null", "Boolean", "Integer", ...
 std::string_view type_name(Object::Kind kind);
