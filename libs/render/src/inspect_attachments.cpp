@@ -129,11 +129,15 @@ LinkTarget::Layers Inspector::layer_state(const Dictionary& action) const {
   LinkTarget::Layers out;
   if (const Object* state_entry = action.get("State")) {
     if (const auto* states = resolve(*state_entry).as_array()) {
-      std::optional<LayerState> current;
+      // The state in force, when one is set (a plain flag: GCC 12 misreads
+      // an optional enumeration here as possibly uninitialised).
+      LayerState current = LayerState::On;
+      bool set = false;
       const std::size_t count = std::min(states->size(), kMaxLayerStates);
       for (std::size_t i = 0; i < count; ++i) {
         const Object& item = (*states)[i];
         if (const auto* n = item.as_name()) {
+          set = true;
           if (n->bytes == "ON") {
             current = LayerState::On;
           } else if (n->bytes == "OFF") {
@@ -141,10 +145,10 @@ LinkTarget::Layers Inspector::layer_state(const Dictionary& action) const {
           } else if (n->bytes == "Toggle") {
             current = LayerState::Toggle;
           } else {
-            current.reset();
+            set = false;
           }
-        } else if (const ObjRef* ref = item.as_reference(); ref && current) {
-          out.changes.push_back({*current, *ref});
+        } else if (const ObjRef* ref = item.as_reference(); ref && set) {
+          out.changes.push_back({current, *ref});
         }
       }
     }
