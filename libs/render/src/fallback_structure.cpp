@@ -150,6 +150,11 @@ class BoundedSink final : public Pipeline {
   std::uint64_t bound_;
 };
 
+// qpdf's parser gives up on direct objects nested more than 500 levels deep,
+// so every object it hands out converts within this bound (a dictionary
+// level counts 2); the bound only keeps the recursion safe.
+constexpr std::uint32_t kMaxDepth = 1000;
+
 ObjRef id_of(QPDFObjectHandle& handle) {
   return ObjRef{static_cast<std::uint32_t>(handle.getObjectID()), static_cast<std::uint16_t>(handle.getGeneration())};
 }
@@ -159,7 +164,7 @@ Result<Dictionary> convert_dictionary(QPDFObjectHandle handle, std::uint32_t dep
 // Converts the value of a handle; contained indirect objects become
 // references. A stream larger than `limit` throws.
 Result<Object> convert_value(QPDFObjectHandle handle, std::uint32_t depth, std::uint64_t limit) {
-  if (depth > 100) return std::unexpected(StructureError::nesting_limit());
+  if (depth > kMaxDepth) return std::unexpected(StructureError::nesting_limit());
   const auto child = [&](QPDFObjectHandle item, std::uint32_t at) -> Result<Object> {
     if (item.isIndirect()) return Object(id_of(item));
     return convert_value(item, at, limit);
@@ -209,7 +214,7 @@ Result<Object> convert_value(QPDFObjectHandle handle, std::uint32_t depth, std::
 }
 
 Result<Dictionary> convert_dictionary(QPDFObjectHandle handle, std::uint32_t depth, std::uint64_t limit) {
-  if (depth > 100) return std::unexpected(StructureError::nesting_limit());
+  if (depth > kMaxDepth) return std::unexpected(StructureError::nesting_limit());
   Dictionary out;
   for (auto& [key, value] : handle.getDictAsMap()) {
     Object converted;

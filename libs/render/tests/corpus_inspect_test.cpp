@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <mutex>
+#include <ranges>
 #include <set>
 
 #include "corpus.h"
 #include "inspect_files.h"
+#include "model/page.h"
 
 namespace tavrel::render::inspect {
 namespace {
@@ -67,6 +69,13 @@ std::string describe(const std::set<std::string>& keys) {
   return out;
 }
 
+// Page trees whose nodes lack /Type: the views skip such nodes, the page
+// list infers their kind (so the inspection reads these files through the
+// fallback, whose page count also differs from the interpreter's).
+const std::set<std::string> kTypelessPageTrees = {"no-pages-types.pdf"};
+
+// Where the object layer reads a file faithfully (no repair, every object
+// converted), the two views and the page list agree.
 TEST(CorpusInspect, BothViewsAgreeOnPagesAndCatalog) {
   const auto files = all_files();
   if (files.empty()) GTEST_SKIP() << "no corpus";
@@ -84,11 +93,16 @@ TEST(CorpusInspect, BothViewsAgreeOnPagesAndCatalog) {
       // A reading that needed repair is never used for inspection: the
       // fallback reads such files instead.
       if (!doc->repair_notes().empty()) continue;
+      std::vector<ObjRef> listed;
+      for (const model::Page& p : model::pages(*doc)) listed.push_back(p.id);
       auto lazy = structure::LazyStructure::create(std::move(*doc));
       auto fallback = structure::FallbackStructure::open(bytes, password, kInspectStreamLimit);
       if (!lazy || !fallback) continue;
-      ++compared;
       const Seen ours = look(*lazy);
+      // Some object could not be converted: the inspection would not use
+      // this reading either.
+      if (lazy->damaged()) continue;
+      ++compared;
       const Seen theirs = look(**fallback);
       std::string problem;
       if (ours.pages != theirs.pages) {
@@ -99,6 +113,9 @@ TEST(CorpusInspect, BothViewsAgreeOnPagesAndCatalog) {
                   "and " + describe(theirs.catalog_keys.value_or(std::set<std::string>{}));
       } else if (ours.fonts != theirs.fonts) {
         problem = "page fonts differ";
+      } else if (!std::ranges::equal(ours.pages | std::views::values, listed) &&
+                 !kTypelessPageTrees.contains(path.filename().string())) {
+        problem = "the page list has " + std::to_string(listed.size()) + " pages";
       }
       if (!problem.empty()) {
         std::lock_guard lock(mutex);
