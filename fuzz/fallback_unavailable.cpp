@@ -1,8 +1,15 @@
-// The fuzz build's stand-in for the qpdf adapter: qpdf's headers do not
-// compile with clang 16 and libstdc++ 12 in C++23 mode, and qpdf itself is
-// not instrumented, so the inspector's fuzz target reads through the
-// object-layer view only.
+// The fuzz build's stand-ins for the qpdf adapter and the renderer's crash
+// text: qpdf's headers do not compile with clang 16 and libstdc++ 12 in
+// C++23 mode (and qpdf is not instrumented), and the renderer needs MuPDF, so
+// the inspector's fuzz target reads through the object-layer view only.
+#include <exception>
+
 #include "render/fallback_structure.h"
+#include "render/raster.h"
+
+namespace tavrel::render::raster {
+std::string panic_message(const std::exception_ptr&) { return "unknown panic"; }
+}  // namespace tavrel::render::raster
 
 namespace tavrel::render::structure {
 

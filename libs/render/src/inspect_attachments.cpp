@@ -4,22 +4,13 @@
 
 #include "render/fallback_structure.h"
 #include "render/inspector.h"
+#include "render/raster.h"
 
 namespace tavrel::render::inspect {
 
 namespace {
 
 using structure::StructureError;
-
-std::string crash_text(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown panic";
-  }
-}
 
 std::expected<cos::Buffer, std::string> read_attachment(const cos::SharedBuffer& bytes,
                                                         const std::optional<std::string>& password,
@@ -165,7 +156,7 @@ std::expected<cos::Buffer, std::string> attachment_data(const cos::SharedBuffer&
   try {
     return read_attachment(bytes, password, source);
   } catch (...) {
-    return std::unexpected("reading the attachment crashed: " + crash_text(std::current_exception()));
+    return std::unexpected("reading the attachment crashed: " + raster::panic_message(std::current_exception()));
   }
 }
 
