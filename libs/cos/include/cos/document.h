@@ -243,6 +243,12 @@ class Document {
   const std::array<std::optional<std::uint32_t>, 2>& encrypt_numbers() const {
     return encrypt_numbers_;
   }
+  // The handler that encrypts the next save (none: unencrypted output), and
+  // the /Encrypt object number that goes with it.
+  const SharedHandler& output_handler() const { return handlers_[encryption_changed_ ? 1 : 0]; }
+  std::optional<std::uint32_t> output_encrypt_number() const {
+    return encrypt_numbers_[encryption_changed_ ? 1 : 0];
+  }
   const std::map<std::uint32_t, Slot>& overlay() const { return overlay_; }
   std::uint32_t next_number() const { return next_number_; }
   bool encryption_changed() const { return encryption_changed_; }

@@ -1,0 +1,353 @@
+// The two savers: the full rewrite, which numbers the reachable objects
+// afresh and loads each one a second time just before writing it, and the
+// incremental update, which appends the edited objects to the source bytes.
+#include <deque>
+#include <limits>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "cos/writer.h"
+#include "output_crypt.h"
+#include "writer_internals.h"
+
+namespace tavrel::cos::writer {
+namespace {
+
+using NumberMap = std::unordered_map<ObjRef, std::uint32_t>;
+
+constexpr std::uint32_t kNoNumber = std::numeric_limits<std::uint32_t>::max();
+// An object stream holds at most this many objects, and is closed once its
+// body reaches kBatchBytes.
+constexpr std::uint32_t kBatchObjects = 100;
+constexpr std::size_t kBatchBytes = 8 * 1024 * 1024;
+
+template <class F>
+void for_each_ref(const Object& object, F& visit) {
+  switch (object.kind()) {
+    case Object::Kind::Reference: visit(*object.as_ref()); return;
+    case Object::Kind::Array:
+      for (const Object& e : *object.as_array()) for_each_ref(e, visit);
+      return;
+    case Object::Kind::Dictionary:
+    case Object::Kind::Stream:
+      for (const auto& [key, value] : *object.dict_of()) for_each_ref(value, visit);
+      return;
+    default: return;
+  }
+}
+
+CosError too_many_objects() { return CosError::syntax(0, "too many objects to save"); }
+
+Object renumber_value(const Object& object, const NumberMap& map);
+
+Dict renumber_dict(const Dict& dict, const NumberMap& map) {
+  Dict out;
+  auto& entries = out.entries_mut();
+  entries.reserve(dict.size());
+  for (const auto& [key, value] : dict) entries.emplace_back(key, renumber_value(value, map));
+  // A key given twice keeps its first position and its last value. Parsed
+  // dictionaries never hold one, so look only when the dictionary is small
+  // enough to check cheaply, and rebuild when there is one.
+  bool repeated = false;
+  if (entries.size() > 1) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(entries.size());
+    for (const auto& e : entries)
+      if (!seen.insert(e.first).second) {
+        repeated = true;
+        break;
+      }
+  }
+  if (!repeated) return out;
+  Dict rebuilt;
+  for (auto& [key, value] : entries) rebuilt.set(key, std::move(value));
+  return rebuilt;
+}
+
+Object renumber_value(const Object& object, const NumberMap& map) {
+  switch (object.kind()) {
+    case Object::Kind::Reference: {
+      const auto it = map.find(*object.as_ref());
+      return it == map.end() ? Object() : Object(ObjRef{it->second, 0});
+    }
+    case Object::Kind::Array: {
+      Array out;
+      out.reserve(object.as_array()->size());
+      for (const Object& e : *object.as_array()) out.push_back(renumber_value(e, map));
+      return Object(std::move(out));
+    }
+    case Object::Kind::Dictionary: return Object(renumber_dict(*object.as_dict(), map));
+    case Object::Kind::Stream: {
+      const Stream& s = *object.as_stream();
+      return Object(Stream{renumber_dict(s.dict, map), s.data});
+    }
+    default: return object;
+  }
+}
+
+// The object stream being filled.
+struct ObjectStreamBatch {
+  std::string header;
+  Buffer body;
+  std::uint32_t count = 0;
+
+  CosResult<void> flush(const OutputCrypt& crypt, std::uint32_t& next, Rows& rows, Buffer& out) {
+    if (count == 0) return {};
+    if (next == kNoNumber) return std::unexpected(too_many_objects());
+    Buffer data;
+    data.reserve(header.size() + body.size());
+    data.insert(data.end(), header.begin(), header.end());
+    data.insert(data.end(), body.begin(), body.end());
+    Dict dict{{"Type", Object::name("ObjStm")},
+              {"N", Object(static_cast<std::int64_t>(count))},
+              {"First", Object(static_cast<std::int64_t>(header.size()))}};
+    Object stream(Stream::flate(std::move(dict), data));
+    rows.insert_or_assign(next, Row::in_use(0, out.size()));
+    if (crypt.active()) {
+      auto sealed = crypt.seal(std::move(stream), next, 0);
+      if (!sealed) return std::unexpected(std::move(sealed.error()));
+      stream = std::move(*sealed);
+    }
+    write_indirect(next, 0, stream, out);
+    ++next;
+    header.clear();
+    body.clear();
+    count = 0;
+    return {};
+  }
+};
+
+// The trailer may only refer to the catalog and the Info dictionary; a
+// direct one is stored as a new object so that it reaches the saved file.
+void make_indirect(Document& doc, std::string_view key) {
+  const Object* value = doc.trailer().get(key);
+  if (!value || !value->as_dict()) return;
+  const std::uint32_t num = doc.add(Object(*value->as_dict()));
+  doc.trailer_mut().set(key, Object(ObjRef{num, 0}));
+}
+
+CosError no_catalog() {
+  return CosError::syntax(0, "the document has no catalog (/Root); nothing was written");
+}
+
+std::string header_version(const std::string& version, bool compact) {
+  std::string v = version.substr(0, 3);
+  if (compact && v < "1.5") v = "1.5";
+  return v;
+}
+
+}  // namespace
+
+void collect_refs(const Object& object, const std::function<void(ObjRef)>& visit) {
+  auto call = [&visit](ObjRef r) { visit(r); };
+  for_each_ref(object, call);
+}
+
+Object renumber(const Object& object, const NumberMap& map) { return renumber_value(object, map); }
+
+CosResult<SharedObject> reread(ObjectReader& reader, std::uint32_t num, std::uint16_t,
+                               bool expect_stream) {
+  auto loaded = reader.try_get(num);
+  if (!loaded) return loaded;
+  const Object& o = **loaded;
+  if (o.is_null() || (o.kind() == Object::Kind::Stream) != expect_stream)
+    return std::unexpected(
+        CosError::syntax(0, fmt::format("object {} read differently while saving; nothing was written", num)));
+  return loaded;
+}
+
+CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
+  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
+
+  ObjectReader reader = doc.object_reader();
+  stamp_mod_date(reader.doc, options);
+  make_indirect(reader.doc, "Root");
+  make_indirect(reader.doc, "Info");
+  const Dict old_trailer = reader.doc.trailer();
+  const OutputCrypt crypt(reader.doc);
+
+  // Walk: breadth first from /Root, /Info and /Encrypt; each object's
+  // references in the order they stand in it.
+  NumberMap numbers;
+  std::unordered_set<ObjRef> absent;
+  std::vector<std::pair<ObjRef, bool>> order;  // (source reference, is a stream)
+  std::deque<ObjRef> queue;
+  for (std::string_view key : {"Root", "Info", "Encrypt"})
+    if (auto ref = old_trailer.reference(key)) queue.push_back(*ref);
+  auto enqueue = [&](ObjRef r) {
+    if (!numbers.contains(r)) queue.push_back(r);
+  };
+  while (!queue.empty()) {
+    const ObjRef ref = queue.front();
+    queue.pop_front();
+    if (numbers.contains(ref) || absent.contains(ref)) continue;
+    const SharedObject object = reader.get(ref.num);
+    if (object->is_null()) {
+      absent.insert(ref);
+      continue;
+    }
+    if (order.size() >= kNoNumber) return std::unexpected(too_many_objects());
+    order.emplace_back(ref, object->kind() == Object::Kind::Stream);
+    numbers.emplace(ref, static_cast<std::uint32_t>(order.size()));
+    for_each_ref(*object, enqueue);
+  }
+  // Never a file without a catalog.
+  const auto root = old_trailer.reference("Root");
+  if (!root || !numbers.contains(*root)) return std::unexpected(no_catalog());
+
+  Buffer out;
+  out.reserve(doc.source()->size() + 4096);
+  append(out, "%PDF-");
+  append(out, header_version(doc.version(), options.compact));
+  append(out, "\n%\xE2\xE3\xCF\xD3\n");
+
+  // The /Encrypt dictionary and everything it refers to stay outside object
+  // streams, and so does the catalog of encrypted output.
+  std::unordered_set<ObjRef> encryption_objects;
+  if (auto encrypt = old_trailer.reference("Encrypt")) {
+    std::vector<ObjRef> stack{*encrypt};
+    auto push = [&stack](ObjRef r) { stack.push_back(r); };
+    while (!stack.empty()) {
+      const ObjRef r = stack.back();
+      stack.pop_back();
+      if (!encryption_objects.insert(r).second) continue;
+      for_each_ref(*reader.get(r.num), push);
+    }
+  }
+  const bool guard_catalog = crypt.active();
+
+  Rows rows;
+  std::vector<std::pair<std::uint32_t, ObjRef>> batch_list;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto [ref, is_stream] = order[i];
+    const auto u = static_cast<std::uint32_t>(i + 1);
+    if (options.compact && !is_stream && !encryption_objects.contains(ref) &&
+        !(guard_catalog && ref == *root)) {
+      batch_list.emplace_back(u, ref);
+      continue;
+    }
+    auto loaded = reread(reader, ref.num, ref.gen, is_stream);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    Object object = renumber_value(**loaded, numbers);
+    rows.insert_or_assign(u, Row::in_use(0, out.size()));
+    if (crypt.encrypts(ref.num)) {
+      auto sealed = crypt.seal(std::move(object), u, 0);
+      if (!sealed) return std::unexpected(std::move(sealed.error()));
+      object = std::move(*sealed);
+    }
+    write_indirect(u, 0, object, out);
+  }
+
+  std::uint32_t next = static_cast<std::uint32_t>(order.size()) + 1;
+  ObjectStreamBatch batch;
+  Buffer text;
+  for (const auto& [u, ref] : batch_list) {
+    auto loaded = reread(reader, ref.num, ref.gen, false);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    text.clear();
+    serialize(renumber_value(**loaded, numbers), text);
+    if (batch.count > 0 && batch.body.size() + text.size() >= kBatchBytes) {
+      if (auto r = batch.flush(crypt, next, rows, out); !r) return std::unexpected(std::move(r.error()));
+    }
+    batch.header += fmt::format("{} {} ", u, batch.body.size());
+    batch.body.insert(batch.body.end(), text.begin(), text.end());
+    batch.body.push_back('\n');
+    rows.insert_or_assign(u, Row::compressed(next, batch.count));
+    ++batch.count;
+    if (batch.count == kBatchObjects || batch.body.size() >= kBatchBytes) {
+      if (auto r = batch.flush(crypt, next, rows, out); !r) return std::unexpected(std::move(r.error()));
+    }
+  }
+  if (auto r = batch.flush(crypt, next, rows, out); !r) return std::unexpected(std::move(r.error()));
+
+  Dict trailer;
+  for (std::string_view key : {"Root", "Info", "Encrypt"}) {
+    if (auto ref = old_trailer.reference(key); ref && numbers.contains(*ref))
+      trailer.set(key, Object(ObjRef{numbers.at(*ref), 0}));
+  }
+  if (const Object* encrypt = old_trailer.get("Encrypt"); encrypt && encrypt->as_dict())
+    trailer.set("Encrypt", *encrypt);
+  if (const Object* id = old_trailer.get("ID")) trailer.set("ID", *id);
+  if (!crypt.active()) ensure_id(trailer, options.id_seed, *doc.source());
+
+  if (options.compact) {
+    write_xref_stream(out, 0, trailer, rows, next);
+  } else {
+    trailer.set("Size", Object(static_cast<std::int64_t>(next)));
+    TableRows table;
+    for (const auto& [num, row] : rows) table.emplace(num, TableRow{row.offset, 0, true});
+    const std::uint64_t position = out.size();
+    write_xref_table(out, table, true);
+    append(out, "trailer\n");
+    write_dict(trailer, out);
+    append(out, "\nstartxref\n");
+    put_unsigned(out, position);
+    append(out, "\n%%EOF\n");
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options) {
+  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
+  if (doc.revisions().empty() || doc.encryption_changed() || doc.full_rewrite_required())
+    return write_full(doc, options);
+
+  Document clone = doc.clone();
+  stamp_mod_date(clone, options);
+  const OutputCrypt crypt(clone);
+  const Buffer& source = *doc.source();
+  const bool separate = !source.empty() && source.back() != '\n' && source.back() != '\r';
+  const std::uint64_t base = source.size() + (separate ? 1 : 0);
+
+  Buffer out;
+  TableRows table;
+  for (const auto& [num, slot] : clone.overlay()) {
+    if (!slot.is_live()) {
+      table.insert_or_assign(num, TableRow{0, slot.gen, false});
+      continue;
+    }
+    table.insert_or_assign(num, TableRow{base + out.size(), slot.gen, true});
+    if (crypt.encrypts(num)) {
+      auto sealed = crypt.seal(*slot.object, num, slot.gen);
+      if (!sealed) return std::unexpected(std::move(sealed.error()));
+      write_indirect(num, slot.gen, *sealed, out);
+    } else {
+      write_indirect(num, slot.gen, *slot.object, out);
+    }
+  }
+
+  Dict trailer = clone.trailer();
+  if (!crypt.active()) ensure_id(trailer, options.id_seed, source);
+  const Revision& newest = doc.revisions().back();
+  trailer.set("Prev", Object(static_cast<std::int64_t>(newest.xref_offset)));
+  std::uint32_t size = clone.next_number();
+  if (auto declared = trailer.integer("Size"))
+    size = std::max(size, static_cast<std::uint32_t>(static_cast<std::uint64_t>(*declared)));
+
+  if (newest.is_stream) {
+    Rows rows;
+    for (const auto& [num, row] : table)
+      rows.emplace(num, row.in_use ? Row::in_use(row.gen, row.offset) : Row::free(row.gen));
+    write_xref_stream(out, base, trailer, rows, size);
+  } else {
+    trailer.set("Size", Object(static_cast<std::int64_t>(size)));
+    const std::uint64_t position = base + out.size();
+    write_xref_table(out, table, false);
+    append(out, "trailer\n");
+    write_dict(trailer, out);
+    append(out, "\nstartxref\n");
+    put_unsigned(out, position);
+    append(out, "\n%%EOF\n");
+  }
+
+  Buffer result;
+  result.reserve(base + out.size());
+  result.insert(result.end(), source.begin(), source.end());
+  if (separate) result.push_back('\n');
+  result.insert(result.end(), out.begin(), out.end());
+  return result;
+}
+
+}  // namespace tavrel::cos::writer
