@@ -27,7 +27,7 @@ inline constexpr std::uint64_t kIdSeed = 0x4C554D56414E4452ULL;
 
 struct WriteOptions {
   // Stored as /ModDate in the Info dictionary of the saved file (see pdf_date).
-  std::optional<std::string> mod_date;
+  std::optional<std::string> mod_date{};
   // Mixed into a new /ID when the saved file needs one.
   std::uint64_t id_seed = kIdSeed;
   // Full rewrite only: object streams and a cross-reference stream.
