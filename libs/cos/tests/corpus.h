@@ -76,15 +76,18 @@ struct Captured {
   int status = -1;  // the exit code
 };
 
-// Runs a program (no shell) and returns its standard output.
-inline std::optional<Captured> capture(const std::vector<std::string>& args) {
+// Runs a program (no shell) and returns its standard output, followed by its
+// standard error when `with_stderr` is set.
+inline std::optional<Captured> capture(const std::vector<std::string>& args, bool with_stderr = false) {
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return std::nullopt;
+  // Close-on-exec, so that programs started by other threads at the same
+  // time do not hold this pipe open.
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (with_stderr) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
