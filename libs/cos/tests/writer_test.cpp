@@ -215,6 +215,20 @@ TEST(XrefStream, WidthsIndexAndRows) {
   EXPECT_EQ(x.rows, expected);
 }
 
+TEST(XrefStream, OffsetWidths) {
+  const std::pair<std::uint64_t, std::string_view> cases[] = {
+      {255, "[1 1 1]"}, {256, "[1 2 1]"}, {70000, "[1 3 1]"}, {1ULL << 32, "[1 5 1]"}, {~0ULL, "[1 8 1]"}};
+  for (const auto& [offset, w] : cases) {
+    writer::Rows rows{{1, writer::Row::in_use(0, offset)}};
+    Dict trailer{{"Prev", Object(1)}};
+    Buffer out;
+    writer::write_xref_stream(out, 0, trailer, rows, 2);
+    const DecodedXref x = decode_xref(text_of(out));
+    EXPECT_EQ(to_pdf(*x.dict.get("W")), w) << offset;
+    EXPECT_EQ(x.rows.at(0)[1], offset);
+  }
+}
+
 TEST(XrefStream, WithoutPrevRowZeroIsFree) {
   writer::Rows rows{{1, writer::Row::in_use(0, 15)}};
   Dict trailer;
