@@ -140,8 +140,8 @@ class Problems {
   std::vector<std::string> list_;
 };
 
-// Runs `check` on every file of the corpus folders that opens, spread over
-// threads; gives the number of such files.
+// Runs `check` on every unencrypted file of the corpus folders that opens,
+// spread over threads; gives the number of such files.
 template <class F>
 int for_each_opened(std::initializer_list<std::string_view> folders, F&& check) {
   std::vector<fs::path> files;
@@ -155,7 +155,8 @@ int for_each_opened(std::initializer_list<std::string_view> folders, F&& check) 
     for (std::size_t i; (i = next++) < files.size();) {
       const SharedBuffer bytes = testing::read_file(files[i]);
       auto doc = Document::open(bytes);
-      if (!doc) continue;
+      // Encrypted output is checked with the security handler's tests.
+      if (!doc || doc->output_handler()) continue;
       ++opened;
       check(files[i], bytes, *doc);
     }
