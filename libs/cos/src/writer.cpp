@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/calendar.h"
 #include "writer_internals.h"
 
 namespace tavrel::cos::writer {
@@ -349,38 +350,24 @@ void stamp_mod_date(Document& doc, const WriteOptions& options) {
 }
 
 std::string pdf_date(std::int64_t seconds) {
-  // Floor division, so times before 1970 count back from the day before.
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // Days since 1970-01-01 to a proleptic Gregorian date (eras of 400 years).
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-
+  const platform::DateTime t = platform::civil_time(seconds);
   std::string text = "D:";
-  const std::string y = std::to_string(year < 0 ? -year : year);
-  if (year < 0) text += '-';
+  // The year's magnitude fits unsigned even for the earliest instant.
+  const std::uint64_t magnitude =
+      t.year < 0 ? 0 - static_cast<std::uint64_t>(t.year) : static_cast<std::uint64_t>(t.year);
+  const std::string y = std::to_string(magnitude);
+  if (t.year < 0) text += '-';
   text.append(y.size() < 4 ? 4 - y.size() : 0, '0');
   text += y;
-  auto two = [&](std::int64_t v) {
+  auto two = [&](std::uint32_t v) {
     text += static_cast<char>('0' + v / 10);
     text += static_cast<char>('0' + v % 10);
   };
-  two(month);
-  two(day);
-  two(rest / 3600);
-  two(rest / 60 % 60);
-  two(rest % 60);
+  two(t.month);
+  two(t.day);
+  two(t.hour);
+  two(t.minute);
+  two(t.second);
   text += 'Z';
   return text;
 }

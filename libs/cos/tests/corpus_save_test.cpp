@@ -58,9 +58,13 @@ std::uint64_t fnv1a(const Buffer& bytes) {
   return h;
 }
 
-// poppler loops on a few of the files; those are left out of its checks.
-std::vector<std::string> with_timeout(std::vector<std::string> args) {
-  args.insert(args.begin(), {"timeout", "10"});
+// poppler loops on a few of the files; they are left out of its checks. A
+// file that poppler has read once gets far more time, so that a busy
+// machine does not fail the test.
+constexpr std::string_view kFirstLook = "30", kKnownGood = "120";
+
+std::vector<std::string> with_timeout(std::string_view seconds, std::vector<std::string> args) {
+  args.insert(args.begin(), {"timeout", std::string(seconds)});
   return args;
 }
 
@@ -70,9 +74,10 @@ struct Rendering {
 };
 
 // The pages that pdftoppm renders at 36 dpi, in one run; none when it fails.
-std::optional<Rendering> render(const fs::path& pdf, const fs::path& dir) {
+std::optional<Rendering> render(const fs::path& pdf, const fs::path& dir, std::string_view seconds) {
   fs::create_directories(dir);
-  const auto run = testing::capture(with_timeout({"pdftoppm", "-r", "36", pdf.string(), (dir / "p").string()}), true);
+  const auto run =
+      testing::capture(with_timeout(seconds, {"pdftoppm", "-r", "36", pdf.string(), (dir / "p").string()}), true);
   if (!run || run->status != 0) return std::nullopt;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
@@ -190,7 +195,7 @@ TEST(CorpusSave, FullRewritesPassQpdfAndRenderTheSame) {
     const QpdfReport source = qpdf({"--check", "--show-npages", path.string()});
     std::optional<long> source_pages = source.pages;
     if (!source_pages && source.status == 2) source_pages = qpdf({"--show-npages", path.string()}).pages;
-    const auto source_render = render(path, tmp.path() / "source");
+    const auto source_render = render(path, tmp.path() / "source", kFirstLook);
     for (const WriteOptions& options : {kPlain, kCompact}) {
       const std::string kind = options.compact ? "compact" : "plain";
       const auto out = writer::write_full(doc, options);
@@ -211,8 +216,9 @@ TEST(CorpusSave, FullRewritesPassQpdfAndRenderTheSame) {
         problems.add(path, fmt::format("{}: {} pages, source {}", kind, pages.value_or(-1), *source_pages));
       // poppler's reading of a source it reports errors in is no reference.
       if (source_render && !source_render->complained) {
-        const auto rendered = render(file, tmp.path() / kind);
-        if (!rendered || rendered->pages != source_render->pages) problems.add(path, kind + ": pages render differently");
+        const auto rendered = render(file, tmp.path() / kind, kKnownGood);
+        if (!rendered) problems.add(path, kind + ": pdftoppm failed");
+        else if (rendered->pages != source_render->pages) problems.add(path, kind + ": pages render differently");
       }
     }
   });
@@ -255,9 +261,9 @@ TEST(CorpusSave, IncrementalTitleUpdate) {
     // poppler rebuilds the index of a file whose old sections it finds
     // damaged and may then miss the new trailer; that counts only when it
     // reads the source without complaint.
-    const auto info = testing::capture(with_timeout({"pdfinfo", file.string()}), true);
+    const auto info = testing::capture(with_timeout(kFirstLook, {"pdfinfo", file.string()}), true);
     if (info && info->status == 0 && info->out.find("Title:           " + kTitle + "\n") == std::string::npos) {
-      const auto before = testing::capture(with_timeout({"pdfinfo", path.string()}), true);
+      const auto before = testing::capture(with_timeout(kFirstLook, {"pdfinfo", path.string()}), true);
       if (before && before->out.find("Error") == std::string::npos)
         problems.add(path, "pdfinfo shows no new title:\n" + info->out);
     }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/calendar.h"
+
 namespace tavrel::engine {
 namespace dates {
 
@@ -66,14 +68,9 @@ const DateLanguage* date_language(std::string_view code);
 std::string unwritable(std::string_view text);
 
 // A calendar date and time of day, as read back from a PDF date.
-struct DateTime {
-  std::int64_t year = 0;
-  std::uint32_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  friend bool operator==(const DateTime&, const DateTime&) = default;
-};
-
 // The proleptic Gregorian date and time of seconds since 1970-01-01 00:00.
-DateTime civil_time(std::int64_t secs);
+using platform::civil_time;
+using platform::DateTime;
 
 // The local time zone's offset from UTC in seconds at that instant (from the
 // system's zone data, so TZ applies).

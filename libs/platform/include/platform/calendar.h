@@ -1,0 +1,19 @@
+// Calendar arithmetic without time zones or locale.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrel::platform {
+
+struct DateTime {
+  std::int64_t year = 0;
+  std::uint32_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+// The proleptic Gregorian date and time of seconds since 1970-01-01 00:00
+// UTC; instants before 1970 count back (floor division), and the whole
+// 64-bit range converts without overflow.
+DateTime civil_time(std::int64_t secs);
+
+}  // namespace tavrel::platform
