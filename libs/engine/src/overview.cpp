@@ -9,15 +9,6 @@
 
 namespace tavrel::engine {
 
-std::string pretty_date(std::string_view text) {
-  std::string_view rest = text;
-  while (rest.starts_with("D:")) rest.remove_prefix(2);
-  if (rest.size() < 12 || !std::all_of(rest.begin(), rest.begin() + 12, [](char c) { return c >= '0' && c <= '9'; }))
-    return std::string(text);
-  return fmt::format("{}-{}-{} {}:{}", rest.substr(0, 4), rest.substr(4, 2), rest.substr(6, 2), rest.substr(8, 2),
-                     rest.substr(10, 2));
-}
-
 std::string XfaChanges::describe() const {
   std::string out;
   auto part = [&](std::uint64_t n, std::string_view one, std::string_view many) {
