@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cos/bytes.h"
+#include "cos/document.h"
+#include "cos/object.h"
 #include "engine/session.h"
 
 namespace tavrel::engine::testing {
@@ -40,6 +42,26 @@ inline cos::SharedBuffer make_pdf(int pages = 1, std::string info = "") {
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());
 }
 
+// A form field as the form library lists it.
+inline FormField form_field(std::string name, FieldKind kind, std::vector<std::string> values = {}) {
+  FormField f;
+  f.name = std::move(name);
+  f.kind = kind;
+  f.values = std::move(values);
+  return f;
+}
+
+// The text of an entry of the Info dictionary, as stored.
+inline std::optional<std::string> stored_info(const cos::Document& doc, std::string_view key) {
+  const cos::Object* info = doc.trailer().get("Info");
+  if (!info) return std::nullopt;
+  auto dict = doc.resolve(*info);
+  const cos::Dict* d = dict->dict_of();
+  const cos::Object* value = d ? d->get(key) : nullptr;
+  if (!value || !value->as_string()) return std::nullopt;
+  return value->as_string()->to_text();
+}
+
 inline cos::SharedBuffer bytes_of(std::string_view text) {
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());
 }
@@ -57,6 +79,9 @@ struct Probe {
   // The overview's XFA flag and field records.
   std::optional<bool> xfa;
   std::vector<OverviewField> fields;
+  // What the form library lists.
+  std::vector<FormField> form_fields;
+  int validations = 0;
 };
 
 // Features whose inspector is the engine's own, with the layers the probe
@@ -83,9 +108,13 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
     return std::make_shared<int>(static_cast<int>(probe->pools.size()));
   };
   f.signatures.list_cached = [probe](const cos::Document&, const cos::SharedBuffer&, const TrustStore&,
-                                     const DigestCache&) { return probe->signatures; };
+                                     const DigestCache&) {
+    ++probe->validations;
+    return probe->signatures;
+  };
   f.forms.fields_with_adopted = [probe](const cos::Document&) {
     FieldList list;
+    list.fields = probe->form_fields;
     list.adopted = probe->adopted;
     return list;
   };

@@ -170,6 +170,151 @@ TEST_F(XfaOpenTest, FailingAndRunawayScripts) {
                                      "off for this document (reopen it to run them again)"});
 }
 
+// A static form whose fields the form library lists as `fields`, and whose
+// datasets hold `data`; writing a value stores it in a new object.
+Features static_form(const std::shared_ptr<Probe>& probe, std::vector<FormField> fields,
+                     std::vector<XfaDataValue> data) {
+  probe->xfa = false;
+  probe->form_fields = std::move(fields);
+  Features f = probed_features(probe);
+  f.xfa.read_values = [data](const cos::Document&, const std::vector<XfaDatum>&) { return data; };
+  f.forms.set_value_without_scripts = [](cos::Document& graph, const std::string& name,
+                                         const FieldValue&) -> std::expected<void, std::string> {
+    if (name == "refused") return std::unexpected(std::string("read-only"));
+    graph.add(cos::Dict{{"T", cos::Object(cos::PdfString(name))}});
+    return {};
+  };
+  return f;
+}
+
+TEST(XfaDataTest, ValuesTakenFromTheDatasetsAreNamed) {
+  struct Case {
+    int changed;
+    std::string warning;
+  } cases[] = {
+      {1, "1 form field value were taken from this form's XFA data (filled in by another viewer): f1"},
+      {7, "7 form field values were taken from this form's XFA data (filled in by another viewer): f1, f2, f3, f4, "
+          "f5 and 2 more"},
+  };
+  for (const Case& c : cases) {
+    auto probe = std::make_shared<Probe>();
+    std::vector<FormField> fields;
+    std::vector<XfaDataValue> data;
+    for (int i = 1; i <= c.changed; ++i) {
+      const std::string name = "f" + std::to_string(i);
+      fields.push_back(testing::form_field(name, FieldKind::Text, {"old"}));
+      data.push_back({name, {XfaValue::Text{"new"}}});
+    }
+    // A write that fails is not counted.
+    fields.push_back(testing::form_field("refused", FieldKind::Text));
+    data.push_back({"refused", {XfaValue::Text{"new"}}});
+    const auto source = make_pdf();
+    Session session(static_form(probe, fields, data));
+    auto id = session.open("static.pdf", std::nullopt, source, std::nullopt);
+    ASSERT_TRUE(id);
+    const Document& doc = *session.get(*id);
+    EXPECT_EQ(doc.info.warnings, std::vector<std::string>{c.warning});
+    EXPECT_EQ(doc.warnings, std::vector<std::string>{c.warning});
+    // The document is the rewritten file, read afresh.
+    EXPECT_NE(doc.bytes, source);
+    EXPECT_GT(doc.bytes->size(), source->size());
+    EXPECT_EQ(doc.editor->graph.source(), doc.bytes);
+    EXPECT_TRUE(doc.editor->graph.overlay().empty());
+    EXPECT_EQ(doc.info.file_size, doc.bytes->size());
+    EXPECT_EQ(probe->pools.back().bytes, doc.bytes);
+  }
+}
+
+TEST(XfaDataTest, RewrittenFileThatCannotBeInspectedKeepsTheFile) {
+  auto probe = std::make_shared<Probe>();
+  Features f = static_form(probe, {testing::form_field("f1", FieldKind::Text)}, {{"f1", {XfaValue::Text{"x"}}}});
+  auto write = f.forms.set_value_without_scripts;
+  f.forms.set_value_without_scripts = [probe, write](cos::Document& graph, const std::string& name,
+                                                     const FieldValue& value) {
+    probe->fail_inspection = true;
+    return write(graph, name, value);
+  };
+  const auto source = make_pdf();
+  Session session(std::move(f));
+  auto id = session.open("static.pdf", std::nullopt, source, std::nullopt);
+  ASSERT_TRUE(id);
+  const Document& doc = *session.get(*id);
+  EXPECT_EQ(doc.bytes, source);
+  EXPECT_EQ(doc.info.warnings,
+            std::vector<std::string>{"The values in this form's XFA data could not be applied: the file is not a "
+                                     "readable PDF: inspection refused"});
+}
+
+TEST_F(XfaOpenTest, DynamicFormIsLaidOutOnceAndFoundAgainInTheSavedFile) {
+  probe->xfa = true;
+  probe->form_fields = {testing::form_field("name", FieldKind::Text), testing::form_field("sig", FieldKind::Signature)};
+  auto redrawn = std::make_shared<std::vector<std::string>>();
+  auto laid_out = std::make_shared<int>(0);
+  Features f = features();
+  // The layout leaves its record in the catalog.
+  f.xfa.existing_layout = [](const cos::Document& graph) -> std::optional<XfaReport> {
+    auto catalog = graph.get(*graph.root());
+    if (!catalog->dict_of() || !catalog->dict_of()->contains("LVLayout")) return std::nullopt;
+    return XfaReport{{"found"}, {}};
+  };
+  f.xfa.render_into = [laid_out](cos::Document& graph) -> std::expected<XfaReport, std::string> {
+    ++*laid_out;
+    const cos::ObjRef root = *graph.root();
+    auto updated = graph.update_dict(root.num, root.gen,
+                                     [](cos::Dict& d) { d.set("LVLayout", cos::Object(std::int64_t{1})); });
+    if (!updated) return std::unexpected(updated.error().display());
+    return XfaReport{{"laid out"}, {}};
+  };
+  f.forms.redraw_field = [redrawn](cos::Document&, const std::string& name) -> std::expected<void, std::string> {
+    redrawn->push_back(name);
+    return {};
+  };
+  const auto source = make_pdf();
+  session = std::make_unique<Session>(f);
+  auto id = *session->open("dyn.pdf", std::nullopt, source, std::nullopt);
+  const Document& first = *session->get(id);
+  ASSERT_TRUE(first.xfa_layout);
+  EXPECT_EQ(first.xfa_layout->warnings, std::vector<std::string>{"laid out"});
+  EXPECT_NE(first.bytes, source);
+  // An unsigned signature field is drawn too.
+  EXPECT_EQ(*redrawn, (std::vector<std::string>{"name", "sig"}));
+  EXPECT_EQ(*laid_out, 1);
+
+  // Opened again from the written bytes: the earlier layout is found.
+  const auto saved = first.bytes;
+  Session again(f);
+  auto second = again.open("dyn.pdf", std::nullopt, saved, std::nullopt);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*laid_out, 1);
+  EXPECT_EQ(again.get(*second)->bytes, saved);
+  EXPECT_EQ(again.get(*second)->xfa_layout->warnings, std::vector<std::string>{"found"});
+}
+
+TEST_F(XfaOpenTest, ScriptsThatChangeTheFormOnOpening) {
+  probe->xfa = false;
+  Features f = features();
+  f.xfa.existing_layout = [](const cos::Document&) { return std::optional<XfaReport>(XfaReport{}); };
+  f.xfa.runner = [log = log](cos::Document& copy, const XfaTemplate&, JsOutput&, std::chrono::milliseconds) {
+    // The scripts write a value.
+    copy.add(cos::Dict{});
+    class Changing : public FakeRunner {
+     public:
+      using FakeRunner::FakeRunner;
+      std::expected<XfaChanges, std::string> finish() override { return XfaChanges{2, 0, 0}; }
+    };
+    return std::make_unique<Changing>(log);
+  };
+  const auto source = make_pdf();
+  session = std::make_unique<Session>(f);
+  auto id = *session->open("form.pdf", std::nullopt, source, std::nullopt);
+  const Document& doc = *session->get(id);
+  EXPECT_NE(doc.bytes, source);
+  EXPECT_EQ(doc.info.warnings,
+            std::vector<std::string>{
+                "This form's scripts changed it on opening (2 field values); saving keeps those changes"});
+  EXPECT_TRUE(doc.js_output.notices.empty());
+}
+
 TEST(XfaChangesTest, Describe) {
   EXPECT_EQ((XfaChanges{1, 0, 0}.describe()), "1 field value");
   EXPECT_EQ((XfaChanges{2, 1, 3}.describe()),
