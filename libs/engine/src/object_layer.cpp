@@ -56,11 +56,20 @@ std::optional<Permissions> opening_permissions(const cos::Document& doc) {
   return p;
 }
 
-std::expected<void, std::string> set_encryption(cos::Document&, const EncryptionRequest&) {
-  return std::unexpected(std::string("password protection is not available in this build"));
+std::expected<void, std::string> set_encryption(cos::Document& doc, const EncryptionRequest& request) {
+  if (request.method > 3) return std::unexpected(std::string("unknown encryption method"));
+  crypt::EncryptionRequest r;
+  r.seed = request.random;
+  r.user_password = request.user_password;
+  r.owner_password = request.owner_password;
+  r.permissions = static_cast<std::int32_t>(request.permissions);
+  r.level = static_cast<crypt::EncryptLevel>(request.method);
+  r.encrypt_metadata = request.encrypt_metadata;
+  doc.set_encryption(r);
+  return {};
 }
 
-void remove_encryption(cos::Document&) {}
+void remove_encryption(cos::Document& doc) { doc.remove_encryption(); }
 
 std::string password_text(std::string_view bytes) {
   if (platform::is_valid_utf8(bytes)) return std::string(bytes);

@@ -39,5 +39,27 @@ TEST(ObjectLayer, PermissionsAndAcceptedPasswordOfTheOpening) {
   EXPECT_FALSE(accepted_password(*plain).has_value());
 }
 
+TEST(ObjectLayer, ProtectionRequestsReachTheObjectLayer) {
+  auto doc = cos::Document::open(testing::make_pdf());
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_FALSE(encrypted_for_saving(*doc));
+  EncryptionRequest r;
+  r.user_password = "user";
+  r.owner_password = "owner";
+  r.permissions = 0x804;
+  r.method = 2;
+  r.encrypt_metadata = false;
+  ASSERT_TRUE(set_encryption(*doc, r).has_value());
+  EXPECT_TRUE(encrypted_for_saving(*doc));
+  const crypt::EncryptDict& made = doc->handlers()[1]->dict();
+  EXPECT_EQ(made.r, 4);
+  EXPECT_EQ(made.p, static_cast<std::int32_t>(0xFFFFF0C0u | 0x804u));
+  EXPECT_FALSE(made.encrypt_metadata);
+  r.method = 4;
+  EXPECT_FALSE(set_encryption(*doc, r).has_value());
+  remove_encryption(*doc);
+  EXPECT_FALSE(encrypted_for_saving(*doc));
+}
+
 }  // namespace
 }  // namespace tavrel::engine

@@ -25,6 +25,7 @@
 
 namespace tavrel::crypt {
 class SecurityHandler;
+struct EncryptionRequest;
 }
 
 namespace tavrel::cos {
@@ -256,6 +257,16 @@ class Document {
   // Redaction and hidden-information removal need the next save to rewrite
   // the whole file.
   void require_full_rewrite() { full_rewrite_required_ = true; }
+
+  // --- Encryption of the next save (a full rewrite) ---
+
+  // Encrypts the next save with a new Standard security handler: makes sure
+  // of an /ID, adds a new /Encrypt dictionary object in place of the old
+  // one and installs the new handler for output. What is still loaded from
+  // the source decrypts with the handler it was opened with.
+  void set_encryption(const crypt::EncryptionRequest& request);
+  // The next save is unencrypted; /ID stays.
+  void remove_encryption();
 
  private:
   friend struct DocumentInternals;
