@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "cos/writer.h"
 #include "fonts/written.h"
 #include "platform/text.h"
 
@@ -297,9 +298,8 @@ std::int64_t local_utc_offset(std::int64_t utc_secs) {
 }
 
 std::string local_pdf_date(std::int64_t utc_secs, std::int64_t offset_secs) {
-  const DateTime t = civil_time(utc_secs + offset_secs);
-  std::string out = fmt::format("D:{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute,
-                                t.second);
+  std::string out = cos::writer::pdf_date(utc_secs + offset_secs);
+  while (out.ends_with('Z')) out.pop_back();
   if (offset_secs == 0) return out + "Z";
   const std::int64_t abs = offset_secs < 0 ? -offset_secs : offset_secs;
   return out + fmt::format("{}{:02}'{:02}'", offset_secs < 0 ? '-' : '+', abs / 3600, abs % 3600 / 60);
@@ -309,11 +309,13 @@ std::string local_pdf_date(std::int64_t utc_secs, std::int64_t offset_secs) {
 
 namespace {
 
-std::int64_t system_secs() {
+// The system clock as it reads, possibly before 1970.
+std::int64_t system_secs_as_read() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-  return secs < 0 ? 0 : secs;
+  return std::chrono::duration_cast<std::chrono::seconds>(now).count();
 }
+
+std::int64_t system_secs() { return std::max<std::int64_t>(system_secs_as_read(), 0); }
 
 // The date and time as a PDF date reads them back: a year outside 0 to 9999
 // does not fit its four digits and reads as nothing.
@@ -356,6 +358,8 @@ std::expected<void, std::string> DateSettings::set_date_language(std::optional<s
 }
 
 std::int64_t DateSettings::now_secs() const { return clock ? clock() : system_secs(); }
+
+std::int64_t DateSettings::secs_as_read() const { return clock ? clock() : system_secs_as_read(); }
 
 std::int64_t DateSettings::local_secs() const {
   if (clock) return clock();

@@ -4,35 +4,43 @@
 
 #include "cos/document.h"
 #include "cos/object.h"
-#include "crypt/security.h"
-#include "engine/dates.h"
-#include "platform/text.h"
-
-#if __has_include("cos/writer.h")
 #include "cos/writer.h"
-#define TAVREL_ENGINE_WRITER 1
-#endif
+#include "crypt/security.h"
+#include "platform/text.h"
 
 namespace tavrel::engine {
 
-std::string pdf_date(std::int64_t secs) {
-  dates::DateTime t = dates::civil_time(secs);
-  return fmt::format("D:{:04}{:02}{:02}{:02}{:02}{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
+std::string pdf_date(std::int64_t secs) { return cos::writer::pdf_date(secs); }
 
-std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& doc,
-                                                           std::optional<std::string> mod_date) {
-#ifndef TAVREL_ENGINE_WRITER
-  return std::unexpected(std::string("writing PDF is not available in this build"));
-#else
+namespace {
+
+cos::writer::WriteOptions write_options(std::optional<std::string> mod_date) {
   cos::writer::WriteOptions options;
   options.mod_date = std::move(mod_date);
   options.id_seed = cos::writer::kIdSeed;
   options.compact = true;
-  auto written = cos::writer::write_incremental(doc, options);
+  return options;
+}
+
+std::expected<cos::SharedBuffer, std::string> shared(cos::CosResult<cos::Buffer> written) {
   if (!written) return std::unexpected(written.error().display());
   return std::make_shared<const cos::Buffer>(std::move(*written));
-#endif
+}
+
+}  // namespace
+
+bool unedited(const cos::Document& doc) {
+  return doc.overlay().empty() && !doc.encryption_changed() && !doc.full_rewrite_required();
+}
+
+std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& doc,
+                                                           std::optional<std::string> mod_date) {
+  return shared(cos::writer::write_incremental(doc, write_options(std::move(mod_date))));
+}
+
+std::expected<cos::SharedBuffer, std::string> write_rewrite(const cos::Document& doc,
+                                                            std::optional<std::string> mod_date) {
+  return shared(cos::writer::write_full(doc, write_options(std::move(mod_date))));
 }
 
 std::optional<std::string> accepted_password(const cos::Document& doc) {

@@ -23,11 +23,20 @@ inline constexpr std::uint64_t kDecodeBound = 1073741824;
 // "D:YYYYMMDDHHmmSSZ".
 std::string pdf_date(std::int64_t secs);
 
+// Nothing was added, changed or freed and no rewrite is pending: the source
+// bytes are the document's current bytes.
+bool unedited(const cos::Document& doc);
+
 // The document's current bytes written as an incremental update (a full
 // rewrite where one is needed), compact, with the usual ID seed; the
 // object layer's error text on failure.
 std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& doc,
                                                            std::optional<std::string> mod_date);
+
+// The document written as a complete new file, compact, with the usual ID
+// seed; the object layer's error text on failure.
+std::expected<cos::SharedBuffer, std::string> write_rewrite(const cos::Document& doc,
+                                                            std::optional<std::string> mod_date);
 
 // The password bytes the opening security handler accepted, if any.
 std::optional<std::string> accepted_password(const cos::Document& doc);

@@ -13,7 +13,7 @@ namespace tavrel::engine {
 
 EditResult<cos::SharedBuffer> Session::current_bytes(const Document& doc) const {
   const cos::Document& graph = doc.editor->graph;
-  if (graph.overlay().empty() && !graph.encryption_changed() && !graph.full_rewrite_required()) return graph.source();
+  if (unedited(graph)) return graph.source();
   auto written = write_update(graph, std::nullopt);
   if (!written) return std::unexpected(EditError::write_failed(written.error()));
   return *written;

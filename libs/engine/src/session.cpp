@@ -75,7 +75,7 @@ unsigned Session::workers() const {
 }
 
 std::optional<std::int64_t> Session::clock_secs() const {
-  std::int64_t secs = dates_.now_secs();
+  std::int64_t secs = dates_.secs_as_read();
   if (secs < 0) return std::nullopt;
   return secs;
 }

@@ -177,6 +177,12 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool has_white_space(std::string_view utf8) {
+  for (char32_t c : decode_utf8_lossy(utf8))
+    if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0) return true;
+  return false;
+}
+
 std::string_view trim_white_space(std::string_view utf8) {
   const auto is_space = [](char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;

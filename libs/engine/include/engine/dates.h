@@ -103,7 +103,11 @@ struct DateSettings {
   // As today_text, refused when WinAnsiEncoding can't hold the text.
   std::expected<std::string, std::string> today_text_for_pdf(
       std::optional<std::string_view> format, std::optional<std::string_view> language) const;
+  // The override's seconds, else the system clock's (0 before 1970).
   std::int64_t now_secs() const;
+  // As now_secs, with a system clock before 1970 read as it is: dates
+  // stamped into saved files are left out then.
+  std::int64_t secs_as_read() const;
   // "By {author} at 2:05 pm, Mar 09, 2026", the by-line of dynamic stamps.
   std::string stamp_by_line(std::string_view author) const;
   // The local time as a PDF date with its UTC offset, for signatures.

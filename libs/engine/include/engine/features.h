@@ -239,6 +239,40 @@ struct SignaturesFeature {
   std::function<std::vector<SignatureInfo>(const cos::Document&, const cos::SharedBuffer& bytes, const TrustStore&,
                                            const DigestCache&)>
       list_cached;
+  // Signs the graph with a digital identity and the signing options (both
+  // the signature library's own records), putting `signing_date` into the
+  // options when their date is empty; the signed file's bytes, or the
+  // signing error's display text.
+  std::function<std::expected<cos::SharedBuffer, std::string>(
+      const cos::Document&, const LibraryRecord& identity, const LibraryRecord& options,
+      const std::string& signing_date)>
+      sign;
+};
+
+// --- Document services: optimising and printing ---
+
+// The bytes of an optimised file with the optimiser's report.
+struct OptimizedBytes {
+  cos::SharedBuffer bytes;
+  LibraryRecord report;
+};
+
+// Whether a long job should go on; given the share done, 0 to 1.
+using Progress = std::function<bool(double)>;
+
+struct ServicesFeature {
+  // Optimises the copy with the settings, removes the listed kinds of hidden
+  // content (one byte each) and rewrites it in full with the modification
+  // date; the failure message, or "the optimization was cancelled" when
+  // `progress` says stop.
+  std::function<std::expected<OptimizedBytes, std::string>(
+      cos::Document copy, const LibraryRecord& settings, const std::vector<std::uint8_t>& kinds,
+      const std::optional<std::string>& mod_date, const Progress& progress)>
+      optimize;
+  // The print-ready PDF of the copy under the print settings, or the print
+  // error's text.
+  std::function<std::expected<cos::SharedBuffer, std::string>(cos::Document copy, const LibraryRecord& settings)>
+      impose;
 };
 
 // --- Inspector and render pool ---
@@ -270,6 +304,7 @@ struct Features {
   AnnotationsFeature annotations;
   MarksFeature marks;
   SignaturesFeature signatures;
+  ServicesFeature services;
   // Indexed by the variant number; the engine's own variants are not looked up.
   std::array<EditRow, Edit::kVariants> rows;
   // The processor count the render pools are sized by; none: the system's.

@@ -19,6 +19,7 @@
 #include "engine/edit.h"
 #include "engine/features.h"
 #include "engine/overview.h"
+#include "engine/queries.h"
 
 namespace tavrel::engine {
 
@@ -28,6 +29,29 @@ struct DocId {
   // "DocId(1)"; the alternate form puts the number on its own indented line.
   std::string debug(bool alternate = false) const;
   friend auto operator<=>(const DocId&, const DocId&) = default;
+};
+
+// What the crash-recovery store keeps of a document with unsaved changes.
+struct RecoverySnapshot {
+  std::string name;
+  std::optional<std::filesystem::path> path;
+  cos::SharedBuffer bytes;  // shared with the document
+  DocId id;
+  // The file is or was encrypted: its bytes should not be stored in clear.
+  bool encrypted = false;
+};
+
+// A prepared optimisation: a copy of the document with what the run needs.
+// Its work may run on another thread.
+struct OptimizeJob {
+  cos::Document graph;
+  LibraryRecord settings;
+  std::vector<std::uint8_t> kinds;
+  std::optional<std::string> mod_date;
+  ServicesFeature services;
+
+  // "the optimization was cancelled" when `progress` says stop.
+  std::expected<OptimizedBytes, std::string> work(const Progress& progress);
 };
 
 // One element of an undo or redo stack.
@@ -92,6 +116,25 @@ class Document {
   // The page count of the overview.
   std::size_t page_count() const { return info.pages.size(); }
 
+  // --- Queries: they only read, and an unreadable document gives the empty answer ---
+
+  // The Info title when the document asks to show it and it is a real title;
+  // else `name`.
+  std::string display_name() const;
+  // One text entry of the document information dictionary.
+  std::optional<std::string> info_value(std::string_view key) const;
+  // The comments of the overview whose subtype is "Redact".
+  std::size_t redaction_marks() const;
+  // Some signature field carries a signature.
+  bool is_signed() const;
+  // None for a document that is not encrypted (or not readable).
+  std::optional<SecuritySummary> security_summary() const;
+  // A drag in displayed-page units (y down) as a move in page user space.
+  std::expected<std::array<double, 2>, std::string> object_move_offset(PageIndex page,
+                                                                       std::array<double, 2> offset) const;
+  // Where each revision of the parsed source ends, oldest first.
+  std::vector<std::uint64_t> revision_ends() const;
+
  private:
   friend class Session;
   Document() = default;
@@ -155,6 +198,38 @@ class Session {
   // Installs the document's current password where saving and rendering read it.
   void adopt_keys(Document& doc);
 
+  // --- Saving, recovery, revert and revisions ---
+  // The engine makes the bytes; the caller writes them and reports back with
+  // mark_saved (mark_signed after signing).
+
+  // An incremental update; the source bytes themselves when nothing changed.
+  EditResult<cos::SharedBuffer> save_bytes(DocId id) const;
+  // A full rewrite; refused for a signed document.
+  EditResult<cos::SharedBuffer> save_full_bytes(DocId id) const;
+  // A full rewrite of a document that belongs to no open document.
+  EditResult<cos::SharedBuffer> write_new(const cos::Document& doc) const;
+  // Takes the written bytes as the document's new base; undo history stays.
+  EditResult<> mark_saved(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path);
+  // As mark_saved, then the undo and redo history is emptied.
+  EditResult<> mark_signed(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path);
+  // The document was restored from a recovery copy at `path`.
+  void mark_recovered(DocId id, std::filesystem::path path);
+  // The documents changed since their last snapshot, in session order.
+  std::vector<RecoverySnapshot> autosave_snapshots();
+  // Back to the last saved bytes, with whichever known password opens them.
+  EditResult<> revert(DocId id);
+  // Opens revision `revision` (from 1) of the document's file as a new
+  // document; an error text on failure.
+  std::expected<DocId, std::string> open_revision(DocId id, std::size_t revision);
+  // The local time as a PDF date with its UTC offset.
+  std::string signing_date() const { return dates_.signing_date(); }
+  // The bytes of the signed file; the session's document is unchanged.
+  EditResult<cos::SharedBuffer> sign(DocId id, const LibraryRecord& identity, const LibraryRecord& options);
+  EditResult<OptimizeJob> optimize_job(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds) const;
+  // The optimisation run to its end on this thread.
+  EditResult<OptimizedBytes> optimized_bytes(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds);
+  EditResult<cos::SharedBuffer> print_pdf(DocId id, const LibraryRecord& settings) const;
+
   // --- Settings ---
 
   DateSettings& dates() { return dates_; }
@@ -164,6 +239,16 @@ class Session {
     return dates_.set_date_language(code);
   }
   dates::Day today() const { return dates_.today(); }
+  std::expected<std::string, std::string> today_text(std::optional<std::string_view> format,
+                                                     std::optional<std::string_view> language) const {
+    return dates_.today_text(format, language);
+  }
+  std::expected<std::string, std::string> today_text_for_pdf(std::optional<std::string_view> format,
+                                                             std::optional<std::string_view> language) const {
+    return dates_.today_text_for_pdf(format, language);
+  }
+  std::int64_t now_secs() const { return dates_.now_secs(); }
+  std::string stamp_by_line(std::string_view author) const { return dates_.stamp_by_line(author); }
   void set_clock(Clock clock) { dates_.clock = std::move(clock); }
   bool scripts_off = false;
 

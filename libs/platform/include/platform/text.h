@@ -40,5 +40,7 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 // The text without the Unicode white space (White_Space property) at both
 // ends; invalid UTF-8 is never trimmed.
 std::string_view trim_white_space(std::string_view utf8);
+// Whether some character of the text has the White_Space property.
+bool has_white_space(std::string_view utf8);
 
 }  // namespace tavrel::platform

@@ -1,0 +1,48 @@
+// What the interface and the automation tools read of an open document
+// besides its derived data: the records of the document queries (the
+// queries themselves are members of `engine::Document`), and the ink shape
+// of a typed signature.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/edit.h"
+
+namespace tavrel::engine {
+
+// The encryption in force.
+struct SecuritySummary {
+  // "RC4, 40-bit", "RC4, 128-bit", "AES, 128-bit", "AES, 256-bit" or
+  // "Attachments only".
+  std::string method;
+  // /P of the security handler in force.
+  std::int32_t permissions = -1;
+  // Access is not restricted and the encryption in force is the file's own.
+  bool owner = false;
+  // The same flag again, kept for the readers that ask for it by this name.
+  bool unrestricted = false;
+  // The encryption in force was set by a protection not yet saved.
+  bool changed = false;
+  friend bool operator==(const SecuritySummary&, const SecuritySummary&) = default;
+};
+
+// An ink comment: its rectangle (lower-left and upper-right corners in page
+// space) and strokes whose points are given in the rectangle's unit square.
+struct InkShape {
+  Rect4 rect{};
+  std::vector<std::vector<std::array<double, 2>>> strokes;
+};
+
+// A typed name as ink in the handwriting script: anchored at the middle of
+// the left edge of the writing (turned with the page's rotation), `height`
+// points high. None for text without drawable glyphs or a size or anchor
+// that is not a finite positive number.
+std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
+                                              std::uint16_t rotation);
+
+}  // namespace tavrel::engine

@@ -1,0 +1,159 @@
+// Document queries: thin readers of an open document that never change it and
+// turn every failure into an empty answer.
+#include <algorithm>
+#include <cmath>
+
+#include "basic_inspect.h"
+#include "cos/document.h"
+#include "cos/object.h"
+#include "crypt/security.h"
+#include "engine/session.h"
+#include "fonts/outline.h"
+#include "platform/text.h"
+
+namespace tavrel::engine {
+namespace {
+
+// The catalog's viewer preferences ask to show the title instead of the file name.
+bool displays_doc_title(const cos::Document& graph) {
+  auto root = graph.root();
+  if (!root) return false;
+  auto catalog = graph.get(*root);
+  const cos::Dict* dict = catalog->as_dict();
+  const cos::Object* prefs_entry = dict ? dict->get("ViewerPreferences") : nullptr;
+  if (!prefs_entry) return false;
+  auto prefs = graph.resolve(*prefs_entry);
+  const cos::Dict* prefs_dict = prefs->as_dict();
+  const cos::Object* flag = prefs_dict ? prefs_dict->get("DisplayDocTitle") : nullptr;
+  if (!flag) return false;
+  return graph.resolve(*flag)->as_bool().value_or(false);
+}
+
+// Titles that tools write when the document has none.
+bool placeholder_title(std::string_view title) {
+  if (platform::ascii_equal_ignoring_case(title, "untitled")) return true;
+  if (platform::has_white_space(title)) return false;
+  const std::string lower = platform::ascii_lowercase(title);
+  return lower.starts_with("about:") || lower.starts_with("blob:") || lower.starts_with("data:");
+}
+
+std::string method_of(const crypt::EncryptDict& dict) {
+  if (dict.v >= 1 && dict.v <= 3) return dict.length < 41 ? "RC4, 40-bit" : "RC4, 128-bit";
+  for (const auto& [name, method] : dict.cf) {
+    if (name != dict.stm_f) continue;
+    switch (method) {
+      case crypt::Method::V2: return "RC4, 128-bit";
+      case crypt::Method::AESV2: return "AES, 128-bit";
+      case crypt::Method::AESV3: return "AES, 256-bit";
+      case crypt::Method::None: break;
+    }
+    break;
+  }
+  return "Attachments only";
+}
+
+}  // namespace
+
+std::string Document::display_name() const {
+  if (!editor || !displays_doc_title(editor->graph)) return name;
+  std::optional<std::string> title = info_entry(editor->graph, "Title");
+  if (!title || placeholder_title(*title)) return name;
+  return *title;
+}
+
+std::optional<std::string> Document::info_value(std::string_view key) const {
+  if (!editor) return std::nullopt;
+  return info_entry(editor->graph, key);
+}
+
+std::size_t Document::redaction_marks() const {
+  return static_cast<std::size_t>(
+      std::count_if(info.annotations.begin(), info.annotations.end(), [](const Annotation& a) {
+        return a.subtype == "Redact";
+      }));
+}
+
+bool Document::is_signed() const {
+  if (!signatures) return false;
+  return std::any_of(signatures->begin(), signatures->end(), [](const SignatureInfo& s) { return s.is_signed; });
+}
+
+std::optional<SecuritySummary> Document::security_summary() const {
+  if (!editor) return std::nullopt;
+  const cos::Document& graph = editor->graph;
+  const auto& handler = graph.output_handler();
+  if (!handler) return std::nullopt;
+  SecuritySummary summary;
+  summary.method = method_of(handler->dict());
+  summary.permissions = handler->dict().p;
+  summary.changed = graph.encryption_changed();
+  summary.owner = !summary.changed && !handler->opened_as_user();
+  summary.unrestricted = summary.owner;
+  return summary;
+}
+
+std::expected<std::array<double, 2>, std::string> Document::object_move_offset(PageIndex page,
+                                                                               std::array<double, 2> offset) const {
+  if (page >= info.pages.size()) return std::unexpected(std::string("the page no longer exists"));
+  const PageInfo& p = info.pages[page];
+  const double w = std::max<double>(p.width, 0.001);
+  const double h = std::max<double>(p.height, 0.001);
+  const double ex = offset[0] / w, ey = offset[1] / h;
+  double fx = ex, fy = ey;
+  switch (p.rotation) {
+    case 90: fx = ey, fy = -ex; break;
+    case 180: fx = -ex, fy = -ey; break;
+    case 270: fx = -ey, fy = ex; break;
+    default: break;
+  }
+  // The view's y axis points down, user space's up.
+  const std::array<double, 2> move{fx * (double(p.crop_box.x1) - p.crop_box.x0),
+                                   -fy * (double(p.crop_box.y1) - p.crop_box.y0)};
+  if (!std::isfinite(move[0]) || !std::isfinite(move[1]))
+    return std::unexpected(std::string("the move must be finite and non-zero"));
+  return move;
+}
+
+std::vector<std::uint64_t> Document::revision_ends() const {
+  if (!editor) return {};
+  return editor->graph.revision_ends();
+}
+
+std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
+                                              std::uint16_t rotation) {
+  const fonts::ScriptOutline outline = fonts::script::script_outline(text);
+  if (outline.contours.empty() || !(outline.advance > 0) || !(height > 0) || !std::isfinite(height)) return std::nullopt;
+  const auto [min_x, min_y, max_x, max_y] = outline.bounds();
+  const double box_w = max_x - min_x;
+  if (!(box_w > 0)) return std::nullopt;
+  const double glyph_h = std::max(max_y - min_y, 0.1);
+  const double w = height * box_w / glyph_h;
+  const double x = anchor[0], y = anchor[1], half = height / 2;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w)) return std::nullopt;
+
+  InkShape shape;
+  switch (rotation) {
+    case 90: shape.rect = {x - half, y, x + half, y + w}; break;
+    case 180: shape.rect = {x - w, y - half, x, y + half}; break;
+    case 270: shape.rect = {x - half, y - w, x + half, y}; break;
+    default: shape.rect = {x, y - half, x + w, y + half}; break;
+  }
+  shape.strokes.reserve(outline.contours.size());
+  for (const fonts::Contour& contour : outline.contours) {
+    std::vector<std::array<double, 2>> stroke;
+    stroke.reserve(contour.size());
+    for (const fonts::Point& point : contour) {
+      const double u = (point.x - min_x) / box_w, v = (point.y - min_y) / glyph_h;
+      switch (rotation) {
+        case 90: stroke.push_back({1 - v, u}); break;
+        case 180: stroke.push_back({1 - u, 1 - v}); break;
+        case 270: stroke.push_back({v, 1 - u}); break;
+        default: stroke.push_back({u, v}); break;
+      }
+    }
+    shape.strokes.push_back(std::move(stroke));
+  }
+  return shape;
+}
+
+}  // namespace tavrel::engine

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "cos/document.h"
+#include "engine_fixture.h"
+
+namespace tavrel::engine {
+namespace {
+
+using testing::bytes_of;
+using testing::make_pdf;
+using testing::Probe;
+using testing::probed_features;
+
+std::string text_of(const cos::SharedBuffer& bytes) { return std::string(bytes->begin(), bytes->end()); }
+
+bool starts_with(const cos::SharedBuffer& whole, const cos::SharedBuffer& prefix) {
+  return whole->size() >= prefix->size() && std::equal(prefix->begin(), prefix->end(), whole->begin());
+}
+
+// 2026-01-15 12:00:00 UTC.
+constexpr std::int64_t kNoon = 1768478400;
+
+class SavingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.set_clock([] { return kNoon; });
+    id = *session.open("a.pdf", "/docs/a.pdf", source, std::nullopt);
+  }
+  Document& doc() { return *session.get(id); }
+  void edit(const std::string& title) { ASSERT_TRUE(session.apply(id, Edit::SetInfo{"Title", title})); }
+  // Saves incrementally and reports the bytes as written.
+  cos::SharedBuffer save(std::optional<std::filesystem::path> path = std::nullopt) {
+    auto bytes = session.save_bytes(id);
+    EXPECT_TRUE(bytes) << bytes.error().display();
+    EXPECT_TRUE(session.mark_saved(id, *bytes, std::move(path)));
+    return *bytes;
+  }
+
+  cos::SharedBuffer source = make_pdf(2, "/Title (First)");
+  std::shared_ptr<Probe> probe = std::make_shared<Probe>();
+  Session session{probed_features(probe)};
+  DocId id;
+};
+
+TEST_F(SavingTest, UneditedSaveGivesTheBytesItWasOpenedFrom) {
+  auto saved = session.save_bytes(id);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, source);  // the same shared buffer, nothing copied
+  auto full = session.save_full_bytes(id);
+  ASSERT_TRUE(full);
+  EXPECT_NE(text_of(*full), text_of(source));
+  EXPECT_TRUE(cos::Document::open(*full));
+}
+
+TEST_F(SavingTest, IncrementalSaveAppendsToTheSource) {
+  edit("Second");
+  auto saved = session.save_bytes(id);
+  ASSERT_TRUE(saved);
+  EXPECT_GT((*saved)->size(), source->size());
+  EXPECT_TRUE(starts_with(*saved, source));
+  EXPECT_NE(text_of(*saved).find("/ModDate (D:20260115120000Z)"), std::string::npos);
+  // Saving never clears the mark by itself.
+  EXPECT_TRUE(doc().modified);
+
+  auto reopened = cos::Document::open(*saved);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->revision_ends().size(), 2u);
+}
+
+TEST_F(SavingTest, ClockBefore1970LeavesTheModificationDateOut) {
+  session.set_clock([] { return std::int64_t{-86400}; });
+  edit("Second");
+  EXPECT_EQ(text_of(*session.save_bytes(id)).find("/ModDate"), std::string::npos);
+  EXPECT_EQ(text_of(*session.save_full_bytes(id)).find("/ModDate"), std::string::npos);
+}
+
+TEST_F(SavingTest, MarkSavedTakesTheBytesAndKeepsTheUndoHistory) {
+  edit("Second");
+  const std::uint64_t revision = doc().revision;
+  cos::SharedBuffer written = save();
+  EXPECT_FALSE(doc().modified);
+  EXPECT_EQ(doc().revision, revision + 1);
+  EXPECT_EQ(doc().editor->graph.source(), written);
+  EXPECT_TRUE(doc().editor->graph.overlay().empty());
+  EXPECT_EQ(doc().bytes, written);
+  EXPECT_EQ(doc().name, "a.pdf");  // no path: name and path stay
+  EXPECT_EQ(doc().path, std::filesystem::path("/docs/a.pdf"));
+  EXPECT_EQ(doc().info_value("Title"), "Second");
+  // Saving again without a change gives the file as written.
+  EXPECT_EQ(*session.save_bytes(id), written);
+
+  ASSERT_EQ(doc().editor->undo.size(), 1u);
+  auto undone = session.undo(id);
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(*undone, "Change Title");
+  EXPECT_TRUE(doc().modified);
+  EXPECT_EQ(doc().info_value("Title"), "First");
+}
+
+TEST_F(SavingTest, MarkSignedEmptiesTheHistory) {
+  edit("Second");
+  auto bytes = session.save_bytes(id);
+  ASSERT_TRUE(session.mark_signed(id, *bytes, std::nullopt));
+  EXPECT_FALSE(doc().modified);
+  EXPECT_EQ(session.undo(id).error().kind(), EditError::Kind::NothingToUndo);
+}
+
+TEST_F(SavingTest, SavedPathNamesTheDocument) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"/home/ann/Report.pdf", "Report.pdf"},
+      {"relative/b.pdf", "b.pdf"},
+      {"/home/ann/folder/", "folder"},
+      {"/", "/"},  // no final component: the path whole
+  };
+  for (const auto& c : cases) {
+    edit(c.path);
+    save(std::filesystem::path(c.path));
+    EXPECT_EQ(doc().name, c.name) << c.path;
+    EXPECT_EQ(doc().path, std::filesystem::path(c.path));
+  }
+}
+
+TEST_F(SavingTest, BytesThatDoNotParseChangeNothing) {
+  edit("Second");
+  const std::uint64_t revision = doc().revision;
+  auto marked = session.mark_saved(id, bytes_of("not a pdf"), std::filesystem::path("/x/b.pdf"));
+  ASSERT_FALSE(marked);
+  EXPECT_EQ(marked.error().kind(), EditError::Kind::ReopenFailed);
+  EXPECT_TRUE(doc().modified);
+  EXPECT_EQ(doc().revision, revision);
+  EXPECT_EQ(doc().name, "a.pdf");
+  EXPECT_FALSE(doc().editor->graph.overlay().empty());
+}
+
+TEST_F(SavingTest, UnknownDocument) {
+  const DocId none{99};
+  EXPECT_EQ(session.save_bytes(none).error().kind(), EditError::Kind::NoSuchDocument);
+  EXPECT_EQ(session.save_full_bytes(none).error().kind(), EditError::Kind::NoSuchDocument);
+  EXPECT_EQ(session.mark_saved(none, source, std::nullopt).error().kind(), EditError::Kind::NoSuchDocument);
+  EXPECT_EQ(session.revert(none).error().kind(), EditError::Kind::NoSuchDocument);
+  EXPECT_EQ(session.open_revision(none, 1).error(), "no such document");
+  session.mark_recovered(none, "/tmp/x.pdf");  // ignored
+}
+
+TEST_F(SavingTest, SignedDocumentSavesOnlyIncrementally) {
+  probe->signatures = {SignatureInfo{"Signature1", true, {}}};
+  ASSERT_TRUE(session.refresh(doc()));
+  ASSERT_TRUE(doc().is_signed());
+  edit("Second");
+  auto saved = session.save_bytes(id);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(starts_with(*saved, source));
+  auto full = session.save_full_bytes(id);
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().display(),
+            "this document is signed: rewriting it would invalidate its signatures (save it incrementally instead)");
+  EXPECT_EQ(session.optimized_bytes(id, {}, {}).error().kind(), EditError::Kind::SignedRewrite);
+}
+
+TEST_F(SavingTest, RevertGoesBackToTheSavedFile) {
+  edit("Second");
+  save();
+  edit("Third");
+  edit("Fourth");
+  const std::uint64_t revision = doc().revision;
+  ASSERT_TRUE(session.revert(id));
+  EXPECT_EQ(doc().info_value("Title"), "Second");
+  EXPECT_FALSE(doc().modified);
+  EXPECT_EQ(doc().revision, revision + 1);
+  EXPECT_TRUE(doc().editor->undo.empty());
+  EXPECT_TRUE(doc().editor->redo.empty());
+  EXPECT_EQ(session.save_bytes(id).value(), doc().editor->graph.source());
+}
+
+TEST_F(SavingTest, RevisionsAreThePrefixesOfTheFile) {
+  edit("Second");
+  const cos::SharedBuffer two = save();
+  edit("Third");
+  save();
+  ASSERT_EQ(doc().revision_ends().size(), 3u);
+
+  for (std::size_t wrong : {std::size_t{0}, std::size_t{4}}) {
+    auto opened = session.open_revision(id, wrong);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "the document has 3 revision(s)");
+  }
+  auto first = session.open_revision(id, 1);
+  ASSERT_TRUE(first) << first.error();
+  const Document& one = *session.get(*first);
+  EXPECT_EQ(one.name, "a (revision 1).pdf");
+  EXPECT_FALSE(one.path);
+  // Up to the first "%%EOF" and its line end: the file as first opened.
+  EXPECT_EQ(text_of(one.bytes), text_of(source));
+  EXPECT_EQ(one.info_value("Title"), "First");
+
+  auto second = session.open_revision(id, 2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(text_of(session.get(*second)->bytes), text_of(two));
+  EXPECT_EQ(session.get(*second)->info_value("Title"), "Second");
+}
+
+TEST_F(SavingTest, RevisionNames) {
+  const struct {
+    const char* name;
+    const char* revision;
+  } cases[] = {
+      {"a.pdf.pdf", "a (revision 1).pdf"},
+      {"A.PDF", "A.PDF (revision 1).pdf"},
+      {"scan", "scan (revision 1).pdf"},
+  };
+  for (const auto& c : cases) {
+    auto opened = session.open(c.name, std::nullopt, source, std::nullopt);
+    ASSERT_TRUE(opened);
+    auto revision = session.open_revision(*opened, 1);
+    ASSERT_TRUE(revision) << revision.error();
+    EXPECT_EQ(session.get(*revision)->name, c.revision);
+  }
+}
+
+TEST_F(SavingTest, SnapshotsOnlyOfDocumentsChangedSinceTheLastOne) {
+  auto other = *session.open("b.pdf", std::nullopt, make_pdf(), std::nullopt);
+  EXPECT_TRUE(session.autosave_snapshots().empty());
+  edit("Second");
+  auto snapshots = session.autosave_snapshots();
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(snapshots[0].id, id);
+  EXPECT_EQ(snapshots[0].name, "a.pdf");
+  EXPECT_EQ(snapshots[0].path, std::filesystem::path("/docs/a.pdf"));
+  EXPECT_EQ(snapshots[0].bytes, doc().bytes);  // shared, not written again
+  EXPECT_FALSE(snapshots[0].encrypted);
+  EXPECT_TRUE(session.autosave_snapshots().empty());
+
+  ASSERT_TRUE(session.apply(other, Edit::SetInfo{"Title", "B"}));
+  edit("Third");
+  snapshots = session.autosave_snapshots();
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[0].id, id);  // session order
+  EXPECT_EQ(snapshots[1].id, other);
+
+  // A restored document is not snapshotted again until it changes.
+  session.mark_recovered(other, "/recovery/b.pdf");
+  EXPECT_TRUE(session.get(other)->modified);
+  EXPECT_EQ(session.get(other)->name, "b.pdf");
+  EXPECT_EQ(session.get(other)->path, std::filesystem::path("/recovery/b.pdf"));
+  EXPECT_TRUE(session.autosave_snapshots().empty());
+  // A saved document has nothing to recover.
+  save();
+  EXPECT_TRUE(session.autosave_snapshots().empty());
+}
+
+TEST_F(SavingTest, SigningDate) {
+  EXPECT_EQ(session.signing_date(), "D:20260115120000Z");
+
+  Session system_clock;
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", "Europe/Paris", 1);
+  tzset();
+  const std::string date = system_clock.signing_date();
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  EXPECT_TRUE(date.ends_with("+01'00'") || date.ends_with("+02'00'")) << date;
+  EXPECT_EQ(date.size(), std::string("D:20260115120000+01'00'").size());
+}
+
+// The services the engine only hands work to.
+TEST_F(SavingTest, SigningOptimisingAndPrintingGoThroughTheirLibraries) {
+  EXPECT_EQ(session.sign(id, {}, {}).error().display(), "signing isn't available in this build");
+  EXPECT_EQ(session.print_pdf(id, {}).error().display(), "printing isn't available in this build");
+  EXPECT_EQ(session.optimized_bytes(id, {}, {}).error().display(), "optimizing isn't available in this build");
+
+  std::string date_given;
+  session.features().signatures.sign = [&](const cos::Document&, const LibraryRecord&, const LibraryRecord& options,
+                                           const std::string& date) -> std::expected<cos::SharedBuffer, std::string> {
+    date_given = date;
+    if (std::any_cast<int>(options) == 0) return std::unexpected(std::string("the certificate has expired"));
+    return bytes_of("signed");
+  };
+  auto refused = session.sign(id, {}, 0);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EditError::Kind::Sign);
+  EXPECT_EQ(refused.error().display(), "the certificate has expired");
+  EXPECT_EQ(date_given, "D:20260115120000Z");
+  EXPECT_EQ(text_of(*session.sign(id, {}, 1)), "signed");
+  EXPECT_FALSE(doc().modified);
+
+  std::vector<std::uint8_t> kinds_given;
+  std::optional<std::string> date_of_job;
+  session.features().services.optimize = [&](cos::Document copy, const LibraryRecord&,
+                                             const std::vector<std::uint8_t>& kinds,
+                                             const std::optional<std::string>& mod_date,
+                                             const Progress& progress) -> std::expected<OptimizedBytes, std::string> {
+    kinds_given = kinds;
+    date_of_job = mod_date;
+    if (!progress(0.5)) return std::unexpected(std::string("the optimization was cancelled"));
+    if (kinds.empty()) return std::unexpected(std::string("an image could not be decoded"));
+    copy.add(cos::Dict{});
+    return OptimizedBytes{bytes_of("small"), {}};
+  };
+  auto failed = session.optimized_bytes(id, {}, {});
+  EXPECT_EQ(failed.error().kind(), EditError::Kind::Optimize);
+  EXPECT_EQ(failed.error().display(), "an image could not be decoded");
+  auto optimized = session.optimized_bytes(id, {}, {0, 8});
+  ASSERT_TRUE(optimized);
+  EXPECT_EQ(text_of(optimized->bytes), "small");
+  EXPECT_EQ(kinds_given, (std::vector<std::uint8_t>{0, 8}));
+  EXPECT_EQ(date_of_job, "D:20260115120000Z");
+  EXPECT_TRUE(doc().editor->graph.overlay().empty());  // the job worked on a copy
+
+  session.features().services.impose = [](cos::Document, const LibraryRecord& settings)
+      -> std::expected<cos::SharedBuffer, std::string> {
+    if (!settings.has_value()) return std::unexpected(std::string("there are no pages to print"));
+    return bytes_of("sheets");
+  };
+  auto nothing = session.print_pdf(id, {});
+  EXPECT_EQ(nothing.error().kind(), EditError::Kind::Message);
+  EXPECT_EQ(nothing.error().display(), "there are no pages to print");
+  EXPECT_EQ(text_of(*session.print_pdf(id, 1)), "sheets");
+}
+
+}  // namespace
+}  // namespace tavrel::engine
