@@ -19,8 +19,8 @@ class OutputCrypt {
   // object but the /Encrypt dictionary itself.
   bool encrypts(std::uint32_t source_num) const { return handler_ && encrypt_number_ != source_num; }
   // The encrypted copy of `object` for the number and generation it is
-  // written under.
-  CosResult<Object> seal(Object object, std::uint32_t num, std::uint16_t gen) const;
+  // written under; only while active().
+  Object seal(const Object& object, std::uint32_t num, std::uint16_t gen) const;
 
  private:
   SharedHandler handler_;

@@ -104,12 +104,8 @@ struct ObjectStreamBatch {
               {"First", Object(static_cast<std::int64_t>(header.size()))}};
     Object stream(Stream::flate(std::move(dict), data));
     rows.insert_or_assign(next, Row::in_use(0, out.size()));
-    if (crypt.active()) {
-      auto sealed = crypt.seal(std::move(stream), next, 0);
-      if (!sealed) return std::unexpected(std::move(sealed.error()));
-      stream = std::move(*sealed);
-    }
-    write_indirect(next, 0, stream, out);
+    // The objects inside are encrypted with their stream, not one by one.
+    write_indirect(next, 0, crypt.active() ? crypt.seal(stream, next, 0) : stream, out);
     ++next;
     header.clear();
     body.clear();
@@ -231,12 +227,7 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     Object object = renumber_value(**loaded, numbers);
     rows.insert_or_assign(u, Row::in_use(0, out.size()));
-    if (crypt.encrypts(ref.num)) {
-      auto sealed = crypt.seal(std::move(object), u, 0);
-      if (!sealed) return std::unexpected(std::move(sealed.error()));
-      object = std::move(*sealed);
-    }
-    write_indirect(u, 0, object, out);
+    write_indirect(u, 0, crypt.encrypts(ref.num) ? crypt.seal(object, u, 0) : object, out);
   }
 
   std::uint32_t next = static_cast<std::uint32_t>(order.size()) + 1;
@@ -309,13 +300,9 @@ CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& opt
       continue;
     }
     table.insert_or_assign(num, TableRow{base + out.size(), slot.gen, true});
-    if (crypt.encrypts(num)) {
-      auto sealed = crypt.seal(*slot.object, num, slot.gen);
-      if (!sealed) return std::unexpected(std::move(sealed.error()));
-      write_indirect(num, slot.gen, *sealed, out);
-    } else {
-      write_indirect(num, slot.gen, *slot.object, out);
-    }
+    // The /Encrypt dictionary itself, when edited, is written in the clear.
+    if (crypt.encrypts(num)) write_indirect(num, slot.gen, crypt.seal(*slot.object, num, slot.gen), out);
+    else write_indirect(num, slot.gen, *slot.object, out);
   }
 
   Dict trailer = clone.trailer();

@@ -71,6 +71,17 @@ void run_in_parallel(F&& work) {
   for (auto& t : pool) t.join();
 }
 
+// qpdf's exit status ranked from best to worst: clean, warnings, errors,
+// anything else.
+inline int qpdf_badness(int status) {
+  switch (status) {
+    case 0: return 0;
+    case 3: return 1;
+    case 2: return 2;
+    default: return 3;
+  }
+}
+
 struct Captured {
   std::string out;
   int status = -1;  // the exit code

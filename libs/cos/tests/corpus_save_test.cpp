@@ -3,7 +3,6 @@
 // source bytes and show a new title, and saved files that hold every object
 // of the source.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fmt/format.h>
 
@@ -27,25 +26,6 @@ using writer::WriteOptions;
 
 const WriteOptions kPlain{};
 const WriteOptions kCompact{.compact = true};
-
-// A folder of its own under the temporary directory, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-save-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void write_file(const fs::path& path, const Buffer& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -108,16 +88,6 @@ QpdfReport qpdf(std::vector<std::string> args) {
   if (!last.empty() && last.size() < 10 && last.find_first_not_of("0123456789") == std::string_view::npos)
     r.pages = std::stol(std::string(last));
   return r;
-}
-
-// qpdf's exit status from best to worst: clean, warnings, errors, anything else.
-int badness(int status) {
-  switch (status) {
-    case 0: return 0;
-    case 3: return 1;
-    case 2: return 2;
-    default: return 3;
-  }
 }
 
 // Messages that would mean the file structure we wrote is wrong, as opposed
@@ -191,11 +161,11 @@ TEST(CorpusSave, FullRewritesPassQpdfAndRenderTheSame) {
   if (testing::corpus_files("qpdf").empty()) GTEST_SKIP() << "no corpus";
   Problems problems;
   const int opened = for_each_opened({"qpdf"}, [&](const fs::path& path, const SharedBuffer&, const Document& doc) {
-    TempDir tmp;
+    testing::TempDir tmp;
     const QpdfReport source = qpdf({"--check", "--show-npages", path.string()});
     std::optional<long> source_pages = source.pages;
     if (!source_pages && source.status == 2) source_pages = qpdf({"--show-npages", path.string()}).pages;
-    const auto source_render = render(path, tmp.path() / "source", kFirstLook);
+    const auto source_render = render(path, tmp / "source", kFirstLook);
     for (const WriteOptions& options : {kPlain, kCompact}) {
       const std::string kind = options.compact ? "compact" : "plain";
       const auto out = writer::write_full(doc, options);
@@ -203,10 +173,10 @@ TEST(CorpusSave, FullRewritesPassQpdfAndRenderTheSame) {
         problems.add(path, kind + " rewrite failed: " + out.error().display());
         continue;
       }
-      const fs::path file = tmp.path() / (kind + ".pdf");
+      const fs::path file = tmp / (kind + ".pdf");
       write_file(file, *out);
       const QpdfReport check = qpdf({"--check", "--show-npages", file.string()});
-      if ((badness(check.status) > badness(source.status) && !kOpenedWithoutPages.contains(path.filename())) ||
+      if ((testing::qpdf_badness(check.status) > testing::qpdf_badness(source.status) && !kOpenedWithoutPages.contains(path.filename())) ||
           structure_damaged(check.out))
         problems.add(path, fmt::format("{}: qpdf --check exit {} (source {}):\n{}", kind, check.status,
                                        source.status, check.out));
@@ -216,7 +186,7 @@ TEST(CorpusSave, FullRewritesPassQpdfAndRenderTheSame) {
         problems.add(path, fmt::format("{}: {} pages, source {}", kind, pages.value_or(-1), *source_pages));
       // poppler's reading of a source it reports errors in is no reference.
       if (source_render && !source_render->complained) {
-        const auto rendered = render(file, tmp.path() / kind, kKnownGood);
+        const auto rendered = render(file, tmp / kind, kKnownGood);
         if (!rendered) problems.add(path, kind + ": pdftoppm failed");
         else if (rendered->pages != source_render->pages) problems.add(path, kind + ": pages render differently");
       }
@@ -251,12 +221,12 @@ TEST(CorpusSave, IncrementalTitleUpdate) {
         saved->revisions().back().is_stream != doc.revisions().back().is_stream)
       problems.add(path, "the new section is not read as the newest, of the source's kind");
 
-    TempDir tmp;
-    const fs::path file = tmp.path() / "updated.pdf";
+    testing::TempDir tmp;
+    const fs::path file = tmp / "updated.pdf";
     write_file(file, *out);
     const QpdfReport source = qpdf({"--check", path.string()});
     const QpdfReport check = qpdf({"--check", file.string()});
-    if (badness(check.status) > badness(source.status))
+    if (testing::qpdf_badness(check.status) > testing::qpdf_badness(source.status))
       problems.add(path, fmt::format("qpdf --check exit {} (source {}):\n{}", check.status, source.status, check.out));
     // poppler rebuilds the index of a file whose old sections it finds
     // damaged and may then miss the new trailer; that counts only when it

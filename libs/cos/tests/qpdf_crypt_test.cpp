@@ -1,14 +1,19 @@
-// Encrypted files read as qpdf reads them: files that qpdf encrypts at each
-// level open with the same passwords and decrypt to the objects of qpdf's
-// own decrypted copy; so does every encrypted file of the corpus.
+// Encrypted files read and written as qpdf reads them: files that qpdf
+// encrypts at each level open with the same passwords and decrypt to the
+// objects of qpdf's own decrypted copy, and files we encrypt or update open
+// in qpdf with our passwords and decrypt there to what we wrote; so does
+// every encrypted file of the corpus, read and rewritten.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <sstream>
 
 #include "corpus.h"
 #include "cos/document.h"
+#include "cos/writer.h"
 #include "crypt/security.h"
+#include "crypt_file.h"
 #include "graph.h"
 #include "test_file.h"
 
@@ -54,30 +59,79 @@ std::string differs_from_qpdf(const fs::path& encrypted, const std::string& pass
   return testing::first_difference(ours, *theirs);
 }
 
-struct Level {
-  const char* name;
-  std::vector<std::string> args;
-  std::int64_t r;
+// What qpdf says of a file's encryption when given a password.
+struct QpdfEncryption {
+  std::string verdict;  // "user", "owner", "wrong" or "clear"
+  std::int64_t r = 0;
+  std::int64_t p = 0;
+  std::size_t key_bits = 0;
 };
 
-const Level kLevels[] = {{"RC4 40", {"40"}, 2},
-                         {"RC4 128", {"128", "--use-aes=n"}, 3},
-                         {"AES 128", {"128", "--use-aes=y"}, 4},
-                         {"AES 256", {"256"}, 6}};
+QpdfEncryption qpdf_encryption(const fs::path& path, const std::string& password) {
+  QpdfEncryption e{"no qpdf"};
+  const auto run = testing::capture(
+      {"qpdf", "--password=" + password, "--show-encryption", "--show-encryption-key", path.string()});
+  if (!run) return e;
+  const std::string& out = run->out;
+  e.verdict = out.find("File is not encrypted") != std::string::npos                ? "clear"
+              : out.find("Supplied password is owner password") != std::string::npos ? "owner"
+              : out.find("Supplied password is user password") != std::string::npos  ? "user"
+                                                                                      : "wrong";
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("R = ")) e.r = std::stoll(line.substr(4));
+    else if (line.starts_with("P = ")) e.p = std::stoll(line.substr(4));
+    else if (line.starts_with("Encryption key = ")) e.key_bits = (line.size() - 17) * 4;
+  }
+  return e;
+}
+
+// qpdf --check's exit status.
+int qpdf_check(const fs::path& path, const std::string& password) {
+  const auto r = testing::capture({"qpdf", "--password=" + password, "--check", path.string()});
+  return r ? r->status : -1;
+}
+
+fs::path save(const fs::path& path, const CosResult<Buffer>& out) {
+  EXPECT_TRUE(out.has_value()) << out.error().display();
+  if (out) testing::write_file(path, std::string_view(reinterpret_cast<const char*>(out->data()), out->size()));
+  return path;
+}
+
+SharedBuffer buffer(const std::string& text) { return std::make_shared<const Buffer>(text.begin(), text.end()); }
+
+struct Level {
+  const char* name;
+  std::vector<std::string> args;  // qpdf's
+  std::int64_t r;
+  crypt::EncryptLevel level;      // ours
+  std::size_t key_bits;
+};
+
+const Level kLevels[] = {{"RC4 40", {"40"}, 2, crypt::EncryptLevel::Rc4_40, 40},
+                         {"RC4 128", {"128", "--use-aes=n"}, 3, crypt::EncryptLevel::Rc4_128, 128},
+                         {"AES 128", {"128", "--use-aes=y"}, 4, crypt::EncryptLevel::Aes_128, 128},
+                         {"AES 256", {"256"}, 6, crypt::EncryptLevel::Aes_256, 256}};
+
+// A copy of the plain file that qpdf encrypted at `level` with the user
+// password "view" and the owner password "master".
+fs::path qpdf_encrypted(const testing::TempDir& dir, const Level& level) {
+  const fs::path plain = dir / "plain.pdf", enc = dir / "enc.pdf";
+  testing::write_file(plain, plain_file());
+  std::vector<std::string> args = {"qpdf", "--allow-weak-crypto", "--encrypt", "view", "master"};
+  args.insert(args.end(), level.args.begin(), level.args.end());
+  args.insert(args.end(), {"--", plain.string(), enc.string()});
+  const auto made = testing::capture(args);
+  EXPECT_TRUE(made && made->status == 0);
+  return enc;
+}
 
 TEST(QpdfCrypt, FilesQpdfEncryptsOpenAndDecryptAlike) {
   if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
   testing::TempDir dir;
-  const fs::path plain = dir / "plain.pdf";
-  testing::write_file(plain, plain_file());
   for (const Level& level : kLevels) {
     SCOPED_TRACE(level.name);
-    const fs::path enc = dir / "enc.pdf";
-    std::vector<std::string> args = {"qpdf", "--allow-weak-crypto", "--encrypt", "view", "master"};
-    args.insert(args.end(), level.args.begin(), level.args.end());
-    args.insert(args.end(), {"--", plain.string(), enc.string()});
-    const auto made = testing::capture(args);
-    ASSERT_TRUE(made && made->status == 0);
+    const fs::path enc = qpdf_encrypted(dir, level);
     const SharedBuffer bytes = testing::read_file(enc);
 
     for (auto [password, as_user] : {std::pair{"view", true}, {"master", false}}) {
@@ -115,6 +169,127 @@ TEST(QpdfCrypt, NonAsciiRevision6Password) {
   ASSERT_TRUE(d.has_value()) << d.error().display();
   EXPECT_FALSE(d->handlers()[0]->opened_as_user());
   EXPECT_FALSE(Document::open_with_password(bytes, "Grusse").has_value());
+
+  // And the other way: qpdf opens what we encrypt with these passwords.
+  Document ours = Document::open(buffer(plain_file())).value();
+  ours.set_encryption(testing::request(crypt::EncryptLevel::Aes_256, composed, owner));
+  const fs::path mine = save(dir / "ours.pdf", writer::write_full(ours, {}));
+  EXPECT_EQ(qpdf_check(mine, composed), 0);
+  EXPECT_EQ(qpdf_encryption(mine, composed).verdict, "user");
+  EXPECT_EQ(qpdf_encryption(mine, owner).verdict, "owner");
+  EXPECT_EQ(qpdf_encryption(mine, "Grusse").verdict, "wrong");
+  EXPECT_TRUE(Document::open_with_password(testing::read_file(mine), decomposed).has_value());
+}
+
+TEST(QpdfCrypt, FilesWeEncryptPassQpdfAtEachLevel) {
+  if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
+  testing::TempDir dir;
+  const Document plain = Document::open(buffer(plain_file())).value();
+  // Printing and extraction for accessibility: bits 3 and 10.
+  const std::int32_t asked = 0x4 | 0x200;
+  const std::int64_t expected_p = static_cast<std::int32_t>(0xFFFFF0C0u | 0x204u);
+  // Each level plain with encrypted metadata, and compact with metadata in
+  // the clear (which the RC4 levels ignore).
+  for (const Level& level : kLevels) {
+    for (const auto [compact, metadata] : {std::pair{false, true}, {true, false}}) {
+      SCOPED_TRACE(fmt::format("{}{}{}", level.name, compact ? ", compact" : "", metadata ? "" : ", clear metadata"));
+      Document d = plain.clone();
+      crypt::EncryptionRequest request = testing::request(level.level, "view", "master");
+      request.permissions = asked;
+      request.encrypt_metadata = metadata;
+      d.set_encryption(request);
+      const writer::WriteOptions options{.compact = compact};
+      // A change of encryption makes the incremental save a full rewrite.
+      const auto out = writer::write_incremental(d, options);
+      EXPECT_EQ(out, writer::write_full(d, options));
+      const fs::path enc = save(dir / "ours.pdf", out);
+      EXPECT_EQ(qpdf_check(enc, "view"), 0);
+      for (auto [password, verdict] : {std::pair{"view", "user"}, {"master", "owner"}, {"wrong", "wrong"}}) {
+        const QpdfEncryption e = qpdf_encryption(enc, password);
+        EXPECT_EQ(e.verdict, verdict) << password;
+        if (e.verdict == "wrong") continue;
+        EXPECT_EQ(e.r, level.r);
+        EXPECT_EQ(e.p, expected_p);
+        EXPECT_EQ(e.key_bits, level.key_bits);
+        EXPECT_EQ(differs_from_qpdf(enc, password, plain, dir / "dec.pdf"), "") << password;
+      }
+      // Metadata stays readable in the file only when asked, and only at the AES levels.
+      const std::string text(out->begin(), out->end());
+      EXPECT_EQ(text.find("<x:xmpmeta") != std::string::npos, !metadata && level.r >= 4);
+      EXPECT_EQ(text.find("Plain title"), std::string::npos);
+      const SharedBuffer bytes = testing::read_file(enc);
+      for (auto [password, as_user] : {std::pair{"view", true}, {"master", false}}) {
+        auto back = Document::open_with_password(bytes, password);
+        ASSERT_TRUE(back.has_value()) << back.error().display();
+        EXPECT_EQ(back->handlers()[0]->opened_as_user(), as_user);
+        EXPECT_EQ(testing::first_difference(plain, *back), "");
+      }
+    }
+  }
+}
+
+TEST(QpdfCrypt, IncrementalSaveKeepsEncryptionAndId) {
+  if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
+  testing::TempDir dir;
+  const std::string title = "Changed (title)";
+  for (const Level& level : kLevels) {
+    SCOPED_TRACE(level.name);
+    const SharedBuffer bytes = testing::read_file(qpdf_encrypted(dir, level));
+    Document d = Document::open_with_password(bytes, "view").value();
+    const Object encrypt = *d.trailer().get("Encrypt");
+    const Object id = *d.trailer().get("ID");
+    const ObjRef info = *d.trailer().reference("Info");
+    ASSERT_TRUE(d.update_dict(info.num, info.gen, [&](Dict& i) { i.set("Title", Object::string(title)); }));
+    const auto out = writer::write_incremental(d, {.mod_date = "D:20240101000000Z"});
+    ASSERT_TRUE(out.has_value());
+    ASSERT_GT(out->size(), bytes->size());
+    EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), out->begin()));
+    const std::string appended(out->begin() + static_cast<std::ptrdiff_t>(bytes->size()), out->end());
+    EXPECT_EQ(appended.find("Changed"), std::string::npos);  // the new title is encrypted
+
+    const fs::path path = save(dir / "updated.pdf", out);
+    EXPECT_EQ(qpdf_check(path, "view"), 0);
+    const QpdfEncryption e = qpdf_encryption(path, "view");
+    EXPECT_EQ(e.verdict, "user");
+    EXPECT_EQ(e.r, level.r);
+    auto back = Document::open_with_password(testing::read_file(path), "view");
+    ASSERT_TRUE(back.has_value()) << back.error().display();
+    EXPECT_EQ(*back->trailer().get("Encrypt"), encrypt);
+    EXPECT_EQ(*back->trailer().get("ID"), id);
+    EXPECT_EQ(back->get(info)->as_dict()->get("Title")->as_string()->bytes, title);
+    EXPECT_EQ(differs_from_qpdf(path, "view", *back, dir / "dec.pdf"), "");
+  }
+}
+
+TEST(QpdfCrypt, RemovedOrReplacedEncryption) {
+  if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
+  testing::TempDir dir;
+  for (const Level& level : kLevels) {
+    SCOPED_TRACE(level.name);
+    const fs::path enc = qpdf_encrypted(dir, level);
+    const Document source = Document::open_with_password(testing::read_file(enc), "master").value();
+
+    Document removed = source.clone();
+    removed.remove_encryption();
+    const fs::path clear = save(dir / "clear.pdf", writer::write_incremental(removed, {}));
+    EXPECT_EQ(qpdf_encryption(clear, "").verdict, "clear");
+    EXPECT_EQ(qpdf_check(clear, ""), 0);
+    auto back = Document::open(testing::read_file(clear));
+    ASSERT_TRUE(back.has_value()) << back.error().display();
+    EXPECT_FALSE(back->handlers()[0]);
+    EXPECT_EQ(*back->trailer().get("ID"), *source.trailer().get("ID"));
+    EXPECT_EQ(differs_from_qpdf(enc, "master", *back, dir / "dec.pdf"), "");
+
+    // New passwords at another level in place of the source's.
+    Document replaced = source.clone();
+    replaced.set_encryption(testing::request(crypt::EncryptLevel::Aes_256, "new", ""));
+    const fs::path again = save(dir / "again.pdf", writer::write_incremental(replaced, {.compact = true}));
+    EXPECT_EQ(qpdf_check(again, "new"), 0);
+    EXPECT_EQ(qpdf_encryption(again, "new").verdict, "owner");  // no owner password: the user's serves
+    EXPECT_EQ(qpdf_encryption(again, "view").verdict, "wrong");
+    EXPECT_EQ(qpdf_encryption(again, "new").r, 6);
+    EXPECT_EQ(differs_from_qpdf(again, "new", source, dir / "dec.pdf"), "");
+  }
 }
 
 // The passwords a corpus file's name carries: "U=view", "O=master".
@@ -129,16 +304,6 @@ std::optional<std::string> named_password(std::string_view name, char which) {
     at = end + 1;
   }
   return std::nullopt;
-}
-
-// qpdf's verdict on a password: "user", "owner", "wrong" or "clear".
-std::string qpdf_verdict(const fs::path& path, const std::string& password) {
-  const auto r = testing::capture({"qpdf", "--password=" + password, "--show-encryption", path.string()});
-  if (!r) return "no qpdf";
-  if (r->out.find("File is not encrypted") != std::string::npos) return "clear";
-  if (r->out.find("Supplied password is owner password") != std::string::npos) return "owner";
-  if (r->out.find("Supplied password is user password") != std::string::npos) return "user";
-  return "wrong";
 }
 
 TEST(QpdfCrypt, EveryEncryptedCorpusFileOpensAsQpdfOpensIt) {
@@ -163,7 +328,7 @@ TEST(QpdfCrypt, EveryEncryptedCorpusFileOpensAsQpdfOpensIt) {
       for (const auto& password : {named_password(name, 'U'), named_password(name, 'O'), std::optional<std::string>("")}) {
         if (!password) continue;
         const auto d = Document::open_with_password(bytes, *password);
-        const std::string verdict = qpdf_verdict(path, *password);
+        const std::string verdict = qpdf_encryption(path, *password).verdict;
         const std::string ours = !d ? (d.error().kind() == CosError::Kind::WrongPassword ? "wrong" : d.error().display())
                                  : d->handlers()[0]->opened_as_user() ? "user" : "owner";
         if (ours != verdict) {
@@ -181,6 +346,56 @@ TEST(QpdfCrypt, EveryEncryptedCorpusFileOpensAsQpdfOpensIt) {
   });
   std::printf("%d encrypted files, %d openings compared with qpdf\n", encrypted.load(), opened.load());
   EXPECT_GT(encrypted.load(), 30);
+  for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+TEST(QpdfCrypt, EncryptedCorpusFilesRewriteToFilesQpdfAccepts) {
+  const auto files = testing::corpus_files("qpdf");
+  if (files.empty() || !have_qpdf()) GTEST_SKIP() << "no corpus or no qpdf";
+  testing::TempDir dir;
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> rewritten{0};
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  testing::run_in_parallel([&] {
+    for (std::size_t i; (i = next++) < files.size();) {
+      const fs::path& path = files[i];
+      const std::string name = path.filename().string();
+      const SharedBuffer bytes = testing::read_file(path);
+      const std::string password = named_password(name, 'U').value_or(named_password(name, 'O').value_or(""));
+      const auto d = Document::open_with_password(bytes, password);
+      if (!d || !d->output_handler()) continue;  // how files open is the test above's business
+      ++rewritten;
+      std::vector<std::string> problems;
+      const int source_status = qpdf_check(path, password);
+      Document titled = d->clone();
+      if (auto info = titled.trailer().reference("Info"))
+        (void)titled.update_dict(info->num, info->gen, [](Dict& i) { i.set("Title", Object::string("Rewritten")); });
+      const std::pair<const char*, CosResult<Buffer>> saves[] = {
+          {"plain", writer::write_full(*d, {})},
+          {"compact", writer::write_full(*d, {.compact = true})},
+          {"incremental", writer::write_incremental(titled, {.mod_date = "D:20240101000000Z"})},
+      };
+      for (const auto& [kind, out] : saves) {
+        if (!out) {
+          problems.push_back(fmt::format("{}: {}", kind, out.error().display()));
+          continue;
+        }
+        const fs::path file = dir / fmt::format("{}-{}.pdf", i, kind);
+        save(file, out);
+        const int status = qpdf_check(file, password);
+        if (testing::qpdf_badness(status) > testing::qpdf_badness(source_status))
+          problems.push_back(fmt::format("{}: qpdf --check exit {} (source {})", kind, status, source_status));
+        if (std::string_view(kind) == "incremental") continue;
+        const std::string diff = differs_from_qpdf(file, password, *d, dir / (std::to_string(i) + ".pdf"));
+        if (!diff.empty()) problems.push_back(fmt::format("{}: {}", kind, diff));
+      }
+      std::lock_guard lock(mutex);
+      for (const auto& p : problems) failures.push_back(name + ": " + p);
+    }
+  });
+  std::printf("%d encrypted files rewritten\n", rewritten.load());
+  EXPECT_GT(rewritten.load(), 30);
   for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
