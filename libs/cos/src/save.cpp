@@ -127,6 +127,25 @@ CosError no_catalog() {
   return CosError::syntax(0, "the document has no catalog (/Root); nothing was written");
 }
 
+// Where the offsets of an update count from. A file with bytes before its
+// header usually counts its offsets from the header, and readers then count
+// every offset that way: an update follows its source's newest section,
+// judged by where that section begins exactly (readers skip white space
+// before it, so a tolerant read cannot tell).
+std::uint64_t offset_origin(const Document& doc) {
+  const std::uint64_t header = doc.header_offset();
+  if (header == 0) return 0;
+  const Buffer& source = *doc.source();
+  auto begins_section = [&source](std::uint64_t at) {
+    if (at >= source.size()) return false;
+    const std::string_view rest(reinterpret_cast<const char*>(source.data()) + at, source.size() - at);
+    return rest.starts_with("xref") || (rest[0] >= '0' && rest[0] <= '9');
+  };
+  const std::uint64_t stated = doc.revisions().back().xref_offset;
+  if (begins_section(stated) || stated >= source.size()) return 0;
+  return begins_section(stated + header) ? header : 0;
+}
+
 std::string header_version(const std::string& version, bool compact) {
   std::string v = version.substr(0, 3);
   if (compact && v < "1.5") v = "1.5";
@@ -287,10 +306,16 @@ CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& opt
 
   Document clone = doc.clone();
   stamp_mod_date(clone, options);
+  make_indirect(clone, "Root");
+  make_indirect(clone, "Info");
+  // Never a file without a catalog.
+  const auto root = clone.trailer().reference("Root");
+  if (!root || clone.get(*root)->is_null()) return std::unexpected(no_catalog());
   const OutputCrypt crypt(clone);
   const Buffer& source = *doc.source();
   const bool separate = !source.empty() && source.back() != '\n' && source.back() != '\r';
-  const std::uint64_t base = source.size() + (separate ? 1 : 0);
+  // The file position at which the update starts, as its offsets count it.
+  const std::uint64_t base = source.size() + (separate ? 1 : 0) - offset_origin(doc);
 
   Buffer out;
   TableRows table;
@@ -330,7 +355,7 @@ CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& opt
   }
 
   Buffer result;
-  result.reserve(base + out.size());
+  result.reserve(source.size() + 1 + out.size());
   result.insert(result.end(), source.begin(), source.end());
   if (separate) result.push_back('\n');
   result.insert(result.end(), out.begin(), out.end());

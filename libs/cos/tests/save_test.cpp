@@ -313,6 +313,59 @@ TEST(Incremental, SeparatesASourceWithoutLineEnd) {
   }
 }
 
+TEST(Incremental, CatalogAndInfoAreObjects) {
+  const std::string source = graph_file().text();
+  // A direct catalog or Info dictionary is appended as a new object.
+  Document d = open_text(source);
+  d.trailer_mut().set("Root", parse("<< /Type /Catalog /Pages 2 0 R >>"));
+  d.trailer_mut().set("Info", parse("<< /Title (Direct) >>"));
+  const std::string out = text_of(writer::write_incremental(d, kPlain).value());
+  EXPECT_TRUE(out.starts_with(source));
+  EXPECT_NE(out.find("9 0 obj\n<</Type /Catalog/Pages 2 0 R>>\nendobj\n10 0 obj\n<</Title (Direct)>>", source.size()),
+            std::string::npos);
+  const Document saved = reopen(Buffer(out.begin(), out.end()));
+  EXPECT_EQ(saved.root(), (ObjRef{9, 0}));
+  EXPECT_EQ(saved.trailer().reference("Info"), (ObjRef{10, 0}));
+
+  // Without a catalog nothing is written.
+  for (std::string_view root : {"", "17", "6 0 R", "40 0 R"}) {
+    Document none = open_text(source);
+    none.free(6, 0);
+    if (root.empty()) none.trailer_mut().remove("Root");
+    else none.trailer_mut().set("Root", parse(root));
+    const auto saved_none = writer::write_incremental(none, kPlain);
+    ASSERT_FALSE(saved_none.has_value()) << root;
+    EXPECT_EQ(saved_none.error().message(), "the document has no catalog (/Root); nothing was written");
+  }
+}
+
+TEST(Incremental, OffsetsCountAsTheSourceCountsThem) {
+  // Bytes before the header: offsets counted from the header, or from the
+  // start of the file.
+  TestFile from_header;
+  from_header.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  from_header.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  from_header.xref_table("/Size 3 /Root 1 0 R");
+  TestFile from_start("junk\n%PDF-1.7\n");
+  from_start.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  from_start.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  from_start.xref_table("/Size 3 /Root 1 0 R");
+  const std::pair<std::string, std::uint64_t> cases[] = {{"junk\n" + from_header.text(), 5}, {from_start.text(), 0}};
+  for (const auto& [source, shift] : cases) {
+    Document d = open_text(source);
+    ASSERT_EQ(d.header_offset(), 5u);
+    d.set(2, 0, parse("<< /Type /Pages /Kids [] /Count 0 /Edited true >>"));
+    const std::string out = text_of(writer::write_incremental(d, kPlain).value());
+    const std::uint64_t object = out.find("2 0 obj", source.size());
+    const std::uint64_t xref = out.find("xref\n", source.size());
+    EXPECT_NE(out.find(fmt::format("{:010} 00000 n", object - shift), source.size()), std::string::npos) << shift;
+    EXPECT_TRUE(out.ends_with(fmt::format("startxref\n{}\n%%EOF\n", xref - shift))) << shift;
+    const auto saved = Document::open(std::make_shared<const Buffer>(out.begin(), out.end()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->get(2)->as_dict()->contains("Edited"));
+  }
+}
+
 TEST(Incremental, FollowsTheNewestSectionKind) {
   // A file ending in a cross-reference stream (written by the compact rewrite).
   Document d = open_text(graph_file().text());
