@@ -1,5 +1,5 @@
 // bench-deps: tavrel::model tavrel::content z
-// Content parsing over every page of a large real file: the file named by
+// Content parsing and writing over every page of a large real file: the file named by
 // TAVREL_BENCH_PDF (plain or gzip-compressed), else the valgrind manual that
 // Debian's valgrind package installs, else every file of the shared corpus.
 #include <benchmark/benchmark.h>
@@ -71,6 +71,19 @@ void BM_ParsePages(benchmark::State& state) {
   state.counters["ops"] = static_cast<double>(ops);
 }
 BENCHMARK(BM_ParsePages)->Unit(benchmark::kMillisecond);
+
+void BM_WritePages(benchmark::State& state) {
+  std::vector<content::Parsed> parsed;
+  for (const auto& p : sample_pages()) parsed.push_back(p.parse());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& p : parsed) bytes += content::serialize_ops(p.ops).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WritePages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
