@@ -198,6 +198,8 @@ TEST(CorpusContent, RewrittenContentsRenderTheSame) {
                     fmt::format("tavrel-content-{}", static_cast<unsigned>(::getpid()));
   std::atomic<int> compared{0}, next_dir{0};
   const auto differences = check_corpus(files, [&](const std::filesystem::path& path, const cos::Document& doc) {
+    // Saving encrypted files is checked with the security handler's tests.
+    if (doc.output_handler()) return std::string();
     const auto written = rewritten(doc, Replacement::Written);
     if (!written) return std::string();
     const auto dir = work / std::to_string(next_dir++);
