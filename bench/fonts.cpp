@@ -5,6 +5,7 @@
 #include "fonts/faces.h"
 #include "fonts/outline.h"
 #include "fonts/shaping.h"
+#include "fonts/ui_faces.h"
 
 using namespace tavrel::fonts;
 
@@ -51,6 +52,25 @@ void BM_ArabicGlyph(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(arabic::arabic_glyph(glyph));
 }
 BENCHMARK(BM_ArabicGlyph);
+
+void BM_GlyphCoverage(benchmark::State& state) {
+  const auto face = ParsedFace::parse(ui_faces::inter_regular());
+  const std::uint32_t glyph = *face->glyph_index(U'g');
+  for (auto _ : state) benchmark::DoNotOptimize(face->coverage(glyph, 18.7));
+}
+BENCHMARK(BM_GlyphCoverage);
+
+void BM_ShapeWithAnyFace(benchmark::State& state) {
+  const QuarnFont* font = quarn::document_arabic_font();
+  const auto face = font ? ShapingFace::make(font->data) : std::nullopt;
+  if (!face) {
+    state.SkipWithError("built without an Arabic face");
+    return;
+  }
+  const std::string text = "\u0633\u0644\u0627\u0645";
+  for (auto _ : state) benchmark::DoNotOptimize(face->shape(text, Direction::FromScript));
+}
+BENCHMARK(BM_ShapeWithAnyFace);
 
 }  // namespace
 

@@ -71,32 +71,6 @@ function(tavrel_benchmark name)
   target_compile_definitions(${name} PRIVATE TAVREL_CORPUS_DIR="${TAVREL_CORPUS_DIR}")
 endfunction()
 
-# tavrel_embed_file(TARGET SYMBOL FILE): links the bytes of FILE into TARGET as
-# the C symbols SYMBOL and SYMBOL_end (const unsigned char arrays). The file
-# is included by the assembler at build time, so nothing generated from it is
-# ever committed, and a change of the file rebuilds only one object.
-function(tavrel_embed_file target symbol file)
-  if(NOT EXISTS "${file}")
-    message(FATAL_ERROR "embedded file ${file} is missing (scripts/setup installs it)")
-  endif()
-  set(out "${CMAKE_CURRENT_BINARY_DIR}/embed/${symbol}.cpp")
-  file(CONFIGURE OUTPUT "${out}" CONTENT "// Generated: the bytes of ${file}.
-__asm__(\".section .rodata\\n\"
-        \".balign 16\\n\"
-        \".global ${symbol}\\n\"
-        \".type ${symbol}, @object\\n\"
-        \"${symbol}:\\n\"
-        \".incbin \\\"${file}\\\"\\n\"
-        \".global ${symbol}_end\\n\"
-        \".type ${symbol}_end, @object\\n\"
-        \"${symbol}_end:\\n\"
-        \".byte 0\\n\"
-        \".previous\\n\");
-" @ONLY)
-  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${file}")
-  target_sources(${target} PRIVATE "${out}")
-endfunction()
-
 # tavrel_mupdf(): the target `tavrel_mupdf` that links MuPDF. Debian ships it
 # as static libraries only, so it takes the list its pkg-config file gives for
 # static linking, plus HarfBuzz, which MuPDF calls and the file leaves out.

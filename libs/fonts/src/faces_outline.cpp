@@ -121,15 +121,16 @@ ParsedFace::ParsedFace(ParsedFace&&) noexcept = default;
 ParsedFace& ParsedFace::operator=(ParsedFace&&) noexcept = default;
 ParsedFace::~ParsedFace() = default;
 
-std::optional<ParsedFace> ParsedFace::parse(std::span<const std::uint8_t> bytes) {
+std::optional<ParsedFace> ParsedFace::parse(std::span<const std::uint8_t> bytes, unsigned index) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<FT_Long>::max()))
     return std::nullopt;
   // One FreeType instance per face: faces can then be used on different
   // threads without a shared lock.
   auto impl = std::make_unique<Impl>();
   if (FT_Init_FreeType(&impl->library) != 0) return std::nullopt;
-  if (FT_New_Memory_Face(impl->library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
-                         &impl->face) != 0) {
+  if (index > 0xFFFF) return std::nullopt;
+  if (FT_New_Memory_Face(impl->library, bytes.data(), static_cast<FT_Long>(bytes.size()),
+                         static_cast<FT_Long>(index), &impl->face) != 0) {
     impl->face = nullptr;
     return std::nullopt;
   }
@@ -224,6 +225,42 @@ bool ParsedFace::draw(std::uint32_t glyph, Flatten& pen) const {
   }
   pen.finish_contour();
   return true;
+}
+
+std::optional<GlyphBitmap> ParsedFace::coverage(std::uint32_t glyph, double pixels_per_em) const {
+  FT_Face face = impl_->face;
+  if (!(pixels_per_em > 0 && pixels_per_em <= kMaxPixelsPerEm) || glyph >= glyph_count())
+    return std::nullopt;
+  const auto size = static_cast<FT_F26Dot6>(std::max(1L, std::lround(pixels_per_em * 64)));
+  if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) return std::nullopt;
+  // Unhinted, so that glyphs keep the advances that shaping gave them.
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return std::nullopt;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
+  GlyphBitmap out;
+  if (slot->outline.n_contours <= 0 || slot->outline.n_points <= 0) return out;
+  // A hostile outline must not make a huge bitmap.
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const double reach = std::max(64.0, 8 * pixels_per_em) * 64;
+  for (const FT_Pos v : {box.xMin, box.yMin, box.xMax, box.yMax})
+    if (std::abs(static_cast<double>(v)) > reach) return std::nullopt;
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return std::nullopt;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.num_grays != 256) return std::nullopt;
+  out.left = slot->bitmap_left;
+  out.top = slot->bitmap_top;
+  out.width = static_cast<int>(bitmap.width);
+  out.height = static_cast<int>(bitmap.rows);
+  out.coverage.resize(static_cast<std::size_t>(out.width) * out.height);
+  const std::size_t pitch = static_cast<std::size_t>(std::abs(bitmap.pitch));
+  for (int y = 0; y < out.height; ++y) {
+    // A negative pitch stores the rows bottom up.
+    const std::size_t row = bitmap.pitch >= 0 ? y : out.height - 1 - y;
+    std::copy_n(bitmap.buffer + row * pitch, out.width,
+                out.coverage.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+  }
+  return out;
 }
 
 // ---- Outlines ----

@@ -1,48 +1,178 @@
-// The Arabic face: parsed once for the process, with HarfBuzz's shaping data
-// made once and shared read-only by every thread.
+// Shaping through HarfBuzz. A face's shaping data is made once and then only
+// read, so shaping needs no lock; the Arabic face is parsed once for the
+// process and shared by every thread.
 #include <hb.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "fonts/faces.h"
 #include "fonts/shaping.h"
 #include "platform/guarded.h"
 
-namespace tavrel::fonts::arabic {
+namespace tavrel::fonts {
+
+namespace {
+
+// Whether the offset is within the text and not inside a UTF-8 sequence.
+bool on_boundary(std::string_view text, std::size_t offset) {
+  if (offset > text.size()) return false;
+  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+// The script of the first character that has a particular one. HarfBuzz's
+// own guess would also set the language from the process's locale.
+hb_script_t first_script(hb_buffer_t* buffer) {
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  hb_unicode_funcs_t* unicode = hb_buffer_get_unicode_funcs(buffer);
+  for (unsigned i = 0; i < count; ++i) {
+    const hb_script_t s = hb_unicode_script(unicode, infos[i].codepoint);
+    if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) return s;
+  }
+  return HB_SCRIPT_COMMON;
+}
+
+// The buffer's glyphs as clusters; Unusable when a character was not mapped.
+std::expected<std::vector<ShapedCluster>, GlyphError> clusters_of(hb_buffer_t* buffer,
+                                                                  std::string_view text,
+                                                                  double scale) {
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  unsigned position_count = 0;
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &position_count);
+  count = std::min(count, position_count);
+
+  std::vector<std::uint32_t> bounds;
+  bounds.reserve(count);
+  for (unsigned i = 0; i < count; ++i) bounds.push_back(infos[i].cluster);
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+
+  std::vector<ShapedCluster> clusters;
+  std::optional<std::uint32_t> last_cluster;
+  for (unsigned i = 0; i < count; ++i) {
+    const hb_glyph_info_t& info = infos[i];
+    if (info.codepoint == 0) return std::unexpected(GlyphError::Unusable);
+    if (last_cluster != info.cluster) {
+      last_cluster = info.cluster;
+      ShapedCluster next;
+      const std::size_t begin = info.cluster;
+      const auto after = std::upper_bound(bounds.begin(), bounds.end(), info.cluster);
+      const std::size_t end = after == bounds.end() ? text.size() : *after;
+      if (on_boundary(text, begin) && on_boundary(text, end) && begin <= end)
+        next.text.assign(text.substr(begin, end - begin));
+      clusters.push_back(std::move(next));
+    }
+    ShapedCluster& cluster = clusters.back();
+    cluster.glyphs.push_back({info.codepoint, cluster.advance + positions[i].x_offset * scale,
+                              positions[i].y_offset * scale});
+    cluster.advance += positions[i].x_advance * scale;
+  }
+  return clusters;
+}
+
+}  // namespace
+
+struct ShapingFace::Font {
+  hb_font_t* font = nullptr;
+  unsigned units_per_em = 0;
+  ~Font() { hb_font_destroy(font); }
+};
+
+std::optional<ShapingFace> ShapingFace::make(std::span<const std::uint8_t> bytes, unsigned index) {
+  if (bytes.empty() || bytes.size() > UINT_MAX) return std::nullopt;
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
+  // HarfBuzz reads a single font whatever the index asked for.
+  if (index >= hb_face_count(blob)) {
+    hb_blob_destroy(blob);
+    return std::nullopt;
+  }
+  hb_face_t* face = hb_face_create(blob, index);
+  hb_blob_destroy(blob);
+  // Bytes that are not a font give HarfBuzz's empty face: no glyphs.
+  if (hb_face_get_glyph_count(face) == 0) {
+    hb_face_destroy(face);
+    return std::nullopt;
+  }
+  auto* font = new Font;
+  font->units_per_em = hb_face_get_upem(face);
+  font->font = hb_font_create(face);
+  hb_face_destroy(face);
+  hb_font_make_immutable(font->font);
+  return ShapingFace(font);
+}
+
+ShapingFace::ShapingFace(ShapingFace&& other) noexcept : font_(std::exchange(other.font_, nullptr)) {}
+
+ShapingFace& ShapingFace::operator=(ShapingFace&& other) noexcept {
+  if (this != &other) {
+    delete font_;
+    font_ = std::exchange(other.font_, nullptr);
+  }
+  return *this;
+}
+
+ShapingFace::~ShapingFace() { delete font_; }
+
+std::expected<ShapedText, GlyphError> ShapingFace::shape(std::string_view text,
+                                                         Direction direction,
+                                                         std::string_view script) const {
+  if (text.size() > INT_MAX / 4) return std::unexpected(GlyphError::Unusable);
+  const double scale = 1.0 / (font_->units_per_em == 0 ? 1 : font_->units_per_em);
+
+  hb_buffer_t* buffer = hb_buffer_create();
+  const int length = static_cast<int>(text.size());
+  hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
+  const hb_script_t hb_script = script.empty()
+                                    ? first_script(buffer)
+                                    : hb_script_from_string(script.data(),
+                                                            static_cast<int>(script.size()));
+  hb_buffer_set_script(buffer, hb_script);
+  hb_direction_t dir = direction == Direction::RightToLeft  ? HB_DIRECTION_RTL
+                       : direction == Direction::LeftToRight ? HB_DIRECTION_LTR
+                                                             : hb_script_get_horizontal_direction(hb_script);
+  if (dir != HB_DIRECTION_RTL) dir = HB_DIRECTION_LTR;
+  hb_buffer_set_direction(buffer, dir);
+  hb_shape(font_->font, buffer, nullptr, 0);
+  if (!hb_buffer_allocation_successful(buffer)) {
+    hb_buffer_destroy(buffer);
+    return std::unexpected(GlyphError::Unusable);
+  }
+  auto clusters = clusters_of(buffer, text, scale);
+  hb_buffer_destroy(buffer);
+  if (!clusters) return std::unexpected(clusters.error());
+  return ShapedText{std::move(*clusters), dir == HB_DIRECTION_RTL};
+}
+
+namespace arabic {
 
 namespace {
 
 struct ArabicFace {
-  explicit ArabicFace(ParsedFace parsed) : outlines(std::move(parsed)) {}
+  ArabicFace(ParsedFace parsed, ShapingFace shaper)
+      : outlines(std::move(parsed)), shaper(std::move(shaper)) {}
   // FreeType faces are not thread-safe: glyph lookups and outlines take the lock.
   platform::Guarded<ParsedFace> outlines;
   std::uint16_t units_per_em = 0;
   std::uint32_t glyph_count = 0;
-  // Immutable once made, so shaping needs no lock.
-  hb_font_t* shaper = nullptr;
+  const ShapingFace shaper;
 };
 
 ArabicFace* load() {
   const QuarnFont* font = quarn::document_arabic_font();
   if (!font) return nullptr;
   auto parsed = ParsedFace::parse(font->data);
-  if (!parsed) return nullptr;
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->data.data()),
-                                   static_cast<unsigned>(font->data.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_blob_destroy(blob);
-  hb_font_t* shaper = hb_font_create(face);
-  hb_face_destroy(face);
-  hb_font_make_immutable(shaper);
-
-  auto* out = new ArabicFace(std::move(*parsed));
+  auto shaper = ShapingFace::make(font->data);
+  if (!parsed || !shaper) return nullptr;
+  auto* out = new ArabicFace(std::move(*parsed), std::move(*shaper));
   out->units_per_em = out->outlines.with([](ParsedFace& f) { return f.units_per_em(); });
   out->glyph_count = out->outlines.with([](ParsedFace& f) { return f.glyph_count(); });
-  out->shaper = shaper;
   return out;
 }
 
@@ -51,12 +181,6 @@ ArabicFace* load() {
 ArabicFace* arabic_face() {
   static ArabicFace* const face = load();
   return face;
-}
-
-// Whether the offset is within the text and not inside a UTF-8 sequence.
-bool on_boundary(std::string_view text, std::size_t offset) {
-  if (offset > text.size()) return false;
-  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
 }
 
 }  // namespace
@@ -90,57 +214,11 @@ std::expected<std::vector<ShapedCluster>, GlyphError> shape_arabic(std::string_v
                                                                    bool right_to_left) {
   ArabicFace* face = arabic_face();
   if (!face) return std::unexpected(GlyphError::NoFace);
-  if (text.size() > INT_MAX / 4) return std::unexpected(GlyphError::Unusable);
-  const double scale = 1.0 / (face->units_per_em == 0 ? 1 : face->units_per_em);
-
-  hb_buffer_t* buffer = hb_buffer_create();
-  const int length = static_cast<int>(text.size());
-  hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
-  hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  hb_buffer_set_script(buffer, HB_SCRIPT_ARABIC);
-  hb_shape(face->shaper, buffer, nullptr, 0);
-  if (!hb_buffer_allocation_successful(buffer)) {
-    hb_buffer_destroy(buffer);
-    return std::unexpected(GlyphError::Unusable);
-  }
-  unsigned count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-  unsigned position_count = 0;
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &position_count);
-  count = std::min(count, position_count);
-
-  std::vector<std::uint32_t> bounds;
-  bounds.reserve(count);
-  for (unsigned i = 0; i < count; ++i) bounds.push_back(infos[i].cluster);
-  std::sort(bounds.begin(), bounds.end());
-  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-
-  std::vector<ShapedCluster> clusters;
-  std::optional<std::uint32_t> last_cluster;
-  for (unsigned i = 0; i < count; ++i) {
-    const hb_glyph_info_t& info = infos[i];
-    if (info.codepoint == 0) {
-      clusters.clear();
-      hb_buffer_destroy(buffer);
-      return std::unexpected(GlyphError::Unusable);
-    }
-    if (last_cluster != info.cluster) {
-      last_cluster = info.cluster;
-      ShapedCluster next;
-      const std::size_t begin = info.cluster;
-      const auto after = std::upper_bound(bounds.begin(), bounds.end(), info.cluster);
-      const std::size_t end = after == bounds.end() ? text.size() : *after;
-      if (on_boundary(text, begin) && on_boundary(text, end) && begin <= end)
-        next.text.assign(text.substr(begin, end - begin));
-      clusters.push_back(std::move(next));
-    }
-    ShapedCluster& cluster = clusters.back();
-    cluster.glyphs.push_back({info.codepoint, cluster.advance + positions[i].x_offset * scale,
-                              positions[i].y_offset * scale});
-    cluster.advance += positions[i].x_advance * scale;
-  }
-  hb_buffer_destroy(buffer);
-  return clusters;
+  auto shaped = face->shaper.shape(
+      text, right_to_left ? Direction::RightToLeft : Direction::LeftToRight, "Arab");
+  if (!shaped) return std::unexpected(shaped.error());
+  return std::move(shaped->clusters);
 }
 
-}  // namespace tavrel::fonts::arabic
+}  // namespace arabic
+}  // namespace tavrel::fonts

@@ -3,7 +3,10 @@
 #include <string_view>
 #include <vector>
 
+#include "faces_embedded.h"
 #include "fonts/faces.h"
+#include "fonts/outline.h"
+#include "fonts/ui_faces.h"
 
 using namespace tavrel::fonts;
 
@@ -61,4 +64,23 @@ TEST(QuarnFaces, BuiltTableServesJapaneseAndArabic) {
   ASSERT_NE(arabic, nullptr);
   EXPECT_TRUE(arabic->serves("Arab"));
   EXPECT_EQ(quarn::ui_arabic_fonts().front(), arabic);
+}
+
+TEST(UiFaces, EachFileIsEmbeddedOnceAndReadsAsItsFace) {
+  // The window's regular face is the very bytes that typed signatures fall
+  // back on, not a second copy.
+  EXPECT_EQ(ui_faces::inter_regular().data(), detail::fallback_face_bytes().data());
+  EXPECT_EQ(ui_faces::inter_regular().size(), detail::fallback_face_bytes().size());
+  struct Case {
+    std::span<const std::uint8_t> bytes;
+    bool monospace;
+  };
+  for (const Case& c : {Case{ui_faces::inter_regular(), false}, Case{ui_faces::inter_medium(), false},
+                        Case{ui_faces::inter_semibold(), false}, Case{ui_faces::jetbrains_mono(), true}}) {
+    const auto face = ParsedFace::parse(c.bytes);
+    ASSERT_TRUE(face.has_value());
+    const auto width = [&](char32_t ch) { return face->advance_units(*face->glyph_index(ch)); };
+    EXPECT_EQ(width(U'i') == width(U'W'), c.monospace);
+  }
+  EXPECT_NE(ui_faces::inter_medium().data(), ui_faces::inter_semibold().data());
 }

@@ -99,6 +99,50 @@ TEST(ParsedFace, RefusesWhatIsNotAFont) {
   for (const auto& bytes : cases) EXPECT_FALSE(ParsedFace::parse(bytes).has_value());
 }
 
+TEST(ParsedFace, AFaceIndexPastTheFileIsNoFace) {
+  for (unsigned index : {1u, 2u, 0x10000u, 0xFFFFFFFFu})
+    EXPECT_FALSE(ParsedFace::parse(detail::fallback_face_bytes(), index).has_value()) << index;
+}
+
+TEST(GlyphCoverage, FillsTheOutlineAtTheSizeAboveTheBaseline) {
+  const ParsedFace face = parsed(detail::fallback_face_bytes());
+  const double cap = double(face.cap_height()) / face.units_per_em();
+  const std::uint32_t h = *face.glyph_index(U'H');
+  for (const double ppem : {12.0, 40.0, 100.5}) {
+    SCOPED_TRACE(ppem);
+    const auto bitmap = face.coverage(h, ppem);
+    ASSERT_TRUE(bitmap.has_value());
+    ASSERT_EQ(bitmap->coverage.size(), std::size_t(bitmap->width) * bitmap->height);
+    // An "H" stands on the baseline and reaches cap height.
+    EXPECT_NEAR(bitmap->top, cap * ppem, 1.5);
+    EXPECT_NEAR(bitmap->height, cap * ppem, 2);
+    EXPECT_GE(bitmap->left, 0);
+    EXPECT_LT(bitmap->width, ppem);
+    // Its stems are solid down the left and right edges, its middle open
+    // above and below the bar.
+    const auto at = [&](int x, int y) { return bitmap->coverage[std::size_t(y) * bitmap->width + x]; };
+    const int mid = bitmap->width / 2;
+    int solid_left = 0, open_middle = 0;
+    for (int y = 0; y < bitmap->height; ++y) {
+      solid_left += at(bitmap->width / 8, y) > 128;
+      open_middle += at(mid, y) < 64;
+    }
+    EXPECT_GT(solid_left, bitmap->height * 3 / 4);
+    EXPECT_GT(open_middle, bitmap->height / 2);
+  }
+
+  const auto space = face.coverage(*face.glyph_index(U' '), 40);
+  ASSERT_TRUE(space.has_value());
+  EXPECT_EQ(space->width * space->height, 0);
+  EXPECT_TRUE(space->coverage.empty());
+
+  for (const double ppem : {0.0, -1.0, std::nan(""), double(INFINITY), 1024.5, 1e9})
+    EXPECT_FALSE(face.coverage(h, ppem).has_value()) << ppem;
+  EXPECT_FALSE(face.coverage(face.glyph_count(), 40).has_value());
+  // Sizing does not disturb the unscaled reads.
+  EXPECT_EQ(face.advance_units(h), parsed(detail::fallback_face_bytes()).advance_units(h));
+}
+
 TEST(BoundedOutline, GivesClosedPolygonsInEmWithTheirBox) {
   const ParsedFace face = parsed(detail::fallback_face_bytes());
   const auto glyph = face.glyph_index(U'O');

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "faces_embedded.h"
 #include "fonts/faces.h"
 #include "fonts/outline.h"
 #include "fonts/shaping.h"
@@ -141,4 +142,68 @@ TEST_F(Arabic, GlyphsByIdWithinTheFace) {
   EXPECT_FALSE(outline->contours.empty());
   EXPECT_EQ(outline->advance, *face_->advance_units(lam) / em);
   EXPECT_GT(outline->max_y, 0.3);  // the lam's tall stem
+}
+
+// ---- Any face ----
+
+TEST(ShapingFace, RefusesWhatIsNotAFont) {
+  const std::vector<std::uint8_t> cases[] = {
+      {}, {0, 1, 0, 0}, std::vector<std::uint8_t>(64, 0), {'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0}};
+  for (const auto& bytes : cases) EXPECT_FALSE(ShapingFace::make(bytes).has_value());
+  EXPECT_FALSE(ShapingFace::make(detail::fallback_face_bytes(), 1).has_value());
+}
+
+TEST(ShapingFace, LatinKeepsItsOrderAndMissingCharactersFail) {
+  const auto face = ShapingFace::make(detail::fallback_face_bytes());
+  ASSERT_TRUE(face.has_value());
+  const auto shaped = face->shape("Tavrel 12", Direction::FromScript);
+  ASSERT_TRUE(shaped.has_value());
+  EXPECT_FALSE(shaped->right_to_left);
+  ASSERT_EQ(shaped->clusters.size(), 9u);
+  EXPECT_EQ(joined(shaped->clusters, false), "Tavrel 12");
+  // Asked for, the other direction lays the same text out backwards.
+  const auto backwards = face->shape("Tavrel 12", Direction::RightToLeft);
+  ASSERT_TRUE(backwards.has_value());
+  EXPECT_TRUE(backwards->right_to_left);
+  EXPECT_EQ(joined(backwards->clusters, true), "Tavrel 12");
+  // Inter has no Arabic.
+  EXPECT_EQ(face->shape("a\u0644", Direction::FromScript).error(), GlyphError::Unusable);
+  const auto empty = face->shape("", Direction::FromScript);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->clusters.empty());
+}
+
+TEST_F(Arabic, AnyFaceTakesItsDirectionFromTheScript) {
+  const auto face = ShapingFace::make(font_->data);
+  ASSERT_TRUE(face.has_value());
+  struct Case {
+    const char* text;
+    bool right_to_left;
+  };
+  const Case cases[] = {
+      {"\u0633\u0644\u0627\u0645", true},
+      // Arabic-Indic digits are of the Arabic script; the Arabic comma
+      // belongs to no particular one.
+      {"\u0661\u0662\u0663", true},
+      {"\u060C", false},
+      {"\u060C\u0643", true},
+      {"abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto shaped = face->shape(c.text, Direction::FromScript);
+    ASSERT_TRUE(shaped.has_value());
+    EXPECT_EQ(shaped->right_to_left, c.right_to_left);
+    EXPECT_EQ(joined(shaped->clusters, c.right_to_left), c.text);
+  }
+  // Through any face, the Arabic face shapes as the Arabic shaper does.
+  const auto general = face->shape("\u0633\u0644\u0627\u0645", Direction::FromScript);
+  const auto arabic = arabic::shape_arabic("\u0633\u0644\u0627\u0645", true);
+  ASSERT_TRUE(general.has_value() && arabic.has_value());
+  ASSERT_EQ(general->clusters.size(), arabic->size());
+  for (std::size_t i = 0; i < arabic->size(); ++i) {
+    ASSERT_EQ(general->clusters[i].glyphs.size(), (*arabic)[i].glyphs.size());
+    for (std::size_t g = 0; g < (*arabic)[i].glyphs.size(); ++g)
+      EXPECT_EQ(general->clusters[i].glyphs[g].id, (*arabic)[i].glyphs[g].id);
+  }
 }

@@ -2,13 +2,14 @@
 // program with the assembler's .incbin, so the build neither copies the bytes
 // into a giant array literal nor reads the files at run time.
 //
-//   embed_faces builtin OUT.cpp SCRIPT_FACE FALLBACK_FACE
+//   embed_faces faces OUT.cpp NAME=FONT...
 //   embed_faces table OUT.cpp [FONT...]
 //
-// "builtin" embeds the two constant faces; "table" embeds the in-house faces
-// with the family, style and script tags that FreeType reads from each file
-// (no files give an empty table). A content hash goes into the source so that
-// a compiler cache sees a changed font.
+// "faces" embeds each font under its name, read back through
+// detail::NAME_face_bytes() (names are C identifiers); "table" embeds the
+// in-house faces with the family, style and script tags that FreeType reads
+// from each file (no files give an empty table). A content hash goes into the
+// source so that a compiler cache sees a changed font.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -135,9 +136,17 @@ bool describe(FT_Library lib, const FontFile& file, FaceInfo& info) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: embed_faces builtin OUT.cpp SCRIPT_FACE FALLBACK_FACE\n"
+               "usage: embed_faces faces OUT.cpp NAME=FONT...\n"
                "       embed_faces table OUT.cpp [FONT...]\n");
   return 2;
+}
+
+bool identifier(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  return true;
 }
 
 // Writes only when the text differs, so an unchanged table is not recompiled.
@@ -165,15 +174,26 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string mode = argv[1];
   const std::string out_path = argv[2];
+  std::vector<std::string> names;
   std::vector<FontFile> files;
   for (int i = 3; i < argc; ++i) {
+    std::string path = argv[i];
+    if (mode == "faces") {
+      const std::size_t eq = path.find('=');
+      if (eq == std::string::npos || !identifier(std::string_view(path).substr(0, eq))) {
+        std::fprintf(stderr, "embed_faces: %s is not NAME=FONT\n", argv[i]);
+        return 2;
+      }
+      names.push_back(path.substr(0, eq));
+      path.erase(0, eq + 1);
+    }
     FontFile f;
-    if (!asm_path_ok(argv[i])) {
-      std::fprintf(stderr, "embed_faces: unusable characters in the path %s\n", argv[i]);
+    if (!asm_path_ok(path)) {
+      std::fprintf(stderr, "embed_faces: unusable characters in the path %s\n", path.c_str());
       return 1;
     }
-    if (!read_file(argv[i], f)) {
-      std::fprintf(stderr, "embed_faces: cannot read %s\n", argv[i]);
+    if (!read_file(path, f)) {
+      std::fprintf(stderr, "embed_faces: cannot read %s\n", path.c_str());
       return 1;
     }
     files.push_back(std::move(f));
@@ -190,8 +210,8 @@ int main(int argc, char** argv) {
       << "#include \"faces_embedded.h\"\n\n";
   int status = 0;
 
-  if (mode == "builtin") {
-    if (files.size() != 2) {
+  if (mode == "faces") {
+    if (files.empty()) {
       FT_Done_FreeType(lib);
       return usage();
     }
@@ -202,14 +222,15 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
-    embed(out, "tavrel_fonts_script_face", files[0]);
-    embed(out, "tavrel_fonts_fallback_face", files[1]);
-    out << "namespace tavrel::fonts::detail {\n\n"
-        << "std::span<const std::uint8_t> script_face_bytes() {\n"
-        << "  return {tavrel_fonts_script_face, tavrel_fonts_script_face_size};\n}\n\n"
-        << "std::span<const std::uint8_t> fallback_face_bytes() {\n"
-        << "  return {tavrel_fonts_fallback_face, tavrel_fonts_fallback_face_size};\n}\n\n"
-        << "}  // namespace tavrel::fonts::detail\n";
+    for (std::size_t i = 0; i < files.size(); ++i)
+      embed(out, "tavrel_fonts_" + names[i] + "_face", files[i]);
+    out << "namespace tavrel::fonts::detail {\n\n";
+    for (const std::string& name : names) {
+      const std::string symbol = "tavrel_fonts_" + name + "_face";
+      out << "std::span<const std::uint8_t> " << name << "_face_bytes() {\n"
+          << "  return {" << symbol << ", " << symbol << "_size};\n}\n\n";
+    }
+    out << "}  // namespace tavrel::fonts::detail\n";
   } else if (mode == "table") {
     std::vector<FaceInfo> infos;
     std::vector<const FontFile*> kept;

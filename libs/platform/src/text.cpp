@@ -3,11 +3,7 @@
 #include <unicode/uchar.h>
 
 namespace tavrel::platform {
-namespace {
 
-// Decodes one UTF-8 sequence at `i`. On success returns the code point and
-// advances `i`; on failure advances `i` past the maximal invalid subpart and
-// returns U+FFFD with `ok` false.
 char32_t next_code_point(std::string_view s, std::size_t& i, bool& ok) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   ok = true;
@@ -57,6 +53,8 @@ char32_t next_code_point(std::string_view s, std::size_t& i, bool& ok) {
   return cp;
 }
 
+namespace {
+
 bool prints_on_its_own(char32_t c) {
   if (c == U' ') return true;
   switch (u_charType(static_cast<UChar32>(c))) {
@@ -86,6 +84,11 @@ bool is_valid_utf8(std::string_view bytes) {
     if (!ok) return false;
   }
   return true;
+}
+
+bool is_bidi_number(char32_t c) {
+  const auto direction = u_charDirection(static_cast<UChar32>(c));
+  return direction == U_EUROPEAN_NUMBER || direction == U_ARABIC_NUMBER;
 }
 
 std::u32string decode_utf8_lossy(std::string_view bytes) {

@@ -262,6 +262,7 @@ Context::Context(TextureBackend& backend) : impl_(std::make_unique<Impl>(*this, 
 Context::~Context() {
   // Cached textures go first, while the renderer is still known.
   impl_->images.clear();
+  impl_->shaper.reset();
   impl_->font_texture = {};
   if (impl_->textures->backend != nullptr) {
     for (std::uint64_t t : impl_->textures->to_free) impl_->textures->backend->destroy(t);
@@ -503,6 +504,7 @@ FrameOutput Context::end_frame() {
   out.repaint_after = d.repaint->delay();
   if (d.access_active) out.access = d.build_tree();
 
+  d.shaper.forget_unused(d.frame_nr);
   if (d.textures->backend != nullptr) {
     for (std::uint64_t t : d.textures->to_free) d.textures->backend->destroy(t);
   }
@@ -722,9 +724,20 @@ Rect Ui::available_rect() const {
 
 void Ui::add_space(float points) { ImGui::Dummy({points, points}); }
 
+void Context::Impl::text_item(std::string_view text) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 pos(w->DC.CursorPos.x, w->DC.CursorPos.y + w->DC.CurrLineTextBaseOffset);
+  Vec2 size = lay_out_text(nullptr, {}, FontId{}, text, 0);
+  size.x = IM_FLOOR(size.x + 0.99999f);
+  const ImRect bb(pos, {pos.x + size.x, pos.y + size.y});
+  ImGui::ItemSize({size.x, size.y}, 0.0f);
+  if (!ImGui::ItemAdd(bb, 0)) return;
+  lay_out_text(w->DrawList, {pos.x, pos.y}, FontId{}, text, ImGui::GetColorU32(ImGuiCol_Text));
+}
+
 void Ui::label(std::string_view text) {
   next_item();
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ctx_->impl().text_item(text);
   const Rect r = rect_of(GImGui->LastItemData.Rect);
   AccessNode& n = ctx_->access_node(auto_id(text), Role::Label);
   n.label = std::string(text);
@@ -732,25 +745,59 @@ void Ui::label(std::string_view text) {
 }
 
 Response Ui::button(std::string_view text) {
-  const std::string label(text);
+  Context::Impl& d = ctx_->impl();
   const Id id = auto_id(text);
   next_item();
-  ImGui::PushID(static_cast<int>(id.value));
   const bool enabled = is_enabled();
-  const bool pressed = ImGui::Button(label.c_str());
-  ImGui::PopID();
+  // The toolkit's button, with the label laid out here (and hidden from
+  // "##" on, as the toolkit does).
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const std::string_view shown(
+      text.data(),
+      static_cast<std::size_t>(ImGui::FindRenderedTextEnd(text.data(), text.data() + text.size()) -
+                               text.data()));
+  Vec2 label_size = d.lay_out_text(nullptr, {}, FontId{}, shown, 0);
+  label_size.x = IM_FLOOR(label_size.x + 0.99999f);
+  const ImVec2 pos = w->DC.CursorPos;
+  const ImVec2 size = ImGui::CalcItemSize({0, 0}, label_size.x + style.FramePadding.x * 2,
+                                          label_size.y + style.FramePadding.y * 2);
+  const ImRect bb(pos, {pos.x + size.x, pos.y + size.y});
+  ImGui::ItemSize(size, style.FramePadding.y);
+  const auto iid = static_cast<ImGuiID>(id.value);
+  bool pressed = false;
+  bool held = false;
+  if (ImGui::ItemAdd(bb, iid)) {
+    bool hovered = false;
+    pressed = ImGui::ButtonBehavior(bb, iid, &hovered, &held, 0);
+    const ImU32 fill = ImGui::GetColorU32(held && hovered ? ImGuiCol_ButtonActive
+                                          : hovered       ? ImGuiCol_ButtonHovered
+                                                          : ImGuiCol_Button);
+    ImGui::RenderNavHighlight(bb, iid);
+    ImGui::RenderFrame(bb.Min, bb.Max, fill, true, style.FrameRounding);
+    const ImVec2 inner_min(bb.Min.x + style.FramePadding.x, bb.Min.y + style.FramePadding.y);
+    const ImVec2 inner_max(bb.Max.x - style.FramePadding.x, bb.Max.y - style.FramePadding.y);
+    const Vec2 at{inner_min.x + std::max(0.0f, (inner_max.x - inner_min.x - label_size.x) *
+                                                   style.ButtonTextAlign.x),
+                  inner_min.y + std::max(0.0f, (inner_max.y - inner_min.y - label_size.y) *
+                                                   style.ButtonTextAlign.y)};
+    const bool clip = at.x + label_size.x >= inner_max.x || at.y + label_size.y >= inner_max.y;
+    if (clip) w->DrawList->PushClipRect(bb.Min, bb.Max, true);
+    d.lay_out_text(w->DrawList, at, FontId{}, shown, ImGui::GetColorU32(ImGuiCol_Text));
+    if (clip) w->DrawList->PopClipRect();
+  }
   Response r;
   r.id = id;
-  r.rect = rect_of(GImGui->LastItemData.Rect);
+  r.rect = rect_of(bb);
   r.enabled = enabled;
   r.hovered = ImGui::IsItemHovered();
   r.clicked = pressed;
-  r.is_pointer_button_down_on = ImGui::IsItemActive();
+  r.is_pointer_button_down_on = held;
   if (enabled && !ctx_->input_mut().consume_access_requests(id.value, AccessAction::Click).empty()) {
     r.clicked = true;
   }
   AccessNode& n = ctx_->access_node(id, Role::Button);
-  n.label = label;
+  n.label = std::string(text);
   n.bounds = r.rect;
   n.disabled = !enabled;
   if (enabled) n.actions = {AccessAction::Click};
@@ -760,7 +807,7 @@ Response Ui::button(std::string_view text) {
 void Ui::hover_text(const Response& response, std::string_view text) {
   if (!response.hovered || text.empty()) return;
   ImGui::BeginTooltip();
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ctx_->impl().text_item(text);
   ImGui::EndTooltip();
 }
 
@@ -908,15 +955,14 @@ void Painter::image(const TextureHandle& texture, Rect rect, Color32 tint) {
 void Painter::text(Vec2 pos, const FontId& font, std::string_view text, Color32 color) {
   if (color.is_transparent() || text.empty()) return;
   Context::Impl& d = ctx_->impl();
-  float size = font.size;
-  ImFont* f = d.font_for(font, &size);
+  const std::size_t index = d.shapes.size();
   if (d.record_shapes) {
     PaintedShape s{PaintedShape::Kind::Text, {pos, pos}, color};
     s.text = std::string(text);
     d.shapes.push_back(std::move(s));
   }
-  ImGui::GetWindowDrawList()->AddText(f, size, im(pos), col(color), text.data(),
-                                      text.data() + text.size());
+  const Vec2 size = d.lay_out_text(ImGui::GetWindowDrawList(), pos, font, text, col(color));
+  if (d.record_shapes) d.shapes[index].rect = Rect::from_min_size(pos, size);
 }
 
 float Painter::pixels_per_point() const { return ctx_->input().pixels_per_point; }

@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "raster.h"
+#include "text_shaping.h"
 #include "ui/context.h"
 
 namespace tavrel::ui {
@@ -107,6 +108,7 @@ struct Context::Impl {
   bool fonts_dirty = true;
   float fonts_ppp = 0;
   TextureHandle font_texture;
+  TextShaper shaper;
 
   // Layout: widgets side by side inside Ui::horizontal.
   struct Row {
@@ -125,6 +127,15 @@ struct Context::Impl {
   void feed_toolkit();
   void rebuild_fonts();
   ImFont* font_for(const FontId& font, float* draw_size);
+  // The family of `font` that exists (else "proportional").
+  const std::string& family_of(const FontId& font) const;
+  // Lays `text` out in `font` with its top-left corner at `pos` and draws it
+  // into `draw` in `color`; with no list it only measures. Returns the size
+  // in points.
+  Vec2 lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text,
+                    ImU32 color);
+  // A text line as the toolkit's own text item, in the default font.
+  void text_item(std::string_view text);
   void move_focus(bool backwards);
   AccessTree build_tree() const;
 };

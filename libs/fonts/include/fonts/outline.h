@@ -100,12 +100,24 @@ struct Flatten {
   void push(Point p);
 };
 
-// A font parsed in place from constant bytes (the first font of a
-// collection). Not for use by two threads at once.
+// A glyph's coverage at one size: 8-bit alpha, rows top to bottom. The
+// bitmap's top-left corner lies `left` pixels right of the pen and `top`
+// pixels above the baseline. A glyph without ink has an empty bitmap.
+struct GlyphBitmap {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> coverage;
+};
+
+// A font parsed in place from constant bytes (by default the first font of
+// a collection). Not for use by two threads at once.
 class ParsedFace {
  public:
-  // None when the bytes are not a font. The bytes must outlive the face.
-  static std::optional<ParsedFace> parse(std::span<const std::uint8_t> bytes);
+  // None when the bytes hold no scalable font at `index`. The bytes must
+  // outlive the face.
+  static std::optional<ParsedFace> parse(std::span<const std::uint8_t> bytes, unsigned index = 0);
 
   ParsedFace(ParsedFace&&) noexcept;
   ParsedFace& operator=(ParsedFace&&) noexcept;
@@ -130,6 +142,11 @@ class ParsedFace {
   // Draws the glyph's unhinted outline at the default instance into the pen
   // and finishes its last contour; false when the glyph has no outline.
   bool draw(std::uint32_t glyph, Flatten& pen) const;
+  // The glyph's unhinted outline filled at `pixels_per_em` (above 0, at
+  // most kMaxPixelsPerEm); none when the glyph is missing, is no outline, or
+  // reaches further than 8 em (or 64 pixels) from its origin.
+  std::optional<GlyphBitmap> coverage(std::uint32_t glyph, double pixels_per_em) const;
+  static constexpr double kMaxPixelsPerEm = 1024;
 
  private:
   struct Impl;

@@ -14,6 +14,16 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 // nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// Decodes the UTF-8 sequence at byte `i` (below the size). On success
+// returns the code point and advances `i` past it; on failure advances `i`
+// past the maximal invalid subpart and returns U+FFFD with `ok` false.
+char32_t next_code_point(std::string_view s, std::size_t& i, bool& ok);
+
+// Whether the bidirectional algorithm counts the character as a number
+// (classes EN and AN): the digits of every script that writes numbers left
+// to right, and the Arabic decimal and thousands separators.
+bool is_bidi_number(char32_t c);
+
 // Decodes UTF-8, replacing each maximal invalid subsequence by U+FFFD.
 std::u32string decode_utf8_lossy(std::string_view bytes);
 
