@@ -4,7 +4,6 @@
 // page, interpreting it into a display list, reading boxes) runs under the
 // document's lock. Display lists are then rasterised without the lock, so
 // the threads that share one parse draw in parallel.
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,7 +13,7 @@
 #include <utility>
 
 #include "mupdf_context.h"
-#include "platform/text.h"
+#include "text_device.h"
 
 namespace tavrel::render::mupdf {
 namespace {
@@ -64,7 +63,6 @@ struct Held {
 };
 using ListRef = Held<fz_display_list, fz_drop_display_list>;
 using PageRef = Held<fz_page, fz_drop_page>;
-using TextRef = Held<fz_stext_page, fz_drop_stext_page>;
 using DocumentRef = Held<pdf_document, pdf_drop_document>;
 
 // A worker's interpreted pages: the last few display lists, so that the
@@ -167,13 +165,13 @@ constexpr RunPhase kPhases[] = {&fz_run_page_contents, &fz_run_page_annots, &fz_
 
 // Runs one part of a page into the device. An error in the page's data is
 // returned as its message; only running out of memory is thrown.
-std::optional<std::string> run_phase(fz_context* ctx, RunPhase phase, fz_page* page, fz_device* device,
+std::optional<std::string> run_phase(fz_context* ctx, RunPhase phase, fz_page* page, fz_device* device, fz_matrix ctm,
                                      fz_cookie* cookie) {
   bool failed = false;
   int code = 0;
   fz_var(failed);
   fz_var(code);
-  fz_try(ctx) { phase(ctx, page, device, fz_identity, cookie); }
+  fz_try(ctx) { phase(ctx, page, device, ctm, cookie); }
   fz_catch(ctx) {
     failed = true;
     code = fz_caught(ctx);
@@ -199,9 +197,10 @@ bool close_device(fz_context* ctx, fz_device* device) {
 // unbalanced, so the device is thrown away and the page run again without
 // that part; what the interpreter could read is kept, as a tolerant viewer
 // shows it, and each failure goes to the warning sink. `make_device` and
-// `discard` manage the target (a display list or a text page).
+// `discard` manage the target (a display list or the recorded glyphs);
+// `ctm` places the page.
 template <class MakeDevice, class Discard>
-void run_page(fz_context* ctx, fz_page* page, const InterpreterSettings& settings, fz_cookie* cookie,
+void run_page(fz_context* ctx, fz_page* page, const InterpreterSettings& settings, fz_matrix ctm, fz_cookie* cookie,
               MakeDevice make_device, Discard discard) {
   bool wanted[std::size(kPhases)] = {true, settings.annotations == AnnotationFilter::All, true};
   for (;;) {
@@ -210,7 +209,7 @@ void run_page(fz_context* ctx, fz_page* page, const InterpreterSettings& setting
     std::size_t failed = 0;
     try {
       for (std::size_t i = 0; i < std::size(kPhases) && !failure; ++i) {
-        if (wanted[i]) failure = run_phase(ctx, kPhases[i], page, device, cookie);
+        if (wanted[i]) failure = run_phase(ctx, kPhases[i], page, device, ctm, cookie);
         failed = i;
       }
     } catch (...) {
@@ -351,7 +350,7 @@ fz_display_list* MupdfDocument::interpret(fz_context* ctx, std::size_t index, co
   ListRef list_ref(ctx, nullptr);
   fz_display_list*& list = list_ref.object;
   run_page(
-      ctx, page, settings, cookie.get(),
+      ctx, page, settings, fz_identity, cookie.get(),
       [&] {
         list = make<fz_display_list>(ctx, [&] { return fz_new_display_list(ctx, bounds); });
         return make<fz_device>(ctx, [&] { return fz_new_list_device(ctx, list); });
@@ -426,69 +425,30 @@ void MupdfDocument::render(RenderCache& cache, std::size_t index, const Interpre
   draw(ctx, list, bounds, target, cookie);
 }
 
-// Until the system's own glyph extraction replaces it, the text layer comes
-// from MuPDF's structured text: its characters in its line order, with the
-// spaces it finds turned into word-gap flags.
+// The page's glyphs as TextDevice records them, in page space with the
+// origin at the top-left corner of the displayed page, then put into
+// reading order.
 std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {
   if (index >= pages_) return std::nullopt;
   ThreadContext& thread = thread_context();
   fz_context* ctx = thread.ctx;
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
-  TextRef text_ref(ctx, nullptr);
-  fz_stext_page*& text = text_ref.object;
+  GlyphRecorder recorder;
+  fz_rect bounds{};
   {
     auto state = state_.lock();
     apply_layers(ctx, *state, settings.layers);
     fz_page* page = load_page(ctx, &state->doc->super, index);
     PageRef hold(ctx, page);
+    bounds = bound_page(ctx, page);
     run_page(
-        ctx, page, settings, cookie.get(),
-        [&] {
-          text = make<fz_stext_page>(ctx, [&] { return fz_new_stext_page(ctx, fz_bound_page(ctx, page)); });
-          return make<fz_device>(ctx, [&] {
-            fz_stext_options options{};
-            return fz_new_stext_device(ctx, text, &options);
-          });
-        },
-        [&] {
-          fz_drop_stext_page(ctx, text);
-          text = nullptr;
-        });
+        ctx, page, settings, fz_translate(-bounds.x0, -bounds.y0), cookie.get(),
+        [&] { return new_text_device(ctx, recorder); },
+        [&] { recorder.glyphs.clear(); });
   }
-  std::vector<TextGlyph> glyphs;
-  std::vector<std::uint32_t> lines;
-  std::vector<bool> gaps;
-  std::uint32_t line = 0;
-  for (fz_stext_block* block = text->first_block; block; block = block->next) {
-    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
-    for (fz_stext_line* l = block->u.t.first_line; l; l = l->next) {
-      bool started = false;
-      bool gap = false;
-      for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-        const auto c = static_cast<char32_t>(ch->c);
-        if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
-          gap = started;
-          continue;
-        }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
-        TextGlyph g;
-        platform::append_utf8(g.text, c);
-        const fz_quad& q = ch->quad;
-        g.quad = {Point{q.ll.x, q.ll.y}, Point{q.lr.x, q.lr.y}, Point{q.ur.x, q.ur.y}, Point{q.ul.x, q.ul.y}};
-        const fz_rect box = fz_rect_from_quad(q);
-        g.rect = {box.x0, box.y0, box.x1, box.y1};
-        g.dir = {l->dir.x, l->dir.y};
-        glyphs.push_back(std::move(g));
-        lines.push_back(line);
-        gaps.push_back(started && gap);
-        started = true;
-        gap = false;
-      }
-      if (started && line < UINT32_MAX) ++line;
-    }
-  }
-  return PageText(std::move(glyphs), std::move(lines), std::move(gaps));
+  if (recorder.failure) std::rethrow_exception(recorder.failure);
+  return text::arrange_page(recorder.glyphs, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
 }
 
 // Whether the file's encryption leaves page content and strings in clear

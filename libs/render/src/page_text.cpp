@@ -9,6 +9,7 @@
 
 #include "platform/float_order.h"
 #include "platform/text.h"
+#include "text_chars.h"
 
 namespace tavrel::render {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 using platform::max_ignoring_nan;
 using platform::min_ignoring_nan;
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+using text::has_strong_rtl;
+using text::is_blank;
+using text::is_white_space;
 
 // Alphabetic or numeric (any N* category); the underscore is not a word
 // character.
@@ -31,20 +34,6 @@ bool is_alphanumeric(char32_t c) {
     default:
       return false;
   }
-}
-
-bool is_blank(std::string_view text) {
-  for (char32_t c : platform::decode_utf8_lossy(text)) {
-    if (!is_white_space(c)) return false;
-  }
-  return true;
-}
-
-bool has_strong_rtl(std::string_view text) {
-  for (char32_t c : platform::decode_utf8_lossy(text)) {
-    if (text::is_strong_rtl(c)) return true;
-  }
-  return false;
 }
 
 Rect unite(const Rect& a, const Rect& b) {

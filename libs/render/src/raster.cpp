@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "render/text_extraction.h"
+
 namespace tavrel::render::raster {
 namespace {
 
@@ -106,8 +108,9 @@ PageOutcome render_page(const Document& pages, RenderCache& cache, const Interpr
                         const work_queue::Key& request) {
   if (request.text) {
     try {
-      std::optional<PageText> text =
-          request.page < pages.page_count() ? pages.extract_text(request.page, settings) : std::nullopt;
+      std::optional<PageText> text = request.page < pages.page_count()
+                                         ? text::extract_page(pages, static_cast<std::size_t>(request.page), settings)
+                                         : std::nullopt;
       if (!text) return std::unexpected(PageError{does_not_exist(request.page)});
       return Rendered{0, 0, Pixels(), std::make_shared<const PageText>(std::move(*text))};
     } catch (...) {

@@ -1,0 +1,355 @@
+#include "render/reading_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "platform/float_order.h"
+#include "text_chars.h"
+
+namespace tavrel::render::text {
+namespace {
+
+using platform::max_ignoring_nan;
+using platform::min_ignoring_nan;
+
+bool total_less(float a, float b) { return platform::total_cmp(a, b) < 0; }
+
+float height(const Rect& r) { return r.y1 - r.y0; }
+float width(const Rect& r) { return r.x1 - r.x0; }
+float centre_y(const Rect& r) { return (r.y0 + r.y1) / 2; }
+// A glyph's height, never below 0.1 so that ratios and tolerances stay usable.
+float floor_height(const Rect& r) { return max_ignoring_nan(height(r), 0.1f); }
+
+Rect unite(const Rect& a, const Rect& b) {
+  return {min_ignoring_nan(a.x0, b.x0), min_ignoring_nan(a.y0, b.y0), max_ignoring_nan(a.x1, b.x1),
+          max_ignoring_nan(a.y1, b.y1)};
+}
+
+bool in(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+
+bool is_cjk(char32_t c) {
+  return in(c, 0x1100, 0x11FF) || in(c, 0x2E80, 0x9FFF) || in(c, 0xAC00, 0xD7AF) || in(c, 0xF900, 0xFAFF) ||
+         in(c, 0xFF00, 0xFFEF) || in(c, 0x20000, 0x3134F);
+}
+
+// Scripts written without spaces between words, or with combining marks
+// that sit apart from their base.
+bool is_unspaced_script(char32_t c) {
+  return in(c, 0x0300, 0x036F) || in(c, 0x0900, 0x0DFF) || in(c, 0x0E00, 0x0EFF) || in(c, 0x1000, 0x109F) ||
+         in(c, 0x1780, 0x17FF);
+}
+
+// What the gap and right-to-left rules ask of a glyph's text.
+struct Traits {
+  bool cjk = false;
+  bool unspaced = false;
+  bool rtl = false;
+  bool blank = true;
+};
+
+Traits traits_of(std::string_view text) {
+  Traits t;
+  for (char32_t c : platform::decode_utf8_lossy(text)) {
+    t.cjk |= is_cjk(c);
+    t.unspaced |= is_unspaced_script(c);
+    t.rtl |= is_strong_rtl(c);
+    t.blank &= is_white_space(c);
+  }
+  return t;
+}
+
+// A line fragment: glyph positions, their united box and the largest
+// (floored) glyph height.
+struct Seg {
+  std::vector<std::size_t> members;
+  Rect box;
+  float max_height = 0.1f;
+};
+
+bool mergeable(const Seg& a, const Seg& b) {
+  const float m = min_ignoring_nan(a.max_height, b.max_height);
+  return std::abs(centre_y(a.box) - centre_y(b.box)) < 0.3f * m &&
+         std::abs(a.max_height / b.max_height - 1) < 0.35f &&
+         max_ignoring_nan(b.box.x0 - a.box.x1, a.box.x0 - b.box.x1) < 1.2f * m;
+}
+
+// Merges fragments that belong to one line until no pair merges. The scan
+// restarts after every merge; rows before the fragment that just grew were
+// found unmergeable with everything but it, so only their pairs with it are
+// tried again. The outcome is that of the full restart.
+void merge_fragments(std::vector<Seg>& segs) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::size_t grown = kNone;
+  for (;;) {
+    bool merged = false;
+    for (std::size_t a = 0; a < segs.size() && !merged; ++a) {
+      for (std::size_t b = 0; b < segs.size(); ++b) {
+        if (a == b || (grown != kNone && a < grown && b != grown)) continue;
+        if (!mergeable(segs[a], segs[b])) continue;
+        Seg& into = segs[a];
+        into.members.insert(into.members.end(), segs[b].members.begin(), segs[b].members.end());
+        into.box = unite(into.box, segs[b].box);
+        into.max_height = max_ignoring_nan(into.max_height, segs[b].max_height);
+        segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(b));
+        grown = b < a ? a - 1 : a;
+        merged = true;
+        break;
+      }
+    }
+    if (!merged) return;
+  }
+}
+
+struct Block {
+  std::vector<std::size_t> segs;
+  Rect box;
+};
+
+bool joins(const Seg& fragment, const Seg& last, const Rect& block) {
+  const float g = fragment.box.y0 - last.box.y1;
+  const float overlap = min_ignoring_nan(fragment.box.x1, block.x1) - max_ignoring_nan(fragment.box.x0, block.x0);
+  return g > -0.5f * last.max_height && g < 1.1f * max_ignoring_nan(last.max_height, fragment.max_height) &&
+         overlap > 0.3f * max_ignoring_nan(min_ignoring_nan(width(fragment.box), width(block)), 1.0f) &&
+         std::abs(last.max_height / fragment.max_height - 1) < 0.6f;
+}
+
+// Blocks in reading order: the highest first, unless blocks lie wholly to
+// its left beside it (a column read before it), then the leftmost of those.
+std::vector<std::size_t> block_order(const std::vector<Block>& blocks) {
+  std::vector<std::size_t> remaining(blocks.size());
+  std::iota(remaining.begin(), remaining.end(), std::size_t{0});
+  std::vector<std::size_t> order;
+  order.reserve(blocks.size());
+  while (!remaining.empty()) {
+    std::size_t top = 0;
+    for (std::size_t i = 1; i < remaining.size(); ++i) {
+      if (total_less(blocks[remaining[i]].box.y0, blocks[remaining[top]].box.y0)) top = i;
+    }
+    const Rect& taken = blocks[remaining[top]].box;
+    std::size_t pick = top;
+    bool left_found = false;
+    for (std::size_t i = 0; i < remaining.size(); ++i) {
+      if (i == top) continue;
+      const Rect& other = blocks[remaining[i]].box;
+      const float overlap = min_ignoring_nan(other.y1, taken.y1) - max_ignoring_nan(other.y0, taken.y0);
+      if (!(other.x1 <= taken.x0 + 1) || !(overlap > 0.5f * min_ignoring_nan(height(other), height(taken)))) continue;
+      if (!left_found || total_less(other.x0, blocks[remaining[pick]].box.x0)) pick = i;
+      left_found = true;
+    }
+    order.push_back(remaining[pick]);
+    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(pick));
+  }
+  return order;
+}
+
+// Word-gap flags of one fragment whose members are in x0 order.
+std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, const std::vector<Traits>& traits) {
+  const std::size_t n = seg.members.size();
+  std::vector<bool> gaps(n, false);
+  if (n < 2) return gaps;
+  std::vector<float> spacings(n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i) spacings[i] = boxes[seg.members[i + 1]].x0 - boxes[seg.members[i]].x1;
+  std::vector<float> sorted = spacings;
+  std::stable_sort(sorted.begin(), sorted.end(), total_less);
+  // The lower third of the spacings is taken as the letter spacing.
+  const float lower = max_ignoring_nan(sorted[(sorted.size() - 1) / 3], 0.0f);
+  const float threshold = lower + 0.15f * seg.max_height;
+  for (std::size_t i = 1; i < n; ++i) {
+    const float s = spacings[i - 1];
+    const Traits& a = traits[seg.members[i - 1]];
+    const Traits& b = traits[seg.members[i]];
+    gaps[i] = s > threshold && !(a.cjk && b.cjk && s < 0.5f * seg.max_height) &&
+              (!(a.unspaced || b.unspaced) || s >= 0.6f * seg.max_height) && !a.blank && !b.blank;
+  }
+  return gaps;
+}
+
+// Turns right-to-left runs round, with the flags between their glyphs.
+void reverse_rtl_runs(std::vector<std::size_t>& members, std::vector<bool>& gaps, const std::vector<Traits>& traits) {
+  const std::size_t n = members.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (!traits[members[i]].rtl) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < n && (traits[members[end]].rtl ||
+                       (traits[members[end]].blank && end + 1 < n && traits[members[end + 1]].rtl))) {
+      ++end;
+    }
+    std::reverse(members.begin() + static_cast<std::ptrdiff_t>(i), members.begin() + static_cast<std::ptrdiff_t>(end));
+    std::reverse(gaps.begin() + static_cast<std::ptrdiff_t>(i + 1), gaps.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
+  }
+}
+
+}  // namespace
+
+double along(Point p, double dx, double dy) { return double{p.x} * dx + double{p.y} * dy; }
+double across(Point p, double dx, double dy) { return double{p.y} * dx - double{p.x} * dy; }
+
+Extent extent(const TextGlyph& g, double dx, double dy) {
+  const auto& q = g.quad;
+  const double left = (along(q[0], dx, dy) + along(q[3], dx, dy)) / 2;
+  const double right = (along(q[1], dx, dy) + along(q[2], dx, dy)) / 2;
+  Extent m;
+  m.start = min_ignoring_nan(left, right);
+  m.end = max_ignoring_nan(left, right);
+  m.low = across(q[0], dx, dy);
+  m.high = m.low;
+  for (std::size_t i = 1; i < 4; ++i) {
+    const double c = across(q[i], dx, dy);
+    m.low = min_ignoring_nan(m.low, c);
+    m.high = max_ignoring_nan(m.high, c);
+  }
+  return m;
+}
+
+Rect frame_box(const Rect& r, std::size_t rotation, float w, float h) {
+  switch (rotation) {
+    case 1:
+      return {r.y0, w - r.x1, r.y1, w - r.x0};
+    case 2:
+      return {w - r.x1, h - r.y1, w - r.x0, h - r.y0};
+    case 3:
+      return {h - r.y1, r.x0, h - r.y0, r.x1};
+    default:
+      return r;
+  }
+}
+
+Rect slanted_box(const TextGlyph& glyph, double dx, double dy) {
+  const Extent m = extent(glyph, dx, dy);
+  return {static_cast<float>(m.start), static_cast<float>(m.low), static_cast<float>(m.end),
+          static_cast<float>(m.high)};
+}
+
+std::vector<Rect> unrolled_boxes(std::span<const ExtractedGlyph> glyphs, std::span<const std::size_t> run) {
+  std::vector<Rect> boxes;
+  boxes.reserve(run.size());
+  double x = 0;
+  double centre = 0;
+  const ExtractedGlyph* previous = nullptr;
+  for (std::size_t index : run) {
+    if (index >= glyphs.size()) continue;
+    const ExtractedGlyph& g = glyphs[index];
+    const Extent own = extent(g.glyph, g.dx, g.dy);
+    if (previous) {
+      // Step from the previous glyph to this one, seen along the previous
+      // glyph's direction.
+      const Extent before = extent(previous->glyph, previous->dx, previous->dy);
+      const Extent here = extent(g.glyph, previous->dx, previous->dy);
+      x += here.start - before.start;
+      centre += (here.high + here.low - before.low - before.high) / 2;
+    }
+    const double half = (own.high - own.low) / 2;
+    boxes.push_back({static_cast<float>(x), static_cast<float>(centre - half),
+                     static_cast<float>(x + own.end - own.start), static_cast<float>(centre + half)});
+    previous = &g;
+  }
+  return boxes;
+}
+
+Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_t> indices, std::vector<Rect> boxes,
+                  std::uint8_t aligned, std::uint8_t rotation) {
+  Flow flow;
+  flow.aligned = aligned;
+  flow.rotation = rotation;
+  flow.top = std::numeric_limits<float>::infinity();
+
+  // The arranged glyphs: caller index and frame box.
+  std::vector<std::size_t> source;
+  std::vector<Rect> box;
+  const std::size_t pairs = std::min(indices.size(), boxes.size());
+  source.reserve(pairs);
+  box.reserve(pairs);
+  for (std::size_t i = 0; i < pairs; ++i) {
+    if (indices[i] >= glyphs.size()) continue;
+    flow.top = min_ignoring_nan(flow.top, glyphs[indices[i]].glyph.rect.y0);
+    source.push_back(indices[i]);
+    box.push_back(boxes[i]);
+  }
+  const std::size_t n = source.size();
+  if (n == 0) return flow;
+  auto text = [&](std::size_t pos) -> const std::string& { return glyphs[source[pos]].glyph.text; };
+
+  // Overprinted copies (fake bold, shadows) keep their first drawing.
+  std::vector<bool> kept(n, true);
+  for (std::size_t i = 1; i < n; ++i) {
+    const float tolerance = 0.2f * floor_height(box[i]);
+    for (std::size_t j = i; j-- > 0 && i - j <= 4;) {
+      if (kept[j] && text(j) == text(i) && std::abs(box[i].x0 - box[j].x0) < tolerance &&
+          std::abs(box[i].y0 - box[j].y0) < tolerance) {
+        kept[i] = false;
+        break;
+      }
+    }
+  }
+
+  // Fragments: runs of glyphs that follow each other on one line.
+  std::vector<Seg> segs;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!kept[i]) continue;
+    const Rect& b = box[i];
+    if (!segs.empty()) {
+      Seg& seg = segs.back();
+      const Rect& p = box[seg.members.back()];
+      const float m = min_ignoring_nan(floor_height(p), floor_height(b));
+      if (b.x0 - p.x1 < 3 * m && std::abs(centre_y(b) - centre_y(p)) < 0.5f * m && b.x0 > p.x0 - 2 * m) {
+        seg.members.push_back(i);
+        seg.box = unite(seg.box, b);
+        seg.max_height = max_ignoring_nan(seg.max_height, floor_height(b));
+        continue;
+      }
+    }
+    segs.push_back(Seg{{i}, b, floor_height(b)});
+  }
+  merge_fragments(segs);
+
+  for (Seg& seg : segs) {
+    std::stable_sort(seg.members.begin(), seg.members.end(),
+                     [&](std::size_t a, std::size_t b) { return total_less(box[a].x0, box[b].x0); });
+  }
+  std::stable_sort(segs.begin(), segs.end(), [](const Seg& a, const Seg& b) { return total_less(a.box.y0, b.box.y0); });
+
+  // Blocks: fragments stacked as the lines of one paragraph or column.
+  std::vector<Block> blocks;
+  for (std::size_t f = 0; f < segs.size(); ++f) {
+    bool placed = false;
+    for (Block& block : blocks) {
+      if (!joins(segs[f], segs[block.segs.back()], block.box)) continue;
+      block.segs.push_back(f);
+      block.box = unite(block.box, segs[f].box);
+      placed = true;
+      break;
+    }
+    if (!placed) blocks.push_back(Block{{f}, segs[f].box});
+  }
+
+  std::vector<Traits> traits(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kept[i]) traits[i] = traits_of(text(i));
+  }
+  std::uint32_t line = 0;
+  bool first = true;
+  for (std::size_t b : block_order(blocks)) {
+    for (std::size_t s : blocks[b].segs) {
+      Seg& seg = segs[s];
+      std::vector<bool> gaps = gap_flags(seg, box, traits);
+      reverse_rtl_runs(seg.members, gaps, traits);
+      if (!first && line < std::numeric_limits<std::uint32_t>::max()) ++line;
+      first = false;
+      for (std::size_t k = 0; k < seg.members.size(); ++k) {
+        flow.order.push_back(source[seg.members[k]]);
+        flow.lines.push_back(line);
+        flow.gaps.push_back(gaps[k]);
+      }
+    }
+  }
+  return flow;
+}
+
+}  // namespace tavrel::render::text

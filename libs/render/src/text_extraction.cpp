@@ -1,0 +1,331 @@
+#include "render/text_extraction.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/float_order.h"
+#include "platform/text.h"
+
+namespace tavrel::render::text {
+namespace {
+
+using platform::max_ignoring_nan;
+using platform::min_ignoring_nan;
+
+constexpr std::size_t kUnranked = std::numeric_limits<std::size_t>::max();
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::string show(const Matrix& m) {
+  return fmt::format("[{}, {}, {}, {}, {}, {}]", m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+// The text in double quotes, control characters, quotes and backslashes
+// escaped.
+std::string escaped(std::string_view text) {
+  std::string out = "\"";
+  for (char32_t c : platform::decode_utf8_lossy(text)) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (is_control(c)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+          platform::append_utf8(out, c);
+        }
+    }
+  }
+  return out + '"';
+}
+
+// One line to standard error in one write, so that threads do not mix lines.
+void debug_line(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool debugging() { return std::getenv("TAVREL_TEXT_DEBUG") != nullptr; }
+
+struct Vec {
+  double x = 0;
+  double y = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y}; }
+
+double dot(double ax, double ay, double bx, double by) { return ax * bx + ay * by; }
+double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+bool slanted(const ExtractedGlyph& g) { return std::min(std::abs(g.dx), std::abs(g.dy)) > 0.15; }
+
+bool parallel(double ax, double ay, double bx, double by) {
+  return dot(ax, ay, bx, by) > 0 && std::abs(cross(ax, ay, bx, by)) <= 0.15;
+}
+
+// Whether glyph c continues the run of the glyph p drawn before it, seen
+// along p's direction: a direction within 45 degrees, the same line, and
+// close behind it.
+bool continues(const ExtractedGlyph& p, const ExtractedGlyph& c) {
+  if (!(std::abs(cross(p.dx, p.dy, c.dx, c.dy)) < dot(p.dx, p.dy, c.dx, c.dy))) return false;
+  const Extent own_c = extent(c.glyph, c.dx, c.dy);
+  const Extent ep = extent(p.glyph, p.dx, p.dy);
+  const Extent ec = extent(c.glyph, p.dx, p.dy);
+  const double m = max_ignoring_nan(min_ignoring_nan(own_c.high - own_c.low, ep.high - ep.low), 0.1);
+  return std::abs((ec.low + ec.high) / 2 - (ep.low + ep.high) / 2) < 0.5 * m && ec.start - ep.end < 3 * m &&
+         ec.start > ep.start - 2 * m;
+}
+
+// A run whose glyphs turn: some slanted, not all parallel to the first.
+bool curved(std::span<const ExtractedGlyph> glyphs, const std::vector<std::size_t>& chain) {
+  const ExtractedGlyph& first = glyphs[chain.front()];
+  bool any_slanted = false;
+  bool all_parallel = true;
+  for (std::size_t i : chain) {
+    any_slanted |= slanted(glyphs[i]);
+    all_parallel &= parallel(first.dx, first.dy, glyphs[i].dx, glyphs[i].dy);
+  }
+  return any_slanted && !all_parallel;
+}
+
+// The flows of glyphs sorted by rotation class, each in its class's frame,
+// highest first.
+std::vector<Flow> axis_flows(std::span<const ExtractedGlyph> glyphs, const std::array<std::vector<std::size_t>, 4>& buckets,
+                             float width, float height) {
+  std::vector<Flow> flows;
+  for (std::size_t rotation = 0; rotation < 4; ++rotation) {
+    const std::vector<std::size_t>& bucket = buckets[rotation];
+    if (bucket.empty()) continue;
+    std::vector<Rect> boxes;
+    boxes.reserve(bucket.size());
+    for (std::size_t i : bucket) boxes.push_back(frame_box(glyphs[i].glyph.rect, rotation, width, height));
+    flows.push_back(arrange_flow(glyphs, bucket, std::move(boxes), 1, static_cast<std::uint8_t>(rotation)));
+  }
+  std::stable_sort(flows.begin(), flows.end(),
+                   [](const Flow& a, const Flow& b) { return platform::total_cmp(a.top, b.top) < 0; });
+  return flows;
+}
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  return b > std::numeric_limits<std::uint32_t>::max() - a ? std::numeric_limits<std::uint32_t>::max() : a + b;
+}
+
+// Collects the page text as flows and lines are emitted.
+class Assembly {
+ public:
+  explicit Assembly(std::span<const ExtractedGlyph> glyphs) : glyphs_(glyphs), emitted_(glyphs.size(), false) {}
+
+  // Entries [begin, end) of a flow; slanted flows keep their own line
+  // numbers above the base, an axis line takes the base.
+  void emit(const Flow& flow, std::size_t begin, std::size_t end, bool own_lines) {
+    const std::uint32_t base = lines_.empty() ? 0 : saturating_add(lines_.back(), 1);
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t index = flow.order[k];
+      if (emitted_[index]) continue;
+      emitted_[index] = true;
+      out_.push_back(glyphs_[index].glyph);
+      lines_.push_back(own_lines ? saturating_add(base, flow.lines[k]) : base);
+      gaps_.push_back(flow.gaps[k]);
+    }
+  }
+
+  PageText finish() { return PageText(std::move(out_), std::move(lines_), std::move(gaps_)); }
+
+ private:
+  std::span<const ExtractedGlyph> glyphs_;
+  std::vector<bool> emitted_;
+  std::vector<TextGlyph> out_;
+  std::vector<std::uint32_t> lines_;
+  std::vector<bool> gaps_;
+};
+
+}  // namespace
+
+Matrix concat(const Matrix& m, const Matrix& n) {
+  return {m.a * n.a + m.b * n.c,       m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
+          m.c * n.b + m.d * n.d,       m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
+}
+
+double type3_advance(int code, double width_times_matrix) {
+  if (code < 0 || code > 255) return 600;
+  const double w = width_times_matrix * 1000;
+  return std::isfinite(w) && w > 0 ? w : 600;
+}
+
+double outline_font_advance(double font_advance, double outline_width) {
+  if (std::isfinite(font_advance) && font_advance > 0) return font_advance;
+  return max_ignoring_nan(outline_width, 500.0);
+}
+
+std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown) {
+  const char* kind = shown.type3 ? "t3" : "ol";
+  const Matrix m = concat(shown.glyph_transform, shown.transform);
+  if (shown.text.empty()) {
+    if (debugging()) debug_line(fmt::format("NOUNICODE {} {}\n", kind, show(m)));
+    return std::nullopt;
+  }
+  const std::u32string chars = platform::decode_utf8_lossy(shown.text);
+  if (std::all_of(chars.begin(), chars.end(), is_control)) return std::nullopt;
+  if (debugging()) {
+    debug_line(fmt::format("{} {} transform={} glyph_transform={}\n", kind, escaped(shown.text), show(shown.transform),
+                           show(shown.glyph_transform)));
+  }
+
+  const Vec n{m.a, m.b};
+  const Vec o{m.c, m.d};
+  const Vec origin{m.e, m.f};
+  const double w = shown.advance;
+  const Vec v = shown.vertical ? Vec{-o.x, -o.y} : n;
+  std::array<Vec, 4> corners;
+  if (shown.vertical) {
+    corners = {origin + 800 * o, origin - 200 * o, origin + w * n - 200 * o, origin + w * n + 800 * o};
+  } else {
+    corners = {origin - 200 * o, origin + w * n - 200 * o, origin + w * n + 800 * o, origin + 800 * o};
+  }
+
+  ExtractedGlyph record;
+  TextGlyph& g = record.glyph;
+  g.text = shown.text;
+  double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y)) return std::nullopt;
+    g.quad[i] = {static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)};
+    x0 = std::min(x0, corners[i].x);
+    y0 = std::min(y0, corners[i].y);
+    x1 = std::max(x1, corners[i].x);
+    y1 = std::max(y1, corners[i].y);
+  }
+  g.rect = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
+  const Rect& r = g.rect;
+  if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return std::nullopt;
+  if (r.x1 - r.x0 > 10000 || r.y1 - r.y0 > 10000) return std::nullopt;
+
+  if (std::abs(v.x) >= std::abs(v.y)) {
+    record.rotation = v.x >= 0 ? 0 : 2;
+  } else {
+    record.rotation = v.y > 0 ? 1 : 3;
+  }
+  const double length = std::hypot(v.x, v.y);
+  if (length > 0 && std::isfinite(length)) {
+    record.dx = v.x / length;
+    record.dy = v.y / length;
+  }
+  g.dir = {static_cast<float>(record.dx), static_cast<float>(record.dy)};
+  return record;
+}
+
+PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float height) {
+  // Runs of glyphs set along a curve.
+  std::vector<std::vector<std::size_t>> curves;
+  std::vector<bool> on_curve(glyphs.size(), false);
+  {
+    std::vector<std::size_t> chain;
+    auto close_chain = [&] {
+      if (!chain.empty() && curved(glyphs, chain)) {
+        for (std::size_t i : chain) on_curve[i] = true;
+        curves.push_back(std::move(chain));
+      }
+      chain.clear();
+    };
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (i > 0 && !continues(glyphs[i - 1], glyphs[i])) close_chain();
+      chain.push_back(i);
+    }
+    close_chain();
+  }
+
+  // The others by direction: slanted ones in groups of one direction,
+  // axis-aligned ones by rotation class.
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<std::array<double, 2>> group_dirs;
+  std::array<std::vector<std::size_t>, 4> buckets;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (on_curve[i]) continue;
+    const ExtractedGlyph& g = glyphs[i];
+    if (!slanted(g)) {
+      buckets[g.rotation % 4].push_back(i);
+      continue;
+    }
+    std::size_t k = 0;
+    while (k < groups.size() && !parallel(group_dirs[k][0], group_dirs[k][1], g.dx, g.dy)) ++k;
+    if (k == groups.size()) {
+      groups.emplace_back();
+      group_dirs.push_back({g.dx, g.dy});
+    }
+    groups[k].push_back(i);
+  }
+
+  const std::vector<Flow> axis = axis_flows(glyphs, buckets, width, height);
+  std::vector<Flow> slants;
+  for (std::vector<std::size_t>& run : curves) {
+    std::vector<Rect> boxes = unrolled_boxes(glyphs, run);
+    slants.push_back(arrange_flow(glyphs, std::move(run), std::move(boxes), 0, 0));
+  }
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    std::vector<Rect> boxes;
+    for (std::size_t i : groups[k]) boxes.push_back(slanted_box(glyphs[i].glyph, group_dirs[k][0], group_dirs[k][1]));
+    slants.push_back(arrange_flow(glyphs, std::move(groups[k]), std::move(boxes), 0, 0));
+  }
+
+  // Where slanted text goes: the place its first glyph would take if the
+  // whole page were read as axis-aligned text.
+  std::vector<std::size_t> rank(glyphs.size(), kUnranked);
+  std::vector<std::size_t> keys;
+  if (!slants.empty()) {
+    std::array<std::vector<std::size_t>, 4> all;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) all[glyphs[i].rotation % 4].push_back(i);
+    std::size_t next = 0;
+    for (const Flow& flow : axis_flows(glyphs, all, width, height)) {
+      for (std::size_t i : flow.order) rank[i] = next++;
+    }
+    std::vector<std::size_t> order(slants.size());
+    keys.resize(slants.size(), kUnranked);
+    for (std::size_t k = 0; k < slants.size(); ++k) {
+      order[k] = k;
+      for (std::size_t i : slants[k].order) keys[k] = std::min(keys[k], rank[i]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<Flow> sorted;
+    std::vector<std::size_t> sorted_keys;
+    for (std::size_t k : order) {
+      sorted.push_back(std::move(slants[k]));
+      sorted_keys.push_back(keys[k]);
+    }
+    slants = std::move(sorted);
+    keys = std::move(sorted_keys);
+  }
+
+  Assembly page(glyphs);
+  std::size_t next_slant = 0;
+  for (const Flow& flow : axis) {
+    for (std::size_t begin = 0; begin < flow.order.size();) {
+      std::size_t end = begin + 1;
+      std::size_t smallest = rank[flow.order[begin]];
+      while (end < flow.order.size() && flow.lines[end] == flow.lines[begin]) smallest = std::min(smallest, rank[flow.order[end++]]);
+      while (next_slant < slants.size() && keys[next_slant] < smallest) {
+        page.emit(slants[next_slant], 0, slants[next_slant].order.size(), true);
+        ++next_slant;
+      }
+      page.emit(flow, begin, end, false);
+      begin = end;
+    }
+  }
+  for (; next_slant < slants.size(); ++next_slant) page.emit(slants[next_slant], 0, slants[next_slant].order.size(), true);
+  return page.finish();
+}
+
+std::optional<PageText> extract_page(const Document& pages, std::size_t index, const InterpreterSettings& settings) {
+  if (index >= pages.page_count()) return std::nullopt;
+  return pages.extract_text(index, settings);
+}
+
+}  // namespace tavrel::render::text

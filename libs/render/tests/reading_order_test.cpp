@@ -1,0 +1,227 @@
+// Reading order of glyph flows and the glyph records the extraction makes,
+// on glyphs placed by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "render/reading_order.h"
+#include "render/text_extraction.h"
+
+namespace tavrel::render::text {
+namespace {
+
+// A left-to-right glyph with the given page box.
+ExtractedGlyph glyph(std::string text, float x0, float y0, float x1, float y1) {
+  ExtractedGlyph g;
+  g.glyph.text = std::move(text);
+  g.glyph.rect = {x0, y0, x1, y1};
+  g.glyph.quad = {Point{x0, y1}, Point{x1, y1}, Point{x1, y0}, Point{x0, y0}};
+  return g;
+}
+
+// The characters of `text` as glyphs `advance` wide and `size` high, the
+// first starting at x, on the line whose top is y; " " leaves a space.
+void add_line(std::vector<ExtractedGlyph>& out, std::string_view text, float x, float y, float advance = 6,
+              float size = 10) {
+  for (char c : text) {
+    if (c != ' ') out.push_back(glyph(std::string(1, c), x, y, x + advance, y + size));
+    x += advance;
+  }
+}
+
+Flow arrange(const std::vector<ExtractedGlyph>& glyphs) {
+  std::vector<std::size_t> indices;
+  std::vector<Rect> boxes;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    indices.push_back(i);
+    boxes.push_back(glyphs[i].glyph.rect);
+  }
+  return arrange_flow(glyphs, std::move(indices), std::move(boxes), 1, 0);
+}
+
+// The flow as text: lines joined by "\n", gaps as " ".
+std::string read(const std::vector<ExtractedGlyph>& glyphs, const Flow& flow) {
+  std::string out;
+  for (std::size_t k = 0; k < flow.order.size(); ++k) {
+    if (k > 0 && flow.lines[k] != flow.lines[k - 1]) out += '\n';
+    if (k > 0 && flow.gaps[k]) out += ' ';
+    out += glyphs[flow.order[k]].glyph.text;
+  }
+  return out;
+}
+
+std::string read(const std::vector<ExtractedGlyph>& glyphs) { return read(glyphs, arrange(glyphs)); }
+
+TEST(ReadingOrder, AnEmptyFlowHasNoTop) {
+  const Flow flow = arrange_flow({}, {}, {}, 0, 0);
+  EXPECT_TRUE(flow.order.empty());
+  EXPECT_EQ(flow.top, std::numeric_limits<float>::infinity());
+
+  // Indices past the list are skipped, and boxes go with their index.
+  std::vector<ExtractedGlyph> glyphs = {glyph("a", 0, 5, 6, 15)};
+  const Flow one = arrange_flow(glyphs, {7, 0}, {Rect{0, 0, 1, 1}, Rect{0, 5, 6, 15}}, 1, 2);
+  EXPECT_EQ(one.order, std::vector<std::size_t>{0});
+  EXPECT_EQ(one.top, 5);
+  EXPECT_EQ(one.aligned, 1);
+  EXPECT_EQ(one.rotation, 2);
+}
+
+TEST(ReadingOrder, OverprintedCopiesAreDroppedRepeatedLettersKept) {
+  // Fake bold: the word drawn twice, one unit apart, at a box height of 10.
+  std::vector<ExtractedGlyph> bold;
+  add_line(bold, "ab", 10, 10);
+  add_line(bold, "ab", 11, 10);
+  EXPECT_EQ(read(bold), "ab");
+  // "ll": the same letter at the next position is a letter of its own.
+  std::vector<ExtractedGlyph> double_l;
+  add_line(double_l, "ll", 10, 10, 2.5f);
+  EXPECT_EQ(read(double_l), "ll");
+}
+
+TEST(ReadingOrder, ColumnsReadLeftFirstWhicheverStartsHigher) {
+  // Two columns 5 em apart, drawn line by line alternating, the right one
+  // starting a little higher; a heading across both above them.
+  std::vector<ExtractedGlyph> page;
+  add_line(page, "right one", 200, 98);
+  add_line(page, "heading over both columns and more", 10, 70);
+  for (int i = 0; i < 3; ++i) {
+    add_line(page, "left " + std::to_string(i), 10, 100 + 12.0f * i);
+    add_line(page, "right " + std::to_string(i + 2), 200, 98 + 12.0f * (i + 1));
+  }
+  EXPECT_EQ(read(page),
+            "heading over both columns and more\nleft 0\nleft 1\nleft 2\nright one\nright 2\nright 3\nright 4");
+}
+
+TEST(ReadingOrder, RightToLeftRunsTurnRound) {
+  // Hebrew letters drawn left to right: alef bet, space, gimel dalet.
+  const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";
+  std::vector<ExtractedGlyph> line = {glyph(alef, 0, 0, 6, 10), glyph(bet, 6, 0, 12, 10),
+                                      glyph(gimel, 18, 0, 24, 10), glyph(dalet, 24, 0, 30, 10)};
+  Flow flow = arrange(line);
+  EXPECT_EQ(read(line, flow), dalet + gimel + " " + bet + alef);
+  EXPECT_EQ(flow.gaps, (std::vector<bool>{false, false, true, false}));
+
+  // With a number between two Hebrew words each word turns round in place.
+  std::vector<ExtractedGlyph> mixed = {glyph(alef, 0, 0, 6, 10),   glyph(bet, 6, 0, 12, 10),
+                                       glyph("1", 18, 0, 24, 10),  glyph("2", 24, 0, 30, 10),
+                                       glyph(gimel, 36, 0, 42, 10), glyph(dalet, 42, 0, 48, 10)};
+  EXPECT_EQ(read(mixed), bet + alef + " 12 " + dalet + gimel);
+
+  // A blank glyph inside a run moves with it; one at its end does not.
+  std::vector<ExtractedGlyph> blank = {glyph(alef, 0, 0, 6, 10), glyph(" ", 6, 0, 12, 10), glyph(bet, 12, 0, 18, 10),
+                                       glyph(" ", 18, 0, 24, 10), glyph("x", 24, 0, 30, 10)};
+  EXPECT_EQ(read(blank), bet + " " + alef + " x");
+}
+
+TEST(ReadingOrder, WordGapsFollowTheScript) {
+  // Words of two glyphs 10 units square set tight, the words `spacing` em
+  // apart: the lower third of the spacings is 0.
+  struct Case {
+    const char* name;
+    std::vector<std::string> glyphs;
+    float spacing;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Chinese 0.3 em apart", {"\u4E2D", "\u6587", "\u5B57", "\u4F53"}, 0.3f, "\u4E2D\u6587\u5B57\u4F53"},
+      {"Latin 0.3 em apart", {"a", "b", "c", "d"}, 0.3f, "ab cd"},
+      {"Latin 0.1 em apart", {"a", "b", "c", "d"}, 0.1f, "abcd"},
+      {"Thai 0.3 em apart", {"\u0E01", "\u0E02", "\u0E03", "\u0E04"}, 0.3f, "\u0E01\u0E02\u0E03\u0E04"},
+      {"Thai 0.7 em apart", {"\u0E01", "\u0E02", "\u0E03", "\u0E04"}, 0.7f, "\u0E01\u0E02 \u0E03\u0E04"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ExtractedGlyph> line;
+    float x = 0;
+    for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
+      if (i == 2) x += c.spacing * 10;
+      line.push_back(glyph(c.glyphs[i], x, 0, x + 10, 10));
+      x += 10;
+    }
+    EXPECT_EQ(read(line), c.expected) << c.name;
+  }
+}
+
+TEST(ReadingOrder, ASuperscriptIsALineOfItsOwn) {
+  // x² : the 2 is 6 units high (60%) and its centre 5 units (more than
+  // half its height) above the line's.
+  std::vector<ExtractedGlyph> line = {glyph("x", 0, 10, 6, 20), glyph("2", 6, 6, 10, 12), glyph("y", 16, 10, 22, 20)};
+  const Flow flow = arrange(line);
+  EXPECT_EQ(read(line, flow), "2\nxy");
+  // A subscript close to the line stays in it.
+  std::vector<ExtractedGlyph> low = {glyph("x", 0, 10, 6, 20), glyph("2", 6, 14, 10, 22)};
+  EXPECT_EQ(read(low), "x2");
+}
+
+TEST(ReadingOrder, FramesOfTheRotationClasses) {
+  const Rect r{10, 20, 30, 60};
+  EXPECT_EQ(frame_box(r, 0, 100, 200), r);
+  EXPECT_EQ(frame_box(r, 1, 100, 200), (Rect{20, 70, 60, 90}));
+  EXPECT_EQ(frame_box(r, 2, 100, 200), (Rect{70, 140, 90, 180}));
+  EXPECT_EQ(frame_box(r, 3, 100, 200), (Rect{140, 10, 180, 30}));
+}
+
+TEST(GlyphRecord, BoxesDirectionsAndDrops) {
+  // Glyph units of a 10-point font at (100, 50) on a page with y down.
+  const Matrix flip{1, 0, 0, -1, 0, 800};
+  const Matrix size10{0.01, 0, 0, 0.01, 100, 750};
+  ShownGlyph shown{"A", flip, size10, 600, false, false};
+  const auto a = record_glyph(shown);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->rotation, 0u);
+  EXPECT_EQ(a->glyph.rect, (Rect{100, 42, 106, 52}));
+  EXPECT_EQ(a->glyph.quad[0], (Point{100, 52}));  // start on the descent line
+  EXPECT_EQ(a->glyph.quad[2], (Point{106, 42}));  // end on the ascent line
+  EXPECT_EQ(a->glyph.dir, (Point{1, 0}));
+
+  struct Case {
+    Matrix glyph_transform;
+    bool vertical;
+    std::size_t rotation;
+    Point dir;
+  };
+  const std::vector<Case> classes = {
+      {{0, -0.01, 0.01, 0, 100, 750}, false, 1, {0, 1}},   // turned clockwise: reads downward
+      {{-0.01, 0, 0, -0.01, 100, 750}, false, 2, {-1, 0}},  // upside down
+      {{0, 0.01, -0.01, 0, 100, 750}, false, 3, {0, -1}},   // turned anticlockwise: reads upward
+      {size10, true, 1, {0, 1}},                             // vertical writing runs down the page
+  };
+  for (const Case& c : classes) {
+    ShownGlyph turned{"A", flip, c.glyph_transform, 600, c.vertical, false};
+    const auto r = record_glyph(turned);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->rotation, c.rotation);
+    EXPECT_NEAR(r->glyph.dir.x, c.dir.x, 1e-6);
+    EXPECT_NEAR(r->glyph.dir.y, c.dir.y, 1e-6);
+    // A to B runs along the writing direction.
+    const auto& q = r->glyph.quad;
+    const float ab_x = q[1].x - q[0].x, ab_y = q[1].y - q[0].y;
+    EXPECT_GT(ab_x * c.dir.x + ab_y * c.dir.y, 0);
+  }
+
+  // Dropped: no Unicode text, control characters only, a box over 10000
+  // units, a box that is not finite.
+  const std::vector<ShownGlyph> dropped = {
+      {"", flip, size10, 600, false, false},
+      {"\t\x7f", flip, size10, 600, false, false},
+      {"A", flip, {20, 0, 0, 20, 100, 750}, 600, false, false},
+      {"A", flip, {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0.01, 100, 750}, 600, false, false},
+  };
+  for (const ShownGlyph& s : dropped) EXPECT_FALSE(record_glyph(s)) << s.text;
+  // A control character beside a letter keeps the glyph.
+  EXPECT_TRUE(record_glyph({"\tA", flip, size10, 600, false, false}));
+}
+
+TEST(GlyphRecord, AdvanceWidths) {
+  EXPECT_EQ(type3_advance(65, 0.5), 500);
+  EXPECT_EQ(type3_advance(65, 0), 600);
+  EXPECT_EQ(type3_advance(300, 0.5), 600);
+  EXPECT_EQ(type3_advance(65, std::numeric_limits<double>::infinity()), 600);
+  EXPECT_EQ(outline_font_advance(278, 900), 278);
+  EXPECT_EQ(outline_font_advance(0, 720), 720);
+  EXPECT_EQ(outline_font_advance(-5, 100), 500);
+  EXPECT_EQ(outline_font_advance(std::numeric_limits<double>::quiet_NaN(), 0), 500);
+}
+
+}  // namespace
+}  // namespace tavrel::render::text

@@ -1,0 +1,245 @@
+// Text extraction through MuPDF on pages written by the tests: rendering
+// modes, unmapped and oversized glyphs, rotated, curved and diagonal text,
+// form fields and comments, columns and right-to-left rows.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <sstream>
+
+#include "pdf_fixture.h"
+#include "render/raster.h"
+#include "render/text_extraction.h"
+
+namespace tavrel::render {
+namespace {
+
+using testing::one_page;
+using testing::PdfFixture;
+using testing::shared;
+
+const std::string kHelvetica = "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+PageText extract(const std::string& pdf, AnnotationFilter annotations = AnnotationFilter::All) {
+  auto document = raster::parse(shared(pdf), nullptr);
+  if (!document) throw std::runtime_error("fixture does not parse");
+  InterpreterSettings settings;
+  settings.annotations = annotations;
+  auto text = text::extract_page(*document, 0, settings);
+  if (!text) throw std::runtime_error("no page");
+  return std::move(*text);
+}
+
+PageText extract_content(const std::string& content, const std::string& fonts = kHelvetica) {
+  return extract(one_page(content, "/MediaBox [0 0 612 792]", "/Font << " + fonts + " >>"));
+}
+
+// Helvetica text with its text matrix (a b c d at x, y).
+std::string shown(const std::string& text, double x, double y, double a = 1, double b = 0, double c = 0,
+                  double d = 1, double size = 12) {
+  return fmt::format("BT /F1 {} Tf {:.5f} {:.5f} {:.5f} {:.5f} {:.3f} {:.3f} Tm ({}) Tj ET\n", size, a, b, c, d, x, y,
+                     text);
+}
+
+// A Type 3 font whose codes from `first` on draw 500-unit boxes under the
+// given glyph names, with an optional ToUnicode map (bfchar lines).
+std::string type3_font(PdfFixture& pdf, int first, const std::vector<std::string>& names,
+                       const std::string& to_unicode = "") {
+  const int proc = pdf.add_stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f");
+  std::string procs, differences, widths;
+  for (const std::string& name : names) {
+    procs += "/" + name + " " + std::to_string(proc) + " 0 R ";
+    differences += "/" + name + " ";
+    widths += "500 ";
+  }
+  std::string font = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                     "/CharProcs << " + procs + ">> /Encoding << /Type /Encoding /Differences [" + std::to_string(first) + " " +
+                     differences + "] >> /FirstChar " + std::to_string(first) + " /LastChar " +
+                     std::to_string(first + static_cast<int>(names.size()) - 1) + " /Widths [" + widths +
+                     "] /Resources << >>";
+  if (!to_unicode.empty()) {
+    const int cmap = pdf.add_stream(
+        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T3 def /CMapType 2 def\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                to_unicode + "\nendcmap CMapName currentdict /CMap defineresource pop end end");
+    font += " /ToUnicode " + std::to_string(cmap) + " 0 R";
+  }
+  return std::to_string(pdf.add(font + " >>")) + " 0 R";
+}
+
+// One page whose resources name the Type 3 font F3 made by `font`.
+template <class MakeFont>
+std::string type3_page(const std::string& content, MakeFont font) {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const std::string f3 = font(pdf);
+  const int stream = pdf.add_stream("", content);
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F3 " + f3 +
+                           " >> >> /Contents " + std::to_string(stream) + " 0 R >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  return pdf.build(catalog);
+}
+
+std::vector<std::string> lines_of(const PageText& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text.plain_text());
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(TextExtraction, RenderingModesShowEachGlyphOnceAndClipOnlyNever) {
+  // Fill, stroke, fill and stroke, invisible (a scanned page's recognised
+  // text), each with clipping, and clipping alone.
+  const std::vector<std::pair<int, std::string>> modes = {
+      {0, "Hello\nWorld"}, {1, "Hello\nWorld"}, {2, "Hello\nWorld"}, {3, "Hello\nWorld"},
+      {4, "Hello\nWorld"}, {5, "Hello\nWorld"}, {6, "Hello\nWorld"}, {7, "World"}};
+  for (const auto& [mode, expected] : modes) {
+    const std::string content = fmt::format("q BT /F1 12 Tf {} Tr 72 700 Td (Hello) Tj ET Q ", mode) + shown("World", 72, 680);
+    EXPECT_EQ(extract_content(content).plain_text(), expected) << "mode " << mode;
+  }
+}
+
+TEST(TextExtraction, GlyphsWithoutUnicodeAreLeftOutAndReportedWhenDebugging) {
+  // Code 200 has a glyph name that means nothing (MuPDF would guess the
+  // character of an ASCII code), code 201 is a B.
+  const std::string pdf = type3_page("BT /F3 12 Tf 72 700 Td <C8C9> Tj ET",
+                                     [](PdfFixture& f) { return type3_font(f, 200, {"bogus", "B"}); });
+  EXPECT_EQ(extract(pdf).plain_text(), "B");
+
+  ASSERT_EQ(setenv("TAVREL_TEXT_DEBUG", "1", 1), 0);
+  ::testing::internal::CaptureStderr();
+  const PageText text = extract(pdf);
+  const std::string debug = ::testing::internal::GetCapturedStderr();
+  unsetenv("TAVREL_TEXT_DEBUG");
+  EXPECT_EQ(text.plain_text(), "B");
+  std::istringstream in(debug);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 2u) << debug;
+  EXPECT_EQ(lines[0], "NOUNICODE t3 [0.012, 0, 0, -0.012, 72, 92]");
+  EXPECT_EQ(lines[1], "t3 \"B\" transform=[1, 0, 0, -1, 0, 792] glyph_transform=[0.012, 0, 0, 0.012, 78, 700]");
+}
+
+TEST(TextExtraction, AGlyphWithAHugeTextMatrixIsDropped) {
+  const std::string content = shown("Huge", 0, 0, 1000, 0, 0, 1000) + shown("Small", 72, 700);
+  EXPECT_EQ(extract_content(content).plain_text(), "Small");
+}
+
+TEST(TextExtraction, TextTurnedClockwiseReadsDownwardItsLinesRightToLeft) {
+  // The left line is drawn first; both run down the page.
+  const std::string content = shown("Second", 280, 700, 0, -1, 1, 0) + shown("First", 300, 700, 0, -1, 1, 0);
+  const PageText text = extract_content(content);
+  EXPECT_EQ(text.plain_text(), "First\nSecond");
+  EXPECT_NEAR(text.glyphs().front().dir.y, 1, 1e-6);
+  EXPECT_LT(text.glyphs()[0].rect.y0, text.glyphs()[1].rect.y0);
+}
+
+TEST(TextExtraction, TextAlongACircleIsOneCurvedLine) {
+  // ROUNDABOUT clockwise along the top of a circle, letter by letter, its
+  // glyphs turning with the tangent.
+  const std::string word = "ROUNDABOUT";
+  const double radius = 150;
+  std::string content;
+  double angle = 105 * std::numbers::pi / 180;
+  for (char c : word) {
+    const double x = 300 + radius * std::cos(angle), y = 400 + radius * std::sin(angle);
+    content += shown(std::string(1, c), x, y, std::sin(angle), -std::cos(angle), std::cos(angle), std::sin(angle));
+    angle -= 9.0 / radius;
+  }
+  const PageText text = extract_content(content);
+  EXPECT_EQ(text.plain_text(), word);
+  EXPECT_EQ(std::count(text.lines().begin(), text.lines().end(), text.lines().front()), 10);
+}
+
+TEST(TextExtraction, ADiagonalWatermarkComesBeforeTheLineAfterItsFirstGlyph) {
+  // Five lines 60 points apart; "DRAFT" at 45 degrees between the third
+  // and the fourth, drawn first.
+  const double r = std::sqrt(0.5);
+  std::string content = shown("DRAFT", 100, 555, r, r, -r, r);
+  const char* names[] = {"Line one", "Line two", "Line three", "Line four", "Line five"};
+  for (int i = 0; i < 5; ++i) content += shown(names[i], 72, 720 - 60 * i);
+  const PageText text = extract_content(content);
+  EXPECT_EQ(text.plain_text(), "Line one\nLine two\nLine three\nDRAFT\nLine four\nLine five");
+}
+
+TEST(TextExtraction, InterleavedColumnsReadLeftColumnFirst) {
+  // The right column starts higher; the page draws the two line by line.
+  std::string content = shown("Right column begins here", 320, 704);
+  for (int i = 0; i < 4; ++i) {
+    content += shown(fmt::format("Left line {}", i + 1), 72, 700 - 14 * i);
+    content += shown(fmt::format("Right line {}", i + 1), 320, 690 - 14 * i);
+  }
+  EXPECT_EQ(lines_of(extract_content(content)),
+            (std::vector<std::string>{"Left line 1", "Left line 2", "Left line 3", "Left line 4",
+                                      "Right column begins here", "Right line 1", "Right line 2", "Right line 3",
+                                      "Right line 4"}));
+}
+
+TEST(TextExtraction, HebrewRowsReadRightToLeft) {
+  // Alef, bet, a word space, gimel, dalet, drawn left to right on each row.
+  const std::string pdf = type3_page(
+      "BT /F3 12 Tf 72 700 Td [(AB) -500 (CD)] TJ ET BT /F3 12 Tf 72 680 Td [(DC) -500 (BA)] TJ ET",
+      [](PdfFixture& f) {
+        return type3_font(f, 65, {"a", "b", "c", "d"}, "4 beginbfchar <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar");
+      });
+  const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";
+  EXPECT_EQ(extract(pdf).plain_text(), dalet + gimel + " " + bet + alef + "\n" + alef + bet + " " + gimel + dalet);
+}
+
+// A page with its own text, a text field showing its value and a free-text
+// comment, each annotation with an appearance stream.
+std::string annotated_page() {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int page = pdf.reserve();
+  const std::string resources = "/Resources << /Font << " + kHelvetica + " >> >>";
+  const int field_look = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] " + resources,
+                                        "BT /F1 12 Tf 2 5 Td (Field value) Tj ET");
+  const int comment_look = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] " + resources,
+                                          "BT /F1 12 Tf 2 5 Td (Comment text) Tj ET");
+  const int field = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Field value) /F 4 "
+                            "/Rect [72 600 272 620] /P " + std::to_string(page) + " 0 R /AP << /N " +
+                            std::to_string(field_look) + " 0 R >> >>");
+  const int comment = pdf.add("<< /Type /Annot /Subtype /FreeText /Contents (Comment text) /F 4 "
+                              "/DA (/Helv 12 Tf 0 g) /Rect [72 500 272 520] /AP << /N " +
+                              std::to_string(comment_look) + " 0 R >> >>");
+  const int content = pdf.add_stream("", "BT /F1 12 Tf 72 700 Td (Page text) Tj ET");
+  pdf.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents " +
+                    std::to_string(content) + " 0 R /Annots [" + std::to_string(field) + " 0 R " +
+                    std::to_string(comment) + " 0 R] >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + std::to_string(field) + " 0 R] >> >>");
+  return pdf.build(catalog);
+}
+
+TEST(TextExtraction, FormFieldValuesArePageTextHiddenCommentsAreNot) {
+  const std::string pdf = annotated_page();
+  EXPECT_EQ(extract(pdf).plain_text(), "Page text\nField value\nComment text");
+  EXPECT_EQ(extract(pdf, AnnotationFilter::WidgetsAndLinks).plain_text(), "Page text\nField value");
+}
+
+TEST(TextExtraction, BoxesAreInDisplaySpaceOfTheCroppedRotatedPage) {
+  // "H" 10 units from the crop box's left edge and 60 below its top, on a
+  // page turned a quarter clockwise: it reads downward, its top to the
+  // right, its baseline 60 units from the right edge.
+  const std::string pdf = one_page("BT /F1 10 Tf 110 240 Td (H) Tj ET",
+                                   "/MediaBox [0 0 400 400] /CropBox [100 200 300 300] /Rotate 90",
+                                   "/Font << " + kHelvetica + " >>");
+  const PageText text = extract(pdf);
+  ASSERT_EQ(text.size(), 1u);
+  const Rect r = text.glyphs()[0].rect;
+  // The page shows 100 × 200 units; descent 2 and ascent 8 at size 10.
+  EXPECT_NEAR(r.x0, 40 - 2, 0.01);
+  EXPECT_NEAR(r.x1, 40 + 8, 0.01);
+  EXPECT_NEAR(r.y0, 10, 0.01);
+  EXPECT_NEAR(r.y1, 10 + 7.22, 0.01);
+  EXPECT_NEAR(text.glyphs()[0].dir.y, 1, 1e-6);
+}
+
+}  // namespace
+}  // namespace tavrel::render
