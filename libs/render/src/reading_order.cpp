@@ -115,6 +115,55 @@ bool joins(const Seg& fragment, const Seg& last, const Rect& block) {
          std::abs(last.max_height / fragment.max_height - 1) < 0.6f;
 }
 
+// A heading or a blank line splits a column into several blocks; unless
+// they are read as one, the block order below can take the top of the next
+// column between them. Block b stacks under block a when it starts below
+// a's end, less than three line heights after it, lies within a's column
+// (most of b over a, b not much wider than a) and no other block stands
+// beside or between them at the height of the space between them, except
+// wholly to their right (the next column). Each block goes under the
+// nearest such block above it; its fragments then follow that block's.
+void stack_columns(std::vector<Block>& blocks, const std::vector<Seg>& segs) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<bool> gone(blocks.size(), false);
+  for (std::size_t b = 1; b < blocks.size(); ++b) {
+    const Rect& lower = blocks[b].box;
+    const float first_height = segs[blocks[b].segs.front()].max_height;
+    std::size_t above = kNone;
+    for (std::size_t a = 0; a < b; ++a) {
+      if (gone[a]) continue;
+      const Rect& upper = blocks[a].box;
+      const float h = max_ignoring_nan(segs[blocks[a].segs.back()].max_height, first_height);
+      const float gap = lower.y0 - upper.y1;
+      const float overlap = min_ignoring_nan(lower.x1, upper.x1) - max_ignoring_nan(lower.x0, upper.x0);
+      if (!(gap > -0.5f * h && gap < 3 * h && overlap > 0.6f * width(lower) && width(lower) < 1.5f * width(upper))) {
+        continue;
+      }
+      if (above == kNone || total_less(blocks[above].box.y1, upper.y1)) above = a;
+    }
+    if (above == kNone) continue;
+    const Rect& upper = blocks[above].box;
+    bool between = false;
+    for (std::size_t c = 0; c < blocks.size() && !between; ++c) {
+      if (c == b || c == above || gone[c]) continue;
+      const Rect& other = blocks[c].box;
+      between = other.y0 < lower.y0 && other.y1 > upper.y1 && other.x0 < max_ignoring_nan(lower.x1, upper.x1);
+    }
+    if (between) continue;
+    Block& into = blocks[above];
+    into.segs.insert(into.segs.end(), blocks[b].segs.begin(), blocks[b].segs.end());
+    into.box = unite(into.box, lower);
+    gone[b] = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (gone[b]) continue;
+    if (kept != b) blocks[kept] = std::move(blocks[b]);
+    ++kept;
+  }
+  blocks.resize(kept);
+}
+
 // Blocks in reading order: the highest first, unless blocks lie wholly to
 // its left beside it (a column read before it), then the leftmost of those.
 std::vector<std::size_t> block_order(const std::vector<Block>& blocks) {
@@ -328,6 +377,7 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
     }
     if (!placed) blocks.push_back(Block{{f}, segs[f].box});
   }
+  stack_columns(blocks, segs);
 
   std::vector<Traits> traits(n);
   for (std::size_t i = 0; i < n; ++i) {

@@ -93,6 +93,33 @@ TEST(ReadingOrder, ColumnsReadLeftFirstWhicheverStartsHigher) {
             "heading over both columns and more\nleft 0\nleft 1\nleft 2\nright one\nright 2\nright 3\nright 4");
 }
 
+TEST(ReadingOrder, ColumnsBrokenByHeadingsStillReadLeftFirst) {
+  // An index in two columns: letter headings after a blank line break each
+  // column into blocks, and the right column's first block ends above the
+  // left column's second. A page number sits far below the left column.
+  std::vector<ExtractedGlyph> page;
+  float y = 100;
+  for (const char* entry : {"A", "apple 1", "axe 2", "", "B", "bee 3", "bus 4", "bat 5"}) {
+    if (*entry) add_line(page, entry, 10, y);
+    y += 12;
+  }
+  y = 100;
+  for (const char* entry : {"C", "cat 6", "", "D", "dog 7", "dot 8", "", "E", "eel 9"}) {
+    if (*entry) add_line(page, entry, 200, y);
+    y += 12;
+  }
+  add_line(page, "12", 10, 400);
+  EXPECT_EQ(read(page), "A\napple 1\naxe 2\nB\nbee 3\nbus 4\nbat 5\nC\ncat 6\nD\ndog 7\ndot 8\nE\neel 9\n12");
+
+  // A line that wraps into the margin under an indented first line stays
+  // before the code set in below it.
+  std::vector<ExtractedGlyph> wrapped;
+  add_line(wrapped, "a first line that wraps", 30, 100);
+  add_line(wrapped, "on", 10, 112);
+  add_line(wrapped, "code line here", 40, 132);
+  EXPECT_EQ(read(wrapped), "a first line that wraps\non\ncode line here");
+}
+
 TEST(ReadingOrder, RightToLeftRunsTurnRound) {
   // Hebrew letters drawn left to right: alef bet, space, gimel dalet.
   const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";
