@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 
+#include "corpus_paths.h"
 #include "platform/files.h"
 #include "render/config.h"
 #include "render/raster.h"
@@ -24,35 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using raster::work_queue::Key;
+using testing::corpus_files;
+using testing::password_of;
 
 constexpr int kShards = 16;
 constexpr float kDpi = 100;
 constexpr double kMinShare = 0.97;
 constexpr int kLevels = 32;
-
-std::vector<fs::path> corpus_files() {
-  std::vector<fs::path> files;
-  const fs::path root = TAVREL_CORPUS_DIR;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    std::string ext = it->path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".pdf") files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// The user password that a corpus file's name carries ("U=view").
-std::optional<std::string> password_of(const fs::path& file) {
-  static const std::regex user("U=([^,]+?)(,|\\.pdf$)", std::regex::icase);
-  std::smatch m;
-  const std::string name = file.filename().string();
-  if (std::regex_search(name, m, user)) return m[1].str();
-  return std::nullopt;
-}
 
 struct Image {
   std::uint32_t width = 0, height = 0;

@@ -1,0 +1,328 @@
+// The page text of real documents against poppler's pdftotext -raw, which
+// writes a page's text in the order its content draws it. On single-column
+// pages that order is nearly always the reading order, so the two word
+// sequences must agree almost everywhere. The documents are the shared
+// corpus and PDF manuals that Debian packages install.
+#include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+
+#include "corpus.h"
+#include "corpus_paths.h"
+#include "platform/text.h"
+#include "render/config.h"
+#include "render/raster.h"
+#include "render/text_extraction.h"
+
+namespace tavrel::render {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::password_of;
+
+constexpr double kMinSimilarity = 0.97;
+
+using Words = std::vector<std::u32string>;
+
+// Words are runs of letters, marks and digits after compatibility
+// normalisation (so that an fi ligature reads as f and i on both sides):
+// punctuation such as the dot leaders of a table of contents, which
+// pdftotext splits dot by dot, is not a word.
+bool word_character(char32_t c) {
+  const auto cp = static_cast<UChar32>(c);
+  return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(cp) & (U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+Words words_of(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  std::string normal;
+  if (U_SUCCESS(status)) {
+    nfkc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
+                    status)
+        .toUTF8String(normal);
+  }
+  if (U_FAILURE(status)) normal = text;
+  Words words;
+  std::u32string word;
+  for (char32_t c : platform::decode_utf8_lossy(normal)) {
+    if (word_character(c)) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// Words of both sides that agree: `in_order` those of the longest common
+// subsequence; `moved` those outside it that still agree in runs of three
+// or more words, read at another place of the page. Such runs are text
+// that the page draws out of reading order (a heading drawn after the
+// body, a form field's value after the page content): pdftotext keeps the
+// drawing order, the reading order moves them.
+struct Agreement {
+  std::size_t in_order = 0;
+  std::size_t moved = 0;
+};
+
+constexpr std::size_t kMinRun = 3;
+
+Agreement agreement(const Words& a, const Words& b) {
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
+  auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * (m + 1) + j]; };
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+  }
+  std::vector<bool> used_a(n, false), used_b(m, false);
+  Agreement result;
+  for (std::size_t i = 0, j = 0; i < n && j < m;) {
+    if (a[i] == b[j]) {
+      used_a[i++] = used_b[j++] = true;
+      ++result.in_order;
+    } else if (at(i + 1, j) >= at(i, j + 1)) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  // Then the longest run of unpaired words that both sides share, again
+  // and again, until none of three words is left.
+  for (;;) {
+    std::size_t best = 0, best_i = 0, best_j = 0;
+    std::vector<std::uint32_t> row(m + 1, 0), next(m + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < m; ++j) {
+        next[j + 1] = !used_a[i] && !used_b[j] && a[i] == b[j] ? row[j] + 1 : 0;
+        if (next[j + 1] > best) {
+          best = next[j + 1];
+          best_i = i + 1 - best;
+          best_j = j + 1 - best;
+        }
+      }
+      std::swap(row, next);
+    }
+    if (best < kMinRun) break;
+    for (std::size_t k = 0; k < best; ++k) used_a[best_i + k] = used_b[best_j + k] = true;
+    result.moved += best;
+  }
+  return result;
+}
+
+// pdftotext -raw's text of every page; none when it fails or hangs.
+std::vector<std::string> poppler_pages(const fs::path& file, const std::optional<std::string>& password) {
+  std::vector<std::string> args = {"timeout", "10", "pdftotext", "-q", "-raw", "-enc", "UTF-8"};
+  if (password) args.insert(args.end(), {"-upw", *password});
+  args.insert(args.end(), {file.string(), "-"});
+  std::vector<std::string> pages;
+  const auto run = cos::testing::capture(args);
+  if (!run || run->status != 0) return pages;
+  std::size_t start = 0;
+  for (std::size_t end; (end = run->out.find('\f', start)) != std::string::npos; start = end + 1) {
+    pages.push_back(run->out.substr(start, end - start));
+  }
+  return pages;
+}
+
+// The box of each line of the page text, in reading order.
+std::vector<Rect> line_boxes(const PageText& text) {
+  std::vector<Rect> lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Rect& r = text.glyphs()[i].rect;
+    if (i == 0 || text.lines()[i] != text.lines()[i - 1]) {
+      lines.push_back(r);
+      continue;
+    }
+    Rect& l = lines.back();
+    l = {std::min(l.x0, r.x0), std::min(l.y0, r.y0), std::max(l.x1, r.x1), std::max(l.y1, r.y1)};
+  }
+  return lines;
+}
+
+// Whether the page is read as one column: at most one pair of lines sits
+// side by side (such as a running head with the page number beside it).
+// Side by side: sharing most of their height, with a gap of more than
+// that height between them. Columns and tables have many such pairs.
+bool single_column(const PageText& text) {
+  const std::vector<Rect> lines = line_boxes(text);
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+      const Rect& a = lines[i];
+      const Rect& b = lines[j];
+      const float h = std::min(a.y1 - a.y0, b.y1 - b.y0);
+      const float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+      const float gap = std::max(b.x0 - a.x1, a.x0 - b.x1);
+      if (overlap > 0.5f * h && gap > h && ++pairs > 1) return false;
+    }
+  }
+  return true;
+}
+
+struct PageScore {
+  double similarity = 0;
+  std::string page;
+};
+
+// Word counts over all compared pages (both sides together), and each
+// page's own similarity.
+struct Tally {
+  std::size_t pages = 0;
+  std::size_t others = 0;  // pages with text side by side, not compared
+  std::size_t in_order = 0;
+  std::size_t moved = 0;
+  std::size_t total = 0;
+  std::vector<PageScore> scores;
+
+  double strict() const { return total ? double(in_order) / double(total) : 1; }
+  double similarity() const { return total ? double(in_order + moved) / double(total) : 1; }
+};
+
+void compare_file(const fs::path& file, Tally& tally) {
+  const std::optional<std::string> password = password_of(file);
+  auto document = raster::parse(cos::testing::read_file(file), password ? &*password : nullptr);
+  if (!document) return;
+  const std::vector<std::string> theirs = poppler_pages(file, password);
+  if (theirs.size() != document->page_count()) return;
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  for (std::size_t index = 0; index < theirs.size(); ++index) {
+    std::optional<PageText> ours;
+    try {
+      ours = text::extract_page(*document, index, settings);
+    } catch (const std::exception&) {
+      continue;  // a page MuPDF cannot load: the render corpus test covers it
+    }
+    if (!ours) continue;
+    if (!single_column(*ours)) {
+      ++tally.others;
+      continue;
+    }
+    const Words a = words_of(ours->plain_text());
+    const Words b = words_of(theirs[index]);
+    if (a.empty() && b.empty()) continue;
+    const Agreement agree = agreement(a, b);
+    ++tally.pages;
+    tally.in_order += 2 * agree.in_order;
+    tally.moved += 2 * agree.moved;
+    tally.total += a.size() + b.size();
+    tally.scores.push_back({double(2 * (agree.in_order + agree.moved)) / double(a.size() + b.size()),
+                            file.filename().string() + " page " + std::to_string(index + 1) + " (" +
+                                std::to_string(a.size()) + " words against " + std::to_string(b.size()) + ", " +
+                                std::to_string(agree.moved) + " moved)"});
+  }
+}
+
+Tally compare_files(const std::vector<fs::path>& files) {
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  Tally all;
+  cos::testing::run_in_parallel([&] {
+    Tally own;
+    for (std::size_t f; (f = next++) < files.size();) compare_file(files[f], own);
+    std::lock_guard lock(mutex);
+    all.pages += own.pages;
+    all.others += own.others;
+    all.in_order += own.in_order;
+    all.moved += own.moved;
+    all.total += own.total;
+    all.scores.insert(all.scores.end(), own.scores.begin(), own.scores.end());
+  });
+  return all;
+}
+
+void report(const char* what, Tally tally) {
+  std::stable_sort(tally.scores.begin(), tally.scores.end(),
+                   [](const PageScore& a, const PageScore& b) { return a.similarity < b.similarity; });
+  std::cout << what << ": " << tally.pages << " single-column pages (" << tally.others << " others), " << tally.total
+            << " words, similarity " << tally.similarity() * 100 << "% (in pdftotext's order alone "
+            << tally.strict() * 100 << "%); worst pages:\n";
+  for (std::size_t i = 0; i < std::min<std::size_t>(tally.scores.size(), 10); ++i) {
+    std::cout << "  " << tally.scores[i].similarity * 100 << "% " << tally.scores[i].page << "\n";
+  }
+  EXPECT_GE(tally.similarity(), kMinSimilarity) << what;
+}
+
+TEST(TextCorpus, SingleColumnPagesReadLikePdftotext) {
+  const std::vector<fs::path> files = testing::corpus_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << TAVREL_CORPUS_DIR;
+  report("corpus", compare_files(files));
+}
+
+TEST(TextCorpus, DebianManualsReadLikePdftotext) {
+  const cos::testing::TempDir folder;
+  const char* manuals[] = {"/usr/share/doc/bzip2/manual.pdf.gz",
+                           "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+                           "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
+                           "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
+                           "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+                           "/usr/share/doc/nettle-dev/nettle.pdf.gz",
+                           "/usr/share/doc/gnucobol3/gnucobol.pdf.gz",
+                           "/usr/share/doc/valgrind/valgrind_manual.pdf.gz"};
+  std::vector<fs::path> files;
+  for (const fs::path source : manuals) {
+    if (!fs::exists(source)) continue;
+    fs::path file = folder / source.filename().string();
+    fs::copy_file(source, file);
+    if (file.extension() == ".gz") {
+      ASSERT_EQ(cos::testing::capture({"gzip", "-d", file.string()})->status, 0);
+      file.replace_extension();
+    }
+    files.push_back(file);
+  }
+  const Tally tally = compare_files(files);
+  if (tally.pages == 0) GTEST_SKIP() << "no Debian manual installed";
+  report("Debian manuals", tally);
+}
+
+// The index at the end of Nettle's manual is set in two columns, each
+// broken into blocks by its letter headings. Below the running head, every
+// line of the left half comes before every line of the right half.
+TEST(TextCorpus, TwoColumnPagesReadTheirLeftColumnFirst) {
+  const fs::path source = "/usr/share/doc/nettle-dev/nettle.pdf.gz";
+  if (!fs::exists(source)) GTEST_SKIP() << "nettle-dev is not installed";
+  const cos::testing::TempDir folder;
+  const fs::path file = folder / "nettle.pdf";
+  const auto unpacked = cos::testing::capture({"gzip", "-dc", source.string()});
+  ASSERT_TRUE(unpacked && unpacked->status == 0);
+  cos::testing::write_file(file, unpacked->out);
+  auto document = raster::parse(cos::testing::read_file(file), nullptr);
+  ASSERT_TRUE(document);
+  ASSERT_GE(document->page_count(), 110u);
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  for (std::size_t index = 105; index < 110; ++index) {
+    const std::optional<PageText> text = text::extract_page(*document, index, settings);
+    ASSERT_TRUE(text);
+    const std::vector<Rect> lines = line_boxes(*text);
+    ASSERT_GT(lines.size(), 20u);
+    float left = lines[0].x0, right = lines[0].x1, head = lines[0].y1;
+    for (const Rect& l : lines) {
+      left = std::min(left, l.x0);
+      right = std::max(right, l.x1);
+      head = std::min(head, l.y1);
+    }
+    const float middle = (left + right) / 2;
+    std::string sides;
+    for (const Rect& l : lines) {
+      if (l.y0 < head) continue;  // the running head
+      sides += l.x1 < middle ? 'L' : l.x0 > middle ? 'R' : '-';
+    }
+    const std::size_t first_right = sides.find('R');
+    EXPECT_NE(first_right, std::string::npos);
+    EXPECT_EQ(sides.find('L', first_right), std::string::npos) << "page " << index + 1 << ": " << sides;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::render
