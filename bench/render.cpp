@@ -6,6 +6,10 @@
 // extension); `-F pnm -c rgb` gives its rendering alone (RGB, written to
 // /dev/null as raw bytes), the fair comparison.
 //
+// The text layer of every page of the same document on one thread, against
+// poppler's pdftotext (Debian's poppler-utils) in its default reading-order
+// mode and in content order (-raw), both writing to /dev/null.
+//
 // The document is $TAVREL_BENCH_PDF, or else the Valgrind manual (397 pages)
 // that Debian's valgrind package installs, unpacked to a temporary file.
 #include <benchmark/benchmark.h>
@@ -21,6 +25,7 @@
 #include "platform/files.h"
 #include "render/config.h"
 #include "render/raster.h"
+#include "render/text_extraction.h"
 
 namespace {
 
@@ -83,6 +88,50 @@ void BM_RenderEveryPage(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_RenderEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Parse, then the text of every page, as a render worker extracts it.
+void BM_TextEveryPage(benchmark::State& state) {
+  const auto bytes = document_bytes();
+  std::size_t pages = 0, glyphs = 0;
+  for (auto _ : state) {
+    auto document = raster::parse(bytes, nullptr);
+    if (!document) {
+      state.SkipWithError("the document could not be parsed");
+      return;
+    }
+    const auto settings = RenderConfig::settings(nullptr, false);
+    pages = document->page_count();
+    glyphs = 0;
+    for (std::size_t i = 0; i < pages; ++i) {
+      auto text = tavrel::render::text::extract_page(*document, i, settings);
+      glyphs += text ? text->size() : 0;
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["glyphs"] = static_cast<double>(glyphs);
+}
+BENCHMARK(BM_TextEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void pdftotext(benchmark::State& state, std::vector<std::string> mode) {
+  std::vector<std::string> args = {"pdftotext", "-q", "-enc", "UTF-8"};
+  args.insert(args.end(), mode.begin(), mode.end());
+  args.insert(args.end(), {document_path(), "/dev/null"});
+  for (auto _ : state) {
+    if (run(args) != 0) {
+      state.SkipWithError("pdftotext failed");
+      return;
+    }
+  }
+}
+BENCHMARK_CAPTURE(pdftotext, reading_order, std::vector<std::string>{})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(pdftotext, raw, std::vector<std::string>{"-raw"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void mutool_draw(benchmark::State& state, std::vector<std::string> format) {
   std::vector<std::string> args = {"mutool", "draw", "-q", "-r", "150"};
