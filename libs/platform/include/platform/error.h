@@ -13,6 +13,8 @@ class Error {
     Io,
     // A program could not be started.
     Spawn,
+    // A thread could not be started.
+    Thread,
   };
 
   Error(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}

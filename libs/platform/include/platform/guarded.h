@@ -3,6 +3,8 @@
 // the value poisoned: later users can see that it may be half-changed.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +19,13 @@ class Guarded {
     T* operator->() { return &owner_->value_; }
     bool poisoned() const { return owner_->poisoned_; }
     void mark_poisoned() { owner_->poisoned_ = true; }
+    // Releases the lock while waiting on `cv` for at most `timeout` (or a
+    // spurious wake-up), then holds it again: the caller checks its
+    // condition anew.
+    template <class Rep, class Period>
+    void wait_for(std::condition_variable& cv, std::chrono::duration<Rep, Period> timeout) {
+      cv.wait_for(lock_, timeout);
+    }
 
    private:
     friend class Guarded;

@@ -1,0 +1,50 @@
+// Named threads whose end the starter can see without waiting for them.
+#pragma once
+
+#include <pthread.h>
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace tavrel::platform {
+
+class Thread {
+ public:
+  // Starts `body` on a new thread with the system's default stack size. The
+  // system keeps at most 15 bytes of a thread's name, so it gets `name` cut
+  // to that (never inside a UTF-8 sequence); thread_name() on the new thread
+  // gives the whole name, for logs. `body` must not throw.
+  static std::expected<Thread, Error> spawn(std::string name, std::function<void()> body);
+
+  Thread(Thread&& other) noexcept;
+  Thread& operator=(Thread&& other) noexcept;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  // Never waits: a thread still running goes on alone.
+  ~Thread();
+
+  // True once the thread has ended, its thread-local values destroyed
+  // included. Never waits.
+  bool finished();
+
+ private:
+  explicit Thread(pthread_t handle) : handle_(handle), open_(true) {}
+  void release();
+
+  pthread_t handle_{};
+  // Still to be joined or detached.
+  bool open_ = false;
+};
+
+// The name the current thread was started with by Thread::spawn; empty for
+// other threads.
+std::string_view thread_name();
+
+// `name` cut to at most `max_bytes` without splitting a UTF-8 sequence.
+std::string_view cut_utf8(std::string_view name, std::size_t max_bytes);
+
+}  // namespace tavrel::platform

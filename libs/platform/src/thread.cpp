@@ -1,0 +1,78 @@
+#include "platform/thread.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace tavrel::platform {
+namespace {
+
+// Linux keeps 16 bytes including the terminating zero.
+constexpr std::size_t kSystemNameBytes = 15;
+
+thread_local std::string current_name;
+
+struct Start {
+  std::string name;
+  std::function<void()> body;
+};
+
+extern "C" void* run_thread(void* raw) {
+  std::unique_ptr<Start> start(static_cast<Start*>(raw));
+  current_name = std::move(start->name);
+  const std::string system_name(cut_utf8(current_name, kSystemNameBytes));
+  pthread_setname_np(pthread_self(), system_name.c_str());
+  std::function<void()> body = std::move(start->body);
+  start.reset();
+  body();
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view cut_utf8(std::string_view name, std::size_t max_bytes) {
+  if (name.size() <= max_bytes) return name;
+  std::size_t end = max_bytes;
+  // Step back over continuation bytes to the start of the cut sequence.
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+std::expected<Thread, Error> Thread::spawn(std::string name, std::function<void()> body) {
+  auto start = std::make_unique<Start>(Start{std::move(name), std::move(body)});
+  pthread_t handle{};
+  const int rc = pthread_create(&handle, nullptr, run_thread, start.get());
+  if (rc != 0) return std::unexpected(Error(Error::Kind::Thread, std::strerror(rc)));
+  start.release();
+  return Thread(handle);
+}
+
+Thread::Thread(Thread&& other) noexcept : handle_(other.handle_), open_(std::exchange(other.open_, false)) {}
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = other.handle_;
+    open_ = std::exchange(other.open_, false);
+  }
+  return *this;
+}
+
+Thread::~Thread() { release(); }
+
+void Thread::release() {
+  if (open_) pthread_detach(handle_);
+  open_ = false;
+}
+
+bool Thread::finished() {
+  if (!open_) return true;
+  if (pthread_tryjoin_np(handle_, nullptr) != 0) return false;
+  open_ = false;
+  return true;
+}
+
+std::string_view thread_name() { return current_name; }
+
+}  // namespace tavrel::platform

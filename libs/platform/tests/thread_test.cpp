@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/channel.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+
+namespace tavrel::platform {
+namespace {
+
+// Polls until `done` holds, for at most ten seconds.
+template <class F>
+bool eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(Thread, SystemNameIsCutLogsKeepTheWholeName) {
+  struct Names {
+    std::string full;
+    std::string system;
+  };
+  Channel<Names> seen;
+  Channel<int> release;
+  auto thread = Thread::spawn("tavrel-render-10", [&] {
+    char buffer[32] = {};
+    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+    seen.send({std::string(thread_name()), buffer});
+    release.recv();
+  });
+  ASSERT_TRUE(thread);
+  const auto names = seen.recv();
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->full, "tavrel-render-10");
+  EXPECT_EQ(names->system, "tavrel-render-1");
+  EXPECT_EQ(thread_name(), "");
+
+  // Seen to end without anyone waiting for it.
+  EXPECT_FALSE(thread->finished());
+  release.send(0);
+  EXPECT_TRUE(eventually([&] { return thread->finished(); }));
+  EXPECT_TRUE(thread->finished());
+}
+
+TEST(Thread, CutNeverSplitsACharacter) {
+  EXPECT_EQ(cut_utf8("tavrel-js", 15), "tavrel-js");
+  EXPECT_EQ(cut_utf8("abcdefghijklmn\xC3\xA9", 15), "abcdefghijklmn");
+  EXPECT_EQ(cut_utf8("abcdefghijklm\xE2\x82\xAC", 15), "abcdefghijklm");
+  EXPECT_EQ(cut_utf8("abcdefghijklmnopq", 15), "abcdefghijklmno");
+}
+
+TEST(Thread, ReleasingARunningThreadDoesNotWait) {
+  Channel<int> release;
+  std::atomic<bool> ended{false};
+  {
+    auto thread = Thread::spawn("tavrel-test", [&] {
+      release.recv();
+      ended = true;
+    });
+    ASSERT_TRUE(thread);
+  }
+  EXPECT_FALSE(ended);
+  release.send(0);
+  EXPECT_TRUE(eventually([&] { return ended.load(); }));
+}
+
+TEST(Log, RecordsReachTheInstalledLoggerWithTheThreadName) {
+  Channel<std::string> lines;
+  set_logger(std::make_shared<const Logger>([&](const LogRecord& r) {
+    lines.send(std::string(level_name(r.level)) + "|" + std::string(r.thread) + "|" + std::string(r.target) + "|" +
+               std::string(r.message));
+  }));
+  log(LogLevel::Warn, "tavrel::test", "from the main thread");
+  auto thread = Thread::spawn("tavrel-logging-thread", [] { log(LogLevel::Error, "tavrel::test", "from a thread"); });
+  ASSERT_TRUE(thread);
+  EXPECT_EQ(lines.recv(), "WARN ||tavrel::test|from the main thread");
+  EXPECT_EQ(lines.recv(), "ERROR|tavrel-logging-thread|tavrel::test|from a thread");
+  ASSERT_TRUE(eventually([&] { return thread->finished(); }));
+  set_logger(nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel::platform
