@@ -16,12 +16,6 @@ namespace {
 constexpr float kA4Width = 595.2756f;
 constexpr float kA4Height = 841.8898f;
 
-// Page numbers in messages are the index plus one, without wrapping.
-std::string page_number(std::uint64_t index) {
-  if (index == std::numeric_limits<std::uint64_t>::max()) return "18446744073709551616";
-  return std::to_string(index + 1);
-}
-
 // Shortest round-trip form of a float, as a user reads it.
 std::string show(float v) {
   if (std::isnan(v)) return "NaN";
@@ -43,6 +37,11 @@ std::uint32_t raster_side(float length, float scale) {
 std::string does_not_exist(std::uint64_t page) { return fmt::format("page {} does not exist", page_number(page)); }
 
 }  // namespace
+
+std::string page_number(std::uint64_t index) {
+  if (index == std::numeric_limits<std::uint64_t>::max()) return "18446744073709551616";
+  return std::to_string(index + 1);
+}
 
 std::shared_ptr<const Document> parse(const cos::SharedBuffer& bytes, const std::string* password,
                                       const Interpreter& interpreter) {

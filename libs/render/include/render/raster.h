@@ -27,6 +27,9 @@ inline constexpr std::uint32_t kMaxTileSide = 4096;
 inline constexpr float kMinTileScale = 0.01f;
 inline constexpr float kMaxTileScale = 400.0f;
 
+// A page index as messages show it: plus one, without wrapping.
+std::string page_number(std::uint64_t index);
+
 // Parses the bytes with the password (the empty one when absent). Any
 // failure, a crash of the interpreter included, gives no document.
 std::shared_ptr<const Document> parse(const cos::SharedBuffer& bytes, const std::string* password,
