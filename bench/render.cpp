@@ -10,13 +10,20 @@
 // poppler's pdftotext (Debian's poppler-utils) in its default reading-order
 // mode and in content order (-raw), both writing to /dev/null.
 //
+// Then the first 100 pages of the same document through the render pool
+// with 1, 2, 4 and 8 workers, as the canvas asks for them: one wanted list,
+// results collected by polling.
+//
 // The document is $TAVREL_BENCH_PDF, or else the Valgrind manual (397 pages)
 // that Debian's valgrind package installs, unpacked to a temporary file.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,6 +31,7 @@
 
 #include "platform/files.h"
 #include "render/config.h"
+#include "render/pool.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
 
@@ -129,6 +137,52 @@ BENCHMARK_CAPTURE(pdftotext, reading_order, std::vector<std::string>{})
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK_CAPTURE(pdftotext, raw, std::vector<std::string>{"-raw"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// CPU seconds of the whole process so far, every thread included.
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Parse once per pool, then 100 pages at 150 dpi on `workers` threads.
+// "cores" is the process's CPU time over the wall time: how many cores the
+// workers kept busy (a loaded machine gives them fewer).
+void BM_PoolFirstHundredPages(benchmark::State& state) {
+  const auto bytes = document_bytes();
+  const auto workers = static_cast<unsigned>(state.range(0));
+  std::vector<raster::work_queue::Key> wanted;
+  for (std::uint64_t i = 0; i < 100; ++i) wanted.push_back({i, 0, std::nullopt, 150.0f / 72, false});
+  std::size_t errors = 0;
+  const double cpu_before = process_cpu_seconds();
+  const auto wall_before = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    raster::RenderPool pool(bytes, workers, RenderConfig{});
+    pool.set_queue(wanted);
+    std::size_t done = 0;
+    while (done < wanted.size()) {
+      while (auto page = pool.try_recv()) {
+        errors += page->error.has_value();
+        ++done;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_before;
+  state.counters["cores"] = (process_cpu_seconds() - cpu_before) / wall.count();
+  if (errors != 0) state.SkipWithError("some pages failed");
+  state.counters["pages/s"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PoolFirstHundredPages)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
