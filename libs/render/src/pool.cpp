@@ -148,7 +148,12 @@ void RenderPool::Impl::watchdog() {
           [&](std::set<RequestFailureKey>& failures) { failures.insert({entry.request.page, entry.request.text}); });
       RenderedPage failure = failed(entry.request, timed_out_message(entry.request, time_limit));
       const std::uint64_t failure_cost = work_queue::failure_cost(failure);
-      queue->change([&](State& s) { s.push_failure_front(std::move(failure), failure_cost); });
+      queue->change([&](State& s) {
+        // The stuck worker never reports back: left in flight, the request
+        // would never be taken again if the caller asked for it anew.
+        s.in_flight.erase(entry.request);
+        s.push_failure_front(std::move(failure), failure_cost);
+      });
     }
     replacements.with([&](unsigned& left) {
       if (left != 0 && spawn_worker()) --left;

@@ -280,10 +280,12 @@ TEST_F(PoolTest, ASecondHangFailsThePageForGood) {
             "page 2 took longer than 1 s and was skipped; the page may be damaged or extremely complex");
   EXPECT_EQ(script->read([&] { return script->hanging; }), 2);
 
-  pool.set_queue({raster_of(1, 2, 7), text_of(1)});
-  const auto results = collect(pool, 2);
-  EXPECT_EQ(answer(results, raster_of(1, 2, 7)).error,
-            "page 2 was skipped earlier because rendering failed or took too long");
+  // The request that timed out, asked for anew, is answered too.
+  pool.set_queue({raster_of(1, 2, 7), text_of(1), raster_of(1)});
+  const auto results = collect(pool, 3);
+  for (const Key& key : {raster_of(1, 2, 7), raster_of(1)}) {
+    EXPECT_EQ(answer(results, key).error, "page 2 was skipped earlier because rendering failed or took too long");
+  }
   EXPECT_FALSE(answer(results, text_of(1)).error);
   EXPECT_EQ(answer(results, text_of(1)).text->plain_text(), "p1");
   EXPECT_EQ(pool.threads(), 4u);
