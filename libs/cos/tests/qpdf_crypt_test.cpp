@@ -191,7 +191,7 @@ TEST(QpdfCrypt, FilesWeEncryptPassQpdfAtEachLevel) {
   // Each level plain with encrypted metadata, and compact with metadata in
   // the clear (which the RC4 levels ignore).
   for (const Level& level : kLevels) {
-    for (const auto [compact, metadata] : {std::pair{false, true}, {true, false}}) {
+    for (const auto& [compact, metadata] : {std::pair{false, true}, {true, false}}) {
       SCOPED_TRACE(fmt::format("{}{}{}", level.name, compact ? ", compact" : "", metadata ? "" : ", clear metadata"));
       Document d = plain.clone();
       crypt::EncryptionRequest request = testing::request(level.level, "view", "master");
@@ -306,98 +306,99 @@ std::optional<std::string> named_password(std::string_view name, char which) {
   return std::nullopt;
 }
 
-TEST(QpdfCrypt, EveryEncryptedCorpusFileOpensAsQpdfOpensIt) {
-  const auto files = testing::corpus_files("qpdf");
-  if (files.empty() || !have_qpdf()) GTEST_SKIP() << "no corpus or no qpdf";
-  testing::TempDir dir;
+// Runs `check` (given a file's index and path, giving its problems) on
+// every file of the qpdf corpus, on a few threads; each problem fails the
+// test with the file's name.
+template <class F>
+void check_corpus(const std::vector<fs::path>& files, F&& check) {
   std::atomic<std::size_t> next{0};
-  std::atomic<int> encrypted{0}, opened{0};
   std::mutex mutex;
   std::vector<std::string> failures;
   testing::run_in_parallel([&] {
     for (std::size_t i; (i = next++) < files.size();) {
-      const fs::path& path = files[i];
-      const std::string name = path.filename().string();
-      const SharedBuffer bytes = testing::read_file(path);
-      const auto plain = Document::open(bytes);
-      const bool protected_file =
-          plain ? plain->handlers()[0] != nullptr : plain.error().kind() == CosError::Kind::PasswordRequired;
-      if (!protected_file) continue;
-      ++encrypted;
-      std::vector<std::string> problems;
-      for (const auto& password : {named_password(name, 'U'), named_password(name, 'O'), std::optional<std::string>("")}) {
-        if (!password) continue;
-        const auto d = Document::open_with_password(bytes, *password);
-        const std::string verdict = qpdf_encryption(path, *password).verdict;
-        const std::string ours = !d ? (d.error().kind() == CosError::Kind::WrongPassword ? "wrong" : d.error().display())
-                                 : d->handlers()[0]->opened_as_user() ? "user" : "owner";
-        if (ours != verdict) {
-          problems.push_back(fmt::format("password \"{}\": ours {}, qpdf {}", *password, ours, verdict));
-          continue;
-        }
-        if (!d) continue;
-        ++opened;
-        const std::string diff = differs_from_qpdf(path, *password, *d, dir / (std::to_string(i) + ".pdf"));
-        if (!diff.empty()) problems.push_back(fmt::format("password \"{}\": {}", *password, diff));
-      }
+      const std::vector<std::string> problems = check(i, files[i]);
       std::lock_guard lock(mutex);
-      for (const auto& p : problems) failures.push_back(name + ": " + p);
+      for (const auto& p : problems) failures.push_back(files[i].filename().string() + ": " + p);
     }
+  });
+  for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+TEST(QpdfCrypt, EveryEncryptedCorpusFileOpensAsQpdfOpensIt) {
+  const auto files = testing::corpus_files("qpdf");
+  if (files.empty() || !have_qpdf()) GTEST_SKIP() << "no corpus or no qpdf";
+  testing::TempDir dir;
+  std::atomic<int> encrypted{0}, opened{0};
+  check_corpus(files, [&](std::size_t i, const fs::path& path) {
+    std::vector<std::string> problems;
+    const std::string name = path.filename().string();
+    const SharedBuffer bytes = testing::read_file(path);
+    const auto plain = Document::open(bytes);
+    const bool protected_file =
+        plain ? plain->handlers()[0] != nullptr : plain.error().kind() == CosError::Kind::PasswordRequired;
+    if (!protected_file) return problems;
+    ++encrypted;
+    for (const auto& password : {named_password(name, 'U'), named_password(name, 'O'), std::optional<std::string>("")}) {
+      if (!password) continue;
+      const auto d = Document::open_with_password(bytes, *password);
+      const std::string verdict = qpdf_encryption(path, *password).verdict;
+      const std::string ours = !d ? (d.error().kind() == CosError::Kind::WrongPassword ? "wrong" : d.error().display())
+                               : d->handlers()[0]->opened_as_user() ? "user" : "owner";
+      if (ours != verdict) {
+        problems.push_back(fmt::format("password \"{}\": ours {}, qpdf {}", *password, ours, verdict));
+        continue;
+      }
+      if (!d) continue;
+      ++opened;
+      const std::string diff = differs_from_qpdf(path, *password, *d, dir / (std::to_string(i) + ".pdf"));
+      if (!diff.empty()) problems.push_back(fmt::format("password \"{}\": {}", *password, diff));
+    }
+    return problems;
   });
   std::printf("%d encrypted files, %d openings compared with qpdf\n", encrypted.load(), opened.load());
   EXPECT_GT(encrypted.load(), 30);
-  for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
 TEST(QpdfCrypt, EncryptedCorpusFilesRewriteToFilesQpdfAccepts) {
   const auto files = testing::corpus_files("qpdf");
   if (files.empty() || !have_qpdf()) GTEST_SKIP() << "no corpus or no qpdf";
   testing::TempDir dir;
-  std::atomic<std::size_t> next{0};
   std::atomic<int> rewritten{0};
-  std::mutex mutex;
-  std::vector<std::string> failures;
-  testing::run_in_parallel([&] {
-    for (std::size_t i; (i = next++) < files.size();) {
-      const fs::path& path = files[i];
-      const std::string name = path.filename().string();
-      const SharedBuffer bytes = testing::read_file(path);
-      const std::string password = named_password(name, 'U').value_or(named_password(name, 'O').value_or(""));
-      const auto d = Document::open_with_password(bytes, password);
-      // Files whose passwords their names do not carry stay closed, as in qpdf.
-      if (!d || !d->output_handler()) continue;
-      ++rewritten;
-      std::vector<std::string> problems;
-      const int source_status = qpdf_check(path, password);
-      Document titled = d->clone();
-      if (auto info = titled.trailer().reference("Info"))
-        (void)titled.update_dict(info->num, info->gen, [](Dict& i) { i.set("Title", Object::string("Rewritten")); });
-      const std::pair<const char*, CosResult<Buffer>> saves[] = {
-          {"plain", writer::write_full(*d, {})},
-          {"compact", writer::write_full(*d, {.compact = true})},
-          {"incremental", writer::write_incremental(titled, {.mod_date = "D:20240101000000Z"})},
-      };
-      for (const auto& [kind, out] : saves) {
-        if (!out) {
-          problems.push_back(fmt::format("{}: {}", kind, out.error().display()));
-          continue;
-        }
-        const fs::path file = dir / fmt::format("{}-{}.pdf", i, kind);
-        save(file, out);
-        const int status = qpdf_check(file, password);
-        if (testing::qpdf_badness(status) > testing::qpdf_badness(source_status))
-          problems.push_back(fmt::format("{}: qpdf --check exit {} (source {})", kind, status, source_status));
-        if (std::string_view(kind) == "incremental") continue;
-        const std::string diff = differs_from_qpdf(file, password, *d, dir / (std::to_string(i) + ".pdf"));
-        if (!diff.empty()) problems.push_back(fmt::format("{}: {}", kind, diff));
+  check_corpus(files, [&](std::size_t i, const fs::path& path) {
+    std::vector<std::string> problems;
+    const std::string name = path.filename().string();
+    const std::string password = named_password(name, 'U').value_or(named_password(name, 'O').value_or(""));
+    const auto d = Document::open_with_password(testing::read_file(path), password);
+    // Files whose passwords their names do not carry stay closed, as in qpdf.
+    if (!d || !d->output_handler()) return problems;
+    ++rewritten;
+    const int source_status = qpdf_check(path, password);
+    Document titled = d->clone();
+    if (auto info = titled.trailer().reference("Info"))
+      (void)titled.update_dict(info->num, info->gen, [](Dict& i) { i.set("Title", Object::string("Rewritten")); });
+    const std::pair<const char*, CosResult<Buffer>> saves[] = {
+        {"plain", writer::write_full(*d, {})},
+        {"compact", writer::write_full(*d, {.compact = true})},
+        {"incremental", writer::write_incremental(titled, {.mod_date = "D:20240101000000Z"})},
+    };
+    for (const auto& [kind, out] : saves) {
+      if (!out) {
+        problems.push_back(fmt::format("{}: {}", kind, out.error().display()));
+        continue;
       }
-      std::lock_guard lock(mutex);
-      for (const auto& p : problems) failures.push_back(name + ": " + p);
+      const fs::path file = dir / fmt::format("{}-{}.pdf", i, kind);
+      save(file, out);
+      const int status = qpdf_check(file, password);
+      if (testing::qpdf_badness(status) > testing::qpdf_badness(source_status))
+        problems.push_back(fmt::format("{}: qpdf --check exit {} (source {})", kind, status, source_status));
+      if (std::string_view(kind) == "incremental") continue;
+      const std::string diff = differs_from_qpdf(file, password, *d, dir / (std::to_string(i) + ".pdf"));
+      if (!diff.empty()) problems.push_back(fmt::format("{}: {}", kind, diff));
     }
+    return problems;
   });
   std::printf("%d encrypted files rewritten\n", rewritten.load());
   EXPECT_GT(rewritten.load(), 20);
-  for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
 }  // namespace
