@@ -80,6 +80,16 @@ std::optional<std::string> Inspector::text(const Dictionary& dict, std::string_v
   return std::string(trimmed);
 }
 
+const Dictionary* Inspector::dict_entry(const Dictionary& d, std::string_view key) const {
+  const Object* entry = d.get(key);
+  return entry ? dict(*entry) : nullptr;
+}
+
+const structure::Array* Inspector::array_entry(const Dictionary& d, std::string_view key) const {
+  const Object* entry = d.get(key);
+  return entry ? resolve(*entry).as_array() : nullptr;
+}
+
 std::optional<std::uint64_t> Inspector::page_listing(std::span<const ObjRef> ids) const {
   if (!annotation_pages_) {
     // Pages in ascending index, so that the result does not depend on the

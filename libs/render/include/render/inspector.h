@@ -33,6 +33,13 @@ inline constexpr std::size_t kMaxLayerStates = 1024;
 // Stream data read during an inspection, and an attachment's decoded bytes.
 inline constexpr std::uint64_t kInspectStreamLimit = 268435456;
 inline constexpr std::uint64_t kAttachmentLimit = 1073741824;
+// The outline: items read in all, and levels.
+inline constexpr std::size_t kMaxOutlineItems = 10000;
+inline constexpr std::size_t kMaxOutlineDepth = 33;
+// A widget's /Parent chain, the widget included, stays below this.
+inline constexpr std::size_t kMaxWidgetChain = 65;
+// References read from all of a layer configuration's radio groups.
+inline constexpr std::size_t kRadioGroupBudget = 4096;
 
 // What a field passes on to its child fields.
 struct FieldInherit {
@@ -54,6 +61,16 @@ class Inspector {
   const std::unordered_map<ObjRef, std::uint64_t>& page_index() const { return page_index_; }
   std::uint64_t page_count() const { return page_index_.size(); }
   const NamedDests& named_dests() const { return named_dests_; }
+  // The page ids by ascending page index.
+  const std::vector<ObjRef>& pages() const { return pages_; }
+
+  // --- The overview walk ---
+
+  // Fills an overview whose page list is set already: metadata, flags, page
+  // labels, outline, comments, links, fields, layers, fonts and attachments.
+  // Never fails: what cannot be read is left out; only the page labels say
+  // so, in the warnings.
+  void fill(DocInfo& info) const;
 
   // --- Reading operations ---
 
@@ -68,6 +85,9 @@ class Inspector {
   // The entry's name or text string, trimmed of NULs and then white space;
   // nothing when that leaves it empty.
   std::optional<std::string> text(const Dictionary& dict, std::string_view key) const;
+  // The entry, resolved, as a dictionary (a stream's too) or as an array.
+  const Dictionary* dict_entry(const Dictionary& dict, std::string_view key) const;
+  const structure::Array* array_entry(const Dictionary& dict, std::string_view key) const;
 
   // --- Form fields, destinations, name trees ---
 
@@ -95,6 +115,15 @@ class Inspector {
  private:
   // The lowest page index whose /Annots lists one of the ids.
   std::optional<std::uint64_t> page_listing(std::span<const ObjRef> ids) const;
+
+  // Sections of the walk.
+  void read_page_labels(const Dictionary& catalog, DocInfo& info) const;
+  void read_outline(const Dictionary& catalog, DocInfo& info) const;
+  void read_annotations(DocInfo& info) const;
+  void read_fields(const Dictionary& catalog, DocInfo& info) const;
+  void read_layers(const Dictionary& catalog, DocInfo& info) const;
+  void read_fonts(DocInfo& info) const;
+  void read_names(const Dictionary& catalog, DocInfo& info) const;
 
   const structure::Structure& structure_;
   std::unordered_map<ObjRef, std::uint64_t> page_index_;

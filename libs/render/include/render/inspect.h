@@ -1,0 +1,30 @@
+// The document inspection: the overview of a PDF file (version, pages with
+// their geometry, and everything the structure walk finds) from its bytes.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "cos/bytes.h"
+#include "render/config.h"
+#include "render/inspect_records.h"
+#include "render/interpreter.h"
+
+namespace tavrel::render::inspect {
+
+// Pages and version come from the interpreter that draws the pages; the
+// rest is read through the object layer, or through the fallback reader when
+// that reading is not faithful. Only the interpreter and a document without
+// pages fail the inspection; a structure that cannot be read becomes a
+// warning.
+std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password);
+std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
+                                          const Interpreter& interpreter);
+
+// The overview's entry for the page at `index` (from 0), as the interpreter
+// reads it: the visible part of its boxes and its displayed size.
+PageInfo page_info(std::size_t index, const PageGeometry& geometry);
+
+}  // namespace tavrel::render::inspect

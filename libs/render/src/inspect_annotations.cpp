@@ -1,0 +1,228 @@
+// The overview's outline, and the pass over every page's annotations that
+// gives its comments, links and the files attached to comments.
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "cos/parser.h"
+#include "platform/float_order.h"
+#include "platform/text.h"
+#include "render/inspector.h"
+
+namespace tavrel::render::inspect {
+
+namespace {
+
+// Kinds that are neither comments nor links.
+bool skipped_kind(std::string_view subtype) {
+  static constexpr std::string_view kSkipped[] = {"3D",    "RichMedia", "Watermark",   "Widget", "Screen",
+                                                  "Popup", "Movie",     "PrinterMark", "TrapNet"};
+  return std::ranges::find(kSkipped, subtype) != std::end(kSkipped);
+}
+
+// The fill colour that a FreeText's default appearance sets with its first
+// "rg" operator.
+std::optional<std::array<float, 3>> appearance_colour(std::string_view da) {
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  while (at < da.size()) {
+    const std::size_t start = da.find_first_not_of(" \t\r\n\f\v", at);
+    if (start == std::string_view::npos) break;
+    std::size_t end = da.find_first_of(" \t\r\n\f\v", start);
+    if (end == std::string_view::npos) end = da.size();
+    tokens.push_back(da.substr(start, end - start));
+    at = end;
+  }
+  const auto rg = std::ranges::find(tokens, std::string_view("rg"));
+  if (rg == tokens.end() || rg - tokens.begin() < 3) return std::nullopt;
+  std::array<float, 3> colour{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    colour[i] = static_cast<float>(cos::parser::parse_float(*(rg - 3 + static_cast<std::ptrdiff_t>(i))).value_or(0));
+  }
+  return colour;
+}
+
+}  // namespace
+
+void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
+  const Dictionary* root = dict_entry(catalog, "Outlines");
+  const Object* first = root ? root->get("First") : nullptr;
+  if (!first) return;
+
+  // One cursor per open level: the next sibling to read there, if any.
+  std::vector<const Object*> levels{first};
+  std::unordered_set<ObjRef> visited;
+  std::vector<std::pair<std::size_t, OutlineItem>> flat;
+  bool more = false;
+  while (!levels.empty()) {
+    const Object* value = std::exchange(levels.back(), nullptr);
+    if (!value) {
+      levels.pop_back();
+      continue;
+    }
+    if (const ObjRef* ref = value->as_reference(); ref && !visited.insert(*ref).second) continue;
+    const Dictionary* item = dict(*value);
+    if (!item) continue;
+    if (flat.size() >= kMaxOutlineItems) {
+      more = true;
+      break;
+    }
+    levels.back() = item->get("Next");
+
+    OutlineItem out;
+    if (const Object* d = item->get("Dest")) out.dest = dest(*d, 0);
+    if (!out.dest) {
+      if (const Dictionary* action = dict_entry(*item, "A")) {
+        if (const Object* d = action->get("D")) out.dest = dest(*d, 0);
+      }
+    }
+    const std::size_t depth = levels.size() - 1;
+    if (const Object* children = item->get("First")) {
+      if (levels.size() >= kMaxOutlineDepth) {
+        more = true;
+      } else {
+        levels.push_back(children);
+      }
+    }
+    const Object* count = item->get("Count");
+    out.open = count && count->as_integer() && *count->as_integer() > 0;
+    out.title = text(*item, "Title").value_or("");
+    flat.emplace_back(depth, std::move(out));
+  }
+
+  // Depth-first order back into a tree.
+  std::vector<std::pair<std::size_t, OutlineItem>> open;
+  const auto close_top = [&] {
+    OutlineItem item = std::move(open.back().second);
+    open.pop_back();
+    (open.empty() ? info.outline : open.back().second.children).push_back(std::move(item));
+  };
+  for (auto& [depth, item] : flat) {
+    while (!open.empty() && open.back().first >= depth) close_top();
+    open.emplace_back(depth, std::move(item));
+  }
+  while (!open.empty()) close_top();
+  if (more) info.outline_more = true;
+}
+
+void Inspector::read_annotations(DocInfo& info) const {
+  std::vector<Annotation> comments;
+  // Pages in ascending index, so that links and attachments come in the
+  // same order on every run.
+  for (const ObjRef& page_id : pages_) {
+    const std::uint64_t page_index = page_index_.at(page_id);
+    auto page = structure_.get_dictionary(page_id);
+    if (!page) continue;
+    const structure::Array* annots = array_entry(**page, "Annots");
+    if (!annots) continue;
+    for (std::uint64_t index = 0; index < annots->size(); ++index) {
+      const Dictionary* d = dict((*annots)[index]);
+      if (!d) continue;
+      std::optional<std::string> subtype = name(*d, "Subtype");
+      if (!subtype || skipped_kind(*subtype)) continue;
+
+      if (*subtype == "Link") {
+        const Object* rect = d->get("Rect");
+        if (!rect) continue;
+        std::optional<LinkTarget> target;
+        if (const Object* destination = d->get("Dest")) {
+          if (auto found = dest(*destination, 0)) target = LinkTarget{LinkTarget::Page{*found}};
+        } else if (const Dictionary* action = dict_entry(*d, "A")) {
+          std::optional<std::string> kind = name(*action, "S");
+          if (!kind) continue;
+          if (*kind == "URI") {
+            const Object* uri = action->get("URI");
+            const auto* s = uri ? resolve(*uri).as_string() : nullptr;
+            if (s) target = LinkTarget{LinkTarget::Uri{platform::utf8_lossy(s->bytes)}};
+          } else if (*kind == "GoTo") {
+            const Object* destination = action->get("D");
+            if (auto found = destination ? dest(*destination, 0) : std::nullopt) {
+              target = LinkTarget{LinkTarget::Page{*found}};
+            }
+          } else if (*kind == "SetOCGState") {
+            target = LinkTarget{layer_state(*action)};
+          } else {
+            if (*kind == "JavaScript") info.has_javascript = true;
+            target = LinkTarget{LinkTarget::Other{std::move(*kind)}};
+          }
+        }
+        if (!target) continue;
+        info.links.push_back(Link{std::move(*target), page_index, rect4(resolve(*rect))});
+        continue;
+      }
+
+      if (*subtype == "FileAttachment") {
+        if (const Object* fs = d->get("FS")) {
+          info.attachments.push_back(attachment(*fs, text(*d, "Contents").value_or("attachment"),
+                                                AttachmentSource{AttachmentSource::Annotation{page_index, index}}));
+        }
+      }
+
+      Annotation a;
+      if (const Object* rect = d->get("Rect")) a.rect = rect4(resolve(*rect));
+      if (const Object* c = d->get("C")) {
+        if (const auto* list = resolve(*c).as_array(); list && list->size() == 3) {
+          a.color = {(*list)[0].as_number().value_or(0), (*list)[1].as_number().value_or(0),
+                     (*list)[2].as_number().value_or(0)};
+        }
+      }
+      if (*subtype == "FreeText") {
+        if (auto da = text(*d, "DA")) {
+          if (auto colour = appearance_colour(*da)) a.color = colour;
+        }
+      }
+      if (const structure::Array* points = array_entry(*d, "QuadPoints")) {
+        for (std::size_t at = 0; at + 8 <= points->size(); at += 8) {
+          std::array<float, 8> quad;
+          for (std::size_t i = 0; i < 8; ++i) quad[i] = (*points)[at + i].as_number().value_or(0);
+          a.quads.push_back(quad);
+        }
+      }
+      if (const Dictionary* parent = dict_entry(*d, "IRT")) a.in_reply_to = text(*parent, "NM");
+
+      const Object* marker = d->get("LVFillSign");
+      const bool* marked = marker ? resolve(*marker).as_bool() : nullptr;
+      if (marked && *marked) {
+        a.fill_sign_mark = true;
+      } else if (*subtype == "Ink") {
+        a.fill_sign_mark = text(*d, "Subj") == "Signature";
+      } else if (*subtype == "Stamp") {
+        const std::optional<std::string> stamp = name(*d, "Name");
+        if (stamp == "LVDot" || stamp == "LVLine" || stamp == "LVCheck" || stamp == "LVCross" ||
+            stamp == "LVTypedSignature") {
+          a.fill_sign_mark = true;
+        } else if (stamp == "LVCustomInitials" || stamp == "LVCustomSignature") {
+          const Object* picture = d->get("LVPictureImage");
+          const bool* is_picture = picture ? resolve(*picture).as_bool() : nullptr;
+          a.fill_sign_mark = is_picture && *is_picture;
+        }
+      } else if (*subtype == "FreeText") {
+        a.fill_sign_mark = name(*d, "IT") == "FreeTextTypeWriter";
+      }
+
+      a.author = text(*d, "T");
+      a.contents = text(*d, "Contents");
+      if (auto modified = text(*d, "M")) a.modified = pretty_date(*modified);
+      a.name = text(*d, "NM");
+      a.state = text(*d, "State");
+      if (const Object* flags = d->get("F")) {
+        if (const std::int64_t* f = resolve(*flags).as_integer()) a.locked = (*f & 128) != 0;
+      }
+      a.intent = name(*d, "IT");
+      a.subtype = std::move(*subtype);
+      a.page = page_index;
+      a.index = index;
+      comments.push_back(std::move(a));
+    }
+  }
+
+  // By page, then from the top of the page down.
+  std::ranges::stable_sort(comments, [](const Annotation& a, const Annotation& b) {
+    if (a.page != b.page) return a.page < b.page;
+    return platform::total_cmp(b.rect.y1, a.rect.y1) < 0;
+  });
+  info.annotations.insert(info.annotations.end(), std::make_move_iterator(comments.begin()),
+                          std::make_move_iterator(comments.end()));
+}
+
+}  // namespace tavrel::render::inspect

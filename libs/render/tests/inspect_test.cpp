@@ -1,0 +1,226 @@
+// The inspection entry: how the interpreter's failures map to open errors,
+// the page list's geometry, and which reading of the structure is used.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "corpus.h"
+#include "inspect_files.h"
+#include "render/inspect.h"
+
+namespace tavrel::render::inspect {
+namespace {
+
+using Objects = std::map<std::uint32_t, std::string>;
+
+PageGeometry box(float w, float h) { return {{0, 0, w, h}, {0, 0, w, h}, 1, 0}; }
+
+// An interpreter that answers as told, whatever the bytes.
+struct Script {
+  std::vector<PageGeometry> pages;
+  std::optional<ParseFailure> failure;
+  bool crash_open = false;
+  bool crash_page = false;
+  PdfVersion version{1, 4};
+};
+
+class FakeDocument final : public Document {
+ public:
+  explicit FakeDocument(Script script) : script_(std::move(script)) {}
+  std::size_t page_count() const override { return script_.pages.size(); }
+  PageGeometry page(std::size_t index) const override {
+    if (script_.crash_page) throw std::runtime_error("page boom");
+    return script_.pages.at(index);
+  }
+  PdfVersion version() const override { return script_.version; }
+  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<RenderCache>(); }
+  void render(RenderCache&, std::size_t, const InterpreterSettings&, const RasterTarget&) const override {}
+  std::optional<PageText> extract_text(std::size_t, const InterpreterSettings&) const override { return std::nullopt; }
+
+ private:
+  Script script_;
+};
+
+class FakeInterpreter final : public Interpreter {
+ public:
+  explicit FakeInterpreter(Script script) : script_(std::move(script)) {}
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer,
+                                                                   std::string_view) const override {
+    if (script_.crash_open) throw std::runtime_error("open boom");
+    if (script_.failure) return std::unexpected(*script_.failure);
+    return std::make_shared<FakeDocument>(script_);
+  }
+
+ private:
+  Script script_;
+};
+
+cos::SharedBuffer text_bytes(std::string_view text) {
+  return std::make_shared<const cos::Buffer>(text.begin(), text.end());
+}
+
+TEST(Inspect, InterpreterFailuresBecomeOpenErrors) {
+  using Kind = ParseFailure::Kind;
+  const struct {
+    Script script;
+    std::optional<std::string> password;
+    std::string error;
+  } cases[] = {
+      {{.failure = ParseFailure{Kind::Password, ""}}, std::nullopt, "the document is protected by a password"},
+      {{.failure = ParseFailure{Kind::Password, ""}}, "guess", "the password is incorrect"},
+      {{.failure = ParseFailure{Kind::Structure, "no xref"}}, std::nullopt,
+       "the file is not a readable PDF: no readable page tree or cross-reference data was found"},
+      {{.failure = ParseFailure{Kind::Encryption, "unknown crypt filter"}}, std::nullopt,
+       "encryption not supported: unknown crypt filter"},
+      {{.crash_open = true}, std::nullopt, "the file is not a readable PDF: the parser crashed: open boom"},
+      {{.pages = {box(10, 10)}, .crash_page = true}, std::nullopt,
+       "the file is not a readable PDF: the page tree could not be read: page boom"},
+      {{}, std::nullopt, "the file is not a readable PDF: the document has no pages"},
+  };
+  for (const auto& c : cases) {
+    auto info = inspect(text_bytes("%PDF-1.4\n"), c.password, FakeInterpreter(c.script));
+    ASSERT_FALSE(info.has_value());
+    EXPECT_EQ(info.error().display(), c.error);
+  }
+  // The real interpreter on a file without pages and on no PDF at all.
+  Objects objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}};
+  auto empty = inspect(testing::pdf_file(objects), std::nullopt);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error(), OpenError::not_pdf("the document has no pages"));
+  auto garbage = inspect(text_bytes("hello"), std::nullopt);
+  ASSERT_FALSE(garbage.has_value());
+  EXPECT_EQ(garbage.error(), OpenError::not_pdf("no readable page tree or cross-reference data was found"));
+}
+
+TEST(Inspect, PagesTakeTheVisiblePartOfTheirBoxes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  PageGeometry apart = box(100, 100);
+  apart.crop_box = {200, 200, 300, 300};
+  PageGeometry unit2 = box(612, 792);
+  unit2.user_unit = 2;
+  PageGeometry turned = box(612, 792);
+  turned.rotation = 90;
+  PageGeometry cropped = box(612, 792);
+  cropped.crop_box = {nan, 100, 300, 900};
+  PageGeometry tiny = box(0.5f, 0.5f);
+  tiny.user_unit = 0.5f;
+  const struct {
+    PageGeometry page;
+    Rect crop;
+    float width, height;
+  } cases[] = {
+      {box(612, 792), {0, 0, 612, 792}, 612, 792},
+      {apart, {200, 200, 200, 200}, 595.2756f, 841.8898f},
+      {unit2, {0, 0, 612, 792}, 1224, 1584},
+      {turned, {0, 0, 612, 792}, 792, 612},
+      {cropped, {0, 100, 300, 792}, 300, 692},
+      {tiny, {0, 0, 0.5f, 0.5f}, 612, 792},  // below one point once scaled
+  };
+  Script script;
+  for (const auto& c : cases) script.pages.push_back(c.page);
+  script.version = {2, 0};
+  const cos::SharedBuffer bytes = text_bytes("not read by the structure stage");
+  auto info = inspect(bytes, std::nullopt, FakeInterpreter(script));
+  ASSERT_TRUE(info.has_value()) << info.error().display();
+  ASSERT_EQ(info->pages.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const PageInfo& p = info->pages[i];
+    EXPECT_EQ(p.label, std::to_string(i + 1));
+    EXPECT_EQ(p.crop_box, cases[i].crop) << i;
+    EXPECT_EQ(p.width, cases[i].width) << i;
+    EXPECT_EQ(p.height, cases[i].height) << i;
+  }
+  EXPECT_EQ(info->pages[3].rotation, 90);
+  // Neither reader makes sense of these bytes: pages, version and size
+  // stay, with one warning.
+  EXPECT_EQ(info->pdf_version, "2.0");
+  EXPECT_EQ(info->file_size, bytes->size());
+  ASSERT_EQ(info->warnings.size(), 1u);
+  EXPECT_TRUE(info->warnings[0].starts_with("Some document structure (bookmarks, comments, fields) could not be read: "))
+      << info->warnings[0];
+  EXPECT_GT(info->warnings[0].size(), std::string_view("Some document structure (bookmarks, comments, fields) could not be read: ").size());
+}
+
+// A small document with something in every section the routes must agree on.
+Objects full_document() {
+  Objects objects = testing::document_objects(
+      {{3, "/Annots [<< /Subtype /Text /Rect [0 0 9 9] /NM (c) >> << /Subtype /Link /Rect [0 0 1 1] /Dest [4 0 R /Fit] >>]"},
+       {4, "/Annots [<< /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (https://a.example/) >> >>]"}},
+      "/Outlines << /First 10 0 R >> /PageLabels << /Nums [0 << /S /r >>] >>");
+  objects[10] = "<< /Title (Start) /Dest [3 0 R /Fit] >>";
+  objects[11] = "<< /Title (Report) >>";
+  return objects;
+}
+
+void expect_full(const DocInfo& info) {
+  EXPECT_EQ(info.title, "Report");
+  ASSERT_EQ(info.pages.size(), 2u);
+  EXPECT_EQ(info.pages[1].label, "ii");
+  ASSERT_EQ(info.outline.size(), 1u);
+  EXPECT_EQ(info.outline[0].title, "Start");
+  ASSERT_EQ(info.annotations.size(), 1u);
+  ASSERT_EQ(info.links.size(), 2u);
+  EXPECT_EQ(info.links[0].page, 0u);
+  EXPECT_EQ(info.links[1].page, 1u);
+  EXPECT_EQ(info.warnings, std::vector<std::string>{});
+}
+
+TEST(Inspect, TheObjectLayerReadsSoundFiles) {
+  const cos::SharedBuffer bytes = testing::pdf_file(full_document(), "/Root 1 0 R /Info 11 0 R");
+  auto first = inspect(bytes, std::nullopt);
+  ASSERT_TRUE(first.has_value()) << first.error().display();
+  expect_full(*first);
+  EXPECT_EQ(first->pdf_version, "1.7");
+  EXPECT_EQ(first->file_size, bytes->size());
+  // Two inspections of one file give the same report.
+  auto second = inspect(bytes, std::nullopt);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*first, *second);
+}
+
+TEST(Inspect, RepairedFilesAndUncountedPagesAreReadByTheFallback) {
+  // A startxref that points nowhere: the object layer repairs the file, so
+  // the fallback reads it, without a warning.
+  const cos::SharedBuffer sound = testing::pdf_file(full_document(), "/Root 1 0 R /Info 11 0 R");
+  std::string text(sound->begin(), sound->end());
+  const std::size_t at = text.rfind("startxref\n");
+  ASSERT_NE(at, std::string::npos);
+  text = text.substr(0, at) + "startxref\n1\n%%EOF\n";
+  const cos::SharedBuffer damaged = text_bytes(text);
+  auto doc = cos::Document::open(damaged);
+  ASSERT_TRUE(doc.has_value());
+  ASSERT_FALSE(doc->repair_notes().empty());
+  auto info = inspect(damaged, std::nullopt);
+  ASSERT_TRUE(info.has_value()) << info.error().display();
+  expect_full(*info);
+
+  // A page given directly inside /Kids: the interpreter counts it, the view
+  // does not.
+  Objects objects = full_document();
+  objects[2] = "<< /Type /Pages /Kids [3 0 R 4 0 R << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>] /Count 3 >>";
+  auto direct = inspect(testing::pdf_file(objects, "/Root 1 0 R /Info 11 0 R"), std::nullopt);
+  ASSERT_TRUE(direct.has_value()) << direct.error().display();
+  ASSERT_EQ(direct->pages.size(), 3u);
+  EXPECT_EQ(direct->pages[2].width, 100);
+  EXPECT_EQ(direct->title, "Report");
+  EXPECT_EQ(direct->pages[1].label, "ii");
+  EXPECT_EQ(direct->warnings, std::vector<std::string>{});
+}
+
+TEST(Inspect, EncryptedFilesNeedTheirPassword) {
+  const auto path = std::filesystem::path(TAVREL_CORPUS_DIR) / "qpdf" / "enc-R3,V2,U=view,O=master.pdf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+  const cos::SharedBuffer bytes = cos::testing::read_file(path);
+  EXPECT_EQ(inspect(bytes, std::nullopt).error(), OpenError::password_required());
+  EXPECT_EQ(inspect(bytes, "wrong").error(), OpenError::wrong_password());
+  auto info = inspect(bytes, "view");
+  ASSERT_TRUE(info.has_value()) << info.error().display();
+  EXPECT_TRUE(info->encrypted);
+  EXPECT_FALSE(info->pages.empty());
+  EXPECT_EQ(info->warnings, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tavrel::render::inspect
