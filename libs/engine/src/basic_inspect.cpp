@@ -4,51 +4,19 @@
 // `Features::inspect` to it instead.
 #include <fmt/format.h>
 
-#include <cmath>
 #include <vector>
 
 #include "basic_inspect.h"
 #include "cos/document.h"
 #include "engine/session.h"
 #include "platform/text.h"
+#include "render/inspect.h"
 
 namespace tavrel::engine {
 namespace {
 
 // The inspector's decode bound: a document read with it cannot be saved.
 constexpr std::uint64_t kInspectBound = 268435456;
-
-// The displayed size of a page as the canvas shows it.
-PageInfo page_info(std::size_t index, const render::PageGeometry& g) {
-  auto lower = [](float a, float b) { return std::isnan(a) ? b : std::max(a, b); };
-  OverviewRect box;
-  box.x0 = lower(g.crop_box.x0, g.media_box.x0);
-  box.y0 = lower(g.crop_box.y0, g.media_box.y0);
-  box.x1 = std::max(box.x0, std::min(g.crop_box.x1, g.media_box.x1));
-  box.y1 = std::max(box.y0, std::min(g.crop_box.y1, g.media_box.y1));
-  PageInfo page;
-  page.label = std::to_string(index + 1);
-  page.crop_box = box;
-  float w = box.x1 - box.x0, h = box.y1 - box.y0;
-  if (std::fabs(w) <= 0x1p-12f || std::fabs(h) <= 0x1p-12f) {
-    w = 595.2756f;
-    h = 841.8898f;
-  } else {
-    w = std::max(w, 1.0f);
-    h = std::max(h, 1.0f);
-  }
-  w *= g.user_unit;
-  h *= g.user_unit;
-  page.rotation = g.rotation;
-  if (g.rotation == 90 || g.rotation == 270) std::swap(w, h);
-  if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1) {
-    w = 612;
-    h = 792;
-  }
-  page.width = w;
-  page.height = h;
-  return page;
-}
 
 std::optional<std::string> info_text(const cos::Document& doc, std::string_view key) {
   const cos::Object* info = doc.trailer().get("Info");
@@ -100,7 +68,7 @@ std::expected<DocInfo, OpenError> basic_inspect(const cos::SharedBuffer& bytes,
   info.file_size = bytes ? bytes->size() : 0;
   auto pages = guard([&] {
     std::vector<PageInfo> list;
-    for (std::size_t i = 0; i < pdf.page_count(); ++i) list.push_back(page_info(i, pdf.page(i)));
+    for (std::size_t i = 0; i < pdf.page_count(); ++i) list.push_back(render::inspect::page_info(i, pdf.page(i)));
     return list;
   });
   if (!pages)

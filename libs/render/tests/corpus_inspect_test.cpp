@@ -18,24 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using structure::Structure;
 
-std::vector<fs::path> all_files() {
-  std::vector<fs::path> files = cos::testing::corpus_files("qpdf");
-  const auto pdfjs = cos::testing::corpus_files("pdfjs");
-  files.insert(files.end(), pdfjs.begin(), pdfjs.end());
-  return files;
-}
-
-// The user password that a file's name carries ("enc-R2,V1,U=view,O=master.pdf").
-std::optional<std::string> password_of(const fs::path& path) {
-  const std::string name = path.stem().string();
-  for (std::size_t at = 0; at < name.size();) {
-    std::size_t end = name.find(',', at);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(at, 2, "U=") == 0) return name.substr(at + 2, end - at - 2);
-    at = end + 1;
-  }
-  return std::nullopt;
-}
+using testing::corpus_pdfs;
+using testing::password_of;
 
 struct Seen {
   structure::PageMap pages;
@@ -77,7 +61,7 @@ const std::set<std::string> kTypelessPageTrees = {"no-pages-types.pdf"};
 // Where the object layer reads a file faithfully (no repair, every object
 // converted), the two views and the page list agree.
 TEST(CorpusInspect, BothViewsAgreeOnPagesAndCatalog) {
-  const auto files = all_files();
+  const auto files = corpus_pdfs();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   std::atomic<std::size_t> next{0};
   std::atomic<int> compared{0};
@@ -129,7 +113,7 @@ TEST(CorpusInspect, BothViewsAgreeOnPagesAndCatalog) {
 }
 
 TEST(CorpusInspect, AttachmentBytesMatchQpdfsTool) {
-  const auto files = all_files();
+  const auto files = corpus_pdfs();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   int checked = 0;
   for (const fs::path& path : files) {

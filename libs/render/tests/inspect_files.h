@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cos/document.h"
 #include "render/fallback_structure.h"
 #include "render/inspector.h"
 #include "render/lazy_structure.h"
+#include "corpus.h"
 #include "test_file.h"
 
 namespace tavrel::render::testing {
@@ -71,6 +75,40 @@ inline std::map<std::uint32_t, std::string> document_objects(const std::map<std:
   }
   objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
   return objects;
+}
+
+// The overview that the walk gives over a view, from pages labelled "1",
+// "2", ... as the inspection starts them.
+inline inspect::DocInfo walk(const structure::Structure& view) {
+  const inspect::Inspector in(view);
+  inspect::DocInfo info;
+  for (std::uint64_t i = 0; i < in.page_count(); ++i) {
+    inspect::PageInfo page;
+    page.label = std::to_string(i + 1);
+    info.pages.push_back(std::move(page));
+  }
+  in.fill(info);
+  return info;
+}
+
+// The real-world files of the inspector's corpus tests: qpdf's and pdf.js's.
+inline std::vector<std::filesystem::path> corpus_pdfs() {
+  std::vector<std::filesystem::path> files = cos::testing::corpus_files("qpdf");
+  const auto pdfjs = cos::testing::corpus_files("pdfjs");
+  files.insert(files.end(), pdfjs.begin(), pdfjs.end());
+  return files;
+}
+
+// The user password that a file's name carries ("enc-R2,V1,U=view,O=master.pdf").
+inline std::optional<std::string> password_of(const std::filesystem::path& path) {
+  const std::string name = path.stem().string();
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = name.find(',', at);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(at, 2, "U=") == 0) return name.substr(at + 2, end - at - 2);
+    at = end + 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavrel::render::testing

@@ -61,6 +61,19 @@ cos::SharedBuffer text_bytes(std::string_view text) {
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());
 }
 
+Script failing(ParseFailure::Kind kind, std::string message) {
+  Script s;
+  s.failure = ParseFailure{kind, std::move(message)};
+  return s;
+}
+
+Script crashing(bool on_open) {
+  Script s;
+  s.pages = {box(10, 10)};
+  (on_open ? s.crash_open : s.crash_page) = true;
+  return s;
+}
+
 TEST(Inspect, InterpreterFailuresBecomeOpenErrors) {
   using Kind = ParseFailure::Kind;
   const struct {
@@ -68,16 +81,15 @@ TEST(Inspect, InterpreterFailuresBecomeOpenErrors) {
     std::optional<std::string> password;
     std::string error;
   } cases[] = {
-      {{.failure = ParseFailure{Kind::Password, ""}}, std::nullopt, "the document is protected by a password"},
-      {{.failure = ParseFailure{Kind::Password, ""}}, "guess", "the password is incorrect"},
-      {{.failure = ParseFailure{Kind::Structure, "no xref"}}, std::nullopt,
+      {failing(Kind::Password, ""), std::nullopt, "the document is protected by a password"},
+      {failing(Kind::Password, ""), "guess", "the password is incorrect"},
+      {failing(Kind::Structure, "no xref"), std::nullopt,
        "the file is not a readable PDF: no readable page tree or cross-reference data was found"},
-      {{.failure = ParseFailure{Kind::Encryption, "unknown crypt filter"}}, std::nullopt,
+      {failing(Kind::Encryption, "unknown crypt filter"), std::nullopt,
        "encryption not supported: unknown crypt filter"},
-      {{.crash_open = true}, std::nullopt, "the file is not a readable PDF: the parser crashed: open boom"},
-      {{.pages = {box(10, 10)}, .crash_page = true}, std::nullopt,
-       "the file is not a readable PDF: the page tree could not be read: page boom"},
-      {{}, std::nullopt, "the file is not a readable PDF: the document has no pages"},
+      {crashing(true), std::nullopt, "the file is not a readable PDF: the parser crashed: open boom"},
+      {crashing(false), std::nullopt, "the file is not a readable PDF: the page tree could not be read: page boom"},
+      {Script(), std::nullopt, "the file is not a readable PDF: the document has no pages"},
   };
   for (const auto& c : cases) {
     auto info = inspect(text_bytes("%PDF-1.4\n"), c.password, FakeInterpreter(c.script));

@@ -11,16 +11,10 @@ namespace {
 using testing::Reader;
 using Objects = std::map<std::uint32_t, std::string>;
 
-// The overview that the walk gives for the file, over pages labelled "1",
-// "2", ... as the inspection starts them.
+// The overview that the walk gives for the file.
 DocInfo overview(const Objects& objects, Reader reader, const std::string& trailer = "/Root 1 0 R") {
-  DocInfo info;
   auto view = testing::open_view(testing::pdf_file(objects, trailer), reader);
-  if (!view) return info;
-  const Inspector in(*view);
-  for (std::uint64_t i = 0; i < in.page_count(); ++i) info.pages.push_back(PageInfo{std::to_string(i + 1)});
-  in.fill(info);
-  return info;
+  return view ? testing::walk(*view) : DocInfo();
 }
 
 std::string refs(std::uint32_t from, std::uint32_t count) {
@@ -73,12 +67,9 @@ TEST_P(Overview, WithoutACatalogOnlyTheMetadataIsRead) {
     view = testing::open_view(bytes, GetParam());
   }
   ASSERT_TRUE(view);
-  const Inspector in(*view);
-  DocInfo info;
-  info.pages.push_back(PageInfo{"1"});
-  in.fill(info);
+  const DocInfo info = testing::walk(*view);
   EXPECT_EQ(info.title, "Kept");
-  EXPECT_EQ(info.pages[0].label, "1");
+  EXPECT_TRUE(info.pages.empty());  // the page tree hangs from the catalog
   EXPECT_TRUE(info.annotations.empty());
   EXPECT_TRUE(info.fields.empty());
   EXPECT_TRUE(info.fonts.empty());
