@@ -11,6 +11,7 @@
 #include "cos/bytes.h"
 #include "cos/document.h"
 #include "cos/object.h"
+#include "crypt_file.h"
 #include "engine/session.h"
 
 namespace tavrel::engine::testing {
@@ -60,6 +61,21 @@ inline std::optional<std::string> stored_info(const cos::Document& doc, std::str
   const cos::Object* value = d ? d->get(key) : nullptr;
   if (!value || !value->as_string()) return std::nullopt;
   return value->as_string()->to_text();
+}
+
+// A one-page file encrypted with AES-256, user password "user", owner
+// password "owner", and a title.
+inline cos::SharedBuffer encrypted_pdf(std::int32_t permissions) {
+  crypt::EncryptionRequest r = cos::testing::request(crypt::EncryptLevel::Aes_256, "user", "owner");
+  r.permissions = permissions;
+  cos::testing::EncryptedFile e(r);
+  e.file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  e.file.object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  e.file.object(3, e.encrypt_dict());
+  e.file.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  e.file.object(5, "<< /Title " + e.str(5, "Secret") + " >>");
+  e.file.xref_table("/Size 6 /Root 1 0 R /Encrypt 3 0 R /Info 5 0 R " + e.id_entry());
+  return e.file.buffer();
 }
 
 inline cos::SharedBuffer bytes_of(std::string_view text) {

@@ -2,26 +2,14 @@
 // opening and the password bytes the object layer accepted.
 #include <gtest/gtest.h>
 
-#include "crypt_file.h"
 #include "engine_fixture.h"
 #include "object_layer.h"
 
 namespace tavrel::engine {
 namespace {
 
-cos::SharedBuffer protected_pdf(std::int32_t permissions) {
-  crypt::EncryptionRequest r = cos::testing::request(crypt::EncryptLevel::Aes_256, "user", "owner");
-  r.permissions = permissions;
-  cos::testing::EncryptedFile e(r);
-  e.file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  e.file.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  e.file.object(3, e.encrypt_dict());
-  e.file.xref_table("/Size 4 /Root 1 0 R /Encrypt 3 0 R " + e.id_entry());
-  return e.file.buffer();
-}
-
 TEST(ObjectLayer, PermissionsAndAcceptedPasswordOfTheOpening) {
-  const cos::SharedBuffer bytes = protected_pdf(0);
+  const cos::SharedBuffer bytes = testing::encrypted_pdf(0);
   for (auto [password, owner] : {std::pair{"user", false}, {"owner", true}}) {
     auto doc = cos::Document::open_with_password(bytes, password);
     ASSERT_TRUE(doc.has_value()) << doc.error().display();

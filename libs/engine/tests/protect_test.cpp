@@ -2,26 +2,12 @@
 // a user-password opening, and password protection added and taken away.
 #include <gtest/gtest.h>
 
-#include "crypt_file.h"
 #include "engine_fixture.h"
 
 namespace tavrel::engine {
 namespace {
 
-// A one-page file encrypted with AES-256, user password "user", owner
-// password "owner", and a title.
-cos::SharedBuffer encrypted_pdf(std::int32_t permissions) {
-  crypt::EncryptionRequest r = cos::testing::request(crypt::EncryptLevel::Aes_256, "user", "owner");
-  r.permissions = permissions;
-  cos::testing::EncryptedFile e(r);
-  e.file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  e.file.object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-  e.file.object(3, e.encrypt_dict());
-  e.file.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-  e.file.object(5, "<< /Title " + e.str(5, "Secret") + " >>");
-  e.file.xref_table("/Size 6 /Root 1 0 R /Encrypt 3 0 R /Info 5 0 R " + e.id_entry());
-  return e.file.buffer();
-}
+using testing::encrypted_pdf;
 
 constexpr std::int32_t kAll = -4;                // every permission
 constexpr std::int32_t kNoComments = -4 & ~0x20;  // everything but comments
