@@ -53,5 +53,58 @@ TEST(EncryptedFileTest, UserOpeningIsHeldToThePermissions) {
 
 }
 
+TEST(EncryptedFileTest, RemovingSecurityRebuildsEverythingAndUndoes) {
+  const auto bytes = encrypted_pdf(kAll);
+  auto probe = std::make_shared<testing::Probe>();
+  Session session(testing::probed_features(probe));
+  auto id = *session.open("secret.pdf", std::nullopt, bytes, "owner");
+  Document& doc = *session.get(id);
+  // A form edit that also drops the encryption: its narrow scope does not
+  // hold, only a fresh inspection can read the new state.
+  session.features().rows[Edit(Edit::FillField{}).index()] = [](cos::Document& graph, const Edit&,
+                                                                 EditCtx&) -> EditResult<> {
+    graph.remove_encryption();
+    return {};
+  };
+  const int inspections = probe->inspections;
+  auto filled = session.apply(id, Edit::FillField{"name", {}});
+  ASSERT_TRUE(filled) << filled.error().display();
+  EXPECT_EQ(probe->inspections, inspections + 1);
+  EXPECT_FALSE(doc.info.encrypted);
+  EXPECT_EQ(doc.info.title, "Secret");
+  auto plain = cos::Document::open(doc.bytes);
+  ASSERT_TRUE(plain.has_value()) << plain.error().display();
+  EXPECT_EQ(testing::stored_info(*plain, "Title"), "Secret");
+
+  // Undo returns to the file as read: encrypted, its own bytes.
+  EXPECT_EQ(*session.undo(id), "Fill in name");
+  EXPECT_TRUE(doc.info.encrypted);
+  EXPECT_EQ(doc.bytes, bytes);
+  EXPECT_EQ(session.apply(id, Edit::RemoveSecurity{}).has_value(), true);
+  EXPECT_FALSE(doc.info.encrypted);
+  EXPECT_EQ(doc.editor->keys, Keys{});
+  EXPECT_FALSE(doc.password);
+  EXPECT_FALSE(doc.render_config.password);
+  // Nothing left to remove.
+  EXPECT_EQ(session.apply(id, Edit::RemoveSecurity{}).error().display(), "the document isn't protected");
+}
+
+TEST(ProtectTest, SignedDocumentIsNotEncrypted) {
+  auto probe = std::make_shared<testing::Probe>();
+  probe->signatures = {SignatureInfo{"Signature1", true, {}}};
+  Session session(testing::probed_features(probe));
+  auto id = *session.open("signed.pdf", std::nullopt, testing::make_pdf(), std::nullopt);
+  Protection p;
+  p.open_password = "open";
+  auto applied = session.apply(id, Edit::Protect{p});
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().kind(), EditError::Kind::SignedDocument);
+  EXPECT_EQ(applied.error().display(),
+            "Protect with password isn't possible in a signed document: it would rewrite the file and invalidate the "
+            "signatures");
+  EXPECT_TRUE(session.get(id)->editor->undo.empty());
+  EXPECT_FALSE(session.get(id)->editor->graph.encryption_changed());
+}
+
 }  // namespace
 }  // namespace tavrel::engine

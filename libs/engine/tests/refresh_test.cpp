@@ -95,10 +95,15 @@ TEST_F(RefreshTest, DirectInfoDictionaryKeepsItsEntries) {
 }
 
 TEST_F(RefreshTest, FieldValuesAfterAFillIn) {
-  probe->fields = {{.name = "agree", .value = "Yes", .kind = FieldKind::CheckBox},
-                   {.name = "pick", .kind = FieldKind::List},
-                   {.name = "who", .value = "Ann", .kind = FieldKind::Text},
-                   {.name = "gone", .value = "kept", .kind = FieldKind::Text}};
+  auto record = [](std::string name, std::optional<std::string> value, FieldKind kind) {
+    OverviewField f;
+    f.name = std::move(name);
+    f.value = std::move(value);
+    f.kind = kind;
+    return f;
+  };
+  probe->fields = {record("agree", "Yes", FieldKind::CheckBox), record("pick", std::nullopt, FieldKind::List),
+                   record("who", "Ann", FieldKind::Text), record("gone", "kept", FieldKind::Text)};
   open(make_pdf());
   session.features().rows[Edit(Edit::FillField{}).index()] = adds_object();
   probe->form_fields = {form_field("agree", FieldKind::CheckBox), form_field("pick", FieldKind::List, {"A", "B"}),

@@ -111,8 +111,10 @@ TEST_F(XfaOpenTest, StaticFormWhoseDataMatchesIsNotRewritten) {
   Features f = features();
   f.forms.fields_with_adopted = [](const cos::Document&) {
     FieldList list;
-    list.fields = {FormField{"name", FieldKind::Text, 0, {"Ann"}}, FormField{"agree", FieldKind::CheckBox, 0, {"Yes"}},
-                   FormField{"pick", FieldKind::List, 1u << 21, {"A", "B"}}};
+    list.fields = {testing::form_field("name", FieldKind::Text, {"Ann"}),
+                   testing::form_field("agree", FieldKind::CheckBox, {"Yes"}),
+                   testing::form_field("pick", FieldKind::List, {"A", "B"})};
+    list.fields[2].flags = 1u << 21;
     return list;
   };
   std::vector<XfaDatum> seen;
