@@ -24,6 +24,8 @@ class PageRenderer {
   RenderedPage render(const raster::work_queue::Key& request);
 
   bool parsed() const { return document_ != nullptr; }
+  // 0 when the document could not be parsed.
+  std::size_t page_count() const { return document_ ? document_->page_count() : 0; }
 
  private:
   std::shared_ptr<const Interpreter> interpreter_;

@@ -1,0 +1,104 @@
+// The console program: its entry, the option grammar that every subcommand
+// shares, file and output helpers, and the subcommands.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "cos/bytes.h"
+
+namespace tavrel::cli {
+
+// The failure of a subcommand: a message, or a failed write to standard
+// output.
+class CliError {
+ public:
+  struct StdoutWrite {
+    std::error_code error;
+  };
+
+  CliError(std::string message) : v_(std::move(message)) {}
+  CliError(const char* message) : v_(std::string(message)) {}
+  static CliError stdout_write(std::error_code error) { return CliError(StdoutWrite{error}); }
+
+  const std::string* message() const { return std::get_if<std::string>(&v_); }
+  // The reader of standard output went away: the program ends quietly.
+  bool broken_pipe() const;
+  // The message as it stands, or "stdout: {error}".
+  std::string display() const;
+
+ private:
+  explicit CliError(StdoutWrite w) : v_(w) {}
+  std::variant<std::string, StdoutWrite> v_;
+};
+
+template <class T = void>
+using CliResult = std::expected<T, CliError>;
+
+using Tokens = std::span<const std::string>;
+
+struct OptionSpec {
+  std::string_view name;  // with the leading "--"
+  bool takes_value = true;
+};
+using OptionTable = std::span<const OptionSpec>;
+
+// --- Entry ---
+
+// Runs the program on its arguments (after the program name); gives the exit
+// code.
+int main(std::span<const std::string> args);
+// The help text, without its final line feed.
+std::string help_text();
+CliResult<> version();
+
+// --- Options ---
+
+CliResult<> validate_options(std::string_view command, Tokens tokens, OptionTable table);
+// The token after the first one equal to `name`; none when there is none.
+std::optional<std::string> flag(Tokens tokens, std::string_view name);
+// Every token except options (two or more characters beginning with "--")
+// and the token after each.
+std::vector<std::string> positional(Tokens tokens);
+// Decimal digits with an optional leading "+", within 64 bits.
+std::optional<std::uint64_t> parse_page_number(std::string_view text);
+// A 32-bit float in decimal notation.
+std::optional<float> parse_float(std::string_view text);
+// "96" for 96, "0.5" for 0.5: no exponent, shortest form that reads back.
+std::string plain_float(float value);
+// Comma-separated 1-based page numbers as 0-based indices.
+CliResult<std::vector<std::uint64_t>> page_list(std::string_view text);
+
+// --- Files and output ---
+
+// The whole file, or "{path}: {error}".
+CliResult<cos::SharedBuffer> read(const std::string& path);
+// Creates or replaces the file; failure "{path}: {error}".
+CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes);
+std::string file_stem(const std::string& path);
+// Writes the text and a line feed to standard output and flushes.
+CliResult<> stdout_line(std::string_view text);
+// A message's first four words (split at everything that is not a letter or
+// a digit), joined with "-" and lower-cased.
+std::string short_key(std::string_view message);
+
+// --- Subcommands ---
+
+CliResult<> info(Tokens tokens);
+CliResult<> render(Tokens tokens);
+CliResult<> text(Tokens tokens);
+CliResult<> check(Tokens tokens);
+CliResult<> check_one(Tokens tokens);
+
+// Reads, decodes, edits and writes back a file's objects; every failure is
+// ignored, only a crash or a hang is seen (by the robustness check).
+void edit_round_trip(const cos::SharedBuffer& bytes);
+
+}  // namespace tavrel::cli

@@ -1,0 +1,177 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "cli.h"
+#include "platform/text.h"
+
+#ifndef TAVREL_CLI_CONTACT
+#define TAVREL_CLI_CONTACT "tavrel@veltrane.example"
+#endif
+#ifndef TAVREL_CLI_WEB
+#define TAVREL_CLI_WEB "https://veltrane.example/tavrel"
+#endif
+
+namespace tavrel::cli {
+namespace {
+
+std::mutex& stdout_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The whole text, or the first failure.
+std::error_code write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {errno, std::generic_category()};
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+void stderr_line(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  (void)write_all(2, line);
+}
+
+}  // namespace
+
+bool CliError::broken_pipe() const {
+  const auto* w = std::get_if<StdoutWrite>(&v_);
+  return w && w->error == std::errc::broken_pipe;
+}
+
+std::string CliError::display() const {
+  if (const auto* m = std::get_if<std::string>(&v_)) return *m;
+  return fmt::format("stdout: {} (os error {})", std::get<StdoutWrite>(v_).error.message(),
+                     std::get<StdoutWrite>(v_).error.value());
+}
+
+std::string help_text() {
+  return "tavrel-cli info   <file.pdf> [--password PW]            document summary as JSON\n"
+         "tavrel-cli render <file.pdf> --page N [--dpi 96] --out x.png   (.png, .jpg, .tif or .pam)\n"
+         "tavrel-cli text   <file.pdf> [--page N]                  extracted text (pages separated by form feeds)\n"
+         "tavrel-cli edit   <in.pdf> --out out.pdf [--rotate 1,3:90] [--delete 2,4] [--move 5:1]\n"
+         "                      [--insert-blank 1] [--title T] [--author A] [--full]\n"
+         "tavrel-cli combine <a.pdf> <b.pdf> \u2026 --out combined.pdf\n"
+         "tavrel-cli extract <in.pdf> --pages 1,3,5 --out out.pdf\n"
+         "tavrel-cli split   <in.pdf> (--every N | --before 3,7) [--out-dir DIR]\n"
+         "tavrel-cli check  <files or dirs\u2026> [--timeout 20] [--dpi 36] [--json out.json]\n"
+         "tavrel-cli tools                                       automation tools and their JSON Schemas\n"
+         "tavrel-cli run    <tool> [key=value \u2026] [--root DIR] [--out image.png]\n"
+         "tavrel-cli run    --script steps.json [--root DIR]      [{\"tool\": \"doc_open\", \"args\": {\u2026}}, \u2026]\n"
+         "tavrel-cli mcp    [--root DIR] [--compact]              MCP server on stdin/stdout (opt-in)\n"
+         "                                                           --compact lists a core set of tools plus "
+         "tool_search and tool_call\n"
+         "tavrel-cli ui     --control FILE <method> [key=value \u2026] [--out shot.png]\n"
+         "                                                           drive a running app started with --control FILE\n"
+         "help and feedback: " TAVREL_CLI_CONTACT;
+}
+
+CliResult<> version() {
+  for (std::string_view line : {std::string_view("tavrel-cli 0.6.0"),
+                                std::string_view("Contact: " TAVREL_CLI_CONTACT "  (help and feedback)"),
+                                std::string_view("Web:     " TAVREL_CLI_WEB)}) {
+    if (auto r = stdout_line(line); !r) return r;
+  }
+  return {};
+}
+
+CliResult<> stdout_line(std::string_view text) {
+  std::lock_guard lock(stdout_lock());
+  std::string line(text);
+  line += '\n';
+  if (std::error_code e = write_all(1, line)) return std::unexpected(CliError::stdout_write(e));
+  return {};
+}
+
+CliResult<cos::SharedBuffer> read(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  auto fail = [&](int e) {
+    return std::unexpected(CliError(fmt::format("{}: {} (os error {})", path, std::strerror(e), e)));
+  };
+  if (fd < 0) return fail(errno);
+  auto bytes = std::make_shared<cos::Buffer>();
+  std::uint8_t buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return fail(e);
+    }
+    if (n == 0) break;
+    bytes->insert(bytes->end(), buf, buf + n);
+  }
+  ::close(fd);
+  return cos::SharedBuffer(std::move(bytes));
+}
+
+CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  auto fail = [&](int e) {
+    return std::unexpected(CliError(fmt::format("{}: {} (os error {})", path, std::strerror(e), e)));
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(errno);
+  const std::error_code e =
+      write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (::close(fd) != 0 && !e) return fail(errno);
+  if (e) return fail(e.value());
+  return {};
+}
+
+std::string file_stem(const std::string& path) {
+  const std::filesystem::path p(path);
+  if (!p.has_filename()) return path;
+  std::string name = p.filename().string();
+  if (name == "..") return platform::utf8_lossy(name);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return platform::utf8_lossy(name);
+}
+
+int main(std::span<const std::string> args) {
+  // A closed standard output is a write error, not a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  auto run = [&]() -> CliResult<> {
+    if (args.empty()) return std::unexpected(CliError("usage:\n" + help_text()));
+    if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) return stdout_line(help_text());
+    const std::string& command = args[0];
+    const Tokens tokens = args.subspan(1);
+    if (command == "info") return info(tokens);
+    if (command == "render") return render(tokens);
+    if (command == "text") return text(tokens);
+    if (command == "check") return check(tokens);
+    if (command == "check-one") return check_one(tokens);
+    if (command == "help" || command == "-h" || command == "--help") return stdout_line(help_text());
+    if (command == "--version") return version();
+    for (std::string_view later : {"edit", "extract", "combine", "split", "tools", "run", "mcp", "ui"})
+      if (command == later) return std::unexpected(CliError(fmt::format("{}: this subcommand is not available yet", command)));
+    return std::unexpected(CliError(fmt::format("unknown command '{}'; see tavrel-cli --help", command)));
+  };
+  CliResult<> result;
+  try {
+    result = run();
+  } catch (const std::exception& e) {
+    result = std::unexpected(CliError(fmt::format("internal error: {}", e.what())));
+  }
+  if (result) return 0;
+  if (result.error().broken_pipe()) return 0;
+  stderr_line("tavrel-cli: " + result.error().display());
+  return 1;
+}
+
+}  // namespace tavrel::cli

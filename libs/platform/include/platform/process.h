@@ -1,0 +1,54 @@
+// Running a program as a child process with its output captured and an
+// optional time limit.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace tavrel::platform {
+
+// How a child process ended: exactly one of the two is set.
+struct ProcessExit {
+  std::optional<int> code;
+  // The signal that ended it.
+  std::optional<int> signal;
+
+  // "exit code: 3" or "signal 11".
+  std::string display() const;
+};
+
+struct RunOptions {
+  // Absent: wait as long as it takes. A child that has run longer is killed.
+  std::optional<std::chrono::milliseconds> time_limit;
+  // How often a running child is asked whether it has exited.
+  std::chrono::milliseconds poll_interval{20};
+  // Its standard error is captured too; otherwise it is discarded.
+  bool capture_errors = false;
+  // Output past this many bytes is read and dropped, so that a child that
+  // writes without end neither blocks nor fills the memory.
+  std::size_t output_limit = std::size_t{64} << 20;
+};
+
+struct CapturedRun {
+  // Absent: the child ran past the time limit and was killed.
+  std::optional<ProcessExit> exit;
+  std::string out;
+  std::string err;
+};
+
+// Starts the program (an argument vector, never through a shell) with the
+// caller's environment, working folder and standard input, and reads its
+// output while it runs, so that a child that writes more than a pipe holds
+// never blocks.
+std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& argv, const RunOptions& options);
+
+// The path of the running program's own executable.
+std::expected<std::string, Error> own_executable();
+
+}  // namespace tavrel::platform
