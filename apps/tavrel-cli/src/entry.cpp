@@ -134,12 +134,13 @@ CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> by
 }
 
 std::string file_stem(const std::string& path) {
-  const std::filesystem::path p(path);
-  if (!p.has_filename()) return path;
-  std::string name = p.filename().string();
-  if (name == "..") return platform::utf8_lossy(name);
+  // Trailing slashes do not end the name ("dir/" is named "dir").
+  std::string_view p = path;
+  while (p.size() > 1 && p.ends_with('/')) p.remove_suffix(1);
+  std::string_view name = p.substr(p.rfind('/') == std::string_view::npos ? 0 : p.rfind('/') + 1);
+  if (name.empty() || name == ".." || name == "." || name == "/") return platform::utf8_lossy(path);
   const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return platform::utf8_lossy(name);
 }
 

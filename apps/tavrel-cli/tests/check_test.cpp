@@ -1,0 +1,148 @@
+// The robustness check: which files it finds, how it classifies what the
+// children report, its progress, summary and report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli_fixture.h"
+#include "json/read.h"
+
+namespace tavrel::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> keys_of(const json::Value& v) {
+  std::vector<std::string> keys;
+  for (const auto& m : *v.as_object()) keys.push_back(m.key);
+  return keys;
+}
+
+std::string field(const json::Value& record, std::string_view key) {
+  const json::Value* v = record.as_object()->find(key);
+  return v && v->as_string() ? *v->as_string() : std::string();
+}
+
+json::Array report(const fs::path& path) {
+  const auto bytes = cos::testing::read_file(path);
+  auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!parsed || !parsed->as_array()) {
+    ADD_FAILURE() << "no report at " << path;
+    return {};
+  }
+  return *parsed->as_array();
+}
+
+TEST(CliCheck, FindsPdfFilesInPathOrderAndEndsLinkLoops) {
+  TempDir dir;
+  fs::create_directories(dir / "set" / "sub");
+  write_file(dir / "set" / "b.pdf", letter_pages(1));
+  write_file(dir / "set" / "a.PDF", letter_pages(2));
+  write_file(dir / "set" / "notes.txt", "not checked");
+  write_file(dir / "set" / ".pdf", "not checked either");
+  write_file(dir / "set" / "x.pdfa", "nor this");
+  write_file(dir / "set" / "sub" / "c.pdf", letter_pages(1));
+  fs::create_directory_symlink("..", dir / "set" / "sub" / "loop");
+  const fs::path json = dir / "report.json";
+  const CliRun run = run_cli({"check", (dir / "set").string(), "--json", json.string()});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "\nchecked 3 files: {\"ok\": 3}\n");
+  const json::Array records = report(json);
+  ASSERT_EQ(records.size(), 3u);
+  const std::string set = (dir / "set").string();
+  EXPECT_EQ(field(records[0], "file"), set + "/a.PDF");
+  EXPECT_EQ(field(records[1], "file"), set + "/b.pdf");
+  EXPECT_EQ(field(records[2], "file"), set + "/sub/c.pdf");
+  EXPECT_EQ(keys_of(records[0]),
+            (std::vector<std::string>{"detail", "failed_pages", "file", "ms", "pages", "status", "warnings"}));
+  EXPECT_EQ(records[0]["pages"].as_u64(), 2u);
+  EXPECT_EQ(field(records[0], "status"), "ok");
+  EXPECT_EQ(field(records[0], "detail"), "");
+
+  // Only folders without PDF files.
+  EXPECT_EQ(run_cli({"check", (dir / "set" / "notes.txt").string(), (dir / "nothing").string()}).err,
+            "tavrel-cli: check: no PDF files found\n");
+  // The time-out is read only once files were found.
+  EXPECT_EQ(run_cli({"check", (dir / "set" / "b.pdf").string(), "--timeout", "x"}).err,
+            "tavrel-cli: bad --timeout\n");
+}
+
+TEST(CliCheck, ClassifiesOpenFailuresAndTimeouts) {
+  TempDir dir;
+  // Cut inside a leading stream: no page tree and no cross-reference data.
+  render::testing::PdfFixture pdf;
+  pdf.add_stream("", std::string(8000, 'x'));
+  const int catalog = pdf.reserve();
+  const int pages = pdf.add("<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  const std::string whole = pdf.build(catalog);
+  write_file(dir / "cut.pdf", whole.substr(0, 5000));
+  const std::string protected_file = std::string(TAVREL_CORPUS_DIR) + "/qpdf/enc-R3,V2,U=view,O=master.pdf";
+  if (!fs::exists(protected_file)) GTEST_SKIP() << "no corpus";
+  const fs::path json = dir / "report.json";
+  CliRun run = run_cli({"check", (dir / "cut.pdf").string(), protected_file, "--json", json.string()});
+  EXPECT_EQ(run.code, 0);
+  json::Array records = report(json);
+  ASSERT_EQ(records.size(), 2u);
+  // Sorted by path: the corpus lies outside the temporary folder.
+  const json::Value& cut = fs::path(field(records[0], "file")).filename() == "cut.pdf" ? records[0] : records[1];
+  const json::Value& locked = &cut == &records[0] ? records[1] : records[0];
+  EXPECT_EQ(field(cut, "status"), "open-error:the-file-is-not");
+  EXPECT_TRUE(field(cut, "detail").starts_with("the file is not a readable PDF: ")) << field(cut, "detail");
+  EXPECT_EQ(cut["pages"].as_u64(), 0u);
+  EXPECT_EQ(field(locked, "status"), "open-error:the-document-is-protected");
+  EXPECT_EQ(field(locked, "detail"), "the document is protected by a password");
+  EXPECT_TRUE(run.err.ends_with("\nchecked 2 files: {\"open-error\": 2}\n")) << run.err;
+  const std::string progress = "open-error:the-document-is-protected " + protected_file +
+                               "  the document is protected by a password\n";
+  EXPECT_NE(run.err.find("] " + progress), std::string::npos) << run.err;
+  // Statuses are padded to 28 characters.
+  EXPECT_NE(run.err.find("] open-error:the-file-is-not   " + (dir / "cut.pdf").string() + "  the file is not"),
+            std::string::npos)
+      << run.err;
+
+  write_file(dir / "ok.pdf", letter_pages(1));
+  run = run_cli({"check", (dir / "ok.pdf").string(), (dir / "cut.pdf").string(), "--timeout", "0", "--json",
+                 json.string()});
+  records = report(json);
+  ASSERT_EQ(records.size(), 2u);
+  for (const json::Value& r : records) {
+    EXPECT_EQ(keys_of(r), (std::vector<std::string>{"detail", "file", "status"}));
+    EXPECT_EQ(field(r, "status"), "timeout");
+    EXPECT_EQ(field(r, "detail"), "exceeded 0s");
+  }
+  EXPECT_TRUE(run.err.ends_with("\nchecked 2 files: {\"timeout\": 2}\n")) << run.err;
+  EXPECT_NE(run.err.find("[1/2] timeout                      " + (dir / "cut.pdf").string() + "  exceeded 0s\n"),
+            std::string::npos)
+      << run.err;
+
+  // A report in a missing folder fails after the summary.
+  run = run_cli({"check", (dir / "ok.pdf").string(), "--json", (dir / "no" / "r.json").string()});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(run.err.starts_with("\nchecked 1 files: {\"ok\": 1}\ntavrel-cli: ")) << run.err;
+}
+
+TEST(CliCheck, CheckOnePrintsOneRecord) {
+  TempDir dir;
+  write_file(dir / "short.pdf", letter_pages(2));
+  const CliRun run = run_cli({"check-one", (dir / "short.pdf").string(), "--edit", "--dpi", "20"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  ASSERT_TRUE(run.out.ends_with("}\n"));
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
+  auto record = json::parse(run.out);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(keys_of(*record),
+            (std::vector<std::string>{"detail", "failed_pages", "file", "ms", "pages", "status", "warnings"}));
+  EXPECT_EQ(field(*record, "status"), "ok");
+  EXPECT_EQ((*record)["pages"].as_u64(), 2u);
+  EXPECT_EQ((*record)["failed_pages"].as_u64(), 0u);
+  EXPECT_EQ((*record)["warnings"].as_u64(), 0u);
+  EXPECT_EQ(field(*record, "detail"), "");
+  EXPECT_EQ(field(*record, "file"), (dir / "short.pdf").string());
+
+  EXPECT_EQ(run_cli({"check-one", (dir / "short.pdf").string(), "--dpi", "x"}).err, "tavrel-cli: bad --dpi\n");
+}
+
+}  // namespace
+}  // namespace tavrel::cli::testing

@@ -1,0 +1,62 @@
+// Running the console program as a child and writing the small documents
+// the tests need.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "pdf_fixture.h"
+#include "platform/process.h"
+
+namespace tavrel::cli::testing {
+
+using cos::testing::TempDir;
+using cos::testing::write_file;
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline CliRun run_cli(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{TAVREL_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  platform::RunOptions options;
+  options.capture_errors = true;
+  auto run = platform::run_captured(argv, options);
+  if (!run || !run->exit) {
+    ADD_FAILURE() << "tavrel-cli did not run";
+    return {};
+  }
+  return {run->exit->code.value_or(-1), run->out, run->err};
+}
+
+// A document whose pages show "Page 1", "Page 2", …; each page's media box
+// is given.
+inline std::string pages_pdf(const std::vector<std::string>& media_boxes, const std::string& catalog_entries = "") {
+  render::testing::PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string kids;
+  for (std::size_t i = 0; i < media_boxes.size(); ++i) {
+    const int content = pdf.add_stream("", "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET");
+    const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox " +
+                             media_boxes[i] + " /Resources << /Font << /F1 " + std::to_string(font) +
+                             " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+    kids += std::to_string(page) + " 0 R ";
+  }
+  pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(media_boxes.size()) + " >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R " + catalog_entries + " >>");
+  return pdf.build(catalog);
+}
+
+inline std::string letter_pages(std::size_t count) {
+  return pages_pdf(std::vector<std::string>(count, "[0 0 612 792]"));
+}
+
+}  // namespace tavrel::cli::testing

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/process.h"
+
+namespace tavrel::platform {
+namespace {
+
+TEST(RunCaptured, ExitCodesSignalsAndErrors) {
+  RunOptions options;
+  options.capture_errors = true;
+  auto run = run_captured({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, options);
+  ASSERT_TRUE(run && run->exit);
+  EXPECT_EQ(run->out, "out\n");
+  EXPECT_EQ(run->err, "err\n");
+  EXPECT_EQ(run->exit->display(), "exit code: 3");
+
+  run = run_captured({"/bin/sh", "-c", "echo partial; kill -SEGV $$"}, RunOptions{});
+  ASSERT_TRUE(run && run->exit);
+  EXPECT_EQ(run->exit->signal, 11);
+  EXPECT_EQ(run->exit->display(), "signal 11");
+  EXPECT_EQ(run->out, "partial\n");
+
+  auto missing = run_captured({"/nonexistent/program"}, RunOptions{});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "/nonexistent/program: No such file or directory");
+}
+
+// More output than a pipe holds is read while the child runs, so the child
+// finishes well inside its time limit.
+TEST(RunCaptured, ReadsLargeOutputWhileTheChildRuns) {
+  RunOptions options;
+  options.time_limit = std::chrono::seconds(30);
+  auto run = run_captured({"/bin/sh", "-c", "head -c 3000000 /dev/zero"}, options);
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(run->exit);
+  EXPECT_EQ(run->exit->code, 0);
+  EXPECT_EQ(run->out.size(), 3000000u);
+
+  options.output_limit = 1000;
+  run = run_captured({"/bin/sh", "-c", "head -c 3000000 /dev/zero"}, options);
+  ASSERT_TRUE(run && run->exit);
+  EXPECT_EQ(run->out.size(), 1000u);
+}
+
+TEST(RunCaptured, KillsAChildPastItsTimeLimit) {
+  RunOptions options;
+  options.time_limit = std::chrono::milliseconds(0);
+  const auto start = std::chrono::steady_clock::now();
+  auto run = run_captured({"/bin/sleep", "20"}, options);
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->exit);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_TRUE(own_executable());
+  EXPECT_TRUE(own_executable()->ends_with("platform_tests"));
+}
+
+}  // namespace
+}  // namespace tavrel::platform
