@@ -20,6 +20,7 @@
 #include "json/value.h"
 #include "json/write.h"
 #include "overview.h"
+#include "pages.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "render/page_renderer.h"
@@ -46,12 +47,8 @@ std::string first_chars(std::string_view text, std::size_t count) {
 }
 
 bool is_pdf_name(const fs::path& path) {
-  const std::string name = path.filename().string();
-  if (name == "..") return false;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string_view ext(name.data() + dot + 1, name.size() - dot - 1);
-  return ext.size() == 3 && platform::is_valid_utf8(ext) && platform::ascii_equal_ignoring_case(ext, "pdf");
+  const auto ext = extension_of(path.string());
+  return ext && ext->size() == 3 && platform::ascii_equal_ignoring_case(*ext, "pdf");
 }
 
 // Files and folders searched depth first, each folder once (by device and
@@ -182,21 +179,14 @@ CliResult<> check_one(Tokens tokens) {
     warnings = doc->warnings.size();
     render::PageRenderer renderer(*bytes, render::RenderConfig{});
     for (std::uint64_t i = 0; i < std::min(pages, kMaxCheckedPages); ++i) {
-      auto guarded = [&](render::raster::work_queue::Key key) -> std::optional<std::string> {
-        try {
-          return renderer.render(key).error;
-        } catch (const std::exception& e) {
-          return fmt::format("renderer crashed on page {}: {}", i + 1, e.what());
-        }
-      };
       render::raster::work_queue::Key raster;
       raster.page = i;
       raster.scale = *dpi / 72.0f;
       render::raster::work_queue::Key text = raster;
       text.scale = 1;
       text.text = true;
-      const auto raster_error = guarded(raster);
-      const auto text_error = guarded(text);
+      const auto raster_error = render_guarded(renderer, raster).error;
+      const auto text_error = render_guarded(renderer, text).error;
       if (text_error) problems.push_back(fmt::format("p{} text: {}", i + 1, *text_error));
       if (raster_error) problems.push_back(fmt::format("p{}: {}", i + 1, *raster_error));
     }

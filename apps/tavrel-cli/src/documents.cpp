@@ -12,6 +12,7 @@
 #include "json/value.h"
 #include "json/write.h"
 #include "overview.h"
+#include "pages.h"
 #include "platform/text.h"
 #include "render/page_renderer.h"
 
@@ -37,27 +38,12 @@ render::RenderConfig config_with(const std::optional<std::string>& password, boo
   return config;
 }
 
-// A crash while rasterising is reported like any other page failure.
-render::RenderedPage render_guarded(render::PageRenderer& renderer, const render::raster::work_queue::Key& key) {
-  try {
-    return renderer.render(key);
-  } catch (const std::exception& e) {
-    render::RenderedPage page;
-    page.key = key;
-    page.error = fmt::format("renderer crashed on page {}: {}", key.page + 1, e.what());
-    return page;
-  }
-}
-
 enum class OutputKind { Png, Jpeg, Tiff, Pam };
 
 std::optional<OutputKind> output_kind(const std::string& out) {
-  const std::string name = std::filesystem::path(out).filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return std::nullopt;
-  const std::string_view ext(name.data() + dot + 1, name.size() - dot - 1);
-  if (!platform::is_valid_utf8(ext)) return std::nullopt;
-  const std::string lower = platform::ascii_lowercase(ext);
+  const auto ext = extension_of(out);
+  if (!ext) return std::nullopt;
+  const std::string lower = platform::ascii_lowercase(*ext);
   if (lower == "png") return OutputKind::Png;
   if (lower == "jpg" || lower == "jpeg") return OutputKind::Jpeg;
   if (lower == "tif" || lower == "tiff") return OutputKind::Tiff;
@@ -213,6 +199,30 @@ CliResult<> text(Tokens tokens) {
   if (!failed.empty())
     return std::unexpected(CliError(fmt::format("text: page(s) {} could not be read", fmt::join(failed, ", "))));
   return {};
+}
+
+}  // namespace tavrel::cli
+
+namespace tavrel::cli {
+
+render::RenderedPage render_guarded(render::PageRenderer& renderer, const render::raster::work_queue::Key& key) {
+  try {
+    return renderer.render(key);
+  } catch (const std::exception& e) {
+    render::RenderedPage page;
+    page.key = key;
+    page.error = fmt::format("renderer crashed on page {}: {}", key.page + 1, e.what());
+    return page;
+  }
+}
+
+std::optional<std::string> extension_of(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (name == ".." || dot == std::string::npos || dot == 0) return std::nullopt;
+  std::string ext = name.substr(dot + 1);
+  if (!platform::is_valid_utf8(ext)) return std::nullopt;
+  return ext;
 }
 
 }  // namespace tavrel::cli

@@ -24,13 +24,8 @@ std::string field(const json::Value& record, std::string_view key) {
 }
 
 json::Array report(const fs::path& path) {
-  const auto bytes = cos::testing::read_file(path);
-  auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!parsed || !parsed->as_array()) {
-    ADD_FAILURE() << "no report at " << path;
-    return {};
-  }
-  return *parsed->as_array();
+  const json::Value value = read_json(path);
+  return value.as_array() ? *value.as_array() : json::Array{};
 }
 
 TEST(CliCheck, FindsPdfFilesInPathOrderAndEndsLinkLoops) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "json/read.h"
 #include "pdf_fixture.h"
 #include "platform/process.h"
 
@@ -53,6 +54,17 @@ inline std::string pages_pdf(const std::vector<std::string>& media_boxes, const 
   pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(media_boxes.size()) + " >>");
   pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R " + catalog_entries + " >>");
   return pdf.build(catalog);
+}
+
+// A JSON file written by the program.
+inline json::Value read_json(const std::filesystem::path& path) {
+  const auto bytes = cos::testing::read_file(path);
+  auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!parsed) {
+    ADD_FAILURE() << "no JSON at " << path;
+    return {};
+  }
+  return std::move(*parsed);
 }
 
 inline std::string letter_pages(std::size_t count) {

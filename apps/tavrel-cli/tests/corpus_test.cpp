@@ -87,19 +87,24 @@ TEST(CliCorpus, InfoAgreesWithPdfinfo) {
                                    << fmt::format("{}", fmt::join(differences, "\n"));
 }
 
-// Every file ends in a record of its own: no crash, no time-out.
-void check_folder(std::string_view folder) {
-  const fs::path dir = fs::path(TAVREL_CORPUS_DIR) / folder;
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
+// Every file ends in a record of its own: no crash, no time-out. The corpus
+// is checked in four parts that the test runner runs side by side.
+void check_part(std::size_t part, std::size_t parts) {
+  std::vector<fs::path> files = cos::testing::corpus_files("qpdf");
+  const auto more = cos::testing::corpus_files("pdfjs");
+  files.insert(files.end(), more.begin(), more.end());
+  if (files.empty()) GTEST_SKIP() << "no corpus";
   TempDir out;
   const fs::path json = out / "report.json";
-  const CliRun run = run_cli({"check", dir.string(), "--edit", "--json", json.string()});
+  std::vector<std::string> args{"check", "--edit", "--json", json.string()};
+  for (std::size_t i = part; i < files.size(); i += parts) args.push_back(files[i].string());
+  const CliRun run = run_cli(args);
   ASSERT_EQ(run.code, 0) << run.err;
-  const auto bytes = cos::testing::read_file(json);
-  auto records = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  ASSERT_TRUE(records && records->as_array());
+  const json::Value records = read_json(json);
+  ASSERT_TRUE(records.as_array());
+  EXPECT_EQ(records.as_array()->size(), args.size() - 4);
   std::vector<std::string> bad;
-  for (const json::Value& record : *records->as_array()) {
+  for (const json::Value& record : *records.as_array()) {
     const std::string status = *record["status"].as_string();
     if (status == "ok" || status == "page-errors" || status.starts_with("open-error:")) continue;
     bad.push_back(*record["file"].as_string() + ": " + status + " " + *record["detail"].as_string());
@@ -109,8 +114,10 @@ void check_folder(std::string_view folder) {
   std::cout << run.err.substr(run.err.rfind("\nchecked ") + 1);
 }
 
-TEST(CliCorpus, CheckQpdfFiles) { check_folder("qpdf"); }
-TEST(CliCorpus, CheckPdfjsFiles) { check_folder("pdfjs"); }
+TEST(CliCorpus, CheckPart1) { check_part(0, 4); }
+TEST(CliCorpus, CheckPart2) { check_part(1, 4); }
+TEST(CliCorpus, CheckPart3) { check_part(2, 4); }
+TEST(CliCorpus, CheckPart4) { check_part(3, 4); }
 
 }  // namespace
 }  // namespace tavrel::cli::testing
