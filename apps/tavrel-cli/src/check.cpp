@@ -16,6 +16,7 @@
 
 #include "cli.h"
 #include "cos/document.h"
+#include "cos/writer.h"
 #include "json/read.h"
 #include "json/value.h"
 #include "json/write.h"
@@ -229,9 +230,28 @@ void edit_round_trip(const cos::SharedBuffer& bytes) {
       auto catalog = doc.get(*root);
       if (catalog->dict_of()) (void)doc.update_dict(root->num, root->gen, [](cos::Dict& d) { d.set("TavrelFuzz", true); });
     }
-    // The object layer has no writer yet: the edited catalogue is read back
-    // from the overlay in place of the written and re-read files.
-    (void)doc.get(doc.root().value_or(cos::ObjRef{}));
+    cos::writer::WriteOptions compact;
+    compact.compact = true;
+    const cos::writer::WriteOptions plain;
+    std::vector<cos::CosResult<cos::Buffer>> outputs;
+    auto attempt = [&](auto&& write) {
+      try {
+        outputs.push_back(write());
+      } catch (const std::exception&) {
+      }
+    };
+    attempt([&] { return cos::writer::write_incremental(doc, compact); });
+    attempt([&] { return cos::writer::write_full(doc, compact); });
+    attempt([&] { return cos::writer::write_full(doc, plain); });
+    for (auto& output : outputs) {
+      if (!output) continue;
+      try {
+        auto again = cos::Document::open_with_stream_limit(std::make_shared<const cos::Buffer>(std::move(*output)),
+                                                           std::nullopt, cos::Document::kDefaultStreamLimit);
+        if (again && again->root()) (void)again->get(*again->root());
+      } catch (const std::exception&) {
+      }
+    }
   } catch (const std::exception&) {
   }
 }

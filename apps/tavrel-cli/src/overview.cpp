@@ -227,16 +227,6 @@ void walk(const structure::Structure& view, inspect::DocInfo& info) {
   names(in, cat, info);
 }
 
-inspect::PageInfo page_of(const engine::PageInfo& p) {
-  inspect::PageInfo out;
-  out.label = p.label;
-  out.crop_box = {p.crop_box.x0, p.crop_box.y0, p.crop_box.x1, p.crop_box.y1};
-  out.width = p.width;
-  out.height = p.height;
-  out.rotation = p.rotation;
-  return out;
-}
-
 // The walk over the object layer, when it reads the file faithfully.
 std::optional<inspect::DocInfo> lazy_route(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
                                            const inspect::DocInfo& start) {
@@ -258,18 +248,7 @@ std::expected<inspect::DocInfo, render::OpenError> inspect_document(const cos::S
   static const engine::Features features = engine::Features::defaults();
   auto basic = features.inspect(bytes, password);
   if (!basic) return std::unexpected(basic.error());
-  inspect::DocInfo info;
-  info.title = basic->title;
-  info.author = basic->author;
-  info.subject = basic->subject;
-  info.keywords = basic->keywords;
-  info.creator = basic->creator;
-  info.producer = basic->producer;
-  info.pdf_version = basic->pdf_version;
-  info.file_size = basic->file_size;
-  info.encrypted = basic->encrypted;
-  for (const engine::PageInfo& p : basic->pages) info.pages.push_back(page_of(p));
-  info.warnings = basic->warnings;
+  inspect::DocInfo info = std::move(*basic);
 
   std::optional<inspect::DocInfo> walked;
   try {
