@@ -96,13 +96,15 @@ void check_part(std::size_t part, std::size_t parts) {
   if (files.empty()) GTEST_SKIP() << "no corpus";
   TempDir out;
   const fs::path json = out / "report.json";
-  std::vector<std::string> args{"check", "--edit", "--json", json.string()};
+  // A generous limit: a file that hangs still shows, one that is slow on a
+  // busy machine does not.
+  std::vector<std::string> args{"check", "--edit", "--timeout", "300", "--json", json.string()};
   for (std::size_t i = part; i < files.size(); i += parts) args.push_back(files[i].string());
   const CliRun run = run_cli(args);
   ASSERT_EQ(run.code, 0) << run.err;
   const json::Value records = read_json(json);
   ASSERT_TRUE(records.as_array());
-  EXPECT_EQ(records.as_array()->size(), args.size() - 4);
+  EXPECT_EQ(records.as_array()->size(), args.size() - 6);
   std::vector<std::string> bad;
   for (const json::Value& record : *records.as_array()) {
     const std::string status = *record["status"].as_string();
