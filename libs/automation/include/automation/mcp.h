@@ -1,0 +1,66 @@
+// The Model Context Protocol server: newline-delimited JSON-RPC 2.0 over a
+// pair of streams, serving the tool catalogue through one Automation.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "automation/automation.h"
+#include "automation/tools.h"
+#include "json/value.h"
+
+namespace tavrel::automation {
+
+// A JSON-RPC error: code and message.
+struct RpcError {
+  std::int64_t code = 0;
+  std::string message;
+};
+
+class McpServer {
+ public:
+  // The server drives `automation`, which must outlive it.
+  McpServer(Automation& automation, bool compact);
+
+  // One input line to at most one output line (without its line end).
+  std::optional<std::string> handle_line(std::string_view line);
+  // The JSON-RPC envelope: a notification gets no answer.
+  std::optional<json::Value> handle(const json::Value& request);
+  std::expected<json::Value, RpcError> dispatch(std::string_view method, const json::Value& params);
+
+  Automation& automation() { return automation_; }
+  bool compact() const { return compact_; }
+
+ private:
+  Automation& automation_;
+  bool compact_ = false;
+};
+
+namespace mcp {
+
+inline constexpr std::string_view kDefaultVersion = "2025-06-18";
+
+json::Value error(json::Value id, std::int64_t code, std::string_view message);
+json::Value tool_json(const ToolDef& tool);
+// The first key of an object argument that is not accepted, as a message.
+std::optional<std::string> check_keys(std::string_view tool, const json::Value& arguments,
+                                      const std::vector<std::string_view>& allowed);
+json::Value call_result(const std::vector<Content>& items);
+json::Value tool_content(std::string_view tool, const std::vector<Content>& items);
+json::Value tool_error(std::string_view message);
+// Runs a whole tools/call behind a guard: a fault becomes the tool failure
+// "internal error: {message}" and the server goes on.
+std::expected<json::Value, RpcError> guarded_tool(McpServer& server, const json::Value& params);
+// The meta tool that lists and finds catalogue entries.
+std::expected<json::Value, std::string> search_tools(const json::Value& arguments);
+
+// Serves lines from `in` until it ends (success), or until bad UTF-8, a read
+// failure or a write failure (the failure's message). Each answer is
+// written whole right away.
+std::expected<void, std::string> serve(McpServer& server, int in, int out);
+
+}  // namespace mcp
+}  // namespace tavrel::automation

@@ -1,0 +1,52 @@
+// Paths under the root folder and atomic writes: the pure path rules, the
+// atomic file write through a hidden temporary sibling, and safe and free
+// file names inside an output folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "automation/error.h"
+
+namespace tavrel::automation {
+
+// The path as text, each invalid sequence replaced by U+FFFD.
+std::string display(const std::filesystem::path& path);
+// The system's message for an error number and the number:
+// "No such file or directory (os error 2)".
+std::string os_error(int error);
+
+// The temporary sibling's stem: the file name cut at a character boundary to
+// at most 128 bytes.
+std::string temporary_stem(std::string_view file_name);
+
+// Writes `bytes` as the whole new content of the file at `path`: a hidden
+// temporary file ".{stem}.{16 hex digits}.tavrel-tmp" beside it, synced,
+// then renamed over the target (which keeps its permissions). A failed write
+// leaves the target as it was and no temporary file behind.
+ToolResult<> write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// A file of that name inside the folder, the name made safe: slashes,
+// backslashes, colons and control characters become underscores, and a name
+// that is empty or only full stops gets an underscore in front.
+std::filesystem::path child(const std::filesystem::path& folder, std::string_view name);
+// "{stem}.pdf", else "{stem} ({n}).pdf" for n from 2, whichever does not
+// exist yet (safe names, inside the folder).
+std::filesystem::path unused(const std::filesystem::path& folder, std::string_view stem);
+
+// Whether two path texts name the same file path, compared component by
+// component: separators and repeated separators alike, and a Windows drive
+// letter without regard to case.
+bool same_path(std::string_view a, std::string_view b);
+
+namespace foreign_share {
+
+// The share key of a Windows path: "unc\server\share" for \\server\share and
+// \\?\UNC\server\share, "verbatim\name\" for \\?\name, "device\name\" for
+// \\.\name, lower-cased; none for a drive or no prefix.
+std::optional<std::string> share(std::string_view path);
+
+}  // namespace foreign_share
+}  // namespace tavrel::automation

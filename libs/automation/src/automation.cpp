@@ -1,0 +1,261 @@
+#include "automation/automation.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "automation/paths.h"
+#include "automation/tools.h"
+#include "platform/text.h"
+
+namespace tavrel::automation {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+Automation::Automation() = default;
+Automation::Automation(engine::Features features) : session_(std::move(features)) {}
+
+json::Value summary(const engine::Document& doc) {
+  auto label = [](const std::vector<engine::UndoEntry>* stack) -> Value {
+    if (stack == nullptr || stack->empty()) return nullptr;
+    return stack->back().label;
+  };
+  const bool readable = doc.editor.has_value();
+  return Object{
+      {"dirty", doc.modified},
+      {"doc", doc.id.value},
+      {"editable", !doc.unreadable.has_value()},
+      {"encrypted", doc.info.encrypted},
+      {"name", platform::utf8_lossy(doc.name)},
+      {"pages", doc.page_count()},
+      {"path", doc.path ? Value(display(*doc.path)) : Value()},
+      {"read_only_reason", doc.unreadable ? Value(*doc.unreadable) : Value()},
+      {"redo", label(readable ? &doc.editor->redo : nullptr)},
+      {"undo", label(readable ? &doc.editor->undo : nullptr)},
+  };
+}
+
+// --- The one entry ---
+
+ToolResult<std::vector<Content>> Automation::call(std::string_view name, const json::Value& arguments) {
+  static const Value kEmpty = Object{};
+  if (!arguments.is_null() && !arguments.is_object())
+    return std::unexpected(ToolError::invalid("arguments must be a JSON object"));
+  const Value& given = arguments.is_null() ? kEmpty : arguments;
+
+  const ToolDef* def = tools::find(name);
+  if (def == nullptr) return std::unexpected(ToolError::unknown_tool(std::string(name)));
+
+  // Keys the schema does not list are refused, the first in byte order (the
+  // object keeps its keys in that order).
+  const Object* properties = def->input_schema["properties"].as_object();
+  for (const json::Member& m : *given.as_object()) {
+    if (properties != nullptr && properties->contains(m.key)) continue;
+    std::string expected;
+    if (properties != nullptr) {
+      for (const json::Member& p : *properties) {
+        if (!expected.empty()) expected += ", ";
+        expected += p.key;
+      }
+    }
+    return std::unexpected(ToolError::invalid(
+        fmt::format("{}: unknown argument {} (expected: {})", def->name, platform::quoted(m.key), expected)));
+  }
+  if (const Array* required = def->input_schema["required"].as_array()) {
+    for (const Value& r : *required) {
+      const std::string* key = r.as_string();
+      if (key == nullptr) continue;
+      const Value* v = given.get(*key);
+      if (v == nullptr || v->is_null())
+        return std::unexpected(ToolError::invalid(fmt::format("{}: missing argument {}", def->name, *key)));
+    }
+  }
+  return dispatch(def->name, Args(given));
+}
+
+namespace {
+
+std::vector<Content> one(Value v) {
+  std::vector<Content> out;
+  out.emplace_back(std::move(v));
+  return out;
+}
+
+}  // namespace
+
+void Automation::install(std::string name, Handler handler) { installed_[std::move(name)] = std::move(handler); }
+
+ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, const Args& args) {
+  if (auto it = installed_.find(name); it != installed_.end()) return it->second(*this, args);
+  using Method = ToolResult<Value> (Automation::*)(const Args&);
+  static const std::pair<std::string_view, Method> kMethods[] = {
+      {"doc_open", &Automation::doc_open},
+      {"doc_save", &Automation::doc_save},
+      {"doc_close", &Automation::doc_close},
+  };
+  for (const auto& [tool, method] : kMethods) {
+    if (tool != name) continue;
+    auto result = (this->*method)(args);
+    if (!result) return std::unexpected(result.error());
+    return one(std::move(*result));
+  }
+  bool served = false;
+  auto result = inline_tool(name, args, served);
+  if (served) {
+    if (!result) return std::unexpected(result.error());
+    return one(std::move(*result));
+  }
+  // Each feature's work wires its tools here as it lands.
+  return std::unexpected(ToolError::failed(fmt::format("{} is not available in this version yet", name)));
+}
+
+// --- Documents and pages ---
+
+ToolResult<engine::Document*> Automation::doc(const Args& args) {
+  auto id = args.int_("doc");
+  if (!id) return std::unexpected(id.error());
+  if (*id < 0) return std::unexpected(ToolError::invalid("doc must be positive"));
+  engine::Document* found = session_.get(engine::DocId{static_cast<std::uint64_t>(*id)});
+  if (found == nullptr)
+    return std::unexpected(ToolError::failed(fmt::format("no open document with id {} (see doc_list)", *id)));
+  return found;
+}
+
+ToolResult<std::size_t> Automation::page(const Args& args) {
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  auto n = args.int_("page");
+  if (!n) return std::unexpected(n.error());
+  const std::size_t count = (*d)->page_count();
+  if (*n < 1 || static_cast<std::uint64_t>(*n) > count)
+    return std::unexpected(
+        ToolError::invalid(fmt::format("page {} is out of range: the document has {} pages", *n, count)));
+  return static_cast<std::size_t>(*n - 1);
+}
+
+ToolResult<std::vector<std::size_t>> Automation::pages(const Args& args) {
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  auto list = args.opt_ints("pages");
+  if (!list) return std::unexpected(list.error());
+  if (!*list) return std::unexpected(missing("pages"));
+  auto indexes = one_based(**list);
+  if (!indexes) return std::unexpected(indexes.error());
+  if (indexes->empty()) return std::unexpected(ToolError::invalid("pages must list at least one page"));
+  const std::size_t count = (*d)->page_count();
+  for (std::size_t i : *indexes) {
+    if (i >= count)
+      return std::unexpected(
+          ToolError::invalid(fmt::format("page {} is out of range: the document has {} pages", i + 1, count)));
+  }
+  return std::move(*indexes);
+}
+
+ToolResult<Value> Automation::summary_of(engine::DocId id) {
+  const engine::Document* d = session_.get(id);
+  if (d == nullptr)
+    return std::unexpected(ToolError::failed(fmt::format("no open document with id {} (see doc_list)", id.value)));
+  return summary(*d);
+}
+
+ToolResult<Value> Automation::apply(const Args& args, engine::Edit edit) {
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  const engine::DocId id = (*d)->id;
+  if (auto applied = session_.apply(id, std::move(edit)); !applied) return std::unexpected(failed(applied.error()));
+  return summary_of(id);
+}
+
+// --- Tools served here ---
+
+ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& args, bool& served) {
+  served = true;
+  if (name == "doc_list") {
+    Array docs;
+    for (const auto& d : session_.documents()) docs.push_back(summary(*d));
+    return Object{{"documents", std::move(docs)}};
+  }
+  if (name == "doc_set_info") {
+    auto key = args.str("key");
+    if (!key) return std::unexpected(key.error());
+    auto value = args.str("value");
+    if (!value) return std::unexpected(value.error());
+    return apply(args, engine::Edit::SetInfo{std::string(*key), std::string(*value)});
+  }
+  if (name == "page_rotate") {
+    auto degrees = args.int_("degrees");
+    if (!degrees) return std::unexpected(degrees.error());
+    if (*degrees % 90 != 0) return std::unexpected(ToolError::invalid("degrees must be a multiple of 90"));
+    auto d = doc(args);
+    if (!d) return std::unexpected(d.error());
+    std::vector<std::size_t> list;
+    if (args.get("pages") != nullptr) {
+      auto given = pages(args);
+      if (!given) return std::unexpected(given.error());
+      list = std::move(*given);
+    } else {
+      for (std::size_t i = 0; i < (*d)->page_count(); ++i) list.push_back(i);
+    }
+    auto subset = args.opt_str("subset");
+    if (!subset) return std::unexpected(subset.error());
+    const std::string_view s = subset->value_or("all");
+    if (s != "all" && s != "even" && s != "odd")
+      return std::unexpected(
+          ToolError::invalid(fmt::format("unknown subset {} (all, even, odd)", platform::quoted(s))));
+    auto orientation = args.opt_str("orientation");
+    if (!orientation) return std::unexpected(orientation.error());
+    const std::string_view o = orientation->value_or("all");
+    if (o != "all" && o != "landscape" && o != "portrait")
+      return std::unexpected(
+          ToolError::invalid(fmt::format("unknown orientation {} (all, landscape, portrait)", platform::quoted(o))));
+    const auto& infos = (*d)->info.pages;
+    std::erase_if(list, [&](std::size_t i) {
+      if (i >= infos.size()) return true;
+      if (s == "even" && i % 2 == 0) return true;
+      if (s == "odd" && i % 2 == 1) return true;
+      const bool landscape = infos[i].width > infos[i].height;
+      return (o == "landscape" && !landscape) || (o == "portrait" && landscape);
+    });
+    if (list.empty()) return std::unexpected(ToolError::failed("no pages match the filters"));
+    const std::size_t rotated = list.size();
+    auto result = apply(args, engine::Edit::RotatePages{std::move(list), *degrees});
+    if (!result) return result;
+    result->as_object()->insert("rotated", rotated);
+    return result;
+  }
+  if (name == "page_delete" || name == "page_duplicate") {
+    auto list = pages(args);
+    if (!list) return std::unexpected(list.error());
+    if (name == "page_delete") return apply(args, engine::Edit::DeletePages{std::move(*list)});
+    return apply(args, engine::Edit::DuplicatePages{std::move(*list)});
+  }
+  if (name == "page_move") {
+    auto list = pages(args);
+    if (!list) return std::unexpected(list.error());
+    auto to = args.int_("to");
+    if (!to) return std::unexpected(to.error());
+    const std::size_t count = (*doc(args))->page_count();
+    if (*to < 1 || static_cast<std::uint64_t>(*to) > count + 1)
+      return std::unexpected(ToolError::invalid(
+          fmt::format("to must be between 1 and {} (the document has {} pages)", count + 1, count)));
+    return apply(args, engine::Edit::MovePages{std::move(*list), static_cast<std::size_t>(*to - 1)});
+  }
+  if (name == "edit_undo" || name == "edit_redo") {
+    auto d = doc(args);
+    if (!d) return std::unexpected(d.error());
+    const engine::DocId id = (*d)->id;
+    const bool undo = name == "edit_undo";
+    auto label = undo ? session_.undo(id) : session_.redo(id);
+    if (!label) return std::unexpected(failed(label.error()));
+    auto s = summary_of(id);
+    if (!s) return s;
+    return Object{{undo ? "undone" : "redone", std::move(*label)}, {"document", std::move(*s)}};
+  }
+  served = false;
+  return Value();
+}
+
+}  // namespace tavrel::automation

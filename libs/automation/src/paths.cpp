@@ -1,0 +1,236 @@
+#include "automation/paths.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
+#include "io.h"
+#include "platform/text.h"
+
+namespace tavrel::automation {
+
+namespace fs = std::filesystem;
+
+std::string display(const fs::path& path) { return platform::utf8_lossy(path.native()); }
+
+std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+
+std::string temporary_stem(std::string_view file_name) {
+  std::string name = platform::utf8_lossy(file_name);
+  if (name.size() <= 128) return name;
+  std::size_t cut = 128;
+  // Back up to the first byte of a character.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+  return name;
+}
+
+namespace {
+
+std::uint64_t random64() {
+  std::uint64_t v = 0;
+  auto* raw = reinterpret_cast<unsigned char*>(&v);
+  std::size_t got = 0;
+  while (got < sizeof v) {
+    const ssize_t n = getrandom(raw + got, sizeof v - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return v;
+}
+
+ToolError fs_failure(const fs::path& path, int error) {
+  return ToolError::failed(fmt::format("{}: {}", display(path), os_error(error)));
+}
+
+}  // namespace
+
+ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
+  struct stat st {};
+  struct stat lst {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode) && ::lstat(path.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode))
+    return std::unexpected(ToolError::failed(fmt::format("{}: is a folder, not a file", display(path))));
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  if (!path.has_filename() || path.filename() == "." || path.filename() == "..")
+    return std::unexpected(ToolError::failed(fmt::format("{}: not a file path", display(path))));
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(fs_failure(folder, ec.value()));
+
+  const std::string stem = temporary_stem(path.filename().native());
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = folder / fmt::format(".{}.{:016x}.tavrel-tmp", stem, random64());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+    const int e = errno;
+    struct stat taken {};
+    if (e == EEXIST || (e == EACCES && ::lstat(temp.c_str(), &taken) == 0)) continue;
+    return std::unexpected(fs_failure(folder, e));
+  }
+  if (fd < 0)
+    return std::unexpected(
+        ToolError::failed(fmt::format("{}: every temporary file name tried is taken", display(folder))));
+
+  auto fail = [&](int e) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::unexpected(fs_failure(temp, e));
+  };
+  if (const int e = write_all(fd, bytes); e != 0) return fail(e);
+  // A replaced file keeps its permissions; a new one gets the usual mode.
+  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~[] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }());
+  if (::fchmod(fd, mode) != 0) return fail(errno);
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(fs_failure(temp, e));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(fs_failure(path, e));
+  }
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+fs::path child(const fs::path& folder, std::string_view name) {
+  std::u32string chars = platform::decode_utf8_lossy(name);
+  for (char32_t& c : chars) {
+    if (c == U'/' || c == U'\\' || c == U':' || c <= 0x1F || (c >= 0x7F && c <= 0x9F)) c = U'_';
+  }
+  std::string safe = platform::to_utf8(chars);
+  if (safe.find_first_not_of('.') == std::string::npos) safe = "_" + safe;
+  return folder / safe;
+}
+
+fs::path unused(const fs::path& folder, std::string_view stem) {
+  auto is_free = [](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) != 0;
+  };
+  fs::path candidate = child(folder, fmt::format("{}.pdf", stem));
+  if (is_free(candidate)) return candidate;
+  for (int n = 2; n <= 9999; ++n) {
+    candidate = child(folder, fmt::format("{} ({}).pdf", stem, n));
+    if (is_free(candidate)) return candidate;
+  }
+  // Every numbered name is taken: a random one that is not.
+  for (;;) {
+    candidate = child(folder, fmt::format("{} ({:016x}).pdf", stem, random64()));
+    if (is_free(candidate)) return candidate;
+  }
+}
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The components of a path text without empty and "." ones, the first
+// lower-cased when it is a drive ("C:").
+std::vector<std::string> components(std::string_view text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text) {
+    if (is_separator(c)) {
+      if (!cur.empty() && cur != ".") out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty() && cur != ".") out.push_back(std::move(cur));
+  if (!out.empty() && out[0].size() == 2 && out[0][1] == ':') out[0][0] = platform::ascii_lower(out[0][0]);
+  return out;
+}
+
+}  // namespace
+
+bool same_path(std::string_view a, std::string_view b) {
+  const bool a_root = !a.empty() && is_separator(a[0]);
+  const bool b_root = !b.empty() && is_separator(b[0]);
+  return a_root == b_root && components(a) == components(b);
+}
+
+namespace foreign_share {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::u32string chars = platform::decode_utf8_lossy(text);
+  for (char32_t& c : chars) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+  return platform::to_utf8(chars);
+}
+
+// The next component from `at`, with the separators that count.
+std::string_view take(std::string_view text, std::size_t& at, bool any_separator) {
+  const std::size_t start = at;
+  while (at < text.size() && !(text[at] == '\\' || (any_separator && text[at] == '/'))) ++at;
+  std::string_view part = text.substr(start, at - start);
+  if (at < text.size()) ++at;
+  return part;
+}
+
+bool is_drive(std::string_view part) {
+  return part.size() == 2 && part[1] == ':' &&
+         ((part[0] >= 'a' && part[0] <= 'z') || (part[0] >= 'A' && part[0] <= 'Z'));
+}
+
+}  // namespace
+
+std::optional<std::string> share(std::string_view path) {
+  auto key = [](std::string_view kind, std::string_view first, std::string_view second) {
+    return lower(fmt::format("{}\\{}\\{}", kind, platform::utf8_lossy(first), platform::utf8_lossy(second)));
+  };
+  if (path.starts_with("\\\\?\\")) {
+    // Verbatim: only backslashes separate.
+    std::size_t at = 4;
+    std::string_view first = take(path, at, false);
+    if (first == "UNC") {
+      std::string_view server = take(path, at, false);
+      std::string_view share_name = take(path, at, false);
+      return key("unc", server, share_name);
+    }
+    if (is_drive(first)) return std::nullopt;
+    return key("verbatim", first, "");
+  }
+  if (path.starts_with("\\\\.\\")) {
+    std::size_t at = 4;
+    return key("device", take(path, at, true), "");
+  }
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    std::size_t at = 2;
+    std::string_view server = take(path, at, true);
+    if (server.empty()) return std::nullopt;
+    std::string_view share_name = take(path, at, true);
+    if (share_name.empty()) return std::nullopt;
+    return key("unc", server, share_name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace foreign_share
+}  // namespace tavrel::automation

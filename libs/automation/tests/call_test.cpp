@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "automation_fixture.h"
+
+namespace tavrel::automation {
+namespace {
+
+using namespace testing;
+
+TEST(Call, ChecksArgumentsBeforeTheTool) {
+  Automation a;
+  struct Case {
+    std::string_view tool;
+    std::string_view arguments;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"doc_info", "null", "error: doc_info: missing argument doc"},
+      {"doc_info", "[]", "error: arguments must be a JSON object"},
+      {"no_such_tool", "[1]", "error: arguments must be a JSON object"},
+      {"doc_info", "3", "error: arguments must be a JSON object"},
+      {"doc_info", "\"x\"", "error: arguments must be a JSON object"},
+      {"doc_opne", "{}", "error: unknown tool \"doc_opne\""},
+      {"DOC_OPEN", "{}", "error: unknown tool \"DOC_OPEN\""},
+      // Keys in byte order; the expected keys unquoted in byte order.
+      {"page_delete", R"({"doc": 1, "zeta": 1, "alpha": 2})",
+       "error: page_delete: unknown argument \"alpha\" (expected: doc, pages)"},
+      {"page_delete", R"({"doc": 1, "Pages": [1]})",
+       "error: page_delete: unknown argument \"Pages\" (expected: doc, pages)"},
+      {"doc_list", R"({"doc": 1})", "error: doc_list: unknown argument \"doc\" (expected: )"},
+      {"doc_set_info", R"({"doc": 1, "key": null, "value": "v"})", "error: doc_set_info: missing argument key"},
+      // Required names in their stored order.
+      {"doc_set_info", R"({"value": "v"})", "error: doc_set_info: missing argument doc"},
+      {"doc_close", R"({"doc": -1})", "error: doc must be positive"},
+      {"doc_close", R"({"doc": 0})", "error: no open document with id 0 (see doc_list)"},
+      {"doc_close", R"({"doc": 2.0})", "error: doc must be an integer"},
+      {"doc_list", "null", R"({"documents":[]})"},
+      {"doc_list", "{}", R"({"documents":[]})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(a, c.tool, args(c.arguments)), c.expected) << c.tool << " " << c.arguments;
+}
+
+TEST(Call, ToolsNotBuiltYetSaySoPlainly) {
+  Automation a;
+  EXPECT_EQ(call(a, "ocr_status", args("{}")), "error: ocr_status is not available in this version yet");
+  auto r = a.call("ocr_status", args("{}"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), ToolError::Kind::Failed);
+}
+
+TEST(Call, PagesAndChanges) {
+  TempDir dir;
+  write_pdf(dir / "three.pdf", 3);
+  Automation a;
+  const json::Value opened = call_value(a, "doc_open", json::Object{{"path", (dir / "three.pdf").string()}});
+  ASSERT_EQ(opened["doc"], json::Value(1)) << json::write(opened);
+  EXPECT_EQ(opened["pages"], json::Value(3));
+  EXPECT_EQ(opened["undo"], json::Value());
+
+  EXPECT_EQ(a.pages(Args(args(R"({"doc": 1, "pages": [3, 3, 1]})"))).value(), (std::vector<std::size_t>{2, 2, 0}));
+  struct Case {
+    std::string_view arguments;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {R"({"doc": 1, "pages": [0]})", "page numbers start at 1 (got 0)"},
+      {R"({"doc": 1, "pages": []})", "pages must list at least one page"},
+      {R"({"doc": 1, "pages": [4]})", "page 4 is out of range: the document has 3 pages"},
+      {R"({"doc": 1})", "missing argument pages"},
+      {R"({"doc": 1, "pages": [1.0]})", "pages must be an array of integers"},
+  };
+  for (const Case& c : cases) {
+    auto r = a.pages(Args(args(c.arguments)));
+    ASSERT_FALSE(r) << c.arguments;
+    EXPECT_EQ(r.error().display(), c.error);
+  }
+  auto p = a.page(Args(args(R"({"doc": 1, "page": 0})")));
+  EXPECT_EQ(p.error().display(), "page 0 is out of range: the document has 3 pages");
+
+  EXPECT_EQ(call(a, "page_rotate", args(R"({"doc": 1, "degrees": 45})")), "error: degrees must be a multiple of 90");
+  EXPECT_EQ(call(a, "page_rotate", args(R"({"doc": 1, "degrees": 90, "subset": "Even"})")),
+            "error: unknown subset \"Even\" (all, even, odd)");
+  const json::Value changed = call_value(a, "doc_set_info", args(R"({"doc": 1, "key": "Title", "value": "New"})"));
+  EXPECT_EQ(changed["undo"], json::Value("Change Title")) << json::write(changed);
+  EXPECT_EQ(changed["dirty"], json::Value(true));
+  const json::Value undone = call_value(a, "edit_undo", args(R"({"doc": 1})"));
+  EXPECT_EQ(undone["undone"], json::Value("Change Title")) << json::write(undone);
+  EXPECT_EQ(undone["document"]["redo"], json::Value("Change Title")) << json::write(undone);
+  EXPECT_EQ(undone["document"]["undo"], json::Value());
+  EXPECT_EQ(call(a, "edit_undo", args(R"({"doc": 1})")), "error: nothing to undo");
+}
+
+}  // namespace
+}  // namespace tavrel::automation

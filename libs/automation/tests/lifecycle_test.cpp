@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "automation/paths.h"
+#include "automation_fixture.h"
+#include "platform/files.h"
+
+namespace tavrel::automation {
+namespace {
+
+using namespace testing;
+using json::Object;
+using json::Value;
+
+std::string member(const Value& v, std::string_view key) { return json::write(v[key]); }
+
+bool qpdf_check(const fs::path& path) {
+  auto rc = platform::run_quietly({"qpdf", "--check", path.string()});
+  return rc && *rc == 0;
+}
+
+TEST(Lifecycle, OpenSaveAndClose) {
+  TempDir dir;
+  write_pdf(dir / "in.pdf", 2);
+  const std::string source = read_file(dir / "in.pdf");
+  Automation a;
+  const Value opened = call_value(a, "doc_open", Object{{"path", (dir / "in.pdf").string()}});
+  EXPECT_EQ(json::write(opened),
+            R"({"dirty":false,"doc":1,"editable":true,"encrypted":false,"name":"in.pdf","pages":2,"path":")" +
+                (dir / "in.pdf").string() + R"(","read_only_reason":null,"redo":null,"undo":null})");
+
+  ASSERT_EQ(member(call_value(a, "doc_set_info", args(R"({"doc": 1, "key": "Title", "value": "Changed"})")), "dirty"),
+            "true");
+  EXPECT_EQ(call(a, "doc_close", args(R"({"doc": 1})")),
+            "error: the document has unsaved changes: save it with doc_save, or pass discard_changes: true");
+
+  // To another file: a full rewrite, after which the document is that file.
+  const Value copy = call_value(a, "doc_save", Object{{"doc", 1}, {"path", (dir / "copy.pdf").string()}});
+  ASSERT_EQ(member(copy, "incremental"), "false") << json::write(copy);
+  EXPECT_EQ(member(copy, "path"), json::write(Value((dir / "copy.pdf").string())));
+  EXPECT_EQ(member(copy["document"], "name"), "\"copy.pdf\"");
+  EXPECT_EQ(member(copy["document"], "dirty"), "false");
+  EXPECT_EQ(copy["bytes"], Value(fs::file_size(dir / "copy.pdf")));
+  EXPECT_TRUE(qpdf_check(dir / "copy.pdf"));
+  EXPECT_EQ(read_file(dir / "in.pdf"), source);
+
+  // To its own file: an incremental update that keeps the file as its prefix.
+  const std::string before = read_file(dir / "copy.pdf");
+  ASSERT_EQ(member(call_value(a, "doc_set_info", args(R"({"doc": 1, "key": "Author", "value": "Me"})")), "dirty"),
+            "true");
+  const Value own = call_value(a, "doc_save", args(R"({"doc": 1})"));
+  ASSERT_EQ(member(own, "incremental"), "true") << json::write(own);
+  const std::string after = read_file(dir / "copy.pdf");
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_TRUE(qpdf_check(dir / "copy.pdf"));
+  // The same path written differently is still the document's own.
+  const Value again = call_value(a, "doc_save", Object{{"doc", 1}, {"path", (dir / "." / "copy.pdf").string()}});
+  EXPECT_EQ(member(again, "incremental"), "true") << json::write(again);
+
+  EXPECT_EQ(call(a, "doc_close", args(R"({"doc": 1})")), R"({"closed":1})");
+  EXPECT_EQ(call(a, "doc_close", args(R"({"doc": 1})")), "error: no open document with id 1 (see doc_list)");
+}
+
+TEST(Lifecycle, FailuresOfOpenSaveAndClose) {
+  TempDir dir;
+  write_pdf(dir / "in.pdf");
+  write_file(dir / "junk.pdf", "not a pdf at all");
+  Automation a;
+  const std::string missing = (dir / "missing.pdf").string();
+  EXPECT_EQ(call(a, "doc_open", Object{{"path", missing}}), "error: " + missing + ": No such file or directory (os error 2)");
+  EXPECT_EQ(call(a, "doc_open", Object{{"path", ""}}), "error: : No such file or directory (os error 2)");
+  EXPECT_EQ(call(a, "doc_open", Object{{"path", 3}}), "error: path must be a string");
+  EXPECT_TRUE(call(a, "doc_open", Object{{"path", (dir / "junk.pdf").string()}}).starts_with("error: "));
+  ASSERT_EQ(member(call_value(a, "doc_open", Object{{"path", (dir / "in.pdf").string()}}), "doc"), "1");
+  EXPECT_EQ(call(a, "doc_save", args(R"({"doc": 1, "full": "yes"})")), "error: full must be true or false");
+  EXPECT_EQ(call(a, "doc_save", Object{{"doc", 1}, {"path", dir.path.string()}}),
+            "error: " + dir.path.string() + ": is a folder, not a file");
+  EXPECT_EQ(call(a, "doc_close", args(R"({"doc": 1, "discard_changes": 1})")),
+            "error: discard_changes must be true or false");
+
+  // With a root, a missing input fails from resolving, quoting the argument.
+  Automation rooted;
+  rooted.set_root(fs::canonical(dir.path));
+  EXPECT_EQ(call(rooted, "doc_open", args(R"({"path": "nope/missing.pdf"})")),
+            "error: nope/missing.pdf: No such file or directory (os error 2)");
+  EXPECT_EQ(call(rooted, "doc_open", args(R"({"path": "../in.pdf"})")),
+            "error: ../in.pdf is outside the allowed directory " + fs::canonical(dir.path).string());
+  ASSERT_EQ(member(call_value(rooted, "doc_open", args(R"({"path": "in.pdf"})")), "doc"), "1");
+  EXPECT_EQ(call(rooted, "doc_save", args(R"({"doc": 1, "path": "../out.pdf"})")),
+            "error: ../out.pdf is outside the allowed directory " + fs::canonical(dir.path).string());
+  EXPECT_FALSE(fs::exists(dir.path.parent_path() / "out.pdf"));
+  const Value saved = call_value(rooted, "doc_save", args(R"({"doc": 1, "path": "new/dir/out.pdf"})"));
+  EXPECT_EQ(member(saved, "incremental"), "false") << json::write(saved);
+  EXPECT_TRUE(qpdf_check(dir / "new" / "dir" / "out.pdf"));
+  EXPECT_EQ(call(rooted, "doc_close", args(R"({"doc": 1, "discard_changes": true})")), R"({"closed":1})");
+}
+
+TEST(Lifecycle, DeliverWritesOpensOrBoth) {
+  TempDir dir;
+  Automation a;
+  a.set_root(fs::canonical(dir.path));
+  const cos::SharedBuffer pdf = engine::testing::make_pdf(1);
+  const std::string size = std::to_string(pdf->size());
+
+  const Value opened = *a.deliver(Args(args("{}")), "made.pdf", pdf);
+  EXPECT_EQ(member(opened, "bytes"), size);
+  EXPECT_EQ(opened.get("path"), nullptr);
+  EXPECT_EQ(member(opened["document"], "dirty"), "true");
+  EXPECT_EQ(member(opened["document"], "path"), "null");
+
+  const Value written = *a.deliver(Args(args(R"({"out": "o.pdf"})")), "made.pdf", pdf);
+  EXPECT_EQ(member(written, "path"), json::write(Value((fs::canonical(dir.path) / "o.pdf").string())));
+  EXPECT_EQ(written.get("document"), nullptr);
+  EXPECT_EQ(fs::file_size(dir / "o.pdf"), pdf->size());
+
+  const Value both = *a.deliver(Args(args(R"({"out": "p.pdf", "open": true})")), "made.pdf", pdf);
+  EXPECT_NE(both.get("path"), nullptr);
+  EXPECT_NE(both.get("document"), nullptr);
+  EXPECT_EQ(a.deliver(Args(args(R"({"open": 1})")), "x", pdf).error().display(), "open must be true or false");
+
+  EXPECT_EQ(call(a, "doc_save", args(R"({"doc": 1})")), "error: the document has never been saved: pass a path");
+}
+
+}  // namespace
+}  // namespace tavrel::automation

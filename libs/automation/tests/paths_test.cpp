@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <thread>
+
+#include "automation/paths.h"
+#include "automation_fixture.h"
+
+namespace tavrel::automation {
+namespace {
+
+using namespace testing;
+
+std::vector<std::string> temporaries(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().string().ends_with(".tavrel-tmp")) out.push_back(e.path().filename().string());
+  }
+  return out;
+}
+
+// A root folder with a file, a sub-folder, a link pointing outside and a
+// dangling link.
+struct Rooted {
+  TempDir outer;
+  fs::path root;
+  Automation a;
+  Rooted() {
+    root = fs::canonical(outer.path) / "root";
+    fs::create_directories(root / "sub");
+    write_file(root / "a.pdf", "a");
+    write_file(outer / "secret.pdf", "s");
+    fs::create_symlink(outer.path, root / "out");
+    fs::create_symlink(outer / "secret.pdf", root / "secret-link.pdf");
+    fs::create_symlink(outer / "gone.pdf", root / "dangling.pdf");
+    fs::create_symlink(root / "sub", root / "sub-link");
+    a.set_root(root);
+  }
+  std::string resolve(std::string_view text, bool may_be_new) {
+    auto r = a.resolve(text, may_be_new);
+    return r ? r->string() : "error: " + r.error().display();
+  }
+};
+
+TEST(Resolve, ConfinesEveryPathToTheRoot) {
+  Rooted t;
+  const std::string root = t.root.string();
+  auto outside = [&](std::string_view text) {
+    return "error: " + std::string(text) + " is outside the allowed directory " + root;
+  };
+  struct Case {
+    std::string text;
+    bool may_be_new;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a.pdf", false, root + "/a.pdf"},
+      {"sub/../a.pdf", false, root + "/a.pdf"},
+      {"./sub/./../a.pdf", false, root + "/a.pdf"},
+      {root + "/a.pdf", false, root + "/a.pdf"},
+      {"sub-link/new.pdf", true, root + "/sub/new.pdf"},
+      {"new/deeper/x.pdf", true, root + "/new/deeper/x.pdf"},
+      {"", false, root},
+      {"../x", false, outside("../x")},
+      {"../x", true, outside("../x")},
+      {"sub/../../x", true, outside("sub/../../x")},
+      {"/etc/passwd", false, outside("/etc/passwd")},
+      {"/tmp/x.pdf", true, outside("/tmp/x.pdf")},
+      {"out/secret.pdf", false, outside("out/secret.pdf")},
+      {"out/new.pdf", true, outside("out/new.pdf")},
+      {"secret-link.pdf", false, outside("secret-link.pdf")},
+      {"secret-link.pdf", true, outside("secret-link.pdf")},
+      {"dangling.pdf", false, outside("dangling.pdf")},
+      {"dangling.pdf", true, outside("dangling.pdf")},
+      {"new/x.pdf", false, "error: new/x.pdf: No such file or directory (os error 2)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(t.resolve(c.text, c.may_be_new), c.expected) << c.text << " " << c.may_be_new;
+}
+
+TEST(Resolve, WithoutRootPathsStayAsGiven) {
+  Automation a;
+  for (std::string_view text : {"../x", "C:\\anything", "", "a/../../b"})
+    EXPECT_EQ(a.resolve(text, false).value().string(), text);
+}
+
+TEST(AtomicWrite, ReplacesWholeFilesOnly) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  auto r = write_atomic(dir / "folder", "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().display(), (dir / "folder").string() + ": is a folder, not a file");
+  EXPECT_EQ(write_atomic(dir / "new" / "..", "x").error().display(), (dir / "new" / "..").string() + ": not a file path");
+
+  // Missing folders are made; an existing file keeps its mode.
+  ASSERT_TRUE(write_atomic(dir / "a" / "b" / "c.pdf", "first"));
+  EXPECT_EQ(read_file(dir / "a" / "b" / "c.pdf"), "first");
+  fs::permissions(dir / "a" / "b" / "c.pdf", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(write_atomic(dir / "a" / "b" / "c.pdf", "second"));
+  EXPECT_EQ(read_file(dir / "a" / "b" / "c.pdf"), "second");
+  EXPECT_EQ(fs::status(dir / "a" / "b" / "c.pdf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(temporaries(dir / "a" / "b").empty());
+}
+
+TEST(AtomicWrite, FailedWriteLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  write_file(dir / "doc.pdf", "old");
+  // A file-size limit makes the write of the temporary file fail part way.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto r = write_atomic(dir / "doc.pdf", std::string(4096, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().display().starts_with((dir / ".doc.pdf.").string())) << r.error().display();
+  EXPECT_TRUE(r.error().display().ends_with("(os error 27)")) << r.error().display();
+  EXPECT_EQ(read_file(dir / "doc.pdf"), "old");
+  EXPECT_TRUE(temporaries(dir.path).empty());
+}
+
+TEST(AtomicWrite, TemporaryStemIsCutAtACharacterBoundary) {
+  const std::string name = std::string(127, 'a') + "é" + std::string(170, 'b');  // 300 characters
+  const std::string stem = temporary_stem(name);
+  EXPECT_EQ(stem, std::string(127, 'a'));
+  EXPECT_EQ(temporary_stem("short.pdf"), "short.pdf");
+  EXPECT_EQ(temporary_stem(std::string(200, 'x')).size(), 128u);
+  // A long name writes through a temporary of that stem.
+  TempDir dir;
+  const std::string long_name = std::string(250, 'l') + ".pdf";
+  ASSERT_TRUE(write_atomic(dir / long_name, "x"));
+  EXPECT_EQ(read_file(dir / long_name), "x");
+}
+
+TEST(AtomicWrite, ReadersSeeOnlyTheOldOrTheNewFile) {
+  // In memory where there is such a folder: what is tested is the rename,
+  // and a thousand syncs to a shared disk would only make the test slow.
+  TempDir dir(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+  const fs::path target = dir / "shared.pdf";
+  const std::string a(64 * 1024, 'a');
+  const std::string b(96 * 1024, 'b');
+  ASSERT_TRUE(write_atomic(target, a));
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!done) {
+      const std::string seen = read_file(target);
+      if (seen != a && seen != b) ++torn;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(write_atomic(target, i % 2 ? a : b));
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_TRUE(temporaries(dir.path).empty());
+}
+
+TEST(FileNames, ChildAndUnused) {
+  const fs::path folder = "/out";
+  EXPECT_EQ(child(folder, "a/b:c"), fs::path("/out/a_b_c"));
+  EXPECT_EQ(child(folder, ".."), fs::path("/out/_.."));
+  EXPECT_EQ(child(folder, ""), fs::path("/out/_"));
+  EXPECT_EQ(child(folder, "x\\y\x01z\u0085"), fs::path("/out/x_y_z_"));
+  TempDir dir;
+  write_file(dir / "Report.pdf", "");
+  write_file(dir / "Report (2).pdf", "");
+  EXPECT_EQ(unused(dir.path, "Report"), dir / "Report (3).pdf");
+  EXPECT_EQ(unused(dir.path, "Other"), dir / "Other.pdf");
+}
+
+TEST(PathRules, SharesAndSamePaths) {
+  struct Case {
+    std::string_view path;
+    std::optional<std::string> key;
+  };
+  const Case cases[] = {
+      {"\\\\Server\\Share\\a.pdf", "unc\\server\\share"},
+      {"\\\\?\\UNC\\server\\share\\b.pdf", "unc\\server\\share"},
+      {"//server/share/c.pdf", "unc\\server\\share"},
+      {"\\\\?\\Volume{X}\\a", "verbatim\\volume{x}\\"},
+      {"\\\\.\\PIPE\\x", "device\\pipe\\"},
+      {"\\\\?\\C:\\a.pdf", std::nullopt},
+      {"C:\\work\\a.pdf", std::nullopt},
+      {"relative\\a.pdf", std::nullopt},
+      {"/srv/a.pdf", std::nullopt},
+      {"\\\\ÄRGER\\Teil\\x", "unc\\ärger\\teil"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(foreign_share::share(c.path), c.key) << c.path;
+
+  EXPECT_TRUE(same_path("C:\\work\\a.pdf", "c:/work//a.pdf"));
+  EXPECT_TRUE(same_path("/srv/x/a.pdf", "/srv//x/a.pdf"));
+  EXPECT_FALSE(same_path("/srv/x/a.pdf", "/srv/x/A.pdf"));
+  EXPECT_FALSE(same_path("/srv/a.pdf", "srv/a.pdf"));
+}
+
+}  // namespace
+}  // namespace tavrel::automation
