@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "automation_commands.h"
 #include "cli.h"
 #include "platform/text.h"
 
@@ -159,7 +160,10 @@ int main(std::span<const std::string> args) {
     if (command == "check-one") return check_one(tokens);
     if (command == "help" || command == "-h" || command == "--help") return stdout_line(help_text());
     if (command == "--version") return version();
-    for (std::string_view later : {"edit", "extract", "combine", "split", "tools", "run", "mcp", "ui"})
+    if (command == "tools") return tools();
+    if (command == "run") return run(tokens);
+    if (command == "mcp") return mcp(tokens);
+    for (std::string_view later : {"edit", "extract", "combine", "split", "ui"})
       if (command == later) return std::unexpected(CliError(fmt::format("{}: this subcommand is not available yet", command)));
     return std::unexpected(CliError(fmt::format("unknown command '{}'; see tavrel-cli --help", command)));
   };
