@@ -148,7 +148,7 @@ std::string file_stem(const std::string& path) {
 int main(std::span<const std::string> args) {
   // A closed standard output is a write error, not a signal.
   ::signal(SIGPIPE, SIG_IGN);
-  auto run = [&]() -> CliResult<> {
+  auto dispatch = [&]() -> CliResult<> {
     if (args.empty()) return std::unexpected(CliError("usage:\n" + help_text()));
     if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) return stdout_line(help_text());
     const std::string& command = args[0];
@@ -169,7 +169,7 @@ int main(std::span<const std::string> args) {
   };
   CliResult<> result;
   try {
-    result = run();
+    result = dispatch();
   } catch (const std::exception& e) {
     result = std::unexpected(CliError(fmt::format("internal error: {}", e.what())));
   }

@@ -51,7 +51,7 @@ std::string quote(std::string_view s) {
   return out + "'";
 }
 
-struct Run {
+struct ShellRun {
   int code = -1;
   std::string out;
   std::string err;
@@ -59,12 +59,12 @@ struct Run {
 
 // Runs `tavrel-cli {args}` in `dir` through bash; `redirect` is appended to
 // the command (such as "< requests").
-Run cli(const Folder& dir, const std::vector<std::string>& args, const std::string& redirect = "< /dev/null") {
+ShellRun cli(const Folder& dir, const std::vector<std::string>& args, const std::string& redirect = "< /dev/null") {
   std::string command = "cd " + quote(dir.path.string()) + " && " + quote(TAVREL_CLI);
   for (const std::string& a : args) command += " " + quote(a);
   command += " " + redirect + " > .out 2> .err";
   const int status = std::system(("bash -c " + quote(command)).c_str());
-  Run r;
+  ShellRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = slurp(dir / ".out");
   r.err = slurp(dir / ".err");
@@ -82,7 +82,7 @@ bool qpdf_check(const fs::path& path) {
 
 TEST(ToolsCommand, ListsTheWholeCatalogue) {
   Folder dir;
-  const Run r = cli(dir, {"tools"});
+  const ShellRun r = cli(dir, {"tools"});
   ASSERT_EQ(r.code, 0) << r.err;
   auto list = json::parse_array(r.out);
   ASSERT_TRUE(list) << r.out.substr(0, 200);
@@ -103,7 +103,7 @@ TEST(ToolsCommand, ListsTheWholeCatalogue) {
 TEST(RunCommand, OneToolWithKeyValueArguments) {
   Folder dir;
   write_pdf(dir / "F.pdf", 3);
-  Run r = cli(dir, {"run", "doc_open", "path=F.pdf"});
+  ShellRun r = cli(dir, {"run", "doc_open", "path=F.pdf"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "{\n  \"dirty\": false,\n  \"doc\": 1,\n  \"editable\": true,\n  \"encrypted\": false,\n"
                    "  \"name\": \"F.pdf\",\n  \"pages\": 3,\n  \"path\": \"F.pdf\",\n  \"read_only_reason\": null,\n"
@@ -147,7 +147,7 @@ TEST(RunCommand, ScriptsShareOneSession) {
     {"tool": "doc_set_info", "args": {"doc": 1, "key": "Author", "value": "Me"}},
     {"tool": "doc_save", "args": {"doc": 1}},
     {"tool": "doc_close", "args": {"doc": 1}}])");
-  Run r = cli(dir, {"run", "--root", ".", "--script", "save.json"});
+  ShellRun r = cli(dir, {"run", "--root", ".", "--script", "save.json"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("\"incremental\": false,\n  \"path\": \"" + (dir / "out/G.pdf").string() + "\""),
             std::string::npos)
@@ -202,7 +202,7 @@ TEST(RunCommand, ScriptsShareOneSession) {
 TEST(McpCommand, ExitCodesAndBanner) {
   Folder dir;
   spill(dir / "ping", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
-  Run r = cli(dir, {"mcp"}, "< ping");
+  ShellRun r = cli(dir, {"mcp"}, "< ping");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
   EXPECT_EQ(r.err, "tavrel-cli: MCP server on stdio (protocol 2025-06-18); close stdin to stop\n");
