@@ -137,4 +137,20 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
   return f;
 }
 
+// A one-page file protected with the open password "user" and the
+// permissions password "owner", saved through a session.
+inline cos::SharedBuffer protected_pdf(std::uint8_t printing = 0, std::uint8_t changes = 0) {
+  Session maker;
+  DocId id = *maker.open("protected.pdf", std::nullopt, make_pdf(), std::nullopt);
+  Protection p;
+  p.open_password = "user";
+  p.permissions_password = "owner";
+  p.printing = printing;
+  p.changes = changes;
+  if (auto applied = maker.apply(id, Edit::Protect{p}); !applied) throw std::runtime_error(applied.error().display());
+  auto bytes = maker.save_bytes(id);
+  if (!bytes) throw std::runtime_error(bytes.error().display());
+  return *bytes;
+}
+
 }  // namespace tavrel::engine::testing

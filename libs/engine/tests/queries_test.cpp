@@ -194,6 +194,57 @@ TEST(QueriesTest, RulesOverTheSessionsDocuments) {
   EXPECT_FALSE(facts.has_header_footer || facts.has_background);
 }
 
+TEST(QueriesTest, RulesOfAUserPasswordDocument) {
+  using commands::command;
+  Session session;
+  auto enabled = [&](DocId id, std::string_view command_id) {
+    return commands::is_enabled(*command(command_id), session.documents(), id);
+  };
+  auto with_fields = [&](DocId id) {
+    session.get(id)->fields = std::make_shared<const std::vector<FormField>>(1);
+    return id;
+  };
+  // Nothing allowed: /P -3904.
+  DocId none = with_fields(*session.open("a.pdf", std::nullopt, testing::protected_pdf(), "user"));
+  ASSERT_EQ(session.get(none)->security_summary()->permissions, -3904);
+  for (std::string_view id : {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password",
+                              "protect.remove"})
+    EXPECT_FALSE(enabled(none, id)) << id;
+  EXPECT_TRUE(enabled(none, "file.save"));  // a Document rule
+  // Bit 11 alone: organising pages only.
+  DocId assemble = with_fields(*session.open("b.pdf", std::nullopt, testing::protected_pdf(0, 1), "user"));
+  ASSERT_EQ(session.get(assemble)->security_summary()->permissions, -3904 | 0x400);
+  EXPECT_TRUE(enabled(assemble, "page.rotate"));
+  EXPECT_FALSE(enabled(assemble, "edit.text"));
+  EXPECT_FALSE(enabled(assemble, "comment.note"));
+  // The owner password: everything.
+  DocId owner = with_fields(*session.open("c.pdf", std::nullopt, testing::protected_pdf(), "owner"));
+  for (std::string_view id : {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password",
+                              "protect.remove"})
+    EXPECT_TRUE(enabled(owner, id)) << id;
+}
+
+TEST(QueriesTest, SecuritySummaryFollowsProtectionEdits) {
+  Session session;
+  DocId id = *session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt);
+  Protection p;
+  p.permissions_password = "owner";
+  p.method = 2;
+  ASSERT_TRUE(session.apply(id, Edit::Protect{p}));
+  auto summary = session.get(id)->security_summary();
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->method, "AES, 128-bit");
+  EXPECT_TRUE(summary->changed);
+  EXPECT_FALSE(summary->owner || summary->unrestricted);
+  ASSERT_TRUE(session.apply(id, Edit::RemoveSecurity{}));
+  EXPECT_FALSE(session.get(id)->security_summary());
+
+  DocId encrypted = *session.open("b.pdf", std::nullopt, testing::protected_pdf(), "owner");
+  EXPECT_TRUE(session.get(encrypted)->security_summary()->owner);
+  ASSERT_TRUE(session.apply(encrypted, Edit::RemoveSecurity{}));
+  EXPECT_FALSE(session.get(encrypted)->security_summary());
+}
+
 // --- The shared corpus ---
 
 std::filesystem::path corpus_file(std::string_view name) {

@@ -23,6 +23,14 @@ bool starts_with(const cos::SharedBuffer& whole, const cos::SharedBuffer& prefix
 // 2026-01-15 12:00:00 UTC.
 constexpr std::int64_t kNoon = 1768478400;
 
+Protection protection(std::string open_password, std::string permissions_password, std::uint8_t printing = 0) {
+  Protection p;
+  p.open_password = std::move(open_password);
+  p.permissions_password = std::move(permissions_password);
+  p.printing = printing;
+  return p;
+}
+
 class SavingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,6 +184,73 @@ TEST_F(SavingTest, RevertGoesBackToTheSavedFile) {
   EXPECT_TRUE(doc().editor->undo.empty());
   EXPECT_TRUE(doc().editor->redo.empty());
   EXPECT_EQ(session.save_bytes(id).value(), doc().editor->graph.source());
+}
+
+TEST_F(SavingTest, RevertFindsThePasswordOfTheSavedFile) {
+  // Protected and saved: the file needs the new password.
+  ASSERT_TRUE(session.apply(id, Edit::Protect{protection("open-a", "owner-a")}));
+  save();
+  edit("Changed");
+  ASSERT_TRUE(session.revert(id));
+  EXPECT_EQ(doc().editor->keys, (Keys{"open-a", "owner-a"}));
+  EXPECT_EQ(doc().info_value("Title"), "First");
+
+  // Protected again and not saved: only the undo history still knows the
+  // password of the file on disk.
+  ASSERT_TRUE(session.apply(id, Edit::Protect{protection("open-b", "owner-b")}));
+  edit("Changed again");
+  ASSERT_TRUE(session.revert(id));
+  EXPECT_EQ(doc().editor->keys, (Keys{"open-a", "owner-a"}));
+  EXPECT_EQ(doc().password, "open-a");
+  EXPECT_EQ(*doc().render_config.password, "open-a");
+  auto summary = doc().security_summary();
+  ASSERT_TRUE(summary);
+  EXPECT_TRUE(summary->owner);
+  EXPECT_FALSE(summary->changed);
+
+  // No known password opens it: nothing changes.
+  doc().editor->keys = Keys{"lost", "lost"};
+  edit("Kept");
+  auto refused = session.revert(id);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "the edited document could not be reopened: the saved file can't be opened");
+  EXPECT_EQ(doc().info_value("Title"), "Kept");
+  EXPECT_TRUE(doc().modified);
+}
+
+TEST_F(SavingTest, PrintingFollowsThePermissionsTheFileWasOpenedWith) {
+  session.features().services.impose = [](cos::Document, const LibraryRecord&)
+      -> std::expected<cos::SharedBuffer, std::string> { return bytes_of("sheets"); };
+  const struct {
+    std::uint8_t printing;
+    const char* password;
+    bool allowed;
+  } cases[] = {{0, "user", false}, {0, "owner", true}, {1, "user", true}, {2, "user", true}};
+  for (const auto& c : cases) {
+    auto opened = session.open("p.pdf", std::nullopt, testing::protected_pdf(c.printing), c.password);
+    ASSERT_TRUE(opened);
+    auto pdf = session.print_pdf(*opened, 1);
+    if (c.allowed) {
+      EXPECT_TRUE(pdf) << int(c.printing) << c.password;
+    } else {
+      ASSERT_FALSE(pdf);
+      EXPECT_EQ(pdf.error().kind(), EditError::Kind::NotPermitted);
+      EXPECT_TRUE(pdf.error().display().starts_with("the document's security settings don't allow printing"));
+    }
+  }
+}
+
+TEST_F(SavingTest, ProtectedDocumentsAreSnapshottedAsEncrypted) {
+  ASSERT_TRUE(session.apply(id, Edit::Protect{protection("open-a", "owner-a")}));
+  auto snapshots = session.autosave_snapshots();
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_TRUE(snapshots[0].encrypted);
+  // Opened with the permissions password: the file allows no changes otherwise.
+  auto opened = session.open("p.pdf", std::nullopt, testing::protected_pdf(), "owner");
+  ASSERT_TRUE(session.apply(*opened, Edit::SetInfo{"Title", "T"}));
+  snapshots = session.autosave_snapshots();
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_TRUE(snapshots[0].encrypted);
 }
 
 TEST_F(SavingTest, RevisionsAreThePrefixesOfTheFile) {
