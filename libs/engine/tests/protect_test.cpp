@@ -2,12 +2,32 @@
 // a user-password opening, and password protection added and taken away.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "corpus.h"
 #include "engine_fixture.h"
 
 namespace tavrel::engine {
 namespace {
 
 using testing::encrypted_pdf;
+
+std::string_view text_of(const cos::SharedBuffer& bytes) {
+  return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
+}
+
+// What `qpdf --show-encryption` says of the bytes, read with `password`.
+std::string qpdf_encryption(const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
+  cos::testing::TempDir dir;
+  const auto path = dir / "saved.pdf";
+  cos::testing::write_file(path, text_of(bytes));
+  std::vector<std::string> args{"qpdf"};
+  if (password) args.push_back("--password=" + *password);
+  args.push_back("--show-encryption");
+  args.push_back(path.string());
+  auto shown = cos::testing::capture(args, true);
+  return shown ? shown->out : std::string("qpdf did not run");
+}
 
 constexpr std::int32_t kAll = -4;                // every permission
 constexpr std::int32_t kNoComments = -4 & ~0x20;  // everything but comments
@@ -104,6 +124,73 @@ TEST(ProtectTest, SignedDocumentIsNotEncrypted) {
             "signatures");
   EXPECT_TRUE(session.get(id)->editor->undo.empty());
   EXPECT_FALSE(session.get(id)->editor->graph.encryption_changed());
+}
+
+TEST(ProtectTest, Aes256ProtectionAndItsUndoAsQpdfReadsThem) {
+  Session session;
+  auto id = *session.open("plain.pdf", std::nullopt, testing::make_pdf(1, "/Title (Plain)"), std::nullopt);
+  Protection p;
+  p.open_password = "U";
+  p.permissions_password = "O";
+  p.printing = 1;  // low resolution
+  p.changes = 2;   // filling in forms and signing
+  p.allow_copy = true;
+  p.allow_screen_readers = false;
+  p.method = 3;  // AES-256
+  auto applied = session.apply(id, Edit::Protect{p});
+  ASSERT_TRUE(applied) << applied.error().display();
+  const Document& doc = *session.get(id);
+  EXPECT_TRUE(doc.info.encrypted);
+  EXPECT_EQ(doc.info.title, "Plain");
+  EXPECT_EQ(doc.editor->keys, (Keys{"U", "O"}));
+  EXPECT_EQ(doc.password, "U");
+  EXPECT_EQ(*doc.render_config.password, "U");
+
+  auto saved = session.save_bytes(id);
+  ASSERT_TRUE(saved) << saved.error().display();
+  const std::string encrypted = qpdf_encryption(*saved, "U");
+  // 0x004 | 0x100 | 0x210 kept, the reserved bits set.
+  for (const char* line : {"R = 6", "P = -3116", "print low resolution: allowed", "print high resolution: not allowed",
+                           "modify forms: allowed", "modify annotations: not allowed",
+                           "modify document assembly: not allowed", "extract for any purpose: allowed"})
+    EXPECT_NE(encrypted.find(line), std::string::npos) << line << " in\n" << encrypted;
+  // The title is kept, and only the password opens it.
+  EXPECT_EQ(text_of(*saved).find("Plain"), std::string_view::npos);
+  Session reader;
+  EXPECT_EQ(reader.open("saved.pdf", std::nullopt, *saved, std::nullopt).error().display(),
+            "the document is protected by a password");
+  auto reopened = reader.open("saved.pdf", std::nullopt, *saved, "U");
+  ASSERT_TRUE(reopened) << reopened.error().display();
+  EXPECT_EQ(reader.get(*reopened)->info.title, "Plain");
+
+  EXPECT_EQ(*session.undo(id), "Protect with password");
+  EXPECT_FALSE(doc.info.encrypted);
+  EXPECT_EQ(doc.editor->keys, (Keys{std::nullopt, std::nullopt}));
+  auto plain = session.save_bytes(id);
+  ASSERT_TRUE(plain) << plain.error().display();
+  const std::string shown = qpdf_encryption(*plain, std::nullopt);
+  EXPECT_NE(shown.find("File is not encrypted"), std::string::npos) << shown;
+}
+
+TEST(ProtectTest, EditOfAnEncryptedFileIsSavedEncrypted) {
+  const auto bytes = encrypted_pdf(kAll);
+  Session session;
+  auto id = *session.open("secret.pdf", std::nullopt, bytes, "owner");
+  ASSERT_TRUE(session.apply(id, Edit::SetInfo{"Title", "Changed in place"}));
+  auto saved = session.save_bytes(id);
+  ASSERT_TRUE(saved) << saved.error().display();
+  // Appended to the file as read, under the same encryption.
+  ASSERT_GT((*saved)->size(), bytes->size());
+  EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), (*saved)->begin()));
+  EXPECT_EQ(text_of(*saved).find("Changed in place"), std::string_view::npos);
+  const std::string shown = qpdf_encryption(*saved, "user");
+  EXPECT_NE(shown.find("R = 6"), std::string::npos) << shown;
+
+  Session reader;
+  auto reopened = reader.open("secret.pdf", std::nullopt, *saved, "user");
+  ASSERT_TRUE(reopened) << reopened.error().display();
+  EXPECT_EQ(reader.get(*reopened)->info.title, "Changed in place");
+  EXPECT_TRUE(reader.get(*reopened)->info.encrypted);
 }
 
 }  // namespace
