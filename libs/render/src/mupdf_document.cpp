@@ -434,7 +434,14 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
   fz_context* ctx = thread.ctx;
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
+  // The glyph list keeps its storage on this thread from page to page:
+  // growing a fresh list for every page took as long as reading the page.
+  // A list grown by a crowded page is let go.
+  constexpr std::size_t kKeptGlyphs = 16384;
+  thread_local std::vector<text::ExtractedGlyph> spare;
   GlyphRecorder recorder;
+  recorder.glyphs = std::move(spare);
+  recorder.glyphs.clear();
   fz_rect bounds{};
   {
     auto state = state_.lock();
@@ -448,7 +455,12 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
         [&] { recorder.glyphs.clear(); });
   }
   if (recorder.failure) std::rethrow_exception(recorder.failure);
-  return text::arrange_page(recorder.glyphs, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+  PageText text = text::arrange_page(recorder.glyphs, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+  if (recorder.glyphs.capacity() <= kKeptGlyphs) {
+    recorder.glyphs.clear();
+    spare = std::move(recorder.glyphs);
+  }
+  return text;
 }
 
 // Whether the file's encryption leaves page content and strings in clear

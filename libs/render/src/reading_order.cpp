@@ -200,10 +200,12 @@ std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, cons
   if (n < 2) return gaps;
   std::vector<float> spacings(n - 1);
   for (std::size_t i = 0; i + 1 < n; ++i) spacings[i] = boxes[seg.members[i + 1]].x0 - boxes[seg.members[i]].x1;
+  // The lower third of the spacings is taken as the letter spacing. The
+  // order is total, so the element found is the one a full sort puts there.
   std::vector<float> sorted = spacings;
-  std::stable_sort(sorted.begin(), sorted.end(), total_less);
-  // The lower third of the spacings is taken as the letter spacing.
-  const float lower = max_ignoring_nan(sorted[(sorted.size() - 1) / 3], 0.0f);
+  const auto third = sorted.begin() + static_cast<std::ptrdiff_t>((sorted.size() - 1) / 3);
+  std::nth_element(sorted.begin(), third, sorted.end(), total_less);
+  const float lower = max_ignoring_nan(*third, 0.0f);
   const float threshold = lower + 0.15f * seg.max_height;
   for (std::size_t i = 1; i < n; ++i) {
     const float s = spacings[i - 1];

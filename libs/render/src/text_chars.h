@@ -10,7 +10,11 @@
 
 namespace tavrel::render::text {
 
-inline bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+// Unicode's White_Space; ASCII answered without the property lookup.
+inline bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 // Empty, or white space only.
 inline bool is_blank(std::string_view text) {

@@ -99,7 +99,7 @@ void record(fz_context* ctx, GlyphRecorder& recorder, const fz_text* text, fz_ma
       }
       shown.glyph_transform = {trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, item.x, item.y};
       shown.advance = font ? advance_of(ctx, font, item.gid) : 500;
-      if (auto glyph = text::record_glyph(shown)) recorder.glyphs.push_back(std::move(*glyph));
+      if (auto glyph = text::record_glyph(shown, recorder.debug)) recorder.glyphs.push_back(std::move(*glyph));
     }
   }
 }

@@ -53,8 +53,6 @@ void debug_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool debugging() { return std::getenv("TAVREL_TEXT_DEBUG") != nullptr; }
-
 struct Vec {
   double x = 0;
   double y = 0;
@@ -74,12 +72,11 @@ bool parallel(double ax, double ay, double bx, double by) {
 
 // Whether glyph c continues the run of the glyph p drawn before it, seen
 // along p's direction: a direction within 45 degrees, the same line, and
-// close behind it.
-bool continues(const ExtractedGlyph& p, const ExtractedGlyph& c) {
+// close behind it. `ep` and `own_c` are the glyphs' extents along their own
+// directions.
+bool continues(const ExtractedGlyph& p, const Extent& ep, const ExtractedGlyph& c, const Extent& own_c) {
   if (!(std::abs(cross(p.dx, p.dy, c.dx, c.dy)) < dot(p.dx, p.dy, c.dx, c.dy))) return false;
-  const Extent own_c = extent(c.glyph, c.dx, c.dy);
-  const Extent ep = extent(p.glyph, p.dx, p.dy);
-  const Extent ec = extent(c.glyph, p.dx, p.dy);
+  const Extent ec = c.dx == p.dx && c.dy == p.dy ? own_c : extent(c.glyph, p.dx, p.dy);
   const double m = max_ignoring_nan(min_ignoring_nan(own_c.high - own_c.low, ep.high - ep.low), 0.1);
   return std::abs((ec.low + ec.high) / 2 - (ep.low + ep.high) / 2) < 0.5 * m && ec.start - ep.end < 3 * m &&
          ec.start > ep.start - 2 * m;
@@ -122,7 +119,11 @@ std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
 // Collects the page text as flows and lines are emitted.
 class Assembly {
  public:
-  explicit Assembly(std::span<const ExtractedGlyph> glyphs) : glyphs_(glyphs), emitted_(glyphs.size(), false) {}
+  explicit Assembly(std::span<const ExtractedGlyph> glyphs) : glyphs_(glyphs), emitted_(glyphs.size(), false) {
+    out_.reserve(glyphs.size());
+    lines_.reserve(glyphs.size());
+    gaps_.reserve(glyphs.size());
+  }
 
   // Entries [begin, end) of a flow; slanted flows keep their own line
   // numbers above the base, an axis line takes the base.
@@ -166,16 +167,20 @@ double outline_font_advance(double font_advance, double outline_width) {
   return max_ignoring_nan(outline_width, 500.0);
 }
 
-std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown) {
+bool text_debugging() { return std::getenv("TAVREL_TEXT_DEBUG") != nullptr; }
+
+std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown) { return record_glyph(shown, text_debugging()); }
+
+std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) {
   const char* kind = shown.type3 ? "t3" : "ol";
   const Matrix m = concat(shown.glyph_transform, shown.transform);
   if (shown.text.empty()) {
-    if (debugging()) debug_line(fmt::format("NOUNICODE {} {}\n", kind, show(m)));
+    if (debug) debug_line(fmt::format("NOUNICODE {} {}\n", kind, show(m)));
     return std::nullopt;
   }
   const std::u32string chars = platform::decode_utf8_lossy(shown.text);
   if (std::all_of(chars.begin(), chars.end(), is_control)) return std::nullopt;
-  if (debugging()) {
+  if (debug) {
     debug_line(fmt::format("{} {} transform={} glyph_transform={}\n", kind, escaped(shown.text), show(shown.transform),
                            show(shown.glyph_transform)));
   }
@@ -236,9 +241,12 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
       }
       chain.clear();
     };
+    Extent previous;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-      if (i > 0 && !continues(glyphs[i - 1], glyphs[i])) close_chain();
+      const Extent own = extent(glyphs[i].glyph, glyphs[i].dx, glyphs[i].dy);
+      if (i > 0 && !continues(glyphs[i - 1], previous, glyphs[i], own)) close_chain();
       chain.push_back(i);
+      previous = own;
     }
     close_chain();
   }

@@ -53,6 +53,12 @@ double outline_font_advance(double font_advance, double outline_width);
 // than 10000 units. With TAVREL_TEXT_DEBUG set in the environment, each
 // glyph with text, and each one without, is written to standard error.
 std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown);
+// The same with the environment already read: `debug` tells whether
+// TAVREL_TEXT_DEBUG is set.
+std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug);
+
+// Whether TAVREL_TEXT_DEBUG is set in the environment.
+bool text_debugging();
 
 // The page text of the recorded glyphs (in the order the page shows them)
 // on a page `width` × `height`.
