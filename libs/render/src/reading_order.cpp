@@ -332,8 +332,8 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   for (std::size_t i = 1; i < n; ++i) {
     const float tolerance = 0.2f * floor_height(box[i]);
     for (std::size_t j = i; j-- > 0 && i - j <= 4;) {
-      if (kept[j] && text(j) == text(i) && std::abs(box[i].x0 - box[j].x0) < tolerance &&
-          std::abs(box[i].y0 - box[j].y0) < tolerance) {
+      if (kept[j] && std::abs(box[i].x0 - box[j].x0) < tolerance && std::abs(box[i].y0 - box[j].y0) < tolerance &&
+          text(j) == text(i)) {
         kept[i] = false;
         break;
       }
@@ -360,9 +360,12 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   }
   merge_fragments(segs);
 
+  auto by_x0 = [&](std::size_t a, std::size_t b) { return total_less(box[a].x0, box[b].x0); };
   for (Seg& seg : segs) {
-    std::stable_sort(seg.members.begin(), seg.members.end(),
-                     [&](std::size_t a, std::size_t b) { return total_less(box[a].x0, box[b].x0); });
+    // Most fragments are drawn left to right already.
+    if (!std::is_sorted(seg.members.begin(), seg.members.end(), by_x0)) {
+      std::stable_sort(seg.members.begin(), seg.members.end(), by_x0);
+    }
   }
   std::stable_sort(segs.begin(), segs.end(), [](const Seg& a, const Seg& b) { return total_less(a.box.y0, b.box.y0); });
 
