@@ -8,6 +8,7 @@
 
 #include "basic_inspect.h"
 #include "object_layer.h"
+#include "render/pool.h"
 #include "xfa_data.h"
 
 namespace tavrel::engine {
@@ -40,6 +41,10 @@ Features Features::defaults() {
   f.inspect = [interpreter = render::pdf_interpreter()](const cos::SharedBuffer& bytes,
                                                         const std::optional<std::string>& password) {
     return basic_inspect(bytes, password, *interpreter);
+  };
+  f.make_pool = [](const PoolRequest& request) {
+    return std::make_shared<render::raster::RenderPool>(render::raster::RenderPool::with_mode(
+        request.bytes, request.workers, request.config, request.inline_mode));
   };
   return f;
 }

@@ -121,7 +121,7 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
   };
   f.make_pool = [probe](const PoolRequest& request) -> RenderPoolHandle {
     probe->pools.push_back(request);
-    return std::make_shared<int>(static_cast<int>(probe->pools.size()));
+    return nullptr;
   };
   f.signatures.list_cached = [probe](const cos::Document&, const cos::SharedBuffer&, const TrustStore&,
                                      const DigestCache&) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <thread>
+
 #include "engine_fixture.h"
+#include "render/pool.h"
 
 namespace tavrel::engine {
 namespace {
@@ -52,6 +58,48 @@ TEST(SessionTest, OpenedDocumentStartsClean) {
   EXPECT_EQ(probe->pools[0].bytes, doc.bytes);
   EXPECT_EQ(probe->pools[0].workers, 7u);
   EXPECT_FALSE(probe->pools[0].inline_mode);
+}
+
+// The threads of this process.
+std::size_t process_threads() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Polls `done` as a caller does once a frame, for at most half a minute.
+template <class F>
+bool eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(SessionTest, OpenedDocumentRendersWithItsOwnPool) {
+  // Threads of earlier tests may still be ending: they only lower the count.
+  const std::size_t before = process_threads();
+  Session session;
+  auto id = session.open("secret.pdf", std::nullopt, testing::encrypted_pdf(-4), "user");
+  ASSERT_TRUE(id) << id.error().display();
+  std::weak_ptr<render::raster::RenderPool> held = session.get(*id)->pool;
+  {
+    auto pool = held.lock();
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->threads(), render_workers(std::thread::hardware_concurrency()));
+    // The workers read the encrypted file with the document's password.
+    pool->set_queue({{.page = 0, .scale = 0.25f}});
+    std::optional<render::RenderedPage> page;
+    ASSERT_TRUE(eventually([&] { return (page = pool->try_recv()).has_value(); }));
+    EXPECT_FALSE(page->error) << *page->error;
+    EXPECT_EQ(page->width, 153u);
+    EXPECT_EQ(page->height, 198u);
+  }
+  session.close(*id);
+  EXPECT_TRUE(held.expired());
+  EXPECT_TRUE(eventually([&] { return process_threads() <= before; }))
+      << process_threads() << " threads, " << before << " before opening";
 }
 
 TEST(SessionTest, WorkersPerPool) {

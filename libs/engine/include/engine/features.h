@@ -29,6 +29,10 @@ namespace tavrel::cos {
 class Document;
 }
 
+namespace tavrel::render::raster {
+class RenderPool;
+}
+
 namespace tavrel::engine {
 
 class EditCtx;
@@ -288,7 +292,7 @@ struct PoolRequest {
   bool inline_mode = false;
 };
 // The pool is held only by its document; releasing it ends its workers.
-using RenderPoolHandle = std::shared_ptr<void>;
+using RenderPoolHandle = std::shared_ptr<render::raster::RenderPool>;
 using MakePool = std::function<RenderPoolHandle(const PoolRequest&)>;
 
 // --- Edits performed by feature libraries ---
@@ -310,7 +314,7 @@ struct Features {
   // The processor count the render pools are sized by; none: the system's.
   std::optional<unsigned> processors;
 
-  // The engine's own inspector and nothing else.
+  // The inspector and the render pool; no other feature.
   static Features defaults();
 };
 
