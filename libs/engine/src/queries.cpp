@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "basic_inspect.h"
 #include "cos/document.h"
 #include "cos/object.h"
 #include "crypt/security.h"
 #include "engine/session.h"
 #include "fonts/outline.h"
+#include "info_entry.h"
 #include "platform/text.h"
 
 namespace tavrel::engine {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "basic_inspect.h"
 #include "engine/session.h"
+#include "info_entry.h"
 #include "object_layer.h"
 
 namespace tavrel::engine {

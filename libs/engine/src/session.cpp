@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "basic_inspect.h"
 #include "object_layer.h"
+#include "render/inspect.h"
 #include "render/pool.h"
 #include "xfa_data.h"
 
@@ -38,9 +38,8 @@ unsigned render_workers(unsigned processors) {
 
 Features Features::defaults() {
   Features f;
-  f.inspect = [interpreter = render::pdf_interpreter()](const cos::SharedBuffer& bytes,
-                                                        const std::optional<std::string>& password) {
-    return basic_inspect(bytes, password, *interpreter);
+  f.inspect = [](const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
+    return render::inspect::inspect(bytes, password);
   };
   f.make_pool = [](const PoolRequest& request) {
     return std::make_shared<render::raster::RenderPool>(render::raster::RenderPool::with_mode(

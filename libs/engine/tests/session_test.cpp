@@ -7,6 +7,7 @@
 
 #include "engine_fixture.h"
 #include "render/pool.h"
+#include "test_file.h"
 
 namespace tavrel::engine {
 namespace {
@@ -100,6 +101,37 @@ TEST(SessionTest, OpenedDocumentRendersWithItsOwnPool) {
   EXPECT_TRUE(held.expired());
   EXPECT_TRUE(eventually([&] { return process_threads() <= before; }))
       << process_threads() << " threads, " << before << " before opening";
+}
+
+TEST(SessionTest, OverviewHoldsTheDocumentsStructure) {
+  cos::testing::TestFile file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R /AcroForm << /Fields [7 0 R] >> >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R 8 0 R] >>");
+  file.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  file.object(5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>");
+  file.object(6, "<< /Title (Chapter 2) /Parent 5 0 R /Dest [4 0 R /Fit] >>");
+  file.object(7, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [10 10 110 30] /P 3 0 R >>");
+  file.object(8, "<< /Type /Annot /Subtype /Text /Rect [200 700 220 720] /T (Bo) /Contents (Check this) >>");
+  file.xref_table("/Size 9 /Root 1 0 R");
+  Session session;
+  auto id = session.open("form.pdf", std::nullopt, file.buffer(), std::nullopt);
+  ASSERT_TRUE(id) << id.error().display();
+  const DocInfo& info = session.get(*id)->info;
+  EXPECT_TRUE(info.warnings.empty()) << info.warnings.front();
+  ASSERT_EQ(info.outline.size(), 1u);
+  EXPECT_EQ(info.outline[0].title, "Chapter 2");
+  ASSERT_TRUE(info.outline[0].dest);
+  EXPECT_EQ(info.outline[0].dest->page, 1u);
+  ASSERT_EQ(info.fields.size(), 1u);
+  EXPECT_EQ(info.fields[0].name, "name");
+  EXPECT_EQ(info.fields[0].value, "Ada");
+  EXPECT_EQ(info.fields[0].kind, FieldKind::Text);
+  EXPECT_EQ(info.fields[0].page, 0u);
+  ASSERT_EQ(info.annotations.size(), 1u);
+  EXPECT_EQ(info.annotations[0].subtype, "Text");
+  EXPECT_EQ(info.annotations[0].author, "Bo");
+  EXPECT_EQ(info.annotations[0].contents, "Check this");
 }
 
 TEST(SessionTest, WorkersPerPool) {
