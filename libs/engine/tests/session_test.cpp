@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <thread>
 
 #include "engine_fixture.h"
+#include "eventually.h"
 #include "render/pool.h"
 #include "test_file.h"
 
 namespace tavrel::engine {
 namespace {
 
+using platform::testing::eventually;
 using testing::bytes_of;
 using testing::make_pdf;
 using testing::Probe;
@@ -67,16 +68,6 @@ std::size_t process_threads() {
   return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-// Polls `done` as a caller does once a frame, for at most half a minute.
-template <class F>
-bool eventually(F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 TEST(SessionTest, OpenedDocumentRendersWithItsOwnPool) {
   // Threads of earlier tests may still be ending: they only lower the count.

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "platform/channel.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -14,16 +15,7 @@
 namespace tavrel::platform {
 namespace {
 
-// Polls until `done` holds, for at most ten seconds.
-template <class F>
-bool eventually(F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing::eventually;
 
 TEST(Thread, SystemNameIsCutLogsKeepTheWholeName) {
   struct Names {
