@@ -1,7 +1,8 @@
 #include "mupdf_context.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "render/fonts.h"
@@ -45,13 +46,56 @@ fz_font* load_cjk_font(fz_context* ctx, const char* name, int ordering, int seri
   return fz_new_font_from_memory(ctx, name, face.data(), static_cast<int>(face.size()), 0, 0);
 }
 
-void lock_mutex(void* user, int lock) { static_cast<std::mutex*>(user)[lock].lock(); }
-void unlock_mutex(void* user, int lock) { static_cast<std::mutex*>(user)[lock].unlock(); }
+// The lock behind each of MuPDF's lock numbers. The render threads take
+// the glyph-cache and allocation locks several times for every glyph they
+// draw, each time for a few hundred cycles. A sleeping mutex turns every
+// collision into system calls and context switches that cost far more than
+// the work it guards. This lock spins briefly first and sleeps only when
+// the holder keeps it longer (FreeType rendering a new glyph, say).
+class SpinThenWaitLock {
+ public:
+  void lock() {
+    for (int i = 0; i < kSpins; ++i) {
+      std::uint32_t expected = kFree;
+      if (state_.load(std::memory_order_relaxed) == kFree &&
+          state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return;
+      }
+      pause();
+    }
+    // From here on the state says that someone may sleep, so that the
+    // holder wakes a sleeper when it lets go.
+    while (state_.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree) {
+      state_.wait(kHeldWithSleepers, std::memory_order_relaxed);
+    }
+  }
+
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) state_.notify_one();
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = 0;
+  static constexpr std::uint32_t kHeld = 1;
+  static constexpr std::uint32_t kHeldWithSleepers = 2;
+  static constexpr int kSpins = 200;
+
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  std::atomic<std::uint32_t> state_{kFree};
+};
+
+void lock_mutex(void* user, int lock) { static_cast<SpinThenWaitLock*>(user)[lock].lock(); }
+void unlock_mutex(void* user, int lock) { static_cast<SpinThenWaitLock*>(user)[lock].unlock(); }
 
 // Never freed: threads that outlive static destruction may still use it.
 fz_context* base_context() {
   static fz_context* const base = [] {
-    auto* mutexes = new std::mutex[FZ_LOCK_MAX];
+    auto* mutexes = new SpinThenWaitLock[FZ_LOCK_MAX];
     fz_locks_context locks{mutexes, &lock_mutex, &unlock_mutex};
     fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
     if (!ctx) throw std::bad_alloc();
