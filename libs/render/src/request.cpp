@@ -2,18 +2,92 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <vector>
+
+#include "platform/guarded.h"
 
 namespace tavrel::render {
+namespace {
+
+// Released rasters kept for the next raster of the same size. A page raster
+// is megabytes; memory fresh from the system is faulted in page by page,
+// which cost more than drawing a page of text and grew worse, not better,
+// with more threads rendering. Rasters of one document at one zoom mostly
+// share a size, so an exact match is enough.
+struct Recycled {
+  Rgba* data;
+  std::size_t count;
+};
+struct RecycleBin {
+  std::vector<Recycled> rasters;  // oldest first
+  std::size_t bytes = 0;
+};
+
+// Smaller buffers come back from the allocator's own free lists.
+constexpr std::size_t kSmallestRecycled = 256 * 1024;
+constexpr std::size_t kMostKept = 64 * 1024 * 1024;
+
+// Never destroyed: rasters may be released during static destruction.
+platform::Guarded<RecycleBin>& recycle_bin() {
+  static auto* const bin = new platform::Guarded<RecycleBin>();
+  return *bin;
+}
+
+std::size_t bytes_of(std::size_t count) {
+  if (count > std::numeric_limits<std::size_t>::max() / sizeof(Rgba)) throw std::bad_alloc();
+  return count * sizeof(Rgba);
+}
+
+Rgba* take_recycled(std::size_t count) {
+  if (bytes_of(count) < kSmallestRecycled) return nullptr;
+  return recycle_bin().with([&](RecycleBin& bin) -> Rgba* {
+    // The latest first: its memory is the likeliest to be cached still.
+    for (auto it = bin.rasters.rbegin(); it != bin.rasters.rend(); ++it) {
+      if (it->count != count) continue;
+      Rgba* data = it->data;
+      bin.bytes -= bytes_of(count);
+      bin.rasters.erase(std::next(it).base());
+      return data;
+    }
+    return nullptr;
+  });
+}
+
+}  // namespace
+
+void Pixels::Release::operator()(Rgba* p) const noexcept {
+  const std::size_t bytes = count * sizeof(Rgba);
+  bool kept = false;
+  if (p && bytes >= kSmallestRecycled && bytes <= kMostKept) {
+    try {
+      recycle_bin().with([&](RecycleBin& bin) {
+        bin.rasters.push_back({p, count});
+        kept = true;
+        bin.bytes += bytes;
+        auto oldest = bin.rasters.begin();
+        for (; bin.bytes > kMostKept; ++oldest) {
+          bin.bytes -= oldest->count * sizeof(Rgba);
+          std::free(oldest->data);
+        }
+        bin.rasters.erase(bin.rasters.begin(), oldest);
+      });
+    } catch (...) {
+      // No memory to note it: the raster is freed instead.
+    }
+  }
+  if (!kept) std::free(p);
+}
 
 Pixels Pixels::zeroed(std::size_t count) {
   Pixels p;
   if (count == 0) return p;
-  if (count > std::numeric_limits<std::size_t>::max() / sizeof(Rgba)) throw std::bad_alloc();
   auto* data = static_cast<Rgba*>(std::calloc(count, sizeof(Rgba)));
   if (!data) throw std::bad_alloc();
-  p.data_.reset(data);
+  p.data_ = std::unique_ptr<Rgba[], Release>(data, Release{count});
   p.size_ = count;
   return p;
 }
@@ -21,10 +95,10 @@ Pixels Pixels::zeroed(std::size_t count) {
 Pixels Pixels::for_overwrite(std::size_t count) {
   Pixels p;
   if (count == 0) return p;
-  if (count > std::numeric_limits<std::size_t>::max() / sizeof(Rgba)) throw std::bad_alloc();
-  auto* data = static_cast<Rgba*>(std::malloc(count * sizeof(Rgba)));
+  Rgba* data = take_recycled(count);
+  if (!data) data = static_cast<Rgba*>(std::malloc(bytes_of(count)));
   if (!data) throw std::bad_alloc();
-  p.data_.reset(data);
+  p.data_ = std::unique_ptr<Rgba[], Release>(data, Release{count});
   p.size_ = count;
   return p;
 }

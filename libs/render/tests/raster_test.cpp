@@ -2,6 +2,7 @@
 // interpreter, so that limits, errors and crashes can be tested exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -217,6 +218,26 @@ TEST(Finish, CopiesTheRequestAndSplitsTheOutcome) {
   auto early = raster::finish(key, std::chrono::steady_clock::now() + std::chrono::hours(1),
                               std::unexpected(raster::PageError{"x"}), {});
   EXPECT_EQ(early.elapsed_ms, 0u);
+}
+
+// A page raster reuses the memory of a released one of the same size; a
+// zeroed raster never does, so it never shows an old page.
+TEST(Pixels, LargeRastersReuseReleasedMemoryOfTheSameSize) {
+  constexpr std::size_t kCount = 1000 * 333;
+  Pixels first = Pixels::for_overwrite(kCount);
+  for (Rgba& p : first.pixels()) p = {1, 2, 3, 4};
+  const Rgba* memory = first.pixels().data();
+  first = Pixels();
+
+  Pixels other_size = Pixels::for_overwrite(kCount + 1);
+  EXPECT_NE(other_size.pixels().data(), memory);
+  Pixels zeroed = Pixels::zeroed(kCount);
+  EXPECT_NE(zeroed.pixels().data(), memory);
+  EXPECT_TRUE(std::all_of(zeroed.pixels().begin(), zeroed.pixels().end(),
+                          [](const Rgba& p) { return p.r == 0 && p.g == 0 && p.b == 0 && p.a == 0; }));
+  Pixels same_size = Pixels::for_overwrite(kCount);
+  EXPECT_EQ(same_size.pixels().data(), memory);
+  EXPECT_EQ(same_size.size(), kCount);
 }
 
 TEST(PanicMessage, TakesTheTextOfTheCrash) {

@@ -60,7 +60,8 @@ class Pixels {
   static Pixels zeroed(std::size_t count);
   // For a raster that its producer writes in full before anyone reads it
   // (the interpreter starts every render by filling its buffer): saves a
-  // pass over a memory that is written again at once.
+  // pass over a memory that is written again at once. Large rasters reuse
+  // the memory of a released one of the same size when there is one.
   static Pixels for_overwrite(std::size_t count);
 
   std::size_t size() const { return size_; }
@@ -73,10 +74,13 @@ class Pixels {
   }
 
  private:
-  struct Free {
-    void operator()(Rgba* p) const { std::free(p); }
+  // Hands large rasters back for reuse, frees the others. Knows the size,
+  // which a moved-from raster keeps in `size_`.
+  struct Release {
+    std::size_t count;
+    void operator()(Rgba* p) const noexcept;
   };
-  std::unique_ptr<Rgba[], Free> data_;
+  std::unique_ptr<Rgba[], Release> data_;
   std::size_t size_ = 0;
 };
 
