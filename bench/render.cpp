@@ -151,7 +151,9 @@ double process_cpu_seconds() {
 
 // Parse once per pool, then 100 pages at 150 dpi on `workers` threads.
 // "cores" is the process's CPU time over the wall time: how many cores the
-// workers kept busy (a loaded machine gives them fewer).
+// workers kept busy (a loaded machine gives them fewer). "cpu ms/page" is
+// the CPU time each page cost: flat as workers are added while they work in
+// parallel, rising when they wait on each other or on the system.
 void BM_PoolFirstHundredPages(benchmark::State& state) {
   const auto bytes = document_bytes();
   const auto workers = static_cast<unsigned>(state.range(0));
@@ -173,7 +175,9 @@ void BM_PoolFirstHundredPages(benchmark::State& state) {
     }
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_before;
-  state.counters["cores"] = (process_cpu_seconds() - cpu_before) / wall.count();
+  const double cpu = process_cpu_seconds() - cpu_before;
+  state.counters["cores"] = cpu / wall.count();
+  state.counters["cpu ms/page"] = 1000.0 * cpu / (100.0 * static_cast<double>(state.iterations()));
   if (errors != 0) state.SkipWithError("some pages failed");
   state.counters["pages/s"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
