@@ -1,4 +1,4 @@
-// bench-deps: tavrel::render tavrel::platform
+// bench-deps: tavrel::render tavrel::platform tavrel::filters
 // Rendering every page of a large real document at 150 dpi on one thread,
 // against MuPDF's own command-line renderer on the same file in the same run
 // (`mutool draw -r 150 -o /dev/null`, from Debian's mupdf-tools). That
@@ -12,7 +12,11 @@
 //
 // Then the first 100 pages of the same document through the render pool
 // with 1, 2, 4 and 8 workers, as the canvas asks for them: one wanted list,
-// results collected by polling.
+// results collected by polling. The same for 100 illustrated pages made
+// here (a picture, a shaded band, drawings and a column of text on each):
+// the manual's pages are small text, which takes about as long to read
+// under the document's lock as to rasterise, while drawing illustrated
+// pages costs far more than reading them.
 //
 // The document is $TAVREL_BENCH_PDF, or else the Valgrind manual (397 pages)
 // that Debian's valgrind package installs, unpacked to a temporary file.
@@ -20,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
@@ -29,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "../libs/render/tests/pdf_fixture.h"
+#include "filters/filters.h"
 #include "platform/files.h"
 #include "render/config.h"
 #include "render/pool.h"
@@ -149,13 +156,67 @@ double process_cpu_seconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// 100 pages of US Letter, each with a photograph-like picture (600 × 450
+// pixels of smooth colour with grain, Flate-compressed), a band with an
+// axial shading, filled and stroked curves and thirty lines of text.
+tavrel::cos::SharedBuffer illustrated_pages() {
+  static const tavrel::cos::SharedBuffer bytes = [] {
+    tavrel::render::testing::PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int shading = pdf.add(
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 468 0] /Extend [true true] /Function << "
+        "/FunctionType 2 /Domain [0 1] /C0 [0.1 0.3 0.6] /C1 [0.9 0.8 0.3] /N 1 >> >>");
+    constexpr int kWidth = 600, kHeight = 450;
+    std::string kids;
+    std::uint32_t grain = 12345;
+    for (int page = 0; page < 100; ++page) {
+      std::vector<std::uint8_t> rgb;
+      rgb.reserve(std::size_t{kWidth} * kHeight * 3);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          grain = grain * 1664525u + 1013904223u;
+          const int noise = static_cast<int>(grain >> 28) - 8;
+          rgb.push_back(static_cast<std::uint8_t>(std::clamp((x * 255 / kWidth + page * 7) % 256 + noise, 0, 255)));
+          rgb.push_back(static_cast<std::uint8_t>(std::clamp(y * 255 / kHeight + noise, 0, 255)));
+          rgb.push_back(static_cast<std::uint8_t>(std::clamp(((x + y) / 4 + page * 13) % 256 + noise, 0, 255)));
+        }
+      }
+      const auto packed = tavrel::filters::encode_flate(rgb);
+      const int image = pdf.add_stream(
+          "/Type /XObject /Subtype /Image /Width 600 /Height 450 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+          "/Filter /FlateDecode",
+          std::string(packed.begin(), packed.end()));
+      std::string content = "q 468 0 0 351 72 380 cm /Im0 Do Q\n";
+      content += "q 72 300 468 60 re W n 1 0 0 1 72 0 cm /Sh0 sh Q\n";
+      content += "0.8 0.2 0.2 rg 0 0 0.5 RG 3 w 100 250 m 200 " + std::to_string(300 + page % 40) +
+                 " 300 200 400 250 c 500 300 520 220 540 250 c h B\n";
+      for (int line = 0; line < 30; ++line) {
+        content += "BT /F1 10 Tf 72 " + std::to_string(200 - line * 6) +
+                   " Td (Figure " + std::to_string(page + 1) + ": the quick brown fox jumps over the lazy dog, line " +
+                   std::to_string(line) + ".) Tj ET\n";
+      }
+      const int stream = pdf.add_stream("", content);
+      const int leaf = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) +
+                               " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                               " 0 R >> /XObject << /Im0 " + std::to_string(image) + " 0 R >> /Shading << /Sh0 " +
+                               std::to_string(shading) + " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
+      kids += std::to_string(leaf) + " 0 R ";
+    }
+    pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 100 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    return tavrel::render::testing::shared(pdf.build(catalog));
+  }();
+  return bytes;
+}
+
 // Parse once per pool, then 100 pages at 150 dpi on `workers` threads.
 // "cores" is the process's CPU time over the wall time: how many cores the
 // workers kept busy (a loaded machine gives them fewer). "cpu ms/page" is
 // the CPU time each page cost: flat as workers are added while they work in
 // parallel, rising when they wait on each other or on the system.
-void BM_PoolFirstHundredPages(benchmark::State& state) {
-  const auto bytes = document_bytes();
+void pool_hundred_pages(benchmark::State& state, const tavrel::cos::SharedBuffer& bytes) {
   const auto workers = static_cast<unsigned>(state.range(0));
   std::vector<raster::work_queue::Key> wanted;
   for (std::uint64_t i = 0; i < 100; ++i) wanted.push_back({i, 0, std::nullopt, 150.0f / 72, false});
@@ -182,7 +243,17 @@ void BM_PoolFirstHundredPages(benchmark::State& state) {
   state.counters["pages/s"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }
+void BM_PoolFirstHundredPages(benchmark::State& state) { pool_hundred_pages(state, document_bytes()); }
+void BM_PoolIllustratedPages(benchmark::State& state) { pool_hundred_pages(state, illustrated_pages()); }
 BENCHMARK(BM_PoolFirstHundredPages)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_PoolIllustratedPages)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
