@@ -243,24 +243,13 @@ void pool_hundred_pages(benchmark::State& state, const tavrel::cos::SharedBuffer
   state.counters["pages/s"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }
+void one_to_eight_workers(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
 void BM_PoolFirstHundredPages(benchmark::State& state) { pool_hundred_pages(state, document_bytes()); }
 void BM_PoolIllustratedPages(benchmark::State& state) { pool_hundred_pages(state, illustrated_pages()); }
-BENCHMARK(BM_PoolFirstHundredPages)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_PoolIllustratedPages)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_PoolFirstHundredPages)->Apply(one_to_eight_workers);
+BENCHMARK(BM_PoolIllustratedPages)->Apply(one_to_eight_workers);
 
 void mutool_draw(benchmark::State& state, std::vector<std::string> format) {
   std::vector<std::string> args = {"mutool", "draw", "-q", "-r", "150"};
