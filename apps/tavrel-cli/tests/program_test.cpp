@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "cli_fixture.h"
 #include "json/read.h"
+#include "json/write.h"
 
 namespace tavrel::cli::testing {
 namespace {
@@ -163,7 +164,8 @@ TEST(CliProgram, TextSeparatesPagesWithFormFeeds) {
 TEST(CliProgram, InfoSummary) {
   TempDir dir;
   const std::string pdf = (dir / "tagged.pdf").string();
-  write_file(pdf, pages_pdf(std::vector<std::string>(20, "[0 0 595 842]"), "/MarkInfo << /Marked true >>"));
+  write_file(pdf, pages_pdf(std::vector<std::string>(20, "[0 0 595 842]"),
+                            "/MarkInfo << /Marked true >> /PageLabels << /Nums [0 << /S /r >> 3 << /S /D >>] >>"));
   const CliRun run = run_cli({"info", pdf});
   ASSERT_EQ(run.code, 0) << run.err;
   auto value = json::parse(run.out);
@@ -177,7 +179,7 @@ TEST(CliProgram, InfoSummary) {
   const json::Value& v = *value;
   EXPECT_EQ(v["pages"].as_u64(), 20u);
   EXPECT_EQ(v["tagged"].as_bool(), true);
-  EXPECT_EQ(v["page_labels"].as_array()->size(), 8u);
+  EXPECT_EQ(json::write(v["page_labels"]), R"(["i","ii","iii","1","2","3","4","5"])");
   EXPECT_EQ(*v["file"].as_string(), pdf);
   EXPECT_TRUE(run.out.find("\"first_page_pt\": [\n    595.0,\n    842.0\n  ],\n") != std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("\"xfa_layout\": null\n}\n"));
