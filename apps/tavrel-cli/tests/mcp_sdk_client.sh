@@ -5,9 +5,11 @@
 set -euo pipefail
 cli=$1 folder=$2 pdf=$3 pages=$4
 sdk=@modelcontextprotocol/sdk@1.32.2
+# scripts/setup installs npm, and the build already fetches from the npm
+# registry: a missing tool or a failed install is a failure, not a skip.
 if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
-  echo "skipped: the MCP client test needs node and npm (scripts/setup installs npm)"
-  exit 77
+  echo "the MCP client test needs node and npm (scripts/setup installs npm)"
+  exit 1
 fi
 if [ ! -f "$pdf" ]; then
   echo "skipped: the shared corpus file $pdf is missing"
@@ -17,8 +19,9 @@ if [ ! -d "$folder/node_modules/@modelcontextprotocol/sdk" ]; then
   mkdir -p "$folder"
   if ! npm install --prefix "$folder" --no-save --no-package-lock --ignore-scripts --no-audit --no-fund \
       "$sdk" > "$folder/install.log" 2>&1; then
-    echo "skipped: npm could not install $sdk (see $folder/install.log)"
-    exit 77
+    echo "npm could not install $sdk:"
+    cat "$folder/install.log"
+    exit 1
   fi
 fi
 cp "$(dirname "${BASH_SOURCE[0]}")/mcp_sdk_client.mjs" "$folder/"
