@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "automation/paths.h"
 #include "automation_commands.h"
 #include "cli.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 #ifndef TAVREL_CLI_CONTACT
@@ -28,16 +30,8 @@ std::mutex& stdout_lock() {
   return lock;
 }
 
-// The whole text, or the first failure.
 std::error_code write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {errno, std::generic_category()};
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int e = platform::write_all(fd, text); e != 0) return {e, std::generic_category()};
   return {};
 }
 
@@ -56,8 +50,7 @@ bool CliError::broken_pipe() const {
 
 std::string CliError::display() const {
   if (const auto* m = std::get_if<std::string>(&v_)) return *m;
-  return fmt::format("stdout: {} (os error {})", std::get<StdoutWrite>(v_).error.message(),
-                     std::get<StdoutWrite>(v_).error.value());
+  return "stdout: " + automation::os_error(std::get<StdoutWrite>(v_).error.value());
 }
 
 std::string help_text() {
@@ -99,31 +92,14 @@ CliResult<> stdout_line(std::string_view text) {
 }
 
 CliResult<cos::SharedBuffer> read(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  auto fail = [&](int e) {
-    return std::unexpected(CliError(fmt::format("{}: {} (os error {})", path, std::strerror(e), e)));
-  };
-  if (fd < 0) return fail(errno);
-  auto bytes = std::make_shared<cos::Buffer>();
-  std::uint8_t buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return fail(e);
-    }
-    if (n == 0) break;
-    bytes->insert(bytes->end(), buf, buf + n);
-  }
-  ::close(fd);
-  return cos::SharedBuffer(std::move(bytes));
+  auto bytes = platform::read_bytes(path);
+  if (!bytes) return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(bytes.error()))));
+  return std::make_shared<const cos::Buffer>(std::move(*bytes));
 }
 
 CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   auto fail = [&](int e) {
-    return std::unexpected(CliError(fmt::format("{}: {} (os error {})", path, std::strerror(e), e)));
+    return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(e))));
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(errno);

@@ -12,7 +12,6 @@
 
 #include "automation/automation.h"
 #include "automation/paths.h"
-#include "io.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -41,27 +40,6 @@ bool inside(const fs::path& path, const fs::path& root) {
     if (p == path.end() || *p != *r) return false;
   }
   return true;
-}
-
-// The whole file, or the system's error number.
-std::expected<cos::SharedBuffer, int> read_whole(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
-  cos::Buffer out;
-  unsigned char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return std::unexpected(e);
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return std::make_shared<const cos::Buffer>(std::move(out));
 }
 
 std::string_view view(const cos::SharedBuffer& bytes) {
@@ -136,7 +114,7 @@ ToolResult<fs::path> Automation::write_output(std::string_view text, std::string
     return std::unexpected(ToolError::failed(fmt::format("{}: {}", platform::utf8_lossy(text), os_error(e))));
   };
   if (fd < 0) return fail(errno);
-  if (const int e = write_all(fd, bytes); e != 0) {
+  if (const int e = platform::write_all(fd, bytes); e != 0) {
     ::close(fd);
     return fail(e);
   }
@@ -174,13 +152,14 @@ ToolResult<Value> Automation::doc_open(const Args& args) {
   if (!text) return std::unexpected(text.error());
   auto path = resolve(*text, false);
   if (!path) return std::unexpected(path.error());
-  auto bytes = read_whole(*path);
-  if (!bytes) return std::unexpected(ToolError::failed(fmt::format("{}: {}", display(*path), os_error(bytes.error()))));
+  auto read = platform::read_bytes(*path);
+  if (!read) return std::unexpected(ToolError::failed(fmt::format("{}: {}", display(*path), os_error(read.error()))));
+  const cos::SharedBuffer bytes = std::make_shared<const cos::Buffer>(std::move(*read));
   auto password = args.opt_str("password");
   if (!password) return std::unexpected(password.error());
   std::optional<std::string> pw;
   if (*password) pw = std::string(**password);
-  auto id = session_.open(display(path->filename()), *path, *bytes, std::move(pw));
+  auto id = session_.open(display(path->filename()), *path, bytes, std::move(pw));
   if (!id) return std::unexpected(failed(id.error()));
   const engine::Document* d = session_.get(*id);
   if (d == nullptr) return std::unexpected(ToolError::failed("the document vanished"));

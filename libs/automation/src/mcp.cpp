@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 
 #include "automation/paths.h"
-#include "io.h"
 #include "json/read.h"
 #include "json/write.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace tavrel::automation {
@@ -328,7 +328,7 @@ std::expected<Value, RpcError> guarded_tool(McpServer& server, const Value& para
 std::expected<void, std::string> serve(McpServer& server, int in, int out) {
   auto write_line = [&](std::string line) -> std::expected<void, std::string> {
     line += '\n';
-    if (const int e = write_all(out, line); e != 0) return std::unexpected(os_error(e));
+    if (const int e = platform::write_all(out, line); e != 0) return std::unexpected(os_error(e));
     return {};
   };
   auto serve_line = [&](std::string_view line) -> std::expected<void, std::string> {

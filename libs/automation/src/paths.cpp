@@ -1,7 +1,6 @@
 #include "automation/paths.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
-#include "io.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace tavrel::automation {
@@ -34,21 +33,6 @@ std::string temporary_stem(std::string_view file_name) {
 }
 
 namespace {
-
-std::uint64_t random64() {
-  std::uint64_t v = 0;
-  auto* raw = reinterpret_cast<unsigned char*>(&v);
-  std::size_t got = 0;
-  while (got < sizeof v) {
-    const ssize_t n = getrandom(raw + got, sizeof v - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return v;
-}
 
 ToolError fs_failure(const fs::path& path, int error) {
   return ToolError::failed(fmt::format("{}: {}", display(path), os_error(error)));
@@ -74,7 +58,7 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder / fmt::format(".{}.{:016x}.tavrel-tmp", stem, random64());
+    temp = folder / fmt::format(".{}.{:016x}.tavrel-tmp", stem, platform::random_u64());
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) break;
     const int e = errno;
@@ -91,7 +75,7 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     return std::unexpected(fs_failure(temp, e));
   };
-  if (const int e = write_all(fd, bytes); e != 0) return fail(e);
+  if (const int e = platform::write_all(fd, bytes); e != 0) return fail(e);
   // A replaced file keeps its permissions; a new one gets the usual mode.
   const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~[] {
     const mode_t m = ::umask(0);
@@ -141,7 +125,7 @@ fs::path unused(const fs::path& folder, std::string_view stem) {
   }
   // Every numbered name is taken: a random one that is not.
   for (;;) {
-    candidate = child(folder, fmt::format("{} ({:016x}).pdf", stem, random64()));
+    candidate = child(folder, fmt::format("{} ({:016x}).pdf", stem, platform::random_u64()));
     if (is_free(candidate)) return candidate;
   }
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,26 +28,61 @@ Error io_error(const std::filesystem::path& path, std::string_view what, int e) 
 
 // 16 lowercase hexadecimal digits from the system random source.
 std::string random_suffix() {
-  unsigned char raw[8] = {};
+  std::uint64_t v = random_u64();
+  static const char* digits = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 15];
+  return s;
+}
+
+// Appends the rest of the open file to `out`, at most `limit` bytes in all;
+// 0, EFBIG past the limit, or the error number of the failed read.
+template <class Bytes>
+int read_rest(int fd, std::size_t limit, Bytes& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(std::min(limit, static_cast<std::size_t>(st.st_size)));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (static_cast<std::size_t>(n) > limit - out.size()) return EFBIG;
+    out.insert(out.end(), buf, buf + n);
+  }
+}
+
+}  // namespace
+
+std::uint64_t random_u64() {
+  std::uint64_t v = 0;
+  auto* raw = reinterpret_cast<unsigned char*>(&v);
   std::size_t got = 0;
-  while (got < sizeof raw) {
-    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+  while (got < sizeof v) {
+    const ssize_t n = getrandom(raw + got, sizeof v - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     got += static_cast<std::size_t>(n);
   }
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : raw) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
+  return v;
 }
 
-}  // namespace
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
 
 std::filesystem::path data_home() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x != nullptr && x[0] == '/') return x;
@@ -85,14 +121,9 @@ std::expected<void, Error> write_file_atomically(const std::filesystem::path& pa
     ::unlink(temp.c_str());
     return std::unexpected(io_error(temp, what, e));
   };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write");
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int e = write_all(fd, bytes); e != 0) {
+    errno = e;
+    return fail("cannot write");
   }
   if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
   if (::fsync(fd) != 0) return fail("cannot sync");
@@ -114,23 +145,20 @@ std::expected<std::string, Error> read_file(const std::filesystem::path& path,
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(io_error(path, "cannot open", errno));
   std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return std::unexpected(io_error(path, "cannot read", e));
-    }
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > limit) {
-      ::close(fd);
-      return std::unexpected(io_error(path, "too large to read:", EFBIG));
-    }
-    out.append(buf, static_cast<std::size_t>(n));
-  }
+  const int e = read_rest(fd, limit, out);
   ::close(fd);
+  if (e == EFBIG) return std::unexpected(io_error(path, "too large to read:", EFBIG));
+  if (e != 0) return std::unexpected(io_error(path, "cannot read", e));
+  return out;
+}
+
+std::expected<std::vector<std::uint8_t>, int> read_bytes(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno);
+  std::vector<std::uint8_t> out;
+  const int e = read_rest(fd, out.max_size(), out);
+  ::close(fd);
+  if (e != 0) return std::unexpected(e);
   return out;
 }
 

@@ -2,6 +2,7 @@
 // and starting a helper program.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,17 @@ std::expected<void, Error> write_file_atomically(const std::filesystem::path& pa
 // Reads a whole file (at most `limit` bytes; a longer file is an error).
 std::expected<std::string, Error> read_file(const std::filesystem::path& path,
                                             std::size_t limit);
+
+// Reads a whole file of any size; a failure is the system's error number.
+std::expected<std::vector<std::uint8_t>, int> read_bytes(const std::filesystem::path& path);
+
+// Writes every byte, repeating writes that the system cut short or
+// interrupted; 0, or the error number of the failed write.
+int write_all(int fd, std::string_view bytes);
+
+// 64 bits from the system's random source (for names no one should guess
+// or collide with, not for keys).
+std::uint64_t random_u64();
 
 // Starts a program with an argument vector (never through a shell) and does
 // not wait for it; the child is reaped by a detached thread.
