@@ -2,7 +2,14 @@
 // children report, its progress, summary and report.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "cli_fixture.h"
 #include "json/read.h"
@@ -116,6 +123,52 @@ TEST(CliCheck, ClassifiesOpenFailuresAndTimeouts) {
   run = run_cli({"check", (dir / "ok.pdf").string(), "--json", (dir / "no" / "r.json").string()});
   EXPECT_EQ(run.code, 1);
   EXPECT_TRUE(run.err.starts_with("\nchecked 1 files: {\"ok\": 1}\ntavrel-cli: ")) << run.err;
+}
+
+// The process whose command line holds `needle`; none when there is none.
+std::optional<pid_t> process_with(const std::string& needle) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmdline.find(needle) != std::string::npos) return static_cast<pid_t>(std::stol(name));
+  }
+  return std::nullopt;
+}
+
+TEST(CliCheck, ReportsChildrenThatEndWithoutARecord) {
+  TempDir dir;
+  const fs::path set = dir / "set";
+  fs::create_directory(set);
+  // A link to nothing is still checked: its child cannot read it and ends
+  // with exit code 1.
+  fs::create_symlink(dir / "nowhere", set / "gone.pdf");
+  // A child reading a FIFO waits for a writer until it is killed.
+  const fs::path fifo = set / "hang.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path json = dir / "report.json";
+  CliRun run;
+  std::thread check([&] { run = run_cli({"check", set.string(), "--timeout", "120", "--json", json.string()}); });
+  std::optional<pid_t> child;
+  const std::string needle = std::string("check-one") + '\0' + fifo.string() + '\0';
+  for (int tries = 0; tries < 6000 && !(child = process_with(needle)); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (child) ::kill(*child, SIGKILL);
+  check.join();
+  ASSERT_TRUE(child) << "no child process for " << fifo;
+
+  EXPECT_EQ(run.code, 0) << run.err;
+  const json::Array records = report(json);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(field(records[0], "file"), (set / "gone.pdf").string());
+  EXPECT_EQ(field(records[0], "status"), "crash");
+  EXPECT_EQ(field(records[0], "detail"), "child exited with exit code: 1");
+  EXPECT_EQ(field(records[1], "status"), "crash");
+  EXPECT_EQ(field(records[1], "detail"), "child exited with signal 9");
+  EXPECT_EQ(keys_of(records[1]), (std::vector<std::string>{"detail", "file", "status"}));
+  EXPECT_TRUE(run.err.ends_with("\nchecked 2 files: {\"crash\": 2}\n")) << run.err;
 }
 
 TEST(CliCheck, CheckOnePrintsOneRecord) {
