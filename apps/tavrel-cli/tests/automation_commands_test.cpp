@@ -193,7 +193,9 @@ TEST(RunCommand, ScriptsShareOneSession) {
     r = cli(dir, {"run", "--script", "s.json"});
     EXPECT_EQ(r.err, c.error) << c.script;
     EXPECT_EQ(r.code, c.error.empty() ? 0 : 1) << c.script;
-    if (!c.out.empty()) EXPECT_EQ(r.out, c.out) << c.script;
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out) << c.script;
+    }
   }
   r = cli(dir, {"run", "--script", "none.json"});
   EXPECT_EQ(r.err, "tavrel-cli: none.json: No such file or directory (os error 2)\n");
