@@ -9,53 +9,16 @@
 #include "corpus.h"
 #include "inspect_files.h"
 #include "render/inspect.h"
+#include "scripted_interpreter.h"
 
 namespace tavrel::render::inspect {
 namespace {
 
 using Objects = std::map<std::uint32_t, std::string>;
 
-PageGeometry box(float w, float h) { return {{0, 0, w, h}, {0, 0, w, h}, 1, 0}; }
-
-// An interpreter that answers as told, whatever the bytes.
-struct Script {
-  std::vector<PageGeometry> pages;
-  std::optional<ParseFailure> failure;
-  bool crash_open = false;
-  bool crash_page = false;
-  PdfVersion version{1, 4};
-};
-
-class FakeDocument final : public Document {
- public:
-  explicit FakeDocument(Script script) : script_(std::move(script)) {}
-  std::size_t page_count() const override { return script_.pages.size(); }
-  PageGeometry page(std::size_t index) const override {
-    if (script_.crash_page) throw std::runtime_error("page boom");
-    return script_.pages.at(index);
-  }
-  PdfVersion version() const override { return script_.version; }
-  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<RenderCache>(); }
-  void render(RenderCache&, std::size_t, const InterpreterSettings&, const RasterTarget&) const override {}
-  std::optional<PageText> extract_text(std::size_t, const InterpreterSettings&) const override { return std::nullopt; }
-
- private:
-  Script script_;
-};
-
-class FakeInterpreter final : public Interpreter {
- public:
-  explicit FakeInterpreter(Script script) : script_(std::move(script)) {}
-  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer,
-                                                                   std::string_view) const override {
-    if (script_.crash_open) throw std::runtime_error("open boom");
-    if (script_.failure) return std::unexpected(*script_.failure);
-    return std::make_shared<FakeDocument>(script_);
-  }
-
- private:
-  Script script_;
-};
+using testing::box;
+using testing::FakeInterpreter;
+using testing::Script;
 
 cos::SharedBuffer text_bytes(std::string_view text) {
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());

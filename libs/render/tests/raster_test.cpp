@@ -11,6 +11,7 @@
 #include "render/config.h"
 #include "render/page_renderer.h"
 #include "render/raster.h"
+#include "scripted_interpreter.h"
 
 namespace tavrel::render {
 namespace {
@@ -20,56 +21,10 @@ using raster::work_queue::Tile;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-PageGeometry box(float w, float h) { return {{0, 0, w, h}, {0, 0, w, h}, 1, 0}; }
-
-// Pages of the given geometry; rendering paints them grey, and the pages
-// named in `crash_raster` / `crash_text` throw.
-struct Script {
-  std::vector<PageGeometry> pages;
-  std::optional<std::size_t> crash_raster;
-  std::optional<std::size_t> crash_text;
-  bool unparsable = false;
-};
-
-class FakeDocument final : public Document {
- public:
-  explicit FakeDocument(Script script) : script_(std::move(script)) {}
-  std::size_t page_count() const override { return script_.pages.size(); }
-  PageGeometry page(std::size_t index) const override { return script_.pages.at(index); }
-  PdfVersion version() const override { return {}; }
-  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<RenderCache>(); }
-  void render(RenderCache&, std::size_t index, const InterpreterSettings& settings,
-              const RasterTarget& target) const override {
-    if (script_.crash_raster == index) throw std::runtime_error("raster boom");
-    if (settings.warnings) (*settings.warnings)({InterpreterWarning::Kind::ContentPastBudget, "budget"});
-    for (Rgba& p : target.pixels) p = {128, 128, 128, 255};
-  }
-  std::optional<PageText> extract_text(std::size_t index, const InterpreterSettings&) const override {
-    if (index >= script_.pages.size()) return std::nullopt;
-    if (script_.crash_text == index) throw std::runtime_error("text boom");
-    TextGlyph g;
-    g.text = "x";
-    return PageText({g}, {0}, {false});
-  }
-
- private:
-  Script script_;
-};
-
-class FakeInterpreter final : public Interpreter {
- public:
-  explicit FakeInterpreter(Script script) : script_(std::move(script)) {}
-  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer,
-                                                                   std::string_view password) const override {
-    ++opens;
-    if (script_.unparsable || password == "wrong") return std::unexpected(ParseFailure{ParseFailure::Kind::Password, ""});
-    return std::make_shared<FakeDocument>(script_);
-  }
-  mutable std::atomic<int> opens{0};
-
- private:
-  Script script_;
-};
+using testing::box;
+using testing::FakeDocument;
+using testing::FakeInterpreter;
+using testing::Script;
 
 cos::SharedBuffer no_bytes() { return std::make_shared<const cos::Buffer>(); }
 
