@@ -124,13 +124,33 @@ ThreadContext& thread_context() {
   return this_thread;
 }
 
+fz_context* new_private_context(std::size_t store_bytes) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, store_bytes);
+  if (!ctx) return nullptr;
+  fz_set_warning_callback(ctx, &on_warning, nullptr);
+  fz_set_error_callback(ctx, &on_error, nullptr);
+  fz_install_load_system_font_funcs(ctx, nullptr, &load_cjk_font, nullptr);
+  return ctx;
+}
+
 ActiveSettings::ActiveSettings(ThreadContext& thread, const InterpreterSettings& settings)
     : thread_(thread), previous_(thread.settings) {
   fz_flush_warnings(thread_.ctx);
   thread_.settings = &settings;
 }
 
+void ActiveSettings::also(fz_context* private_ctx) {
+  if (private_ || !private_ctx || private_ctx == thread_.ctx) return;
+  private_ = private_ctx;
+  fz_flush_warnings(private_);
+  fz_set_warning_callback(private_, &on_warning, &thread_);
+}
+
 ActiveSettings::~ActiveSettings() {
+  if (private_) {
+    fz_flush_warnings(private_);
+    fz_set_warning_callback(private_, &on_warning, nullptr);
+  }
   fz_flush_warnings(thread_.ctx);
   thread_.settings = previous_;
 }

@@ -33,6 +33,13 @@ struct ThreadContext {
 // Throws std::bad_alloc when MuPDF cannot make one.
 ThreadContext& thread_context();
 
+// A context of its own, not a clone of the base: its own store (of at most
+// `store_bytes`), glyph cache and fonts, and no locks. Nothing made in it is
+// shared with any other context, so a thread drawing with it never waits
+// for another thread; it must be used by one thread at a time. Null when
+// MuPDF cannot make one. Freed with fz_drop_context.
+fz_context* new_private_context(std::size_t store_bytes);
+
 // Makes `settings` the current operation's settings on this thread for the
 // life of the object, with MuPDF's repeated-warning buffer flushed on both
 // ends so that every operation sees its own first warnings.
@@ -43,9 +50,14 @@ class ActiveSettings {
   ActiveSettings(const ActiveSettings&) = delete;
   ActiveSettings& operator=(const ActiveSettings&) = delete;
 
+  // Sends the warnings of a private context (new_private_context) used in
+  // this operation to the same settings, until the operation ends.
+  void also(fz_context* private_ctx);
+
  private:
   ThreadContext& thread_;
   const InterpreterSettings* previous_;
+  fz_context* private_ = nullptr;
 };
 
 // A MuPDF error, turned into an exception at the adapter.

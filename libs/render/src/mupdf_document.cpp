@@ -4,6 +4,17 @@
 // page, interpreting it into a display list, reading boxes) runs under the
 // document's lock. Display lists are then rasterised without the lock, so
 // the threads that share one parse draw in parallel.
+//
+// Contexts cloned from one base share its locks, and MuPDF takes them for
+// every glyph it draws (the glyph cache, and the allocation lock around
+// every reference count). Threads drawing pages of small text through one
+// parse spend most of their time waiting for each other there. So each
+// render cache opens the same shared bytes once more in a private context of
+// its own (`PrivateView`) and interprets and draws its pages there, without
+// any lock. A cache that ends hands its view back to the document for the
+// next cache (the single-page renderer makes one per call). A file that
+// needed repair to be read is not opened again: every view would repair it
+// anew; its caches draw through the shared parse.
 
 #include <algorithm>
 #include <climits>
@@ -65,6 +76,52 @@ using ListRef = Held<fz_display_list, fz_drop_display_list>;
 using PageRef = Held<fz_page, fz_drop_page>;
 using DocumentRef = Held<pdf_document, pdf_drop_document>;
 
+struct DocumentState {
+  pdf_document* doc = nullptr;
+  // The layer choices the document's optional-content state reflects now.
+  LayerChoices applied;
+};
+
+// The document opened a second time, in a private context (see the top of
+// this file). Used by one thread at a time, like the cache that owns it.
+struct PrivateView {
+  // MuPDF reads the file from this memory.
+  cos::SharedBuffer bytes;
+  fz_context* ctx = nullptr;
+  DocumentState state;
+
+  PrivateView() = default;
+  PrivateView(const PrivateView&) = delete;
+  PrivateView& operator=(const PrivateView&) = delete;
+  ~PrivateView() {
+    if (!ctx) return;
+    pdf_drop_document(ctx, state.doc);
+    fz_drop_context(ctx);
+  }
+};
+
+// Views that no cache uses now, kept for the next one. Shared by the
+// document and its caches, so that either may end first.
+class IdleViews {
+ public:
+  std::unique_ptr<PrivateView> take() {
+    auto views = views_.lock();
+    if (views->empty()) return nullptr;
+    std::unique_ptr<PrivateView> view = std::move(views->back());
+    views->pop_back();
+    return view;
+  }
+  void give(std::unique_ptr<PrivateView> view) {
+    auto views = views_.lock();
+    if (views->size() < kKept) views->push_back(std::move(view));
+  }
+
+ private:
+  // More than a pool's workers and its single-page renderer.
+  static constexpr std::size_t kKept = 10;
+  platform::Guarded<std::vector<std::unique_ptr<PrivateView>>> views_;
+};
+
 // A worker's interpreted pages: the last few display lists, so that the
 // tiles of one page interpret it once.
 class ListCache final : public RenderCache {
@@ -77,15 +134,42 @@ class ListCache final : public RenderCache {
     fz_rect bounds;
   };
 
+  explicit ListCache(std::shared_ptr<IdleViews> idle) : idle_(std::move(idle)) {}
+
   ~ListCache() override {
+    if (view_) {
+      drop_entries(view_->ctx);
+      // A render that ended in an error may have left the view's state
+      // half-changed: such a view is not handed on.
+      if (!view_suspect_ && idle_) idle_->give(std::move(view_));
+      return;
+    }
     if (entries_.empty()) return;
     try {
-      fz_context* ctx = thread_context().ctx;
-      for (const Entry& e : entries_) fz_drop_display_list(ctx, e.list);
+      drop_entries(thread_context().ctx);
     } catch (...) {
       // No context for this thread: the lists stay allocated.
     }
   }
+
+  // The context the cached lists belong to and new pages are drawn in.
+  fz_context* context(fz_context* shared) const { return view_ ? view_->ctx : shared; }
+  PrivateView* view() const { return view_.get(); }
+
+  // Whether this cache still has to get its view (once: a failed opening
+  // is not tried again).
+  bool wants_view() const { return !view_ && !view_tried_; }
+  // Takes the view (null when it could not be had); the lists made in the
+  // shared context are let go.
+  void adopt_view(std::unique_ptr<PrivateView> view, fz_context* shared) {
+    view_tried_ = true;
+    if (!view) return;
+    drop_entries(shared);
+    view_ = std::move(view);
+  }
+  // Set while a render runs in the view; left set when it ends with an
+  // exception.
+  void set_suspect(bool suspect) { view_suspect_ = suspect; }
 
   const Entry* find(std::size_t page, const InterpreterSettings& settings) const {
     for (const Entry& e : entries_) {
@@ -104,8 +188,17 @@ class ListCache final : public RenderCache {
   }
 
  private:
+  void drop_entries(fz_context* ctx) {
+    for (const Entry& e : entries_) fz_drop_display_list(ctx, e.list);
+    entries_.clear();
+  }
+
   static constexpr std::size_t kCapacity = 4;
   std::deque<Entry> entries_;
+  std::shared_ptr<IdleViews> idle_;
+  bool view_tried_ = false;
+  bool view_suspect_ = false;
+  std::unique_ptr<PrivateView> view_;
 };
 
 struct Layer {
@@ -114,17 +207,16 @@ struct Layer {
   bool enabled_by_default = true;
 };
 
-struct DocumentState {
-  pdf_document* doc = nullptr;
-  // The layer choices the document's optional-content state reflects now.
-  LayerChoices applied;
-};
-
 class MupdfDocument final : public Document {
  public:
-  MupdfDocument(cos::SharedBuffer bytes, pdf_document* doc, std::size_t pages, PdfVersion version,
-                std::vector<Layer> layers)
-      : bytes_(std::move(bytes)), pages_(pages), version_(version), layers_(std::move(layers)) {
+  MupdfDocument(cos::SharedBuffer bytes, std::string password, bool views, pdf_document* doc, std::size_t pages,
+                PdfVersion version, std::vector<Layer> layers)
+      : bytes_(std::move(bytes)),
+        password_(std::move(password)),
+        views_(views),
+        pages_(pages),
+        version_(version),
+        layers_(std::move(layers)) {
     state_.lock()->doc = doc;
   }
 
@@ -138,7 +230,7 @@ class MupdfDocument final : public Document {
 
   std::size_t page_count() const override { return pages_; }
   PdfVersion version() const override { return version_; }
-  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ListCache>(); }
+  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ListCache>(idle_); }
 
   PageGeometry page(std::size_t index) const override;
   void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
@@ -147,10 +239,18 @@ class MupdfDocument final : public Document {
 
  private:
   void apply_layers(fz_context* ctx, DocumentState& state, const LayerChoices& wanted) const;
-  fz_display_list* interpret(fz_context* ctx, std::size_t index, const InterpreterSettings& settings, Cookie& cookie,
-                             fz_rect& bounds) const;
+  fz_display_list* interpret(fz_context* ctx, DocumentState& state, std::size_t index,
+                             const InterpreterSettings& settings, Cookie& cookie, fz_rect& bounds) const;
+  // The bytes opened again in a private context; null when that fails or
+  // the result differs from this parse.
+  std::unique_ptr<PrivateView> open_view() const;
 
   cos::SharedBuffer bytes_;  // MuPDF reads the file from this memory
+  // For opening private views the way this parse was opened.
+  std::string password_;
+  // Whether private views are opened at all.
+  bool views_;
+  std::shared_ptr<IdleViews> idle_ = std::make_shared<IdleViews>();
   std::size_t pages_;
   PdfVersion version_;
   // Optional-content groups in MuPDF's layer order.
@@ -340,11 +440,10 @@ void MupdfDocument::apply_layers(fz_context* ctx, DocumentState& state, const La
   state.applied = wanted;
 }
 
-fz_display_list* MupdfDocument::interpret(fz_context* ctx, std::size_t index, const InterpreterSettings& settings,
-                                          Cookie& cookie, fz_rect& bounds) const {
-  auto state = state_.lock();
-  apply_layers(ctx, *state, settings.layers);
-  fz_page* page = load_page(ctx, &state->doc->super, index);
+fz_display_list* MupdfDocument::interpret(fz_context* ctx, DocumentState& state, std::size_t index,
+                                          const InterpreterSettings& settings, Cookie& cookie, fz_rect& bounds) const {
+  apply_layers(ctx, state, settings.layers);
+  fz_page* page = load_page(ctx, &state.doc->super, index);
   PageRef hold(ctx, page);
   bounds = bound_page(ctx, page);
   ListRef list_ref(ctx, nullptr);
@@ -404,25 +503,36 @@ void MupdfDocument::render(RenderCache& cache, std::size_t index, const Interpre
   auto* lists = dynamic_cast<ListCache*>(&cache);
   if (!lists) throw std::logic_error("render cache of another interpreter");
   ThreadContext& thread = thread_context();
-  fz_context* ctx = thread.ctx;
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
 
+  const ListCache::Entry* hit = lists->find(index, settings);
+  if (!hit && views_ && lists->wants_view()) {
+    std::unique_ptr<PrivateView> view = idle_->take();
+    lists->adopt_view(view ? std::move(view) : open_view(), thread.ctx);
+  }
+  fz_context* ctx = lists->context(thread.ctx);
+  active.also(ctx);
+  lists->set_suspect(true);
   fz_display_list* list = nullptr;
   fz_rect bounds{};
-  if (const ListCache::Entry* hit = lists->find(index, settings)) {
+  if (hit) {
     list = fz_keep_display_list(ctx, hit->list);
     bounds = hit->bounds;
+  } else if (PrivateView* view = lists->view()) {
+    list = interpret(ctx, view->state, index, settings, cookie, bounds);
   } else {
-    list = interpret(ctx, index, settings, cookie, bounds);
+    list = interpret(ctx, *state_.lock(), index, settings, cookie, bounds);
   }
   ListRef hold(ctx, list);
   // An interrupted interpretation is incomplete: neither kept nor drawn.
-  if (cookie.aborted()) return;
-  if (!lists->find(index, settings)) {
-    lists->add(ctx, {index, settings.annotations, settings.layers, fz_keep_display_list(ctx, list), bounds});
+  if (!cookie.aborted()) {
+    if (!lists->find(index, settings)) {
+      lists->add(ctx, {index, settings.annotations, settings.layers, fz_keep_display_list(ctx, list), bounds});
+    }
+    draw(ctx, list, bounds, target, cookie);
   }
-  draw(ctx, list, bounds, target, cookie);
+  lists->set_suspect(false);
 }
 
 // The page's glyphs as TextDevice records them, in page space with the
@@ -475,6 +585,62 @@ bool only_attachments_encrypted(fz_context* ctx, pdf_document* doc) {
   return identity(pdf_dict_get(ctx, encrypt, PDF_NAME(StmF))) && identity(pdf_dict_get(ctx, encrypt, PDF_NAME(StrF)));
 }
 
+// Parses the bytes in `ctx` and tries the password (MuPDF reads the bytes
+// in place; they must outlive the document). Called inside fz_try: errors
+// go on to the caller's fz_catch. `authenticated` is set false when the
+// password does not open the file.
+pdf_document* parse_with_password(fz_context* ctx, const cos::SharedBuffer& bytes, const char* password,
+                                  int* authenticated) {
+  fz_stream* stream = fz_open_memory(ctx, bytes->data(), bytes->size());
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document_with_stream(ctx, stream);
+    *authenticated = 1;
+    if (pdf_needs_password(ctx, doc)) {
+      *authenticated = pdf_authenticate_password(ctx, doc, password) || only_attachments_encrypted(ctx, doc);
+    }
+  }
+  fz_always(ctx) { fz_drop_stream(ctx, stream); }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    fz_rethrow(ctx);
+  }
+  return doc;
+}
+
+// Files with more objects than this are not opened a second time per
+// worker: the cross-reference table alone would be copied once per worker.
+constexpr int kMaxViewObjects = 500000;
+// The store of each private view. Far below the shared context's: every
+// worker has one, and each draws other pages.
+constexpr std::size_t kViewStoreBytes = std::size_t{64} << 20;
+
+std::unique_ptr<PrivateView> MupdfDocument::open_view() const {
+  auto view = std::make_unique<PrivateView>();
+  view->bytes = bytes_;
+  view->ctx = new_private_context(kViewStoreBytes);
+  if (!view->ctx) return nullptr;
+  fz_context* ctx = view->ctx;
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  int authenticated = 0;
+  int pages = -1;
+  fz_var(authenticated);
+  fz_var(pages);
+  bool failed = false;
+  fz_try(ctx) {
+    doc = parse_with_password(ctx, view->bytes, password_.c_str(), &authenticated);
+    if (authenticated && !pdf_was_repaired(ctx, doc)) pages = pdf_count_pages(ctx, doc);
+  }
+  fz_catch(ctx) { failed = true; }
+  view->state.doc = doc;
+  // The same bytes read the same way give the same pages; anything else
+  // keeps the worker on the shared parse.
+  if (failed || !authenticated || pages < 0 || static_cast<std::size_t>(pages) != pages_) return nullptr;
+  return view;
+}
+
 class MupdfInterpreter final : public Interpreter {
  public:
   std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
@@ -491,26 +657,24 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   ActiveSettings active(thread, quiet);
   const std::string pw(password);
 
-  fz_stream* stream = nullptr;
   pdf_document* doc = nullptr;
-  fz_var(stream);
   fz_var(doc);
   int authenticated = 1;
   int pages = 0;
   int version = 0;
   int ocg_count = 0;
+  int views = 0;
   fz_var(authenticated);
   fz_var(pages);
   fz_var(version);
   fz_var(ocg_count);
+  fz_var(views);
   bool failed = false;
   fz_try(ctx) {
-    stream = fz_open_memory(ctx, bytes->data(), bytes->size());
-    doc = pdf_open_document_with_stream(ctx, stream);
-    if (pdf_needs_password(ctx, doc)) {
-      authenticated = pdf_authenticate_password(ctx, doc, pw.c_str()) || only_attachments_encrypted(ctx, doc);
-    }
+    doc = parse_with_password(ctx, bytes, pw.c_str(), &authenticated);
     if (authenticated) {
+      // A file that needed repair would be repaired again by every view.
+      views = !pdf_was_repaired(ctx, doc) && pdf_xref_len(ctx, doc) <= kMaxViewObjects;
       pages = pdf_count_pages(ctx, doc);
       version = pdf_version(ctx, doc);
       // Layer choices are matched to MuPDF's layers through the document's
@@ -520,7 +684,6 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
       if (ocg_count != pdf_count_layers(ctx, doc)) ocg_count = 0;
     }
   }
-  fz_always(ctx) { fz_drop_stream(ctx, stream); }
   fz_catch(ctx) { failed = true; }
   if (failed) {
     std::string error = caught(ctx);
@@ -548,8 +711,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   fz_catch(ctx) { layers.clear(); }
 
   PdfVersion v{version / 10, version % 10};
-  auto document = std::make_shared<const MupdfDocument>(std::move(bytes), doc, static_cast<std::size_t>(pages), v,
-                                                        std::move(layers));
+  auto document = std::make_shared<const MupdfDocument>(std::move(bytes), pw, views != 0, doc,
+                                                        static_cast<std::size_t>(pages), v, std::move(layers));
   drop.object = nullptr;
   return document;
 }

@@ -449,7 +449,41 @@ TEST(MupdfRender, ACancelledRenderStopsEarly) {
   EXPECT_TRUE(is(drawn->pixels.pixels()[15 * 100 + 15], 0, 0, 0));
 }
 
-TEST(MupdfRender, ThreadsShareOneParse) {
+// The file with its startxref pointing nowhere, so that it is read only
+// after repair.
+std::string needing_repair(std::string pdf) {
+  const std::size_t at = pdf.rfind("startxref\n");
+  EXPECT_NE(at, std::string::npos);
+  return pdf.substr(0, at) + "startxref\n1\n%%EOF\n";
+}
+
+TEST(MupdfRender, ALaterRenderCacheForgetsTheLayerChoicesOfAnEarlierOne) {
+  auto document = raster::parse(shared(layered()), nullptr);
+  ASSERT_TRUE(document);
+  const auto hide_on = std::make_shared<const std::vector<LayerChoice>>(std::vector<LayerChoice>{{5, 0, false}});
+  // Each cache ends before the next begins, so that what one cache leaves
+  // behind is the next one's to take over.
+  auto top_left = [&](LayerChoices layers) {
+    auto cache = document->new_cache();
+    const auto page = raster::render_page(*document, *cache, RenderConfig::settings(layers, false), false, whole(1));
+    EXPECT_TRUE(page);
+    return page ? page->pixels.pixels()[25 * 100 + 25] : Rgba{};
+  };
+  EXPECT_TRUE(white(top_left(hide_on)));
+  EXPECT_TRUE(is(top_left(nullptr), 0, 0, 0));
+  EXPECT_TRUE(white(top_left(hide_on)));
+}
+
+TEST(MupdfRender, AFileReadOnlyAfterRepairDrawsLikeItsSoundOriginal) {
+  const RenderedPage sound = render(kSquare, whole(2));
+  const RenderedPage repaired = render(needing_repair(kSquare), whole(2));
+  ASSERT_FALSE(repaired.error) << *repaired.error;
+  EXPECT_TRUE(same_pixels(sound, repaired));
+}
+
+// Every thread has its own render cache on one parsed document; a file
+// read after repair is drawn through the shared parse alone.
+TEST(MupdfRender, ThreadsDrawWhatOneThreadDraws) {
   PdfFixture pdf;
   const int catalog = pdf.reserve();
   const int pages = pdf.reserve();
@@ -466,30 +500,33 @@ TEST(MupdfRender, ThreadsShareOneParse) {
   }
   pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 8 >>");
   pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
-  auto document = raster::parse(shared(pdf.build(catalog)), nullptr);
-  ASSERT_TRUE(document);
-  ASSERT_EQ(document->page_count(), 8u);
-  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  const std::string sound = pdf.build(catalog);
+  for (const std::string& file : {sound, needing_repair(sound)}) {
+    auto document = raster::parse(shared(file), nullptr);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->page_count(), 8u);
+    const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
 
-  auto render_all = [&](std::vector<std::vector<std::uint8_t>>& out) {
-    auto cache = document->new_cache();
-    for (std::uint64_t i = 0; i < 8; ++i) {
-      for (int repeat = 0; repeat < 3; ++repeat) {
-        auto r = raster::render_page(*document, *cache, settings, false, whole(3, i));
-        ASSERT_TRUE(r);
-        out[i].assign(r->pixels.bytes().begin(), r->pixels.bytes().end());
+    auto render_all = [&](std::vector<std::vector<std::uint8_t>>& out) {
+      auto cache = document->new_cache();
+      for (std::uint64_t i = 0; i < 8; ++i) {
+        for (int repeat = 0; repeat < 3; ++repeat) {
+          auto r = raster::render_page(*document, *cache, settings, false, whole(3, i));
+          ASSERT_TRUE(r);
+          out[i].assign(r->pixels.bytes().begin(), r->pixels.bytes().end());
+        }
       }
-    }
-  };
-  std::vector<std::vector<std::uint8_t>> serial(8), a(8), b(8);
-  render_all(serial);
-  std::thread ta([&] { render_all(a); });
-  std::thread tb([&] { render_all(b); });
-  ta.join();
-  tb.join();
-  EXPECT_EQ(a, serial);
-  EXPECT_EQ(b, serial);
-  EXPECT_NE(serial[0], serial[1]);
+    };
+    std::vector<std::vector<std::uint8_t>> serial(8), a(8), b(8);
+    render_all(serial);
+    std::thread ta([&] { render_all(a); });
+    std::thread tb([&] { render_all(b); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a, serial);
+    EXPECT_EQ(b, serial);
+    EXPECT_NE(serial[0], serial[1]);
+  }
 }
 
 }  // namespace
