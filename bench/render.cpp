@@ -31,6 +31,7 @@
 #include <thread>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,15 +217,20 @@ tavrel::cos::SharedBuffer illustrated_pages() {
 // workers kept busy (a loaded machine gives them fewer). "cpu ms/page" is
 // the CPU time each page cost: flat as workers are added while they work in
 // parallel, rising when they wait on each other or on the system.
-void pool_hundred_pages(benchmark::State& state, const tavrel::cos::SharedBuffer& bytes) {
+//
+// A warm pool has rendered other pages of the document before the timing
+// starts, as the canvas's pool has after the first screens: the workers'
+// fonts, glyphs and page rasters are then made already, and what is
+// measured is rendering alone.
+void pool_hundred_pages(benchmark::State& state, const tavrel::cos::SharedBuffer& bytes, bool warm) {
   const auto workers = static_cast<unsigned>(state.range(0));
-  std::vector<raster::work_queue::Key> wanted;
-  for (std::uint64_t i = 0; i < 100; ++i) wanted.push_back({i, 0, std::nullopt, 150.0f / 72, false});
+  auto pages = [](std::uint64_t first, std::uint64_t count) {
+    std::vector<raster::work_queue::Key> keys;
+    for (std::uint64_t i = first; i < first + count; ++i) keys.push_back({i, 0, std::nullopt, 150.0f / 72, false});
+    return keys;
+  };
   std::size_t errors = 0;
-  const double cpu_before = process_cpu_seconds();
-  const auto wall_before = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    raster::RenderPool pool(bytes, workers, RenderConfig{});
+  auto render_all = [&](raster::RenderPool& pool, const std::vector<raster::work_queue::Key>& wanted) {
     pool.set_queue(wanted);
     std::size_t done = 0;
     while (done < wanted.size()) {
@@ -234,9 +240,29 @@ void pool_hundred_pages(benchmark::State& state, const tavrel::cos::SharedBuffer
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+  };
+  const auto parsed = raster::parse(bytes, nullptr);
+  const std::uint64_t page_count = parsed ? parsed->page_count() : 0;
+  double cpu = 0;
+  std::chrono::duration<double> wall{0};
+  for (auto _ : state) {
+    std::optional<raster::RenderPool> pool;
+    if (warm) {
+      state.PauseTiming();
+      pool.emplace(bytes, workers, RenderConfig{});
+      // The document's last pages, four per worker: the timed list reaches
+      // them (if at all) only after each worker's list cache has moved on.
+      const std::uint64_t count = 4 * workers;
+      render_all(*pool, pages(page_count - std::min(page_count, count), std::min(page_count, count)));
+      state.ResumeTiming();
+    }
+    const double cpu_before = process_cpu_seconds();
+    const auto wall_before = std::chrono::steady_clock::now();
+    if (!pool) pool.emplace(bytes, workers, RenderConfig{});
+    render_all(*pool, pages(0, 100));
+    wall += std::chrono::steady_clock::now() - wall_before;
+    cpu += process_cpu_seconds() - cpu_before;
   }
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_before;
-  const double cpu = process_cpu_seconds() - cpu_before;
   state.counters["cores"] = cpu / wall.count();
   state.counters["cpu ms/page"] = 1000.0 * cpu / (100.0 * static_cast<double>(state.iterations()));
   if (errors != 0) state.SkipWithError("some pages failed");
@@ -246,10 +272,14 @@ void pool_hundred_pages(benchmark::State& state, const tavrel::cos::SharedBuffer
 void one_to_eight_workers(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
-void BM_PoolFirstHundredPages(benchmark::State& state) { pool_hundred_pages(state, document_bytes()); }
-void BM_PoolIllustratedPages(benchmark::State& state) { pool_hundred_pages(state, illustrated_pages()); }
+void BM_PoolFirstHundredPages(benchmark::State& state) { pool_hundred_pages(state, document_bytes(), false); }
+void BM_PoolFirstHundredPagesWarm(benchmark::State& state) { pool_hundred_pages(state, document_bytes(), true); }
+void BM_PoolIllustratedPages(benchmark::State& state) { pool_hundred_pages(state, illustrated_pages(), false); }
+void BM_PoolIllustratedPagesWarm(benchmark::State& state) { pool_hundred_pages(state, illustrated_pages(), true); }
 BENCHMARK(BM_PoolFirstHundredPages)->Apply(one_to_eight_workers);
+BENCHMARK(BM_PoolFirstHundredPagesWarm)->Apply(one_to_eight_workers);
 BENCHMARK(BM_PoolIllustratedPages)->Apply(one_to_eight_workers);
+BENCHMARK(BM_PoolIllustratedPagesWarm)->Apply(one_to_eight_workers);
 
 void mutool_draw(benchmark::State& state, std::vector<std::string> format) {
   std::vector<std::string> args = {"mutool", "draw", "-q", "-r", "150"};
