@@ -29,7 +29,11 @@ struct RecycleBin {
 
 // Smaller buffers come back from the allocator's own free lists.
 constexpr std::size_t kSmallestRecycled = 256 * 1024;
-constexpr std::size_t kMostKept = 64 * 1024 * 1024;
+// Enough for what a pool of eight workers has in flight at 150 dpi: a page
+// raster of about 8 MiB in each worker and up to 32 MiB of finished ones in
+// its queue. With less, rasters released in a burst overflow the bin and
+// are freed, and the next ones come fresh from the system again.
+constexpr std::size_t kMostKept = 128 * 1024 * 1024;
 
 // Never destroyed: rasters may be released during static destruction.
 platform::Guarded<RecycleBin>& recycle_bin() {
