@@ -12,6 +12,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// clang 16 does not deduce aggregate bases yet.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::array<std::string_view, 19> kNouns = {
     "sticky note", "highlight", "rectangle", "oval", "line", "drawing", "text box",

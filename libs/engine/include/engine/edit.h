@@ -393,7 +393,7 @@ class Edit {
   static_assert(std::variant_size_v<Variant> == kVariants);
 
   template <class T>
-    requires std::is_constructible_v<Variant, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Edit>)
+    requires(!std::is_same_v<std::remove_cvref_t<T>, Edit>) && std::is_constructible_v<Variant, T&&>
   Edit(T&& v) : value(std::forward<T>(v)) {}
 
   // The variant number.
