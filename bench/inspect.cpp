@@ -1,4 +1,4 @@
-// bench-deps: tavrel::render tavrel::cos
+// bench-deps: tavrel::inspect tavrel::cos
 // The inspector's readers over a document of 5,000 pages, each with a content
 // stream of 64 KiB that the readers never touch and one form field placed
 // only through the page's /Annots: the object-layer view against qpdf.
@@ -7,14 +7,14 @@
 #include <string>
 
 #include "../libs/cos/tests/test_file.h"
-#include "render/fallback_structure.h"
-#include "render/inspector.h"
-#include "render/lazy_structure.h"
+#include "inspect/fallback_structure.h"
+#include "inspect/inspector.h"
+#include "inspect/lazy_structure.h"
 
 namespace {
 
 using namespace tavrel;
-using namespace tavrel::render;
+using namespace tavrel::inspect;
 
 constexpr std::uint32_t kPages = 5000;
 

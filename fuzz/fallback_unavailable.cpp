@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "render/fallback_structure.h"
+#include "inspect/fallback_structure.h"
 #include "render/interpreter.h"
 #include "render/raster.h"
 
@@ -20,7 +20,7 @@ namespace tavrel::render::raster {
 std::string panic_message(const std::exception_ptr&) { return "unknown panic"; }
 }  // namespace tavrel::render::raster
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 
 struct FallbackStructure::Impl {};
 
@@ -44,4 +44,4 @@ std::expected<cos::Buffer, std::string> FallbackStructure::decoded_stream(ObjRef
   return std::unexpected(std::string("the fallback reader is not part of this build"));
 }
 
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/fallback_structure.h"
-#include "render/inspector.h"
-#include "render/lazy_structure.h"
+#include "inspect/fallback_structure.h"
+#include "inspect/inspector.h"
+#include "inspect/lazy_structure.h"
 
 using namespace tavrel;
-using namespace tavrel::render;
+using namespace tavrel::inspect;
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "pages.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "render/inspect.h"
+#include "inspect/inspect.h"
 #include "render/page_renderer.h"
 
 namespace tavrel::cli {
@@ -170,7 +170,7 @@ CliResult<> check_one(Tokens tokens) {
   std::uint64_t pages = 0;
   std::uint64_t warnings = 0;
   std::vector<std::string> problems;
-  auto doc = render::inspect::inspect(*bytes, std::nullopt);
+  auto doc = inspect::inspect(*bytes, std::nullopt);
   if (!doc) {
     const std::string text = doc.error().display();
     status = "open-error:" + short_key(text);

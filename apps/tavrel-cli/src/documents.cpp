@@ -13,7 +13,7 @@
 #include "json/write.h"
 #include "pages.h"
 #include "platform/text.h"
-#include "render/inspect.h"
+#include "inspect/inspect.h"
 #include "render/page_renderer.h"
 
 namespace tavrel::cli {
@@ -60,7 +60,7 @@ CliResult<> info(Tokens tokens) {
   const std::string& file = files.front();
   auto bytes = read(file);
   if (!bytes) return std::unexpected(bytes.error());
-  auto doc = render::inspect::inspect(*bytes, flag(tokens, "--password"));
+  auto doc = inspect::inspect(*bytes, flag(tokens, "--password"));
   if (!doc) return std::unexpected(CliError(doc.error().display()));
 
   json::Array labels;
@@ -168,7 +168,7 @@ CliResult<> text(Tokens tokens) {
   const auto password = flag(tokens, "--password");
   render::PageRenderer renderer(*bytes, config_with(password, false));
   if (!renderer.parsed() || renderer.page_count() == 0) {
-    auto doc = render::inspect::inspect(*bytes, password);
+    auto doc = inspect::inspect(*bytes, password);
     if (!doc) return std::unexpected(CliError(fmt::format("text: {}", doc.error().display())));
     if (!doc->pages.empty()) return std::unexpected(CliError("text: the document could not be parsed"));
   }

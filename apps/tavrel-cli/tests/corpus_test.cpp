@@ -13,7 +13,7 @@
 #include "cli_fixture.h"
 #include "json/read.h"
 #include "platform/text.h"
-#include "render/inspect.h"
+#include "inspect/inspect.h"
 
 namespace tavrel::cli::testing {
 namespace {
@@ -58,7 +58,7 @@ TEST(CliCorpus, InfoAgreesWithPdfinfo) {
       options.time_limit = std::chrono::seconds(20);
       auto peer = platform::run_captured({"/usr/bin/pdfinfo", file.string()}, options);
       if (!peer || !peer->exit || peer->exit->code != 0) continue;
-      auto ours = render::inspect::inspect(cos::testing::read_file(file), std::nullopt);
+      auto ours = inspect::inspect(cos::testing::read_file(file), std::nullopt);
       std::vector<std::string> wrong;
       if (!ours) {
         wrong.push_back("open: " + ours.error().display());

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "object_layer.h"
-#include "render/inspect.h"
+#include "inspect/inspect.h"
 #include "render/pool.h"
 #include "xfa_data.h"
 
@@ -39,7 +39,7 @@ unsigned render_workers(unsigned processors) {
 Features Features::defaults() {
   Features f;
   f.inspect = [](const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
-    return render::inspect::inspect(bytes, password);
+    return inspect::inspect(bytes, password);
   };
   f.make_pool = [](const PoolRequest& request) {
     return std::make_shared<render::raster::RenderPool>(render::raster::RenderPool::with_mode(

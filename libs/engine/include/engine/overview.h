@@ -13,23 +13,23 @@
 
 #include "cos/ref.h"
 #include "render/config.h"
-#include "render/inspect_records.h"
-#include "render/inspector.h"
+#include "inspect/records.h"
+#include "inspect/inspector.h"
 
 namespace tavrel::engine {
 
 using ObjRef = cos::ObjRef;
 
 // The inspector's overview records.
-using OverviewRect = render::inspect::Rect;
-using PageInfo = render::inspect::PageInfo;
-using Annotation = render::inspect::Annotation;
-using FieldKind = render::inspect::FieldKind;
-using OverviewField = render::inspect::Field;
-using LayerState = render::inspect::LayerState;
-using LayerChange = render::inspect::LayerChange;
-using Layer = render::inspect::Layer;
-using DocInfo = render::inspect::DocInfo;
+using OverviewRect = inspect::Rect;
+using PageInfo = inspect::PageInfo;
+using Annotation = inspect::Annotation;
+using FieldKind = inspect::FieldKind;
+using OverviewField = inspect::Field;
+using LayerState = inspect::LayerState;
+using LayerChange = inspect::LayerChange;
+using Layer = inspect::Layer;
+using DocInfo = inspect::DocInfo;
 
 // The renderer's records: the error of opening a document, the layer
 // choices and the render settings.
@@ -39,6 +39,6 @@ using LayerChoices = render::LayerChoices;
 using RenderConfig = render::RenderConfig;
 
 // "2024-01-31 12:00" for a PDF date; anything else unchanged.
-using render::inspect::pretty_date;
+using inspect::pretty_date;
 
 }  // namespace tavrel::engine

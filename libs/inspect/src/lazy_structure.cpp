@@ -1,8 +1,8 @@
-#include "render/lazy_structure.h"
+#include "inspect/lazy_structure.h"
 
 #include <algorithm>
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 
 Result<Object> convert(const cos::Object& object, std::uint32_t depth) {
   if (depth > kMaxConversionDepth) return std::unexpected(StructureError::nesting_limit());
@@ -92,4 +92,4 @@ Result<const Object*> LazyStructure::get_object(ObjRef id) const {
 
 bool LazyStructure::encrypted() const { return doc_.handlers()[0] != nullptr || trailer_.contains("Encrypt"); }
 
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

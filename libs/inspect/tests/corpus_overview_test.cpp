@@ -15,9 +15,9 @@
 #include "cos/page_labels.h"
 #include "json/read.h"
 #include "platform/text.h"
-#include "render/inspect.h"
+#include "inspect/inspect.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 namespace fs = std::filesystem;
@@ -449,4 +449,4 @@ TEST(CorpusOverview, MetadataAgreesWithPdfinfo) {
 }
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

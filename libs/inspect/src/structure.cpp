@@ -1,4 +1,4 @@
-#include "render/structure.h"
+#include "inspect/structure.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/text.h"
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 
 namespace {
 // Dictionaries larger than this keep a key index.
@@ -231,4 +231,4 @@ Result<FontMap> Structure::get_page_fonts(ObjRef page) const {
   return fonts;
 }
 
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

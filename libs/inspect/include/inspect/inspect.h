@@ -8,23 +8,23 @@
 #include <string>
 
 #include "cos/bytes.h"
+#include "inspect/records.h"
 #include "render/config.h"
-#include "render/inspect_records.h"
 #include "render/interpreter.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 // Pages and version come from the interpreter that draws the pages; the
 // rest is read through the object layer, or through the fallback reader when
 // that reading is not faithful. Only the interpreter and a document without
 // pages fail the inspection; a structure that cannot be read becomes a
 // warning.
-std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password);
-std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
-                                          const Interpreter& interpreter);
+std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password);
+std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
+                                          const render::Interpreter& interpreter);
 
 // The overview's entry for the page at `index` (from 0), as the interpreter
 // reads it: the visible part of its boxes and its displayed size.
-PageInfo page_info(std::size_t index, const PageGeometry& geometry);
+PageInfo page_info(std::size_t index, const render::PageGeometry& geometry);
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

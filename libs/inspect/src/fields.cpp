@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "platform/text.h"
-#include "render/inspector.h"
+#include "inspect/inspector.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 namespace {
 
@@ -216,4 +216,4 @@ std::vector<std::pair<std::string, const Object*>> Inspector::name_tree(
   return out;
 }
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

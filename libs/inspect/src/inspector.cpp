@@ -1,4 +1,4 @@
-#include "render/inspector.h"
+#include "inspect/inspector.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include "cos/object.h"
 #include "platform/text.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 Inspector::Inspector(const structure::Structure& structure) : structure_(structure) {
   // Ascending page numbers: an id listed twice keeps its later page.
@@ -194,4 +194,4 @@ std::pair<std::optional<float>, std::optional<float>> PageInfo::dest_fraction(st
   }
 }
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

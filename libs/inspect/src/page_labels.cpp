@@ -10,9 +10,9 @@
 #include <unordered_set>
 
 #include "cos/page_labels.h"
-#include "render/inspector.h"
+#include "inspect/inspector.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 namespace {
 
@@ -196,4 +196,4 @@ void Inspector::read_page_labels(const Dictionary& catalog, DocInfo& info) const
   for (const std::string& warning : warnings) info.warnings.push_back(fmt::format("Page labels: {}.", warning));
 }
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

@@ -8,17 +8,20 @@
 
 #include "corpus.h"
 #include "inspect_files.h"
-#include "render/inspect.h"
+#include "inspect/inspect.h"
 #include "scripted_interpreter.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 using Objects = std::map<std::uint32_t, std::string>;
 
-using testing::box;
-using testing::FakeInterpreter;
-using testing::Script;
+using render::OpenError;
+using render::PageGeometry;
+using render::ParseFailure;
+using render::testing::box;
+using render::testing::FakeInterpreter;
+using render::testing::Script;
 
 cos::SharedBuffer text_bytes(std::string_view text) {
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());
@@ -198,4 +201,4 @@ TEST(Inspect, EncryptedFilesNeedTheirPassword) {
 }
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

@@ -5,7 +5,7 @@
 
 #include "inspect_files.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 using structure::Array;
@@ -178,4 +178,4 @@ TEST(LayerState, ReadsStatesAndTheirLayers) {
 }
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

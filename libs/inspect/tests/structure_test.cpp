@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "inspect_files.h"
-#include "render/fallback_structure.h"
-#include "render/lazy_structure.h"
+#include "inspect/fallback_structure.h"
+#include "inspect/lazy_structure.h"
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 namespace {
 
 using testing::Reader;
@@ -337,4 +337,4 @@ TEST(FallbackStructure, StreamDataAreHeldToTheLimits) {
 }
 
 }  // namespace
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

@@ -7,9 +7,9 @@
 #include "cos/parser.h"
 #include "platform/float_order.h"
 #include "platform/text.h"
-#include "render/inspector.h"
+#include "inspect/inspector.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 namespace {
 
@@ -225,4 +225,4 @@ void Inspector::read_annotations(DocInfo& info) const {
                           std::make_move_iterator(comments.end()));
 }
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

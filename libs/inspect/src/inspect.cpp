@@ -1,4 +1,4 @@
-#include "render/inspect.h"
+#include "inspect/inspect.h"
 
 #include <fmt/format.h>
 
@@ -6,12 +6,19 @@
 #include <utility>
 
 #include "cos/document.h"
-#include "render/fallback_structure.h"
-#include "render/inspector.h"
-#include "render/lazy_structure.h"
+#include "inspect/fallback_structure.h"
+#include "inspect/inspector.h"
+#include "inspect/lazy_structure.h"
 #include "render/raster.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
+
+using render::Document;
+using render::Interpreter;
+using render::OpenError;
+using render::PageGeometry;
+using render::ParseFailure;
+using render::PdfVersion;
 
 namespace {
 
@@ -21,7 +28,7 @@ auto guarded(F&& step) -> std::expected<decltype(step()), std::string> {
   try {
     return step();
   } catch (...) {
-    return std::unexpected(raster::panic_message(std::current_exception()));
+    return std::unexpected(render::raster::panic_message(std::current_exception()));
   }
 }
 
@@ -79,7 +86,7 @@ PageInfo page_info(std::size_t index, const PageGeometry& g) {
 }
 
 std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
-  return inspect(bytes, password, *pdf_interpreter());
+  return inspect(bytes, password, *render::pdf_interpreter());
 }
 
 std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
@@ -149,4 +156,4 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
   return info;
 }
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

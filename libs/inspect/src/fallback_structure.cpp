@@ -1,4 +1,4 @@
-#include "render/fallback_structure.h"
+#include "inspect/fallback_structure.h"
 
 // No PointerHolder: qpdf's handles are plain shared pointers here.
 #define POINTERHOLDER_TRANSITION 4
@@ -19,7 +19,7 @@
 #include "cos/parser.h"
 #include "filters/filters.h"
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 
 namespace {
 
@@ -324,4 +324,4 @@ std::expected<cos::Buffer, std::string> FallbackStructure::decoded_stream(ObjRef
   }
 }
 
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

@@ -6,7 +6,7 @@
 #include "cos/parser.h"
 #include "inspect_files.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 using testing::Reader;
@@ -228,4 +228,4 @@ TEST_P(Walk, NameTreesVisitEachNodeOnce) {
 INSTANTIATE_TEST_SUITE_P(Readers, Walk, ::testing::Values(Reader::Lazy, Reader::Fallback), testing::reader_name);
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

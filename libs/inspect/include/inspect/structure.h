@@ -20,7 +20,7 @@
 #include "cos/bytes.h"
 #include "cos/ref.h"
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 
 using ObjRef = cos::ObjRef;
 
@@ -265,4 +265,4 @@ class Structure {
   virtual Result<FontMap> get_page_fonts(ObjRef page) const;
 };
 
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "cos/bytes.h"
-#include "render/inspect_records.h"
-#include "render/structure.h"
+#include "inspect/records.h"
+#include "inspect/structure.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 using structure::Dictionary;
 using structure::Object;
@@ -148,4 +148,4 @@ std::expected<cos::Buffer, std::string> attachment_data(const cos::SharedBuffer&
                                                         const std::optional<std::string>& password,
                                                         const AttachmentSource& source);
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "cos/document.h"
-#include "render/fallback_structure.h"
-#include "render/inspector.h"
-#include "render/lazy_structure.h"
+#include "inspect/fallback_structure.h"
+#include "inspect/inspector.h"
+#include "inspect/lazy_structure.h"
 #include "corpus.h"
 #include "test_file.h"
 
-namespace tavrel::render::testing {
+namespace tavrel::inspect::testing {
 
 enum class Reader { Lazy, Fallback };
 
@@ -111,4 +111,4 @@ inline std::optional<std::string> password_of(const std::filesystem::path& path)
   return std::nullopt;
 }
 
-}  // namespace tavrel::render::testing
+}  // namespace tavrel::inspect::testing

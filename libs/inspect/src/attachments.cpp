@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "render/fallback_structure.h"
-#include "render/inspector.h"
+#include "inspect/fallback_structure.h"
+#include "inspect/inspector.h"
 #include "render/raster.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 namespace {
 
@@ -156,8 +156,8 @@ std::expected<cos::Buffer, std::string> attachment_data(const cos::SharedBuffer&
   try {
     return read_attachment(bytes, password, source);
   } catch (...) {
-    return std::unexpected("reading the attachment crashed: " + raster::panic_message(std::current_exception()));
+    return std::unexpected("reading the attachment crashed: " + render::raster::panic_message(std::current_exception()));
   }
 }
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

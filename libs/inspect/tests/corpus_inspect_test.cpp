@@ -12,7 +12,7 @@
 #include "inspect_files.h"
 #include "model/page.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,4 +157,4 @@ TEST(CorpusInspect, AttachmentBytesMatchQpdfsTool) {
 }
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "cos/bytes.h"
-#include "render/structure.h"
+#include "inspect/structure.h"
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 
 class FallbackStructure final : public Structure {
  public:
@@ -39,4 +39,4 @@ class FallbackStructure final : public Structure {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

@@ -5,7 +5,7 @@
 
 #include "inspect_files.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 using testing::Reader;
@@ -384,4 +384,4 @@ TEST_P(Overview, CommentsByPageThenFromTheTop) {
 INSTANTIATE_TEST_SUITE_P(Readers, Overview, ::testing::Values(Reader::Lazy, Reader::Fallback), testing::reader_name);
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "platform/text.h"
-#include "render/inspector.h"
+#include "inspect/inspector.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 namespace {
 
@@ -232,4 +232,4 @@ void Inspector::read_names(const Dictionary& catalog, DocInfo& info) const {
   if (names->contains("JavaScript")) info.has_javascript = true;
 }
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

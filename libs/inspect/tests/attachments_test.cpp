@@ -2,7 +2,7 @@
 
 #include "inspect_files.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 using testing::Reader;
@@ -138,4 +138,4 @@ INSTANTIATE_TEST_SUITE_P(Readers, Attachments, ::testing::Values(Reader::Lazy, R
                          testing::reader_name);
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

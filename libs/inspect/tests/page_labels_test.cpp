@@ -4,7 +4,7 @@
 
 #include "inspect_files.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 namespace {
 
 using testing::Reader;
@@ -128,4 +128,4 @@ TEST(PageLabelBounds, EntriesAreBudgeted) {
 }
 
 }  // namespace
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cos/document.h"
-#include "render/structure.h"
+#include "inspect/structure.h"
 
-namespace tavrel::render::structure {
+namespace tavrel::inspect::structure {
 
 // Containers nest at most this deep in a conversion (an array level counts
 // 1, a dictionary level 2).
@@ -52,4 +52,4 @@ class LazyStructure final : public Structure {
   mutable bool damaged_ = false;
 };
 
-}  // namespace tavrel::render::structure
+}  // namespace tavrel::inspect::structure

@@ -14,7 +14,7 @@
 
 #include "cos/ref.h"
 
-namespace tavrel::render::inspect {
+namespace tavrel::inspect {
 
 using ObjRef = cos::ObjRef;
 
@@ -252,4 +252,4 @@ struct DocInfo {
   friend bool operator==(const DocInfo&, const DocInfo&) = default;
 };
 
-}  // namespace tavrel::render::inspect
+}  // namespace tavrel::inspect
