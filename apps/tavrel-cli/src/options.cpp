@@ -124,14 +124,8 @@ std::string short_key(std::string_view message) {
   const std::u32string text = platform::decode_utf8_lossy(message);
   std::vector<std::u32string> words;
   std::u32string word;
-  auto word_char = [](char32_t c) {
-    const auto cp = static_cast<UChar32>(c);
-    if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-    const std::int8_t type = u_charType(cp);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-  };
   for (char32_t c : text) {
-    if (word_char(c)) {
+    if (platform::is_alphanumeric(c)) {
       word.push_back(c);
       continue;
     }

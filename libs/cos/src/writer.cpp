@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/calendar.h"
+#include "platform/number_text.h"
 #include "writer_internals.h"
 
 namespace tavrel::cos::writer {
@@ -22,16 +23,9 @@ void write_real(double d, Buffer& out) {
     put(out, '0');
     return;
   }
-  if (std::trunc(d) == d && std::fabs(d) < 1e15) {
-    // Negative zero becomes 0 too.
-    put_int(out, static_cast<std::int64_t>(d));
-    return;
-  }
-  // Plain positional notation, shortest digits that read back exactly; the
-  // longest such text of a double is well under 400 bytes.
-  char buf[512];
-  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  append(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  // Whole numbers as integers, others in plain positional notation with the
+  // shortest digits that read back exactly.
+  append(out, platform::plain_number(d));
 }
 
 bool is_control(std::uint8_t b) {

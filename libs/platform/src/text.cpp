@@ -180,22 +180,36 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
+
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
+
+bool is_numeric(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
+}
+
+bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+
 bool has_white_space(std::string_view utf8) {
   for (char32_t c : decode_utf8_lossy(utf8))
-    if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0) return true;
+    if (is_white_space(c)) return true;
   return false;
 }
 
 std::string_view trim_white_space(std::string_view utf8) {
-  const auto is_space = [](char32_t c) {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
-  };
   std::size_t begin = 0;
   bool ok = true;
   while (begin < utf8.size()) {
     std::size_t next = begin;
     const char32_t c = next_code_point(utf8, next, ok);
-    if (!ok || !is_space(c)) break;
+    if (!ok || !is_white_space(c)) break;
     begin = next;
   }
   // From the back: step to the start of the last sequence, then decode it.
@@ -205,7 +219,7 @@ std::string_view trim_white_space(std::string_view utf8) {
     while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
     std::size_t next = start;
     const char32_t c = next_code_point(utf8, next, ok);
-    if (!ok || next != end || !is_space(c)) break;
+    if (!ok || next != end || !is_white_space(c)) break;
     end = start;
   }
   return utf8.substr(begin, end - begin);

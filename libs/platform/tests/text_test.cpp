@@ -52,6 +52,24 @@ TEST(Text, TrimWhiteSpace) {
   for (const auto& c : cases) EXPECT_EQ(platform::trim_white_space(c.in), c.out) << c.in;
 }
 
+TEST(Text, CharacterClasses) {
+  struct Case {
+    char32_t c;
+    bool white, alphabetic, numeric;
+  } cases[] = {
+      {U' ', true, false, false},   {U'\u00A0', true, false, false}, {U'\u3000', true, false, false},
+      {U'a', false, true, false},   {U'_', false, false, false},     {U'7', false, false, true},
+      {U'\u00AA', false, true, false}, {U'\u00B2', false, false, true}, {U'\u00E9', false, true, false},
+      {U'\u0663', false, false, true}, {U'\u2167', false, true, true},   {U'\u20AC', false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::is_white_space(c.c), c.white) << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(platform::is_alphabetic(c.c), c.alphabetic) << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(platform::is_numeric(c.c), c.numeric) << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(platform::is_alphanumeric(c.c), c.alphabetic || c.numeric) << static_cast<std::uint32_t>(c.c);
+  }
+}
+
 TEST(Text, AsciiCase) {
   // Only A to Z change: no locale, no other letters.
   EXPECT_EQ(platform::ascii_lowercase("HTTP://\xC3\x89X.Com"), "http://\xC3\x89x.com");

@@ -23,18 +23,7 @@ using text::is_white_space;
 
 // Alphabetic or numeric (any N* category); the underscore is not a word
 // character.
-bool is_alphanumeric(char32_t c) {
-  const auto cp = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-  switch (u_charType(cp)) {
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
-}
+using platform::is_alphanumeric;
 
 Rect unite(const Rect& a, const Rect& b) {
   return {min_ignoring_nan(a.x0, b.x0), min_ignoring_nan(a.y0, b.y0), max_ignoring_nan(a.x1, b.x1),

@@ -47,6 +47,13 @@ constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 std::string ascii_lowercase(std::string_view s);
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 
+// Unicode character properties (through ICU): White_Space, Alphabetic, a
+// number (general category Nd, Nl or No), and either of the last two.
+bool is_white_space(char32_t c);
+bool is_alphabetic(char32_t c);
+bool is_numeric(char32_t c);
+bool is_alphanumeric(char32_t c);
+
 // The text without the Unicode white space (White_Space property) at both
 // ends; invalid UTF-8 is never trimmed.
 std::string_view trim_white_space(std::string_view utf8);

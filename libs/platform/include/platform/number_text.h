@@ -1,0 +1,36 @@
+// Numbers as text without any locale: reading a plain decimal number, and the
+// three written forms that documents and forms need (shortest round trip,
+// whole numbers as integers, a fixed count of decimals).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel::platform {
+
+// Reads the whole text as a decimal number: an optional "+" or "-", digits
+// with an optional fraction (either side of the point may be empty, not
+// both), an optional exponent. No white space, no "inf" or "nan", no
+// hexadecimal. A magnitude beyond the largest double gives nothing; one below
+// the smallest gives zero with its sign.
+std::optional<double> parse_decimal(std::string_view text);
+
+// The shortest decimal text that reads back as the same double, never in
+// exponent form: "2", "0.5", "-3", "1000000000000000",
+// "0.30000000000000004"; negative zero gives "-0". Not finite: "inf",
+// "-inf" or "nan".
+std::string shortest_decimal(double v);
+
+// Whole numbers below 10^15 in magnitude as their integer digits (negative
+// zero gives "0"); every other value as `shortest_decimal`.
+std::string plain_number(double v);
+
+// Fixed notation with exactly `decimals` digits after the point (no point
+// for none), rounded to that digit with halves away from zero; a minus sign
+// only when the rounded value is not zero. A magnitude too large to scale
+// by 10^decimals is already whole and is written as it is.
+std::string fixed_decimals(double v, std::uint8_t decimals);
+
+}  // namespace tavrel::platform

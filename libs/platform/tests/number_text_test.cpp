@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/number_text.h"
+
+namespace tavrel {
+namespace {
+
+TEST(NumberText, ParseDecimal) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"12", 12},        {"+12", 12},       {"-1.5", -1.5},    {".5", 0.5},      {"1.", 1},
+      {"1e3", 1000},     {"1E-2", 0.01},    {"1e+2", 100},     {"", {}},         {".", {}},
+      {"+", {}},         {"--1", {}},       {"+-1", {}},       {" 1", {}},       {"1 ", {}},
+      {"1e", {}},        {"0x10", {}},      {"inf", {}},       {"-nan", {}},     {"infinity", {}},
+      {"1e400", {}},     {"-1e400", {}},    {"1,5", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::parse_decimal(c.text), c.value) << c.text;
+}
+
+TEST(NumberText, ParseDecimalUnderflowsToSignedZero) {
+  for (const char* text : {"1e-400", "0.0000001e-320", "-1e-400", "123.4e-999999999999"}) {
+    const auto v = platform::parse_decimal(text);
+    ASSERT_TRUE(v) << text;
+    EXPECT_EQ(*v, 0) << text;
+    EXPECT_EQ(std::signbit(*v), text[0] == '-') << text;
+  }
+  // Large digits with a small exponent still overflow.
+  EXPECT_FALSE(platform::parse_decimal("1000e306"));
+  EXPECT_FALSE(platform::parse_decimal("0.001e312"));
+}
+
+TEST(NumberText, ShortestAndPlain) {
+  struct Case {
+    double v;
+    const char* shortest;
+    const char* plain;
+  } cases[] = {
+      {2, "2", "2"},
+      {0.5, "0.5", "0.5"},
+      {-3, "-3", "-3"},
+      {-0.0, "-0", "0"},
+      {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+      {1e15, "1000000000000000", "1000000000000000"},
+      {999999999999999, "999999999999999", "999999999999999"},
+      {1e-7, "0.0000001", "0.0000001"},
+      {-2.5e20, "-250000000000000000000", "-250000000000000000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::shortest_decimal(c.v), c.shortest) << c.v;
+    EXPECT_EQ(platform::plain_number(c.v), c.plain) << c.v;
+  }
+  // The longest texts read back exactly.
+  for (const double v : {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                         -std::numeric_limits<double>::min()}) {
+    EXPECT_EQ(platform::parse_decimal(platform::shortest_decimal(v)), v);
+  }
+}
+
+TEST(NumberText, FixedRoundsHalvesAwayFromZero) {
+  struct Case {
+    double v;
+    std::uint8_t decimals;
+    const char* text;
+  } cases[] = {
+      {0.125, 2, "0.13"}, {2.5, 0, "3"},     {-2.5, 0, "-3"},  {999.999, 2, "1000.00"},
+      {1.25, 1, "1.3"},   {-0.001, 2, "0.00"}, {0, 3, "0.000"}, {1234567.891, 2, "1234567.89"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::fixed_decimals(c.v, c.decimals), c.text) << c.v;
+}
+
+TEST(NumberText, FixedKeepsMagnitudesTooLargeToScale) {
+  // Scaling by 10^decimals overflows here; such values are whole already.
+  const struct {
+    double v;
+    std::uint8_t decimals;
+  } cases[] = {{1e307, 2}, {-1e60, 255}, {std::numeric_limits<double>::max(), 255}};
+  for (const auto& c : cases) {
+    const std::string text = platform::fixed_decimals(c.v, c.decimals);
+    const std::size_t point = text.find('.');
+    ASSERT_NE(point, std::string::npos) << text;
+    EXPECT_EQ(text.substr(point + 1), std::string(c.decimals, '0'));
+    EXPECT_EQ(platform::parse_decimal(text.substr(0, point)), c.v);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
