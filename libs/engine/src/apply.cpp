@@ -148,55 +148,94 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
 }
 
 EditResult<> Session::apply(DocId id, Edit edit) {
-  // 1. Clock.
+  const EditClock clock = edit_clock();
+  Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  EditCtx ctx;
+  prepare_context(ctx, *doc, clock);
+  if (auto refused = refusal(*doc, edit)) return *refused;
+  Editor& editor = *doc->editor;
+
+  cos::Document work = editor.graph.clone();
+  if (auto ran = run_on_copy(*doc, edit, work, ctx); !ran) return ran;
+  auto sync_messages = react_to_changed_fields(*doc, edit, work, ctx);
+  if (!sync_messages) return std::unexpected(sync_messages.error());
+  if (any_signed(*doc) && needs_full_rewrite(work) && !needs_full_rewrite(editor.graph))
+    return std::unexpected(EditError(EditError::Kind::SignedDocument, edit.label()));
+
+  const Scope scope = scope_of(edit);
+  Commit commit = push_undo_step(editor, edit, work, scope);
+  adopt_keys(*doc);
+  if (auto refreshed = refresh_scoped(*doc, scope); !refreshed) {
+    roll_back(*doc, std::move(commit));
+    return std::unexpected(refreshed.error());
+  }
+  finish_edit(*doc, ctx, *sync_messages);
+  return {};
+}
+
+Session::EditClock Session::edit_clock() const {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto nanos = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() %
                                           1000000000);
-  std::optional<std::int64_t> secs = clock_secs();
+  return EditClock{clock_secs(), nanos};
+}
 
-  // 2–3. The document and the context.
-  Document* doc = get(id);
-  if (!doc) return std::unexpected(EditError::no_such_document());
-  const std::string name = doc->name;
-  EditCtx ctx;
-  ctx.seed = EditCtx::make_seed(id.value, doc->revision, secs, nanos);
-  if (secs) ctx.pdf_date = pdf_date(*secs);
-  if (!scripts_off) ctx.xfa_template = doc->xfa_template;
-  ctx.page_count = doc->page_count();
+// The edit's seed, date, script template, page count and day.
+void Session::prepare_context(EditCtx& ctx, const Document& doc, const EditClock& clock) const {
+  ctx.seed = EditCtx::make_seed(doc.id.value, doc.revision, clock.secs, clock.nanos);
+  if (clock.secs) ctx.pdf_date = pdf_date(*clock.secs);
+  if (!scripts_off) ctx.xfa_template = doc.xfa_template;
+  ctx.page_count = doc.page_count();
   ctx.today = dates_.today();
+}
 
-  // 4–6. Refusals.
-  if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
-  Editor& editor = *doc->editor;
-  if (auto permissions = opening_permissions(editor.graph)) {
+// Why the edit is not run: the document cannot be edited, or its
+// permissions forbid the change. Flattening Fill & Sign content where there
+// is none succeeds without a change.
+std::optional<EditResult<>> Session::refusal(const Document& doc, const Edit& edit) const {
+  if (!doc.editor) return std::unexpected(EditError::not_editable(doc.unreadable.value_or("")));
+  const cos::Document& graph = doc.editor->graph;
+  if (auto permissions = opening_permissions(graph)) {
     if (auto allowed = check_permission(edit, *permissions); !allowed) return allowed;
   }
   if (edit.as<Edit::FlattenFillSign>() && features_.annotations.has_visible_fill_sign &&
-      !features_.annotations.has_visible_fill_sign(editor.graph))
-    return {};
+      !features_.annotations.has_visible_fill_sign(graph))
+    return EditResult<>{};
+  return std::nullopt;
+}
 
-  // 7–9. Run on a working copy.
-  cos::Document work = editor.graph.clone();
+// Runs the edit on the working copy, with the document's script host when
+// the edit uses scripts; an exception leaves the document unchanged.
+EditResult<> Session::run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx) {
   if (!scripts_off && uses_scripts(edit) && features_.scripts.js_runner)
-    ctx.script_runner = features_.scripts.js_runner(work, name);
-  const std::string label = edit.label();
-  const Scope scope = scope_of(edit);
+    ctx.script_runner = features_.scripts.js_runner(work, doc.name);
   auto ran = guard([&] { return run_edit(work, edit, ctx); });
   if (!ran)
-    return std::unexpected(
-        EditError::failed(fmt::format("{} failed unexpectedly ({}); the document was not changed", label, ran.error())));
-  if (!*ran) return std::unexpected(ran->error());
+    return std::unexpected(EditError::failed(
+        fmt::format("{} failed unexpectedly ({}); the document was not changed", edit.label(), ran.error())));
+  return *ran;
+}
 
-  // 10–11. XFA forms react to changed fields.
-  std::vector<std::string> sync_messages;
+// An XFA form reacts to changed fields: its data is written, the fields'
+// scripts run, and the data is written again with what they changed. The
+// messages of the last write.
+EditResult<std::vector<std::string>> Session::react_to_changed_fields(Document& doc, const Edit& edit,
+                                                                      cos::Document& work, EditCtx& ctx) {
+  const Scope scope = scope_of(edit);
   const bool data_scope = scope != Scope::Info && scope != Scope::Comments;
-  if (ctx.xfa_template && data_scope) {
-    auto synced = guard([&] { return xfa_sync_datasets(features_, work, ctx.xfa_template, doc->xfa_datasets_state); });
+  auto write_data = [&]() -> EditResult<std::vector<std::string>> {
+    auto synced = guard([&] { return xfa_sync_datasets(features_, work, ctx.xfa_template, doc.xfa_datasets_state); });
     if (!synced)
       return std::unexpected(
           EditError::write_failed(fmt::format("writing the XFA data failed unexpectedly ({})", synced.error())));
     if (!*synced) return std::unexpected(EditError::write_failed(synced->error()));
-    for (auto& m : **synced) ctx.script_output.messages.push_back(std::move(m));
+    return std::move(**synced);
+  };
+  if (ctx.xfa_template && data_scope) {
+    auto written = write_data();
+    if (!written) return written;
+    for (auto& m : *written) ctx.script_output.messages.push_back(std::move(m));
   }
   if (ctx.xfa_template && features_.xfa.runner) {
     std::vector<std::string> names;
@@ -204,58 +243,53 @@ EditResult<> Session::apply(DocId id, Edit edit) {
     collect(edit, names, all);
     if (!names.empty() || all) run_field_events(features_.xfa, work, names, ctx);
   }
-  if (doc->info.xfa && data_scope) {
-    auto synced = guard([&] { return xfa_sync_datasets(features_, work, ctx.xfa_template, doc->xfa_datasets_state); });
-    if (!synced)
-      return std::unexpected(
-          EditError::write_failed(fmt::format("writing the XFA data failed unexpectedly ({})", synced.error())));
-    if (!*synced) return std::unexpected(EditError::write_failed(synced->error()));
-    sync_messages = std::move(**synced);
-  }
+  if (doc.info.xfa && data_scope) return write_data();
+  return std::vector<std::string>{};
+}
 
-  // 12. Signatures would be invalidated by a rewrite.
-  if (any_signed(*doc) && needs_full_rewrite(work) && !needs_full_rewrite(editor.graph))
-    return std::unexpected(EditError(EditError::Kind::SignedDocument, label));
-
-  // 13–15. Commit.
+// The working copy becomes the document; the previous state goes on the
+// undo stack under the edit's label, the oldest step past the limit is
+// dropped and the redo stack is emptied.
+Session::Commit Session::push_undo_step(Editor& editor, const Edit& edit, cos::Document& work, Scope scope) {
+  Commit commit;
   cos::Document previous = std::exchange(editor.graph, std::move(work));
   Keys previous_keys = editor.keys;
   if (auto keys = keys_after(edit)) editor.keys = std::move(*keys);
-  editor.undo.push_back(UndoEntry{label, std::move(previous), previous_keys, scope});
-  std::optional<UndoEntry> dropped;
+  editor.undo.push_back(UndoEntry{edit.label(), std::move(previous), previous_keys, scope});
   if (editor.undo.size() > kUndoLimit) {
-    dropped.emplace(std::move(editor.undo.front()));
+    commit.dropped.emplace(std::move(editor.undo.front()));
     editor.undo.erase(editor.undo.begin());
   }
-  std::vector<UndoEntry> previous_redo = std::move(editor.redo);
+  commit.previous_redo = std::move(editor.redo);
   editor.redo.clear();
+  return commit;
+}
 
-  // 16. Refresh; a failure puts everything back.
-  adopt_keys(*doc);
-  if (auto refreshed = refresh_scoped(*doc, scope); !refreshed) {
-    UndoEntry entry = std::move(editor.undo.back());
-    editor.undo.pop_back();
-    if (dropped) editor.undo.insert(editor.undo.begin(), std::move(*dropped));
-    editor.redo = std::move(previous_redo);
-    editor.graph = std::move(entry.document);
-    editor.keys = std::move(entry.keys);
-    adopt_keys(*doc);
-    (void)refresh(*doc);
-    return std::unexpected(refreshed.error());
-  }
+// Puts back the state before the commit, after its refresh failed.
+void Session::roll_back(Document& doc, Commit commit) {
+  Editor& editor = *doc.editor;
+  UndoEntry entry = std::move(editor.undo.back());
+  editor.undo.pop_back();
+  if (commit.dropped) editor.undo.insert(editor.undo.begin(), std::move(*commit.dropped));
+  editor.redo = std::move(commit.previous_redo);
+  editor.graph = std::move(entry.document);
+  editor.keys = std::move(entry.keys);
+  adopt_keys(doc);
+  (void)refresh(doc);
+}
 
-  // 17–18. Success.
-  doc->modified = true;
-  ++doc->revision;
-  note_warnings(doc->warnings, sync_messages);
-  note_warnings(doc->info.warnings, doc->warnings);
-  if (ctx.script_runner && features_.scripts.output) doc->js_output.append(features_.scripts.output(*ctx.script_runner));
-  doc->js_output.append(std::move(ctx.script_output));
+// The document is changed: its warnings and the scripts' output are noted.
+void Session::finish_edit(Document& doc, EditCtx& ctx, const std::vector<std::string>& sync_messages) {
+  doc.modified = true;
+  ++doc.revision;
+  note_warnings(doc.warnings, sync_messages);
+  note_warnings(doc.info.warnings, doc.warnings);
+  if (ctx.script_runner && features_.scripts.output) doc.js_output.append(features_.scripts.output(*ctx.script_runner));
+  doc.js_output.append(std::move(ctx.script_output));
   if (ctx.script_stop) {
-    doc->xfa_template.reset();
-    doc->js_output.messages.emplace_back(kScriptsStopped);
+    doc.xfa_template.reset();
+    doc.js_output.messages.emplace_back(kScriptsStopped);
   }
-  return {};
 }
 
 EditResult<> Session::exchange_state(DocId id, bool undo, std::string& label) {

@@ -135,250 +135,304 @@ std::expected<DocId, OpenError> Session::open(std::string name, std::optional<st
 
 namespace {
 
-// The state the open pipeline carries from step to step.
+// What a reopening after a change replaces: the overview, the bytes and the
+// object graph.
 struct Current {
   DocInfo info;
   cos::SharedBuffer bytes;
   std::optional<cos::Document> graph;
 };
 
+// "a, b, c, d, e and 3 more": at most five names.
+std::string some_names(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < 5; ++i) {
+    if (i) list += ", ";
+    list += names[i];
+  }
+  if (names.size() > 5) list += fmt::format(" and {} more", names.size() - 5);
+  return list;
+}
+
 }  // namespace
+
+// The state the open steps hand on to each other.
+struct Session::Opening {
+  // As the caller gave it.
+  std::optional<std::string> password;
+  // The password text that opened the file (the object layer's accepted
+  // bytes when the given text was not taken as it is).
+  std::optional<std::string> password_used;
+  Current current;
+  // Why the file could not be read for editing.
+  std::optional<std::string> unreadable;
+  // The modification date of rewrites made while opening.
+  std::optional<std::string> mod_date;
+  std::optional<XfaReport> layout;
+  JsOutput script_output;
+  bool ran_too_long = false;
+  std::optional<XfaTemplate> kept_template;
+};
 
 std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::optional<std::filesystem::path> path,
                                                         cos::SharedBuffer bytes,
                                                         std::optional<std::string> password) {
-  // 1. Parse.
-  std::optional<cos::Document> graph;
-  std::optional<std::string> unreadable;
-  {
-    auto parsed = guard([&] { return cos::Document::open_with_stream_limit(bytes, password, kDecodeBound); });
-    if (!parsed)
-      unreadable = "the document structure could not be read for editing";
-    else if (!*parsed)
-      unreadable = parsed->error().display();
-    else
-      graph.emplace(std::move(**parsed));
-  }
+  Opening opening;
+  opening.password = std::move(password);
+  opening.current.bytes = std::move(bytes);
+  parse_for_editing(opening);
+  if (auto inspected = inspect_source(opening); !inspected) return std::unexpected(inspected.error());
+  opening.mod_date = now_pdf_date();
+  open_xfa_form(opening);
+  run_opening_scripts(opening);
+  std::unique_ptr<Document> doc = new_document(std::move(name), std::move(path), opening);
+  attach_graph(*doc, opening);
+  doc->display_bytes = display_bytes(doc->editor ? &doc->editor->graph : nullptr, doc->bytes);
+  rebuild_pool(*doc);
+  read_page_data(*doc);
+  read_signatures(*doc);
+  finish_opening(*doc, opening);
+  return register_document(std::move(doc));
+}
 
-  // 2. Inspect, retrying with the password bytes the object layer accepted.
-  std::optional<std::string> password_text_used = password;
-  auto inspected = features_.inspect(bytes, password);
+// The object graph for editing; a file the object layer cannot read still
+// opens for viewing, with the reason kept.
+void Session::parse_for_editing(Opening& opening) const {
+  const cos::SharedBuffer& bytes = opening.current.bytes;
+  auto parsed = guard([&] { return cos::Document::open_with_stream_limit(bytes, opening.password, kDecodeBound); });
+  if (!parsed)
+    opening.unreadable = "the document structure could not be read for editing";
+  else if (!*parsed)
+    opening.unreadable = parsed->error().display();
+  else
+    opening.current.graph.emplace(std::move(**parsed));
+}
+
+// The overview, retried with the password bytes the object layer accepted
+// when the inspector refuses the given text.
+std::expected<void, OpenError> Session::inspect_source(Opening& opening) const {
+  const cos::SharedBuffer& bytes = opening.current.bytes;
+  opening.password_used = opening.password;
+  auto inspected = features_.inspect(bytes, opening.password);
   if (!inspected) {
     if (inspected.error().kind() != OpenError::Kind::WrongPassword) return std::unexpected(inspected.error());
+    const std::optional<cos::Document>& graph = opening.current.graph;
     std::optional<std::string> accepted = graph ? accepted_password(*graph) : std::nullopt;
     if (!accepted) return std::unexpected(OpenError::wrong_password());
     std::string text = password_text(*accepted);
     inspected = features_.inspect(bytes, text);
     if (!inspected) return std::unexpected(inspected.error());
-    password_text_used = std::move(text);
+    opening.password_used = std::move(text);
   }
+  opening.current.info = std::move(*inspected);
+  return {};
+}
 
-  Current current{std::move(*inspected), bytes, std::move(graph)};
+// Writes a changed copy of the graph as an update and reads the result back
+// as the document being opened.
+std::expected<void, std::string> Session::reopen(Opening& opening, const cos::Document& copy) const {
+  auto written = write_update(copy, opening.mod_date);
+  if (!written) return std::unexpected(written.error());
+  auto info = features_.inspect(*written, opening.password_used);
+  if (!info) return std::unexpected(info.error().display());
+  auto parsed = cos::Document::open_with_stream_limit(*written, opening.password, kDecodeBound);
+  if (!parsed) return std::unexpected(parsed.error().display());
+  opening.current = Current{std::move(*info), *written, std::move(*parsed)};
+  return {};
+}
 
-  // 3. Rewrite options: the modification date of rewrites made while opening.
-  const std::optional<std::string> mod_date = now_pdf_date();
-
-  // Reopen after the pipeline changed a copy of the graph.
-  auto reopen = [&](const cos::Document& copy) -> std::expected<Current, std::string> {
-    auto written = write_update(copy, mod_date);
-    if (!written) return std::unexpected(written.error());
-    auto info = features_.inspect(*written, password_text_used);
-    if (!info) return std::unexpected(info.error().display());
-    auto parsed = cos::Document::open_with_stream_limit(*written, password, kDecodeBound);
-    if (!parsed) return std::unexpected(parsed.error().display());
-    return Current{std::move(*info), *written, std::move(*parsed)};
-  };
-
-  // 4–6. XFA forms.
-  std::optional<XfaReport> layout;
+// A dynamic XFA form without a layout of its own is laid out; a static one,
+// or one laid out before, takes its field values from its XFA data.
+void Session::open_xfa_form(Opening& opening) {
+  const Current& current = opening.current;
   const XfaFeature& xfa = features_.xfa;
-  if (current.info.xfa && current.graph) {
-    bool as_static = !*current.info.xfa;
-    if (!as_static) {
-      std::optional<XfaReport> earlier;
-      if (xfa.existing_layout) earlier = xfa.existing_layout(*current.graph);
-      if (earlier) {
-        as_static = true;
-      } else if (xfa.render_into) {
-        std::expected<Current, std::string> laid_out = std::unexpected(std::string());
-        std::optional<XfaReport> report;
-        {
-          cos::Document copy = current.graph->clone();
-          auto run = guard([&] { return xfa.render_into(copy); });
-          if (!run) {
-            laid_out = std::unexpected(fmt::format("laying it out failed unexpectedly ({})", run.error()));
-          } else if (!*run) {
-            laid_out = std::unexpected(run->error());
-          } else {
-            report = std::move(**run);
-            if (auto redrawn = xfa_redraw(features_, copy); !redrawn)
-              laid_out = std::unexpected(redrawn.error());
-            else
-              laid_out = reopen(copy);
-          }
-        }
-        if (laid_out) {
-          current = std::move(*laid_out);
-          layout = std::move(report);
-        } else {
-          current.info.warnings.push_back(
-              fmt::format("This dynamic XFA form could not be laid out: {}", laid_out.error()));
-        }
-      }
-    }
-    if (as_static) {
-      if (xfa.existing_layout) layout = xfa.existing_layout(*current.graph);
-      std::vector<std::string> changed;
-      std::optional<cos::Document> copy;
-      auto applied = guard([&] {
-        copy.emplace(current.graph->clone());
-        auto data = xfa_field_data(features_, *copy);
-        FieldList fields;
-        if (features_.forms.fields_with_adopted) fields = features_.forms.fields_with_adopted(*copy);
-        std::vector<XfaDataValue> values;
-        if (xfa.read_values) values = xfa.read_values(*copy, data);
-        changed = xfa_values_from_datasets(features_, *copy, fields.fields, values);
-      });
-      std::optional<std::string> failure;
-      if (!applied) {
-        failure = fmt::format("reading its data failed unexpectedly ({})", applied.error());
-      } else if (!changed.empty()) {
-        auto reopened = reopen(*copy);
-        if (!reopened) {
-          failure = reopened.error();
-        } else {
-          current = std::move(*reopened);
-          std::string names;
-          for (std::size_t i = 0; i < changed.size() && i < 5; ++i) {
-            if (i) names += ", ";
-            names += changed[i];
-          }
-          std::string more = changed.size() > 5 ? fmt::format(" and {} more", changed.size() - 5) : "";
-          current.info.warnings.push_back(fmt::format(
-              "{} form field value{} were taken from this form's XFA data (filled in by another viewer): {}{}",
-              changed.size(), changed.size() == 1 ? "" : "s", names, more));
-        }
-      }
-      if (failure)
-        current.info.warnings.push_back(
-            fmt::format("The values in this form's XFA data could not be applied: {}", *failure));
+  if (!current.info.xfa || !current.graph) return;
+  bool as_static = !*current.info.xfa;
+  if (!as_static) {
+    if (xfa.existing_layout && xfa.existing_layout(*current.graph))
+      as_static = true;
+    else if (xfa.render_into)
+      lay_out_xfa(opening);
+  }
+  if (as_static) {
+    if (xfa.existing_layout) opening.layout = xfa.existing_layout(*opening.current.graph);
+    apply_xfa_data(opening);
+  }
+}
+
+void Session::lay_out_xfa(Opening& opening) {
+  std::expected<void, std::string> laid_out = std::unexpected(std::string());
+  std::optional<XfaReport> report;
+  {
+    cos::Document copy = opening.current.graph->clone();
+    auto run = guard([&] { return features_.xfa.render_into(copy); });
+    if (!run) {
+      laid_out = std::unexpected(fmt::format("laying it out failed unexpectedly ({})", run.error()));
+    } else if (!*run) {
+      laid_out = std::unexpected(run->error());
+    } else {
+      report = std::move(**run);
+      if (auto redrawn = xfa_redraw(features_, copy); !redrawn)
+        laid_out = std::unexpected(redrawn.error());
+      else
+        laid_out = reopen(opening, copy);
     }
   }
+  if (laid_out) {
+    opening.layout = std::move(report);
+  } else {
+    opening.current.info.warnings.push_back(
+        fmt::format("This dynamic XFA form could not be laid out: {}", laid_out.error()));
+  }
+}
 
-  // 7. Opening scripts.
-  JsOutput collected;
-  bool ran_too_long = false;
-  std::optional<XfaTemplate> kept_template;
-  if (layout && current.graph && xfa.template_of) {
-    auto parsed = xfa.template_of(*current.graph);
-    if (parsed && xfa.has_scripts && xfa.has_scripts(*parsed)) kept_template = *parsed;
-    if (!scripts_off && kept_template && xfa.runner) {
-      std::optional<cos::Document> copy;
-      std::optional<XfaChanges> changes;
-      std::optional<std::string> error;
-      auto ran = guard([&] {
-        copy.emplace(current.graph->clone());
-        auto runner = xfa.runner(*copy, *kept_template, collected, std::chrono::milliseconds(3000));
-        if (!runner) return;
-        std::vector<XfaRunner::Event> events;
-        for (auto& event : runner->live_events())
-          if (event.activity == "initialize" || event.activity == "docReady") events.push_back(event);
-        for (const auto& event : events) {
-          auto result = runner->run(event, std::string());
-          if (!result) {
-            error = result.error();
-            break;
-          }
-        }
-        if (!error) {
-          if (auto calc = runner->calculates(); !calc) error = calc.error();
-        }
-        if (!error) {
-          if (auto finished = runner->finish(); !finished)
-            error = finished.error();
-          else
-            changes = *finished;
-        }
-        ran_too_long = runner->ran_too_long();
-      });
-      if (!ran) error = fmt::format("its scripts failed unexpectedly ({})", ran.error());
-      if (error) {
-        collected.notices.push_back(fmt::format("The form's scripts could not run: {}", *error));
-      } else if (copy && !copy->overlay().empty()) {
-        auto reopened = reopen(*copy);
-        if (!reopened) {
-          collected.notices.push_back(fmt::format("The form's scripts could not be applied: {}", reopened.error()));
-        } else {
-          current = std::move(*reopened);
-          if (changes && !changes->all_zero())
-            current.info.warnings.push_back(fmt::format(
-                "This form's scripts changed it on opening ({}); saving keeps those changes", changes->describe()));
-        }
-      }
+void Session::apply_xfa_data(Opening& opening) {
+  std::vector<std::string> changed;
+  std::optional<cos::Document> copy;
+  auto applied = guard([&] {
+    copy.emplace(opening.current.graph->clone());
+    auto data = xfa_field_data(features_, *copy);
+    FieldList fields;
+    if (features_.forms.fields_with_adopted) fields = features_.forms.fields_with_adopted(*copy);
+    std::vector<XfaDataValue> values;
+    if (features_.xfa.read_values) values = features_.xfa.read_values(*copy, data);
+    changed = xfa_values_from_datasets(features_, *copy, fields.fields, values);
+  });
+  std::optional<std::string> failure;
+  if (!applied) {
+    failure = fmt::format("reading its data failed unexpectedly ({})", applied.error());
+  } else if (!changed.empty()) {
+    if (auto reopened = reopen(opening, *copy); !reopened) {
+      failure = reopened.error();
+    } else {
+      opening.current.info.warnings.push_back(fmt::format(
+          "{} form field value{} were taken from this form's XFA data (filled in by another viewer): {}",
+          changed.size(), changed.size() == 1 ? "" : "s", some_names(changed)));
     }
   }
+  if (failure)
+    opening.current.info.warnings.push_back(
+        fmt::format("The values in this form's XFA data could not be applied: {}", *failure));
+}
 
-  // 8. Warnings to note on the document.
-  std::vector<std::string> to_note;
-  if (current.info.xfa) to_note = current.info.warnings;
+// The initialize and docReady scripts of a laid-out XFA form, on a copy that
+// is reopened when they changed it.
+void Session::run_opening_scripts(Opening& opening) {
+  const XfaFeature& xfa = features_.xfa;
+  if (!opening.layout || !opening.current.graph || !xfa.template_of) return;
+  auto parsed = xfa.template_of(*opening.current.graph);
+  if (parsed && xfa.has_scripts && xfa.has_scripts(*parsed)) opening.kept_template = *parsed;
+  if (scripts_off || !opening.kept_template || !xfa.runner) return;
+  JsOutput& collected = opening.script_output;
+  std::optional<cos::Document> copy;
+  std::optional<XfaChanges> changes;
+  std::optional<std::string> error;
+  auto ran = guard([&] {
+    copy.emplace(opening.current.graph->clone());
+    auto runner = xfa.runner(*copy, *opening.kept_template, collected, std::chrono::milliseconds(3000));
+    if (!runner) return;
+    std::vector<XfaRunner::Event> events;
+    for (auto& event : runner->live_events())
+      if (event.activity == "initialize" || event.activity == "docReady") events.push_back(event);
+    for (const auto& event : events) {
+      auto result = runner->run(event, std::string());
+      if (!result) {
+        error = result.error();
+        break;
+      }
+    }
+    if (!error) {
+      if (auto calc = runner->calculates(); !calc) error = calc.error();
+    }
+    if (!error) {
+      if (auto finished = runner->finish(); !finished)
+        error = finished.error();
+      else
+        changes = *finished;
+    }
+    opening.ran_too_long = runner->ran_too_long();
+  });
+  if (!ran) error = fmt::format("its scripts failed unexpectedly ({})", ran.error());
+  if (error) {
+    collected.notices.push_back(fmt::format("The form's scripts could not run: {}", *error));
+  } else if (copy && !copy->overlay().empty()) {
+    if (auto reopened = reopen(opening, *copy); !reopened) {
+      collected.notices.push_back(fmt::format("The form's scripts could not be applied: {}", reopened.error()));
+    } else if (changes && !changes->all_zero()) {
+      opening.current.info.warnings.push_back(fmt::format(
+          "This form's scripts changed it on opening ({}); saving keeps those changes", changes->describe()));
+    }
+  }
+}
 
-  // 9. Render settings.
+// The document with its name, source, password and render settings.
+std::unique_ptr<Document> Session::new_document(std::string name, std::optional<std::filesystem::path> path,
+                                                Opening& opening) const {
   RenderConfig config;
-  if (password_text_used) config.password = std::make_shared<const std::string>(*password_text_used);
+  if (opening.password_used) config.password = std::make_shared<const std::string>(*opening.password_used);
   config.layers = std::make_shared<const std::vector<LayerChoice>>();
 
   auto doc = std::unique_ptr<Document>(new Document());
   doc->name = std::move(name);
   doc->path = std::move(path);
-  doc->password = password_text_used;
+  doc->password = opening.password_used;
   doc->render_config = config;
-  doc->bytes = current.bytes;
+  doc->bytes = opening.current.bytes;
   doc->trusted_certificates = trusted_certificates_;
-  doc->xfa_layout = std::move(layout);
+  doc->xfa_layout = std::move(opening.layout);
+  return doc;
+}
 
-  // 10. The object graph.
-  if (current.graph) {
-    doc->editor.emplace(Editor{std::move(*current.graph), {}, {}, Keys{password_text_used, password}});
+// The object graph with its keys, or why there is none.
+void Session::attach_graph(Document& doc, Opening& opening) const {
+  if (opening.current.graph) {
+    doc.editor.emplace(
+        Editor{std::move(*opening.current.graph), {}, {}, Keys{opening.password_used, opening.password}});
   } else {
-    doc->unreadable = unreadable;
+    doc.unreadable = opening.unreadable;
   }
-  cos::Document* g = doc->editor ? &doc->editor->graph : nullptr;
+}
 
-  // 11. The render pool.
-  doc->display_bytes = display_bytes(g, doc->bytes);
-  rebuild_pool(*doc);
-
-  // 12. Page-level data.
+// Form fields (noting those the form's list omits), page marks, added
+// content and links.
+void Session::read_page_data(Document& doc) const {
+  if (!doc.editor) {
+    doc.fields = std::make_shared<const std::vector<FormField>>();
+    return;
+  }
+  cos::Document& graph = doc.editor->graph;
   std::size_t adopted = 0;
-  if (g) {
-    doc->fields = list_fields(*g, &adopted);
-    if (adopted == 1)
-      g->note_repair("the form's /Fields list omits 1 field; it was read from the page annotations");
-    else if (adopted > 1)
-      g->note_repair(
-          fmt::format("the form's /Fields list omits {} fields; they were read from the page annotations", adopted));
-    if (features_.marks.marks_present) doc->marks = features_.marks.marks_present(*g);
-    if (features_.marks.list_added) doc->added = features_.marks.list_added(*g);
-    if (features_.annotations.links) doc->links = features_.annotations.links(*g);
-  } else {
-    doc->fields = std::make_shared<const std::vector<FormField>>();
-  }
+  doc.fields = list_fields(graph, &adopted);
+  if (adopted == 1)
+    graph.note_repair("the form's /Fields list omits 1 field; it was read from the page annotations");
+  else if (adopted > 1)
+    graph.note_repair(
+        fmt::format("the form's /Fields list omits {} fields; they were read from the page annotations", adopted));
+  if (features_.marks.marks_present) doc.marks = features_.marks.marks_present(graph);
+  if (features_.marks.list_added) doc.added = features_.marks.list_added(graph);
+  if (features_.annotations.links) doc.links = features_.annotations.links(graph);
+}
 
-  // 13. Signatures.
-  if (features_.signatures.new_digest_cache) doc->digest_cache = features_.signatures.new_digest_cache();
-  doc->signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(*doc, doc->bytes));
-  doc->info = std::move(current.info);
+void Session::read_signatures(Document& doc) const {
+  if (features_.signatures.new_digest_cache) doc.digest_cache = features_.signatures.new_digest_cache();
+  doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, doc.bytes));
+}
 
-  // 15. Finishing (before registering, so that nothing half-made is ever seen).
-  if (!ran_too_long) doc->xfa_template = std::move(kept_template);
-  doc->js_output.append(std::move(collected));
-  if (ran_too_long)
-    doc->js_output.notices.push_back(
+// The overview, the kept script template and what the opening scripts and
+// an XFA form's opening reported. Done before the document is registered,
+// so that nothing half-made is ever seen.
+void Session::finish_opening(Document& doc, Opening& opening) const {
+  doc.info = std::move(opening.current.info);
+  if (!opening.ran_too_long) doc.xfa_template = std::move(opening.kept_template);
+  doc.js_output.append(std::move(opening.script_output));
+  if (opening.ran_too_long)
+    doc.js_output.notices.push_back(
         "A script of this form ran too long and was abandoned; the form's scripts are off for this document "
         "(reopen it to run them again)");
-  note_warnings(doc->warnings, to_note);
+  if (doc.info.xfa) note_warnings(doc.warnings, doc.info.warnings);
+}
 
-  // 14. Identity and registration.
+DocId Session::register_document(std::unique_ptr<Document> doc) {
   doc->id = DocId{next_id_ + 1};
   documents_.push_back(std::move(doc));
   ++next_id_;

@@ -255,7 +255,23 @@ class Session {
   Features& features() { return features_; }
 
  private:
-  struct Opened;
+  // Opening, step by step.
+  struct Opening;
+  void parse_for_editing(Opening& opening) const;
+  std::expected<void, OpenError> inspect_source(Opening& opening) const;
+  std::expected<void, std::string> reopen(Opening& opening, const cos::Document& copy) const;
+  void open_xfa_form(Opening& opening);
+  void lay_out_xfa(Opening& opening);
+  void apply_xfa_data(Opening& opening);
+  void run_opening_scripts(Opening& opening);
+  std::unique_ptr<Document> new_document(std::string name, std::optional<std::filesystem::path> path,
+                                         Opening& opening) const;
+  void attach_graph(Document& doc, Opening& opening) const;
+  void read_page_data(Document& doc) const;
+  void read_signatures(Document& doc) const;
+  void finish_opening(Document& doc, Opening& opening) const;
+  DocId register_document(std::unique_ptr<Document> doc);
+
   void rebuild_pool(Document& doc);
   void use_layer_choices(Document& doc);
   unsigned workers() const;
@@ -266,6 +282,24 @@ class Session {
   SharedFields list_fields(const cos::Document& graph, std::size_t* adopted) const;
   std::vector<SignatureInfo> validate(const Document& doc, const cos::SharedBuffer& bytes) const;
   EditResult<> run_edit(cos::Document& doc, const Edit& edit, EditCtx& ctx);
+  // Applying an edit, step by step.
+  struct EditClock {
+    std::optional<std::int64_t> secs;
+    std::uint64_t nanos = 0;
+  };
+  struct Commit {
+    std::optional<UndoEntry> dropped;
+    std::vector<UndoEntry> previous_redo;
+  };
+  EditClock edit_clock() const;
+  void prepare_context(EditCtx& ctx, const Document& doc, const EditClock& clock) const;
+  std::optional<EditResult<>> refusal(const Document& doc, const Edit& edit) const;
+  EditResult<> run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx);
+  EditResult<std::vector<std::string>> react_to_changed_fields(Document& doc, const Edit& edit, cos::Document& work,
+                                                               EditCtx& ctx);
+  Commit push_undo_step(Editor& editor, const Edit& edit, cos::Document& work, Scope scope);
+  void roll_back(Document& doc, Commit commit);
+  void finish_edit(Document& doc, EditCtx& ctx, const std::vector<std::string>& sync_messages);
   EditResult<> exchange_state(DocId id, bool undo, std::string& label);
 
   Features features_;
