@@ -1,5 +1,8 @@
 #include "platform/calendar.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tavrel::platform {
 
 DateTime civil_time(std::int64_t secs) {
@@ -26,6 +29,27 @@ DateTime civil_time(std::int64_t secs) {
                   static_cast<std::uint32_t>(rem / 3600),
                   static_cast<std::uint32_t>(rem / 60 % 60),
                   static_cast<std::uint32_t>(rem % 60)};
+}
+
+std::int64_t unix_seconds(const DateTime& t) {
+  // Days from the proleptic Gregorian date, with March as the first month of
+  // the computational year so that leap days fall at its end.
+  constexpr std::int64_t kYearLimit = std::int64_t{1} << 40;
+  const std::int64_t year = std::clamp<std::int64_t>(t.year, -kYearLimit, kYearLimit);
+  const std::int64_t m = t.month;
+  const std::int64_t y = year - (m <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t mp = m > 2 ? m - 3 : m + 9;
+  const std::int64_t doy = (153 * mp + 2) / 5 + std::int64_t{t.day} - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = era * 146097 + doe - 719468;
+  const std::int64_t secs_of_day = std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second;
+  std::int64_t out = 0;
+  if (__builtin_mul_overflow(days, std::int64_t{86400}, &out) ||
+      __builtin_add_overflow(out, secs_of_day, &out))
+    return days < 0 ? INT64_MIN : INT64_MAX;
+  return out;
 }
 
 }  // namespace tavrel::platform

@@ -16,4 +16,10 @@ struct DateTime {
 // 64-bit range converts without overflow.
 DateTime civil_time(std::int64_t secs);
 
+// The inverse: seconds since 1970-01-01 00:00 UTC of the fields as they
+// stand, without validating them (a 13th month or a 31st of April carries
+// over as the day count implies). Years up to 2^32 in magnitude convert
+// exactly; the result saturates where it would leave the 64-bit range.
+std::int64_t unix_seconds(const DateTime& t);
+
 }  // namespace tavrel::platform

@@ -1,0 +1,127 @@
+// Every object identifier the library knows, with the tables that map them.
+// They are written with der::oid, which stops the program on a malformed
+// constant; a unit test encodes each of them once, so a new constant belongs
+// in one of these tables or in kSingles.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "sign/digest.h"
+
+namespace tavrel::sign::oids {
+
+inline constexpr std::string_view kRsaEncryption = "1.2.840.113549.1.1.1";
+inline constexpr std::string_view kRsaPss = "1.2.840.113549.1.1.10";
+inline constexpr std::string_view kMgf1 = "1.2.840.113549.1.1.8";
+inline constexpr std::string_view kEcPublicKey = "1.2.840.10045.2.1";
+inline constexpr std::string_view kEd25519 = "1.3.101.112";
+inline constexpr std::string_view kCommonName = "2.5.4.3";
+inline constexpr std::string_view kCountryName = "2.5.4.6";
+inline constexpr std::string_view kOrganizationName = "2.5.4.10";
+inline constexpr std::string_view kOrganizationalUnitName = "2.5.4.11";
+inline constexpr std::string_view kEmailAddress = "1.2.840.113549.1.9.1";
+
+inline constexpr std::array kSingles = {kRsaEncryption,   kRsaPss,     kMgf1,
+                                        kEcPublicKey,     kEd25519,    kCommonName,
+                                        kCountryName,     kOrganizationName,
+                                        kOrganizationalUnitName, kEmailAddress};
+
+// The digests, in the order of DigestAlg.
+struct DigestRow {
+  std::string_view name;
+  std::string_view oid;
+  std::size_t size;
+};
+inline constexpr std::array<DigestRow, keys::DigestAlg::kCount> kDigests = {{
+    {"SHA-1", "1.3.14.3.2.26", 20},
+    {"SHA-224", "2.16.840.1.101.3.4.2.4", 28},
+    {"SHA-256", "2.16.840.1.101.3.4.2.1", 32},
+    {"SHA-384", "2.16.840.1.101.3.4.2.2", 48},
+    {"SHA-512", "2.16.840.1.101.3.4.2.3", 64},
+    {"SHA-512/224", "2.16.840.1.101.3.4.2.5", 28},
+    {"SHA-512/256", "2.16.840.1.101.3.4.2.6", 32},
+    {"SHA3-224", "2.16.840.1.101.3.4.2.7", 28},
+    {"SHA3-256", "2.16.840.1.101.3.4.2.8", 32},
+    {"SHA3-384", "2.16.840.1.101.3.4.2.9", 48},
+    {"SHA3-512", "2.16.840.1.101.3.4.2.10", 64},
+    {"RIPEMD-160", "1.3.36.3.2.1", 20},
+}};
+
+// The named curves of id-ecPublicKey keys, in the order of the curve
+// variants of keys::PublicKey.
+struct CurveRow {
+  std::string_view oid;
+  std::string_view description;
+};
+inline constexpr std::array<CurveRow, 6> kCurves = {{
+    {"1.2.840.10045.3.1.7", "ECDSA P-256"},
+    {"1.3.132.0.34", "ECDSA P-384"},
+    {"1.3.132.0.35", "ECDSA P-521"},
+    {"1.3.36.3.3.2.8.1.1.7", "ECDSA brainpoolP256r1"},
+    {"1.3.36.3.3.2.8.1.1.11", "ECDSA brainpoolP384r1"},
+    {"1.3.36.3.3.2.8.1.1.13", "ECDSA brainpoolP512r1"},
+}};
+
+// Attribute labels of names.
+struct LabelRow {
+  std::string_view oid;
+  std::string_view label;
+};
+inline constexpr std::array<LabelRow, 7> kNameLabels = {{
+    {kCommonName, "CN"},
+    {kCountryName, "C"},
+    {"2.5.4.7", "L"},
+    {"2.5.4.8", "ST"},
+    {kOrganizationName, "O"},
+    {kOrganizationalUnitName, "OU"},
+    {kEmailAddress, "E"},
+}};
+
+// Signature algorithm identifiers: the scheme (by the index of its variant
+// in keys::Scheme) and the digest the signature is made over.
+enum class SchemeKind : std::uint8_t { RsaPkcs1v15, RsaPss, Ecdsa, Ed25519 };
+struct SignatureRow {
+  std::string_view oid;
+  SchemeKind scheme;
+  std::optional<keys::DigestAlg> digest;
+};
+using D = keys::DigestAlg;
+inline constexpr std::array<SignatureRow, 31> kSignatureAlgorithms = {{
+    {kRsaEncryption, SchemeKind::RsaPkcs1v15, std::nullopt},
+    {"1.2.840.113549.1.1.5", SchemeKind::RsaPkcs1v15, D::Sha1},
+    {"1.2.840.113549.1.1.14", SchemeKind::RsaPkcs1v15, D::Sha224},
+    {"1.2.840.113549.1.1.11", SchemeKind::RsaPkcs1v15, D::Sha256},
+    {"1.2.840.113549.1.1.12", SchemeKind::RsaPkcs1v15, D::Sha384},
+    {"1.2.840.113549.1.1.13", SchemeKind::RsaPkcs1v15, D::Sha512},
+    {"1.2.840.113549.1.1.15", SchemeKind::RsaPkcs1v15, D::Sha512_224},
+    {"1.2.840.113549.1.1.16", SchemeKind::RsaPkcs1v15, D::Sha512_256},
+    {"2.16.840.1.101.3.4.3.13", SchemeKind::RsaPkcs1v15, D::Sha3_224},
+    {"2.16.840.1.101.3.4.3.14", SchemeKind::RsaPkcs1v15, D::Sha3_256},
+    {"2.16.840.1.101.3.4.3.15", SchemeKind::RsaPkcs1v15, D::Sha3_384},
+    {"2.16.840.1.101.3.4.3.16", SchemeKind::RsaPkcs1v15, D::Sha3_512},
+    {"1.3.36.3.3.1.2", SchemeKind::RsaPkcs1v15, D::Ripemd160},
+    // The digest of PSS comes from its parameters.
+    {kRsaPss, SchemeKind::RsaPss, std::nullopt},
+    {kEcPublicKey, SchemeKind::Ecdsa, std::nullopt},
+    {"1.2.840.10045.4.1", SchemeKind::Ecdsa, D::Sha1},
+    {"1.2.840.10045.4.3.1", SchemeKind::Ecdsa, D::Sha224},
+    {"1.2.840.10045.4.3.2", SchemeKind::Ecdsa, D::Sha256},
+    {"1.2.840.10045.4.3.3", SchemeKind::Ecdsa, D::Sha384},
+    {"1.2.840.10045.4.3.4", SchemeKind::Ecdsa, D::Sha512},
+    {"2.16.840.1.101.3.4.3.9", SchemeKind::Ecdsa, D::Sha3_224},
+    {"2.16.840.1.101.3.4.3.10", SchemeKind::Ecdsa, D::Sha3_256},
+    {"2.16.840.1.101.3.4.3.11", SchemeKind::Ecdsa, D::Sha3_384},
+    {"2.16.840.1.101.3.4.3.12", SchemeKind::Ecdsa, D::Sha3_512},
+    // BSI TR-03111 plain ECDSA: raw r and s values.
+    {"0.4.0.127.0.7.1.1.4.1.1", SchemeKind::Ecdsa, D::Sha1},
+    {"0.4.0.127.0.7.1.1.4.1.2", SchemeKind::Ecdsa, D::Sha224},
+    {"0.4.0.127.0.7.1.1.4.1.3", SchemeKind::Ecdsa, D::Sha256},
+    {"0.4.0.127.0.7.1.1.4.1.4", SchemeKind::Ecdsa, D::Sha384},
+    {"0.4.0.127.0.7.1.1.4.1.5", SchemeKind::Ecdsa, D::Sha512},
+    {"0.4.0.127.0.7.1.1.4.1.6", SchemeKind::Ecdsa, D::Ripemd160},
+    {kEd25519, SchemeKind::Ed25519, std::nullopt},
+}};
+
+}  // namespace tavrel::sign::oids

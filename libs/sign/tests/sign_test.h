@@ -1,0 +1,101 @@
+// Helpers of the signing library's tests: hexadecimal fixtures, error texts,
+// files in a temporary folder, and running the openssl program as a peer.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corpus.h"
+#include "platform/process.h"
+#include "sign/der.h"
+#include "sign/error.h"
+
+namespace tavrel::sign::testing {
+
+// Bytes from hexadecimal text; blanks between the digits are ignored.
+inline Bytes unhex(std::string_view text) {
+  auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  Bytes out;
+  int high = -1;
+  for (const char c : text) {
+    if (c == ' ' || c == '\n') continue;
+    if (high < 0) {
+      high = value(c);
+    } else {
+      out.push_back(static_cast<std::uint8_t>(high * 16 + value(c)));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+template <class Range>
+std::string hex(const Range& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+inline ByteView view(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
+// What a result shows: its value's text through `show`, or the error's display form.
+template <class T, class Show>
+std::string outcome(const SignResult<T>& r, Show show) {
+  return r ? show(*r) : r.error().display();
+}
+
+// The one element of a buffer that the caller keeps alive.
+inline der::Tlv element(const Bytes& bytes, bool ber = false) {
+  auto t = der::Tlv::only(bytes, ber);
+  if (!t) throw std::runtime_error("test fixture does not read: " + t.error().display());
+  return *t;
+}
+
+using cos::testing::TempDir;
+
+// Writes the bytes to the file `name` of the folder; its path.
+inline std::string write(const TempDir& dir, std::string_view name, ByteView bytes) {
+  const auto path = dir / name;
+  cos::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return path.string();
+}
+
+// The openssl program on the PATH.
+inline std::string openssl_path() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const auto candidate = std::filesystem::path(dirs.substr(0, colon)) / "openssl";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+  }
+  return "openssl";
+}
+
+// The standard output of `openssl ARGS...`; a failed run fails the test.
+inline std::string openssl(std::vector<std::string> args) {
+  args.insert(args.begin(), openssl_path());
+  platform::RunOptions options;
+  options.capture_errors = true;
+  const auto run = platform::run_captured(args, options);
+  if (!run) {
+    ADD_FAILURE() << "openssl does not start: " << run.error().display();
+    return {};
+  }
+  if (!run->exit || run->exit->code != 0) ADD_FAILURE() << "openssl " << args[1] << " failed: " << run->err;
+  return run->out;
+}
+
+}  // namespace tavrel::sign::testing
