@@ -23,18 +23,38 @@ std::vector<Page> pages(const cos::Document& doc) { return detail::pages_within(
 
 std::vector<Page> detail::pages_within(const cos::Document& doc, std::size_t max_nodes) {
   std::vector<Page> result;
+  walk_pages(
+      doc,
+      [&](cos::ObjRef ref, const cos::Dict& dict, const cos::Dict& attributes) {
+        Page page{dict, ref};
+        for (std::string_view key : kInherited) {
+          if (page.dict.contains(key)) continue;
+          if (const cos::Object* v = attributes.get(key)) page.dict.entries_mut().emplace_back(key, v->clone());
+        }
+        result.push_back(std::move(page));
+      },
+      max_nodes);
+  return result;
+}
+
+std::optional<cos::ObjRef> page_tree_root(const cos::Document& doc) {
   const cos::Object* root_value = doc.trailer().get("Root");
   const auto root = root_value ? root_value->as_ref() : std::nullopt;
-  if (!root) return result;
+  if (!root) return std::nullopt;
   const cos::SharedObject catalog = doc.get(*root);
   const cos::Dict* catalog_dict = catalog ? catalog->dict_of() : nullptr;
-  if (!catalog_dict) return result;
+  if (!catalog_dict) return std::nullopt;
   const cos::Object* pages_value = catalog_dict->get("Pages");
-  const auto top = pages_value ? pages_value->as_ref() : std::nullopt;
-  if (!top) return result;
+  return pages_value ? pages_value->as_ref() : std::nullopt;
+}
 
-  // Kids share their parent's inheritance dictionary until one of them adds
-  // to it; nothing changes a dictionary once it is on the stack.
+bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t max_nodes) {
+  const auto top = page_tree_root(doc);
+  if (!top) return false;
+
+  // Kids share their parent's attribute dictionary until one of them adds
+  // to it; nothing changes a dictionary once it is on the stack, and the
+  // stack (not the call stack) holds the depth.
   std::vector<std::pair<cos::ObjRef, SharedDict>> stack;
   stack.emplace_back(*top, std::make_shared<const cos::Dict>());
   std::unordered_set<cos::ObjRef> visited;
@@ -70,15 +90,9 @@ std::vector<Page> detail::pages_within(const cos::Document& doc, std::size_t max
         if (auto kid = it->as_ref()) stack.emplace_back(*kid, inherited);
       continue;
     }
-
-    Page page{*dict, ref};
-    for (std::string_view key : kInherited) {
-      if (page.dict.contains(key)) continue;
-      if (const cos::Object* v = inherited->get(key)) page.dict.entries_mut().emplace_back(std::string(key), v->clone());
-    }
-    result.push_back(std::move(page));
+    visit(ref, *dict, *inherited);
   }
-  return result;
+  return true;
 }
 
 std::optional<Rect> rect(const cos::Document& doc, const cos::Object* value) {

@@ -5,11 +5,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <cmath>
 #include <map>
 #include <mutex>
-#include <set>
-#include <sstream>
 
 #include "corpus_files.h"
 #include "model/page.h"
@@ -17,15 +14,10 @@
 namespace tavrel::model {
 namespace {
 
-using cos::testing::capture;
-
-struct InfoPage {
-  std::optional<Rect> media, crop;
-  std::optional<int> rotation;
-};
-
-// pdfinfo does not finish on this file (its memory grows without end).
-const std::set<std::string> kPdfinfoHangs = {"shared-unnamed-field.pdf"};
+using testing::InfoPage;
+using testing::near;
+using testing::pdfinfo_pages;
+using testing::shown;
 
 // Where the page lists differ, and why; the value is our page count.
 const std::map<std::string, std::size_t> kKnownDifferences = {
@@ -45,43 +37,6 @@ const std::map<std::string, std::size_t> kKnownDifferences = {
     // rebuilds the whole index instead.
     {"qpdf/append-xref-loop.pdf", 0},
 };
-
-// What `pdfinfo -box` says of each page; none when pdfinfo cannot read the file.
-std::optional<std::vector<InfoPage>> pdfinfo_pages(const std::filesystem::path& path) {
-  if (kPdfinfoHangs.contains(path.filename().string())) return std::nullopt;
-  // A last page beyond the count stands for the last page: one run per file.
-  const auto boxes =
-      capture({"timeout", "-s", "KILL", "60", "pdfinfo", "-box", "-f", "1", "-l", "100000000", path.string()});
-  if (!boxes || boxes->status != 0) return std::nullopt;
-  const auto count_at = boxes->out.find("\nPages:");
-  if (count_at == std::string::npos) return std::nullopt;
-  const int count = std::atoi(boxes->out.c_str() + count_at + 7);
-  std::vector<InfoPage> pages(static_cast<std::size_t>(std::max(count, 0)));
-  std::istringstream lines(boxes->out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string page_word, what;
-    std::size_t n = 0;
-    if (!(words >> page_word >> n >> what) || page_word != "Page" || n < 1 || n > pages.size()) continue;
-    InfoPage& p = pages[n - 1];
-    if (what == "rot:") {
-      int r = 0;
-      if (words >> r) p.rotation = r;
-    } else if (what == "MediaBox:" || what == "CropBox:") {
-      Rect r;
-      if (words >> r.x0 >> r.y0 >> r.x1 >> r.y1) (what == "MediaBox:" ? p.media : p.crop) = r;
-    }
-  }
-  return pages;
-}
-
-// pdfinfo prints boxes with two decimals.
-bool near(const Rect& a, const Rect& b) {
-  auto close = [](double x, double y) { return std::abs(x - y) <= 0.0051 + 1e-9 * std::abs(x); };
-  return close(a.x0, b.x0) && close(a.y0, b.y0) && close(a.x1, b.x1) && close(a.y1, b.y1);
-}
-
-std::string shown(const Rect& r) { return fmt::format("[{} {} {} {}]", r.x0, r.y0, r.x1, r.y1); }
 
 TEST(CorpusPages, MatchPdfinfo) {
   const auto files = testing::all_corpus_files();

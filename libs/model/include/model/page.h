@@ -4,6 +4,7 @@
 // its default.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,26 @@ struct Page {
 
 // The walk stops taking nodes after this many distinct references.
 inline constexpr std::size_t kMaxPageTreeNodes = 1'000'000;
+
+// The page-tree root: the trailer's /Root, when a reference, names a catalog
+// (a dictionary, or a stream's) whose /Pages is a reference. None otherwise.
+std::optional<cos::ObjRef> page_tree_root(const cos::Document& doc);
+
+// One page as the walk meets it: its reference, its own dictionary (a
+// stream's, for a stream) and the inheritable attributes in effect for it
+// (/Resources, /MediaBox, /CropBox, /Rotate: its own value, else the nearest
+// ancestor's, copied as stored), in the order each key first appears going
+// down from the root.
+using PageVisit = std::function<void(cos::ObjRef ref, const cos::Dict& page, const cos::Dict& attributes)>;
+
+// The one page-tree walk that every page list is built from: depth first,
+// each node's /Kids in order, iterative, each reference taken once (so
+// cycles and shared kids end), at most `max_nodes` distinct references.
+// Nodes that are missing or not dictionaries and /Kids elements that are not
+// references are passed over. A node of /Type /Pages, or with /Kids and a
+// /Type other than /Page, is intermediate; every other node is a page.
+// False when the document has no page tree (see page_tree_root).
+bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t max_nodes = kMaxPageTreeNodes);
 
 // The pages in document order; empty without a usable page tree. Built
 // afresh on every call.

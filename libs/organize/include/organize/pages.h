@@ -1,0 +1,82 @@
+// The page list of a document and the flat page tree that every page
+// operation leaves behind, and the operations that need nothing but the page
+// tree: moving, rotating and inserting pages.
+//
+// Every operation works on one document that the caller holds exclusively.
+// Page indices are 0-based positions in the list that `walk` gives. All
+// given indices are checked before anything changes; a failure after the
+// first write (an object that is not a dictionary) leaves the earlier writes
+// in the document, so callers that need all-or-nothing work on a clone.
+//
+// The pattern of every page operation: walk, decide on a new list of
+// entries (a new page enters with empty attributes), rebuild with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "cos/document.h"
+#include "model/page.h"
+#include "organize/error.h"
+
+namespace tavrel::organize {
+
+// One page as the walk finds it.
+struct PageEntry {
+  cos::ObjRef ref;
+  // Its effective /Resources, /MediaBox, /CropBox and /Rotate (its own
+  // value, else the nearest ancestor's), copied as stored: an indirect value
+  // stays a reference. Only the keys that the page or an ancestor defines,
+  // in the order in which they first appear going down from the root.
+  cos::Dict attributes;
+
+  friend bool operator==(const PageEntry&, const PageEntry&) = default;
+};
+using PageList = std::vector<PageEntry>;
+
+// The page-tree root named by the catalog's /Pages, or NoPageTree.
+OrganizeResult<cos::ObjRef> pages_root(const cos::Document& doc);
+
+// The pages in reading order, each page object once (at its first place);
+// malformed parts of the tree are passed over, and at most `max_nodes`
+// distinct nodes are examined. Fails only with NoPageTree.
+OrganizeResult<PageList> walk(const cos::Document& doc, std::size_t max_nodes = model::kMaxPageTreeNodes);
+
+// The length of the page list (a whole walk on every call).
+OrganizeResult<std::size_t> page_count(const cos::Document& doc);
+
+// Makes the page tree one level holding exactly `pages` in this order: each
+// page gets the attributes of its entry that it lacks and /Parent the root;
+// the root keeps its number and other entries, gets /Type /Pages, /Kids and
+// /Count, and loses the inheritable attributes and /Parent. Former
+// intermediate nodes are left as they are, unreachable.
+OrganizeResult<> rebuild(cos::Document& doc, const PageList& pages);
+
+// NoSuchPage for the first index, in the given order, that is not below `count`.
+OrganizeResult<> check_indices(std::span<const std::size_t> indices, std::size_t count);
+
+// Moves the pages (taken ascending, repeats once) as one block to `to`,
+// counted among the pages that are not moved and clamped to their number,
+// and leaves the tree flat. An empty list only flattens the tree.
+OrganizeResult<> move_pages(cos::Document& doc, std::span<const std::size_t> pages, std::size_t to);
+
+// Turns each listed page (in the given order; a repeated index turns again)
+// by `degrees`, a multiple of 90 (else Invalid "rotation must be a multiple
+// of 90 degrees", before the document is read), storing its own /Rotate
+// between 0 and 359. The tree keeps its shape.
+OrganizeResult<> rotate_pages(cos::Document& doc, std::span<const std::size_t> pages, std::int64_t degrees);
+
+// The page's effective rotation, 0 to 359 (a stored 45 stays 45).
+OrganizeResult<int> page_rotation(const cos::Document& doc, std::size_t page);
+
+// Inserts an empty page of `width` by `height` (no content, empty
+// resources) at `at`, clamped to the page count, and leaves the tree flat.
+OrganizeResult<cos::ObjRef> insert_blank_page(cos::Document& doc, std::size_t at, double width, double height);
+
+// A /Rotate value as a rotation: an Integer, or a finite Real without a
+// fraction; anything else (a reference too) reads as 0. Normalised to 0..359.
+int rotation_value(const cos::Object* value);
+
+}  // namespace tavrel::organize

@@ -1,0 +1,100 @@
+#include <algorithm>
+
+#include "organize/pages.h"
+
+namespace tavrel::organize {
+namespace {
+
+// The remainder with the sign of the dividend, made non-negative.
+std::int64_t normalised(std::int64_t degrees) {
+  const std::int64_t r = degrees % 360;
+  return r < 0 ? r + 360 : r;
+}
+
+}  // namespace
+
+int rotation_value(const cos::Object* value) {
+  const auto degrees = value ? value->as_int() : std::nullopt;
+  return static_cast<int>(normalised(degrees.value_or(0)));
+}
+
+OrganizeResult<> check_indices(std::span<const std::size_t> indices, std::size_t count) {
+  for (std::size_t i : indices)
+    if (i >= count) return std::unexpected(OrganizeError::no_such_page(i));
+  return {};
+}
+
+OrganizeResult<> move_pages(cos::Document& doc, std::span<const std::size_t> pages, std::size_t to) {
+  auto list = walk(doc);
+  if (!list) return std::unexpected(list.error());
+  if (auto checked = check_indices(pages, list->size()); !checked) return checked;
+
+  std::vector<std::size_t> moving(pages.begin(), pages.end());
+  std::sort(moving.begin(), moving.end());
+  moving.erase(std::unique(moving.begin(), moving.end()), moving.end());
+
+  PageList block, rest;
+  block.reserve(moving.size());
+  rest.reserve(list->size() - moving.size());
+  auto next = moving.begin();
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    if (next != moving.end() && *next == i) {
+      block.push_back(std::move((*list)[i]));
+      ++next;
+    } else {
+      rest.push_back(std::move((*list)[i]));
+    }
+  }
+  const auto at = rest.begin() + static_cast<std::ptrdiff_t>(std::min(to, rest.size()));
+  rest.insert(at, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+  return rebuild(doc, rest);
+}
+
+OrganizeResult<> rotate_pages(cos::Document& doc, std::span<const std::size_t> pages, std::int64_t degrees) {
+  if (degrees % 90 != 0) return std::unexpected(OrganizeError::invalid("rotation must be a multiple of 90 degrees"));
+  auto list = walk(doc);
+  if (!list) return std::unexpected(list.error());
+  if (auto checked = check_indices(pages, list->size()); !checked) return checked;
+
+  // Both parts are reduced first, so that no stored value can overflow the sum.
+  const std::int64_t turn = normalised(degrees);
+  for (std::size_t i : pages) {
+    const PageEntry& entry = (*list)[i];
+    auto changed = doc.update_dict(entry.ref.num, entry.ref.gen, [&](cos::Dict& page) {
+      const cos::Object* own = page.get("Rotate");
+      const int current = own && own->as_int() ? rotation_value(own) : rotation_value(entry.attributes.get("Rotate"));
+      page.set("Rotate", cos::Object(normalised(current + turn)));
+    });
+    if (!changed) return std::unexpected(OrganizeError::from_cos(changed.error()));
+  }
+  return {};
+}
+
+OrganizeResult<int> page_rotation(const cos::Document& doc, std::size_t page) {
+  auto list = walk(doc);
+  if (!list) return std::unexpected(list.error());
+  if (page >= list->size()) return std::unexpected(OrganizeError::no_such_page(page));
+  return rotation_value((*list)[page].attributes.get("Rotate"));
+}
+
+OrganizeResult<cos::ObjRef> insert_blank_page(cos::Document& doc, std::size_t at, double width, double height) {
+  auto list = walk(doc);
+  if (!list) return std::unexpected(list.error());
+  auto root = pages_root(doc);
+  if (!root) return std::unexpected(root.error());
+
+  cos::Array media_box{cos::Object(0), cos::Object(0), cos::Object::real(width), cos::Object::real(height)};
+  const cos::ObjRef page{doc.add(cos::Dict{
+                             {"Type", cos::Object::name("Page")},
+                             {"Parent", cos::Object(*root)},
+                             {"MediaBox", cos::Object(std::move(media_box))},
+                             {"Resources", cos::Object(cos::Dict{})},
+                         }),
+                         0};
+  const auto position = list->begin() + static_cast<std::ptrdiff_t>(std::min(at, list->size()));
+  list->insert(position, PageEntry{page, {}});
+  if (auto rebuilt = rebuild(doc, *list); !rebuilt) return std::unexpected(rebuilt.error());
+  return page;
+}
+
+}  // namespace tavrel::organize
