@@ -18,36 +18,6 @@ constexpr std::string_view kScriptsStopped =
     "A script of this form ran too long and was abandoned; the form's scripts are off for this document (reopen it "
     "to run them again)";
 
-// Sets or clears one text entry of the document information dictionary.
-EditResult<> set_info(cos::Document& doc, const std::string& key, const std::string& value) {
-  cos::Object updated_value =
-      value.empty() ? cos::Object() : cos::Object(cos::PdfString::text(value));
-  const cos::Object* info = doc.trailer().get("Info");
-  std::optional<cos::ObjRef> ref = info ? info->as_ref() : std::nullopt;
-  if (ref && doc.get(*ref)->dict_of()) {
-    auto updated = doc.update_dict(ref->num, ref->gen, [&](cos::Dict& dict) {
-      if (value.empty())
-        dict.remove(key);
-      else
-        dict.set(key, updated_value);
-    });
-    if (!updated) return std::unexpected(EditError::failed(updated.error().display()));
-    return {};
-  }
-  // A direct dictionary keeps its entries; a missing or broken one starts empty.
-  cos::Dict dict;
-  if (info)
-    if (const cos::Dict* direct = info->as_dict()) dict = *direct;
-  if (value.empty() && !dict.contains(key) && !info) return {};
-  if (value.empty())
-    dict.remove(key);
-  else
-    dict.set(key, updated_value);
-  std::uint32_t num = doc.add(std::move(dict));
-  doc.trailer_mut().set("Info", cos::Object(cos::ObjRef{num, 0}));
-  return {};
-}
-
 EditResult<> protect(cos::Document& doc, const Protection& protection, EditCtx& ctx) {
   if (auto valid = protection.validate(); !valid) return valid;
   EncryptionRequest request;
@@ -130,7 +100,6 @@ bool needs_full_rewrite(const cos::Document& doc) { return doc.encryption_change
 }  // namespace
 
 EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ctx) {
-  if (auto* info = edit.as<Edit::SetInfo>()) return set_info(doc, info->key, info->value);
   if (auto* p = edit.as<Edit::Protect>()) return protect(doc, p->protection, ctx);
   if (edit.as<Edit::RemoveSecurity>()) {
     if (!encrypted_for_saving(doc)) return std::unexpected(EditError::security("the document isn't protected"));

@@ -9,6 +9,7 @@
 #include "engine/session.h"
 #include "fonts/outline.h"
 #include "info_entry.h"
+#include "organize/info.h"
 #include "platform/text.h"
 
 namespace tavrel::engine {
@@ -63,7 +64,7 @@ std::string Document::display_name() const {
 
 std::optional<std::string> Document::info_value(std::string_view key) const {
   if (!editor) return std::nullopt;
-  return info_entry(editor->graph, key);
+  return organize::info(editor->graph, key);
 }
 
 std::size_t Document::redaction_marks() const {

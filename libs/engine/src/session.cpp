@@ -8,6 +8,7 @@
 
 #include "object_layer.h"
 #include "inspect/inspect.h"
+#include "organize_rows.h"
 #include "render/pool.h"
 #include "xfa_data.h"
 
@@ -45,6 +46,7 @@ Features Features::defaults() {
     return std::make_shared<render::raster::RenderPool>(render::raster::RenderPool::with_mode(
         request.bytes, request.workers, request.config, request.inline_mode));
   };
+  plug_organize_rows(f);
   return f;
 }
 

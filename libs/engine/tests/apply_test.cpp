@@ -35,9 +35,9 @@ TEST_F(ApplyTest, UnknownDocument) {
 }
 
 TEST_F(ApplyTest, FeatureNotBuiltInIsRefused) {
-  auto applied = session.apply(id, Edit::RotatePages{{0}, 90});
+  auto applied = session.apply(id, Edit::Flatten{});
   ASSERT_FALSE(applied);
-  EXPECT_EQ(applied.error().display(), "Rotate page isn't available in this build");
+  EXPECT_EQ(applied.error().display(), "Flatten isn't available in this build");
   EXPECT_TRUE(doc().editor->undo.empty());
   EXPECT_FALSE(doc().modified);
 }

@@ -49,9 +49,9 @@ TEST_F(RefreshTest, InfoEditsUndoAndRedoThroughWrittenBytes) {
   EXPECT_EQ(doc().info.author, "Ann");
   ASSERT_NE(doc().bytes, source);
   EXPECT_EQ(doc().info.file_size, doc().bytes->size());
-  // The written file is the source with an update appended, and holds the title as given.
+  // The written file is the source with an update appended, and holds the title trimmed.
   EXPECT_TRUE(std::equal(source->begin(), source->end(), doc().bytes->begin()));
-  EXPECT_EQ(stored_info(reread(), "Title"), "  Report  ");
+  EXPECT_EQ(stored_info(reread(), "Title"), "Report");
   // Document information is not drawn: no new pool, no new inspection.
   EXPECT_EQ(probe->pools.size(), pools);
   EXPECT_EQ(probe->inspections, inspections);
@@ -77,7 +77,7 @@ TEST_F(RefreshTest, InfoEditsUndoAndRedoThroughWrittenBytes) {
 
   EXPECT_EQ(*session.redo(id), "Change Title");
   EXPECT_EQ(doc().info.title, "Report");
-  EXPECT_EQ(stored_info(reread(), "Title"), "  Report  ");
+  EXPECT_EQ(stored_info(reread(), "Title"), "Report");
   EXPECT_EQ(doc().editor->redo.size(), 2u);
 }
 

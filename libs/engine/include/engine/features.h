@@ -314,7 +314,8 @@ struct Features {
   // The processor count the render pools are sized by; none: the system's.
   std::optional<unsigned> processors;
 
-  // The inspector and the render pool; no other feature.
+  // The inspector, the render pool and the page-organisation edits (rotating,
+  // moving and inserting pages, document information); no other feature.
   static Features defaults();
 };
 

@@ -153,7 +153,7 @@ auto guard(F&& step) -> std::expected<decltype(step()), std::string>;
 
 class Session {
  public:
-  // The engine's own inspector and no feature libraries.
+  // With `Features::defaults()`.
   Session();
   explicit Session(Features features);
   ~Session();
