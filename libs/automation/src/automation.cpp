@@ -243,6 +243,17 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
           fmt::format("to must be between 1 and {} (the document has {} pages)", count + 1, count)));
     return apply(args, engine::Edit::MovePages{std::move(*list), static_cast<std::size_t>(*to - 1)});
   }
+  if (name == "doc_open_revision") {
+    auto d = doc(args);
+    if (!d) return std::unexpected(d.error());
+    auto revision = args.opt_int("revision");
+    if (!revision) return std::unexpected(revision.error());
+    const auto number = static_cast<std::size_t>(std::max<std::int64_t>(revision->value_or(0), 0));
+    auto opened = session_.open_revision((*d)->id, number);
+    if (!opened) return std::unexpected(failed(opened.error()));
+    if (session_.get(*opened) == nullptr) return std::unexpected(ToolError::failed("the document vanished"));
+    return summary_of(*opened);
+  }
   if (name == "edit_undo" || name == "edit_redo") {
     auto d = doc(args);
     if (!d) return std::unexpected(d.error());
