@@ -3,97 +3,15 @@
 // reading the file to writing the result, against `qpdf in.pdf out.pdf` on
 // the same file; and an incremental update of it.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-
+#include "bench_files.h"
 #include "cos/document.h"
 #include "cos/writer.h"
 
-extern char** environ;
-
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tavrel::cos;
-
-constexpr int kPages = 20000;
-
-// 20,000 pages, each with a Flate content stream and three annotations, over
-// shared fonts: about 100,000 objects.
-Buffer make_large_file() {
-  Document d = Document::new_empty();
-  std::vector<std::uint32_t> fonts;
-  for (int f = 0; f < 8; ++f)
-    fonts.push_back(d.add(Dict{{"Type", Object::name("Font")},
-                               {"Subtype", Object::name("Type1")},
-                               {"BaseFont", Object::name(f % 2 ? "Helvetica" : "Times-Roman")},
-                               {"Encoding", Object::name("WinAnsiEncoding")}}));
-  Array kids;
-  for (int p = 0; p < kPages; ++p) {
-    std::string content = "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(p + 1) + ") Tj ET\n";
-    for (int l = 0; l < 20; ++l)
-      content += "0.5 w " + std::to_string(72 + l) + " " + std::to_string(100 + 3.25 * l) + " m 540 " +
-                 std::to_string(100 + 3.25 * l) + " l S\n";
-    const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
-    Array annots;
-    for (int a = 0; a < 3; ++a)
-      annots.emplace_back(ObjRef{d.add(Dict{{"Type", Object::name("Annot")},
-                                            {"Subtype", Object::name("Link")},
-                                            {"Rect", Object(Array{Object(72.5), Object(100.0 + a * 20.125),
-                                                                  Object(200.75), Object(115.0 + a * 20.125)})},
-                                            {"Border", Object(Array{Object(0), Object(0), Object(0)})},
-                                            {"A", Object(Dict{{"S", Object::name("URI")},
-                                                              {"URI", Object::string("https://example.org/p" +
-                                                                                     std::to_string(p))}})}}),
-                                 0});
-    kids.emplace_back(ObjRef{
-        d.add(Dict{{"Type", Object::name("Page")},
-                   {"Parent", Object(ObjRef{1, 0})},
-                   {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                   {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{fonts[p % 8], 0})}})}})},
-                   {"Contents", Object(ObjRef{contents, 0})},
-                   {"Annots", Object(std::move(annots))}}),
-        0});
-  }
-  d.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kPages)}}));
-  return writer::write_full(d, {}).value();
-}
-
-struct Sample {
-  fs::path dir;
-  fs::path input;
-  Sample() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-    input = dir / "large.pdf";
-    const Buffer bytes = make_large_file();
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-  }
-  ~Sample() { fs::remove_all(dir); }
-};
-
-const Sample& sample() {
-  static const Sample s;
-  return s;
-}
-
-SharedBuffer read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::make_shared<const Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const Buffer& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
+using namespace tavrel::bench;
 
 // Read, open, rewrite, write: what `qpdf in.pdf out.pdf` does.
 void BM_FullRewrite(benchmark::State& state) {
@@ -109,18 +27,7 @@ BENCHMARK(BM_FullRewrite)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::k
 
 void BM_QpdfRewrite(benchmark::State& state) {
   const Sample& s = sample();
-  const std::string in = s.input.string(), out = (s.dir / "qpdf.pdf").string();
-  for (auto _ : state) {
-    char* argv[] = {const_cast<char*>("qpdf"), const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "qpdf", nullptr, nullptr, argv, environ) != 0) {
-      state.SkipWithError("qpdf is not installed");
-      return;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("qpdf failed");
-  }
+  for (auto _ : state) run_peer(state, {"qpdf", s.input.string(), (s.dir / "qpdf.pdf").string()});
 }
 BENCHMARK(BM_QpdfRewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
