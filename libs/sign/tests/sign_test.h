@@ -62,6 +62,45 @@ inline der::Tlv element(const Bytes& bytes, bool ber = false) {
   return *t;
 }
 
+// One block of PEM text: the text from its BEGIN line to its END line, and
+// the bytes its base64 holds.
+struct PemBlock {
+  std::string text;
+  Bytes der;
+};
+
+// The blocks of `label` ("CERTIFICATE", "PUBLIC KEY") in PEM text, in order.
+inline std::vector<PemBlock> pem_blocks(std::string_view text, std::string_view label) {
+  const std::string begin = "-----BEGIN " + std::string(label) + "-----";
+  const std::string end = "-----END " + std::string(label) + "-----";
+  std::vector<PemBlock> out;
+  for (std::size_t at = text.find(begin); at != std::string_view::npos; at = text.find(begin, at)) {
+    const std::size_t stop = text.find(end, at);
+    if (stop == std::string_view::npos) break;
+    PemBlock block{std::string(text.substr(at, stop + end.size() - at)) + "\n", {}};
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (const char c : text.substr(at + begin.size(), stop - at - begin.size())) {
+      int v = -1;
+      if (c >= 'A' && c <= 'Z') v = c - 'A';
+      if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+      if (c >= '0' && c <= '9') v = c - '0' + 52;
+      if (c == '+') v = 62;
+      if (c == '/') v = 63;
+      if (v < 0) continue;  // line breaks and padding
+      acc = (acc << 6) | static_cast<std::uint32_t>(v);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        block.der.push_back(static_cast<std::uint8_t>(acc >> bits));
+      }
+    }
+    out.push_back(std::move(block));
+    at = stop;
+  }
+  return out;
+}
+
 using cos::testing::TempDir;
 
 // Writes the bytes to the file `name` of the folder; its path.
@@ -89,6 +128,7 @@ inline std::string openssl(std::vector<std::string> args) {
   args.insert(args.begin(), openssl_path());
   platform::RunOptions options;
   options.capture_errors = true;
+  options.poll_interval = std::chrono::milliseconds(1);
   const auto run = platform::run_captured(args, options);
   if (!run) {
     ADD_FAILURE() << "openssl does not start: " << run.error().display();
