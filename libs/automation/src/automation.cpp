@@ -7,6 +7,7 @@
 
 #include "automation/paths.h"
 #include "automation/tools.h"
+#include "engine/queries.h"
 #include "platform/text.h"
 
 namespace tavrel::automation {
@@ -211,14 +212,13 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     if (o != "all" && o != "landscape" && o != "portrait")
       return std::unexpected(
           ToolError::invalid(fmt::format("unknown orientation {} (all, landscape, portrait)", platform::quoted(o))));
-    const auto& infos = (*d)->info.pages;
-    std::erase_if(list, [&](std::size_t i) {
-      if (i >= infos.size()) return true;
-      if (s == "even" && i % 2 == 0) return true;
-      if (s == "odd" && i % 2 == 1) return true;
-      const bool landscape = infos[i].width > infos[i].height;
-      return (o == "landscape" && !landscape) || (o == "portrait" && landscape);
-    });
+    const auto parity = s == "even" ? engine::PageParity::Even
+                        : s == "odd" ? engine::PageParity::Odd
+                                     : engine::PageParity::Both;
+    const auto shape = o == "landscape" ? engine::PageOrientation::Landscape
+                       : o == "portrait" ? engine::PageOrientation::Portrait
+                                         : engine::PageOrientation::Any;
+    list = engine::filter_pages((*d)->info, list, parity, shape);
     if (list.empty()) return std::unexpected(ToolError::failed("no pages match the filters"));
     const std::size_t rotated = list.size();
     auto result = apply(args, engine::Edit::RotatePages{std::move(list), *degrees});

@@ -157,4 +157,19 @@ std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std:
   return shape;
 }
 
+Pages filter_pages(const DocInfo& overview, const Pages& indices, PageParity parity, PageOrientation orientation) {
+  Pages kept;
+  for (PageIndex i : indices) {
+    if (i >= overview.pages.size()) continue;
+    if ((parity == PageParity::Even && i % 2 == 0) || (parity == PageParity::Odd && i % 2 == 1)) continue;
+    const PageInfo& page = overview.pages[i];
+    const bool landscape = page.width > page.height;
+    if ((orientation == PageOrientation::Landscape && !landscape) ||
+        (orientation == PageOrientation::Portrait && landscape))
+      continue;
+    kept.push_back(i);
+  }
+  return kept;
+}
+
 }  // namespace tavrel::engine

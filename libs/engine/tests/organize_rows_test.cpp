@@ -2,6 +2,7 @@
 // the overview refreshed, refusals with the library's texts.
 #include <gtest/gtest.h>
 
+#include "engine/queries.h"
 #include "engine_fixture.h"
 
 namespace tavrel::engine {
@@ -70,6 +71,33 @@ TEST_F(OrganizeRowsTest, RefusalsChangeNothing) {
   EXPECT_TRUE(doc().editor->undo.empty());
   EXPECT_TRUE(doc().editor->graph.overlay().empty());
   EXPECT_FALSE(doc().modified);
+}
+
+TEST(FilterPages, ParityAndOrientation) {
+  DocInfo overview;
+  for (auto [w, h] : {std::pair{612.f, 792.f}, {792.f, 612.f}, {500.f, 500.f}, {842.f, 595.f}}) {
+    PageInfo page;
+    page.width = w;
+    page.height = h;
+    overview.pages.push_back(page);
+  }
+  struct Case {
+    Pages given;
+    PageParity parity;
+    PageOrientation orientation;
+    Pages kept;
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 3}, PageParity::Even, PageOrientation::Any, {1, 3}},
+      {{0, 1, 2, 3}, PageParity::Odd, PageOrientation::Any, {0, 2}},
+      {{3, 0, 3, 9, 1}, PageParity::Both, PageOrientation::Any, {3, 0, 3, 1}},
+      {{0, 1, 2, 3}, PageParity::Both, PageOrientation::Landscape, {1, 3}},
+      // A square page is portrait.
+      {{0, 1, 2, 3}, PageParity::Both, PageOrientation::Portrait, {0, 2}},
+      {{0, 2}, PageParity::Even, PageOrientation::Any, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(filter_pages(overview, c.given, c.parity, c.orientation), c.kept) << c.given.size();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/edit.h"
+#include "engine/overview.h"
 
 namespace tavrel::engine {
 
@@ -44,5 +45,16 @@ struct InkShape {
 // that is not a finite positive number.
 std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
                                               std::uint16_t rotation);
+
+// Which pages a page filter keeps by their number counted from 1: all, the
+// even ones (odd 0-based indices) or the odd ones.
+enum class PageParity : std::uint8_t { Both, Even, Odd };
+// Which pages it keeps by their displayed shape: any, landscape (wider than
+// high) or portrait (at least as high as wide, so a square page too).
+enum class PageOrientation : std::uint8_t { Any, Landscape, Portrait };
+
+// The indices, in the given order with repeats, that are below the
+// overview's page count and pass both choices; possibly none.
+Pages filter_pages(const DocInfo& overview, const Pages& indices, PageParity parity, PageOrientation orientation);
 
 }  // namespace tavrel::engine
