@@ -39,10 +39,16 @@ std::string_view cut_utf8(std::string_view name, std::size_t max_bytes) {
   return name.substr(0, end);
 }
 
-std::expected<Thread, Error> Thread::spawn(std::string name, std::function<void()> body) {
+std::expected<Thread, Error> Thread::spawn(std::string name, std::function<void()> body,
+                                           ThreadOptions options) {
   auto start = std::make_unique<Start>(Start{std::move(name), std::move(body)});
+  pthread_attr_t attributes;
+  int rc = pthread_attr_init(&attributes);
+  if (rc != 0) return std::unexpected(Error(Error::Kind::Thread, std::strerror(rc)));
+  if (options.stack_size != 0) rc = pthread_attr_setstacksize(&attributes, options.stack_size);
   pthread_t handle{};
-  const int rc = pthread_create(&handle, nullptr, run_thread, start.get());
+  if (rc == 0) rc = pthread_create(&handle, &attributes, run_thread, start.get());
+  pthread_attr_destroy(&attributes);
   if (rc != 0) return std::unexpected(Error(Error::Kind::Thread, std::strerror(rc)));
   start.release();
   return Thread(handle);
@@ -71,6 +77,12 @@ bool Thread::finished() {
   if (pthread_tryjoin_np(handle_, nullptr) != 0) return false;
   open_ = false;
   return true;
+}
+
+void Thread::join() {
+  if (!open_) return;
+  pthread_join(handle_, nullptr);
+  open_ = false;
 }
 
 std::string_view thread_name() { return current_name; }

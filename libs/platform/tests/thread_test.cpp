@@ -66,6 +66,33 @@ TEST(Thread, ReleasingARunningThreadDoesNotWait) {
   EXPECT_TRUE(eventually([&] { return ended.load(); }));
 }
 
+TEST(Thread, LargeStackReservationAndJoin) {
+  // 1 GiB is reserved, not committed: the thread uses 64 MiB of it.
+  constexpr std::size_t kReserved = std::size_t{1} << 30;
+  std::size_t seen = 0;
+  bool deep_ok = false;
+  auto thread = Thread::spawn(
+      "tavrel-js",
+      [&] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+          pthread_attr_getstacksize(&attributes, &seen);
+          pthread_attr_destroy(&attributes);
+        }
+        volatile char* big = static_cast<char*>(__builtin_alloca(64u << 20));
+        big[0] = 1;
+        big[(64u << 20) - 1] = 1;
+        deep_ok = true;
+      },
+      {.stack_size = kReserved});
+  ASSERT_TRUE(thread);
+  thread->join();
+  EXPECT_TRUE(thread->finished());
+  EXPECT_TRUE(deep_ok);
+  EXPECT_GE(seen, kReserved);
+  thread->join();  // a second wait returns at once
+}
+
 TEST(Log, RecordsReachTheInstalledLoggerWithTheThreadName) {
   Channel<std::string> lines;
   set_logger(std::make_shared<const Logger>([&](const LogRecord& r) {

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <expected>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,13 +13,20 @@
 
 namespace tavrel::platform {
 
+struct ThreadOptions {
+  // Bytes of address space reserved for the thread's stack; the system
+  // commits only the pages the thread touches. 0: the system's default.
+  std::size_t stack_size = 0;
+};
+
 class Thread {
  public:
-  // Starts `body` on a new thread with the system's default stack size. The
-  // system keeps at most 15 bytes of a thread's name, so it gets `name` cut
-  // to that (never inside a UTF-8 sequence); thread_name() on the new thread
-  // gives the whole name, for logs. `body` must not throw.
-  static std::expected<Thread, Error> spawn(std::string name, std::function<void()> body);
+  // Starts `body` on a new thread. The system keeps at most 15 bytes of a
+  // thread's name, so it gets `name` cut to that (never inside a UTF-8
+  // sequence); thread_name() on the new thread gives the whole name, for
+  // logs. `body` must not throw.
+  static std::expected<Thread, Error> spawn(std::string name, std::function<void()> body,
+                                            ThreadOptions options = {});
 
   Thread(Thread&& other) noexcept;
   Thread& operator=(Thread&& other) noexcept;
@@ -30,6 +38,9 @@ class Thread {
   // True once the thread has ended, its thread-local values destroyed
   // included. Never waits.
   bool finished();
+
+  // Waits until the thread has ended (at once when it already has).
+  void join();
 
  private:
   explicit Thread(pthread_t handle) : handle_(handle), open_(true) {}

@@ -1,0 +1,67 @@
+// The run-control record of one run: every limit is checked by the engine's
+// interrupt callback, which re-arms itself on every call so that it runs at
+// each loop back-edge and function call; returning false from it ends the run
+// without any handler of the script seeing it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <optional>
+
+#include "js/run.h"
+#include "platform/guarded.h"
+#include "platform/thread.h"
+
+struct JSContext;
+
+namespace tavrel::js::detail {
+
+class RunControl {
+ public:
+  // Installs the callbacks on `cx` and joins the limits' cancel request.
+  RunControl(JSContext* cx, const Limits& limits);
+  ~RunControl();
+  RunControl(const RunControl&) = delete;
+  RunControl& operator=(const RunControl&) = delete;
+
+  // Starts the clock and the counting, before the first script. Fails when
+  // the clock's thread cannot start.
+  std::expected<void, std::string> start();
+  // Marks the native stack position of an evaluation's start: script frames
+  // are counted only once the stack has grown well beyond it.
+  void mark_stack_base();
+
+  // From any thread: ends the run at its next check with `why` (the first
+  // reason given wins).
+  void stop(Error::Kind why);
+  std::optional<Error::Kind> stopped() const;
+
+  // The engine's interrupt callback.
+  static bool on_interrupt(JSContext* cx);
+
+ private:
+  bool check(JSContext* cx);
+  std::uint64_t script_depth(JSContext* cx);
+  std::uint64_t memory_in_use(JSContext* cx);
+  void stop_clock();
+
+  JSContext* cx_;
+  Limits limits_;
+  // Error::Kind + 1, 0 while running.
+  std::atomic<int> stopped_{0};
+  std::uint64_t count_ = 0;
+  // Stack positions (addresses) of the depth gate and of the last exact count.
+  std::uintptr_t gate_ = 0;
+  std::uintptr_t counted_at_ = 0;
+  std::uint64_t counted_depth_ = 0;
+  std::uint32_t measured_after_gc_ = 0;
+  // The clock: a thread that stops the run at its deadline, also inside a
+  // long regular expression, which only an urgent interrupt reaches.
+  platform::Guarded<bool> clock_done_;
+  std::condition_variable clock_wake_;
+  std::optional<platform::Thread> clock_;
+  bool attached_to_cancel_ = false;
+};
+
+}  // namespace tavrel::js::detail

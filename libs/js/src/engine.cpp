@@ -1,0 +1,112 @@
+#include "engine.h"
+
+#include <jsapi.h>
+#include <jsfriendapi.h>
+#include <js/BuildId.h>
+#include <js/ContextOptions.h>
+#include <js/Initialization.h>
+#include <js/Stack.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace tavrel::js::detail {
+namespace {
+
+// Room left between the quota and the end of the stack for the engine's own
+// native frames that run after a failed check, and for ours.
+constexpr std::size_t kStackMargin = std::size_t{1} << 20;
+
+struct Engine {
+  std::string failure;
+  // The built-in library compiled once; every context decodes it.
+  std::vector<std::uint8_t> self_hosted;
+};
+
+// Contexts alive now: the engine is shut down at exit only when none is.
+std::atomic<int> live_contexts{0};
+
+Engine& engine() {
+  // Never destroyed: runs may still end while the process exits.
+  static Engine* instance = new Engine;
+  return *instance;
+}
+
+bool keep_self_hosted(JSContext*, JS::SelfHostedCache cache) {
+  engine().self_hosted.assign(cache.begin(), cache.end());
+  return true;
+}
+
+void start() {
+  Engine& e = engine();
+  if (!JS_Init()) {
+    e.failure = "the JavaScript engine failed to initialise";
+    return;
+  }
+  // The compiled built-in library is keyed by the build; one build runs here.
+  JS::SetProcessBuildIdOp([](JS::BuildIdCharVector* id) { return id->append("tavrel-js-102", 13); });
+  JSContext* cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+  if (cx == nullptr) {
+    e.failure = "the JavaScript engine could not create a context";
+    return;
+  }
+  if (!JS::InitSelfHostedCode(cx, nullptr, keep_self_hosted)) e.failure = "the JavaScript built-ins failed to load";
+  JS_DestroyContext(cx);
+  std::atexit([] {
+    if (live_contexts.load() == 0) JS_ShutDown();
+  });
+}
+
+std::size_t stack_size_of_this_thread() {
+  pthread_attr_t attributes;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+  }
+  return size;
+}
+
+}  // namespace
+
+std::expected<void, std::string> start_engine() {
+  static std::once_flag once;
+  std::call_once(once, start);
+  if (!engine().failure.empty()) return std::unexpected(engine().failure);
+  return {};
+}
+
+std::expected<JSContext*, std::string> new_context(std::uint64_t heap_bytes) {
+  if (auto started = start_engine(); !started) return std::unexpected(started.error());
+  const auto capped = static_cast<std::uint32_t>(std::min<std::uint64_t>(heap_bytes, UINT32_MAX));
+  JSContext* cx = JS_NewContext(capped);
+  if (cx == nullptr) return std::unexpected(std::string("the JavaScript engine could not create a context"));
+  ++live_contexts;
+  const std::size_t stack = stack_size_of_this_thread();
+  JS_SetNativeStackQuota(cx, stack > 2 * kStackMargin ? stack - kStackMargin : stack / 2);
+  // Form scripts need neither WebAssembly nor its compilers.
+  JS::ContextOptionsRef(cx).setWasm(false);
+  // Promise reactions are queued but never run, like the host's timers: a
+  // run ends when its scripts end.
+  if (!::js::UseInternalJobQueues(cx)) {
+    destroy_context(cx);
+    return std::unexpected(std::string("the JavaScript engine could not create a context"));
+  }
+  const auto& cache = engine().self_hosted;
+  if (!JS::InitSelfHostedCode(cx, JS::SelfHostedCache(cache.data(), cache.size()))) {
+    destroy_context(cx);
+    return std::unexpected(std::string("the JavaScript built-ins failed to load"));
+  }
+  return cx;
+}
+
+void destroy_context(JSContext* cx) {
+  JS_DestroyContext(cx);
+  --live_contexts;
+}
+
+}  // namespace tavrel::js::detail

@@ -1,0 +1,24 @@
+// The engine's process-wide start, made once, and the context of one run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+
+struct JSContext;
+
+namespace tavrel::js::detail {
+
+// Starts the engine once per process (later calls give the first answer):
+// the engine's own start, and its built-in library prepared once so that each
+// context takes it ready-made. Fails with the reason.
+std::expected<void, std::string> start_engine();
+
+// A fresh context for one run on the calling thread: its heap capped at
+// `heap_bytes`, its native stack quota just below the calling thread's stack.
+// Destroyed on the same thread with destroy_context.
+std::expected<JSContext*, std::string> new_context(std::uint64_t heap_bytes);
+void destroy_context(JSContext* cx);
+
+}  // namespace tavrel::js::detail
