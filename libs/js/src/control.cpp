@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <map>
 
 #include "context.h"
+#include "platform/guarded.h"
+#include "platform/thread.h"
 
 namespace tavrel::js::detail {
 namespace {
@@ -40,6 +44,58 @@ class NoPrivateData : public JS::ObjectPrivateVisitor {
 
 void out_of_memory(JSContext*, void* control) { static_cast<RunControl*>(control)->stop(Error::Kind::MemoryLimit); }
 
+// One thread for the whole process stops each run at its deadline, also
+// inside a long regular expression, which only an urgent interrupt reaches.
+class Clock {
+ public:
+  static Clock& instance() {
+    // Never destroyed: its thread waits on it until the process ends.
+    static Clock* clock = new Clock;
+    return *clock;
+  }
+
+  std::expected<void, std::string> add(RunControl* run, std::chrono::steady_clock::time_point deadline) {
+    {
+      auto state = state_.lock();
+      if (!state->started) {
+        auto thread = platform::Thread::spawn("tavrel-js-clock", [this] { loop(); });
+        if (!thread) return std::unexpected(thread.error().display());
+        state->started = true;
+      }
+      state->runs.emplace(deadline, run);
+    }
+    wake_.notify_all();
+    return {};
+  }
+
+  // Once this returns, the clock no longer reaches `run`.
+  void remove(RunControl* run) {
+    auto state = state_.lock();
+    std::erase_if(state->runs, [run](const auto& entry) { return entry.second == run; });
+  }
+
+ private:
+  struct State {
+    std::multimap<std::chrono::steady_clock::time_point, RunControl*> runs;
+    bool started = false;
+  };
+
+  void loop() {
+    auto state = state_.lock();
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      while (!state->runs.empty() && state->runs.begin()->first <= now) {
+        state->runs.begin()->second->stop(Error::Kind::TimeLimit);
+        state->runs.erase(state->runs.begin());
+      }
+      state.wait_for(wake_, state->runs.empty() ? std::chrono::hours(1) : state->runs.begin()->first - now);
+    }
+  }
+
+  platform::Guarded<State> state_;
+  std::condition_variable wake_;
+};
+
 }  // namespace
 
 RunControl::RunControl(JSContext* cx, const Limits& limits) : cx_(cx), limits_(limits) {
@@ -58,36 +114,17 @@ RunControl::~RunControl() {
     auto runs = limits_.cancel->runs_.lock();
     std::erase(*runs, this);
   }
-  stop_clock();
+  if (on_clock_) Clock::instance().remove(this);
   JS::SetOutOfMemoryCallback(cx_, nullptr, nullptr);
 }
 
 std::expected<void, std::string> RunControl::start() {
   const auto limit = std::min<std::chrono::nanoseconds>(limits_.time, kLongestTime);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  auto clock = platform::Thread::spawn("tavrel-js-clock", [this, deadline] {
-    auto done = clock_done_.lock();
-    while (!*done) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) {
-        stop(Error::Kind::TimeLimit);
-        return;
-      }
-      done.wait_for(clock_wake_, deadline - now);
-    }
-  });
-  if (!clock) return std::unexpected(clock.error().display());
-  clock_.emplace(std::move(*clock));
+  if (auto added = Clock::instance().add(this, std::chrono::steady_clock::now() + limit); !added)
+    return std::unexpected(added.error());
+  on_clock_ = true;
   JS_RequestInterruptCallbackCanWait(cx_);
   return {};
-}
-
-void RunControl::stop_clock() {
-  if (!clock_) return;
-  *clock_done_.lock() = true;
-  clock_wake_.notify_all();
-  clock_->join();
-  clock_.reset();
 }
 
 void RunControl::mark_stack_base() {

@@ -5,13 +5,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 
 #include "js/run.h"
-#include "platform/guarded.h"
-#include "platform/thread.h"
 
 struct JSContext;
 
@@ -44,7 +43,6 @@ class RunControl {
   bool check(JSContext* cx);
   std::uint64_t script_depth(JSContext* cx);
   std::uint64_t memory_in_use(JSContext* cx);
-  void stop_clock();
 
   JSContext* cx_;
   Limits limits_;
@@ -56,11 +54,7 @@ class RunControl {
   std::uintptr_t counted_at_ = 0;
   std::uint64_t counted_depth_ = 0;
   std::uint32_t measured_after_gc_ = 0;
-  // The clock: a thread that stops the run at its deadline, also inside a
-  // long regular expression, which only an urgent interrupt reaches.
-  platform::Guarded<bool> clock_done_;
-  std::condition_variable clock_wake_;
-  std::optional<platform::Thread> clock_;
+  bool on_clock_ = false;
   bool attached_to_cancel_ = false;
 };
 
