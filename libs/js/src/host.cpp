@@ -55,23 +55,18 @@ bool alert(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-bool beep(JSContext* cx, unsigned argc, JS::Value* vp) {
+// Records a request that takes no arguments.
+template <class Kind>
+bool record(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Host* h = host(cx);
   if (h == nullptr) return false;
-  h->request({Request::Beep{}});
+  h->request({Kind{}});
   args.rval().setUndefined();
   return true;
 }
-
-bool print(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  Host* h = host(cx);
-  if (h == nullptr) return false;
-  h->request({Request::Print{}});
-  args.rval().setUndefined();
-  return true;
-}
+constexpr JSNative beep = record<Request::Beep>;
+constexpr JSNative print = record<Request::Print>;
 
 // As if the user cancelled the question.
 bool response(JSContext* cx, unsigned argc, JS::Value* vp) {
