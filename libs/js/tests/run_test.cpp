@@ -151,7 +151,9 @@ TEST(Run, HostileScriptsEndWithTheirLimit) {
   };
   for (const Case& c : cases) {
     Limits limits;
-    limits.time = 1s;
+    // A second for the scripts that only time stops; the others end by their
+    // own limit well before, however busy the machine.
+    limits.time = std::string_view(c.error) == "the script ran too long" ? 1s : 60s;
     const Outcome out = run_script(c.script, {}, Event::field("Validate", "total", "given"), limits);
     EXPECT_EQ(error_text(out), c.error) << c.script;
     EXPECT_TRUE(out.rc) << c.script;
