@@ -53,25 +53,26 @@ inline Buffer make_large_file() {
     const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
     Array annots;
     for (int a = 0; a < 3; ++a)
-      annots.emplace_back(ObjRef{d.add(Dict{{"Type", Object::name("Annot")},
-                                            {"Subtype", Object::name("Link")},
-                                            {"Rect", Object(Array{Object(72.5), Object(100.0 + a * 20.125),
-                                                                  Object(200.75), Object(115.0 + a * 20.125)})},
-                                            {"Border", Object(Array{Object(0), Object(0), Object(0)})},
-                                            {"A", Object(Dict{{"S", Object::name("URI")},
-                                                              {"URI", Object::string("https://example.org/p" +
-                                                                                     std::to_string(p))}})}}),
-                                 0});
-    kids.emplace_back(ObjRef{
-        d.add(Dict{{"Type", Object::name("Page")},
-                   {"Parent", Object(ObjRef{1, 0})},
-                   {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                   {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{fonts[p % 8], 0})}})}})},
-                   {"Contents", Object(ObjRef{contents, 0})},
-                   {"Annots", Object(std::move(annots))}}),
-        0});
+      annots.emplace_back(
+          ObjRef{d.add(Dict{{"Type", Object::name("Annot")},
+                            {"Subtype", Object::name("Link")},
+                            {"Rect", Object(Array{Object(72.5), Object(100.0 + a * 20.125), Object(200.75),
+                                                  Object(115.0 + a * 20.125)})},
+                            {"Border", Object(Array{Object(0), Object(0), Object(0)})},
+                            {"A", Object(Dict{{"S", Object::name("URI")},
+                                              {"URI", Object::string("https://example.org/p" + std::to_string(p))}})}}),
+                 0});
+    kids.emplace_back(
+        ObjRef{d.add(Dict{{"Type", Object::name("Page")},
+                          {"Parent", Object(ObjRef{1, 0})},
+                          {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                          {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{fonts[p % 8], 0})}})}})},
+                          {"Contents", Object(ObjRef{contents, 0})},
+                          {"Annots", Object(std::move(annots))}}),
+               0});
   }
-  d.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kPages)}}));
+  d.set(1, 0,
+        Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kPages)}}));
   return cos::writer::write_full(d, {}).value();
 }
 
@@ -83,8 +84,8 @@ struct Sample {
     dir = mkdtemp(pattern.data());
     input = dir / "large.pdf";
     const Buffer bytes = make_large_file();
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   ~Sample() { fs::remove_all(dir); }
 };
@@ -100,8 +101,8 @@ inline SharedBuffer read_file(const fs::path& path) {
 }
 
 inline void write_file(const fs::path& path, const Buffer& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs a peer program to its end; a failure to start or a failed run ends

@@ -37,8 +37,7 @@ SharedBuffer r6_file() {
   const crypt::SecurityHandler h = crypt::create(request(crypt::EncryptLevel::Aes_256), crypt::as_bytes(id));
   const crypt::EncryptDict& d = h.dict();
   std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [] /Count 0 >>",
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
       fmt::format("<< /Filter /Standard /V 5 /R 6 /Length 256 /O {} /U {} /OE {} /UE {} /Perms {} /P {} "
                   "/CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /StdCF /StrF /StdCF >>",
                   hex(d.o), hex(d.u), hex(d.oe), hex(d.ue), hex(d.perms), d.p)};

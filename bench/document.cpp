@@ -23,8 +23,7 @@ Sample make_sample(std::uint32_t real, std::uint32_t dangling) {
   Sample s;
   for (std::uint32_t n = 1; n <= real; ++n) {
     s.entries.emplace_back(n, XrefEntry::in_use(text.size(), 0));
-    text += std::to_string(n) + " 0 obj\n<< /Type /Annot /Rect [0 0 10 10] /N " + std::to_string(n) +
-            " >>\nendobj\n";
+    text += std::to_string(n) + " 0 obj\n<< /Type /Annot /Rect [0 0 10 10] /N " + std::to_string(n) + " >>\nendobj\n";
   }
   for (std::uint32_t k = 0; k < dangling; ++k) s.entries.emplace_back(real + 1 + k, XrefEntry::in_use(9, 0));
   s.bytes = std::make_shared<const Buffer>(text.begin(), text.end());

@@ -26,13 +26,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../libs/render/tests/pdf_fixture.h"
@@ -68,10 +68,11 @@ const std::string& document_path() {
   static const char* given = std::getenv("TAVREL_BENCH_PDF");
   static const std::string path = given ? std::string(given) : unpack_manual();
   // Registered once the path exists, so that it runs before the path is gone.
-  static const bool cleanup = given || path.empty() || std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(document_path()).parent_path(), ec);
-  }) == 0;
+  static const bool cleanup =
+      given || path.empty() || std::atexit([] {
+                                 std::error_code ec;
+                                 std::filesystem::remove_all(std::filesystem::path(document_path()).parent_path(), ec);
+                               }) == 0;
   (void)cleanup;
   return path;
 }
@@ -79,7 +80,7 @@ const std::string& document_path() {
 tavrel::cos::SharedBuffer document_bytes() {
   std::ifstream in(document_path(), std::ios::binary);
   return std::make_shared<const tavrel::cos::Buffer>(std::istreambuf_iterator<char>(in),
-                                                      std::istreambuf_iterator<char>());
+                                                     std::istreambuf_iterator<char>());
 }
 
 // Parse, then every page at 150 dpi, as the render workers do it.
@@ -194,9 +195,8 @@ tavrel::cos::SharedBuffer illustrated_pages() {
       content += "0.8 0.2 0.2 rg 0 0 0.5 RG 3 w 100 250 m 200 " + std::to_string(300 + page % 40) +
                  " 300 200 400 250 c 500 300 520 220 540 250 c h B\n";
       for (int line = 0; line < 30; ++line) {
-        content += "BT /F1 10 Tf 72 " + std::to_string(200 - line * 6) +
-                   " Td (Figure " + std::to_string(page + 1) + ": the quick brown fox jumps over the lazy dog, line " +
-                   std::to_string(line) + ".) Tj ET\n";
+        content += "BT /F1 10 Tf 72 " + std::to_string(200 - line * 6) + " Td (Figure " + std::to_string(page + 1) +
+                   ": the quick brown fox jumps over the lazy dog, line " + std::to_string(line) + ".) Tj ET\n";
       }
       const int stream = pdf.add_stream("", content);
       const int leaf = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) +
@@ -266,8 +266,8 @@ void pool_hundred_pages(benchmark::State& state, const tavrel::cos::SharedBuffer
   state.counters["cores"] = cpu / wall.count();
   state.counters["cpu ms/page"] = 1000.0 * cpu / (100.0 * static_cast<double>(state.iterations()));
   if (errors != 0) state.SkipWithError("some pages failed");
-  state.counters["pages/s"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["pages/s"] =
+      benchmark::Counter(100.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 void one_to_eight_workers(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

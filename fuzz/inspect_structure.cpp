@@ -38,7 +38,8 @@ void walk(const structure::Structure& view, const cos::SharedBuffer& bytes) {
     if (const auto* files = files_entry ? in.dict(*files_entry) : nullptr) {
       std::unordered_set<const structure::Dictionary*> visited;
       const auto entries = in.name_tree(*files, visited, 0);
-      for (const auto& [key, spec] : entries) (void)in.attachment(*spec, key, {inspect::AttachmentSource::NameTree{key}});
+      for (const auto& [key, spec] : entries)
+        (void)in.attachment(*spec, key, {inspect::AttachmentSource::NameTree{key}});
       if (!entries.empty()) {
         (void)inspect::attachment_data(bytes, std::nullopt, {inspect::AttachmentSource::NameTree{entries[0].first}});
       }

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto unique = parse_unique_keys(text);
   if (unique && !(value && *unique == *value)) std::abort();
   // A repeated key can stop the strict reader before the plain one's fault.
-  if (!value && (unique || (unique.error().kind() != Error::Kind::DuplicateField &&
-                            !(unique.error() == value.error()))))
+  if (!value &&
+      (unique || (unique.error().kind() != Error::Kind::DuplicateField && !(unique.error() == value.error()))))
     std::abort();
   if (!value) {
     const Error& e = value.error();

@@ -10,8 +10,7 @@ using namespace tavrel::cos;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto buffer = std::make_shared<const Buffer>(data, data + size);
   const parser::ByteSpan span(*buffer);
-  parser::LengthResolver resolver = [size](std::uint32_t num, std::uint16_t gen)
-      -> std::optional<std::uint64_t> {
+  parser::LengthResolver resolver = [size](std::uint32_t num, std::uint16_t gen) -> std::optional<std::uint64_t> {
     if (num % 3 == 0) return std::nullopt;
     return (std::uint64_t{num} * 7 + gen) % (size + 2);
   };

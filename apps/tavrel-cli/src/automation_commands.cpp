@@ -33,7 +33,8 @@ CliResult<std::unique_ptr<automation::Automation>> automation(Tokens tokens) {
   struct stat st {};
   if (::stat(resolved, &st) != 0)
     return std::unexpected(CliError(fmt::format("--root {}: {}", folder, automation::os_error(errno))));
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(CliError(fmt::format("--root {}: the root must be a folder", folder)));
+  if (!S_ISDIR(st.st_mode))
+    return std::unexpected(CliError(fmt::format("--root {}: the root must be a folder", folder)));
   session->set_root(resolved);
   return session;
 }

@@ -17,13 +17,13 @@
 #include "cli.h"
 #include "cos/document.h"
 #include "cos/writer.h"
+#include "inspect/inspect.h"
 #include "json/read.h"
 #include "json/value.h"
 #include "json/write.h"
 #include "pages.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "inspect/inspect.h"
 #include "render/page_renderer.h"
 
 namespace tavrel::cli {
@@ -139,8 +139,8 @@ CliResult<> check(Tokens tokens) {
       const json::Value* detail = record.is_object() ? record.as_object()->find("detail") : nullptr;
       const std::string* detail_text = detail ? detail->as_string() : nullptr;
       const std::string line =
-          fmt::format("[{}/{}] {:<28} {}  {}\n", i + 1, files.size(), status_text ? *status_text : std::string(),
-                      file, detail_text ? first_chars(*detail_text, kProgressDetail) : std::string());
+          fmt::format("[{}/{}] {:<28} {}  {}\n", i + 1, files.size(), status_text ? *status_text : std::string(), file,
+                      detail_text ? first_chars(*detail_text, kProgressDetail) : std::string());
       std::fputs(line.c_str(), stderr);
     }
     records.push_back(std::move(record));
@@ -228,7 +228,8 @@ void edit_round_trip(const cos::SharedBuffer& bytes) {
     }
     if (const auto root = doc.root()) {
       auto catalog = doc.get(*root);
-      if (catalog->dict_of()) (void)doc.update_dict(root->num, root->gen, [](cos::Dict& d) { d.set("TavrelFuzz", true); });
+      if (catalog->dict_of())
+        (void)doc.update_dict(root->num, root->gen, [](cos::Dict& d) { d.set("TavrelFuzz", true); });
     }
     cos::writer::WriteOptions compact;
     compact.compact = true;

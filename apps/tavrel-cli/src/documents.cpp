@@ -9,11 +9,11 @@
 
 #include "cli.h"
 #include "engine/image_export.h"
+#include "inspect/inspect.h"
 #include "json/value.h"
 #include "json/write.h"
 #include "pages.h"
 #include "platform/text.h"
-#include "inspect/inspect.h"
 #include "render/page_renderer.h"
 
 namespace tavrel::cli {
@@ -112,7 +112,8 @@ CliResult<> render(Tokens tokens) {
   const auto out = flag(tokens, "--out");
   if (!out) return std::unexpected(CliError("render: missing --out (.png, .jpg, .tif or .pam)"));
   const auto kind = output_kind(*out);
-  if (!kind) return std::unexpected(CliError(fmt::format("render: --out {}: use a .png, .jpg, .tif or .pam name", *out)));
+  if (!kind)
+    return std::unexpected(CliError(fmt::format("render: --out {}: use a .png, .jpg, .tif or .pam name", *out)));
 
   auto bytes = read(files.front());
   if (!bytes) return std::unexpected(bytes.error());

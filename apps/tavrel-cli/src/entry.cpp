@@ -65,7 +65,8 @@ std::string help_text() {
          "tavrel-cli check  <files or dirs\u2026> [--timeout 20] [--dpi 36] [--json out.json]\n"
          "tavrel-cli tools                                       automation tools and their JSON Schemas\n"
          "tavrel-cli run    <tool> [key=value \u2026] [--root DIR] [--out image.png]\n"
-         "tavrel-cli run    --script steps.json [--root DIR]      [{\"tool\": \"doc_open\", \"args\": {\u2026}}, \u2026]\n"
+         "tavrel-cli run    --script steps.json [--root DIR]      [{\"tool\": \"doc_open\", \"args\": {\u2026}}, "
+         "\u2026]\n"
          "tavrel-cli mcp    [--root DIR] [--compact]              MCP server on stdin/stdout (opt-in)\n"
          "                                                           --compact lists a core set of tools plus "
          "tool_search and tool_call\n"
@@ -75,9 +76,9 @@ std::string help_text() {
 }
 
 CliResult<> version() {
-  for (std::string_view line : {std::string_view("tavrel-cli 0.6.0"),
-                                std::string_view("Contact: " TAVREL_CLI_CONTACT "  (help and feedback)"),
-                                std::string_view("Web:     " TAVREL_CLI_WEB)}) {
+  for (std::string_view line :
+       {std::string_view("tavrel-cli 0.6.0"), std::string_view("Contact: " TAVREL_CLI_CONTACT "  (help and feedback)"),
+        std::string_view("Web:     " TAVREL_CLI_WEB)}) {
     if (auto r = stdout_line(line); !r) return r;
   }
   return {};
@@ -98,13 +99,10 @@ CliResult<cos::SharedBuffer> read(const std::string& path) {
 }
 
 CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  auto fail = [&](int e) {
-    return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(e))));
-  };
+  auto fail = [&](int e) { return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(e)))); };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(errno);
-  const std::error_code e =
-      write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::error_code e = write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (::close(fd) != 0 && !e) return fail(errno);
   if (e) return fail(e.value());
   return {};
@@ -140,7 +138,8 @@ int main(std::span<const std::string> args) {
     if (command == "run") return run(tokens);
     if (command == "mcp") return mcp(tokens);
     for (std::string_view later : {"edit", "extract", "combine", "split", "ui"})
-      if (command == later) return std::unexpected(CliError(fmt::format("{}: this subcommand is not available yet", command)));
+      if (command == later)
+        return std::unexpected(CliError(fmt::format("{}: this subcommand is not available yet", command)));
     return std::unexpected(CliError(fmt::format("unknown command '{}'; see tavrel-cli --help", command)));
   };
   CliResult<> result;

@@ -109,7 +109,8 @@ CliResult<std::vector<std::uint64_t>> page_list(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view piece =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     const auto number = parse_page_number(platform::trim_white_space(piece));
     if (!number || *number == 0)
       return std::unexpected(CliError(fmt::format("bad page number {}", platform::quoted(piece))));

@@ -45,8 +45,10 @@ void spill(const fs::path& path, std::string_view text) {
 std::string quote(std::string_view s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -105,9 +107,10 @@ TEST(RunCommand, OneToolWithKeyValueArguments) {
   write_pdf(dir / "F.pdf", 3);
   ShellRun r = cli(dir, {"run", "doc_open", "path=F.pdf"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "{\n  \"dirty\": false,\n  \"doc\": 1,\n  \"editable\": true,\n  \"encrypted\": false,\n"
-                   "  \"name\": \"F.pdf\",\n  \"pages\": 3,\n  \"path\": \"F.pdf\",\n  \"read_only_reason\": null,\n"
-                   "  \"redo\": null,\n  \"undo\": null\n}\n");
+  EXPECT_EQ(r.out,
+            "{\n  \"dirty\": false,\n  \"doc\": 1,\n  \"editable\": true,\n  \"encrypted\": false,\n"
+            "  \"name\": \"F.pdf\",\n  \"pages\": 3,\n  \"path\": \"F.pdf\",\n  \"read_only_reason\": null,\n"
+            "  \"redo\": null,\n  \"undo\": null\n}\n");
   struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -124,7 +127,8 @@ TEST(RunCommand, OneToolWithKeyValueArguments) {
       {{"run", "page_rotate", "doc=1", "pages=[1,2]", "degrees=90"},
        "tavrel-cli: no open document with id 1 (see doc_list)\n"},
       {{"run", "doc_list", "--bogus", "1"}, "tavrel-cli: run: unknown option --bogus\n"},
-      {{"run", "--root", "missing", "doc_list"}, "tavrel-cli: --root missing: No such file or directory (os error 2)\n"},
+      {{"run", "--root", "missing", "doc_list"},
+       "tavrel-cli: --root missing: No such file or directory (os error 2)\n"},
       {{"run", "--root", "F.pdf", "doc_list"}, "tavrel-cli: --root F.pdf: the root must be a folder\n"},
       {{"run", "--root", ".", "doc_open", "path=../F.pdf"},
        "tavrel-cli: ../F.pdf is outside the allowed directory " + dir.path.string() + "\n"},
@@ -167,7 +171,8 @@ TEST(RunCommand, ScriptsShareOneSession) {
   ASSERT_GT(updated.size(), source.size());
   spill(dir / "F.orig", source);
   EXPECT_EQ(std::system(("cmp -s -n " + std::to_string(source.size()) + " " + quote((dir / "F.orig").string()) + " " +
-                         quote((dir / "F.pdf").string())).c_str()),
+                         quote((dir / "F.pdf").string()))
+                            .c_str()),
             0);
   EXPECT_EQ(updated.substr(0, source.size()), source);
   EXPECT_TRUE(qpdf_check(dir / "F.pdf"));
@@ -183,7 +188,9 @@ TEST(RunCommand, ScriptsShareOneSession) {
       {R"([{"tool": "doc_list"}, {"tool": "doc_list", "args": 3}])", "{\n  \"documents\": []\n}\n",
        "tavrel-cli: step 2 (doc_list): arguments must be a JSON object\n"},
       {R"([{"tool": "doc_open", "args": {"path": "F.pdf"}}, {"tool": "doc_set_info", "args": {"doc": 1, "key": "K", "value": "v"}}, {"tool": "doc_close", "args": {"doc": 1}}])",
-       "", "tavrel-cli: step 3 (doc_close): the document has unsaved changes: save it with doc_save, or pass discard_changes: true\n"},
+       "",
+       "tavrel-cli: step 3 (doc_close): the document has unsaved changes: save it with doc_save, or pass "
+       "discard_changes: true\n"},
       {"{}", "", "tavrel-cli: s.json: invalid type: map, expected a sequence at line 1 column 1\n"},
       {"[]\n[]", "", "tavrel-cli: s.json: trailing characters at line 2 column 1\n"},
       {"[]", "", ""},
@@ -219,7 +226,8 @@ TEST(McpCommand, ExitCodesAndBanner) {
 
   // A reader that goes away: the server ends with a failure.
   std::string many;
-  for (int i = 0; i < 20; ++i) many += "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) + ",\"method\":\"tools/list\"}\n";
+  for (int i = 0; i < 20; ++i)
+    many += "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) + ",\"method\":\"tools/list\"}\n";
   spill(dir / "many", many);
   const std::string command = "cd " + quote(dir.path.string()) + " && " + quote(TAVREL_CLI) +
                               " mcp < many 2> .err | head -c 1 > /dev/null; echo ${PIPESTATUS[0]} > .code";

@@ -66,8 +66,7 @@ TEST(CliCheck, FindsPdfFilesInPathOrderAndEndsLinkLoops) {
   EXPECT_EQ(run_cli({"check", (dir / "set" / "notes.txt").string(), (dir / "nothing").string()}).err,
             "tavrel-cli: check: no PDF files found\n");
   // The time-out is read only once files were found.
-  EXPECT_EQ(run_cli({"check", (dir / "set" / "b.pdf").string(), "--timeout", "x"}).err,
-            "tavrel-cli: bad --timeout\n");
+  EXPECT_EQ(run_cli({"check", (dir / "set" / "b.pdf").string(), "--timeout", "x"}).err, "tavrel-cli: bad --timeout\n");
 }
 
 TEST(CliCheck, ClassifiesOpenFailuresAndTimeouts) {
@@ -96,8 +95,8 @@ TEST(CliCheck, ClassifiesOpenFailuresAndTimeouts) {
   EXPECT_EQ(field(locked, "status"), "open-error:the-document-is-protected");
   EXPECT_EQ(field(locked, "detail"), "the document is protected by a password");
   EXPECT_TRUE(run.err.ends_with("\nchecked 2 files: {\"open-error\": 2}\n")) << run.err;
-  const std::string progress = "open-error:the-document-is-protected " + protected_file +
-                               "  the document is protected by a password\n";
+  const std::string progress =
+      "open-error:the-document-is-protected " + protected_file + "  the document is protected by a password\n";
   EXPECT_NE(run.err.find("] " + progress), std::string::npos) << run.err;
   // Statuses are padded to 28 characters.
   EXPECT_NE(run.err.find("] open-error:the-file-is-not   " + (dir / "cut.pdf").string() + "  the file is not"),
@@ -105,8 +104,8 @@ TEST(CliCheck, ClassifiesOpenFailuresAndTimeouts) {
       << run.err;
 
   write_file(dir / "ok.pdf", letter_pages(1));
-  run = run_cli({"check", (dir / "ok.pdf").string(), (dir / "cut.pdf").string(), "--timeout", "0", "--json",
-                 json.string()});
+  run = run_cli(
+      {"check", (dir / "ok.pdf").string(), (dir / "cut.pdf").string(), "--timeout", "0", "--json", json.string()});
   records = report(json);
   ASSERT_EQ(records.size(), 2u);
   for (const json::Value& r : records) {

@@ -46,9 +46,9 @@ inline std::string pages_pdf(const std::vector<std::string>& media_boxes, const 
   std::string kids;
   for (std::size_t i = 0; i < media_boxes.size(); ++i) {
     const int content = pdf.add_stream("", "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET");
-    const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox " +
-                             media_boxes[i] + " /Resources << /Font << /F1 " + std::to_string(font) +
-                             " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+    const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox " + media_boxes[i] +
+                             " /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> /Contents " +
+                             std::to_string(content) + " 0 R >>");
     kids += std::to_string(page) + " 0 R ";
   }
   pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(media_boxes.size()) + " >>");

@@ -11,9 +11,9 @@
 #include <set>
 
 #include "cli_fixture.h"
+#include "inspect/inspect.h"
 #include "json/read.h"
 #include "platform/text.h"
-#include "inspect/inspect.h"
 
 namespace tavrel::cli::testing {
 namespace {
@@ -37,8 +37,8 @@ std::optional<std::string> pdfinfo_value(const std::string& out, std::string_vie
 // differently from poppler: page trees it refuses (a cycle, no reachable
 // page) and the version rule (header or catalogue).
 const std::set<std::string> kInterpreterDiffers = {
-    "Pages-tree-refs.pdf", "append-xref-loop.pdf", "bad11.pdf",        "deep-pages.pdf",
-    "fuzz-16214.pdf",      "indirect-r-arg.pdf",   "issue12010_reduced.pdf", "leading-junk.pdf",
+    "Pages-tree-refs.pdf", "append-xref-loop.pdf",   "bad11.pdf",        "deep-pages.pdf", "fuzz-16214.pdf",
+    "indirect-r-arg.pdf",  "issue12010_reduced.pdf", "leading-junk.pdf",
 };
 
 TEST(CliCorpus, InfoAgreesWithPdfinfo) {

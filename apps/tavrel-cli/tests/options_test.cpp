@@ -61,7 +61,8 @@ TEST(CliOptions, Numbers) {
   EXPECT_EQ(parse_float("+1.5e2"), 150.0f);
   EXPECT_EQ(parse_float("-.5"), -0.5f);
   EXPECT_EQ(parse_float("1e60"), std::numeric_limits<float>::infinity());
-  for (const char* bad : {"", "+", "1e", "96dpi", "0x10", "+-1", " 96"}) EXPECT_EQ(parse_float(bad), std::nullopt) << bad;
+  for (const char* bad : {"", "+", "1e", "96dpi", "0x10", "+-1", " 96"})
+    EXPECT_EQ(parse_float(bad), std::nullopt) << bad;
 
   EXPECT_EQ(plain_float(96), "96");
   EXPECT_EQ(plain_float(0.5f), "0.5");
@@ -127,8 +128,7 @@ TEST(CliOptions, FileStemAndErrors) {
   EXPECT_TRUE(pipe.broken_pipe());
   EXPECT_TRUE(pipe.display().starts_with("stdout: "));
   EXPECT_FALSE(CliError::stdout_write(std::make_error_code(std::errc::no_space_on_device)).broken_pipe());
-  EXPECT_EQ(read("/nonexistent/x.pdf").error().display(),
-            "/nonexistent/x.pdf: No such file or directory (os error 2)");
+  EXPECT_EQ(read("/nonexistent/x.pdf").error().display(), "/nonexistent/x.pdf: No such file or directory (os error 2)");
 }
 
 }  // namespace

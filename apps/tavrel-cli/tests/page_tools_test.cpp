@@ -65,8 +65,8 @@ TEST(PageTools, MovingTheFirstPageToTheEnd) {
     {"tool": "doc_save", "args": {"doc": 1}}])");
   ASSERT_EQ(r.code, 0) << r.err;
   for (const auto& [page, text] : std::vector<std::pair<int, std::string>>{{1, "Page 2"}, {5, "Page 1"}}) {
-    const auto shown = capture({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page),
-                                (dir / "five.pdf").string(), "-"});
+    const auto shown = capture(
+        {"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), (dir / "five.pdf").string(), "-"});
     ASSERT_TRUE(shown && shown->status == 0);
     EXPECT_EQ(shown->out.substr(0, text.size()), text) << page;
   }

@@ -32,8 +32,10 @@ TEST(CliProgram, EntryAndMessages) {
       {{"frobnicate", "--help"}, 0, help_line(), ""},
       {{"frobnicate"}, 1, "", "tavrel-cli: unknown command 'frobnicate'; see tavrel-cli --help\n"},
       {{"Info", "a.pdf"}, 1, "", "tavrel-cli: unknown command 'Info'; see tavrel-cli --help\n"},
-      {{"--version"}, 0,
-       "tavrel-cli 0.6.0\nContact: tavrel@veltrane.example  (help and feedback)\nWeb:     https://veltrane.example/tavrel\n",
+      {{"--version"},
+       0,
+       "tavrel-cli 0.6.0\nContact: tavrel@veltrane.example  (help and feedback)\nWeb:     "
+       "https://veltrane.example/tavrel\n",
        ""},
       {{"render", "a.pdf", "--out", "x.png", "--size", "3"}, 1, "", "tavrel-cli: render: unknown option --size\n"},
       {{"render", "a.pdf", "--page=2"}, 1, "", "tavrel-cli: render: unknown option --page=2\n"},
@@ -45,14 +47,23 @@ TEST(CliProgram, EntryAndMessages) {
       {{"render", "a.pdf", "--page", "-3", "--out", "x.png"}, 1, "", "tavrel-cli: bad --page\n"},
       {{"render", "a.pdf", "--dpi", "x", "--out", "x.png"}, 1, "", "tavrel-cli: bad --dpi\n"},
       {{"render", "a.pdf"}, 1, "", "tavrel-cli: render: missing --out (.png, .jpg, .tif or .pam)\n"},
-      {{"render", "a.pdf", "--out", "x.bmp"}, 1, "",
+      {{"render", "a.pdf", "--out", "x.bmp"},
+       1,
+       "",
        "tavrel-cli: render: --out x.bmp: use a .png, .jpg, .tif or .pam name\n"},
-      {{"render", "a.pdf", "--out", "dir.png/x"}, 1, "",
+      {{"render", "a.pdf", "--out", "dir.png/x"},
+       1,
+       "",
        "tavrel-cli: render: --out dir.png/x: use a .png, .jpg, .tif or .pam name\n"},
       {{"text", "a.pdf", "--page"}, 1, "", "tavrel-cli: bad --page: expected a positive page number\n"},
-      {{"text", "a.pdf", "--page", "2", "--page", "x"}, 1, "",
+      {{"text", "a.pdf", "--page", "2", "--page", "x"},
+       1,
+       "",
        "tavrel-cli: bad --page: expected a positive page number\n"},
-      {{"info", "/nonexistent/a.pdf"}, 1, "", "tavrel-cli: /nonexistent/a.pdf: No such file or directory (os error 2)\n"},
+      {{"info", "/nonexistent/a.pdf"},
+       1,
+       "",
+       "tavrel-cli: /nonexistent/a.pdf: No such file or directory (os error 2)\n"},
       {{"check"}, 1, "", "tavrel-cli: check: no PDF files found\n"},
       {{"check-one"}, 1, "", "tavrel-cli: check-one: missing file\n"},
   };
@@ -127,7 +138,8 @@ TEST(CliProgram, RenderWritesTheImage) {
   EXPECT_EQ(run.code, 1);
 
   run = run_cli({"render", pdf, "--out", (dir / "missing" / "x.png").string()});
-  EXPECT_EQ(run.err, "tavrel-cli: " + (dir / "missing" / "x.png").string() + ": No such file or directory (os error 2)\n");
+  EXPECT_EQ(run.err,
+            "tavrel-cli: " + (dir / "missing" / "x.png").string() + ": No such file or directory (os error 2)\n");
 }
 
 TEST(CliProgram, TextSeparatesPagesWithFormFeeds) {
@@ -158,7 +170,9 @@ TEST(CliProgram, TextSeparatesPagesWithFormFeeds) {
   write_file(dir / "junk.pdf", "not a pdf at all");
   run = run_cli({"text", (dir / "junk.pdf").string()});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "tavrel-cli: text: the file is not a readable PDF: no readable page tree or cross-reference data was found\n");
+  EXPECT_EQ(
+      run.err,
+      "tavrel-cli: text: the file is not a readable PDF: no readable page tree or cross-reference data was found\n");
 }
 
 TEST(CliProgram, InfoSummary) {
@@ -172,10 +186,11 @@ TEST(CliProgram, InfoSummary) {
   ASSERT_TRUE(value) << run.out;
   std::vector<std::string> keys;
   for (const auto& member : *value->as_object()) keys.push_back(member.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"annotations", "attachments", "author", "bookmarks", "creator", "encrypted",
-                                            "fields", "file", "file_size", "first_page_pt", "javascript", "layers",
-                                            "links", "page_labels", "pages", "pdf_version", "producer", "tagged",
-                                            "title", "warnings", "xfa", "xfa_layout"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"annotations", "attachments", "author", "bookmarks",   "creator",
+                                            "encrypted",   "fields",      "file",   "file_size",   "first_page_pt",
+                                            "javascript",  "layers",      "links",  "page_labels", "pages",
+                                            "pdf_version", "producer",    "tagged", "title",       "warnings",
+                                            "xfa",         "xfa_layout"}));
   const json::Value& v = *value;
   EXPECT_EQ(v["pages"].as_u64(), 20u);
   EXPECT_EQ(v["tagged"].as_bool(), true);

@@ -41,9 +41,8 @@ class FirstWindow : public ui::App {
       ui.horizontal([&](ui::Ui& row) {
         for (const char* name : {"house", "folder-open", "printer", "settings"}) {
           ui::buttons::IconButton button{name, {28, 28}, &style_, name == selected_};
-          const auto r = button.show(row, [name](ui::Ui& u, ui::Rect rect, ui::Color32 tint) {
-            ui::icons::paint(u, rect, name, 14, tint);
-          });
+          const auto r = button.show(
+              row, [name](ui::Ui& u, ui::Rect rect, ui::Color32 tint) { ui::icons::paint(u, rect, name, 14, tint); });
           if (r.clicked) selected_ = name;
           row.hover_text(r, name);
         }

@@ -1,7 +1,7 @@
 // The desktop program's window on a virtual X display: it opens at its size,
 // draws, and answers a screenshot command with what it drew.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -36,8 +36,8 @@ class VirtualDisplay {
       ::dup2(null, 1);
       ::dup2(null, 2);
       ::close(fds[0]);
-      ::execlp(TAVREL_XVFB, TAVREL_XVFB, "-displayfd", fd.c_str(), "-screen", "0",
-               "1920x1080x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::execlp(TAVREL_XVFB, TAVREL_XVFB, "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -57,8 +57,7 @@ class VirtualDisplay {
     }
     ::close(fds[0]);
     if (number.empty()) {
-      error_ = std::string("the virtual display did not start (") + TAVREL_XVFB +
-               ", package xvfb)";
+      error_ = std::string("the virtual display did not start (") + TAVREL_XVFB + ", package xvfb)";
       return;
     }
     display_ = ":" + number;
@@ -90,9 +89,7 @@ struct Seen {
 class Probe : public ui::App {
  public:
   Probe(std::unique_ptr<ui::App> inner, Seen& seen) : inner_(std::move(inner)), seen_(seen) {}
-  void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override {
-    inner_->raw_input_hook(ctx, input);
-  }
+  void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override { inner_->raw_input_hook(ctx, input); }
   void logic(ui::Context& ctx) override {
     for (const auto& s : ctx.input().screenshots()) {
       if (s.user_data == 7) {
@@ -134,17 +131,17 @@ TEST(DesktopWindow, OpensAtItsSizeAndAScreenshotShowsTheIconInTwoTints) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
   ::setenv("DISPLAY", x.display().c_str(), 1);
-  const auto settings = std::filesystem::temp_directory_path() /
-                        ("tavrel-window-test-" + std::to_string(::getpid())) / "settings.txt";
+  const auto settings =
+      std::filesystem::temp_directory_path() / ("tavrel-window-test-" + std::to_string(::getpid())) / "settings.txt";
   auto options = window_options(settings);
   options.vsync = false;
   Seen seen;
-  auto ran = ui::run(kAppName, options, [&](ui::CreationContext& cc)
-                         -> std::expected<std::unique_ptr<ui::App>, std::string> {
-    auto inner = create_app(cc);
-    if (!inner) return std::unexpected(inner.error());
-    return std::make_unique<Probe>(std::move(*inner), seen);
-  });
+  auto ran =
+      ui::run(kAppName, options, [&](ui::CreationContext& cc) -> std::expected<std::unique_ptr<ui::App>, std::string> {
+        auto inner = create_app(cc);
+        if (!inner) return std::unexpected(inner.error());
+        return std::make_unique<Probe>(std::move(*inner), seen);
+      });
   std::filesystem::remove_all(settings.parent_path());
   ASSERT_TRUE(ran.has_value()) << ran.error().display();
   ASSERT_TRUE(seen.shot) << "no screenshot after " << seen.frames << " frames";
@@ -163,8 +160,7 @@ TEST(DesktopWindow, OpensAtItsSizeAndAScreenshotShowsTheIconInTwoTints) {
   // The document icon drawn in the accent colour and in the ink colour.
   EXPECT_GT(count_near(img, ui::Color32::rgb(27, 99, 224)), 300);
   EXPECT_GT(count_near(img, ui::Color32::rgb(94, 94, 102)), 300);
-  EXPECT_GT(count_near(img, img.pixel(img.width - 1, img.height - 1)),
-            img.width * img.height / 2)
+  EXPECT_GT(count_near(img, img.pixel(img.width - 1, img.height - 1)), img.width * img.height / 2)
       << "mostly background";
 }
 

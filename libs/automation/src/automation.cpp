@@ -239,8 +239,8 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     if (!to) return std::unexpected(to.error());
     const std::size_t count = (*doc(args))->page_count();
     if (*to < 1 || static_cast<std::uint64_t>(*to) > count + 1)
-      return std::unexpected(ToolError::invalid(
-          fmt::format("to must be between 1 and {} (the document has {} pages)", count + 1, count)));
+      return std::unexpected(
+          ToolError::invalid(fmt::format("to must be between 1 and {} (the document has {} pages)", count + 1, count)));
     return apply(args, engine::Edit::MovePages{std::move(*list), static_cast<std::size_t>(*to - 1)});
   }
   if (name == "doc_open_revision") {

@@ -22,6 +22,7 @@ struct Entry {
   bool destructive;
 };
 
+// clang-format off
 constexpr Entry kEntries[] = {
     // 1
     {"doc_open", "Open a PDF",
@@ -744,6 +745,7 @@ constexpr Entry kEntries[] = {
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"max_side":{"maximum":4096,"minimum":1,"type":"integer"},"page":{"minimum":1,"type":"integer"}},"required":[],"type":"object"})json",
      nullptr, true, false},
 };
+// clang-format on
 
 static_assert(std::size(kEntries) == kToolCount);
 

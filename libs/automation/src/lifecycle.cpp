@@ -203,10 +203,8 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
   if (auto marked = session_.mark_saved(id, *bytes, target); !marked) return std::unexpected(failed(marked.error()));
   auto s = summary_of(id);
   if (!s) return s;
-  return Object{{"bytes", (*bytes)->size()},
-                {"document", std::move(*s)},
-                {"incremental", !rewrite},
-                {"path", display(target)}};
+  return Object{
+      {"bytes", (*bytes)->size()}, {"document", std::move(*s)}, {"incremental", !rewrite}, {"path", display(target)}};
 }
 
 ToolResult<Value> Automation::doc_close(const Args& args) {
@@ -215,8 +213,8 @@ ToolResult<Value> Automation::doc_close(const Args& args) {
   auto discard = args.opt_bool("discard_changes");
   if (!discard) return std::unexpected(discard.error());
   if (!discard->value_or(false) && (*d)->modified)
-    return std::unexpected(ToolError::failed(
-        "the document has unsaved changes: save it with doc_save, or pass discard_changes: true"));
+    return std::unexpected(
+        ToolError::failed("the document has unsaved changes: save it with doc_save, or pass discard_changes: true"));
   const engine::DocId id = (*d)->id;
   session_.close(id);
   return Object{{"closed", id.value}};

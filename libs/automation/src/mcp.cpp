@@ -25,13 +25,13 @@ namespace {
 
 constexpr std::string_view kVersions[] = {"2025-06-18", "2025-03-26", "2024-11-05"};
 
-constexpr std::string_view kCore[] = {"doc_open",    "doc_info",     "doc_save",      "doc_close", "page_render",
-                                      "text_extract", "text_find",   "doc_combine",   "doc_split", "edit_undo",
+constexpr std::string_view kCore[] = {"doc_open",     "doc_info",    "doc_save",      "doc_close",   "page_render",
+                                      "text_extract", "text_find",   "doc_combine",   "doc_split",   "edit_undo",
                                       "command_list", "command_run", "command_batch", "doc_inspect", "render_preview"};
 
-constexpr std::string_view kIdempotentWriters[] = {
-    "doc_save",          "image_save",        "doc_optimize",      "measure_export",       "doc_export_data",
-    "doc_export_text",   "doc_export_images", "doc_export_office", "doc_export_all_images"};
+constexpr std::string_view kIdempotentWriters[] = {"doc_save",          "image_save",        "doc_optimize",
+                                                   "measure_export",    "doc_export_data",   "doc_export_text",
+                                                   "doc_export_images", "doc_export_office", "doc_export_all_images"};
 
 constexpr std::string_view kInstructions =
     "Tavrel edits PDFs. Open a file with doc_open to get a document id, then inspect (doc_info, text_extract, "
@@ -63,10 +63,9 @@ Value tool_search_json() {
        "input_schema. Run a tool with tool_call."},
       {"inputSchema",
        Object{{"additionalProperties", false},
-              {"properties",
-               Object{{"category", text("Tool name prefix, e.g. page, text, form, redact.")},
-                      {"name", text("Exact tool name: return its description and input_schema.")},
-                      {"query", text("Words to look for, all of which must match (case-insensitive).")}}},
+              {"properties", Object{{"category", text("Tool name prefix, e.g. page, text, form, redact.")},
+                                    {"name", text("Exact tool name: return its description and input_schema.")},
+                                    {"query", text("Words to look for, all of which must match (case-insensitive).")}}},
               {"required", Array{}},
               {"type", "object"}}},
       {"name", "tool_search"},
@@ -82,8 +81,9 @@ Value tool_call_json() {
       {"inputSchema",
        Object{{"additionalProperties", false},
               {"properties",
-               Object{{"arguments", Object{{"description", "The tool's arguments (see its input_schema from tool_search)."},
-                                           {"type", "object"}}},
+               Object{{"arguments",
+                       Object{{"description", "The tool's arguments (see its input_schema from tool_search)."},
+                              {"type", "object"}}},
                       {"name", Object{{"description", "The tool to run, e.g. page_rotate."}, {"type", "string"}}}}},
               {"required", Array{"name"}},
               {"type", "object"}}},
@@ -97,7 +97,8 @@ std::string base64(std::string_view bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
+    const std::uint32_t n =
+        (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
     out += kDigits[n >> 18];
     out += kDigits[(n >> 12) & 63];
     out += kDigits[(n >> 6) & 63];
@@ -131,9 +132,8 @@ Value error(Value id, std::int64_t code, std::string_view message) {
 }
 
 Value tool_json(const ToolDef& tool) {
-  const bool idempotent =
-      tool.read_only || std::find(std::begin(kIdempotentWriters), std::end(kIdempotentWriters), tool.name) !=
-                            std::end(kIdempotentWriters);
+  const bool idempotent = tool.read_only || std::find(std::begin(kIdempotentWriters), std::end(kIdempotentWriters),
+                                                      tool.name) != std::end(kIdempotentWriters);
   return Object{{"annotations", annotations(tool.title, tool.read_only, tool.destructive, idempotent)},
                 {"description", tool.description},
                 {"inputSchema", tool.input_schema},
@@ -219,8 +219,8 @@ std::expected<Value, std::string> search_tools(const Value& arguments) {
                                     {"read_only", def.read_only},
                                     {"title", def.title}}}};
     }
-    return std::unexpected(fmt::format("unknown tool {}; call tool_search without name to list the tools",
-                                       platform::quoted(*name)));
+    return std::unexpected(
+        fmt::format("unknown tool {}; call tool_search without name to list the tools", platform::quoted(*name)));
   }
   std::string filter;
   if (category) {
@@ -248,7 +248,8 @@ std::expected<Value, std::string> search_tools(const Value& arguments) {
     if (!filter.empty() && category_of(def.name) != filter) continue;
     const std::string haystack =
         platform::ascii_lowercase(fmt::format("{} {} {}", def.name, def.title, def.description));
-    if (!std::all_of(words.begin(), words.end(), [&](const std::string& w) { return haystack.find(w) != std::string::npos; }))
+    if (!std::all_of(words.begin(), words.end(),
+                     [&](const std::string& w) { return haystack.find(w) != std::string::npos; }))
       continue;
     // The first sentence: up to the first ". " that does not end "e.g" or "i.e".
     std::string_view d = def.description;
@@ -288,7 +289,8 @@ std::expected<Value, RpcError> call_tool(McpServer& server, const Value& params)
     return call_result({Content(std::move(*found))});
   }
   if (server.compact() && *name == "tool_call") {
-    if (auto bad = check_keys("tool_call", arguments, {"name", "arguments"})) return std::unexpected(RpcError{-32602, *bad});
+    if (auto bad = check_keys("tool_call", arguments, {"name", "arguments"}))
+      return std::unexpected(RpcError{-32602, *bad});
     if (!arguments.is_object()) return tool_error("tool_call needs an object with name and arguments");
     const std::string* inner = arguments["name"].as_string();
     if (inner == nullptr) return tool_error("tool_call needs the name of the tool to run; find it with tool_search");
@@ -300,7 +302,8 @@ std::expected<Value, RpcError> call_tool(McpServer& server, const Value& params)
     auto items = automation.call(*inner, inner_arguments);
     if (items) return tool_content(*inner, *items);
     if (items.error().kind() == ToolError::Kind::UnknownTool)
-      return tool_error(fmt::format("unknown tool {}; use tool_search to find the right name", platform::quoted(*inner)));
+      return tool_error(
+          fmt::format("unknown tool {}; use tool_search to find the right name", platform::quoted(*inner)));
     return tool_error(items.error().display());
   }
   if (const ToolDef* def = tools::find(*name)) {
@@ -406,10 +409,8 @@ std::expected<Value, RpcError> McpServer::dispatch(std::string_view method, cons
                                 {"tools", Object{{"listChanged", false}}}}},
         {"instructions", std::move(instructions)},
         {"protocolVersion", version},
-        {"serverInfo", Object{{"name", "tavrel"},
-                              {"title", "Tavrel"},
-                              {"version", "0.6.0"},
-                              {"websiteUrl", TAVREL_WEBSITE_URL}}}});
+        {"serverInfo",
+         Object{{"name", "tavrel"}, {"title", "Tavrel"}, {"version", "0.6.0"}, {"websiteUrl", TAVREL_WEBSITE_URL}}}});
   }
   if (method == "tools/list") {
     Array list;

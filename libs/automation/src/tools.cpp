@@ -31,9 +31,7 @@ Value schema(Value properties, const std::vector<std::string>& required) {
                 {"type", "object"}};
 }
 
-Value path_arg() {
-  return Object{{"description", "A file path (relative to --root when set)."}, {"type", "string"}};
-}
+Value path_arg() { return Object{{"description", "A file path (relative to --root when set)."}, {"type", "string"}}; }
 
 Value doc() {
   return Object{{"description", "Document id from doc_open or doc_list."}, {"minimum", 1}, {"type", "integer"}};
@@ -64,13 +62,12 @@ Value point() {
 }
 
 Value color() {
-  return Object{{"description", "#RRGGBB or a name: yellow, red, orange, green, blue, purple, pink, black, gray, white."},
-                {"type", "string"}};
+  return Object{
+      {"description", "#RRGGBB or a name: yellow, red, orange, green, blue, purple, pink, black, gray, white."},
+      {"type", "string"}};
 }
 
-Value measure_points() {
-  return Object{{"items", point()}, {"maxItems", 2048}, {"minItems", 1}, {"type", "array"}};
-}
+Value measure_points() { return Object{{"items", point()}, {"maxItems", 2048}, {"minItems", 1}, {"type", "array"}}; }
 
 Value measure_schema() {
   return schema(Object{{"author", Object{{"maxLength", 512}, {"type", "string"}}},
@@ -89,7 +86,8 @@ Value comment_ref(Value properties) {
   object->insert("index", Object{{"description", "1-based position on the page, as comment_list reports."},
                                  {"minimum", 1},
                                  {"type", "integer"}});
-  object->insert("page", Object{{"description", "With `index`, instead of `id`."}, {"minimum", 1}, {"type", "integer"}});
+  object->insert("page",
+                 Object{{"description", "With `index`, instead of `id`."}, {"minimum", 1}, {"type", "integer"}});
   return properties;
 }
 

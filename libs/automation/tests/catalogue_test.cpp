@@ -49,7 +49,8 @@ TEST(Catalogue, HoldsEveryToolOnceWithConsistentSchemas) {
   EXPECT_EQ(with_doc, 124);
   // Two builds give equal lists.
   const std::vector<ToolDef> again = tools::tools();
-  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(json::write(list[i].input_schema), json::write(again[i].input_schema));
+  for (std::size_t i = 0; i < list.size(); ++i)
+    EXPECT_EQ(json::write(list[i].input_schema), json::write(again[i].input_schema));
 }
 
 TEST(Catalogue, FindsByExactName) {
@@ -65,7 +66,8 @@ TEST(Catalogue, FindsByExactName) {
 }
 
 TEST(Catalogue, ToolsWithoutArgumentsStillListBothMembers) {
-  for (std::string_view name : {"doc_list", "printers", "sign_windows_ids", "sign_keychain_ids", "action_list", "ocr_status"}) {
+  for (std::string_view name :
+       {"doc_list", "printers", "sign_windows_ids", "sign_keychain_ids", "action_list", "ocr_status"}) {
     const ToolDef* def = tools::find(name);
     ASSERT_NE(def, nullptr) << name;
     EXPECT_EQ(json::write(def->input_schema),
@@ -96,7 +98,8 @@ TEST(Catalogue, EntriesCarryTheirSchemas) {
   }
   const Value& props = tools::find("form_set_props")->input_schema;
   EXPECT_EQ(json::write(props["oneOf"]), R"([{"required":["field"]},{"required":["fields"]}])");
-  EXPECT_EQ(json::write(tools::find("page_set_box")->input_schema["properties"]["margins"]["items"]), R"({"minimum":0,"type":"number"})");
+  EXPECT_EQ(json::write(tools::find("page_set_box")->input_schema["properties"]["margins"]["items"]),
+            R"({"minimum":0,"type":"number"})");
   EXPECT_EQ(json::write(tools::find("doc_initial_view")->input_schema["properties"]["magnification"]), "{}");
   EXPECT_EQ(tools::find("doc_combine")->input_schema["properties"]["groups"]["items"],
             Value(Object{{"minimum", 0}, {"type", Array{"integer", "null"}}}));
@@ -108,12 +111,14 @@ TEST(SchemaHelpers, BuildTheSharedShapes) {
   // Required names keep their order; whatever is passed as properties stays.
   EXPECT_EQ(json::write(tools::schema(Value("x"), {"b", "a"})),
             R"({"additionalProperties":false,"properties":"x","required":["b","a"],"type":"object"})");
-  EXPECT_EQ(json::write(tools::path_arg()), R"({"description":"A file path (relative to --root when set).","type":"string"})");
+  EXPECT_EQ(json::write(tools::path_arg()),
+            R"({"description":"A file path (relative to --root when set).","type":"string"})");
   EXPECT_EQ(*tools::pages("to delete")["description"].as_string(), "1-based page numbers to delete.");
   EXPECT_EQ(tools::pages("to delete")["minItems"], Value(1));
   EXPECT_EQ(tools::path("The bookmark")["minItems"], Value());
-  EXPECT_EQ(*tools::path("The bookmark")["description"].as_string(),
-            "The bookmark: 1-based positions from the top level, e.g. [2, 1] = the first child of the second bookmark.");
+  EXPECT_EQ(
+      *tools::path("The bookmark")["description"].as_string(),
+      "The bookmark: 1-based positions from the top level, e.g. [2, 1] = the first child of the second bookmark.");
   Value replaced = tools::comment_ref(Object{{"page", "old"}, {"text", Object{}}});
   EXPECT_EQ(replaced["page"], tools::comment_ref(Object{})["page"]);
   EXPECT_TRUE(replaced.get("text") != nullptr);

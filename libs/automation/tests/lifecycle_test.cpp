@@ -67,7 +67,8 @@ TEST(Lifecycle, FailuresOfOpenSaveAndClose) {
   write_file(dir / "junk.pdf", "not a pdf at all");
   Automation a;
   const std::string missing = (dir / "missing.pdf").string();
-  EXPECT_EQ(call(a, "doc_open", Object{{"path", missing}}), "error: " + missing + ": No such file or directory (os error 2)");
+  EXPECT_EQ(call(a, "doc_open", Object{{"path", missing}}),
+            "error: " + missing + ": No such file or directory (os error 2)");
   EXPECT_EQ(call(a, "doc_open", Object{{"path", ""}}), "error: : No such file or directory (os error 2)");
   EXPECT_EQ(call(a, "doc_open", Object{{"path", 3}}), "error: path must be a string");
   EXPECT_TRUE(call(a, "doc_open", Object{{"path", (dir / "junk.pdf").string()}}).starts_with("error: "));

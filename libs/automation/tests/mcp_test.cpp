@@ -29,7 +29,8 @@ std::string transcript(const fs::path& requests, bool compact, const fs::path& r
   ::close(out);
   EXPECT_TRUE(served) << (served ? "" : served.error());
   std::string text = read_file(out_path);
-  for (std::size_t at; (at = text.find(root.string())) != std::string::npos;) text.replace(at, root.string().size(), "ROOT");
+  for (std::size_t at; (at = text.find(root.string())) != std::string::npos;)
+    text.replace(at, root.string().size(), "ROOT");
   return text;
 }
 
@@ -60,17 +61,20 @@ TEST(McpServer, ToolFaultsNeverEndTheServer) {
   });
   a.install("printers", [](Automation&, const Args&) -> ToolResult<std::vector<Content>> { throw 42; });
   McpServer server(a, false);
-  EXPECT_EQ(server.handle_line(R"({"id":1,"method":"tools/call","params":{"name":"ocr_status"}})"),
-            R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"internal error: page index 5 past the end","type":"text"}],"isError":true}})");
-  EXPECT_EQ(server.handle_line(R"({"id":2,"method":"tools/call","params":{"name":"printers"}})"),
-            R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"internal error: unknown error","type":"text"}],"isError":true}})");
+  EXPECT_EQ(
+      server.handle_line(R"({"id":1,"method":"tools/call","params":{"name":"ocr_status"}})"),
+      R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"internal error: page index 5 past the end","type":"text"}],"isError":true}})");
+  EXPECT_EQ(
+      server.handle_line(R"({"id":2,"method":"tools/call","params":{"name":"printers"}})"),
+      R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"internal error: unknown error","type":"text"}],"isError":true}})");
   EXPECT_EQ(server.handle_line(R"({"id":3,"method":"ping"})"), R"({"id":3,"jsonrpc":"2.0","result":{}})");
 }
 
 TEST(McpServer, ResultShapes) {
   const std::vector<Content> items{Image{2, 1, "PNG"}, json::Value(json::Object{{"a", 1}}), json::Value(json::Array{})};
-  EXPECT_EQ(json::write(mcp::call_result(items)),
-            R"({"content":[{"data":"UE5H","mimeType":"image/png","type":"image"},{"text":"{\n  \"a\": 1\n}","type":"text"},{"text":"[]","type":"text"}],"isError":false,"structuredContent":{"a":1}})");
+  EXPECT_EQ(
+      json::write(mcp::call_result(items)),
+      R"({"content":[{"data":"UE5H","mimeType":"image/png","type":"image"},{"text":"{\n  \"a\": 1\n}","type":"text"},{"text":"[]","type":"text"}],"isError":false,"structuredContent":{"a":1}})");
   EXPECT_EQ(json::write(mcp::call_result({json::Value(json::Array{1})})),
             R"({"content":[{"text":"[\n  1\n]","type":"text"}],"isError":false})");
   const std::vector<Content> ok{json::Value(json::Object{{"failed", 0}})};

@@ -92,7 +92,8 @@ TEST(AtomicWrite, ReplacesWholeFilesOnly) {
   auto r = write_atomic(dir / "folder", "x");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), (dir / "folder").string() + ": is a folder, not a file");
-  EXPECT_EQ(write_atomic(dir / "new" / "..", "x").error().display(), (dir / "new" / "..").string() + ": not a file path");
+  EXPECT_EQ(write_atomic(dir / "new" / "..", "x").error().display(),
+            (dir / "new" / "..").string() + ": not a file path");
 
   // Missing folders are made; an existing file keeps its mode.
   ASSERT_TRUE(write_atomic(dir / "a" / "b" / "c.pdf", "first"));

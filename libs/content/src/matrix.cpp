@@ -17,8 +17,8 @@ std::optional<Matrix> Matrix::from_operands(std::span<const cos::Object> operand
 }
 
 Matrix Matrix::then(const Matrix& o) const {
-  return {a * o.a + b * o.c,       a * o.b + b * o.d,       c * o.a + d * o.c,
-          c * o.b + d * o.d,       e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
+  return {a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
+          c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
 }
 
 Rect Matrix::bbox(const Rect& r) const {

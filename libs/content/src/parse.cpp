@@ -14,10 +14,14 @@ using cos::parser::Lexer;
 
 bool starts_object(std::uint8_t b) {
   switch (b) {
-    case '(': case '+': case '-': case '.': case '/': case '<': case '[':
-      return true;
-    default:
-      return b >= '0' && b <= '9';
+    case '(':
+    case '+':
+    case '-':
+    case '.':
+    case '/':
+    case '<':
+    case '[': return true;
+    default: return b >= '0' && b <= '9';
   }
 }
 

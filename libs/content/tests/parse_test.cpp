@@ -26,9 +26,7 @@ std::vector<Brief> briefs(const Parsed& p) {
   return out;
 }
 
-void PrintTo(const Brief& b, std::ostream* os) {
-  *os << b.op << "/" << b.operands << "@" << b.start << "-" << b.end;
-}
+void PrintTo(const Brief& b, std::ostream* os) { *os << b.op << "/" << b.operands << "@" << b.start << "-" << b.end; }
 
 TEST(Parse, OperationsRangesAndSkips) {
   struct Case {
@@ -117,8 +115,7 @@ TEST(Parse, InlineImages) {
 TEST(Parse, InlineImageDictionary) {
   const Parsed p = parse("BI /W 2 /H 1 /W 3 /D [1 0] ID ab EI");
   ASSERT_EQ(p.ops.size(), 1u);
-  const cos::Dict expected{{"W", Object(3)}, {"H", Object(1)},
-                           {"D", Object(cos::Array{Object(1), Object(0)})}};
+  const cos::Dict expected{{"W", Object(3)}, {"H", Object(1)}, {"D", Object(cos::Array{Object(1), Object(0)})}};
   EXPECT_EQ(p.ops[0].inline_image->dict, expected);
 }
 
@@ -161,8 +158,7 @@ TEST(Op, Nums) {
   for (int i = 0; i < 7; ++i) seven.emplace_back(i);
   const Op op("cm", seven);
   EXPECT_EQ(op.nums<6>(), (std::array<double, 6>{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(Op("re", {Object(1.5), Object(2), Object(3), Object(4)}).nums<4>(),
-            (std::array<double, 4>{1.5, 2, 3, 4}));
+  EXPECT_EQ(Op("re", {Object(1.5), Object(2), Object(3), Object(4)}).nums<4>(), (std::array<double, 4>{1.5, 2, 3, 4}));
   EXPECT_FALSE(Op("re", {Object(1), Object(2), Object(3)}).nums<4>());
   EXPECT_FALSE(Op("re", {Object(1), Object::name("x"), Object(3), Object(4)}).nums<4>());
   EXPECT_TRUE(Op("re", {Object::name("x"), Object(1), Object(2), Object(3), Object(4)}).nums<4>());

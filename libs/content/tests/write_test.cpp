@@ -39,9 +39,10 @@ TEST(Write, Operations) {
 
 TEST(Write, InlineImage) {
   Op bi("BI", {Object(7)});  // operands of an inline image are not written
-  bi.inline_image = InlineImage{cos::Dict{{"W", Object(2)}, {"H", Object(1)}, {"CS", Object::name("G")}},
-                                cos::Buffer{1, 'E', 'I'}};
-  EXPECT_EQ(written(bi), std::string("BI /W 2 /H 1 /CS /G ID \x01" "EI\nEI\n"));
+  bi.inline_image =
+      InlineImage{cos::Dict{{"W", Object(2)}, {"H", Object(1)}, {"CS", Object::name("G")}}, cos::Buffer{1, 'E', 'I'}};
+  EXPECT_EQ(written(bi), std::string("BI /W 2 /H 1 /CS /G ID \x01"
+                                     "EI\nEI\n"));
   // It reads back as it was.
   const Parsed back = parse(written(bi));
   ASSERT_EQ(back.ops.size(), 1u);

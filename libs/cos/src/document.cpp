@@ -34,8 +34,7 @@ class LoadGuard {
 };
 
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 // Inserts under the lock; a failure there poisons the cache.
@@ -99,10 +98,8 @@ std::vector<ObjectHeader> scan_object_headers(std::span<const std::uint8_t> data
 }
 
 XrefIndex XrefIndex::from_priority_list(std::vector<Item> items) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return a.first < b.first; });
-  items.erase(std::unique(items.begin(), items.end(),
-                          [](const Item& a, const Item& b) { return a.first == b.first; }),
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.first < b.first; });
+  items.erase(std::unique(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.first == b.first; }),
               items.end());
   items.shrink_to_fit();
   XrefIndex index;
@@ -163,8 +160,7 @@ Document Document::new_empty() {
   return d;
 }
 
-Document Document::from_index(SharedBuffer source, XrefIndex xref, Dict trailer,
-                              std::uint64_t header_offset) {
+Document Document::from_index(SharedBuffer source, XrefIndex xref, Dict trailer, std::uint64_t header_offset) {
   Document d;
   if (source) d.source_ = std::move(source);
   const std::uint32_t highest = xref.highest();
@@ -189,10 +185,8 @@ CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
 }
 
 CosResult<SharedObject> Document::load_from_file(std::uint32_t num) const {
-  if (t_loading.size() >= kMaxLoadDepth ||
-      std::find(t_loading.begin(), t_loading.end(), num) != t_loading.end())
-    return std::unexpected(
-        CosError::syntax(0, fmt::format("reference cycle while loading object {}", num)));
+  if (t_loading.size() >= kMaxLoadDepth || std::find(t_loading.begin(), t_loading.end(), num) != t_loading.end())
+    return std::unexpected(CosError::syntax(0, fmt::format("reference cycle while loading object {}", num)));
   LoadGuard guard(num);
 
   CosResult<Object> loaded = Object();
@@ -205,8 +199,7 @@ CosResult<SharedObject> Document::load_from_file(std::uint32_t num) const {
   }
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   auto shared = std::make_shared<const Object>(std::move(*loaded));
-  if (auto r = insert_locked(*object_cache_, num, shared); !r)
-    return std::unexpected(std::move(r.error()));
+  if (auto r = insert_locked(*object_cache_, num, shared); !r) return std::unexpected(std::move(r.error()));
   return shared;
 }
 
@@ -225,9 +218,7 @@ std::optional<std::uint64_t> Document::resolve_length(std::uint32_t num) const {
 
 CosResult<Object> Document::read_in_use(std::uint32_t num, std::uint64_t offset) const {
   const std::span<const std::uint8_t> data(*source_);
-  const parser::LengthResolver resolver = [this](std::uint32_t m, std::uint16_t) {
-    return resolve_length(m);
-  };
+  const parser::LengthResolver resolver = [this](std::uint32_t m, std::uint16_t) { return resolve_length(m); };
   auto attempt = [&](std::uint64_t at, const parser::LengthResolver& lengths) -> std::optional<parser::Indirect> {
     auto r = parser::parse_indirect_in(data, &source_, at, lengths);
     if (r && r->num == num) return std::move(*r);
@@ -240,9 +231,8 @@ CosResult<Object> Document::read_in_use(std::uint32_t num, std::uint64_t offset)
     // The object is elsewhere: try every header of its number, the last in
     // the file first.
     const auto& positions = header_positions();
-    auto range = std::equal_range(
-        positions.begin(), positions.end(), std::pair<std::uint32_t, std::uint64_t>{num, 0},
-        [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto range = std::equal_range(positions.begin(), positions.end(), std::pair<std::uint32_t, std::uint64_t>{num, 0},
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = range.second; it != range.first && !found;) {
       --it;
       found = attempt(it->second, {});
@@ -328,14 +318,12 @@ CosResult<std::shared_ptr<const ObjStm>> Document::objstm(std::uint32_t num) con
     const std::int64_t number = *a->as_int();
     const std::int64_t rel = *b->as_int();
     const std::int64_t off =
-        rel > std::numeric_limits<std::int64_t>::max() - first ? std::numeric_limits<std::int64_t>::max()
-                                                               : first + rel;
+        rel > std::numeric_limits<std::int64_t>::max() - first ? std::numeric_limits<std::int64_t>::max() : first + rel;
     stm->entries.emplace_back(number < 0 ? 0 : static_cast<std::uint32_t>(number),
                               off < 0 ? 0 : static_cast<std::uint64_t>(off));
   }
   std::shared_ptr<const ObjStm> result = std::move(stm);
-  if (auto r = insert_locked(*objstm_cache_, num, result); !r)
-    return std::unexpected(std::move(r.error()));
+  if (auto r = insert_locked(*objstm_cache_, num, result); !r) return std::unexpected(std::move(r.error()));
   return result;
 }
 
@@ -354,8 +342,7 @@ std::optional<ObjRef> Document::root() const { return trailer_.reference("Root")
 
 std::uint16_t Document::generation(std::uint32_t num) const {
   if (auto it = overlay_.find(num); it != overlay_.end()) return it->second.gen;
-  if (const XrefEntry* e = xref_->find(num); e && e->kind != XrefEntry::Kind::Compressed)
-    return e->gen;
+  if (const XrefEntry* e = xref_->find(num); e && e->kind != XrefEntry::Kind::Compressed) return e->gen;
   return 0;
 }
 
@@ -415,8 +402,7 @@ Object Document::adopt(Object object) const {
   return object;
 }
 
-CosResult<void> Document::update_dict(std::uint32_t num, std::uint16_t gen,
-                                      const std::function<void(Dict&)>& change) {
+CosResult<void> Document::update_dict(std::uint32_t num, std::uint16_t gen, const std::function<void(Dict&)>& change) {
   Object copy = get(num, gen)->clone();
   Dict* dict = copy.as_dict_mut();
   if (!dict) {
@@ -469,8 +455,7 @@ void ObjectReader::trim(std::uint32_t num) {
         sum = sat_add(sat_add(sum, stm->slots * 16), stm->data ? stm->data->size() : 0);
       if (lock->size() > kMaxCached || sum > kMaxBytes) {
         std::optional<std::uint32_t> keep;
-        if (const XrefEntry* e = doc.xref().find(num); e && e->kind == XrefEntry::Kind::Compressed)
-          keep = e->stream;
+        if (const XrefEntry* e = doc.xref().find(num); e && e->kind == XrefEntry::Kind::Compressed) keep = e->stream;
         std::erase_if(*lock, [&](const auto& item) { return item.first != keep; });
       }
       objstm_mark = lock->size();

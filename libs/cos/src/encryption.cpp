@@ -9,7 +9,9 @@
 namespace tavrel::cos {
 namespace {
 
-Object hex_string(const crypt::ByteVector& bytes) { return Object(PdfString(std::string(bytes.begin(), bytes.end()), true)); }
+Object hex_string(const crypt::ByteVector& bytes) {
+  return Object(PdfString(std::string(bytes.begin(), bytes.end()), true));
+}
 
 // A new file ID from the seed: two SipHash-1-3 values (keys zero) over the
 // seed's length, the seed, a tag byte, and the length-prefixed words

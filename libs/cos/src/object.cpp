@@ -24,8 +24,7 @@ std::string CosError::display() const {
     case Kind::WrongPassword: return "the password is incorrect";
     case Kind::Unsupported: return fmt::format("unsupported security: {}", message_);
     case Kind::LockPoisoned: return "internal lock poisoned";
-    case Kind::ReadOnly:
-      return "this document was opened read-only with a decode limit and cannot be saved";
+    case Kind::ReadOnly: return "this document was opened read-only with a decode limit and cannot be saved";
   }
   return {};
 }
@@ -35,9 +34,7 @@ Bytes Bytes::owned(Buffer data) {
   return Bytes(std::make_shared<const Buffer>(std::move(data)), 0, n);
 }
 
-Bytes Bytes::owned(std::string_view data) {
-  return owned(Buffer(data.begin(), data.end()));
-}
+Bytes Bytes::owned(std::string_view data) { return owned(Buffer(data.begin(), data.end())); }
 
 bool Bytes::operator==(const Bytes& other) const {
   if (buffer == other.buffer && start == other.start && end == other.end) return true;
@@ -173,13 +170,11 @@ PdfString PdfString::text(std::string_view utf8) {
 std::string PdfString::to_text() const {
   const std::string_view b(bytes);
   std::u32string chars;
-  if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFE &&
-      static_cast<unsigned char>(b[1]) == 0xFF) {
+  if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFE && static_cast<unsigned char>(b[1]) == 0xFF) {
     const std::size_t n = (b.size() - 2) / 2;
     chars.reserve(n);
     auto unit_at = [&](std::size_t i) -> char32_t {
-      return (static_cast<unsigned char>(b[2 + 2 * i]) << 8) |
-             static_cast<unsigned char>(b[3 + 2 * i]);
+      return (static_cast<unsigned char>(b[2 + 2 * i]) << 8) | static_cast<unsigned char>(b[3 + 2 * i]);
     };
     for (std::size_t i = 0; i < n; ++i) {
       const char32_t u = unit_at(i);

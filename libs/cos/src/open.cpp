@@ -26,12 +26,10 @@ constexpr std::uint64_t kMaxStreamRows = 8'388'607;
 constexpr std::uint64_t kNumberRange = std::uint64_t{1} << 32;
 
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::optional<std::size_t> find_forward(const Buffer& b, std::string_view what, std::size_t from,
-                                        std::size_t limit) {
+std::optional<std::size_t> find_forward(const Buffer& b, std::string_view what, std::size_t from, std::size_t limit) {
   limit = std::min(limit, b.size());
   if (from > limit || limit - from < what.size()) return std::nullopt;
   const void* hit = memmem(b.data() + from, limit - from, what.data(), what.size());
@@ -43,8 +41,7 @@ std::optional<std::size_t> find_forward(const Buffer& b, std::string_view what, 
 template <class T>
 std::optional<T> digits_value(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   T v{};
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
@@ -143,7 +140,8 @@ CosResult<XrefSection> read_stream(const Buffer& bytes, std::uint64_t bound, std
       const auto num = static_cast<std::uint32_t>(first + i);
       constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
       if (type == 0) {
-        section.entries.emplace_back(num, XrefEntry::free(static_cast<std::uint16_t>(std::min<std::uint64_t>(f3, 65535))));
+        section.entries.emplace_back(num,
+                                     XrefEntry::free(static_cast<std::uint16_t>(std::min<std::uint64_t>(f3, 65535))));
       } else if (type == 1) {
         if (f2 != 0)
           section.entries.emplace_back(
@@ -168,8 +166,7 @@ std::optional<std::uint64_t> offset_value(const Dict& d, std::string_view key) {
 
 }  // namespace
 
-CosResult<XrefSection> Document::read_section(const Buffer& bytes, std::uint64_t stream_limit,
-                                              std::uint64_t offset) {
+CosResult<XrefSection> Document::read_section(const Buffer& bytes, std::uint64_t stream_limit, std::uint64_t offset) {
   parser::Lexer lx(bytes, offset);
   if (lx.eat_keyword("xref")) return read_table(lx);
   return read_stream(bytes, stream_limit, offset);
@@ -183,8 +180,7 @@ CosResult<Document> Document::open_with_password(SharedBuffer bytes, std::string
   return open_with_stream_limit(std::move(bytes), std::move(password), kDefaultStreamLimit);
 }
 
-CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes,
-                                                     std::optional<std::string> password,
+CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes, std::optional<std::string> password,
                                                      std::uint64_t stream_limit) {
   if (!bytes) bytes = std::make_shared<const Buffer>();
   const Buffer& b = *bytes;
@@ -198,8 +194,8 @@ CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes,
     doc.header_offset_ = *p;
     const std::size_t from = *p + 5;
     const std::size_t to = std::min<std::size_t>(from + 3, b.size());
-    const std::string text = platform::utf8_lossy(
-        std::string_view(reinterpret_cast<const char*>(b.data()) + from, to - from));
+    const std::string text =
+        platform::utf8_lossy(std::string_view(reinterpret_cast<const char*>(b.data()) + from, to - from));
     doc.version_ = std::string(platform::trim_white_space(text));
   } else if (find_forward(b, " obj", 0, 4096)) {
     doc.version_ = "1.4";
@@ -234,8 +230,8 @@ CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes,
 
   bool rebuilt = false;
   if (chain_error) {
-    doc.note_repair(fmt::format("cross-reference data unreadable ({}); rebuilding from object headers",
-                                chain_error->display()));
+    doc.note_repair(
+        fmt::format("cross-reference data unreadable ({}); rebuilding from object headers", chain_error->display()));
   } else {
     if (const Object* encrypt = doc.trailer_.get("Encrypt")) {
       if (auto r = doc.authenticate(Object(*encrypt), password); !r) return std::unexpected(r.error());
@@ -283,12 +279,11 @@ CosResult<void> Document::read_chain(std::uint64_t startxref) {
     if (!section) {
       if (header_offset_ == 0) {
         if (revisions.empty()) return std::unexpected(std::move(section.error()));
-        note_repair(fmt::format("older cross-reference section at {} is unreadable: {}", o,
-                                section.error().display()));
+        note_repair(fmt::format("older cross-reference section at {} is unreadable: {}", o, section.error().display()));
         break;
       }
-      note_repair(fmt::format("xref at {} unreadable ({}); retrying relative to the header", o,
-                              section.error().display()));
+      note_repair(
+          fmt::format("xref at {} unreadable ({}); retrying relative to the header", o, section.error().display()));
       section = read_section(b, stream_limit_, sat_add(o, header_offset_));
       if (!section) return std::unexpected(std::move(section.error()));
     }
@@ -355,7 +350,8 @@ CosResult<void> Document::rebuild() {
     if (!stm) continue;
     for (std::size_t i = 0; i < (*stm)->entries.size(); ++i) {
       const std::uint32_t member = (*stm)->entries[i].first;
-      if (!xref_->find(member)) compressed.emplace_back(member, XrefEntry::compressed(h.num, static_cast<std::uint32_t>(i)));
+      if (!xref_->find(member))
+        compressed.emplace_back(member, XrefEntry::compressed(h.num, static_cast<std::uint32_t>(i)));
     }
   }
   if (!compressed.empty()) {
@@ -441,8 +437,7 @@ CosResult<void> Document::authenticate(const Object& encrypt, const std::optiona
       case crypt::CryptError::Kind::WrongPassword:
         return std::unexpected(password ? CosError::wrong_password() : CosError::password_required());
       case crypt::CryptError::Kind::Unsupported:
-      case crypt::CryptError::Kind::Malformed:
-        return std::unexpected(CosError::unsupported(handler.error().display()));
+      case crypt::CryptError::Kind::Malformed: return std::unexpected(CosError::unsupported(handler.error().display()));
     }
   }
   handlers_[0] = std::make_shared<const crypt::SecurityHandler>(std::move(*handler));

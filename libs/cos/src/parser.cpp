@@ -88,8 +88,7 @@ std::optional<double> parse_float(std::string_view s) {
     body.remove_prefix(1);
   }
   double value = 0;
-  auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value,
-                                 std::chars_format::general);
+  auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // Decide between overflow and underflow from the decimal magnitude:
     // the position of the first significant digit plus the exponent.
@@ -124,8 +123,7 @@ std::optional<double> parse_float(std::string_view s) {
   return negative ? -value : value;
 }
 
-Lexer::Lexer(ByteSpan data, std::uint64_t pos)
-    : data_(data), pos_(pos < data.size() ? pos : data.size()) {}
+Lexer::Lexer(ByteSpan data, std::uint64_t pos) : data_(data), pos_(pos < data.size() ? pos : data.size()) {}
 
 void Lexer::skip_ws() {
   const std::size_t n = data_.size();
@@ -164,15 +162,9 @@ CosResult<Object> Lexer::object_depth(std::uint32_t depth) {
   if (at_end()) return std::unexpected(CosError::syntax(pos_, "unexpected end of data"));
   const std::uint8_t b = data_[pos_];
   switch (b) {
-    case '(':
-      ++pos_;
-      return literal_string();
-    case '/':
-      ++pos_;
-      return Object(Name(name_body()));
-    case '[':
-      ++pos_;
-      return array(depth);
+    case '(': ++pos_; return literal_string();
+    case '/': ++pos_; return Object(Name(name_body()));
+    case '[': ++pos_; return array(depth);
     case '<':
       if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
         pos_ += 2;
@@ -184,8 +176,7 @@ CosResult<Object> Lexer::object_depth(std::uint32_t depth) {
       return hex_string();
     case '+':
     case '-':
-    case '.':
-      return number();
+    case '.': return number();
     default:
       if (is_digit(b)) return number();
       return keyword();
@@ -203,8 +194,8 @@ CosResult<Object> Lexer::keyword() {
   if (tok == "true") return Object(true);
   if (tok == "false") return Object(false);
   if (tok == "null") return Object();
-  return std::unexpected(CosError::syntax(
-      start, fmt::format("unexpected keyword {}", platform::quoted(platform::utf8_lossy(tok)))));
+  return std::unexpected(
+      CosError::syntax(start, fmt::format("unexpected keyword {}", platform::quoted(platform::utf8_lossy(tok)))));
 }
 
 CosResult<Object> Lexer::number() {
@@ -213,9 +204,8 @@ CosResult<Object> Lexer::number() {
   if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
 
   if (tok.find('.') != std::string_view::npos) {
-    std::string s(tok.substr(tok.find_first_not_of('+') == std::string_view::npos
-                                 ? tok.size()
-                                 : tok.find_first_not_of('+')));
+    std::string s(
+        tok.substr(tok.find_first_not_of('+') == std::string_view::npos ? tok.size() : tok.find_first_not_of('+')));
     if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
     const std::size_t len = float_prefix_length(s);
     if (len == 0) return Object(0.0);
@@ -236,8 +226,7 @@ CosResult<Object> Lexer::number() {
   }
   if (!is_int) {
     if (auto f = parse_float(tok)) return Object(*f);
-    return std::unexpected(CosError::syntax(
-        start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
+    return std::unexpected(CosError::syntax(start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
   }
   if (value < 0) return Object(value);
 
@@ -302,8 +291,7 @@ CosResult<Object> Lexer::literal_string() {
         }
         break;
       }
-      default:
-        out.push_back(static_cast<char>(b));
+      default: out.push_back(static_cast<char>(b));
     }
   }
   return std::unexpected(CosError::syntax(n, "unterminated string"));
@@ -401,8 +389,7 @@ CosResult<Dict> Lexer::dict_body(std::uint32_t depth) {
   }
 }
 
-CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
-                                      std::uint64_t offset,
+CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer, std::uint64_t offset,
                                       const LengthResolver& resolve_length) {
   Lexer lx(data, offset);
   const std::uint64_t header_at = lx.pos();
@@ -459,8 +446,7 @@ CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
   }
   if (!trusted) {
     static constexpr std::string_view kEnd = "endstream";
-    if (s > n || n - s < kEnd.size())
-      return std::unexpected(CosError::syntax(s, "stream without endstream"));
+    if (s > n || n - s < kEnd.size()) return std::unexpected(CosError::syntax(s, "stream without endstream"));
     const void* hit = memmem(data.data() + s, n - s, kEnd.data(), kEnd.size());
     if (!hit) return std::unexpected(CosError::syntax(s, "stream without endstream"));
     end = static_cast<const std::uint8_t*>(hit) - data.data();
@@ -469,8 +455,7 @@ CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
   }
 
   const std::size_t limit = buffer && *buffer ? (*buffer)->size() : n;
-  if (end > limit || s > end)
-    return std::unexpected(CosError::syntax(s, "stream data past the end of the file"));
+  if (end > limit || s > end) return std::unexpected(CosError::syntax(s, "stream data past the end of the file"));
 
   Stream stream;
   if (buffer && *buffer) {

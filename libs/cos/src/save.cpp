@@ -123,9 +123,7 @@ void make_indirect(Document& doc, std::string_view key) {
   doc.trailer_mut().set(key, Object(ObjRef{num, 0}));
 }
 
-CosError no_catalog() {
-  return CosError::syntax(0, "the document has no catalog (/Root); nothing was written");
-}
+CosError no_catalog() { return CosError::syntax(0, "the document has no catalog (/Root); nothing was written"); }
 
 // Where the offsets of an update count from. A file with bytes before its
 // header usually counts its offsets from the header, and readers then count
@@ -161,8 +159,7 @@ void collect_refs(const Object& object, const std::function<void(ObjRef)>& visit
 
 Object renumber(const Object& object, const NumberMap& map) { return renumber_value(object, map); }
 
-CosResult<SharedObject> reread(ObjectReader& reader, std::uint32_t num, std::uint16_t,
-                               bool expect_stream) {
+CosResult<SharedObject> reread(ObjectReader& reader, std::uint32_t num, std::uint16_t, bool expect_stream) {
   auto loaded = reader.try_get(num);
   if (!loaded) return loaded;
   const Object& o = **loaded;
@@ -237,8 +234,7 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto [ref, is_stream] = order[i];
     const auto u = static_cast<std::uint32_t>(i + 1);
-    if (options.compact && !is_stream && !encryption_objects.contains(ref) &&
-        !(guard_catalog && ref == *root)) {
+    if (options.compact && !is_stream && !encryption_objects.contains(ref) && !(guard_catalog && ref == *root)) {
       batch_list.emplace_back(u, ref);
       continue;
     }
@@ -326,8 +322,10 @@ CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& opt
     }
     table.insert_or_assign(num, TableRow{base + out.size(), slot.gen, true});
     // The /Encrypt dictionary itself, when edited, is written in the clear.
-    if (crypt.encrypts(num)) write_indirect(num, slot.gen, crypt.seal(*slot.object, num, slot.gen), out);
-    else write_indirect(num, slot.gen, *slot.object, out);
+    if (crypt.encrypts(num))
+      write_indirect(num, slot.gen, crypt.seal(*slot.object, num, slot.gen), out);
+    else
+      write_indirect(num, slot.gen, *slot.object, out);
   }
 
   Dict trailer = clone.trailer();

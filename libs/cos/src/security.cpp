@@ -49,8 +49,10 @@ class Walker {
     entries.reserve(d.size());
     for (const auto& [key, value] : d) {
       // A signature's /Contents is the signed digest itself: never encrypted.
-      if (signature && key == "Contents" && value.as_string()) entries.emplace_back(key, value);
-      else entries.emplace_back(key, walk(value));
+      if (signature && key == "Contents" && value.as_string())
+        entries.emplace_back(key, value);
+      else
+        entries.emplace_back(key, walk(value));
     }
     return out;
   }
@@ -84,8 +86,10 @@ class Walker {
     const std::size_t position = static_cast<std::size_t>(at - names.begin());
     const Dict* params = nullptr;
     if (const Object* dp = d.get("DecodeParms")) {
-      if (position == 0 && dp->as_dict()) params = dp->as_dict();
-      else if (const Array* a = dp->as_array(); a && position < a->size()) params = (*a)[position].dict_of();
+      if (position == 0 && dp->as_dict())
+        params = dp->as_dict();
+      else if (const Array* a = dp->as_array(); a && position < a->size())
+        params = (*a)[position].dict_of();
     }
     if (params) {
       if (auto name = params->name("Name")) return CryptTarget::named(std::string(*name));
@@ -189,8 +193,9 @@ crypt::EncryptDict encrypt_dict(const Document& doc, const Dict& d) {
     e.length = 256;
   } else if (e.v == 4) {
     // Crypt filter lengths are often written in bytes.
-    e.length = !std_cf_length ? 128 : *std_cf_length < 33 ? std::max<std::int64_t>(*std_cf_length, -1024) * 8
-                                                          : *std_cf_length;
+    e.length = !std_cf_length        ? 128
+               : *std_cf_length < 33 ? std::max<std::int64_t>(*std_cf_length, -1024) * 8
+                                     : *std_cf_length;
   } else {
     e.length = number(doc, d, "Length").value_or(40);
   }

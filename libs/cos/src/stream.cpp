@@ -19,9 +19,7 @@ flt::Params params_of(const Dict& d) {
   return p;
 }
 
-CosResult<Buffer> decode_error(const flt::FilterError& e) {
-  return std::unexpected(CosError::decode(e.display()));
-}
+CosResult<Buffer> decode_error(const flt::FilterError& e) { return std::unexpected(CosError::decode(e.display())); }
 
 }  // namespace
 
@@ -48,8 +46,7 @@ flt::Chain Stream::filters() const {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == "Crypt") continue;
     const Dict* p = i < params.size() ? params[i] : nullptr;
-    chain.emplace_back(flt::Filter::from_name(names[i]),
-                       p && !p->empty() ? params_of(*p) : flt::Params{});
+    chain.emplace_back(flt::Filter::from_name(names[i]), p && !p->empty() ? params_of(*p) : flt::Params{});
   }
   return chain;
 }
@@ -92,8 +89,6 @@ Stream Stream::flate(Dict dict, std::span<const std::uint8_t> plain) {
   return Stream{std::move(dict), Bytes::owned(flt::encode_flate(plain))};
 }
 
-Stream Stream::from_raw(Dict dict, Buffer raw) {
-  return Stream{std::move(dict), Bytes::owned(std::move(raw))};
-}
+Stream Stream::from_raw(Dict dict, Buffer raw) { return Stream{std::move(dict), Bytes::owned(std::move(raw))}; }
 
 }  // namespace tavrel::cos

@@ -28,9 +28,7 @@ void write_real(double d, Buffer& out) {
   append(out, platform::plain_number(d));
 }
 
-bool is_control(std::uint8_t b) {
-  return (b < 0x20 || b > 0x7E) && b != 0x09 && b != 0x0A && b != 0x0D;
-}
+bool is_control(std::uint8_t b) { return (b < 0x20 || b > 0x7E) && b != 0x09 && b != 0x0A && b != 0x0D; }
 
 void write_string(const PdfString& s, Buffer& out) {
   const std::string& bytes = s.bytes;
@@ -65,8 +63,8 @@ void write_string(const PdfString& s, Buffer& out) {
       case '\\': append(out, "\\\\"); break;
       default:
         if (b < 0x20 || b > 0x7E) {
-          const char octal[4] = {'\\', static_cast<char>('0' + (b >> 6)),
-                                 static_cast<char>('0' + ((b >> 3) & 7)), static_cast<char>('0' + (b & 7))};
+          const char octal[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                                 static_cast<char>('0' + (b & 7))};
           append(out, std::string_view(octal, 4));
         } else {
           out.push_back(b);
@@ -79,11 +77,18 @@ void write_string(const PdfString& s, Buffer& out) {
 bool name_needs_escape(std::uint8_t b) {
   if (b < 0x21 || b > 0x7E) return true;
   switch (b) {
-    case '#': case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-      return true;
-    default:
-      return false;
+    case '#':
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}': return true;
+    default: return false;
   }
 }
 
@@ -310,8 +315,8 @@ void write_xref_stream(Buffer& out, std::uint64_t base, Dict& trailer, Rows& row
   dict.set("W", Object(Array{Object(1), Object(w2), Object(w3)}));
   dict.set("Index", Object(std::move(index)));
   Stream stream = Stream::flate(std::move(dict), data);
-  stream.dict.set("DecodeParms", Object(Dict{{"Predictor", Object(12)},
-                                             {"Columns", Object(static_cast<std::int64_t>(columns))}}));
+  stream.dict.set("DecodeParms",
+                  Object(Dict{{"Predictor", Object(12)}, {"Columns", Object(static_cast<std::int64_t>(columns))}}));
   write_indirect(size, 0, Object(std::move(stream)), out);
   append(out, "startxref\n");
   put_unsigned(out, position);

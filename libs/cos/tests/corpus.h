@@ -97,8 +97,10 @@ inline std::optional<Captured> capture(const std::vector<std::string>& args, boo
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  if (with_stderr) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-  else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (with_stderr)
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
-#include "cos/document.h"
 #include "corpus.h"
+#include "cos/document.h"
 
 namespace tavrel::cos {
 namespace {
@@ -52,7 +52,8 @@ std::size_t json_value_end(std::string_view json, std::size_t at) {
   for (std::size_t i = at; i < json.size(); ++i) {
     const char c = json[i];
     if (in_string) {
-      if (c == '\\') ++i;
+      if (c == '\\')
+        ++i;
       else if (c == '"') {
         in_string = false;
         if (depth == 0) return i + 1;
@@ -142,8 +143,7 @@ const std::set<std::pair<std::string_view, std::uint32_t>> kKnownDifferences = {
 
 bool flate_or_lzw(const Stream& s) {
   for (const auto& [filter, params] : s.filters())
-    if (filter.kind() == filters::Filter::Kind::Flate || filter.kind() == filters::Filter::Kind::LZW)
-      return true;
+    if (filter.kind() == filters::Filter::Kind::Flate || filter.kind() == filters::Filter::Kind::LZW) return true;
   return false;
 }
 
@@ -158,23 +158,21 @@ TEST(CorpusFilters, FlateAndLzwStreamsMatchQpdf) {
   auto work = [&] {
     for (std::size_t i; (i = next++) < files.size();) {
       const fs::path& path = files[i];
-      const auto json = testing::capture({"qpdf", "--json", "--json-stream-data=inline", "--json-key=qpdf",
-                                 "--json-key=encrypt", path.string()});
+      const auto json = testing::capture(
+          {"qpdf", "--json", "--json-stream-data=inline", "--json-key=qpdf", "--json-key=encrypt", path.string()});
       if (!json || json->out.find("\"encrypted\": false") == std::string::npos) continue;
       const auto bytes = testing::read_file(path);
       const Document doc = scanned_document(bytes);
       for (const auto& [num, expected] : qpdf_decoded_streams(json->out)) {
         const SharedObject obj = doc.get(num);
         const Stream* s = obj->as_stream();
-        if (!s || !flate_or_lzw(*s) || kKnownDifferences.contains({path.filename().string(), num}))
-          continue;
+        if (!s || !flate_or_lzw(*s) || kKnownDifferences.contains({path.filename().string(), num})) continue;
         ++compared;
         const auto ours = s->decoded();
         if (!ours || std::string(ours->begin(), ours->end()) != expected) {
           std::lock_guard lock(mutex);
           failures.push_back(path.filename().string() + " object " + std::to_string(num) + ": " +
-                             (ours ? std::to_string(ours->size()) + " bytes, qpdf " +
-                                         std::to_string(expected.size())
+                             (ours ? std::to_string(ours->size()) + " bytes, qpdf " + std::to_string(expected.size())
                                    : ours.error().display()));
         }
       }

@@ -68,16 +68,16 @@ TEST(CorpusOpen, EveryFileOpensOrFailsClearly) {
       }
       ++opened;
       for (std::uint32_t n : doc->object_numbers()) (void)doc->get(n);  // loads must not crash
-      if (path.parent_path().filename() != "qpdf" || kRepairedThoughQpdfIsClean.contains(path.filename()))
-        continue;
+      if (path.parent_path().filename() != "qpdf" || kRepairedThoughQpdfIsClean.contains(path.filename())) continue;
       const auto check = testing::capture({"qpdf", "--check", path.string()});
-      if (!check || check->status != 0 || check->out.find("File is not encrypted") == std::string::npos)
-        continue;
+      if (!check || check->status != 0 || check->out.find("File is not encrypted") == std::string::npos) continue;
       ++clean;
       const auto xref = testing::capture({"qpdf", "--show-xref", path.string()});
       std::string problem;
-      if (!doc->repair_notes().empty()) problem = "repair note: " + doc->repair_notes()[0];
-      else if (xref && doc->object_numbers() != qpdf_objects(xref->out)) problem = "objects differ from qpdf's";
+      if (!doc->repair_notes().empty())
+        problem = "repair note: " + doc->repair_notes()[0];
+      else if (xref && doc->object_numbers() != qpdf_objects(xref->out))
+        problem = "objects differ from qpdf's";
       if (!problem.empty()) {
         std::lock_guard lock(mutex);
         failures.push_back(path.filename().string() + ": " + problem);
@@ -123,7 +123,8 @@ TEST(CorpusOpen, DamagedVariantsAreRepaired) {
 
   std::string zeroed = text;
   for (std::size_t at = 0; (at = zeroed.find(" 00000 n", at)) != std::string::npos; at += 8)
-    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(at - 10), zeroed.begin() + static_cast<std::ptrdiff_t>(at), '0');
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(at - 10), zeroed.begin() + static_cast<std::ptrdiff_t>(at),
+              '0');
   d = open(zeroed);
   ASSERT_TRUE(d.has_value()) << d.error().display();
   EXPECT_EQ(d->repair_notes().front(),
@@ -139,8 +140,8 @@ TEST(CorpusOpen, DamagedVariantsAreRepaired) {
   looped.insert(open_dict + 2, " /Prev " + startxref + " ");
   d = open(looped);
   ASSERT_TRUE(d.has_value()) << d.error().display();
-  EXPECT_EQ(d->repair_notes(), (std::vector<std::string>{
-                                   fmt::format("cross-reference chain loops at offset {}; stopped", startxref)}));
+  EXPECT_EQ(d->repair_notes(),
+            (std::vector<std::string>{fmt::format("cross-reference chain loops at offset {}; stopped", startxref)}));
   EXPECT_EQ(page_count(*d), pages);
 }
 

@@ -176,10 +176,11 @@ TEST(CorpusSave, FullRewritesPassQpdfAndRenderTheSame) {
       const fs::path file = tmp / (kind + ".pdf");
       write_file(file, *out);
       const QpdfReport check = qpdf({"--check", "--show-npages", file.string()});
-      if ((testing::qpdf_badness(check.status) > testing::qpdf_badness(source.status) && !kOpenedWithoutPages.contains(path.filename())) ||
+      if ((testing::qpdf_badness(check.status) > testing::qpdf_badness(source.status) &&
+           !kOpenedWithoutPages.contains(path.filename())) ||
           structure_damaged(check.out))
-        problems.add(path, fmt::format("{}: qpdf --check exit {} (source {}):\n{}", kind, check.status,
-                                       source.status, check.out));
+        problems.add(path, fmt::format("{}: qpdf --check exit {} (source {}):\n{}", kind, check.status, source.status,
+                                       check.out));
       // qpdf counts no pages once its check found errors.
       const auto pages = check.pages ? check.pages : qpdf({"--show-npages", file.string()}).pages;
       if (source_pages && pages != source_pages && !kOpenedWithoutPages.contains(path.filename()))
@@ -187,8 +188,10 @@ TEST(CorpusSave, FullRewritesPassQpdfAndRenderTheSame) {
       // poppler's reading of a source it reports errors in is no reference.
       if (source_render && !source_render->complained) {
         const auto rendered = render(file, tmp / kind, kKnownGood);
-        if (!rendered) problems.add(path, kind + ": pdftoppm failed");
-        else if (rendered->pages != source_render->pages) problems.add(path, kind + ": pages render differently");
+        if (!rendered)
+          problems.add(path, kind + ": pdftoppm failed");
+        else if (rendered->pages != source_render->pages)
+          problems.add(path, kind + ": pages render differently");
       }
     }
   });
@@ -251,8 +254,10 @@ std::string differences(const Document& source, const Document& saved) {
   std::string problem;
   auto pair_up = [&](ObjRef a, ObjRef b) {
     auto [it, fresh] = pairs.emplace(a, b);
-    if (fresh) queue.emplace_back(a, b);
-    else if (it->second != b) problem = fmt::format("{} was written twice", a.shown());
+    if (fresh)
+      queue.emplace_back(a, b);
+    else if (it->second != b)
+      problem = fmt::format("{} was written twice", a.shown());
   };
   std::function<void(const Object&, const Object&)> same = [&](const Object& a, const Object& b) {
     if (!problem.empty()) return;
@@ -268,7 +273,8 @@ std::string differences(const Document& source, const Document& saved) {
     }
     // A whole Real is written as an integer.
     if (a.kind() == Object::Kind::Real && b.kind() == Object::Kind::Integer) {
-      if (a.as_f64() != b.as_f64() && std::isfinite(*a.as_f64())) problem = fmt::format("{} became {}", to_pdf(a), to_pdf(b));
+      if (a.as_f64() != b.as_f64() && std::isfinite(*a.as_f64()))
+        problem = fmt::format("{} became {}", to_pdf(a), to_pdf(b));
       return;
     }
     if (a.kind() != b.kind()) {
@@ -320,39 +326,39 @@ bool has_catalog(const Document& d) {
 TEST(CorpusSave, SavedFilesHoldEverySourceObject) {
   if (testing::corpus_files("qpdf").empty()) GTEST_SKIP() << "no corpus";
   Problems problems;
-  const int opened = for_each_opened({"qpdf", "pdfjs"}, [&](const fs::path& path, const SharedBuffer&,
-                                                            const Document& source) {
-    // Incremental: every object but the edited ones reads as before.
-    Document doc = source.clone();
-    set_title(doc);
-    if (!doc.revisions().empty()) {
-      auto saved = Document::open(std::make_shared<const Buffer>(writer::write_incremental(doc, kPlain).value()));
-      if (!saved) {
-        problems.add(path, "the update does not open: " + saved.error().display());
-      } else {
-        for (std::uint32_t n : doc.object_numbers()) {
-          if (to_pdf(*saved->get(n)) != to_pdf(*doc.get(n))) {
-            problems.add(path, fmt::format("object {} changed in the update", n));
-            break;
+  const int opened =
+      for_each_opened({"qpdf", "pdfjs"}, [&](const fs::path& path, const SharedBuffer&, const Document& source) {
+        // Incremental: every object but the edited ones reads as before.
+        Document doc = source.clone();
+        set_title(doc);
+        if (!doc.revisions().empty()) {
+          auto saved = Document::open(std::make_shared<const Buffer>(writer::write_incremental(doc, kPlain).value()));
+          if (!saved) {
+            problems.add(path, "the update does not open: " + saved.error().display());
+          } else {
+            for (std::uint32_t n : doc.object_numbers()) {
+              if (to_pdf(*saved->get(n)) != to_pdf(*doc.get(n))) {
+                problems.add(path, fmt::format("object {} changed in the update", n));
+                break;
+              }
+            }
           }
         }
-      }
-    }
-    // Full rewrite: the same graph, and writing it again gives the same bytes.
-    // (A /Root that is no catalog is written as it is, and a file without a
-    // catalog does not open.)
-    if (!has_catalog(source)) return;
-    for (const WriteOptions& options : {kPlain, kCompact}) {
-      const Buffer out = writer::write_full(source, options).value();
-      auto saved = Document::open(std::make_shared<const Buffer>(out));
-      if (!saved) {
-        problems.add(path, "the rewrite does not open: " + saved.error().display());
-        continue;
-      }
-      if (const std::string d = differences(source, *saved); !d.empty()) problems.add(path, d);
-      if (writer::write_full(*saved, options) != out) problems.add(path, "rewriting the rewrite changes it");
-    }
-  });
+        // Full rewrite: the same graph, and writing it again gives the same bytes.
+        // (A /Root that is no catalog is written as it is, and a file without a
+        // catalog does not open.)
+        if (!has_catalog(source)) return;
+        for (const WriteOptions& options : {kPlain, kCompact}) {
+          const Buffer out = writer::write_full(source, options).value();
+          auto saved = Document::open(std::make_shared<const Buffer>(out));
+          if (!saved) {
+            problems.add(path, "the rewrite does not open: " + saved.error().display());
+            continue;
+          }
+          if (const std::string d = differences(source, *saved); !d.empty()) problems.add(path, d);
+          if (writer::write_full(*saved, options) != out) problems.add(path, "rewriting the rewrite changes it");
+        }
+      });
   EXPECT_GT(opened, 300);
 }
 

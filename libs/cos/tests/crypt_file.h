@@ -37,9 +37,10 @@ class EncryptedFile {
       : handler(crypt::create(request, crypt::as_bytes(kId))) {}
 
   // An encrypted string in hexadecimal form.
-  std::string str(std::uint32_t num, std::string_view plain, crypt::CryptTarget target = crypt::CryptTarget::string()) const {
-    return hex_text(text_of(handler.apply(handler.method(target), num, 0, crypt::as_bytes(plain),
-                                          crypt::Direction::Encrypt)));
+  std::string str(std::uint32_t num, std::string_view plain,
+                  crypt::CryptTarget target = crypt::CryptTarget::string()) const {
+    return hex_text(
+        text_of(handler.apply(handler.method(target), num, 0, crypt::as_bytes(plain), crypt::Direction::Encrypt)));
   }
   std::string data(std::uint32_t num, std::string_view plain,
                    crypt::CryptTarget target = crypt::CryptTarget::stream()) const {
@@ -51,9 +52,10 @@ class EncryptedFile {
     std::string s = fmt::format("<< /Filter /Standard /V {} /R {} /Length {} /O {} /U {} /P {}", d.v, d.r, d.length,
                                 hex_text(text_of(d.o)), hex_text(text_of(d.u)), d.p);
     if (d.v >= 4)
-      s += fmt::format(" /CF << /StdCF << /Type /CryptFilter /CFM /{} /Length {} /AuthEvent /DocOpen >> >>"
-                       " /StmF /StdCF /StrF /StdCF",
-                       d.v == 4 ? "AESV2" : "AESV3", d.v == 4 ? 16 : 32);
+      s += fmt::format(
+          " /CF << /StdCF << /Type /CryptFilter /CFM /{} /Length {} /AuthEvent /DocOpen >> >>"
+          " /StmF /StdCF /StrF /StdCF",
+          d.v == 4 ? "AESV2" : "AESV3", d.v == 4 ? 16 : 32);
     if (!d.encrypt_metadata) s += " /EncryptMetadata false";
     if (d.v == 5)
       s += fmt::format(" /OE {} /UE {} /Perms {}", hex_text(text_of(d.oe)), hex_text(text_of(d.ue)),

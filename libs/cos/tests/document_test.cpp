@@ -97,16 +97,15 @@ TEST(Loading, FindsObjectsThatAreNotWhereTheIndexSays) {
   f.object(2, "(second two)");
   f.object(112, "(one hundred twelve)");
   f.raw("x12 0 obj (after a letter) endobj\n");
-  Document d = Document::from_index(
-      f.buffer(),
-      XrefIndex::from_priority_list({{1, XrefEntry::in_use(at1 - 5, 0)},
-                                     {2, XrefEntry::in_use(3, 0)},
-                                     {12, XrefEntry::in_use(3, 0)},
-                                     {13, XrefEntry::in_use(999999, 0)}}),
-      {}, 5);
-  EXPECT_EQ(*d.get(1), Object::string("one"));            // second attempt
-  EXPECT_EQ(*d.get(2), Object::string("second two"));     // the search: the last one wins
-  for (std::uint32_t n : {12u, 13u}) {                    // "12 " in "112 " is no header
+  Document d = Document::from_index(f.buffer(),
+                                    XrefIndex::from_priority_list({{1, XrefEntry::in_use(at1 - 5, 0)},
+                                                                   {2, XrefEntry::in_use(3, 0)},
+                                                                   {12, XrefEntry::in_use(3, 0)},
+                                                                   {13, XrefEntry::in_use(999999, 0)}}),
+                                    {}, 5);
+  EXPECT_EQ(*d.get(1), Object::string("one"));         // second attempt
+  EXPECT_EQ(*d.get(2), Object::string("second two"));  // the search: the last one wins
+  for (std::uint32_t n : {12u, 13u}) {                 // "12 " in "112 " is no header
     auto r = d.try_get(n);
     ASSERT_FALSE(r.has_value()) << n;
     EXPECT_EQ(r.error().display(), fmt::format("object {} is missing", n));
@@ -129,8 +128,7 @@ TEST(Loading, SelfReferencingLengthLoadsByEndstreamSearch) {
 TEST(Loading, NestingStopsAt32Loads) {
   // Each stream's /Length names the next stream, so loading 1 nests.
   TestFile f;
-  for (std::uint32_t n = 1; n <= 40; ++n)
-    f.object(n, fmt::format("<< /Length {} 0 R >>\nstream\nx\nendstream", n + 1));
+  for (std::uint32_t n = 1; n <= 40; ++n) f.object(n, fmt::format("<< /Length {} 0 R >>\nstream\nx\nendstream", n + 1));
   Document d = f.document();
   ASSERT_EQ(data_of(*d.get(1)), "x");
   auto cache = DocumentInternals::object_cache(d)->lock();
@@ -235,8 +233,7 @@ TEST(Resolve, TakesOneStep) {
 TEST(ObjectReader, TrimsItsCaches) {
   TestFile f;
   for (std::uint32_t n = 1; n <= 200; ++n) f.object(n, std::to_string(n));
-  for (std::uint32_t s = 0; s < 130; ++s)
-    f.object_stream(1000 + s, {{2000 + s, "(member " + std::to_string(s) + ")"}});
+  for (std::uint32_t s = 0; s < 130; ++s) f.object_stream(1000 + s, {{2000 + s, "(member " + std::to_string(s) + ")"}});
   Document d = f.document();
   ObjectReader reader = d.object_reader();
   for (std::uint32_t n = 1; n <= 127; ++n) reader.get(n);

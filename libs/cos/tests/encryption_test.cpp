@@ -71,9 +71,13 @@ TEST(SetEncryption, DictionaryAtEachLevel) {
   } cases[] = {
       {EncryptLevel::Rc4_40, false, {"Filter", "V", "R", "Length", "O", "U", "P"}},
       {EncryptLevel::Rc4_128, true, {"Filter", "V", "R", "Length", "O", "U", "P"}},
-      {EncryptLevel::Aes_128, false, {"Filter", "V", "R", "Length", "O", "U", "P", "CF", "StmF", "StrF", "EncryptMetadata"}},
+      {EncryptLevel::Aes_128,
+       false,
+       {"Filter", "V", "R", "Length", "O", "U", "P", "CF", "StmF", "StrF", "EncryptMetadata"}},
       {EncryptLevel::Aes_128, true, {"Filter", "V", "R", "Length", "O", "U", "P", "CF", "StmF", "StrF"}},
-      {EncryptLevel::Aes_256, true, {"Filter", "V", "R", "Length", "O", "U", "P", "CF", "StmF", "StrF", "OE", "UE", "Perms"}},
+      {EncryptLevel::Aes_256,
+       true,
+       {"Filter", "V", "R", "Length", "O", "U", "P", "CF", "StmF", "StrF", "OE", "UE", "Perms"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.level));

@@ -70,8 +70,7 @@ class GraphComparison {
         if (!dx || !dy || *dx != *dy) return where + ": stream data differ";
         return dicts(x.dict, y.dict, where, {"Length", "Filter", "DecodeParms"});
       }
-      case Object::Kind::Real:
-        return *x0.as_f64() == *y0.as_f64() ? std::string() : where + ": numbers differ";
+      case Object::Kind::Real: return *x0.as_f64() == *y0.as_f64() ? std::string() : where + ": numbers differ";
       default: return x0 == y0 ? std::string() : where + ": values differ";
     }
   }

@@ -66,10 +66,14 @@ TEST(Dict, SetKeepsPositionRemoveKeepsOrder) {
 }
 
 TEST(Dict, IntegerReading) {
-  const Dict d{{"i", Object(7)},           {"r3", Object(3.0)},
-               {"r35", Object(3.5)},       {"big", Object(1e300)},
-               {"small", Object(-1e300)},  {"ref", Object(ObjRef{1, 0})},
-               {"str", Object::string("3")}, {"nz", Object(-0.0)},
+  const Dict d{{"i", Object(7)},
+               {"r3", Object(3.0)},
+               {"r35", Object(3.5)},
+               {"big", Object(1e300)},
+               {"small", Object(-1e300)},
+               {"ref", Object(ObjRef{1, 0})},
+               {"str", Object::string("3")},
+               {"nz", Object(-0.0)},
                {"inf", Object(std::numeric_limits<double>::infinity())}};
   EXPECT_EQ(d.integer("i"), 7);
   EXPECT_EQ(d.integer("r3"), 3);
@@ -99,7 +103,9 @@ TEST(PdfString, TextToBytes) {
   EXPECT_EQ(PdfString::text("abc"), PdfString("abc"));
   EXPECT_EQ(PdfString::text("a\tb\r\n"), PdfString("a\tb\r\n"));
   EXPECT_EQ(PdfString::text("\xC3\xA9").bytes, std::string("\xFE\xFF\x00\xE9", 4));
-  EXPECT_EQ(PdfString::text("a\x7f").bytes, std::string("\xFE\xFF\x00" "a\x00\x7f", 6));
+  EXPECT_EQ(PdfString::text("a\x7f").bytes, std::string("\xFE\xFF\x00"
+                                                        "a\x00\x7f",
+                                                        6));
   // U+1F600 as a surrogate pair.
   EXPECT_EQ(PdfString::text("\xF0\x9F\x98\x80").bytes, std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
   EXPECT_FALSE(PdfString::text("\xC3\xA9").hex);
@@ -112,11 +118,15 @@ TEST(PdfString, BytesToText) {
       {"\xFE\xFF", ""},
       {std::string("\xFE\xFF\x00\x41\x00", 5), "A"},
       {std::string("\xFE\xFF\xD8\x00", 4), "\xEF\xBF\xBD"},
-      {std::string("\xFE\xFF\xD8\x00\x00\x41", 6), "\xEF\xBF\xBD" "A"},  // unpaired high
-      {std::string("\xFE\xFF\xDC\x00", 4), "\xEF\xBF\xBD"},              // lone low
+      {std::string("\xFE\xFF\xD8\x00\x00\x41", 6),
+       "\xEF\xBF\xBD"
+       "A"},                                                 // unpaired high
+      {std::string("\xFE\xFF\xDC\x00", 4), "\xEF\xBF\xBD"},  // lone low
       {std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},
       {std::string("\xFE\xFF\xFE\xFF\x00\x41", 6), "A"},
-      {"\xEF\xBB\xBF" "A", "A"},
+      {"\xEF\xBB\xBF"
+       "A",
+       "A"},
       {"\xEF\xBB\xBF\xFF", "\xEF\xBF\xBD"},
       {"\xC3\xA9", "\xC3\xA9"},
       {"\xE9", "\xC3\xA9"},
@@ -153,8 +163,7 @@ TEST(CosError, DisplayTexts) {
       {CosError::wrong_password(), "the password is incorrect"},
       {CosError::unsupported("revision 7"), "unsupported security: revision 7"},
       {CosError::lock_poisoned(), "internal lock poisoned"},
-      {CosError::read_only(),
-       "this document was opened read-only with a decode limit and cannot be saved"},
+      {CosError::read_only(), "this document was opened read-only with a decode limit and cannot be saved"},
   };
   int index = 0;
   for (const auto& [error, text] : cases) {

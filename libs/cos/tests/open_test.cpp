@@ -59,8 +59,7 @@ TEST(Open, HeaderIsSearchedInTheFirst1024Bytes) {
   d = open_text(with_table(sound_file(std::string(1020, ' ') + "%PDF-1.7\n")));
   ASSERT_TRUE(d.has_value());
   EXPECT_EQ(d->version(), "1.4");
-  EXPECT_EQ(d->repair_notes(),
-            (std::vector<std::string>{"the %PDF- header is missing; reading the file as PDF 1.4"}));
+  EXPECT_EQ(d->repair_notes(), (std::vector<std::string>{"the %PDF- header is missing; reading the file as PDF 1.4"}));
 
   EXPECT_EQ(open_text(std::string(1020, ' ') + "%PDF-1.7 nothing").error(), CosError::not_pdf());
   EXPECT_EQ(open_text("%PDF").error(), CosError::not_pdf());
@@ -83,22 +82,26 @@ TEST(Open, DamagedChainsAreRebuiltWithTheirNotes) {
   bad_entry[bad_entry.find(" n \n") + 1] = 'x';
   const std::string rebuilt = "rebuilt cross-reference index from 3 object headers";
   const Case cases[] = {
-      {"no startxref", no_startxref,
+      {"no startxref",
+       no_startxref,
        {fmt::format("cross-reference data unreadable (syntax error at byte {}: no startxref); "
                     "rebuilding from object headers",
                     no_startxref.size()),
         rebuilt}},
-      {"real startxref", real_startxref,
+      {"real startxref",
+       real_startxref,
        {fmt::format("cross-reference data unreadable (syntax error at byte {}: bad startxref value); "
                     "rebuilding from object headers",
                     real_startxref.find("startxref")),
         rebuilt}},
-      {"bad entry", bad_entry,
+      {"bad entry",
+       bad_entry,
        {fmt::format("cross-reference data unreadable (syntax error at byte {}: bad xref entry); "
                     "rebuilding from object headers",
                     bad_entry.find(" x \n") + 2),
         rebuilt}},
-      {"root names nothing", with_table(sound_file(), "/Size 4 /Root 9 0 R"),
+      {"root names nothing",
+       with_table(sound_file(), "/Size 4 /Root 9 0 R"),
        {"cross-reference data does not lead to a valid catalog; rebuilding from object headers", rebuilt}},
   };
   for (const auto& c : cases) {
@@ -128,7 +131,8 @@ TEST(Open, PrevLoopsAndUnreadableOlderSections) {
   d = open_text(older.text());
   ASSERT_TRUE(d.has_value());
   ASSERT_EQ(d->repair_notes().size(), 1u);
-  EXPECT_EQ(d->repair_notes()[0].rfind(fmt::format("older cross-reference section at {} is unreadable: ", newer + 1), 0), 0u);
+  EXPECT_EQ(
+      d->repair_notes()[0].rfind(fmt::format("older cross-reference section at {} is unreadable: ", newer + 1), 0), 0u);
   EXPECT_EQ(d->revisions(), (std::vector<Revision>{{newer, false}}));
   EXPECT_EQ(d->object_numbers(), (std::vector<std::uint32_t>{1, 2, 3}));
 }
@@ -160,8 +164,8 @@ TEST(Open, TableEntriesAndRanges) {
   }
   const std::string t = "xref\n0 2\n0000000000 65535 f\n0000000000 00000 n\n5 1\n+000000012 99999 n\ntrailer\n<<>>";
   auto s = Document::read_section(Buffer(t.begin(), t.end()), Document::kDefaultStreamLimit, 0).value();
-  EXPECT_EQ(s.entries, (std::vector<std::pair<std::uint32_t, XrefEntry>>{
-                           {0, XrefEntry::free(65535)}, {5, XrefEntry::in_use(12, 65535)}}));
+  EXPECT_EQ(s.entries, (std::vector<std::pair<std::uint32_t, XrefEntry>>{{0, XrefEntry::free(65535)},
+                                                                         {5, XrefEntry::in_use(12, 65535)}}));
 }
 
 // A cross-reference stream section with the given /W, /Index and rows.
@@ -179,15 +183,15 @@ TEST(Open, CrossReferenceStreams) {
   // Width 0 for the type: every row is type 1; a width of 9 counts as 8.
   auto s = read(xref_stream("[0 4 2]", "/Index [0 3 10]", {0, 0, 0, 9, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 2}));
   ASSERT_TRUE(s.has_value());
-  EXPECT_EQ(s->entries, (std::vector<std::pair<std::uint32_t, XrefEntry>>{
-                            {0, XrefEntry::in_use(9, 1)}, {2, XrefEntry::in_use(7, 2)}}));
+  EXPECT_EQ(s->entries, (std::vector<std::pair<std::uint32_t, XrefEntry>>{{0, XrefEntry::in_use(9, 1)},
+                                                                          {2, XrefEntry::in_use(7, 2)}}));
   EXPECT_TRUE(s->is_stream);
   EXPECT_TRUE(read(xref_stream("[1 1 1]", "/Index []", {1, 5, 0})).value().entries.empty());
   // No /Index: 0 to /Size - 1; 10 bytes of 4-byte rows are two rows.
   s = read(xref_stream("[1 2 1]", "", {0, 0, 0, 3, 2, 0, 8, 1, 9, 9}));
   ASSERT_TRUE(s.has_value());
-  EXPECT_EQ(s->entries, (std::vector<std::pair<std::uint32_t, XrefEntry>>{
-                            {0, XrefEntry::free(3)}, {1, XrefEntry::compressed(8, 1)}}));
+  EXPECT_EQ(s->entries, (std::vector<std::pair<std::uint32_t, XrefEntry>>{{0, XrefEntry::free(3)},
+                                                                          {1, XrefEntry::compressed(8, 1)}}));
   EXPECT_EQ(read(xref_stream("[1 9 1]", "", {1, 0, 0, 0, 0, 0, 0, 0, 9, 0})).value().entries[0].second,
             XrefEntry::in_use(9, 0));
   EXPECT_EQ(read("1 0 obj\n<< /Type /X /W [1 1 1] >>\nstream\n\nendstream").error().message(),
@@ -197,8 +201,7 @@ TEST(Open, CrossReferenceStreams) {
 
 TEST(Open, HybridAndNewestEntriesWin) {
   TestFile f = sound_file();
-  const std::string stream_part =
-      xref_stream("[1 1 1]", "/Index [12 2]", {2, 3, 0, 2, 3, 1});
+  const std::string stream_part = xref_stream("[1 1 1]", "/Index [12 2]", {2, 3, 0, 2, 3, 1});
   f.raw(stream_part.substr(0, 0));
   const std::uint64_t stm_at = f.text().size();
   // The stream object gets number 20 (its header is ours to choose).
@@ -213,7 +216,9 @@ TEST(Open, HybridAndNewestEntriesWin) {
   std::string text = f.text();
   const std::uint64_t prev = last_table(text);
   const std::uint64_t upd = text.size();
-  text += fmt::format("xref\n11 1\n0000000000 00001 f \ntrailer\n<< /Size 14 /Root 1 0 R /Prev {} >>\nstartxref\n{}\n%%EOF\n", prev, upd);
+  text += fmt::format(
+      "xref\n11 1\n0000000000 00001 f \ntrailer\n<< /Size 14 /Root 1 0 R /Prev {} >>\nstartxref\n{}\n%%EOF\n", prev,
+      upd);
   auto d = open_text(text);
   ASSERT_TRUE(d.has_value()) << d.error().display();
   EXPECT_TRUE(d->repair_notes().empty());

@@ -179,14 +179,11 @@ struct Parsed {
   std::string data;
 };
 
-CosResult<Indirect> indirect(std::string_view text, const LengthResolver& resolver = {},
-                             std::uint64_t offset = 0) {
+CosResult<Indirect> indirect(std::string_view text, const LengthResolver& resolver = {}, std::uint64_t offset = 0) {
   return parse_indirect_in(as_bytes(text), nullptr, offset, resolver);
 }
 
-std::string stream_data(const CosResult<Indirect>& r) {
-  return std::string(r->object.as_stream()->data.view());
-}
+std::string stream_data(const CosResult<Indirect>& r) { return std::string(r->object.as_stream()->data.view()); }
 
 TEST(Indirect, Bodies) {
   auto a = indirect("7 0 obj ) endobj");

@@ -38,12 +38,14 @@ std::string plain_file() {
   f.object(5, "<< /Title (Plain title) /Producer <FEFF00E90020004100420043> >>");
   f.stream(6, "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", "/Type /Metadata /Subtype /XML");
   f.object(7, "<< /Type /Annot /Subtype /Text /Rect [10 10 20 20] /Contents (Note \\(1\\)) /NM <00FF10> >>");
-  f.xref_table("/Size 8 /Root 1 0 R /Info 5 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]");
+  f.xref_table(
+      "/Size 8 /Root 1 0 R /Info 5 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]");
   return f.text();
 }
 
 std::optional<Document> open_path(const fs::path& path, std::optional<std::string> password) {
-  auto d = Document::open_with_stream_limit(testing::read_file(path), std::move(password), Document::kDefaultStreamLimit);
+  auto d =
+      Document::open_with_stream_limit(testing::read_file(path), std::move(password), Document::kDefaultStreamLimit);
   if (!d) return std::nullopt;
   return std::move(*d);
 }
@@ -51,8 +53,8 @@ std::optional<Document> open_path(const fs::path& path, std::optional<std::strin
 // Our decryption compared with qpdf's decrypted copy of the same file.
 std::string differs_from_qpdf(const fs::path& encrypted, const std::string& password, const Document& ours,
                               const fs::path& scratch) {
-  const auto r = testing::capture({"qpdf", "--password=" + password, "--decrypt", "--stream-data=preserve",
-                                   encrypted.string(), scratch.string()});
+  const auto r = testing::capture(
+      {"qpdf", "--password=" + password, "--decrypt", "--stream-data=preserve", encrypted.string(), scratch.string()});
   if (!r || (r->status != 0 && r->status != 3)) return "qpdf could not decrypt";
   const auto theirs = open_path(scratch, std::nullopt);
   if (!theirs) return "qpdf's decrypted copy does not open";
@@ -69,19 +71,22 @@ struct QpdfEncryption {
 
 QpdfEncryption qpdf_encryption(const fs::path& path, const std::string& password) {
   QpdfEncryption e{"no qpdf"};
-  const auto run = testing::capture(
-      {"qpdf", "--password=" + password, "--show-encryption", "--show-encryption-key", path.string()});
+  const auto run =
+      testing::capture({"qpdf", "--password=" + password, "--show-encryption", "--show-encryption-key", path.string()});
   if (!run) return e;
   const std::string& out = run->out;
-  e.verdict = out.find("File is not encrypted") != std::string::npos                ? "clear"
+  e.verdict = out.find("File is not encrypted") != std::string::npos                 ? "clear"
               : out.find("Supplied password is owner password") != std::string::npos ? "owner"
               : out.find("Supplied password is user password") != std::string::npos  ? "user"
-                                                                                      : "wrong";
+                                                                                     : "wrong";
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("R = ")) e.r = std::stoll(line.substr(4));
-    else if (line.starts_with("P = ")) e.p = std::stoll(line.substr(4));
-    else if (line.starts_with("Encryption key = ")) e.key_bits = (line.size() - 17) * 4;
+    if (line.starts_with("R = "))
+      e.r = std::stoll(line.substr(4));
+    else if (line.starts_with("P = "))
+      e.p = std::stoll(line.substr(4));
+    else if (line.starts_with("Encryption key = "))
+      e.key_bits = (line.size() - 17) * 4;
   }
   return e;
 }
@@ -104,7 +109,7 @@ struct Level {
   const char* name;
   std::vector<std::string> args;  // qpdf's
   std::int64_t r;
-  crypt::EncryptLevel level;      // ours
+  crypt::EncryptLevel level;  // ours
   std::size_t key_bits;
 };
 
@@ -153,8 +158,12 @@ TEST(QpdfCrypt, NonAsciiRevision6Password) {
   testing::TempDir dir;
   const fs::path plain = dir / "plain.pdf", enc = dir / "enc.pdf";
   testing::write_file(plain, plain_file());
-  const std::string composed = "Gr\xC3\xBC\xC3\x9F" "e";       // Grüße, precomposed
-  const std::string decomposed = "Gru\xCC\x88\xC3\x9F" "e";    // u and a combining diaeresis
+  const std::string composed =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";  // Grüße, precomposed
+  const std::string decomposed =
+      "Gru\xCC\x88\xC3\x9F"
+      "e";                                                            // u and a combining diaeresis
   const std::string owner = "\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC";  // Ωmega 日本
   const auto made = testing::capture({"qpdf", "--encrypt", composed, owner, "256", "--", plain.string(), enc.string()});
   ASSERT_TRUE(made && made->status == 0);
@@ -338,12 +347,14 @@ TEST(QpdfCrypt, EveryEncryptedCorpusFileOpensAsQpdfOpensIt) {
         plain ? plain->handlers()[0] != nullptr : plain.error().kind() == CosError::Kind::PasswordRequired;
     if (!protected_file) return problems;
     ++encrypted;
-    for (const auto& password : {named_password(name, 'U'), named_password(name, 'O'), std::optional<std::string>("")}) {
+    for (const auto& password :
+         {named_password(name, 'U'), named_password(name, 'O'), std::optional<std::string>("")}) {
       if (!password) continue;
       const auto d = Document::open_with_password(bytes, *password);
       const std::string verdict = qpdf_encryption(path, *password).verdict;
       const std::string ours = !d ? (d.error().kind() == CosError::Kind::WrongPassword ? "wrong" : d.error().display())
-                               : d->handlers()[0]->opened_as_user() ? "user" : "owner";
+                               : d->handlers()[0]->opened_as_user() ? "user"
+                                                                    : "owner";
       if (ours != verdict) {
         problems.push_back(fmt::format("password \"{}\": ours {}, qpdf {}", *password, ours, verdict));
         continue;

@@ -53,7 +53,8 @@ TEST(FullRewrite, NewDocumentByteForByte) {
             "1 0 obj\n<</Type /Catalog/Pages 2 0 R>>\nendobj\n"
             "2 0 obj\n<</Type /Pages/Kids []/Count 0>>\nendobj\n"
             "xref\n0 3\n0000000000 65535 f \n0000000015 00000 n \n0000000061 00000 n \n"
-            "trailer\n<</Root 1 0 R/ID [" + id + " " + id + "]/Size 3>>\nstartxref\n109\n%%EOF\n");
+            "trailer\n<</Root 1 0 R/ID [" +
+                id + " " + id + "]/Size 3>>\nstartxref\n109\n%%EOF\n");
   // The caller's document holds no new /ID.
   EXPECT_FALSE(d.trailer().contains("ID"));
 
@@ -216,11 +217,14 @@ TEST(FullRewrite, DirectInfoAndRootBecomeObjects) {
   // Without a catalog nothing is written.
   for (std::string_view root : {"17", "9 0 R", ""}) {
     Document none = Document::new_empty();
-    if (root.empty()) none.trailer_mut().remove("Root");
-    else none.trailer_mut().set("Root", parse(root));
+    if (root.empty())
+      none.trailer_mut().remove("Root");
+    else
+      none.trailer_mut().set("Root", parse(root));
     const auto out = writer::write_full(none, kPlain);
     ASSERT_FALSE(out.has_value()) << root;
-    EXPECT_EQ(out.error().display(), "syntax error at byte 0: the document has no catalog (/Root); nothing was written");
+    EXPECT_EQ(out.error().display(),
+              "syntax error at byte 0: the document has no catalog (/Root); nothing was written");
     EXPECT_EQ(writer::write_incremental(none, kPlain).error(), out.error());
   }
 }
@@ -235,8 +239,10 @@ TEST(FullRewrite, RereadChecksWhatTheWalkSaw) {
   EXPECT_TRUE(writer::reread(reader, 2, 0, true).has_value());
   const auto changed = writer::reread(reader, 2, 0, false);
   ASSERT_FALSE(changed.has_value());
-  EXPECT_EQ(changed.error().display(), "syntax error at byte 0: object 2 read differently while saving; nothing was written");
-  EXPECT_EQ(writer::reread(reader, 4, 0, false).error().message(), "object 4 read differently while saving; nothing was written");
+  EXPECT_EQ(changed.error().display(),
+            "syntax error at byte 0: object 2 read differently while saving; nothing was written");
+  EXPECT_EQ(writer::reread(reader, 4, 0, false).error().message(),
+            "object 4 read differently while saving; nothing was written");
   EXPECT_EQ(writer::reread(reader, 3, 0, false).error(), CosError::missing(3));
 }
 
@@ -244,8 +250,8 @@ TEST(Savers, RefuseDocumentsWithADecodeBound) {
   const std::string text = graph_file().text();
   const std::string damaged = text.substr(0, text.rfind("startxref"));  // rebuilt: no revision
   for (const std::string& bytes : {text, damaged}) {
-    auto d = Document::open_with_stream_limit(std::make_shared<const Buffer>(bytes.begin(), bytes.end()),
-                                              std::nullopt, 256 << 20);
+    auto d = Document::open_with_stream_limit(std::make_shared<const Buffer>(bytes.begin(), bytes.end()), std::nullopt,
+                                              256 << 20);
     ASSERT_TRUE(d.has_value());
     for (const auto& out : {writer::write_full(*d, kPlain), writer::write_incremental(*d, kPlain)}) {
       ASSERT_FALSE(out.has_value());
@@ -289,9 +295,10 @@ TEST(Incremental, AppendsEditsAndATableSection) {
 
   // Without edits an empty section and a new trailer are still appended.
   const std::string empty = text_of(writer::write_incremental(open_text(source), kPlain).value());
-  EXPECT_EQ(empty.substr(source.size()),
-            fmt::format("xref\ntrailer\n<</Size 5/Root 1 0 R/Info 3 0 R/ID [<01> <02>]/Prev {}>>\nstartxref\n{}\n%%EOF\n",
-                        prev, source.size()));
+  EXPECT_EQ(
+      empty.substr(source.size()),
+      fmt::format("xref\ntrailer\n<</Size 5/Root 1 0 R/Info 3 0 R/ID [<01> <02>]/Prev {}>>\nstartxref\n{}\n%%EOF\n",
+                  prev, source.size()));
 }
 
 TEST(Incremental, SeparatesASourceWithoutLineEnd) {
@@ -331,8 +338,10 @@ TEST(Incremental, CatalogAndInfoAreObjects) {
   for (std::string_view root : {"", "17", "6 0 R", "40 0 R"}) {
     Document none = open_text(source);
     none.free(6, 0);
-    if (root.empty()) none.trailer_mut().remove("Root");
-    else none.trailer_mut().set("Root", parse(root));
+    if (root.empty())
+      none.trailer_mut().remove("Root");
+    else
+      none.trailer_mut().set("Root", parse(root));
     const auto saved_none = writer::write_incremental(none, kPlain);
     ASSERT_FALSE(saved_none.has_value()) << root;
     EXPECT_EQ(saved_none.error().message(), "the document has no catalog (/Root); nothing was written");

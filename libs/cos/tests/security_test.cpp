@@ -19,8 +19,8 @@ constexpr EncryptLevel kLevels[] = {EncryptLevel::Rc4_40, EncryptLevel::Rc4_128,
                                     EncryptLevel::Aes_256};
 
 CosResult<Document> open_text(const std::string& text, std::optional<std::string> password) {
-  return Document::open_with_stream_limit(std::make_shared<const Buffer>(text.begin(), text.end()),
-                                          std::move(password), Document::kDefaultStreamLimit);
+  return Document::open_with_stream_limit(std::make_shared<const Buffer>(text.begin(), text.end()), std::move(password),
+                                          Document::kDefaultStreamLimit);
 }
 
 // A small encrypted file: strings in the Info dictionary, a content stream,
@@ -76,9 +76,10 @@ TEST(Encrypted, OpensAtEveryLevelWithEitherPassword) {
       // The /Encrypt dictionary is never decrypted.
       EXPECT_EQ(security::bytes_of(*d, *d->get(5)->as_dict(), "O"), testing::text_of(e.handler.dict().o));
     }
-    for (auto [password, text_shown] : {std::pair<std::optional<std::string>, const char*>{"wrong", "the password is incorrect"},
-                                        {"", "the password is incorrect"},
-                                        {std::nullopt, "the document is protected by a password"}}) {
+    for (auto [password, text_shown] :
+         {std::pair<std::optional<std::string>, const char*>{"wrong", "the password is incorrect"},
+          {"", "the password is incorrect"},
+          {std::nullopt, "the document is protected by a password"}}) {
       auto d = open_text(text, password);
       ASSERT_FALSE(d.has_value());
       EXPECT_EQ(d.error().display(), text_shown);
@@ -140,8 +141,9 @@ TEST(Encrypted, MissingKeyLengthTriesA128BitKey) {
   text.replace(text.find("/Length 128"), 11, "/Wength 128");
   auto d = open_text(text, "user");
   ASSERT_TRUE(d.has_value()) << d.error().display();
-  EXPECT_EQ(d->repair_notes(),
-            std::vector<std::string>{"the encryption dictionary gives no key length; the file opened with a 128-bit key"});
+  EXPECT_EQ(
+      d->repair_notes(),
+      std::vector<std::string>{"the encryption dictionary gives no key length; the file opened with a 128-bit key"});
   EXPECT_EQ(title(*d), "Secret title");
   EXPECT_EQ(open_text(text, "other").error().display(), "the password is incorrect");
 }
@@ -207,7 +209,7 @@ TEST(Encrypted, EncryptDictionaryAsRead) {
   } cases[] = {
       {"<< /V 1 /R 2 /P -4 >>", 1, 2, 40, -4},
       {"<< /V 2 /R 3 /Length 44 /P 7 0 R >>", 2, 3, 44, -4},  // /P written as 4294967292
-      {"<< /V 4 /R 4 /CF 8 0 R >>", 4, 4, 128, -1},        // StdCF /Length 16 counts as bytes
+      {"<< /V 4 /R 4 /CF 8 0 R >>", 4, 4, 128, -1},           // StdCF /Length 16 counts as bytes
       {"<< /V 4 /R 4 /CF << /StdCF << /Length 128 >> >> >>", 4, 4, 128, -1},
       {"<< /V 4 /R 4 /CF << /StdCF << /Length 5 >> >> >>", 4, 4, 40, -1},
       {"<< /V 4 /R 4 >>", 4, 4, 128, -1},
@@ -219,8 +221,9 @@ TEST(Encrypted, EncryptDictionaryAsRead) {
     const crypt::EncryptDict e = security::encrypt_dict(doc, *parsed.as_dict());
     EXPECT_EQ(std::tie(e.v, e.r, e.length, e.p), std::tie(c.v, c.r, c.length, c.p)) << c.dict;
   }
-  const Object parsed = parse("<< /Filter /Standard /O 6 0 R /U (u) /CF 8 0 R /StmF /StdCF /StrF (x) "
-                              "/EFF /Emb /EncryptMetadata false >>");
+  const Object parsed = parse(
+      "<< /Filter /Standard /O 6 0 R /U (u) /CF 8 0 R /StmF /StdCF /StrF (x) "
+      "/EFF /Emb /EncryptMetadata false >>");
   const crypt::EncryptDict e = security::encrypt_dict(doc, *parsed.as_dict());
   EXPECT_EQ(e.filter, "Standard");
   EXPECT_EQ(testing::text_of(e.o), "owner bytes");
@@ -228,7 +231,7 @@ TEST(Encrypted, EncryptDictionaryAsRead) {
   EXPECT_TRUE(e.oe.empty());
   // Entries that are not dictionaries are skipped; references are followed.
   EXPECT_EQ(e.cf, (std::vector<std::pair<std::string, crypt::Method>>{{"StdCF", crypt::Method::AESV2},
-                                                                       {"Ref", crypt::Method::V2}}));
+                                                                      {"Ref", crypt::Method::V2}}));
   EXPECT_EQ(e.stm_f, "StdCF");
   EXPECT_EQ(e.str_f, "Identity");
   EXPECT_EQ(e.eff, "Emb");
@@ -245,9 +248,9 @@ TEST(Walk, ExemptionsAndMarks) {
   };
 
   // A signature dictionary keeps /Contents; every other string changes.
-  for (std::string_view sig : {"<< /Type /Sig /Contents <0102> /Name (n) >>",
-                               "<< /Contents <0102> /ByteRange [0 1 2 3] /Name (n) >>",
-                               "<< /Type /DocTimeStamp /Contents (c) /Name (n) >>"}) {
+  for (std::string_view sig :
+       {"<< /Type /Sig /Contents <0102> /Name (n) >>", "<< /Contents <0102> /ByteRange [0 1 2 3] /Name (n) >>",
+        "<< /Type /DocTimeStamp /Contents (c) /Name (n) >>"}) {
     const Object before = parse(sig);
     const Object after = sealed(before);
     EXPECT_FALSE(changed_string(before, after, "Contents")) << sig;
@@ -267,7 +270,8 @@ TEST(Walk, ExemptionsAndMarks) {
       {"<< /Filter /Crypt >>", false},
       {"<< /Filter [/FlateDecode /Crypt] /DecodeParms [null << /Name /StdCF >>] >>", true},
       {"<< /Filter /Crypt /DecodeParms << /Name /StdCF >> >>", true},
-      {"<< /Filter [/FlateDecode /Crypt] /DecodeParms << /Name /StdCF >> >>", false},  // a dictionary serves the first only
+      {"<< /Filter [/FlateDecode /Crypt] /DecodeParms << /Name /StdCF >> >>",
+       false},  // a dictionary serves the first only
       {"<< /Type /EmbeddedFile >>", true},
       {"<< /Filter /FlateDecode >>", true},
   };

@@ -42,8 +42,7 @@ TEST(StreamDecoding, CryptIsDroppedButParametersKeepTheirPlace) {
   const Buffer rows = {0, 1, 2, 3, 4, 2, 1, 1, 1, 1};
   const auto packed = filters::encode_flate(rows);
   const Stream s = Stream::from_raw(
-      dict_of("<< /Filter [/Crypt /FlateDecode] /DecodeParms [null << /Predictor 12 /Columns 4 >>] >>"),
-      packed);
+      dict_of("<< /Filter [/Crypt /FlateDecode] /DecodeParms [null << /Predictor 12 /Columns 4 >>] >>"), packed);
   EXPECT_EQ(s.decoded().value(), (Buffer{1, 2, 3, 4, 2, 3, 4, 5}));
 }
 
@@ -84,9 +83,9 @@ TEST(StreamDecoding, BoundsApplyToRawAndDecodedData) {
 }
 
 TEST(StreamMaking, FlateReplacesTheFilterInPlace) {
-  const Stream s = Stream::flate(
-      dict_of("<< /Type /XObject /Filter /ASCIIHexDecode /DecodeParms << /Predictor 2 >> /Length 9 >>"),
-      std::string_view("plain bytes"));
+  const Stream s =
+      Stream::flate(dict_of("<< /Type /XObject /Filter /ASCIIHexDecode /DecodeParms << /Predictor 2 >> /Length 9 >>"),
+                    std::string_view("plain bytes"));
   std::vector<std::string> keys;
   for (const auto& [k, v] : s.dict) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"Type", "Filter", "Length"}));
@@ -127,8 +126,7 @@ TEST(StreamDecoding, DecompressionBombStopsAtTheBound) {
   const Stream bomb = Stream::from_raw(dict_of("<< /Filter [/FlateDecode /FlateDecode] >>"), outer);
   const auto started = std::chrono::steady_clock::now();
   const auto r = bomb.decoded();
-  const auto seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display(),
             "stream data could not be decoded: decoded output exceeds the limit of 1073741824 bytes");

@@ -70,13 +70,11 @@ class TestFile {
     for (const auto& [num, e] : index) {
       if (e.kind == XrefEntry::Kind::Compressed) continue;
       char line[40];
-      std::snprintf(line, sizeof line, "%u 1\n%010llu %05u %c \n", num,
-                    static_cast<unsigned long long>(e.offset), e.gen,
-                    e.kind == XrefEntry::Kind::InUse ? 'n' : 'f');
+      std::snprintf(line, sizeof line, "%u 1\n%010llu %05u %c \n", num, static_cast<unsigned long long>(e.offset),
+                    e.gen, e.kind == XrefEntry::Kind::InUse ? 'n' : 'f');
       text_ += line;
     }
-    text_ += "trailer\n<< " + std::string(trailer_entries) + " >>\nstartxref\n" + std::to_string(at) +
-             "\n%%EOF\n";
+    text_ += "trailer\n<< " + std::string(trailer_entries) + " >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
     return at;
   }
 
@@ -93,9 +91,12 @@ class TestFile {
     };
     for (std::uint32_t n = 0; n <= index.highest(); ++n) {
       const XrefEntry* e = index.find(n);
-      if (!e || e->kind == XrefEntry::Kind::Free) put(0, 1), put(0, 4), put(e ? e->gen : 0, 2);
-      else if (e->kind == XrefEntry::Kind::InUse) put(1, 1), put(e->offset, 4), put(e->gen, 2);
-      else put(2, 1), put(e->stream, 4), put(e->index, 2);
+      if (!e || e->kind == XrefEntry::Kind::Free)
+        put(0, 1), put(0, 4), put(e ? e->gen : 0, 2);
+      else if (e->kind == XrefEntry::Kind::InUse)
+        put(1, 1), put(e->offset, 4), put(e->gen, 2);
+      else
+        put(2, 1), put(e->stream, 4), put(e->index, 2);
     }
     text_ += std::to_string(num) + " 0 obj\n<< /Type /XRef /W [1 4 2] /Size " + std::to_string(index.highest() + 1) +
              " /Length " + std::to_string(rows.size()) + " " + std::string(trailer_entries) + " >>\nstream\n" + rows +
@@ -109,8 +110,8 @@ class TestFile {
   // The document over these bytes; entries given later win.
   Document document(Dict trailer = {}, std::uint64_t header_offset = 0) const {
     std::vector<XrefIndex::Item> items(entries_.rbegin(), entries_.rend());
-    return Document::from_index(buffer(), XrefIndex::from_priority_list(std::move(items)),
-                                std::move(trailer), header_offset);
+    return Document::from_index(buffer(), XrefIndex::from_priority_list(std::move(items)), std::move(trailer),
+                                header_offset);
   }
 
  private:

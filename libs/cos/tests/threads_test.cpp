@@ -16,8 +16,8 @@ testing::TestFile sample_file() {
   testing::TestFile f;
   for (std::uint32_t n = 1; n <= 300; ++n) {
     if (n % 3 == 0) {
-      f.object(n, fmt::format("<< /Length {} 0 R /N {} >>\nstream\n{}\nendstream", 1000 + n, n,
-                              std::string(n % 17, 'x')));
+      f.object(n,
+               fmt::format("<< /Length {} 0 R /N {} >>\nstream\n{}\nendstream", 1000 + n, n, std::string(n % 17, 'x')));
       f.object(1000 + n, std::to_string(n % 17));
     } else if (n % 3 == 1) {
       f.object(n, fmt::format("<< /Kids [{} 0 R] /Name (object {}) >>", n + 1, n));

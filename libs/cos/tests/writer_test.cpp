@@ -59,8 +59,8 @@ TEST(Serialize, ScalarsAndContainers) {
 }
 
 TEST(Serialize, RealsReadBackExactly) {
-  for (double d : {1.0 / 3, -2.0 / 3, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123456.789,
-                   9.87654321e-5}) {
+  for (double d :
+       {1.0 / 3, -2.0 / 3, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123456.789, 9.87654321e-5}) {
     const std::string text = to_pdf(Object(d));
     EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
     EXPECT_EQ(parser::parse_float(text), d) << text;
@@ -92,14 +92,10 @@ TEST(Serialize, Strings) {
 
 TEST(Serialize, Names) {
   const Case cases[] = {
-      {Object::name("Type"), "/Type"},
-      {Object::name(""), "/"},
-      {Object::name("a b"), "/a#20b"},
-      {Object::name("a/b"), "/a#2Fb"},
-      {Object::name("caf\xe9"), "/caf#E9"},
-      {Object::name("#%()<>[]{}"), "/#23#25#28#29#3C#3E#5B#5D#7B#7D"},
-      {Object::name("!~\x7f"), "/!~#7F"},
-      {Object::name(std::string("\0", 1)), "/#00"},
+      {Object::name("Type"), "/Type"},      {Object::name(""), "/"},
+      {Object::name("a b"), "/a#20b"},      {Object::name("a/b"), "/a#2Fb"},
+      {Object::name("caf\xe9"), "/caf#E9"}, {Object::name("#%()<>[]{}"), "/#23#25#28#29#3C#3E#5B#5D#7B#7D"},
+      {Object::name("!~\x7f"), "/!~#7F"},   {Object::name(std::string("\0", 1)), "/#00"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_pdf(c.value), c.pdf) << c.pdf;
 }
@@ -139,10 +135,8 @@ TEST(Serialize, StreamLength) {
 }
 
 TEST(XrefTable, SubsectionsAndEntries) {
-  writer::TableRows rows{{3, {15, 0, true}},
-                         {4, {120, 2, true}},
-                         {5, {0, 1, false}},
-                         {9, {12345678901ULL, 65535, true}}};
+  writer::TableRows rows{
+      {3, {15, 0, true}}, {4, {120, 2, true}}, {5, {0, 1, false}}, {9, {12345678901ULL, 65535, true}}};
   Buffer out;
   writer::write_xref_table(out, rows, false);
   EXPECT_EQ(text_of(out),
@@ -156,8 +150,7 @@ TEST(XrefTable, SubsectionsAndEntries) {
 
   out.clear();
   writer::write_xref_table(out, {{1, {9, 0, true}}, {2, {30, 0, true}}}, true);
-  EXPECT_EQ(text_of(out),
-            "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000030 00000 n \n");
+  EXPECT_EQ(text_of(out), "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000030 00000 n \n");
 
   out.clear();
   writer::write_xref_table(out, {}, false);
@@ -289,9 +282,9 @@ TEST(StampModDate, InfoKinds) {
   f.object(4, "[1 2]");
 
   struct InfoCase {
-    std::string_view info;          // the trailer's /Info, parsed
-    std::string_view expect_info;   // the trailer's /Info afterwards
-    std::uint32_t stored;           // the object that holds the date; 0: none
+    std::string_view info;         // the trailer's /Info, parsed
+    std::string_view expect_info;  // the trailer's /Info afterwards
+    std::uint32_t stored;          // the object that holds the date; 0: none
     std::string_view stored_text;
   };
   const InfoCase cases[] = {
@@ -328,9 +321,17 @@ TEST(StampModDate, InfoKinds) {
 
 TEST(PageLabels, Alpha) {
   const std::tuple<std::uint64_t, std::size_t, std::optional<std::string>> cases[] = {
-      {0, 10, "a"}, {1, 10, "a"}, {26, 10, "z"}, {27, 10, "aa"}, {28, 10, "bb"}, {52, 2, "zz"},
-      {53, 2, std::nullopt}, {53, 3, "aaa"}, {702, 100, std::string(27, 'z')},
-      {26624, 5000, std::string(1024, 'z')}, {26650, 5000, std::nullopt},
+      {0, 10, "a"},
+      {1, 10, "a"},
+      {26, 10, "z"},
+      {27, 10, "aa"},
+      {28, 10, "bb"},
+      {52, 2, "zz"},
+      {53, 2, std::nullopt},
+      {53, 3, "aaa"},
+      {702, 100, std::string(27, 'z')},
+      {26624, 5000, std::string(1024, 'z')},
+      {26650, 5000, std::nullopt},
       {std::numeric_limits<std::uint64_t>::max(), 1024, std::nullopt},
   };
   for (const auto& [n, limit, expected] : cases) EXPECT_EQ(page_labels::alpha(n, limit), expected) << n;
@@ -338,10 +339,20 @@ TEST(PageLabels, Alpha) {
 
 TEST(PageLabels, Roman) {
   const std::tuple<std::uint64_t, std::size_t, std::optional<std::string>> cases[] = {
-      {0, 10, ""}, {4, 10, "iv"}, {9, 10, "ix"}, {14, 10, "xiv"}, {40, 10, "xl"}, {1994, 10, "mcmxciv"},
-      {3999, 20, "mmmcmxcix"}, {4000, 10, "mmmm"}, {8, 3, std::nullopt}, {8, 4, "viii"},
-      {1024000, 1024, std::string(1024, 'm')}, {1024000, 1023, std::nullopt},
-      {1025000, 100000, std::nullopt}, {std::numeric_limits<std::uint64_t>::max(), 1024, std::nullopt},
+      {0, 10, ""},
+      {4, 10, "iv"},
+      {9, 10, "ix"},
+      {14, 10, "xiv"},
+      {40, 10, "xl"},
+      {1994, 10, "mcmxciv"},
+      {3999, 20, "mmmcmxcix"},
+      {4000, 10, "mmmm"},
+      {8, 3, std::nullopt},
+      {8, 4, "viii"},
+      {1024000, 1024, std::string(1024, 'm')},
+      {1024000, 1023, std::nullopt},
+      {1025000, 100000, std::nullopt},
+      {std::numeric_limits<std::uint64_t>::max(), 1024, std::nullopt},
   };
   for (const auto& [n, limit, expected] : cases) EXPECT_EQ(page_labels::roman(n, limit), expected) << n;
 }

@@ -39,7 +39,8 @@ ByteVector rc4_passes(ByteVector data, ByteSpan key, int from, int to) {
 }
 
 bool same_prefix(ByteSpan stored, ByteSpan computed, std::size_t n) {
-  return stored.size() >= n && computed.size() >= n && std::equal(computed.begin(), computed.begin() + n, stored.begin());
+  return stored.size() >= n && computed.size() >= n &&
+         std::equal(computed.begin(), computed.begin() + n, stored.begin());
 }
 
 std::optional<ByteVector> sasl_prep(std::string_view utf8) {
@@ -120,7 +121,8 @@ ByteVector owner_rc4_key(ByteSpan owner_password, std::int64_t revision, std::si
   Md5Value h = md5({pw});
   if (revision >= 3)
     for (int i = 0; i < 50; ++i) h = md5({h});
-  return ByteVector(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(revision == 2 ? 5 : std::min<std::size_t>(n, 16)));
+  return ByteVector(h.begin(),
+                    h.begin() + static_cast<std::ptrdiff_t>(revision == 2 ? 5 : std::min<std::size_t>(n, 16)));
 }
 
 ByteVector file_key_r4(ByteSpan password, const EncryptDict& dict, ByteSpan id, bool encrypt_metadata) {
@@ -157,7 +159,8 @@ std::optional<ByteVector> user_key_r4(ByteSpan password, const EncryptDict& dict
 
 std::optional<ByteVector> owner_key_r4(ByteSpan password, const EncryptDict& dict, ByteSpan id) {
   const ByteVector key = owner_rc4_key(password, dict.r, key_length(dict));
-  const ByteVector o(dict.o.begin(), dict.o.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(dict.o.size(), 32)));
+  const ByteVector o(dict.o.begin(),
+                     dict.o.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(dict.o.size(), 32)));
   const ByteVector user = dict.r == 2 ? rc4::rc4(key, o) : rc4_passes(o, key, 19, 0);
   return user_key_r4(user, dict, id);
 }
@@ -213,8 +216,7 @@ Key32 hash_r6(std::int64_t revision, ByteSpan password, ByteSpan salt, ByteSpan 
   return out;
 }
 
-std::expected<std::optional<ByteVector>, CryptError> key_r6(ByteSpan password, const EncryptDict& dict,
-                                                            bool as_owner) {
+std::expected<std::optional<ByteVector>, CryptError> key_r6(ByteSpan password, const EncryptDict& dict, bool as_owner) {
   if (dict.o.size() < 48 || dict.u.size() < 48)
     return std::unexpected(CryptError::malformed("/O and /U must be 48 bytes for R5/R6"));
   const ByteSpan own = as_owner ? ByteSpan(dict.o) : ByteSpan(dict.u);

@@ -47,8 +47,7 @@ ByteVector o_value_r4(ByteSpan user_password, ByteSpan owner_password, std::int6
 Key32 hash_r6(std::int64_t revision, ByteSpan password, ByteSpan salt, ByteSpan extra);
 // The file key when the password matches as owner (or user); none when it
 // does not match.
-std::expected<std::optional<ByteVector>, CryptError> key_r6(ByteSpan password, const EncryptDict& dict,
-                                                            bool as_owner);
+std::expected<std::optional<ByteVector>, CryptError> key_r6(ByteSpan password, const EncryptDict& dict, bool as_owner);
 
 // The first m (at most 32) bytes of SHA-256 over the seed, the label and
 // four zero bytes.

@@ -119,8 +119,7 @@ void run(EVP_CIPHER_CTX* ctx, std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const int chunk = static_cast<int>(std::min<std::size_t>(size, std::size_t{1} << 30));
     int out = 0;
-    if (EVP_CipherUpdate(ctx, data, &out, data, chunk) != 1 || out != chunk)
-      throw std::runtime_error("AES failed");
+    if (EVP_CipherUpdate(ctx, data, &out, data, chunk) != 1 || out != chunk) throw std::runtime_error("AES failed");
     data += chunk;
     size -= static_cast<std::size_t>(chunk);
   }
@@ -137,8 +136,9 @@ ByteVector aes_cbc_encrypt(const Cipher& cipher, const Iv& iv, ByteSpan data, bo
   const std::size_t size = pad ? whole + 16 : whole + (rest ? 16 : 0);
   ByteVector out(size, 0);
   std::copy(data.begin(), data.end(), out.begin());
-  if (pad) std::fill(out.begin() + static_cast<std::ptrdiff_t>(data.size()), out.end(),
-                     static_cast<std::uint8_t>(size - data.size()));
+  if (pad)
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(data.size()), out.end(),
+              static_cast<std::uint8_t>(size - data.size()));
   const std::uint8_t* prev = iv.data();
   for (std::size_t at = 0; at < size; at += 16) {
     for (std::size_t k = 0; k < 16; ++k) out[at + k] ^= prev[k];

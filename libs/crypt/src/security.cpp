@@ -44,7 +44,8 @@ std::expected<SecurityHandler, CryptError> SecurityHandler::open(EncryptDict dic
     // A password that PDFDocEncoding cannot hold may have been stored as
     // its UTF-8 bytes by the program that made the file.
     if (has_char_outside_pdfdoc(text))
-      candidates.emplace_back(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 32)));
+      candidates.emplace_back(text.begin(),
+                              text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 32)));
     for (ByteVector& candidate : candidates) {
       if (auto key = owner_key_r4(candidate, dict, id))
         return SecurityHandler(std::move(dict), std::move(*key), false, std::move(candidate));
@@ -90,8 +91,8 @@ ByteVector SecurityHandler::object_key(ByteSpan file_key, Method method, std::ui
   return ByteVector(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(file_key.size() + 5, 16)));
 }
 
-ByteVector SecurityHandler::transform(ByteSpan key, Method method, std::uint32_t num, std::uint16_t gen,
-                                      ByteSpan input, Direction direction) {
+ByteVector SecurityHandler::transform(ByteSpan key, Method method, std::uint32_t num, std::uint16_t gen, ByteSpan input,
+                                      Direction direction) {
   if (method == Method::None) return ByteVector(input.begin(), input.end());
   if (!is_aes(method)) return rc4::rc4(key, input);
   const aes_cbc::Cipher cipher(key);

@@ -91,7 +91,8 @@ TEST(Primitives, AesCbcPaddingAndTolerance) {
             aes_cbc::aes_cbc_encrypt(zero_filled, iv, as_bytes("x"), true));
   const ByteVector k40(40, 9);
   const aes_cbc::Cipher long_key(k40), k32(ByteSpan(k40).first(32));
-  EXPECT_EQ(aes_cbc::aes_cbc_encrypt(long_key, iv, as_bytes("x"), true), aes_cbc::aes_cbc_encrypt(k32, iv, as_bytes("x"), true));
+  EXPECT_EQ(aes_cbc::aes_cbc_encrypt(long_key, iv, as_bytes("x"), true),
+            aes_cbc::aes_cbc_encrypt(k32, iv, as_bytes("x"), true));
 }
 
 }  // namespace

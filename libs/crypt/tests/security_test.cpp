@@ -52,8 +52,11 @@ TEST(SecurityHandler, CreatedEncryptionOpensWithEachPassword) {
       std::optional<std::string> password;
       bool opens;
       bool as_user;
-    } cases[] = {{"view", true, true}, {"master", true, false}, {"wrong", false, false},
-                 {"", false, false}, {std::nullopt, false, false}};
+    } cases[] = {{"view", true, true},
+                 {"master", true, false},
+                 {"wrong", false, false},
+                 {"", false, false},
+                 {std::nullopt, false, false}};
     for (const auto& c : cases) {
       auto opened = SecurityHandler::open(made.dict(), kId, c.password);
       ASSERT_EQ(opened.has_value(), c.opens) << c.password.value_or("(none)");
@@ -116,8 +119,8 @@ TEST(SecurityHandler, CreatedDictionaries) {
       EXPECT_TRUE(d.cf.empty());
       EXPECT_TRUE(d.encrypt_metadata);  // the RC4 levels always encrypt metadata
     } else {
-      EXPECT_EQ(d.cf, (std::vector<std::pair<std::string, Method>>{
-                          {"StdCF", c.v == 4 ? Method::AESV2 : Method::AESV3}}));
+      EXPECT_EQ(d.cf,
+                (std::vector<std::pair<std::string, Method>>{{"StdCF", c.v == 4 ? Method::AESV2 : Method::AESV3}}));
       EXPECT_EQ(d.stm_f, "StdCF");
       EXPECT_EQ(d.str_f, "StdCF");
       EXPECT_FALSE(d.encrypt_metadata);
@@ -226,11 +229,19 @@ TEST(SecurityHandler, MetadataKeyWithoutTheMarker) {
 TEST(SecurityHandler, SaslPrepForRevision6) {
   // Decomposed and composed forms of "Grüße" are one password; so are a
   // no-break space and a space, and a soft hyphen is dropped.
-  const std::string composed = "Gr\xC3\xBC\xC3\x9F" "e";
-  const std::string decomposed = "Gru\xCC\x88\xC3\x9F" "e";
+  const std::string composed =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";
+  const std::string decomposed =
+      "Gru\xCC\x88\xC3\x9F"
+      "e";
   EXPECT_EQ(sasl_password(decomposed), sasl_password(composed));
-  EXPECT_EQ(sasl_password("a\xC2\xA0" "b"), sasl_password("a b"));
-  EXPECT_EQ(sasl_password("I\xC2\xAD" "X"), sasl_password("IX"));
+  EXPECT_EQ(sasl_password("a\xC2\xA0"
+                          "b"),
+            sasl_password("a b"));
+  EXPECT_EQ(sasl_password("I\xC2\xAD"
+                          "X"),
+            sasl_password("IX"));
   // A prohibited character: the text's own bytes are used.
   EXPECT_EQ(sasl_password("a\x07"), ByteVector({'a', 0x07}));
   EXPECT_EQ(sasl_password(std::string(200, 'x')).size(), 127u);
@@ -282,8 +293,8 @@ TEST(SecurityHandler, MethodChoice) {
   d.stm_f = d.str_f = "StdCF";
   const SecurityHandler rc4(d, ByteVector(32, 1), true);
   // Below /V 4 everything is RC4, whatever /R and the filters say.
-  for (const CryptTarget& t : {CryptTarget::string(), CryptTarget::stream(), CryptTarget::embedded_file(),
-                               CryptTarget::named("Identity")})
+  for (const CryptTarget& t :
+       {CryptTarget::string(), CryptTarget::stream(), CryptTarget::embedded_file(), CryptTarget::named("Identity")})
     EXPECT_EQ(rc4.method(t), Method::V2);
   // With a 32-byte file key RC4 uses 16-byte per-object keys.
   EXPECT_EQ(SecurityHandler::object_key(rc4.file_key(), Method::V2, 7, 0).size(), 16u);
@@ -295,7 +306,7 @@ TEST(SecurityHandler, MethodChoice) {
   d.eff = "";
   const SecurityHandler v4(d, ByteVector(16, 1), true);
   EXPECT_EQ(v4.method(CryptTarget::string()), Method::None);
-  EXPECT_EQ(v4.method(CryptTarget::stream()), Method::AESV2);  // the first StdCF entry
+  EXPECT_EQ(v4.method(CryptTarget::stream()), Method::AESV2);         // the first StdCF entry
   EXPECT_EQ(v4.method(CryptTarget::embedded_file()), Method::AESV2);  // /EFF empty: /StmF
   EXPECT_EQ(v4.method(CryptTarget::named("Other")), Method::V2);
   EXPECT_EQ(v4.method(CryptTarget::named("Missing")), Method::None);
@@ -310,7 +321,8 @@ TEST(SecurityHandler, ObjectKeysAndTransforms) {
   // Algorithm 1: MD5 over the key, 3 number bytes, 2 generation bytes.
   const std::uint8_t tail[5] = {0x39, 0x30, 0x00, 0x02, 0x00};  // 12345, generation 2
   const auto plain_md5 = md5({key5, tail});
-  EXPECT_EQ(SecurityHandler::object_key(key5, Method::V2, 12345, 2), ByteVector(plain_md5.begin(), plain_md5.begin() + 10));
+  EXPECT_EQ(SecurityHandler::object_key(key5, Method::V2, 12345, 2),
+            ByteVector(plain_md5.begin(), plain_md5.begin() + 10));
   static constexpr std::uint8_t salt[4] = {'s', 'A', 'l', 'T'};
   const auto salted = md5({key16, tail, salt});
   EXPECT_EQ(SecurityHandler::object_key(key16, Method::AESV2, 12345, 2), ByteVector(salted.begin(), salted.end()));

@@ -49,8 +49,7 @@ bool blank(std::string_view text) { return platform::trim_white_space(text).empt
 
 // Runs the change, exit and validate scripts of the changed fields, then the
 // calculations; the runner's stop state ends up in the context.
-void run_field_events(const XfaFeature& xfa, cos::Document& work, const std::vector<std::string>& names,
-                      EditCtx& ctx) {
+void run_field_events(const XfaFeature& xfa, cos::Document& work, const std::vector<std::string>& names, EditCtx& ctx) {
   constexpr std::size_t kMessageLimit = 100;
   auto ran = guard([&] {
     auto runner = xfa.runner(work, *ctx.xfa_template, ctx.script_output, std::chrono::milliseconds(3000));
@@ -145,8 +144,8 @@ EditResult<> Session::apply(DocId id, Edit edit) {
 
 Session::EditClock Session::edit_clock() const {
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  auto nanos = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() %
-                                          1000000000);
+  auto nanos =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() % 1000000000);
   return EditClock{clock_secs(), nanos};
 }
 

@@ -62,12 +62,9 @@ constexpr ToolItem k_combine_0[] = {
 };
 constexpr ToolSection k_combine[] = {{"Combine", k_combine_0}};
 constexpr ToolItem k_organize_0[] = {
-    {A::ready(), "Page grid", "layout-grid", "page.organize"},
-    {A::ready(), "Rotate", "rotate-cw", "page.rotate"},
-    {A::ready(), "Delete", "trash-2", "page.delete"},
-    {A::ready(), "Extract", "file-output", "page.extract"},
-    {A::ready(), "Insert", "file-plus-2", "page.insert"},
-    {A::ready(), "Replace", "replace", "page.replace"},
+    {A::ready(), "Page grid", "layout-grid", "page.organize"}, {A::ready(), "Rotate", "rotate-cw", "page.rotate"},
+    {A::ready(), "Delete", "trash-2", "page.delete"},          {A::ready(), "Extract", "file-output", "page.extract"},
+    {A::ready(), "Insert", "file-plus-2", "page.insert"},      {A::ready(), "Replace", "replace", "page.replace"},
     {A::ready(), "Split", "scissors", "page.split"},
 };
 constexpr ToolItem k_organize_1[] = {
@@ -87,12 +84,9 @@ constexpr ToolItem k_comment_0[] = {
     {A::ready(), "Text box", "type", "comment.freetext"},
 };
 constexpr ToolItem k_comment_1[] = {
-    {A::ready(), "Draw freehand", "pencil", "comment.ink"},
-    {A::ready(), "Rectangle", "square", "comment.square"},
-    {A::ready(), "Oval", "circle", "comment.circle"},
-    {A::ready(), "Line", "minus", "comment.line"},
-    {A::ready(), "Arrow", "move-right", "comment.arrow"},
-    {A::planned("M5"), "Cloud", "cloud", "comment.cloud"},
+    {A::ready(), "Draw freehand", "pencil", "comment.ink"}, {A::ready(), "Rectangle", "square", "comment.square"},
+    {A::ready(), "Oval", "circle", "comment.circle"},       {A::ready(), "Line", "minus", "comment.line"},
+    {A::ready(), "Arrow", "move-right", "comment.arrow"},   {A::planned("M5"), "Cloud", "cloud", "comment.cloud"},
     {A::planned("M5"), "Stamp", "stamp", "comment.stamp"},
 };
 constexpr ToolItem k_comment_2[] = {
@@ -249,13 +243,31 @@ const std::array<ToolGroup, 23> TOOL_GROUPS = {{
     {A::ready(), "form", "Prepare a form", "text-cursor-input", k_form, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {A::ready(), "stamp", "Add a stamp", "stamp", k_stamp, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {A::ready(), "certificate", "Use a certificate", "badge-check", k_certificate, std::nullopt, {0x14, 0x9C, 0xA8}},
-    {A::planned("M11"), "print_production", "Use print production", "printer", k_print_production, std::nullopt, {0x8E, 0x4E, 0xE6}},
+    {A::planned("M11"),
+     "print_production",
+     "Use print production",
+     "printer",
+     k_print_production,
+     std::nullopt,
+     {0x8E, 0x4E, 0xE6}},
     {A::ready(), "measure", "Measure objects", "ruler", k_measure, std::nullopt, {0xD6, 0x3B, 0x8F}},
     {A::ready(), "compare", "Compare files", "git-compare", k_compare, std::nullopt, {0xD6, 0x3B, 0x8F}},
     {A::ready(), "actions", "Use guided actions", "list-checks", k_actions, std::nullopt, {0x8E, 0x4E, 0xE6}},
-    {A::ready(), "accessibility", "Prepare for accessibility", "accessibility", k_accessibility, std::nullopt, {0x8E, 0x4E, 0xE6}},
+    {A::ready(),
+     "accessibility",
+     "Prepare for accessibility",
+     "accessibility",
+     k_accessibility,
+     std::nullopt,
+     {0x8E, 0x4E, 0xE6}},
     {A::ready(), "standards", "Apply PDF standards", "file-check", k_standards, std::nullopt, {0xE0, 0x3E, 0x3E}},
-    {A::planned("M12"), "search_index", "Add search index", "file-search", k_search_index, std::nullopt, {0x2D, 0x9D, 0x5B}},
+    {A::planned("M12"),
+     "search_index",
+     "Add search index",
+     "file-search",
+     k_search_index,
+     std::nullopt,
+     {0x2D, 0x9D, 0x5B}},
     {A::planned("M6"), "javascript", "Use JavaScript", "braces", k_javascript, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {A::needs_provider(), "ai", "AI assistant", "sparkles", k_ai, "Optional", {0xD6, 0x3B, 0x8F}},
 }};

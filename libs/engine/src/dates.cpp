@@ -16,7 +16,8 @@ namespace dates {
 const std::array<DateLanguage, 17> DATE_LANGUAGES = {{
     {"en",
      "English",
-     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"},
+     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+      "December"},
      {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
      {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
      {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
@@ -44,49 +45,58 @@ const std::array<DateLanguage, 17> DATE_LANGUAGES = {{
      std::nullopt},
     {"cs",
      "Čeština",
-     {"leden", "únor", "březen", "duben", "květen", "červen", "červenec", "srpen", "září", "říjen", "listopad", "prosinec"},
+     {"leden", "únor", "březen", "duben", "květen", "červen", "červenec", "srpen", "září", "říjen", "listopad",
+      "prosinec"},
      {"led", "úno", "bře", "dub", "kvě", "čvn", "čvc", "srp", "zář", "říj", "lis", "pro"},
      {"neděle", "pondělí", "úterý", "středa", "čtvrtek", "pátek", "sobota"},
      {"ne", "po", "út", "st", "čt", "pá", "so"},
-     std::array<std::string_view, 12>{"ledna", "února", "března", "dubna", "května", "června", "července", "srpna", "září", "října", "listopadu", "prosince"}},
+     std::array<std::string_view, 12>{"ledna", "února", "března", "dubna", "května", "června", "července", "srpna",
+                                      "září", "října", "listopadu", "prosince"}},
     {"pt-br",
      "Português (Brasil)",
-     {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"},
+     {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro", "novembro",
+      "dezembro"},
      {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"},
      {"domingo", "segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira", "sábado"},
      {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"},
      std::nullopt},
     {"de",
      "Deutsch",
-     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November", "Dezember"},
+     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November",
+      "Dezember"},
      {"Jan.", "Feb.", "März", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."},
      {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
      {"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."},
      std::nullopt},
     {"es",
      "Español",
-     {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre"},
+     {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre", "noviembre",
+      "diciembre"},
      {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sept", "oct", "nov", "dic"},
      {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"},
      {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"},
      std::nullopt},
     {"fr",
      "Français",
-     {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"},
+     {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre",
+      "décembre"},
      {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."},
      {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"},
      {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."},
      std::nullopt},
     {"ru",
      "Русский",
-     {"январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь", "ноябрь", "декабрь"},
+     {"январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь", "ноябрь",
+      "декабрь"},
      {"янв.", "февр.", "март", "апр.", "май", "июнь", "июль", "авг.", "сент.", "окт.", "нояб.", "дек."},
      {"воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"},
      {"вс", "пн", "вт", "ср", "чт", "пт", "сб"},
-     std::array<std::string_view, 12>{"января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября", "октября", "ноября", "декабря"}},
+     std::array<std::string_view, 12>{"января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа",
+                                      "сентября", "октября", "ноября", "декабря"}},
     {"bg",
      "Български",
-     {"януари", "февруари", "март", "април", "май", "юни", "юли", "август", "септември", "октомври", "ноември", "декември"},
+     {"януари", "февруари", "март", "април", "май", "юни", "юли", "август", "септември", "октомври", "ноември",
+      "декември"},
      {"яну", "фев", "март", "апр", "май", "юни", "юли", "авг", "сеп", "окт", "ное", "дек"},
      {"неделя", "понеделник", "вторник", "сряда", "четвъртък", "петък", "събота"},
      {"нд", "пн", "вт", "ср", "чт", "пт", "сб"},
@@ -100,21 +110,25 @@ const std::array<DateLanguage, 17> DATE_LANGUAGES = {{
      std::nullopt},
     {"hu",
      "Magyar",
-     {"január", "február", "március", "április", "május", "június", "július", "augusztus", "szeptember", "október", "november", "december"},
+     {"január", "február", "március", "április", "május", "június", "július", "augusztus", "szeptember", "október",
+      "november", "december"},
      {"jan.", "febr.", "márc.", "ápr.", "máj.", "jún.", "júl.", "aug.", "szept.", "okt.", "nov.", "dec."},
      {"vasárnap", "hétfő", "kedd", "szerda", "csütörtök", "péntek", "szombat"},
      {"V", "H", "K", "Sze", "Cs", "P", "Szo"},
      std::nullopt},
     {"uk",
      "Українська",
-     {"січень", "лютий", "березень", "квітень", "травень", "червень", "липень", "серпень", "вересень", "жовтень", "листопад", "грудень"},
+     {"січень", "лютий", "березень", "квітень", "травень", "червень", "липень", "серпень", "вересень", "жовтень",
+      "листопад", "грудень"},
      {"січ.", "лют.", "бер.", "квіт.", "трав.", "черв.", "лип.", "серп.", "вер.", "жовт.", "лист.", "груд."},
      {"неділя", "понеділок", "вівторок", "середа", "четвер", "пʼятниця", "субота"},
      {"нд", "пн", "вт", "ср", "чт", "пт", "сб"},
-     std::array<std::string_view, 12>{"січня", "лютого", "березня", "квітня", "травня", "червня", "липня", "серпня", "вересня", "жовтня", "листопада", "грудня"}},
+     std::array<std::string_view, 12>{"січня", "лютого", "березня", "квітня", "травня", "червня", "липня", "серпня",
+                                      "вересня", "жовтня", "листопада", "грудня"}},
     {"it",
      "Italiano",
-     {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre", "ottobre", "novembre", "dicembre"},
+     {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre", "ottobre",
+      "novembre", "dicembre"},
      {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"},
      {"domenica", "lunedì", "martedì", "mercoledì", "giovedì", "venerdì", "sabato"},
      {"dom", "lun", "mar", "mer", "gio", "ven", "sab"},
@@ -128,18 +142,18 @@ const std::array<DateLanguage, 17> DATE_LANGUAGES = {{
      std::nullopt},
     {"pl",
      "Polski",
-     {"styczeń", "luty", "marzec", "kwiecień", "maj", "czerwiec", "lipiec", "sierpień", "wrzesień", "październik", "listopad", "grudzień"},
+     {"styczeń", "luty", "marzec", "kwiecień", "maj", "czerwiec", "lipiec", "sierpień", "wrzesień", "październik",
+      "listopad", "grudzień"},
      {"sty", "lut", "mar", "kwi", "maj", "cze", "lip", "sie", "wrz", "paź", "lis", "gru"},
      {"niedziela", "poniedziałek", "wtorek", "środa", "czwartek", "piątek", "sobota"},
      {"niedz.", "pon.", "wt.", "śr.", "czw.", "pt.", "sob."},
-     std::array<std::string_view, 12>{"stycznia", "lutego", "marca", "kwietnia", "maja", "czerwca", "lipca", "sierpnia", "września", "października", "listopada", "grudnia"}},
+     std::array<std::string_view, 12>{"stycznia", "lutego", "marca", "kwietnia", "maja", "czerwca", "lipca", "sierpnia",
+                                      "września", "października", "listopada", "grudnia"}},
 }};
 
 namespace {
 
-constexpr bool is_time_letter(char32_t c) {
-  return c == U'H' || c == U'h' || c == U'M' || c == U's' || c == U't';
-}
+constexpr bool is_time_letter(char32_t c) { return c == U'H' || c == U'h' || c == U'M' || c == U's' || c == U't'; }
 
 std::string repeated(char32_t c, std::uint64_t count) {
   std::string one;
@@ -196,8 +210,8 @@ std::expected<std::string, std::string> check_date_format(std::string_view forma
   }
   for (const char32_t c : unescaped) {
     if (is_time_letter(c)) {
-      return std::unexpected(fmt::format("`{}` is a time letter (H h M s t); put \\ before it to show it as is",
-                                         static_cast<char>(c)));
+      return std::unexpected(
+          fmt::format("`{}` is a time letter (H h M s t); put \\ before it to show it as is", static_cast<char>(c)));
     }
   }
   if (unescaped.find_first_of(U"ymd") == std::u32string::npos) {
@@ -210,8 +224,7 @@ std::expected<std::string, std::string> check_date_format(std::string_view forma
     if (run.character == U'm' && run.count > 4) codes = "m, mm, mmm or mmmm";
     if (run.character == U'y' && run.count != 2 && run.count != 4) codes = "yy or yyyy";
     if (!codes.empty()) {
-      return std::unexpected(
-          fmt::format("`{}` is not a date code; use {}", repeated(run.character, run.count), codes));
+      return std::unexpected(fmt::format("`{}` is not a date code; use {}", repeated(run.character, run.count), codes));
     }
   }
   return std::string(trimmed);
@@ -219,9 +232,8 @@ std::expected<std::string, std::string> check_date_format(std::string_view forma
 
 std::string format_day(std::string_view format, const Day& day, const DateLanguage& language) {
   const std::vector<Run> parts = runs(format);
-  const bool numeric_day = std::any_of(parts.begin(), parts.end(), [](const Run& r) {
-    return !r.escaped && r.character == U'd' && r.count <= 2;
-  });
+  const bool numeric_day = std::any_of(parts.begin(), parts.end(),
+                                       [](const Run& r) { return !r.escaped && r.character == U'd' && r.count <= 2; });
   const bool month_known = day.month >= 1 && day.month <= 12;
   std::optional<unsigned> wd;
   if (day.year >= 1 && day.year <= 9999 && month_known && day.day >= 1 && day.day <= 31) {
@@ -266,8 +278,7 @@ std::string format_day(std::string_view format, const Day& day, const DateLangua
           out += fmt::format("{:02}", ((day.year % 100) + 100) % 100);
         }
         break;
-      default:
-        out += repeated(run.character, run.count);
+      default: out += repeated(run.character, run.count);
     }
   }
   return out;
@@ -350,8 +361,7 @@ std::expected<void, std::string> DateSettings::set_date_language(std::optional<s
       if (!codes.empty()) codes += ", ";
       codes += l.code;
     }
-    return std::unexpected(
-        fmt::format("unknown date language {} (use one of {})", platform::quoted(*code), codes));
+    return std::unexpected(fmt::format("unknown date language {} (use one of {})", platform::quoted(*code), codes));
   }
   date_language = std::string(language->code);
   return {};
@@ -401,10 +411,10 @@ std::expected<std::string, std::string> DateSettings::today_text_for_pdf(
   if (!text) return text;
   const std::string bad = dates::unwritable(*text);
   if (bad.empty()) return text;
-  return std::unexpected(fmt::format(
-      "\"{}\" can't be written into the PDF yet: Fill & Sign text is Western European only ({}); pick a "
-      "numeric format such as dd.mm.yyyy",
-      *text, bad));
+  return std::unexpected(
+      fmt::format("\"{}\" can't be written into the PDF yet: Fill & Sign text is Western European only ({}); pick a "
+                  "numeric format such as dd.mm.yyyy",
+                  *text, bad));
 }
 
 std::string DateSettings::stamp_by_line(std::string_view author) const {
@@ -418,8 +428,7 @@ std::string DateSettings::stamp_by_line(std::string_view author) const {
   const std::string_view who = platform::trim_white_space(author);
   std::string out;
   if (!who.empty()) out = fmt::format("By {} ", who);
-  out += fmt::format("at {}:{:02} {}, {} {:02}, {}", hour12, t.minute, t.hour < 12 ? "am" : "pm", month, t.day,
-                     t.year);
+  out += fmt::format("at {}:{:02} {}, {} {:02}, {}", hour12, t.minute, t.hour < 12 ? "am" : "pm", month, t.day, t.year);
   return out;
 }
 

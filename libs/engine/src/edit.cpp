@@ -17,9 +17,9 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::array<std::string_view, 19> kNouns = {
-    "sticky note", "highlight", "rectangle", "oval", "line", "drawing", "text box",
-    "text", "checkmark", "signature", "stamp", "signature", "stamp", "redaction mark",
-    "polygon", "connected lines", "callout", "inserted text", "file attachment"};
+    "sticky note", "highlight",       "rectangle", "oval",          "line",           "drawing", "text box",
+    "text",        "checkmark",       "signature", "stamp",         "signature",      "stamp",   "redaction mark",
+    "polygon",     "connected lines", "callout",   "inserted text", "file attachment"};
 
 std::string image_label(const Edit::ImageEdit& edit) {
   return std::visit(Overloaded{
@@ -54,16 +54,13 @@ std::string annotation_noun(const AnnotationKind& kind) {
                                                           "squiggly underline"};
       return std::string(markup[std::min<std::size_t>(kind.variety, 3)]);
     }
-    case 4:
-      return kind.start == LineEnding::None && kind.end == LineEnding::OpenArrow ? "arrow" : "line";
+    case 4: return kind.start == LineEnding::None && kind.end == LineEnding::OpenArrow ? "arrow" : "line";
     case 8: {
       constexpr std::array<std::string_view, 4> marks = {"checkmark", "cross", "dot", "line"};
       return std::string(marks[std::min<std::size_t>(kind.variety, 3)]);
     }
-    case 14:
-      return kind.cloudy ? "cloud" : "polygon";
-    default:
-      return std::string(kNouns[std::min<std::size_t>(kind.kind, kNouns.size() - 1)]);
+    case 14: return kind.cloudy ? "cloud" : "polygon";
+    default: return std::string(kNouns[std::min<std::size_t>(kind.kind, kNouns.size() - 1)]);
   }
 }
 
@@ -100,15 +97,13 @@ std::string Edit::label() const {
           [](const E::EditAnnotationText&) -> std::string { return "Edit comment"; },
           [](const E::Reply&) -> std::string { return "Reply"; },
           [](const E::SetReviewState& e) {
-            constexpr std::array<std::string_view, 5> states = {"None", "Accepted", "Rejected",
-                                                                "Cancelled", "Completed"};
+            constexpr std::array<std::string_view, 5> states = {"None", "Accepted", "Rejected", "Cancelled",
+                                                                "Completed"};
             return fmt::format("Set status {}", states[std::min<std::size_t>(e.state, 4)]);
           },
           [](const E::EraseInk&) -> std::string { return "Erase"; },
           [](const E::ReplaceText&) -> std::string { return "Replace text"; },
-          [](const E::SetMarked& e) -> std::string {
-            return e.marked ? "Mark with checkmark" : "Remove checkmark";
-          },
+          [](const E::SetMarked& e) -> std::string { return e.marked ? "Mark with checkmark" : "Remove checkmark"; },
           [](const E::SetLocked& e) -> std::string { return e.locked ? "Lock comment" : "Unlock comment"; },
           [](const E::MoveAnnotation&) -> std::string { return "Move comment"; },
           [](const E::ResizeAnnotation&) -> std::string { return "Resize comment"; },
@@ -145,9 +140,7 @@ std::string Edit::label() const {
             return e.update ? "Update header & footer" : "Add header & footer";
           },
           [](const E::SetWatermark& e) -> std::string { return e.update ? "Update watermark" : "Add watermark"; },
-          [](const E::SetBackground& e) -> std::string {
-            return e.update ? "Update background" : "Add background";
-          },
+          [](const E::SetBackground& e) -> std::string { return e.update ? "Update background" : "Add background"; },
           [](const E::RemoveMarks& e) -> std::string {
             constexpr std::array<std::string_view, 3> which = {"Remove header & footer", "Remove watermark",
                                                                "Remove background"};
@@ -200,8 +193,7 @@ Scope scope_of(const Edit& edit) {
 }
 
 bool uses_scripts(const Edit& edit) {
-  if (edit.as<Edit::FillField>() || edit.as<Edit::SetFieldScript>() || edit.as<Edit::ApplyScriptChanges>())
-    return true;
+  if (edit.as<Edit::FillField>() || edit.as<Edit::SetFieldScript>() || edit.as<Edit::ApplyScriptChanges>()) return true;
   if (auto* batch = edit.as<Edit::Batch>())
     return std::any_of(batch->edits.begin(), batch->edits.end(), [](const Edit& e) { return uses_scripts(e); });
   return false;
@@ -209,26 +201,18 @@ bool uses_scripts(const Edit& edit) {
 
 std::string EditError::display() const {
   switch (kind_) {
-    case Kind::NoSuchDocument:
-      return "no such document";
-    case Kind::NotEditable:
-      return fmt::format("this document can't be edited: {}", text_);
+    case Kind::NoSuchDocument: return "no such document";
+    case Kind::NotEditable: return fmt::format("this document can't be edited: {}", text_);
     case Kind::NotPermitted:
       return fmt::format(
           "the document's security settings don't allow {}; open it with the owner password to make this change",
           text_);
-    case Kind::WriteFailed:
-      return fmt::format("the edited document could not be written: {}", text_);
-    case Kind::ReopenFailed:
-      return fmt::format("the edited document could not be reopened: {}", text_);
-    case Kind::Source:
-      return fmt::format("couldn't use {}", text_);
-    case Kind::NothingToUndo:
-      return "nothing to undo";
-    case Kind::NothingToRedo:
-      return "nothing to redo";
-    case Kind::Cancelled:
-      return "cancelled";
+    case Kind::WriteFailed: return fmt::format("the edited document could not be written: {}", text_);
+    case Kind::ReopenFailed: return fmt::format("the edited document could not be reopened: {}", text_);
+    case Kind::Source: return fmt::format("couldn't use {}", text_);
+    case Kind::NothingToUndo: return "nothing to undo";
+    case Kind::NothingToRedo: return "nothing to redo";
+    case Kind::Cancelled: return "cancelled";
     case Kind::SignedDocument:
       return fmt::format(
           "{} isn't possible in a signed document: it would rewrite the file and invalidate the signatures", text_);

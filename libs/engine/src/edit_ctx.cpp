@@ -17,8 +17,10 @@ std::uint64_t system_random() {
   std::size_t got = 0;
   while (got < sizeof value) {
     ssize_t n = getrandom(out + got, sizeof value - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-    else if (errno != EINTR) throw std::runtime_error("the system random source failed");
+    if (n > 0)
+      got += static_cast<std::size_t>(n);
+    else if (errno != EINTR)
+      throw std::runtime_error("the system random source failed");
   }
   return value;
 }

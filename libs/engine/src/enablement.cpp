@@ -28,8 +28,7 @@ DocumentFacts facts_of(const Document& doc, bool with_encryption) {
   return facts;
 }
 
-const Document* active_document(const std::vector<std::unique_ptr<Document>>& documents,
-                                std::optional<DocId> active) {
+const Document* active_document(const std::vector<std::unique_ptr<Document>>& documents, std::optional<DocId> active) {
   if (!active) return nullptr;
   for (const auto& doc : documents)
     if (doc->id == *active) return doc.get();

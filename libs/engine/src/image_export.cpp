@@ -6,11 +6,11 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <csetjmp>
-#include <optional>
 #include <cstring>
-#include <fmt/format.h>
+#include <optional>
 
 namespace tavrel::engine::image_export {
 namespace {
@@ -113,8 +113,8 @@ Encoded encode_png(std::uint32_t width, std::uint32_t height, std::span<const st
     return std::unexpected(state.error);
   }
   png_set_write_fn(png, &state, png_write, png_flush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 6);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < height; ++y)
@@ -199,15 +199,12 @@ Encoded encode_tiff(std::uint32_t width, std::uint32_t height, std::span<const s
   return std::move(stream.data);
 }
 
-Encoded encode_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
-                     ImageFormat format, std::uint8_t quality) {
+Encoded encode_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba, ImageFormat format,
+                     std::uint8_t quality) {
   switch (format) {
-    case ImageFormat::Png:
-      return encode_png(width, height, rgba);
-    case ImageFormat::Jpeg:
-      return encode_jpeg(width, height, rgba, quality);
-    case ImageFormat::Tiff:
-      return encode_tiff(width, height, rgba);
+    case ImageFormat::Png: return encode_png(width, height, rgba);
+    case ImageFormat::Jpeg: return encode_jpeg(width, height, rgba, quality);
+    case ImageFormat::Tiff: return encode_tiff(width, height, rgba);
   }
   return std::unexpected(std::string("unknown image format"));
 }

@@ -14,8 +14,8 @@ namespace {
 
 constexpr bool is_hidden(char32_t c) {
   return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
-         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) ||
-         c == 0x3000 || c == 0xFEFF || c == 0x00A0;
+         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0x3000 ||
+         c == 0xFEFF || c == 0x00A0;
 }
 
 constexpr bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -30,8 +30,8 @@ ScriptSet augmented_scripts(char32_t c) {
   ScriptSet set;
   UErrorCode status = U_ZERO_ERROR;
   std::array<UScriptCode, 64> codes{};
-  const int32_t n = uscript_getScriptExtensions(static_cast<UChar32>(c), codes.data(),
-                                                static_cast<int32_t>(codes.size()), &status);
+  const int32_t n =
+      uscript_getScriptExtensions(static_cast<UChar32>(c), codes.data(), static_cast<int32_t>(codes.size()), &status);
   if (U_FAILURE(status)) {
     set.set(USCRIPT_UNKNOWN);
     return set;

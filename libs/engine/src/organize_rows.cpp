@@ -27,15 +27,13 @@ void plug_organize_rows(Features& features) {
   row<Edit::RotatePages>(features, [](cos::Document& doc, const Edit::RotatePages& e) {
     return organize::rotate_pages(doc, e.pages, e.degrees);
   });
-  row<Edit::MovePages>(features, [](cos::Document& doc, const Edit::MovePages& e) {
-    return organize::move_pages(doc, e.pages, e.to);
-  });
+  row<Edit::MovePages>(
+      features, [](cos::Document& doc, const Edit::MovePages& e) { return organize::move_pages(doc, e.pages, e.to); });
   row<Edit::InsertBlankPage>(features, [](cos::Document& doc, const Edit::InsertBlankPage& e) {
     return organize::insert_blank_page(doc, e.at, e.width, e.height);
   });
-  row<Edit::SetInfo>(features, [](cos::Document& doc, const Edit::SetInfo& e) {
-    return organize::set_info(doc, e.key, e.value);
-  });
+  row<Edit::SetInfo>(
+      features, [](cos::Document& doc, const Edit::SetInfo& e) { return organize::set_info(doc, e.key, e.value); });
 }
 
 }  // namespace tavrel::engine

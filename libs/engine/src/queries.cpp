@@ -68,10 +68,8 @@ std::optional<std::string> Document::info_value(std::string_view key) const {
 }
 
 std::size_t Document::redaction_marks() const {
-  return static_cast<std::size_t>(
-      std::count_if(info.annotations.begin(), info.annotations.end(), [](const Annotation& a) {
-        return a.subtype == "Redact";
-      }));
+  return static_cast<std::size_t>(std::count_if(info.annotations.begin(), info.annotations.end(),
+                                                [](const Annotation& a) { return a.subtype == "Redact"; }));
 }
 
 bool Document::is_signed() const {
@@ -123,7 +121,8 @@ std::vector<std::uint64_t> Document::revision_ends() const {
 std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
                                               std::uint16_t rotation) {
   const fonts::ScriptOutline outline = fonts::script::script_outline(text);
-  if (outline.contours.empty() || !(outline.advance > 0) || !(height > 0) || !std::isfinite(height)) return std::nullopt;
+  if (outline.contours.empty() || !(outline.advance > 0) || !(height > 0) || !std::isfinite(height))
+    return std::nullopt;
   const auto [min_x, min_y, max_x, max_y] = outline.bounds();
   const double box_w = max_x - min_x;
   if (!(box_w > 0)) return std::nullopt;

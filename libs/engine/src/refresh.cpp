@@ -111,7 +111,8 @@ void Session::use_layer_choices(Document& doc) {
   std::vector<LayerChoice> choices;
   choices.reserve(doc.info.layers.size());
   for (const Layer& layer : doc.info.layers)
-    choices.push_back({static_cast<std::int32_t>(layer.id.num), static_cast<std::int32_t>(layer.id.gen), layer.visible});
+    choices.push_back(
+        {static_cast<std::int32_t>(layer.id.num), static_cast<std::int32_t>(layer.id.gen), layer.visible});
   doc.render_config.layers = std::make_shared<const std::vector<LayerChoice>>(std::move(choices));
   rebuild_pool(doc);
 }
@@ -143,9 +144,7 @@ bool Session::set_layer_state(DocId id, const std::vector<LayerChange>& changes,
         layer.visible = true;
         turned_on = true;
         break;
-      case LayerState::Off:
-        layer.visible = false;
-        break;
+      case LayerState::Off: layer.visible = false; break;
       case LayerState::Toggle:
         turned_on = !layer.visible;
         layer.visible = !layer.visible;
@@ -180,8 +179,7 @@ void Session::set_trusted_certificates(TrustStore store) {
   trusted_certificates_ = std::make_shared<const TrustStore>(std::move(store));
   for (auto& doc : documents_) {
     doc->trusted_certificates = trusted_certificates_;
-    if (doc->editor)
-      doc->signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(*doc, doc->bytes));
+    if (doc->editor) doc->signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(*doc, doc->bytes));
   }
 }
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "object_layer.h"
 #include "inspect/inspect.h"
+#include "object_layer.h"
 #include "organize_rows.h"
 #include "render/pool.h"
 #include "xfa_data.h"
@@ -43,8 +43,8 @@ Features Features::defaults() {
     return inspect::inspect(bytes, password);
   };
   f.make_pool = [](const PoolRequest& request) {
-    return std::make_shared<render::raster::RenderPool>(render::raster::RenderPool::with_mode(
-        request.bytes, request.workers, request.config, request.inline_mode));
+    return std::make_shared<render::raster::RenderPool>(
+        render::raster::RenderPool::with_mode(request.bytes, request.workers, request.config, request.inline_mode));
   };
   plug_organize_rows(f);
   return f;
@@ -177,8 +177,7 @@ struct Session::Opening {
 };
 
 std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::optional<std::filesystem::path> path,
-                                                        cos::SharedBuffer bytes,
-                                                        std::optional<std::string> password) {
+                                                        cos::SharedBuffer bytes, std::optional<std::string> password) {
   Opening opening;
   opening.password = std::move(password);
   opening.current.bytes = std::move(bytes);
@@ -307,9 +306,9 @@ void Session::apply_xfa_data(Opening& opening) {
     if (auto reopened = reopen(opening, *copy); !reopened) {
       failure = reopened.error();
     } else {
-      opening.current.info.warnings.push_back(fmt::format(
-          "{} form field value{} were taken from this form's XFA data (filled in by another viewer): {}",
-          changed.size(), changed.size() == 1 ? "" : "s", some_names(changed)));
+      opening.current.info.warnings.push_back(
+          fmt::format("{} form field value{} were taken from this form's XFA data (filled in by another viewer): {}",
+                      changed.size(), changed.size() == 1 ? "" : "s", some_names(changed)));
     }
   }
   if (failure)

@@ -14,9 +14,7 @@ namespace {
 constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-constexpr int hex_value(char c) {
-  return is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : c - 'A' + 10;
-}
+constexpr int hex_value(char c) { return is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : c - 'A' + 10; }
 
 bool is_special(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
@@ -25,11 +23,24 @@ bool is_special(std::string_view scheme) {
 
 constexpr bool forbidden_host(char c) {
   switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -254,9 +265,9 @@ std::optional<std::string> parse_ipv6(std::string_view s) {
 const UIDNA* idna() {
   static const UIDNA* converter = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UIDNA* c = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                   UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                               &status);
+    UIDNA* c = uidna_openUTS46(
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+        &status);
     return U_SUCCESS(status) ? c : nullptr;
   }();
   return converter;
@@ -276,8 +287,8 @@ std::optional<std::string> convert(std::string_view in, Convert fn) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t n = fn(c, in.data(), static_cast<int32_t>(in.size()), out.data(),
-                         static_cast<int32_t>(out.size()), &info, &status);
+    const int32_t n =
+        fn(c, in.data(), static_cast<int32_t>(in.size()), out.data(), static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(n) + 1, '\0');
       continue;
@@ -318,8 +329,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   if (plain) {
     bool punycode = false;
     for (const auto label : split_dots(domain)) {
-      punycode = punycode || (label.size() >= 4 && platform::ascii_lower(label[0]) == 'x' && platform::ascii_lower(label[1]) == 'n' &&
-                              label[2] == '-' && label[3] == '-');
+      punycode = punycode || (label.size() >= 4 && platform::ascii_lower(label[0]) == 'x' &&
+                              platform::ascii_lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-');
     }
     if (!punycode) {
       return platform::ascii_lowercase(domain);

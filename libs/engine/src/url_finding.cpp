@@ -25,8 +25,7 @@ PageCharacters page_characters(std::span<const GlyphText> glyphs) {
   return out;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> matched_glyphs(const PageCharacters& page,
-                                                                  const UrlMatch& match) {
+std::optional<std::pair<std::size_t, std::size_t>> matched_glyphs(const PageCharacters& page, const UrlMatch& match) {
   if (match.start >= match.end || match.end > page.chars.size()) return std::nullopt;
   return std::pair{page.glyph[match.start], page.glyph[match.end - 1]};
 }

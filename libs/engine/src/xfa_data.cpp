@@ -40,18 +40,13 @@ std::vector<XfaDatum> xfa_field_data(const Features& features, const cos::Docume
     switch (field.kind) {
       case FieldKind::Text:
       case FieldKind::Combo:
-      case FieldKind::List:
-        datum.value.value = XfaValue::Text{joined(field.values, "\n")};
-        break;
-      case FieldKind::CheckBox:
-        datum.value.value = XfaValue::Check{!field.values.empty()};
-        break;
+      case FieldKind::List: datum.value.value = XfaValue::Text{joined(field.values, "\n")}; break;
+      case FieldKind::CheckBox: datum.value.value = XfaValue::Check{!field.values.empty()}; break;
       case FieldKind::Radio:
-        datum.value.value = XfaValue::Choice{field.values.empty() ? std::nullopt
-                                                                  : std::optional<std::string>(field.values.front())};
+        datum.value.value =
+            XfaValue::Choice{field.values.empty() ? std::nullopt : std::optional<std::string>(field.values.front())};
         break;
-      default:
-        break;
+      default: break;
     }
     data.push_back(std::move(datum));
   }
@@ -113,8 +108,7 @@ std::vector<std::string> xfa_values_from_datasets(const Features& features, cos:
   return changed;
 }
 
-std::expected<std::vector<std::string>, std::string> xfa_sync_datasets(const Features& features,
-                                                                       cos::Document& graph,
+std::expected<std::vector<std::string>, std::string> xfa_sync_datasets(const Features& features, cos::Document& graph,
                                                                        const std::optional<XfaTemplate>& xfa_template,
                                                                        LibraryRecord& datasets_state) {
   if (!features.xfa.write_datasets) return std::vector<std::string>{};

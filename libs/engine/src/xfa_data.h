@@ -25,8 +25,7 @@ std::vector<std::string> xfa_values_from_datasets(const Features& features, cos:
 
 // Writes the fields' data into the datasets packet; the writer's notes, or
 // the XFA error's text.
-std::expected<std::vector<std::string>, std::string> xfa_sync_datasets(const Features& features,
-                                                                       cos::Document& graph,
+std::expected<std::vector<std::string>, std::string> xfa_sync_datasets(const Features& features, cos::Document& graph,
                                                                        const std::optional<XfaTemplate>& xfa_template,
                                                                        LibraryRecord& datasets_state);
 

@@ -14,9 +14,9 @@ using commands::Enablement;
 using commands::MarkKind;
 
 std::string rule_name(const Enablement& rule) {
-  static constexpr std::string_view kNames[] = {
-      "Always",        "Document", "Organize", "Modify",   "Annotate", "FillForms", "HasComments", "HasFields",
-      "HasRedactions", "HasMark",  "Security", "Encrypted", "CanUndo", "CanRedo",   "CoverPage"};
+  static constexpr std::string_view kNames[] = {"Always",    "Document",    "Organize",  "Modify",        "Annotate",
+                                                "FillForms", "HasComments", "HasFields", "HasRedactions", "HasMark",
+                                                "Security",  "Encrypted",   "CanUndo",   "CanRedo",       "CoverPage"};
   std::string name(kNames[static_cast<int>(rule.kind)]);
   if (rule.kind == Enablement::Kind::HasMark) {
     static constexpr std::string_view kMarks[] = {"HeaderFooter", "Watermark", "Background"};
@@ -30,6 +30,7 @@ struct Row {
 };
 
 // The whole table, row by row in its order.
+// clang-format off
 constexpr Row kExpected[] = {
       {"File", "file.open", "Open…", "folder-open", "Ctrl+O", "⌘O", "Always"},
       {"File", "file.open_recent", "Open Recent", "clock", "", "", "Always"},
@@ -218,6 +219,7 @@ constexpr Row kExpected[] = {
       {"Help", "help.check_updates", "Check for updates…", "cloud", "", "", "Always"},
       {"Help", "help.about", "About Tavrel", "info", "", "", "Always"},
 };
+// clang-format on
 
 TEST(Commands, TheWholeTable) {
   const auto table = commands::table();
@@ -358,8 +360,8 @@ TEST(Commands, EnablementRules) {
 
 TEST(Commands, RealRowsUnderRestrictions) {
   const DocumentFacts locked = user_password(-3904);
-  for (const auto id : {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password",
-                        "protect.remove"}) {
+  for (const auto id :
+       {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password", "protect.remove"}) {
     EXPECT_FALSE(commands::is_enabled(*commands::command(id), &locked)) << id;
   }
   for (const auto id : {"file.save", "print.dialog", "file.open", "edit.undo"}) {
@@ -388,6 +390,7 @@ TEST(Commands, CurrentLabel) {
 struct GroupRow {
   std::string_view id, title, icon, accent, availability, badge;
 };
+// clang-format off
 constexpr GroupRow kGroups[] = {
       {"export", "Export a PDF", "file-output", "#3A6FE8", "Ready", ""},
       {"fill_sign", "Fill & Sign", "pen-line", "#8E4EE6", "Ready", ""},
@@ -413,10 +416,12 @@ constexpr GroupRow kGroups[] = {
       {"javascript", "Use JavaScript", "braces", "#3A6FE8", "Planned M6", ""},
       {"ai", "AI assistant", "sparkles", "#D63B8F", "NeedsProvider", "Optional"},
 };
+// clang-format on
 
 struct ItemRow {
   std::string_view group, section, label, icon, command, availability;
 };
+// clang-format off
 constexpr ItemRow kItems[] = {
       {"export", "Export to", "Microsoft Word (.docx)", "file-text", "export.docx", "Ready"},
       {"export", "Export to", "Spreadsheet (.xlsx)", "grid-3x3", "export.xlsx", "Planned M10"},
@@ -564,6 +569,7 @@ constexpr ItemRow kItems[] = {
       {"ai", "Bring your own model (off by default)", "Ask about this document", "message-circle-reply", "ai.ask", "NeedsProvider"},
       {"ai", "Bring your own model (off by default)", "Translate", "languages", "ai.translate", "NeedsProvider"},
 };
+// clang-format on
 
 std::string fmt_accent(const std::array<std::uint8_t, 3>& rgb) {
   static constexpr char kHex[] = "0123456789ABCDEF";

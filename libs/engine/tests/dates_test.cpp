@@ -49,9 +49,10 @@ class ZoneScope {
 };
 
 TEST(Dates, Runs) {
-  EXPECT_EQ(dates::runs("mmmm d, yyyy"),
-            (std::vector<dates::Run>{{4, U'm', false}, {1, U' ', false}, {1, U'd', false}, {1, U',', false},
-                              {1, U' ', false}, {4, U'y', false}}));
+  EXPECT_EQ(
+      dates::runs("mmmm d, yyyy"),
+      (std::vector<dates::Run>{
+          {4, U'm', false}, {1, U' ', false}, {1, U'd', false}, {1, U',', false}, {1, U' ', false}, {4, U'y', false}}));
   EXPECT_EQ(dates::runs("d\\d"), (std::vector<dates::Run>{{1, U'd', false}, {1, U'd', true}}));
   // An escaped letter never joins the run beside it; a final backslash is itself.
   EXPECT_EQ(dates::runs("\\dd\\"), (std::vector<dates::Run>{{1, U'd', true}, {1, U'd', false}, {1, U'\\', true}}));
@@ -166,8 +167,7 @@ TEST(Dates, SettingsFormatAndLanguage) {
   DateSettings s;
   ASSERT_TRUE(s.set_date_format("  dd.mm.yyyy ").has_value());
   EXPECT_EQ(s.date_format, "dd.mm.yyyy");
-  EXPECT_EQ(s.set_date_format("hh").error(),
-            "`h` is a time letter (H h M s t); put \\ before it to show it as is");
+  EXPECT_EQ(s.set_date_format("hh").error(), "`h` is a time letter (H h M s t); put \\ before it to show it as is");
   EXPECT_EQ(s.date_format, "dd.mm.yyyy");
   ASSERT_TRUE(s.set_date_format(" m/d/yyyy").has_value());
   EXPECT_EQ(s.date_format, std::nullopt);

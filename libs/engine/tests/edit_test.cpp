@@ -109,7 +109,8 @@ TEST(EditLabels, EveryVariantHasALabel) {
   for (std::size_t i = 0; i < Edit::kVariants; ++i) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       ((I == i ? (v = std::variant_alternative_t<I, E::Variant>{}, 0) : 0), ...);
-    }(std::make_index_sequence<Edit::kVariants>{});
+    }
+    (std::make_index_sequence<Edit::kVariants>{});
     Edit edit(v);
     EXPECT_EQ(edit.index(), i);
     if (i != 78) EXPECT_FALSE(edit.label().empty()) << i;
@@ -205,8 +206,7 @@ TEST(KeysTest, KeysAfterEdits) {
   EXPECT_EQ(keys_after(E::Protect{protection(std::nullopt, "owner")}), (Keys{std::nullopt, "owner"}));
   EXPECT_EQ(keys_after(E::RemoveSecurity{}), Keys{});
   EXPECT_EQ(keys_after(E::SetInfo{}), std::nullopt);
-  EXPECT_EQ(keys_after(E::Batch{"b", {E::Protect{protection("a", "b")}, E::RemoveSecurity{}, E::SetInfo{}}}),
-            Keys{});
+  EXPECT_EQ(keys_after(E::Batch{"b", {E::Protect{protection("a", "b")}, E::RemoveSecurity{}, E::SetInfo{}}}), Keys{});
   EXPECT_EQ(keys_after(E::Batch{"b", {E::SetInfo{}, E::Batch{"in", {E::Protect{protection("a", "b")}}}}}),
             (Keys{"a", "b"}));
   EXPECT_EQ(keys_after(E::Batch{"b", {E::SetInfo{}}}), std::nullopt);

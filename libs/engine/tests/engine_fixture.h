@@ -106,8 +106,8 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
   Features f = Features::defaults();
   f.processors = probe->processors;
   auto inspect = f.inspect;
-  f.inspect = [probe, inspect](const cos::SharedBuffer& bytes, const std::optional<std::string>& password)
-      -> std::expected<DocInfo, OpenError> {
+  f.inspect = [probe, inspect](const cos::SharedBuffer& bytes,
+                               const std::optional<std::string>& password) -> std::expected<DocInfo, OpenError> {
     ++probe->inspections;
     if (probe->fail_inspection) return std::unexpected(OpenError::not_pdf("inspection refused"));
     auto info = inspect(bytes, password);

@@ -86,10 +86,10 @@ const std::vector<Hostile>& hostile_addresses() {
       {"mailto:a@example.com?body=\\101", Kind::MailEncodedText},
       {"mailto:a@example.com?body=%5CX41", Kind::MailEncodedText},
       // Accepted, with a warning in the confirmation: look-alike hosts.
-      {"https://\u0430pple.com/login", std::nullopt},           // Cyrillic a, Latin pple
-      {"https://xn--pple-43d.com/", std::nullopt},              // the same in ASCII form
+      {"https://\u0430pple.com/login", std::nullopt},                  // Cyrillic a, Latin pple
+      {"https://xn--pple-43d.com/", std::nullopt},                     // the same in ASCII form
       {"https://\u0440\u0430\u0443\u0440\u0430l.com/", std::nullopt},  // Cyrillic with a Latin l
-      {"https://xn--80ak6aa92e.com/", std::nullopt},           // all Cyrillic: international
+      {"https://xn--80ak6aa92e.com/", std::nullopt},                   // all Cyrillic: international
   };
   return table;
 }
@@ -169,8 +169,7 @@ TEST(LinkSafety, RefusalTexts) {
   EXPECT_EQ(long_one.error(), (BlockedLink{Kind::TooLong, 2049, {}}));
   EXPECT_EQ(long_one.error().display(), "the address is 2049 characters long");
   EXPECT_EQ(links::document_url("x:").error().display(), "it is a \u201cx:\u201d address");
-  EXPECT_EQ(links::document_url("example.com").error().display(),
-            "the address isn't a complete web or email address");
+  EXPECT_EQ(links::document_url("example.com").error().display(), "the address isn't a complete web or email address");
   EXPECT_EQ(links::document_url("mailto:a@b.c?attach=x").error().display(),
             "it asks your email app to attach or insert a file from your computer");
   EXPECT_EQ(links::document_url("mailto:a@b.c?s==?x?=").error().display(),
@@ -266,15 +265,14 @@ TEST(LinkSafety, HelpLinks) {
 
 TEST(UrlFinding, PageCharactersAndMatches) {
   const std::vector<links::GlyphText> glyphs = {
-      {"s", true, 0},  {"e", false, 0}, {"e", false, 0}, {"w", true, 0},  {"w", false, 0},
-      {"w", false, 0}, {".", false, 0}, {"x", false, 0}, {"y", true, 1},  {"\u00A0", false, 1},
-      {"z", true, 1},  {"fi", false, 1},
+      {"s", true, 0},  {"e", false, 0}, {"e", false, 0}, {"w", true, 0},       {"w", false, 0}, {"w", false, 0},
+      {".", false, 0}, {"x", false, 0}, {"y", true, 1},  {"\u00A0", false, 1}, {"z", true, 1},  {"fi", false, 1},
   };
   const auto page = links::page_characters(glyphs);
   // The no-break space became a plain space, so "z" needs none before it.
   EXPECT_EQ(page.chars, U"see www.x y zfi");
   ASSERT_EQ(page.glyph.size(), page.chars.size());
-  EXPECT_EQ(page.glyph[3], 3u);   // the inserted space belongs to the glyph it precedes
+  EXPECT_EQ(page.glyph[3], 3u);    // the inserted space belongs to the glyph it precedes
   EXPECT_EQ(page.glyph[13], 11u);  // both characters of a ligature name its glyph
   EXPECT_EQ(page.glyph[14], 11u);
   // "www.x" spans glyphs 3 to 7.
@@ -287,7 +285,7 @@ TEST(UrlFinding, PageCharactersAndMatches) {
 TEST(UrlFinding, Overlap) {
   const links::PageRect link{10, 10, 20, 20};
   EXPECT_TRUE(links::overlaps({15, 15, 30, 30}, link));
-  EXPECT_TRUE(links::overlaps({30, 30, 15, 15}, link));  // corners in either order
+  EXPECT_TRUE(links::overlaps({30, 30, 15, 15}, link));   // corners in either order
   EXPECT_FALSE(links::overlaps({20, 10, 30, 20}, link));  // touching edges only
   EXPECT_FALSE(links::overlaps({0, 0, 5, 5}, link));
 }

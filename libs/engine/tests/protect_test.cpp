@@ -29,7 +29,7 @@ std::string qpdf_encryption(const cos::SharedBuffer& bytes, const std::optional<
   return shown ? shown->out : std::string("qpdf did not run");
 }
 
-constexpr std::int32_t kAll = -4;                // every permission
+constexpr std::int32_t kAll = -4;                 // every permission
 constexpr std::int32_t kNoComments = -4 & ~0x20;  // everything but comments
 
 TEST(EncryptedFileTest, WrongPasswordThenTheRightOne) {
@@ -70,7 +70,6 @@ TEST(EncryptedFileTest, UserOpeningIsHeldToThePermissions) {
             "change");
   // The owner passes the check; this build has no comment library.
   EXPECT_EQ(session.apply(owner, comment).error().kind(), EditError::Kind::Failed);
-
 }
 
 TEST(EncryptedFileTest, RemovingSecurityRebuildsEverythingAndUndoes) {
@@ -82,7 +81,7 @@ TEST(EncryptedFileTest, RemovingSecurityRebuildsEverythingAndUndoes) {
   // A form edit that also drops the encryption: its narrow scope does not
   // hold, only a fresh inspection can read the new state.
   session.features().rows[Edit(Edit::FillField{}).index()] = [](cos::Document& graph, const Edit&,
-                                                                 EditCtx&) -> EditResult<> {
+                                                                EditCtx&) -> EditResult<> {
     graph.remove_encryption();
     return {};
   };

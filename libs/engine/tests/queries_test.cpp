@@ -207,8 +207,8 @@ TEST(QueriesTest, RulesOfAUserPasswordDocument) {
   // Nothing allowed: /P -3904.
   DocId none = with_fields(*session.open("a.pdf", std::nullopt, testing::protected_pdf(), "user"));
   ASSERT_EQ(session.get(none)->security_summary()->permissions, -3904);
-  for (std::string_view id : {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password",
-                              "protect.remove"})
+  for (std::string_view id :
+       {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password", "protect.remove"})
     EXPECT_FALSE(enabled(none, id)) << id;
   EXPECT_TRUE(enabled(none, "file.save"));  // a Document rule
   // Bit 11 alone: organising pages only.
@@ -219,8 +219,8 @@ TEST(QueriesTest, RulesOfAUserPasswordDocument) {
   EXPECT_FALSE(enabled(assemble, "comment.note"));
   // The owner password: everything.
   DocId owner = with_fields(*session.open("c.pdf", std::nullopt, testing::protected_pdf(), "owner"));
-  for (std::string_view id : {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password",
-                              "protect.remove"})
+  for (std::string_view id :
+       {"page.rotate", "edit.text", "comment.note", "form.clear", "protect.password", "protect.remove"})
     EXPECT_TRUE(enabled(owner, id)) << id;
 }
 

@@ -219,8 +219,10 @@ TEST_F(SavingTest, RevertFindsThePasswordOfTheSavedFile) {
 }
 
 TEST_F(SavingTest, PrintingFollowsThePermissionsTheFileWasOpenedWith) {
-  session.features().services.impose = [](cos::Document, const LibraryRecord&)
-      -> std::expected<cos::SharedBuffer, std::string> { return bytes_of("sheets"); };
+  session.features().services.impose = [](cos::Document,
+                                          const LibraryRecord&) -> std::expected<cos::SharedBuffer, std::string> {
+    return bytes_of("sheets");
+  };
   const struct {
     std::uint8_t printing;
     const char* password;
@@ -391,8 +393,8 @@ TEST_F(SavingTest, SigningOptimisingAndPrintingGoThroughTheirLibraries) {
   EXPECT_EQ(date_of_job, "D:20260115120000Z");
   EXPECT_TRUE(doc().editor->graph.overlay().empty());  // the job worked on a copy
 
-  session.features().services.impose = [](cos::Document, const LibraryRecord& settings)
-      -> std::expected<cos::SharedBuffer, std::string> {
+  session.features().services.impose =
+      [](cos::Document, const LibraryRecord& settings) -> std::expected<cos::SharedBuffer, std::string> {
     if (!settings.has_value()) return std::unexpected(std::string("there are no pages to print"));
     return bytes_of("sheets");
   };

@@ -68,7 +68,6 @@ std::size_t process_threads() {
   return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-
 TEST(SessionTest, OpenedDocumentRendersWithItsOwnPool) {
   // Threads of earlier tests may still be ending: they only lower the count.
   const std::size_t before = process_threads();
@@ -159,8 +158,8 @@ TEST(SessionTest, FailureInsideOpeningIsGuarded) {
   EXPECT_EQ(session.next_id(), 0u);
   EXPECT_TRUE(session.documents().empty());
 
-  session.features().inspect = [](const cos::SharedBuffer&, const std::optional<std::string>&)
-      -> std::expected<DocInfo, OpenError> { throw 42; };
+  session.features().inspect = [](const cos::SharedBuffer&,
+                                  const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> { throw 42; };
   EXPECT_EQ(session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt).error().message(),
             "reading it failed unexpectedly (unknown error)");
 }
@@ -169,7 +168,8 @@ TEST(SessionTest, UnreadableGraphOpensForViewingOnly) {
   // The interpreter reads what the object layer cannot.
   auto probe = std::make_shared<Probe>();
   Features f = probed_features(probe);
-  f.inspect = [](const cos::SharedBuffer& bytes, const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> {
+  f.inspect = [](const cos::SharedBuffer& bytes,
+                 const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> {
     DocInfo info;
     info.pages.resize(3);
     info.file_size = bytes->size();

@@ -195,8 +195,9 @@ TEST(XfaDataTest, ValuesTakenFromTheDatasetsAreNamed) {
     std::string warning;
   } cases[] = {
       {1, "1 form field value were taken from this form's XFA data (filled in by another viewer): f1"},
-      {7, "7 form field values were taken from this form's XFA data (filled in by another viewer): f1, f2, f3, f4, "
-          "f5 and 2 more"},
+      {7,
+       "7 form field values were taken from this form's XFA data (filled in by another viewer): f1, f2, f3, f4, "
+       "f5 and 2 more"},
   };
   for (const Case& c : cases) {
     auto probe = std::make_shared<Probe>();
@@ -262,8 +263,8 @@ TEST_F(XfaOpenTest, DynamicFormIsLaidOutOnceAndFoundAgainInTheSavedFile) {
   f.xfa.render_into = [laid_out](cos::Document& graph) -> std::expected<XfaReport, std::string> {
     ++*laid_out;
     const cos::ObjRef root = *graph.root();
-    auto updated = graph.update_dict(root.num, root.gen,
-                                     [](cos::Dict& d) { d.set("LVLayout", cos::Object(std::int64_t{1})); });
+    auto updated =
+        graph.update_dict(root.num, root.gen, [](cos::Dict& d) { d.set("LVLayout", cos::Object(std::int64_t{1})); });
     if (!updated) return std::unexpected(updated.error().display());
     return XfaReport{{"laid out"}, {}};
   };

@@ -54,8 +54,7 @@ Pass run_inflate(ByteSpan data, std::uint64_t bound, Buffer& out, Grow&& grow) {
     }
     const std::size_t in_avail = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
     std::uint8_t* target = counting ? scratch.data() : out.data() + kept;
-    const std::size_t out_avail =
-        std::min<std::size_t>(counting ? scratch.size() : out.size() - kept, UINT_MAX);
+    const std::size_t out_avail = std::min<std::size_t>(counting ? scratch.size() : out.size() - kept, UINT_MAX);
     z->next_in = const_cast<Bytef*>(data.data() + consumed);
     z->avail_in = static_cast<uInt>(in_avail);
     z->next_out = target;
@@ -112,10 +111,8 @@ StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t 
     case End::NeedDict:
       return std::unexpected(
           corrupt(flate::kName, "deflate decompression error: requires a dictionary", std::move(out)));
-    case End::Error:
-      return std::unexpected(corrupt(flate::kName, "deflate decompression error", std::move(out)));
-    default:
-      return std::unexpected(corrupt(flate::kName, "unexpected end of deflate data", std::move(out)));
+    case End::Error: return std::unexpected(corrupt(flate::kName, "deflate decompression error", std::move(out)));
+    default: return std::unexpected(corrupt(flate::kName, "unexpected end of deflate data", std::move(out)));
   }
 }
 
@@ -124,15 +121,12 @@ StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t 
 namespace flate {
 
 StepResult inflate(ByteSpan data, std::uint64_t bound) {
-  const bool zlib_header = data.size() >= 2 && (data[0] & 0x8F) == 8 &&
-                           (static_cast<unsigned>(data[0]) * 256 + data[1]) % 31 == 0;
+  const bool zlib_header =
+      data.size() >= 2 && (data[0] & 0x8F) == 8 && (static_cast<unsigned>(data[0]) * 256 + data[1]) % 31 == 0;
   if (!zlib_header) return inflate_raw(data, bound);
-  if (data[1] & 0x20)
-    return std::unexpected(detail::corrupt(kName, "zlib preset dictionary is not allowed in PDF"));
+  if (data[1] & 0x20) return std::unexpected(detail::corrupt(kName, "zlib preset dictionary is not allowed in PDF"));
   auto first = inflate_raw(data.subspan(2), bound);
-  if (first || !first.error().partial.empty() ||
-      first.error().error.kind() != FilterError::Kind::Corrupt)
-    return first;
+  if (first || !first.error().partial.empty() || first.error().error.kind() != FilterError::Kind::Corrupt) return first;
   // Raw Deflate data whose first bytes happen to look like a zlib header.
   auto second = inflate_raw(data, bound);
   if (second) return second;

@@ -79,8 +79,8 @@ StepResult decode(ByteSpan data, bool early_change, std::uint64_t bound) {
         return std::unexpected(
             detail::corrupt(kName, fmt::format("code {} before any table entry", code), std::move(out)));
     } else if (code > next) {
-      return std::unexpected(detail::corrupt(
-          kName, fmt::format("code {} not in table (next {})", code, next), std::move(out)));
+      return std::unexpected(
+          detail::corrupt(kName, fmt::format("code {} not in table (next {})", code, next), std::move(out)));
     } else if (next < kTableSize) {
       if (code < next) {
         table->add(next, prev, table->first[code]);
@@ -90,8 +90,8 @@ StepResult decode(ByteSpan data, bool early_change, std::uint64_t bound) {
       ++next;
     } else if (code == next) {
       // The table is full, so this code names no string.
-      return std::unexpected(detail::corrupt(
-          kName, fmt::format("code {} not in table (next {})", code, next), std::move(out)));
+      return std::unexpected(
+          detail::corrupt(kName, fmt::format("code {} not in table (next {})", code, next), std::move(out)));
     }
     const std::size_t n = table->length[code];
     if (out.size() + n > bound) return std::unexpected(detail::too_large(bound));

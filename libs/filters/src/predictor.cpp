@@ -8,8 +8,7 @@ namespace tavrel::filters {
 namespace predictor {
 namespace {
 
-void tiff(Buffer& data, std::uint64_t bpc, std::uint64_t colors, std::uint64_t columns,
-          std::uint64_t row_len) {
+void tiff(Buffer& data, std::uint64_t bpc, std::uint64_t colors, std::uint64_t columns, std::uint64_t row_len) {
   const std::uint64_t samples_per_row = columns * colors;
   const std::uint64_t mask = (std::uint64_t{1} << bpc) - 1;
   for (std::uint64_t row = 0; row < data.size(); row += row_len) {
@@ -20,8 +19,7 @@ void tiff(Buffer& data, std::uint64_t bpc, std::uint64_t colors, std::uint64_t c
       for (std::uint64_t s = colors; s < samples; ++s) p[s] = static_cast<std::uint8_t>(p[s] + p[s - colors]);
     } else if (bpc == 16) {
       for (std::uint64_t s = colors; s < samples; ++s) {
-        const unsigned v = ((p[2 * s] << 8) | p[2 * s + 1]) +
-                           ((p[2 * (s - colors)] << 8) | p[2 * (s - colors) + 1]);
+        const unsigned v = ((p[2 * s] << 8) | p[2 * s + 1]) + ((p[2 * (s - colors)] << 8) | p[2 * (s - colors) + 1]);
         p[2 * s] = static_cast<std::uint8_t>(v >> 8);
         p[2 * s + 1] = static_cast<std::uint8_t>(v);
       }
@@ -49,16 +47,14 @@ std::uint8_t paeth(int left, int up, int upper_left) {
   return static_cast<std::uint8_t>(upper_left);
 }
 
-StepResult png(const Buffer& data, std::uint64_t bpp, std::uint64_t row_len,
-               std::string_view filter) {
+StepResult png(const Buffer& data, std::uint64_t bpp, std::uint64_t row_len, std::string_view filter) {
   Buffer out;
   out.reserve(data.size());
   Buffer above(static_cast<std::size_t>(std::min<std::uint64_t>(row_len, data.size())), 0);
   for (std::uint64_t at = 0; at < data.size(); at += row_len + 1) {
     const std::uint8_t type = data[at];
     if (type > 4)
-      return std::unexpected(
-          detail::corrupt(filter, fmt::format("invalid PNG filter type {}", type), std::move(out)));
+      return std::unexpected(detail::corrupt(filter, fmt::format("invalid PNG filter type {}", type), std::move(out)));
     const std::uint64_t n = std::min<std::uint64_t>(row_len, data.size() - at - 1);
     const std::uint8_t* in = data.data() + at + 1;
     const std::size_t base = out.size();
@@ -87,8 +83,7 @@ StepResult decode(const Params& params, Buffer data, std::string_view filter) {
   if (params.predictor == 1) return data;
   const bool is_tiff = params.predictor == 2;
   if (!is_tiff && (params.predictor < 10 || params.predictor > 15))
-    return std::unexpected(
-        detail::corrupt(filter, fmt::format("invalid Predictor {}", params.predictor)));
+    return std::unexpected(detail::corrupt(filter, fmt::format("invalid Predictor {}", params.predictor)));
   const std::int64_t bpc = params.bits_per_component;
   if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
     return std::unexpected(detail::corrupt(filter, fmt::format("invalid BitsPerComponent {}", bpc)));

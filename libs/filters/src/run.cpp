@@ -29,11 +29,9 @@ constexpr std::array<Known, 10> kKnown{{
 
 StepResult step(const Filter& filter, const Params& params, ByteSpan data, std::uint64_t bound) {
   switch (filter.kind()) {
-    case Filter::Kind::Flate:
-      return with_predictor(flate::inflate(data, bound), params, filter.name());
+    case Filter::Kind::Flate: return with_predictor(flate::inflate(data, bound), params, filter.name());
     case Filter::Kind::LZW:
-      return with_predictor(lzw::decode(data, params.early_change != 0, bound), params,
-                            filter.name());
+      return with_predictor(lzw::decode(data, params.early_change != 0, bound), params, filter.name());
     case Filter::Kind::ASCIIHex: return ascii_hex::decode(data, bound);
     case Filter::Kind::ASCII85: return ascii85::decode(data, bound);
     case Filter::Kind::RunLength: return run_length::decode(data, bound);
@@ -64,8 +62,7 @@ std::string FilterError::display() const {
   return {};
 }
 
-std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound,
-                                        bool strict) {
+std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound, bool strict) {
   Decoded result;
   if (chain.empty()) {
     result.data.assign(data.begin(), data.end());
@@ -98,8 +95,7 @@ std::expected<Buffer, FilterError> decode(const Chain& chain, ByteSpan data, std
   return std::move(r->data);
 }
 
-std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data,
-                                                    std::uint64_t bound) {
+std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data, std::uint64_t bound) {
   return run(chain, data, bound, false);
 }
 

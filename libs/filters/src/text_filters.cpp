@@ -6,9 +6,7 @@
 namespace tavrel::filters {
 namespace {
 
-bool is_white(std::uint8_t b) {
-  return b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
-}
+bool is_white(std::uint8_t b) { return b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20; }
 
 int hex_value(std::uint8_t b) {
   if (b >= '0' && b <= '9') return b - '0';
@@ -37,18 +35,16 @@ StepResult decode(ByteSpan data, std::uint64_t bound) {
     if (b == '>') break;
     const int v = hex_value(b);
     if (v < 0)
-      return std::unexpected(detail::corrupt(
-          kName, fmt::format("invalid character 0x{:02x} at offset {}", b, i), std::move(out)));
+      return std::unexpected(
+          detail::corrupt(kName, fmt::format("invalid character 0x{:02x} at offset {}", b, i), std::move(out)));
     if (high < 0) {
       high = v;
     } else {
-      if (!append(static_cast<std::uint8_t>((high << 4) | v)))
-        return std::unexpected(detail::too_large(bound));
+      if (!append(static_cast<std::uint8_t>((high << 4) | v))) return std::unexpected(detail::too_large(bound));
       high = -1;
     }
   }
-  if (high >= 0 && !append(static_cast<std::uint8_t>(high << 4)))
-    return std::unexpected(detail::too_large(bound));
+  if (high >= 0 && !append(static_cast<std::uint8_t>(high << 4))) return std::unexpected(detail::too_large(bound));
   return out;
 }
 
@@ -78,33 +74,28 @@ StepResult decode(ByteSpan data, std::uint64_t bound) {
     if (b == '~') break;
     if (b == 'z') {
       if (digits != 0)
-        return std::unexpected(
-            detail::corrupt(kName, fmt::format("'z' inside a group at {}", i), std::move(out)));
+        return std::unexpected(detail::corrupt(kName, fmt::format("'z' inside a group at {}", i), std::move(out)));
       if (!append_word(0, 4)) return std::unexpected(detail::too_large(bound));
       continue;
     }
     if (b < '!' || b > 'u')
-      return std::unexpected(detail::corrupt(
-          kName, fmt::format("invalid character 0x{:02x} at {}", b, i), std::move(out)));
+      return std::unexpected(
+          detail::corrupt(kName, fmt::format("invalid character 0x{:02x} at {}", b, i), std::move(out)));
     value = value * 85 + (b - '!');
     if (++digits == 5) {
       if (value > 0xFFFFFFFFu)
-        return std::unexpected(detail::corrupt(
-            kName, fmt::format("group ending at {} exceeds 2^32", i), std::move(out)));
-      if (!append_word(static_cast<std::uint32_t>(value), 4))
-        return std::unexpected(detail::too_large(bound));
+        return std::unexpected(
+            detail::corrupt(kName, fmt::format("group ending at {} exceeds 2^32", i), std::move(out)));
+      if (!append_word(static_cast<std::uint32_t>(value), 4)) return std::unexpected(detail::too_large(bound));
       value = 0;
       digits = 0;
     }
   }
-  if (digits == 1)
-    return std::unexpected(detail::corrupt(kName, "final group has a single character", std::move(out)));
+  if (digits == 1) return std::unexpected(detail::corrupt(kName, "final group has a single character", std::move(out)));
   if (digits > 1) {
     for (int k = digits; k < 5; ++k) value = value * 85 + 84;
-    if (value > 0xFFFFFFFFu)
-      return std::unexpected(detail::corrupt(kName, "final group exceeds 2^32", std::move(out)));
-    if (!append_word(static_cast<std::uint32_t>(value), digits - 1))
-      return std::unexpected(detail::too_large(bound));
+    if (value > 0xFFFFFFFFu) return std::unexpected(detail::corrupt(kName, "final group exceeds 2^32", std::move(out)));
+    if (!append_word(static_cast<std::uint32_t>(value), digits - 1)) return std::unexpected(detail::too_large(bound));
   }
   return out;
 }
@@ -127,11 +118,9 @@ StepResult decode(ByteSpan data, std::uint64_t bound) {
       detail::reserve_more(out, n, bound);
       out.insert(out.end(), data.begin() + i, data.begin() + i + n);
       i += n;
-      if (n < want)
-        return std::unexpected(detail::corrupt(kName, "truncated literal run", std::move(out)));
+      if (n < want) return std::unexpected(detail::corrupt(kName, "truncated literal run", std::move(out)));
     } else {
-      if (i >= data.size())
-        return std::unexpected(detail::corrupt(kName, "truncated repeat run", std::move(out)));
+      if (i >= data.size()) return std::unexpected(detail::corrupt(kName, "truncated repeat run", std::move(out)));
       const std::size_t n = 257 - std::size_t{len};
       if (out.size() + n > bound) return std::unexpected(detail::too_large(bound));
       detail::reserve_more(out, n, bound);

@@ -73,8 +73,8 @@ TEST(FilterErrors, DisplayTexts) {
 struct TextCase {
   Filter::Kind kind;
   std::string input;
-  std::string output;   // the decoded bytes, or the partial output on failure
-  std::string error;    // empty when decoding succeeds
+  std::string output;  // the decoded bytes, or the partial output on failure
+  std::string error;   // empty when decoding succeeds
 };
 
 TEST(TextFilters, DecodeOrFailWithTheirMessages) {
@@ -94,10 +94,28 @@ TEST(TextFilters, DecodeOrFailWithTheirMessages) {
       {Filter::Kind::ASCII85, "<~s8W-\"", "", "ASCII85Decode: corrupt data: group ending at 4 exceeds 2^32"},
       {Filter::Kind::ASCII85, "uuu", "", "ASCII85Decode: corrupt data: final group exceeds 2^32"},
       {Filter::Kind::ASCII85, "zv", std::string(4, '\0'), "ASCII85Decode: corrupt data: invalid character 0x76 at 1"},
-      {Filter::Kind::RunLength, "\x82" "A", run_of_a, ""},
-      {Filter::Kind::RunLength, std::string("\x02" "abc" "\xFF" "x" "\x80" "ignored"), "abcxx", ""},
-      {Filter::Kind::RunLength, "\x05" "ab", "ab", "RunLengthDecode: corrupt data: truncated literal run"},
-      {Filter::Kind::RunLength, std::string("\x00" "a" "\xC8", 3), "a", "RunLengthDecode: corrupt data: truncated repeat run"},
+      {Filter::Kind::RunLength,
+       "\x82"
+       "A",
+       run_of_a, ""},
+      {Filter::Kind::RunLength,
+       std::string("\x02"
+                   "abc"
+                   "\xFF"
+                   "x"
+                   "\x80"
+                   "ignored"),
+       "abcxx", ""},
+      {Filter::Kind::RunLength,
+       "\x05"
+       "ab",
+       "ab", "RunLengthDecode: corrupt data: truncated literal run"},
+      {Filter::Kind::RunLength,
+       std::string("\x00"
+                   "a"
+                   "\xC8",
+                   3),
+       "a", "RunLengthDecode: corrupt data: truncated repeat run"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -117,10 +135,12 @@ TEST(TextFilters, DecodeOrFailWithTheirMessages) {
 }
 
 TEST(TextFilters, HoldOutputToTheBound) {
-  const std::string too_long = "\x82" "A";  // 127 bytes
-  for (auto [kind, input] : {std::pair{Filter::Kind::RunLength, too_long},
-                             std::pair{Filter::Kind::ASCIIHex, std::string(254, '4')},
-                             std::pair{Filter::Kind::ASCII85, std::string(32, 'z')}}) {
+  const std::string too_long =
+      "\x82"
+      "A";  // 127 bytes
+  for (auto [kind, input] :
+       {std::pair{Filter::Kind::RunLength, too_long}, std::pair{Filter::Kind::ASCIIHex, std::string(254, '4')},
+        std::pair{Filter::Kind::ASCII85, std::string(32, 'z')}}) {
     const auto r = decode_tolerant(chain_of(kind), as_bytes(input), 100);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().display(), "decoded output exceeds the limit of 100 bytes");
@@ -322,8 +342,7 @@ TEST(Chains, RefuseForeignFiltersBeforeAnyWork) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display(), "unsupported filter: DCTDecode");
   chain = {{Filter::from_name("flatedecode"), {}}};
-  EXPECT_EQ(decode(chain, as_bytes(""), kMaxBound).error().display(),
-            "unsupported filter: flatedecode");
+  EXPECT_EQ(decode(chain, as_bytes(""), kMaxBound).error().display(), "unsupported filter: flatedecode");
   // Tolerant mode hands a damaged step's partial output on.
   chain = {{Filter(Filter::Kind::ASCIIHex), {}}, {Filter(Filter::Kind::ASCII85), {}}};
   auto t = decode_tolerant(chain, as_bytes("7a7aX"), kMaxBound);  // "zz", then X
@@ -357,7 +376,13 @@ TEST(Predictors, PngRowsDecode) {
       // A short last row is decoded as far as it goes.
       {{0, 1, 2, 3, 2, 5}, png_params(3), {1, 2, 3, 6}},
       // Predictor 1 ignores the other parameters.
-      {{9, 9}, [] { Params p; p.bits_per_component = 3; return p; }(), {9, 9}},
+      {{9, 9},
+       [] {
+         Params p;
+         p.bits_per_component = 3;
+         return p;
+       }(),
+       {9, 9}},
   };
   for (const auto& c : cases) {
     auto r = predictor::decode(c.params, c.input, "FlateDecode");
@@ -374,8 +399,7 @@ TEST(Predictors, TiffAddsTheSampleBefore) {
   p.colors = 1;
   p.bits_per_component = 16;
   p.columns = 2;
-  EXPECT_EQ(predictor::decode(p, {0x00, 0xFF, 0x00, 0x02}, "LZWDecode").value(),
-            (Buffer{0x00, 0xFF, 0x01, 0x01}));
+  EXPECT_EQ(predictor::decode(p, {0x00, 0xFF, 0x00, 0x02}, "LZWDecode").value(), (Buffer{0x00, 0xFF, 0x01, 0x01}));
   p.bits_per_component = 1;
   p.columns = 8;
   // Bits 1 0 0 0 0 0 0 0 become 1 1 1 1 1 1 1 1.
@@ -397,8 +421,7 @@ TEST(Predictors, BadParametersAndRowTypes) {
       {tiff3, "FlateDecode: corrupt data: invalid BitsPerComponent 3"},
       {png_params(1, 0), "FlateDecode: corrupt data: invalid Colors 0"},
       {png_params(0), "FlateDecode: corrupt data: invalid Columns 0"},
-      {png_params(std::int64_t{1} << 62, 255, 16),
-       "FlateDecode: corrupt data: Columns 4611686018427387904 too large"},
+      {png_params(std::int64_t{1} << 62, 255, 16), "FlateDecode: corrupt data: Columns 4611686018427387904 too large"},
   };
   for (const auto& c : cases) {
     auto r = predictor::decode(c.params, {0, 1}, "FlateDecode");
@@ -410,8 +433,7 @@ TEST(Predictors, BadParametersAndRowTypes) {
   const Buffer rows = {0, 1, 2, 5, 3, 4};
   const Buffer z = encode_flate(rows);
   Chain chain = {{Filter(Filter::Kind::Flate), png_params(2)}};
-  EXPECT_EQ(decode(chain, z, kMaxBound).error().display(),
-            "FlateDecode: corrupt data: invalid PNG filter type 5");
+  EXPECT_EQ(decode(chain, z, kMaxBound).error().display(), "FlateDecode: corrupt data: invalid PNG filter type 5");
   EXPECT_EQ(decode_tolerant(chain, z, kMaxBound)->data, (Buffer{1, 2}));
   // Tolerant decoding with wrong parameters gives nothing.
   chain = {{Filter(Filter::Kind::Flate), png_params(0)}};

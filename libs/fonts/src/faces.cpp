@@ -26,8 +26,7 @@ namespace {
 std::vector<const QuarnFont*> regular_first(std::span<const QuarnFont> table,
                                             std::initializer_list<std::string_view> scripts) {
   auto serves_any = [&](const QuarnFont& f) {
-    return std::any_of(scripts.begin(), scripts.end(),
-                       [&](std::string_view s) { return f.serves(s); });
+    return std::any_of(scripts.begin(), scripts.end(), [&](std::string_view s) { return f.serves(s); });
   };
   std::vector<const QuarnFont*> out;
   for (const QuarnFont& f : table)

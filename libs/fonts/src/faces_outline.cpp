@@ -19,12 +19,9 @@ namespace tavrel::fonts {
 
 std::string GlyphError::display() const {
   switch (kind_) {
-    case NoFace:
-      return "the face needed is not built in";
-    case Unusable:
-      return "the glyph cannot be used";
-    case TooComplex:
-      return "the glyph outline is too complex";
+    case NoFace: return "the face needed is not built in";
+    case Unusable: return "the glyph cannot be used";
+    case TooComplex: return "the glyph outline is too complex";
   }
   return "unknown glyph error";
 }
@@ -48,9 +45,7 @@ std::array<double, 4> ScriptOutline::bounds() const {
 
 // ---- Flatten ----
 
-Point Flatten::map(double x, double y) const {
-  return {scale * x + slant * scale * y + dx, scale * y};
-}
+Point Flatten::map(double x, double y) const { return {scale * x + slant * scale * y + dx, scale * y}; }
 
 Point Flatten::start() const { return current.empty() ? Point{dx, 0} : current.back(); }
 
@@ -129,8 +124,8 @@ std::optional<ParsedFace> ParsedFace::parse(std::span<const std::uint8_t> bytes,
   auto impl = std::make_unique<Impl>();
   if (FT_Init_FreeType(&impl->library) != 0) return std::nullopt;
   if (index > 0xFFFF) return std::nullopt;
-  if (FT_New_Memory_Face(impl->library, bytes.data(), static_cast<FT_Long>(bytes.size()),
-                         static_cast<FT_Long>(index), &impl->face) != 0) {
+  if (FT_New_Memory_Face(impl->library, bytes.data(), static_cast<FT_Long>(bytes.size()), static_cast<FT_Long>(index),
+                         &impl->face) != 0) {
     impl->face = nullptr;
     return std::nullopt;
   }
@@ -171,8 +166,7 @@ std::optional<std::uint32_t> ParsedFace::glyph_index(char32_t c) const {
 std::optional<std::uint32_t> ParsedFace::advance_units(std::uint32_t glyph) const {
   if (glyph >= glyph_count()) return std::nullopt;
   FT_Fixed advance = 0;
-  if (FT_Get_Advance(impl_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0 || advance < 0)
-    return std::nullopt;
+  if (FT_Get_Advance(impl_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0 || advance < 0) return std::nullopt;
   return static_cast<std::uint32_t>(std::min<FT_Fixed>(advance, 0xFFFF));
 }
 
@@ -229,8 +223,7 @@ bool ParsedFace::draw(std::uint32_t glyph, Flatten& pen) const {
 
 std::optional<GlyphBitmap> ParsedFace::coverage(std::uint32_t glyph, double pixels_per_em) const {
   FT_Face face = impl_->face;
-  if (!(pixels_per_em > 0 && pixels_per_em <= kMaxPixelsPerEm) || glyph >= glyph_count())
-    return std::nullopt;
+  if (!(pixels_per_em > 0 && pixels_per_em <= kMaxPixelsPerEm) || glyph >= glyph_count()) return std::nullopt;
   const auto size = static_cast<FT_F26Dot6>(std::max(1L, std::lround(pixels_per_em * 64)));
   if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) return std::nullopt;
   // Unhinted, so that glyphs keep the advances that shaping gave them.
@@ -285,13 +278,11 @@ bool finite(const std::vector<Contour>& contours) {
 
 }  // namespace
 
-std::expected<GlyphOutline, GlyphError> bounded_outline(const ParsedFace& face,
-                                                        std::uint32_t glyph, double advance) {
+std::expected<GlyphOutline, GlyphError> bounded_outline(const ParsedFace& face, std::uint32_t glyph, double advance) {
   const std::uint16_t upem = face.units_per_em();
   Flatten pen(1.0 / (upem < 2 ? 1 : upem), 0, 0, kMaxGlyphPoints);
   if (!face.draw(glyph, pen)) return std::unexpected(GlyphError::Unusable);
-  if (pen.overflow || pen.contours.size() > kMaxGlyphContours)
-    return std::unexpected(GlyphError::TooComplex);
+  if (pen.overflow || pen.contours.size() > kMaxGlyphContours) return std::unexpected(GlyphError::TooComplex);
   if (!finite(pen.contours)) return std::unexpected(GlyphError::Unusable);
 
   GlyphOutline out;

@@ -37,8 +37,7 @@ hb_script_t first_script(hb_buffer_t* buffer) {
 }
 
 // The buffer's glyphs as clusters; Unusable when a character was not mapped.
-std::expected<std::vector<ShapedCluster>, GlyphError> clusters_of(hb_buffer_t* buffer,
-                                                                  std::string_view text,
+std::expected<std::vector<ShapedCluster>, GlyphError> clusters_of(hb_buffer_t* buffer, std::string_view text,
                                                                   double scale) {
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
@@ -68,8 +67,8 @@ std::expected<std::vector<ShapedCluster>, GlyphError> clusters_of(hb_buffer_t* b
       clusters.push_back(std::move(next));
     }
     ShapedCluster& cluster = clusters.back();
-    cluster.glyphs.push_back({info.codepoint, cluster.advance + positions[i].x_offset * scale,
-                              positions[i].y_offset * scale});
+    cluster.glyphs.push_back(
+        {info.codepoint, cluster.advance + positions[i].x_offset * scale, positions[i].y_offset * scale});
     cluster.advance += positions[i].x_advance * scale;
   }
   return clusters;
@@ -85,9 +84,8 @@ struct ShapingFace::Font {
 
 std::optional<ShapingFace> ShapingFace::make(std::span<const std::uint8_t> bytes, unsigned index) {
   if (bytes.empty() || bytes.size() > UINT_MAX) return std::nullopt;
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                   static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   // HarfBuzz reads a single font whatever the index asked for.
   if (index >= hb_face_count(blob)) {
     hb_blob_destroy(blob);
@@ -120,8 +118,7 @@ ShapingFace& ShapingFace::operator=(ShapingFace&& other) noexcept {
 
 ShapingFace::~ShapingFace() { delete font_; }
 
-std::expected<ShapedText, GlyphError> ShapingFace::shape(std::string_view text,
-                                                         Direction direction,
+std::expected<ShapedText, GlyphError> ShapingFace::shape(std::string_view text, Direction direction,
                                                          std::string_view script) const {
   if (text.size() > INT_MAX / 4) return std::unexpected(GlyphError::Unusable);
   const double scale = 1.0 / (font_->units_per_em == 0 ? 1 : font_->units_per_em);
@@ -129,12 +126,10 @@ std::expected<ShapedText, GlyphError> ShapingFace::shape(std::string_view text,
   hb_buffer_t* buffer = hb_buffer_create();
   const int length = static_cast<int>(text.size());
   hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
-  const hb_script_t hb_script = script.empty()
-                                    ? first_script(buffer)
-                                    : hb_script_from_string(script.data(),
-                                                            static_cast<int>(script.size()));
+  const hb_script_t hb_script =
+      script.empty() ? first_script(buffer) : hb_script_from_string(script.data(), static_cast<int>(script.size()));
   hb_buffer_set_script(buffer, hb_script);
-  hb_direction_t dir = direction == Direction::RightToLeft  ? HB_DIRECTION_RTL
+  hb_direction_t dir = direction == Direction::RightToLeft   ? HB_DIRECTION_RTL
                        : direction == Direction::LeftToRight ? HB_DIRECTION_LTR
                                                              : hb_script_get_horizontal_direction(hb_script);
   if (dir != HB_DIRECTION_RTL) dir = HB_DIRECTION_LTR;
@@ -155,8 +150,7 @@ namespace arabic {
 namespace {
 
 struct ArabicFace {
-  ArabicFace(ParsedFace parsed, ShapingFace shaper)
-      : outlines(std::move(parsed)), shaper(std::move(shaper)) {}
+  ArabicFace(ParsedFace parsed, ShapingFace shaper) : outlines(std::move(parsed)), shaper(std::move(shaper)) {}
   // FreeType faces are not thread-safe: glyph lookups and outlines take the lock.
   platform::Guarded<ParsedFace> outlines;
   std::uint16_t units_per_em = 0;
@@ -198,8 +192,7 @@ std::expected<GlyphOutline, GlyphError> arabic_glyph(std::uint32_t glyph) {
   return face->outlines.with([&](ParsedFace& f) -> std::expected<GlyphOutline, GlyphError> {
     const double advance =
         f.advance_units(glyph).value_or(0) / double(face->units_per_em == 0 ? 1 : face->units_per_em);
-    if (!std::isfinite(advance) || advance < 0 || advance > 8)
-      return std::unexpected(GlyphError::Unusable);
+    if (!std::isfinite(advance) || advance < 0 || advance > 8) return std::unexpected(GlyphError::Unusable);
     if (!f.has_outline(glyph)) {
       GlyphOutline empty;
       empty.advance = advance;
@@ -210,12 +203,10 @@ std::expected<GlyphOutline, GlyphError> arabic_glyph(std::uint32_t glyph) {
   });
 }
 
-std::expected<std::vector<ShapedCluster>, GlyphError> shape_arabic(std::string_view text,
-                                                                   bool right_to_left) {
+std::expected<std::vector<ShapedCluster>, GlyphError> shape_arabic(std::string_view text, bool right_to_left) {
   ArabicFace* face = arabic_face();
   if (!face) return std::unexpected(GlyphError::NoFace);
-  auto shaped = face->shaper.shape(
-      text, right_to_left ? Direction::RightToLeft : Direction::LeftToRight, "Arab");
+  auto shaped = face->shaper.shape(text, right_to_left ? Direction::RightToLeft : Direction::LeftToRight, "Arab");
   if (!shaped) return std::unexpected(shaped.error());
   return std::move(shaped->clusters);
 }

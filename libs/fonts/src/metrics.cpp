@@ -29,9 +29,7 @@ std::optional<char32_t> single_char(std::string_view text) {
   return chars[0];
 }
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The value of `digits` hexadecimal digits at the start of s; none unless
 // exactly that many digits are there.
@@ -95,8 +93,7 @@ EncodingCMap parse_cmap(std::string_view data) {
     } else if (tok->is_word("begincidrange")) {
       while (auto e = entry<3>(lexer, "endcidrange")) {
         const auto cid = number((*e)[2]);
-        if ((*e)[0].kind == Tok::Hex && (*e)[1].kind == Tok::Hex && cid &&
-            out.cids.size() < kCMapEntryLimit) {
+        if ((*e)[0].kind == Tok::Hex && (*e)[1].kind == Tok::Hex && cid && out.cids.size() < kCMapEntryLimit) {
           out.cids.push_back(CidRange{code_of((*e)[0].bytes), code_of((*e)[1].bytes), *cid});
         }
       }
@@ -177,8 +174,8 @@ double Metrics::width(std::uint32_t code) const {
     case kCourier: return 0.6;
     case kHelveticaLike:
     case kTimesLike: {
-      const bool odd = code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code < 32 ||
-                       (code >= 127 && code <= 159);
+      const bool odd =
+          code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code < 32 || (code >= 127 && code <= 159);
       const double w = helvetica_width(odd ? "n" : utf8_of(static_cast<char32_t>(code)), 1);
       return standard_class == kTimesLike ? w * 0.92 : w;
     }

@@ -13,12 +13,9 @@
 namespace tavrel::fonts::pdf {
 namespace {
 
-
 constexpr std::uint64_t kDecodeBound = 1073741824;  // 1 GiB
 
-std::string_view as_view(const cos::Buffer& b) {
-  return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
+std::string_view as_view(const cos::Buffer& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
 std::optional<double> number_of(const cos::Object* o) {
   if (!o) return std::nullopt;
@@ -53,8 +50,7 @@ Held resolved(const cos::Document& doc, const cos::Dict& d, std::string_view key
   return Held(doc, *o);
 }
 
-std::optional<double> resolved_number(const cos::Document& doc, const cos::Dict& d,
-                                      std::string_view key) {
+std::optional<double> resolved_number(const cos::Document& doc, const cos::Dict& d, std::string_view key) {
   auto o = resolved(doc, d, key);
   return number_of(o.get());
 }
@@ -71,8 +67,6 @@ std::uint32_t clamp_u32(double v) {
   if (v >= 4294967295.0) return 0xFFFFFFFF;
   return static_cast<std::uint32_t>(v);
 }
-
-
 
 const std::array<char16_t, 256>& base_table(std::optional<std::string_view> name) {
   if (name == "MacRomanEncoding") return tables::kMacRomanEncoding;
@@ -179,8 +173,6 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> wo
                      [s](std::string_view w) { return s.find(w) != std::string_view::npos; });
 }
 
-
-
 }  // namespace
 
 std::optional<cos::Dict> dict(const cos::Document& doc, const cos::Object* value) {
@@ -267,8 +259,7 @@ Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
   m.subset = name.size() >= 8 && name[6] == '+' &&
              std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
   const std::size_t plus = name.find('+');
-  const std::string style =
-      platform::ascii_lowercase(plus == std::string_view::npos ? name : name.substr(plus + 1));
+  const std::string style = platform::ascii_lowercase(plus == std::string_view::npos ? name : name.substr(plus + 1));
   if (contains_any(style, {"bold", "black", "heavy", "semibold", "demi"})) m.bold = true;
   if (contains_any(style, {"italic", "oblique", "slanted"})) m.italic = true;
 

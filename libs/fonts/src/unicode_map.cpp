@@ -9,17 +9,21 @@
 namespace tavrel::fonts::pdf {
 namespace {
 
-bool is_space(unsigned char b) {
-  return b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
-}
+bool is_space(unsigned char b) { return b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20; }
 
 bool is_delimiter(unsigned char b) {
   switch (b) {
-    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{':
-    case '}':
-      return true;
-    default:
-      return false;
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}': return true;
+    default: return false;
   }
 }
 
@@ -127,16 +131,12 @@ std::optional<Tok> Lexer::next() {
       pos_ = n;
       return Tok{Tok::Bad, {}};
     }
-    case '>':
-      return word(pos_ + 1 < n && at(pos_ + 1) == '>' ? pos_ + 2 : pos_ + 1);
-    case ')': case '{': case '}':
-      return word(pos_ + 1);
-    case '[':
-      ++pos_;
-      return Tok{Tok::Open, {}};
-    case ']':
-      ++pos_;
-      return Tok{Tok::Close, {}};
+    case '>': return word(pos_ + 1 < n && at(pos_ + 1) == '>' ? pos_ + 2 : pos_ + 1);
+    case ')':
+    case '{':
+    case '}': return word(pos_ + 1);
+    case '[': ++pos_; return Tok{Tok::Open, {}};
+    case ']': ++pos_; return Tok{Tok::Close, {}};
     default: {
       std::size_t i = pos_ + 1;
       while (i < n && !is_space(at(i)) && !is_delimiter(at(i))) ++i;
@@ -180,8 +180,7 @@ std::string utf16_units(const std::vector<std::uint16_t>& units) {
   std::string out;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const std::uint16_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       platform::append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else {
@@ -213,8 +212,8 @@ std::string BfRange::text_at(std::uint32_t code) const {
   return utf16_units(units);
 }
 
-bool add_explicit(CodeTable<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter,
-                  std::uint32_t code, std::string text) {
+bool add_explicit(CodeTable<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter, std::uint32_t code,
+                  std::string text) {
   if (budget < 1) return false;
   budget -= 1;
   next_number(counter);
@@ -222,8 +221,8 @@ bool add_explicit(CodeTable<ExplicitEntry>& entries, std::uint32_t& budget, std:
   return true;
 }
 
-bool add_range(std::vector<BfRange>& ranges, std::uint32_t& budget, std::uint32_t& counter,
-               std::uint32_t lo, std::uint32_t hi, std::vector<std::uint16_t> dst) {
+bool add_range(std::vector<BfRange>& ranges, std::uint32_t& budget, std::uint32_t& counter, std::uint32_t lo,
+               std::uint32_t hi, std::vector<std::uint16_t> dst) {
   if (budget < 2) return false;
   budget -= 2;
   next_number(counter);
@@ -253,8 +252,7 @@ bool read_bfrange(Lexer& lexer, const std::array<Tok, 3>& e, Unicode& map, std::
     auto t = lexer.next();
     if (!t || t->kind == Tok::Close) return true;
     if (t->kind == Tok::Hex &&
-        !add_explicit(map.explicit_entries, budget, counter, static_cast<std::uint32_t>(code),
-                      utf16(t->bytes))) {
+        !add_explicit(map.explicit_entries, budget, counter, static_cast<std::uint32_t>(code), utf16(t->bytes))) {
       return false;
     }
   }
@@ -277,8 +275,7 @@ void read_to_unicode(std::string_view data, Unicode& map, std::uint32_t budget) 
     if (tok->is_word("beginbfchar")) {
       while (auto e = entry<2>(lexer, "endbfchar")) {
         if ((*e)[0].kind != Tok::Hex || (*e)[1].kind != Tok::Hex) continue;
-        if (!add_explicit(map.explicit_entries, budget, counter, code_of((*e)[0].bytes),
-                          utf16((*e)[1].bytes))) {
+        if (!add_explicit(map.explicit_entries, budget, counter, code_of((*e)[0].bytes), utf16((*e)[1].bytes))) {
           going = false;
           break;
         }
@@ -345,8 +342,8 @@ void Unicode::build_index() {
   range_table.assign(table_size, kNoRange);
   for (std::size_t i = 0; i < range_points.size() && range_points[i].code < table_size; ++i) {
     if (!range_points[i].applies) continue;
-    const std::uint64_t end = std::min<std::uint64_t>(
-        i + 1 < range_points.size() ? range_points[i + 1].code : table_size, table_size);
+    const std::uint64_t end =
+        std::min<std::uint64_t>(i + 1 < range_points.size() ? range_points[i + 1].code : table_size, table_size);
     std::fill(range_table.begin() + static_cast<std::ptrdiff_t>(range_points[i].code),
               range_table.begin() + static_cast<std::ptrdiff_t>(end),
               static_cast<std::uint32_t>(range_points[i].range));

@@ -8,11 +8,11 @@ namespace {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Thousandths of the font size.
+// clang-format off
 int class_width(char32_t c) {
   if (is_white_space(c)) return 260;
   if (c >= 0x80) return 584;
@@ -43,19 +43,16 @@ int class_width(char32_t c) {
   if (c >= 'A' && c <= 'Z') return 680;  // I, J, M and W are handled above
   return 584;
 }
+// clang-format on
 
 bool is_full_width(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-         (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-bool is_half_width(char32_t c) {
-  return (c >= 0xFF61 && c <= 0xFFDC) || (c >= 0xFFE8 && c <= 0xFFEE);
-}
+bool is_half_width(char32_t c) { return (c >= 0xFF61 && c <= 0xFFDC) || (c >= 0xFFE8 && c <= 0xFFEE); }
 
 // The byte length of the UTF-8 sequence that starts with `lead` (valid text).
 std::size_t sequence_length(unsigned char lead) {
@@ -90,8 +87,7 @@ void wrap_hard_line(std::string_view line, double size, double max_width, const 
         current.clear();
       }
       for (std::size_t i = 0; i < word.size();) {
-        const std::size_t n = std::min(sequence_length(static_cast<unsigned char>(word[i])),
-                                       word.size() - i);
+        const std::size_t n = std::min(sequence_length(static_cast<unsigned char>(word[i])), word.size() - i);
         const std::string_view ch = word.substr(i, n);
         if (!current.empty()) {
           std::string longer = current;
@@ -154,7 +150,9 @@ std::string literal(std::string_view bytes) {
     switch (b) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '(': case ')': case '\\':
+      case '(':
+      case ')':
+      case '\\':
         out += '\\';
         out += b;
         break;
@@ -189,8 +187,7 @@ std::vector<std::string> wrap(std::string_view text, double size, double max_wid
   return wrap_with(text, size, max_width, helvetica_width);
 }
 
-std::vector<std::string> wrap_with(std::string_view text, double size, double max_width,
-                                   const Measure& measure) {
+std::vector<std::string> wrap_with(std::string_view text, double size, double max_width, const Measure& measure) {
   const std::string valid = platform::is_valid_utf8(text) ? std::string(text) : platform::utf8_lossy(text);
   std::vector<std::string> lines;
   std::string_view rest = valid;
@@ -204,8 +201,7 @@ std::vector<std::string> wrap_with(std::string_view text, double size, double ma
 }
 
 std::optional<UnicodeCMap> UnicodeCMap::from_name(std::string_view name) {
-  if (!platform::is_valid_utf8(name) || name.size() < 3 || !name.starts_with("Uni") ||
-      !name.ends_with("-H")) {
+  if (!platform::is_valid_utf8(name) || name.size() < 3 || !name.starts_with("Uni") || !name.ends_with("-H")) {
     return std::nullopt;
   }
   std::size_t start = 0;
@@ -231,9 +227,7 @@ std::string UnicodeCMap::encode(std::string_view text) const {
   for (char32_t c : platform::decode_utf8_lossy(text)) {
     if (c == U'\t') c = U' ';
     switch (form_) {
-      case Ucs2:
-        unit16(c < 0x10000 ? c : U'?');
-        break;
+      case Ucs2: unit16(c < 0x10000 ? c : U'?'); break;
       case Utf16:
         if (c < 0x10000) {
           unit16(c);
@@ -243,9 +237,7 @@ std::string UnicodeCMap::encode(std::string_view text) const {
           unit16(0xDC00 + (v & 0x3FF));
         }
         break;
-      case Utf8:
-        platform::append_utf8(out, c);
-        break;
+      case Utf8: platform::append_utf8(out, c); break;
       case Utf32:
         unit16(c >> 16);
         unit16(c & 0xFFFF);

@@ -1,8 +1,8 @@
 // Over the shared corpus: the text of every shown string, decoded through its
 // font's metrics, against the words that pdftotext finds on the same page;
 // and shown strings encoded back from their text.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,9 +46,10 @@ std::vector<std::vector<std::string>> pdftotext_pages(const fs::path& file) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string path = file.string();
-  char* argv[] = {const_cast<char*>("pdftotext"), const_cast<char*>("-q"), const_cast<char*>("-raw"),
-                  const_cast<char*>("-enc"), const_cast<char*>("UTF-8"), path.data(),
-                  const_cast<char*>("-"), nullptr};
+  char* argv[] = {const_cast<char*>("pdftotext"), const_cast<char*>("-q"),
+                  const_cast<char*>("-raw"),      const_cast<char*>("-enc"),
+                  const_cast<char*>("UTF-8"),     path.data(),
+                  const_cast<char*>("-"),         nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, "pdftotext", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -63,7 +64,8 @@ std::vector<std::vector<std::string>> pdftotext_pages(const fs::path& file) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool abandoned = false;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{out[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
       abandoned = true;
@@ -327,8 +329,8 @@ void check_file(const fs::path& file, Tally& tally) {
     tally.found += found;
     if (found * 100 < words.size() * 95) {
       ++tally.weak_pages;
-      tally.weak.push_back(file.filename().string() + " page " + std::to_string(i + 1) + ": " +
-                           std::to_string(found) + " of " + std::to_string(words.size()));
+      tally.weak.push_back(file.filename().string() + " page " + std::to_string(i + 1) + ": " + std::to_string(found) +
+                           " of " + std::to_string(words.size()));
     }
   }
 }
@@ -374,8 +376,8 @@ TEST(CorpusText, DecodedStringsHoldTheWordsOfPdftotext) {
 
   std::string weak;
   for (const std::string& w : tally.weak) weak += "\n  " + w;
-  std::printf("%zu pages, %zu of %zu words; %zu of %zu strings round-trip; pages under 95%%:%s\n",
-              tally.pages, tally.found, tally.words, tally.round_trips, tally.strings, weak.c_str());
+  std::printf("%zu pages, %zu of %zu words; %zu of %zu strings round-trip; pages under 95%%:%s\n", tally.pages,
+              tally.found, tally.words, tally.round_trips, tally.strings, weak.c_str());
   ASSERT_GT(tally.pages, 1000u);
   EXPECT_GE(tally.found * 100, tally.words * 95);
   // A few pages fall short for reasons outside the fonts: text that poppler

@@ -26,17 +26,14 @@ std::vector<std::string> names(const std::vector<const QuarnFont*>& faces) {
 
 TEST(QuarnFaces, ChoosesRegularFacesFirstInTableOrder) {
   const QuarnFont table[] = {
-      {"Serif JP", "Bold", kJpan, {}},      {"Naskh", "Bold", kArab, {}},
-      {"Serif JP", "Regular", kJpan, {}},   {"Naskh", "Regular", kArab, {}},
-      {"Gothic KR", "Regular", kHang, {}},  {"Sans JP", "Light", kJpan, {}},
+      {"Serif JP", "Bold", kJpan, {}}, {"Naskh", "Bold", kArab, {}},        {"Serif JP", "Regular", kJpan, {}},
+      {"Naskh", "Regular", kArab, {}}, {"Gothic KR", "Regular", kHang, {}}, {"Sans JP", "Light", kJpan, {}},
   };
   EXPECT_EQ(names(quarn::document_faces_in(table)),
             (std::vector<std::string>{"Serif JP Regular", "Serif JP Bold", "Sans JP Light"}));
   EXPECT_EQ(names(quarn::ui_cjk_fonts_in(table)),
-            (std::vector<std::string>{"Serif JP Regular", "Gothic KR Regular", "Serif JP Bold",
-                                      "Sans JP Light"}));
-  EXPECT_EQ(names(quarn::ui_arabic_fonts_in(table)),
-            (std::vector<std::string>{"Naskh Regular", "Naskh Bold"}));
+            (std::vector<std::string>{"Serif JP Regular", "Gothic KR Regular", "Serif JP Bold", "Sans JP Light"}));
+  EXPECT_EQ(names(quarn::ui_arabic_fonts_in(table)), (std::vector<std::string>{"Naskh Regular", "Naskh Bold"}));
   ASSERT_NE(quarn::document_arabic_font_in(table), nullptr);
   EXPECT_EQ(quarn::document_arabic_font_in(table)->name(), "Naskh Regular");
   // The lists point into the table itself.

@@ -79,10 +79,8 @@ TEST_F(Fonts, WidthClassesByName) {
     std::uint8_t cls;
     double width_of_m;
   } cases[] = {
-      {"/ABCDEF+Courier-Bold", Metrics::kCourier, 0.6},
-      {"/Symbol", Metrics::kSymbolic, 0.75},
-      {"/ZapfDingbats", Metrics::kSymbolic, 0.75},
-      {"/TimesNewRoman", Metrics::kTimesLike, 0.833 * 0.92},
+      {"/ABCDEF+Courier-Bold", Metrics::kCourier, 0.6}, {"/Symbol", Metrics::kSymbolic, 0.75},
+      {"/ZapfDingbats", Metrics::kSymbolic, 0.75},      {"/TimesNewRoman", Metrics::kTimesLike, 0.833 * 0.92},
       {"/Arial", Metrics::kHelveticaLike, 0.833},
   };
   for (const auto& c : cases) {
@@ -125,7 +123,7 @@ TEST_F(Fonts, Type3NameAndKeptAscent) {
       "/FontDescriptor << /FontName /Stamp-Italic /Flags 4 >> >>");
   EXPECT_EQ(m.name, "Stamp-Italic");
   EXPECT_TRUE(m.italic);
-  EXPECT_DOUBLE_EQ(m.ascent, 0.9);   // 0.01 x 90, kept without /Ascent
+  EXPECT_DOUBLE_EQ(m.ascent, 0.9);  // 0.01 x 90, kept without /Ascent
   EXPECT_DOUBLE_EQ(m.descent, -0.3);
 }
 
@@ -177,17 +175,18 @@ TEST_F(Fonts, CompositeWidths) {
     std::vector<std::pair<std::uint32_t, double>> widths;  // CID, width
   } cases[] = {
       {"[1 [500 600] 3 5 700]", {{1, 0.5}, {2, 0.6}, {3, 0.7}, {5, 0.7}, {6, 1.0}}},
-      {"[1 [500] 1 1 700]", {{1, 0.5}}},              // the list form wins
-      {"[1 [500] 1 [600]]", {{1, 0.6}}},              // the later list entry wins
-      {"[1 5 700 3 8 800]", {{4, 0.7}, {7, 0.8}}},    // the first range wins
+      {"[1 [500] 1 1 700]", {{1, 0.5}}},            // the list form wins
+      {"[1 [500] 1 [600]]", {{1, 0.6}}},            // the later list entry wins
+      {"[1 5 700 3 8 800]", {{4, 0.7}, {7, 0.8}}},  // the first range wins
       {"[1 [500 /x 600]]", {{1, 0.5}, {2, 1.0}, {3, 0.6}}},
-      {"[/a 1 [500]]", {{1, 1.0}}},                  // ignored entirely
-      {"[1 500]", {{1, 1.0}}},                       // a pair without an array adds nothing
-      {"[1 /x 3 2 [400]]", {{2, 0.4}, {1, 1.0}}},    // a bad middle skips three elements
+      {"[/a 1 [500]]", {{1, 1.0}}},                // ignored entirely
+      {"[1 500]", {{1, 1.0}}},                     // a pair without an array adds nothing
+      {"[1 /x 3 2 [400]]", {{2, 0.4}, {1, 1.0}}},  // a bad middle skips three elements
   };
   for (const auto& c : cases) {
     const Metrics m = font(std::string("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< "
-                                       "/Subtype /CIDFontType2 /W ") + c.w + " >>] >>");
+                                       "/Subtype /CIDFontType2 /W ") +
+                           c.w + " >>] >>");
     EXPECT_TRUE(m.composite);
     for (const auto& [cid, width] : c.widths) EXPECT_DOUBLE_EQ(m.width(cid), width) << c.w << " CID " << cid;
   }
@@ -198,8 +197,8 @@ TEST_F(Fonts, CompositeWidths) {
   // Through references, with /DW.
   const std::string inner = add("[250 260]");
   const std::string descendant = add("<< /Subtype /CIDFontType0 /DW 900 /W [10 " + inner + "] >>");
-  const Metrics indirect = font("<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts " +
-                                add("[" + descendant + "]") + " >>");
+  const Metrics indirect =
+      font("<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts " + add("[" + descendant + "]") + " >>");
   EXPECT_DOUBLE_EQ(indirect.width(11), 0.26);
   EXPECT_DOUBLE_EQ(indirect.width(12), 0.9);
 }
@@ -219,8 +218,8 @@ TEST_F(Fonts, EmbeddedEncodingCMap) {
       "1 begincidrange <8140> <817E> 633 endcidrange\n"
       "2 begincidchar <41> 34 <42> x endcidchar\n"
       "endcmap CMapName currentdict /CMap defineresource pop end end\n");
-  const Metrics m = font("<< /Subtype /Type0 /Encoding " + cmap +
-                         " /DescendantFonts [<< /W [633 [400] 34 [300]] >>] >>");
+  const Metrics m =
+      font("<< /Subtype /Type0 /Encoding " + cmap + " /DescendantFonts [<< /W [633 [400] 34 [300]] >>] >>");
   ASSERT_EQ(m.code_space.kind, Codes::Ranges);
   ASSERT_EQ(m.code_space.ranges.size(), 2u);
   EXPECT_EQ(m.code_space.ranges[0].n, 1u);  // shortest first
@@ -241,12 +240,29 @@ TEST(GlyphNames, Table) {
     const char* name;
     std::optional<char32_t> c;
   } cases[] = {
-      {"A", U'A'}, {"quotesingle", U'\''}, {"Euro", 0x20AC}, {"fi", 0xFB01}, {"hyphen", U'-'},
-      {"space", U' '}, {"nbspace", 0xA0}, {"zero", U'0'}, {"uni20ac", 0x20AC}, {"uni20AC", 0x20AC},
-      {"u1F600", 0x1F600}, {"u+0041", U'A'}, {"uni+041", U'A'}, {"u10FFFF", 0x10FFFF},
-      {"uniD800", std::nullopt}, {"uni20AC0", std::nullopt}, {"u110000", std::nullopt},
-      {"uni00410042", std::nullopt}, {"f_i", std::nullopt}, {"bogus", std::nullopt},
-      {"ab", std::nullopt}, {"u12", std::nullopt}, {"uniXYZW", std::nullopt},
+      {"A", U'A'},
+      {"quotesingle", U'\''},
+      {"Euro", 0x20AC},
+      {"fi", 0xFB01},
+      {"hyphen", U'-'},
+      {"space", U' '},
+      {"nbspace", 0xA0},
+      {"zero", U'0'},
+      {"uni20ac", 0x20AC},
+      {"uni20AC", 0x20AC},
+      {"u1F600", 0x1F600},
+      {"u+0041", U'A'},
+      {"uni+041", U'A'},
+      {"u10FFFF", 0x10FFFF},
+      {"uniD800", std::nullopt},
+      {"uni20AC0", std::nullopt},
+      {"u110000", std::nullopt},
+      {"uni00410042", std::nullopt},
+      {"f_i", std::nullopt},
+      {"bogus", std::nullopt},
+      {"ab", std::nullopt},
+      {"u12", std::nullopt},
+      {"uniXYZW", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(glyph_unicode(c.name), c.c) << c.name;
 }
@@ -257,13 +273,14 @@ TEST_F(Fonts, BaseEncodingsAndDifferences) {
     std::string code;
     std::string text;
   } cases[] = {
-      {"", "'`", "\xE2\x80\x99\xE2\x80\x98"},                       // StandardEncoding
+      {"", "'`", "\xE2\x80\x99\xE2\x80\x98"},  // StandardEncoding
       {"/Encoding /WinAnsiEncoding", "'\x80\x81\xAD", "'\xE2\x82\xAC\xC2\xAD"},
       {"/Encoding /MacRomanEncoding", "\xDB\xF0", "\xE2\x82\xAC\xEF\xA3\xBF"},
-      {"/Encoding /Bogus", "\xA4", "\xE2\x81\x84"},                  // fraction
-      {"/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [39 /quotesingle /bogus] >>", "'()",
-       "')"},
-      {"/Encoding << /Differences [65 /B 1.5 /C 66 /uni0416] >>", "ABC", "B\xD0\x96" "C"},
+      {"/Encoding /Bogus", "\xA4", "\xE2\x81\x84"},  // fraction
+      {"/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [39 /quotesingle /bogus] >>", "'()", "')"},
+      {"/Encoding << /Differences [65 /B 1.5 /C 66 /uni0416] >>", "ABC",
+       "B\xD0\x96"
+       "C"},
   };
   for (const auto& c : cases) {
     const Metrics m = font(std::string("<< /Subtype /Type1 ") + c.encoding + " >>");
@@ -272,7 +289,8 @@ TEST_F(Fonts, BaseEncodingsAndDifferences) {
 }
 
 TEST_F(Fonts, ToUnicodeOverEncoding) {
-  const std::string tu = add_stream("beginbfchar <41> <0078> endbfchar beginbfrange <0100> <0102> <D83D DE00> endbfrange");
+  const std::string tu =
+      add_stream("beginbfchar <41> <0078> endbfchar beginbfrange <0100> <0102> <D83D DE00> endbfrange");
   const Metrics simple = font("<< /Subtype /TrueType /Encoding /WinAnsiEncoding /ToUnicode " + tu + " >>");
   EXPECT_EQ(simple.decode("AB"), "xB");
   const Metrics composite = font("<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode " + tu + " >>");
@@ -282,8 +300,7 @@ TEST_F(Fonts, ToUnicodeOverEncoding) {
 }
 
 TEST_F(Fonts, EncodeChoosesShowingCodes) {
-  const std::string tu = add_stream(
-      "beginbfchar <C8> <0041> <C9> <00E9> <20> <0020> endbfchar");
+  const std::string tu = add_stream("beginbfchar <C8> <0041> <C9> <00E9> <20> <0020> endbfchar");
   // Codes 65 (the encoding) and 200 (ToUnicode) both show "A": the smaller wins.
   const Metrics open = font("<< /Subtype /Type1 /BaseFont /Plain /ToUnicode " + tu + " >>");
   EXPECT_EQ(open.encode("AA"), "AA");
@@ -295,8 +312,7 @@ TEST_F(Fonts, EncodeChoosesShowingCodes) {
   std::string w = "[";
   for (int i = 32; i <= 126; ++i) w += i == 66 ? "0 " : i == 32 ? "0 " : "500 ";
   w += "]";
-  const Metrics sized =
-      font("<< /Subtype /Type1 /FirstChar 32 /Widths " + w + " /ToUnicode " + tu + " >>");
+  const Metrics sized = font("<< /Subtype /Type1 /FirstChar 32 /Widths " + w + " /ToUnicode " + tu + " >>");
   EXPECT_EQ(sized.encode("\xC3\xA9"), std::nullopt);
   EXPECT_EQ(sized.encode("A "), "A ");  // width 0 still shows for code 32
   EXPECT_FALSE(sized.shows(66, U'B'));  // width 0

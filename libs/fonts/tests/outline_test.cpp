@@ -31,11 +31,30 @@ TEST(Flatten, CurvesBecomeEightPointsThroughTheTransform) {
     Point last;
   };
   const Case cases[] = {
-      {"quadratic", [](Flatten& f) { f.move_to(0, 0); f.quad_to(50, 100, 100, 0); }, 9, {100, 0}},
-      {"cubic", [](Flatten& f) { f.move_to(0, 0); f.curve_to(0, 100, 100, 100, 100, 0); }, 9, {100, 0}},
+      {"quadratic",
+       [](Flatten& f) {
+         f.move_to(0, 0);
+         f.quad_to(50, 100, 100, 0);
+       },
+       9,
+       {100, 0}},
+      {"cubic",
+       [](Flatten& f) {
+         f.move_to(0, 0);
+         f.curve_to(0, 100, 100, 100, 100, 0);
+       },
+       9,
+       {100, 0}},
       // A curve with no contour started begins at (dx, 0) in output space.
       {"curve first", [](Flatten& f) { f.quad_to(0, 100, 100, 100); }, 8, {100, 100}},
-      {"lines", [](Flatten& f) { f.move_to(0, 0); f.line_to(10, 0); f.line_to(10, 10); }, 3, {10, 10}},
+      {"lines",
+       [](Flatten& f) {
+         f.move_to(0, 0);
+         f.line_to(10, 0);
+         f.line_to(10, 10);
+       },
+       3,
+       {10, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +89,7 @@ TEST(Flatten, FinishingKeepsOnlyPolygonsAndDropsTheRepeatedStart) {
   pen.move_to(0, 0);
   pen.line_to(10, 0);
   pen.line_to(10, 10);
-  pen.line_to(0, 0);  // back to the start, as font outlines close
+  pen.line_to(0, 0);   // back to the start, as font outlines close
   pen.move_to(20, 0);  // finishes the triangle
   pen.line_to(30, 0);
   pen.line_to(20, 0);
@@ -167,8 +186,7 @@ TEST(BoundedOutline, GivesClosedPolygonsInEmWithTheirBox) {
   EXPECT_NEAR(outline->max_y, cap, 0.05);
 
   // A space has no outline, and neither has a glyph id past the end.
-  EXPECT_EQ(script::bounded_outline(face, *face.glyph_index(U' '), 0.25).error(),
-            GlyphError::Unusable);
+  EXPECT_EQ(script::bounded_outline(face, *face.glyph_index(U' '), 0.25).error(), GlyphError::Unusable);
   EXPECT_EQ(script::bounded_outline(face, face.glyph_count(), 0.25).error(), GlyphError::Unusable);
 }
 
@@ -263,8 +281,7 @@ TEST(ScriptOutline, GreekComesShearedFromTheFallbackFace) {
       EXPECT_NEAR(t.y, ratio * u.y, 1e-9);
     }
   }
-  EXPECT_NEAR(typed.advance,
-              ratio * *fallback.advance_units(*alpha) / fallback.units_per_em(), 1e-12);
+  EXPECT_NEAR(typed.advance, ratio * *fallback.advance_units(*alpha) / fallback.units_per_em(), 1e-12);
 }
 
 TEST(ScriptOutline, BoundsCoverEveryPointAndIgnoreNaN) {

@@ -81,9 +81,8 @@ TEST_F(Arabic, ShapesSalamIntoClustersWithAJoinedLam) {
     ASSERT_GE(clusters->size(), 2u);
     // Right to left comes out in visual order: the last cluster holds the start.
     EXPECT_EQ(joined(*clusters, rtl), salam);
-    const auto with_lam = std::find_if(clusters->begin(), clusters->end(), [&](const ShapedCluster& c) {
-      return c.text.find(lam) != std::string::npos;
-    });
+    const auto with_lam = std::find_if(clusters->begin(), clusters->end(),
+                                       [&](const ShapedCluster& c) { return c.text.find(lam) != std::string::npos; });
     ASSERT_NE(with_lam, clusters->end());
     ASSERT_FALSE(with_lam->glyphs.empty());
     for (const ShapedGlyph& g : with_lam->glyphs) {
@@ -116,8 +115,8 @@ TEST_F(Arabic, EmptyTextAndMissingCharacters) {
     char32_t c;
     bool has;
   };
-  for (const Case& c : {Case{U'\u0644', true}, Case{U'\u0627', true}, Case{U'\u4E00', false},
-                        Case{U'\U0010FFFF', false}})
+  for (const Case& c :
+       {Case{U'\u0644', true}, Case{U'\u0627', true}, Case{U'\u4E00', false}, Case{U'\U0010FFFF', false}})
     EXPECT_EQ(arabic::arabic_has(c.c), c.has) << std::hex << std::uint32_t(c.c);
 }
 

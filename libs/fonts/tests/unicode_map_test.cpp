@@ -31,11 +31,23 @@ TEST(CMapLexer, Tokens) {
   std::vector<std::pair<Tok::Kind, std::string>> got;
   while (auto t = lexer.next()) got.emplace_back(t->kind, t->bytes);
   const std::vector<std::pair<Tok::Kind, std::string>> expected = {
-      {Tok::Word, "/Name"}, {Tok::Word, "<<"},  {Tok::Word, "/a"},   {Tok::Word, ">>"},
-      {Tok::Open, ""},      {Tok::Close, ""},   {Tok::Word, "(lit (nested) \\) x)"},
-      {Tok::Hex, "\x41\x6A"}, {Tok::Bad, ""},   {Tok::Bad, ""},      {Tok::Bad, ""},
-      {Tok::Word, "{"},     {Tok::Word, "}"},   {Tok::Word, ")"},    {Tok::Word, ">"},
-      {Tok::Word, "word"},  {Tok::Word, "/next"},
+      {Tok::Word, "/Name"},
+      {Tok::Word, "<<"},
+      {Tok::Word, "/a"},
+      {Tok::Word, ">>"},
+      {Tok::Open, ""},
+      {Tok::Close, ""},
+      {Tok::Word, "(lit (nested) \\) x)"},
+      {Tok::Hex, "\x41\x6A"},
+      {Tok::Bad, ""},
+      {Tok::Bad, ""},
+      {Tok::Bad, ""},
+      {Tok::Word, "{"},
+      {Tok::Word, "}"},
+      {Tok::Word, ")"},
+      {Tok::Word, ">"},
+      {Tok::Word, "word"},
+      {Tok::Word, "/next"},
   };
   EXPECT_EQ(got, expected);
 
@@ -53,8 +65,14 @@ TEST(CMapLexer, Numbers) {
   const struct {
     const char* word;
     std::optional<std::uint32_t> value;
-  } cases[] = {{"0", 0}, {"+17", 17}, {"4294967295", 0xFFFFFFFF}, {"4294967296", std::nullopt},
-               {"-1", std::nullopt}, {"+", std::nullopt}, {"1.5", std::nullopt}, {"12a", std::nullopt}};
+  } cases[] = {{"0", 0},
+               {"+17", 17},
+               {"4294967295", 0xFFFFFFFF},
+               {"4294967296", std::nullopt},
+               {"-1", std::nullopt},
+               {"+", std::nullopt},
+               {"1.5", std::nullopt},
+               {"12a", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(number(Tok{Tok::Word, c.word}), c.value) << c.word;
   EXPECT_EQ(number(Tok{Tok::Hex, "1"}), std::nullopt);
 }
@@ -72,8 +90,7 @@ TEST(ToUnicode, Entries) {
       {"name destination dropped", bfchar("<01> /A"), 0x01, std::nullopt},
       {"odd destination byte is a high byte", bfchar("<01> <00410042 43>"), 0x01, "AB\xE4\x8C\x80"},
       {"range counts up", bfrange("<20> <22> <0041>"), 0x21, "B"},
-      {"range of a surrogate pair counts the low unit", bfrange("<20> <22> <D83D DE00>"), 0x21,
-       "\xF0\x9F\x98\x81"},
+      {"range of a surrogate pair counts the low unit", bfrange("<20> <22> <D83D DE00>"), 0x21, "\xF0\x9F\x98\x81"},
       {"range end", bfrange("<20> <22> <0041>"), 0x22, "C"},
       {"outside the range", bfrange("<20> <22> <0041>"), 0x23, std::nullopt},
       {"range of 65,536 codes", bfrange("<0000> <FFFF> <0000>"), 0xFFFF, "\xEF\xBF\xBF"},
@@ -83,14 +100,14 @@ TEST(ToUnicode, Entries) {
       {"array form, short array", bfrange("<10> <12> [<0041> <0042>]"), 0x12, std::nullopt},
       {"array form skips a name", bfrange("<10> <12> [<0041> /x <0043>]"), 0x12, "C"},
       {"array form, skipped code", bfrange("<10> <12> [<0041> /x <0043>]"), 0x11, std::nullopt},
-      {"array form, long array", bfrange("<10> <11> [<0041> <0042> <0043>] <20> <20> <0044>"), 0x20,
-       "D"},
-      {"reversed array range is passed over",
-       bfrange("<12> <10> [<0041>] <30> <30> <0045>"), 0x30, "E"},
+      {"array form, long array", bfrange("<10> <11> [<0041> <0042> <0043>] <20> <20> <0044>"), 0x20, "D"},
+      {"reversed array range is passed over", bfrange("<12> <10> [<0041>] <30> <30> <0045>"), 0x30, "E"},
       {"reversed array range stores nothing", bfrange("<12> <10> [<0041>]"), 0x12, std::nullopt},
       {"equal ends act as bfchar", bfrange("<05> <05> <00410042>"), 0x05, "AB"},
       {"unpaired surrogate", bfchar("<01> <D800>"), 0x01, "\xEF\xBF\xBD"},
-      {"unpaired surrogate then a letter", bfchar("<01> <D800 0041>"), 0x01, "\xEF\xBF\xBD" "A"},
+      {"unpaired surrogate then a letter", bfchar("<01> <D800 0041>"), 0x01,
+       "\xEF\xBF\xBD"
+       "A"},
       {"lone low surrogate", bfchar("<01> <DC00>"), 0x01, "\xEF\xBF\xBD"},
       {"code above 65,535", bfchar("<0001F600> <0041>"), 0x1F600, "A"},
       {"range above 65,535", bfrange("<00010000> <00010010> <0041>"), 0x10005, "F"},
@@ -187,8 +204,7 @@ TEST(ToUnicode, RefusedStoreEndsTheReading) {
   // Budget 4: three entries leave one unit, too little for a range; the
   // reading ends there, so the bfchar after it (which would fit) is not stored.
   Unicode map;
-  read_to_unicode(bfchar("<01> <0041> <02> <0042> <03> <0043>") + bfrange("<10> <20> <0041>") +
-                      bfchar("<04> <0044>"),
+  read_to_unicode(bfchar("<01> <0041> <02> <0042> <03> <0043>") + bfrange("<10> <20> <0041>") + bfchar("<04> <0044>"),
                   map, 4);
   EXPECT_EQ(map.explicit_entries.size(), 3u);
   EXPECT_TRUE(map.ranges.empty());
@@ -196,8 +212,7 @@ TEST(ToUnicode, RefusedStoreEndsTheReading) {
 
   // Budget 6: three ranges, and no fourth.
   Unicode ranges;
-  read_to_unicode(bfrange("<10> <11> <0041> <20> <21> <0041> <30> <31> <0041> <40> <41> <0041>"),
-                  ranges, 6);
+  read_to_unicode(bfrange("<10> <11> <0041> <20> <21> <0041> <30> <31> <0041> <40> <41> <0041>"), ranges, 6);
   EXPECT_EQ(ranges.ranges.size(), 3u);
   EXPECT_EQ(text(ranges, 0x31), "B");
   EXPECT_EQ(text(ranges, 0x40), std::nullopt);

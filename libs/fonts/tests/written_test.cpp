@@ -14,10 +14,10 @@ TEST(WinAnsi, BytesOfCharacters) {
     char32_t c;
     std::optional<std::uint8_t> byte;
   } cases[] = {
-      {U'A', 0x41},    {U'~', 0x7E},    {0x20AC, 0x80}, {0x201C, 0x93}, {0x2122, 0x99},
-      {0x0178, 0x9F},  {0x00A0, 0xA0},  {0x00E9, 0xE9}, {0x00FF, 0xFF}, {U'\n', std::nullopt},
-      {U'\t', std::nullopt}, {0x7F, std::nullopt}, {0x81, std::nullopt}, {0x93, std::nullopt},
-      {0x0100, std::nullopt}, {0x1F600, std::nullopt},
+      {U'A', 0x41},         {U'~', 0x7E},          {0x20AC, 0x80},         {0x201C, 0x93},
+      {0x2122, 0x99},       {0x0178, 0x9F},        {0x00A0, 0xA0},         {0x00E9, 0xE9},
+      {0x00FF, 0xFF},       {U'\n', std::nullopt}, {U'\t', std::nullopt},  {0x7F, std::nullopt},
+      {0x81, std::nullopt}, {0x93, std::nullopt},  {0x0100, std::nullopt}, {0x1F600, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(win_ansi_byte(c.c), c.byte) << std::hex << static_cast<std::uint32_t>(c.c);
   EXPECT_TRUE(win_ansi_encodable(U'\t'));
@@ -92,14 +92,14 @@ TEST(Wrap, GreedyLines) {
   } cases[] = {
       {"", 5, {""}},
       {"aa bb cc", 5, {"aa bb", "cc"}},
-      {"abcdefgh", 3, {"abc", "def", "gh"}},        // a long word breaks between characters
-      {"ab abcdefg", 4, {"ab", "abcd", "efg"}},     // and starts a new line first
-      {"abc", 0.5, {"a", "b", "c"}},                // one character per line at least
-      {"ab\n", 5, {"ab", ""}},                      // final break: final empty line
-      {"ab\r\ncd", 5, {"ab", "", "cd"}},            // CR and LF each break
-      {"  ab", 5, {"ab"}},                          // leading spaces are dropped
-      {"ab  cd", 6, {"ab  cd"}},                    // an empty word adds a space that fits
-      {"ab cd", 4, {"ab", "cd"}},                   // the space at the break is dropped
+      {"abcdefgh", 3, {"abc", "def", "gh"}},                              // a long word breaks between characters
+      {"ab abcdefg", 4, {"ab", "abcd", "efg"}},                           // and starts a new line first
+      {"abc", 0.5, {"a", "b", "c"}},                                      // one character per line at least
+      {"ab\n", 5, {"ab", ""}},                                            // final break: final empty line
+      {"ab\r\ncd", 5, {"ab", "", "cd"}},                                  // CR and LF each break
+      {"  ab", 5, {"ab"}},                                                // leading spaces are dropped
+      {"ab  cd", 6, {"ab  cd"}},                                          // an empty word adds a space that fits
+      {"ab cd", 4, {"ab", "cd"}},                                         // the space at the break is dropped
       {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},  // whole characters
   };
   for (const auto& c : cases) {
@@ -117,8 +117,8 @@ TEST(UnicodeCMapForms, Names) {
       {"UniJIS-UCS2-H", UnicodeCMap::Ucs2},   {"UniJIS-UCS2-HW-H", UnicodeCMap::Ucs2},
       {"UniGB-UTF16-H", UnicodeCMap::Utf16},  {"UniKS-UTF8-H", UnicodeCMap::Utf8},
       {"UniCNS-UTF32-H", UnicodeCMap::Utf32}, {"UniJIS-UCS2-V", std::nullopt},
-      {"Identity-H", std::nullopt},          {"UniJIS-H", std::nullopt},
-      {"UniX-ucs2-H", std::nullopt},         {"Uni\xFF-UCS2-H", std::nullopt},
+      {"Identity-H", std::nullopt},           {"UniJIS-H", std::nullopt},
+      {"UniX-ucs2-H", std::nullopt},          {"Uni\xFF-UCS2-H", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(UnicodeCMap::from_name(c.name), c.form) << c.name;
 }
@@ -132,8 +132,7 @@ TEST(UnicodeCMapForms, Encoding) {
       {UnicodeCMap::Ucs2, std::string("\x00\x41\x00\x20\x00\xE9\x00\x3F", 8)},
       {UnicodeCMap::Utf16, std::string("\x00\x41\x00\x20\x00\xE9\xD8\x3D\xDE\x00", 10)},
       {UnicodeCMap::Utf8, "A \xC3\xA9\xF0\x9F\x98\x80"},
-      {UnicodeCMap::Utf32,
-       std::string("\0\0\0\x41\0\0\0\x20\0\0\0\xE9\0\x01\xF6\x00", 16)},
+      {UnicodeCMap::Utf32, std::string("\0\0\0\x41\0\0\0\x20\0\0\0\xE9\0\x01\xF6\x00", 16)},
   };
   for (const auto& c : cases) EXPECT_EQ(c.form.encode(text), c.bytes) << int(c.form.form());
 }

@@ -72,8 +72,8 @@ bool asm_path_ok(std::string_view path) {
 // Defines SYMBOL (the bytes) and SYMBOL_size (their count, measured by the
 // assembler, so the two always agree whatever happens to the file later).
 void embed(std::ostream& out, const std::string& symbol, const FontFile& file) {
-  out << "// " << file.path << ": " << file.bytes.size() << " bytes, FNV-1a "
-      << std::hex << fnv1a(file.bytes) << std::dec << "\n"
+  out << "// " << file.path << ": " << file.bytes.size() << " bytes, FNV-1a " << std::hex << fnv1a(file.bytes)
+      << std::dec << "\n"
       << "extern \"C\" const std::uint8_t " << symbol << "[];\n"
       << "extern \"C\" const std::uint64_t " << symbol << "_size;\n"
       << "__asm__(R\"(\n"
@@ -123,9 +123,7 @@ std::vector<std::string> script_tags(FT_Face face) {
 
 bool describe(FT_Library lib, const FontFile& file, FaceInfo& info) {
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(lib, file.bytes.data(), static_cast<FT_Long>(file.bytes.size()), 0,
-                         &face) != 0)
-    return false;
+  if (FT_New_Memory_Face(lib, file.bytes.data(), static_cast<FT_Long>(file.bytes.size()), 0, &face) != 0) return false;
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) face->charmap = nullptr;
   info.family = face->family_name ? face->family_name : "";
   info.style = face->style_name ? face->style_name : "";
@@ -144,8 +142,7 @@ int usage() {
 bool identifier(std::string_view name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-      return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
   return true;
 }
 
@@ -222,8 +219,7 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
-    for (std::size_t i = 0; i < files.size(); ++i)
-      embed(out, "tavrel_fonts_" + names[i] + "_face", files[i]);
+    for (std::size_t i = 0; i < files.size(); ++i) embed(out, "tavrel_fonts_" + names[i] + "_face", files[i]);
     out << "namespace tavrel::fonts::detail {\n\n";
     for (const std::string& name : names) {
       const std::string symbol = "tavrel_fonts_" + name + "_face";
@@ -238,15 +234,13 @@ int main(int argc, char** argv) {
       FaceInfo info;
       if (!describe(lib, f, info)) {
         // A stray file in the font folder must not break the build.
-        std::fprintf(stderr, "embed_faces: warning: skipping %s, not a font FreeType can read\n",
-                     f.path.c_str());
+        std::fprintf(stderr, "embed_faces: warning: skipping %s, not a font FreeType can read\n", f.path.c_str());
         continue;
       }
       infos.push_back(std::move(info));
       kept.push_back(&f);
     }
-    for (std::size_t i = 0; i < kept.size(); ++i)
-      embed(out, "tavrel_fonts_quarn_face_" + std::to_string(i), *kept[i]);
+    for (std::size_t i = 0; i < kept.size(); ++i) embed(out, "tavrel_fonts_quarn_face_" + std::to_string(i), *kept[i]);
     out << "namespace tavrel::fonts::detail {\n\n";
     if (kept.empty()) {
       out << "std::span<const QuarnFont> quarn_table() { return {}; }\n\n";
@@ -263,8 +257,8 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < kept.size(); ++i) {
         const std::string symbol = "tavrel_fonts_quarn_face_" + std::to_string(i);
         out << "      {\"" << cpp_escaped(infos[i].family) << "\", \"" << cpp_escaped(infos[i].style)
-            << "\", std::span<const std::string_view>(kScripts" << i << ", "
-            << infos[i].scripts.size() << "), {" << symbol << ", " << symbol << "_size}},\n";
+            << "\", std::span<const std::string_view>(kScripts" << i << ", " << infos[i].scripts.size() << "), {"
+            << symbol << ", " << symbol << "_size}},\n";
       }
       out << "  };\n  return table;\n}\n\n";
     }

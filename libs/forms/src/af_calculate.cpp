@@ -90,7 +90,8 @@ std::optional<std::string> simple(const Calculate::Simple& s, const Lookup& look
     case Operation::Average:
       result = -0.0;
       for (const double n : numbers) result += n;
-      if (s.operation == Operation::Average) result = numbers.empty() ? 0 : result / static_cast<double>(numbers.size());
+      if (s.operation == Operation::Average)
+        result = numbers.empty() ? 0 : result / static_cast<double>(numbers.size());
       break;
     case Operation::Product:
       result = 1;
@@ -164,7 +165,8 @@ std::optional<std::string> validate(const std::optional<Validate>& validate, std
       return fmt::format("Invalid value: must be greater than or equal to {}.", platform::plain_number(*lower));
     }
   } else if (upper) {
-    if (*n > *upper) return fmt::format("Invalid value: must be less than or equal to {}.", platform::plain_number(*upper));
+    if (*n > *upper)
+      return fmt::format("Invalid value: must be less than or equal to {}.", platform::plain_number(*upper));
   }
   return std::nullopt;
 }

@@ -11,8 +11,9 @@
 namespace tavrel::forms::af {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
-                                                      "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonths = {"January",   "February", "March",    "April",
+                                                      "May",       "June",     "July",     "August",
+                                                      "September", "October",  "November", "December"};
 constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                        "Thursday", "Friday", "Saturday"};
 
@@ -183,16 +184,22 @@ std::string format_date(const Moment& m, std::string_view format) {
     const bool month_named = m.month >= 1 && m.month <= 12;
     switch (c) {
       case 'd':
-        if (n <= 2) put_number(out, m.day, n);
-        else out += n == 3 ? kWeekdays[weekday(m)].substr(0, 3) : kWeekdays[weekday(m)];
+        if (n <= 2)
+          put_number(out, m.day, n);
+        else
+          out += n == 3 ? kWeekdays[weekday(m)].substr(0, 3) : kWeekdays[weekday(m)];
         break;
       case 'm':
-        if (n <= 2 || !month_named) put_number(out, m.month, n <= 2 ? n : 1);
-        else out += n == 3 ? kMonths[m.month - 1].substr(0, 3) : kMonths[m.month - 1];
+        if (n <= 2 || !month_named)
+          put_number(out, m.month, n <= 2 ? n : 1);
+        else
+          out += n == 3 ? kMonths[m.month - 1].substr(0, 3) : kMonths[m.month - 1];
         break;
       case 'y':
-        if (n <= 3) put_number(out, ((m.year % 100) + 100) % 100, 2);
-        else put_number(out, m.year, 4);
+        if (n <= 3)
+          put_number(out, ((m.year % 100) + 100) % 100, 2);
+        else
+          put_number(out, m.year, 4);
         break;
       case 'H': put_number(out, m.hour, n == 2 ? 2 : 1); break;
       case 'h': put_number(out, m.hour % 12 == 0 ? 12 : m.hour % 12, n == 2 ? 2 : 1); break;

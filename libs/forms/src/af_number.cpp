@@ -61,8 +61,10 @@ std::optional<double> make_number(std::string_view text) {
   } else if (comma != std::string::npos) {
     // Three digits after the last comma are a group of thousands; anything
     // else makes the comma the decimal mark.
-    if (s.size() - comma - 1 == 3) std::erase(s, ',');
-    else replace_all(s, ',', '.');
+    if (s.size() - comma - 1 == 3)
+      std::erase(s, ',');
+    else
+      replace_all(s, ',', '.');
   }
   const auto value = platform::parse_decimal(s);
   if (!value) return std::nullopt;
@@ -77,7 +79,10 @@ std::string number_text(double x, std::uint8_t decimals, std::uint8_t separator)
   char mark = '.';
   switch (separator) {
     case 1: break;
-    case 2: group = '.'; mark = ','; break;
+    case 2:
+      group = '.';
+      mark = ',';
+      break;
     case 3: mark = ','; break;
     case 4: group = '\''; break;
     default: group = ','; break;
@@ -173,8 +178,10 @@ std::expected<std::string, std::string> keystroke(const Format& format, std::str
           return platform::plain_number(*n);
         } else if constexpr (std::is_same_v<F, Format::Special> || std::is_same_v<F, Format::Mask>) {
           std::string_view mask;
-          if constexpr (std::is_same_v<F, Format::Special>) mask = special_mask(f.kind);
-          else mask = f.mask;
+          if constexpr (std::is_same_v<F, Format::Special>)
+            mask = special_mask(f.kind);
+          else
+            mask = f.mask;
           if (!apply_mask(mask, value)) return std::unexpected(mismatch_message(field_name));
           return std::string(trimmed);
         } else {

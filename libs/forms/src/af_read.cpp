@@ -53,10 +53,14 @@ bool flag_arg(const Arg& arg) {
   return std::visit(
       [](const auto& v) -> bool {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, Arg::Num>) return v.value != 0;
-        else if constexpr (std::is_same_v<V, Arg::Bool>) return v.value;
-        else if constexpr (std::is_same_v<V, Arg::Str>) return !v.text.empty();
-        else return !v.items.empty();
+        if constexpr (std::is_same_v<V, Arg::Num>)
+          return v.value != 0;
+        else if constexpr (std::is_same_v<V, Arg::Bool>)
+          return v.value;
+        else if constexpr (std::is_same_v<V, Arg::Str>)
+          return !v.text.empty();
+        else
+          return !v.items.empty();
       },
       arg.value);
 }
@@ -115,8 +119,8 @@ std::optional<std::vector<Arg>> sole_call(std::string_view script, std::string_v
 }
 
 constexpr std::array<std::string_view, 14> kDateFormats = {
-    "m/d",        "m/d/yy",   "mm/dd/yy",    "mm/yy",        "d-mmm",          "d-mmm-yy",     "dd-mmm-yy",
-    "yy-mm-dd",   "mmm-yy",   "mmmm-yy",     "mmm d, yyyy",  "mmmm d, yyyy",   "m/d/yy h:MM tt", "m/d/yy HH:MM"};
+    "m/d",      "m/d/yy", "mm/dd/yy", "mm/yy",       "d-mmm",        "d-mmm-yy",       "dd-mmm-yy",
+    "yy-mm-dd", "mmm-yy", "mmmm-yy",  "mmm d, yyyy", "mmmm d, yyyy", "m/d/yy h:MM tt", "m/d/yy HH:MM"};
 constexpr std::array<std::string_view, 4> kTimeFormats = {"HH:MM", "h:MM tt", "HH:MM:ss", "h:MM:ss tt"};
 constexpr std::array<std::string_view, 5> kOperationWords = {"SUM", "PRD", "AVG", "MIN", "MAX"};
 
@@ -140,10 +144,14 @@ std::optional<std::uint16_t> hex4(std::string_view four) {
   std::uint16_t v = 0;
   for (const char c : four) {
     int d = 0;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
     v = static_cast<std::uint16_t>(v * 16 + d);
   }
   return v;
@@ -261,9 +269,7 @@ std::optional<std::vector<Arg>> call(std::string_view script, std::string_view n
   return parser.list(')');
 }
 
-std::string_view operation_word(Operation operation) {
-  return kOperationWords[static_cast<std::size_t>(operation)];
-}
+std::string_view operation_word(Operation operation) { return kOperationWords[static_cast<std::size_t>(operation)]; }
 
 std::optional<Format> parse_format(std::string_view script) {
   if (const auto args = sole_call(script, "AFNumber_Format")) {

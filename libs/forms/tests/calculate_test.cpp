@@ -47,8 +47,15 @@ TEST(Validation, RangeMessages) {
 }
 
 TEST(Calculation, SimpleOperations) {
-  const auto form = lookup_in({{"A", "1,000"}, {"B", ""}, {"C", "x"}, {"One", "1"}, {"Two", "2"},
-                               {"G.1", "2"}, {"G.2", "3"}, {"Neg", "-4"}, {"Big", "1e308"}});
+  const auto form = lookup_in({{"A", "1,000"},
+                               {"B", ""},
+                               {"C", "x"},
+                               {"One", "1"},
+                               {"Two", "2"},
+                               {"G.1", "2"},
+                               {"G.2", "3"},
+                               {"Neg", "-4"},
+                               {"Big", "1e308"}});
   const auto run = [&](Operation op, std::vector<std::string> names) {
     return calculate(Calculate{Calculate::Simple{std::move(names), op}}, form);
   };
@@ -68,9 +75,18 @@ TEST(Calculation, SimpleOperations) {
 }
 
 TEST(Calculation, Notation) {
-  const auto form = lookup_in({{"A", "1.5"}, {"B", "2"}, {"Zero", "0"}, {"Unit Price", "3"}, {"G.1", "2"},
-                               {"G.2", "3"}, {"Group.Price1", "4"}, {"Text", "x"}, {"a-b", "6"}, {"\\", "8"},
-                               {"P", "0.1"}, {"Q", "0.2"}});
+  const auto form = lookup_in({{"A", "1.5"},
+                               {"B", "2"},
+                               {"Zero", "0"},
+                               {"Unit Price", "3"},
+                               {"G.1", "2"},
+                               {"G.2", "3"},
+                               {"Group.Price1", "4"},
+                               {"Text", "x"},
+                               {"a-b", "6"},
+                               {"\\", "8"},
+                               {"P", "0.1"},
+                               {"Q", "0.2"}});
   struct Case {
     std::string expression;
     std::optional<std::string> value;

@@ -69,9 +69,15 @@ TEST(Recognise, OnlyAWholeScriptOfOneCall) {
   // The finder itself takes the first call anywhere.
   ASSERT_TRUE(call("var a; AFNumber_Format(2); app.alert(1)", "AFNumber_Format"));
   EXPECT_FALSE(call("x = MyAFNumber_Format(2)", "AFNumber_Format"));
-  EXPECT_FALSE(call("x = \xC3\xA9" "AFNumber_Format(2)", "AFNumber_Format"));
+  EXPECT_FALSE(
+      call("x = \xC3\xA9"
+           "AFNumber_Format(2)",
+           "AFNumber_Format"));
   EXPECT_FALSE(call("_AFNumber_Format(2); AFNumber_Format(3)", "AFNumber_Format"));
-  EXPECT_TRUE(call("x=\xE2\x82\xAC" "AFNumber_Format(2)", "AFNumber_Format"));
+  EXPECT_TRUE(
+      call("x=\xE2\x82\xAC"
+           "AFNumber_Format(2)",
+           "AFNumber_Format"));
 }
 
 TEST(Recognise, Validations) {
@@ -151,7 +157,11 @@ TEST(Recognise, ArgumentLists) {
   Parser parser{" 1 , -2.5e1,true , false, [], new Array ( 'a' ), ) rest"};
   const auto args = parser.list(')');
   ASSERT_TRUE(args);
-  const std::vector<Arg> want = {num(1), num(-25), Arg{Arg::Bool{true}}, Arg{Arg::Bool{false}}, Arg{Arg::List{}},
+  const std::vector<Arg> want = {num(1),
+                                 num(-25),
+                                 Arg{Arg::Bool{true}},
+                                 Arg{Arg::Bool{false}},
+                                 Arg{Arg::List{}},
                                  Arg{Arg::List{{Arg{Arg::Str{"a"}}}}}};
   EXPECT_EQ(*args, want);
   EXPECT_EQ(parser.text.substr(parser.pos), " rest");

@@ -41,7 +41,8 @@ TEST(WriteScripts, ValidationsAndCalculations) {
 
   EXPECT_EQ(calculate_js(Calculate{Calculate::Simple{{"Price", "Tax"}, Operation::Sum}}),
             "AFSimple_Calculate(\"SUM\", new Array(\"Price\", \"Tax\"));");
-  EXPECT_EQ(calculate_js(Calculate{Calculate::Simple{{}, Operation::Max}}), "AFSimple_Calculate(\"MAX\", new Array());");
+  EXPECT_EQ(calculate_js(Calculate{Calculate::Simple{{}, Operation::Max}}),
+            "AFSimple_Calculate(\"MAX\", new Array());");
   EXPECT_EQ(calculate_js(Calculate{Calculate::Notation{"A + B"}}),
             "/** BVCALC A + B EVCALC **/ event.value = AFMakeNumber(0);");
   EXPECT_EQ(calculate_js(Calculate{}), std::nullopt);
@@ -70,9 +71,9 @@ class Texts {
   explicit Texts(std::mt19937_64& rng) : rng_(rng) {}
 
   std::string text(std::size_t max_length) {
-    static constexpr char32_t kPool[] = {U'"',  U'\'',     U'\\',     U'\t',      U'\n',      U'\r',     U'\0',
-                                         U',',  U' ',      U'(',      U')',       U'[',       U'$',      U'\u00E9',
-                                         U'\u20AC', U'\u00A0', U'\uFFFF', U'\U0001F600', U'\U00010348', U'\u4E2D'};
+    static constexpr char32_t kPool[] = {
+        U'"', U'\'', U'\\', U'\t',     U'\n',     U'\r',     U'\0',     U',',          U' ',          U'(',
+        U')', U'[',  U'$',  U'\u00E9', U'\u20AC', U'\u00A0', U'\uFFFF', U'\U0001F600', U'\U00010348', U'\u4E2D'};
     std::u32string out;
     const std::size_t n = pick(max_length + 1);
     for (std::size_t i = 0; i < n; ++i) {

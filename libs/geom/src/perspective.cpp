@@ -9,8 +9,7 @@ namespace tavrel::geom::perspective {
 namespace {
 
 bool finite(const Quad& q) {
-  return std::all_of(q.begin(), q.end(),
-                     [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+  return std::all_of(q.begin(), q.end(), [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
 // A key for the total order of floats (IEEE 754 totalOrder): NaN above
@@ -94,8 +93,7 @@ std::optional<Quad> order_quad(const Quad& points) {
 
   Quad sorted = points;
   std::stable_sort(sorted.begin(), sorted.end(), [centre](const Point& a, const Point& b) {
-    return total_less(std::atan2(a.y - centre.y, a.x - centre.x),
-                      std::atan2(b.y - centre.y, b.x - centre.x));
+    return total_less(std::atan2(a.y - centre.y, a.x - centre.x), std::atan2(b.y - centre.y, b.x - centre.x));
   });
   std::size_t first = 0;
   for (std::size_t i = 1; i < 4; ++i) {

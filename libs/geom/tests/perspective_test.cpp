@@ -63,9 +63,8 @@ TEST(OrderQuad, AnyInputOrderGivesImageCorners) {
     auto ordered = order_quad(q);
     ASSERT_TRUE(ordered);
     EXPECT_EQ(*ordered, (Quad{{tl, tr, br, bl}}));
-  } while (std::next_permutation(q.begin(), q.end(), [](Point a, Point b) {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  }));
+  } while (std::next_permutation(q.begin(), q.end(),
+                                 [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }));
 }
 
 TEST(OrderQuad, RefusesBadShapes) {

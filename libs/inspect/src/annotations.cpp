@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "cos/parser.h"
+#include "inspect/inspector.h"
 #include "platform/float_order.h"
 #include "platform/text.h"
-#include "inspect/inspector.h"
 
 namespace tavrel::inspect {
 

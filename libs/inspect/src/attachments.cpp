@@ -156,7 +156,8 @@ std::expected<cos::Buffer, std::string> attachment_data(const cos::SharedBuffer&
   try {
     return read_attachment(bytes, password, source);
   } catch (...) {
-    return std::unexpected("reading the attachment crashed: " + render::raster::panic_message(std::current_exception()));
+    return std::unexpected("reading the attachment crashed: " +
+                           render::raster::panic_message(std::current_exception()));
   }
 }
 

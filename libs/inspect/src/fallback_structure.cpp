@@ -2,8 +2,8 @@
 
 // No PointerHolder: qpdf's handles are plain shared pointers here.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -121,9 +121,8 @@ void register_bounded_filters() {
   std::call_once(once, [] {
     using Kind = filters::Filter::Kind;
     const std::pair<const char*, Kind> names[] = {
-        {"/FlateDecode", Kind::Flate},         {"/LZWDecode", Kind::LZW},
-        {"/RunLengthDecode", Kind::RunLength}, {"/ASCIIHexDecode", Kind::ASCIIHex},
-        {"/ASCII85Decode", Kind::ASCII85},
+        {"/FlateDecode", Kind::Flate},       {"/LZWDecode", Kind::LZW},         {"/RunLengthDecode", Kind::RunLength},
+        {"/ASCIIHexDecode", Kind::ASCIIHex}, {"/ASCII85Decode", Kind::ASCII85},
     };
     for (const auto& [name, kind] : names) {
       QPDF::registerStreamFilter(name, [kind] { return std::make_shared<BoundedFilter>(kind); });
@@ -170,10 +169,8 @@ Result<Object> convert_value(QPDFObjectHandle handle, std::uint32_t depth, std::
     return convert_value(item, at, limit);
   };
   switch (handle.getTypeCode()) {
-    case ::ot_boolean:
-      return Object(handle.getBoolValue());
-    case ::ot_integer:
-      return Object(static_cast<std::int64_t>(handle.getIntValue()));
+    case ::ot_boolean: return Object(handle.getBoolValue());
+    case ::ot_integer: return Object(static_cast<std::int64_t>(handle.getIntValue()));
     case ::ot_real: {
       // qpdf keeps a real as its text; read it without the C locale.
       const auto value = cos::parser::parse_float(handle.getRealValue());
@@ -184,8 +181,7 @@ Result<Object> convert_value(QPDFObjectHandle handle, std::uint32_t depth, std::
       if (!name.empty() && name.front() == '/') name.erase(0, 1);
       return Object(Name{std::move(name)});
     }
-    case ::ot_string:
-      return Object(String{handle.getStringValue()});
+    case ::ot_string: return Object(String{handle.getStringValue()});
     case ::ot_array: {
       Array out;
       for (QPDFObjectHandle& item : handle.getArrayAsVector()) {
@@ -208,8 +204,7 @@ Result<Object> convert_value(QPDFObjectHandle handle, std::uint32_t depth, std::
       const auto* bytes = raw->getBuffer();
       return Object(Stream(std::move(*dict), cos::Bytes::owned(cos::Buffer(bytes, bytes + raw->getSize()))));
     }
-    default:
-      return Object();
+    default: return Object();
   }
 }
 

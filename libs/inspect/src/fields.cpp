@@ -1,8 +1,8 @@
 // Form fields, destinations and name trees of the document overview.
 #include <cmath>
 
-#include "platform/text.h"
 #include "inspect/inspector.h"
+#include "platform/text.h"
 
 namespace tavrel::inspect {
 
@@ -206,8 +206,9 @@ void Inspector::name_tree_raw(const Dictionary& node, std::unordered_set<const D
   });
 }
 
-std::vector<std::pair<std::string, const Object*>> Inspector::name_tree(
-    const Dictionary& node, std::unordered_set<const Dictionary*>& visited, std::uint32_t depth) const {
+std::vector<std::pair<std::string, const Object*>> Inspector::name_tree(const Dictionary& node,
+                                                                        std::unordered_set<const Dictionary*>& visited,
+                                                                        std::uint32_t depth) const {
   std::vector<std::pair<std::string, const Object*>> out;
   walk_name_tree(*this, node, visited, depth, [&](const Object& key, const Object& value) {
     const auto* s = key.as_string();

@@ -100,8 +100,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
         return std::unexpected(password ? OpenError::wrong_password() : OpenError::password_required());
       case ParseFailure::Kind::Encryption:
         return std::unexpected(OpenError::other(fmt::format("encryption not supported: {}", failure.message)));
-      case ParseFailure::Kind::Structure:
-        break;
+      case ParseFailure::Kind::Structure: break;
     }
     return std::unexpected(OpenError::not_pdf("no readable page tree or cross-reference data was found"));
   }
@@ -140,7 +139,8 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
       return read;
     });
     if (!fallback) {
-      info.warnings.push_back(fmt::format("Document structure inspection crashed and was skipped: {}", fallback.error()));
+      info.warnings.push_back(
+          fmt::format("Document structure inspection crashed and was skipped: {}", fallback.error()));
     } else if (!*fallback) {
       info.warnings.push_back(std::move(fallback->error()));
     } else {

@@ -155,9 +155,18 @@ std::pair<float, float> PageInfo::view_to_user(float x, float y) const {
   const float fy = y / std::fmax(height, 0.001f);
   float u = fx, v = fy;
   switch (rotation) {
-    case 90: u = fy; v = 1 - fx; break;
-    case 180: u = 1 - fx; v = 1 - fy; break;
-    case 270: u = 1 - fy; v = fx; break;
+    case 90:
+      u = fy;
+      v = 1 - fx;
+      break;
+    case 180:
+      u = 1 - fx;
+      v = 1 - fy;
+      break;
+    case 270:
+      u = 1 - fy;
+      v = fx;
+      break;
     default: break;
   }
   return {crop_box.x0 + u * (crop_box.x1 - crop_box.x0), crop_box.y1 - v * (crop_box.y1 - crop_box.y0)};
@@ -174,8 +183,8 @@ std::array<std::pair<double, double>, 4> PageInfo::view_rect_to_quad(float x0, f
 }
 
 std::pair<std::optional<float>, std::optional<float>> PageInfo::dest_fraction(std::optional<float> left,
-                                                                               std::optional<float> top,
-                                                                               std::uint16_t extra) const {
+                                                                              std::optional<float> top,
+                                                                              std::uint16_t extra) const {
   const auto fraction = [](std::optional<float> value, float numerator_of, float span, bool from_top) {
     std::optional<float> out;
     if (!value) return out;

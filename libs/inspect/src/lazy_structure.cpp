@@ -7,12 +7,9 @@ namespace tavrel::inspect::structure {
 Result<Object> convert(const cos::Object& object, std::uint32_t depth) {
   if (depth > kMaxConversionDepth) return std::unexpected(StructureError::nesting_limit());
   switch (object.kind()) {
-    case cos::Object::Kind::Null:
-      return Object();
-    case cos::Object::Kind::Bool:
-      return Object(*object.as_bool());
-    case cos::Object::Kind::Integer:
-      return Object(std::get<std::int64_t>(object.variant()));
+    case cos::Object::Kind::Null: return Object();
+    case cos::Object::Kind::Bool: return Object(*object.as_bool());
+    case cos::Object::Kind::Integer: return Object(std::get<std::int64_t>(object.variant()));
     case cos::Object::Kind::Real:
       // IEEE rounding: values beyond the single-precision range become infinite.
       return Object(static_cast<float>(std::get<double>(object.variant())));
@@ -20,8 +17,7 @@ Result<Object> convert(const cos::Object& object, std::uint32_t depth) {
       const cos::PdfString& s = *object.as_string();
       return Object(String{s.bytes, s.hex ? String::Form::Hexadecimal : String::Form::Literal});
     }
-    case cos::Object::Kind::Name:
-      return Object(Name{std::get<cos::Name>(object.variant()).bytes});
+    case cos::Object::Kind::Name: return Object(Name{std::get<cos::Name>(object.variant()).bytes});
     case cos::Object::Kind::Array: {
       Array out;
       out.reserve(object.as_array()->size());
@@ -43,8 +39,7 @@ Result<Object> convert(const cos::Object& object, std::uint32_t depth) {
       if (!dict) return std::unexpected(dict.error());
       return Object(Stream(std::move(*dict), s.data.valid() ? s.data : cos::Bytes()));
     }
-    case cos::Object::Kind::Reference:
-      return Object(*object.as_ref());
+    case cos::Object::Kind::Reference: return Object(*object.as_ref());
   }
   return Object();
 }

@@ -125,7 +125,9 @@ void Inspector::read_page_labels(const Dictionary& catalog, DocInfo& info) const
         range.first_number = static_cast<std::uint64_t>(std::max<std::int64_t>(*st->as_integer(), 1));
       }
       if (const Object* p = value_of("P")) {
-        const std::string* raw = p->as_name() ? &p->as_name()->bytes : p->as_string() ? &p->as_string()->bytes : nullptr;
+        const std::string* raw = p->as_name()     ? &p->as_name()->bytes
+                                 : p->as_string() ? &p->as_string()->bytes
+                                                  : nullptr;
         if (raw) {
           if (raw->size() > kMaxRawPrefix) return Fail("a raw prefix exceeds 2050 bytes");
           range.prefix = text(*d, "P").value_or("");
@@ -163,11 +165,11 @@ void Inspector::read_page_labels(const Dictionary& catalog, DocInfo& info) const
           digits = cos::page_labels::roman(n, room);
         }
         if (!digits || digits->size() > room) {
-          const std::uint64_t shown = range.start == std::numeric_limits<std::uint64_t>::max() ? range.start
-                                                                                               : range.start + 1;
-          std::string warning = fmt::format(
-              "labels from page {} exceed {} UTF-8 bytes; those pages show their physical page numbers", shown,
-              kMaxLabelBytes);
+          const std::uint64_t shown =
+              range.start == std::numeric_limits<std::uint64_t>::max() ? range.start : range.start + 1;
+          std::string warning =
+              fmt::format("labels from page {} exceed {} UTF-8 bytes; those pages show their physical page numbers",
+                          shown, kMaxLabelBytes);
           if (std::ranges::find(warnings, warning) == warnings.end()) warnings.push_back(std::move(warning));
           continue;
         }

@@ -103,19 +103,15 @@ std::string_view type_name(Object::Kind kind) {
 
 std::string StructureError::display() const {
   switch (kind_) {
-    case Kind::ObjectNotFound:
-      return fmt::format("object ID {} {} not found", id_.num, id_.gen);
+    case Kind::ObjectNotFound: return fmt::format("object ID {} {} not found", id_.num, id_.gen);
     case Kind::WrongType:
       return fmt::format("object has wrong type; expected type {} but found type {}", type_name(expected_),
                          type_name(found_));
-    case Kind::ReferenceLimit:
-      return "dereferencing object reached limit, may indicate a reference cycle";
+    case Kind::ReferenceLimit: return "dereferencing object reached limit, may indicate a reference cycle";
     case Kind::NestingLimit:
       return "object graph traversal reached the nesting-depth limit, may indicate a reference cycle";
-    case Kind::ReferenceCycle:
-      return fmt::format("reference cycle with object ID {} {}", id_.num, id_.gen);
-    case Kind::MissingKey:
-      return fmt::format("missing required dictionary key \"{}\"", platform::utf8_lossy(key_));
+    case Kind::ReferenceCycle: return fmt::format("reference cycle with object ID {} {}", id_.num, id_.gen);
+    case Kind::MissingKey: return fmt::format("missing required dictionary key \"{}\"", platform::utf8_lossy(key_));
   }
   return {};
 }

@@ -4,8 +4,8 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "platform/text.h"
 #include "inspect/inspector.h"
+#include "platform/text.h"
 
 namespace tavrel::inspect {
 

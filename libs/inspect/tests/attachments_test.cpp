@@ -95,8 +95,8 @@ TEST(AttachmentData, SaysWhyTheBytesCannotBeHad) {
   EXPECT_EQ(attachment_data(no_names, std::nullopt, in_tree("a")).error(), "no /Names");
   const auto no_files = testing::pdf_file(testing::document_objects({{3, ""}}, "/Names << /Dests << >> >>"));
   EXPECT_EQ(attachment_data(no_files, std::nullopt, in_tree("a")).error(), "no /EmbeddedFiles");
-  auto unreadable = attachment_data(std::make_shared<const cos::Buffer>(cos::Buffer{'n', 'o'}), std::nullopt,
-                                    in_tree("a"));
+  auto unreadable =
+      attachment_data(std::make_shared<const cos::Buffer>(cos::Buffer{'n', 'o'}), std::nullopt, in_tree("a"));
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_FALSE(unreadable.error().empty());
 }
@@ -134,8 +134,7 @@ TEST_P(Attachments, WithoutParamsTheStoredSizeCounts) {
   EXPECT_EQ(in.attachment(Object(ObjRef{10, 0}), "k", in_tree("k")).size, 300u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, Attachments, ::testing::Values(Reader::Lazy, Reader::Fallback),
-                         testing::reader_name);
+INSTANTIATE_TEST_SUITE_P(Readers, Attachments, ::testing::Values(Reader::Lazy, Reader::Fallback), testing::reader_name);
 
 }  // namespace
 }  // namespace tavrel::inspect

@@ -93,8 +93,8 @@ TEST(CorpusInspect, BothViewsAgreeOnPagesAndCatalog) {
         problem = "page maps differ (" + std::to_string(ours.pages.size()) + " and " +
                   std::to_string(theirs.pages.size()) + " pages)";
       } else if (ours.catalog_keys != theirs.catalog_keys) {
-        problem = "catalog keys differ: " + describe(ours.catalog_keys.value_or(std::set<std::string>{})) +
-                  "and " + describe(theirs.catalog_keys.value_or(std::set<std::string>{}));
+        problem = "catalog keys differ: " + describe(ours.catalog_keys.value_or(std::set<std::string>{})) + "and " +
+                  describe(theirs.catalog_keys.value_or(std::set<std::string>{}));
       } else if (ours.fonts != theirs.fonts) {
         problem = "page fonts differ";
       } else if (!std::ranges::equal(ours.pages | std::views::values, listed) &&

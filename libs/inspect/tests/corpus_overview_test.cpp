@@ -10,12 +10,12 @@
 #include <mutex>
 #include <set>
 
-#include "inspect_files.h"
 #include "cos/object.h"
 #include "cos/page_labels.h"
+#include "inspect/inspect.h"
+#include "inspect_files.h"
 #include "json/read.h"
 #include "platform/text.h"
-#include "inspect/inspect.h"
 
 namespace tavrel::inspect {
 namespace {
@@ -69,9 +69,7 @@ void check(const Compare& compare, const std::map<std::string, std::string>& kno
   }
 }
 
-std::string trim(std::string_view s) {
-  return std::string(platform::trim_white_space(s));
-}
+std::string trim(std::string_view s) { return std::string(platform::trim_white_space(s)); }
 
 // --- qpdf's JSON ---
 
@@ -90,7 +88,8 @@ struct QpdfReport {
 };
 
 std::optional<QpdfReport> qpdf_report(const fs::path& path, const std::optional<std::string>& password) {
-  std::vector<std::string> args{"timeout", "60", "qpdf", "--json", "--json-key=outlines", "--json-key=pages", "--json-key=qpdf"};
+  std::vector<std::string> args{"timeout",        "60", "qpdf", "--json", "--json-key=outlines", "--json-key=pages",
+                                "--json-key=qpdf"};
   if (password) args.push_back("--password=" + *password);
   args.push_back(path.string());
   auto out = cos::testing::capture(args);
@@ -135,7 +134,8 @@ std::string text_of_qpdf_string(std::string_view s) {
   if (s.starts_with("u:")) return std::string(s.substr(2));
   if (s.starts_with("b:")) {
     std::string bytes;
-    for (std::size_t i = 2; i + 1 < s.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 2; i + 1 < s.size(); i += 2)
+      bytes.push_back(static_cast<char>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)));
     return cos::PdfString(bytes).to_text();
   }
   return std::string(s);
@@ -160,8 +160,8 @@ std::string expected_label(const json::Value& label, std::size_t index) {
 }
 
 bool skipped_kind(std::string_view subtype) {
-  for (std::string_view k : {"3D", "RichMedia", "Watermark", "Widget", "Screen", "Popup", "Movie", "PrinterMark",
-                             "TrapNet", "Link"}) {
+  for (std::string_view k :
+       {"3D", "RichMedia", "Watermark", "Widget", "Screen", "Popup", "Movie", "PrinterMark", "TrapNet", "Link"}) {
     if (subtype == k) return true;
   }
   return false;
@@ -243,14 +243,13 @@ TEST(CorpusOverview, OutlineCommentsLinksAndLabelsAgreeWithQpdf) {
           const json::Value* label = page.get("label");
           const std::string expected = label && label->as_object() ? expected_label(*label, i) : std::to_string(i + 1);
           if (ours.pages[i].label != expected) {
-            found.push_back(fmt::format("labels: page {} is \"{}\" and qpdf's \"{}\"", i + 1, ours.pages[i].label,
-                                        expected));
+            found.push_back(
+                fmt::format("labels: page {} is \"{}\" and qpdf's \"{}\"", i + 1, ours.pages[i].label, expected));
           }
         }
       },
       kQpdfKnown);
 }
-
 
 // --- pdffonts ---
 
@@ -271,9 +270,9 @@ std::optional<std::set<std::string>> pdffonts(const fs::path& path, const std::o
   args.push_back(path.string());
   auto out = cos::testing::capture(args);
   if (!out || out->status != 0) return std::nullopt;
-  static const std::string_view kTypes[] = {"CID TrueType (OT)", "CID TrueType", "CID Type 0C (OT)", "CID Type 0C",
-                                            "CID Type 0",        "TrueType (OT)", "TrueType",        "Type 1C (OT)",
-                                            "Type 1C",           "Type 1",        "Type 3",          "unknown"};
+  static const std::string_view kTypes[] = {"CID TrueType (OT)", "CID TrueType",  "CID Type 0C (OT)", "CID Type 0C",
+                                            "CID Type 0",        "TrueType (OT)", "TrueType",         "Type 1C (OT)",
+                                            "Type 1C",           "Type 1",        "Type 3",           "unknown"};
   std::set<std::string> fonts;
   std::size_t line_start = 0;
   for (int line = 0; line_start < out->out.size(); ++line) {
@@ -387,10 +386,10 @@ std::optional<std::map<std::string, std::string>> pdfinfo(const fs::path& path,
   auto out = cos::testing::capture(args);
   if (!out || out->status != 0) return std::nullopt;
   static const std::string_view kKeys[] = {
-      "Title:",    "Subject:",  "Keywords:",       "Author:",          "Creator:",      "Producer:",
-      "CreationDate:", "ModDate:", "Custom Metadata:", "Metadata Stream:", "Tagged:",   "UserProperties:",
-      "Suspects:", "Form:",     "JavaScript:",     "Pages:",           "Encrypted:",    "Page size:",
-      "Page rot:", "File size:", "Optimized:",     "PDF version:"};
+      "Title:",        "Subject:",   "Keywords:",        "Author:",          "Creator:",   "Producer:",
+      "CreationDate:", "ModDate:",   "Custom Metadata:", "Metadata Stream:", "Tagged:",    "UserProperties:",
+      "Suspects:",     "Form:",      "JavaScript:",      "Pages:",           "Encrypted:", "Page size:",
+      "Page rot:",     "File size:", "Optimized:",       "PDF version:"};
   std::map<std::string, std::string> info;
   std::string* current = nullptr;
   std::size_t at = 0;
@@ -432,7 +431,7 @@ TEST(CorpusOverview, MetadataAgreesWithPdfinfo) {
           return;
         }
         const std::pair<const char*, const std::optional<std::string>*> fields[] = {
-            {"Title", &ours.title},     {"Author", &ours.author},   {"Subject", &ours.subject},
+            {"Title", &ours.title},       {"Author", &ours.author},   {"Subject", &ours.subject},
             {"Keywords", &ours.keywords}, {"Creator", &ours.creator}, {"Producer", &ours.producer}};
         for (const auto& [key, value] : fields) {
           auto it = theirs->find(key);

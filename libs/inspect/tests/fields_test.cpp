@@ -114,8 +114,8 @@ TEST_P(Walk, FieldTreesAreBoundedAndReadOnce) {
   };
   chain(100, 33, "ok");    // the terminal field sits at depth 32
   chain(200, 40, "deep");  // nothing below depth 32 is read
-  auto objects = testing::document_objects(
-      {{3, ""}}, "/AcroForm << /Fields [100 0 R 200 0 R 10 0 R 11 0 R 12 0 R 12 0 R] >>");
+  auto objects =
+      testing::document_objects({{3, ""}}, "/AcroForm << /Fields [100 0 R 200 0 R 10 0 R 11 0 R 12 0 R 12 0 R] >>");
   objects.merge(chains);
   // 10 lists 11, which the form lists again; 12 and 13 are each other's kid.
   objects[10] = "<< /T (x) /Kids [11 0 R] >>";
@@ -164,8 +164,8 @@ TEST_P(Walk, DestinationsResolveExplicitNamedAndActionForms) {
   tree += " (h8) [4 0 R /Fit]";
   for (int i = 1; i < 9; ++i) tree += fmt::format(" (n{}) (n{})", i, i + 1);
   tree += " (n9) [4 0 R /Fit] (dup) [3 0 R] (dup) [5 0 R] ] >>";
-  auto objects = testing::document_objects(
-      {{3, ""}, {4, ""}, {5, ""}}, "/Names << /Dests 60 0 R >> /Dests << /old [5 0 R /FitH 30] /h1 [3 0 R] >>");
+  auto objects = testing::document_objects({{3, ""}, {4, ""}, {5, ""}},
+                                           "/Names << /Dests 60 0 R >> /Dests << /old [5 0 R /FitH 30] /h1 [3 0 R] >>");
   objects[60] = "<< /Kids [61 0 R] >>";
   objects[61] = tree;
   open(objects);
@@ -212,9 +212,12 @@ TEST_P(Walk, NameTreesVisitEachNodeOnce) {
   std::unordered_set<const Dictionary*> visited;
   std::vector<std::pair<std::string, Object>> listed;
   for (const auto& [key, value] : in().name_tree(**root, visited, 0)) listed.emplace_back(key, *value);
-  EXPECT_EQ(listed, (std::vector<std::pair<std::string, Object>>{
-                        {"root", Object(1)}, {"k", Object(1)}, {"k", Object(2)}, {"", Object(3)}, {"", Object(4)},
-                        {"z", Object(9)}}));
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, Object>>{{"root", Object(1)},
+                                                                 {"k", Object(1)},
+                                                                 {"k", Object(2)},
+                                                                 {"", Object(3)},
+                                                                 {"", Object(4)},
+                                                                 {"z", Object(9)}}));
 
   visited.clear();
   NamedDests raw;

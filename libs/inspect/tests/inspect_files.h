@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "cos/document.h"
 #include "inspect/fallback_structure.h"
 #include "inspect/inspector.h"
 #include "inspect/lazy_structure.h"
-#include "corpus.h"
 #include "test_file.h"
 
 namespace tavrel::inspect::testing {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "corpus.h"
-#include "inspect_files.h"
 #include "inspect/inspect.h"
+#include "inspect_files.h"
 #include "scripted_interpreter.h"
 
 namespace tavrel::inspect {
@@ -89,12 +89,9 @@ TEST(Inspect, PagesTakeTheVisiblePartOfTheirBoxes) {
     Rect crop;
     float width, height;
   } cases[] = {
-      {box(612, 792), {0, 0, 612, 792}, 612, 792},
-      {apart, {200, 200, 200, 200}, 595.2756f, 841.8898f},
-      {unit2, {0, 0, 612, 792}, 1224, 1584},
-      {turned, {0, 0, 612, 792}, 792, 612},
-      {cropped, {0, 100, 300, 792}, 300, 692},
-      {tiny, {0, 0, 0.5f, 0.5f}, 612, 792},  // below one point once scaled
+      {box(612, 792), {0, 0, 612, 792}, 612, 792}, {apart, {200, 200, 200, 200}, 595.2756f, 841.8898f},
+      {unit2, {0, 0, 612, 792}, 1224, 1584},       {turned, {0, 0, 612, 792}, 792, 612},
+      {cropped, {0, 100, 300, 792}, 300, 692},     {tiny, {0, 0, 0.5f, 0.5f}, 612, 792},  // below one point once scaled
   };
   Script script;
   for (const auto& c : cases) script.pages.push_back(c.page);
@@ -116,15 +113,19 @@ TEST(Inspect, PagesTakeTheVisiblePartOfTheirBoxes) {
   EXPECT_EQ(info->pdf_version, "2.0");
   EXPECT_EQ(info->file_size, bytes->size());
   ASSERT_EQ(info->warnings.size(), 1u);
-  EXPECT_TRUE(info->warnings[0].starts_with("Some document structure (bookmarks, comments, fields) could not be read: "))
+  EXPECT_TRUE(
+      info->warnings[0].starts_with("Some document structure (bookmarks, comments, fields) could not be read: "))
       << info->warnings[0];
-  EXPECT_GT(info->warnings[0].size(), std::string_view("Some document structure (bookmarks, comments, fields) could not be read: ").size());
+  EXPECT_GT(info->warnings[0].size(),
+            std::string_view("Some document structure (bookmarks, comments, fields) could not be read: ").size());
 }
 
 // A small document with something in every section the routes must agree on.
 Objects full_document() {
   Objects objects = testing::document_objects(
-      {{3, "/Annots [<< /Subtype /Text /Rect [0 0 9 9] /NM (c) >> << /Subtype /Link /Rect [0 0 1 1] /Dest [4 0 R /Fit] >>]"},
+      {{3,
+        "/Annots [<< /Subtype /Text /Rect [0 0 9 9] /NM (c) >> << /Subtype /Link /Rect [0 0 1 1] /Dest [4 0 R /Fit] "
+        ">>]"},
        {4, "/Annots [<< /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (https://a.example/) >> >>]"}},
       "/Outlines << /First 10 0 R >> /PageLabels << /Nums [0 << /S /r >>] >>");
   objects[10] = "<< /Title (Start) /Dest [3 0 R /Fit] >>";
@@ -177,7 +178,8 @@ TEST(Inspect, RepairedFilesAndUncountedPagesAreReadByTheFallback) {
   // A page given directly inside /Kids: the interpreter counts it, the view
   // does not.
   Objects objects = full_document();
-  objects[2] = "<< /Type /Pages /Kids [3 0 R 4 0 R << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>] /Count 3 >>";
+  objects[2] =
+      "<< /Type /Pages /Kids [3 0 R 4 0 R << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>] /Count 3 >>";
   auto direct = inspect(testing::pdf_file(objects, "/Root 1 0 R /Info 11 0 R"), std::nullopt);
   ASSERT_TRUE(direct.has_value()) << direct.error().display();
   ASSERT_EQ(direct->pages.size(), 3u);

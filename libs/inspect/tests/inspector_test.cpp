@@ -27,9 +27,9 @@ TEST(PageGeometry, DisplayedPointsMapToPageSpaceByRotation) {
     float x, y;
     std::pair<float, float> user;
   } cases[] = {
-      {0, 0, 0, {10, 220}},     {0, 100, 200, {110, 20}}, {0, 50, 50, {60, 170}},
-      {90, 0, 0, {10, 20}},     {90, 200, 0, {10, 220}},  {90, 0, 100, {110, 20}},
-      {180, 0, 0, {110, 20}},   {270, 0, 0, {110, 220}},  {270, 200, 100, {10, 20}},
+      {0, 0, 0, {10, 220}},   {0, 100, 200, {110, 20}}, {0, 50, 50, {60, 170}},
+      {90, 0, 0, {10, 20}},   {90, 200, 0, {10, 220}},  {90, 0, 100, {110, 20}},
+      {180, 0, 0, {110, 20}}, {270, 0, 0, {110, 220}},  {270, 200, 100, {10, 20}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(page(c.rotation).view_to_user(c.x, c.y), c.user) << c.rotation << " " << c.x << "," << c.y;
@@ -53,7 +53,8 @@ TEST(PageGeometry, DestinationFractionsInvertTheMapping) {
   // The extra rotation adds to the page's.
   EXPECT_EQ(page(0).dest_fraction(35, 70, 450), page(90).dest_fraction(35, 70, 0));
   // Absent inputs stay absent, wherever rotation moves them; fractions clamp.
-  EXPECT_EQ(page(90).dest_fraction(std::nullopt, 120, 0), (std::pair<std::optional<float>, std::optional<float>>{0.5f, std::nullopt}));
+  EXPECT_EQ(page(90).dest_fraction(std::nullopt, 120, 0),
+            (std::pair<std::optional<float>, std::optional<float>>{0.5f, std::nullopt}));
   EXPECT_EQ(page(0).dest_fraction(-500, 1000, 0), (std::pair<std::optional<float>, std::optional<float>>{0.0f, 0.0f}));
   EXPECT_EQ(page(0).dest_fraction(std::numeric_limits<float>::infinity(), std::nullopt, 0),
             (std::pair<std::optional<float>, std::optional<float>>{}));
@@ -93,9 +94,10 @@ TEST(Rect4, NormalisesFourNumbers) {
 
 TEST(FieldKind, PrintsItsVariantName) {
   const std::pair<FieldKind, const char*> names[] = {
-      {FieldKind::Text, "Text"},     {FieldKind::CheckBox, "CheckBox"},   {FieldKind::Radio, "Radio"},
-      {FieldKind::PushButton, "PushButton"}, {FieldKind::Combo, "Combo"}, {FieldKind::List, "List"},
-      {FieldKind::Signature, "Signature"},   {FieldKind::Unknown, "Unknown"},
+      {FieldKind::Text, "Text"},           {FieldKind::CheckBox, "CheckBox"},
+      {FieldKind::Radio, "Radio"},         {FieldKind::PushButton, "PushButton"},
+      {FieldKind::Combo, "Combo"},         {FieldKind::List, "List"},
+      {FieldKind::Signature, "Signature"}, {FieldKind::Unknown, "Unknown"},
   };
   for (const auto& [kind, name] : names) EXPECT_EQ(to_string(kind), name);
 }

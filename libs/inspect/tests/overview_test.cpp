@@ -27,8 +27,9 @@ class Overview : public ::testing::TestWithParam<Reader> {};
 
 TEST_P(Overview, MetadataAndTheTaggedFlag) {
   auto objects = testing::document_objects({{3, ""}}, "/MarkInfo << /Marked true >>");
-  objects[10] = "<< /Title (  Report \\000) /Author <FEFF00E9> /Subject /Plain /Keywords ( ) /Creator 11 0 R "
-                "/Producer 12 >>";
+  objects[10] =
+      "<< /Title (  Report \\000) /Author <FEFF00E9> /Subject /Plain /Keywords ( ) /Creator 11 0 R "
+      "/Producer 12 >>";
   objects[11] = "(Writer)";
   DocInfo info = overview(objects, GetParam(), "/Root 1 0 R /Info 10 0 R");
   EXPECT_EQ(info.title, "Report");
@@ -76,9 +77,9 @@ TEST_P(Overview, WithoutACatalogOnlyTheMetadataIsRead) {
 }
 
 TEST_P(Overview, FieldsReachedOnlyThroughTheirWidgets) {
-  Objects objects = testing::document_objects(
-      {{3, "/Annots [20 0 R 30 0 R 40 0 R 41 0 R]"}, {4, "/Annots [21 0 R 31 0 R]"}},
-      "/AcroForm << /Fields [10 0 R] >>");
+  Objects objects =
+      testing::document_objects({{3, "/Annots [20 0 R 30 0 R 40 0 R 41 0 R]"}, {4, "/Annots [21 0 R 31 0 R]"}},
+                                "/AcroForm << /Fields [10 0 R] >>");
   objects[10] = "<< /T (listed) /FT /Tx /Rect [0 0 10 10] >>";
   // Two widgets of one field that /Fields does not list, on two pages.
   objects[19] = "<< /T (hidden) /FT /Tx /Kids [20 0 R 21 0 R] >>";
@@ -148,11 +149,10 @@ TEST_P(Overview, LayersAndTheirRadioGroups) {
   DocInfo info = overview(objects, GetParam());
   ASSERT_EQ(info.layers.size(), 4u);
   EXPECT_EQ(info.layers[0], (Layer{"On", ObjRef{10, 0}, true}));
-  EXPECT_EQ(info.layers[1], (Layer{"Both", ObjRef{11, 0}, false}));  // OFF wins over ON
+  EXPECT_EQ(info.layers[1], (Layer{"Both", ObjRef{11, 0}, false}));   // OFF wins over ON
   EXPECT_EQ(info.layers[2], (Layer{"Layer", ObjRef{12, 0}, false}));  // unnamed; the base state
   EXPECT_EQ(info.layers[3], (Layer{"Named", ObjRef{13, 0}, false}));
-  EXPECT_EQ(info.radio_groups,
-            (std::vector<std::vector<ObjRef>>{{{11, 0}, {12, 0}}, {{10, 0}, {13, 0}}}));
+  EXPECT_EQ(info.radio_groups, (std::vector<std::vector<ObjRef>>{{{11, 0}, {12, 0}}, {{10, 0}, {13, 0}}}));
 
   // 5000 references in one group: its first 4096, and nothing after it.
   objects = testing::document_objects(
@@ -167,8 +167,9 @@ TEST_P(Overview, FontsOncePerNameKindAndEmbedding) {
   Objects objects = testing::document_objects(
       {{3, "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R /F4 13 0 R >> >>"},
        {4, "/Resources << /Font << /A 14 0 R /B 15 0 R /C 16 0 R /D 17 0 R /E 18 0 R >> >>"}});
-  objects[10] = "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Helvetica /FontDescriptor 20 0 R "
-                "/Encoding /WinAnsiEncoding >>";
+  objects[10] =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Helvetica /FontDescriptor 20 0 R "
+      "/Encoding /WinAnsiEncoding >>";
   objects[11] = "<< /Type /Font /Subtype /Type3 /Encoding << /Differences [1 /a] >> >>";
   objects[12] = "<< /Type /Font /Subtype /Type1 /BaseFont /ABcDEF+Helvetica >>";
   objects[13] = "<< /Type /Font /Subtype /Type0 /BaseFont /Kozuka /Encoding 22 0 R /DescendantFonts [21 0 R] >>";
@@ -251,7 +252,8 @@ TEST(OutlineLimits, ItemsAndLevelsAreBounded) {
   // 10,001 siblings.
   Objects objects = testing::document_objects({{3, ""}}, "/Outlines << /First 10 0 R >>");
   for (std::uint32_t n = 10; n < 10 + 10001; ++n) {
-    objects[n] = "<< /Title (" + std::to_string(n) + ")" + (n + 1 < 10 + 10001 ? " /Next " + std::to_string(n + 1) + " 0 R" : "") + " >>";
+    objects[n] = "<< /Title (" + std::to_string(n) + ")" +
+                 (n + 1 < 10 + 10001 ? " /Next " + std::to_string(n + 1) + " 0 R" : "") + " >>";
   }
   DocInfo info = overview(objects, Reader::Lazy);
   EXPECT_EQ(info.outline.size(), 10000u);
@@ -260,7 +262,8 @@ TEST(OutlineLimits, ItemsAndLevelsAreBounded) {
   // 40 levels.
   objects = testing::document_objects({{3, ""}}, "/Outlines << /First 10 0 R >>");
   for (std::uint32_t n = 10; n < 50; ++n) {
-    objects[n] = "<< /Title (" + std::to_string(n) + ")" + (n < 49 ? " /First " + std::to_string(n + 1) + " 0 R" : "") + " >>";
+    objects[n] =
+        "<< /Title (" + std::to_string(n) + ")" + (n < 49 ? " /First " + std::to_string(n + 1) + " 0 R" : "") + " >>";
   }
   for (Reader reader : {Reader::Lazy, Reader::Fallback}) {
     info = overview(objects, reader);
@@ -309,8 +312,9 @@ TEST_P(Overview, LinksAndTheirTargets) {
   EXPECT_TRUE(info.annotations.empty());  // links are never comments
   EXPECT_FALSE(info.has_javascript);
 
-  objects[4] = "<< /Type /Page /Parent 2 0 R /Annots [<< /Subtype /Link /Rect [0 0 1 1] /A << /S /JavaScript "
-               "/JS (app.alert(1)) >> >>] >>";
+  objects[4] =
+      "<< /Type /Page /Parent 2 0 R /Annots [<< /Subtype /Link /Rect [0 0 1 1] /A << /S /JavaScript "
+      "/JS (app.alert(1)) >> >>] >>";
   info = overview(objects, GetParam());
   ASSERT_EQ(info.links.size(), 1u);
   EXPECT_EQ(info.links[0].target, (LinkTarget{LinkTarget::Other{"JavaScript"}}));
@@ -343,9 +347,15 @@ TEST_P(Overview, CommentsTheirValuesAndFillAndSignMarks) {
   // /Rect sits lowest.
   std::vector<std::pair<std::string, bool>> kinds;
   for (const Annotation& a : info.annotations) kinds.emplace_back(a.subtype, a.fill_sign_mark);
-  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, bool>>{
-                       {"FreeText", true}, {"FreeText", false}, {"Text", false}, {"Stamp", true}, {"Stamp", false},
-                       {"Stamp", true}, {"Ink", true}, {"Square", true}, {"Highlight", false}}));
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, bool>>{{"FreeText", true},
+                                                              {"FreeText", false},
+                                                              {"Text", false},
+                                                              {"Stamp", true},
+                                                              {"Stamp", false},
+                                                              {"Stamp", true},
+                                                              {"Ink", true},
+                                                              {"Square", true},
+                                                              {"Highlight", false}}));
   const Annotation& highlight = info.annotations[8];
   EXPECT_EQ(highlight.rect, Rect{});
   EXPECT_EQ(highlight.color, std::nullopt);
@@ -368,10 +378,12 @@ TEST_P(Overview, CommentsTheirValuesAndFillAndSignMarks) {
 
 TEST_P(Overview, CommentsByPageThenFromTheTop) {
   Objects objects = testing::document_objects(
-      {{3, "/Annots [<< /Subtype /Text /Rect [0 100 10 500] /NM (p1-500) >> << /Subtype /Text /Rect [0 0 10 700] "
-           "/NM (p1-700) >> << /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (a) >> >>]"},
-       {4, "/Annots [<< /Subtype /Text /Rect [0 0 10 900] /NM (p2-900) >> << /Subtype /Link /Rect [0 0 1 1] /A << /S "
-           "/URI /URI (b) >> >>]"}});
+      {{3,
+        "/Annots [<< /Subtype /Text /Rect [0 100 10 500] /NM (p1-500) >> << /Subtype /Text /Rect [0 0 10 700] "
+        "/NM (p1-700) >> << /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (a) >> >>]"},
+       {4,
+        "/Annots [<< /Subtype /Text /Rect [0 0 10 900] /NM (p2-900) >> << /Subtype /Link /Rect [0 0 1 1] /A << /S "
+        "/URI /URI (b) >> >>]"}});
   const DocInfo info = overview(objects, GetParam());
   std::vector<std::string> names;
   for (const Annotation& a : info.annotations) names.push_back(*a.name);

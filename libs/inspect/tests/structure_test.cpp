@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "inspect_files.h"
 #include "inspect/fallback_structure.h"
 #include "inspect/lazy_structure.h"
+#include "inspect_files.h"
 
 namespace tavrel::inspect::structure {
 namespace {
@@ -198,8 +198,7 @@ class BothViews : public ::testing::TestWithParam<Reader> {
 
 TEST_P(BothViews, PagesAreReachedThroughReferencesInDocumentOrder) {
   auto objects = testing::document_objects({{3, ""}, {4, ""}});
-  objects[2] =
-      "<< /Type /Pages /Kids [3 0 R << /Type /Page >> 4 0 R 6 0 R 2 0 R 7 0 R 7 0 R] /Count 5 >>";
+  objects[2] = "<< /Type /Pages /Kids [3 0 R << /Type /Page >> 4 0 R 6 0 R 2 0 R 7 0 R 7 0 R] /Count 5 >>";
   objects[6] = "<< /Parent 2 0 R /Kids [5 0 R] >>";  // no /Type: skipped with its kids
   objects[5] = "<< /Type /Page /Parent 6 0 R >>";
   objects[7] = "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R] >>";
@@ -301,8 +300,7 @@ TEST_P(BothViews, PageFontsFailOnParentLoopsAndLongChains) {
   EXPECT_EQ(error_text(view->get_page_fonts({999, 0})), "object ID 999 0 not found");
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, BothViews, ::testing::Values(Reader::Lazy, Reader::Fallback),
-                         testing::reader_name);
+INSTANTIATE_TEST_SUITE_P(Readers, BothViews, ::testing::Values(Reader::Lazy, Reader::Fallback), testing::reader_name);
 
 TEST(FallbackStructure, ReportsTheReadersErrorForWhatItCannotRead) {
   auto view = FallbackStructure::open(std::make_shared<const cos::Buffer>(cos::Buffer{'x', 'y'}), std::nullopt,

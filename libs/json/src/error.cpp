@@ -8,8 +8,7 @@
 
 namespace tavrel::json {
 
-Error Error::invalid_type(std::string unexpected, std::string expected, std::size_t line,
-                          std::size_t column) {
+Error Error::invalid_type(std::string unexpected, std::string expected, std::size_t line, std::size_t column) {
   Error e(Kind::InvalidType, line, column);
   e.detail_ = fmt::format("invalid type: {}, expected {}", unexpected, expected);
   return e;
@@ -60,8 +59,6 @@ std::string Error::message() const {
   return "invalid JSON";
 }
 
-std::string Error::display() const {
-  return fmt::format("{} at line {} column {}", message(), line_, column_);
-}
+std::string Error::display() const { return fmt::format("{} at line {} column {}", message(), line_, column_); }
 
 }  // namespace tavrel::json

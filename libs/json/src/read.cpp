@@ -49,9 +49,7 @@ class Reader {
         if (!ident("alse")) return false;
         out = Value(false);
         return true;
-      case '-':
-        ++i_;
-        return number(false, out);
+      case '-': ++i_; return number(false, out);
       case '"': {
         ++i_;
         std::string s;
@@ -156,8 +154,8 @@ class Reader {
     const std::string_view before = s_.substr(0, at);
     const std::size_t last_break = before.rfind('\n');
     const std::size_t line_start = last_break == std::string_view::npos ? 0 : last_break + 1;
-    const std::size_t line = 1 + static_cast<std::size_t>(
-                                     std::count(before.begin(), before.begin() + line_start, '\n'));
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(before.begin(), before.begin() + line_start, '\n'));
     return {line, at - line_start};
   }
 
@@ -398,10 +396,9 @@ class Reader {
     if (r.ec == std::errc::result_out_of_range) {
       // Too large or too small for a double: the decimal exponent of the
       // leading digit tells which.
-      const std::int64_t lead =
-          (whole != 0 || !fits ? static_cast<std::int64_t>(int_digits) - 1
-                               : -static_cast<std::int64_t>(leading_frac_zeros) - 1) +
-          exponent;
+      const std::int64_t lead = (whole != 0 || !fits ? static_cast<std::int64_t>(int_digits) - 1
+                                                     : -static_cast<std::int64_t>(leading_frac_zeros) - 1) +
+                                exponent;
       if (lead >= 0) return fail(Kind::NumberOutOfRange);
       d = 0;
     } else if (r.ec != std::errc() || r.ptr != s_.data() + i_) {

@@ -11,15 +11,13 @@ bool key_less(const Member& m, std::string_view key) { return m.key < key; }
 
 }  // namespace
 
-Object::Object(std::initializer_list<Member> members)
-    : Object(std::vector<Member>(members)) {}
+Object::Object(std::initializer_list<Member> members) : Object(std::vector<Member>(members)) {}
 
 Object::Object(std::vector<Member> members) : members_(std::move(members)) {
   const auto by_key = [](const Member& a, const Member& b) { return a.key < b.key; };
-  const auto strictly_sorted = std::adjacent_find(members_.begin(), members_.end(),
-                                                  [](const Member& a, const Member& b) {
-                                                    return !(a.key < b.key);
-                                                  }) == members_.end();
+  const auto strictly_sorted =
+      std::adjacent_find(members_.begin(), members_.end(),
+                         [](const Member& a, const Member& b) { return !(a.key < b.key); }) == members_.end();
   if (strictly_sorted) return;
   // Stable, so that of equal keys the last one given is the one kept.
   std::stable_sort(members_.begin(), members_.end(), by_key);
@@ -37,9 +35,7 @@ const Value* Object::find(std::string_view key) const {
   return it != members_.end() && it->key == key ? &it->value : nullptr;
 }
 
-Value* Object::find(std::string_view key) {
-  return const_cast<Value*>(static_cast<const Object*>(this)->find(key));
-}
+Value* Object::find(std::string_view key) { return const_cast<Value*>(static_cast<const Object*>(this)->find(key)); }
 
 Value& Object::insert(std::string key, Value value) {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);

@@ -122,9 +122,7 @@ class Writer {
 
 }  // namespace
 
-void write_to(std::string& out, const Value& value, Style style) {
-  Writer(out, style).value(value);
-}
+void write_to(std::string& out, const Value& value, Style style) { Writer(out, style).value(value); }
 
 std::string write(const Value& value, Style style) {
   std::string out;

@@ -257,8 +257,7 @@ TEST(Read, TypedTopLevel) {
   };
   for (const auto& c : cases) EXPECT_EQ(array_fault(c.in), c.out) << c.in;
 
-  EXPECT_EQ(parse_object("[1]").error().display(),
-            "invalid type: sequence, expected a map at line 1 column 1");
+  EXPECT_EQ(parse_object("[1]").error().display(), "invalid type: sequence, expected a map at line 1 column 1");
   auto o = parse_object(R"({"a": 1})");
   ASSERT_TRUE(o);
   EXPECT_EQ(*o, (Object{{"a", 1}}));

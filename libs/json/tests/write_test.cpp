@@ -21,19 +21,18 @@ Value split(const char* rule, float size, Value first, Value second) {
 }
 
 TEST(Write, CompactSortedByteForByte) {
-  const Value workspace = Object{
-      {"layout",
-       Object{{"root", split("FixedFirst", 272.0f, tabs("tools"),
-                             split("FixedSecond", 330.0f, tabs("canvas"), tabs("inspector")))},
-              {"floating", Array{}}}},
-      {"hidden", Array{}}};
-  EXPECT_EQ(write(workspace),
-            R"({"hidden":[],"layout":{"floating":[],"root":{"Split":{"axis":"Horizontal","first":{"Tabs":{"active":0,"panels":["tools"]}},"second":{"Split":{"axis":"Horizontal","first":{"Tabs":{"active":0,"panels":["canvas"]}},"second":{"Tabs":{"active":0,"panels":["inspector"]}},"size":{"FixedSecond":330.0}}},"size":{"FixedFirst":272.0}}}}})");
+  const Value workspace =
+      Object{{"layout", Object{{"root", split("FixedFirst", 272.0f, tabs("tools"),
+                                              split("FixedSecond", 330.0f, tabs("canvas"), tabs("inspector")))},
+                               {"floating", Array{}}}},
+             {"hidden", Array{}}};
+  EXPECT_EQ(
+      write(workspace),
+      R"({"hidden":[],"layout":{"floating":[],"root":{"Split":{"axis":"Horizontal","first":{"Tabs":{"active":0,"panels":["tools"]}},"second":{"Split":{"axis":"Horizontal","first":{"Tabs":{"active":0,"panels":["canvas"]}},"second":{"Tabs":{"active":0,"panels":["inspector"]}},"size":{"FixedSecond":330.0}}},"size":{"FixedFirst":272.0}}}}})");
 
   Object reply{{"jsonrpc", "2.0"}, {"id", 7}};
   reply.insert("error", Object{{"message", "method not found: x"}, {"code", -32601}});
-  EXPECT_EQ(write(reply),
-            R"({"error":{"code":-32601,"message":"method not found: x"},"id":7,"jsonrpc":"2.0"})");
+  EXPECT_EQ(write(reply), R"({"error":{"code":-32601,"message":"method not found: x"},"id":7,"jsonrpc":"2.0"})");
   EXPECT_EQ(write(Object{{"result", Object{}}, {"jsonrpc", "2.0"}, {"id", 1}}),
             R"({"id":1,"jsonrpc":"2.0","result":{}})");
   EXPECT_EQ(write(Array{nullptr, true, false, -3, 18446744073709551615u, 2.5, "", Array{}}),
@@ -41,9 +40,7 @@ TEST(Write, CompactSortedByteForByte) {
 }
 
 TEST(Write, Pretty) {
-  const Value v = Object{{"b", Array{1, 2.0, Object{}}},
-                         {"a", Object{{"y", Array{}}, {"x", nullptr}}},
-                         {"c", "s"}};
+  const Value v = Object{{"b", Array{1, 2.0, Object{}}}, {"a", Object{{"y", Array{}}, {"x", nullptr}}}, {"c", "s"}};
   EXPECT_EQ(write(v, Style::Pretty),
             "{\n"
             "  \"a\": {\n"
@@ -109,8 +106,7 @@ TEST(Write, RoundTrips) {
     const char* in;
     const char* compact;
   } cases[] = {
-      {R"({"b":1,"a":[1,-2,2.5,"x\n",true,false,null,{}]})",
-       R"({"a":[1,-2,2.5,"x\n",true,false,null,{}],"b":1})"},
+      {R"({"b":1,"a":[1,-2,2.5,"x\n",true,false,null,{}]})", R"({"a":[1,-2,2.5,"x\n",true,false,null,{}],"b":1})"},
       {" [ 1 , 2.0 , 1e3 , -0 , 1E-2, 1e300 ] ", "[1,2.0,1000.0,-0.0,0.01,1e300]"},
       {R"("\u00e9\ud83d\ude00\/\u001F")", "\"\xC3\xA9\xF0\x9F\x98\x80/\\u001f\""},
       {R"({"a":1,"a":{"c":[],"b":null}})", R"({"a":{"b":null,"c":[]}})"},

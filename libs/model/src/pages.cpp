@@ -69,8 +69,7 @@ bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t ma
     const cos::Dict* dict = node ? node->dict_of() : nullptr;
     if (!dict) continue;
 
-    if (std::any_of(kInherited.begin(), kInherited.end(),
-                    [&](std::string_view key) { return dict->contains(key); })) {
+    if (std::any_of(kInherited.begin(), kInherited.end(), [&](std::string_view key) { return dict->contains(key); })) {
       auto own = std::make_shared<cos::Dict>(*inherited);
       for (std::string_view key : kInherited)
         if (const cos::Object* v = dict->get(key)) own->set(key, v->clone());
@@ -118,8 +117,8 @@ Rect Page::crop(const cos::Document& doc) const {
   const Rect media = rect(doc, dict.get("MediaBox")).value_or(Rect{0, 0, 612, 792});
   const auto crop_box = rect(doc, dict.get("CropBox"));
   if (!crop_box) return media;
-  const Rect both{std::max(media.x0, crop_box->x0), std::max(media.y0, crop_box->y0),
-                  std::min(media.x1, crop_box->x1), std::min(media.y1, crop_box->y1)};
+  const Rect both{std::max(media.x0, crop_box->x0), std::max(media.y0, crop_box->y0), std::min(media.x1, crop_box->x1),
+                  std::min(media.y1, crop_box->y1)};
   if (both.x1 > both.x0 && both.y1 > both.y0) return both;
   return media;
 }

@@ -125,8 +125,9 @@ std::optional<cos::Document> rewritten(const cos::Document& source, Replacement 
     const content::Pieces joined = content::Pieces::join(testing::page_contents(source, page).streams);
     const cos::Buffer bytes = how == Replacement::Written ? content::serialize_ops(joined.parse().ops) : joined.bytes;
     const std::uint32_t num = doc.add(Object(cos::Stream::flate(cos::Dict{}, bytes)));
-    if (!doc.update_dict(page.id.num, page.id.gen,
-                         [&](cos::Dict& d) { d.set("Contents", Object(cos::ObjRef{num, 0})); }))
+    if (!doc.update_dict(page.id.num, page.id.gen, [&](cos::Dict& d) {
+          d.set("Contents", Object(cos::ObjRef{num, 0}));
+        }))
       return std::nullopt;
     changed = true;
   }
@@ -194,8 +195,8 @@ const std::set<std::string> kReadOtherwise = {
 TEST(CorpusContent, RewrittenContentsRenderTheSame) {
   const auto files = all_corpus_files();
   if (files.empty()) GTEST_SKIP() << "no corpus";
-  const auto work = std::filesystem::temp_directory_path() /
-                    fmt::format("tavrel-content-{}", static_cast<unsigned>(::getpid()));
+  const auto work =
+      std::filesystem::temp_directory_path() / fmt::format("tavrel-content-{}", static_cast<unsigned>(::getpid()));
   std::atomic<int> compared{0}, next_dir{0};
   const auto differences = check_corpus(files, [&](const std::filesystem::path& path, const cos::Document& doc) {
     // Saving encrypted files is checked with the security handler's tests.

@@ -42,30 +42,30 @@ TEST(CorpusPages, MatchPdfinfo) {
   const auto files = testing::all_corpus_files();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   std::atomic<int> compared{0}, page_total{0};
-  const auto differences = testing::check_corpus(files, [&](const std::filesystem::path& path,
-                                                            const cos::Document& doc) -> std::string {
-    const auto info = pdfinfo_pages(path);
-    if (!info) return {};
-    ++compared;
-    const auto list = pages(doc);
-    page_total += static_cast<int>(list.size());
-    if (const auto known = kKnownDifferences.find(testing::corpus_name(path)); known != kKnownDifferences.end()) {
-      if (list.size() != known->second) return fmt::format("{} pages, expected {}", list.size(), known->second);
-      return {};
-    }
-    if (list.size() != info->size()) return fmt::format("{} pages, pdfinfo {}", list.size(), info->size());
-    for (std::size_t p = 0; p < list.size(); ++p) {
-      const InfoPage& want = (*info)[p];
-      const Page& page = list[p];
-      const Rect media = rect(doc, page.dict.get("MediaBox")).value_or(Rect{0, 0, 612, 792});
-      const Rect crop = page.crop(doc);
-      if (!want.media || !near(*want.media, media)) return fmt::format("page {} media box {}", p + 1, shown(media));
-      if (!want.crop || !near(*want.crop, crop)) return fmt::format("page {} crop box {}", p + 1, shown(crop));
-      if (want.rotation != page.rotation(doc))
-        return fmt::format("page {} rotation {} vs {}", p + 1, page.rotation(doc), want.rotation.value_or(-1));
-    }
-    return {};
-  });
+  const auto differences =
+      testing::check_corpus(files, [&](const std::filesystem::path& path, const cos::Document& doc) -> std::string {
+        const auto info = pdfinfo_pages(path);
+        if (!info) return {};
+        ++compared;
+        const auto list = pages(doc);
+        page_total += static_cast<int>(list.size());
+        if (const auto known = kKnownDifferences.find(testing::corpus_name(path)); known != kKnownDifferences.end()) {
+          if (list.size() != known->second) return fmt::format("{} pages, expected {}", list.size(), known->second);
+          return {};
+        }
+        if (list.size() != info->size()) return fmt::format("{} pages, pdfinfo {}", list.size(), info->size());
+        for (std::size_t p = 0; p < list.size(); ++p) {
+          const InfoPage& want = (*info)[p];
+          const Page& page = list[p];
+          const Rect media = rect(doc, page.dict.get("MediaBox")).value_or(Rect{0, 0, 612, 792});
+          const Rect crop = page.crop(doc);
+          if (!want.media || !near(*want.media, media)) return fmt::format("page {} media box {}", p + 1, shown(media));
+          if (!want.crop || !near(*want.crop, crop)) return fmt::format("page {} crop box {}", p + 1, shown(crop));
+          if (want.rotation != page.rotation(doc))
+            return fmt::format("page {} rotation {} vs {}", p + 1, page.rotation(doc), want.rotation.value_or(-1));
+        }
+        return {};
+      });
   for (const auto& [file, problem] : differences) ADD_FAILURE() << file << ": " << problem;
   // Most of the corpus must take part.
   EXPECT_GT(compared, 300);

@@ -79,16 +79,15 @@ TEST(Pages, DocumentOrderAndInheritance) {
 
 TEST(Pages, KindsOfNodes) {
   Tree t;
-  const std::uint32_t bare = t.add(Dict{{"Foo", Object(1)}});                  // page
+  const std::uint32_t bare = t.add(Dict{{"Foo", Object(1)}});  // page
   const std::uint32_t leaf = t.page();
   const std::uint32_t page_with_kids = t.add(Dict{{"Type", Object::name("Page")}, {"Kids", kids({ref(leaf)})}});
-  const std::uint32_t empty_pages = t.add(Dict{{"Type", Object::name("Pages")}});  // nothing
+  const std::uint32_t empty_pages = t.add(Dict{{"Type", Object::name("Pages")}});                // nothing
   const std::uint32_t odd_type = t.add(Dict{{"Type", Object(3)}, {"Kids", kids({ref(leaf)})}});  // node
-  const std::uint32_t stream_page =
-      t.doc.add(Object(cos::Stream::from_raw(Dict{{"Type", Object::name("Page")}}, {})));
+  const std::uint32_t stream_page = t.doc.add(Object(cos::Stream::from_raw(Dict{{"Type", Object::name("Page")}}, {})));
   const std::uint32_t number = t.doc.add(Object(5));
-  t.root({{"Kids", kids({ref(bare), ref(page_with_kids), ref(empty_pages), ref(odd_type),
-                         ref(stream_page), ref(number)})}});
+  t.root({{"Kids",
+           kids({ref(bare), ref(page_with_kids), ref(empty_pages), ref(odd_type), ref(stream_page), ref(number)})}});
   EXPECT_EQ(t.ids(), (std::vector<std::uint32_t>{bare, page_with_kids, leaf, stream_page}));
   EXPECT_EQ(pages(t.doc)[3].dict.name("Type"), "Page");
 }
@@ -99,9 +98,9 @@ TEST(Pages, DamagedTrees) {
   const std::uint32_t b = t.page();
   // A node whose /Kids refers back to the root and to a page seen before,
   // and holds a direct dictionary, a number and a missing object.
-  const std::uint32_t loop = t.add(Dict{{"Type", Object::name("Pages")},
-                                        {"Kids", kids({ref(1), ref(a), Object(Dict{{"Type", Object::name("Page")}}),
-                                                       Object(7), ref(9999), ref(b)})}});
+  const std::uint32_t loop = t.add(Dict{
+      {"Type", Object::name("Pages")},
+      {"Kids", kids({ref(1), ref(a), Object(Dict{{"Type", Object::name("Page")}}), Object(7), ref(9999), ref(b)})}});
   // /Kids given as a reference to an array is followed once.
   const std::uint32_t array = t.doc.add(kids({ref(loop), ref(a)}));
   t.root({{"Kids", ref(array)}});
@@ -114,9 +113,13 @@ TEST(Pages, NoUsableTree) {
     std::function<void(cos::Document&)> damage;
   } cases[] = {
       {"no /Root", [](cos::Document& d) { d.trailer_mut().remove("Root"); }},
-      {"direct /Root", [](cos::Document& d) { d.trailer_mut().set("Root", Object(Dict{{"Pages", ref(1)}})); }},
+      {"direct /Root",
+       [](cos::Document& d) {
+         d.trailer_mut().set("Root", Object(Dict{{"Pages", ref(1)}}));
+       }},
       {"catalog not a dictionary", [](cos::Document& d) { d.set(2, 0, Object(3)); }},
-      {"direct /Pages", [](cos::Document& d) {
+      {"direct /Pages",
+       [](cos::Document& d) {
          d.set(2, 0, Object(Dict{{"Pages", Object(Dict{{"Type", Object::name("Page")}})}}));
        }},
       {"missing /Pages", [](cos::Document& d) { d.set(2, 0, Object(Dict{})); }},
@@ -148,8 +151,8 @@ TEST(Pages, DeepAndBoundedWalks) {
   Tree wide;
   std::vector<std::uint32_t> leaves;
   for (int i = 0; i < 4; ++i) leaves.push_back(wide.page());
-  const std::uint32_t node = wide.add(Dict{{"Kids", kids({ref(leaves[0]), ref(leaves[1]), ref(leaves[2]),
-                                                          ref(leaves[3])})}});
+  const std::uint32_t node =
+      wide.add(Dict{{"Kids", kids({ref(leaves[0]), ref(leaves[1]), ref(leaves[2]), ref(leaves[3])})}});
   wide.root({{"Kids", kids({ref(node)})}});
   EXPECT_EQ(detail::pages_within(wide.doc, 5).size(), 3u);
   EXPECT_EQ(detail::pages_within(wide.doc, 6).size(), 4u);
@@ -206,10 +209,12 @@ TEST(Geometry, CropBox) {
       {"media only", {{"MediaBox", nums({0, 0, 595, 842})}}, {0, 0, 595, 842}},
       {"broken media", {{"MediaBox", nums({0, 0, 595})}}, {0, 0, 612, 792}},
       {"inside", {{"MediaBox", nums({0, 0, 595, 842})}, {"CropBox", nums({10, 20, 300, 400})}}, {10, 20, 300, 400}},
-      {"overlapping", {{"MediaBox", nums({0, 0, 595, 842})}, {"CropBox", nums({-10, 20, 300, 900})}},
+      {"overlapping",
+       {{"MediaBox", nums({0, 0, 595, 842})}, {"CropBox", nums({-10, 20, 300, 900})}},
        {0, 20, 300, 842}},
       {"outside", {{"MediaBox", nums({0, 0, 595, 842})}, {"CropBox", nums({600, 0, 700, 842})}}, {0, 0, 595, 842}},
-      {"along an edge", {{"MediaBox", nums({0, 0, 595, 842})}, {"CropBox", nums({595, 0, 700, 842})}},
+      {"along an edge",
+       {{"MediaBox", nums({0, 0, 595, 842})}, {"CropBox", nums({595, 0, 700, 842})}},
        {0, 0, 595, 842}},
       {"broken crop", {{"CropBox", Object(1)}}, {0, 0, 612, 792}},
       {"media through a reference", {{"MediaBox", ref(100)}}, {0, 0, 300, 400}},
@@ -226,11 +231,22 @@ TEST(Geometry, Rotation) {
     Object value;
     int out;
   } cases[] = {
-      {Object(0), 0},       {Object(90), 90},     {Object(-90), 270},     {Object(450), 90},
-      {Object(45), 0},      {Object(135), 90},    {Object(100), 90},      {Object(359), 270},
-      {Object(-360), 0},    {Object(90.0), 90},   {Object(90.5), 0},      {Object::string("90"), 0},
-      {Object(std::numeric_limits<double>::infinity()), 0},               {Object(1e300), 0},
-      {Object(std::numeric_limits<std::int64_t>::min()), 270},              {ref(101), 90},
+      {Object(0), 0},
+      {Object(90), 90},
+      {Object(-90), 270},
+      {Object(450), 90},
+      {Object(45), 0},
+      {Object(135), 90},
+      {Object(100), 90},
+      {Object(359), 270},
+      {Object(-360), 0},
+      {Object(90.0), 90},
+      {Object(90.5), 0},
+      {Object::string("90"), 0},
+      {Object(std::numeric_limits<double>::infinity()), 0},
+      {Object(1e300), 0},
+      {Object(std::numeric_limits<std::int64_t>::min()), 270},
+      {ref(101), 90},
   };
   for (const Case& c : cases) {
     Geometry g({{"Rotate", c.value}});
@@ -267,12 +283,9 @@ TEST(Geometry, DisplaySizeAndViewMatrix) {
     Size size;
     Matrix view;
   } cases[] = {
-      {0, 1, {100, 200}, {1, 0, 0, 1, 10, 20}},
-      {90, 1, {200, 100}, {0, 1, -1, 0, 110, 20}},
-      {180, 1, {100, 200}, {-1, 0, 0, -1, 110, 220}},
-      {-90, 1, {200, 100}, {0, -1, 1, 0, 10, 220}},
-      {0, 2, {200, 400}, {0.5, 0, 0, 0.5, 10, 20}},
-      {90, 4, {800, 400}, {0, 0.25, -0.25, 0, 110, 20}},
+      {0, 1, {100, 200}, {1, 0, 0, 1, 10, 20}},       {90, 1, {200, 100}, {0, 1, -1, 0, 110, 20}},
+      {180, 1, {100, 200}, {-1, 0, 0, -1, 110, 220}}, {-90, 1, {200, 100}, {0, -1, 1, 0, 10, 220}},
+      {0, 2, {200, 400}, {0.5, 0, 0, 0.5, 10, 20}},   {90, 4, {800, 400}, {0, 0.25, -0.25, 0, 110, 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rotate);

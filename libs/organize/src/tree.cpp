@@ -18,7 +18,10 @@ OrganizeResult<cos::ObjRef> pages_root(const cos::Document& doc) {
 OrganizeResult<PageList> walk(const cos::Document& doc, std::size_t max_nodes) {
   PageList list;
   const bool found = model::walk_pages(
-      doc, [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict& attributes) { list.push_back({ref, attributes}); },
+      doc,
+      [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict& attributes) {
+        list.push_back({ref, attributes});
+      },
       max_nodes);
   if (!found) return std::unexpected(OrganizeError::no_page_tree());
   return list;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,48 +99,48 @@ TEST(CorpusFlatten, PeersSeeTheSamePages) {
   std::mutex mutex;
   std::set<std::string> flattened;
   std::atomic<std::size_t> next_name{0};
-  const auto problems = corpus::check_corpus(files, [&](const std::filesystem::path& path,
-                                                        const cos::Document& source) -> std::string {
-    const auto pages = walk(source);
-    if (!pages || !has_levels(source, *pages)) return {};
-    const std::string name = corpus::corpus_name(path);
-    const auto known = kKnownDifferences.find(name);
-    cos::Document doc = source.clone();
-    if (auto moved = move_pages(doc, {}, 0); !moved) {
-      if (known != kKnownDifferences.end() && known->second.refusal == moved.error().display()) return {};
-      return "flattening: " + moved.error().display();
-    }
-    {
-      std::lock_guard lock(mutex);
-      flattened.insert(name);
-    }
-    const std::size_t n = next_name++;
-    const auto out = save(doc, dir / fmt::format("{}.pdf", n));
+  const auto problems =
+      corpus::check_corpus(files, [&](const std::filesystem::path& path, const cos::Document& source) -> std::string {
+        const auto pages = walk(source);
+        if (!pages || !has_levels(source, *pages)) return {};
+        const std::string name = corpus::corpus_name(path);
+        const auto known = kKnownDifferences.find(name);
+        cos::Document doc = source.clone();
+        if (auto moved = move_pages(doc, {}, 0); !moved) {
+          if (known != kKnownDifferences.end() && known->second.refusal == moved.error().display()) return {};
+          return "flattening: " + moved.error().display();
+        }
+        {
+          std::lock_guard lock(mutex);
+          flattened.insert(name);
+        }
+        const std::size_t n = next_name++;
+        const auto out = save(doc, dir / fmt::format("{}.pdf", n));
 
-    // Clean, or no worse than the same file written without flattening
-    // (damage that the source's content streams carry along).
-    if (const auto warnings = qpdf_warnings(out); !warnings.empty()) {
-      const auto unflattened = qpdf_warnings(save(source, dir / fmt::format("{}-as-read.pdf", n)));
-      if (!std::includes(unflattened.begin(), unflattened.end(), warnings.begin(), warnings.end()))
-        return fmt::format("qpdf --check: {}", fmt::join(warnings, "; "));
-    }
-    const std::string count = npages(out);
-    if (known != kKnownDifferences.end() ? count != fmt::format("{}\n", known->second.pages)
-                                         : count != npages(path))
-      return "qpdf --show-npages: " + count;
-    if (known != kKnownDifferences.end() && known->second.pages == 0) return {};
-    const auto before = corpus::pdfinfo_pages(path);
-    const auto after = corpus::pdfinfo_pages(out);
-    if (!after) return "pdfinfo cannot read the result";
-    if (!before) return {};
-    if (known == kKnownDifferences.end() && before->size() != after->size())
-      return fmt::format("pdfinfo: {} pages vs {}", after->size(), before->size());
-    for (std::size_t p = 0; p < std::min(after->size(), before->size()); ++p)
-      if ((*after)[p].lines != (*before)[p].lines)
-        return fmt::format("page {}: {} vs {}", p + 1, fmt::join((*after)[p].lines, "; "),
-                           fmt::join((*before)[p].lines, "; "));
-    return {};
-  });
+        // Clean, or no worse than the same file written without flattening
+        // (damage that the source's content streams carry along).
+        if (const auto warnings = qpdf_warnings(out); !warnings.empty()) {
+          const auto unflattened = qpdf_warnings(save(source, dir / fmt::format("{}-as-read.pdf", n)));
+          if (!std::includes(unflattened.begin(), unflattened.end(), warnings.begin(), warnings.end()))
+            return fmt::format("qpdf --check: {}", fmt::join(warnings, "; "));
+        }
+        const std::string count = npages(out);
+        if (known != kKnownDifferences.end() ? count != fmt::format("{}\n", known->second.pages)
+                                             : count != npages(path))
+          return "qpdf --show-npages: " + count;
+        if (known != kKnownDifferences.end() && known->second.pages == 0) return {};
+        const auto before = corpus::pdfinfo_pages(path);
+        const auto after = corpus::pdfinfo_pages(out);
+        if (!after) return "pdfinfo cannot read the result";
+        if (!before) return {};
+        if (known == kKnownDifferences.end() && before->size() != after->size())
+          return fmt::format("pdfinfo: {} pages vs {}", after->size(), before->size());
+        for (std::size_t p = 0; p < std::min(after->size(), before->size()); ++p)
+          if ((*after)[p].lines != (*before)[p].lines)
+            return fmt::format("page {}: {} vs {}", p + 1, fmt::join((*after)[p].lines, "; "),
+                               fmt::join((*before)[p].lines, "; "));
+        return {};
+      });
   for (const auto& [file, problem] : problems) ADD_FAILURE() << file << ": " << problem;
   EXPECT_GE(flattened.size(), 40u);
   for (const char* name : {"qpdf/deep-pages.pdf", "qpdf/inherited-rotate.pdf", "qpdf/inherited-flattened.pdf"})

@@ -32,11 +32,8 @@ TEST(Info, TextIsTrimmedAndBlankClears) {
     std::optional<std::string> stored;
   };
   const Case cases[] = {
-      {"  x  ", "x"},
-      {"\t\u00a0x  y\u2003\n", "x  y"},
-      {"   ", std::nullopt},
-      {"", std::nullopt},
-      {"\u3000\u2028", std::nullopt},
+      {"  x  ", "x"},     {"\t\u00a0x  y\u2003\n", "x  y"}, {"   ", std::nullopt},
+      {"", std::nullopt}, {"\u3000\u2028", std::nullopt},
   };
   for (const Case& c : cases) {
     Doc d;
@@ -54,7 +51,11 @@ TEST(Info, UnicodeIsStoredAsUtf16AndReadsBack) {
   ASSERT_TRUE(set_info(d.doc, "Title", "  \u00dcn\u00efcode  "));
   EXPECT_EQ(info(d.doc, "Title"), "\u00dcn\u00efcode");
   const cos::Object* title = d.doc.resolve(*d.doc.trailer().get("Info"))->dict_of()->get("Title");
-  EXPECT_EQ(title->as_string()->bytes, std::string("\xFE\xFF\x00\xDC\x00n\x00\xEF\x00" "c\x00o\x00" "d\x00" "e", 16));
+  EXPECT_EQ(title->as_string()->bytes, std::string("\xFE\xFF\x00\xDC\x00n\x00\xEF\x00"
+                                                   "c\x00o\x00"
+                                                   "d\x00"
+                                                   "e",
+                                                   16));
 }
 
 TEST(Info, ClearingWhatIsMissingChangesNothing) {

@@ -37,9 +37,7 @@ TEST(Walk, TreeShapes) {
        {{1, "<< /Type /Pages /Kids [3 0 R] >>"}, {3, "<< /Kids [4 0 R] >>"}, {4, "<< >>"}},
        {4}},
       {"direct dictionaries, numbers and missing objects in kids are ignored",
-       {{1, "<< /Type /Pages /Kids [<< /Type /Page >> 3 0 R 7 99 0 R 5 0 R] >>"},
-        {3, "<< /Type /Page >>"},
-        {5, "42"}},
+       {{1, "<< /Type /Pages /Kids [<< /Type /Page >> 3 0 R 7 99 0 R 5 0 R] >>"}, {3, "<< /Type /Page >>"}, {5, "42"}},
        {3}},
       {"kids given as a reference to an array",
        {{1, "<< /Type /Pages /Kids 3 0 R >>"}, {3, "[4 0 R]"}, {4, "<< /Type /Page >>"}},
@@ -118,8 +116,9 @@ TEST(Walk, DeepChain) {
 
 TEST(Rebuild, DeepTreeBecomesFlat) {
   Doc d;
-  d.obj(1, "<< /Type /Pages /Resources 7 0 R /MediaBox [0 0 612 792] /Rotate 90 /Parent 9 0 R /Kids [3 0 R 6 0 R] "
-           "/Count 3 /Extra true >>")
+  d.obj(1,
+        "<< /Type /Pages /Resources 7 0 R /MediaBox [0 0 612 792] /Rotate 90 /Parent 9 0 R /Kids [3 0 R 6 0 R] "
+        "/Count 3 /Extra true >>")
       .obj(3, "<< /Type /Pages /Parent 1 0 R /CropBox [10 10 600 780] /Kids [4 0 R 5 0 R] /Count 2 >>")
       .obj(4, "<< /Type /Page /Parent 3 0 R /Rotate 0 >>")
       .obj(5, "<< /Type /Page /Parent 3 0 R /Resources << /Font << >> >> >>")

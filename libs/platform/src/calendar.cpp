@@ -46,8 +46,7 @@ std::int64_t unix_seconds(const DateTime& t) {
   const std::int64_t days = era * 146097 + doe - 719468;
   const std::int64_t secs_of_day = std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second;
   std::int64_t out = 0;
-  if (__builtin_mul_overflow(days, std::int64_t{86400}, &out) ||
-      __builtin_add_overflow(out, secs_of_day, &out))
+  if (__builtin_mul_overflow(days, std::int64_t{86400}, &out) || __builtin_add_overflow(out, secs_of_day, &out))
     return days < 0 ? INT64_MIN : INT64_MAX;
   return out;
 }

@@ -95,8 +95,7 @@ std::filesystem::path data_home() {
   return std::filesystem::path(home) / ".local" / "share";
 }
 
-std::expected<void, Error> write_file_atomically(const std::filesystem::path& path,
-                                                 std::string_view bytes) {
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return std::unexpected(io_error(path.parent_path(), "cannot create", ec.value()));
@@ -140,8 +139,7 @@ std::expected<void, Error> write_file_atomically(const std::filesystem::path& pa
   return {};
 }
 
-std::expected<std::string, Error> read_file(const std::filesystem::path& path,
-                                            std::size_t limit) {
+std::expected<std::string, Error> read_file(const std::filesystem::path& path, std::size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(io_error(path, "cannot open", errno));
   std::string out;

@@ -52,16 +52,11 @@ void log(LogLevel level, std::string_view target, std::string_view message) {
 
 std::string_view level_name(LogLevel level) {
   switch (level) {
-    case LogLevel::Error:
-      return "ERROR";
-    case LogLevel::Warn:
-      return "WARN ";
-    case LogLevel::Info:
-      return "INFO ";
-    case LogLevel::Debug:
-      return "DEBUG";
-    case LogLevel::Trace:
-      return "TRACE";
+    case LogLevel::Error: return "ERROR";
+    case LogLevel::Warn: return "WARN ";
+    case LogLevel::Info: return "INFO ";
+    case LogLevel::Debug: return "DEBUG";
+    case LogLevel::Trace: return "TRACE";
   }
   return "TRACE";
 }

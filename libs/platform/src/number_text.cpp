@@ -28,8 +28,10 @@ bool underflows(std::string_view text) {
   if (i < text.size() && text[i] == '.') {
     for (++i; i < text.size() && is_digit(text[i]); ++i) {
       if (seen_nonzero) continue;
-      if (text[i] != '0') seen_nonzero = true;
-      else ++leading_zeros;
+      if (text[i] != '0')
+        seen_nonzero = true;
+      else
+        ++leading_zeros;
     }
   }
   std::int64_t exponent = 0;

@@ -16,7 +16,9 @@ extern char** environ;
 namespace tavrel::platform {
 namespace {
 
-Error spawn_error(const std::string& program, int e) { return Error(Error::Kind::Spawn, program + ": " + std::strerror(e)); }
+Error spawn_error(const std::string& program, int e) {
+  return Error(Error::Kind::Spawn, program + ": " + std::strerror(e));
+}
 
 struct Fd {
   int fd = -1;
@@ -154,7 +156,8 @@ std::expected<std::string, Error> own_executable() {
   std::string path(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
   if (n < 0) return std::unexpected(Error(Error::Kind::Io, std::strerror(errno)));
-  if (static_cast<std::size_t>(n) >= path.size()) return std::unexpected(Error(Error::Kind::Io, std::strerror(ENAMETOOLONG)));
+  if (static_cast<std::size_t>(n) >= path.size())
+    return std::unexpected(Error(Error::Kind::Io, std::strerror(ENAMETOOLONG)));
   path.resize(static_cast<std::size_t>(n));
   return path;
 }

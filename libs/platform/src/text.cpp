@@ -67,10 +67,8 @@ bool prints_on_its_own(char32_t c) {
     case U_PARAGRAPH_SEPARATOR:
     case U_SPACE_SEPARATOR:
     case U_NON_SPACING_MARK:
-    case U_ENCLOSING_MARK:
-      return false;
-    default:
-      return !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
+    case U_ENCLOSING_MARK: return false;
+    default: return !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
   }
 }
 

@@ -30,7 +30,7 @@ TEST(Text, QuotedForm) {
       {"\x01", "\"\\u{1}\""},
       {"\x7f", "\"\\u{7f}\""},
       {"it's", "\"it's\""},
-      {"e\xCC\x81", "\"e\\u{301}\""},    // combining acute accent
+      {"e\xCC\x81", "\"e\\u{301}\""},     // combining acute accent
       {"\xE2\x80\x8B", "\"\\u{200b}\""},  // zero-width space
       {"\xC3\xA9", "\"\xC3\xA9\""},
       {"\xFF", "\"\xEF\xBF\xBD\""},
@@ -43,8 +43,8 @@ TEST(Text, TrimWhiteSpace) {
     std::string in, out;
   } cases[] = {
       {"  a b\t\n", "a b"},
-      {"\xE3\x80\x80x\xC2\xA0", "x"},           // ideographic space, no-break space
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},       // zero-width space is not white space
+      {"\xE3\x80\x80x\xC2\xA0", "x"},      // ideographic space, no-break space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is not white space
       {" \xFF ", "\xFF"},
       {" \t ", ""},
       {"\xC3\xA9", "\xC3\xA9"},
@@ -57,10 +57,10 @@ TEST(Text, CharacterClasses) {
     char32_t c;
     bool white, alphabetic, numeric;
   } cases[] = {
-      {U' ', true, false, false},   {U'\u00A0', true, false, false}, {U'\u3000', true, false, false},
-      {U'a', false, true, false},   {U'_', false, false, false},     {U'7', false, false, true},
+      {U' ', true, false, false},      {U'\u00A0', true, false, false}, {U'\u3000', true, false, false},
+      {U'a', false, true, false},      {U'_', false, false, false},     {U'7', false, false, true},
       {U'\u00AA', false, true, false}, {U'\u00B2', false, false, true}, {U'\u00E9', false, true, false},
-      {U'\u0663', false, false, true}, {U'\u2167', false, true, true},   {U'\u20AC', false, false, false},
+      {U'\u0663', false, false, true}, {U'\u2167', false, true, true},  {U'\u20AC', false, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::is_white_space(c.c), c.white) << static_cast<std::uint32_t>(c.c);

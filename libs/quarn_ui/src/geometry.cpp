@@ -4,16 +4,15 @@
 
 namespace tavrel::quarn_ui {
 
-std::optional<SplitLayout> split_rect(const Rect& rect, SplitAxis axis, SplitSize size,
-                                      float thickness, float minimum) {
+std::optional<SplitLayout> split_rect(const Rect& rect, SplitAxis axis, SplitSize size, float thickness,
+                                      float minimum) {
   const float x0 = rect.min.x, y0 = rect.min.y, x1 = rect.max.x, y1 = rect.max.y;
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
-      x1 < x0 || y1 < y0)
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || x1 < x0 || y1 < y0)
     return std::nullopt;
   const float width = x1 - x0, height = y1 - y0;
   if (!std::isfinite(width) || !std::isfinite(height)) return std::nullopt;
-  if (!std::isfinite(thickness) || thickness < 0 || !std::isfinite(size.value) ||
-      !std::isfinite(minimum) || minimum < 0)
+  if (!std::isfinite(thickness) || thickness < 0 || !std::isfinite(size.value) || !std::isfinite(minimum) ||
+      minimum < 0)
     return std::nullopt;
 
   const bool horizontal = axis == SplitAxis::Horizontal;
@@ -25,14 +24,11 @@ std::optional<SplitLayout> split_rect(const Rect& rect, SplitAxis axis, SplitSiz
   switch (size.kind) {
     case SplitSize::Kind::Ratio: wanted = static_cast<double>(size.value) * available; break;
     case SplitSize::Kind::FixedFirst: wanted = size.value; break;
-    case SplitSize::Kind::FixedSecond:
-      wanted = static_cast<double>(available) - size.value;
-      break;
+    case SplitSize::Kind::FixedSecond: wanted = static_cast<double>(available) - size.value; break;
   }
   const float least = std::min(minimum, available / 2);
-  const float first =
-      static_cast<float>(std::min(std::max(wanted, static_cast<double>(least)),
-                                  static_cast<double>(available) - least));
+  const float first = static_cast<float>(
+      std::min(std::max(wanted, static_cast<double>(least)), static_cast<double>(available) - least));
 
   SplitLayout out;
   out.first_extent = first;
@@ -53,27 +49,21 @@ std::optional<SplitLayout> split_rect(const Rect& rect, SplitAxis axis, SplitSiz
   return out;
 }
 
-std::optional<SplitSize> SplitLayout::resized(SplitSize::Kind kind, float change,
-                                              float minimum) const {
-  if (!std::isfinite(change) || !std::isfinite(minimum) || minimum < 0 || !(available > 0))
-    return std::nullopt;
+std::optional<SplitSize> SplitLayout::resized(SplitSize::Kind kind, float change, float minimum) const {
+  if (!std::isfinite(change) || !std::isfinite(minimum) || minimum < 0 || !(available > 0)) return std::nullopt;
   const double least = std::min(minimum, available / 2);
-  const double extent = std::min(std::max(static_cast<double>(first_extent) + change, least),
-                                 static_cast<double>(available) - least);
+  const double extent =
+      std::min(std::max(static_cast<double>(first_extent) + change, least), static_cast<double>(available) - least);
   switch (kind) {
     case SplitSize::Kind::Ratio: return SplitSize::ratio(static_cast<float>(extent / available));
     case SplitSize::Kind::FixedFirst: return SplitSize::fixed_first(static_cast<float>(extent));
-    case SplitSize::Kind::FixedSecond:
-      return SplitSize::fixed_second(static_cast<float>(available - extent));
+    case SplitSize::Kind::FixedSecond: return SplitSize::fixed_second(static_cast<float>(available - extent));
   }
   return std::nullopt;
 }
 
-ExtentRange split_range(float first_min, float first_max, float second_min, float second_max,
-                        float available) {
-  const float scale = first_min + second_min > available
-                          ? available / std::max(first_min + second_min, 1.0f)
-                          : 1.0f;
+ExtentRange split_range(float first_min, float first_max, float second_min, float second_max, float available) {
+  const float scale = first_min + second_min > available ? available / std::max(first_min + second_min, 1.0f) : 1.0f;
   const float a = std::min(first_min * scale, available);
   const float b = std::min(std::max(available - second_min * scale, a), available);
   const float c = std::max(a, available - second_max);

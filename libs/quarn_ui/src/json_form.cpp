@@ -26,9 +26,7 @@ std::string one_of(std::span<const std::string_view> names) {
 
 }  // namespace
 
-std::unexpected<DockJsonError> fail(std::string message) {
-  return std::unexpected(DockJsonError(std::move(message)));
-}
+std::unexpected<DockJsonError> fail(std::string message) { return std::unexpected(DockJsonError(std::move(message))); }
 
 std::unexpected<DockJsonError> invalid_type(const json::Value& got, std::string_view expected) {
   return fail(fmt::format("invalid type: {}, expected {}", json::describe(got), expected));
@@ -41,8 +39,7 @@ DockJsonResult<json::Value> parse_text(std::string_view text) {
 }
 
 DockJsonResult<Record> Record::open(const json::Value& value, std::string_view type,
-                                    std::span<const std::string_view> names,
-                                    std::size_t optional_tail) {
+                                    std::span<const std::string_view> names, std::size_t optional_tail) {
   Record record;
   record.names_.assign(names.begin(), names.end());
   record.values_.assign(names.size(), nullptr);
@@ -53,11 +50,9 @@ DockJsonResult<Record> Record::open(const json::Value& value, std::string_view t
   if (const auto* array = value.as_array()) {
     const std::size_t least = names.size() - optional_tail;
     if (array->size() < least || array->size() > names.size()) {
-      const std::string count = least == names.size()
-                                    ? fmt::format("{}", least)
-                                    : fmt::format("{} to {}", least, names.size());
-      return fail(fmt::format("invalid length {}, expected {} with {} elements", array->size(),
-                              type, count));
+      const std::string count =
+          least == names.size() ? fmt::format("{}", least) : fmt::format("{} to {}", least, names.size());
+      return fail(fmt::format("invalid length {}, expected {} with {} elements", array->size(), type, count));
     }
     for (std::size_t i = 0; i < array->size(); ++i) record.values_[i] = &(*array)[i];
     return record;
@@ -78,8 +73,7 @@ DockJsonResult<Tagged> read_tag(const json::Value& value, std::string_view type,
     name = *s;
   } else if (const auto* object = value.as_object()) {
     if (object->size() != 1)
-      return fail(fmt::format("invalid length {}, expected enum {} as a map with a single key",
-                              object->size(), type));
+      return fail(fmt::format("invalid length {}, expected enum {} as a map with a single key", object->size(), type));
     name = object->begin()->key;
     payload = &object->begin()->value;
   } else {
@@ -87,8 +81,7 @@ DockJsonResult<Tagged> read_tag(const json::Value& value, std::string_view type,
   }
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return Tagged{i, payload};
-  return fail(fmt::format("unknown variant {}, expected one of {}", platform::quoted(name),
-                          one_of(names)));
+  return fail(fmt::format("unknown variant {}, expected one of {}", platform::quoted(name), one_of(names)));
 }
 
 DockJsonResult<const json::Value*> payload(const Tagged& tag, std::string_view kind) {
@@ -99,8 +92,7 @@ DockJsonResult<const json::Value*> payload(const Tagged& tag, std::string_view k
 // A variant without data: a bare string, or a single-key map whose value is
 // null.
 template <class E>
-DockJsonResult<E> read_unit(const json::Value& value, std::string_view type,
-                            std::span<const std::string_view> names) {
+DockJsonResult<E> read_unit(const json::Value& value, std::string_view type, std::span<const std::string_view> names) {
   auto tag = read_tag(value, type, names);
   if (!tag) return std::unexpected(tag.error());
   if (tag->payload && !tag->payload->is_null()) return invalid_type(*tag->payload, "unit variant");
@@ -145,8 +137,7 @@ DockJsonResult<const json::Array*> read_array(const json::Value& value, std::str
 namespace {
 
 // An array of exactly `length` elements.
-DockJsonResult<const json::Array*> read_tuple(const json::Value& value, std::size_t length,
-                                              std::string_view expected) {
+DockJsonResult<const json::Array*> read_tuple(const json::Value& value, std::size_t length, std::string_view expected) {
   auto array = read_array(value, expected);
   if (array && (*array)->size() != length)
     return fail(fmt::format("invalid length {}, expected {}", (*array)->size(), expected));
@@ -190,9 +181,7 @@ DockJsonResult<std::vector<bool>> read_path(const json::Value& value) {
   return out;
 }
 
-json::Value write_rect(const WindowRect& rect) {
-  return json::Array{rect.x, rect.y, rect.width, rect.height};
-}
+json::Value write_rect(const WindowRect& rect) { return json::Array{rect.x, rect.y, rect.width, rect.height}; }
 
 }  // namespace json_form
 
@@ -202,17 +191,13 @@ constexpr std::string_view kZones[] = {"Center", "Left", "Right", "Top", "Bottom
 constexpr std::string_view kSizes[] = {"Ratio", "FixedFirst", "FixedSecond"};
 }  // namespace
 
-json::Value JsonForm<SplitAxis>::write(SplitAxis axis) {
-  return json::Value(kAxes[static_cast<std::size_t>(axis)]);
-}
+json::Value JsonForm<SplitAxis>::write(SplitAxis axis) { return json::Value(kAxes[static_cast<std::size_t>(axis)]); }
 
 DockJsonResult<SplitAxis> JsonForm<SplitAxis>::read(const json::Value& value) {
   return json_form::read_unit<SplitAxis>(value, "SplitAxis", kAxes);
 }
 
-json::Value JsonForm<Zone>::write(Zone zone) {
-  return json::Value(kZones[static_cast<std::size_t>(zone)]);
-}
+json::Value JsonForm<Zone>::write(Zone zone) { return json::Value(kZones[static_cast<std::size_t>(zone)]); }
 
 DockJsonResult<Zone> JsonForm<Zone>::read(const json::Value& value) {
   return json_form::read_unit<Zone>(value, "Zone", kZones);

@@ -30,8 +30,7 @@ bool positive_extent(float v) { return std::isfinite(v) && v > 0 && v <= kMaxExt
 }  // namespace
 
 bool valid_rect(const WindowRect& r) {
-  return within(r.x, kMaxExtent) && within(r.y, kMaxExtent) && positive_extent(r.width) &&
-         positive_extent(r.height);
+  return within(r.x, kMaxExtent) && within(r.y, kMaxExtent) && positive_extent(r.width) && positive_extent(r.height);
 }
 
 bool valid_size(float value, bool ratio) {
@@ -42,8 +41,8 @@ bool valid_size(float value, bool ratio) {
 bool valid_height(std::optional<float> height) { return !height || valid_size(*height, false); }
 
 bool Rect::valid() const {
-  return std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(max.x) &&
-         std::isfinite(max.y) && positive_extent(width()) && positive_extent(height());
+  return std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(max.x) && std::isfinite(max.y) &&
+         positive_extent(width()) && positive_extent(height());
 }
 
 }  // namespace tavrel::quarn_ui

@@ -20,14 +20,12 @@ float capped(float natural, float cap, float min_width) {
   return std::max(std::min(natural, cap), std::min(natural, min_width));
 }
 
-float natural(std::span<const float> widths, std::size_t i) {
-  return i < widths.size() ? widths[i] : 0.0f;
-}
+float natural(std::span<const float> widths, std::size_t i) { return i < widths.size() ? widths[i] : 0.0f; }
 
 }  // namespace
 
-TabWidths squeeze(std::span<const float> widths, std::span<const std::size_t> indices,
-                  float available, float min_width) {
+TabWidths squeeze(std::span<const float> widths, std::span<const std::size_t> indices, float available,
+                  float min_width) {
   if (indices.empty()) return {};
   float top = min_width;
   for (const auto i : indices) top = std::max(top, natural(widths, i));
@@ -61,8 +59,7 @@ TabWidths squeeze(std::span<const float> widths, std::span<const std::size_t> in
   return out;
 }
 
-TabFit fit(std::span<const float> widths, std::size_t active, float available, float min_width,
-           float overflow_width) {
+TabFit fit(std::span<const float> widths, std::size_t active, float available, float min_width, float overflow_width) {
   available = sanitize(available);
   min_width = sanitize(min_width);
   std::vector<float> natural(widths.size());

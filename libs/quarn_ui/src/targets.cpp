@@ -6,9 +6,8 @@
 namespace tavrel::quarn_ui {
 
 std::optional<Zone> drop_zone(const Rect& rect, float header, Vec2 point) {
-  if (!rect.valid() || !std::isfinite(point.x) || !std::isfinite(point.y) ||
-      point.x < rect.min.x || point.x > rect.max.x || !std::isfinite(header) || header < 0 ||
-      point.y < rect.min.y || point.y > rect.max.y)
+  if (!rect.valid() || !std::isfinite(point.x) || !std::isfinite(point.y) || point.x < rect.min.x ||
+      point.x > rect.max.x || !std::isfinite(header) || header < 0 || point.y < rect.min.y || point.y > rect.max.y)
     return std::nullopt;
   const float width = rect.width(), height = rect.height();
   if (point.y < rect.min.y + std::min(header, height)) return Zone::Center;

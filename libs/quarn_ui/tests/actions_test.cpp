@@ -33,37 +33,32 @@ TEST(Actions, Move) {
       {"panel missing", three, A::Move{9, 1, Pl::tab()}, K::MissingPanel, {}},
       {"before itself, same group", three, A::Move{1, 2, Pl::tab(1)}, std::nullopt, three},
       {"before itself, other group", three, A::Move{1, 3, Pl::tab(1)}, K::UnsupportedPlacement, {}},
-      {"before outside the anchor's group", three, A::Move{1, 3, Pl::tab(2)},
-       K::MissingDestination, {}},
+      {"before outside the anchor's group", three, A::Move{1, 3, Pl::tab(2)}, K::MissingDestination, {}},
       {"as a tab at the end", three, A::Move{1, 3, Pl::tab()}, std::nullopt,
        layout(hsplit(tabs({2}), tabs({3, 1}, 1)))},
-      {"as a tab before a member", layout(hsplit(tabs({1}), tabs({2, 3}))),
-       A::Move{1, 2, Pl::tab(3)}, std::nullopt, layout(tabs({2, 1, 3}, 1))},
+      {"as a tab before a member", layout(hsplit(tabs({1}), tabs({2, 3}))), A::Move{1, 2, Pl::tab(3)}, std::nullopt,
+       layout(tabs({2, 1, 3}, 1))},
       {"centre goes right after the anchor", layout(hsplit(tabs({1}), tabs({2, 3}))),
        A::Move{1, 2, Pl::split(Zone::Center)}, std::nullopt, layout(tabs({2, 1, 3}, 1))},
-      {"the only panel of a split child collapses the split",
-       layout(vsplit(hsplit(tabs({1}), tabs({2})), tabs({3}))), A::Move{1, 3, Pl::tab()},
-       std::nullopt, layout(vsplit(tabs({2}), tabs({3, 1}, 1)))},
+      {"the only panel of a split child collapses the split", layout(vsplit(hsplit(tabs({1}), tabs({2})), tabs({3}))),
+       A::Move{1, 3, Pl::tab()}, std::nullopt, layout(vsplit(tabs({2}), tabs({3, 1}, 1)))},
       {"beside its own group", three, A::Move{1, 2, Pl::split(Zone::Top)}, std::nullopt,
        layout(hsplit(vsplit(tabs({1}), tabs({2})), tabs({3})))},
-      {"right of a stack member makes a new tab group",
-       layout(hsplit(tabs({1}), stack({{2}, {3, false, 80.0f}}))),
-       A::Move{3, 2, Pl::split(Zone::Right)}, std::nullopt,
-       layout(hsplit(tabs({1}), hsplit(stack({{2}}), tabs({3}))))},
-      {"between stacks keeps open and height",
-       layout(hsplit(stack({{1, false, 80.0f}, {2}}), stack({{3}}))),
-       A::Move{1, 3, Pl::tab()}, std::nullopt,
-       layout(hsplit(stack({{2}}), stack({{3}, {1, false, 80.0f}})))},
+      {"right of a stack member makes a new tab group", layout(hsplit(tabs({1}), stack({{2}, {3, false, 80.0f}}))),
+       A::Move{3, 2, Pl::split(Zone::Right)}, std::nullopt, layout(hsplit(tabs({1}), hsplit(stack({{2}}), tabs({3}))))},
+      {"between stacks keeps open and height", layout(hsplit(stack({{1, false, 80.0f}, {2}}), stack({{3}}))),
+       A::Move{1, 3, Pl::tab()}, std::nullopt, layout(hsplit(stack({{2}}), stack({{3}, {1, false, 80.0f}})))},
       {"from tabs into a stack: open, no height", layout(hsplit(tabs({1, 2}), stack({{3, false}}))),
-       A::Move{1, 3, Pl::tab()}, std::nullopt,
-       layout(hsplit(tabs({2}), stack({{3, false}, {1, true, std::nullopt}})))},
-      {"left of a window member", layout(tabs({1}), {window({2})}),
-       A::Move{1, 2, Pl::split(Zone::Left)}, K::UnsupportedPlacement, {}},
+       A::Move{1, 3, Pl::tab()}, std::nullopt, layout(hsplit(tabs({2}), stack({{3, false}, {1, true, std::nullopt}})))},
+      {"left of a window member",
+       layout(tabs({1}), {window({2})}),
+       A::Move{1, 2, Pl::split(Zone::Left)},
+       K::UnsupportedPlacement,
+       {}},
       {"centre of a window: right after the anchor, shown", layout(tabs({1}), {window({2, 3}, 1)}),
        A::Move{1, 2, Pl::split(Zone::Center)}, std::nullopt, floating_only({window({2, 1, 3}, 1)})},
-      {"out of a window into the tree", layout(tabs({1}), {window({2, 3}, 1), window({4})}),
-       A::Move{3, 1, Pl::tab()}, std::nullopt,
-       layout(tabs({1, 3}, 1), {window({2}), window({4})})},
+      {"out of a window into the tree", layout(tabs({1}), {window({2, 3}, 1), window({4})}), A::Move{3, 1, Pl::tab()},
+       std::nullopt, layout(tabs({1, 3}, 1), {window({2}), window({4})})},
   };
   for (const auto& c : cases) {
     L l = c.start;
@@ -184,13 +179,10 @@ TEST(Actions, ResizeSplit) {
   EXPECT_EQ(l, layout(hsplit(tabs({1}), vsplit(tabs({2}), tabs({3}), SplitSize::fixed_second(330)),
                              SplitSize::fixed_first(272))));
   EXPECT_EQ(apply(l, A::ResizeSplit{{false}, SplitSize::ratio(0.3f)}), K::MissingDestination);
-  EXPECT_EQ(apply(l, A::ResizeSplit{{true, true, false}, SplitSize::ratio(0.3f)}),
-            K::MissingDestination);
+  EXPECT_EQ(apply(l, A::ResizeSplit{{true, true, false}, SplitSize::ratio(0.3f)}), K::MissingDestination);
   EXPECT_EQ(apply(l, A::ResizeSplit{{}, SplitSize::ratio(1.5f)}), K::InvalidGeometry);
-  EXPECT_EQ(apply(l, A::ResizeSplit{std::vector<bool>(63, false), SplitSize::ratio(0.5f)}),
-            K::MissingDestination);
-  EXPECT_EQ(apply(l, A::ResizeSplit{std::vector<bool>(64, false), SplitSize::ratio(0.5f)}),
-            K::LimitExceeded);
+  EXPECT_EQ(apply(l, A::ResizeSplit{std::vector<bool>(63, false), SplitSize::ratio(0.5f)}), K::MissingDestination);
+  EXPECT_EQ(apply(l, A::ResizeSplit{std::vector<bool>(64, false), SplitSize::ratio(0.5f)}), K::LimitExceeded);
   L group = layout(tabs({1}));
   EXPECT_EQ(apply(group, A::ResizeSplit{{}, SplitSize::ratio(0.3f)}), K::MissingDestination);
   L empty;
@@ -240,29 +232,25 @@ TEST(Permissions, AskedAsTheTableSays) {
   Permissions not_movable = Permissions::all();
   not_movable.movable = false;
   const Case cases[] = {
-      {"tab into a group that refuses tabs", {{0, none}}, A::Move{1, 0, Pl::tab()},
-       K::NotPermitted, {1, 0}},
-      {"centre into a group that refuses tabs", {{0, none}},
-       A::Move{1, 0, Pl::split(Zone::Center)}, K::NotPermitted, {1, 0}},
-      {"beside it is not refused on its account", {{0, none}},
-       A::Move{1, 0, Pl::split(Zone::Left)}, std::nullopt, {1}},
+      {"tab into a group that refuses tabs", {{0, none}}, A::Move{1, 0, Pl::tab()}, K::NotPermitted, {1, 0}},
+      {"centre into a group that refuses tabs",
+       {{0, none}},
+       A::Move{1, 0, Pl::split(Zone::Center)},
+       K::NotPermitted,
+       {1, 0}},
+      {"beside it is not refused on its account", {{0, none}}, A::Move{1, 0, Pl::split(Zone::Left)}, std::nullopt, {1}},
       {"an immovable panel", {{0, none}}, A::Move{0, 1, Pl::tab()}, K::NotPermitted, {0}},
       {"OpenAt asks like Move", {{0, none}}, A::OpenAt{4, 0, Pl::tab()}, K::NotPermitted, {4, 0}},
-      {"Float refused floatable: asked once", {{1, not_floatable}}, A::Float{1, rect()},
-       K::NotPermitted, {1}},
-      {"Float asks floatable, then movable", {{1, not_movable}}, A::Float{1, rect()},
-       K::NotPermitted, {1, 1}},
+      {"Float refused floatable: asked once", {{1, not_floatable}}, A::Float{1, rect()}, K::NotPermitted, {1}},
+      {"Float asks floatable, then movable", {{1, not_movable}}, A::Float{1, rect()}, K::NotPermitted, {1, 1}},
       {"Float allowed", {}, A::Float{1, rect()}, std::nullopt, {1, 1}},
       {"Close", {{0, none}}, A::Close{0}, K::NotPermitted, {0}},
       {"Open asks the anchor", {{0, none}}, A::Open{4, 0}, K::NotPermitted, {0}},
-      {"Open without anchor asks nothing", {{0, none}}, A::Open{4, std::nullopt},
-       K::MissingDestination, {}},
+      {"Open without anchor asks nothing", {{0, none}}, A::Open{4, std::nullopt}, K::MissingDestination, {}},
       {"MoveFloating", {{3, none}}, A::MoveFloating{3, rect()}, K::NotPermitted, {3}},
       {"Activate asks nothing", {{1, none}}, A::Activate{1}, std::nullopt, {}},
-      {"ResizeSplit asks nothing", {}, A::ResizeSplit{{}, SplitSize::ratio(0.2f)}, std::nullopt,
-       {}},
-      {"a refusal comes before the action's own errors", {{9, none}}, A::Close{9},
-       K::NotPermitted, {9}},
+      {"ResizeSplit asks nothing", {}, A::ResizeSplit{{}, SplitSize::ratio(0.2f)}, std::nullopt, {}},
+      {"a refusal comes before the action's own errors", {{9, none}}, A::Close{9}, K::NotPermitted, {9}},
   };
   for (const auto& c : cases) {
     L l = start;

@@ -43,9 +43,9 @@ using PN = Node<Panel>;
 PL default_layout() {
   const auto h = SplitAxis::Horizontal;
   PL l;
-  l.root = PN::split(h, SplitSize::fixed_first(272), PN::tabs({Panel::tools}),
-                     PN::split(h, SplitSize::fixed_second(330), PN::tabs({Panel::canvas}),
-                               PN::tabs({Panel::inspector})));
+  l.root =
+      PN::split(h, SplitSize::fixed_first(272), PN::tabs({Panel::tools}),
+                PN::split(h, SplitSize::fixed_second(330), PN::tabs({Panel::canvas}), PN::tabs({Panel::inspector})));
   return l;
 }
 
@@ -83,8 +83,7 @@ TEST(DockJson, NumbersAndRecords) {
       {R"("Vertical")", to_json(SplitAxis::Vertical)},
       {R"({"Split":"Bottom"})", to_json(Placement<Panel>::split(Zone::Bottom))},
       {R"({"Tab":{"before":"tools"}})", to_json(Placement<Panel>::tab(Panel::tools))},
-      {R"({"height":null,"open":false,"panel":"tools"})",
-       to_json(StackEntry<Panel>(Panel::tools, false))},
+      {R"({"height":null,"open":false,"panel":"tools"})", to_json(StackEntry<Panel>(Panel::tools, false))},
       {R"({"active":1,"panels":["tools","inspector"],"rect":[-10.5,0.0,300.0,200.25]})",
        to_json(Floating<Panel>{{Panel::tools, Panel::inspector}, 1, {-10.5f, 0, 300, 200.25f}})},
       {R"({"Stack":{"entries":[{"height":96.0,"open":true,"panel":"inspector"}]}})",
@@ -170,8 +169,7 @@ TEST(DockJson, ReadingRules) {
 
   const StackEntry<Panel> closed(Panel::tools, false);
   EXPECT_EQ(from_json_text<StackEntry<Panel>>(R"({"panel": "tools", "open": false})"), closed);
-  EXPECT_EQ(from_json_text<StackEntry<Panel>>(R"({"panel": "tools", "open": false, "height": null})"),
-            closed);
+  EXPECT_EQ(from_json_text<StackEntry<Panel>>(R"({"panel": "tools", "open": false, "height": null})"), closed);
   EXPECT_EQ(from_json_text<StackEntry<Panel>>(R"(["tools", false, null])"), closed);
   EXPECT_EQ(error_reading<StackEntry<Panel>>(R"({"open": false})"), "missing field `panel`");
 }
@@ -181,12 +179,9 @@ TEST(DockJson, ReadingLocations) {
   Location<Panel> positional;
   positional.anchor = Panel::canvas;
   positional.placement = Placement<Panel>::tab(Panel::inspector);
-  EXPECT_EQ(from_json_text<Location<Panel>>(
-                R"([null, "canvas", {"Tab": ["inspector"]}, null, null])"),
-            positional);
+  EXPECT_EQ(from_json_text<Location<Panel>>(R"([null, "canvas", {"Tab": ["inspector"]}, null, null])"), positional);
   positional.sibling = {Panel::tools};
-  EXPECT_EQ(from_json_text<Location<Panel>>(
-                R"([null, "canvas", {"Tab": ["inspector"]}, null, null, ["tools"]])"),
+  EXPECT_EQ(from_json_text<Location<Panel>>(R"([null, "canvas", {"Tab": ["inspector"]}, null, null, ["tools"]])"),
             positional);
   EXPECT_EQ(error_reading<Location<Panel>>(R"([null, "canvas", {"Tab": {}}, null])"),
             "invalid length 4, expected struct Location with 5 to 6 elements");
@@ -209,8 +204,7 @@ TEST(DockJson, ReadingActions) {
       {R"({"OpenAt": ["tools", "canvas", {"Tab": {"before": null}}]})",
        PA::OpenAt{Panel::tools, Panel::canvas, Placement<Panel>::tab()}},
       {R"({"Float": {"panel": "tools", "rect": [1, 2, 300, 400]}})", PA::Float{Panel::tools, {1, 2, 300, 400}}},
-      {R"({"MoveFloating": {"panel": "tools", "rect": [1, 2, 3, 4]}})",
-       PA::MoveFloating{Panel::tools, {1, 2, 3, 4}}},
+      {R"({"MoveFloating": {"panel": "tools", "rect": [1, 2, 3, 4]}})", PA::MoveFloating{Panel::tools, {1, 2, 3, 4}}},
       {R"({"Close": {"panel": "tools"}})", PA::Close{Panel::tools}},
       {R"({"Activate": ["inspector"]})", PA::Activate{Panel::inspector}},
       {R"({"SetStackOpen": {"panel": "tools", "open": false}})", PA::SetStackOpen{Panel::tools, false}},
@@ -224,8 +218,7 @@ TEST(DockJson, ReadingActions) {
   }
   EXPECT_EQ(error_reading<PA>(R"({"Float": {"panel": "tools", "rect": [1, 2, 3]}})"),
             "invalid length 3, expected a rectangle of four numbers");
-  EXPECT_EQ(error_reading<PA>(R"({"Move": {"panel": "tools", "anchor": "canvas"}})"),
-            "missing field `placement`");
+  EXPECT_EQ(error_reading<PA>(R"({"Move": {"panel": "tools", "anchor": "canvas"}})"), "missing field `placement`");
   EXPECT_EQ(error_reading<PA>(R"("Close")"), "invalid type: unit variant, expected struct variant");
   EXPECT_EQ(error_reading<PA>(R"({"ResizeSplit": {"path": [0], "size": {"Ratio": 0.5}}})"),
             "invalid type: integer `0`, expected a boolean");

@@ -58,36 +58,28 @@ TEST(Validate, ChecksInTheirOrder) {
       {"active past the end", layout(tabs({1, 2}, 2)), K::ActiveOutOfBounds},
       {"window without panels", floating_only({window({})}), K::InvalidGeometry},
       {"window width 0", floating_only({window({1}, 0, rect(0, 0, 0, 10))}), K::InvalidGeometry},
-      {"window x 1000001", floating_only({window({1}, 0, rect(1'000'001, 0, 10, 10))}),
-       K::InvalidGeometry},
-      {"window x -1000000", floating_only({window({1}, 0, rect(-1'000'000, 0, 10, 10))}),
-       std::nullopt},
-      {"window height NaN", floating_only({window({1}, 0, rect(0, 0, 10, kNaN))}),
-       K::InvalidGeometry},
+      {"window x 1000001", floating_only({window({1}, 0, rect(1'000'001, 0, 10, 10))}), K::InvalidGeometry},
+      {"window x -1000000", floating_only({window({1}, 0, rect(-1'000'000, 0, 10, 10))}), std::nullopt},
+      {"window height NaN", floating_only({window({1}, 0, rect(0, 0, 10, kNaN))}), K::InvalidGeometry},
       {"window active past the end", floating_only({window({1, 2}, 2)}), K::ActiveOutOfBounds},
       {"4097 windows", floating_only(too_many_windows), K::LimitExceeded},
       {"group of 4097", layout(tabs(group_4097)), K::LimitExceeded},
       {"Ratio 1", layout(hsplit(tabs({1}), tabs({2}), SplitSize::ratio(1.0f))), std::nullopt},
-      {"Ratio 1.0001", layout(hsplit(tabs({1}), tabs({2}), SplitSize::ratio(1.0001f))),
-       K::InvalidGeometry},
+      {"Ratio 1.0001", layout(hsplit(tabs({1}), tabs({2}), SplitSize::ratio(1.0001f))), K::InvalidGeometry},
       {"Ratio -0", layout(hsplit(tabs({1}), tabs({2}), SplitSize::ratio(-0.0f))), std::nullopt},
-      {"Ratio NaN", layout(hsplit(tabs({1}), tabs({2}), SplitSize::ratio(kNaN))),
-       K::InvalidGeometry},
-      {"FixedFirst 1000000",
-       layout(hsplit(tabs({1}), tabs({2}), SplitSize::fixed_first(1'000'000))), std::nullopt},
-      {"FixedSecond -1", layout(hsplit(tabs({1}), tabs({2}), SplitSize::fixed_second(-1))),
-       K::InvalidGeometry},
+      {"Ratio NaN", layout(hsplit(tabs({1}), tabs({2}), SplitSize::ratio(kNaN))), K::InvalidGeometry},
+      {"FixedFirst 1000000", layout(hsplit(tabs({1}), tabs({2}), SplitSize::fixed_first(1'000'000))), std::nullopt},
+      {"FixedSecond -1", layout(hsplit(tabs({1}), tabs({2}), SplitSize::fixed_second(-1))), K::InvalidGeometry},
       {"depth 64", layout(chain(64)), std::nullopt},
       {"depth 65", layout(chain(65)), K::LimitExceeded},
       {"stack height 1000000", layout(stack({{1, true, 1'000'000.0f}})), std::nullopt},
-      {"stack height -0.5 before the duplicate",
-       layout(hsplit(tabs({1}), stack({{1, true, -0.5f}}))), K::InvalidGeometry},
+      {"stack height -0.5 before the duplicate", layout(hsplit(tabs({1}), stack({{1, true, -0.5f}}))),
+       K::InvalidGeometry},
       {"duplicate in one group", layout(tabs({1, 1})), K::DuplicatePanel},
       {"duplicate across tree and window", layout(tabs({1}), {window({1})}), K::DuplicatePanel},
-      {"tree errors come before window errors",
-       layout(hsplit(tabs({1}), tabs({2}, 5)), {window({1})}), K::ActiveOutOfBounds},
-      {"duplicate across two windows", floating_only({window({1}), window({2, 1})}),
-       K::DuplicatePanel},
+      {"tree errors come before window errors", layout(hsplit(tabs({1}), tabs({2}, 5)), {window({1})}),
+       K::ActiveOutOfBounds},
+      {"duplicate across two windows", floating_only({window({1}), window({2, 1})}), K::DuplicatePanel},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.layout.validate()), c.expected) << c.name;
 }
@@ -112,8 +104,7 @@ TEST(Validate, NodeAndPanelCountLimits) {
 }
 
 TEST(Panels, TreeInPreOrderThenWindows) {
-  const L l = layout(hsplit(vsplit(tabs({1, 2}), stack({{3}, {4, false}})), tabs({5})),
-                     {window({6, 7}), window({8})});
+  const L l = layout(hsplit(vsplit(tabs({1, 2}), stack({{3}, {4, false}})), tabs({5})), {window({6, 7}), window({8})});
   EXPECT_EQ(l.panels(), (std::vector<P>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_TRUE(L{}.panels().empty());
 }

@@ -63,8 +63,7 @@ TEST(Property, RandomActionsKeepLayoutsValid) {
         result = l.apply(action);
       } else {
         std::array<Permissions, kPool + 2> table;
-        for (auto& p : table)
-          p = {rng.chance(0.9), rng.chance(0.9), rng.chance(0.9), rng.chance(0.8)};
+        for (auto& p : table) p = {rng.chance(0.9), rng.chance(0.9), rng.chance(0.9), rng.chance(0.8)};
         int asked = 0;
         result = l.apply_with_permissions(action, [&](const P& panel) {
           ++asked;
@@ -77,8 +76,7 @@ TEST(Property, RandomActionsKeepLayoutsValid) {
       if (result) {
         ++succeeded[kind];
         ASSERT_TRUE(l.validate()) << "run " << run << " step " << step;
-        ASSERT_EQ(sorted_panels(l), expected_panels(before_panels, action))
-            << "run " << run << " step " << step;
+        ASSERT_EQ(sorted_panels(l), expected_panels(before_panels, action)) << "run " << run << " step " << step;
         if (!had_empty) {
           ASSERT_FALSE(has_empty_group(l)) << "run " << run << " step " << step;
         }

@@ -40,7 +40,7 @@ inline constexpr int kChainPanels = 1000;
 
 struct LayoutGen {
   Rng& rng;
-  bool empty_groups = true;  // may it make empty groups?
+  bool empty_groups = true;           // may it make empty groups?
   std::size_t max_depth = kMaxDepth;  // of the deep chains it sometimes makes
 
   SplitSize size() {
@@ -64,8 +64,8 @@ struct LayoutGen {
     return tabs(std::move(panels), active);
   }
   N node(std::vector<P> panels, int depth) {
-    const bool leaf = panels.size() <= 1 ? !(empty_groups && rng.chance(0.1) && depth < 6)
-                                         : rng.chance(depth > 4 ? 0.7 : 0.3);
+    const bool leaf =
+        panels.size() <= 1 ? !(empty_groups && rng.chance(0.1) && depth < 6) : rng.chance(depth > 4 ? 0.7 : 0.3);
     if (leaf) return group(std::move(panels));
     const std::size_t cut = rng.below(panels.size() + 1);
     std::vector<P> second(panels.begin() + static_cast<std::ptrdiff_t>(cut), panels.end());
@@ -80,9 +80,7 @@ struct LayoutGen {
     const auto* split = n.as_split();
     return split ? 1 + std::max(depth(*split->first), depth(*split->second)) : 1;
   }
-  WindowRect window_rect() {
-    return {rng.real(-500, 1500), rng.real(-500, 1500), rng.real(1, 900), rng.real(1, 900)};
-  }
+  WindowRect window_rect() { return {rng.real(-500, 1500), rng.real(-500, 1500), rng.real(1, 900), rng.real(1, 900)}; }
 
   // A valid layout holding a random share of the pool.
   L layout() {
@@ -105,12 +103,10 @@ struct LayoutGen {
       // Near the depth limit, so that side splits can break it: a chain of
       // splits whose other children hold panels from outside the pool.
       const std::size_t depth_now = depth(*out.root);
-      const std::size_t extra =
-          depth_now + 2 < max_depth ? max_depth - depth_now - rng.below(3) : 0;
+      const std::size_t extra = depth_now + 2 < max_depth ? max_depth - depth_now - rng.below(3) : 0;
       N deep = std::move(*out.root);
       for (std::size_t d = 0; d < extra; ++d)
-        deep = N::split(SplitAxis::Vertical, size(), std::move(deep),
-                        tabs({kChainPanels + static_cast<P>(d)}));
+        deep = N::split(SplitAxis::Vertical, size(), std::move(deep), tabs({kChainPanels + static_cast<P>(d)}));
       out.root = std::move(deep);
     }
     return out;

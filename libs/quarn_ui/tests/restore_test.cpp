@@ -24,8 +24,8 @@ std::optional<K> restore(L& l, P panel, const Loc& location) {
 }
 
 TEST(NodeLocation, ByPlace) {
-  const N tree = hsplit(tabs({1}), vsplit(tabs({2, 3, 4}, 2), stack({{5, false, 70.0f}, {6}})),
-                        SplitSize::fixed_first(272));
+  const N tree =
+      hsplit(tabs({1}), vsplit(tabs({2, 3, 4}, 2), stack({{5, false, 70.0f}, {6}})), SplitSize::fixed_first(272));
   Loc in_group;
   in_group.anchor = 2;
   in_group.placement = Pl::tab(4);

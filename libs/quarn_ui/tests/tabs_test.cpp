@@ -24,16 +24,12 @@ TEST(TabFit, Cases) {
       {"one tab wider than the strip", {300}, 0, 120, {{{0, 120}}, {}, 0}},
       {"one tab below the minimum width", {300}, 0, 10, {{{0, 10}}, {}, 0}},
       {"narrow tabs keep their width", {30, 200, 200}, 0, 230, {{{0, 30}, {1, 100}, {2, 100}}, {}, 0}},
-      {"hidden tabs: the active one always shown", {100, 100, 100, 100}, 2, 130,
-       {{{0, 54}, {2, 54}}, {1, 3}, 22}},
+      {"hidden tabs: the active one always shown", {100, 100, 100, 100}, 2, 130, {{{0, 54}, {2, 54}}, {1, 3}, 22}},
       {"active past the end is the last", {100, 100, 100}, 7, 70, {{{2, 48}}, {0, 1}, 22}},
-      {"a skipped tab does not stop a narrower one", {50, 80, 30}, 0, 100,
-       {{{0, 48}, {2, 30}}, {1}, 22}},
-      {"active floor above the budget: exactly the budget", {100, 100}, 1, 50,
-       {{{1, 28}}, {0}, 22}},
+      {"a skipped tab does not stop a narrower one", {50, 80, 30}, 0, 100, {{{0, 48}, {2, 30}}, {1}, 22}},
+      {"active floor above the budget: exactly the budget", {100, 100}, 1, 50, {{{1, 28}}, {0}, 22}},
       {"overflow wider than the strip", {100, 100}, 0, 10, {{{0, 0}}, {1}, 10}},
-      {"unsafe widths", {kNaN, -5, kInf, 2e6f}, 0, 3e6f,
-       {{{0, 0}, {1, 0}, {2, 0}, {3, 1'000'000}}, {}, 0}},
+      {"unsafe widths", {kNaN, -5, kInf, 2e6f}, 0, 3e6f, {{{0, 0}, {1, 0}, {2, 0}, {3, 1'000'000}}, {}, 0}},
   };
   for (const auto& c : cases) {
     const TabFit got = fit(c.widths, c.active, c.available, kMinTabWidth, kOverflowWidth);

@@ -16,13 +16,12 @@ using Drop = ResolvedDrop<P>;
 
 // A docked group 200 by 200 with tabs 1 (0-60) and 2 (60-140), 1 shown.
 Target docked() {
-  return Target{{{1, box(0, 0, 60, 26)}, {2, box(60, 0, 140, 26)}},
-                box(0, 0, 200, 200), box(0, 0, 200, 26), true, true, 1};
+  return Target{
+      {{1, box(0, 0, 60, 26)}, {2, box(60, 0, 140, 26)}}, box(0, 0, 200, 200), box(0, 0, 200, 26), true, true, 1};
 }
 // A floating window over the middle of the docked group, holding 5.
 Target window_target() {
-  return Target{{{5, box(50, 50, 110, 76)}}, box(50, 50, 150, 150), box(50, 50, 150, 76),
-                false, true, 5};
+  return Target{{{5, box(50, 50, 110, 76)}}, box(50, 50, 150, 150), box(50, 50, 150, 76), false, true, 5};
 }
 
 TEST(ResolveDrop, Cases) {
@@ -44,30 +43,59 @@ TEST(ResolveDrop, Cases) {
   const Case cases[] = {
       {"no targets", {}, 3, {10, 10}, std::nullopt},
       {"outside every target", {docked()}, 3, {300, 10}, std::nullopt},
-      {"the window drawn on top wins", {docked(), window_target()}, 3, {100, 120},
+      {"the window drawn on top wins",
+       {docked(), window_target()},
+       3,
+       {100, 120},
        Drop{5, Pl::split(Zone::Center), box(50, 50, 150, 150), std::nullopt}},
       {"the only panel over its own group", {alone}, 1, {20, 100}, std::nullopt},
       {"strip of a group that refuses tabs", {refusing}, 3, {100, 10}, std::nullopt},
-      {"strip left of the first tab's centre", {docked()}, 3, {10, 13},
+      {"strip left of the first tab's centre",
+       {docked()},
+       3,
+       {10, 13},
        Drop{1, Pl::tab(1), box(0, 0, 200, 200), box(0, 0, 1, 26)}},
-      {"strip between the tabs' centres", {docked()}, 3, {50, 13},
+      {"strip between the tabs' centres",
+       {docked()},
+       3,
+       {50, 13},
        Drop{1, Pl::tab(2), box(0, 0, 200, 200), box(59, 0, 61, 26)}},
-      {"strip right of the last tab's centre", {docked()}, 3, {150, 13},
+      {"strip right of the last tab's centre",
+       {docked()},
+       3,
+       {150, 13},
        Drop{1, Pl::tab(), box(0, 0, 200, 200), box(139, 0, 141, 26)}},
-      {"a hidden tab is no insertion point", {hidden_tab}, 3, {150, 13},
+      {"a hidden tab is no insertion point",
+       {hidden_tab},
+       3,
+       {150, 13},
        Drop{1, Pl::tab(), box(0, 0, 200, 200), box(59, 0, 61, 26)}},
-      {"dragging the shown tab anchors on the next", {docked()}, 1, {150, 13},
+      {"dragging the shown tab anchors on the next",
+       {docked()},
+       1,
+       {150, 13},
        Drop{2, Pl::tab(), box(0, 0, 200, 200), box(139, 0, 141, 26)}},
-      {"a tenth in from the left edge", {docked()}, 3, {20, 100},
+      {"a tenth in from the left edge",
+       {docked()},
+       3,
+       {20, 100},
        Drop{1, Pl::split(Zone::Left), box(0, 0, 100, 200), std::nullopt}},
-      {"bottom edge", {docked()}, 3, {100, 190},
-       Drop{1, Pl::split(Zone::Bottom), box(0, 100, 200, 200), std::nullopt}},
+      {"bottom edge", {docked()}, 3, {100, 190}, Drop{1, Pl::split(Zone::Bottom), box(0, 100, 200, 200), std::nullopt}},
       {"centre of a group that holds the dragged panel", {docked()}, 2, {100, 100}, std::nullopt},
-      {"edge of a group that holds the dragged panel", {docked()}, 2, {5, 100},
+      {"edge of a group that holds the dragged panel",
+       {docked()},
+       2,
+       {5, 100},
        Drop{1, Pl::split(Zone::Left), box(0, 0, 100, 200), std::nullopt}},
-      {"centre of another group", {docked()}, 3, {100, 100},
+      {"centre of another group",
+       {docked()},
+       3,
+       {100, 100},
        Drop{1, Pl::split(Zone::Center), box(0, 0, 200, 200), std::nullopt}},
-      {"near a window's edge: still the centre", {window_target()}, 3, {52, 148},
+      {"near a window's edge: still the centre",
+       {window_target()},
+       3,
+       {52, 148},
        Drop{5, Pl::split(Zone::Center), box(50, 50, 150, 150), std::nullopt}},
       {"a window that refuses tabs", {closed_window}, 3, {100, 120}, std::nullopt},
   };
@@ -87,18 +115,17 @@ TEST(DropZone, Zones) {
     std::optional<Zone> expected;
   };
   const Case cases[] = {
-      {0, {10, 50}, Zone::Left},     {0, {10, 5}, Zone::Top},
-      {0, {10, 10}, Zone::Left},     // a tie keeps the horizontal candidate
-      {0, {30, 50}, Zone::Center},   {0, {50, 50}, Zone::Center},
-      {0, {75, 50}, Zone::Right},    // exactly a quarter in is still an edge
-      {0, {50, 90}, Zone::Bottom},   {0, {100, 100}, Zone::Right},
-      {10, {5, 5}, Zone::Center},    {10, {99, 9.9f}, Zone::Center},
-      {10, {5, 10}, Zone::Left},     {0, {101, 50}, std::nullopt},
-      {0, {50, -1}, std::nullopt},   {-1, {50, 50}, std::nullopt},
+      {0, {10, 50}, Zone::Left},      {0, {10, 5}, Zone::Top},
+      {0, {10, 10}, Zone::Left},  // a tie keeps the horizontal candidate
+      {0, {30, 50}, Zone::Center},    {0, {50, 50}, Zone::Center},
+      {0, {75, 50}, Zone::Right},  // exactly a quarter in is still an edge
+      {0, {50, 90}, Zone::Bottom},    {0, {100, 100}, Zone::Right},
+      {10, {5, 5}, Zone::Center},     {10, {99, 9.9f}, Zone::Center},
+      {10, {5, 10}, Zone::Left},      {0, {101, 50}, std::nullopt},
+      {0, {50, -1}, std::nullopt},    {-1, {50, 50}, std::nullopt},
       {kNaN, {50, 50}, std::nullopt}, {0, {kNaN, 50}, std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(drop_zone(r, c.header, c.point), c.expected) << c.point.x << "," << c.point.y;
+  for (const auto& c : cases) EXPECT_EQ(drop_zone(r, c.header, c.point), c.expected) << c.point.x << "," << c.point.y;
   EXPECT_EQ(drop_zone(box(0, 0, 0, 100), 0, {0, 50}), std::nullopt);
 }
 

@@ -14,14 +14,10 @@ InterpreterSettings RenderConfig::settings(const LayerChoices& layers, bool hide
 
 std::string OpenError::display() const {
   switch (kind_) {
-    case Kind::NotPdf:
-      return fmt::format("the file is not a readable PDF: {}", message_);
-    case Kind::PasswordRequired:
-      return "the document is protected by a password";
-    case Kind::WrongPassword:
-      return "the password is incorrect";
-    case Kind::Other:
-      break;
+    case Kind::NotPdf: return fmt::format("the file is not a readable PDF: {}", message_);
+    case Kind::PasswordRequired: return "the document is protected by a password";
+    case Kind::WrongPassword: return "the password is incorrect";
+    case Kind::Other: break;
   }
   return message_;
 }

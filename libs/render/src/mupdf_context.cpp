@@ -19,7 +19,7 @@ void on_warning(void* user, const char* message) {
   // MuPDF's content interpreter gives up on a page after too many syntax
   // errors; that is the page's safety budget running out.
   warning.kind = std::strstr(message, "ignoring rest of page") ? InterpreterWarning::Kind::ContentPastBudget
-                                                                : InterpreterWarning::Kind::Other;
+                                                               : InterpreterWarning::Kind::Other;
   warning.message = message;
   try {
     (*thread->settings->warnings)(warning);

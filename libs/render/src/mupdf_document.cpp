@@ -334,9 +334,7 @@ fz_page* load_page(fz_context* ctx, fz_document* doc, std::size_t index) {
   fz_var(page);
   bool failed = false;
   fz_try(ctx) { page = fz_load_page(ctx, doc, static_cast<int>(index)); }
-  fz_catch(ctx) {
-    failed = true;
-  }
+  fz_catch(ctx) { failed = true; }
   if (failed) throw InterpreterError(caught(ctx));
   return page;
 }
@@ -345,9 +343,7 @@ fz_rect bound_page(fz_context* ctx, fz_page* page) {
   fz_rect bounds{};
   bool failed = false;
   fz_try(ctx) { bounds = fz_bound_page(ctx, page); }
-  fz_catch(ctx) {
-    failed = true;
-  }
+  fz_catch(ctx) { failed = true; }
   if (failed) throw InterpreterError(caught(ctx));
   return bounds;
 }
@@ -395,9 +391,7 @@ PageGeometry MupdfDocument::page(std::size_t index) const {
     if (pdf_is_number(ctx, unit)) user_unit = pdf_to_real(ctx, unit);
     rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
   }
-  fz_catch(ctx) {
-    failed = true;
-  }
+  fz_catch(ctx) { failed = true; }
   if (failed) throw InterpreterError(caught(ctx));
 
   PageGeometry geometry;
@@ -430,9 +424,7 @@ void MupdfDocument::apply_layers(fz_context* ctx, DocumentState& state, const La
       }
     }
   }
-  fz_catch(ctx) {
-    failed = true;
-  }
+  fz_catch(ctx) { failed = true; }
   if (failed) {
     state.applied = nullptr;
     throw InterpreterError(caught(ctx));
@@ -490,9 +482,7 @@ void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTa
     fz_drop_device(ctx, device);
     fz_drop_pixmap(ctx, pixmap);
   }
-  fz_catch(ctx) {
-    failed = true;
-  }
+  fz_catch(ctx) { failed = true; }
   if (failed) throw InterpreterError(caught(ctx));
 }
 
@@ -561,8 +551,7 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
     bounds = bound_page(ctx, page);
     run_page(
         ctx, page, settings, fz_translate(-bounds.x0, -bounds.y0), cookie.get(),
-        [&] { return new_text_device(ctx, recorder); },
-        [&] { recorder.glyphs.clear(); });
+        [&] { return new_text_device(ctx, recorder); }, [&] { recorder.glyphs.clear(); });
   }
   if (recorder.failure) std::rethrow_exception(recorder.failure);
   PageText text = text::arrange_page(recorder.glyphs, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
@@ -644,11 +633,11 @@ std::unique_ptr<PrivateView> MupdfDocument::open_view() const {
 class MupdfInterpreter final : public Interpreter {
  public:
   std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
-                                                                   std::string_view password) const override;
+                                                                    std::string_view password) const override;
 };
 
 std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::open(cos::SharedBuffer bytes,
-                                                                                   std::string_view password) const {
+                                                                                    std::string_view password) const {
   if (!bytes) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no file data"});
   ThreadContext& thread = thread_context();
   fz_context* ctx = thread.ctx;
@@ -689,8 +678,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
     std::string error = caught(ctx);
     pdf_drop_document(ctx, doc);
     const bool encryption = error.find("crypt") != std::string::npos;
-    return std::unexpected(ParseFailure{encryption ? ParseFailure::Kind::Encryption : ParseFailure::Kind::Structure,
-                                        std::move(error)});
+    return std::unexpected(
+        ParseFailure{encryption ? ParseFailure::Kind::Encryption : ParseFailure::Kind::Structure, std::move(error)});
   }
   DocumentRef drop(ctx, doc);
   if (!authenticated) return std::unexpected(ParseFailure{ParseFailure::Kind::Password, "the password is incorrect"});

@@ -57,14 +57,12 @@ std::string PageText::text_of(std::size_t start, std::size_t end) const {
   return out;
 }
 
-std::vector<GlyphRange> PageText::find_opts(std::string_view query, bool case_sensitive,
-                                            bool whole_words) const {
+std::vector<GlyphRange> PageText::find_opts(std::string_view query, bool case_sensitive, bool whole_words) const {
   std::vector<GlyphRange> matches;
 
   std::u32string needle;
   {
-    const std::u32string q =
-        platform::decode_utf8_lossy(case_sensitive ? std::string(query) : text::fold_case(query));
+    const std::u32string q = platform::decode_utf8_lossy(case_sensitive ? std::string(query) : text::fold_case(query));
     bool pending_space = false;
     for (char32_t c : q) {
       if (is_white_space(c)) {
@@ -103,8 +101,8 @@ std::vector<GlyphRange> PageText::find_opts(std::string_view query, bool case_se
   if (hay.size() < m) return matches;
   std::size_t p = 0;
   while (p + m <= hay.size()) {
-    if (whole_words && ((p > 0 && is_alphanumeric(hay[p - 1].c)) ||
-                        (p + m < hay.size() && is_alphanumeric(hay[p + m].c)))) {
+    if (whole_words &&
+        ((p > 0 && is_alphanumeric(hay[p - 1].c)) || (p + m < hay.size() && is_alphanumeric(hay[p + m].c)))) {
       ++p;
       continue;
     }

@@ -133,8 +133,9 @@ void RenderPool::Impl::watchdog() {
   });
   if (expired.empty()) return;
   abandoned.with([&](std::uint64_t& count) {
-    count = expired.size() > std::numeric_limits<std::uint64_t>::max() - count ? std::numeric_limits<std::uint64_t>::max()
-                                                                                : count + expired.size();
+    count = expired.size() > std::numeric_limits<std::uint64_t>::max() - count
+                ? std::numeric_limits<std::uint64_t>::max()
+                : count + expired.size();
   });
 
   for (const Busy& entry : expired) {
@@ -144,8 +145,9 @@ void RenderPool::Impl::watchdog() {
       // A fresh parse may manage it.
       queue->change([&](State& s) { s.retry(entry.request); });
     } else {
-      shared->failures.with(
-          [&](std::set<RequestFailureKey>& failures) { failures.insert({entry.request.page, entry.request.text}); });
+      shared->failures.with([&](std::set<RequestFailureKey>& failures) {
+        failures.insert({entry.request.page, entry.request.text});
+      });
       RenderedPage failure = failed(entry.request, timed_out_message(entry.request, time_limit));
       const std::uint64_t failure_cost = work_queue::failure_cost(failure);
       queue->change([&](State& s) {
@@ -262,7 +264,8 @@ RenderPool RenderPool::without_replacements() && {
 Retiring RenderPool::retire() && {
   Retiring retiring;
   if (impl_) {
-    retiring.threads_ = impl_->handles.with([](std::vector<platform::Thread>& list) { return std::exchange(list, {}); });
+    retiring.threads_ =
+        impl_->handles.with([](std::vector<platform::Thread>& list) { return std::exchange(list, {}); });
     impl_.reset();
   }
   return retiring;

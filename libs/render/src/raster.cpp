@@ -57,8 +57,10 @@ std::shared_ptr<const Document> parse(const cos::SharedBuffer& bytes, const std:
 std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, bool strict,
                                                    const work_queue::Key& request) {
   // Displayed size: the overlap of media and crop box, user unit, rotation.
-  float width = std::max(std::min(page.media_box.x1, page.crop_box.x1) - std::max(page.media_box.x0, page.crop_box.x0), 0.0f);
-  float height = std::max(std::min(page.media_box.y1, page.crop_box.y1) - std::max(page.media_box.y0, page.crop_box.y0), 0.0f);
+  float width =
+      std::max(std::min(page.media_box.x1, page.crop_box.x1) - std::max(page.media_box.x0, page.crop_box.x0), 0.0f);
+  float height =
+      std::max(std::min(page.media_box.y1, page.crop_box.y1) - std::max(page.media_box.y0, page.crop_box.y0), 0.0f);
   constexpr float kTiny = 1.0f / 4096;
   if (!(std::abs(width) > kTiny) || !(std::abs(height) > kTiny)) {
     width = kA4Width;
@@ -71,8 +73,8 @@ std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, boo
   height *= page.user_unit;
   if (page.rotation == 90 || page.rotation == 270) std::swap(width, height);
   if (!std::isfinite(width) || !std::isfinite(height) || width < 0.5f || height < 0.5f) {
-    return std::unexpected(fmt::format("page {} has an empty or invalid page box ({}×{} pt)",
-                                       page_number(request.page), show(width), show(height)));
+    return std::unexpected(fmt::format("page {} has an empty or invalid page box ({}×{} pt)", page_number(request.page),
+                                       show(width), show(height)));
   }
 
   RasterPlan plan;
@@ -88,9 +90,9 @@ std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, boo
 
   const float a = std::max(width, 1.0f);
   const float b = std::max(height, 1.0f);
-  const float max_scale =
-      std::max(std::min(static_cast<float>(kMaxSide) / std::max(a, b), std::sqrt(static_cast<float>(kMaxPixels) / (a * b))),
-               std::numeric_limits<float>::min());
+  const float max_scale = std::max(
+      std::min(static_cast<float>(kMaxSide) / std::max(a, b), std::sqrt(static_cast<float>(kMaxPixels) / (a * b))),
+      std::numeric_limits<float>::min());
   const bool usable = std::isfinite(request.scale) && request.scale > 0;
   const float scale = usable ? std::min(request.scale, max_scale) : max_scale;
   if (strict && (!usable || request.scale > scale)) {
@@ -129,8 +131,8 @@ PageOutcome render_page(const Document& pages, RenderCache& cache, const Interpr
   rendered.height = plan->height;
   // The interpreter fills the whole buffer before it draws.
   rendered.pixels = Pixels::for_overwrite(std::size_t{plan->width} * plan->height);
-  RasterTarget target{rendered.pixels.pixels(), plan->width, plan->height, plan->scale, plan->scale,
-                      plan->origin_x, plan->origin_y};
+  RasterTarget target{rendered.pixels.pixels(), plan->width,   plan->height, plan->scale, plan->scale,
+                      plan->origin_x,           plan->origin_y};
   pages.render(cache, index, settings, target);
   return rendered;
 }

@@ -70,8 +70,7 @@ struct Seg {
 
 bool mergeable(const Seg& a, const Seg& b) {
   const float m = min_ignoring_nan(a.max_height, b.max_height);
-  return std::abs(centre_y(a.box) - centre_y(b.box)) < 0.3f * m &&
-         std::abs(a.max_height / b.max_height - 1) < 0.35f &&
+  return std::abs(centre_y(a.box) - centre_y(b.box)) < 0.3f * m && std::abs(a.max_height / b.max_height - 1) < 0.35f &&
          max_ignoring_nan(b.box.x0 - a.box.x1, a.box.x0 - b.box.x1) < 1.2f * m;
 }
 
@@ -227,8 +226,8 @@ void reverse_rtl_runs(std::vector<std::size_t>& members, std::vector<bool>& gaps
       continue;
     }
     std::size_t end = i + 1;
-    while (end < n && (traits[members[end]].rtl ||
-                       (traits[members[end]].blank && end + 1 < n && traits[members[end + 1]].rtl))) {
+    while (end < n &&
+           (traits[members[end]].rtl || (traits[members[end]].blank && end + 1 < n && traits[members[end + 1]].rtl))) {
       ++end;
     }
     std::reverse(members.begin() + static_cast<std::ptrdiff_t>(i), members.begin() + static_cast<std::ptrdiff_t>(end));
@@ -261,14 +260,10 @@ Extent extent(const TextGlyph& g, double dx, double dy) {
 
 Rect frame_box(const Rect& r, std::size_t rotation, float w, float h) {
   switch (rotation) {
-    case 1:
-      return {r.y0, w - r.x1, r.y1, w - r.x0};
-    case 2:
-      return {w - r.x1, h - r.y1, w - r.x0, h - r.y0};
-    case 3:
-      return {h - r.y1, r.x0, h - r.y0, r.x1};
-    default:
-      return r;
+    case 1: return {r.y0, w - r.x1, r.y1, w - r.x0};
+    case 2: return {w - r.x1, h - r.y1, w - r.x0, h - r.y0};
+    case 3: return {h - r.y1, r.x0, h - r.y0, r.x1};
+    default: return r;
   }
 }
 

@@ -109,8 +109,7 @@ Pixels Pixels::for_overwrite(std::size_t count) {
 
 std::string display(RenderWarning warning, std::uint64_t page_number) {
   switch (warning) {
-    case RenderWarning::ContentPastBudget:
-      break;
+    case RenderWarning::ContentPastBudget: break;
   }
   return fmt::format("warning: page {}: content past the page's safety budget was skipped", page_number);
 }

@@ -95,7 +95,8 @@ void record(fz_context* ctx, GlyphRecorder& recorder, const fz_text* text, fz_ma
       shown.text.clear();
       if (has_unicode(item.ucs)) platform::append_utf8(shown.text, static_cast<char32_t>(item.ucs));
       for (int k = i + 1; k < span->len && span->items[k].gid < 0; ++k) {
-        if (has_unicode(span->items[k].ucs)) platform::append_utf8(shown.text, static_cast<char32_t>(span->items[k].ucs));
+        if (has_unicode(span->items[k].ucs))
+          platform::append_utf8(shown.text, static_cast<char32_t>(span->items[k].ucs));
       }
       shown.glyph_transform = {trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, item.x, item.y};
       shown.advance = font ? advance_of(ctx, font, item.gid) : 500;

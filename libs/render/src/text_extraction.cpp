@@ -22,9 +22,7 @@ constexpr std::size_t kUnranked = std::numeric_limits<std::size_t>::max();
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-std::string show(const Matrix& m) {
-  return fmt::format("[{}, {}, {}, {}, {}, {}]", m.a, m.b, m.c, m.d, m.e, m.f);
-}
+std::string show(const Matrix& m) { return fmt::format("[{}, {}, {}, {}, {}, {}]", m.a, m.b, m.c, m.d, m.e, m.f); }
 
 // The text in double quotes, control characters, quotes and backslashes
 // escaped.
@@ -49,9 +47,7 @@ std::string escaped(std::string_view text) {
 }
 
 // One line to standard error in one write, so that threads do not mix lines.
-void debug_line(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void debug_line(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
 
 struct Vec {
   double x = 0;
@@ -96,8 +92,8 @@ bool curved(std::span<const ExtractedGlyph> glyphs, const std::vector<std::size_
 
 // The flows of glyphs sorted by rotation class, each in its class's frame,
 // highest first.
-std::vector<Flow> axis_flows(std::span<const ExtractedGlyph> glyphs, const std::array<std::vector<std::size_t>, 4>& buckets,
-                             float width, float height) {
+std::vector<Flow> axis_flows(std::span<const ExtractedGlyph> glyphs,
+                             const std::array<std::vector<std::size_t>, 4>& buckets, float width, float height) {
   std::vector<Flow> flows;
   for (std::size_t rotation = 0; rotation < 4; ++rotation) {
     const std::vector<std::size_t>& bucket = buckets[rotation];
@@ -152,8 +148,8 @@ class Assembly {
 }  // namespace
 
 Matrix concat(const Matrix& m, const Matrix& n) {
-  return {m.a * n.a + m.b * n.c,       m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
-          m.c * n.b + m.d * n.d,       m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
+  return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
+          m.c * n.b + m.d * n.d, m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
 }
 
 double type3_advance(int code, double width_times_matrix) {
@@ -318,7 +314,8 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
     for (std::size_t begin = 0; begin < flow.order.size();) {
       std::size_t end = begin + 1;
       std::size_t smallest = rank[flow.order[begin]];
-      while (end < flow.order.size() && flow.lines[end] == flow.lines[begin]) smallest = std::min(smallest, rank[flow.order[end++]]);
+      while (end < flow.order.size() && flow.lines[end] == flow.lines[begin])
+        smallest = std::min(smallest, rank[flow.order[end++]]);
       while (next_slant < slants.size() && keys[next_slant] < smallest) {
         page.emit(slants[next_slant], 0, slants[next_slant].order.size(), true);
         ++next_slant;
@@ -327,7 +324,8 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
       begin = end;
     }
   }
-  for (; next_slant < slants.size(); ++next_slant) page.emit(slants[next_slant], 0, slants[next_slant].order.size(), true);
+  for (; next_slant < slants.size(); ++next_slant)
+    page.emit(slants[next_slant], 0, slants[next_slant].order.size(), true);
   return page.finish();
 }
 

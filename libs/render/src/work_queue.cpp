@@ -160,8 +160,7 @@ std::optional<RenderedPage> State::take() {
 
 void State::push_failure_front(RenderedPage failure, std::uint64_t failure_cost) {
   if (closed || !wanted.contains(failure.key)) return;
-  while (!completed.empty() &&
-         (completed.size() >= max_results || add(queued_bytes, failure_cost) > max_bytes)) {
+  while (!completed.empty() && (completed.size() >= max_results || add(queued_bytes, failure_cost) > max_bytes)) {
     const Key evicted = completed.back().result.key;
     queued_bytes -= std::min(queued_bytes, completed.back().cost);
     completed.pop_back();

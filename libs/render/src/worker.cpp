@@ -88,15 +88,16 @@ Worker::Step Worker::serve(const Key& request) {
   const auto cancel = std::make_shared<CancelFlag>();
   const Token valid = work_queue::new_token();
 
-  const bool failed_before = shared_.failures.with(
-      [&](const std::set<RequestFailureKey>& failures) { return failures.contains({request.page, request.text}); });
+  const bool failed_before = shared_.failures.with([&](const std::set<RequestFailureKey>& failures) {
+    return failures.contains({request.page, request.text});
+  });
   if (failed_before) {
     return queue_.send_valid_with_tokens(failed(request, skipped_earlier_message(request)), {}) ? Step::End
                                                                                                 : Step::Next;
   }
 
   const auto start = Clock::now();
-  const BusyStage first_stage = !held_                ? BusyStage::Parsing
+  const BusyStage first_stage = !held_               ? BusyStage::Parsing
                                 : held_->from_shared ? BusyStage::RenderingShared
                                                      : BusyStage::RenderingPrivate;
   shared_.busy.with([&](std::vector<std::optional<Busy>>& busy) {
@@ -137,10 +138,9 @@ Worker::Step Worker::serve(const Key& request) {
     try {
       outcome = render_page(*held_->document, *held_->cache, settings, args_.config.strict_scale, request);
     } catch (...) {
-      outcome = std::unexpected(PageError{
-          fmt::format("renderer crashed on page {}: {}", page_number(request.page),
-                      panic_message(std::current_exception())),
-          true});
+      outcome = std::unexpected(PageError{fmt::format("renderer crashed on page {}: {}", page_number(request.page),
+                                                      panic_message(std::current_exception())),
+                                          true});
     }
   }
 
@@ -155,7 +155,9 @@ Worker::Step Worker::serve(const Key& request) {
     // The interpreter crashed: the document may be damaged, and the page
     // is not tried again.
     shared_.parser.retire();
-    shared_.failures.with([&](std::set<RequestFailureKey>& failures) { failures.insert({request.page, request.text}); });
+    shared_.failures.with([&](std::set<RequestFailureKey>& failures) {
+      failures.insert({request.page, request.text});
+    });
     held_.reset();
   } else if (from_shared) {
     tokens.push_back(shared_.parser.valid);
@@ -180,9 +182,7 @@ Held Worker::acquire(const std::shared_ptr<CancelFlag>& cancel) {
     {
       auto lock = shared_.parser.state.lock();
       switch (lock->kind) {
-        case ParserState::Kind::NotStarted:
-          lock->kind = ParserState::Kind::Parsing;
-          break;
+        case ParserState::Kind::NotStarted: lock->kind = ParserState::Kind::Parsing; break;
         case ParserState::Kind::Parsing:
           if (!wait_for_parse(lock, cancel)) return Held{};
           continue;
@@ -190,11 +190,8 @@ Held Worker::acquire(const std::shared_ptr<CancelFlag>& cancel) {
           ready = lock->document;
           if (!ready) return Held{};
           break;
-        case ParserState::Kind::Retired:
-          retired = true;
-          break;
-        case ParserState::Kind::RetiredEarly:
-          return Held{};
+        case ParserState::Kind::Retired: retired = true; break;
+        case ParserState::Kind::RetiredEarly: return Held{};
       }
     }
     if (retired) return parse_private(cancel);

@@ -53,7 +53,7 @@ std::optional<Image> read_ppm(const fs::path& file) {
 
 // pdftoppm's pages of one file, by page number.
 std::map<std::uint64_t, Image> poppler_pages(const fs::path& file, const std::optional<std::string>& password,
-                                            const fs::path& folder) {
+                                             const fs::path& folder) {
   std::vector<std::string> args = {"timeout", "15", "pdftoppm", "-cropbox", "-r", "100"};
   if (password) {
     args.push_back("-upw");
@@ -79,7 +79,8 @@ std::map<std::uint64_t, Image> poppler_pages(const fs::path& file, const std::op
 std::optional<Image> mupdf_page(const fs::path& file, const std::optional<std::string>& password, std::uint64_t page,
                                 const fs::path& folder) {
   const fs::path out = folder / "mutool.ppm";
-  std::vector<std::string> args = {"timeout", "20", "mutool", "draw", "-q", "-r", "100", "-c", "rgb", "-o", out.string()};
+  std::vector<std::string> args = {"timeout", "20", "mutool", "draw", "-q",        "-r",
+                                   "100",     "-c", "rgb",    "-o",   out.string()};
   if (password) {
     args.push_back("-p");
     args.push_back(*password);
@@ -134,7 +135,8 @@ TEST_P(CorpusShard, RendersLikePdftoppm) {
     const fs::path& file = files[f];
     SCOPED_TRACE(file.string());
     std::ifstream in(file, std::ios::binary);
-    auto bytes = std::make_shared<const cos::Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes =
+        std::make_shared<const cos::Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const std::optional<std::string> password = password_of(file);
     std::map<std::uint64_t, Image> reference = poppler_pages(file, password, folder);
     // A 1 × 1 raster is poppler finding no page box: it drew nothing.
@@ -185,10 +187,10 @@ TEST_P(CorpusShard, RendersLikePdftoppm) {
           << "% like pdftoppm";
       std::cout << "differs from pdftoppm: " << page << ": " << with_poppler.share * 100 << "% of the pixels within "
                 << kLevels << " levels"
-                << (with_poppler.size_close ? "" : ", size " + std::to_string(ours->width) + "x" +
-                                                      std::to_string(ours->height) + " against " +
-                                                      std::to_string(theirs->second.width) + "x" +
-                                                      std::to_string(theirs->second.height))
+                << (with_poppler.size_close
+                        ? ""
+                        : ", size " + std::to_string(ours->width) + "x" + std::to_string(ours->height) + " against " +
+                              std::to_string(theirs->second.width) + "x" + std::to_string(theirs->second.height))
                 << "; as MuPDF draws it\n";
     }
   }

@@ -74,7 +74,8 @@ TEST(MupdfRender, DrawsWhereThePageSays) {
   EXPECT_TRUE(white(at(page, 30, 45)));
 
   // User unit 2 doubles the page and what is on it.
-  const RenderedPage doubled = render(one_page("0 g 10 80 10 10 re f", "/MediaBox [0 0 100 100] /UserUnit 2"), whole(1));
+  const RenderedPage doubled =
+      render(one_page("0 g 10 80 10 10 re f", "/MediaBox [0 0 100 100] /UserUnit 2"), whole(1));
   ASSERT_EQ(doubled.width, 200u);
   EXPECT_TRUE(is(at(doubled, 30, 30), 0, 0, 0));
   EXPECT_TRUE(white(at(doubled, 45, 30)));
@@ -136,8 +137,8 @@ TEST(MupdfRender, MissingPagesAndTextRequests) {
 std::string encrypted(const std::string& plain) {
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   std::string out;
-  fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(plain.data()),
-                                                     plain.size());
+  fz_buffer* buffer =
+      fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
   fz_stream* in = fz_open_buffer(ctx, buffer);
   pdf_document* doc = pdf_open_document_with_stream(ctx, in);
   fz_buffer* written = fz_new_buffer(ctx, 4096);
@@ -190,8 +191,8 @@ std::string encrypted_with_filters(const std::string& stream_filter) {
   const int catalog = pdf.reserve();
   const int pages = pdf.reserve();
   const int content = pdf.add_stream("", "0 g 10 80 10 10 re f");
-  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
-                           std::to_string(content) + " 0 R >>");
+  const int page =
+      pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) + " 0 R >>");
   pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
   pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
   auto hex = [](int bytes, char digit) {
@@ -199,13 +200,13 @@ std::string encrypted_with_filters(const std::string& stream_filter) {
     text.append(static_cast<std::size_t>(bytes) * 2, digit);
     return text + '>';
   };
-  const int encrypt = pdf.add("<< /Filter /Standard /V 5 /R 6 /Length 256 /P -4 /O " + hex(48, '1') + " /U " +
-                              hex(48, '2') + " /OE " + hex(32, '3') + " /UE " + hex(32, '4') + " /Perms " +
-                              hex(16, '5') +
-                              " /CF << /StdCF << /CFM /AESV3 /AuthEvent /EFOpen /Length 32 >> >> /StmF /" +
-                              stream_filter + " /StrF /" + stream_filter + " /EFF /StdCF >>");
-  return pdf.build(catalog, "/Encrypt " + std::to_string(encrypt) + " 0 R /ID [" + hex(16, '6') + " " +
-                                hex(16, '6') + "]");
+  const int encrypt =
+      pdf.add("<< /Filter /Standard /V 5 /R 6 /Length 256 /P -4 /O " + hex(48, '1') + " /U " + hex(48, '2') + " /OE " +
+              hex(32, '3') + " /UE " + hex(32, '4') + " /Perms " + hex(16, '5') +
+              " /CF << /StdCF << /CFM /AESV3 /AuthEvent /EFOpen /Length 32 >> >> /StmF /" + stream_filter + " /StrF /" +
+              stream_filter + " /EFF /StdCF >>");
+  return pdf.build(catalog,
+                   "/Encrypt " + std::to_string(encrypt) + " 0 R /ID [" + hex(16, '6') + " " + hex(16, '6') + "]");
 }
 
 TEST(MupdfRender, PagesInClearNeedNoPasswordWhenOnlyAttachmentsAreEncrypted) {
@@ -224,13 +225,13 @@ std::string broken(bool content_readable) {
   const int catalog = pdf.reserve();
   const int pages = pdf.reserve();
   const int content = pdf.add_stream(content_readable ? "" : unreadable, "0 g 10 80 10 10 re f");
-  const int appearance = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] " +
-                                            (content_readable ? unreadable : std::string()),
-                                        "1 0 0 rg 0 0 50 50 re f");
+  const int appearance = pdf.add_stream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 50 50] " + (content_readable ? unreadable : std::string()),
+      "1 0 0 rg 0 0 50 50 re f");
   const int square = pdf.add("<< /Type /Annot /Subtype /Square /Rect [50 0 100 50] /AP << /N " +
                              std::to_string(appearance) + " 0 R >> >>");
-  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
-                           std::to_string(content) + " 0 R /Annots [" + std::to_string(square) + " 0 R] >>");
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) +
+                           " 0 R /Annots [" + std::to_string(square) + " 0 R] >>");
   pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
   pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
   return pdf.build(catalog);
@@ -263,8 +264,9 @@ std::string layered() {
   pdf.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) +
                     " 0 R /Resources << /Properties << /On 5 0 R /Off 6 0 R >> >> >>");
   pdf.set(pages, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] "
-                   "/D << /Order [5 0 R 6 0 R] /OFF [6 0 R] >> >> >>");
+  pdf.set(catalog,
+          "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] "
+          "/D << /Order [5 0 R 6 0 R] /OFF [6 0 R] >> >> >>");
   return pdf.build(catalog);
 }
 
@@ -306,8 +308,10 @@ std::string commented() {
   const int button_ap = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 50 100]", "0 0 1 rg 0 0 50 100 re f");
   const int square = pdf.add("<< /Type /Annot /Subtype /Square /Rect [0 0 50 100] /F 4 /AP << /N " +
                              std::to_string(square_ap) + " 0 R >> >>");
-  const int button = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b) /Rect [50 0 100 100] /F 4 "
-                             "/P " + std::to_string(page) + " 0 R /AP << /N " + std::to_string(button_ap) + " 0 R >> >>");
+  const int button = pdf.add(
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b) /Rect [50 0 100 100] /F 4 "
+      "/P " +
+      std::to_string(page) + " 0 R /AP << /N " + std::to_string(button_ap) + " 0 R >> >>");
   pdf.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) +
                     " 0 R /Annots [" + std::to_string(square) + " 0 R " + std::to_string(button) + " 0 R] >>");
   pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
@@ -342,9 +346,8 @@ std::string japanese(const std::string& name) {
                           std::to_string(descriptor) + " 0 R /DW 1000 >>");
   const int font = pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
                            " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) + " 0 R] >>");
-  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
-                           std::to_string(content) + " 0 R /Resources << /Font << /F1 " + std::to_string(font) +
-                           " 0 R >> >> >>");
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) +
+                           " 0 R /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> >>");
   pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
   pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
   return pdf.build(catalog);
@@ -489,13 +492,13 @@ TEST(MupdfRender, ThreadsDrawWhatOneThreadDraws) {
   const int pages = pdf.reserve();
   std::string kids;
   for (int i = 0; i < 8; ++i) {
-    const std::string content = "0 g " + std::to_string(i * 10) + " 0 10 10 re f BT /F1 12 Tf 10 50 Td (page " +
-                                std::to_string(i) + ") Tj ET";
+    const std::string content =
+        "0 g " + std::to_string(i * 10) + " 0 10 10 re f BT /F1 12 Tf 10 50 Td (page " + std::to_string(i) + ") Tj ET";
     const int stream = pdf.add_stream("", content);
-    const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
-                             std::to_string(stream) +
-                             " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
-                             ">> >> >>");
+    const int page =
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(stream) +
+                " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+                ">> >> >>");
     kids += std::to_string(page) + " 0 R ";
   }
   pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 8 >>");

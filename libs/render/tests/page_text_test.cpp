@@ -47,7 +47,8 @@ PageText lines_of(const std::vector<std::string>& text_lines) {
         continue;
       }
       const float y = 20.0f * static_cast<float>(l);
-      spec.push_back({platform::to_utf8(std::u32string(1, c)), static_cast<std::uint32_t>(l), gap, {x, y, x + 10, y + 10}});
+      spec.push_back(
+          {platform::to_utf8(std::u32string(1, c)), static_cast<std::uint32_t>(l), gap, {x, y, x + 10, y + 10}});
       gap = false;
       x += 10;
     }
@@ -62,14 +63,10 @@ TEST(PageText, TextOfJoinsWordsAndLines) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{{"a", 0}, {"b", 0}}, 0, 2, "ab"},
-      {{{"a", 0}, {"b", 0, true}}, 0, 2, "a b"},
-      {{{"a", 0}, {"b", 1}}, 0, 2, "a\nb"},
-      {{{"a", 0}, {"b", 1, true}}, 0, 2, "a\nb"},
-      {{{"a", 0}, {"b", 0}}, 1, 99, "b"},
-      {{{"a", 0}, {"b", 0}}, 1, 1, ""},
-      {{{"a", 0}, {"b", 0}}, 2, 5, ""},
-      {{{"fi", 0}, {" ", 0}, {"x", 0}}, 0, 3, "fi x"},
+      {{{"a", 0}, {"b", 0}}, 0, 2, "ab"},   {{{"a", 0}, {"b", 0, true}}, 0, 2, "a b"},
+      {{{"a", 0}, {"b", 1}}, 0, 2, "a\nb"}, {{{"a", 0}, {"b", 1, true}}, 0, 2, "a\nb"},
+      {{{"a", 0}, {"b", 0}}, 1, 99, "b"},   {{{"a", 0}, {"b", 0}}, 1, 1, ""},
+      {{{"a", 0}, {"b", 0}}, 2, 5, ""},     {{{"fi", 0}, {" ", 0}, {"x", 0}}, 0, 3, "fi x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(page(c.glyphs).text_of(c.start, c.end), c.expected) << c.expected;
@@ -87,14 +84,14 @@ TEST(FoldCase, FoldsTheFormsOfIAndUsesFullLowerCase) {
   };
   const std::vector<Case> cases = {
       {"ISTANBUL", "istanbul"},
-      {"\u0130stanbul", "istanbul"},   // dotted capital I
-      {"\u0131", "i"},                 // dotless small i
+      {"\u0130stanbul", "istanbul"},  // dotted capital I
+      {"\u0131", "i"},                // dotless small i
       {"\u00C9t\u00E9", "\u00E9t\u00E9"},
-      {"\u1E9E", "\u00DF"},            // capital sharp s
+      {"\u1E9E", "\u00DF"},  // capital sharp s
       {"\u03A3", "\u03C3"},
-      {"\u00B5[]_", "\u00B5[]_"},      // below U+00C0 only ASCII capitals change
+      {"\u00B5[]_", "\u00B5[]_"},  // below U+00C0 only ASCII capitals change
       {"\u0410\u0411", "\u0430\u0431"},
-      {"e\u0301", "e\u0301"},          // no normalisation
+      {"e\u0301", "e\u0301"},  // no normalisation
   };
   for (const Case& c : cases) EXPECT_EQ(text::fold_case(c.in), c.out) << c.in;
 }
@@ -125,7 +122,7 @@ TEST(PageText, FindWholeWords) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {"cats", false}, {"cat1", false}, {"a cat", true}, {"cat_", true},
+      {"cats", false}, {"cat1", false},   {"a cat", true},        {"cat_", true},
       {"(cat)", true}, {"bobcat", false}, {"cat\xC3\xA9", false},
   };
   for (const Case& c : cases) {
@@ -154,8 +151,8 @@ TEST(PageText, NearestWeighsVerticalDistanceThreeTimes) {
   EXPECT_EQ(text.nearest(5, -10), 1u);
   const PageText twins = page({{"a", 0, false, {0, 0, 10, 10}}, {"b", 0, false, {0, 0, 10, 10}}});
   EXPECT_EQ(twins.nearest(50, 50), 0u);
-  const PageText odd = page({{"nan", 0, false, {std::numeric_limits<float>::quiet_NaN(), 0, 1, 1}},
-                             {"b", 0, false, {0, 0, 10, 10}}});
+  const PageText odd =
+      page({{"nan", 0, false, {std::numeric_limits<float>::quiet_NaN(), 0, 1, 1}}, {"b", 0, false, {0, 0, 10, 10}}});
   EXPECT_EQ(odd.nearest(5, 5), 1u);
   EXPECT_EQ(PageText().nearest(0, 0), std::nullopt);
 }

@@ -118,7 +118,8 @@ class ScriptedDocument final : public Document {
 class ScriptedInterpreter final : public Interpreter {
  public:
   explicit ScriptedInterpreter(std::shared_ptr<Script> script) : script_(std::move(script)) {}
-  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer, std::string_view) const override {
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer,
+                                                                    std::string_view) const override {
     const int id = script_->read([&] { return ++script_->opens; });
     return std::make_shared<ScriptedDocument>(script_, static_cast<std::uint8_t>(id));
   }
@@ -152,7 +153,8 @@ class PoolTest : public ::testing::Test {
     EXPECT_TRUE(eventually([&] {
       while (auto result = pool.try_recv()) results.push_back(std::move(*result));
       return results.size() >= count;
-    })) << "only " << results.size() << " of " << count << " results";
+    })) << "only "
+        << results.size() << " of " << count << " results";
     return results;
   }
 
@@ -250,8 +252,7 @@ TEST_F(PoolTest, ACrashFailsThePageOnceAndOnlyForItsKind) {
   const std::vector<Key> wanted{raster_of(2, 3, 5), text_of(2), raster_of(1)};
   pool.set_queue(wanted);
   const auto results = collect(pool, 3);
-  EXPECT_EQ(answer(results, wanted[0]).error,
-            "page 3 was skipped earlier because rendering failed or took too long");
+  EXPECT_EQ(answer(results, wanted[0]).error, "page 3 was skipped earlier because rendering failed or took too long");
   EXPECT_EQ(answer(results, wanted[0]).elapsed_ms, 0u);
   EXPECT_FALSE(answer(results, wanted[1]).error);
   // The crash retired the shared parse: the worker parsed its own.
@@ -337,12 +338,12 @@ TEST(TimedOutMessage, NamesTheKindThePageAndTheLimit) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {raster_of(2), 20s,
-       "page 3 took longer than 20 s and was skipped; the page may be damaged or extremely complex"},
+      {raster_of(2), 20s, "page 3 took longer than 20 s and was skipped; the page may be damaged or extremely complex"},
       {text_of(0), 20s,
        "text extraction for page 1 took longer than 20 s and was skipped; the page may be damaged or extremely "
        "complex"},
-      {raster_of(0), 100ms, "page 1 took longer than 1 s and was skipped; the page may be damaged or extremely complex"},
+      {raster_of(0), 100ms,
+       "page 1 took longer than 1 s and was skipped; the page may be damaged or extremely complex"},
       {raster_of(0), 2600ms,
        "page 1 took longer than 3 s and was skipped; the page may be damaged or extremely complex"},
   };

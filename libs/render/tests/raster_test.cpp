@@ -47,13 +47,13 @@ TEST(PlanRaster, WholePagesKeepWithinTheLimits) {
       {box(612, 792), 100, 6331, 8192},   // 8192 / 792 ≈ 10.34 wins over 11.49
       {box(612, 792), kNaN, 6331, 8192},  // an unusable scale takes the largest
       {box(612, 792), -1, 6331, 8192},
-      {box(8000, 8000), 1, 8000, 8000},   // 64 million pixels
+      {box(8000, 8000), 1, 8000, 8000},  // 64 million pixels
       {box(9000, 9000), 1, 8000, 8000},
-      {box(612.004f, 10), 1, 612, 10},    // ceil after subtracting 0.01
-      {box(0.5f, 0.5f), 1, 1, 1},         // sides raised to 1 point
+      {box(612.004f, 10), 1, 612, 10},  // ceil after subtracting 0.01
+      {box(0.5f, 0.5f), 1, 1, 1},       // sides raised to 1 point
       {unit2, 1, 1224, 1584},
       {rotated, 1, 792, 612},
-      {crop_outside, 1, 596, 842},        // A4 when the boxes do not overlap
+      {crop_outside, 1, 596, 842},  // A4 when the boxes do not overlap
       {cropped, 2, 201, 1384},
   };
   for (const Case& c : cases) {
@@ -164,7 +164,8 @@ TEST(Finish, CopiesTheRequestAndSplitsTheOutcome) {
   EXPECT_EQ(failed.warnings.size(), 1u);
 
   raster::Rendered ok{2, 1, Pixels::zeroed(2), nullptr};
-  auto done = raster::finish(key, std::chrono::steady_clock::now() - std::chrono::milliseconds(1500), std::move(ok), {});
+  auto done =
+      raster::finish(key, std::chrono::steady_clock::now() - std::chrono::milliseconds(1500), std::move(ok), {});
   EXPECT_FALSE(done.error);
   EXPECT_EQ(done.width, 2u);
   EXPECT_EQ(done.pixels.bytes().size(), 8u);
@@ -220,7 +221,9 @@ TEST(CancelFlag, WatchesRunOnceAndNotAfterTheyEnd) {
   CancelFlag flag;
   int early = 0, ended = 0;
   auto watch = flag.watch([&] { ++early; });
-  { auto gone = flag.watch([&] { ++ended; }); }
+  {
+    auto gone = flag.watch([&] { ++ended; });
+  }
   EXPECT_FALSE(flag.is_set());
   flag.set();
   flag.set();

@@ -123,15 +123,15 @@ TEST(ReadingOrder, ColumnsBrokenByHeadingsStillReadLeftFirst) {
 TEST(ReadingOrder, RightToLeftRunsTurnRound) {
   // Hebrew letters drawn left to right: alef bet, space, gimel dalet.
   const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";
-  std::vector<ExtractedGlyph> line = {glyph(alef, 0, 0, 6, 10), glyph(bet, 6, 0, 12, 10),
-                                      glyph(gimel, 18, 0, 24, 10), glyph(dalet, 24, 0, 30, 10)};
+  std::vector<ExtractedGlyph> line = {glyph(alef, 0, 0, 6, 10), glyph(bet, 6, 0, 12, 10), glyph(gimel, 18, 0, 24, 10),
+                                      glyph(dalet, 24, 0, 30, 10)};
   Flow flow = arrange(line);
   EXPECT_EQ(read(line, flow), dalet + gimel + " " + bet + alef);
   EXPECT_EQ(flow.gaps, (std::vector<bool>{false, false, true, false}));
 
   // With a number between two Hebrew words each word turns round in place.
-  std::vector<ExtractedGlyph> mixed = {glyph(alef, 0, 0, 6, 10),   glyph(bet, 6, 0, 12, 10),
-                                       glyph("1", 18, 0, 24, 10),  glyph("2", 24, 0, 30, 10),
+  std::vector<ExtractedGlyph> mixed = {glyph(alef, 0, 0, 6, 10),    glyph(bet, 6, 0, 12, 10),
+                                       glyph("1", 18, 0, 24, 10),   glyph("2", 24, 0, 30, 10),
                                        glyph(gimel, 36, 0, 42, 10), glyph(dalet, 42, 0, 48, 10)};
   EXPECT_EQ(read(mixed), bet + alef + " 12 " + dalet + gimel);
 
@@ -208,10 +208,10 @@ TEST(GlyphRecord, BoxesDirectionsAndDrops) {
     Point dir;
   };
   const std::vector<Case> classes = {
-      {{0, -0.01, 0.01, 0, 100, 750}, false, 1, {0, 1}},   // turned clockwise: reads downward
+      {{0, -0.01, 0.01, 0, 100, 750}, false, 1, {0, 1}},    // turned clockwise: reads downward
       {{-0.01, 0, 0, -0.01, 100, 750}, false, 2, {-1, 0}},  // upside down
       {{0, 0.01, -0.01, 0, 100, 750}, false, 3, {0, -1}},   // turned anticlockwise: reads upward
-      {size10, true, 1, {0, 1}},                             // vertical writing runs down the page
+      {size10, true, 1, {0, 1}},                            // vertical writing runs down the page
   };
   for (const Case& c : classes) {
     ShownGlyph turned{"A", flip, c.glyph_transform, 600, c.vertical, false};

@@ -61,7 +61,7 @@ class FakeInterpreter final : public Interpreter {
  public:
   explicit FakeInterpreter(Script script) : script_(std::move(script)) {}
   std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer,
-                                                                   std::string_view password) const override {
+                                                                    std::string_view password) const override {
     ++opens;
     if (script_.crash_open) throw std::runtime_error("open boom");
     if (script_.failure) return std::unexpected(*script_.failure);

@@ -37,8 +37,8 @@ PageText extract_content(const std::string& content, const std::string& fonts = 
 }
 
 // Helvetica text with its text matrix (a b c d at x, y).
-std::string shown(const std::string& text, double x, double y, double a = 1, double b = 0, double c = 0,
-                  double d = 1, double size = 12) {
+std::string shown(const std::string& text, double x, double y, double a = 1, double b = 0, double c = 0, double d = 1,
+                  double size = 12) {
   return fmt::format("BT /F1 {} Tf {:.5f} {:.5f} {:.5f} {:.5f} {:.3f} {:.3f} Tm ({}) Tj ET\n", size, a, b, c, d, x, y,
                      text);
 }
@@ -54,16 +54,18 @@ std::string type3_font(PdfFixture& pdf, int first, const std::vector<std::string
     differences += "/" + name + " ";
     widths += "500 ";
   }
-  std::string font = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
-                     "/CharProcs << " + procs + ">> /Encoding << /Type /Encoding /Differences [" + std::to_string(first) + " " +
-                     differences + "] >> /FirstChar " + std::to_string(first) + " /LastChar " +
-                     std::to_string(first + static_cast<int>(names.size()) - 1) + " /Widths [" + widths +
-                     "] /Resources << >>";
+  std::string font =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << " +
+      procs + ">> /Encoding << /Type /Encoding /Differences [" + std::to_string(first) + " " + differences +
+      "] >> /FirstChar " + std::to_string(first) + " /LastChar " +
+      std::to_string(first + static_cast<int>(names.size()) - 1) + " /Widths [" + widths + "] /Resources << >>";
   if (!to_unicode.empty()) {
     const int cmap = pdf.add_stream(
-        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T3 def /CMapType 2 def\n"
-            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
-                to_unicode + "\nendcmap CMapName currentdict /CMap defineresource pop end end");
+        "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T3 def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+            to_unicode + "\nendcmap CMapName currentdict /CMap defineresource pop end end");
     font += " /ToUnicode " + std::to_string(cmap) + " 0 R";
   }
   return std::to_string(pdf.add(font + " >>")) + " 0 R";
@@ -94,11 +96,12 @@ std::vector<std::string> lines_of(const PageText& text) {
 TEST(TextExtraction, RenderingModesShowEachGlyphOnceAndClipOnlyNever) {
   // Fill, stroke, fill and stroke, invisible (a scanned page's recognised
   // text), each with clipping, and clipping alone.
-  const std::vector<std::pair<int, std::string>> modes = {
-      {0, "Hello\nWorld"}, {1, "Hello\nWorld"}, {2, "Hello\nWorld"}, {3, "Hello\nWorld"},
-      {4, "Hello\nWorld"}, {5, "Hello\nWorld"}, {6, "Hello\nWorld"}, {7, "World"}};
+  const std::vector<std::pair<int, std::string>> modes = {{0, "Hello\nWorld"}, {1, "Hello\nWorld"}, {2, "Hello\nWorld"},
+                                                          {3, "Hello\nWorld"}, {4, "Hello\nWorld"}, {5, "Hello\nWorld"},
+                                                          {6, "Hello\nWorld"}, {7, "World"}};
   for (const auto& [mode, expected] : modes) {
-    const std::string content = fmt::format("q BT /F1 12 Tf {} Tr 72 700 Td (Hello) Tj ET Q ", mode) + shown("World", 72, 680);
+    const std::string content =
+        fmt::format("q BT /F1 12 Tf {} Tr 72 700 Td (Hello) Tj ET Q ", mode) + shown("World", 72, 680);
     EXPECT_EQ(extract_content(content).plain_text(), expected) << "mode " << mode;
   }
 }
@@ -106,8 +109,9 @@ TEST(TextExtraction, RenderingModesShowEachGlyphOnceAndClipOnlyNever) {
 TEST(TextExtraction, GlyphsWithoutUnicodeAreLeftOutAndReportedWhenDebugging) {
   // Code 200 has a glyph name that means nothing (MuPDF would guess the
   // character of an ASCII code), code 201 is a B.
-  const std::string pdf = type3_page("BT /F3 12 Tf 72 700 Td <C8C9> Tj ET",
-                                     [](PdfFixture& f) { return type3_font(f, 200, {"bogus", "B"}); });
+  const std::string pdf = type3_page("BT /F3 12 Tf 72 700 Td <C8C9> Tj ET", [](PdfFixture& f) {
+    return type3_font(f, 200, {"bogus", "B"});
+  });
   EXPECT_EQ(extract(pdf).plain_text(), "B");
 
   ASSERT_EQ(setenv("TAVREL_TEXT_DEBUG", "1", 1), 0);
@@ -173,18 +177,18 @@ TEST(TextExtraction, InterleavedColumnsReadLeftColumnFirst) {
     content += shown(fmt::format("Left line {}", i + 1), 72, 700 - 14 * i);
     content += shown(fmt::format("Right line {}", i + 1), 320, 690 - 14 * i);
   }
-  EXPECT_EQ(lines_of(extract_content(content)),
-            (std::vector<std::string>{"Left line 1", "Left line 2", "Left line 3", "Left line 4",
-                                      "Right column begins here", "Right line 1", "Right line 2", "Right line 3",
-                                      "Right line 4"}));
+  EXPECT_EQ(
+      lines_of(extract_content(content)),
+      (std::vector<std::string>{"Left line 1", "Left line 2", "Left line 3", "Left line 4", "Right column begins here",
+                                "Right line 1", "Right line 2", "Right line 3", "Right line 4"}));
 }
 
 TEST(TextExtraction, HebrewRowsReadRightToLeft) {
   // Alef, bet, a word space, gimel, dalet, drawn left to right on each row.
   const std::string pdf = type3_page(
-      "BT /F3 12 Tf 72 700 Td [(AB) -500 (CD)] TJ ET BT /F3 12 Tf 72 680 Td [(DC) -500 (BA)] TJ ET",
-      [](PdfFixture& f) {
-        return type3_font(f, 65, {"a", "b", "c", "d"}, "4 beginbfchar <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar");
+      "BT /F3 12 Tf 72 700 Td [(AB) -500 (CD)] TJ ET BT /F3 12 Tf 72 680 Td [(DC) -500 (BA)] TJ ET", [](PdfFixture& f) {
+        return type3_font(f, 65, {"a", "b", "c", "d"},
+                          "4 beginbfchar <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar");
       });
   const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";
   EXPECT_EQ(extract(pdf).plain_text(), dalet + gimel + " " + bet + alef + "\n" + alef + bet + " " + gimel + dalet);
@@ -202,12 +206,14 @@ std::string annotated_page() {
                                         "BT /F1 12 Tf 2 5 Td (Field value) Tj ET");
   const int comment_look = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] " + resources,
                                           "BT /F1 12 Tf 2 5 Td (Comment text) Tj ET");
-  const int field = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Field value) /F 4 "
-                            "/Rect [72 600 272 620] /P " + std::to_string(page) + " 0 R /AP << /N " +
-                            std::to_string(field_look) + " 0 R >> >>");
-  const int comment = pdf.add("<< /Type /Annot /Subtype /FreeText /Contents (Comment text) /F 4 "
-                              "/DA (/Helv 12 Tf 0 g) /Rect [72 500 272 520] /AP << /N " +
-                              std::to_string(comment_look) + " 0 R >> >>");
+  const int field = pdf.add(
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Field value) /F 4 "
+      "/Rect [72 600 272 620] /P " +
+      std::to_string(page) + " 0 R /AP << /N " + std::to_string(field_look) + " 0 R >> >>");
+  const int comment = pdf.add(
+      "<< /Type /Annot /Subtype /FreeText /Contents (Comment text) /F 4 "
+      "/DA (/Helv 12 Tf 0 g) /Rect [72 500 272 520] /AP << /N " +
+      std::to_string(comment_look) + " 0 R >> >>");
   const int content = pdf.add_stream("", "BT /F1 12 Tf 72 700 Td (Page text) Tj ET");
   pdf.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents " +
                     std::to_string(content) + " 0 R /Annots [" + std::to_string(field) + " 0 R " +
@@ -227,9 +233,9 @@ TEST(TextExtraction, BoxesAreInDisplaySpaceOfTheCroppedRotatedPage) {
   // "H" 10 units from the crop box's left edge and 60 below its top, on a
   // page turned a quarter clockwise: it reads downward, its top to the
   // right, its baseline 60 units from the right edge.
-  const std::string pdf = one_page("BT /F1 10 Tf 110 240 Td (H) Tj ET",
-                                   "/MediaBox [0 0 400 400] /CropBox [100 200 300 300] /Rotate 90",
-                                   "/Font << " + kHelvetica + " >>");
+  const std::string pdf =
+      one_page("BT /F1 10 Tf 110 240 Td (H) Tj ET", "/MediaBox [0 0 400 400] /CropBox [100 200 300 300] /Rotate 90",
+               "/Font << " + kHelvetica + " >>");
   const PageText text = extract(pdf);
   ASSERT_EQ(text.size(), 1u);
   const Rect r = text.glyphs()[0].rect;

@@ -146,8 +146,7 @@ TEST(WorkQueue, FinishedResultsAreBoundedInCountAndBytes) {
     std::size_t pixels_each;
   };
   const std::vector<Case> cases = {
-      {"32 results", 32, 1},
-      {"32 MiB", 2, (16 * 1024 * 1024 - 144) / 4},  // 2 × 16 MiB with the records
+      {"32 results", 32, 1}, {"32 MiB", 2, (16 * 1024 * 1024 - 144) / 4},  // 2 × 16 MiB with the records
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

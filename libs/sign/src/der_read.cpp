@@ -20,8 +20,7 @@ bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 std::string tag_text(std::uint8_t tag) { return fmt::format("0x{:02x}", tag); }
 
 // Appends the octets of an OCTET STRING, primitive or segmented, to `out`.
-std::expected<void, SignError> join_into(const Tlv& t, std::string_view what, std::uint32_t depth,
-                                         Bytes& out) {
+std::expected<void, SignError> join_into(const Tlv& t, std::string_view what, std::uint32_t depth, Bytes& out) {
   if (t.tag == kOctetString) {
     out.insert(out.end(), t.value.begin(), t.value.end());
     return {};

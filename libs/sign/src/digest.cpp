@@ -15,7 +15,7 @@ namespace {
 // libcrypto's names, in the order of DigestAlg. SHA-512/224 and SHA-512/256
 // are the FIPS 180-4 functions with their own initial values.
 constexpr std::array<const char*, DigestAlg::kCount> kFetchNames = {
-    "SHA1",     "SHA2-224", "SHA2-256", "SHA2-384", "SHA2-512", "SHA2-512/224",
+    "SHA1",         "SHA2-224", "SHA2-256", "SHA2-384", "SHA2-512", "SHA2-512/224",
     "SHA2-512/256", "SHA3-224", "SHA3-256", "SHA3-384", "SHA3-512", "RIPEMD-160",
 };
 

@@ -23,10 +23,9 @@ inline constexpr std::string_view kOrganizationName = "2.5.4.10";
 inline constexpr std::string_view kOrganizationalUnitName = "2.5.4.11";
 inline constexpr std::string_view kEmailAddress = "1.2.840.113549.1.9.1";
 
-inline constexpr std::array kSingles = {kRsaEncryption,   kRsaPss,     kMgf1,
-                                        kEcPublicKey,     kEd25519,    kCommonName,
-                                        kCountryName,     kOrganizationName,
-                                        kOrganizationalUnitName, kEmailAddress};
+inline constexpr std::array kSingles = {
+    kRsaEncryption,          kRsaPss,      kMgf1, kEcPublicKey, kEd25519, kCommonName, kCountryName, kOrganizationName,
+    kOrganizationalUnitName, kEmailAddress};
 
 // The digests, in the order of DigestAlg.
 struct DigestRow {

@@ -83,10 +83,9 @@ std::string Time::display() const {
 
 Bytes Time::encode() const {
   const bool utc = year >= 1950 && year <= 2049;
-  const std::string text = utc ? fmt::format("{:02}{:02}{:02}{:02}{:02}{:02}Z", year % 100, month, day, hour,
-                                             minute, second)
-                               : fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}Z", year, month, day, hour, minute,
-                                             second);
+  const std::string text =
+      utc ? fmt::format("{:02}{:02}{:02}{:02}{:02}{:02}Z", year % 100, month, day, hour, minute, second)
+          : fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}Z", year, month, day, hour, minute, second);
   const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
   return tlv(utc ? kUtcTime : kGeneralizedTime, ByteView(p, text.size()));
 }

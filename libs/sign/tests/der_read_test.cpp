@@ -74,8 +74,7 @@ TEST(DerRead, IndefiniteLengthsNestAtMost48Levels) {
   auto read = Tlv::only(ok, true);
   ASSERT_TRUE(read) << read.error().display();
   EXPECT_EQ(read->raw.size(), ok.size());
-  EXPECT_EQ(Tlv::only(nested_indefinite(49), true).error().display(),
-            "malformed data: BER elements nested too deeply");
+  EXPECT_EQ(Tlv::only(nested_indefinite(49), true).error().display(), "malformed data: BER elements nested too deeply");
   // A definite length in between is skipped whole; what lies inside is read
   // later, from the depth of its own reading.
   const Bytes deep = nested_indefinite(40);
@@ -184,9 +183,9 @@ TEST(DerRead, OctetStrings) {
       {nested_segments(17), true, "malformed data: content: OCTET STRING segments nested too deeply"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(testing::element(c.bytes, c.ber).join("content", 0),
-                      [](const Octets& o) { return hex(o.bytes()); }),
-              c.expected)
+    EXPECT_EQ(
+        outcome(testing::element(c.bytes, c.ber).join("content", 0), [](const Octets& o) { return hex(o.bytes()); }),
+        c.expected)
         << hex(c.bytes);
   // The segmented form in DER mode stops at the indefinite length already.
   EXPECT_EQ(Tlv::only(unhex("24 80 04 01 41 04 01 42 00 00"), false).error().display(),
@@ -201,12 +200,16 @@ TEST(DerRead, Texts) {
     const char* bytes;
     std::optional<std::string> expected;
   } cases[] = {
-      {"1e 06 00 41 d8 00 00 42", "A\xEF\xBF\xBD" "B"},
+      {"1e 06 00 41 d8 00 00 42",
+       "A\xEF\xBF\xBD"
+       "B"},
       {"1e 04 d8 3d de 00", "\xF0\x9F\x98\x80"},
       {"1e 05 00 41 00 42 00", "AB"},
       {"1e 02 dc 00", "\xEF\xBF\xBD"},
       {"14 01 e9", "\xC3\xA9"},
-      {"0c 03 41 ff 42", "A\xEF\xBF\xBD" "B"},
+      {"0c 03 41 ff 42",
+       "A\xEF\xBF\xBD"
+       "B"},
       {"13 02 5a 41", "ZA"},
       {"16 03 61 40 62", "a@b"},
       {"12 01 31", std::nullopt},
@@ -234,7 +237,10 @@ TEST(DerRead, Times) {
       {0x17, "", "malformed data: times must be in UTC (Z)"},
       {0x17, "24010112Z", "malformed data: time"},
       {0x17, "2x0101120000Z", "malformed data: time"},
-      {0x17, "2401\xFF" "1120000Z", "malformed data: time"},
+      {0x17,
+       "2401\xFF"
+       "1120000Z",
+       "malformed data: time"},
       {0x17, "991399996061Z", "1999.13.99 99:60:61 UTC"},
       {0x18, "20240101120000.5Z", "2024.01.01 12:00:00 UTC"},
       {0x18, "202401011200Z", "2024.01.01 12:00:00 UTC"},

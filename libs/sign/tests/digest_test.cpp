@@ -21,10 +21,18 @@ struct Expected {
 };
 // In the order of DigestAlg.
 constexpr Expected kTable[] = {
-    {"SHA-1", "-sha1", 20},           {"SHA-224", "-sha224", 28},        {"SHA-256", "-sha256", 32},
-    {"SHA-384", "-sha384", 48},       {"SHA-512", "-sha512", 64},        {"SHA-512/224", "-sha512-224", 28},
-    {"SHA-512/256", "-sha512-256", 32}, {"SHA3-224", "-sha3-224", 28},   {"SHA3-256", "-sha3-256", 32},
-    {"SHA3-384", "-sha3-384", 48},    {"SHA3-512", "-sha3-512", 64},     {"RIPEMD-160", "-ripemd160", 20},
+    {"SHA-1", "-sha1", 20},
+    {"SHA-224", "-sha224", 28},
+    {"SHA-256", "-sha256", 32},
+    {"SHA-384", "-sha384", 48},
+    {"SHA-512", "-sha512", 64},
+    {"SHA-512/224", "-sha512-224", 28},
+    {"SHA-512/256", "-sha512-256", 32},
+    {"SHA3-224", "-sha3-224", 28},
+    {"SHA3-256", "-sha3-256", 32},
+    {"SHA3-384", "-sha3-384", 48},
+    {"SHA3-512", "-sha3-512", 64},
+    {"RIPEMD-160", "-ripemd160", 20},
 };
 
 TEST(Digest, TwelveAlgorithmsInOrder) {
@@ -95,7 +103,7 @@ TEST(Digest, FromOidMatchesExactly) {
       {"2.16.840.1.101.3.4.2.1 ", std::nullopt},
       {"2.16.840.1.101.3.4.2.01", std::nullopt},
       {"", std::nullopt},
-      {"1.2.840.113549.2.5", std::nullopt},      // MD5
+      {"1.2.840.113549.2.5", std::nullopt},       // MD5
       {"2.16.840.1.101.3.4.2.11", std::nullopt},  // SHAKE128
   };
   for (const Case& c : cases) EXPECT_EQ(DigestAlg::from_oid(c.oid), c.expected) << c.oid;

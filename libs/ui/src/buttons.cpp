@@ -10,8 +10,7 @@ bool valid_side(float v) { return std::isfinite(v) && v > 0 && v <= kMaxButtonSi
 
 }  // namespace
 
-const IconButtonVisuals& IconButtonStyle::visuals(bool is_selected, bool is_hovered,
-                                                  bool is_pressed) const {
+const IconButtonVisuals& IconButtonStyle::visuals(bool is_selected, bool is_hovered, bool is_pressed) const {
   if (is_selected) return selected;
   if (is_pressed && press_feedback) return pressed;
   if (is_hovered) return hovered;
@@ -46,16 +45,14 @@ Response IconButton::show(Ui& ui, const IconPainter& paint_icon) const {
   Painter painter = ui.painter();
   const Rect rect = r.rect;
   const float half_side = std::min(rect.width(), rect.height()) / 2;
-  const float border =
-      std::isfinite(v.stroke_width) && v.stroke_width > 0 ? std::min(v.stroke_width, half_side) : 0;
+  const float border = std::isfinite(v.stroke_width) && v.stroke_width > 0 ? std::min(v.stroke_width, half_side) : 0;
   painter.rect_filled(rect, style->corner_radius, v.fill);
   if (border > 0) painter.rect_stroke_inside(rect, style->corner_radius, border, v.stroke_color);
   if (paint_icon) paint_icon(ui, rect, v.icon_color);
   if (r.has_focus && rect.width() > 4 && rect.height() > 4 && std::isfinite(style->focus_width) &&
       style->focus_width > 0 && !style->focus_color.is_transparent()) {
     const Rect ring = rect.shrink(2);
-    const float width =
-        std::min(style->focus_width, std::min(ring.width(), ring.height()) / 2);
+    const float width = std::min(style->focus_width, std::min(ring.width(), ring.height()) / 2);
     if (width > 0) painter.rect_stroke_inside(ring, style->corner_radius, width, style->focus_color);
   }
   return r;

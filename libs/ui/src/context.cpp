@@ -29,9 +29,7 @@ const char* clipboard_get(void* user) {
   return impl->clipboard_buffer.c_str();
 }
 
-void clipboard_set(void* user, const char* text) {
-  static_cast<Context::Impl*>(user)->copied_text = text;
-}
+void clipboard_set(void* user, const char* text) { static_cast<Context::Impl*>(user)->copied_text = text; }
 
 // The toolkit's key slots for the keys its own text fields and menus read.
 void map_keys(ImGuiIO& io) {
@@ -101,8 +99,7 @@ void RepaintState::request_repaint_after(double seconds) {
     if (!(seconds > 0)) seconds = 0;
     seconds = std::min(seconds, 1e6);
     const auto when =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(seconds));
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     if (!deadline_ || when < *deadline_) deadline_ = when;
     waker = waker_;
   }
@@ -129,13 +126,11 @@ void RepaintState::served() {
 // Input state ---------------------------------------------------------------
 
 bool InputState::button_pressed(PointerButton b) const {
-  return std::any_of(clicks.begin(), clicks.end(),
-                     [&](const PointerClick& c) { return c.button == b && c.pressed; });
+  return std::any_of(clicks.begin(), clicks.end(), [&](const PointerClick& c) { return c.button == b && c.pressed; });
 }
 
 bool InputState::button_released(PointerButton b) const {
-  return std::any_of(clicks.begin(), clicks.end(),
-                     [&](const PointerClick& c) { return c.button == b && !c.pressed; });
+  return std::any_of(clicks.begin(), clicks.end(), [&](const PointerClick& c) { return c.button == b && !c.pressed; });
 }
 
 bool InputState::key_down(Key key) const { return keys_down_[static_cast<int>(key)] != 0; }
@@ -157,8 +152,7 @@ int InputState::count_and_consume_key(Modifiers modifiers, Key key) {
     if (!modifiers.shift) m.shift = false;
     // The command flag is how Ctrl is named here; compare them as one.
     const bool match = m.alt == modifiers.alt && m.shift == modifiers.shift &&
-                       (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command) &&
-                       m.mac_cmd == modifiers.mac_cmd;
+                       (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command) && m.mac_cmd == modifiers.mac_cmd;
     if (match) ++n;
     return match;
   });
@@ -176,8 +170,7 @@ int InputState::consume_key_any(Key key) {
   return n;
 }
 
-std::vector<event::AccessRequest> InputState::consume_access_requests(std::uint64_t target,
-                                                                      AccessAction action) {
+std::vector<event::AccessRequest> InputState::consume_access_requests(std::uint64_t target, AccessAction action) {
   std::vector<event::AccessRequest> out;
   std::erase_if(events_, [&](const Event& e) {
     const auto* r = std::get_if<event::AccessRequest>(&e);
@@ -211,9 +204,7 @@ Vec2 InputState::wheel_delta() const {
   Vec2 d;
   for (const Event& e : events_) {
     if (const auto* w = std::get_if<event::Wheel>(&e)) {
-      const float f = w->unit == WheelUnit::Point  ? 1
-                      : w->unit == WheelUnit::Line ? kPointsPerLine
-                                                   : kPointsPerPage;
+      const float f = w->unit == WheelUnit::Point ? 1 : w->unit == WheelUnit::Line ? kPointsPerLine : kPointsPerPage;
       d = d + w->delta * f;
     }
   }
@@ -274,8 +265,7 @@ Context::~Context() {
 // only end-of-frame state); the rest of the events wait for the next frame.
 std::vector<Event> Context::Impl::take_trickled(std::vector<Event> events) {
   if (!deferred.empty()) {
-    events.insert(events.begin(), std::make_move_iterator(deferred.begin()),
-                  std::make_move_iterator(deferred.end()));
+    events.insert(events.begin(), std::make_move_iterator(deferred.begin()), std::make_move_iterator(deferred.end()));
     deferred.clear();
   }
   bool changed[kPointerButtonCount] = {};
@@ -283,8 +273,7 @@ std::vector<Event> Context::Impl::take_trickled(std::vector<Event> events) {
     if (const auto* b = std::get_if<event::PointerButton>(&events[i])) {
       const int idx = static_cast<int>(b->button);
       if (changed[idx]) {
-        deferred.assign(std::make_move_iterator(events.begin() + i),
-                        std::make_move_iterator(events.end()));
+        deferred.assign(std::make_move_iterator(events.begin() + i), std::make_move_iterator(events.end()));
         events.resize(i);
         repaint->request_repaint();
         break;
@@ -306,9 +295,7 @@ void Context::Impl::update_input(const RawInput& raw, std::vector<Event> events)
   in.dt = had_time ? std::max(0.0, in.time - previous_time) : 1.0 / 60;
   had_time = true;
   if (raw.screen_rect) in.screen_rect = *raw.screen_rect;
-  in.pixels_per_point = raw.pixels_per_point > 0 && std::isfinite(raw.pixels_per_point)
-                            ? raw.pixels_per_point
-                            : 1;
+  in.pixels_per_point = raw.pixels_per_point > 0 && std::isfinite(raw.pixels_per_point) ? raw.pixels_per_point : 1;
   in.focused = raw.focused;
   in.close_requested = raw.close_requested;
   in.system_theme = raw.system_theme;
@@ -332,9 +319,7 @@ void Context::Impl::update_input(const RawInput& raw, std::vector<Event> events)
       if (b->pressed) {
         const Vec2 d = b->pos - last_press_pos[i];
         const bool near = std::hypot(d.x, d.y) <= kMultiClickDistance;
-        c.count = (in.time - last_press_time[i] <= kMultiClickSeconds && near)
-                      ? last_press_count[i] + 1
-                      : 1;
+        c.count = (in.time - last_press_time[i] <= kMultiClickSeconds && near) ? last_press_count[i] + 1 : 1;
         last_press_time[i] = in.time;
         last_press_pos[i] = b->pos;
         last_press_count[i] = c.count;
@@ -362,12 +347,10 @@ void Context::Impl::update_input(const RawInput& raw, std::vector<Event> events)
 void Context::Impl::feed_toolkit() {
   ImGuiIO& io = ImGui::GetIO();
   const InputState& in = input;
-  io.DisplaySize = {std::max(0.0f, in.screen_rect.width()),
-                    std::max(0.0f, in.screen_rect.height())};
+  io.DisplaySize = {std::max(0.0f, in.screen_rect.width()), std::max(0.0f, in.screen_rect.height())};
   io.DisplayFramebufferScale = {in.pixels_per_point, in.pixels_per_point};
   io.DeltaTime = static_cast<float>(std::clamp(in.dt, 1e-4, 1.0));
-  io.MousePos = in.pointer_pos ? im(*in.pointer_pos - in.screen_rect.min)
-                               : ImVec2(-FLT_MAX, -FLT_MAX);
+  io.MousePos = in.pointer_pos ? im(*in.pointer_pos - in.screen_rect.min) : ImVec2(-FLT_MAX, -FLT_MAX);
   for (int i = 0; i < kPointerButtonCount; ++i) io.MouseDown[i] = in.down_[i];
   float wheel_x = 0;
   float wheel_y = 0;
@@ -384,8 +367,7 @@ void Context::Impl::feed_toolkit() {
       const int idx = static_cast<int>(k->key);
       if (k->pressed) {
         io.KeysDown[idx] = true;
-      } else if (io.KeysDown[idx] &&
-                 std::any_of(in.events_.begin(), in.events_.end(), [&](const Event& p) {
+      } else if (io.KeysDown[idx] && std::any_of(in.events_.begin(), in.events_.end(), [&](const Event& p) {
                    const auto* pk = std::get_if<event::Key>(&p);
                    return pk && pk->pressed && pk->key == k->key;
                  })) {
@@ -474,8 +456,7 @@ FrameOutput Context::end_frame() {
   d.in_frame = false;
 
   // Focus on a widget that is gone ends.
-  if (d.focused && std::find(d.focusable.begin(), d.focusable.end(), *d.focused) ==
-                       d.focusable.end()) {
+  if (d.focused && std::find(d.focusable.begin(), d.focusable.end(), *d.focused) == d.focusable.end()) {
     d.focused.reset();
   }
   d.focused_last_frame = d.focused;
@@ -524,8 +505,7 @@ void Context::central_panel(const std::function<void(Ui&)>& add) {
   ImGui::SetNextWindowPos({0, 0});
   ImGui::SetNextWindowSize({screen.width(), screen.height()});
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings |
-                                 ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                  ImGuiWindowFlags_NoBackground;
   ImGui::Begin("##central", nullptr, flags);
   Ui ui(*this);
@@ -534,20 +514,14 @@ void Context::central_panel(const std::function<void(Ui&)>& add) {
 }
 
 void Context::request_repaint() { impl_->repaint->request_repaint(); }
-void Context::request_repaint_after(double seconds) {
-  impl_->repaint->request_repaint_after(seconds);
-}
+void Context::request_repaint_after(double seconds) { impl_->repaint->request_repaint_after(seconds); }
 std::shared_ptr<RepaintSignal> Context::repaint_signal() const { return impl_->repaint; }
 void Context::set_waker(std::function<void()> waker) { impl_->repaint->set_waker(std::move(waker)); }
 std::optional<double> Context::repaint_delay() const { return impl_->repaint->delay(); }
-void Context::send_viewport_cmd(ViewportCommand command) {
-  impl_->commands.push_back(std::move(command));
-}
+void Context::send_viewport_cmd(ViewportCommand command) { impl_->commands.push_back(std::move(command)); }
 void Context::copy_text(std::string text) { impl_->copied_text = std::move(text); }
 void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor = icon; }
-void Context::set_clipboard_reader(std::function<std::string()> reader) {
-  impl_->clipboard_reader = std::move(reader);
-}
+void Context::set_clipboard_reader(std::function<std::string()> reader) { impl_->clipboard_reader = std::move(reader); }
 
 // Textures and images ---------------------------------------------------------
 
@@ -571,8 +545,7 @@ void Context::include_bytes(std::string uri, SharedBytes bytes) {
 
 bool Context::has_bytes(std::string_view uri) const { return impl_->bytes.contains(uri); }
 
-std::expected<TextureHandle, std::string> Context::image_texture(std::string_view uri,
-                                                                 int width, int height) {
+std::expected<TextureHandle, std::string> Context::image_texture(std::string_view uri, int width, int height) {
   Impl& d = *impl_;
   auto key = std::make_tuple(std::string(uri), width, height);
   if (auto it = d.images.find(key); it != d.images.end()) return it->second;
@@ -676,9 +649,7 @@ const std::vector<PaintedShape>& Context::shapes() const { return impl_->shapes;
 
 // Ui ----------------------------------------------------------------------------
 
-bool Ui::is_enabled() const {
-  return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
-}
+bool Ui::is_enabled() const { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0; }
 
 void Ui::add_enabled(bool enabled, const std::function<void(Ui&)>& add) {
   ImGui::BeginDisabled(!enabled);
@@ -755,13 +726,12 @@ Response Ui::button(std::string_view text) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const std::string_view shown(
       text.data(),
-      static_cast<std::size_t>(ImGui::FindRenderedTextEnd(text.data(), text.data() + text.size()) -
-                               text.data()));
+      static_cast<std::size_t>(ImGui::FindRenderedTextEnd(text.data(), text.data() + text.size()) - text.data()));
   Vec2 label_size = d.lay_out_text(nullptr, {}, FontId{}, shown, 0);
   label_size.x = IM_FLOOR(label_size.x + 0.99999f);
   const ImVec2 pos = w->DC.CursorPos;
-  const ImVec2 size = ImGui::CalcItemSize({0, 0}, label_size.x + style.FramePadding.x * 2,
-                                          label_size.y + style.FramePadding.y * 2);
+  const ImVec2 size =
+      ImGui::CalcItemSize({0, 0}, label_size.x + style.FramePadding.x * 2, label_size.y + style.FramePadding.y * 2);
   const ImRect bb(pos, {pos.x + size.x, pos.y + size.y});
   ImGui::ItemSize(size, style.FramePadding.y);
   const auto iid = static_cast<ImGuiID>(id.value);
@@ -777,10 +747,8 @@ Response Ui::button(std::string_view text) {
     ImGui::RenderFrame(bb.Min, bb.Max, fill, true, style.FrameRounding);
     const ImVec2 inner_min(bb.Min.x + style.FramePadding.x, bb.Min.y + style.FramePadding.y);
     const ImVec2 inner_max(bb.Max.x - style.FramePadding.x, bb.Max.y - style.FramePadding.y);
-    const Vec2 at{inner_min.x + std::max(0.0f, (inner_max.x - inner_min.x - label_size.x) *
-                                                   style.ButtonTextAlign.x),
-                  inner_min.y + std::max(0.0f, (inner_max.y - inner_min.y - label_size.y) *
-                                                   style.ButtonTextAlign.y)};
+    const Vec2 at{inner_min.x + std::max(0.0f, (inner_max.x - inner_min.x - label_size.x) * style.ButtonTextAlign.x),
+                  inner_min.y + std::max(0.0f, (inner_max.y - inner_min.y - label_size.y) * style.ButtonTextAlign.y)};
     const bool clip = at.x + label_size.x >= inner_max.x || at.y + label_size.y >= inner_max.y;
     if (clip) w->DrawList->PushClipRect(bb.Min, bb.Max, true);
     d.lay_out_text(w->DrawList, at, FontId{}, shown, ImGui::GetColorU32(ImGuiCol_Text));
@@ -841,8 +809,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
   const bool was_active = GImGui->ActiveIdPreviousFrame == iid;
   bool hovered = false;
   bool held = false;
-  const ImGuiButtonFlags flags = sense.drag ? ImGuiButtonFlags_PressedOnClick
-                                            : ImGuiButtonFlags_PressedOnClickRelease;
+  const ImGuiButtonFlags flags = sense.drag ? ImGuiButtonFlags_PressedOnClick : ImGuiButtonFlags_PressedOnClickRelease;
   const bool pressed = ImGui::ButtonBehavior(bb, iid, &hovered, &held, flags);
   r.hovered = hovered;
   r.is_pointer_button_down_on = held;
@@ -904,9 +871,7 @@ void rounded_path(ImDrawList* dl, Rect r, CornerRadius radius) {
 }
 
 CornerRadius shrink_radius(CornerRadius c, float by) {
-  auto s = [&](std::uint8_t v) {
-    return static_cast<std::uint8_t>(std::max(0.0f, static_cast<float>(v) - by));
-  };
+  auto s = [&](std::uint8_t v) { return static_cast<std::uint8_t>(std::max(0.0f, static_cast<float>(v) - by)); };
   return {s(c.nw), s(c.ne), s(c.sw), s(c.se)};
 }
 
@@ -947,9 +912,8 @@ void Painter::image(const TextureHandle& texture, Rect rect, Color32 tint) {
     s.texture = texture.id();
     d.shapes.push_back(std::move(s));
   }
-  ImGui::GetWindowDrawList()->AddImage(
-      reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id())), im(rect.min),
-      im(rect.max), {0, 0}, {1, 1}, col(tint));
+  ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id())),
+                                       im(rect.min), im(rect.max), {0, 0}, {1, 1}, col(tint));
 }
 
 void Painter::text(Vec2 pos, const FontId& font, std::string_view text, Color32 color) {

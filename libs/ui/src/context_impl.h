@@ -132,8 +132,7 @@ struct Context::Impl {
   // Lays `text` out in `font` with its top-left corner at `pos` and draws it
   // into `draw` in `color`; with no list it only measures. Returns the size
   // in points.
-  Vec2 lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text,
-                    ImU32 color);
+  Vec2 lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color);
   // A text line as the toolkit's own text item, in the default font.
   void text_item(std::string_view text);
   void move_focus(bool backwards);

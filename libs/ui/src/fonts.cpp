@@ -26,9 +26,7 @@ FontData embedded(std::span<const std::uint8_t> bytes) {
   return {std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()), 0};
 }
 
-int pixel_size(float points, float ppp) {
-  return std::max(1, static_cast<int>(std::lround(points * ppp)));
-}
+int pixel_size(float points, float ppp) { return std::max(1, static_cast<int>(std::lround(points * ppp))); }
 
 }  // namespace
 
@@ -55,8 +53,7 @@ FontDefinitions FontDefinitions::builtin() {
     d.families["semibold"] = {"Inter-SemiBold"};
     for (const char* weight : {"medium", "semibold"}) {
       auto& faces = d.families[weight];
-      faces.insert(faces.end(), d.families["proportional"].begin(),
-                   d.families["proportional"].end());
+      faces.insert(faces.end(), d.families["proportional"].begin(), d.families["proportional"].end());
     }
     return d;
   }();
@@ -86,8 +83,7 @@ void Context::Impl::rebuild_fonts() {
       const ShapingFont* first = nullptr;
       for (const std::string& face : fam->second) {
         const auto data = font_defs.data.find(face);
-        if (data == font_defs.data.end() || !data->second.bytes ||
-            data->second.bytes->empty()) {
+        if (data == font_defs.data.end() || !data->second.bytes || data->second.bytes->empty()) {
           continue;
         }
         const ShapingFont* parsed = shaper.font(font_defs, face);
@@ -96,11 +92,11 @@ void Context::Impl::rebuild_fonts() {
         cfg.FontDataOwnedByAtlas = false;
         cfg.MergeMode = font != nullptr;
         cfg.FontNo = data->second.index;
-        cfg.SizePixels = font == nullptr ? static_cast<float>(px)
-                                         : fallback_pixels(first, parsed, static_cast<float>(px));
-        ImFont* f = atlas->AddFontFromMemoryTTF(
-            const_cast<std::uint8_t*>(data->second.bytes->data()),
-            static_cast<int>(data->second.bytes->size()), cfg.SizePixels, &cfg, kGlyphRanges);
+        cfg.SizePixels =
+            font == nullptr ? static_cast<float>(px) : fallback_pixels(first, parsed, static_cast<float>(px));
+        ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data->second.bytes->data()),
+                                                static_cast<int>(data->second.bytes->size()), cfg.SizePixels, &cfg,
+                                                kGlyphRanges);
         if (font == nullptr) font = f;
       }
     }
@@ -170,8 +166,7 @@ ImFont* Context::Impl::font_for(const FontId& font, float* draw_size) {
   return best;
 }
 
-Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
-                                 std::string_view text, ImU32 color) {
+Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color) {
   float size = font.size;
   ImFont* f = font_for(font, &size);
   if (f == nullptr) return {};
@@ -234,15 +229,13 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
         // Only what can be seen is drawn: a long title of many short
         // stretches makes no more textures than the window shows.
         const float right = piece_px / ppp;
-        if (right + size < clip.x || left - size > clip.z || y + 2 * size < clip.y ||
-            y - size > clip.w) {
+        if (right + size < clip.x || left - size > clip.z || y + 2 * size < clip.y || y - size > clip.w) {
           continue;
         }
         TextShaper::draw(piece, owner);
         if (!piece.texture) continue;
         const Vec2 size_pts = piece.texture.size() * (1 / ppp);
-        const Vec2 min{(std::round(left * ppp) + piece.left) / ppp,
-                       (baseline_px - piece.top) / ppp};
+        const Vec2 min{(std::round(left * ppp) + piece.left) / ppp, (baseline_px - piece.top) / ppp};
         const Rect r = Rect::from_min_size(min, size_pts);
         if (record_shapes) {
           PaintedShape s;

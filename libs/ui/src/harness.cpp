@@ -31,9 +31,7 @@ Harness::Harness(Vec2 size, float pixels_per_point, double frame_time)
   ctx_->set_record_shapes(true);
 }
 
-Harness::~Harness() {
-  ctx_.reset();
-}
+Harness::~Harness() { ctx_.reset(); }
 
 void Harness::push(Event event) { next_.events.push_back(std::move(event)); }
 
@@ -44,9 +42,7 @@ void Harness::move_pointer(Vec2 pos) {
 
 void Harness::press(PointerButton button) { push(event::PointerButton{pointer_, button, true, {}}); }
 
-void Harness::release(PointerButton button) {
-  push(event::PointerButton{pointer_, button, false, {}});
-}
+void Harness::release(PointerButton button) { push(event::PointerButton{pointer_, button, false, {}}); }
 
 void Harness::key(Key key, Modifiers modifiers) {
   push(event::Key{key, true, false, modifiers});
@@ -83,9 +79,8 @@ FrameOutput Harness::frame(App& app) {
     const int h = static_cast<int>(size_.y * ppp_);
     const auto c = app.clear_color();
     auto to8 = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
-    input.events.push_back(event::Screenshot{
-        id, std::make_shared<const ColorImage>(
-                ColorImage::filled(w, h, {to8(c[0]), to8(c[1]), to8(c[2]), to8(c[3])}))});
+    input.events.push_back(event::Screenshot{id, std::make_shared<const ColorImage>(ColorImage::filled(
+                                                     w, h, {to8(c[0]), to8(c[1]), to8(c[2]), to8(c[3])}))});
   }
   pending_screenshots_.clear();
   FrameOutput out = run_app_frame(*ctx_, app, std::move(input));
@@ -107,9 +102,7 @@ FrameOutput Harness::frames(int n, const std::function<void(Ui&)>& add) {
   return out;
 }
 
-const AccessNode* Harness::node(std::string_view label) const {
-  return tree_.find_by_label(label);
-}
+const AccessNode* Harness::node(std::string_view label) const { return tree_.find_by_label(label); }
 
 std::optional<Rect> Harness::rect_of(std::string_view label) const {
   const AccessNode* n = node(label);

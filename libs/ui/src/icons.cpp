@@ -14,16 +14,15 @@ namespace {
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
   if (from.empty()) return;
-  for (std::size_t pos = s.find(from); pos != std::string::npos;
-       pos = s.find(from, pos + to.size())) {
+  for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
     s.replace(pos, from.size(), to);
   }
 }
 
 }  // namespace
 
-SvgIconSet::SvgIconSet(std::span<const std::pair<std::string_view, std::string_view>> entries,
-                       const SvgTint& tint, std::string uri_prefix, std::string fallback)
+SvgIconSet::SvgIconSet(std::span<const std::pair<std::string_view, std::string_view>> entries, const SvgTint& tint,
+                       std::string uri_prefix, std::string fallback)
     : uri_prefix_(std::move(uri_prefix)), fallback_(std::move(fallback)) {
   std::string stroke;
   if (tint.stroke_width) stroke = "stroke-width=\"" + *tint.stroke_width + "\"";
@@ -31,8 +30,8 @@ SvgIconSet::SvgIconSet(std::span<const std::pair<std::string_view, std::string_v
     std::string text = platform::utf8_lossy(svg);
     replace_all(text, "currentColor", tint.color);
     if (tint.stroke_width) replace_all(text, "stroke-width=\"2\"", stroke);
-    icons_.insert_or_assign(std::string(name), std::make_shared<const std::vector<std::uint8_t>>(
-                                                   text.begin(), text.end()));
+    icons_.insert_or_assign(std::string(name),
+                            std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()));
   }
 }
 
@@ -55,9 +54,7 @@ std::optional<std::string_view> SvgIconSet::canonical_name(std::string_view name
   return std::string_view(it->first);
 }
 
-std::span<const std::pair<std::string_view, std::string_view>> table() {
-  return {kIconTable, kIconCount};
-}
+std::span<const std::pair<std::string_view, std::string_view>> table() { return {kIconTable, kIconCount}; }
 
 const SvgIconSet& white_icons() {
   static const SvgIconSet set(table(), SvgTint{"#ffffff", "1.75"}, "bytes://icons/", "square");
@@ -68,8 +65,7 @@ Rect snapped_square(Vec2 center, float size, float pixels_per_point) {
   const float p = pixels_per_point;
   auto snap = [p](float v) { return std::round(p * v) / p; };
   const float half = size / 2;
-  return {{snap(center.x - half), snap(center.y - half)},
-          {snap(center.x + half), snap(center.y + half)}};
+  return {{snap(center.x - half), snap(center.y - half)}, {snap(center.x + half), snap(center.y + half)}};
 }
 
 void paint(Ui& ui, Rect rect, std::string_view name, float size, Color32 tint) {

@@ -13,6 +13,7 @@ struct KeyNames {
 };
 
 // In the order of Key.
+// clang-format off
 constexpr std::array<KeyNames, kKeyCount> kNames = {{
     {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"}, {"ArrowUp", "Up"},
     {"Escape", "Esc"}, {"Tab", ""}, {"Backspace", ""}, {"Enter", "Return"}, {"Space", " "},
@@ -34,6 +35,7 @@ constexpr std::array<KeyNames, kKeyCount> kNames = {{
     {"F22", ""}, {"F23", ""}, {"F24", ""}, {"F25", ""}, {"F26", ""}, {"F27", ""}, {"F28", ""},
     {"F29", ""}, {"F30", ""}, {"F31", ""}, {"F32", ""}, {"F33", ""}, {"F34", ""}, {"F35", ""},
 }};
+// clang-format on
 
 }  // namespace
 

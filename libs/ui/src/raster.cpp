@@ -60,11 +60,10 @@ Rasteriser::~Rasteriser() {
   if (ctx_ != nullptr) fz_drop_context(ctx_);
 }
 
-std::expected<ColorImage, std::string> Rasteriser::rasterise(
-    const std::vector<std::uint8_t>& bytes, std::string_view uri, int width, int height) {
+std::expected<ColorImage, std::string> Rasteriser::rasterise(const std::vector<std::uint8_t>& bytes,
+                                                             std::string_view uri, int width, int height) {
   if (ctx_ == nullptr) return std::unexpected("the image library could not start");
-  if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide ||
-      (width == 0) != (height == 0)) {
+  if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide || (width == 0) != (height == 0)) {
     return std::unexpected("image size out of range");
   }
   if (bytes.empty()) return std::unexpected("no image data");
@@ -101,8 +100,7 @@ std::expected<ColorImage, std::string> Rasteriser::rasterise(
       pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
       fz_clear_pixmap(ctx, pix);
       dev = fz_new_draw_device(ctx, fz_identity, pix);
-      const fz_matrix ctm =
-          fz_concat(fz_translate(-b.x0, -b.y0), fz_scale(w / bw, h / bh));
+      const fz_matrix ctm = fz_concat(fz_translate(-b.x0, -b.y0), fz_scale(w / bw, h / bh));
       fz_run_page(ctx, page, dev, ctm, nullptr);
       fz_close_device(ctx, dev);
     } else {
@@ -152,9 +150,8 @@ std::expected<ColorImage, std::string> Rasteriser::rasterise(
 
 namespace tavrel::ui {
 
-std::expected<ColorImage, std::string> rasterise_image(const std::vector<std::uint8_t>& bytes,
-                                                       std::string_view uri, int width,
-                                                       int height) {
+std::expected<ColorImage, std::string> rasterise_image(const std::vector<std::uint8_t>& bytes, std::string_view uri,
+                                                       int width, int height) {
   Rasteriser r;
   return r.rasterise(bytes, uri, width, height);
 }

@@ -25,9 +25,8 @@ class Rasteriser {
   // like XML, else PNG, JPEG or another format MuPDF reads) drawn to fill
   // exactly width × height pixels; width and height 0 keep the image's own
   // size (SVG: its size in points). Pixels are not premultiplied.
-  std::expected<ColorImage, std::string> rasterise(const std::vector<std::uint8_t>& bytes,
-                                                   std::string_view uri, int width,
-                                                   int height);
+  std::expected<ColorImage, std::string> rasterise(const std::vector<std::uint8_t>& bytes, std::string_view uri,
+                                                   int width, int height);
 
  private:
   fz_context* ctx_ = nullptr;

@@ -23,11 +23,10 @@ ResizeHandle::Result ResizeHandle::show(Ui& ui) const {
   const Vec2 grow = horizontal ? Vec2{grab_margin, 0} : Vec2{0, grab_margin};
   const Rect hit = rect.expand2(grow);
   const bool usable = rect.is_finite() && rect.min.x <= rect.max.x && rect.min.y <= rect.max.y &&
-                      finite(rect.width()) && finite(rect.height()) && hit.is_finite() &&
-                      finite(hit.width()) && finite(hit.height()) && finite(grab_margin) &&
-                      grab_margin >= 0 && grab_margin <= kMaxGrabMargin && finite(step) &&
-                      step > 0 && finite(value) && finite(range.lo) && finite(range.hi) &&
-                      range.lo <= range.hi;
+                      finite(rect.width()) && finite(rect.height()) && hit.is_finite() && finite(hit.width()) &&
+                      finite(hit.height()) && finite(grab_margin) && grab_margin >= 0 &&
+                      grab_margin <= kMaxGrabMargin && finite(step) && step > 0 && finite(value) && finite(range.lo) &&
+                      finite(range.hi) && range.lo <= range.hi;
   const Orientation orientation = horizontal ? Orientation::Vertical : Orientation::Horizontal;
 
   Result result;
@@ -90,15 +89,14 @@ ResizeHandle::Result ResizeHandle::show(Ui& ui) const {
     node.min_value = range.lo;
     node.max_value = range.hi;
     node.step = step;
-    node.actions = {AccessAction::Focus, AccessAction::Increment, AccessAction::Decrement,
-                    AccessAction::SetValue};
+    node.actions = {AccessAction::Focus, AccessAction::Increment, AccessAction::Decrement, AccessAction::SetValue};
   }
 
   if (enabled) {
-    const Color32 fill = r.dragged       ? drag_color
-                         : r.has_focus   ? focus_color
-                         : r.hovered     ? hover_color
-                                         : Color32::transparent();
+    const Color32 fill = r.dragged     ? drag_color
+                         : r.has_focus ? focus_color
+                         : r.hovered   ? hover_color
+                                       : Color32::transparent();
     ui.painter().rect_filled(rect, {}, fill);
     if (r.hovered || r.dragged) {
       ctx.set_cursor_icon(horizontal ? CursorIcon::ResizeHorizontal : CursorIcon::ResizeVertical);

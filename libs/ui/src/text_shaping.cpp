@@ -25,8 +25,7 @@ float fallback_pixels(const ShapingFont* first, const ShapingFont* face, float p
   if (first == nullptr || face == nullptr || !(face->em_scale > 0)) return pixels;
   const double out = pixels * first->em_scale / face->em_scale;
   // Faces with absurd metrics keep the family's size.
-  return std::isfinite(out) && out >= pixels / 4 && out <= pixels * 4 ? static_cast<float>(out)
-                                                                       : pixels;
+  return std::isfinite(out) && out >= pixels / 4 && out <= pixels * 4 ? static_cast<float>(out) : pixels;
 }
 
 Stretch stretch_of(char32_t c) {
@@ -43,8 +42,7 @@ ShapingFont* TextShaper::font(const FontDefinitions& defs, const std::string& na
   if (auto it = fonts_.find(name); it != fonts_.end()) return it->second.get();
   std::unique_ptr<ShapingFont> made;
   const auto data = defs.data.find(name);
-  if (data != defs.data.end() && data->second.bytes && !data->second.bytes->empty() &&
-      data->second.index >= 0) {
+  if (data != defs.data.end() && data->second.bytes && !data->second.bytes->empty() && data->second.index >= 0) {
     auto f = std::make_unique<ShapingFont>();
     f->bytes = data->second.bytes;
     const auto index = static_cast<unsigned>(data->second.index);
@@ -62,9 +60,8 @@ ShapingFont* TextShaper::font(const FontDefinitions& defs, const std::string& na
   return out;
 }
 
-ShapedRun& TextShaper::run(const FontDefinitions& defs, std::string_view family, int pixels,
-                           std::string_view text, std::uint64_t frame,
-                           const std::function<float(std::string_view)>& toolkit_width) {
+ShapedRun& TextShaper::run(const FontDefinitions& defs, std::string_view family, int pixels, std::string_view text,
+                           std::uint64_t frame, const std::function<float(std::string_view)>& toolkit_width) {
   const auto key = std::make_tuple(family, pixels, text);
   if (auto it = runs_.find(key); it != runs_.end()) {
     it->second.last_used = frame;
@@ -115,8 +112,7 @@ ShapedRun& TextShaper::run(const FontDefinitions& defs, std::string_view family,
         double pen = 0;
         for (const fonts::ShapedCluster& cluster : shaped->clusters) {
           for (const fonts::ShapedGlyph& g : cluster.glyphs) {
-            piece.glyphs.push_back({g.id, static_cast<float>((pen + g.x) * scale),
-                                    static_cast<float>(g.y * scale)});
+            piece.glyphs.push_back({g.id, static_cast<float>((pen + g.x) * scale), static_cast<float>(g.y * scale)});
           }
           pen += cluster.advance;
         }
@@ -135,9 +131,7 @@ ShapedRun& TextShaper::run(const FontDefinitions& defs, std::string_view family,
   // A right-to-left stretch begins at its right end.
   if (right_to_left) std::reverse(logical.begin(), logical.end());
   run.pieces = std::move(logical);
-  return runs_.emplace(std::make_tuple(std::string(family), pixels, std::string(text)),
-                       std::move(run))
-      .first->second;
+  return runs_.emplace(std::make_tuple(std::string(family), pixels, std::string(text)), std::move(run)).first->second;
 }
 
 void TextShaper::draw(ShapedPiece& piece, Context& ctx) {

@@ -82,9 +82,8 @@ class TextShaper {
   // `frame`; `toolkit_width` gives the width in pixels of characters that no
   // face has. Numbers are laid out left to right, the rest in the direction
   // of its script.
-  ShapedRun& run(const FontDefinitions& defs, std::string_view family, int pixels,
-                 std::string_view text, std::uint64_t frame,
-                 const std::function<float(std::string_view)>& toolkit_width);
+  ShapedRun& run(const FontDefinitions& defs, std::string_view family, int pixels, std::string_view text,
+                 std::uint64_t frame, const std::function<float(std::string_view)>& toolkit_width);
   // Draws the piece's coverage into a texture of `ctx` unless done already.
   static void draw(ShapedPiece& piece, Context& ctx);
   // Forgets runs unused in this frame and the one before.

@@ -3,8 +3,8 @@
 // end is not used: it writes device state straight into the toolkit, past
 // the event list that injected input and the harness rely on.
 #include <GLFW/glfw3.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,9 +24,7 @@ std::string g_glfw_error;
 
 void on_glfw_error(int, const char* text) { g_glfw_error = text != nullptr ? text : "unknown"; }
 
-std::string last_glfw_error() {
-  return g_glfw_error.empty() ? std::string("no reason given") : g_glfw_error;
-}
+std::string last_glfw_error() { return g_glfw_error.empty() ? std::string("no reason given") : g_glfw_error; }
 
 struct GlTextures : TextureBackend {
   std::uint64_t create(const ColorImage& image, std::string_view) override {
@@ -38,8 +36,8 @@ struct GlTextures : TextureBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, image.rgba.empty() ? nullptr : image.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.empty() ? nullptr : image.rgba.data());
     // Texture names start at 1, so 0 stays "no texture".
     return tex;
   }
@@ -143,8 +141,7 @@ void on_button(GLFWwindow* w, int button, int action, int mods) {
 
 void on_scroll(GLFWwindow* w, double x, double y) {
   Pending& p = pending_of(w);
-  p.events.push_back(event::Wheel{WheelUnit::Line, {static_cast<float>(x), static_cast<float>(y)},
-                                  p.modifiers});
+  p.events.push_back(event::Wheel{WheelUnit::Line, {static_cast<float>(x), static_cast<float>(y)}, p.modifiers});
 }
 
 void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
@@ -251,8 +248,7 @@ struct GlfwSession {
 
 }  // namespace
 
-std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
-                               AppCreator creator) {
+std::expected<void, Error> run(std::string_view app_name, WindowOptions options, AppCreator creator) {
   GlfwSession session;
   if (!session.ok) return std::unexpected(Error(Error::Kind::WindowSystem, last_glfw_error()));
 
@@ -285,12 +281,10 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   if (options.drag_and_drop) glfwSetDropCallback(window, on_drop);
   if (options.min_inner_size) {
     glfwSetWindowSizeLimits(window, static_cast<int>(options.min_inner_size->x),
-                            static_cast<int>(options.min_inner_size->y), GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
+                            static_cast<int>(options.min_inner_size->y), GLFW_DONT_CARE, GLFW_DONT_CARE);
   }
   if (options.icon && options.icon->width > 0 && options.icon->height > 0) {
-    GLFWimage icon{options.icon->width, options.icon->height,
-                   const_cast<unsigned char*>(options.icon->rgba.data())};
+    GLFWimage icon{options.icon->width, options.icon->height, const_cast<unsigned char*>(options.icon->rgba.data())};
     glfwSetWindowIcon(window, 1, &icon);
   }
   glfwMakeContextCurrent(window);
@@ -316,8 +310,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   auto renderer_guard = std::make_unique<RendererGuard>();
 
   std::unique_ptr<Storage> storage;
-  std::filesystem::path settings_path =
-      options.settings_path ? *options.settings_path : settings_file(app_name);
+  std::filesystem::path settings_path = options.settings_path ? *options.settings_path : settings_file(app_name);
   if (!settings_path.empty()) {
     auto file = FileStorage::open(settings_path);
     if (file) {
@@ -348,15 +341,13 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   for (;;) {
     // Wait for input or for the next repaint that was asked for.
     for (;;) {
-      if (first || !pending.events.empty() || !pending.dropped.empty() ||
-          pending.close_requested || close_next) {
+      if (first || !pending.events.empty() || !pending.dropped.empty() || pending.close_requested || close_next) {
         glfwPollEvents();
         break;
       }
       const auto delay = ctx->repaint_delay();
       const double save_in =
-          app->auto_save_interval() -
-          std::chrono::duration<double>(Clock::now() - last_save).count();
+          app->auto_save_interval() - std::chrono::duration<double>(Clock::now() - last_save).count();
       if (delay && *delay <= 0) {
         glfwPollEvents();
         break;
@@ -366,8 +357,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       glfwWaitEventsTimeout(wait);
       if (!pending.events.empty() || !pending.dropped.empty() || pending.close_requested) break;
       if (ctx->repaint_delay().value_or(1) <= 0) break;
-      if (std::chrono::duration<double>(Clock::now() - last_save).count() >=
-          app->auto_save_interval()) {
+      if (std::chrono::duration<double>(Clock::now() - last_save).count() >= app->auto_save_interval()) {
         break;
       }
     }
@@ -435,8 +425,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
         GLFWmonitor* monitor = glfwGetPrimaryMonitor();
         const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
         if (f->fullscreen && mode != nullptr) {
-          glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height,
-                               mode->refreshRate);
+          glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
         } else if (!f->fullscreen) {
           glfwSetWindowMonitor(window, nullptr, 40, 40, win_w, win_h, GLFW_DONT_CARE);
         }
@@ -445,8 +434,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
                           static_cast<int>(std::lround(s->size.y * ppp / px_per_coord)));
       } else if (const auto* u = std::get_if<viewport::OpenUrl>(&command)) {
         if (auto spawned = platform::spawn_detached({"xdg-open", u->url}); !spawned) {
-          std::fprintf(stderr, "opening %s: %s\n", u->url.c_str(),
-                       spawned.error().display().c_str());
+          std::fprintf(stderr, "opening %s: %s\n", u->url.c_str(), spawned.error().display().c_str());
         }
       }
     }
@@ -456,8 +444,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
     if (!pending.events.empty()) ctx->request_repaint();
 
     if (closing && !cancel_close) break;
-    if (std::chrono::duration<double>(Clock::now() - last_save).count() >=
-        app->auto_save_interval()) {
+    if (std::chrono::duration<double>(Clock::now() - last_save).count() >= app->auto_save_interval()) {
       save();
       last_save = Clock::now();
     }

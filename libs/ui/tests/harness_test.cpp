@@ -64,9 +64,9 @@ TEST(Harness, KeyNamesRoundTripAndAliases) {
     EXPECT_EQ(key_from_name(key_name(k)), k) << key_name(k);
   }
   const std::pair<std::string_view, Key> aliases[] = {
-      {"A", Key::A}, {"a", Key::A}, {"3", Key::Num3}, {"Num3", Key::Num3},
-      {",", Key::Comma}, {"Comma", Key::Comma}, {"Enter", Key::Enter},
-      {"ArrowDown", Key::ArrowDown}, {"F5", Key::F5}, {"F35", Key::F35},
+      {"A", Key::A},     {"a", Key::A},         {"3", Key::Num3},      {"Num3", Key::Num3},
+      {",", Key::Comma}, {"Comma", Key::Comma}, {"Enter", Key::Enter}, {"ArrowDown", Key::ArrowDown},
+      {"F5", Key::F5},   {"F35", Key::F35},
   };
   for (const auto& [name, key] : aliases) EXPECT_EQ(key_from_name(name), key) << name;
   for (std::string_view bad : {"", "F36", "Shift", "enter", "AB"}) {

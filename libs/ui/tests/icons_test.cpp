@@ -56,8 +56,7 @@ TEST(ProgramIcons, TableHoldsEveryNameAsAWhiteThinnerLineIcon) {
   ASSERT_EQ(table.size(), 186u);
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (i > 0) EXPECT_LT(table[i - 1].first, table[i].first);
-    EXPECT_NE(table[i].second.find("viewBox=\"0 0 24 24\""), std::string_view::npos)
-        << table[i].first;
+    EXPECT_NE(table[i].second.find("viewBox=\"0 0 24 24\""), std::string_view::npos) << table[i].first;
     EXPECT_NE(table[i].second.find("currentColor"), std::string_view::npos) << table[i].first;
   }
   const auto& white = icons::white_icons();
@@ -132,12 +131,9 @@ TEST(IconButtonStyle, SelectedWinsThenPressedWithFeedbackThenHovered) {
     bool feedback, selected, hovered, pressed;
     Color32 fill;
   } cases[] = {
-      {true, true, true, true, Color32::rgb(4, 4, 4)},
-      {true, false, true, true, Color32::rgb(3, 3, 3)},
-      {false, false, true, true, Color32::rgb(2, 2, 2)},
-      {false, false, false, true, Color32{}},
-      {true, false, true, false, Color32::rgb(2, 2, 2)},
-      {true, false, false, false, Color32{}},
+      {true, true, true, true, Color32::rgb(4, 4, 4)},   {true, false, true, true, Color32::rgb(3, 3, 3)},
+      {false, false, true, true, Color32::rgb(2, 2, 2)}, {false, false, false, true, Color32{}},
+      {true, false, true, false, Color32::rgb(2, 2, 2)}, {true, false, false, false, Color32{}},
   };
   for (const Case& c : cases) {
     style.press_feedback = c.feedback;

@@ -26,8 +26,7 @@ void chunk(std::string& out, std::string_view type, const std::string& data) {
   std::string body(type);
   body += data;
   out += body;
-  put32(out, static_cast<std::uint32_t>(
-                 crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  put32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
 // A w × h RGBA PNG whose left half is opaque red and right half transparent.
@@ -39,8 +38,7 @@ std::string make_png(int w, int h) {
   }
   uLongf len = compressBound(raw.size());
   std::string z(len, '\0');
-  compress(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
-           raw.size());
+  compress(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
   z.resize(len);
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
@@ -124,9 +122,8 @@ TEST(Images, DroppedTextureHandlesAreFreedAtTheEndOfTheFrame) {
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavrel-ui-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("tavrel-ui-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

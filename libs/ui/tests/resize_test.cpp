@@ -159,9 +159,18 @@ TEST(ResizeHandle, UnusableHandlesAreInert) {
       {"negative grab margin", [](ResizeHandle& h) { h.grab_margin = -1; }},
       {"value not finite", [](ResizeHandle& h) { h.value = std::numeric_limits<float>::quiet_NaN(); }},
       {"range end not finite", [](ResizeHandle& h) { h.range.hi = std::numeric_limits<float>::infinity(); }},
-      {"empty range", [](ResizeHandle& h) { h.range = {10, 5}; }},
-      {"inverted rectangle", [](ResizeHandle& h) { h.rect = {{104, 0}, {100, 300}}; }},
-      {"width not finite", [](ResizeHandle& h) { h.rect = {{-3e38f, 0}, {3e38f, 300}}; }},
+      {"empty range",
+       [](ResizeHandle& h) {
+         h.range = {10, 5};
+       }},
+      {"inverted rectangle",
+       [](ResizeHandle& h) {
+         h.rect = {{104, 0}, {100, 300}};
+       }},
+      {"width not finite",
+       [](ResizeHandle& h) {
+         h.rect = {{-3e38f, 0}, {3e38f, 300}};
+       }},
   };
   (void)nan;
   (void)inf;

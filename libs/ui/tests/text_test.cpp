@@ -62,11 +62,10 @@ TEST(RightToLeftScript, TheRangesAndTheirEdges) {
     bool rtl;
   };
   const Case cases[] = {
-      {U'A', false},        {0x058F, false}, {0x0590, true},  {0x05D0, true},  {0x0627, true},
-      {0x0661, true},       {0x08FF, true},  {0x0900, false}, {0xFB1C, false}, {0xFB1D, true},
-      {0xFDFF, true},       {0xFE6F, false}, {0xFE70, true},  {0xFEFC, true},  {0xFEFD, false},
-      {0x107FF, false},     {0x10800, true}, {0x10FFF, true}, {0x1E7FF, false}, {0x1E800, true},
-      {0x1EFFF, true},      {0x1F000, false}, {0x202E, false}, {0x200F, false},
+      {U'A', false},    {0x058F, false}, {0x0590, true},  {0x05D0, true},   {0x0627, true},  {0x0661, true},
+      {0x08FF, true},   {0x0900, false}, {0xFB1C, false}, {0xFB1D, true},   {0xFDFF, true},  {0xFE6F, false},
+      {0xFE70, true},   {0xFEFC, true},  {0xFEFD, false}, {0x107FF, false}, {0x10800, true}, {0x10FFF, true},
+      {0x1E7FF, false}, {0x1E800, true}, {0x1EFFF, true}, {0x1F000, false}, {0x202E, false}, {0x200F, false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_right_to_left_script(c.c), c.rtl) << std::hex << std::uint32_t(c.c);
   EXPECT_FALSE(has_right_to_left_script(""));
@@ -84,8 +83,7 @@ TEST_F(TextLayout, TextWithoutRightToLeftScriptIsTheToolkitsAlone) {
   EXPECT_EQ(h.created_textures(), textures);
   ASSERT_EQ(h.shapes().size(), 1u);
   EXPECT_EQ(h.shapes()[0].kind, PaintedShape::Kind::Text);
-  EXPECT_EQ(h.shapes()[0].rect,
-            Rect::from_min_size(kAt, {h.ctx().text_width({}, name), FontId{}.size}));
+  EXPECT_EQ(h.shapes()[0].rect, Rect::from_min_size(kAt, {h.ctx().text_width({}, name), FontId{}.size}));
 }
 
 TEST_F(TextLayout, ArabicIsJoinedAndDrawnRightToLeft) {
@@ -274,8 +272,8 @@ TEST_F(TextLayout, HostileTextStaysBounded) {
   EXPECT_GT(h.created_textures() - before, 10u);
 
   // Broken UTF-8 around and inside the stretches.
-  for (const std::string& text : {"\xFF" + kBeh + "\xC0" + kBeh + "\xE2\x82", kBeh + "\xD8",
-                                  std::string("\xD8\xD8\xA8\xA8")}) {
+  for (const std::string& text :
+       {"\xFF" + kBeh + "\xC0" + kBeh + "\xE2\x82", kBeh + "\xD8", std::string("\xD8\xD8\xA8\xA8")}) {
     show(h, text);
     const float w = h.ctx().text_width({}, text);
     EXPECT_TRUE(std::isfinite(w) && w > 0) << w;

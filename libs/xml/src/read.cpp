@@ -221,8 +221,7 @@ class Builder {
       const std::string_view rest = key.substr(first + 1);
       const auto second = rest.find(kSeparator);
       d.local = std::string(rest.substr(0, second));
-      d.name = second == std::string_view::npos ? d.local
-                                                : std::string(rest.substr(second + 1)) + ":" + d.local;
+      d.name = second == std::string_view::npos ? d.local : std::string(rest.substr(second + 1)) + ":" + d.local;
     }
     const auto id = static_cast<std::uint32_t>(tree_->names.size());
     tree_->names.push_back(std::move(d));

@@ -136,10 +136,10 @@ TEST(XmlRead, FaultsNameTheirPlace) {
       " <!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
       " <!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
       " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
-      "]>\n<lolz>" + repeat("&lol9;", 1000) + "</lolz>";
+      "]>\n<lolz>" +
+      repeat("&lol9;", 1000) + "</lolz>";
   const std::vector<Case> cases = {
-      {"<!DOCTYPE a><a/>", Error::Kind::DocumentType,
-       "document type declarations are not allowed at line 1 column 12"},
+      {"<!DOCTYPE a><a/>", Error::Kind::DocumentType, "document type declarations are not allowed at line 1 column 12"},
       {"<?xml version='1.0'?>\n  <!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", Error::Kind::DocumentType,
        "document type declarations are not allowed at line 2 column 15"},
       {"<!DOCTYPE a SYSTEM 'file:///etc/passwd'><a>&x;</a>", Error::Kind::DocumentType,
@@ -180,9 +180,7 @@ TEST(XmlRead, NodeLimitIsExact) {
 }
 
 TEST(XmlRead, DepthLimitIsExact) {
-  auto nested = [](std::size_t levels) {
-    return repeat("<d>", levels) + "x" + repeat("</d>", levels);
-  };
+  auto nested = [](std::size_t levels) { return repeat("<d>", levels) + "x" + repeat("</d>", levels); };
   const std::string deepest = nested(kMaxDepth);
   auto doc = parse(deepest, kManyNodes);
   ASSERT_TRUE(doc) << doc.error().display();

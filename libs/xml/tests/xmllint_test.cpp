@@ -66,9 +66,23 @@ class Generator {
   unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng_); }
 
   void text(std::string& out) {
-    static const char* const pieces[] = {"plain", " ", "\n", "&amp;", "&lt;", "&gt;", "&quot;", "&apos;",
-                                         "&#65;", "&#x20AC;", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                                         "]]", ">", "\t", "\r\n"};
+    static const char* const pieces[] = {"plain",
+                                         " ",
+                                         "\n",
+                                         "&amp;",
+                                         "&lt;",
+                                         "&gt;",
+                                         "&quot;",
+                                         "&apos;",
+                                         "&#65;",
+                                         "&#x20AC;",
+                                         "\xC3\xA9",
+                                         "\xE2\x82\xAC",
+                                         "\xF0\x9F\x98\x80",
+                                         "]]",
+                                         ">",
+                                         "\t",
+                                         "\r\n"};
     for (unsigned i = 0, n = pick(4); i < n; ++i) out += pieces[pick(17)];
   }
 

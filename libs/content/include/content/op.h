@@ -49,8 +49,7 @@ struct Op {
 
   Op() = default;
   // An operation made by a caller: no inline image, range 0 to 0.
-  Op(std::string_view name, std::vector<cos::Object> args)
-      : operator_name(name), operands(std::move(args)) {}
+  Op(std::string_view name, std::vector<cos::Object> args) : operator_name(name), operands(std::move(args)) {}
 
   // The last N operands as floats, when there are at least N and each of the
   // last N is an Integer or a Real.

@@ -19,8 +19,7 @@ struct Bytes {
   std::uint64_t end = 0;
 
   Bytes() = default;
-  Bytes(SharedBuffer buf, std::uint64_t from, std::uint64_t to)
-      : buffer(std::move(buf)), start(from), end(to) {}
+  Bytes(SharedBuffer buf, std::uint64_t from, std::uint64_t to) : buffer(std::move(buf)), start(from), end(to) {}
 
   // A view over the whole of a new buffer holding `data`.
   static Bytes owned(Buffer data);

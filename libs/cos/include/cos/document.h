@@ -26,7 +26,7 @@
 namespace tavrel::crypt {
 class SecurityHandler;
 struct EncryptionRequest;
-}
+}  // namespace tavrel::crypt
 
 namespace tavrel::cos {
 
@@ -43,9 +43,7 @@ struct XrefEntry {
   Kind kind = Kind::Free;
 
   static XrefEntry free(std::uint16_t gen) { return {0, 0, 0, gen, Kind::Free}; }
-  static XrefEntry in_use(std::uint64_t offset, std::uint16_t gen) {
-    return {offset, 0, 0, gen, Kind::InUse};
-  }
+  static XrefEntry in_use(std::uint64_t offset, std::uint16_t gen) { return {offset, 0, 0, gen, Kind::InUse}; }
   static XrefEntry compressed(std::uint32_t stream, std::uint32_t index) {
     return {0, stream, index, 0, Kind::Compressed};
   }
@@ -101,9 +99,7 @@ struct Slot {
   std::uint16_t gen = 0;
   SharedObject object;  // Live only
 
-  static Slot live(std::uint16_t gen, SharedObject object) {
-    return {Kind::Live, gen, std::move(object)};
-  }
+  static Slot live(std::uint16_t gen, SharedObject object) { return {Kind::Live, gen, std::move(object)}; }
   static Slot freed(std::uint16_t gen) { return {Kind::Freed, gen, nullptr}; }
   bool is_live() const { return kind == Kind::Live; }
 };
@@ -135,8 +131,7 @@ class ObjectReader;
 class ObjectScan;
 
 using ObjectCache = platform::Guarded<std::unordered_map<std::uint32_t, SharedObject>>;
-using ObjStmCache =
-    platform::Guarded<std::unordered_map<std::uint32_t, std::shared_ptr<const ObjStm>>>;
+using ObjStmCache = platform::Guarded<std::unordered_map<std::uint32_t, std::shared_ptr<const ObjStm>>>;
 using SharedHandler = std::shared_ptr<const crypt::SecurityHandler>;
 
 namespace document {
@@ -153,20 +148,17 @@ class Document {
   // A document with an empty page tree (object 1) and a catalog (object 2).
   static Document new_empty();
   // A document over `source` whose objects are found through `xref`.
-  static Document from_index(SharedBuffer source, XrefIndex xref, Dict trailer,
-                             std::uint64_t header_offset = 0);
+  static Document from_index(SharedBuffer source, XrefIndex xref, Dict trailer, std::uint64_t header_offset = 0);
 
   // Opens a PDF file: reads its cross-reference data, or rebuilds the index
   // from the object headers when that data is unusable, noting each repair.
   static CosResult<Document> open(SharedBuffer bytes);
   static CosResult<Document> open_with_password(SharedBuffer bytes, std::string password);
   // With a decode bound below 1 GiB the document cannot be saved.
-  static CosResult<Document> open_with_stream_limit(SharedBuffer bytes,
-                                                    std::optional<std::string> password,
+  static CosResult<Document> open_with_stream_limit(SharedBuffer bytes, std::optional<std::string> password,
                                                     std::uint64_t stream_limit);
   // Reads the cross-reference table or stream at `offset`.
-  static CosResult<XrefSection> read_section(const Buffer& bytes, std::uint64_t stream_limit,
-                                             std::uint64_t offset);
+  static CosResult<XrefSection> read_section(const Buffer& bytes, std::uint64_t stream_limit, std::uint64_t offset);
 
   Document(Document&&) noexcept = default;
   Document& operator=(Document&&) noexcept = default;
@@ -224,8 +216,7 @@ class Document {
   // them, so this document never keeps another file's bytes alive.
   Object adopt(Object object) const;
   // Stores a changed copy of the dictionary (or stream dictionary) under num.
-  CosResult<void> update_dict(std::uint32_t num, std::uint16_t gen,
-                              const std::function<void(Dict&)>& change);
+  CosResult<void> update_dict(std::uint32_t num, std::uint16_t gen, const std::function<void(Dict&)>& change);
 
   // --- Fields ---
 
@@ -241,15 +232,11 @@ class Document {
   // [0] the input handler (decrypts what is loaded), [1] the output handler.
   const std::array<SharedHandler, 2>& handlers() const { return handlers_; }
   // [0] the source's /Encrypt object number, [1] the one the next save writes.
-  const std::array<std::optional<std::uint32_t>, 2>& encrypt_numbers() const {
-    return encrypt_numbers_;
-  }
+  const std::array<std::optional<std::uint32_t>, 2>& encrypt_numbers() const { return encrypt_numbers_; }
   // The handler that encrypts the next save (none: unencrypted output), and
   // the /Encrypt object number that goes with it.
   const SharedHandler& output_handler() const { return handlers_[encryption_changed_ ? 1 : 0]; }
-  std::optional<std::uint32_t> output_encrypt_number() const {
-    return encrypt_numbers_[encryption_changed_ ? 1 : 0];
-  }
+  std::optional<std::uint32_t> output_encrypt_number() const { return encrypt_numbers_[encryption_changed_ ? 1 : 0]; }
   const std::map<std::uint32_t, Slot>& overlay() const { return overlay_; }
   std::uint32_t next_number() const { return next_number_; }
   bool encryption_changed() const { return encryption_changed_; }

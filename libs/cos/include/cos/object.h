@@ -117,18 +117,14 @@ struct Stream {
 class Object {
  public:
   // In this order; the order is part of the interface.
-  enum class Kind : std::uint8_t {
-    Null, Bool, Integer, Real, String, Name, Array, Dictionary, Stream, Reference
-  };
-  using Variant =
-      std::variant<Null, bool, std::int64_t, double, PdfString, Name, Array, Dict, Stream, ObjRef>;
+  enum class Kind : std::uint8_t { Null, Bool, Integer, Real, String, Name, Array, Dictionary, Stream, Reference };
+  using Variant = std::variant<Null, bool, std::int64_t, double, PdfString, Name, Array, Dict, Stream, ObjRef>;
 
   Object() = default;
   Object(Null) {}
   Object(bool b) : v_(b) {}
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-  Object(T i) : v_(static_cast<std::int64_t>(i)) {}
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Object(T i) : v_(static_cast<std::int64_t>(i)) {}
   Object(double d) : v_(d) {}
   Object(float f) : v_(static_cast<double>(f)) {}
   Object(PdfString s) : v_(std::move(s)) {}
@@ -139,9 +135,7 @@ class Object {
   Object(ObjRef r) : v_(r) {}
 
   static Object name(std::string_view bytes) { return Object(Name(std::string(bytes))); }
-  static Object string(std::string_view bytes, bool hex = false) {
-    return Object(PdfString(std::string(bytes), hex));
-  }
+  static Object string(std::string_view bytes, bool hex = false) { return Object(PdfString(std::string(bytes), hex)); }
   static Object real(double d) { return Object(d); }
   static Object integer(std::int64_t i) { return Object(i); }
 

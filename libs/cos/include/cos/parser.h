@@ -14,9 +14,7 @@ namespace tavrel::cos::parser {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-inline ByteSpan as_bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+inline ByteSpan as_bytes(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
 // Containers nest at most this deep; a container at this depth holds nothing.
 inline constexpr std::uint32_t kMaxDepth = 128;
@@ -26,11 +24,17 @@ inline bool is_white(std::uint8_t b) {
 }
 inline bool is_delimiter(std::uint8_t b) {
   switch (b) {
-    case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-      return true;
-    default:
-      return false;
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}': return true;
+    default: return false;
   }
 }
 inline bool is_regular(std::uint8_t b) { return !is_white(b) && !is_delimiter(b); }
@@ -81,8 +85,7 @@ struct Indirect {
 // Parses the indirect object whose header starts at `offset` (after skipping).
 // When `buffer` is given, `data` are its bytes and stream data become views
 // into it; otherwise stream data are copied. `resolve_length` may be empty.
-CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
-                                      std::uint64_t offset,
+CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer, std::uint64_t offset,
                                       const LengthResolver& resolve_length);
 
 // The float syntax: an optional sign, then inf, infinity or nan in any case,

@@ -61,16 +61,14 @@ struct Row {
   enum class Kind : std::uint8_t { Free, InUse, Compressed };
 
   Kind kind = Kind::Free;
-  std::uint16_t gen = 0;      // Free, InUse
-  std::uint64_t offset = 0;   // InUse
-  std::uint32_t stream = 0;   // Compressed: the object stream's number
-  std::uint32_t index = 0;    // Compressed: the index in that stream
+  std::uint16_t gen = 0;     // Free, InUse
+  std::uint64_t offset = 0;  // InUse
+  std::uint32_t stream = 0;  // Compressed: the object stream's number
+  std::uint32_t index = 0;   // Compressed: the index in that stream
 
   static Row free(std::uint16_t gen) { return {Kind::Free, gen, 0, 0, 0}; }
   static Row in_use(std::uint16_t gen, std::uint64_t offset) { return {Kind::InUse, gen, offset, 0, 0}; }
-  static Row compressed(std::uint32_t stream, std::uint32_t index) {
-    return {Kind::Compressed, 0, 0, stream, index};
-  }
+  static Row compressed(std::uint32_t stream, std::uint32_t index) { return {Kind::Compressed, 0, 0, stream, index}; }
   friend bool operator==(const Row&, const Row&) = default;
 };
 using Rows = std::map<std::uint32_t, Row>;
@@ -103,8 +101,7 @@ void collect_refs(const Object& object, const std::function<void(ObjRef)>& visit
 Object renumber(const Object& object, const std::unordered_map<ObjRef, std::uint32_t>& map);
 // Loads an object a second time while saving: it must still exist and still
 // be (or not be) a stream.
-CosResult<SharedObject> reread(ObjectReader& reader, std::uint32_t num, std::uint16_t gen,
-                               bool expect_stream);
+CosResult<SharedObject> reread(ObjectReader& reader, std::uint32_t num, std::uint16_t gen, bool expect_stream);
 
 // --- Savers ---
 

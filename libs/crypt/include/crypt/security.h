@@ -18,9 +18,7 @@ namespace tavrel::crypt {
 using ByteVector = std::vector<std::uint8_t>;
 using ByteSpan = std::span<const std::uint8_t>;
 
-inline ByteSpan as_bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+inline ByteSpan as_bytes(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
 // A crypt filter method.
 enum class Method : std::uint8_t { None = 0, V2 = 1, AESV2 = 2, AESV3 = 3 };
@@ -98,8 +96,7 @@ enum class Direction : std::uint8_t { Encrypt, Decrypt };
 // any number of threads may use it at once.
 class SecurityHandler {
  public:
-  SecurityHandler(EncryptDict dict, ByteVector file_key, bool opened_as_user,
-                  ByteVector accepted_password = {})
+  SecurityHandler(EncryptDict dict, ByteVector file_key, bool opened_as_user, ByteVector accepted_password = {})
       : dict_(std::move(dict)),
         file_key_(std::move(file_key)),
         accepted_password_(std::move(accepted_password)),
@@ -124,17 +121,16 @@ class SecurityHandler {
   static ByteVector object_key(ByteSpan file_key, Method method, std::uint32_t num, std::uint16_t gen);
   // RC4 or AES-CBC of one string's or stream's bytes. Never fails: a short
   // AES input decrypts to nothing and malformed padding stays in place.
-  static ByteVector apply(ByteSpan file_key, Method method, std::uint32_t num, std::uint16_t gen,
-                          ByteSpan input, Direction direction) {
+  static ByteVector apply(ByteSpan file_key, Method method, std::uint32_t num, std::uint16_t gen, ByteSpan input,
+                          Direction direction) {
     if (method == Method::None) return ByteVector(input.begin(), input.end());
     return transform(object_key(file_key, method, num, gen), method, num, gen, input, direction);
   }
   // As apply, with the per-object key already made (callers that transform
   // many strings of one object make it once).
-  static ByteVector transform(ByteSpan object_key, Method method, std::uint32_t num, std::uint16_t gen,
-                              ByteSpan input, Direction direction);
-  ByteVector apply(Method method, std::uint32_t num, std::uint16_t gen, ByteSpan input,
-                   Direction direction) const {
+  static ByteVector transform(ByteSpan object_key, Method method, std::uint32_t num, std::uint16_t gen, ByteSpan input,
+                              Direction direction);
+  ByteVector apply(Method method, std::uint32_t num, std::uint16_t gen, ByteSpan input, Direction direction) const {
     return apply(file_key_, method, num, gen, input, direction);
   }
 

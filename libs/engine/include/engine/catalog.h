@@ -40,7 +40,7 @@ struct ToolGroup {
   std::string_view icon;
   std::span<const ToolSection> sections;
   std::optional<std::string_view> badge;  // shown on the tile
-  std::array<std::uint8_t, 3> accent;    // tile colour, red, green, blue
+  std::array<std::uint8_t, 3> accent;     // tile colour, red, green, blue
 };
 
 // The groups in home-screen order.

@@ -74,11 +74,11 @@ std::span<const CommandSpec> table();
 const CommandSpec* command(std::string_view id);
 
 // Permission bits of /P, numbered as in the PDF standard.
-inline constexpr std::uint32_t kPermitPrint = 1u << 2;       // bit 3
-inline constexpr std::uint32_t kPermitModify = 1u << 3;      // bit 4
-inline constexpr std::uint32_t kPermitAnnotate = 1u << 5;    // bit 6
-inline constexpr std::uint32_t kPermitFill = 1u << 8;        // bit 9
-inline constexpr std::uint32_t kPermitAssemble = 1u << 10;   // bit 11
+inline constexpr std::uint32_t kPermitPrint = 1u << 2;      // bit 3
+inline constexpr std::uint32_t kPermitModify = 1u << 3;     // bit 4
+inline constexpr std::uint32_t kPermitAnnotate = 1u << 5;   // bit 6
+inline constexpr std::uint32_t kPermitFill = 1u << 8;       // bit 9
+inline constexpr std::uint32_t kPermitAssemble = 1u << 10;  // bit 11
 inline constexpr std::uint32_t kSecurityBits = 3900;        // bits 3-6 and 9-12
 
 // What the rules need to know of the active document. The engine fills it

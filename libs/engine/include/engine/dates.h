@@ -35,7 +35,7 @@ struct Run {
 
 struct DateLanguage {
   std::string_view code;
-  std::string_view name;  // in the language itself
+  std::string_view name;                    // in the language itself
   std::array<std::string_view, 12> months;  // January first
   std::array<std::string_view, 12> months_short;
   std::array<std::string_view, 7> weekdays;  // Sunday first
@@ -101,8 +101,8 @@ struct DateSettings {
   std::expected<std::string, std::string> today_text(std::optional<std::string_view> format,
                                                      std::optional<std::string_view> language) const;
   // As today_text, refused when WinAnsiEncoding can't hold the text.
-  std::expected<std::string, std::string> today_text_for_pdf(
-      std::optional<std::string_view> format, std::optional<std::string_view> language) const;
+  std::expected<std::string, std::string> today_text_for_pdf(std::optional<std::string_view> format,
+                                                             std::optional<std::string_view> language) const;
   // The override's seconds, else the system clock's (0 before 1970).
   std::int64_t now_secs() const;
   // As now_secs, with a system clock before 1970 read as it is: dates

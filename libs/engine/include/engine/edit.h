@@ -144,6 +144,7 @@ class Edit;
 // The changes, one struct per kind of edit; `Edit` names them.
 namespace edits {
 
+// clang-format off
 // Pages and document.
 struct RotatePages { Pages pages; std::int64_t degrees = 0; };
 struct DeletePages { Pages pages; };
@@ -285,7 +286,7 @@ struct FlattenFillSign {};
 struct Protect { Protection protection; };
 struct RemoveSecurity {};
 struct Batch { std::string label; std::vector<Edit> edits; };
-
+// clang-format on
 
 }  // namespace edits
 
@@ -375,31 +376,32 @@ class Edit {
   using Batch = edits::Batch;
 
   // In this order: the index is the variant number.
-  using Variant = std::variant<
-      RotatePages, DeletePages, MovePages, InsertBlankPage, DuplicatePages, ReplacePages, SetPageBox,
-      SetInfo, InsertPagesFrom, AddBookmark, RenameBookmark, DeleteBookmark, MoveBookmark,
-      SetBookmarkPage, BookmarksFromStructure, NumberPages, Measure, SetScale, AddAnnotation,
-      AddImageStamp, DeleteAnnotation, EditAnnotationText, Reply, SetReviewState, EraseInk,
-      ReplaceText, SetMarked, SetLocked, MoveAnnotation, ResizeAnnotation, SetAnnotationStyle,
-      SetAnnotationFill, SetAnnotationInfo, FillField, ResetForm, AddField, SetFieldProps,
-      SetButtonImage, DuplicateField, DeleteField, SetTabOrder, SetInitialView, SetAltText,
-      MarkDecorative, SetDocumentScript, SetFieldScript, ConvertToPdfA, ApplyScriptChanges,
-      RunXfaEvent, RecognizeText, ReplaceLine, EditImage, MoveObjects, RewriteBlock,
-      MoveInTabOrder, SetHeaderFooter, SetWatermark, SetBackground, RemoveMarks, AddText, AddImage,
-      UpdateContent, DeleteContent, ReplaceAddedImage, ApplyRedactions, ClearRedactionMarks,
-      AddLink, SetLinkProps, DeleteLink, RemoveAllLinks, CreateLinksFromText, ImportData,
-      RemoveHiddenInfo, Sanitize, Flatten, FlattenFillSign, Protect, RemoveSecurity, Batch>;
+  using Variant =
+      std::variant<RotatePages, DeletePages, MovePages, InsertBlankPage, DuplicatePages, ReplacePages, SetPageBox,
+                   SetInfo, InsertPagesFrom, AddBookmark, RenameBookmark, DeleteBookmark, MoveBookmark, SetBookmarkPage,
+                   BookmarksFromStructure, NumberPages, Measure, SetScale, AddAnnotation, AddImageStamp,
+                   DeleteAnnotation, EditAnnotationText, Reply, SetReviewState, EraseInk, ReplaceText, SetMarked,
+                   SetLocked, MoveAnnotation, ResizeAnnotation, SetAnnotationStyle, SetAnnotationFill,
+                   SetAnnotationInfo, FillField, ResetForm, AddField, SetFieldProps, SetButtonImage, DuplicateField,
+                   DeleteField, SetTabOrder, SetInitialView, SetAltText, MarkDecorative, SetDocumentScript,
+                   SetFieldScript, ConvertToPdfA, ApplyScriptChanges, RunXfaEvent, RecognizeText, ReplaceLine,
+                   EditImage, MoveObjects, RewriteBlock, MoveInTabOrder, SetHeaderFooter, SetWatermark, SetBackground,
+                   RemoveMarks, AddText, AddImage, UpdateContent, DeleteContent, ReplaceAddedImage, ApplyRedactions,
+                   ClearRedactionMarks, AddLink, SetLinkProps, DeleteLink, RemoveAllLinks, CreateLinksFromText,
+                   ImportData, RemoveHiddenInfo, Sanitize, Flatten, FlattenFillSign, Protect, RemoveSecurity, Batch>;
   static constexpr std::size_t kVariants = 79;
   static_assert(std::variant_size_v<Variant> == kVariants);
 
   template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, Edit>) && std::is_constructible_v<Variant, T&&>
-  Edit(T&& v) : value(std::forward<T>(v)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<T>, Edit>) && std::is_constructible_v<Variant, T&&> Edit(T&& v)
+      : value(std::forward<T>(v)) {}
 
   // The variant number.
   std::size_t index() const { return value.index(); }
   template <class T>
-  const T* as() const { return std::get_if<T>(&value); }
+  const T* as() const {
+    return std::get_if<T>(&value);
+  }
 
   // The undo and redo label (English; the interface translates it).
   std::string label() const;

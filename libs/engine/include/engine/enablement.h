@@ -17,8 +17,7 @@ namespace tavrel::engine::commands {
 DocumentFacts facts_of(const Document& doc, bool with_encryption = true);
 
 // The document whose id is `active`, if it is open.
-const Document* active_document(const std::vector<std::unique_ptr<Document>>& documents,
-                                std::optional<DocId> active);
+const Document* active_document(const std::vector<std::unique_ptr<Document>>& documents, std::optional<DocId> active);
 
 bool is_enabled(const CommandSpec& spec, const std::vector<std::unique_ptr<Document>>& documents,
                 std::optional<DocId> active);

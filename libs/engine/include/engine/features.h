@@ -247,9 +247,9 @@ struct SignaturesFeature {
   // the signature library's own records), putting `signing_date` into the
   // options when their date is empty; the signed file's bytes, or the
   // signing error's display text.
-  std::function<std::expected<cos::SharedBuffer, std::string>(
-      const cos::Document&, const LibraryRecord& identity, const LibraryRecord& options,
-      const std::string& signing_date)>
+  std::function<std::expected<cos::SharedBuffer, std::string>(const cos::Document&, const LibraryRecord& identity,
+                                                              const LibraryRecord& options,
+                                                              const std::string& signing_date)>
       sign;
 };
 

@@ -20,7 +20,7 @@ Encoded encode_jpeg(std::uint32_t width, std::uint32_t height, std::span<const s
                     std::uint8_t quality);
 Encoded encode_tiff(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 // The quality is used for JPEG only.
-Encoded encode_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
-                     ImageFormat format, std::uint8_t quality);
+Encoded encode_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba, ImageFormat format,
+                     std::uint8_t quality);
 
 }  // namespace tavrel::engine::image_export

@@ -34,7 +34,7 @@ struct BlockedLink {
 inline constexpr std::size_t kMaxAddressLength = 2048;
 
 struct DisplayHost {
-  std::string host;  // ASCII domain, dotted IPv4 or bracketed IPv6
+  std::string host;            // ASCII domain, dotted IPv4 or bracketed IPv6
   bool international = false;  // some label is an "xn--" label
   // Some label mixes alphabets in a way that can imitate another name, or
   // the host could not be turned into Unicode.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cos/ref.h"
-#include "render/config.h"
-#include "inspect/records.h"
 #include "inspect/inspector.h"
+#include "inspect/records.h"
+#include "render/config.h"
 
 namespace tavrel::engine {
 

@@ -55,8 +55,7 @@ PageCharacters page_characters(std::span<const GlyphText> glyphs);
 
 // The glyphs from the first to the last character of the match, inclusive;
 // none for an empty match or one that runs past the end.
-std::optional<std::pair<std::size_t, std::size_t>> matched_glyphs(const PageCharacters& page,
-                                                                  const UrlMatch& match);
+std::optional<std::pair<std::size_t, std::size_t>> matched_glyphs(const PageCharacters& page, const UrlMatch& match);
 
 // Whether two rectangles share some area (touching edges do not count).
 bool overlaps(const PageRect& a, const PageRect& b);

@@ -15,9 +15,7 @@ namespace tavrel::filters {
 using Buffer = std::vector<std::uint8_t>;
 using ByteSpan = std::span<const std::uint8_t>;
 
-inline ByteSpan as_bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+inline ByteSpan as_bytes(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
 // The largest bound any stream operation applies: 1 GiB.
 inline constexpr std::uint64_t kMaxBound = 1073741824;
@@ -27,7 +25,17 @@ class Filter {
  public:
   // In this order; the order is part of the interface.
   enum class Kind : std::uint8_t {
-    Flate, LZW, ASCIIHex, ASCII85, RunLength, DCT, JPX, JBIG2, CCITTFax, Crypt, Unknown
+    Flate,
+    LZW,
+    ASCIIHex,
+    ASCII85,
+    RunLength,
+    DCT,
+    JPX,
+    JBIG2,
+    CCITTFax,
+    Crypt,
+    Unknown
   };
 
   Filter() = default;
@@ -125,11 +133,9 @@ struct Decoded {
 
 // Runs the chain; every step's output is held to `bound`. Strict mode fails
 // at the first damaged step; tolerant mode hands its partial output on.
-std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound,
-                                        bool strict);
+std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound, bool strict);
 std::expected<Buffer, FilterError> decode(const Chain& chain, ByteSpan data, std::uint64_t bound);
-std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data,
-                                                    std::uint64_t bound);
+std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data, std::uint64_t bound);
 
 // zlib-format Flate bytes at level 6.
 Buffer encode_flate(ByteSpan data);

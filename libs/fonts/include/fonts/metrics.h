@@ -86,14 +86,14 @@ class Metrics {
   Codes code_space;
   std::size_t code_bytes = 1;
   std::uint32_t first_char = 0;
-  std::vector<double> widths;  // glyph-space units, from first_char on
+  std::vector<double> widths;        // glyph-space units, from first_char on
   std::vector<CidRange> cid_ranges;  // empty: the CID is the code
   CodeMap<double> cid_widths;
   std::vector<WidthRange> width_ranges;
   double default_width = 500;
   double scale = 0.001;  // glyph space to text space at size 1
   std::uint8_t standard_class = kHelveticaLike;
-  double ascent = 0.9;    // fraction of the size, positive
+  double ascent = 0.9;     // fraction of the size, positive
   double descent = -0.25;  // fraction of the size, negative
   bool subset = false;
   bool bold = false;

@@ -173,8 +173,7 @@ ScriptOutline script_outline(std::string_view text);
 std::expected<GlyphOutline, GlyphError> japanese_glyph_from(const QuarnFont& font, char32_t c);
 
 // One glyph, within 4096 points and 256 contours, with the given advance (em).
-std::expected<GlyphOutline, GlyphError> bounded_outline(const ParsedFace& face,
-                                                        std::uint32_t glyph, double advance);
+std::expected<GlyphOutline, GlyphError> bounded_outline(const ParsedFace& face, std::uint32_t glyph, double advance);
 
 }  // namespace script
 }  // namespace tavrel::fonts

@@ -83,8 +83,7 @@ std::expected<GlyphOutline, GlyphError> arabic_glyph(std::uint32_t glyph);
 
 // Shapes UTF-8 text with the Arabic face; clusters in output (visual) order.
 // A character the face lacks fails the whole call with Unusable.
-std::expected<std::vector<ShapedCluster>, GlyphError> shape_arabic(std::string_view text,
-                                                                   bool right_to_left);
+std::expected<std::vector<ShapedCluster>, GlyphError> shape_arabic(std::string_view text, bool right_to_left);
 
 }  // namespace arabic
 }  // namespace tavrel::fonts

@@ -38,7 +38,7 @@ class CodeTable {
 
   const V* find(std::uint32_t code) const {
     if (slots_.empty()) return nullptr;
-    for (std::size_t i = CodeHash{}(code) & mask();; i = (i + 1) & mask()) {
+    for (std::size_t i = CodeHash{}(code)&mask();; i = (i + 1) & mask()) {
       const Slot& s = slots_[i];
       if (s.index == kEmpty) return nullptr;
       if (s.code == code) return &items_[s.index].value;
@@ -47,7 +47,7 @@ class CodeTable {
   bool contains(std::uint32_t code) const { return find(code) != nullptr; }
   void insert_or_assign(std::uint32_t code, V value) {
     if ((items_.size() + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2));
-    std::size_t i = CodeHash{}(code) & mask();
+    std::size_t i = CodeHash{}(code)&mask();
     for (; slots_[i].index != kEmpty; i = (i + 1) & mask()) {
       if (slots_[i].code == code) {
         items_[slots_[i].index].value = std::move(value);
@@ -209,10 +209,10 @@ class Unicode {
 
 // Storing costs budget: an entry 1, a range 2. False (nothing stored) when
 // the budget is spent. The counter gives each stored entry its number.
-bool add_explicit(CodeTable<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter,
-                  std::uint32_t code, std::string text);
-bool add_range(std::vector<BfRange>& ranges, std::uint32_t& budget, std::uint32_t& counter,
-               std::uint32_t lo, std::uint32_t hi, std::vector<std::uint16_t> dst);
+bool add_explicit(CodeTable<ExplicitEntry>& entries, std::uint32_t& budget, std::uint32_t& counter, std::uint32_t code,
+                  std::string text);
+bool add_range(std::vector<BfRange>& ranges, std::uint32_t& budget, std::uint32_t& counter, std::uint32_t lo,
+               std::uint32_t hi, std::vector<std::uint16_t> dst);
 
 inline constexpr std::uint32_t kToUnicodeBudget = 1048576;
 

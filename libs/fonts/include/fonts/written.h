@@ -41,8 +41,7 @@ using Measure = std::function<double(std::string_view text, double size)>;
 // words too long for a line broken between characters. Always at least one
 // line; a line that fits nothing still holds one character.
 std::vector<std::string> wrap(std::string_view text, double size, double max_width);
-std::vector<std::string> wrap_with(std::string_view text, double size, double max_width,
-                                   const Measure& measure);
+std::vector<std::string> wrap_with(std::string_view text, double size, double max_width, const Measure& measure);
 
 // The encoding form of a predefined horizontal Unicode CMap.
 class UnicodeCMap {

@@ -19,8 +19,9 @@ class FallbackStructure final : public Structure {
   // Reads the file from the shared bytes (kept alive by the view). Stream
   // data that the view decodes or hands out are held to `stream_limit`
   // bytes each. Fails with the reader's error text.
-  static std::expected<std::unique_ptr<FallbackStructure>, std::string> open(
-      cos::SharedBuffer bytes, const std::optional<std::string>& password, std::uint64_t stream_limit);
+  static std::expected<std::unique_ptr<FallbackStructure>, std::string> open(cos::SharedBuffer bytes,
+                                                                             const std::optional<std::string>& password,
+                                                                             std::uint64_t stream_limit);
   ~FallbackStructure() override;
 
   const Dictionary& trailer() const override;

@@ -19,9 +19,11 @@ namespace tavrel::inspect {
 // that reading is not faithful. Only the interpreter and a document without
 // pages fail the inspection; a structure that cannot be read becomes a
 // warning.
-std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password);
-std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
-                                          const render::Interpreter& interpreter);
+std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
+                                                  const std::optional<std::string>& password);
+std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
+                                                  const std::optional<std::string>& password,
+                                                  const render::Interpreter& interpreter);
 
 // The overview's entry for the page at `index` (from 0), as the interpreter
 // reads it: the visible part of its boxes and its displayed size.

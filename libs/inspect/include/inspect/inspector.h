@@ -99,8 +99,8 @@ class Inspector {
   // leads to.
   std::optional<Destination> dest(const Object& destination, std::uint32_t depth) const;
   // Collects a name tree's pairs by raw key; the first of equal keys wins.
-  void name_tree_raw(const Dictionary& node, std::unordered_set<const Dictionary*>& visited,
-                     std::uint32_t depth, NamedDests& out) const;
+  void name_tree_raw(const Dictionary& node, std::unordered_set<const Dictionary*>& visited, std::uint32_t depth,
+                     NamedDests& out) const;
   // Lists a name tree's pairs in order with the keys as text, duplicates kept.
   std::vector<std::pair<std::string, const Object*>> name_tree(const Dictionary& node,
                                                                std::unordered_set<const Dictionary*>& visited,

@@ -101,18 +101,15 @@ class Stream {
 class Object {
  public:
   // In this order; the order is part of the interface.
-  enum class Kind : std::uint8_t {
-    Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference
-  };
-  using Variant = std::variant<Null, bool, std::int64_t, float, structure::Name, structure::String,
-                               structure::Array, structure::Dictionary, structure::Stream, ObjRef>;
+  enum class Kind : std::uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference };
+  using Variant = std::variant<Null, bool, std::int64_t, float, structure::Name, structure::String, structure::Array,
+                               structure::Dictionary, structure::Stream, ObjRef>;
 
   Object() = default;
   Object(Null) {}
   Object(bool b) : v_(b) {}
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-  Object(T i) : v_(static_cast<std::int64_t>(i)) {}
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Object(T i) : v_(static_cast<std::int64_t>(i)) {}
   Object(float f) : v_(f) {}
   Object(structure::Name n) : v_(std::move(n)) {}
   Object(structure::String s) : v_(std::move(s)) {}

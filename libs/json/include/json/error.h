@@ -45,8 +45,7 @@ class Error {
   // the one at which the fault was found (0 when the fault is at its start).
   Error(Kind kind, std::size_t line, std::size_t column) : kind_(kind), line_(line), column_(column) {}
   // "invalid type: {unexpected}, expected {expected}".
-  static Error invalid_type(std::string unexpected, std::string expected, std::size_t line,
-                            std::size_t column);
+  static Error invalid_type(std::string unexpected, std::string expected, std::size_t line, std::size_t column);
   // "duplicate field {key}", the key in its quoted form.
   static Error duplicate_field(std::string_view key, std::size_t line, std::size_t column);
 

@@ -75,8 +75,7 @@ class Value {
   // Integers: a non-negative value is always held as the unsigned kind, so
   // Value(5) equals Value(5u).
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T n) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T n) {
     if constexpr (std::is_signed_v<T>) {
       if (n < 0) {
         v_ = static_cast<std::int64_t>(n);
@@ -103,8 +102,7 @@ class Value {
   // Built alternative by alternative: the plain variant move draws a false
   // "may be used uninitialized" warning from g++ 12 wherever a null is moved.
   Value(Value&& o) noexcept {
-    std::visit([this](auto& x) { v_.emplace<std::remove_cvref_t<decltype(x)>>(std::move(x)); },
-               o.v_);
+    std::visit([this](auto& x) { v_.emplace<std::remove_cvref_t<decltype(x)>>(std::move(x)); }, o.v_);
   }
 
   Type type() const;
@@ -147,9 +145,7 @@ class Value {
 
  private:
   // The int64 alternative holds negative values only.
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
-               Object>
-      v_;
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> v_;
 };
 
 struct Member {

@@ -20,12 +20,10 @@ std::filesystem::path data_home();
 // Replaces `path` with `bytes`: written to a temporary file beside it
 // (created exclusively, mode 0600), synced, then renamed over the target. An
 // existing target keeps its permissions. Creates missing parent folders.
-std::expected<void, Error> write_file_atomically(const std::filesystem::path& path,
-                                                 std::string_view bytes);
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads a whole file (at most `limit` bytes; a longer file is an error).
-std::expected<std::string, Error> read_file(const std::filesystem::path& path,
-                                            std::size_t limit);
+std::expected<std::string, Error> read_file(const std::filesystem::path& path, std::size_t limit);
 
 // Reads a whole file of any size; a failure is the system's error number.
 std::expected<std::vector<std::uint8_t>, int> read_bytes(const std::filesystem::path& path);

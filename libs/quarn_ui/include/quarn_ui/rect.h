@@ -22,9 +22,7 @@ struct Rect {
   // Finite corners, a width and height above 0 and at most kMaxExtent.
   bool valid() const;
   // Edges included.
-  bool contains(Vec2 p) const {
-    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y;
-  }
+  bool contains(Vec2 p) const { return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y; }
   bool operator==(const Rect&) const = default;
 };
 

@@ -30,14 +30,13 @@ float sanitize(float width);
 
 // Fits tabs of the given natural widths into `available`; `active` past the
 // end means the last tab.
-TabFit fit(std::span<const float> widths, std::size_t active, float available, float min_width,
-           float overflow_width);
+TabFit fit(std::span<const float> widths, std::size_t active, float available, float min_width, float overflow_width);
 
 // Widths for the given tabs, in the order given, adding up to at most
 // `available`: each capped at one common width found by bisection but not
 // below the smaller of its natural width and `min_width`. Inputs are taken as
 // sanitised.
-TabWidths squeeze(std::span<const float> widths, std::span<const std::size_t> indices,
-                  float available, float min_width);
+TabWidths squeeze(std::span<const float> widths, std::span<const std::size_t> indices, float available,
+                  float min_width);
 
 }  // namespace tavrel::quarn_ui::tabs

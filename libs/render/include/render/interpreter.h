@@ -191,7 +191,7 @@ class Interpreter {
   // Parses the bytes (shared, never copied) with the password; the empty
   // password when none was given.
   virtual std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
-                                                                           std::string_view password) const = 0;
+                                                                            std::string_view password) const = 0;
 };
 
 // The real interpreter (MuPDF).

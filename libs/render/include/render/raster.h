@@ -66,12 +66,12 @@ std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, boo
 // Renders one request. A text request runs the text extraction (a crash
 // there is caught and reported with the reparse flag); a crash while
 // rasterising is not caught.
-PageOutcome render_page(const Document& pages, RenderCache& cache, const InterpreterSettings& settings,
-                        bool strict, const work_queue::Key& request);
+PageOutcome render_page(const Document& pages, RenderCache& cache, const InterpreterSettings& settings, bool strict,
+                        const work_queue::Key& request);
 
 // Builds the result of a request from its outcome.
-RenderedPage finish(const work_queue::Key& request, std::chrono::steady_clock::time_point start,
-                    PageOutcome outcome, std::vector<RenderWarning> warnings);
+RenderedPage finish(const work_queue::Key& request, std::chrono::steady_clock::time_point start, PageOutcome outcome,
+                    std::vector<RenderWarning> warnings);
 
 // The text of a caught crash: the exception's message, else "unknown panic".
 std::string panic_message(const std::exception_ptr& payload);

@@ -37,8 +37,8 @@ class DigestAlg {
   constexpr Value value() const { return value_; }
   // All twelve, in order.
   static constexpr std::array<DigestAlg, kCount> all() {
-    return {Sha1, Sha224, Sha256, Sha384, Sha512, Sha512_224, Sha512_256, Sha3_224, Sha3_256, Sha3_384, Sha3_512,
-            Ripemd160};
+    return {Sha1,       Sha224,   Sha256,   Sha384,   Sha512,   Sha512_224,
+            Sha512_256, Sha3_224, Sha3_256, Sha3_384, Sha3_512, Ripemd160};
   }
 
   // "SHA-256", "SHA-512/224", "SHA3-384", "RIPEMD-160", ...

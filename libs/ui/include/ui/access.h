@@ -15,8 +15,20 @@
 namespace tavrel::ui {
 
 enum class Role : std::uint8_t {
-  Window, Generic, Label, Button, CheckBox, RadioButton, Slider, Splitter, TextInput,
-  Image, Menu, MenuItem, Tab, ScrollView,
+  Window,
+  Generic,
+  Label,
+  Button,
+  CheckBox,
+  RadioButton,
+  Slider,
+  Splitter,
+  TextInput,
+  Image,
+  Menu,
+  MenuItem,
+  Tab,
+  ScrollView,
 };
 // "Window", "GenericContainer", "Label", "Button", …
 std::string_view role_name(Role role);

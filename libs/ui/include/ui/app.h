@@ -53,8 +53,7 @@ struct CreationContext {
   Storage& storage;
 };
 
-using AppCreator =
-    std::function<std::expected<std::unique_ptr<App>, std::string>(CreationContext&)>;
+using AppCreator = std::function<std::expected<std::unique_ptr<App>, std::string>(CreationContext&)>;
 
 // One frame of `app`: the raw-input hook, then begin_frame, logic, ui and end_frame.
 FrameOutput run_app_frame(Context& ctx, App& app, RawInput input);
@@ -62,7 +61,6 @@ FrameOutput run_app_frame(Context& ctx, App& app, RawInput input);
 // Opens the window and runs frames until it closes: input wakes the loop, so
 // do repaint requests from any thread. Settings are loaded before creation
 // and saved every auto-save interval and at exit.
-std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
-                               AppCreator creator);
+std::expected<void, Error> run(std::string_view app_name, WindowOptions options, AppCreator creator);
 
 }  // namespace tavrel::ui

@@ -70,8 +70,7 @@ class InputState {
   int consume_key_any(Key key);
   // The frame's accessibility requests addressed to `target` with `action`,
   // in order, removed from the input.
-  std::vector<event::AccessRequest> consume_access_requests(std::uint64_t target,
-                                                            AccessAction action);
+  std::vector<event::AccessRequest> consume_access_requests(std::uint64_t target, AccessAction action);
   // Every accessibility request addressed to `target`, in order, removed.
   std::vector<event::AccessRequest> consume_access_requests(std::uint64_t target);
   // Text typed in this frame.
@@ -270,8 +269,7 @@ class Context {
   bool has_bytes(std::string_view uri) const;
   // The image under `uri` decoded (PNG) or rasterised (SVG) at exactly
   // width × height pixels, cached per address and size.
-  std::expected<TextureHandle, std::string> image_texture(std::string_view uri, int width,
-                                                          int height);
+  std::expected<TextureHandle, std::string> image_texture(std::string_view uri, int width, int height);
   std::size_t live_textures() const;
 
   // Fonts ------------------------------------------------------------------

@@ -18,8 +18,7 @@ class Harness {
  public:
   // A screen of `size` points at `pixels_per_point`; each frame advances the
   // clock by `frame_time` seconds. Accessibility and shape recording are on.
-  explicit Harness(Vec2 size = {800, 600}, float pixels_per_point = 1,
-                   double frame_time = 1.0 / 60);
+  explicit Harness(Vec2 size = {800, 600}, float pixels_per_point = 1, double frame_time = 1.0 / 60);
   ~Harness();
 
   Context& ctx() { return *ctx_; }

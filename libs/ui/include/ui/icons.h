@@ -32,8 +32,8 @@ struct ImageSource {
 class SvgIconSet {
  public:
   // Entries in order; a later entry of the same name replaces an earlier one.
-  SvgIconSet(std::span<const std::pair<std::string_view, std::string_view>> entries,
-             const SvgTint& tint, std::string uri_prefix, std::string fallback);
+  SvgIconSet(std::span<const std::pair<std::string_view, std::string_view>> entries, const SvgTint& tint,
+             std::string uri_prefix, std::string fallback);
 
   // The bytes stored under `name`, else under the fallback name, else none;
   // the address is always the prefix, the requested name and ".svg".

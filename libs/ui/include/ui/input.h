@@ -19,6 +19,7 @@ namespace tavrel::ui {
 
 // Keys by logical name (the character the layout produces, not the physical
 // position). The names are those of key_name().
+// clang-format off
 enum class Key : std::uint16_t {
   ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
   Escape, Tab, Backspace, Enter, Space,
@@ -31,6 +32,7 @@ enum class Key : std::uint16_t {
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, F17, F18,
   F19, F20, F21, F22, F23, F24, F25, F26, F27, F28, F29, F30, F31, F32, F33, F34, F35,
 };
+// clang-format on
 inline constexpr int kKeyCount = static_cast<int>(Key::F35) + 1;
 
 // The name of a key: "ArrowDown", "Enter", "A", "3", ",", "F5".
@@ -111,9 +113,8 @@ struct Screenshot {
 };
 }  // namespace event
 
-using Event = std::variant<event::PointerMoved, event::PointerButton, event::PointerGone,
-                           event::Wheel, event::Key, event::Text, event::Copy, event::Cut,
-                           event::Paste, event::Zoom, event::WindowFocused,
+using Event = std::variant<event::PointerMoved, event::PointerButton, event::PointerGone, event::Wheel, event::Key,
+                           event::Text, event::Copy, event::Cut, event::Paste, event::Zoom, event::WindowFocused,
                            event::AccessRequest, event::Screenshot>;
 
 // What the window system (or the harness) hands the framework for one frame.

@@ -43,12 +43,20 @@ struct OpenUrl {
 };
 }  // namespace viewport
 
-using ViewportCommand = std::variant<viewport::Title, viewport::Focus, viewport::Minimized,
-                                     viewport::Close, viewport::CancelClose, viewport::Fullscreen,
-                                     viewport::InnerSize, viewport::Screenshot, viewport::OpenUrl>;
+using ViewportCommand =
+    std::variant<viewport::Title, viewport::Focus, viewport::Minimized, viewport::Close, viewport::CancelClose,
+                 viewport::Fullscreen, viewport::InnerSize, viewport::Screenshot, viewport::OpenUrl>;
 
 enum class CursorIcon : std::uint8_t {
-  Default, PointingHand, Text, ResizeHorizontal, ResizeVertical, Move, Grab, Grabbing, NotAllowed,
+  Default,
+  PointingHand,
+  Text,
+  ResizeHorizontal,
+  ResizeVertical,
+  Move,
+  Grab,
+  Grabbing,
+  NotAllowed,
 };
 
 struct FrameOutput {

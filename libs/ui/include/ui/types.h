@@ -36,9 +36,7 @@ struct Rect {
   constexpr float height() const { return max.y - min.y; }
   constexpr Vec2 size() const { return {width(), height()}; }
   constexpr Vec2 center() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
-  constexpr bool contains(Vec2 p) const {
-    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
-  }
+  constexpr bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
   // Grown by `by.x` on the left and right and `by.y` above and below.
   constexpr Rect expand2(Vec2 by) const { return {min - by, max + by}; }
   constexpr Rect shrink(float by) const { return expand2({-by, -by}); }
@@ -54,9 +52,7 @@ struct Color32 {
   std::uint8_t b = 0;
   std::uint8_t a = 0;
 
-  static constexpr Color32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return {r, g, b, 255};
-  }
+  static constexpr Color32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 255}; }
   static constexpr Color32 transparent() { return {}; }
   static constexpr Color32 white() { return {255, 255, 255, 255}; }
   static constexpr Color32 black() { return {0, 0, 0, 255}; }

@@ -35,8 +35,6 @@ class DockError {
 using DockResult = std::expected<void, DockError>;
 
 // The failed result of the given kind.
-inline std::unexpected<DockError> dock_error(DockError::Kind kind) {
-  return std::unexpected(DockError(kind));
-}
+inline std::unexpected<DockError> dock_error(DockError::Kind kind) { return std::unexpected(DockError(kind)); }
 
 }  // namespace tavrel::quarn_ui

@@ -73,8 +73,7 @@ class Record {
  public:
   // `optional_tail`: how many trailing fields the array form may leave out.
   static DockJsonResult<Record> open(const json::Value& value, std::string_view type,
-                                     std::span<const std::string_view> names,
-                                     std::size_t optional_tail = 0);
+                                     std::span<const std::string_view> names, std::size_t optional_tail = 0);
   // The field's value, or null when it is missing.
   const json::Value* get(std::size_t field) const { return values_[field]; }
   // The field's value; missing is an error.
@@ -156,10 +155,10 @@ inline json::Value tagged(std::string_view name, json::Value fields) {
 }
 
 // Reads a field with the reader `read` (a const json::Value& -> result).
-#define TAVREL_DOCK_JSON_FIELD(var, record, index, read)          \
-  auto var##_value = (record).required(index);                    \
-  if (!var##_value) return std::unexpected(var##_value.error());  \
-  auto var = read(**var##_value);                                 \
+#define TAVREL_DOCK_JSON_FIELD(var, record, index, read)         \
+  auto var##_value = (record).required(index);                   \
+  if (!var##_value) return std::unexpected(var##_value.error()); \
+  auto var = read(**var##_value);                                \
   if (!var) return std::unexpected(var.error())
 
 }  // namespace json_form
@@ -192,8 +191,7 @@ struct JsonForm<Placement<P>> {
   static constexpr std::string_view kTabFields[] = {"before"};
 
   static json::Value write(const Placement<P>& placement) {
-    if (placement.kind == Placement<P>::Kind::Split)
-      return json_form::tagged("Split", to_json(placement.zone));
+    if (placement.kind == Placement<P>::Kind::Split) return json_form::tagged("Split", to_json(placement.zone));
     json::Object fields;
     fields.insert("before", json_form::write_optional(placement.before));
     return json_form::tagged("Tab", std::move(fields));
@@ -223,9 +221,8 @@ struct JsonForm<StackEntry<P>> {
   static constexpr std::string_view kFields[] = {"panel", "open", "height"};
 
   static json::Value write(const StackEntry<P>& entry) {
-    return json::Object{{"panel", to_json(entry.panel)},
-                        {"open", entry.open},
-                        {"height", json_form::write_optional_f32(entry.height)}};
+    return json::Object{
+        {"panel", to_json(entry.panel)}, {"open", entry.open}, {"height", json_form::write_optional_f32(entry.height)}};
   }
 
   static DockJsonResult<StackEntry<P>> read(const json::Value& value) {
@@ -277,10 +274,9 @@ struct JsonForm<Node<P>> {
                                                      {"first", write(*split->first)},
                                                      {"second", write(*split->second)}});
     if (const auto* tabs = node.as_tabs())
-      return json_form::tagged("Tabs", json::Object{{"panels", json_form::write_list(tabs->panels)},
-                                                    {"active", tabs->active}});
-    return json_form::tagged("Stack",
-                             json::Object{{"entries", json_form::write_list(node.as_stack()->entries)}});
+      return json_form::tagged("Tabs",
+                               json::Object{{"panels", json_form::write_list(tabs->panels)}, {"active", tabs->active}});
+    return json_form::tagged("Stack", json::Object{{"entries", json_form::write_list(node.as_stack()->entries)}});
   }
 
   static DockJsonResult<Node<P>> read(const json::Value& value) {
@@ -342,20 +338,18 @@ struct JsonForm<Layout<P>> {
 
 template <class P>
 struct JsonForm<Location<P>> {
-  static constexpr std::string_view kFields[] = {"floating", "anchor", "placement",
-                                                 "size",     "stack",  "sibling"};
+  static constexpr std::string_view kFields[] = {"floating", "anchor", "placement", "size", "stack", "sibling"};
 
   static json::Value write(const Location<P>& location) {
     json::Value stack;
     if (location.stack)
       stack = json::Array{location.stack->open, json_form::write_optional_f32(location.stack->height)};
-    return json::Object{
-        {"floating", location.floating ? json_form::write_rect(*location.floating) : json::Value()},
-        {"anchor", json_form::write_optional(location.anchor)},
-        {"placement", to_json(location.placement)},
-        {"size", json_form::write_optional(location.size)},
-        {"stack", std::move(stack)},
-        {"sibling", json_form::write_list(location.sibling)}};
+    return json::Object{{"floating", location.floating ? json_form::write_rect(*location.floating) : json::Value()},
+                        {"anchor", json_form::write_optional(location.anchor)},
+                        {"placement", to_json(location.placement)},
+                        {"size", json_form::write_optional(location.size)},
+                        {"stack", std::move(stack)},
+                        {"sibling", json_form::write_list(location.sibling)}};
   }
 
   static DockJsonResult<Location<P>> read(const json::Value& value) {
@@ -394,10 +388,8 @@ struct JsonForm<Location<P>> {
 template <class P>
 struct JsonForm<Action<P>> {
   using A = Action<P>;
-  static constexpr std::string_view kNames[] = {"Move",         "Float",       "Close",
-                                                "Activate",     "Open",        "OpenAt",
-                                                "MoveFloating", "ResizeSplit", "SetStackOpen",
-                                                "ResizeStack"};
+  static constexpr std::string_view kNames[] = {"Move",   "Float",        "Close",       "Activate",     "Open",
+                                                "OpenAt", "MoveFloating", "ResizeSplit", "SetStackOpen", "ResizeStack"};
   static constexpr std::string_view kPanelAnchorPlacement[] = {"panel", "anchor", "placement"};
   static constexpr std::string_view kPanelRect[] = {"panel", "rect"};
   static constexpr std::string_view kPanel[] = {"panel"};
@@ -415,9 +407,7 @@ struct JsonForm<Action<P>> {
     const json::Value& fields = **data;
     const std::string type = "struct variant Action::" + std::string(kNames[tag->variant]);
 
-    auto open = [&](std::span<const std::string_view> names) {
-      return Record::open(fields, type, names);
-    };
+    auto open = [&](std::span<const std::string_view> names) { return Record::open(fields, type, names); };
     switch (tag->variant) {
       case 0:
       case 5: {

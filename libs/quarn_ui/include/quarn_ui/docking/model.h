@@ -27,12 +27,10 @@ template <class P>
 struct Placement {
   enum class Kind : std::uint8_t { Tab, Split };
   Kind kind = Kind::Tab;
-  std::optional<P> before;  // Tab only
+  std::optional<P> before;   // Tab only
   Zone zone = Zone::Center;  // Split only
 
-  static Placement tab(std::optional<P> before = std::nullopt) {
-    return {Kind::Tab, std::move(before), Zone::Center};
-  }
+  static Placement tab(std::optional<P> before = std::nullopt) { return {Kind::Tab, std::move(before), Zone::Center}; }
   static Placement split(Zone zone) { return {Kind::Split, std::nullopt, zone}; }
 
   // A split beside the anchor's group rather than a place in it.
@@ -50,8 +48,8 @@ struct StackEntry {
       : panel(std::move(panel)), open(open), height(height) {}
 
   P panel;
-  bool open = true;              // expanded, showing its body
-  std::optional<float> height;   // the body height the user gave, in points
+  bool open = true;             // expanded, showing its body
+  std::optional<float> height;  // the body height the user gave, in points
   bool operator==(const StackEntry&) const = default;
 };
 
@@ -111,12 +109,8 @@ struct Node {
   static Node split(SplitAxis axis, SplitSize size, Node first, Node second) {
     return Node{Split{axis, size, std::move(first), std::move(second)}};
   }
-  static Node tabs(std::vector<P> panels, std::size_t active = 0) {
-    return Node{Tabs{std::move(panels), active}};
-  }
-  static Node stack(std::vector<StackEntry<P>> entries) {
-    return Node{Stack{std::move(entries)}};
-  }
+  static Node tabs(std::vector<P> panels, std::size_t active = 0) { return Node{Tabs{std::move(panels), active}}; }
+  static Node stack(std::vector<StackEntry<P>> entries) { return Node{Stack{std::move(entries)}}; }
 
   Split* as_split() { return std::get_if<Split>(&value); }
   const Split* as_split() const { return std::get_if<Split>(&value); }
@@ -215,13 +209,13 @@ struct Action {
     bool operator==(const ResizeStack&) const = default;
   };
 
-  using Variant = std::variant<Move, Float, Close, Activate, Open, OpenAt, MoveFloating,
-                               ResizeSplit, SetStackOpen, ResizeStack>;
+  using Variant =
+      std::variant<Move, Float, Close, Activate, Open, OpenAt, MoveFloating, ResizeSplit, SetStackOpen, ResizeStack>;
   Variant value;
 
   template <class V>
-    requires std::is_constructible_v<Variant, V&&>
-  Action(V&& v) : value(std::forward<V>(v)) {}  // NOLINT: implicit from each variant
+  requires std::is_constructible_v<Variant, V&&> Action(V&& v)
+      : value(std::forward<V>(v)) {}  // NOLINT: implicit from each variant
 
   bool operator==(const Action&) const = default;
 };
@@ -229,7 +223,7 @@ struct Action {
 template <class P>
 class Layout {
  public:
-  std::optional<Node<P>> root;     // absent when no panel is docked
+  std::optional<Node<P>> root;        // absent when no panel is docked
   std::vector<Floating<P>> floating;  // in the order the windows were made
 
   // Success or the first limit broken, in a fixed order of checks.

@@ -87,17 +87,14 @@ bool permitted(const Action<P>& action, F& ask) {
     if (!ask(panel).movable) return false;
     return placement.is_side() || ask(anchor).accepts_tabs;
   };
-  if (const auto* a = std::get_if<typename A::Move>(&action.value))
-    return move_like(a->panel, a->anchor, a->placement);
+  if (const auto* a = std::get_if<typename A::Move>(&action.value)) return move_like(a->panel, a->anchor, a->placement);
   if (const auto* a = std::get_if<typename A::OpenAt>(&action.value))
     return move_like(a->panel, a->anchor, a->placement);
   if (const auto* a = std::get_if<typename A::Float>(&action.value))
     return ask(a->panel).floatable && ask(a->panel).movable;
   if (const auto* a = std::get_if<typename A::Close>(&action.value)) return ask(a->panel).closable;
-  if (const auto* a = std::get_if<typename A::Open>(&action.value))
-    return !a->anchor || ask(*a->anchor).accepts_tabs;
-  if (const auto* a = std::get_if<typename A::MoveFloating>(&action.value))
-    return ask(a->panel).movable;
+  if (const auto* a = std::get_if<typename A::Open>(&action.value)) return !a->anchor || ask(*a->anchor).accepts_tabs;
+  if (const auto* a = std::get_if<typename A::MoveFloating>(&action.value)) return ask(a->panel).movable;
   return true;
 }
 
@@ -164,8 +161,7 @@ StackEntry<P>* stack_entry_mut(Node<P>& subtree, const P& panel) {
 // Puts a taken entry next to the anchor in the first group that holds it.
 // Returns whether a group held the anchor.
 template <class P>
-bool insert_node(Node<P>& subtree, StackEntry<P> entry, const P& anchor,
-                 const Placement<P>& placement) {
+bool insert_node(Node<P>& subtree, StackEntry<P> entry, const P& anchor, const Placement<P>& placement) {
   bool found = false;
   detail::walk(subtree, [&](Node<P>& node) {
     const auto at = detail::group_index(node, anchor);
@@ -180,17 +176,14 @@ bool insert_node(Node<P>& subtree, StackEntry<P> entry, const P& anchor,
       return before ? *before : count;
     };
     if (auto* tabs = node.as_tabs()) {
-      const auto before = placement.before ? detail::index_of(tabs->panels, *placement.before)
-                                           : std::nullopt;
+      const auto before = placement.before ? detail::index_of(tabs->panels, *placement.before) : std::nullopt;
       const std::size_t pos = position(tabs->panels.size(), before);
       tabs->panels.insert(tabs->panels.begin() + static_cast<std::ptrdiff_t>(pos), entry.panel);
       tabs->active = pos;
     } else if (auto* stack = node.as_stack()) {
-      const auto before = placement.before ? detail::index_of(stack->entries, *placement.before)
-                                           : std::nullopt;
+      const auto before = placement.before ? detail::index_of(stack->entries, *placement.before) : std::nullopt;
       const std::size_t pos = position(stack->entries.size(), before);
-      stack->entries.insert(stack->entries.begin() + static_cast<std::ptrdiff_t>(pos),
-                            std::move(entry));
+      stack->entries.insert(stack->entries.begin() + static_cast<std::ptrdiff_t>(pos), std::move(entry));
     }
     return false;
   });
@@ -199,7 +192,7 @@ bool insert_node(Node<P>& subtree, StackEntry<P> entry, const P& anchor,
 
 template <class P>
 struct Removal {
-  std::optional<Node<P>> rest;        // what remains of the subtree
+  std::optional<Node<P>> rest;         // what remains of the subtree
   std::optional<StackEntry<P>> taken;  // the panel's entry, when found
 };
 
@@ -230,8 +223,7 @@ Removal<P> remove_node(Node<P> subtree, const P& panel) {
   auto second = remove_node(std::move(*split.second), panel);
   auto taken = first.taken ? std::move(first.taken) : std::move(second.taken);
   if (first.rest && second.rest)
-    return {Node<P>::split(split.axis, split.size, std::move(*first.rest), std::move(*second.rest)),
-            std::move(taken)};
+    return {Node<P>::split(split.axis, split.size, std::move(*first.rest), std::move(*second.rest)), std::move(taken)};
   return {first.rest ? std::move(first.rest) : std::move(second.rest), std::move(taken)};
 }
 
@@ -263,8 +255,7 @@ std::optional<Location<P>> node_location(const Node<P>& subtree, const P& panel)
   } else {
     const auto& entries = subtree.as_stack()->entries;
     for (const auto& entry : entries) members.push_back(entry.panel);
-    if (const auto i = detail::index_of(entries, panel))
-      state = StackState{entries[*i].open, entries[*i].height};
+    if (const auto i = detail::index_of(entries, panel)) state = StackState{entries[*i].open, entries[*i].height};
   }
   const auto i = detail::index_of(members, panel);
   if (!i) return std::nullopt;
@@ -274,9 +265,7 @@ std::optional<Location<P>> node_location(const Node<P>& subtree, const P& panel)
       location.anchor = member;
       break;
     }
-  location.placement = Placement<P>::tab(*i + 1 < members.size()
-                                             ? std::optional<P>(members[*i + 1])
-                                             : std::nullopt);
+  location.placement = Placement<P>::tab(*i + 1 < members.size() ? std::optional<P>(members[*i + 1]) : std::nullopt);
   location.stack = state;
   return location;
 }
@@ -284,16 +273,15 @@ std::optional<Location<P>> node_location(const Node<P>& subtree, const P& panel)
 // Replaces the first node (in pre-order) whose panels are exactly the
 // siblings by a split holding the panel on the zone's side of it.
 template <class P>
-bool restore_around_subtree(Node<P>& subtree, const P& panel, const std::vector<P>& siblings,
-                            Zone zone, SplitSize size) {
+bool restore_around_subtree(Node<P>& subtree, const P& panel, const std::vector<P>& siblings, Zone zone,
+                            SplitSize size) {
   const std::unordered_set<P> wanted(siblings.begin(), siblings.end());
   bool matched = false;
   detail::walk(subtree, [&](Node<P>& node) {
     std::vector<P> members;
     node_members(node, members);
     const bool match = members.size() == wanted.size() &&
-                       std::all_of(members.begin(), members.end(),
-                                   [&](const P& p) { return wanted.contains(p); });
+                       std::all_of(members.begin(), members.end(), [&](const P& p) { return wanted.contains(p); });
     if (!match) return true;
     node = detail::side_split(std::move(node), panel, zone, size);
     matched = true;
@@ -325,8 +313,7 @@ bool restore_parent_size(Node<P>& subtree, const P& panel, SplitSize size) {
 template <class P>
 void restore_stack_kind(Node<P>& subtree, const P& panel) {
   detail::walk(subtree, [&](Node<P>& node) {
-    if (const auto* tabs = node.as_tabs(); tabs && tabs->panels.size() == 1 &&
-                                            tabs->panels.front() == panel)
+    if (const auto* tabs = node.as_tabs(); tabs && tabs->panels.size() == 1 && tabs->panels.front() == panel)
       node = Node<P>::stack({StackEntry<P>{panel, true, std::nullopt}});
     return true;
   });
@@ -510,15 +497,13 @@ DockResult Layout<P>::apply_inner(Action<P> action) {
         window.active = window.panels.size() - 1;
         return {};
       }
-    if (!root || !insert_node(*root, StackEntry<P>{a->panel, true, std::nullopt}, *a->anchor,
-                              Placement<P>::tab()))
+    if (!root || !insert_node(*root, StackEntry<P>{a->panel, true, std::nullopt}, *a->anchor, Placement<P>::tab()))
       return dock_error(K::MissingDestination);
     return {};
   }
 
   if (auto* a = std::get_if<typename A::OpenAt>(&v)) {
-    if (contains(a->panel))
-      return apply_inner(typename A::Move{a->panel, a->anchor, a->placement});
+    if (contains(a->panel)) return apply_inner(typename A::Move{a->panel, a->anchor, a->placement});
     if (a->placement.kind == Placement<P>::Kind::Tab && a->placement.before &&
         !same_group(*a->placement.before, a->anchor))
       return dock_error(K::MissingDestination);
@@ -602,8 +587,7 @@ DockResult Layout<P>::insert(StackEntry<P> entry, const P& anchor, const Placeme
     window.active = pos;
     return {};
   }
-  if (!root || !insert_node(*root, std::move(entry), anchor, placement))
-    return dock_error(K::MissingDestination);
+  if (!root || !insert_node(*root, std::move(entry), anchor, placement)) return dock_error(K::MissingDestination);
   return {};
 }
 
@@ -627,10 +611,9 @@ DockResult Layout<P>::restore(const P& panel, const Location<P>& location) {
     if (!anchor) {
       copy.floating.push_back(Floating<P>{{panel}, 0, *location.floating});
     } else {
-      const bool held = std::any_of(copy.floating.begin(), copy.floating.end(),
-                                    [&](const Floating<P>& window) {
-                                      return detail::index_of(window.panels, *anchor).has_value();
-                                    });
+      const bool held = std::any_of(copy.floating.begin(), copy.floating.end(), [&](const Floating<P>& window) {
+        return detail::index_of(window.panels, *anchor).has_value();
+      });
       if (!held) return dock_error(K::MissingDestination);
       if (auto done = open_at(); !done) return done;
     }
@@ -643,8 +626,7 @@ DockResult Layout<P>::restore(const P& panel, const Location<P>& location) {
     const auto& sibling = location.sibling;
     if (sibling.size() > kMaxPanels) return dock_error(K::LimitExceeded);
     const std::unordered_set<P> distinct(sibling.begin(), sibling.end());
-    if (distinct.size() != sibling.size() || !distinct.contains(*anchor))
-      return dock_error(K::UnsupportedPlacement);
+    if (distinct.size() != sibling.size() || !distinct.contains(*anchor)) return dock_error(K::UnsupportedPlacement);
     if (!copy.root) return dock_error(K::MissingDestination);
     if (!restore_around_subtree(*copy.root, panel, sibling, location.placement.zone,
                                 location.size.value_or(SplitSize::ratio(0.5f))))

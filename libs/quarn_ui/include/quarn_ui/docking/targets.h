@@ -21,10 +21,10 @@ struct DropTarget {
   // The tabs of the strip in strip order; a tab behind the overflow control
   // has a rectangle that is not valid.
   std::vector<std::pair<P, Rect>> tabs;
-  Rect rect;                  // the whole group: header and body
-  std::optional<Rect> header; // a drop there inserts a tab
-  bool splittable = true;     // edge zones offered (docked groups)
-  bool accepts_tabs = true;   // the active panel lets others join its group
+  Rect rect;                   // the whole group: header and body
+  std::optional<Rect> header;  // a drop there inserts a tab
+  bool splittable = true;      // edge zones offered (docked groups)
+  bool accepts_tabs = true;    // the active panel lets others join its group
   P active;
 };
 
@@ -32,7 +32,7 @@ template <class P>
 struct ResolvedDrop {
   P anchor;
   Placement<P> placement;
-  Rect preview;            // the rectangle to tint
+  Rect preview;             // the rectangle to tint
   std::optional<Rect> bar;  // the insertion bar of a tab placement
   bool operator==(const ResolvedDrop&) const = default;
 };
@@ -45,15 +45,12 @@ std::optional<Rect> zone_rect(const Rect& rect, Zone zone);
 Rect clamp_float(const Rect& rect, const Rect& bounds);
 
 inline Rect to_rect(const WindowRect& r) { return {{r.x, r.y}, {r.x + r.width, r.y + r.height}}; }
-inline WindowRect to_window_rect(const Rect& r) {
-  return {r.min.x, r.min.y, r.width(), r.height()};
-}
+inline WindowRect to_window_rect(const Rect& r) { return {r.min.x, r.min.y, r.width(), r.height()}; }
 
 // The target under the pointer (the last registered wins, being drawn on top)
 // and the move that dropping `dragged` there would mean.
 template <class P>
-std::optional<ResolvedDrop<P>> resolve_drop(const std::vector<DropTarget<P>>& targets,
-                                            const P& dragged, Vec2 pointer) {
+std::optional<ResolvedDrop<P>> resolve_drop(const std::vector<DropTarget<P>>& targets, const P& dragged, Vec2 pointer) {
   if (targets.empty() || targets.size() > kMaxDropTargets) return std::nullopt;
   for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
     const DropTarget<P>& target = *it;
@@ -88,8 +85,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(const std::vector<DropTarget<P>>& ta
         x = std::max(x, tab.max.x);
       }
       if (!found) x = std::min(x, header.max.x);
-      const Rect bar{{std::max(x - 1, header.min.x), header.min.y},
-                     {std::min(x + 1, header.max.x), header.max.y}};
+      const Rect bar{{std::max(x - 1, header.min.x), header.min.y}, {std::min(x + 1, header.max.x), header.max.y}};
       return ResolvedDrop<P>{*anchor, Placement<P>::tab(before), target.rect, bar};
     }
 
@@ -97,8 +93,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(const std::vector<DropTarget<P>>& ta
       const auto zone = drop_zone(target.rect, 0, pointer);
       if (!zone) return std::nullopt;
       if (*zone != Zone::Center)
-        return ResolvedDrop<P>{*anchor, Placement<P>::split(*zone), *zone_rect(target.rect, *zone),
-                               std::nullopt};
+        return ResolvedDrop<P>{*anchor, Placement<P>::split(*zone), *zone_rect(target.rect, *zone), std::nullopt};
     }
 
     for (const auto& tab : target.tabs)

@@ -56,9 +56,7 @@ struct WindowRect {
 // The geometry checks of validation and of the actions.
 bool valid_rect(const WindowRect& rect);
 bool valid_size(float value, bool ratio);
-inline bool valid_size(const SplitSize& size) {
-  return valid_size(size.value, size.kind == SplitSize::Kind::Ratio);
-}
+inline bool valid_size(const SplitSize& size) { return valid_size(size.value, size.kind == SplitSize::Kind::Ratio); }
 bool valid_height(std::optional<float> height);
 
 }  // namespace tavrel::quarn_ui

@@ -27,8 +27,7 @@ struct SplitLayout {
 
 // Divides the rectangle by the size, with a separator `thickness` thick and
 // at least `minimum` for each child; nothing for unusable inputs.
-std::optional<SplitLayout> split_rect(const Rect& rect, SplitAxis axis, SplitSize size,
-                                      float thickness, float minimum);
+std::optional<SplitLayout> split_rect(const Rect& rect, SplitAxis axis, SplitSize size, float thickness, float minimum);
 
 // The range within which a split's first extent may lie.
 struct ExtentRange {
@@ -42,8 +41,7 @@ struct ExtentRange {
 // maximum extents along its axis, sharing `available`. When the limits cannot
 // all be met the maximums give way first; the minimums, scaled down together
 // when their sum exceeds `available`, always hold. Never empty.
-ExtentRange split_range(float first_min, float first_max, float second_min, float second_max,
-                        float available);
+ExtentRange split_range(float first_min, float first_max, float second_min, float second_max, float available);
 
 // The smallest and largest size of a panel or a subtree.
 struct SizeLimits {
@@ -75,11 +73,11 @@ SizeLimits node_limits(const Node<P>& node, const DockMetrics& metrics, LimitsFn
     SizeLimits out;
     const float gap = metrics.split_gap;
     if (split->axis == SplitAxis::Horizontal) {
-      out = {a.min_width + b.min_width + gap, std::max(a.min_height, b.min_height),
-             a.max_width + b.max_width + gap, std::min(a.max_height, b.max_height)};
+      out = {a.min_width + b.min_width + gap, std::max(a.min_height, b.min_height), a.max_width + b.max_width + gap,
+             std::min(a.max_height, b.max_height)};
     } else {
-      out = {std::max(a.min_width, b.min_width), a.min_height + b.min_height + gap,
-             std::min(a.max_width, b.max_width), a.max_height + b.max_height + gap};
+      out = {std::max(a.min_width, b.min_width), a.min_height + b.min_height + gap, std::min(a.max_width, b.max_width),
+             a.max_height + b.max_height + gap};
     }
     out.max_width = std::max(out.max_width, out.min_width);
     out.max_height = std::max(out.max_height, out.min_height);
@@ -102,8 +100,7 @@ SizeLimits node_limits(const Node<P>& node, const DockMetrics& metrics, LimitsFn
     }
     out.max_width = std::max(out.max_width, out.min_width);
     out.max_height = std::max(out.max_height, out.min_height);
-    if (tabs->panels.size() == 1 && permissions(tabs->panels.front()) == Permissions::none())
-      return out;
+    if (tabs->panels.size() == 1 && permissions(tabs->panels.front()) == Permissions::none()) return out;
     out.min_height = std::min(out.min_height + metrics.header_height, m);
     out.max_height = std::min(out.max_height + metrics.header_height, m);
     return out;
