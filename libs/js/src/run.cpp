@@ -150,16 +150,23 @@ Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc
     return outcome;
   }
   detail::Host host;
-  host.fields.assign(fields.begin(), fields.end());
-  host.doc = doc;
-  run_scripts(*cx, host, script, event, doc_scripts, limits, outcome);
+  {
+    // The context goes on the thread that made it, also when a failure
+    // escapes the run.
+    struct Destroy {
+      JSContext* cx;
+      ~Destroy() { detail::destroy_context(cx); }
+    } destroy{*cx};
+    host.fields.assign(fields.begin(), fields.end());
+    host.doc = doc;
+    run_scripts(*cx, host, script, event, doc_scripts, limits, outcome);
+  }
   if (outcome.error) {
     outcome.value = event.value;
     outcome.change = event.change;
     outcome.result.reset();
     outcome.rc = true;
   }
-  detail::destroy_context(*cx);
   for (std::size_t index : host.changed) outcome.fields.push_back(host.fields[index].clone());
   outcome.alerts = std::move(host.alerts);
   outcome.console = std::move(host.console);
