@@ -14,8 +14,8 @@
 
 namespace {
 
-using tavrel::sign::ByteView;
 using tavrel::sign::Bytes;
+using tavrel::sign::ByteView;
 using tavrel::sign::keys::DigestAlg;
 
 const Bytes& input() {

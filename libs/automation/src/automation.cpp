@@ -212,10 +212,10 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     if (o != "all" && o != "landscape" && o != "portrait")
       return std::unexpected(
           ToolError::invalid(fmt::format("unknown orientation {} (all, landscape, portrait)", platform::quoted(o))));
-    const auto parity = s == "even" ? engine::PageParity::Even
+    const auto parity = s == "even"  ? engine::PageParity::Even
                         : s == "odd" ? engine::PageParity::Odd
                                      : engine::PageParity::Both;
-    const auto shape = o == "landscape" ? engine::PageOrientation::Landscape
+    const auto shape = o == "landscape"  ? engine::PageOrientation::Landscape
                        : o == "portrait" ? engine::PageOrientation::Portrait
                                          : engine::PageOrientation::Any;
     list = engine::filter_pages((*d)->info, list, parity, shape);

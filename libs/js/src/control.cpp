@@ -1,12 +1,12 @@
 #include "control.h"
 
-#include <jsapi.h>
 #include <js/GCAPI.h>
 #include <js/Interrupt.h>
 #include <js/MemoryCallbacks.h>
 #include <js/MemoryMetrics.h>
 #include <js/SavedFrameAPI.h>
 #include <js/Stack.h>
+#include <jsapi.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -129,7 +129,8 @@ std::expected<void, std::string> RunControl::start() {
 
 void RunControl::mark_stack_base() {
   const std::uintptr_t base = stack_position();
-  const std::uintptr_t room = static_cast<std::uintptr_t>(std::min<std::uint64_t>(limits_.recursion, 1u << 24)) * kGateBytesPerLevel;
+  const std::uintptr_t room =
+      static_cast<std::uintptr_t>(std::min<std::uint64_t>(limits_.recursion, 1u << 24)) * kGateBytesPerLevel;
   gate_ = base > room ? base - room : 0;
   counted_at_ = 0;
 }

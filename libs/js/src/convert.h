@@ -26,8 +26,7 @@ bool error(JSContext* cx, std::string_view message);
 // as \uXXXX (upper-case hexadecimal). Texts of more than `max_chars`
 // characters are cut to that many and end with "…". None when the
 // conversion threw (the error is pending).
-std::optional<std::string> text(JSContext* cx, JS::HandleValue value,
-                                std::size_t max_chars = std::string::npos);
+std::optional<std::string> text(JSContext* cx, JS::HandleValue value, std::size_t max_chars = std::string::npos);
 
 // A message argument given as a text or as an object of named parameters: a
 // plain object (not an array, not callable) gives the text of its property

@@ -1,11 +1,11 @@
 #include "engine.h"
 
-#include <jsapi.h>
-#include <jsfriendapi.h>
 #include <js/BuildId.h>
 #include <js/ContextOptions.h>
 #include <js/Initialization.h>
 #include <js/Stack.h>
+#include <jsapi.h>
+#include <jsfriendapi.h>
 #include <pthread.h>
 
 #include <algorithm>

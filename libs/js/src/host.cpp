@@ -3,8 +3,8 @@
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "convert.h"
 
@@ -28,9 +28,9 @@ void Host::println(std::string text) {
 
 void Host::request(Request request) {
   // One address and one print dialog per run: a loop cannot queue prompts.
-  bool* once = std::holds_alternative<Request::OpenUrl>(request.kind)  ? &url_kept_
+  bool* once = std::holds_alternative<Request::OpenUrl>(request.kind) ? &url_kept_
                : std::holds_alternative<Request::Print>(request.kind) ? &print_kept_
-                                                                       : nullptr;
+                                                                      : nullptr;
   if ((once != nullptr && *once) || requests.size() >= kMaxRequests) {
     ++dropped.requests;
     return;
@@ -241,7 +241,8 @@ JSObject* app_object(JSContext* cx) {
 JSObject* display_object(JSContext* cx) {
   JS::RootedObject display(cx, JS_NewPlainObject(cx));
   if (!display) return nullptr;
-  const std::pair<const char*, std::int32_t> constants[] = {{"visible", 0}, {"hidden", 1}, {"noPrint", 2}, {"noView", 3}};
+  const std::pair<const char*, std::int32_t> constants[] = {
+      {"visible", 0}, {"hidden", 1}, {"noPrint", 2}, {"noView", 3}};
   for (const auto& [name, value] : constants)
     if (!JS_DefineProperty(cx, display, name, value, kConstantAttributes)) return nullptr;
   return display;
@@ -258,8 +259,8 @@ JSObject* event_object(JSContext* cx, const Event& event) {
                   define_string(cx, object, "value", event.value, kDataAttributes) &&
                   define_string(cx, object, "change", event.change, kDataAttributes) &&
                   define_string(cx, object, "changeEx", event.change, kDataAttributes) &&
-                  JS_DefineProperty(cx, object, "willCommit", event.will_commit ? JS::TrueHandleValue : JS::FalseHandleValue,
-                                    kDataAttributes) &&
+                  JS_DefineProperty(cx, object, "willCommit",
+                                    event.will_commit ? JS::TrueHandleValue : JS::FalseHandleValue, kDataAttributes) &&
                   JS_DefineProperty(cx, object, "rc", JS::TrueHandleValue, kDataAttributes) &&
                   JS_DefineProperty(cx, object, "target", target, kDataAttributes) &&
                   define_string(cx, object, "targetName", event.target_name.value_or(""), kDataAttributes) &&
@@ -303,11 +304,10 @@ bool install(JSContext* cx, JS::HandleObject global, const Host& host, const Eve
                      new_object(cx, {{"printf", unavailable<kPrintf>, 1},
                                      {"printd", unavailable<kPrintd>, 2},
                                      {"printx", unavailable<kPrintx>, 2}})) ||
-      !define_object(cx, global, "console",
-                     new_object(cx, {{"println", println, 1},
-                                     {"show", noop, 0},
-                                     {"hide", noop, 0},
-                                     {"clear", console_clear, 0}})) ||
+      !define_object(
+          cx, global, "console",
+          new_object(cx,
+                     {{"println", println, 1}, {"show", noop, 0}, {"hide", noop, 0}, {"clear", console_clear, 0}})) ||
       !define_object(cx, global, "display", display_object(cx)) ||
       !define_object(cx, global, "color", new_object(cx, {})))
     return false;

@@ -1,9 +1,9 @@
 #include "js/run.h"
 
-#include <jsapi.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
 #include <js/SourceText.h>
+#include <jsapi.h>
 
 #include <exception>
 #include <optional>
@@ -18,13 +18,21 @@
 namespace tavrel::js {
 
 Event Event::doc(std::string name) {
-  return Event{.name = std::move(name), .event_type = "Doc", .value = {}, .change = {}, .target_name = std::nullopt,
+  return Event{.name = std::move(name),
+               .event_type = "Doc",
+               .value = {},
+               .change = {},
+               .target_name = std::nullopt,
                .will_commit = false};
 }
 
 Event Event::field(std::string name, std::string target, std::string value) {
-  return Event{.name = std::move(name), .event_type = "Field", .value = std::move(value), .change = {},
-               .target_name = std::move(target), .will_commit = true};
+  return Event{.name = std::move(name),
+               .event_type = "Field",
+               .value = std::move(value),
+               .change = {},
+               .target_name = std::move(target),
+               .will_commit = true};
 }
 
 void Cancel::cancel() {
@@ -182,16 +190,15 @@ Outcome run(std::string_view script, const Event& event, const DocInfo& doc, std
     if (auto refused = refuse(doc_script)) return refusal(event, std::move(*refused));
 
   std::optional<Outcome> outcome;
-  auto worker = platform::Thread::spawn(
-      "tavrel-js",
-      [&] {
-        try {
-          outcome = run_here(script, event, doc, fields, doc_scripts, limits);
-        } catch (const std::exception&) {
-          outcome.reset();
-        }
-      },
-      {.stack_size = kWorkerStack});
+  auto worker = platform::Thread::spawn("tavrel-js",
+                                        [&] {
+                                          try {
+                                            outcome = run_here(script, event, doc, fields, doc_scripts, limits);
+                                          } catch (const std::exception&) {
+                                            outcome.reset();
+                                          }
+                                        },
+                                        {.stack_size = kWorkerStack});
   if (!worker) return refusal(event, Error(Error::Kind::EngineCouldNotStart, worker.error().display()));
   worker->join();
   if (!outcome) return refusal(event, Error(Error::Kind::Internal));

@@ -115,8 +115,8 @@ TEST(Host, ApplicationFunctionsWithoutAUserInterface) {
   ASSERT_FALSE(out.error) << error_text(out);
   EXPECT_EQ(out.result, ",object,false,0");
   EXPECT_TRUE(out.alerts.empty());
-  EXPECT_EQ(out.requests, (std::vector<Request>{{Request::OpenUrl{"http://a.example/"}}, {Request::Beep{}},
-                                                {Request::Print{}}}));
+  EXPECT_EQ(out.requests,
+            (std::vector<Request>{{Request::OpenUrl{"http://a.example/"}}, {Request::Beep{}}, {Request::Print{}}}));
   const Outcome response = run_with("app.response({cQuestion: 'q'}) === null");
   EXPECT_EQ(response.result, "true");
 }
@@ -127,8 +127,8 @@ TEST(Host, PageNumSetterTable) {
     const char* assigned;
     std::uint64_t stored;
   } cases[] = {
-      {5, "2.9", 2}, {5, "99", 4}, {5, "-1", 0}, {5, "'x'", 0}, {5, "NaN", 0}, {5, "'3'", 3},
-      {5, "1e300", 4}, {5, "-0.5", 0}, {5, "4", 4}, {0, "0", 0}, {0, "3", 0}, {0, "-2", 0},
+      {5, "2.9", 2},   {5, "99", 4},   {5, "-1", 0}, {5, "'x'", 0}, {5, "NaN", 0}, {5, "'3'", 3},
+      {5, "1e300", 4}, {5, "-0.5", 0}, {5, "4", 4},  {0, "0", 0},   {0, "3", 0},   {0, "-2", 0},
   };
   for (const auto& c : cases) {
     DocInfo doc;
@@ -152,8 +152,7 @@ TEST(Host, ConsoleLines) {
       " console.println('\\uD800 and \\uDFFF'); console.println('\\uD83D\\uDE00'); console.println(null);"
       " console.println({})");
   ASSERT_FALSE(out.error) << error_text(out);
-  EXPECT_EQ(out.console,
-            (std::vector<std::string>{"\\uD800 and \\uDFFF", "\xF0\x9F\x98\x80", "", "[object Object]"}));
+  EXPECT_EQ(out.console, (std::vector<std::string>{"\\uD800 and \\uDFFF", "\xF0\x9F\x98\x80", "", "[object Object]"}));
 }
 
 TEST(Host, ConversionsThatThrowRecordNothing) {

@@ -66,8 +66,9 @@ TEST(Run, ChangeIsReadBackAndEventPropertiesStartFromTheEvent) {
   EXPECT_EQ(out.result, "Keystroke|Field|Ann|x|x|true|true||name.first|0|0|0|false|false");
   EXPECT_EQ(out.change, "y");
 
-  const Outcome doc = run_script("[event.type, event.willCommit, event.target === null, event.targetName === ''].join()",
-                                 {}, Event::doc("Console"));
+  const Outcome doc =
+      run_script("[event.type, event.willCommit, event.target === null, event.targetName === ''].join()", {},
+                 Event::doc("Console"));
   EXPECT_EQ(doc.result, "Doc,false,true,true");
 }
 
@@ -75,9 +76,9 @@ TEST(Run, DocumentScriptsShareTheGlobalScopeAndAThrowStopsTheRun) {
   const Outcome shared = run_script("base * factor", {"var base = 2;", "var factor = 21;"});
   EXPECT_EQ(shared.result, "42");
 
-  const Outcome out = run_script("app.alert('event'); event.value = 'changed'; event.rc = false",
-                                 {"app.alert('first'); console.println('line')", "throw new Error('doc')",
-                                  "app.alert('third')"});
+  const Outcome out =
+      run_script("app.alert('event'); event.value = 'changed'; event.rc = false",
+                 {"app.alert('first'); console.println('line')", "throw new Error('doc')", "app.alert('third')"});
   EXPECT_EQ(error_text(out), "Error: doc");
   EXPECT_EQ(out.alerts, std::vector<std::string>{"first"});
   EXPECT_EQ(out.console, std::vector<std::string>{"line"});
@@ -93,10 +94,8 @@ TEST(Run, ThrownValuesAndReadBackFailuresKeepWhatWasRecorded) {
   } cases[] = {
       {"app.alert('kept'); throw new TypeError('bad')", "TypeError: bad"},
       {"app.alert('kept'); throw 'plain'", "uncaught exception: plain"},
-      {"app.alert('kept'); event.value = {toString: function() { throw new Error('no text') }}",
-       "Error: no text"},
-      {"app.alert('kept'); ({toString: function() { throw new RangeError('no result') }})",
-       "RangeError: no result"},
+      {"app.alert('kept'); event.value = {toString: function() { throw new Error('no text') }}", "Error: no text"},
+      {"app.alert('kept'); ({toString: function() { throw new RangeError('no result') }})", "RangeError: no result"},
       {"app.alert('kept'); syntax error here", "SyntaxError: unexpected token: identifier"},
   };
   for (const auto& c : cases) {

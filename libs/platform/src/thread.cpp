@@ -39,8 +39,7 @@ std::string_view cut_utf8(std::string_view name, std::size_t max_bytes) {
   return name.substr(0, end);
 }
 
-std::expected<Thread, Error> Thread::spawn(std::string name, std::function<void()> body,
-                                           ThreadOptions options) {
+std::expected<Thread, Error> Thread::spawn(std::string name, std::function<void()> body, ThreadOptions options) {
   auto start = std::make_unique<Start>(Start{std::move(name), std::move(body)});
   pthread_attr_t attributes;
   int rc = pthread_attr_init(&attributes);

@@ -71,20 +71,19 @@ TEST(Thread, LargeStackReservationAndJoin) {
   constexpr std::size_t kReserved = std::size_t{1} << 30;
   std::size_t seen = 0;
   bool deep_ok = false;
-  auto thread = Thread::spawn(
-      "tavrel-js",
-      [&] {
-        pthread_attr_t attributes;
-        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-          pthread_attr_getstacksize(&attributes, &seen);
-          pthread_attr_destroy(&attributes);
-        }
-        volatile char* big = static_cast<char*>(__builtin_alloca(64u << 20));
-        big[0] = 1;
-        big[(64u << 20) - 1] = 1;
-        deep_ok = true;
-      },
-      {.stack_size = kReserved});
+  auto thread = Thread::spawn("tavrel-js",
+                              [&] {
+                                pthread_attr_t attributes;
+                                if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+                                  pthread_attr_getstacksize(&attributes, &seen);
+                                  pthread_attr_destroy(&attributes);
+                                }
+                                volatile char* big = static_cast<char*>(__builtin_alloca(64u << 20));
+                                big[0] = 1;
+                                big[(64u << 20) - 1] = 1;
+                                deep_ok = true;
+                              },
+                              {.stack_size = kReserved});
   ASSERT_TRUE(thread);
   thread->join();
   EXPECT_TRUE(thread->finished());

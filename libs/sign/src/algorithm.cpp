@@ -35,9 +35,7 @@ SignResult<DigestAlg> mgf1_digest(const der::Tlv& alg) {
   return hash_of((*parts)[1]);
 }
 
-bool canonical_integer(ByteView v) {
-  return !v.empty() && v[0] < 0x80 && !(v.size() >= 2 && v[0] == 0 && v[1] < 0x80);
-}
+bool canonical_integer(ByteView v) { return !v.empty() && v[0] < 0x80 && !(v.size() >= 2 && v[0] == 0 && v[1] < 0x80); }
 
 // A scalar without its leading zeros, left-padded to `width`; nothing when
 // it is longer.
@@ -58,8 +56,7 @@ SignResult<PssParams> pss_params(const std::optional<der::Tlv>& params) {
   if (!fields) return std::unexpected(std::move(fields.error()));
   for (const der::Tlv& field : *fields) {
     const std::uint8_t tag = field.tag;
-    if (tag != der::context_constructed(0) && tag != der::context_constructed(1) &&
-        tag != der::context_constructed(2))
+    if (tag != der::context_constructed(0) && tag != der::context_constructed(1) && tag != der::context_constructed(2))
       continue;  // trailerField and anything else
     auto inner = der::Tlv::only(field.value, field.ber);
     if (!inner) return std::unexpected(std::move(inner.error()));
@@ -107,8 +104,7 @@ std::optional<Bytes> ecdsa_rs(ByteView signature, std::size_t width, Notes& note
   if (read && read->first.tag == der::kSequence &&
       std::all_of(read->second.begin(), read->second.end(), [](std::uint8_t b) { return b == 0; })) {
     auto children = read->first.children();
-    if (children && children->size() == 2 && (*children)[0].tag == der::kInteger &&
-        (*children)[1].tag == der::kInteger)
+    if (children && children->size() == 2 && (*children)[0].tag == der::kInteger && (*children)[1].tag == der::kInteger)
       ints = std::move(*children);
   }
   if (!ints) {

@@ -44,9 +44,8 @@ SignResult<Name> Name::parse(const der::Tlv& tlv) {
 Name Name::build(std::string_view common_name, std::string_view organizational_unit, std::string_view organization,
                  std::string_view email, std::string_view country) {
   std::string c(platform::trim_white_space(country));
-  std::transform(c.begin(), c.end(), c.begin(), [](char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-  });
+  std::transform(c.begin(), c.end(), c.begin(),
+                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; });
   if (c.size() != 2) c.clear();
   struct Field {
     std::string_view oid;
@@ -56,8 +55,7 @@ Name Name::build(std::string_view common_name, std::string_view organizational_u
   const Field fields[] = {
       {oids::kCountryName, der::kPrintableString, c},
       {oids::kOrganizationName, der::kUtf8String, std::string(platform::trim_white_space(organization))},
-      {oids::kOrganizationalUnitName, der::kUtf8String,
-       std::string(platform::trim_white_space(organizational_unit))},
+      {oids::kOrganizationalUnitName, der::kUtf8String, std::string(platform::trim_white_space(organizational_unit))},
       {oids::kCommonName, der::kUtf8String, std::string(platform::trim_white_space(common_name))},
       {oids::kEmailAddress, der::kIa5String, std::string(platform::trim_white_space(email))},
   };

@@ -12,7 +12,9 @@ constexpr std::size_t kFirstCurve = 1;
 static_assert(std::variant_size_v<PublicKey::Variant> == kFirstCurve + oids::kCurves.size() + 2);
 
 template <class T>
-concept CurveKey = requires(const T& k) { k.point; };
+concept CurveKey = requires(const T& k) {
+  k.point;
+};
 
 // A curve key of the variant `index`, made at run time from the curve table.
 template <std::size_t I = kFirstCurve>
@@ -80,8 +82,8 @@ Bytes PublicKey::spki() const {
         if constexpr (std::is_same_v<T, Rsa>) {
           return der::seq({der::algorithm(oids::kRsaEncryption, der::null()), der::bit_string(rsa_public_key(k))});
         } else if constexpr (CurveKey<T>) {
-          return der::seq({der::seq({der::oid(oids::kEcPublicKey), der::oid(curve_of(*this).oid)}),
-                           der::bit_string(k.point)});
+          return der::seq(
+              {der::seq({der::oid(oids::kEcPublicKey), der::oid(curve_of(*this).oid)}), der::bit_string(k.point)});
         } else if constexpr (std::is_same_v<T, Ed25519>) {
           return der::seq({der::algorithm(oids::kEd25519, std::nullopt), der::bit_string(k.key)});
         } else {

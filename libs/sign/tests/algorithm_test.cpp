@@ -21,9 +21,7 @@ std::string shown(const SignResult<SignatureAlgorithm>& r) {
   return out + " " + (r->digest ? std::string(r->digest->name()) : "none");
 }
 
-std::string read_algorithm(const Bytes& identifier) {
-  return shown(signature_algorithm(testing::element(identifier)));
-}
+std::string read_algorithm(const Bytes& identifier) { return shown(signature_algorithm(testing::element(identifier))); }
 
 TEST(SignatureAlgorithm, EveryKnownIdentifier) {
   struct Case {
@@ -80,9 +78,7 @@ constexpr std::string_view kSha256 = "2.16.840.1.101.3.4.2.1";
 constexpr std::string_view kMgf1 = "1.2.840.113549.1.1.8";
 
 Bytes explicit_tag(std::uint8_t n, const Bytes& inner) { return der::tlv(der::context_constructed(n), inner); }
-Bytes pss_identifier(std::initializer_list<ByteView> fields) {
-  return der::seq({der::oid(kPss), der::seq(fields)});
-}
+Bytes pss_identifier(std::initializer_list<ByteView> fields) { return der::seq({der::oid(kPss), der::seq(fields)}); }
 
 TEST(SignatureAlgorithm, PssParameters) {
   const Bytes sha256 = der::algorithm(kSha256, der::null());
@@ -104,7 +100,8 @@ TEST(SignatureAlgorithm, PssParameters) {
       {"empty sequence: defaults", pss_identifier({}), "pss(20 SHA-1) SHA-1"},
       {"hash without parameters", pss_identifier({explicit_tag(0, der::algorithm(kSha256, std::nullopt))}),
        "pss(20 SHA-1) SHA-256"},
-      {"later field replaces", pss_identifier({explicit_tag(2, der::uint(unhex("20"))), explicit_tag(2, der::uint(unhex("30")))}),
+      {"later field replaces",
+       pss_identifier({explicit_tag(2, der::uint(unhex("20"))), explicit_tag(2, der::uint(unhex("30")))}),
        "pss(48 SHA-1) SHA-1"},
       {"mgf1 without hash", pss_identifier({explicit_tag(1, der::algorithm(kMgf1, std::nullopt))}),
        "malformed data: MGF1 hash"},
@@ -154,13 +151,19 @@ TEST(EcdsaValue, DerRawAndLenientForms) {
       {"empty integer", ecdsa_value("", "02"), 2, "00000002", {not_canonical}},
       {"trailing zeros", ecdsa_value("01", "02", "0000"), 1, "0102", {not_canonical}},
       {"one byte too long", ecdsa_value("01" + std::string(64, 'a'), "02"), 32, std::nullopt, {}},
-      {"not canonical and too long", ecdsa_value("0000" + std::string(66, 'f'), "02"), 32, std::nullopt,
+      {"not canonical and too long",
+       ecdsa_value("0000" + std::string(66, 'f'), "02"),
+       32,
+       std::nullopt,
        {not_canonical}},
       {"raw", raw64, 32, hex(raw64), {raw}},
       {"raw of the wrong size", Bytes(63, 0x55), 32, std::nullopt, {}},
       {"trailing non-zero byte: raw", ecdsa_value("01", "02", "01ff"), 5, "300602010102010201ff", {raw}},
-      {"three integers: raw", der::seq({der::uint(unhex("01")), der::uint(unhex("02")), der::uint(unhex("03"))}), 4,
-       std::nullopt, {}},
+      {"three integers: raw",
+       der::seq({der::uint(unhex("01")), der::uint(unhex("02")), der::uint(unhex("03"))}),
+       4,
+       std::nullopt,
+       {}},
       {"not a sequence: raw", der::tlv(der::kSet, ecdsa_value("01", "02")), 4, std::nullopt, {}},
   };
   for (const Case& c : cases) {

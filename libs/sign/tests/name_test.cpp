@@ -36,15 +36,15 @@ TEST(Name, ReadAndDisplay) {
        "Signer"},
       {der::seq({rdn(kO, der::kUtf8String, "Acme"), rdn(kOu, der::kUtf8String, "Unit")}), "O=Acme, OU=Unit", "Acme"},
       {der::seq({rdn("2.5.4.5", der::kPrintableString, "123")}), "2.5.4.5=123", "2.5.4.5=123"},
-      {der::seq({rdn(kCn, der::kUtf8String, "First"), rdn(kCn, der::kUtf8String, "Second")}),
-       "CN=First, CN=Second", "First"},
+      {der::seq({rdn(kCn, der::kUtf8String, "First"), rdn(kCn, der::kUtf8String, "Second")}), "CN=First, CN=Second",
+       "First"},
       // A value that is no text string keeps its attribute, with an empty text.
       {der::seq({rdn("2.5.4.5", 0x12, "42"), rdn(kO, der::kUtf8String, "Acme")}), "2.5.4.5=, O=Acme", "Acme"},
       // An empty common name still stands for the name.
       {der::seq({rdn(kO, der::kUtf8String, "Acme"), rdn(kCn, der::kUtf8String, "")}), "O=Acme, CN=", ""},
       // An attribute of three parts is passed over.
-      {der::seq({der::set_of({der::seq({der::oid(kCn), der::tlv(der::kUtf8String, view("x")),
-                                        der::tlv(der::kUtf8String, view("y"))})}),
+      {der::seq({der::set_of({der::seq(
+                     {der::oid(kCn), der::tlv(der::kUtf8String, view("x")), der::tlv(der::kUtf8String, view("y"))})}),
                  rdn(kC, der::kPrintableString, "ZA")}),
        "C=ZA", "C=ZA"},
       // A multi-valued RDN is flattened in encoding order.
@@ -65,8 +65,8 @@ TEST(Name, ReadAndDisplay) {
 }
 
 TEST(Name, SingleAttributes) {
-  const Bytes bytes = der::seq({rdn(kO, der::kUtf8String, "Acme"), rdn(kE, der::kIa5String, "a@b.c"),
-                                rdn(kO, der::kUtf8String, "Other")});
+  const Bytes bytes = der::seq(
+      {rdn(kO, der::kUtf8String, "Acme"), rdn(kE, der::kIa5String, "a@b.c"), rdn(kO, der::kUtf8String, "Other")});
   const Name name = *Name::parse(testing::element(bytes));
   EXPECT_EQ(name.common_name(), std::nullopt);
   EXPECT_EQ(name.organization(), "Acme");

@@ -25,9 +25,12 @@ constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
 // by their names, Ed25519 by its heading.
 std::string described_by_openssl(const std::string& text) {
   static const std::pair<const char*, const char*> kCurves[] = {
-      {"prime256v1", "ECDSA P-256"},         {"secp384r1", "ECDSA P-384"},
-      {"secp521r1", "ECDSA P-521"},          {"brainpoolP256r1", "ECDSA brainpoolP256r1"},
-      {"brainpoolP384r1", "ECDSA brainpoolP384r1"}, {"brainpoolP512r1", "ECDSA brainpoolP512r1"},
+      {"prime256v1", "ECDSA P-256"},
+      {"secp384r1", "ECDSA P-384"},
+      {"secp521r1", "ECDSA P-521"},
+      {"brainpoolP256r1", "ECDSA brainpoolP256r1"},
+      {"brainpoolP384r1", "ECDSA brainpoolP384r1"},
+      {"brainpoolP512r1", "ECDSA brainpoolP512r1"},
   };
   if (text.find("ED25519 Public-Key:") != std::string::npos) return "Ed25519";
   if (const auto at = text.find("ASN1 OID: "); at != std::string::npos) {
@@ -77,8 +80,8 @@ TEST(PublicKey, EveryCertificateOfTheCaBundleAgreesWithOpenssl) {
     runners.emplace_back([&] {
       for (std::size_t i = next++; i < certs.size(); i = next++) {
         const std::string path = testing::write(dir, "cert" + std::to_string(i) + ".pem", testing::view(certs[i].text));
-        shown[i] = testing::openssl({"x509", "-in", path, "-noout", "-subject", "-nameopt", "multiline,utf8,-esc_msb",
-                                     "-pubkey", "-text"});
+        shown[i] = testing::openssl(
+            {"x509", "-in", path, "-noout", "-subject", "-nameopt", "multiline,utf8,-esc_msb", "-pubkey", "-text"});
       }
     });
   for (auto& t : runners) t.join();
@@ -167,17 +170,18 @@ TEST(PublicKey, ReadingsOfHandMadeKeys) {
   rsa_trailing.push_back(0);
   Bytes padded(258, 0xC5);
   padded[0] = padded[1] = 0;
-  const Bytes dsa_key = spki(der::seq({der::oid("1.2.840.10040.4.1"),
-                                       der::seq({der::uint(unhex("0b")), der::uint(unhex("05")), der::uint(unhex("03"))})}),
-                             der::bit_string(der::uint(unhex("07"))));
+  const Bytes dsa_key =
+      spki(der::seq({der::oid("1.2.840.10040.4.1"),
+                     der::seq({der::uint(unhex("0b")), der::uint(unhex("05")), der::uint(unhex("03"))})}),
+           der::bit_string(der::uint(unhex("07"))));
   struct Case {
     const char* what;
     Bytes spki;
     const char* expected;  // describe(), or the error
   } cases[] = {
       {"rsa with sign byte", spki(rsa_id, der::bit_string(rsa_key)), "RSA 2048-bit"},
-      {"rsa with two zeros", spki(rsa_id, der::bit_string(der::seq({der::tlv(der::kInteger, padded),
-                                                                    der::tlv(der::kInteger, unhex("03"))}))),
+      {"rsa with two zeros",
+       spki(rsa_id, der::bit_string(der::seq({der::tlv(der::kInteger, padded), der::tlv(der::kInteger, unhex("03"))}))),
        "RSA 2056-bit"},
       {"p-256", spki(ec_algorithm(der::oid("1.2.840.10045.3.1.7")), der::bit_string(point)), "ECDSA P-256"},
       {"garbage point", spki(ec_algorithm(der::oid("1.3.132.0.34")), der::bit_string(unhex("ff"))), "ECDSA P-384"},
@@ -192,7 +196,8 @@ TEST(PublicKey, ReadingsOfHandMadeKeys) {
        "malformed data: SubjectPublicKeyInfo"},
       {"one child", der::seq({rsa_id}), "malformed data: SubjectPublicKeyInfo"},
       {"empty algorithm", spki(der::seq({}), der::bit_string(point)), "malformed data: key algorithm"},
-      {"algorithm not an oid", spki(der::seq({der::null()}), der::bit_string(point)), "malformed data: expected an OID"},
+      {"algorithm not an oid", spki(der::seq({der::null()}), der::bit_string(point)),
+       "malformed data: expected an OID"},
       {"unused bits", spki(rsa_id, der::tlv(der::kBitString, unhex("01 80"))),
        "malformed data: expected a whole-byte BIT STRING"},
       {"bits not a bit string", spki(rsa_id, der::tlv(der::kOctetString, rsa_key)),
@@ -221,7 +226,8 @@ TEST(PublicKey, WritingBackAndKeyBits) {
   EXPECT_EQ(key.spki(), rsa);
 
   // An unsupported key keeps and writes back its element unchanged.
-  const Bytes dsa = der::seq({der::seq({der::oid("1.2.840.10040.4.1"), der::null()}), der::bit_string(unhex("02 01 07"))});
+  const Bytes dsa =
+      der::seq({der::seq({der::oid("1.2.840.10040.4.1"), der::null()}), der::bit_string(unhex("02 01 07"))});
   const PublicKey unsupported = *PublicKey::from_spki(testing::element(dsa));
   EXPECT_EQ(unsupported.spki(), dsa);
   EXPECT_EQ(hex(unsupported.key_bits()), "020107");
@@ -236,7 +242,8 @@ TEST(PublicKey, EqualityByVariantAndStoredBytes) {
   EXPECT_EQ(p256, PublicKey(PublicKey::P256{uncompressed}));
   EXPECT_NE(p256, PublicKey(PublicKey::P384{uncompressed}));
   EXPECT_NE(p256, PublicKey(PublicKey::P256{compressed}));
-  EXPECT_NE(PublicKey(PublicKey::Rsa{unhex("c5"), unhex("03")}), PublicKey(PublicKey::Rsa{unhex("c5"), unhex("01 00 01")}));
+  EXPECT_NE(PublicKey(PublicKey::Rsa{unhex("c5"), unhex("03")}),
+            PublicKey(PublicKey::Rsa{unhex("c5"), unhex("01 00 01")}));
   const PublicKey copy = p256;
   EXPECT_EQ(copy, p256);
 }

@@ -180,13 +180,11 @@ std::optional<Error> refuse(std::string_view text);
 // Runs the document scripts in order, then `script`, on a new thread
 // "tavrel-js" with a 1 GiB stack reservation, and waits for it. Never fails as
 // a call: every failure comes back in the outcome's error.
-Outcome run(std::string_view script, const Event& event, const DocInfo& doc,
-            std::span<const FieldState> fields, std::span<const std::string> doc_scripts,
-            const Limits& limits);
+Outcome run(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
+            std::span<const std::string> doc_scripts, const Limits& limits);
 
 // The same run on the calling thread, without the pre-check.
-Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc,
-                 std::span<const FieldState> fields, std::span<const std::string> doc_scripts,
-                 const Limits& limits);
+Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
+                 std::span<const std::string> doc_scripts, const Limits& limits);
 
 }  // namespace tavrel::js

@@ -3,8 +3,8 @@
 
 #include <pthread.h>
 
-#include <expected>
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,8 +25,7 @@ class Thread {
   // thread's name, so it gets `name` cut to that (never inside a UTF-8
   // sequence); thread_name() on the new thread gives the whole name, for
   // logs. `body` must not throw.
-  static std::expected<Thread, Error> spawn(std::string name, std::function<void()> body,
-                                            ThreadOptions options = {});
+  static std::expected<Thread, Error> spawn(std::string name, std::function<void()> body, ThreadOptions options = {});
 
   Thread(Thread&& other) noexcept;
   Thread& operator=(Thread&& other) noexcept;

@@ -70,8 +70,7 @@ class PublicKey {
 
   // Any of the variants is a key.
   template <class T>
-    requires std::is_constructible_v<Variant, T&&>
-  PublicKey(T&& key) : key_(std::forward<T>(key)) {}  // NOLINT
+  requires std::is_constructible_v<Variant, T&&> PublicKey(T&& key) : key_(std::forward<T>(key)) {}  // NOLINT
 
   // Reads a SubjectPublicKeyInfo. An unknown algorithm or curve gives an
   // Unsupported key; only a key that cannot be read at all is an error.
@@ -119,8 +118,7 @@ class Scheme {
 
   // Any of the variants is a scheme.
   template <class T>
-    requires std::is_constructible_v<Variant, T&&>
-  Scheme(T&& scheme) : scheme_(std::forward<T>(scheme)) {}  // NOLINT
+  requires std::is_constructible_v<Variant, T&&> Scheme(T&& scheme) : scheme_(std::forward<T>(scheme)) {}  // NOLINT
 
   const Variant& variant() const { return scheme_; }
   template <class T>

@@ -28,8 +28,8 @@ struct Name {
   static SignResult<Name> parse(const der::Tlv& tlv);
   // A new name of the non-empty fields (trimmed; a two-letter country in
   // upper case), one attribute per RDN in the order C, O, OU, CN, E.
-  static Name build(std::string_view common_name, std::string_view organizational_unit,
-                    std::string_view organization, std::string_view email, std::string_view country);
+  static Name build(std::string_view common_name, std::string_view organizational_unit, std::string_view organization,
+                    std::string_view email, std::string_view country);
 
   // "C=ZA, O=Acme, CN=Test Signer": labels (else the dotted OID), values
   // unescaped, in stored order.
