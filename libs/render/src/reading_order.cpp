@@ -41,22 +41,43 @@ bool is_unspaced_script(char32_t c) {
          in(c, 0x1780, 0x17FF);
 }
 
+// Characters that fill the space between an entry and its page number.
+bool is_leader(char32_t c) { return c == '.' || c == 0x00B7 || c == 0x2026 || c == '_' || c == '-'; }
+
 // What the gap and right-to-left rules ask of a glyph's text.
 struct Traits {
   bool cjk = false;
   bool unspaced = false;
   bool rtl = false;
   bool blank = true;
+  // No letter, mark or digit: white space, punctuation, symbols.
+  bool neutral = true;
+  // The number of its characters when all are leader characters, else 0.
+  std::size_t leaders = 0;
+  // Only full stops.
+  bool stops = true;
 };
+
+bool is_letter_mark_or_digit(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  const auto cp = static_cast<UChar32>(c);
+  return u_isalnum(cp) || (U_GET_GC_MASK(cp) & U_GC_M_MASK) != 0;
+}
 
 Traits traits_of(std::string_view text) {
   Traits t;
+  bool only_leaders = true;
   for (char32_t c : platform::decode_utf8_lossy(text)) {
     t.cjk |= is_cjk(c);
     t.unspaced |= is_unspaced_script(c);
     t.rtl |= is_strong_rtl(c);
     t.blank &= is_white_space(c);
+    t.neutral &= !is_letter_mark_or_digit(c);
+    only_leaders &= is_leader(c);
+    t.stops &= c == '.';
+    ++t.leaders;
   }
+  if (!only_leaders) t.leaders = 0;
   return t;
 }
 
@@ -192,6 +213,41 @@ std::vector<std::size_t> block_order(const std::vector<Block>& blocks) {
   return order;
 }
 
+// A run of more than three leader characters drawn close together between
+// words (the dots of a contents line glued to the title and the page
+// number) is set off from the words it touches; so is a run of three unless
+// it is three full stops, an ellipsis. Words here hold a letter or a digit:
+// dots between punctuation belong to code or a path. Leaders spaced dot by
+// dot already stand apart where their gaps say.
+void set_off_leaders(const std::vector<std::size_t>& members, std::vector<bool>& gaps,
+                     const std::vector<Traits>& traits) {
+  const std::size_t n = members.size();
+  auto at = [&](std::size_t k) -> const Traits& { return traits[members[k]]; };
+  for (std::size_t i = 0; i < n;) {
+    if (at(i).leaders == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    std::size_t count = at(i).leaders;
+    bool stops = at(i).stops;
+    for (; end < n && at(end).leaders && !gaps[end]; ++end) {
+      count += at(end).leaders;
+      stops &= at(end).stops;
+    }
+    std::size_t before = i;
+    while (before > 0 && at(before - 1).blank) --before;
+    std::size_t after = end;
+    while (after < n && at(after).blank) ++after;
+    const bool between = before > 0 && !at(before - 1).neutral && after < n && !at(after).neutral;
+    if (between && (count > 3 || (count == 3 && !stops))) {
+      if (before == i) gaps[i] = true;
+      if (after == end) gaps[end] = true;
+    }
+    i = end;
+  }
+}
+
 // Word-gap flags of one fragment whose members are in x0 order.
 std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, const std::vector<Traits>& traits) {
   const std::size_t n = seg.members.size();
@@ -210,28 +266,53 @@ std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, cons
     const float s = spacings[i - 1];
     const Traits& a = traits[seg.members[i - 1]];
     const Traits& b = traits[seg.members[i]];
-    gaps[i] = s > threshold && !(a.cjk && b.cjk && s < 0.5f * seg.max_height) &&
+    // Where every letter is set apart (tracking, one glyph per operator),
+    // the lower third is as wide as the gaps a reader sees between them;
+    // such a gap is still wide against the glyphs themselves.
+    const float own = max_ignoring_nan(width(boxes[seg.members[i - 1]]), width(boxes[seg.members[i]]));
+    const bool wide = s > 0.15f * seg.max_height && s > 0.25f * own;
+    gaps[i] = (s > threshold || wide) && !(a.cjk && b.cjk && s < 0.5f * seg.max_height) &&
               (!(a.unspaced || b.unspaced) || s >= 0.6f * seg.max_height) && !a.blank && !b.blank;
   }
+  set_off_leaders(seg.members, gaps, traits);
   return gaps;
 }
 
-// Turns right-to-left runs round, with the flags between their glyphs.
+// Turns right-to-left runs round, with the flags between their glyphs. A
+// run takes in the neutral glyphs (white space, punctuation) between two of
+// its glyphs. On a line that is right to left at both ends, the neutral
+// glyphs on its left belong to the run beside them (they end its sentence:
+// a question mark, a full stop) and so do those on its right (they open it).
 void reverse_rtl_runs(std::vector<std::size_t>& members, std::vector<bool>& gaps, const std::vector<Traits>& traits) {
   const std::size_t n = members.size();
-  std::size_t i = 0;
+  auto rtl = [&](std::size_t k) { return traits[members[k]].rtl; };
+  auto neutral = [&](std::size_t k) { return traits[members[k]].neutral; };
+  std::size_t first = 0;
+  while (first < n && neutral(first)) ++first;
+  if (first == n) return;
+  std::size_t last = n - 1;
+  while (neutral(last)) --last;
+  const bool rtl_line = rtl(first) && rtl(last);
+  std::size_t i = first;
   while (i < n) {
-    if (!traits[members[i]].rtl) {
+    if (!rtl(i)) {
       ++i;
       continue;
     }
+    const std::size_t start = rtl_line && i == first ? 0 : i;
     std::size_t end = i + 1;
-    while (end < n &&
-           (traits[members[end]].rtl || (traits[members[end]].blank && end + 1 < n && traits[members[end + 1]].rtl))) {
-      ++end;
+    for (;;) {
+      while (end < n && rtl(end)) ++end;
+      std::size_t next = end;
+      while (next < n && neutral(next)) ++next;
+      if (next == end || next == n || !rtl(next)) break;
+      end = next;
     }
-    std::reverse(members.begin() + static_cast<std::ptrdiff_t>(i), members.begin() + static_cast<std::ptrdiff_t>(end));
-    std::reverse(gaps.begin() + static_cast<std::ptrdiff_t>(i + 1), gaps.begin() + static_cast<std::ptrdiff_t>(end));
+    if (rtl_line && end == last + 1) end = n;
+    std::reverse(members.begin() + static_cast<std::ptrdiff_t>(start),
+                 members.begin() + static_cast<std::ptrdiff_t>(end));
+    std::reverse(gaps.begin() + static_cast<std::ptrdiff_t>(start + 1),
+                 gaps.begin() + static_cast<std::ptrdiff_t>(end));
     i = end;
   }
 }
@@ -322,13 +403,15 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   if (n == 0) return flow;
   auto text = [&](std::size_t pos) -> const std::string& { return glyphs[source[pos]].glyph.text; };
 
-  // Overprinted copies (fake bold, shadows) keep their first drawing.
+  // Overprinted copies (fake bold, shadows) keep their first drawing. A
+  // copy has the size of what it copies: the same letter of a line in
+  // another size that happens to start there is a glyph of its own.
   std::vector<bool> kept(n, true);
   for (std::size_t i = 1; i < n; ++i) {
     const float tolerance = 0.2f * floor_height(box[i]);
     for (std::size_t j = i; j-- > 0 && i - j <= 4;) {
       if (kept[j] && std::abs(box[i].x0 - box[j].x0) < tolerance && std::abs(box[i].y0 - box[j].y0) < tolerance &&
-          text(j) == text(i)) {
+          std::abs(height(box[i]) - height(box[j])) < tolerance && text(j) == text(i)) {
         kept[i] = false;
         break;
       }

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "platform/text.h"
 
 namespace tavrel::render::mupdf {
 namespace {
 
-// What identifies a text object that was just filled.
-struct Filled {
+// What identifies the text object painted last.
+struct Painted {
   const fz_text* text = nullptr;
   fz_matrix ctm{};
   int items = 0;
@@ -19,18 +20,28 @@ struct Filled {
   fz_text_item last{};
 };
 
+// MuPDF fills or strokes text with a pattern or a shading by clipping to
+// the text and drawing the pattern or shading inside the clip. The text of
+// a clip therefore waits for what the clip shows first: a shading or a
+// pattern's tiles show its glyphs, anything else leaves it a clip only.
+struct ClipText {
+  fz_text* text = nullptr;  // a reference kept while it waits
+  fz_matrix ctm{};
+};
+
 struct TextDevice {
   fz_device super;
   GlyphRecorder* recorder;
-  Filled filled;
+  Painted painted;
+  ClipText clip;
 };
 
 bool same_item(const fz_text_item& a, const fz_text_item& b) {
   return a.gid == b.gid && a.ucs == b.ucs && a.x == b.x && a.y == b.y;
 }
 
-Filled identify(const fz_text* text, fz_matrix ctm) {
-  Filled f{text, ctm, 0, {}, {}};
+Painted identify(const fz_text* text, fz_matrix ctm) {
+  Painted f{text, ctm, 0, {}, {}};
   for (const fz_text_span* span = text->head; span; span = span->next) {
     if (span->len <= 0) continue;
     if (f.items == 0) f.first = span->items[0];
@@ -40,13 +51,14 @@ Filled identify(const fz_text* text, fz_matrix ctm) {
   return f;
 }
 
-// MuPDF fills and then strokes one text object for fill-and-stroke text;
-// those glyphs are shown once.
-bool stroke_of_filled(const Filled& filled, const fz_text* text, fz_matrix ctm) {
-  if (filled.text != text) return false;
-  const Filled now = identify(text, ctm);
-  return now.items == filled.items && std::memcmp(&now.ctm, &filled.ctm, sizeof ctm) == 0 &&
-         (now.items == 0 || (same_item(now.first, filled.first) && same_item(now.last, filled.last)));
+// MuPDF paints one text object twice for fill-and-stroke text, and clips
+// to it after painting it for the rendering modes that also clip; those
+// glyphs are shown once.
+bool painted_again(const Painted& painted, const fz_text* text, fz_matrix ctm) {
+  if (painted.text != text) return false;
+  const Painted now = identify(text, ctm);
+  return now.items == painted.items && std::memcmp(&now.ctm, &painted.ctm, sizeof ctm) == 0 &&
+         (now.items == 0 || (same_item(now.first, painted.first) && same_item(now.last, painted.last)));
 }
 
 // The font's advance of a glyph in glyph units; NaN when MuPDF fails.
@@ -119,22 +131,100 @@ void shown_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
   }
 }
 
+// Records a painted text object once.
+void paint(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  if (!text) return;
+  TextDevice& device = self(dev);
+  if (painted_again(device.painted, text, ctm)) return;
+  shown_text(ctx, dev, text, ctm);
+  device.painted = identify(text, ctm);
+}
+
+// Ends the wait of a text clip: its glyphs are recorded when `shown`.
+void settle(fz_context* ctx, fz_device* dev, bool shown) {
+  TextDevice& device = self(dev);
+  fz_text* text = std::exchange(device.clip.text, nullptr);
+  if (!text) return;
+  if (shown) paint(ctx, dev, text, device.clip.ctm);
+  fz_drop_text(ctx, text);
+}
+
+void clip(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  settle(ctx, dev, false);
+  if (!text || painted_again(self(dev).painted, text, ctm)) return;
+  self(dev).clip = {fz_keep_text(ctx, text), ctm};
+}
+
 void fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*, const float*, float,
                fz_color_params) {
-  shown_text(ctx, dev, text, ctm);
-  self(dev).filled = text ? identify(text, ctm) : Filled{};
+  settle(ctx, dev, false);
+  paint(ctx, dev, text, ctm);
 }
 
 void stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
                  fz_colorspace*, const float*, float, fz_color_params) {
-  const bool again = text && stroke_of_filled(self(dev).filled, text, ctm);
-  self(dev).filled = Filled{};
-  if (!again) shown_text(ctx, dev, text, ctm);
+  settle(ctx, dev, false);
+  paint(ctx, dev, text, ctm);
 }
 
 void ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-  self(dev).filled = Filled{};
-  shown_text(ctx, dev, text, ctm);
+  settle(ctx, dev, false);
+  paint(ctx, dev, text, ctm);
+}
+
+void clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
+  clip(ctx, dev, text, ctm);
+}
+
+void clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                      fz_rect) {
+  clip(ctx, dev, text, ctm);
+}
+
+// What a pattern or a shading draws inside a text clip.
+void fill_shade(fz_context* ctx, fz_device* dev, fz_shade*, fz_matrix, float, fz_color_params) {
+  settle(ctx, dev, true);
+}
+int begin_tile(fz_context* ctx, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
+  settle(ctx, dev, true);
+  return 0;
+}
+
+// Anything else drawn or ended first leaves a waiting clip a clip only.
+void fill_path(fz_context* ctx, fz_device* dev, const fz_path*, int, fz_matrix, fz_colorspace*, const float*, float,
+               fz_color_params) {
+  settle(ctx, dev, false);
+}
+void stroke_path(fz_context* ctx, fz_device* dev, const fz_path*, const fz_stroke_state*, fz_matrix, fz_colorspace*,
+                 const float*, float, fz_color_params) {
+  settle(ctx, dev, false);
+}
+void clip_path(fz_context* ctx, fz_device* dev, const fz_path*, int, fz_matrix, fz_rect) { settle(ctx, dev, false); }
+void clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path*, const fz_stroke_state*, fz_matrix, fz_rect) {
+  settle(ctx, dev, false);
+}
+void fill_image(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix, float, fz_color_params) {
+  settle(ctx, dev, false);
+}
+void fill_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix, fz_colorspace*, const float*, float,
+                     fz_color_params) {
+  settle(ctx, dev, false);
+}
+void clip_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix, fz_rect) { settle(ctx, dev, false); }
+void pop_clip(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
+void begin_mask(fz_context* ctx, fz_device* dev, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
+  settle(ctx, dev, false);
+}
+void end_mask(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
+void begin_group(fz_context* ctx, fz_device* dev, fz_rect, fz_colorspace*, int, int, int, float) {
+  settle(ctx, dev, false);
+}
+void end_group(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
+void end_tile(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
+void close_device(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
+// Dropped without closing (a failed run): the kept reference goes too.
+void drop_device(fz_context* ctx, fz_device* dev) {
+  if (fz_text* text = std::exchange(self(dev).clip.text, nullptr)) fz_drop_text(ctx, text);
 }
 
 }  // namespace
@@ -146,10 +236,30 @@ fz_device* new_text_device(fz_context* ctx, GlyphRecorder& recorder) {
   fz_catch(ctx) { device = nullptr; }
   if (!device) throw std::bad_alloc();
   device->recorder = &recorder;
-  device->filled = Filled{};
+  device->painted = Painted{};
+  device->clip = ClipText{};
+  device->super.close_device = close_device;
+  device->super.drop_device = drop_device;
+  device->super.fill_path = fill_path;
+  device->super.stroke_path = stroke_path;
+  device->super.clip_path = clip_path;
+  device->super.clip_stroke_path = clip_stroke_path;
   device->super.fill_text = fill_text;
   device->super.stroke_text = stroke_text;
+  device->super.clip_text = clip_text;
+  device->super.clip_stroke_text = clip_stroke_text;
   device->super.ignore_text = ignore_text;
+  device->super.fill_shade = fill_shade;
+  device->super.fill_image = fill_image;
+  device->super.fill_image_mask = fill_image_mask;
+  device->super.clip_image_mask = clip_image_mask;
+  device->super.pop_clip = pop_clip;
+  device->super.begin_mask = begin_mask;
+  device->super.end_mask = end_mask;
+  device->super.begin_group = begin_group;
+  device->super.end_group = end_group;
+  device->super.begin_tile = begin_tile;
+  device->super.end_tile = end_tile;
   return &device->super;
 }
 

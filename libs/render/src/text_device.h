@@ -1,6 +1,7 @@
 // TextDevice: a MuPDF drawing device that draws nothing and records every
-// glyph the interpreter shows (filled, stroked or invisible; clip-only text
-// never reaches it), with its Unicode text, its box and its direction.
+// glyph the interpreter shows (filled, stroked or invisible, in a colour, a
+// pattern or a shading; text that only clips is left out), with its Unicode
+// text, its box and its direction.
 #pragma once
 
 #include <mupdf/fitz.h>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text.h"
 #include "render/reading_order.h"
 #include "render/text_extraction.h"
 
@@ -28,6 +29,20 @@ void add_line(std::vector<ExtractedGlyph>& out, std::string_view text, float x, 
     if (c != ' ') out.push_back(glyph(std::string(1, c), x, y, x + advance, y + size));
     x += advance;
   }
+}
+
+// Every character of `text` as a glyph of its own, blanks included, each
+// `advance` wide and 10 high and `spacing` apart, from x on the line at y.
+std::vector<ExtractedGlyph> glyphs_of(std::string_view text, float x = 0, float y = 0, float advance = 6,
+                                      float spacing = 0) {
+  std::vector<ExtractedGlyph> out;
+  for (char32_t c : platform::decode_utf8_lossy(text)) {
+    std::string one;
+    platform::append_utf8(one, c);
+    out.push_back(glyph(one, x, y, x + advance, y + 10));
+    x += advance + spacing;
+  }
+  return out;
 }
 
 Flow arrange(const std::vector<ExtractedGlyph>& glyphs) {
@@ -77,6 +92,10 @@ TEST(ReadingOrder, OverprintedCopiesAreDroppedRepeatedLettersKept) {
   std::vector<ExtractedGlyph> double_l;
   add_line(double_l, "ll", 10, 10, 2.5f);
   EXPECT_EQ(read(double_l), "ll");
+  // So is the same letter in another size drawn at nearly the same place,
+  // as where lines of different sizes cross.
+  const std::vector<ExtractedGlyph> sizes = {glyph("o", 10, 10, 16, 20), glyph("o", 11, 11, 20, 26)};
+  EXPECT_EQ(arrange(sizes).order.size(), 2u);
 }
 
 TEST(ReadingOrder, ColumnsReadLeftFirstWhicheverStartsHigher) {
@@ -141,6 +160,32 @@ TEST(ReadingOrder, RightToLeftRunsTurnRound) {
   EXPECT_EQ(read(blank), bet + " " + alef + " x");
 }
 
+TEST(ReadingOrder, PunctuationOfARightToLeftSentenceStaysInIt) {
+  // Each line as drawn, left to right; what it says, in logical order.
+  const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";
+  struct Case {
+    const char* name;
+    std::string drawn;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"question mark ending the sentence", "?" + dalet + gimel + " " + bet + alef,
+       alef + bet + " " + gimel + dalet + "?"},
+      {"comma between two words", dalet + gimel + " ," + bet + alef, alef + bet + ", " + gimel + dalet},
+      {"quotation ending in a full stop", ".\"" + dalet + gimel + "\"", "\"" + gimel + dalet + "\"."},
+      {"Hebrew word ending a Latin sentence", "is " + bet + alef + "?", "is " + alef + bet + "?"},
+      {"Hebrew word after a Latin dash", "- " + bet + alef + " x", "- " + alef + bet + " x"},
+      {"number ending the sentence", "12 " + bet + alef, "12 " + alef + bet},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(glyphs_of(c.drawn)), c.expected) << c.name;
+
+  // Without a blank glyph the gap flag moves with the punctuation.
+  std::vector<ExtractedGlyph> line = {glyph("?", 0, 0, 6, 10), glyph(bet, 6, 0, 12, 10), glyph(alef, 20, 0, 26, 10)};
+  const Flow flow = arrange(line);
+  EXPECT_EQ(read(line, flow), alef + " " + bet + "?");
+  EXPECT_EQ(flow.gaps, (std::vector<bool>{false, true, false}));
+}
+
 TEST(ReadingOrder, WordGapsFollowTheScript) {
   // Words of two glyphs 10 units square set tight, the words `spacing` em
   // apart: the lower third of the spacings is 0.
@@ -169,12 +214,64 @@ TEST(ReadingOrder, WordGapsFollowTheScript) {
   }
 }
 
+TEST(ReadingOrder, LettersSetApartOneByOneAreWordsOfTheirOwn) {
+  // Every glyph `spacing` em from the next, so that the lower third of the
+  // spacings is the spacing itself: a gap is one where it is wide against
+  // the glyphs, and the scripts' own rules still hold.
+  struct Case {
+    const char* name;
+    std::string text;
+    float advance;
+    float spacing;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"letters 0.3 em apart", "abcd", 6, 0.3f, "a b c d"},
+      {"letters 0.1 em apart (tracking)", "abcd", 6, 0.1f, "abcd"},
+      {"wide letters 0.2 em apart", "WMWM", 10, 0.2f, "WMWM"},
+      {"narrow letters 0.2 em apart", "ilil", 3, 0.2f, "i l i l"},
+      {"a blank glyph between letters", "a b", 6, 0.3f, "a b"},
+      {"Chinese 0.3 em apart", "\u4E2D\u6587\u5B57\u4F53", 10, 0.3f, "\u4E2D\u6587\u5B57\u4F53"},
+      {"Thai 0.3 em apart", "\u0E01\u0E02\u0E03\u0E04", 6, 0.3f, "\u0E01\u0E02\u0E03\u0E04"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(glyphs_of(c.text, 0, 0, c.advance, c.spacing * 10)), c.expected) << c.name;
+}
+
+TEST(ReadingOrder, LeadersStandApartFromTheWordsAroundThem) {
+  struct Case {
+    std::string drawn;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Abstract.......3", "Abstract ....... 3"},
+      {"Related work\u00B7\u00B7\u00B712", "Related work \u00B7\u00B7\u00B7 12"},
+      {"Index\u2026\u2026\u202699", "Index \u2026\u2026\u2026 99"},
+      {"Name____Date", "Name ____ Date"},
+      {"Preface...... vii", "Preface ...... vii"},
+      {"see ---- 5", "see ---- 5"},
+      {"Foreword---2", "Foreword --- 2"},
+      // Not leaders: fewer than three, no word on one side, three full
+      // stops (an ellipsis), dots already spaced, dots in code.
+      {"pages 10--12", "pages 10--12"},
+      {"x.y..z", "x.y..z"},
+      {"Appendix.......", "Appendix......."},
+      {"......42", "......42"},
+      {"wait... what", "wait... what"},
+      {"so.2...done", "so.2...done"},
+      {"Foreword...2", "Foreword...2"},
+      {"Title. . . 7", "Title. . . 7"},
+      {"0x........: ../outer/.../bin", "0x........: ../outer/.../bin"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(glyphs_of(c.drawn)), c.expected) << c.drawn;
+}
+
 TEST(ReadingOrder, ASuperscriptIsALineOfItsOwn) {
   // x² : the 2 is 6 units high (60%) and its centre 5 units (more than
-  // half its height) above the line's.
+  // half its height) above the line's. The place it leaves between x and y
+  // is a gap as wide as a letter.
   std::vector<ExtractedGlyph> line = {glyph("x", 0, 10, 6, 20), glyph("2", 6, 6, 10, 12), glyph("y", 16, 10, 22, 20)};
   const Flow flow = arrange(line);
-  EXPECT_EQ(read(line, flow), "2\nxy");
+  EXPECT_EQ(read(line, flow), "2\nx y");
   // A subscript close to the line stays in it.
   std::vector<ExtractedGlyph> low = {glyph("x", 0, 10, 6, 20), glyph("2", 6, 14, 10, 22)};
   EXPECT_EQ(read(low), "x2");

@@ -106,6 +106,55 @@ TEST(TextExtraction, RenderingModesShowEachGlyphOnceAndClipOnlyNever) {
   }
 }
 
+TEST(TextExtraction, TextPaintedWithAPatternOrShadingIsShownOnce) {
+  // MuPDF paints such text by clipping to it and drawing the pattern or
+  // shading inside the clip.
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const std::string shading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 600 0] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+  const int tile = pdf.add_stream(
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 "
+      "/Resources << >>",
+      "0 0 2 2 re f");
+  const int content = pdf.reserve();
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + kHelvetica +
+                           " >> /Shading << /Sh " + shading +
+                           " >> /Pattern << /Grad << /PatternType 2 "
+                           "/Shading " +
+                           shading + " >> /Dots " + std::to_string(tile) + " 0 R >> >> /Contents " +
+                           std::to_string(content) + " 0 R >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"filled with a shading", "/Pattern cs /Grad scn BT /F1 24 Tf 72 700 Td (Shaded) Tj ET", "Shaded"},
+      {"filled with tiles", "/Pattern cs /Dots scn BT /F1 24 Tf 72 700 Td (Tiled) Tj ET", "Tiled"},
+      {"stroked with a shading", "/Pattern CS /Grad SCN BT /F1 24 Tf 1 Tr 72 700 Td (Outlined) Tj ET", "Outlined"},
+      {"filled with a shading, stroked in black", "/Pattern cs /Grad scn 0 G BT /F1 24 Tf 2 Tr 72 700 Td (Twice) Tj ET",
+       "Twice"},
+      {"filled in black, stroked with a shading", "0 g /Pattern CS /Grad SCN BT /F1 24 Tf 2 Tr 72 700 Td (Both) Tj ET",
+       "Both"},
+      {"the clip of a shading drawn through it", "q BT /F1 24 Tf 7 Tr 72 700 Td (Grad) Tj (ient) Tj ET /Sh sh Q",
+       "Gradient"},
+      {"filled and clipped, then a shading through the clip",
+       "q BT /F1 24 Tf 6 Tr 72 700 Td (Six) Tj ( more) Tj ET /Sh sh Q", "Six more"},
+      {"a clip for a path", "q BT /F1 24 Tf 7 Tr 72 700 Td (Clip) Tj ET 0 0 612 792 re f /Sh sh Q", ""},
+      {"a clip left unused", "q BT /F1 24 Tf 7 Tr 72 700 Td (Unused) Tj ET Q /Sh sh", ""},
+  };
+  for (const Case& c : cases) {
+    PdfFixture with = pdf;
+    with.set(content, "<< /Length " + std::to_string(c.content.size()) + " >>\nstream\n" + c.content + "\nendstream");
+    EXPECT_EQ(extract(with.build(catalog)).plain_text(), c.expected) << c.name;
+  }
+}
+
 TEST(TextExtraction, GlyphsWithoutUnicodeAreLeftOutAndReportedWhenDebugging) {
   // Code 200 has a glyph name that means nothing (MuPDF would guess the
   // character of an ASCII code), code 201 is a B.
@@ -192,6 +241,79 @@ TEST(TextExtraction, HebrewRowsReadRightToLeft) {
       });
   const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";
   EXPECT_EQ(extract(pdf).plain_text(), dalet + gimel + " " + bet + alef + "\n" + alef + bet + " " + gimel + dalet);
+}
+
+TEST(TextExtraction, AHebrewQuestionEndsWithItsQuestionMark) {
+  // "alef bet gimel dalet?" drawn left to right as it is seen: the
+  // question mark first, then the letters from the last.
+  const std::string pdf = type3_page("BT /F3 12 Tf 72 700 Td [(?DC) -500 (BA)] TJ ET", [](PdfFixture& f) {
+    return type3_font(f, 63, {"question", "at", "a", "b", "c", "d"},
+                      "5 beginbfchar <3F> <003F> <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar");
+  });
+  EXPECT_EQ(extract(pdf).plain_text(), "\u05D0\u05D1 \u05D2\u05D3?");
+}
+
+// The words of pages that set their text apart, a letter at a time or
+// with leaders, and of rotated lines in several sizes, as a reader sees
+// them.
+TEST(TextExtraction, EveryShownWordComesOutWhole) {
+  const std::string latin = "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  // Six accented letters, each shown by its own operator 0.3 em after the
+  // end of the one before (Helvetica's widths: 556 and 667).
+  std::string one_by_one = "BT /F1 12 Tf 72 700 Td\n";
+  for (const auto& [code, width] : std::vector<std::pair<const char*, int>>{
+           {"\\340", 556}, {"\\300", 667}, {"\\342", 556}, {"\\302", 667}, {"\\344", 556}, {"\\304", 667}}) {
+    one_by_one += fmt::format("({}) Tj {:.3f} 0 Td\n", code, (width / 1000.0 + 0.3) * 12);
+  }
+  one_by_one += "ET\n";
+  // Tracking of 0.25 em (3 units at size 12) on every glyph.
+  const std::string tracked = "BT /F1 12 Tf 3 Tc 72 700 Td (AaBbCc) Tj ET";
+  // A contents page: titles, leaders and page numbers drawn as one string.
+  std::string contents;
+  float y = 700;
+  for (const char* entry : {"Abstract..........................3", "Introduction....................5",
+                            "Related work.................12"}) {
+    contents += fmt::format("BT /F1 12 Tf 72 {} Td ({}) Tj ET\n", y, entry);
+    y -= 18;
+  }
+  // Four lines turned 30 degrees anticlockwise in three sizes, set as a
+  // paragraph 1.2 sizes apart; the second and fourth are drawn first, the
+  // third a glyph at a time.
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  const std::vector<std::pair<std::string, double>> lines = {{"Lorem ipsum dolor sit amet,", 20},
+                                                             {"consectetur adipiscing elit,", 12},
+                                                             {"sed do eiusmod tempor", 8},
+                                                             {"incididunt ut labore.", 12}};
+  std::vector<std::string> drawn(lines.size());
+  double across = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [text, size] = lines[i];
+    across += 1.2 * size;
+    const double x = 150 + across * s, y0 = 450 - across * c;
+    if (i != 2) {
+      drawn[i] = shown(text, x, y0, c, s, -s, c, size);
+      continue;
+    }
+    drawn[i] = fmt::format("BT /F1 {} Tf {:.5f} {:.5f} {:.5f} {:.5f} {:.3f} {:.3f} Tm\n", size, c, s, -s, c, x, y0);
+    for (char ch : text) drawn[i] += fmt::format("({}) Tj\n", ch);
+    drawn[i] += "ET\n";
+  }
+  const std::string rotated = drawn[1] + drawn[3] + drawn[0] + drawn[2];
+
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"one glyph per operator", one_by_one, "\u00E0 \u00C0 \u00E2 \u00C2 \u00E4 \u00C4"},
+      {"tracking", tracked, "A a B b C c"},
+      {"contents with leaders", contents,
+       "Abstract .......................... 3\nIntroduction .................... 5\nRelated work ................. 12"},
+      {"rotated lines in three sizes", rotated,
+       "Lorem ipsum dolor sit amet,\nconsectetur adipiscing elit,\nsed do eiusmod tempor\nincididunt ut labore."},
+  };
+  for (const Case& k : cases) EXPECT_EQ(extract_content(k.content, latin).plain_text(), k.expected) << k.name;
 }
 
 // A page with its own text, a text field showing its value and a free-text
