@@ -236,9 +236,13 @@ class MupdfDocument final : public Document {
   void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
               const RasterTarget& target) const override;
   std::optional<PageText> extract_text(std::size_t index, const InterpreterSettings& settings) const override;
+  std::optional<text::RecordedPage> record_text(std::size_t index, const InterpreterSettings& settings) const override;
 
  private:
   void apply_layers(fz_context* ctx, DocumentState& state, const LayerChoices& wanted) const;
+  // Records the glyphs of page `index` (below page_count()) into
+  // `recorder`; returns the page's display width and height.
+  std::pair<float, float> record(std::size_t index, const InterpreterSettings& settings, GlyphRecorder& recorder) const;
   fz_display_list* interpret(fz_context* ctx, DocumentState& state, std::size_t index,
                              const InterpreterSettings& settings, Cookie& cookie, fz_rect& bounds) const;
   // The bytes opened again in a private context; null when that fails or
@@ -528,20 +532,12 @@ void MupdfDocument::render(RenderCache& cache, std::size_t index, const Interpre
 // The page's glyphs as TextDevice records them, in page space with the
 // origin at the top-left corner of the displayed page, then put into
 // reading order.
-std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {
-  if (index >= pages_) return std::nullopt;
+std::pair<float, float> MupdfDocument::record(std::size_t index, const InterpreterSettings& settings,
+                                              GlyphRecorder& recorder) const {
   ThreadContext& thread = thread_context();
   fz_context* ctx = thread.ctx;
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
-  // The glyph list keeps its storage on this thread from page to page:
-  // growing a fresh list for every page took as long as reading the page.
-  // A list grown by a crowded page is let go.
-  constexpr std::size_t kKeptGlyphs = 16384;
-  thread_local std::vector<text::ExtractedGlyph> spare;
-  GlyphRecorder recorder;
-  recorder.glyphs = std::move(spare);
-  recorder.glyphs.clear();
   fz_rect bounds{};
   {
     auto state = state_.lock();
@@ -554,12 +550,34 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
         [&] { return new_text_device(ctx, recorder); }, [&] { recorder.glyphs.clear(); });
   }
   if (recorder.failure) std::rethrow_exception(recorder.failure);
-  PageText text = text::arrange_page(recorder.glyphs, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+  return {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+}
+
+std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {
+  if (index >= pages_) return std::nullopt;
+  // The glyph list keeps its storage on this thread from page to page:
+  // growing a fresh list for every page took as long as reading the page.
+  // A list grown by a crowded page is let go.
+  constexpr std::size_t kKeptGlyphs = 16384;
+  thread_local std::vector<text::ExtractedGlyph> spare;
+  GlyphRecorder recorder;
+  recorder.glyphs = std::move(spare);
+  recorder.glyphs.clear();
+  const auto [width, height] = record(index, settings, recorder);
+  PageText text = text::arrange_page(recorder.glyphs, width, height);
   if (recorder.glyphs.capacity() <= kKeptGlyphs) {
     recorder.glyphs.clear();
     spare = std::move(recorder.glyphs);
   }
   return text;
+}
+
+std::optional<text::RecordedPage> MupdfDocument::record_text(std::size_t index,
+                                                             const InterpreterSettings& settings) const {
+  if (index >= pages_) return std::nullopt;
+  GlyphRecorder recorder;
+  const auto [width, height] = record(index, settings, recorder);
+  return text::RecordedPage{std::move(recorder.glyphs), width, height};
 }
 
 // Whether the file's encryption leaves page content and strings in clear

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "corpus.h"
 #include "corpus_paths.h"
@@ -40,7 +43,8 @@ bool word_character(char32_t c) {
   return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(cp) & (U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
-Words words_of(std::string_view text) {
+// The text after compatibility normalisation (unchanged when ICU fails).
+std::string normalised(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   std::string normal;
@@ -50,9 +54,13 @@ Words words_of(std::string_view text) {
         .toUTF8String(normal);
   }
   if (U_FAILURE(status)) normal = text;
+  return normal;
+}
+
+Words words_of(std::string_view text) {
   Words words;
   std::u32string word;
-  for (char32_t c : platform::decode_utf8_lossy(normal)) {
+  for (char32_t c : platform::decode_utf8_lossy(normalised(text))) {
     if (word_character(c)) {
       word += c;
     } else if (!word.empty()) {
@@ -121,11 +129,9 @@ Agreement agreement(const Words& a, const Words& b) {
   return result;
 }
 
-// pdftotext -raw's text of every page; none when it fails or hangs.
-std::vector<std::string> poppler_pages(const fs::path& file, const std::optional<std::string>& password) {
-  std::vector<std::string> args = {"timeout", "10", "pdftotext", "-q", "-raw", "-enc", "UTF-8"};
-  if (password) args.insert(args.end(), {"-upw", *password});
-  args.insert(args.end(), {file.string(), "-"});
+// The text of each page that a program writes, each page ended by a form
+// feed; none when it fails or hangs.
+std::vector<std::string> pages_written_by(const std::vector<std::string>& args) {
   std::vector<std::string> pages;
   const auto run = cos::testing::capture(args);
   if (!run || run->status != 0) return pages;
@@ -134,6 +140,14 @@ std::vector<std::string> poppler_pages(const fs::path& file, const std::optional
     pages.push_back(run->out.substr(start, end - start));
   }
   return pages;
+}
+
+// pdftotext -raw's text of every page.
+std::vector<std::string> poppler_pages(const fs::path& file, const std::optional<std::string>& password) {
+  std::vector<std::string> args = {"timeout", "10", "pdftotext", "-q", "-raw", "-enc", "UTF-8"};
+  if (password) args.insert(args.end(), {"-upw", *password});
+  args.insert(args.end(), {file.string(), "-"});
+  return pages_written_by(args);
 }
 
 // The box of each line of the page text, in reading order.
@@ -260,8 +274,9 @@ TEST(TextCorpus, SingleColumnPagesReadLikePdftotext) {
   report("corpus", compare_files(files));
 }
 
-TEST(TextCorpus, DebianManualsReadLikePdftotext) {
-  const cos::testing::TempDir folder;
+// The PDF manuals that Debian packages install, unpacked into `folder`;
+// those not installed are left out.
+std::vector<fs::path> manual_files(const cos::testing::TempDir& folder) {
   const char* manuals[] = {"/usr/share/doc/bzip2/manual.pdf.gz",
                            "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
                            "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
@@ -276,12 +291,18 @@ TEST(TextCorpus, DebianManualsReadLikePdftotext) {
     fs::path file = folder / source.filename().string();
     fs::copy_file(source, file);
     if (file.extension() == ".gz") {
-      ASSERT_EQ(cos::testing::capture({"gzip", "-d", file.string()})->status, 0);
+      const auto unpacked = cos::testing::capture({"gzip", "-d", file.string()});
+      if (!unpacked || unpacked->status != 0) throw std::runtime_error("gzip failed on " + file.string());
       file.replace_extension();
     }
     files.push_back(file);
   }
-  const Tally tally = compare_files(files);
+  return files;
+}
+
+TEST(TextCorpus, DebianManualsReadLikePdftotext) {
+  const cos::testing::TempDir folder;
+  const Tally tally = compare_files(manual_files(folder));
   if (tally.pages == 0) GTEST_SKIP() << "no Debian manual installed";
   report("Debian manuals", tally);
 }
@@ -321,6 +342,228 @@ TEST(TextCorpus, TwoColumnPagesReadTheirLeftColumnFirst) {
     const std::size_t first_right = sides.find('R');
     EXPECT_NE(first_right, std::string::npos);
     EXPECT_EQ(sides.find('L', first_right), std::string::npos) << "page " << index + 1 << ": " << sides;
+  }
+}
+
+// Every file of the shared corpus and the Debian manuals, unpacked into
+// `folder`.
+std::vector<fs::path> corpus_and_manuals(const cos::testing::TempDir& folder) {
+  std::vector<fs::path> files = testing::corpus_files();
+  const std::vector<fs::path> manuals = manual_files(folder);
+  files.insert(files.end(), manuals.begin(), manuals.end());
+  return files;
+}
+
+// Runs `each(file, password, document)` for every file, spread over the
+// cores; files that do not parse are left out.
+template <class Each>
+void each_file(const std::vector<fs::path>& files, Each each) {
+  std::atomic<std::size_t> next{0};
+  cos::testing::run_in_parallel([&] {
+    for (std::size_t f; (f = next++) < files.size();) {
+      const std::optional<std::string> password = password_of(files[f]);
+      auto document = raster::parse(cos::testing::read_file(files[f]), password ? &*password : nullptr);
+      if (document) each(files[f], password, *document);
+    }
+  });
+}
+
+std::string page_name(const fs::path& file, std::size_t index) {
+  return file.filename().string() + " page " + std::to_string(index + 1);
+}
+
+// The characters of the recorded glyphs that the page text lacks: each
+// recorded glyph must be in the page text, unless it is an overprinted copy
+// of a glyph there (the same text at nearly the same place), which the
+// reading order drops on purpose. Characters of glyphs the page text has
+// but the recording lacks are returned after a "+".
+std::string lost_characters(const text::RecordedPage& recorded, const PageText& out) {
+  using Key = std::tuple<std::string, float, float, float, float, float, float>;
+  auto key = [](const TextGlyph& g) {
+    return Key{g.text, g.rect.x0, g.rect.y0, g.rect.x1, g.rect.y1, g.quad[0].x, g.quad[0].y};
+  };
+  std::map<Key, std::size_t> emitted;
+  std::multimap<std::string, const TextGlyph*> by_text;
+  for (const TextGlyph& g : out.glyphs()) {
+    ++emitted[key(g)];
+    by_text.emplace(g.text, &g);
+  }
+  auto centre = [](const TextGlyph& g) { return Point{(g.rect.x0 + g.rect.x1) / 2, (g.rect.y0 + g.rect.y1) / 2}; };
+  auto side = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  std::string lost;
+  for (const text::ExtractedGlyph& r : recorded.glyphs) {
+    const TextGlyph& g = r.glyph;
+    auto found = emitted.find(key(g));
+    if (found != emitted.end() && found->second > 0) {
+      --found->second;
+      continue;
+    }
+    const float size = std::max({side(g.quad[0], g.quad[1]), side(g.quad[0], g.quad[3]), 0.1f});
+    const Point c = centre(g);
+    bool copy = false;
+    for (auto [it, end] = by_text.equal_range(g.text); it != end && !copy; ++it) {
+      const Point o = centre(*it->second);
+      copy = std::hypot(o.x - c.x, o.y - c.y) < 0.3f * size;
+    }
+    if (!copy) lost += g.text;
+  }
+  std::string invented;
+  for (const auto& [k, count] : emitted) {
+    for (std::size_t i = 0; i < count; ++i) invented += std::get<0>(k);
+  }
+  return invented.empty() ? lost : lost + "+" + invented;
+}
+
+TEST(TextCorpus, EveryRecordedGlyphReachesThePageText) {
+  const cos::testing::TempDir folder;
+  const std::vector<fs::path> files = corpus_and_manuals(folder);
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << TAVREL_CORPUS_DIR;
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  std::mutex mutex;
+  std::size_t pages = 0, glyphs = 0;
+  std::vector<std::string> failures;
+  each_file(files, [&](const fs::path& file, const auto&, const Document& document) {
+    for (std::size_t index = 0; index < document.page_count(); ++index) {
+      std::optional<text::RecordedPage> recorded;
+      try {
+        recorded = document.record_text(index, settings);
+      } catch (const std::exception&) {
+        continue;  // a page MuPDF cannot load: the render corpus test covers it
+      }
+      ASSERT_TRUE(recorded);
+      const PageText out = text::arrange_page(recorded->glyphs, recorded->width, recorded->height);
+      const std::string lost = lost_characters(*recorded, out);
+      std::lock_guard lock(mutex);
+      ++pages;
+      glyphs += recorded->glyphs.size();
+      if (!lost.empty()) failures.push_back(page_name(file, index) + ": " + lost);
+    }
+  });
+  std::sort(failures.begin(), failures.end());
+  std::cout << pages << " pages, " << glyphs << " recorded glyphs\n";
+  for (const std::string& f : failures) ADD_FAILURE() << "characters lost on " << f;
+}
+
+// Whitespace-separated words after compatibility normalisation, those
+// without a letter, mark or digit left out (a dot leader on its own, a
+// dash). Punctuation that touches a word stays part of it, so a word glued
+// to a leader or to its neighbour does not agree.
+Words spaced_words_of(std::string_view text) {
+  Words words;
+  std::u32string word;
+  bool counts = false;
+  auto end_word = [&] {
+    if (counts) words.push_back(word);
+    word.clear();
+    counts = false;
+  };
+  for (char32_t c : platform::decode_utf8_lossy(normalised(text))) {
+    if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+      end_word();
+    } else {
+      word += c;
+      counts |= word_character(c);
+    }
+  }
+  end_word();
+  return words;
+}
+
+// 2 × the words both have (as multisets) / the words of both.
+double multiset_similarity(Words a, Words b) {
+  if (a.empty() && b.empty()) return 1;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  std::size_t common = 0;
+  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    if (a[i] < b[j]) {
+      ++i;
+    } else if (b[j] < a[i]) {
+      ++j;
+    } else {
+      ++common, ++i, ++j;
+    }
+  }
+  return double(2 * common) / double(a.size() + b.size());
+}
+
+// mutool draw's text of every page.
+std::vector<std::string> mupdf_pages(const fs::path& file, const std::optional<std::string>& password) {
+  std::vector<std::string> args = {"timeout", "60", "mutool", "draw", "-q", "-F", "txt", "-o", "-"};
+  if (password) args.insert(args.end(), {"-p", *password});
+  args.push_back(file.string());
+  return pages_written_by(args);
+}
+
+// Pages on which our words may agree less than the peers agree with each
+// other, and why.
+const std::map<std::string, std::string> kDisagreements = {
+    {"annotation-text-without-popup.pdf page 1",
+     "its only text is drawn by a note comment's appearance, which is page text here and which neither peer reads"},
+};
+
+// Words in any order against the better of two peers, pdftotext -raw and
+// mutool, page by page. Pages whose fonts map no text (mutool shows U+FFFD
+// for their glyphs) are left out.
+TEST(TextCorpus, WordsAgreeWithTheBetterOfTwoPeers) {
+  const cos::testing::TempDir folder;
+  const std::vector<fs::path> files = corpus_and_manuals(folder);
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << TAVREL_CORPUS_DIR;
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  struct Score {
+    double ours = 0;
+    double peers = 0;  // the peers with each other; -1 with one peer
+    std::string page;
+  };
+  std::mutex mutex;
+  std::vector<Score> scores;
+  each_file(files, [&](const fs::path& file, const std::optional<std::string>& password, const Document& document) {
+    const std::size_t count = document.page_count();
+    std::vector<std::string> poppler = poppler_pages(file, password);
+    std::vector<std::string> mupdf = mupdf_pages(file, password);
+    if (poppler.size() != count) poppler.clear();
+    if (mupdf.size() != count) mupdf.clear();
+    if (poppler.empty() && mupdf.empty()) return;
+    for (std::size_t index = 0; index < count; ++index) {
+      if (!mupdf.empty() && mupdf[index].find("\xEF\xBF\xBD") != std::string::npos) continue;
+      std::optional<PageText> text;
+      try {
+        text = text::extract_page(document, index, settings);
+      } catch (const std::exception&) {
+        continue;  // a page MuPDF cannot load: the render corpus test covers it
+      }
+      const Words ours = spaced_words_of(text ? text->plain_text() : std::string());
+      const Words first = poppler.empty() ? Words{} : spaced_words_of(poppler[index]);
+      const Words second = mupdf.empty() ? Words{} : spaced_words_of(mupdf[index]);
+      if (ours.empty() && first.empty() && second.empty()) continue;
+      Score score{0, -1, page_name(file, index)};
+      if (!poppler.empty()) score.ours = multiset_similarity(ours, first);
+      if (!mupdf.empty()) score.ours = std::max(score.ours, multiset_similarity(ours, second));
+      if (!poppler.empty() && !mupdf.empty()) score.peers = multiset_similarity(first, second);
+      std::lock_guard lock(mutex);
+      scores.push_back(std::move(score));
+    }
+  });
+  ASSERT_FALSE(scores.empty());
+  std::sort(scores.begin(), scores.end(),
+            [](const Score& a, const Score& b) { return a.ours < b.ours || (a.ours == b.ours && a.page < b.page); });
+  const double median = scores[scores.size() / 2].ours;
+  double sum = 0;
+  std::size_t below = 0;
+  for (const Score& s : scores) {
+    sum += s.ours;
+    below += s.ours < 0.9;
+  }
+  std::cout << scores.size() << " pages, median " << median * 100 << "%, mean " << sum / double(scores.size()) * 100
+            << "%, " << below << " under 90%; worst pages (ours, peers; -100% with one peer):\n";
+  for (std::size_t i = 0; i < std::min<std::size_t>(scores.size(), 30); ++i) {
+    std::cout << "  " << scores[i].ours * 100 << "% " << scores[i].peers * 100 << "% " << scores[i].page << "\n";
+  }
+  EXPECT_GE(median, 0.99);
+  for (const Score& s : scores) {
+    if (s.ours >= 0.9 || s.peers <= 0.95 || kDisagreements.contains(s.page)) continue;
+    ADD_FAILURE() << s.page << ": " << s.ours * 100 << "% of its words agree, the peers agree on " << s.peers * 100
+                  << "%";
   }
 }
 

@@ -22,6 +22,7 @@
 #include "cos/bytes.h"
 #include "platform/guarded.h"
 #include "render/page_text.h"
+#include "render/reading_order.h"
 #include "render/request.h"
 
 namespace tavrel::render {
@@ -169,6 +170,14 @@ class Document {
                       const RasterTarget& target) const = 0;
   // The page's text layer; none when the index is out of range.
   virtual std::optional<PageText> extract_text(std::size_t index, const InterpreterSettings& settings) const = 0;
+  // The glyphs the page shows as the extraction records them, before they
+  // are put in reading order; none when the index is out of range or the
+  // interpreter does not record glyphs of its own.
+  virtual std::optional<text::RecordedPage> record_text(std::size_t index, const InterpreterSettings& settings) const {
+    (void)index;
+    (void)settings;
+    return std::nullopt;
+  }
 };
 
 struct ParseFailure {

@@ -25,6 +25,14 @@ struct ExtractedGlyph {
   TextGlyph glyph;
 };
 
+// The recorded glyphs of one page, in the order the page shows them, and
+// the page's display size.
+struct RecordedPage {
+  std::vector<ExtractedGlyph> glyphs;
+  float width = 0;
+  float height = 0;
+};
+
 // One flow in reading order.
 struct Flow {
   // Indices into the extraction list; overprinted duplicates are left out.
