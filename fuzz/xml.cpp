@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the XML reader. What reads must hold together:
-// every element's byte range lies inside the input, starts with "<", ends
-// with ">" and lies inside its parent's; the flat walk and the walk by
-// children see the same nodes; all text is valid UTF-8.
+// Feeds arbitrary bytes to the XML reader, and what reads to the rich-text
+// walk. What reads must hold together: every element's byte range lies
+// inside the input, starts with "<", ends with ">" and lies inside its
+// parent's; the flat walk and the walk by children see the same nodes; all
+// text is valid UTF-8. The walk marks each paragraph it starts and keeps
+// every character of text it reaches.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "xfa/parse.h"
+#include "xfa/parse_rich.h"
 #include "xml/xml.h"
 
 using namespace tavrel;
@@ -57,5 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (flat != doc->node_count() || by_children != flat) std::abort();
+
+  std::vector<xfa::model::Paragraph> paragraphs;
+  std::vector<bool> marks;
+  xfa::parse::parse_rich::walk(doc->root(), {}, paragraphs, marks, 0);
+  if (marks.size() != paragraphs.size()) std::abort();
+  std::size_t walked = 0;
+  for (const auto& p : paragraphs)
+    for (const auto& r : p.runs) walked += r.text.size();
+  const std::string all = xfa::parse::text_of(doc->root());
+  if (all.size() < xfa::parse::kMaxText && walked > all.size()) std::abort();
   return 0;
 }

@@ -201,6 +201,23 @@ bool has_white_space(std::string_view utf8) {
   return false;
 }
 
+std::vector<std::string_view> split_white_space(std::string_view utf8) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  bool ok = true;
+  while (i < utf8.size()) {
+    const std::size_t at = i;
+    const char32_t c = next_code_point(utf8, i, ok);
+    if (ok && is_white_space(c)) {
+      if (at > start) pieces.push_back(utf8.substr(start, at - start));
+      start = i;
+    }
+  }
+  if (utf8.size() > start) pieces.push_back(utf8.substr(start));
+  return pieces;
+}
+
 std::string_view trim_white_space(std::string_view utf8) {
   std::size_t begin = 0;
   bool ok = true;

@@ -70,6 +70,20 @@ TEST(Text, CharacterClasses) {
   }
 }
 
+TEST(Text, SplitWhiteSpace) {
+  struct Case {
+    std::string in;
+    std::vector<std::string_view> out;
+  } cases[] = {
+      {"10mm abc\t-5\n 2in", {"10mm", "abc", "-5", "2in"}},
+      {"  a\xE3\x80\x80\xC3\xA9\xC2\xA0", {"a", "\xC3\xA9"}},  // ideographic and no-break spaces
+      {"\xFF \xE2\x80\x8Bx", {"\xFF", "\xE2\x80\x8Bx"}},        // zero-width space is not white space
+      {" \t ", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::split_white_space(c.in), c.out) << c.in;
+}
+
 TEST(Text, AsciiCase) {
   // Only A to Z change: no locale, no other letters.
   EXPECT_EQ(platform::ascii_lowercase("HTTP://\xC3\x89X.Com"), "http://\xC3\x89x.com");

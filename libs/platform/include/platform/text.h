@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -59,5 +60,8 @@ bool is_alphanumeric(char32_t c);
 std::string_view trim_white_space(std::string_view utf8);
 // Whether some character of the text has the White_Space property.
 bool has_white_space(std::string_view utf8);
+// The pieces of the text between runs of White_Space characters, empty
+// pieces left out.
+std::vector<std::string_view> split_white_space(std::string_view utf8);
 
 }  // namespace tavrel::platform
