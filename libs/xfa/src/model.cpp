@@ -3,14 +3,24 @@
 #include "xfa/model.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "numbers.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace tavrel::xfa::model {
 
 using platform::trim_white_space;
+
+namespace {
+
+// "inf", "infinity" or "nan" in any case, with an optional sign.
+bool is_infinity_or_nan(std::string_view text) {
+  if (text.starts_with('+') || text.starts_with('-')) text.remove_prefix(1);
+  const std::string lower = platform::ascii_lowercase(text);
+  return lower == "inf" || lower == "infinity" || lower == "nan";
+}
+
+}  // namespace
 
 std::optional<HAlign> HAlign::parse(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
@@ -97,9 +107,14 @@ std::optional<Color> Color::parse(std::string_view text) {
   for (int i = 0; i < 3; ++i) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos && i < 2) return std::nullopt;
-    const auto v = read_float(trim_white_space(text.substr(0, comma)));
-    if (!v) return std::nullopt;
-    c[i] = std::isfinite(*v) ? std::clamp(*v / 255.0, 0.0, 1.0) : 0.0;
+    const std::string_view piece = trim_white_space(text.substr(0, comma));
+    if (const auto v = platform::parse_decimal(piece)) {
+      c[i] = std::clamp(*v / 255.0, 0.0, 1.0);
+    } else if (is_infinity_or_nan(piece)) {
+      c[i] = 0;
+    } else {
+      return std::nullopt;
+    }
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
   }
   return Color{c[0], c[1], c[2]};

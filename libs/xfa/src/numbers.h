@@ -1,4 +1,5 @@
-// Numbers in template text, read with std::from_chars (never the locale).
+// Whole numbers in template text, read with std::from_chars (never the
+// locale); platform::parse_decimal reads the others.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,6 @@
 #include <string_view>
 
 namespace tavrel::xfa {
-
-// The whole text as a floating-point number: an optional sign ("+" or "-"),
-// digits with an optional fraction and exponent, or "inf" or "nan".
-std::optional<double> read_float(std::string_view text);
 
 // The whole text as an unsigned decimal integer: an optional "+", then
 // digits only; none on overflow.

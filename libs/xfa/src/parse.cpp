@@ -2,9 +2,9 @@
 #include "xfa/parse.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "numbers.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace tavrel::xfa::parse {
@@ -63,9 +63,9 @@ std::optional<double> measure(std::string_view text) {
   });
   const std::string_view number = trim_white_space(text.substr(0, unit_at - text.begin()));
   const std::string_view unit = trim_white_space(text.substr(unit_at - text.begin()));
-  // Only digits, a point and a sign reach here, so no exponent, "inf" or "nan".
-  const auto value = read_float(number);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
+  // No letter reaches here, so no exponent.
+  const auto value = platform::parse_decimal(number);
+  if (!value) return std::nullopt;
   double scale = 0;
   if (unit.empty() || unit == "pt") {
     scale = 1;

@@ -94,7 +94,7 @@ TEST(XfaParse, SharedAttributesAndLooks) {
       {"two components", [] { return show(model::Color::parse("10,20")); }, "none"},
       {"clamped components", [] { return show(model::Color::parse("300,-5,51,9,x")); }, "rgb(1,0,0.2)"},
       {"a piece that is no number", [] { return show(model::Color::parse("1,two,3")); }, "none"},
-      {"infinite and not-a-number components", [] { return show(model::Color::parse("inf,nan,1e400")); },
+      {"infinite and not-a-number components", [] { return show(model::Color::parse("inf, -NaN ,Infinity")); },
        "rgb(0,0,0)"},
       {"edge with two components stays black", [] { return edge_of("", "<color value='255,255'/>"); }, plain},
       {"font colour with two components stays unset",
