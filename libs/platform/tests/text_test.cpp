@@ -77,7 +77,7 @@ TEST(Text, SplitWhiteSpace) {
   } cases[] = {
       {"10mm abc\t-5\n 2in", {"10mm", "abc", "-5", "2in"}},
       {"  a\xE3\x80\x80\xC3\xA9\xC2\xA0", {"a", "\xC3\xA9"}},  // ideographic and no-break spaces
-      {"\xFF \xE2\x80\x8Bx", {"\xFF", "\xE2\x80\x8Bx"}},        // zero-width space is not white space
+      {"\xFF \xE2\x80\x8Bx", {"\xFF", "\xE2\x80\x8Bx"}},       // zero-width space is not white space
       {" \t ", {}},
       {"", {}},
   };

@@ -58,9 +58,8 @@ std::string text_of(xml::Node node) {
 
 std::optional<double> measure(std::string_view text) {
   text = trim_white_space(text);
-  const auto unit_at = std::find_if(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '%';
-  });
+  const auto unit_at = std::find_if(
+      text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '%'; });
   const std::string_view number = trim_white_space(text.substr(0, unit_at - text.begin()));
   const std::string_view unit = trim_white_space(text.substr(unit_at - text.begin()));
   // No letter reaches here, so no exponent.

@@ -77,8 +77,8 @@ void push_run(std::vector<model::Paragraph>& paragraphs, std::vector<bool>& mark
   paragraphs.back().runs.push_back(std::move(run));
 }
 
-void walk(xml::Node element, const RunStyle& style, std::vector<model::Paragraph>& paragraphs,
-          std::vector<bool>& marks, std::size_t depth) {
+void walk(xml::Node element, const RunStyle& style, std::vector<model::Paragraph>& paragraphs, std::vector<bool>& marks,
+          std::size_t depth) {
   if (depth > kMaxDepth) return;
   for (xml::Node n : element.children()) {
     if (n.is_text()) {

@@ -40,16 +40,16 @@ TEST(XfaModel, Defaults) {
       {"common",
        [] {
          const Common c;
-         return fmt::format("{} {} {} {} {} {} {} {}", c.name ? "name" : "-", c.id ? "id" : "-",
-                            show(c.x), show(c.w), show(c.max_h), show(c.presence), c.border ? "border" : "-",
-                            c.col_span);
+         return fmt::format("{} {} {} {} {} {} {} {}", c.name ? "name" : "-", c.id ? "id" : "-", show(c.x), show(c.w),
+                            show(c.max_h), show(c.presence), c.border ? "border" : "-", c.col_span);
        },
        "- - none none none visible - 1"},
       {"value", [] { return std::to_string(Value{}.content.index()); }, "0"},
       {"caption",
        [] {
          const Caption c;
-         return fmt::format("{} {} {} {}", ordinal(c.placement), show(c.reserve), show(c.presence), c.value.content.index());
+         return fmt::format("{} {} {} {}", ordinal(c.placement), show(c.reserve), show(c.presence),
+                            c.value.content.index());
        },
        "0 none visible 0"},
       {"script", [] { return ordinal(Script{}.language); }, "1"},
@@ -63,8 +63,8 @@ TEST(XfaModel, Defaults) {
       {"subform",
        [] {
          const Subform s;
-         return fmt::format("{} {} {} {} {} {} {}", show(s.layout), s.min_occur, s.max_occur.value_or(0), s.initial_occur,
-                            s.page_set ? "pages" : "-", s.break_before, s.break_after);
+         return fmt::format("{} {} {} {} {} {} {}", show(s.layout), s.min_occur, s.max_occur.value_or(0),
+                            s.initial_occur, s.page_set ? "pages" : "-", s.break_before, s.break_after);
        },
        "position 1 1 1 - false false"},
       {"exclusion group", [] { return show(ExclGroup{}.layout); }, "position"},
@@ -84,10 +84,15 @@ TEST(XfaModel, Defaults) {
 TEST(XfaModel, TextsSelectingEnumerations) {
   const std::vector<Row> rows = {
       {"presence, trimmed",
-       [] { return selected(parse_presence, {"visible", " invisible", "hidden ", "inactive", "Hidden", "", std::nullopt}); },
+       [] {
+         return selected(parse_presence, {"visible", " invisible", "hidden ", "inactive", "Hidden", "", std::nullopt});
+       },
        "0 1 2 3 0 0 0"},
       {"access, exact",
-       [] { return selected(parse_access, {"open", "readOnly", "protected", "nonInteractive", " readOnly", "readonly", std::nullopt}); },
+       [] {
+         return selected(parse_access,
+                         {"open", "readOnly", "protected", "nonInteractive", " readOnly", "readonly", std::nullopt});
+       },
        "0 1 2 3 0 0 0"},
       {"vertical alignment, trimmed",
        [] {
@@ -97,7 +102,9 @@ TEST(XfaModel, TextsSelectingEnumerations) {
        },
        "top middle bottom none none"},
       {"layout, trimmed",
-       [] { return selected(Layout::parse, {"position", "tb", "lr-tb", " rl-tb", "table ", "row", "lr_tb", std::nullopt}); },
+       [] {
+         return selected(Layout::parse, {"position", "tb", "lr-tb", " rl-tb", "table ", "row", "lr_tb", std::nullopt});
+       },
        "0 1 2 3 4 5 0 0"},
       {"stroke, exact",
        [] {
@@ -106,7 +113,9 @@ TEST(XfaModel, TextsSelectingEnumerations) {
        },
        "0 1 1 1 2 3 3 3 3 0 0"},
       {"placement, exact",
-       [] { return selected(parse_placement, {"left", "right", "top", "bottom", "inline", "Right", std::nullopt}); },
+       [] {
+         return selected(parse_placement, {"left", "right", "top", "bottom", "inline", "Right", std::nullopt});
+       },
        "0 1 2 3 4 0 0"},
       {"widget element",
        [] {
@@ -119,8 +128,8 @@ TEST(XfaModel, TextsSelectingEnumerations) {
        "0 1 2 3 4 5 6 7 8 9 10 10 "},
       {"script language",
        [] {
-         return selected(script_language_of,
-                         {"application/x-javascript", "Application/X-JavaScript", "application/x-formcalc", "", std::nullopt});
+         return selected(script_language_of, {"application/x-javascript", "Application/X-JavaScript",
+                                              "application/x-formcalc", "", std::nullopt});
        },
        "0 0 1 1 1"},
   };
@@ -130,7 +139,8 @@ TEST(XfaModel, TextsSelectingEnumerations) {
 TEST(XfaModel, RichTextPlainJoinsParagraphsWithLineFeeds) {
   RichText rich;
   EXPECT_EQ(rich.plain(), "");
-  rich.paragraphs = {Paragraph{{model::Run{"a"}, model::Run{"b"}}, HAlign::Center}, Paragraph{}, Paragraph{{model::Run{"", "total"}, model::Run{"c"}}}};
+  rich.paragraphs = {Paragraph{{model::Run{"a"}, model::Run{"b"}}, HAlign::Center}, Paragraph{},
+                     Paragraph{{model::Run{"", "total"}, model::Run{"c"}}}};
   EXPECT_EQ(rich.plain(), "ab\n\nc");
 }
 

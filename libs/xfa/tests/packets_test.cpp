@@ -46,8 +46,7 @@ Object raw_stream(cos::Document& doc, const cos::Buffer& data, Dict dict = {}) {
 Object text(std::string_view s) { return Object(cos::PdfString(std::string(s))); }
 
 // An AcroForm (indirect) with the XFA value made by `xfa`, and more entries.
-std::function<void(cos::Document&, Dict&)> form(const std::function<Object(cos::Document&)>& xfa,
-                                                Dict more = {}) {
+std::function<void(cos::Document&, Dict&)> form(const std::function<Object(cos::Document&)>& xfa, Dict more = {}) {
   return [=](cos::Document& doc, Dict& catalog) {
     Dict acroform = more;
     acroform.set("XFA", xfa(doc));
@@ -72,30 +71,31 @@ TEST(XfaPackets, ReadingTheXfaEntry) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"an unnamed stream, template and datasets",
-       form([](cos::Document& d) {
+      {"an unnamed stream, template and datasets", form([](cos::Document& d) {
          return Object(Array{stream(d, "<xdp>"), text("template"), stream(d, "<template/>"), text("datasets"),
                              stream(d, "<datasets/>")});
        }),
        "xml [<xdp>\n<template/>\n<datasets/>\n] rendering 0 fields 0"},
-      {"a trailing name",
-       form([](cos::Document& d) { return Object(Array{text("template"), stream(d, "<template/>"), text("postamble")}); }),
+      {"a trailing name", form([](cos::Document& d) {
+         return Object(Array{text("template"), stream(d, "<template/>"), text("postamble")});
+       }),
        "xml [<template/>\n] rendering 0 fields 0"},
-      {"elements that are no streams",
-       form([](cos::Document& d) {
+      {"elements that are no streams", form([](cos::Document& d) {
          return Object(Array{Object(5), Object(), text("config"), Object(cos::Name("x")), stream(d, "<a/>"),
                              text("template"), stream(d, "<template/>")});
        }),
        "xml [<a/>\n<template/>\n] rendering 0 fields 0"},
-      {"an indirect array and an empty packet",
-       form([](cos::Document& d) {
+      {"an indirect array and an empty packet", form([](cos::Document& d) {
          return Object(ObjRef{d.add(Object(Array{stream(d, ""), text("template"), stream(d, "<template>")})), 0});
        }),
        "xml [\n<template>\n] rendering 0 fields 0"},
-      {"packets without a template", form([](cos::Document& d) { return Object(Array{text("datasets"), stream(d, "<datasets/>")}); }),
+      {"packets without a template", form([](cos::Document& d) {
+         return Object(Array{text("datasets"), stream(d, "<datasets/>")});
+       }),
        "xml [] rendering 0 fields 0"},
       {"a single stream with a template",
-       form([](cos::Document& d) { return stream(d, "<xdp><template/></xdp>"); }, Dict{{"NeedsRendering", Object(true)}}),
+       form([](cos::Document& d) { return stream(d, "<xdp><template/></xdp>"); },
+            Dict{{"NeedsRendering", Object(true)}}),
        "xml [<xdp><template/></xdp>] rendering 1 fields 0"},
       {"a single stream without one", form([](cos::Document& d) { return stream(d, "<xdp><config/></xdp>"); }),
        "xml [] rendering 0 fields 0"},
@@ -129,18 +129,17 @@ TEST(XfaPackets, ReadingTheXfaEntry) {
       {"no AcroForm", [](cos::Document&, Dict&) {}, "absent"},
       {"an AcroForm without XFA", [](cos::Document&, Dict& catalog) { catalog.set("AcroForm", Object(Dict{})); },
        "absent"},
-      {"an AcroForm that is no dictionary", [](cos::Document&, Dict& catalog) { catalog.set("AcroForm", Object(Array{})); },
-       "absent"},
-      {"a broken UTF-16 packet",
-       form([](cos::Document& d) {
+      {"an AcroForm that is no dictionary",
+       [](cos::Document&, Dict& catalog) { catalog.set("AcroForm", Object(Array{})); }, "absent"},
+      {"a broken UTF-16 packet", form([](cos::Document& d) {
          cos::Buffer b = {0xFF, 0xFE};
          for (char c : std::string_view("<template>")) b.insert(b.end(), {static_cast<std::uint8_t>(c), 0});
          b.insert(b.end(), {0x00, 0xD8, 0x41, 0x00, 0x42});
          return raw_stream(d, b);
        }),
-       "xml [<template>\xEF\xBF\xBD" "A] rendering 0 fields 0"},
-      {"a UTF-16 big-endian packet without a mark",
-       form([](cos::Document& d) {
+       "xml [<template>\xEF\xBF\xBD"
+       "A] rendering 0 fields 0"},
+      {"a UTF-16 big-endian packet without a mark", form([](cos::Document& d) {
          cos::Buffer b;
          for (char c : std::string_view("<template/>")) b.insert(b.end(), {0, static_cast<std::uint8_t>(c)});
          b.insert(b.end(), {0xDC, 0x00});
@@ -149,9 +148,9 @@ TEST(XfaPackets, ReadingTheXfaEntry) {
        "xml [<template/>\xEF\xBF\xBD] rendering 0 fields 0"},
       {"broken UTF-8 after a mark", form([](cos::Document& d) { return stream(d, "\xEF\xBB\xBF<template>\xFF\xC3"); }),
        "xml [<template>\xEF\xBF\xBD\xEF\xBF\xBD] rendering 0 fields 0"},
-      {"a packet whose filter cannot be decoded",
-       form([](cos::Document& d) {
-         return Object(Array{text("template"), raw_stream(d, cos::Buffer{1, 2}, Dict{{"Filter", Object::name("Bogus")}})});
+      {"a packet whose filter cannot be decoded", form([](cos::Document& d) {
+         return Object(
+             Array{text("template"), raw_stream(d, cos::Buffer{1, 2}, Dict{{"Filter", Object::name("Bogus")}})});
        }),
        "error: stream data could not be decoded: unsupported filter: Bogus"},
   };
@@ -249,8 +248,10 @@ std::vector<std::uint8_t> random_packet(std::mt19937& rng, PacketEncoding enc) {
   }
   std::vector<std::uint8_t> out;
   auto unit = [&](char32_t u) {
-    if (enc.kind == Kind::Utf16Be) out.insert(out.end(), {static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)});
-    else out.insert(out.end(), {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)});
+    if (enc.kind == Kind::Utf16Be)
+      out.insert(out.end(), {static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)});
+    else
+      out.insert(out.end(), {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)});
   };
   if (enc.kind == Kind::Utf8) {
     std::string s = enc.bom ? "\xEF\xBB\xBF" : "";
@@ -272,8 +273,8 @@ std::vector<std::uint8_t> random_packet(std::mt19937& rng, PacketEncoding enc) {
 
 TEST(XfaPackets, EncodeGivesBackWhatDecodeAccepts) {
   std::mt19937 rng(61);
-  const PacketEncoding encodings[] = {{Kind::Utf8, false},    {Kind::Utf8, true},    {Kind::Utf16Le, false},
-                                      {Kind::Utf16Le, true},  {Kind::Utf16Be, false}, {Kind::Utf16Be, true}};
+  const PacketEncoding encodings[] = {{Kind::Utf8, false},   {Kind::Utf8, true},     {Kind::Utf16Le, false},
+                                      {Kind::Utf16Le, true}, {Kind::Utf16Be, false}, {Kind::Utf16Be, true}};
   std::map<std::pair<Kind, bool>, int> accepted;
   for (int round = 0; round < 1'000'000; ++round) {
     std::vector<std::uint8_t> bytes = random_packet(rng, encodings[round % 6]);

@@ -42,7 +42,11 @@ TEST(XfaParse, SharedAttributesAndLooks) {
       {"1in", [] { return show(measure("1in")); }, "72"},
       {"2.5 mm with blanks", [] { return show(measure(" 2.5 mm ")); }, "7.086614173228347"},
       {"no unit", [] { return show(measure("12")); }, "12"},
-      {"cm, pc, px, pt", [] { return show(measure("1cm")) + " " + show(measure("2pc")) + " " + show(measure("10px")) + " " + show(measure("+3pt")); },
+      {"cm, pc, px, pt",
+       [] {
+         return show(measure("1cm")) + " " + show(measure("2pc")) + " " + show(measure("10px")) + " " +
+                show(measure("+3pt"));
+       },
        "28.346456692913385 24 7.5 3"},
       {"sign and fraction", [] { return show(measure("-.5in")) + " " + show(measure("1.in")); }, "-36 72"},
       {"percent", [] { return show(measure("10%")); }, "none"},
@@ -76,18 +80,29 @@ TEST(XfaParse, SharedAttributesAndLooks) {
 
       // Fills.
       {"hidden fill",
-       [] { return with_element("<border><fill presence='hidden'/></border>", [](xml::Node n) { return show(parse_border(n)->fill); }); },
+       [] {
+         return with_element("<border><fill presence='hidden'/></border>",
+                             [](xml::Node n) { return show(parse_border(n)->fill); });
+       },
        "none"},
       {"fill without colour", [] { return with_element("<fill/>", [](xml::Node n) { return show(parse_fill(n)); }); },
        "rgb(1,1,1)"},
       {"fill with blanks around invisible",
-       [] { return with_element("<fill presence=' invisible '><color value='1,2,3'/></fill>", [](xml::Node n) { return show(parse_fill(n)); }); },
+       [] {
+         return with_element("<fill presence=' invisible '><color value='1,2,3'/></fill>",
+                             [](xml::Node n) { return show(parse_fill(n)); });
+       },
        "none"},
       {"fill with colour",
-       [] { return with_element("<fill><color value='0, 51 ,255'/></fill>", [](xml::Node n) { return show(parse_fill(n)); }); },
+       [] {
+         return with_element("<fill><color value='0, 51 ,255'/></fill>",
+                             [](xml::Node n) { return show(parse_fill(n)); });
+       },
        "rgb(0,0.2,1)"},
       {"fill with two components",
-       [] { return with_element("<fill><color value='0,51'/></fill>", [](xml::Node n) { return show(parse_fill(n)); }); },
+       [] {
+         return with_element("<fill><color value='0,51'/></fill>", [](xml::Node n) { return show(parse_fill(n)); });
+       },
        "rgb(1,1,1)"},
 
       // Colours.
@@ -121,26 +136,43 @@ TEST(XfaParse, SharedAttributesAndLooks) {
        [] { return font_of("<font typeface=' Arial ' size='10pt' weight='bold' posture='italic' underline='2'/>"); },
        "face Arial size 10 color none bold yes italic yes underline yes"},
       {"underline 0, size 0, blank face",
-       [] { return font_of("<font typeface=' ' size='0' posture='normal' underline='0'><fill><color value='0,0,255'/></fill></font>"); },
+       [] {
+         return font_of(
+             "<font typeface=' ' size='0' posture='normal' underline='0'><fill><color value='0,0,255'/></fill></font>");
+       },
        "face unset size none color rgb(0,0,1) bold unset italic no underline no"},
 
       // Paragraph formats and alignments.
       {"para",
        [] {
-         return with_element("<para hAlign=' center ' vAlign='middle ' lineHeight='0' marginLeft='-1in' "
-                             "marginRight='2mm' spaceAbove='3' spaceBelow='x' textIndent='-9'/>",
-                             [](xml::Node n) { return show(parse_para(n)); });
+         return with_element(
+             "<para hAlign=' center ' vAlign='middle ' lineHeight='0' marginLeft='-1in' "
+             "marginRight='2mm' spaceAbove='3' spaceBelow='x' textIndent='-9'/>",
+             [](xml::Node n) { return show(parse_para(n)); });
        },
        "h center v middle line none left -72 right 5.669291338582678 above 3 below none indent -9"},
       {"no para", [] { return show(parse_para(std::nullopt)); },
        "h none v none line none left none right none above none below none indent none"},
-      {"hAlign", [] { return show(model::HAlign::parse(" justifyAll ")) + " " + show(model::HAlign::parse("middle")) + " " + show(model::HAlign::parse(std::nullopt)); },
+      {"hAlign",
+       [] {
+         return show(model::HAlign::parse(" justifyAll ")) + " " + show(model::HAlign::parse("middle")) + " " +
+                show(model::HAlign::parse(std::nullopt));
+       },
        "justify none none"},
-      {"layout", [] { return show(model::Layout::parse("lr-tb")) + " " + show(model::Layout::parse("")) + " " + show(model::Layout::parse(" table ")) + " " + show(model::Layout::parse("TB")) + " " + show(model::Layout::parse(std::nullopt)); },
+      {"layout",
+       [] {
+         return show(model::Layout::parse("lr-tb")) + " " + show(model::Layout::parse("")) + " " +
+                show(model::Layout::parse(" table ")) + " " + show(model::Layout::parse("TB")) + " " +
+                show(model::Layout::parse(std::nullopt));
+       },
        "lr-tb position table position position"},
 
       // Insets.
-      {"margin", [] { return with_element("<margin topInset='1in' leftInset='x' bottomInset='-2'/>", [](xml::Node n) { return show(parse_margin(n)); }); },
+      {"margin",
+       [] {
+         return with_element("<margin topInset='1in' leftInset='x' bottomInset='-2'/>",
+                             [](xml::Node n) { return show(parse_margin(n)); });
+       },
        "72 0 -2 0"},
       {"no margin", [] { return show(parse_margin(std::nullopt)); }, "0 0 0 0"},
 
@@ -152,22 +184,28 @@ TEST(XfaParse, SharedAttributesAndLooks) {
       {"colSpan with blanks and a plus", [] { return col_span(" +3 "); }, "3"},
       {"colSpan past 64 bits", [] { return col_span("18446744073709551616"); }, "1"},
       {"empty name, empty id",
-       [] { return common_of("<subform name='' id=''/>", [](const model::Common& c) { return std::string(c.name ? "name" : "no name") + ", id '" + c.id.value_or("none") + "'"; }); },
+       [] {
+         return common_of("<subform name='' id=''/>", [](const model::Common& c) {
+           return std::string(c.name ? "name" : "no name") + ", id '" + c.id.value_or("none") + "'";
+         });
+       },
        "no name, id ''"},
       {"geometry and presence",
        [] {
-         return common_of("<draw name='n' x='1in' y='-2' w='3mm' h='bad' minW='1' maxW='2' minH='3' maxH='4' presence=' hidden '/>",
-                          [](const model::Common& c) {
-                            return fmt::format("{} {} {} {} {} {} {} {} {} {}", *c.name, show(c.x), show(c.y), show(c.w),
-                                               show(c.h), show(c.min_w), show(c.max_w), show(c.min_h), show(c.max_h),
-                                               show(c.presence));
-                          });
+         return common_of(
+             "<draw name='n' x='1in' y='-2' w='3mm' h='bad' minW='1' maxW='2' minH='3' maxH='4' presence=' hidden '/>",
+             [](const model::Common& c) {
+               return fmt::format("{} {} {} {} {} {} {} {} {} {}", *c.name, show(c.x), show(c.y), show(c.w), show(c.h),
+                                  show(c.min_w), show(c.max_w), show(c.min_h), show(c.max_h), show(c.presence));
+             });
        },
        "n 72 -2 8.503937007874017 none 1 2 3 4 hidden"},
       {"the first of several children counts",
        [] {
          return common_of("<field><font weight='bold'/><font weight='normal'/><border/><margin topInset='1'/></field>",
-                          [](const model::Common& c) { return show(c.font.bold) + " " + (c.border ? "border" : "none") + " " + show(c.margin); });
+                          [](const model::Common& c) {
+                            return show(c.font.bold) + " " + (c.border ? "border" : "none") + " " + show(c.margin);
+                          });
        },
        "yes border 1 0 0 0"},
   };

@@ -73,30 +73,38 @@ TEST(XfaRichText, WalkAndPlainText) {
       {"weight bolder", [] { return walked("<body><span style='font-weight:bolder'>x</span></body>"); }, ": \"x\" b0"},
       {"weight +600, 32 bits and past",
        [] {
-         return walked("<body><span style='font-weight:+600'>a</span><span style='font-weight:4294967295'>b</span>"
-                       "<span style='font-weight:4294967296'>c</span><span style='font-weight:'>d</span></body>");
+         return walked(
+             "<body><span style='font-weight:+600'>a</span><span style='font-weight:4294967295'>b</span>"
+             "<span style='font-weight:4294967296'>c</span><span style='font-weight:'>d</span></body>");
        },
        ": \"a\" b1 + \"b\" b1 + \"c\" b0 + \"d\" b0"},
       {"b inside normal weight", [] { return walked("<body><span style='font-weight:normal'><b>x</b></span></body>"); },
        ": \"x\" b1"},
       {"i, u, style and decoration",
        [] {
-         return walked("<body><i>a</i><u>b</u><span style='font-style:oblique;text-decoration:overline underline'>c</span>"
-                       "<span style='font-style:normal; text-decoration:none'>d</span></body>");
+         return walked(
+             "<body><i>a</i><u>b</u><span style='font-style:oblique;text-decoration:overline underline'>c</span>"
+             "<span style='font-style:normal; text-decoration:none'>d</span></body>");
        },
        ": \"a\" i1 + \"b\" u1 + \"c\" i1 u1 + \"d\" i0 u0"},
       {"font-size 0 drops an inherited size",
        [] { return walked("<body><span style='font-size:12pt'>a<span style='font-size:0'>b</span></span></body>"); },
        ": \"a\" size 12 + \"b\""},
       {"font-size in an unsupported unit drops it",
-       [] { return walked("<body><font style='font-size:12em'>x</font></body>", RunStyle{9, {}, {}, {}}); }, ": \"x\""},
+       [] {
+         return walked("<body><font style='font-size:12em'>x</font></body>", RunStyle{9, {}, {}, {}});
+       },
+       ": \"x\""},
       {"font-size in millimetres", [] { return walked("<body><span style='font-size: 2.5mm'>x</span></body>"); },
        ": \"x\" size 7.086614173228347"},
       {"later declarations win, parts without a colon are skipped",
        [] { return walked("<body><span style='font-style:italic; bold; font-style:normal;;'>x</span></body>"); },
        ": \"x\" i0"},
       {"an embedded field",
-       [] { return walked("<body><span xmlns:xfa='urn:x' xfa:embed='##total' embed='#second' style='font-size:8'/></body>"); },
+       [] {
+         return walked(
+             "<body><span xmlns:xfa='urn:x' xfa:embed='##total' embed='#second' style='font-size:8'/></body>");
+       },
        ": \"\" #total size 8"},
       {"an embedded field inside b", [] { return walked("<body><b embed='page'>x</b></body>"); },
        ": \"\" #page b1 + \"x\" b1"},
@@ -106,7 +114,10 @@ TEST(XfaRichText, WalkAndPlainText) {
       {"elements by local name, comments and instructions skipped",
        [] { return walked("<body xmlns='http://www.w3.org/1999/xhtml'><!--c--><?pi?><p>x<![CDATA[y]]></p></body>"); },
        ": \"x\" + \"y\" | :"},
-      {"the starting style", [] { return walked("<body>x</body>", RunStyle{11, true, false, std::nullopt}); },
+      {"the starting style",
+       [] {
+         return walked("<body>x</body>", RunStyle{11, true, false, std::nullopt});
+       },
        ": \"x\" size 11 b1 i0"},
       {"text in an element 64 levels down stays", [] { return walked(nested(64)); }, ": \"deep\""},
       {"text in an element 65 levels down is dropped", [] { return walked(nested(65)); }, ""},
@@ -116,7 +127,11 @@ TEST(XfaRichText, WalkAndPlainText) {
       {"no final line end", [] { return plain("a\rb"); }, ": \"a\" | : \"b\""},
       {"the empty text", [] { return plain(""); }, ": \"\""},
       {"LF CR, line and paragraph separators",
-       [] { return plain("a\n\rb\xE2\x80\xA8" "c\xE2\x80\xA9\xE2\x80\xA8"); },
+       [] {
+         return plain(
+             "a\n\rb\xE2\x80\xA8"
+             "c\xE2\x80\xA9\xE2\x80\xA8");
+       },
        ": \"a\" | : \"\" | : \"b\" | : \"c\" | : \"\" | : \"\""},
   };
   testing::check_rows(rows);

@@ -68,9 +68,9 @@ inline std::string show(const model::Font& f) {
 }
 
 inline std::string show(const model::Para& p) {
-  return fmt::format("h {} v {} line {} left {} right {} above {} below {} indent {}", show(p.h_align),
-                     show(p.v_align), show(p.line_height), show(p.margin_left), show(p.margin_right),
-                     show(p.space_above), show(p.space_below), show(p.text_indent));
+  return fmt::format("h {} v {} line {} left {} right {} above {} below {} indent {}", show(p.h_align), show(p.v_align),
+                     show(p.line_height), show(p.margin_left), show(p.margin_right), show(p.space_above),
+                     show(p.space_below), show(p.text_indent));
 }
 
 inline std::string show(const model::Margin& m) {

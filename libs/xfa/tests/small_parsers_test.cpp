@@ -16,9 +16,8 @@ using testing::Row;
 using testing::show;
 
 std::string area(std::string_view attrs, double width = 612, double height = 792) {
-  return testing::with_element("<contentArea " + std::string(attrs) + "/>", [&](xml::Node n) {
-    return show(parse::parse_content_area(n, width, height));
-  });
+  return testing::with_element("<contentArea " + std::string(attrs) + "/>",
+                               [&](xml::Node n) { return show(parse::parse_content_area(n, width, height)); });
 }
 
 std::string widths(std::string_view text) {
@@ -69,7 +68,13 @@ TEST(XfaSmallParsers, Table) {
 
       // Column widths: measurable pieces, negatives raised to 0.
       {"10mm abc -5 2in", [] { return widths("10mm abc -5 2in"); }, "28.34645669291339 0 144"},
-      {"blanks of any kind", [] { return widths("\t1 \n 2pt\xE3\x80\x80" "3 "); }, "1 2 3"},
+      {"blanks of any kind",
+       [] {
+         return widths(
+             "\t1 \n 2pt\xE3\x80\x80"
+             "3 ");
+       },
+       "1 2 3"},
       {"none", [] { return widths("  "); }, ""},
       {"at most 256",
        [] {
@@ -86,21 +91,33 @@ TEST(XfaSmallParsers, Table) {
       {"several closing brackets", [] { return path("a[1]]]"); }, "(a, 1)"},
       {"clamped occurrence", [] { return path("a[999999]"); }, "(a, 100000)"},
       {"negative occurrence", [] { return path("a[-1]"); }, "(a, 0)"},
-      {"unreadable occurrences",
-       [] { return path("a[*].b[ 1].c[].d[+].e[+7].f[18446744073709551616].g[1]x"); },
+      {"unreadable occurrences", [] { return path("a[*].b[ 1].c[].d[+].e[+7].f[18446744073709551616].g[1]x"); },
        "(a, 0) (b, 0) (c, 0) (d, 0) (e, 7) (f, 0) (g, 0)"},
       {"blanks and empty pieces", [] { return path(" a . .. b [3]"); }, "(a, 0) (b , 3)"},
 
       // Repeated data writes.
-      {"the last of each path", [] { return kept({want("A", "p"), want("B", "q"), want("C", "p")}); }, "BC"},
+      {"the last of each path",
+       [] {
+         return kept({want("A", "p"), want("B", "q"), want("C", "p")});
+       },
+       "BC"},
       {"the instance flag keeps them apart",
-       [] { return kept({want("A", "p", true), want("B", "p"), want("C", "p[0]", true), want("D", "p[1]")}); },
+       [] {
+         return kept({want("A", "p", true), want("B", "p"), want("C", "p[0]", true), want("D", "p[1]")});
+       },
        "BCD"},
 
       // Choice items.
-      {"saved values for the first items", [] { return choices({"Yes", "No", "Maybe"}, {"y", "n"}); },
+      {"saved values for the first items",
+       [] {
+         return choices({"Yes", "No", "Maybe"}, {"y", "n"});
+       },
        "(y, Yes) (n, No) (Maybe, Maybe)"},
-      {"more saved values than items", [] { return choices({"Yes"}, {"y", "n"}); }, "(y, Yes)"},
+      {"more saved values than items",
+       [] {
+         return choices({"Yes"}, {"y", "n"});
+       },
+       "(y, Yes)"},
 
       // Pixel layouts of RGBA pixels (a last partial pixel ignored).
       {"gray", [&] { return bytes(image::gray_samples(pixels)); }, "10 40"},

@@ -28,8 +28,8 @@ struct RunStyle {
 
 // Appends the element's content to `paragraphs`, and to `marks` one flag per
 // paragraph it starts: true for a paragraph a line break ("br") started.
-void walk(xml::Node element, const RunStyle& style, std::vector<model::Paragraph>& paragraphs,
-          std::vector<bool>& marks, std::size_t depth);
+void walk(xml::Node element, const RunStyle& style, std::vector<model::Paragraph>& paragraphs, std::vector<bool>& marks,
+          std::size_t depth);
 
 // The parent's style changed by CSS declarations ("font-size",
 // "font-style", "font-weight", "text-decoration"; a later one wins).
