@@ -15,9 +15,10 @@ namespace {
 // Two presses closer than this in time and distance count as one multi-click.
 constexpr double kMultiClickSeconds = 0.4;
 constexpr float kMultiClickDistance = 6;
-// Wheel lines and pages in points.
-constexpr float kPointsPerLine = 50;
+// Wheel pages in points, and the points of one of the toolkit's wheel steps
+// (its own scrolling moves by steps).
 constexpr float kPointsPerPage = 500;
+constexpr float kPointsPerToolkitStep = 50;
 
 ImVec2 im(Vec2 v) { return {v.x, v.y}; }
 Rect rect_of(const ImRect& r) { return {{r.Min.x, r.Min.y}, {r.Max.x, r.Max.y}}; }
@@ -204,7 +205,9 @@ Vec2 InputState::wheel_delta() const {
   Vec2 d;
   for (const Event& e : events_) {
     if (const auto* w = std::get_if<event::Wheel>(&e)) {
-      const float f = w->unit == WheelUnit::Point ? 1 : w->unit == WheelUnit::Line ? kPointsPerLine : kPointsPerPage;
+      const float f = w->unit == WheelUnit::Point  ? 1
+                      : w->unit == WheelUnit::Line ? points_per_line_
+                                                   : kPointsPerPage;
       d = d + w->delta * f;
     }
   }
@@ -284,6 +287,26 @@ std::vector<Event> Context::Impl::take_trickled(std::vector<Event> events) {
   return events;
 }
 
+void Context::Impl::apply_zoom(RawInput& raw) {
+  const float native = raw.pixels_per_point > 0 && std::isfinite(raw.pixels_per_point)
+                           ? raw.pixels_per_point
+                           : 1;
+  input.native_pixels_per_point = native;
+  raw.pixels_per_point = native * zoom;
+  if (zoom == 1) return;
+  const float f = 1 / zoom;
+  if (raw.screen_rect) raw.screen_rect = Rect{raw.screen_rect->min * f, raw.screen_rect->max * f};
+  for (Event& e : raw.events) {
+    if (auto* m = std::get_if<event::PointerMoved>(&e)) {
+      m->pos = m->pos * f;
+    } else if (auto* b = std::get_if<event::PointerButton>(&e)) {
+      b->pos = b->pos * f;
+    } else if (auto* w = std::get_if<event::Wheel>(&e); w && w->unit == WheelUnit::Point) {
+      w->delta = w->delta * f;
+    }
+  }
+}
+
 void Context::Impl::update_input(const RawInput& raw, std::vector<Event> events) {
   InputState& in = input;
   const double previous_time = in.time;
@@ -358,9 +381,10 @@ void Context::Impl::feed_toolkit() {
   release_next_frame.clear();
   for (const Event& e : in.events_) {
     if (const auto* w = std::get_if<event::Wheel>(&e)) {
-      const float f = w->unit == WheelUnit::Point  ? 1 / kPointsPerLine
-                      : w->unit == WheelUnit::Line ? 1
-                                                   : kPointsPerPage / kPointsPerLine;
+      const float points = w->unit == WheelUnit::Point  ? 1
+                           : w->unit == WheelUnit::Line ? in.points_per_line_
+                                                        : kPointsPerPage;
+      const float f = points / kPointsPerToolkitStep;
       wheel_x += w->delta.x * f;
       wheel_y += w->delta.y * f;
     } else if (const auto* k = std::get_if<event::Key>(&e)) {
@@ -405,6 +429,7 @@ void Context::Impl::move_focus(bool backwards) {
 void Context::begin_frame(RawInput raw) {
   Impl& d = *impl_;
   d.make_current();
+  d.apply_zoom(raw);
   for (const auto& p : d.plugins) p->input_hook(*this, raw);
   d.repaint->served();
   std::vector<Event> events = d.take_trickled(std::move(raw.events));
@@ -518,6 +543,20 @@ void Context::request_repaint_after(double seconds) { impl_->repaint->request_re
 std::shared_ptr<RepaintSignal> Context::repaint_signal() const { return impl_->repaint; }
 void Context::set_waker(std::function<void()> waker) { impl_->repaint->set_waker(std::move(waker)); }
 std::optional<double> Context::repaint_delay() const { return impl_->repaint->delay(); }
+
+float Context::zoom_factor() const { return impl_->zoom; }
+
+void Context::set_zoom_factor(float zoom) {
+  // Nothing sensible draws outside this range; a bad value changes nothing.
+  if (std::isfinite(zoom) && zoom >= 0.1f && zoom <= 10.0f) impl_->zoom = zoom;
+}
+
+float Context::line_scroll_points() const { return impl_->input.points_per_line_; }
+
+void Context::set_line_scroll_points(float points) {
+  if (std::isfinite(points) && points > 0) impl_->input.points_per_line_ = points;
+}
+
 void Context::send_viewport_cmd(ViewportCommand command) { impl_->commands.push_back(std::move(command)); }
 void Context::copy_text(std::string text) { impl_->copied_text = std::move(text); }
 void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor = icon; }

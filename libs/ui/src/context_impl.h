@@ -74,6 +74,9 @@ struct Context::Impl {
   std::vector<int> release_next_frame;
   bool had_events = false;
 
+  // Zoom over the display's own scale, and the wheel's line distance.
+  float zoom = 1;
+
   // Output being built.
   std::vector<ViewportCommand> commands;
   std::optional<std::string> copied_text;
@@ -123,6 +126,9 @@ struct Context::Impl {
 
   void make_current() const { ImGui::SetCurrentContext(imgui); }
   std::vector<Event> take_trickled(std::vector<Event> events);
+  // Brings the window system's input, in the display's own points, to the
+  // zoomed points the frame works in.
+  void apply_zoom(RawInput& raw);
   void update_input(const RawInput& raw, std::vector<Event> events);
   void feed_toolkit();
   void rebuild_fonts();

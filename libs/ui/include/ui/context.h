@@ -40,7 +40,10 @@ class InputState {
   // Seconds since the previous frame.
   double dt = 0;
   Rect screen_rect;
+  // Physical pixels per point: the display's own scale times the zoom.
   float pixels_per_point = 1;
+  // The display's own scale, as the window system reports it.
+  float native_pixels_per_point = 1;
   bool focused = true;
   bool close_requested = false;
   std::optional<Theme> system_theme;
@@ -75,7 +78,8 @@ class InputState {
   std::vector<event::AccessRequest> consume_access_requests(std::uint64_t target);
   // Text typed in this frame.
   std::string text() const;
-  // Wheel movement of the frame in points (lines and pages converted).
+  // Wheel movement of the frame in points (lines converted at the context's
+  // line-scroll distance, pages at 500 points).
   Vec2 wheel_delta() const;
   // Screenshots delivered in this frame.
   std::vector<event::Screenshot> screenshots() const;
@@ -86,6 +90,7 @@ class InputState {
   std::vector<Event> events_;
   bool down_[kPointerButtonCount] = {};
   std::vector<std::uint8_t> keys_down_ = std::vector<std::uint8_t>(kKeyCount, 0);
+  float points_per_line_ = 50;
 };
 
 // What a widget senses.
@@ -260,6 +265,15 @@ class Context {
   void set_cursor_icon(CursorIcon icon);
   // The system clipboard's text, for paste inside text fields.
   void set_clipboard_reader(std::function<std::string()> reader);
+
+  // Zoom and wheel -----------------------------------------------------------
+  // How much larger than the display's own scale everything is drawn: a point
+  // is zoom × native pixels per point. Takes effect at the next frame.
+  float zoom_factor() const;
+  void set_zoom_factor(float zoom);
+  // How far one wheel line scrolls, in points (50 until set).
+  float line_scroll_points() const;
+  void set_line_scroll_points(float points);
 
   // Textures and images ----------------------------------------------------
   TextureHandle load_texture(std::string_view debug_name, const ColorImage& image);
