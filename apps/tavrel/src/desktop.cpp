@@ -1,11 +1,14 @@
 #include "desktop.h"
 
 #include "ui/buttons.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/images.h"
 
 namespace tavrel::desktop {
 namespace {
+
+namespace i18n = ui::i18n;
 
 constexpr ui::Color32 kAccent = ui::Color32::rgb(27, 99, 224);
 constexpr ui::Color32 kInk = ui::Color32::rgb(94, 94, 102);
@@ -36,6 +39,9 @@ class FirstWindow : public ui::App {
     style_.focus_color = kAccent;
   }
 
+  // No saved preference yet: the system's language, or a pseudo-locale.
+  void logic(ui::Context&) override { i18n::set_current(i18n::frame_lang("auto")); }
+
   void ui(ui::Context& ctx) override {
     ctx.central_panel([&](ui::Ui& ui) {
       ui.horizontal([&](ui::Ui& row) {
@@ -54,7 +60,7 @@ class FirstWindow : public ui::App {
       ui::icons::paint(ui, {area.min + ui::Vec2{112, 0}, area.max}, "file-text", 96, kInk);
       ui.add_space(16);
       ui.label("Tavrel");
-      ui.label("Open a PDF file to start.");
+      ui.label(i18n::t("Open a PDF file to start."));
     });
   }
 

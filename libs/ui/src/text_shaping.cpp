@@ -8,19 +8,6 @@
 
 namespace tavrel::ui {
 
-bool has_right_to_left_script(std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    // Every such character takes two bytes or more.
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    if (is_right_to_left_script(platform::next_code_point(utf8, i, ok)) && ok) return true;
-  }
-  return false;
-}
-
 float fallback_pixels(const ShapingFont* first, const ShapingFont* face, float pixels) {
   if (first == nullptr || face == nullptr || !(face->em_scale > 0)) return pixels;
   const double out = pixels * first->em_scale / face->em_scale;
