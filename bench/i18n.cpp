@@ -42,8 +42,8 @@ void per_call(benchmark::State& state, const std::vector<Item>& items, Call call
     calls += items.size();
   }
   state.counters["allocs"] = static_cast<double>(g_allocations.load() - before) / calls;
-  state.counters["ns_per_call"] = benchmark::Counter(
-      static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_call"] =
+      benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(static_cast<std::int64_t>(calls));
 }
 
@@ -60,8 +60,8 @@ BENCHMARK(BM_TranslateEveryLongPseudoLocaleKey);
 void BM_VisualOfLatinNames(benchmark::State& state) {
   std::vector<std::string> names;
   for (int i = 0; i < 50; ++i) {
-    names.push_back("Quarterly report " + std::to_string(2000 + i) + " (final, v" +
-                    std::to_string(i % 7) + ") – Müller & Söhne.pdf");
+    names.push_back("Quarterly report " + std::to_string(2000 + i) + " (final, v" + std::to_string(i % 7) +
+                    ") – Müller & Söhne.pdf");
   }
   per_call(state, names, [](const std::string& n) { return bidi::visual(n); });
 }

@@ -19,8 +19,8 @@ namespace {
 std::size_t kept_characters(std::string_view text) {
   std::size_t n = 0;
   for (char32_t c : tavrel::platform::decode_utf8_lossy(text)) {
-    const bool format = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
-                        c == 0x200E || c == 0x200F || c == 0x061C;
+    const bool format =
+        (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
     if (!format) ++n;
   }
   return n;

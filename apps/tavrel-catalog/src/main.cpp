@@ -42,10 +42,8 @@ int check(std::string_view code, const char* file) {
     std::cerr << "tavrel-catalog: cannot read " << file << ": " << text.error().display() << "\n";
     return 2;
   }
-  const catalog::Parsed parsed =
-      catalog::parse(*text, i18n::plural_forms((*lang)->plural), (*lang)->rtl);
-  for (const std::string& r : parsed.rejections)
-    std::cout << catalog::rejection_text(lang->code(), r) << "\n";
+  const catalog::Parsed parsed = catalog::parse(*text, i18n::plural_forms((*lang)->plural), (*lang)->rtl);
+  for (const std::string& r : parsed.rejections) std::cout << catalog::rejection_text(lang->code(), r) << "\n";
   return parsed.rejections.empty() ? 0 : 1;
 }
 

@@ -39,11 +39,12 @@ TEST(CatalogProgram, CheckPrintsEachRejectionAsTheLogDoes) {
              "@foo\tA\tB\n");
   const ProgramRun r = run({"check", "de", (dir / "de.txt").string()});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out,
-            "de interface catalog: line 2: trailing ellipsis differs from the English source; that entry shows in English\n"
-            "de interface catalog: line 4: duplicate key \"\" / \"Close\"; that entry shows in English\n"
-            "de interface catalog: line 5: expected 2 nonempty plural forms; that entry shows in English\n"
-            "de interface catalog: line 6: unknown reserved context \"@foo\"; that entry shows in English\n");
+  EXPECT_EQ(
+      r.out,
+      "de interface catalog: line 2: trailing ellipsis differs from the English source; that entry shows in English\n"
+      "de interface catalog: line 4: duplicate key \"\" / \"Close\"; that entry shows in English\n"
+      "de interface catalog: line 5: expected 2 nonempty plural forms; that entry shows in English\n"
+      "de interface catalog: line 6: unknown reserved context \"@foo\"; that entry shows in English\n");
 }
 
 TEST(CatalogProgram, CleanArabicCatalogueAndThePseudoLocalesPass) {

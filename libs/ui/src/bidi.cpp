@@ -35,8 +35,7 @@ namespace {
 // Embeddings, overrides, isolates and marks: they steer the levels and are
 // left out of the output.
 bool is_directional_format(char32_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
-         c == 0x200F || c == 0x061C;
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
 char32_t mirrored(char32_t c) {

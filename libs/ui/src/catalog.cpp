@@ -30,17 +30,14 @@ std::optional<std::string_view> Catalog::plain(std::string_view english) const {
   return std::nullopt;
 }
 
-std::optional<std::string_view> Catalog::contextual(std::string_view context,
-                                                    std::string_view english) const {
+std::optional<std::string_view> Catalog::contextual(std::string_view context, std::string_view english) const {
   if (const TextTable<std::string>* table = find_in(contexts, context)) {
     if (const std::string* hit = find_in(*table, english)) return *hit;
   }
   return std::nullopt;
 }
 
-const std::vector<std::string>* Catalog::plural(std::string_view key) const {
-  return find_in(plurals, key);
-}
+const std::vector<std::string>* Catalog::plural(std::string_view key) const { return find_in(plurals, key); }
 
 std::optional<std::string_view> Catalog::id(std::string_view command_id) const {
   if (const std::string* hit = find_in(ids, command_id)) return *hit;
@@ -53,14 +50,12 @@ namespace {
 
 constexpr std::string_view kEllipsis = "…";
 
-bool is_shortcut_symbol(char32_t c) {
-  return c == 0x2303 || c == 0x21E7 || c == 0x2318 || c == 0x2325;
-}
+bool is_shortcut_symbol(char32_t c) { return c == 0x2303 || c == 0x21E7 || c == 0x2318 || c == 0x2325; }
 
 // Where a shortcut run stops.
 bool ends_shortcut_run(char32_t c) {
-  return platform::is_white_space(c) || is_right_to_left_script(c) || c == '(' || c == ')' ||
-         c == '[' || c == ']' || c == '{' || c == '}';
+  return platform::is_white_space(c) || is_right_to_left_script(c) || c == '(' || c == ')' || c == '[' || c == ']' ||
+         c == '{' || c == '}';
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -121,8 +116,7 @@ std::optional<std::string> check(const Entry& e, Kind& kind, std::size_t forms) 
     return "English plural forms must be nonempty and have matching placeholders";
   }
   const std::vector<std::string_view> given = split(e.translation, '|');
-  if (given.size() != forms ||
-      std::any_of(given.begin(), given.end(), [](std::string_view f) { return f.empty(); })) {
+  if (given.size() != forms || std::any_of(given.begin(), given.end(), [](std::string_view f) { return f.empty(); })) {
     return fmt::format("expected {} nonempty plural forms", forms);
   }
   for (std::string_view form : given) {
@@ -140,8 +134,7 @@ std::expected<Entry, std::string> read_entry(std::string_view line) {
   }
   Entry e;
   std::string* columns[] = {&e.context, &e.source, &e.translation};
-  const std::string_view raw[] = {line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1),
-                                  line.substr(tab2 + 1)};
+  const std::string_view raw[] = {line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)};
   for (int i = 0; i < 3; ++i) {
     auto text = unescape(raw[i]);
     if (!text) return std::unexpected(std::move(text.error()));
@@ -150,9 +143,7 @@ std::expected<Entry, std::string> read_entry(std::string_view line) {
   return e;
 }
 
-bool ignored(std::string_view line) {
-  return line.starts_with('#') || platform::trim_white_space(line).empty();
-}
+bool ignored(std::string_view line) { return line.starts_with('#') || platform::trim_white_space(line).empty(); }
 
 }  // namespace
 
@@ -353,21 +344,14 @@ Parsed parse(std::string_view text, std::size_t forms, bool rtl) {
     Entry& e = *entry;
     std::string key = std::to_string(e.context.size()) + ':' + e.context + e.source;
     if (!seen.insert(std::move(key)).second) {
-      parsed.rejections.push_back(fmt::format("line {}: duplicate key {} / {}", line_no,
-                                              platform::quoted(e.context),
+      parsed.rejections.push_back(fmt::format("line {}: duplicate key {} / {}", line_no, platform::quoted(e.context),
                                               platform::quoted(e.source)));
       continue;
     }
     switch (kind) {
-      case Kind::Plain:
-        c.plain_texts.emplace(std::move(e.source), visual(std::move(e.translation)));
-        break;
-      case Kind::Id:
-        c.ids.emplace(std::move(e.source), visual(std::move(e.translation)));
-        break;
-      case Kind::Named:
-        c.contexts[e.context].emplace(std::move(e.source), visual(std::move(e.translation)));
-        break;
+      case Kind::Plain: c.plain_texts.emplace(std::move(e.source), visual(std::move(e.translation))); break;
+      case Kind::Id: c.ids.emplace(std::move(e.source), visual(std::move(e.translation))); break;
+      case Kind::Named: c.contexts[e.context].emplace(std::move(e.source), visual(std::move(e.translation))); break;
       case Kind::Plural: {
         std::vector<std::string> list;
         for (std::string_view form : split(e.translation, '|')) list.push_back(visual(std::string(form)));

@@ -205,9 +205,7 @@ Vec2 InputState::wheel_delta() const {
   Vec2 d;
   for (const Event& e : events_) {
     if (const auto* w = std::get_if<event::Wheel>(&e)) {
-      const float f = w->unit == WheelUnit::Point  ? 1
-                      : w->unit == WheelUnit::Line ? points_per_line_
-                                                   : kPointsPerPage;
+      const float f = w->unit == WheelUnit::Point ? 1 : w->unit == WheelUnit::Line ? points_per_line_ : kPointsPerPage;
       d = d + w->delta * f;
     }
   }
@@ -288,9 +286,7 @@ std::vector<Event> Context::Impl::take_trickled(std::vector<Event> events) {
 }
 
 void Context::Impl::apply_zoom(RawInput& raw) {
-  const float native = raw.pixels_per_point > 0 && std::isfinite(raw.pixels_per_point)
-                           ? raw.pixels_per_point
-                           : 1;
+  const float native = raw.pixels_per_point > 0 && std::isfinite(raw.pixels_per_point) ? raw.pixels_per_point : 1;
   input.native_pixels_per_point = native;
   raw.pixels_per_point = native * zoom;
   if (zoom == 1) return;

@@ -30,8 +30,7 @@ std::optional<std::string_view> property_name(std::string_view key) {
 }
 
 // "Undo …" or "Redo …": the action translated inside the step's template.
-std::string compose_step(std::string_view action, std::optional<std::string_view> tpl,
-                         std::string_view word) {
+std::string compose_step(std::string_view action, std::optional<std::string_view> tpl, std::string_view word) {
   const std::string translated = action_label(action);
   if (tpl) return fmt(*tpl, {{"action", translated}});
   std::string out(word);
@@ -53,9 +52,8 @@ std::string lower_case(std::string_view text) {
   std::string out(text.size() + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     status = U_ZERO_ERROR;
-    const int32_t n =
-        ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
-                             static_cast<int32_t>(text.size()), &status);
+    const int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                           static_cast<int32_t>(text.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(n), '\0');
       continue;
@@ -69,13 +67,9 @@ std::string lower_case(std::string_view text) {
 
 }  // namespace
 
-std::string_view t(std::string_view english) {
-  return current_catalog().plain(english).value_or(english);
-}
+std::string_view t(std::string_view english) { return current_catalog().plain(english).value_or(english); }
 
-std::optional<std::string_view> translation(std::string_view english) {
-  return current_catalog().plain(english);
-}
+std::optional<std::string_view> translation(std::string_view english) { return current_catalog().plain(english); }
 
 std::string_view contextual(std::string_view context, std::string_view english) {
   return current_catalog().contextual(context, english).value_or(english);
@@ -118,8 +112,7 @@ std::string trn(std::uint64_t count, std::string_view singular, std::string_view
   key.reserve(singular.size() + 1 + plural.size());
   key.append(singular).append("|").append(plural);
   std::string_view form = count == 1 ? singular : plural;
-  if (const std::vector<std::string>* forms = lang->catalog().plural(key);
-      forms != nullptr && !forms->empty()) {
+  if (const std::vector<std::string>* forms = lang->catalog().plural(key); forms != nullptr && !forms->empty()) {
     form = (*forms)[std::min(lang->plural(count), forms->size() - 1)];
   }
   char digits[24];

@@ -34,9 +34,7 @@ std::vector<std::string> candidates(std::string_view tag) {
     out.push_back(std::move(joined));
   }
   if (out.empty()) return out;
-  const auto has_part = [&](std::string_view p) {
-    return std::find(parts.begin(), parts.end(), p) != parts.end();
-  };
+  const auto has_part = [&](std::string_view p) { return std::find(parts.begin(), parts.end(), p) != parts.end(); };
   if (parts[0] == "zh" && !has_part("hans") && !has_part("hant")) {
     const bool traditional = has_part("tw") || has_part("hk") || has_part("mo");
     out.insert(out.end() - 1, traditional ? "zh-hant" : "zh-hans");
@@ -49,9 +47,7 @@ std::vector<std::string> candidates(std::string_view tag) {
 
 namespace {
 
-bool names_c_locale(const std::vector<std::string>& c) {
-  return !c.empty() && (c[0] == "c" || c[0] == "posix");
-}
+bool names_c_locale(const std::vector<std::string>& c) { return !c.empty() && (c[0] == "c" || c[0] == "posix"); }
 
 }  // namespace
 

@@ -51,9 +51,8 @@ std::string map_letters(std::string_view english, Letter letter) {
 }
 
 std::size_t code_points(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string forms(const Key& key, bool arabic) {
@@ -71,9 +70,7 @@ std::string forms(const Key& key, bool arabic) {
 }  // namespace
 
 std::string long_text(std::string_view english) {
-  std::string out = map_letters(english, [](char c) {
-    return kAccented[c >= 'a' ? c - 'a' : 26 + (c - 'A')];
-  });
+  std::string out = map_letters(english, [](char c) { return kAccented[c >= 'a' ? c - 'a' : 26 + (c - 'A')]; });
   const std::size_t padding = std::max<std::size_t>(1, (code_points(english) * 4 + 5) / 10);
   std::size_t at = out.size();
   if (out.ends_with("…")) {
@@ -86,9 +83,7 @@ std::string long_text(std::string_view english) {
 }
 
 std::string rtl_text(std::string_view english) {
-  return map_letters(english, [](char c) {
-    return kArabic[c >= 'a' ? c - 'a' : c - 'A'];
-  });
+  return map_letters(english, [](char c) { return kArabic[c >= 'a' ? c - 'a' : c - 'A']; });
 }
 
 std::string catalogue(std::string_view code, std::vector<Key> keys) {

@@ -14,9 +14,7 @@ namespace tavrel::ui::pseudo {
 
 namespace {
 
-bool is_ident(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -81,8 +79,7 @@ class Lexer {
     while (i_ < s_.size()) {
       const char c = s_[i_];
       const bool exponent_sign = (c == '+' || c == '-') && i_ > 0 &&
-                                 (s_[i_ - 1] == 'e' || s_[i_ - 1] == 'E' || s_[i_ - 1] == 'p' ||
-                                  s_[i_ - 1] == 'P');
+                                 (s_[i_ - 1] == 'e' || s_[i_ - 1] == 'E' || s_[i_ - 1] == 'p' || s_[i_ - 1] == 'P');
       if (!is_ident(c) && c != '.' && c != '\'' && !exponent_sign) return;
       ++i_;
     }
@@ -141,8 +138,7 @@ class Lexer {
         case 'U': {
           const std::size_t digits = e == 'u' ? 4 : 8;
           char32_t value = 0;
-          for (std::size_t k = 0; k < digits && i_ < s_.size() &&
-                                  std::isxdigit(static_cast<unsigned char>(s_[i_]));
+          for (std::size_t k = 0; k < digits && i_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[i_]));
                ++k) {
             value = value * 16 + hex(s_[i_++]);
           }

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 
 #include "platform/text.h"
@@ -36,15 +36,13 @@ std::expected<std::optional<float>, std::string> parse(std::string_view text) {
 
 float zoom_to_apply(std::optional<float> fixed, float auto_factor, float native_pixels_per_point) {
   if (fixed) {
-    const float native = std::isnormal(native_pixels_per_point) && native_pixels_per_point > 0
-                             ? native_pixels_per_point
-                             : 1.0f;
+    const float native =
+        std::isnormal(native_pixels_per_point) && native_pixels_per_point > 0 ? native_pixels_per_point : 1.0f;
     return *fixed / native;
   }
   // Compared in double precision: exactly the floats from 0.5 to 3.0.
   const double a = auto_factor;
-  return std::isfinite(a) && a >= 0.4999999850988388 && a <= 3.0000001192092896 ? auto_factor
-                                                                                 : 1.0f;
+  return std::isfinite(a) && a >= 0.4999999850988388 && a <= 3.0000001192092896 ? auto_factor : 1.0f;
 }
 
 void sync(Context& ctx, float zoom, std::optional<float>& last_applied) {

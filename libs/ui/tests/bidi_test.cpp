@@ -21,9 +21,8 @@ std::string push(std::string_view text, bool rtl) {
 }
 
 TEST(Bidi, TextsWithoutRightToLeftScriptComeBackUncopied) {
-  for (const std::string_view text :
-       {std::string_view(""), std::string_view("Report 2024-03 (final) [v2].pdf"),
-        std::string_view("\u202Ereport.pdf\u200F"), std::string_view("\xD7\xFF")}) {
+  for (const std::string_view text : {std::string_view(""), std::string_view("Report 2024-03 (final) [v2].pdf"),
+                                      std::string_view("\u202Ereport.pdf\u200F"), std::string_view("\xD7\xFF")}) {
     const CowText out = visual(text);
     EXPECT_TRUE(out.is_borrowed()) << text;
     EXPECT_EQ(out.view().data(), text.data()) << text;

@@ -33,11 +33,14 @@ TEST(Catalog, RejectionsWithTheirExactTexts) {
       {6, "@plural\t{n} page|{n} pages\t{n} 0|{n} 1|{n} 2|{n} 3|{n} 4\n", {"line 1: expected 6 nonempty plural forms"}},
       {2, "@plural\t{n} pages\t{n} Seiten\n", {"line 1: plural source must be one|other"}},
       {2, "@plural\ta|b|c\tx|y\n", {"line 1: plural source must be one|other"}},
-      {2, "@plural\t{n} page|pages\tx|y\n",
+      {2,
+       "@plural\t{n} page|pages\tx|y\n",
        {"line 1: English plural forms must be nonempty and have matching placeholders"}},
-      {2, "@plural\t|{n} pages\tx|y\n",
+      {2,
+       "@plural\t|{n} pages\tx|y\n",
        {"line 1: English plural forms must be nonempty and have matching placeholders"}},
-      {2, "@plural\t{n} page|{n} pages\t{n} Seite|Seiten\n",
+      {2,
+       "@plural\t{n} page|{n} pages\t{n} Seite|Seiten\n",
        {"line 1: plural placeholders differ from the English source"}},
       {2, "@foo\tA\tB\n", {"line 1: unknown reserved context \"@foo\""}},
       {2, "@id\tfile.open\tÖffnen {x}…\n", {}},
@@ -92,8 +95,8 @@ TEST(Catalog, AcceptedEntriesFillTheirTables) {
 TEST(Catalog, EmptyTextGivesEmptyTables) {
   const Parsed p = parse("", 2, false);
   EXPECT_TRUE(p.rejections.empty());
-  EXPECT_TRUE(p.catalog.plain_texts.empty() && p.catalog.contexts.empty() &&
-              p.catalog.ids.empty() && p.catalog.plurals.empty());
+  EXPECT_TRUE(p.catalog.plain_texts.empty() && p.catalog.contexts.empty() && p.catalog.ids.empty() &&
+              p.catalog.plurals.empty());
 }
 
 TEST(Catalog, PlaceholdersAndKeptRuns) {
@@ -138,8 +141,7 @@ TEST(Catalog, RightToLeftTranslationsInVisualOrder) {
       {kName + " " + kFile + ":", kFile + " " + kName + ":"},
       {"  " + kName + " " + kFile + ":\t", "  " + kFile + " " + kName + ":\t"},
       // Four words: the colon takes part in the reordering.
-      {kName + " " + kFile + " " + kSave + " " + kNow + ":",
-       ":" + kNow + " " + kSave + " " + kFile + " " + kName},
+      {kName + " " + kFile + " " + kSave + " " + kNow + ":", ":" + kNow + " " + kSave + " " + kFile + " " + kName},
       {kPress + " ⌃⇧S " + kToSave, kToSave + " ⌃⇧S " + kPress},
       {kName + ":\n" + kSave + " " + kNow, kName + ":\n" + kNow + " " + kSave},
       {"Latin only: {x}", "Latin only: {x}"},
@@ -155,13 +157,12 @@ TEST(Catalog, RightToLeftTranslationsInVisualOrder) {
 
   // The catalogue of a right-to-left language stores every table's
   // translations in visual order, after the checks on the logical text.
-  const Parsed p = parse("\tSave {name} now\t" + kSave + " {name} " + kNow + "\n" +
-                             "@plural\t{n} file|{n} files\t" + kFile + " {n}|" + kName + " {n}\n",
+  const Parsed p = parse("\tSave {name} now\t" + kSave + " {name} " + kNow + "\n" + "@plural\t{n} file|{n} files\t" +
+                             kFile + " {n}|" + kName + " {n}\n",
                          2, true);
   EXPECT_TRUE(p.rejections.empty());
   EXPECT_EQ(p.catalog.plain("Save {name} now"), kNow + " {name} " + kSave);
-  EXPECT_EQ(*p.catalog.plural("{n} file|{n} files"),
-            (std::vector<std::string>{"{n} " + kFile, "{n} " + kName}));
+  EXPECT_EQ(*p.catalog.plural("{n} file|{n} files"), (std::vector<std::string>{"{n} " + kFile, "{n} " + kName}));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "ui/catalog.h"
 #include "speaking.h"
+#include "ui/catalog.h"
 #include "ui/i18n.h"
 
 namespace tavrel::ui::i18n {
@@ -28,8 +28,7 @@ constexpr std::string_view kFixtureCatalog =
     "@plural\t{n} page|{n} pages\t{n} Seite|{n} Seiten\n";
 const LangInfo kFixture{"xx", "Fixture", kFixtureCatalog, plural_one_other, false};
 
-constexpr std::string_view kSixForms =
-    "@plural\t{n} page|{n} pages\tf0 {n}|f1 {n}|f2 {n}|f3 {n}|f4 {n}|f5 {n}\n";
+constexpr std::string_view kSixForms = "@plural\t{n} page|{n} pages\tf0 {n}|f1 {n}|f2 {n}|f3 {n}|f4 {n}|f5 {n}\n";
 const LangInfo kArabicLike{"ar", "Arabic forms", kSixForms, plural_arabic, false};
 constexpr std::string_view kThreeForms = "@plural\t{n} page|{n} pages\tf0 {n}|f1 {n}|f2 {n}\n";
 const LangInfo kPolishLike{"pl", "Polish forms", kThreeForms, plural_polish, false};
@@ -46,6 +45,7 @@ TEST(PluralRules, FormIndexForCounts) {
     std::uint64_t n;
     std::size_t form;
   };
+  // clang-format off
   const Case cases[] = {
       {plural_arabic, "ar", 0, 0},     {plural_arabic, "ar", 1, 1},     {plural_arabic, "ar", 2, 2},
       {plural_arabic, "ar", 7, 3},     {plural_arabic, "ar", 11, 4},    {plural_arabic, "ar", 100, 5},
@@ -60,12 +60,13 @@ TEST(PluralRules, FormIndexForCounts) {
       {plural_none, "ja", 1, 0},       {plural_none, "ja", 5, 0},
       {plural_russian, "ru", UINT64_MAX, 2},  // ...615: ends in 15
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(c.rule(c.n), c.form) << c.name << " " << c.n;
 }
 
 TEST(PluralRules, FormCountsOfTheLanguageTable) {
-  const std::map<std::string_view, std::size_t> expected = {
-      {"ar", 6}, {"cs", 3}, {"ru", 3}, {"uk", 3}, {"pl", 3}, {"ja", 1}, {"zh-hans", 1}, {"zh-hant", 1}};
+  const std::map<std::string_view, std::size_t> expected = {{"ar", 6}, {"cs", 3}, {"ru", 3},      {"uk", 3},
+                                                            {"pl", 3}, {"ja", 1}, {"zh-hans", 1}, {"zh-hant", 1}};
   ASSERT_EQ(LANGUAGES.size(), 17u);
   EXPECT_EQ(LANGUAGES[0].code, "en");
   for (const LangInfo& row : LANGUAGES) {
@@ -125,12 +126,9 @@ TEST(Lookup, FmtFillsNamedPlaceholdersOnce) {
     const char* out;
   };
   const Case cases[] = {
-      {"Saved {place}", {}, "Saved {place}"},
-      {"a {b", {{"b", "x"}}, "a {b"},
-      {"{x}{x}", {{"x", "1"}}, "11"},
-      {"{x} and {y}", {{"x", "{y}"}, {"y", "2"}}, "{y} and 2"},
-      {"{a{b}!", {{"a{b", "v"}}, "v!"},
-      {"{x}", {{"x", "first"}, {"x", "second"}}, "first"},
+      {"Saved {place}", {}, "Saved {place}"}, {"a {b", {{"b", "x"}}, "a {b"},
+      {"{x}{x}", {{"x", "1"}}, "11"},         {"{x} and {y}", {{"x", "{y}"}, {"y", "2"}}, "{y} and 2"},
+      {"{a{b}!", {{"a{b", "v"}}, "v!"},       {"{x}", {{"x", "first"}, {"x", "second"}}, "first"},
       {"} {} {", {{"", "E"}}, "} E {"},
   };
   for (const Case& c : cases) EXPECT_EQ(fmt(c.tpl, c.args), c.out) << c.tpl;
@@ -209,8 +207,8 @@ TEST(LocaleTags, LanguageOfATagAndPreferences) {
     const char* lang;  // null: none
   };
   const Case cases[] = {
-      {"C", "en"},      {"POSIX", "en"},  {"C.UTF-8", "en"},    {"pt_PT", "pt-br"},
-      {"xx_YY", nullptr}, {"de_AT", "de"}, {"zh_TW", "zh-hant"}, {"ZH", "zh-hans"},
+      {"C", "en"},           {"POSIX", "en"}, {"C.UTF-8", "en"},    {"pt_PT", "pt-br"},
+      {"xx_YY", nullptr},    {"de_AT", "de"}, {"zh_TW", "zh-hant"}, {"ZH", "zh-hans"},
       {"ar_EG.UTF-8", "ar"}, {"en-xa", "en"}, {"", nullptr},
   };
   for (const Case& c : cases) {

@@ -58,10 +58,10 @@ TEST(UiScale, ZoomFollowsTheDisplayScale) {
     float zoom;
   };
   const Case cases[] = {
-      {1.5f, 1, 1.5f, 1.0f},   {1.0f, 1, 1.5f, 1 / 1.5f}, {1.25f, 1, 0, 1.25f},
-      {2.0f, 1, NAN, 2.0f},    {std::nullopt, 1.0f, 2, 1}, {std::nullopt, 4.0f, 1, 1},
-      {std::nullopt, 0.5f, 1, 0.5f}, {std::nullopt, 3.0f, 1, 3.0f},
-      {std::nullopt, std::nextafter(0.5f, 0.0f), 1, 1}, {std::nullopt, NAN, 1, 1},
+      {1.5f, 1, 1.5f, 1.0f},         {1.0f, 1, 1.5f, 1 / 1.5f},     {1.25f, 1, 0, 1.25f},
+      {2.0f, 1, NAN, 2.0f},          {std::nullopt, 1.0f, 2, 1},    {std::nullopt, 4.0f, 1, 1},
+      {std::nullopt, 0.5f, 1, 0.5f}, {std::nullopt, 3.0f, 1, 3.0f}, {std::nullopt, std::nextafter(0.5f, 0.0f), 1, 1},
+      {std::nullopt, NAN, 1, 1},
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(ui_scale::zoom_to_apply(c.fixed, c.auto_factor, c.native), c.zoom)

@@ -24,9 +24,7 @@ namespace tavrel::ui {
 
 struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    return std::hash<std::string_view>{}(s);
-  }
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 // Owned keys, looked up by any text without allocating.
 template <typename V>
@@ -45,8 +43,7 @@ class Catalog {
   TextTable<std::vector<std::string>> plurals;
 
   std::optional<std::string_view> plain(std::string_view english) const;
-  std::optional<std::string_view> contextual(std::string_view context,
-                                             std::string_view english) const;
+  std::optional<std::string_view> contextual(std::string_view context, std::string_view english) const;
   const std::vector<std::string>* plural(std::string_view key) const;
   std::optional<std::string_view> id(std::string_view command_id) const;
 };
