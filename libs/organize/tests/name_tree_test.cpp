@@ -18,8 +18,7 @@ std::vector<std::string> entries(const Doc &d, const char *node = "10 0 R") {
   std::vector<NameTreeEntry> out;
   name_tree_entries(d.doc, parse(node), 0, out);
   std::vector<std::string> shown;
-  for (const auto &[key, value] : out)
-    shown.push_back(key + "=" + syntax(&value));
+  for (const auto &[key, value] : out) shown.push_back(key + "=" + syntax(&value));
   return shown;
 }
 
@@ -36,8 +35,7 @@ TEST(NameTree, OwnPairsBeforeKidsAndFirstMatchWins) {
       .obj(13, "[<< /Names [(d) 5] >>]")
       .obj(20, "[7 0 R /Fit]");
   // Entries keep values as stored and the tree's order, repeats included.
-  EXPECT_EQ(entries(d),
-            (std::vector<std::string>{"b=1", "a=20 0 R", "a=3", "c=4", "d=5"}));
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"b=1", "a=20 0 R", "a=3", "c=4", "d=5"}));
   // A lookup resolves what it finds; the node's own pair wins over a kid's.
   EXPECT_EQ(lookup(d, "a"), "[7 0 R /Fit]");
   EXPECT_EQ(lookup(d, "c"), "4");
@@ -48,8 +46,9 @@ TEST(NameTree, OwnPairsBeforeKidsAndFirstMatchWins) {
 
 TEST(NameTree, MalformedPartsContributeNothing) {
   Doc d;
-  d.obj(10, "<< /Names [(a) 1 5 2 /n 3 21 0 R 4 (odd)] /Kids [11 0 R 99 0 R 7 "
-            "(x) 12 0 R] >>")
+  d.obj(10,
+        "<< /Names [(a) 1 5 2 /n 3 21 0 R 4 (odd)] /Kids [11 0 R 99 0 R 7 "
+        "(x) 12 0 R] >>")
       .obj(11, "<< /Names (not an array) /Kids 7 >>")
       .obj(12, "[(not a node)]")
       .obj(21, "(b)");
@@ -77,10 +76,8 @@ TEST(NameTree, NodesBelowThirtyTwoLevelsAreNotRead) {
   // Objects 10 (depth 0) to 43 (depth 33), each with one key naming its depth.
   Doc d;
   for (int depth = 0; depth <= 33; ++depth) {
-    const std::string kid =
-        depth < 33 ? "/Kids [" + std::to_string(11 + depth) + " 0 R]" : "";
-    d.obj(10 + depth, "<< /Names [(k" + std::to_string(depth) + ") " +
-                          std::to_string(depth) + "] " + kid + " >>");
+    const std::string kid = depth < 33 ? "/Kids [" + std::to_string(11 + depth) + " 0 R]" : "";
+    d.obj(10 + depth, "<< /Names [(k" + std::to_string(depth) + ") " + std::to_string(depth) + "] " + kid + " >>");
   }
   EXPECT_EQ(entries(d).size(), 33u);
   EXPECT_EQ(lookup(d, "k32"), "32");
@@ -89,18 +86,15 @@ TEST(NameTree, NodesBelowThirtyTwoLevelsAreNotRead) {
 
 TEST(NamedDest, DictionaryBeforeTree) {
   struct Case {
-    const char *catalog; // entries of the catalog besides /Pages
+    const char *catalog;  // entries of the catalog besides /Pages
     const char *name;
     const char *expected;
   };
   const Case cases[] = {
-      {"/Dests << /A [1 0 R /Fit] >> /Names << /Dests 10 0 R >>", "A",
-       "[1 0 R /Fit]"},
-      {"/Dests 30 0 R /Names << /Dests 10 0 R >>", "B",
-       "<</D [2 /XYZ null null null]>>"},
+      {"/Dests << /A [1 0 R /Fit] >> /Names << /Dests 10 0 R >>", "A", "[1 0 R /Fit]"},
+      {"/Dests 30 0 R /Names << /Dests 10 0 R >>", "B", "<</D [2 /XYZ null null null]>>"},
       {"/Dests << /A [1 0 R /Fit] >> /Names 31 0 R", "B", "[3 /Fit]"},
-      {"/Dests << /A [1 0 R /Fit] >> /Names << /Dests 10 0 R >>", "C",
-       "(none)"},
+      {"/Dests << /A [1 0 R /Fit] >> /Names << /Dests 10 0 R >>", "C", "(none)"},
       // A value given by reference is resolved; an old-style table or a
       // name tree of the wrong type is passed over.
       {"/Dests << /R 20 0 R >>", "R", "[4 /FitH 100]"},
@@ -117,14 +111,12 @@ TEST(NamedDest, DictionaryBeforeTree) {
         .obj(31, "<< /Dests 10 0 R >>")
         .obj(32, "<< /D [2 /XYZ null null null] >>");
     const auto found = named_dest(d.doc, c.name);
-    EXPECT_EQ(found ? syntax(&*found) : "(none)", c.expected)
-        << c.catalog << " " << c.name;
+    EXPECT_EQ(found ? syntax(&*found) : "(none)", c.expected) << c.catalog << " " << c.name;
   }
   Doc direct_root;
-  direct_root.doc.trailer_mut().set(
-      "Root", parse("<< /Dests << /A [1 0 R /Fit] >> >>"));
+  direct_root.doc.trailer_mut().set("Root", parse("<< /Dests << /A [1 0 R /Fit] >> >>"));
   EXPECT_FALSE(named_dest(direct_root.doc, "A"));
 }
 
-} // namespace
-} // namespace tavrel::organize::import
+}  // namespace
+}  // namespace tavrel::organize::import
