@@ -1,6 +1,6 @@
-// Public keys read from and written to SubjectPublicKeyInfo, signature
-// algorithm identifiers mapped to a scheme and a digest, and ECDSA signature
-// values read into fixed-width r and s.
+// Public keys read from and written to SubjectPublicKeyInfo and verifying
+// signatures, signature algorithm identifiers mapped to a scheme and a
+// digest, and ECDSA signature values read into fixed-width r and s.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,22 @@
 #include "sign/error.h"
 
 namespace tavrel::sign::keys {
+
+class Scheme;
+
+// The caller's list of notes on lenient readings: fixed sentences.
+using Notes = std::vector<std::string_view>;
+
+inline constexpr std::string_view kNoteRsaNoNull =
+    "The RSA signature's DigestInfo has no NULL parameter (older signers write it so); it was read anyway.";
+inline constexpr std::string_view kNoteRsaLength =
+    "The RSA signature value does not have the length of the key's modulus (leading zero bytes dropped or added); it "
+    "was read anyway.";
+inline constexpr std::string_view kNoteEcdsaNotCanonical =
+    "The ECDSA signature is not in canonical DER (trailing bytes, padding or a missing sign byte); it was read "
+    "anyway.";
+inline constexpr std::string_view kNoteEcdsaRaw =
+    "The ECDSA signature is the raw r and s values instead of a DER sequence; it was read anyway.";
 
 // A verification key. Byte fields are owned copies; points and Ed25519 keys
 // are kept as stored, unchecked, and compared as stored bytes.
@@ -83,6 +99,17 @@ class PublicKey {
   // The subjectPublicKey bit string's contents; possibly empty.
   Bytes key_bits() const;
 
+  // Whether `signature` verifies over `digest`, which `digest_alg` made,
+  // under this key and `scheme` (RSA PKCS #1 v1.5 and PSS, ECDSA). A scheme
+  // the key cannot make, or a signature that does not verify, is false; an
+  // error says the key itself cannot be used (or is Ed25519, which signs
+  // messages). Lenient readings append a note, also before a false answer.
+  SignResult<bool> verify_noting(const Scheme& scheme, DigestAlg digest_alg, ByteView digest, ByteView signature,
+                                 Notes& notes) const;
+  // Whether an Ed25519 `signature` verifies over the whole message, strictly
+  // (no small-order points, S reduced). False for other keys and schemes.
+  SignResult<bool> verify_message(const Scheme& scheme, ByteView message, ByteView signature) const;
+
   const Variant& variant() const { return key_; }
   template <class T>
   const T* get() const {
@@ -147,15 +174,6 @@ struct PssParams {
   DigestAlg mgf_digest = DigestAlg::Sha1;
   friend bool operator==(const PssParams&, const PssParams&) = default;
 };
-
-// The caller's list of notes on lenient readings: fixed sentences.
-using Notes = std::vector<std::string_view>;
-
-inline constexpr std::string_view kNoteEcdsaNotCanonical =
-    "The ECDSA signature is not in canonical DER (trailing bytes, padding or a missing sign byte); it was read "
-    "anyway.";
-inline constexpr std::string_view kNoteEcdsaRaw =
-    "The ECDSA signature is the raw r and s values instead of a DER sequence; it was read anyway.";
 
 // The scheme and digest of a signature's AlgorithmIdentifier element.
 SignResult<SignatureAlgorithm> signature_algorithm(const der::Tlv& alg);
