@@ -130,11 +130,11 @@ Agreement agreement(const Words& a, const Words& b) {
 }
 
 // The text of each page that a program writes, each page ended by a form
-// feed; none when it fails or hangs.
-std::vector<std::string> pages_written_by(const std::vector<std::string>& args) {
+// feed; none when it fails (unless `despite_errors`) or hangs.
+std::vector<std::string> pages_written_by(const std::vector<std::string>& args, bool despite_errors = false) {
   std::vector<std::string> pages;
   const auto run = cos::testing::capture(args);
-  if (!run || run->status != 0) return pages;
+  if (!run || (run->status != 0 && !despite_errors)) return pages;
   std::size_t start = 0;
   for (std::size_t end; (end = run->out.find('\f', start)) != std::string::npos; start = end + 1) {
     pages.push_back(run->out.substr(start, end - start));
@@ -487,12 +487,14 @@ double multiset_similarity(Words a, Words b) {
   return double(2 * common) / double(a.size() + b.size());
 }
 
-// mutool draw's text of every page.
+// mutool draw's text of every page. mutool ends with status 1 after any
+// error on a damaged file, pages written or not; the caller checks the
+// page count.
 std::vector<std::string> mupdf_pages(const fs::path& file, const std::optional<std::string>& password) {
   std::vector<std::string> args = {"timeout", "60", "mutool", "draw", "-q", "-F", "txt", "-o", "-"};
   if (password) args.insert(args.end(), {"-p", *password});
   args.push_back(file.string());
-  return pages_written_by(args);
+  return pages_written_by(args, true);
 }
 
 // Pages on which our words may agree less than the peers agree with each
