@@ -14,6 +14,7 @@
 #include "cli.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/version.h"
 
 #ifndef TAVREL_CLI_CONTACT
 #define TAVREL_CLI_CONTACT "tavrel@veltrane.example"
@@ -76,9 +77,10 @@ std::string help_text() {
 }
 
 CliResult<> version() {
-  for (std::string_view line :
-       {std::string_view("tavrel-cli 0.6.0"), std::string_view("Contact: " TAVREL_CLI_CONTACT "  (help and feedback)"),
-        std::string_view("Web:     " TAVREL_CLI_WEB)}) {
+  const std::string name = "tavrel-cli " + std::string(platform::kVersion);
+  for (std::string_view line : {std::string_view(name),
+                                std::string_view("Contact: " TAVREL_CLI_CONTACT "  (help and feedback)"),
+                                std::string_view("Web:     " TAVREL_CLI_WEB)}) {
     if (auto r = stdout_line(line); !r) return r;
   }
   return {};

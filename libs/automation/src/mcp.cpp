@@ -14,6 +14,7 @@
 #include "json/write.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/version.h"
 
 namespace tavrel::automation {
 
@@ -409,8 +410,10 @@ std::expected<Value, RpcError> McpServer::dispatch(std::string_view method, cons
                                 {"tools", Object{{"listChanged", false}}}}},
         {"instructions", std::move(instructions)},
         {"protocolVersion", version},
-        {"serverInfo",
-         Object{{"name", "tavrel"}, {"title", "Tavrel"}, {"version", "0.6.0"}, {"websiteUrl", TAVREL_WEBSITE_URL}}}});
+        {"serverInfo", Object{{"name", "tavrel"},
+                              {"title", "Tavrel"},
+                              {"version", platform::kVersion},
+                              {"websiteUrl", TAVREL_WEBSITE_URL}}}});
   }
   if (method == "tools/list") {
     Array list;

@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/files.h"
+#include "platform/staging.h"
 #include "platform/text.h"
 
 namespace tavrel::automation {
@@ -55,20 +56,15 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
   if (ec) return std::unexpected(fs_failure(folder, ec.value()));
 
   const std::string stem = temporary_stem(path.filename().native());
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder / fmt::format(".{}.{:016x}.tavrel-tmp", stem, platform::random_u64());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) break;
-    const int e = errno;
-    struct stat taken {};
-    if (e == EEXIST || (e == EACCES && ::lstat(temp.c_str(), &taken) == 0)) continue;
-    return std::unexpected(fs_failure(folder, e));
-  }
-  if (fd < 0)
+  auto staged = platform::staging::create_staged([&](std::string_view suffix) {
+    return folder / fmt::format(".{}.{}.tavrel-tmp", stem, suffix);
+  });
+  if (!staged && staged.error() == EEXIST)
     return std::unexpected(
         ToolError::failed(fmt::format("{}: every temporary file name tried is taken", display(folder))));
+  if (!staged) return std::unexpected(fs_failure(folder, staged.error()));
+  const int fd = staged->fd;
+  const fs::path temp = staged->path;
 
   auto fail = [&](int e) {
     ::close(fd);

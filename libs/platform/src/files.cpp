@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/staging.h"
+
 extern char** environ;
 
 namespace tavrel::platform {
@@ -24,15 +26,6 @@ std::string errno_text(int e) { return std::strerror(e); }
 
 Error io_error(const std::filesystem::path& path, std::string_view what, int e) {
   return Error(Error::Kind::Io, std::string(what) + " " + path.string() + ": " + errno_text(e));
-}
-
-// 16 lowercase hexadecimal digits from the system random source.
-std::string random_suffix() {
-  std::uint64_t v = random_u64();
-  static const char* digits = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 15];
-  return s;
 }
 
 // Appends the rest of the open file to `out`, at most `limit` bytes in all;
@@ -95,7 +88,13 @@ std::filesystem::path data_home() {
   return std::filesystem::path(home) / ".local" / "share";
 }
 
-std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+std::filesystem::path local_app_data() {
+  if (const char* v = std::getenv("LOCALAPPDATA"); v != nullptr && v[0] != 0) return v;
+  return data_home();
+}
+
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path,
+                                                 std::string_view bytes) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return std::unexpected(io_error(path.parent_path(), "cannot create", ec.value()));
@@ -103,17 +102,19 @@ std::expected<void, Error> write_file_atomically(const std::filesystem::path& pa
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    std::string suffix(1, '.');
-    suffix.append(random_suffix()).append(".tavrel-tmp");
-    temp = path;
-    temp += suffix;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return std::unexpected(io_error(temp, "cannot create", errno));
+  // A hidden sibling ".{name}.tavrel-{suffix}.tmp" in the target's folder.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string name = path.filename().string();
+  auto staged = staging::create_staged([&](std::string_view suffix) {
+    return folder / ("." + name + ".tavrel-" + std::string(suffix) + ".tmp");
+  });
+  if (!staged && staged.error() == EEXIST) {
+    return std::unexpected(Error(Error::Kind::Io, folder.string() +
+                                                      ": every temporary file name tried is taken"));
   }
-  if (fd < 0) return std::unexpected(io_error(temp, "cannot create", EEXIST));
+  if (!staged) return std::unexpected(io_error(folder, "cannot create a file in", staged.error()));
+  const int fd = staged->fd;
+  const std::filesystem::path temp = staged->path;
   auto fail = [&](std::string_view what) {
     const int e = errno;
     ::close(fd);

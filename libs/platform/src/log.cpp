@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/guarded.h"
@@ -9,6 +10,8 @@
 
 namespace tavrel::platform {
 namespace {
+
+std::atomic<LevelFilter> max_filter{LevelFilter::Trace};
 
 Guarded<std::shared_ptr<const Logger>>& installed() {
   static Guarded<std::shared_ptr<const Logger>> logger;
@@ -35,7 +38,14 @@ void set_logger(std::shared_ptr<const Logger> logger) {
   installed().with([&](std::shared_ptr<const Logger>& current) { current = std::move(logger); });
 }
 
+void set_max_level(LevelFilter filter) { max_filter.store(filter, std::memory_order_relaxed); }
+
+LevelFilter max_level() { return max_filter.load(std::memory_order_relaxed); }
+
+bool log_enabled(LogLevel level) { return passes(max_level(), level); }
+
 void log(LogLevel level, std::string_view target, std::string_view message) {
+  if (!log_enabled(level)) return;
   const std::shared_ptr<const Logger> logger =
       installed().with([](const std::shared_ptr<const Logger>& current) { return current; });
   const LogRecord record{level, target, message, thread_name()};

@@ -107,5 +107,22 @@ TEST(Log, RecordsReachTheInstalledLoggerWithTheThreadName) {
   set_logger(nullptr);
 }
 
+TEST(Log, RecordsBeyondTheMaximumLevelNeverReachTheLogger) {
+  std::vector<std::string> seen;
+  set_logger(std::make_shared<const Logger>(
+      [&](const LogRecord& r) { seen.emplace_back(r.message); }));
+  set_max_level(LevelFilter::Warn);
+  EXPECT_TRUE(log_enabled(LogLevel::Error));
+  EXPECT_FALSE(log_enabled(LogLevel::Info));
+  log(LogLevel::Info, "tavrel::test", "dropped");
+  log(LogLevel::Warn, "tavrel::test", "kept");
+  set_max_level(LevelFilter::Off);
+  log(LogLevel::Error, "tavrel::test", "dropped too");
+  set_max_level(LevelFilter::Trace);
+  log(LogLevel::Trace, "tavrel::test", "kept again");
+  set_logger(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"kept", "kept again"}));
+}
+
 }  // namespace
 }  // namespace tavrel::platform

@@ -17,6 +17,10 @@ namespace tavrel::platform {
 // the password database). Empty when none is known.
 std::filesystem::path data_home();
 
+// The local application-data folder: $LOCALAPPDATA when it is set and not
+// empty, else data_home(). Empty when none is known.
+std::filesystem::path local_app_data();
+
 // Replaces `path` with `bytes`: written to a temporary file beside it
 // (created exclusively, mode 0600), synced, then renamed over the target. An
 // existing target keeps its permissions. Creates missing parent folders.
