@@ -78,9 +78,9 @@ std::string help_text() {
 
 CliResult<> version() {
   const std::string name = "tavrel-cli " + std::string(platform::kVersion);
-  for (std::string_view line : {std::string_view(name),
-                                std::string_view("Contact: " TAVREL_CLI_CONTACT "  (help and feedback)"),
-                                std::string_view("Web:     " TAVREL_CLI_WEB)}) {
+  for (std::string_view line :
+       {std::string_view(name), std::string_view("Contact: " TAVREL_CLI_CONTACT "  (help and feedback)"),
+        std::string_view("Web:     " TAVREL_CLI_WEB)}) {
     if (auto r = stdout_line(line); !r) return r;
   }
   return {};

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "command_line.h"
+#include "single_instance.h"
 #include "ui/app.h"
 
 namespace tavrel::desktop {
@@ -14,9 +18,28 @@ inline constexpr std::string_view kAppName = "Tavrel";
 
 // Title "Tavrel", 1440 × 920 points (at least 820 × 520), file drops on,
 // the program's icon, and the settings file given or the framework's own.
+// The window draws with OpenGL.
 ui::WindowOptions window_options(std::optional<std::filesystem::path> settings_path = {});
 
-// Creates the application object of the window.
-std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationContext& cc);
+// The window before documents open in it: it keeps the files of its command
+// line and those that later launches hand over, in order, for opening.
+class StartWindow : public ui::App {
+ public:
+  StartWindow(Launch launch, single_instance::OsEventsHook os_events);
+  void logic(ui::Context& ctx) override;
+  void ui(ui::Context& ctx) override;
+  const std::vector<std::string>& paths_to_open() const { return paths_to_open_; }
+
+ private:
+  Launch launch_;
+  single_instance::OsEventsHook os_events_;
+  std::vector<std::string> paths_to_open_;
+  std::string selected_ = "house";
+};
+
+// Creates the application object of the window; a serving launch's server
+// is connected to it, so that hand-overs wake the window.
+std::expected<std::unique_ptr<ui::App>, std::string> create_app(
+    ui::CreationContext& cc, Launch launch = {}, std::optional<single_instance::Server> server = std::nullopt);
 
 }  // namespace tavrel::desktop

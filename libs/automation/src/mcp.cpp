@@ -405,15 +405,14 @@ std::expected<Value, RpcError> McpServer::dispatch(std::string_view method, cons
     }
     std::string instructions(kInstructions);
     if (compact_) instructions += kCompactInstructions;
-    return Value(Object{
-        {"capabilities", Object{{"resources", Object{{"listChanged", false}, {"subscribe", false}}},
-                                {"tools", Object{{"listChanged", false}}}}},
-        {"instructions", std::move(instructions)},
-        {"protocolVersion", version},
-        {"serverInfo", Object{{"name", "tavrel"},
-                              {"title", "Tavrel"},
-                              {"version", platform::kVersion},
-                              {"websiteUrl", TAVREL_WEBSITE_URL}}}});
+    return Value(Object{{"capabilities", Object{{"resources", Object{{"listChanged", false}, {"subscribe", false}}},
+                                                {"tools", Object{{"listChanged", false}}}}},
+                        {"instructions", std::move(instructions)},
+                        {"protocolVersion", version},
+                        {"serverInfo", Object{{"name", "tavrel"},
+                                              {"title", "Tavrel"},
+                                              {"version", platform::kVersion},
+                                              {"websiteUrl", TAVREL_WEBSITE_URL}}}});
   }
   if (method == "tools/list") {
     Array list;

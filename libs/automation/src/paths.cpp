@@ -56,9 +56,8 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
   if (ec) return std::unexpected(fs_failure(folder, ec.value()));
 
   const std::string stem = temporary_stem(path.filename().native());
-  auto staged = platform::staging::create_staged([&](std::string_view suffix) {
-    return folder / fmt::format(".{}.{}.tavrel-tmp", stem, suffix);
-  });
+  auto staged = platform::staging::create_staged(
+      [&](std::string_view suffix) { return folder / fmt::format(".{}.{}.tavrel-tmp", stem, suffix); });
   if (!staged && staged.error() == EEXIST)
     return std::unexpected(
         ToolError::failed(fmt::format("{}: every temporary file name tried is taken", display(folder))));

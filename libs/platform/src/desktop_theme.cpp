@@ -67,9 +67,7 @@ DesktopTheme::~DesktopTheme() {
   if (channel_) channel_->close();
 }
 
-DesktopTheme DesktopTheme::start() {
-  return start_with(read_portal_color_scheme, std::chrono::seconds(4));
-}
+DesktopTheme DesktopTheme::start() { return start_with(read_portal_color_scheme, std::chrono::seconds(4)); }
 
 DesktopTheme DesktopTheme::start_with(Reader read, std::chrono::milliseconds period) {
   auto channel = std::make_shared<Channel<std::optional<bool>>>();

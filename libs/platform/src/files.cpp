@@ -93,8 +93,7 @@ std::filesystem::path local_app_data() {
   return data_home();
 }
 
-std::expected<void, Error> write_file_atomically(const std::filesystem::path& path,
-                                                 std::string_view bytes) {
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return std::unexpected(io_error(path.parent_path(), "cannot create", ec.value()));
@@ -105,12 +104,10 @@ std::expected<void, Error> write_file_atomically(const std::filesystem::path& pa
   // A hidden sibling ".{name}.tavrel-{suffix}.tmp" in the target's folder.
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::string name = path.filename().string();
-  auto staged = staging::create_staged([&](std::string_view suffix) {
-    return folder / ("." + name + ".tavrel-" + std::string(suffix) + ".tmp");
-  });
+  auto staged = staging::create_staged(
+      [&](std::string_view suffix) { return folder / ("." + name + ".tavrel-" + std::string(suffix) + ".tmp"); });
   if (!staged && staged.error() == EEXIST) {
-    return std::unexpected(Error(Error::Kind::Io, folder.string() +
-                                                      ": every temporary file name tried is taken"));
+    return std::unexpected(Error(Error::Kind::Io, folder.string() + ": every temporary file name tried is taken"));
   }
   if (!staged) return std::unexpected(io_error(folder, "cannot create a file in", staged.error()));
   const int fd = staged->fd;

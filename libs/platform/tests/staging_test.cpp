@@ -70,14 +70,12 @@ TEST(Staging, CreatesUnderTheFirstFreeNameAndGivesUpAfterSixteen) {
 
   // Two names taken, then a free one.
   int calls = 0;
-  auto made = create_staged([&](std::string_view suffix) {
-    return ++calls <= 2 ? dir / "taken" : dir / ("t-" + std::string(suffix));
-  });
+  auto made = create_staged(
+      [&](std::string_view suffix) { return ++calls <= 2 ? dir / "taken" : dir / ("t-" + std::string(suffix)); });
   ASSERT_TRUE(made);
   EXPECT_EQ(calls, 3);
   EXPECT_TRUE(fs::is_regular_file(made->path));
-  EXPECT_EQ(fs::status(made->path).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(made->path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   ::close(made->fd);
 
   calls = 0;

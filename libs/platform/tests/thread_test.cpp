@@ -109,8 +109,7 @@ TEST(Log, RecordsReachTheInstalledLoggerWithTheThreadName) {
 
 TEST(Log, RecordsBeyondTheMaximumLevelNeverReachTheLogger) {
   std::vector<std::string> seen;
-  set_logger(std::make_shared<const Logger>(
-      [&](const LogRecord& r) { seen.emplace_back(r.message); }));
+  set_logger(std::make_shared<const Logger>([&](const LogRecord& r) { seen.emplace_back(r.message); }));
   set_max_level(LevelFilter::Warn);
   EXPECT_TRUE(log_enabled(LogLevel::Error));
   EXPECT_FALSE(log_enabled(LogLevel::Info));

@@ -112,7 +112,7 @@ std::filesystem::path settings_dir(std::string_view app_name) {
 std::filesystem::path settings_file(std::string_view app_name) {
   const auto dir = settings_dir(app_name);
   if (dir.empty()) return {};
-  return dir / "window-settings.txt";
+  return dir / kSettingsFileName;
 }
 
 }  // namespace tavrel::ui

@@ -412,9 +412,10 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
         glfwShowWindow(window);
         glfwFocusWindow(window);
       } else if (const auto* m = std::get_if<viewport::Minimized>(&command)) {
+        // Leaving the minimised state must not undo a maximised one.
         if (m->minimized) {
           glfwIconifyWindow(window);
-        } else {
+        } else if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) {
           glfwRestoreWindow(window);
         }
       } else if (std::holds_alternative<viewport::Close>(command)) {

@@ -48,6 +48,9 @@ class FileStorage : public MemoryStorage {
   bool dirty_ = false;
 };
 
+// The name of the framework's settings file inside a settings folder.
+inline constexpr std::string_view kSettingsFileName = "window-settings.txt";
+
 // The framework's settings folder for an application name, and the file in it.
 std::filesystem::path settings_dir(std::string_view app_name);
 std::filesystem::path settings_file(std::string_view app_name);

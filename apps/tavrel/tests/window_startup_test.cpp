@@ -1,0 +1,181 @@
+// The desktop program's start-up as users meet it: "--version" without a
+// display, and later launches handing their files to the running window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop.h"
+#include "logging.h"
+#include "test_files.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_all;
+using testing::TempDir;
+using Clock = std::chrono::steady_clock;
+
+// Starts the program in `cwd` with `args`, its output into `out` and errors
+// into `out` + ".err"; the environment is the test's.
+pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open((out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    std::vector<char*> argv{const_cast<char*>(TAVREL_DESKTOP)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TAVREL_DESKTOP, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int finish(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(DesktopStartup, VersionNeedsNoDisplayAndWritesNoLog) {
+  TempDir dir;
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("HOME", dir.path.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir.path / "run").c_str(), 1);
+  const int status = finish(start({"--version", "a.pdf"}, dir.path, dir.path / "out"));
+  EXPECT_EQ(status, 0) << read_all(dir.path / "out.err");
+  EXPECT_EQ(read_all(dir.path / "out"), "tavrel 0.6.0\n");
+  EXPECT_EQ(read_all(dir.path / "out.err"), "");
+  EXPECT_FALSE(fs::exists(dir.path / "data"));
+  EXPECT_FALSE(fs::exists(dir.path / "run"));
+}
+
+// Runs frames of the window until `done` holds or many frames have passed.
+class Driver : public ui::App {
+ public:
+  Driver(std::unique_ptr<ui::App> inner, std::function<bool(StartWindow&)> step)
+      : inner_(std::move(inner)), step_(std::move(step)) {}
+  void logic(ui::Context& ctx) override {
+    inner_->logic(ctx);
+    if (++frames_ > 2 && !finished_) finished_ = step_(dynamic_cast<StartWindow&>(*inner_));
+    if (finished_ || frames_ > 5000) ctx.send_viewport_cmd(ui::viewport::Close{});
+  }
+  void ui(ui::Context& ctx) override {
+    inner_->ui(ctx);
+    ctx.request_repaint_after(0.01);
+  }
+
+ private:
+  std::unique_ptr<ui::App> inner_;
+  std::function<bool(StartWindow&)> step_;
+  int frames_ = 0;
+  bool finished_ = false;
+};
+
+bool waits_for(const std::vector<std::string>& paths, const std::string& path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("HOME", dir.path.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir.path / "run").c_str(), 1);
+  ::unsetenv("SESSIONNAME");
+  ::unsetenv("LOCALAPPDATA");
+  fs::create_directories(dir.path / "elsewhere");
+  const fs::path elsewhere = dir.path / "elsewhere";
+  ::mkdir((dir.path / "run").c_str(), 0700);
+
+  // This process is the first window, started as the program starts it.
+  logging::install(logging::kDefaultFilter);
+  const fs::path logs = dir.path / "data" / "Tavrel" / "logs";
+  const auto election = single_instance::elect({}, false);
+  ASSERT_TRUE(std::holds_alternative<single_instance::Serving>(election));
+  ASSERT_TRUE(logging::installed()->open_file(dir.path / "data" / "Tavrel"));
+  struct stat log_before {};
+  ASSERT_EQ(::stat((logs / "tavrel.log").c_str(), &log_before), 0);
+
+  int stage = 0;
+  pid_t second_window = 0;
+  double handover_seconds = 0;
+  int handover_status = -1;
+  int third_status = -1;
+  auto step = [&](StartWindow& window) {
+    const auto& paths = window.paths_to_open();
+    switch (stage) {
+      case 0: {
+        // "tavrel a.pdf" from another folder hands the file over and ends.
+        const auto t0 = Clock::now();
+        handover_status = finish(start({"a.pdf"}, elsewhere, dir.path / "handover"));
+        handover_seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        ++stage;
+        return false;
+      }
+      case 1:
+        if (!waits_for(paths, (elsewhere / "a.pdf").string())) return false;
+        // A second window of its own, with its own data folder.
+        ::setenv("XDG_DATA_HOME", (dir.path / "data2").c_str(), 1);
+        second_window = start({"--new-window", "b.pdf"}, elsewhere, dir.path / "second");
+        ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+        ++stage;
+        return false;
+      case 2: {
+        // Its log file opens once it is past the election.
+        const std::string log = read_all(dir.path / "data2" / "Tavrel" / "logs" / "tavrel.log");
+        if (log.find(", log file ") == std::string::npos) return false;
+        third_status = finish(start({"c.pdf"}, elsewhere, dir.path / "third"));
+        ++stage;
+        return false;
+      }
+      default: return waits_for(paths, (elsewhere / "c.pdf").string());
+    }
+  };
+  auto options = window_options(dir.path / "settings.txt");
+  options.vsync = false;
+  auto ran =
+      ui::run(kAppName, options, [&](ui::CreationContext& cc) -> std::expected<std::unique_ptr<ui::App>, std::string> {
+        auto inner = create_app(cc, {}, std::get<single_instance::Serving>(election).server);
+        if (!inner) return std::unexpected(inner.error());
+        return std::make_unique<Driver>(std::move(*inner), step);
+      });
+  bool second_was_running = false;
+  if (second_window > 0) {
+    second_was_running = ::waitpid(second_window, nullptr, WNOHANG) == 0;
+    ::kill(second_window, SIGTERM);
+    finish(second_window);
+  }
+  platform::set_logger(nullptr);
+  ASSERT_TRUE(ran.has_value()) << ran.error().display();
+  EXPECT_EQ(stage, 3) << read_all(dir.path / "second.err");
+  EXPECT_EQ(handover_status, 0) << read_all(dir.path / "handover.err");
+  EXPECT_LT(handover_seconds, 1.0);
+  EXPECT_TRUE(second_was_running) << read_all(dir.path / "second.err");
+  EXPECT_EQ(third_status, 0) << read_all(dir.path / "third.err");
+  // The launch that handed its file over left the running window's log alone.
+  struct stat log_after {};
+  ASSERT_EQ(::stat((logs / "tavrel.log").c_str(), &log_after), 0);
+  EXPECT_EQ(log_after.st_ino, log_before.st_ino);
+  EXPECT_FALSE(fs::exists(logs / "tavrel.1.log"));
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
