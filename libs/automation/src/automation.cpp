@@ -265,8 +265,7 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     if (!s) return s;
     return Object{{undo ? "undone" : "redone", std::move(*label)}, {"document", std::move(*s)}};
   }
-  served = false;
-  return Value();
+  return outline_tool(name, args, served);
 }
 
 }  // namespace tavrel::automation

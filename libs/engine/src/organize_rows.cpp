@@ -1,7 +1,11 @@
 #include "organize_rows.h"
 
+#include <fmt/format.h>
 #include "engine/edit_ctx.h"
+
 #include "organize/info.h"
+#include "organize/labels.h"
+#include "organize/outline.h"
 #include "organize/pages.h"
 
 namespace tavrel::engine {
@@ -10,6 +14,14 @@ namespace {
 template <class T>
 EditResult<> done(const organize::OrganizeResult<T>& result) {
   if (!result) return std::unexpected(EditError(EditError::Kind::Organize, result.error().display()));
+  return {};
+}
+
+// Bookmark paths are shown as the people and tools that give them count:
+// from 1.
+template <class T>
+EditResult<> done(const organize::outline::OutlineResult<T>& result) {
+  if (!result) return std::unexpected(EditError(EditError::Kind::Organize, result.error().display(1)));
   return {};
 }
 
@@ -34,6 +46,27 @@ void plug_organize_rows(Features& features) {
   });
   row<Edit::SetInfo>(
       features, [](cos::Document& doc, const Edit::SetInfo& e) { return organize::set_info(doc, e.key, e.value); });
+  row<Edit::AddBookmark>(features, [](cos::Document& doc, const Edit::AddBookmark& e) {
+    return organize::outline::add_bookmark(doc, e.parent, e.position, e.title, e.page);
+  });
+  row<Edit::RenameBookmark>(features, [](cos::Document& doc, const Edit::RenameBookmark& e) {
+    return organize::outline::rename_bookmark(doc, e.path, e.title);
+  });
+  row<Edit::DeleteBookmark>(features, [](cos::Document& doc, const Edit::DeleteBookmark& e) {
+    return organize::outline::delete_bookmark(doc, e.path);
+  });
+  row<Edit::MoveBookmark>(features, [](cos::Document& doc, const Edit::MoveBookmark& e) {
+    return organize::outline::move_bookmark(doc, e.path, e.new_parent, e.index);
+  });
+  row<Edit::SetBookmarkPage>(features, [](cos::Document& doc, const Edit::SetBookmarkPage& e) {
+    return organize::outline::set_bookmark_page(doc, e.path, e.page);
+  });
+  row<Edit::NumberPages>(features, [](cos::Document& doc, const Edit::NumberPages& e) -> organize::OrganizeResult<> {
+    if (e.style > organize::labels::LabelStyle::None)
+      return std::unexpected(organize::OrganizeError::invalid(fmt::format("unknown page-number style {}", e.style)));
+    return organize::labels::number_pages(doc, e.first, e.last,
+                                          static_cast<organize::labels::LabelStyle::Value>(e.style), e.prefix, e.start);
+  });
 }
 
 }  // namespace tavrel::engine

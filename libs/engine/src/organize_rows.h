@@ -6,7 +6,8 @@
 
 namespace tavrel::engine {
 
-// Fills the rows of RotatePages, MovePages, InsertBlankPage and SetInfo.
+// Fills the rows of RotatePages, MovePages, InsertBlankPage, SetInfo, the
+// bookmark edits (add, rename, delete, move, set page) and NumberPages.
 void plug_organize_rows(Features& features);
 
 }  // namespace tavrel::engine

@@ -73,6 +73,107 @@ TEST_F(OrganizeRowsTest, RefusalsChangeNothing) {
   EXPECT_FALSE(doc().modified);
 }
 
+// "title@path page" for each bookmark of a listing, paths and pages from 0.
+std::vector<std::string> rows(const BookmarkPage& page) {
+  std::vector<std::string> out;
+  for (const BookmarkRow& r : page.rows) {
+    std::string path;
+    for (std::size_t p : r.path) path += (path.empty() ? "" : ".") + std::to_string(p);
+    out.push_back(r.title + "@" + path + " " + (r.page ? std::to_string(*r.page) : "-") + (r.open ? "+" : ""));
+  }
+  return out;
+}
+
+TEST_F(OrganizeRowsTest, BookmarkEditsAreUndoableSteps) {
+  using Rows = std::vector<std::string>;
+  ASSERT_TRUE(session.apply(id, Edit::AddBookmark{{}, "Intro", 99, 0}));
+  ASSERT_TRUE(session.apply(id, Edit::AddBookmark{{}, "Body", 99, 1}));
+  ASSERT_TRUE(session.apply(id, Edit::AddBookmark{{1}, "Part", 0, 2}));
+  EXPECT_EQ(rows(*session.bookmark_page(id, 0, 10)), (Rows{"Intro@0 0", "Body@1 1+", "Part@1.0 2"}));
+  ASSERT_TRUE(session.apply(id, Edit::MoveBookmark{{1, 0}, {}, 0}));
+  ASSERT_TRUE(session.apply(id, Edit::RenameBookmark{{0}, "Chapter"}));
+  ASSERT_TRUE(session.apply(id, Edit::SetBookmarkPage{{1}, 2}));
+  ASSERT_TRUE(session.apply(id, Edit::DeleteBookmark{{2}}));
+  EXPECT_EQ(rows(*session.bookmark_page(id, 0, 10)), (Rows{"Chapter@0 2", "Intro@1 2"}));
+  // The overview's outline follows.
+  ASSERT_EQ(doc().info.outline.size(), 2u);
+  EXPECT_EQ(doc().info.outline[0].title, "Chapter");
+
+  for (const char* label : {"Delete bookmark", "Set bookmark destination", "Rename bookmark", "Move bookmark",
+                            "Add bookmark", "Add bookmark", "Add bookmark"})
+    EXPECT_EQ(*session.undo(id), label);
+  EXPECT_TRUE(rows(*session.bookmark_page(id, 0, 10)).empty());
+  EXPECT_FALSE(session.bookmark_page(DocId{99}, 0, 10));
+}
+
+TEST_F(OrganizeRowsTest, BookmarkRefusalsNameThePathFromOne) {
+  ASSERT_TRUE(session.apply(id, Edit::AddBookmark{{}, "A", 0, 0}));
+  ASSERT_TRUE(session.apply(id, Edit::AddBookmark{{0}, "A1", 0, 0}));
+  const std::size_t undo = doc().editor->undo.size();
+  struct Case {
+    Edit edit;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Edit::DeleteBookmark{{2}}, "there is no bookmark at [3]"},
+      {Edit::RenameBookmark{{0, 1}, "x"}, "there is no bookmark at [1, 2]"},
+      {Edit::MoveBookmark{{0, 0}, {1}, 0}, "there is no bookmark at [2]"},
+      {Edit::MoveBookmark{{0}, {0, 0}, 0}, "a bookmark cannot be moved inside itself"},
+      {Edit::AddBookmark{{}, "  ", 0, 0}, "the title must not be empty"},
+      {Edit::SetBookmarkPage{{0}, 3}, "page 3 does not exist"},
+      {Edit::NumberPages{"", 0, 3, 1, 0}, "page 3 does not exist"},
+      {Edit::NumberPages{"", 0, 0, 1, 6}, "unknown page-number style 6"},
+  };
+  for (const Case& c : cases) {
+    auto applied = session.apply(id, c.edit);
+    ASSERT_FALSE(applied) << c.text;
+    EXPECT_EQ(applied.error().kind(), EditError::Kind::Organize);
+    EXPECT_EQ(applied.error().display(), c.text);
+  }
+  EXPECT_EQ(doc().editor->undo.size(), undo);
+}
+
+TEST_F(OrganizeRowsTest, NumberingPagesShowsInTheOverview) {
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (const PageInfo& p : doc().info.pages) out.push_back(p.label);
+    return out;
+  };
+  ASSERT_TRUE(session.apply(id, Edit::NumberPages{"", 1, 2, 1, 2}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"1", "i", "ii"}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Number pages");
+  // A blank page inserted among them continues their numbering.
+  ASSERT_TRUE(session.apply(id, Edit::InsertBlankPage{2, 300, 400}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"1", "i", "ii", "iii"}));
+  ASSERT_TRUE(session.apply(id, Edit::NumberPages{"A-", 0, 0, 0, 5}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"A-", "i", "ii", "iii"}));
+}
+
+// A document without an object graph lists the overview's outline.
+TEST_F(OrganizeRowsTest, BookmarksOfAnUnreadableDocument) {
+  doc().editor.reset();
+  doc().unreadable = "damaged";
+  auto item = [](std::string title, std::optional<std::uint64_t> page, std::vector<inspect::OutlineItem> children) {
+    inspect::OutlineItem out;
+    out.title = std::move(title);
+    if (page) out.dest = inspect::Destination{*page, {}};
+    out.open = !children.empty();
+    out.children = std::move(children);
+    return out;
+  };
+  doc().info.outline = {item("A", 0, {item("A1", 1, {}), item("A2", std::nullopt, {})}), item("B", 2, {})};
+  doc().info.outline_more = true;
+  using Rows = std::vector<std::string>;
+  const BookmarkPage first = *session.bookmark_page(id, 0, 2);
+  EXPECT_EQ(rows(first), (Rows{"A@0 0+", "A1@0.0 1"}));
+  EXPECT_EQ(first.next, 2u);
+  EXPECT_TRUE(first.truncated);
+  const BookmarkPage second = *session.bookmark_page(id, 2, 2);
+  EXPECT_EQ(rows(second), (Rows{"A2@0.1 -", "B@1 2"}));
+  EXPECT_EQ(second.next, std::nullopt);
+  EXPECT_TRUE(session.bookmark_page(id, 9, 2)->rows.empty());
+}
+
 TEST(FilterPages, ParityAndOrientation) {
   DocInfo overview;
   for (auto [w, h] : {std::pair{612.f, 792.f}, {792.f, 612.f}, {500.f, 500.f}, {842.f, 595.f}}) {

@@ -49,6 +49,10 @@ std::optional<cos::ObjRef> page_tree_root(const cos::Document& doc) {
 }
 
 bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t max_nodes) {
+  return walk_pages(doc, visit, NodeVisit(), max_nodes);
+}
+
+bool walk_pages(const cos::Document& doc, const PageVisit& visit, const NodeVisit& nodes, std::size_t max_nodes) {
   const auto top = page_tree_root(doc);
   if (!top) return false;
 
@@ -85,6 +89,7 @@ bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t ma
       const cos::SharedObject kids = doc.resolve(*kids_value);
       const cos::Array* items = kids ? kids->as_array() : nullptr;
       if (!items) continue;
+      if (nodes) nodes(ref, *items);
       for (auto it = items->rbegin(); it != items->rend(); ++it)
         if (auto kid = it->as_ref()) stack.emplace_back(*kid, inherited);
       continue;

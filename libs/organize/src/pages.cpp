@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "organize/labels.h"
 #include "organize/pages.h"
 
 namespace tavrel::organize {
@@ -91,9 +92,14 @@ OrganizeResult<cos::ObjRef> insert_blank_page(cos::Document& doc, std::size_t at
                              {"Resources", cos::Object(cos::Dict{})},
                          }),
                          0};
-  const auto position = list->begin() + static_cast<std::ptrdiff_t>(std::min(at, list->size()));
-  list->insert(position, PageEntry{page, {}});
+  const std::size_t index = std::min(at, list->size());
+  list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), PageEntry{page, {}});
   if (auto rebuilt = rebuild(doc, *list); !rebuilt) return std::unexpected(rebuilt.error());
+  // The labels follow their pages; the new page continues the range before it.
+  std::vector<std::optional<std::size_t>> origins(list->size());
+  for (std::size_t i = 0; i < origins.size(); ++i)
+    if (i != index) origins[i] = i < index ? i : i - 1;
+  if (auto shifted = labels::shift_labels(doc, origins); !shifted) return std::unexpected(shifted.error());
   return page;
 }
 

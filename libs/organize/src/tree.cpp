@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -37,6 +38,18 @@ OrganizeResult<std::size_t> page_count(const cos::Document& doc) {
 OrganizeResult<> rebuild(cos::Document& doc, const PageList& pages) {
   auto root = pages_root(doc);
   if (!root) return std::unexpected(root.error());
+  // Pages written as direct dictionaries inside /Kids are not in the page
+  // list, so the new tree would drop them: refused before anything changes.
+  bool direct = false;
+  model::walk_pages(
+      doc, [](cos::ObjRef, const cos::Dict&, const cos::Dict&) {},
+      [&](cos::ObjRef, const cos::Array& kids) {
+        direct = direct || std::any_of(kids.begin(), kids.end(), [](const cos::Object& kid) { return kid.as_dict(); });
+      });
+  if (direct)
+    return std::unexpected(
+        OrganizeError::invalid("the page tree holds pages written inside a Kids array, not as objects of their own; "
+                               "rebuilding it would lose them"));
 
   cos::Array kids;
   kids.reserve(pages.size());

@@ -39,8 +39,12 @@ const std::map<std::string, Known> kKnownDifferences = {
     // which is its own kid: no page is reachable. The peers report the one
     // page that /Count claims, and neither can show it.
     {"qpdf/deep-pages.pdf", {0}},
-    // The kids are direct dictionaries, which are not pages.
-    {"qpdf/direct-pages.pdf", {0}},
+    // The kids are direct dictionaries, which the walk does not list: a
+    // flat tree would lose them, so it is refused.
+    {"qpdf/direct-pages.pdf",
+     {0,
+      "the page tree holds pages written inside a Kids array, not as objects of their own; rebuilding it would "
+      "lose them"}},
     // One page object appears twice in the tree and is listed once.
     {"qpdf/duplicate-page-inherited.pdf", {1}},
     {"qpdf/xref-compressed-in-compressed.pdf", {29}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,44 @@ struct Doc {
     return out;
   }
 };
+
+// One outline item to write: its depth (0 for the top level), title and
+// further entries in PDF syntax (/Count, /Dest, /A …).
+struct Item {
+  int depth = 0;
+  std::string title;
+  std::string extra;
+};
+
+// Writes an outline into the document: the root is object 99 (with /Count
+// `root_count` unless empty), the items objects 100 onwards in the given
+// (depth-first) order, linked with /Parent, /First, /Last, /Prev and /Next.
+inline void outline(Doc& d, const std::vector<Item>& items, std::string root_count = "") {
+  const std::size_t n = items.size();
+  std::vector<int> parent(n, -1);
+  std::vector<std::vector<std::size_t>> children(n + 1);  // the root's last
+  std::vector<std::size_t> open;                          // indices of the items above
+  for (std::size_t i = 0; i < n; ++i) {
+    while (static_cast<int>(open.size()) > items[i].depth) open.pop_back();
+    parent[i] = open.empty() ? -1 : static_cast<int>(open.back());
+    children[open.empty() ? n : open.back()].push_back(i);
+    open.push_back(i);
+  }
+  auto num = [](std::size_t i) { return std::to_string(100 + i) + " 0 R"; };
+  auto links = [&](const std::vector<std::size_t>& kids) {
+    return kids.empty() ? std::string() : " /First " + num(kids.front()) + " /Last " + num(kids.back());
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& siblings = children[parent[i] < 0 ? n : static_cast<std::size_t>(parent[i])];
+    const auto at = static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), i) - siblings.begin());
+    std::string text = "<< /Title (" + items[i].title + ") /Parent " + (parent[i] < 0 ? "99 0 R" : num(parent[i]));
+    if (at > 0) text += " /Prev " + num(siblings[at - 1]);
+    if (at + 1 < siblings.size()) text += " /Next " + num(siblings[at + 1]);
+    d.obj(static_cast<std::uint32_t>(100 + i), text + links(children[i]) + " " + items[i].extra + " >>");
+  }
+  d.obj(99, "<< /Type /Outlines" + links(children[n]) + (root_count.empty() ? "" : " /Count " + root_count) + " >>");
+  d.obj(2, "<< /Type /Catalog /Pages 1 0 R /Outlines 99 0 R >>");
+}
 
 // The syntax of a dictionary or a value.
 inline std::string syntax(const cos::Dict& dict) { return cos::writer::to_pdf(cos::Object(dict)); }

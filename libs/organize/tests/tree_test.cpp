@@ -160,6 +160,36 @@ TEST(Rebuild, EmptyListAndBrokenObjects) {
   EXPECT_EQ(rebuild(not_a_root.doc, {PageEntry{{3, 0}, {}}}).error().display(), "object 1 0 R is not a dictionary");
 }
 
+// Pages written as direct dictionaries inside /Kids, at any level, are not
+// in the page list: every edit that rebuilds the tree is refused and changes
+// nothing, while the walk still lists what it lists.
+TEST(Rebuild, PagesInsideKidsAreNotLost) {
+  const char* trees[] = {
+      "<< /Type /Pages /Kids [3 0 R << /Type /Page /MediaBox [0 0 10 10] >>] /Count 2 >>",
+      "<< /Type /Pages /Kids [4 0 R] /Count 2 >>",
+  };
+  for (const char* tree : trees) {
+    Doc d;
+    d.obj(1, tree)
+        .obj(3, "<< /Type /Page /Parent 1 0 R >>")
+        .obj(4, "<< /Type /Pages /Parent 1 0 R /Kids [3 0 R << /Type /Page >>] >>");
+    ASSERT_EQ(d.order(), std::vector<std::uint32_t>{3}) << tree;
+    const std::string before = testing::snapshot(d.doc);
+    const std::size_t first[] = {0};
+    for (const auto& failed : {rebuild(d.doc, walk(d.doc).value()), move_pages(d.doc, first, 1)}) {
+      ASSERT_FALSE(failed) << tree;
+      EXPECT_EQ(failed.error().kind(), OrganizeError::Kind::Invalid);
+      EXPECT_EQ(failed.error().display(),
+                "the page tree holds pages written inside a Kids array, not as objects of their own; rebuilding it "
+                "would lose them");
+    }
+    EXPECT_EQ(testing::snapshot(d.doc), before) << tree;
+    // A direct value that is not a dictionary holds no page.
+    d.obj(1, "<< /Type /Pages /Kids [3 0 R 7 (x) null] /Count 1 >>");
+    EXPECT_TRUE(move_pages(d.doc, first, 0)) << tree;
+  }
+}
+
 TEST(Errors, DisplayTexts) {
   EXPECT_EQ(OrganizeError::no_page_tree().display(), "the document has no page tree");
   EXPECT_EQ(OrganizeError::no_such_page(7).display(), "page 7 does not exist");

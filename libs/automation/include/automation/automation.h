@@ -82,9 +82,17 @@ class Automation {
   ToolResult<json::Value> doc_save(const Args& args);
   ToolResult<json::Value> doc_close(const Args& args);
 
+  // --- Bookmarks ---
+
+  // A batch of the outline (arguments doc, offset, limit) as a forest of
+  // rows, with the offset of the next batch.
+  ToolResult<json::Value> bookmark_listing(const Args& args);
+
  private:
   ToolResult<std::vector<Content>> dispatch(std::string_view name, const Args& args);
   ToolResult<json::Value> inline_tool(std::string_view name, const Args& args, bool& served);
+  // The bookmark tools and page numbering.
+  ToolResult<json::Value> outline_tool(std::string_view name, const Args& args, bool& served);
   ToolError outside(std::string_view text) const;
   ToolResult<json::Value> summary_of(engine::DocId id);
 

@@ -46,6 +46,29 @@ struct InkShape {
 std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
                                               std::uint16_t rotation);
 
+// One bookmark of a listing.
+struct BookmarkRow {
+  // The 0-based page it goes to; none without a page target.
+  std::optional<std::size_t> page;
+  // Its 0-based position among its siblings at each level, from the top
+  // level down; the length minus one is its depth.
+  std::vector<std::size_t> path;
+  std::string title;
+  // Shown expanded.
+  bool open = false;
+  friend bool operator==(const BookmarkRow&, const BookmarkRow&) = default;
+};
+
+// One batch of the bookmark listing.
+struct BookmarkPage {
+  // Where the following batch starts; none when this one reaches the end.
+  std::optional<std::size_t> next;
+  // In outline order, parents before their children.
+  std::vector<BookmarkRow> rows;
+  // The outline that was read is known to be incomplete.
+  bool truncated = false;
+};
+
 // Which pages a page filter keeps by their number counted from 1: all, the
 // even ones (odd 0-based indices) or the odd ones.
 enum class PageParity : std::uint8_t { Both, Even, Odd };

@@ -176,6 +176,11 @@ class Session {
   // The last identity given out.
   std::uint64_t next_id() const { return next_id_; }
 
+  // At most `limit` bookmarks of the document's outline from the `offset`th
+  // in outline order, those at most 33 levels deep; none when no open
+  // document has that id.
+  std::optional<BookmarkPage> bookmark_page(DocId id, std::size_t offset, std::size_t limit) const;
+
   // --- Derived data ---
 
   EditResult<> refresh_scoped(Document& doc, Scope scope);

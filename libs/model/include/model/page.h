@@ -67,6 +67,13 @@ using PageVisit = std::function<void(cos::ObjRef ref, const cos::Dict& page, con
 // False when the document has no page tree (see page_tree_root).
 bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t max_nodes = kMaxPageTreeNodes);
 
+// An intermediate node as the walk meets it, with its /Kids array (resolved).
+using NodeVisit = std::function<void(cos::ObjRef ref, const cos::Array& kids)>;
+// The same walk, telling `nodes` of each intermediate node that has an array
+// of kids as well.
+bool walk_pages(const cos::Document& doc, const PageVisit& visit, const NodeVisit& nodes,
+                std::size_t max_nodes = kMaxPageTreeNodes);
+
 // The pages in document order; empty without a usable page tree. Built
 // afresh on every call.
 std::vector<Page> pages(const cos::Document& doc);
