@@ -14,15 +14,15 @@ using testing::parse;
 using testing::syntax;
 
 // "key=value" for each entry of the tree at object 10, in order.
-std::vector<std::string> entries(const Doc &d, const char *node = "10 0 R") {
+std::vector<std::string> entries(const Doc& d, const char* node = "10 0 R") {
   std::vector<NameTreeEntry> out;
   name_tree_entries(d.doc, parse(node), 0, out);
   std::vector<std::string> shown;
-  for (const auto &[key, value] : out) shown.push_back(key + "=" + syntax(&value));
+  for (const auto& [key, value] : out) shown.push_back(key + "=" + syntax(&value));
   return shown;
 }
 
-std::string lookup(const Doc &d, const char *key, const char *node = "10 0 R") {
+std::string lookup(const Doc& d, const char* key, const char* node = "10 0 R") {
   const auto found = name_tree_lookup(d.doc, parse(node), key, 0);
   return found ? syntax(&*found) : "(none)";
 }
@@ -57,7 +57,7 @@ TEST(NameTree, MalformedPartsContributeNothing) {
   EXPECT_EQ(entries(d), (std::vector<std::string>{"a=1", "b=4"}));
   EXPECT_EQ(lookup(d, "odd"), "(none)");
   EXPECT_EQ(lookup(d, "n"), "(none)");
-  for (const char *node : {"null", "7", "99 0 R", "[(a) 1]"}) {
+  for (const char* node : {"null", "7", "99 0 R", "[(a) 1]"}) {
     EXPECT_TRUE(entries(d, node).empty()) << node;
     EXPECT_EQ(lookup(d, "a", node), "(none)") << node;
   }
@@ -86,9 +86,9 @@ TEST(NameTree, NodesBelowThirtyTwoLevelsAreNotRead) {
 
 TEST(NamedDest, DictionaryBeforeTree) {
   struct Case {
-    const char *catalog;  // entries of the catalog besides /Pages
-    const char *name;
-    const char *expected;
+    const char* catalog;  // entries of the catalog besides /Pages
+    const char* name;
+    const char* expected;
   };
   const Case cases[] = {
       {"/Dests << /A [1 0 R /Fit] >> /Names << /Dests 10 0 R >>", "A", "[1 0 R /Fit]"},
@@ -102,7 +102,7 @@ TEST(NamedDest, DictionaryBeforeTree) {
       {"/Names << /Dests 10 0 R >>", "A", "(none)"},
       {"/Names [/Dests 10 0 R]", "B", "(none)"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Doc d;
     d.obj(2, std::string("<< /Type /Catalog /Pages 1 0 R ") + c.catalog + " >>")
         .obj(10, "<< /Names [(B) [3 /Fit]] >>")
