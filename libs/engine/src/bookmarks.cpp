@@ -10,7 +10,14 @@ std::optional<BookmarkPage> Session::bookmark_page(DocId id, std::size_t offset,
   if (doc == nullptr) return std::nullopt;
   BookmarkPage out;
   if (doc->editor) {
-    organize::outline::Listing listing = organize::outline::bookmark_page(doc->editor->graph, offset, limit);
+    // A client pages through an outline batch by batch: each batch goes on
+    // where the one before stopped, while the document stays as it was.
+    if (!doc->bookmark_resume || doc->bookmark_revision != doc->revision) {
+      doc->bookmark_resume = std::make_shared<organize::outline::Resume>();
+      doc->bookmark_revision = doc->revision;
+    }
+    auto* resume = static_cast<organize::outline::Resume*>(doc->bookmark_resume.get());
+    organize::outline::Listing listing = organize::outline::bookmark_page(doc->editor->graph, offset, limit, resume);
     out.next = listing.next;
     out.rows.reserve(listing.bookmarks.size());
     for (organize::outline::Bookmark& b : listing.bookmarks)

@@ -95,6 +95,12 @@ TEST_F(OrganizeRowsTest, BookmarkEditsAreUndoableSteps) {
   ASSERT_TRUE(session.apply(id, Edit::SetBookmarkPage{{1}, 2}));
   ASSERT_TRUE(session.apply(id, Edit::DeleteBookmark{{2}}));
   EXPECT_EQ(rows(*session.bookmark_page(id, 0, 10)), (Rows{"Chapter@0 2", "Intro@1 2"}));
+  // A batch after an edit is listed from the document as it is now.
+  EXPECT_EQ(rows(*session.bookmark_page(id, 0, 1)), (Rows{"Chapter@0 2"}));
+  ASSERT_TRUE(session.apply(id, Edit::AddBookmark{{}, "New", 0, 0}));
+  EXPECT_EQ(rows(*session.bookmark_page(id, 1, 1)), (Rows{"Chapter@1 2"}));
+  EXPECT_EQ(rows(*session.bookmark_page(id, 2, 1)), (Rows{"Intro@2 2"}));
+  EXPECT_EQ(*session.undo(id), "Add bookmark");
   // The overview's outline follows.
   ASSERT_EQ(doc().info.outline.size(), 2u);
   EXPECT_EQ(doc().info.outline[0].title, "Chapter");

@@ -285,7 +285,11 @@ OrganizeResult<> check_spans(std::span<const LabelRange> ranges, std::uint64_t p
   return {};
 }
 
-OrganizeResult<> set_page_label_ranges(cos::Document& doc, std::vector<LabelRange> ranges) {
+namespace {
+
+// set_page_label_ranges with the page count known (none: counted here), so
+// that callers who have just counted the pages do not walk them again.
+OrganizeResult<> write_ranges(cos::Document& doc, std::vector<LabelRange> ranges, std::optional<std::size_t> pages) {
   if (auto root = pages_root(doc); !root) return std::unexpected(root.error());
   const auto catalog = doc.root();
   if (!catalog) return std::unexpected(OrganizeError::no_page_tree());
@@ -312,9 +316,12 @@ OrganizeResult<> set_page_label_ranges(cos::Document& doc, std::vector<LabelRang
                    [](const LabelRange& a, const LabelRange& b) { return a.first_page < b.first_page; });
   for (std::size_t i = 1; i < ranges.size(); ++i)
     if (ranges[i].first_page == ranges[i - 1].first_page) return invalid("range start pages must be unique");
-  auto count = page_count(doc);
-  if (!count) return std::unexpected(count.error());
-  if (auto checked = check_spans(ranges, *count); !checked) return checked;
+  if (!pages) {
+    auto count = page_count(doc);
+    if (!count) return std::unexpected(count.error());
+    pages = *count;
+  }
+  if (auto checked = check_spans(ranges, *pages); !checked) return checked;
 
   cos::Array nums;
   nums.reserve(2 * ranges.size());
@@ -331,6 +338,12 @@ OrganizeResult<> set_page_label_ranges(cos::Document& doc, std::vector<LabelRang
       doc.update_dict(catalog->num, catalog->gen, [&](cos::Dict& d) { d.set("PageLabels", cos::Object(tree)); });
   if (!linked) return std::unexpected(OrganizeError::from_cos(linked.error()));
   return {};
+}
+
+}  // namespace
+
+OrganizeResult<> set_page_label_ranges(cos::Document& doc, std::vector<LabelRange> ranges) {
+  return write_ranges(doc, std::move(ranges), std::nullopt);
 }
 
 // --- Changing ---
@@ -361,7 +374,7 @@ OrganizeResult<> number_pages(cos::Document& doc, std::size_t first, std::size_t
   }
   for (const LabelRange& range : old)
     if (range.first_page > after) ranges.push_back(range);
-  return set_page_label_ranges(doc, merged(std::move(ranges)));
+  return write_ranges(doc, merged(std::move(ranges)), *count);
 }
 
 OrganizeResult<> shift_labels(cos::Document& doc, std::span<const std::optional<std::size_t>> origins) {
@@ -397,7 +410,7 @@ OrganizeResult<> shift_labels(cos::Document& doc, std::span<const std::optional<
 
   std::vector<LabelRange> shifted = merged(std::move(ranges));
   if (shifted == *read) return {};
-  return set_page_label_ranges(doc, std::move(shifted));
+  return write_ranges(doc, std::move(shifted), origins.size());
 }
 
 }  // namespace tavrel::organize::labels

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unordered_map>
 
 #include "name_tree_walk.h"
@@ -9,6 +10,77 @@ namespace tavrel::organize::outline {
 namespace {
 
 std::size_t saturating_add(std::size_t a, std::size_t b) { return a > kNoLimit - b ? kNoLimit : a + b; }
+
+}  // namespace
+
+namespace detail {
+
+// The depth-first walk of a listing; a copy resumes it.
+class Visit {
+ public:
+  struct Item {
+    cos::ObjRef ref;
+    cos::SharedObject object;
+  };
+
+  Visit(const cos::Document& doc, cos::ObjRef root, std::size_t depth_limit) : depth_limit_(depth_limit) {
+    visited_.insert(root);
+    const cos::SharedObject node = doc.get(root);
+    const cos::Dict* dict = node ? node->dict_of() : nullptr;
+    frames_.push_back({dict ? dict->reference("First") : std::nullopt, 0});
+  }
+
+  // The next item in depth-first order, each before its children.
+  std::optional<Item> step(const cos::Document& doc) {
+    if (pending_) {
+      frames_.push_back({pending_, 0});
+      pending_.reset();
+    }
+    while (!frames_.empty()) {
+      Frame& top = frames_.back();
+      const std::optional<cos::ObjRef> ref = top.next;
+      top.next.reset();
+      if (!ref) {
+        frames_.pop_back();
+        continue;
+      }
+      // A repeated or broken item ends its level.
+      if (!visited_.insert(*ref)) continue;
+      cos::SharedObject object = doc.get(*ref);
+      const cos::Dict* dict = object ? object->dict_of() : nullptr;
+      if (dict == nullptr) continue;
+      top.next = dict->reference("Next");
+      top.taken = saturating_add(top.taken, 1);
+      if (frames_.size() - 1 < depth_limit_) pending_ = dict->reference("First");
+      return Item{*ref, std::move(object)};
+    }
+    return std::nullopt;
+  }
+
+  // The path of the item last returned.
+  Path path() const {
+    Path out;
+    out.reserve(frames_.size());
+    for (const Frame& frame : frames_) out.push_back(frame.taken == 0 ? 0 : frame.taken - 1);
+    return out;
+  }
+
+ private:
+  struct Frame {
+    std::optional<cos::ObjRef> next;
+    std::size_t taken = 0;
+  };
+  std::size_t depth_limit_;
+  std::vector<Frame> frames_;
+  Visited visited_;
+  std::optional<cos::ObjRef> pending_;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::Visit;
 
 // The catalog: the object of the trailer's /Root reference, when it is a
 // dictionary or a stream.
@@ -57,7 +129,7 @@ class Targets {
     const cos::Dict* dict = names ? names->dict_of() : nullptr;
     const cos::Object* tree = dict ? dict->get("Dests") : nullptr;
     if (tree == nullptr) return;
-    detail::for_each_name_pair(doc_, *tree, 0, true, [&](std::string_view key, const cos::Object& value) {
+    organize::detail::for_each_name_pair(doc_, *tree, 0, true, [&](std::string_view key, const cos::Object& value) {
       names_->try_emplace(std::string(key), value);
       return true;
     });
@@ -100,68 +172,6 @@ std::optional<std::size_t> page_of_dest(const cos::Document& doc, Targets& targe
   return std::nullopt;
 }
 
-// The depth-first walk of one listing.
-class Visit {
- public:
-  struct Item {
-    cos::ObjRef ref;
-    cos::SharedObject object;
-  };
-
-  Visit(const cos::Document& doc, cos::ObjRef root, std::size_t depth_limit) : doc_(doc), depth_limit_(depth_limit) {
-    visited_.insert(root);
-    const cos::SharedObject node = doc.get(root);
-    const cos::Dict* dict = node ? node->dict_of() : nullptr;
-    frames_.push_back({dict ? dict->reference("First") : std::nullopt, 0});
-  }
-
-  // The next item in depth-first order, each before its children.
-  std::optional<Item> step() {
-    if (pending_) {
-      frames_.push_back({pending_, 0});
-      pending_.reset();
-    }
-    while (!frames_.empty()) {
-      Frame& top = frames_.back();
-      const std::optional<cos::ObjRef> ref = top.next;
-      top.next.reset();
-      if (!ref) {
-        frames_.pop_back();
-        continue;
-      }
-      // A repeated or broken item ends its level.
-      if (!visited_.insert(*ref).second) continue;
-      cos::SharedObject object = doc_.get(*ref);
-      const cos::Dict* dict = object ? object->dict_of() : nullptr;
-      if (dict == nullptr) continue;
-      top.next = dict->reference("Next");
-      top.taken = saturating_add(top.taken, 1);
-      if (frames_.size() - 1 < depth_limit_) pending_ = dict->reference("First");
-      return Item{*ref, std::move(object)};
-    }
-    return std::nullopt;
-  }
-
-  // The path of the item last returned.
-  Path path() const {
-    Path out;
-    out.reserve(frames_.size());
-    for (const Frame& frame : frames_) out.push_back(frame.taken == 0 ? 0 : frame.taken - 1);
-    return out;
-  }
-
- private:
-  struct Frame {
-    std::optional<cos::ObjRef> next;
-    std::size_t taken = 0;
-  };
-  const cos::Document& doc_;
-  std::size_t depth_limit_;
-  std::vector<Frame> frames_;
-  Visited visited_;
-  std::optional<cos::ObjRef> pending_;
-};
-
 std::string title_of(const cos::Document& doc, const cos::Dict& item) {
   const cos::Object* value = item.get("Title");
   const cos::SharedObject title = value ? doc.resolve(*value) : nullptr;
@@ -196,6 +206,27 @@ Bookmark bookmark_of(const cos::Document& doc, Targets& targets, const Visit& vi
 
 }  // namespace
 
+bool Visited::insert(cos::ObjRef ref) {
+  if (ref.gen != 0 || ref.num >= kDense) {
+    if (!others_.insert(ref).second) return false;
+    ++size_;
+    return true;
+  }
+  const std::size_t word = ref.num / 64;
+  const std::uint64_t bit = std::uint64_t{1} << (ref.num % 64);
+  if (word >= bits_.size()) bits_.resize(std::max(word + 1, 2 * bits_.size()));
+  if (bits_[word] & bit) return false;
+  bits_[word] |= bit;
+  ++size_;
+  return true;
+}
+
+bool Visited::contains(cos::ObjRef ref) const {
+  if (ref.gen != 0 || ref.num >= kDense) return others_.contains(ref);
+  const std::size_t word = ref.num / 64;
+  return word < bits_.size() && (bits_[word] >> (ref.num % 64) & 1);
+}
+
 std::optional<cos::ObjRef> outline_root(const cos::Document& doc) {
   const cos::SharedObject catalog = catalog_of(doc);
   return catalog ? catalog->dict_of()->reference("Outlines") : std::nullopt;
@@ -206,7 +237,7 @@ std::vector<cos::ObjRef> children_of(const cos::Document& doc, cos::ObjRef node,
   const cos::SharedObject object = doc.get(node);
   const cos::Dict* dict = object ? object->dict_of() : nullptr;
   std::optional<cos::ObjRef> current = dict ? dict->reference("First") : std::nullopt;
-  while (current && visited.insert(*current).second) {
+  while (current && visited.insert(*current)) {
     const cos::SharedObject item = doc.get(*current);
     const cos::Dict* item_dict = item ? item->dict_of() : nullptr;
     if (item_dict == nullptr) break;
@@ -222,26 +253,36 @@ bool is_open(const cos::Dict& item) {
   return value && *value >= 1;
 }
 
-Listing list(const cos::Document& doc, std::size_t depth_limit, std::size_t offset, std::size_t limit) {
+Listing list(const cos::Document& doc, std::size_t depth_limit, std::size_t offset, std::size_t limit, Resume* resume) {
   const auto root = outline_root(doc);
   if (!root) return {};
-  Visit visit(doc, *root, depth_limit);
-  for (std::size_t i = 0; i < offset; ++i)
-    if (!visit.step()) return {};
+  std::optional<Visit> visit;
+  if (resume && resume->visit_ && resume->offset_ == offset && resume->depth_limit_ == depth_limit) {
+    visit = *resume->visit_;
+  } else {
+    visit.emplace(doc, *root, depth_limit);
+    for (std::size_t i = 0; i < offset; ++i)
+      if (!visit->step(doc)) return {};
+  }
 
   Targets targets(doc);
   Listing out;
   while (out.bookmarks.size() < limit) {
-    const auto item = visit.step();
+    const auto item = visit->step(doc);
     if (!item) return out;
-    out.bookmarks.push_back(bookmark_of(doc, targets, visit, *item));
+    out.bookmarks.push_back(bookmark_of(doc, targets, *visit, *item));
   }
-  if (visit.step()) out.next = saturating_add(offset, limit);
+  if (resume) {
+    resume->visit_ = std::make_shared<const Visit>(*visit);
+    resume->offset_ = saturating_add(offset, limit);
+    resume->depth_limit_ = depth_limit;
+  }
+  if (visit->step(doc)) out.next = saturating_add(offset, limit);
   return out;
 }
 
-Listing bookmark_page(const cos::Document& doc, std::size_t offset, std::size_t limit) {
-  return list(doc, 32, offset, limit);
+Listing bookmark_page(const cos::Document& doc, std::size_t offset, std::size_t limit, Resume* resume) {
+  return list(doc, 32, offset, limit, resume);
 }
 
 std::vector<Bookmark> top_level_bookmarks(const cos::Document& doc) { return list(doc, 0, 0, kNoLimit).bookmarks; }

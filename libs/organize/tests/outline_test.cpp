@@ -79,6 +79,33 @@ TEST(Listing, BatchesAndDepth) {
   EXPECT_EQ(shown(bookmark_page(d.doc, 0, 2)), (std::vector<std::string>{"A@0", "A1@0.0"}));
 }
 
+// Batches that go on where the one before stopped list what fresh batches
+// list; a resume made for another offset is not used.
+TEST(Listing, ResumedBatches) {
+  Doc d = Doc::flat(2);
+  testing::outline(
+      d, {{0, "A", ""}, {1, "A1", ""}, {2, "A1a", ""}, {1, "A2", ""}, {0, "B", ""}, {1, "B1", ""}, {0, "C", ""}});
+  // A shared item and a loop back to the top.
+  d.obj(106, "<< /Title (C) /Parent 99 0 R /Prev 104 0 R /Next 103 0 R /First 100 0 R >>");
+  for (std::size_t depth : {0u, 1u, 32u}) {
+    const std::vector<std::string> whole = shown(list(d.doc, depth, 0, kNoLimit));
+    for (std::size_t limit : {1u, 2u, 3u}) {
+      Resume resume;
+      std::vector<std::string> batches;
+      std::optional<std::size_t> offset = 0;
+      while (offset) {
+        const Listing batch = list(d.doc, depth, *offset, limit, &resume);
+        EXPECT_EQ(shown(batch), shown(list(d.doc, depth, *offset, limit))) << *offset;
+        for (const std::string& row : shown(batch)) batches.push_back(row);
+        offset = batch.next;
+      }
+      EXPECT_EQ(batches, whole) << depth << " " << limit;
+      // Asked again for an earlier batch, it starts afresh.
+      EXPECT_EQ(shown(list(d.doc, depth, 0, limit, &resume)), shown(list(d.doc, depth, 0, limit)));
+    }
+  }
+}
+
 TEST(Listing, MalformedOutlinesAreReadAsFarAsTheyGo) {
   Doc d = Doc::flat(1);
   testing::outline(d, flat(3));

@@ -109,6 +109,10 @@ class Document {
   bool modified = false;
   // What the XFA datasets writer keeps between writes.
   LibraryRecord xfa_datasets_state;
+  // Where the last bookmark listing stopped, so that the batch after it goes
+  // on from there; it stands for the document at `bookmark_revision` only.
+  mutable std::shared_ptr<void> bookmark_resume;
+  mutable std::uint64_t bookmark_revision = 0;
 
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.

@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +32,27 @@
 namespace tavrel::organize::outline {
 
 using Path = std::vector<std::size_t>;
-using Visited = std::unordered_set<cos::ObjRef>;
+
+// A set of references, kept as bits for the object numbers of ordinary
+// files (below 2^24, generation 0), so that walking a large outline costs no
+// allocation per item.
+class Visited {
+ public:
+  Visited() = default;
+  Visited(std::initializer_list<cos::ObjRef> refs) {
+    for (cos::ObjRef ref : refs) insert(ref);
+  }
+  // False when the reference was in the set already.
+  bool insert(cos::ObjRef ref);
+  bool contains(cos::ObjRef ref) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr std::uint32_t kDense = 1u << 24;
+  std::vector<std::uint64_t> bits_;
+  std::unordered_set<cos::ObjRef> others_;
+  std::size_t size_ = 0;
+};
 
 // One listed bookmark.
 struct Bookmark {
@@ -65,14 +87,33 @@ std::optional<cos::ObjRef> outline_root(const cos::Document& doc);
 // first item already there.
 std::vector<cos::ObjRef> children_of(const cos::Document& doc, cos::ObjRef node, Visited& visited);
 
+class Resume;
+
 // Skips `offset` bookmarks in depth-first order (each item before its
 // children) and lists at most `limit`; children of an item at depth d (top
 // level 0) are entered only when d is below `depth_limit`. `next` is offset
-// + limit when at least one more bookmark follows. Never fails.
-Listing list(const cos::Document& doc, std::size_t depth_limit, std::size_t offset, std::size_t limit);
+// + limit when at least one more bookmark follows. With `resume`, a batch
+// that starts where the batch listed with it stopped goes on from there
+// instead of walking again from the first bookmark. Never fails.
+Listing list(const cos::Document& doc, std::size_t depth_limit, std::size_t offset, std::size_t limit,
+             Resume* resume = nullptr);
 
 // A batch of the listing the tools show: bookmarks at most 33 levels deep.
-Listing bookmark_page(const cos::Document& doc, std::size_t offset, std::size_t limit);
+Listing bookmark_page(const cos::Document& doc, std::size_t offset, std::size_t limit, Resume* resume = nullptr);
+
+namespace detail {
+class Visit;
+}
+
+// Where a listing stopped. It belongs to the caller and stands for the
+// document as it was when listed: after any change it must be dropped.
+class Resume {
+ private:
+  friend Listing list(const cos::Document&, std::size_t, std::size_t, std::size_t, Resume*);
+  std::shared_ptr<const detail::Visit> visit_;
+  std::size_t offset_ = 0;
+  std::size_t depth_limit_ = 0;
+};
 
 // The top-level bookmarks, all of them.
 std::vector<Bookmark> top_level_bookmarks(const cos::Document& doc);
