@@ -238,7 +238,8 @@ Context::Impl::Impl(Context& owner_, TextureBackend& backend) : owner(owner_) {
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   map_keys(io);
   io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-  ImGui::StyleColorsLight();
+  style = Style::light();
+  apply_style();
   root_id = Id::from("tavrel-window").value;
   font_defs = FontDefinitions::builtin();
   ImGui::SetCurrentContext(previous);
@@ -430,7 +431,13 @@ void Context::begin_frame(RawInput raw) {
   d.repaint->served();
   std::vector<Event> events = d.take_trickled(std::move(raw.events));
   d.update_input(raw, std::move(events));
+  if (d.style.visuals.text_gamma != d.text_gamma) {
+    d.text_gamma = d.style.visuals.text_gamma;
+    d.fonts_dirty = true;
+    d.shaper.reset();
+  }
   if (d.fonts_dirty || d.fonts_ppp != d.input.pixels_per_point) d.rebuild_fonts();
+  if (d.style_dirty) d.apply_style();
   d.feed_toolkit();
   ImGui::NewFrame();
   d.in_frame = true;
@@ -647,6 +654,9 @@ std::string_view role_name(Role role) {
     case Role::MenuItem: return "MenuItem";
     case Role::Tab: return "Tab";
     case Role::ScrollView: return "ScrollView";
+    case Role::ComboBox: return "ComboBox";
+    case Role::ListItem: return "ListItem";
+    case Role::ProgressIndicator: return "ProgressIndicator";
   }
   return "Unknown";
 }
@@ -705,15 +715,42 @@ Id Ui::auto_id(std::string_view salt) {
   return id;
 }
 
-void Ui::next_item() {
+void Ui::next_item(Vec2 size) {
+  using Kind = Context::Impl::Row::Kind;
   auto& row = ctx_->impl().row;
-  if (!row.active) return;
-  if (!row.first) ImGui::SameLine();
+  switch (row.kind) {
+    case Kind::None: return;
+    case Kind::LeftToRight:
+      if (!row.first) ImGui::SameLine();
+      row.first = false;
+      return;
+    case Kind::RightToLeft:
+      if (!row.first) row.cursor -= row.spacing.x;
+      row.cursor -= size.x;
+      break;
+    case Kind::Wrapped:
+      if (!row.first) {
+        const bool fits = row.from_right ? row.cursor - row.spacing.x - size.x >= row.left
+                                         : row.cursor + row.spacing.x + size.x <= row.right;
+        if (fits) {
+          row.cursor += row.from_right ? -row.spacing.x : row.spacing.x;
+        } else {
+          row.top += row.height + row.spacing.y;
+          row.height = 0;
+          row.cursor = row.from_right ? row.right : row.left;
+        }
+      }
+      if (row.from_right) row.cursor -= size.x;
+      break;
+  }
   row.first = false;
+  row.height = std::max(row.height, size.y);
+  ImGui::SetCursorScreenPos({row.cursor, row.top});
+  if (row.kind == Kind::Wrapped && !row.from_right) row.cursor += size.x;
 }
 
 Rect Ui::allocate_exact_size(Vec2 size) {
-  next_item();
+  next_item(size);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   const ImVec2 pos = w->DC.CursorPos;
   const ImRect bb(pos, {pos.x + size.x, pos.y + size.y});
@@ -730,31 +767,27 @@ Rect Ui::available_rect() const {
 
 void Ui::add_space(float points) { ImGui::Dummy({points, points}); }
 
-void Context::Impl::text_item(std::string_view text) {
+Rect Context::Impl::text_item(Ui& ui, std::string_view text, const FontId& font, std::optional<Color32> color) {
+  Vec2 size = lay_out_text(nullptr, {}, font, text, 0);
+  size.x = IM_FLOOR(size.x + 0.99999f);
+  ui.next_item(size);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   const ImVec2 pos(w->DC.CursorPos.x, w->DC.CursorPos.y + w->DC.CurrLineTextBaseOffset);
-  Vec2 size = lay_out_text(nullptr, {}, FontId{}, text, 0);
-  size.x = IM_FLOOR(size.x + 0.99999f);
   const ImRect bb(pos, {pos.x + size.x, pos.y + size.y});
   ImGui::ItemSize({size.x, size.y}, 0.0f);
-  if (!ImGui::ItemAdd(bb, 0)) return;
-  lay_out_text(w->DrawList, {pos.x, pos.y}, FontId{}, text, ImGui::GetColorU32(ImGuiCol_Text));
+  if (!ImGui::ItemAdd(bb, 0)) return rect_of(bb);
+  const ImU32 c = color ? col(*color) : ImGui::GetColorU32(ImGuiCol_Text);
+  lay_out_text(w->DrawList, {pos.x, pos.y}, font, text, c);
+  return rect_of(bb);
 }
 
-void Ui::label(std::string_view text) {
-  next_item();
-  ctx_->impl().text_item(text);
-  const Rect r = rect_of(GImGui->LastItemData.Rect);
-  AccessNode& n = ctx_->access_node(auto_id(text), Role::Label);
-  n.label = std::string(text);
-  n.bounds = r;
-}
+void Ui::label(std::string_view text) { label_in(text, ctx_->style().text_style(TextStyle::Body)); }
 
 Response Ui::button(std::string_view text) {
   Context::Impl& d = ctx_->impl();
   const Id id = auto_id(text);
-  next_item();
   const bool enabled = is_enabled();
+  const FontId font = d.style.text_style(TextStyle::Button);
   // The toolkit's button, with the label laid out here (and hidden from
   // "##" on, as the toolkit does).
   ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -762,11 +795,12 @@ Response Ui::button(std::string_view text) {
   const std::string_view shown(
       text.data(),
       static_cast<std::size_t>(ImGui::FindRenderedTextEnd(text.data(), text.data() + text.size()) - text.data()));
-  Vec2 label_size = d.lay_out_text(nullptr, {}, FontId{}, shown, 0);
+  Vec2 label_size = d.lay_out_text(nullptr, {}, font, shown, 0);
   label_size.x = IM_FLOOR(label_size.x + 0.99999f);
-  const ImVec2 pos = w->DC.CursorPos;
   const ImVec2 size =
       ImGui::CalcItemSize({0, 0}, label_size.x + style.FramePadding.x * 2, label_size.y + style.FramePadding.y * 2);
+  next_item({size.x, size.y});
+  const ImVec2 pos = w->DC.CursorPos;
   const ImRect bb(pos, {pos.x + size.x, pos.y + size.y});
   ImGui::ItemSize(size, style.FramePadding.y);
   const auto iid = static_cast<ImGuiID>(id.value);
@@ -786,7 +820,7 @@ Response Ui::button(std::string_view text) {
                   inner_min.y + std::max(0.0f, (inner_max.y - inner_min.y - label_size.y) * style.ButtonTextAlign.y)};
     const bool clip = at.x + label_size.x >= inner_max.x || at.y + label_size.y >= inner_max.y;
     if (clip) w->DrawList->PushClipRect(bb.Min, bb.Max, true);
-    d.lay_out_text(w->DrawList, at, FontId{}, shown, ImGui::GetColorU32(ImGuiCol_Text));
+    d.lay_out_text(w->DrawList, at, font, shown, ImGui::GetColorU32(ImGuiCol_Text));
     if (clip) w->DrawList->PopClipRect();
   }
   Response r;
@@ -809,8 +843,24 @@ Response Ui::button(std::string_view text) {
 
 void Ui::hover_text(const Response& response, std::string_view text) {
   if (!response.hovered || text.empty()) return;
+  Context::Impl& d = ctx_->impl();
+  // The delay runs while the pointer stays on the same widget, frame after
+  // frame.
+  if (d.tip_id != response.id.value || d.tip_frame + 1 < d.frame_nr) {
+    d.tip_id = response.id.value;
+    d.tip_since = d.input.time;
+  }
+  d.tip_frame = d.frame_nr;
+  const double waited = d.input.time - d.tip_since;
+  if (waited < d.style.tooltip_delay) {
+    ctx_->request_repaint_after(d.style.tooltip_delay - waited);
+    return;
+  }
   ImGui::BeginTooltip();
-  ctx_->impl().text_item(text);
+  const auto saved = d.row;
+  d.row = {};
+  d.text_item(*this, text, d.style.text_style(TextStyle::Body), std::nullopt);
+  d.row = saved;
   ImGui::EndTooltip();
 }
 
@@ -818,7 +868,8 @@ void Ui::horizontal(const std::function<void(Ui&)>& add) {
   Context::Impl& d = ctx_->impl();
   ImGui::BeginGroup();
   const auto saved = d.row;
-  d.row = {true, true};
+  d.row = {};
+  d.row.kind = Context::Impl::Row::Kind::LeftToRight;
   add(*this);
   d.row = saved;
   ImGui::EndGroup();

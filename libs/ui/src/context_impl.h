@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <typeindex>
 #include <unordered_map>
 
 #include <imgui.h>
@@ -109,15 +110,51 @@ struct Context::Impl {
   std::map<std::string, std::set<int>> font_sizes;
   std::map<std::pair<std::string, int>, ImFont*> fonts;
   bool fonts_dirty = true;
+  // Installed fonts have every preloaded size ready; the framework's own
+  // start-up fonts are built size by size as they are used.
+  bool preload_fonts = false;
   float fonts_ppp = 0;
   TextureHandle font_texture;
   TextShaper shaper;
 
-  // Layout: widgets side by side inside Ui::horizontal.
+  // Layout: widgets side by side inside Ui::horizontal (left to right),
+  // Ui::horizontal_right_to_left (from `right` leftwards) or
+  // Ui::horizontal_wrapped (from `left`, breaking at `right`), the row's
+  // widgets sharing the line at `top` whose height grows to `height`.
   struct Row {
-    bool active = false;
+    enum class Kind : std::uint8_t { None, LeftToRight, RightToLeft, Wrapped };
+    Kind kind = Kind::None;
     bool first = true;
+    float left = 0;
+    float right = 0;
+    float top = 0;
+    float height = 0;
+    float cursor = 0;
+    Vec2 spacing;
+    // Wrapped rows: each line's widgets, centred once the line is known.
+    bool from_right = false;
+    std::vector<float> line_heights;
   } row;
+
+  // Style, and whether the toolkit's copy of it is out of date.
+  Style style;
+  bool style_dirty = true;
+  float text_gamma = 1;
+
+  // Memory kept between frames.
+  std::map<std::pair<std::type_index, std::uint64_t>, std::any> data;
+  struct Animation {
+    float from = 0;
+    float to = 0;
+    double since = 0;
+  };
+  std::unordered_map<std::uint64_t, Animation> animations;
+  // The widget whose hover text waits for the tooltip delay.
+  std::uint64_t tip_id = 0;
+  double tip_since = 0;
+  std::uint64_t tip_frame = 0;
+  // Sizes of overlay areas in their last frame.
+  std::unordered_map<std::uint64_t, Vec2> area_sizes;
 
   // Plug-ins, shapes.
   std::vector<std::shared_ptr<Plugin>> plugins;
@@ -139,8 +176,12 @@ struct Context::Impl {
   // into `draw` in `color`; with no list it only measures. Returns the size
   // in points.
   Vec2 lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color);
-  // A text line as the toolkit's own text item, in the default font.
-  void text_item(std::string_view text);
+  // `text` with line feeds put in where it must break to stay within `width`.
+  std::string wrapped(const FontId& font, std::string_view text, float width);
+  // A text item in `font` and `color` (the style's text colour when none).
+  Rect text_item(Ui& ui, std::string_view text, const FontId& font, std::optional<Color32> color);
+  // Copies the style into the toolkit's.
+  void apply_style();
   void move_focus(bool backwards);
   AccessTree build_tree() const;
 };

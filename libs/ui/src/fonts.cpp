@@ -13,11 +13,11 @@
 namespace tavrel::ui {
 namespace {
 
-// Latin, Greek, Cyrillic, Hebrew, Arabic, punctuation and the common symbol
-// blocks: each face gives the glyphs it has, later faces of a family fill in.
+// Latin, Greek, Cyrillic, punctuation and the common symbol blocks: each
+// face gives the glyphs it has, later faces of a family fill in. Scripts
+// that are shaped (right-to-left ones, Telugu, CJK) are drawn apart.
 const ImWchar kGlyphRanges[] = {
-    0x0020, 0x052F, 0x0590, 0x06FF, 0x1E00, 0x1EFF, 0x2000, 0x22FF, 0x2300, 0x23FF,
-    0x2460, 0x27BF, 0xFB00, 0xFB4F, 0xFE70, 0xFEFF, 0xFFFD, 0xFFFD, 0,
+    0x0020, 0x052F, 0x1E00, 0x1EFF, 0x2000, 0x22FF, 0x2300, 0x23FF, 0x2460, 0x27BF, 0xFB00, 0xFB06, 0xFFFD, 0xFFFD, 0,
 };
 
 constexpr float kDefaultFontSize = 14;
@@ -30,19 +30,30 @@ int pixel_size(float points, float ppp) { return std::max(1, static_cast<int>(st
 
 }  // namespace
 
-FontDefinitions FontDefinitions::builtin() {
+FontDefinitions FontDefinitions::defaults() {
   static const FontDefinitions defs = [] {
     FontDefinitions d;
-    d.data["Inter-Regular"] = embedded(fonts::ui_faces::inter_regular());
-    d.data["Inter-Medium"] = embedded(fonts::ui_faces::inter_medium());
-    d.data["Inter-SemiBold"] = embedded(fonts::ui_faces::inter_semibold());
-    d.data["JetBrainsMono-Regular"] = embedded(fonts::ui_faces::jetbrains_mono());
     // Arabic comes from the in-house faces, where the build has them.
     std::vector<std::string> arabic;
     for (const fonts::QuarnFont* f : fonts::quarn::ui_arabic_fonts()) {
       arabic.push_back(f->name());
       d.data[f->name()] = embedded(f->data);
     }
+    d.families["proportional"] = arabic;
+    d.families["monospace"] = arabic;
+    return d;
+  }();
+  return defs;
+}
+
+FontDefinitions FontDefinitions::builtin() {
+  static const FontDefinitions defs = [] {
+    FontDefinitions d = defaults();
+    d.data["Inter-Regular"] = embedded(fonts::ui_faces::inter_regular());
+    d.data["Inter-Medium"] = embedded(fonts::ui_faces::inter_medium());
+    d.data["Inter-SemiBold"] = embedded(fonts::ui_faces::inter_semibold());
+    d.data["JetBrainsMono-Regular"] = embedded(fonts::ui_faces::jetbrains_mono());
+    const std::vector<std::string> arabic = d.families["proportional"];
     auto then_arabic = [&](std::vector<std::string> faces) {
       faces.insert(faces.end(), arabic.begin(), arabic.end());
       return faces;
@@ -63,8 +74,11 @@ FontDefinitions FontDefinitions::builtin() {
 void Context::set_fonts(FontDefinitions fonts) {
   impl_->font_defs = std::move(fonts);
   impl_->fonts_dirty = true;
+  impl_->preload_fonts = true;
   impl_->shaper.reset();
 }
+
+const FontDefinitions& Context::fonts() const { return impl_->font_defs; }
 
 void Context::Impl::rebuild_fonts() {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -74,7 +88,15 @@ void Context::Impl::rebuild_fonts() {
     font_sizes.clear();
   }
   font_sizes["proportional"].insert(pixel_size(kDefaultFontSize, ppp));
+  if (preload_fonts) {
+    for (const auto& [family, faces] : font_defs.families) {
+      for (float points : kPreloadedFontSizes) font_sizes[family].insert(pixel_size(points, ppp));
+    }
+  }
   atlas->Clear();
+  // Lines are drawn as polygons, so that the atlas holds nothing but glyphs
+  // (and the white pixel) when its coverage is bent by the text gamma.
+  atlas->Flags |= ImFontAtlasFlags_NoBakedLines;
   fonts.clear();
   auto add_family = [&](const std::string& family, int px) -> ImFont* {
     ImFont* font = nullptr;
@@ -125,6 +147,11 @@ void Context::Impl::rebuild_fonts() {
   unsigned char* pixels = nullptr;
   int w = 0;
   int h = 0;
+  if (text_gamma != 1) {
+    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    const auto lut = gamma_table(text_gamma);
+    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) pixels[i] = lut[pixels[i]];
+  }
   atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
   ColorImage image;
   image.width = w;
@@ -176,7 +203,7 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
   auto toolkit_draw = [&](float x, float y, std::string_view part) {
     if (draw) draw->AddText(f, size, {x, y}, color, part.data(), part.data() + part.size());
   };
-  if (!has_right_to_left_script(text)) {
+  if (!needs_shaping(text)) {
     toolkit_draw(pos.x, pos.y, text);
     const ImVec2 s = toolkit_size(text);
     return {s.x, s.y};
@@ -232,7 +259,7 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
         if (right + size < clip.x || left - size > clip.z || y + 2 * size < clip.y || y - size > clip.w) {
           continue;
         }
-        TextShaper::draw(piece, owner);
+        TextShaper::draw(piece, owner, text_gamma);
         if (!piece.texture) continue;
         const Vec2 size_pts = piece.texture.size() * (1 / ppp);
         const Vec2 min{(std::round(left * ppp) + piece.left) / ppp, (baseline_px - piece.top) / ppp};
@@ -263,6 +290,127 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
 float Context::text_width(const FontId& font, std::string_view text) {
   impl_->make_current();
   return impl_->lay_out_text(nullptr, {}, font, text, 0).x;
+}
+
+}  // namespace tavrel::ui
+
+namespace tavrel::ui {
+
+std::size_t Context::missing_glyphs(const FontId& font, std::string_view text) {
+  Impl& d = *impl_;
+  d.make_current();
+  float size = 0;
+  ImFont* f = d.font_for(font, &size);
+  const std::string& family = d.family_of(font);
+  std::vector<ShapingFont*> faces;
+  if (auto fam = d.font_defs.families.find(family); fam != d.font_defs.families.end()) {
+    for (const std::string& name : fam->second) {
+      if (ShapingFont* face = d.shaper.font(d.font_defs, name)) faces.push_back(face);
+    }
+  }
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    bool ok = true;
+    const char32_t c = platform::next_code_point(text, i, ok);
+    if (!ok) {
+      ++missing;
+      continue;
+    }
+    if (c == '\n') continue;
+    bool found = false;
+    if (stretch_of(c) != Stretch::Toolkit) {
+      found = std::any_of(faces.begin(), faces.end(),
+                          [&](ShapingFont* face) { return face->parsed->glyph_index(c).has_value(); });
+    } else if (c <= 0xFFFF && f != nullptr) {
+      found = f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+    }
+    if (!found) ++missing;
+  }
+  return missing;
+}
+
+std::string Context::elided(const FontId& font, std::string_view text, float max_width) {
+  Impl& d = *impl_;
+  d.make_current();
+  auto width = [&](std::string_view t) { return d.lay_out_text(nullptr, {}, font, t, 0).x; };
+  if (width(text) <= max_width) return std::string(text);
+  static constexpr std::string_view kEllipsis = "\u2026";
+  // The character boundaries, then the longest prefix that fits with the
+  // ellipsis (widths grow with the prefix).
+  std::vector<std::size_t> ends = {0};
+  for (std::size_t i = 0; i < text.size();) {
+    bool ok = true;
+    platform::next_code_point(text, i, ok);
+    ends.push_back(i);
+  }
+  std::string candidate;
+  std::size_t lo = 0;
+  std::size_t hi = ends.size() - 1;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    candidate.assign(text.substr(0, ends[mid]));
+    candidate += kEllipsis;
+    if (width(candidate) <= max_width) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  std::string out(text.substr(0, ends[lo]));
+  out += kEllipsis;
+  return out;
+}
+
+std::string Context::Impl::wrapped(const FontId& font, std::string_view text, float width) {
+  auto measure = [&](std::string_view t) { return lay_out_text(nullptr, {}, font, t, 0).x; };
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t para_start = 0;
+  for (;;) {
+    const std::size_t para_end = std::min(text.find('\n', para_start), text.size());
+    const std::string_view para = text.substr(para_start, para_end - para_start);
+    std::string line;
+    auto flush = [&] {
+      out += line;
+      out += '\n';
+      line.clear();
+    };
+    std::size_t i = 0;
+    while (i <= para.size()) {
+      const std::size_t space = std::min(para.find(' ', i), para.size());
+      const std::string_view word = para.substr(i, space - i);
+      std::string trial = line;
+      if (!trial.empty()) trial += ' ';
+      trial += word;
+      if (line.empty() || measure(trial) <= width) {
+        line = std::move(trial);
+      } else {
+        flush();
+        line.assign(word);
+      }
+      // A word wider than a line is broken between characters.
+      while (measure(line) > width) {
+        std::size_t cut = 0;
+        for (std::size_t j = 0; j < line.size();) {
+          bool ok = true;
+          platform::next_code_point(line, j, ok);
+          if (cut > 0 && measure(std::string_view(line).substr(0, j)) > width) break;
+          cut = j;
+        }
+        if (cut == 0 || cut >= line.size()) break;
+        std::string rest = line.substr(cut);
+        line.resize(cut);
+        flush();
+        line = std::move(rest);
+      }
+      i = space + 1;
+    }
+    out += line;
+    if (para_end >= text.size()) break;
+    out += '\n';
+    para_start = para_end + 1;
+  }
+  return out;
 }
 
 }  // namespace tavrel::ui

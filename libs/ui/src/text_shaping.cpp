@@ -15,9 +15,46 @@ float fallback_pixels(const ShapingFont* first, const ShapingFont* face, float p
   return std::isfinite(out) && out >= pixels / 4 && out <= pixels * 4 ? static_cast<float>(out) : pixels;
 }
 
+namespace {
+
+// Telugu, and the CJK blocks: radicals, symbols and punctuation, kana,
+// bopomofo, Hangul, the unified ideographs with their extensions and
+// compatibility forms, and the full-width forms.
+bool shaped_left_to_right(char32_t c) {
+  return (c >= 0x0C00 && c <= 0x0C7F) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x2FDF) ||
+         (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+}  // namespace
+
 Stretch stretch_of(char32_t c) {
+  if (shaped_left_to_right(c)) return Stretch::Shaped;
   if (!is_right_to_left_script(c)) return Stretch::Toolkit;
   return platform::is_bidi_number(c) ? Stretch::Number : Stretch::Script;
+}
+
+bool needs_shaping(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII needs no decoding.
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    bool ok = true;
+    const char32_t c = platform::next_code_point(utf8, i, ok);
+    if (ok && stretch_of(c) != Stretch::Toolkit) return true;
+  }
+  return false;
+}
+
+std::array<std::uint8_t, 256> gamma_table(float gamma) {
+  std::array<std::uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    t[i] = static_cast<std::uint8_t>(std::lround(255 * std::pow(i / 255.0, static_cast<double>(gamma))));
+  }
+  return t;
 }
 
 void TextShaper::reset() {
@@ -121,7 +158,7 @@ ShapedRun& TextShaper::run(const FontDefinitions& defs, std::string_view family,
   return runs_.emplace(std::make_tuple(std::string(family), pixels, std::string(text)), std::move(run)).first->second;
 }
 
-void TextShaper::draw(ShapedPiece& piece, Context& ctx) {
+void TextShaper::draw(ShapedPiece& piece, Context& ctx, float gamma) {
   if (piece.drawn || piece.font == nullptr) return;
   piece.drawn = true;
   const double ppem = piece.pixels_per_em;
@@ -176,6 +213,10 @@ void TextShaper::draw(ShapedPiece& piece, Context& ctx) {
         alpha = std::max(alpha, p.bitmap.coverage[static_cast<std::size_t>(row) * p.bitmap.width + col]);
       }
     }
+  }
+  if (gamma != 1) {
+    const auto lut = gamma_table(gamma);
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = lut[image.rgba[i]];
   }
   piece.left = min_x;
   piece.top = -min_y;

@@ -3,6 +3,7 @@
 // text while they are in use. The toolkit draws everything else.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,9 +70,16 @@ struct ShapedRun {
 inline constexpr int kMaxShapedPixels = 8192;
 
 // How the layout treats a character: drawn by the toolkit, or shaped as
-// right-to-left script, or shaped as a number of such a script.
-enum class Stretch : std::uint8_t { Toolkit, Script, Number };
+// right-to-left script, or shaped as a number of such a script, or shaped
+// left to right (scripts whose letters combine, such as Telugu, and the
+// CJK scripts, too many for the toolkit's glyph atlas).
+enum class Stretch : std::uint8_t { Toolkit, Script, Number, Shaped };
 Stretch stretch_of(char32_t c);
+// Whether any character of the UTF-8 text is shaped.
+bool needs_shaping(std::string_view utf8);
+
+// Coverage to alpha: 255 × (coverage / 255)^gamma.
+std::array<std::uint8_t, 256> gamma_table(float gamma);
 
 class TextShaper {
  public:
@@ -84,8 +92,9 @@ class TextShaper {
   // of its script.
   ShapedRun& run(const FontDefinitions& defs, std::string_view family, int pixels, std::string_view text,
                  std::uint64_t frame, const std::function<float(std::string_view)>& toolkit_width);
-  // Draws the piece's coverage into a texture of `ctx` unless done already.
-  static void draw(ShapedPiece& piece, Context& ctx);
+  // Draws the piece's coverage, bent by `gamma`, into a texture of `ctx`
+  // unless done already.
+  static void draw(ShapedPiece& piece, Context& ctx, float gamma);
   // Forgets runs unused in this frame and the one before.
   void forget_unused(std::uint64_t frame);
   // The face `name` of `defs`, parsed on first use; null when it cannot be read.

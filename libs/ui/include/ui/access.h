@@ -29,6 +29,9 @@ enum class Role : std::uint8_t {
   MenuItem,
   Tab,
   ScrollView,
+  ComboBox,
+  ListItem,
+  ProgressIndicator,
 };
 // "Window", "GenericContainer", "Label", "Button", …
 std::string_view role_name(Role role);
@@ -46,6 +49,8 @@ struct AccessNode {
   bool disabled = false;
   std::optional<Toggled> toggled;
   std::optional<bool> selected;
+  // Open lists (a combo box's).
+  std::optional<bool> expanded;
   std::optional<Orientation> orientation;
   std::optional<double> numeric_value;
   std::optional<double> min_value;

@@ -3,6 +3,7 @@
 // toolkit (Dear ImGui) stays behind this interface.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -10,12 +11,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/input.h"
 #include "ui/output.h"
+#include "ui/style.h"
 #include "ui/types.h"
 
 namespace tavrel::ui {
@@ -140,7 +143,7 @@ class TextureHandle {
 
 // A shape as the painter drew it, kept while shape recording is on (tests).
 struct PaintedShape {
-  enum class Kind : std::uint8_t { FilledRect, RectStroke, Image, Text, Line };
+  enum class Kind : std::uint8_t { FilledRect, RectStroke, Image, Text, Line, Circle, Shadow };
   Kind kind = Kind::FilledRect;
   Rect rect;
   Color32 color;
@@ -157,6 +160,11 @@ class Painter {
   // An outline of `width` drawn inside `rect`.
   void rect_stroke_inside(Rect rect, CornerRadius radius, float width, Color32 color);
   void line(Vec2 a, Vec2 b, float width, Color32 color);
+  void circle_filled(Vec2 center, float radius, Color32 fill);
+  // A soft shadow of the rounded rectangle, drawn as layered rectangles.
+  void shadow(Rect rect, CornerRadius radius, const Shadow& shadow);
+  // Draws only inside `rect` (and the current clip) while `paint` runs.
+  void clipped(Rect rect, const std::function<void()>& paint);
   // The whole texture stretched over `rect`, each pixel multiplied by `tint`.
   void image(const TextureHandle& texture, Rect rect, Color32 tint);
   void text(Vec2 pos, const FontId& font, std::string_view text, Color32 color);
@@ -190,18 +198,51 @@ class Ui {
   Painter painter() { return Painter(*ctx_); }
   Rect available_rect() const;
   void add_space(float points);
+  // The width of what follows is at most `width` (the region's available
+  // width never grows).
+  void set_max_width(float width);
   void label(std::string_view text);
+  // A label in `font` and `color` (the style's text colour when none).
+  Response label_in(std::string_view text, const FontId& font, std::optional<Color32> color = {});
+  // A label broken into lines at spaces (anywhere within a word longer than
+  // a line) so that no line is wider than the available width.
+  Response label_wrapped(std::string_view text, const FontId& font, std::optional<Color32> color = {});
   // A plain text button, recorded for accessibility as a button.
   Response button(std::string_view text);
   // Shows `text` in a tooltip while `response` is hovered.
   void hover_text(const Response& response, std::string_view text);
   // Lays the widgets of `add` out side by side.
   void horizontal(const std::function<void(Ui&)>& add);
+  // Side by side from the right edge of the available width leftwards.
+  void horizontal_right_to_left(const std::function<void(Ui&)>& add);
+  // Whether the region lays its widgets out from the right.
+  bool layout_right_to_left() const;
+  // Side by side, continuing on a new line where the next widget does not
+  // fit, with `spacing` between widgets and lines; each line's widgets are
+  // centred vertically. Starts at the right when `from_right`.
+  void horizontal_wrapped(Vec2 spacing, bool from_right, const std::function<void(Ui&)>& add);
+  // The widgets of `add` inside a frame; `width` fixes the inner width.
+  // Returns the frame's rectangle.
+  Rect frame(const FrameStyle& style, std::optional<float> width, const std::function<void(Ui&)>& add);
+  // A drop-down choice showing `shown` closed; `add` fills the open list.
+  // Recorded as a combo box whose value is `shown`.
+  Response combo(std::string_view id_text, std::string_view shown, const std::function<void(Ui&)>& add);
+  // Closes the pop-up (the open list of a combo) that the region is in.
+  void close_popup();
+  // A row of a list that can be selected: hover and selected fills over the
+  // whole width.
+  Response selectable(bool selected, std::string_view text);
+  // A radio button with its label.
+  Response radio(bool checked, std::string_view text);
+  // The image stretched over exactly `size` points, recorded for
+  // accessibility as an image with `alt_text`.
+  Response image(const TextureHandle& texture, Vec2 size, std::string_view alt_text);
 
  private:
   friend class Context;
   explicit Ui(Context& ctx) : ctx_(&ctx) {}
-  void next_item();
+  // Moves the layout cursor to where the next widget of `size` goes.
+  void next_item(Vec2 size);
   Context* ctx_;
 };
 
@@ -287,9 +328,53 @@ class Context {
   std::size_t live_textures() const;
 
   // Fonts ------------------------------------------------------------------
+  // Installs the fonts; their glyphs are built at the next frame for every
+  // preloaded size (10.5 to 17 points) of every family, at the frame's
+  // pixel density, and again whenever the density changes.
   void set_fonts(FontDefinitions fonts);
+  const FontDefinitions& fonts() const;
   // Width of `text` laid out in `font`, in points.
   float text_width(const FontId& font, std::string_view text);
+  // How many characters of `text` no face of the font's family has (they
+  // show the replacement glyph).
+  std::size_t missing_glyphs(const FontId& font, std::string_view text);
+  // `text` cut where it would grow wider than `max_width` and ended with
+  // "…" (the text itself when it fits).
+  std::string elided(const FontId& font, std::string_view text, float max_width);
+
+  // Style ------------------------------------------------------------------
+  const Style& style() const;
+  void set_style(Style style);
+
+  // Memory -----------------------------------------------------------------
+  // Values kept between frames under an identifier and their type.
+  template <class T>
+  std::optional<T> data_get(Id id) const {
+    const std::any* v = data_find(std::type_index(typeid(T)), id);
+    if (v == nullptr) return std::nullopt;
+    return *std::any_cast<T>(v);
+  }
+  template <class T>
+  void data_insert(Id id, T value) {
+    data_put(std::type_index(typeid(T)), id, std::any(std::move(value)));
+  }
+  template <class T>
+  void data_remove(Id id) {
+    data_put(std::type_index(typeid(T)), id, std::any());
+  }
+  // A value moving linearly towards `target` over `seconds` whenever the
+  // target changes (the first call gives the target); asks for repaints
+  // while it moves.
+  float animate_value(Id id, float target, float seconds);
+
+  // Overlays -----------------------------------------------------------------
+  // An area above every window and pop-up that cannot be moved: the point
+  // `pivot` of it (0..1 of its size) sits at `pos`. Its size is that of its
+  // content (known from the frame before; a new area is measured in its
+  // first frame and drawn from the next). Returns its rectangle.
+  Rect top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add);
+  // The window's content rectangle (the screen less nothing: no menus here).
+  Rect content_rect() const;
 
   // Keyboard focus -----------------------------------------------------------
   std::optional<Id> focused() const;
@@ -316,6 +401,8 @@ class Context {
   Impl& impl() { return *impl_; }
 
  private:
+  const std::any* data_find(std::type_index type, Id id) const;
+  void data_put(std::type_index type, Id id, std::any value);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -26,12 +26,20 @@ struct FontDefinitions {
   // Inter (regular, medium, semibold) and JetBrains Mono, with the families
   // "proportional", "medium", "semibold" and "monospace".
   static FontDefinitions builtin();
+  // The framework's own fallbacks alone: the in-house Arabic faces, as the
+  // families "proportional" and "monospace".
+  static FontDefinitions defaults();
 };
 
 // A family at a size in points.
 struct FontId {
   std::string family = "proportional";
   float size = 14;
+  friend bool operator==(const FontId&, const FontId&) = default;
 };
+
+// The sizes in points whose glyphs every family has ready from the first
+// frame on (other sizes are built on first use, a frame later).
+inline constexpr float kPreloadedFontSizes[] = {10.5f, 11, 12, 12.5f, 13, 13.5f, 14, 17};
 
 }  // namespace tavrel::ui

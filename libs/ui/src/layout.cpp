@@ -1,0 +1,420 @@
+// The framework's composite layouts and widgets: rows from the right and
+// wrapping rows, framed groups, overlay areas on the top layer, labels in a
+// font of their own, wrapping labels, combo boxes, selectable rows, radio
+// buttons and images; and the painter's circles, shadows and clipping.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "context_impl.h"
+
+namespace tavrel::ui {
+namespace {
+
+ImVec2 im(Vec2 v) { return {v.x, v.y}; }
+ImU32 col(Color32 c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+// Limits the width that widgets see as available to end at `right`, until
+// the guard goes.
+class RightEdge {
+ public:
+  explicit RightEdge(float right) : w_(ImGui::GetCurrentWindow()) {
+    work_ = w_->WorkRect.Max.x;
+    content_ = w_->ContentRegionRect.Max.x;
+    w_->WorkRect.Max.x = right;
+    w_->ContentRegionRect.Max.x = right;
+  }
+  ~RightEdge() {
+    w_->WorkRect.Max.x = work_;
+    w_->ContentRegionRect.Max.x = content_;
+  }
+  RightEdge(const RightEdge&) = delete;
+  RightEdge& operator=(const RightEdge&) = delete;
+
+ private:
+  ImGuiWindow* w_;
+  float work_;
+  float content_;
+};
+
+// Moves the shapes recorded from `from` on to the front of those recorded
+// from `start`, so that a background painted after its content is listed
+// before it, as it is drawn.
+void background_first(std::vector<PaintedShape>& shapes, std::size_t start, std::size_t from) {
+  if (start < from && from <= shapes.size()) {
+    std::rotate(shapes.begin() + static_cast<std::ptrdiff_t>(start), shapes.begin() + static_cast<std::ptrdiff_t>(from),
+                shapes.end());
+  }
+}
+
+}  // namespace
+
+// Rows ----------------------------------------------------------------------
+
+bool Ui::layout_right_to_left() const {
+  const auto& row = ctx_->impl().row;
+  using Kind = Context::Impl::Row::Kind;
+  return row.kind == Kind::RightToLeft || (row.kind == Kind::Wrapped && row.from_right);
+}
+
+namespace {
+
+// Runs `add` as a row of `kind` over the available width and then takes the
+// row's whole height from the layout.
+void run_row(Ui& ui, Context::Impl::Row row, const std::function<void(Ui&)>& add) {
+  Context::Impl& d = ui.ctx().impl();
+  const Rect avail = ui.available_rect();
+  row.left = avail.min.x;
+  row.right = std::max(avail.max.x, avail.min.x);
+  row.top = avail.min.y;
+  row.cursor = row.from_right || row.kind == Context::Impl::Row::Kind::RightToLeft ? row.right : row.left;
+  const float start_top = row.top;
+  const auto saved = d.row;
+  d.row = row;
+  add(ui);
+  const Context::Impl::Row done = d.row;
+  d.row = saved;
+  const float height = done.first ? 0 : done.top + done.height - start_top;
+  // The row as one item, for the widgets that follow.
+  ImGui::SetCursorScreenPos({avail.min.x, start_top});
+  ImGui::ItemSize(ImVec2(row.right - row.left, height));
+}
+
+}  // namespace
+
+void Ui::horizontal_right_to_left(const std::function<void(Ui&)>& add) {
+  Context::Impl::Row row;
+  row.kind = Context::Impl::Row::Kind::RightToLeft;
+  row.spacing = ctx_->style().spacing.item_spacing;
+  run_row(*this, row, add);
+}
+
+void Ui::horizontal_wrapped(Vec2 spacing, bool from_right, const std::function<void(Ui&)>& add) {
+  Context::Impl::Row row;
+  row.kind = Context::Impl::Row::Kind::Wrapped;
+  row.spacing = spacing;
+  row.from_right = from_right;
+  run_row(*this, row, add);
+}
+
+void Ui::set_max_width(float width) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (!std::isfinite(width)) return;
+  const float right = w->DC.CursorPos.x + std::max(0.0f, width);
+  w->WorkRect.Max.x = std::min(w->WorkRect.Max.x, right);
+  w->ContentRegionRect.Max.x = std::min(w->ContentRegionRect.Max.x, right);
+}
+
+// Labels --------------------------------------------------------------------
+
+namespace {
+
+// A label of `text` shown as `shown` (the text with line breaks put in).
+Response shown_label(Ui& ui, std::string_view text, std::string_view shown, const FontId& font,
+                     std::optional<Color32> color) {
+  const Rect r = ui.ctx().impl().text_item(ui, shown, font, color);
+  Response resp;
+  resp.id = ui.auto_id(text);
+  resp.rect = r;
+  resp.enabled = ui.is_enabled();
+  AccessNode& n = ui.ctx().access_node(resp.id, Role::Label);
+  n.label = std::string(text);
+  n.bounds = r;
+  return resp;
+}
+
+}  // namespace
+
+Response Ui::label_in(std::string_view text, const FontId& font, std::optional<Color32> color) {
+  return shown_label(*this, text, text, font, color);
+}
+
+Response Ui::label_wrapped(std::string_view text, const FontId& font, std::optional<Color32> color) {
+  const float width = std::max(1.0f, available_rect().width());
+  return shown_label(*this, text, ctx_->impl().wrapped(font, text, width), font, color);
+}
+
+// Frames --------------------------------------------------------------------
+
+Rect Ui::frame(const FrameStyle& fs, std::optional<float> width, const std::function<void(Ui&)>& add) {
+  Context::Impl& d = ctx_->impl();
+  const Margin& m = fs.inner_margin;
+  // In a row the frame needs its size first: the one of the frame before.
+  const Id key = auto_id("##frame");
+  const Vec2 remembered = ctx_->data_get<Vec2>(key).value_or(Vec2{});
+  next_item(remembered);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 start = w->DC.CursorPos;
+  ImDrawListSplitter split;
+  split.Split(w->DrawList, 2);
+  split.SetCurrentChannel(w->DrawList, 1);
+  const std::size_t first_shape = d.shapes.size();
+
+  const float avail_right = std::max(start.x, w->WorkRect.Max.x);
+  const float inner_left = start.x + m.left;
+  const float inner_right = width ? inner_left + std::max(0.0f, *width) : std::max(inner_left, avail_right - m.right);
+  ImRect inner;
+  {
+    RightEdge edge(inner_right);
+    ImGui::SetCursorScreenPos({inner_left, start.y + m.top});
+    ImGui::BeginGroup();
+    const auto saved = d.row;
+    d.row = {};
+    add(*this);
+    d.row = saved;
+    ImGui::EndGroup();
+    inner = GImGui->LastItemData.Rect;
+  }
+  const float inner_w = width ? std::max(0.0f, *width) : std::max(0.0f, inner.Max.x - inner_left);
+  const float inner_h = std::max(0.0f, inner.Max.y - (start.y + m.top));
+  const Rect r{{start.x, start.y}, {inner_left + inner_w + m.right, start.y + m.top + inner_h + m.bottom}};
+
+  split.SetCurrentChannel(w->DrawList, 0);
+  const std::size_t content_end = d.shapes.size();
+  Painter p = painter();
+  if (!fs.shadow.is_none()) p.shadow(r, fs.corner_radius, fs.shadow);
+  p.rect_filled(r, fs.corner_radius, fs.fill);
+  if (fs.stroke.width > 0) p.rect_stroke_inside(r, fs.corner_radius, fs.stroke.width, fs.stroke.color);
+  split.Merge(w->DrawList);
+  background_first(d.shapes, first_shape, content_end);
+
+  ctx_->data_insert(key, r.size());
+  ImGui::SetCursorScreenPos(start);
+  ImGui::ItemSize(ImVec2(r.width(), r.height()));
+  ImGui::ItemAdd(ImRect(im(r.min), im(r.max)), 0);
+  return r;
+}
+
+// Overlay areas ---------------------------------------------------------------
+
+Rect Context::top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add) {
+  Impl& d = *impl_;
+  d.make_current();
+  char name[40];
+  std::snprintf(name, sizeof name, "##area%016llx", static_cast<unsigned long long>(id.value));
+  ImGui::SetNextWindowPos(im(pos), ImGuiCond_Always, im(pivot));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                 ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  ImGui::Begin(name, nullptr, flags);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  ImGui::BringWindowToDisplayFront(w);
+  {
+    // The area grows with its content: widgets see the screen's width.
+    RightEdge edge(std::max(w->DC.CursorPos.x, d.input.screen_rect.max.x));
+    Ui ui(*this);
+    const auto saved = d.row;
+    d.row = {};
+    ImGui::BeginGroup();
+    add(ui);
+    ImGui::EndGroup();
+    d.row = saved;
+  }
+  const Rect r{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
+  ImGui::End();
+  ImGui::PopStyleVar(3);
+  return r;
+}
+
+// Choices ---------------------------------------------------------------------
+
+Response Ui::combo(std::string_view id_text, std::string_view shown, const std::function<void(Ui&)>& add) {
+  Context::Impl& d = ctx_->impl();
+  const Style& st = d.style;
+  const FontId font = st.text_style(TextStyle::Button);
+  const Vec2 pad = st.spacing.button_padding;
+  const float arrow = font.size;
+  const Vec2 text = d.lay_out_text(nullptr, {}, font, shown, 0);
+  const Vec2 size{std::ceil(text.x) + 2 * pad.x + arrow + pad.x, std::max(text.y, font.size) + 2 * pad.y};
+  const Id id = auto_id(id_text);
+  const Rect rect = allocate_exact_size(size);
+  Response r = interact(rect, id, Sense::clickable());
+  const ImGuiID popup = static_cast<ImGuiID>(id.with("##list").value);
+  bool open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+  if (r.clicked && !open) {
+    ImGui::OpenPopupEx(popup);
+    open = true;
+  }
+  const WidgetVisuals& v = open                          ? st.visuals.widgets.open
+                           : r.is_pointer_button_down_on ? st.visuals.widgets.active
+                           : r.hovered                   ? st.visuals.widgets.hovered
+                                                         : st.visuals.widgets.inactive;
+  Painter p = painter();
+  p.rect_filled(rect, v.corner_radius, v.weak_bg_fill);
+  if (v.bg_stroke.width > 0) p.rect_stroke_inside(rect, v.corner_radius, v.bg_stroke.width, v.bg_stroke.color);
+  const Color32 fg = st.visuals.override_text_color.value_or(v.fg_stroke.color);
+  p.text({rect.min.x + pad.x, rect.center().y - text.y / 2}, font, shown, fg);
+  // A small downward triangle at the right.
+  {
+    const Vec2 c{rect.max.x - pad.x - arrow / 2, rect.center().y};
+    const float h = arrow * 0.25f;
+    ImGui::GetWindowDrawList()->AddTriangleFilled({c.x - h * 1.4f, c.y - h * 0.6f}, {c.x + h * 1.4f, c.y - h * 0.6f},
+                                                  {c.x, c.y + h * 0.8f}, col(fg));
+  }
+  AccessNode& n = ctx_->access_node(id, Role::ComboBox);
+  n.label = std::string(id_text);
+  n.value = std::string(shown);
+  n.bounds = rect;
+  n.disabled = !r.enabled;
+  n.expanded = open;
+  if (r.enabled) n.actions = {AccessAction::Click, AccessAction::Focus};
+
+  if (open) {
+    const Margin mm = st.spacing.menu_margin;
+    ImGui::SetNextWindowPos({rect.min.x, rect.max.y + 2});
+    ImGui::SetNextWindowSizeConstraints({rect.width(), 0}, {FLT_MAX, FLT_MAX});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(mm.left, mm.top));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoBackground;
+    if (ImGui::BeginPopupEx(popup, flags)) {
+      ImGuiWindow* w = ImGui::GetCurrentWindow();
+      const Rect area{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
+      // Shadow, fill and outline drawn by hand, so that the shadow may
+      // reach outside the list.
+      ImGui::PushClipRect({0, 0}, {FLT_MAX, FLT_MAX}, false);
+      p.shadow(area, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
+      ImGui::PopClipRect();
+      p.rect_filled(area, st.visuals.menu_corner_radius, st.visuals.window_fill);
+      p.rect_stroke_inside(area, st.visuals.menu_corner_radius, st.visuals.window_stroke.width,
+                           st.visuals.window_stroke.color);
+      const auto saved = d.row;
+      d.row = {};
+      add(*this);
+      d.row = saved;
+      ImGui::EndPopup();
+    }
+    ImGui::PopStyleVar(2);
+  }
+  return r;
+}
+
+void Ui::close_popup() { ImGui::CloseCurrentPopup(); }
+
+Response Ui::selectable(bool selected, std::string_view text) {
+  Context::Impl& d = ctx_->impl();
+  const Style& st = d.style;
+  const FontId font = st.text_style(TextStyle::Button);
+  const Vec2 pad = st.spacing.button_padding;
+  const Vec2 text_size = d.lay_out_text(nullptr, {}, font, text, 0);
+  const float width = std::max(std::ceil(text_size.x) + 2 * pad.x, available_rect().width());
+  const Id id = auto_id(text);
+  const Rect rect = allocate_exact_size({width, std::max(text_size.y, font.size) + 2 * pad.y});
+  Response r = interact(rect, id, Sense::clickable());
+  Painter p = painter();
+  const WidgetVisuals& v = r.hovered ? st.visuals.widgets.hovered : st.visuals.widgets.inactive;
+  if (selected) {
+    p.rect_filled(rect, v.corner_radius, st.visuals.selection_fill);
+  } else if (r.hovered) {
+    p.rect_filled(rect, v.corner_radius, v.weak_bg_fill);
+  }
+  p.text({rect.min.x + pad.x, rect.center().y - text_size.y / 2}, font, text, st.visuals.text_color());
+  AccessNode& n = ctx_->access_node(id, Role::ListItem);
+  n.label = std::string(text);
+  n.bounds = rect;
+  n.selected = selected;
+  n.disabled = !r.enabled;
+  if (r.enabled) n.actions = {AccessAction::Click, AccessAction::Focus};
+  return r;
+}
+
+Response Ui::radio(bool checked, std::string_view text) {
+  Context::Impl& d = ctx_->impl();
+  const Style& st = d.style;
+  const FontId font = st.text_style(TextStyle::Button);
+  const float box = font.size;
+  const float gap = st.spacing.item_spacing.x / 2;
+  const Vec2 text_size = d.lay_out_text(nullptr, {}, font, text, 0);
+  const Id id = auto_id(text);
+  const Rect rect = allocate_exact_size({box + gap + std::ceil(text_size.x), std::max(box, text_size.y)});
+  Response r = interact(rect, id, Sense::clickable());
+  const WidgetVisuals& v = r.is_pointer_button_down_on ? st.visuals.widgets.active
+                           : r.hovered                 ? st.visuals.widgets.hovered
+                                                       : st.visuals.widgets.inactive;
+  Painter p = painter();
+  const Vec2 c{rect.min.x + box / 2, rect.center().y};
+  const float radius = box / 2 - 1;
+  p.circle_filled(c, radius, v.bg_fill);
+  ImGui::GetWindowDrawList()->AddCircle(im(c), radius, col(v.fg_stroke.color), 0, 1);
+  if (checked) p.circle_filled(c, radius * 0.45f, st.visuals.text_color());
+  p.text({rect.min.x + box + gap, rect.center().y - text_size.y / 2}, font, text, st.visuals.text_color());
+  AccessNode& n = ctx_->access_node(id, Role::RadioButton);
+  n.label = std::string(text);
+  n.bounds = rect;
+  n.toggled = checked ? Toggled::True : Toggled::False;
+  n.disabled = !r.enabled;
+  if (r.enabled) n.actions = {AccessAction::Click, AccessAction::Focus};
+  return r;
+}
+
+Response Ui::image(const TextureHandle& texture, Vec2 size, std::string_view alt_text) {
+  const Id id = auto_id(alt_text.empty() ? std::string_view("image") : alt_text);
+  const Rect rect = allocate_exact_size(size);
+  Response r = interact(rect, id, Sense::hover());
+  painter().image(texture, rect, Color32::white());
+  AccessNode& n = ctx_->access_node(id, Role::Image);
+  n.label = std::string(alt_text);
+  n.bounds = rect;
+  return r;
+}
+
+// Painter ---------------------------------------------------------------------
+
+namespace {
+
+void record(Context::Impl& d, PaintedShape::Kind kind, Rect rect, Color32 color, float width, CornerRadius radius) {
+  PaintedShape s;
+  s.kind = kind;
+  s.rect = rect;
+  s.color = color;
+  s.width = width;
+  s.radius = radius;
+  d.shapes.push_back(std::move(s));
+}
+
+}  // namespace
+
+void Painter::circle_filled(Vec2 center, float radius, Color32 fill) {
+  if (fill.is_transparent() || !(radius > 0) || !center.is_finite()) return;
+  Context::Impl& d = ctx_->impl();
+  if (d.record_shapes)
+    record(d, PaintedShape::Kind::Circle, Rect::from_center_size(center, {2 * radius, 2 * radius}), fill, radius, {});
+  ImGui::GetWindowDrawList()->AddCircleFilled(im(center), radius, col(fill));
+}
+
+void Painter::shadow(Rect rect, CornerRadius radius, const Shadow& s) {
+  if (s.is_none() || !rect.is_finite()) return;
+  Context::Impl& d = ctx_->impl();
+  const Rect base = Rect{rect.min + s.offset, rect.max + s.offset}.expand2({s.spread, s.spread});
+  if (d.record_shapes) record(d, PaintedShape::Kind::Shadow, base, s.color, s.blur, radius);
+  // Layers from the widest and faintest to the base shape: their alphas
+  // add up to the shadow's near its middle and fade out over the blur.
+  const int layers = std::clamp(static_cast<int>(std::ceil(s.blur / 2)), 1, 12);
+  const float step = s.blur / 2 / static_cast<float>(layers);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float alpha = static_cast<float>(s.color.a) / static_cast<float>(layers);
+  for (int i = layers; i >= 1; --i) {
+    const float grow = step * static_cast<float>(i) - s.blur / 4;
+    const Rect r = base.expand2({grow, grow});
+    const float rr = std::max(0.0f, static_cast<float>(radius.nw) + grow);
+    const Color32 c{s.color.r, s.color.g, s.color.b,
+                    static_cast<std::uint8_t>(std::clamp(std::lround(alpha), 1L, 255L))};
+    dl->AddRectFilled(im(r.min), im(r.max), col(c), std::min(rr, std::min(r.width(), r.height()) / 2));
+  }
+}
+
+void Painter::clipped(Rect rect, const std::function<void()>& paint) {
+  ImGui::PushClipRect(im(rect.min), im(rect.max), true);
+  paint();
+  ImGui::PopClipRect();
+}
+
+}  // namespace tavrel::ui
