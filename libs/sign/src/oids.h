@@ -22,10 +22,40 @@ inline constexpr std::string_view kCountryName = "2.5.4.6";
 inline constexpr std::string_view kOrganizationName = "2.5.4.10";
 inline constexpr std::string_view kOrganizationalUnitName = "2.5.4.11";
 inline constexpr std::string_view kEmailAddress = "1.2.840.113549.1.9.1";
+inline constexpr std::string_view kOcsp = "1.3.6.1.5.5.7.48.1";
+
+// Certificate extensions that are read.
+inline constexpr std::string_view kBasicConstraints = "2.5.29.19";
+inline constexpr std::string_view kKeyUsage = "2.5.29.15";
+inline constexpr std::string_view kSubjectKeyIdentifier = "2.5.29.14";
+inline constexpr std::string_view kAuthorityKeyIdentifier = "2.5.29.35";
+inline constexpr std::string_view kExtKeyUsage = "2.5.29.37";
+inline constexpr std::string_view kCrlDistributionPoints = "2.5.29.31";
+inline constexpr std::string_view kAuthorityInfoAccess = "1.3.6.1.5.5.7.1.1";
 
 inline constexpr std::array kSingles = {
-    kRsaEncryption,          kRsaPss,      kMgf1, kEcPublicKey, kEd25519, kCommonName, kCountryName, kOrganizationName,
-    kOrganizationalUnitName, kEmailAddress};
+    kRsaEncryption,          kRsaPss,       kMgf1, kEcPublicKey, kEd25519, kCommonName, kCountryName, kOrganizationName,
+    kOrganizationalUnitName, kEmailAddress, kOcsp};
+
+// Every extension a certificate may mark critical without making it unfit:
+// those that are read, and subjectAltName, issuerAltName,
+// certificatePolicies and qcStatements.
+inline constexpr std::array<std::string_view, 11> kRecognisedExtensions = {
+    kBasicConstraints,     kKeyUsage,
+    kSubjectKeyIdentifier, kAuthorityKeyIdentifier,
+    kExtKeyUsage,          kCrlDistributionPoints,
+    kAuthorityInfoAccess,  "2.5.29.17",
+    "2.5.29.18",           "2.5.29.32",
+    "1.3.6.1.5.5.7.1.3",
+};
+
+// Extended key usages that allow signing documents: any purpose, code
+// signing, e-mail protection, document signing (RFC 9336), and the document
+// signing purposes of a PDF tool's maker and of an operating system's maker.
+inline constexpr std::array<std::string_view, 6> kDocumentSigningPurposes = {
+    "2.5.29.37.0",        "1.3.6.1.5.5.7.3.3",    "1.3.6.1.5.5.7.3.4",
+    "1.3.6.1.5.5.7.3.36", "1.2.840.113583.1.1.5", "1.3.6.1.4.1.311.10.3.12",
+};
 
 // The digests, in the order of DigestAlg.
 struct DigestRow {

@@ -3,11 +3,8 @@
 // SubjectPublicKeyInfo elements for the lenient and failing readings.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "sign/keys.h"
 #include "sign/x509.h"
@@ -18,8 +15,6 @@ namespace {
 
 using testing::hex;
 using testing::unhex;
-
-constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 // The key description openssl's text form implies: RSA by its size, curves
 // by their names, Ed25519 by its heading.
@@ -66,25 +61,15 @@ std::string subject_name_by_openssl(const std::string& text) {
 }
 
 TEST(PublicKey, EveryCertificateOfTheCaBundleAgreesWithOpenssl) {
-  std::ifstream in(kBundle);
-  ASSERT_TRUE(in) << kBundle << " is missing (package ca-certificates)";
-  const std::string bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto certs = testing::pem_blocks(bundle, "CERTIFICATE");
+  const auto certs = testing::ca_bundle();
   ASSERT_GT(certs.size(), 100u);
-  // openssl takes a while to start: four runs at a time.
   const testing::TempDir dir;
   std::vector<std::string> shown(certs.size());
-  std::atomic<std::size_t> next = 0;
-  std::vector<std::thread> runners;
-  for (int t = 0; t < 4; ++t)
-    runners.emplace_back([&] {
-      for (std::size_t i = next++; i < certs.size(); i = next++) {
-        const std::string path = testing::write(dir, "cert" + std::to_string(i) + ".pem", testing::view(certs[i].text));
-        shown[i] = testing::openssl(
-            {"x509", "-in", path, "-noout", "-subject", "-nameopt", "multiline,utf8,-esc_msb", "-pubkey", "-text"});
-      }
-    });
-  for (auto& t : runners) t.join();
+  testing::four_at_a_time(certs.size(), [&](std::size_t i) {
+    const std::string path = testing::write(dir, "cert" + std::to_string(i) + ".pem", testing::view(certs[i].text));
+    shown[i] = testing::openssl(
+        {"x509", "-in", path, "-noout", "-subject", "-nameopt", "multiline,utf8,-esc_msb", "-pubkey", "-text"});
+  });
   std::size_t rsa = 0;
   std::size_t ec = 0;
   for (std::size_t i = 0; i < certs.size(); ++i) {

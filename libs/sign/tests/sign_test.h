@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "corpus.h"
@@ -101,6 +104,31 @@ inline std::vector<PemBlock> pem_blocks(std::string_view text, std::string_view 
   return out;
 }
 
+// The certificates of the system's CA bundle (package ca-certificates).
+inline std::vector<PemBlock> ca_bundle() {
+  constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
+  std::ifstream in(kBundle);
+  if (!in) {
+    ADD_FAILURE() << kBundle << " is missing (package ca-certificates)";
+    return {};
+  }
+  const std::string bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return pem_blocks(bundle, "CERTIFICATE");
+}
+
+// run(i) for every i below `count`, four at a time: openssl takes a while to
+// start.
+template <class Run>
+void four_at_a_time(std::size_t count, Run run) {
+  std::atomic<std::size_t> next = 0;
+  std::vector<std::thread> runners;
+  for (int t = 0; t < 4; ++t)
+    runners.emplace_back([&] {
+      for (std::size_t i = next++; i < count; i = next++) run(i);
+    });
+  for (auto& t : runners) t.join();
+}
+
 using cos::testing::TempDir;
 
 // Writes the bytes to the file `name` of the folder; its path.
@@ -123,8 +151,14 @@ inline std::string openssl_path() {
   return "openssl";
 }
 
-// The standard output of `openssl ARGS...`; a failed run fails the test.
-inline std::string openssl(std::vector<std::string> args) {
+struct OpensslRun {
+  int code = -1;  // the exit code; -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// `openssl ARGS...` run to its end; a run that does not start fails the test.
+inline OpensslRun openssl_run(std::vector<std::string> args) {
   args.insert(args.begin(), openssl_path());
   platform::RunOptions options;
   options.capture_errors = true;
@@ -134,8 +168,15 @@ inline std::string openssl(std::vector<std::string> args) {
     ADD_FAILURE() << "openssl does not start: " << run.error().display();
     return {};
   }
-  if (!run->exit || run->exit->code != 0) ADD_FAILURE() << "openssl " << args[1] << " failed: " << run->err;
-  return run->out;
+  return {run->exit && run->exit->code ? *run->exit->code : -1, run->out, run->err};
+}
+
+// The standard output of `openssl ARGS...`; a failed run fails the test.
+inline std::string openssl(std::vector<std::string> args) {
+  const std::string command = args.empty() ? "" : args[0];
+  OpensslRun run = openssl_run(std::move(args));
+  if (run.code != 0) ADD_FAILURE() << "openssl " << command << " failed: " << run.err;
+  return std::move(run.out);
 }
 
 }  // namespace tavrel::sign::testing

@@ -1,6 +1,8 @@
-// X.509 distinguished names: read for display, matched by their encodings.
+// X.509 distinguished names (read for display, matched by their encodings)
+// and certificates with the extensions that signing and chain building use.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "sign/der.h"
 #include "sign/error.h"
+#include "sign/keys.h"
 
 namespace tavrel::sign::x509 {
 
@@ -41,6 +44,88 @@ struct Name {
   std::optional<std::string> email() const;
 
   friend bool operator==(const Name& a, const Name& b) { return a.der == b.der; }
+};
+
+// KeyUsage bits (RFC 5280): bit i of Extensions::key_usage.
+inline constexpr std::uint16_t kDigitalSignature = 1u << 0;
+inline constexpr std::uint16_t kNonRepudiation = 1u << 1;
+inline constexpr std::uint16_t kKeyEncipherment = 1u << 2;
+inline constexpr std::uint16_t kDataEncipherment = 1u << 3;
+inline constexpr std::uint16_t kKeyAgreement = 1u << 4;
+inline constexpr std::uint16_t kKeyCertSign = 1u << 5;
+inline constexpr std::uint16_t kCrlSign = 1u << 6;
+inline constexpr std::uint16_t kEncipherOnly = 1u << 7;
+inline constexpr std::uint16_t kDecipherOnly = 1u << 8;
+
+// The extensions of a certificate that are read; what no extension set
+// keeps its initial value.
+struct Extensions {
+  // authorityInfoAccess: the OCSP locations.
+  std::vector<std::string> ocsp_urls;
+  // cRLDistributionPoints: the URIs of full names.
+  std::vector<std::string> crl_urls;
+  std::optional<Bytes> subject_key_id;
+  // authorityKeyIdentifier: its keyIdentifier [0].
+  std::optional<Bytes> authority_key_id;
+  // extKeyUsage: the purposes' OIDs.
+  std::optional<std::vector<std::string>> extended_key_usage;
+  // basicConstraints: pathLenConstraint, held to 32 bits.
+  std::optional<std::uint32_t> path_len;
+  // keyUsage: the bits above.
+  std::optional<std::uint16_t> key_usage;
+  bool is_ca = false;
+  bool has_basic_constraints = false;
+
+  // Reads one extension's value (the contents of its extnValue) into the
+  // record. Never fails: a damaged value leaves what each extension's rule
+  // says; an extension given twice overwrites fields and adds to lists.
+  void read(std::string_view oid, ByteView value);
+
+  friend bool operator==(const Extensions&, const Extensions&) = default;
+};
+
+// An X.509 certificate, version 1 to 3, read in strict DER. It owns its
+// encodings, so that it outlives the bytes it came from.
+struct Certificate {
+  keys::PublicKey public_key;
+  // The whole certificate as read.
+  Bytes der;
+  // The whole TBSCertificate: the signed bytes.
+  Bytes tbs;
+  // The whole outer signatureAlgorithm element.
+  Bytes signature_algorithm;
+  // The signatureValue's bits.
+  Bytes signature;
+  // The serialNumber's contents as they stand (a leading 00 stays).
+  Bytes serial;
+  Name issuer;
+  Name subject;
+  // The validity period; both ends are inside it.
+  der::Time not_before;
+  der::Time not_after;
+  // As encoded: 0 without a version element (version 1), normally 2.
+  std::uint64_t version = 0;
+  Extensions extensions;
+  // The OIDs of critical extensions that are not recognised, in order.
+  std::vector<std::string> unrecognised_critical;
+
+  // The one certificate that `bytes` hold exactly.
+  static SignResult<Certificate> parse(ByteView bytes);
+
+  // "0123AB": two upper-case digits per serial octet.
+  std::string serial_hex() const;
+  // The subject's display name.
+  std::string display_name() const;
+  // Issued by its own subject and verified by its own key.
+  bool is_self_signed() const;
+  bool valid_at(const der::Time& time) const;
+  // Whether `issuer`'s key verifies this certificate's signature; every
+  // failure (an unsupported algorithm or key included) is false.
+  bool signed_by(const Certificate& issuer) const;
+  // Why this certificate may not sign documents, if it may not.
+  std::optional<std::string> signing_problem() const;
+
+  friend bool operator==(const Certificate& a, const Certificate& b) { return a.der == b.der; }
 };
 
 }  // namespace tavrel::sign::x509
