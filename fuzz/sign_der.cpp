@@ -1,7 +1,11 @@
 // Feeds arbitrary bytes to the DER and BER reader and walks what reads: every
-// element (to a bounded depth) goes through each typed reader and through the
-// name, public-key and signature-algorithm readers. Views must stay inside
-// the input, and what the writers make of a key must read back.
+// element (to a bounded depth) goes through each typed reader, the name,
+// public-key and signature-algorithm readers and every extension reader.
+// Views must stay inside the input, and what the writers make of a key must
+// read back. The whole input is also read as a certificate (checked against
+// its own key), and cut into a key, a digest and a signature that every kind
+// of key and scheme verifies.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,9 +51,59 @@ void walk(const der::Tlv& t, int depth) {
     if (!again || !keys::PublicKey::from_spki(*again)) std::abort();
   }
   if (auto alg = keys::signature_algorithm(t)) (void)alg->scheme.variant().index();
+  x509::Extensions extensions;
+  for (const char* oid :
+       {"2.5.29.19", "2.5.29.15", "2.5.29.14", "2.5.29.35", "2.5.29.37", "2.5.29.31", "1.3.6.1.5.5.7.1.1"})
+    extensions.read(oid, t.raw);
   if (depth >= 24) return;
   if (auto children = t.children())
     for (const der::Tlv& child : *children) walk(child, depth + 1);
+}
+
+// The bytes after a small header: the key kind, the scheme, the digest
+// algorithm, the salt length, then the lengths of the key, the RSA exponent
+// and the digest (the rest is the signature).
+void verify_cut(ByteView bytes) {
+  if (bytes.size() < 8) return;
+  const std::uint8_t kind = bytes[0];
+  const std::uint8_t scheme_pick = bytes[1];
+  const keys::DigestAlg alg = keys::DigestAlg::all()[bytes[2] % keys::DigestAlg::kCount];
+  const std::uint64_t salt = bytes[3];
+  std::size_t key_len = std::size_t{bytes[4]} << 8 | bytes[5];
+  std::size_t exponent_len = bytes[6];
+  std::size_t digest_len = bytes[7];
+  ByteView rest = bytes.subspan(8);
+  auto take = [&rest](std::size_t n) {
+    n = std::min(n, rest.size());
+    const ByteView out = rest.first(n);
+    rest = rest.subspan(n);
+    return out;
+  };
+  const ByteView key = take(key_len);
+  const ByteView exponent = take(exponent_len);
+  const ByteView digest = take(digest_len);
+  const ByteView signature = rest;
+  const Bytes k(key.begin(), key.end());
+  const keys::PublicKey::Variant variants[] = {
+      keys::PublicKey::Rsa{k, Bytes(exponent.begin(), exponent.end())},
+      keys::PublicKey::P256{k},
+      keys::PublicKey::P384{k},
+      keys::PublicKey::P521{k},
+      keys::PublicKey::BrainpoolP256r1{k},
+      keys::PublicKey::BrainpoolP384r1{k},
+      keys::PublicKey::BrainpoolP512r1{k},
+      keys::PublicKey::Ed25519{k},
+      keys::PublicKey::Unsupported{"fuzz", k},
+  };
+  const keys::Scheme schemes[] = {keys::Scheme::RsaPkcs1v15{},
+                                  keys::Scheme::RsaPss{salt, keys::DigestAlg::all()[kind % keys::DigestAlg::kCount]},
+                                  keys::Scheme::Ecdsa{}, keys::Scheme::Ed25519{}};
+  const keys::PublicKey public_key =
+      std::visit([](const auto& v) { return keys::PublicKey(v); }, variants[kind % std::size(variants)]);
+  const keys::Scheme& scheme = schemes[scheme_pick % std::size(schemes)];
+  keys::Notes notes;
+  if (auto r = public_key.verify_noting(scheme, alg, digest, signature, notes); !r) (void)r.error().display();
+  (void)public_key.verify_message(scheme, digest, signature);
 }
 
 }  // namespace
@@ -67,6 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read->first.raw.size() + read->second.size() != size) std::abort();
     walk(read->first, 0);
   }
+  if (auto cert = x509::Certificate::parse(bytes)) {
+    if (cert->der.size() != size) std::abort();
+    (void)cert->serial_hex();
+    (void)cert->display_name();
+    (void)cert->signing_problem();
+    if (!cert->valid_at(cert->not_before) && cert->not_before <= cert->not_after) std::abort();
+    (void)cert->is_self_signed();
+    if (const auto copy = *cert; !(copy == *cert)) std::abort();
+  }
+  verify_cut(bytes);
   keys::Notes notes;
   (void)keys::ecdsa_rs(bytes, 32, notes);
   (void)keys::ecdsa_rs(bytes, 66, notes);
