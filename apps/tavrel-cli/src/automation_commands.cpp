@@ -57,7 +57,7 @@ CliResult<> print_output(automation::Automation& session, const std::vector<auto
     } else {
       auto written = session.write_output(*out, image.png);
       if (!written) return std::unexpected(CliError(written.error().display()));
-      line = Object{{"height", image.height}, {"image", automation::display(*written)}, {"width", image.width}};
+      line = Object{{"height", image.height}, {"image", automation::lossy_text(*written)}, {"width", image.width}};
     }
     if (auto printed = stdout_line(json::write(line)); !printed) return printed;
   }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "automation/comments.h"
 #include "platform/text.h"
 
 namespace tavrel::automation {
@@ -129,6 +130,46 @@ ToolResult<std::vector<std::size_t>> Args::path() const {
   if (!*p) return std::unexpected(missing("path"));
   if ((*p)->empty()) return std::unexpected(ToolError::invalid("path must not be empty"));
   return std::move(**p);
+}
+
+template <std::size_t N>
+ToolResult<std::optional<std::array<double, N>>> Args::nums(std::string_view key) const {
+  const json::Value* v = get(key);
+  if (v == nullptr) return std::optional<std::array<double, N>>();
+  const json::Array* a = v->as_array();
+  const auto refuse = [&] { return std::unexpected(must_be(key, fmt::format("an array of {} numbers", N))); };
+  if (a == nullptr || a->size() != N) return refuse();
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto n = (*a)[i].as_f64();
+    if (!n || !std::isfinite(*n)) return refuse();
+    out[i] = *n;
+  }
+  return std::optional(out);
+}
+
+template <std::size_t N>
+ToolResult<std::array<double, N>> Args::need(std::string_view key, std::string_view description) const {
+  auto v = nums<N>(key);
+  if (!v) return std::unexpected(v.error());
+  if (!*v) return std::unexpected(ToolError::invalid(fmt::format("{} needs `{}`", description, key)));
+  return **v;
+}
+
+template ToolResult<std::optional<std::array<double, 2>>> Args::nums<2>(std::string_view) const;
+template ToolResult<std::optional<std::array<double, 4>>> Args::nums<4>(std::string_view) const;
+template ToolResult<std::optional<std::array<double, 8>>> Args::nums<8>(std::string_view) const;
+template ToolResult<std::array<double, 2>> Args::need<2>(std::string_view, std::string_view) const;
+template ToolResult<std::array<double, 4>> Args::need<4>(std::string_view, std::string_view) const;
+
+ToolResult<std::optional<Rgb>> Args::color(std::string_view key) const {
+  const json::Value* v = get(key);
+  if (v == nullptr) return std::optional<Rgb>();
+  const std::string* s = v->as_string();
+  if (s == nullptr) return std::unexpected(must_be(key, "a string"));
+  auto c = comments::parse_color(*s);
+  if (!c) return std::unexpected(c.error());
+  return std::optional(*c);
 }
 
 ToolResult<std::vector<std::size_t>> one_based(const std::vector<std::int64_t>& values) {

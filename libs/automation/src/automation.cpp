@@ -32,7 +32,7 @@ json::Value summary(const engine::Document& doc) {
       {"encrypted", doc.info.encrypted},
       {"name", platform::utf8_lossy(doc.name)},
       {"pages", doc.page_count()},
-      {"path", doc.path ? Value(display(*doc.path)) : Value()},
+      {"path", doc.path ? Value(lossy_text(*doc.path)) : Value()},
       {"read_only_reason", doc.unreadable ? Value(*doc.unreadable) : Value()},
       {"redo", label(readable ? &doc.editor->redo : nullptr)},
       {"undo", label(readable ? &doc.editor->undo : nullptr)},

@@ -50,7 +50,7 @@ std::string_view view(const cos::SharedBuffer& bytes) {
 
 ToolError Automation::outside(std::string_view text) const {
   return ToolError::failed(fmt::format("{} is outside the allowed directory {}", platform::utf8_lossy(text),
-                                       display(root_.value_or(fs::path()))));
+                                       lossy_text(root_.value_or(fs::path()))));
 }
 
 ToolResult<fs::path> Automation::resolve(std::string_view text, bool may_be_new) const {
@@ -130,7 +130,7 @@ ToolResult<Value> Automation::deliver(const Args& args, std::string name, cos::S
     auto path = resolve(**out, true);
     if (!path) return std::unexpected(path.error());
     if (auto written = write_atomic(*path, view(bytes)); !written) return std::unexpected(written.error());
-    result.insert("path", display(*path));
+    result.insert("path", lossy_text(*path));
   }
   auto open = args.opt_bool("open");
   if (!open) return std::unexpected(open.error());
@@ -153,13 +153,13 @@ ToolResult<Value> Automation::doc_open(const Args& args) {
   auto path = resolve(*text, false);
   if (!path) return std::unexpected(path.error());
   auto read = platform::read_bytes(*path);
-  if (!read) return std::unexpected(ToolError::failed(fmt::format("{}: {}", display(*path), os_error(read.error()))));
+  if (!read) return std::unexpected(read_failure(*path, read.error()));
   const cos::SharedBuffer bytes = std::make_shared<const cos::Buffer>(std::move(*read));
   auto password = args.opt_str("password");
   if (!password) return std::unexpected(password.error());
   std::optional<std::string> pw;
   if (*password) pw = std::string(**password);
-  auto id = session_.open(display(path->filename()), *path, bytes, std::move(pw));
+  auto id = session_.open(lossy_text(path->filename()), *path, bytes, std::move(pw));
   if (!id) return std::unexpected(failed(id.error()));
   const engine::Document* d = session_.get(*id);
   if (d == nullptr) return std::unexpected(ToolError::failed("the document vanished"));
@@ -203,8 +203,10 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
   if (auto marked = session_.mark_saved(id, *bytes, target); !marked) return std::unexpected(failed(marked.error()));
   auto s = summary_of(id);
   if (!s) return s;
-  return Object{
-      {"bytes", (*bytes)->size()}, {"document", std::move(*s)}, {"incremental", !rewrite}, {"path", display(target)}};
+  return Object{{"bytes", (*bytes)->size()},
+                {"document", std::move(*s)},
+                {"incremental", !rewrite},
+                {"path", lossy_text(target)}};
 }
 
 ToolResult<Value> Automation::doc_close(const Args& args) {

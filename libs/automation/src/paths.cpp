@@ -19,9 +19,13 @@ namespace tavrel::automation {
 
 namespace fs = std::filesystem;
 
-std::string display(const fs::path& path) { return platform::utf8_lossy(path.native()); }
+std::string lossy_text(const fs::path& path) { return platform::utf8_lossy(path.native()); }
 
 std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+
+ToolError read_failure(const fs::path& path, int error) {
+  return ToolError::failed(fmt::format("{}: {}", lossy_text(path), os_error(error)));
+}
 
 std::string temporary_stem(std::string_view file_name) {
   std::string name = platform::utf8_lossy(file_name);
@@ -33,42 +37,34 @@ std::string temporary_stem(std::string_view file_name) {
   return name;
 }
 
-namespace {
-
-ToolError fs_failure(const fs::path& path, int error) {
-  return ToolError::failed(fmt::format("{}: {}", display(path), os_error(error)));
-}
-
-}  // namespace
-
 ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
   struct stat st {};
   struct stat lst {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode) && ::lstat(path.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode))
-    return std::unexpected(ToolError::failed(fmt::format("{}: is a folder, not a file", display(path))));
+    return std::unexpected(ToolError::failed(fmt::format("{}: is a folder, not a file", lossy_text(path))));
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   if (!path.has_filename() || path.filename() == "." || path.filename() == "..")
-    return std::unexpected(ToolError::failed(fmt::format("{}: not a file path", display(path))));
+    return std::unexpected(ToolError::failed(fmt::format("{}: not a file path", lossy_text(path))));
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(fs_failure(folder, ec.value()));
+  if (ec) return std::unexpected(read_failure(folder, ec.value()));
 
   const std::string stem = temporary_stem(path.filename().native());
   auto staged = platform::staging::create_staged(
       [&](std::string_view suffix) { return folder / fmt::format(".{}.{}.tavrel-tmp", stem, suffix); });
   if (!staged && staged.error() == EEXIST)
     return std::unexpected(
-        ToolError::failed(fmt::format("{}: every temporary file name tried is taken", display(folder))));
-  if (!staged) return std::unexpected(fs_failure(folder, staged.error()));
+        ToolError::failed(fmt::format("{}: every temporary file name tried is taken", lossy_text(folder))));
+  if (!staged) return std::unexpected(read_failure(folder, staged.error()));
   const int fd = staged->fd;
   const fs::path temp = staged->path;
 
   auto fail = [&](int e) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return std::unexpected(fs_failure(temp, e));
+    return std::unexpected(read_failure(temp, e));
   };
   if (const int e = platform::write_all(fd, bytes); e != 0) return fail(e);
   // A replaced file keeps its permissions; a new one gets the usual mode.
@@ -82,12 +78,12 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
   if (::close(fd) != 0) {
     const int e = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(fs_failure(temp, e));
+    return std::unexpected(read_failure(temp, e));
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int e = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(fs_failure(path, e));
+    return std::unexpected(read_failure(path, e));
   }
   // The rename itself reaches the disk with the folder.
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {

@@ -2,6 +2,8 @@
 // messages "missing argument {key}" and "{key} must be {kind}".
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,9 @@
 #include "json/value.h"
 
 namespace tavrel::automation {
+
+// A colour as red, green and blue from 0 to 1.
+using Rgb = std::array<double, 3>;
 
 class Args {
  public:
@@ -34,6 +39,17 @@ class Args {
   ToolResult<std::optional<std::vector<std::size_t>>> opt_path(std::string_view key) const;
   // The required, non-empty position list under the key "path".
   ToolResult<std::vector<std::size_t>> path() const;
+
+  // Exactly N finite numbers (N is 2, 4 or 8), or "{key} must be an array of
+  // {N} numbers".
+  template <std::size_t N>
+  ToolResult<std::optional<std::array<double, N>>> nums(std::string_view key) const;
+  // As nums, required: "{description} needs `{key}`" when absent, the
+  // description naming what needs it ("a rectangle").
+  template <std::size_t N>
+  ToolResult<std::array<double, N>> need(std::string_view key, std::string_view description) const;
+  // A colour text read by comments::parse_color, or "{key} must be a string".
+  ToolResult<std::optional<Rgb>> color(std::string_view key) const;
 
  private:
   const json::Value& value_;

@@ -12,11 +12,14 @@
 
 namespace tavrel::automation {
 
-// The path as text, each invalid sequence replaced by U+FFFD.
-std::string display(const std::filesystem::path& path);
+// The path as text, each invalid sequence replaced by U+FFFD: how a file
+// name or path appears in a reply or a message.
+std::string lossy_text(const std::filesystem::path& path);
 // The system's message for an error number and the number:
 // "No such file or directory (os error 2)".
 std::string os_error(int error);
+// The failure "{path}: {error}" of a file that could not be read or written.
+ToolError read_failure(const std::filesystem::path& path, int error);
 
 // The temporary sibling's stem: the file name cut at a character boundary to
 // at most 128 bytes.

@@ -1,0 +1,89 @@
+#include "automation/comments.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/text.h"
+
+namespace tavrel::automation::comments {
+namespace {
+
+struct NamedColor {
+  std::string_view name;
+  std::string_view hex;
+};
+
+constexpr NamedColor kNamed[] = {
+    {"red", "#E32222"},    {"green", "#2E9E5C"},  {"blue", "#0078D6"}, {"yellow", "#FFEF00"},
+    {"orange", "#FF8A00"}, {"purple", "#8A3FD1"}, {"pink", "#FF5FA2"}, {"black", "#000000"},
+    {"white", "#FFFFFF"},  {"gray", "#808080"},   {"grey", "#808080"},
+};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = platform::ascii_lower(c);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+ToolResult<Rgb> parse_color(std::string_view text) {
+  const std::string lowered = platform::ascii_lowercase(text);
+  std::string_view digits = text;
+  for (const NamedColor& c : kNamed) {
+    if (lowered == c.name) digits = c.hex;
+  }
+  while (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
+  Rgb out{};
+  bool ok = digits.size() == 6;
+  for (std::size_t i = 0; ok && i < 3; ++i) {
+    const int high = hex_digit(digits[2 * i]);
+    const int low = hex_digit(digits[2 * i + 1]);
+    ok = high >= 0 && low >= 0;
+    out[i] = (high * 16 + low) / 255.0;
+  }
+  if (!ok)
+    return std::unexpected(
+        ToolError::invalid(fmt::format("{} is not a colour (use #RRGGBB or a name)", platform::quoted(text))));
+  return out;
+}
+
+std::array<double, 2> to_user(const inspect::PageInfo& page, double x, double y) {
+  const auto [ux, uy] = page.view_to_user(static_cast<float>(x), static_cast<float>(y));
+  return {ux, uy};
+}
+
+std::array<double, 4> rect_to_user(const inspect::PageInfo& page, const std::array<double, 4>& rect) {
+  const auto a = to_user(page, rect[0], rect[1]);
+  const auto b = to_user(page, rect[2], rect[3]);
+  return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
+}
+
+std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::array<float, 4>& rect) {
+  const inspect::Rect& box = page.crop_box;
+  const float bw = std::fmax(box.x1 - box.x0, 0.001f);
+  const float bh = std::fmax(box.y1 - box.y0, 0.001f);
+  std::array<float, 2> xs{}, ys{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const float fx = (rect[2 * i] - box.x0) / bw;
+    const float fy = (box.y1 - rect[2 * i + 1]) / bh;
+    float u = fx, v = fy;
+    switch (page.rotation) {
+      case 90: u = 1 - fy, v = fx; break;
+      case 180: u = 1 - fx, v = 1 - fy; break;
+      case 270: u = fy, v = 1 - fx; break;
+      default: break;
+    }
+    xs[i] = u * page.width;
+    ys[i] = v * page.height;
+  }
+  // Halves away from zero, in single precision.
+  const auto hundredths = [](float v) { return std::round(v * 100.0f) / 100.0f; };
+  return {hundredths(std::min(xs[0], xs[1])), hundredths(std::min(ys[0], ys[1])), hundredths(std::max(xs[0], xs[1])),
+          hundredths(std::max(ys[0], ys[1]))};
+}
+
+}  // namespace tavrel::automation::comments
