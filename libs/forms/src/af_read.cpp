@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "af_scan.h"
 #include "forms/af.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace tavrel::forms::af {
+
+using detail::sole_call;
+
 namespace {
 
 constexpr std::uint32_t kMaxListDepth = 64;
@@ -70,11 +74,21 @@ std::optional<std::string> first_text(const std::vector<Arg>& args) {
   return args.front().string();
 }
 
+constexpr std::array<std::string_view, 14> kDateFormats = {
+    "m/d",      "m/d/yy", "mm/dd/yy", "mm/yy",       "d-mmm",        "d-mmm-yy",       "dd-mmm-yy",
+    "yy-mm-dd", "mmm-yy", "mmmm-yy",  "mmm d, yyyy", "mmmm d, yyyy", "m/d/yy h:MM tt", "m/d/yy HH:MM"};
+constexpr std::array<std::string_view, 4> kTimeFormats = {"HH:MM", "h:MM tt", "HH:MM:ss", "h:MM:ss tt"};
+constexpr std::array<std::string_view, 5> kOperationWords = {"SUM", "PRD", "AVG", "MIN", "MAX"};
+
+}  // namespace
+
+namespace {
+
 bool is_line_end(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
-// The position after the white space and comments from `pos` (and the
-// semicolons too, when they count); an unclosed block comment is not skipped.
-std::size_t skip_filler(std::string_view s, std::size_t pos, bool semicolons) {
+}  // namespace
+
+std::size_t detail::skip_filler(std::string_view s, std::size_t pos, bool semicolons) {
   while (pos < s.size()) {
     if (s.substr(pos).starts_with("//")) {
       pos += 2;
@@ -105,26 +119,43 @@ std::size_t skip_filler(std::string_view s, std::size_t pos, bool semicolons) {
   return pos;
 }
 
-// The arguments of the script when the script is nothing but one call of
-// `name` (with white space and comments around it and semicolons after it).
-// A script that does more stays a script, so nothing it does is lost.
-std::optional<std::vector<Arg>> sole_call(std::string_view script, std::string_view name) {
+std::size_t detail::call_start(std::string_view script, std::string_view name) {
   const std::size_t at = skip_filler(script, 0, false);
   const std::string_view rest = script.substr(at);
-  if (!rest.starts_with(name) || rest.size() <= name.size() || rest[name.size()] != '(') return std::nullopt;
-  Parser parser{script, at + name.size() + 1, 0};
+  if (!rest.starts_with(name) || rest.size() <= name.size() || rest[name.size()] != '(') return std::string_view::npos;
+  return at + name.size() + 1;
+}
+
+std::optional<std::vector<Arg>> detail::sole_call(std::string_view script, std::string_view name) {
+  const std::size_t start = call_start(script, name);
+  if (start == std::string_view::npos) return std::nullopt;
+  Parser parser{script, start, 0};
   auto args = parser.list(')');
   if (!args || skip_filler(script, parser.pos, true) != script.size()) return std::nullopt;
   return args;
 }
 
-constexpr std::array<std::string_view, 14> kDateFormats = {
-    "m/d",      "m/d/yy", "mm/dd/yy", "mm/yy",       "d-mmm",        "d-mmm-yy",       "dd-mmm-yy",
-    "yy-mm-dd", "mmm-yy", "mmmm-yy",  "mmm d, yyyy", "mmmm d, yyyy", "m/d/yy h:MM tt", "m/d/yy HH:MM"};
-constexpr std::array<std::string_view, 4> kTimeFormats = {"HH:MM", "h:MM tt", "HH:MM:ss", "h:MM:ss tt"};
-constexpr std::array<std::string_view, 5> kOperationWords = {"SUM", "PRD", "AVG", "MIN", "MAX"};
-
-}  // namespace
+bool detail::sole_call_any(std::string_view script, std::string_view name) {
+  std::size_t pos = call_start(script, name);
+  if (pos == std::string_view::npos) return false;
+  // Brackets are counted, string literals skipped, until the call's own
+  // parenthesis closes.
+  std::size_t depth = 1;
+  while (depth > 0) {
+    if (pos >= script.size()) return false;
+    const char c = script[pos++];
+    if (c == '"' || c == '\'' || c == '`') {
+      while (pos < script.size() && script[pos] != c) pos += script[pos] == '\\' ? 2 : 1;
+      if (pos >= script.size()) return false;
+      ++pos;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return skip_filler(script, pos, true) == script.size();
+}
 
 std::optional<double> Arg::num() const {
   if (const auto* n = std::get_if<Num>(&value)) return n->value;

@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "cos/document.h"
-#include "cos/parser.h"
 #include "cos/writer.h"
 #include "organize/pages.h"
+#include "syntax.h"
 
 namespace tavrel::organize::testing {
 
-inline cos::Object parse(std::string_view text) {
-  cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
-  auto object = lexer.object();
-  EXPECT_TRUE(object) << text;
-  return object ? std::move(*object) : cos::Object();
-}
+using cos::testing::parse;
+using cos::testing::snapshot;
 
 // A new document (object 1 the page-tree root, object 2 the catalog) in
 // which the test sets objects from their syntax.
@@ -95,14 +91,5 @@ inline void outline(Doc& d, const std::vector<Item>& items, std::string root_cou
 // The syntax of a dictionary or a value.
 inline std::string syntax(const cos::Dict& dict) { return cos::writer::to_pdf(cos::Object(dict)); }
 inline std::string syntax(const cos::Object* value) { return value ? cos::writer::to_pdf(*value) : "(none)"; }
-
-// The edited objects and the trailer, as text: equal snapshots mean that
-// nothing was changed in between.
-inline std::string snapshot(const cos::Document& doc) {
-  std::string out = cos::writer::to_pdf(cos::Object(doc.trailer()));
-  for (std::uint32_t num : doc.modified_objects())
-    out += "\n" + std::to_string(num) + ": " + cos::writer::to_pdf(*doc.get(num));
-  return out;
-}
 
 }  // namespace tavrel::organize::testing

@@ -1,0 +1,82 @@
+// A field's actions as one line of English each, and the small readers and
+// writers of action objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cos/ref.h"
+
+namespace tavrel::cos {
+class Document;
+class Object;
+}  // namespace tavrel::cos
+
+namespace tavrel::forms::actions {
+
+// In this order.
+enum class Trigger : std::uint8_t { MouseUp, MouseDown, MouseEnter, MouseExit, Focus, Blur };
+
+// One action of a field.
+struct FieldAction {
+  struct JavaScript {
+    std::string script;
+    bool operator==(const JavaScript&) const = default;
+  };
+  struct Uri {
+    std::string address;
+    bool operator==(const Uri&) const = default;
+  };
+  // The full names of the fields to reset; empty: all.
+  struct ResetForm {
+    std::vector<std::string> names;
+    bool operator==(const ResetForm&) const = default;
+  };
+  // A menu item by name.
+  struct Named {
+    std::string name;
+    bool operator==(const Named&) const = default;
+  };
+  // A page view, by 0-based page index.
+  struct GoTo {
+    std::size_t page = 0;
+    bool operator==(const GoTo&) const = default;
+  };
+  struct Hide {
+    std::vector<std::string> names;
+    bool hide = true;
+    bool operator==(const Hide&) const = default;
+  };
+  struct SubmitForm {
+    std::string address;
+    bool operator==(const SubmitForm&) const = default;
+  };
+  // Any other action, by its type name.
+  struct Other {
+    std::string type;
+    bool operator==(const Other&) const = default;
+  };
+  std::variant<JavaScript, Uri, ResetForm, Named, GoTo, Hide, SubmitForm, Other> value;
+
+  bool operator==(const FieldAction&) const = default;
+
+  // "Run a JavaScript", "Open a web link: …", "Go to a page view: page 3", …
+  std::string describe() const;
+};
+
+// The text of a Named action's /N bytes (invalid UTF-8 replaced).
+std::string menu_item_text(std::string_view name);
+
+// The address of a SubmitForm's /F (resolved): a string's text, or the
+// string /F of a file specification dictionary.
+std::optional<std::string> file_spec_text(const cos::Document& doc, const cos::Object& value);
+
+// Adds a JavaScript action object for the script and gives its reference.
+cos::ObjRef js_action(cos::Document& doc, std::string_view script);
+
+}  // namespace tavrel::forms::actions

@@ -1,0 +1,130 @@
+// Listing a document's fields: the form's tree, the orphan widgets of the
+// pages adopted with the tree above them, and the tab ranking.
+#include "forms/listing.h"
+
+#include <unordered_set>
+
+#include "cos/document.h"
+#include "forms/tab_order.h"
+#include "model/page.h"
+#include "read.h"
+
+namespace tavrel::forms {
+
+using detail::dict_of;
+
+namespace {
+
+// A widget climbs at most this many references (itself included) to the top
+// of its tree.
+constexpr std::size_t kMaxClimb = 64;
+
+// The /Annots array of a page (its own entry, resolved); null when none.
+cos::SharedObject annots_of(const cos::Document& doc, cos::ObjRef page) {
+  const cos::SharedObject object = doc.get(page);
+  const cos::Dict* dict = dict_of(object);
+  const cos::Object* annots = dict ? dict->get("Annots") : nullptr;
+  if (!annots) return nullptr;
+  cos::SharedObject resolved = doc.resolve(*annots);
+  return resolved->as_array() ? resolved : nullptr;
+}
+
+// The top of the orphan widget's tree to walk; none when the widget is not
+// a field's, or belongs to a tree already walked, or its /Parent chain
+// loops or climbs too far.
+std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widget, const WalkState& state) {
+  const cos::SharedObject object = doc.get(widget);
+  const cos::Dict* dict = dict_of(object);
+  if (!dict) return std::nullopt;
+  const cos::Object* subtype = dict->get("Subtype");
+  if (!subtype || !subtype->is_name("Widget")) return std::nullopt;
+  if (!dict->contains("FT") && !dict->contains("T") && !dict->contains("Parent")) return std::nullopt;
+  std::unordered_set<cos::ObjRef> seen{widget};
+  cos::ObjRef at = widget;
+  cos::SharedObject node = object;
+  for (;;) {
+    const cos::Dict* node_dict = dict_of(node);
+    const auto parent = node_dict ? node_dict->reference("Parent") : std::nullopt;
+    if (!parent) break;
+    if (!seen.insert(*parent).second || seen.size() > kMaxClimb) return std::nullopt;
+    if (state.visited.contains(*parent)) return std::nullopt;
+    at = *parent;
+    node = doc.get(at);
+  }
+  if (state.visited.contains(at)) return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+std::optional<cos::Dict> acroform(const cos::Document& doc) {
+  const auto root = doc.root();
+  if (!root) return std::nullopt;
+  const cos::SharedObject catalog = doc.get(*root);
+  const cos::Dict* catalog_dict = dict_of(catalog);
+  const cos::Object* form = catalog_dict ? catalog_dict->get("AcroForm") : nullptr;
+  if (!form) return std::nullopt;
+  const cos::SharedObject resolved = doc.resolve(*form);
+  const cos::Dict* form_dict = resolved->dict_of();
+  if (!form_dict) return std::nullopt;
+  return *form_dict;
+}
+
+std::vector<cos::ObjRef> page_refs(const cos::Document& doc) {
+  std::vector<cos::ObjRef> refs;
+  model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict&) { refs.push_back(ref); });
+  return refs;
+}
+
+PageMap page_map(const cos::Document& doc, const std::vector<cos::ObjRef>& pages) {
+  PageMap map;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const cos::SharedObject annots = annots_of(doc, pages[p]);
+    if (!annots) continue;
+    const cos::Array& items = *annots->as_array();
+    for (std::size_t n = 0; n < items.size(); ++n)
+      if (auto ref = items[n].as_ref()) map.try_emplace(*ref, PageSlot{p, n});
+  }
+  return map;
+}
+
+Listing fields_with_adopted(const cos::Document& doc) {
+  Listing listing;
+  const auto form = acroform(doc);
+  WalkState state;
+  state.pages = page_refs(doc);
+  const std::vector<cos::ObjRef>& pages = *state.pages;
+  const PageMap map = page_map(doc, pages);
+
+  Inherited top;
+  if (form) {
+    if (const cos::Object* da = form->get("DA")) top.da = detail::text_of(*doc.resolve(*da));
+    if (const cos::Object* q = form->get("Q")) top.alignment = doc.resolve(*q)->as_int();
+    if (const cos::Object* fields = form->get("Fields")) {
+      const cos::SharedObject resolved = doc.resolve(*fields);
+      if (const cos::Array* items = resolved->as_array()) {
+        for (const cos::Object& item : *items)
+          if (auto ref = item.as_ref()) walk(doc, *ref, top, map, state, listing.fields, 0);
+      }
+    }
+  }
+
+  const std::size_t from_tree = listing.fields.size();
+  for (const cos::ObjRef page : pages) {
+    const cos::SharedObject annots = annots_of(doc, page);
+    if (!annots) continue;
+    for (const cos::Object& item : *annots->as_array()) {
+      const auto ref = item.as_ref();
+      if (!ref || state.visited.contains(*ref)) continue;
+      if (auto top_ref = orphan_top(doc, *ref, state)) walk(doc, *top_ref, top, map, state, listing.fields, 0);
+    }
+  }
+  listing.adopted = listing.fields.size() - from_tree;
+
+  rank_tabs(doc, listing.fields, pages, map);
+  return listing;
+}
+
+std::vector<Field> fields(const cos::Document& doc) { return fields_with_adopted(doc).fields; }
+
+}  // namespace tavrel::forms

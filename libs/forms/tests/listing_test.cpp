@@ -1,0 +1,157 @@
+// Listing a whole document: the form's tree, widgets adopted from the
+// pages, the page of each widget.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forms/listing.h"
+#include "forms_fixture.h"
+
+namespace tavrel::forms {
+namespace {
+
+using testing::Doc;
+using testing::names;
+
+TEST(Listing, Adoption) {
+  struct Case {
+    const char* what;
+    const char* fields;  // the form's /Fields; null: no form at all
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    std::vector<std::string> names;
+    std::size_t adopted;
+  };
+  // Objects 10 and 11 are on the page.
+  const Case cases[] = {
+      {"no form: widgets with a field type are adopted",
+       nullptr,
+       {{10, "<< /Subtype /Widget /FT /Tx /T (x) /Rect [0 0 1 1] >>"},
+        {11, "<< /Subtype /Widget /FT /Btn /T (y) /Rect [0 0 1 1] >>"}},
+       {"x", "y"},
+       2},
+      {"a widget whose parent the tree lists is not adopted again",
+       "20 0 R",
+       {{20, "<< /T (t) /FT /Tx /Kids [10 0 R] >>"},
+        {10, "<< /Subtype /Widget /Parent 20 0 R >>"},
+        {11, "<< /Subtype /Widget /Parent 20 0 R >>"}},
+       {"t"},
+       0},
+      {"a widget with neither /FT, /T nor /Parent is not a field",
+       "",
+       {{10, "<< /Subtype /Widget /Rect [0 0 1 1] >>"}, {11, "<< /Subtype /Link /FT /Tx /T (l) >>"}},
+       {},
+       0},
+      {"two widgets under one orphan parent: one field, adopted once",
+       "",
+       {{20, "<< /T (o) /FT /Btn /Ff 32768 /Kids [10 0 R 11 0 R] >>"},
+        {10, "<< /Subtype /Widget /Parent 20 0 R >>"},
+        {11, "<< /Subtype /Widget /Parent 20 0 R >>"}},
+       {"o"},
+       1},
+      {"an orphan under a tree field's kid is adopted from its own top",
+       "21 0 R",
+       {{21, "<< /T (listed) /FT /Tx /Rect [0 0 1 1] >>"},
+        {20, "<< /T (g) /FT /Tx /Kids [22 0 R] >>"},
+        {22, "<< /T (k) /Parent 20 0 R /Kids [10 0 R] >>"},
+        {10, "<< /Subtype /Widget /Parent 22 0 R >>"}},
+       {"listed", "g.k"},
+       1},
+      {"a looping /Parent chain is not adopted",
+       "",
+       {{10, "<< /Subtype /Widget /FT /Tx /T (w) /Parent 20 0 R >>"},
+        {20, "<< /T (a) /Parent 21 0 R >>"},
+        {21, "<< /T (b) /Parent 20 0 R >>"}},
+       {},
+       0},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    d.pages({"/Annots [10 0 R << /Subtype /Widget /FT /Tx /T (direct) >> 11 0 R]"});
+    if (c.fields) d.form(std::string("/Fields [") + c.fields + "]");
+    for (const auto& [num, text] : c.objects) d.obj(num, text);
+    const Listing listing = fields_with_adopted(d.doc);
+    EXPECT_EQ(names(listing.fields), c.names) << c.what;
+    EXPECT_EQ(listing.adopted, c.adopted) << c.what;
+  }
+}
+
+TEST(Listing, ParentChainsUpTo63LevelsAreClimbed) {
+  for (const int levels : {63, 64}) {
+    Doc d;
+    d.pages({"/Annots [10 0 R]"});
+    d.obj(10, "<< /Subtype /Widget /Rect [0 0 1 1] /Parent 200 0 R >>");
+    for (int i = 0; i < levels; ++i) {
+      const std::string parent = i + 1 < levels ? " /Parent " + std::to_string(201 + i) + " 0 R" : " /FT /Tx";
+      const std::string kid = i == 0 ? "10" : std::to_string(199 + i);
+      d.obj(200 + i, "<< /T (n)" + parent + " /Kids [" + kid + " 0 R] >>");
+    }
+    const Listing listing = fields_with_adopted(d.doc);
+    EXPECT_EQ(listing.adopted, levels == 63 ? 1u : 0u) << levels;
+  }
+}
+
+TEST(Listing, PagesOfWidgets) {
+  Doc d;
+  d.pages({"", "/Annots [10 0 R]", "/Annots 30 0 R", "", "/Annots [10 0 R 11 0 R]"});
+  d.form("/Fields [20 0 R 21 0 R 22 0 R]")
+      .obj(30, "[12 0 R]")
+      .obj(20, "<< /T (both) /FT /Tx /Kids [10 0 R] >>")
+      .obj(10, "<< /Subtype /Widget /Parent 20 0 R /Rect [0 0 1 1] >>")
+      .obj(21, "<< /T (fifth) /FT /Tx /Kids [11 0 R] >>")
+      .obj(11, "<< /Subtype /Widget /Parent 21 0 R /Rect [0 0 1 1] >>")
+      .obj(22, "<< /T (indirect) /FT /Tx /Kids [12 0 R 13 0 R] >>")
+      .obj(12, "<< /Subtype /Widget /Parent 22 0 R /Rect [0 0 1 1] >>")
+      .obj(13, "<< /Subtype /Widget /Parent 22 0 R /Rect [0 0 1 1] >>");
+  const auto list = fields(d.doc);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].widgets[0].page, 1u) << "a widget on pages 2 and 5 belongs to page 2";
+  EXPECT_EQ(list[1].widgets[0].page, 4u);
+  EXPECT_EQ(list[2].widgets[0].page, 2u) << "through an indirect /Annots";
+  EXPECT_EQ(list[2].widgets[1].page, std::nullopt);
+  EXPECT_EQ(list[2].widgets[1].tab, std::nullopt);
+}
+
+TEST(Listing, PageTreeLoopsListEveryPageOnce) {
+  Doc d;
+  d.obj(1, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 1 0 R] >>")
+      .obj(3, "<< /Type /Page /Parent 1 0 R >>")
+      .obj(4, "<< /Type /Pages /Kids [5 0 R 1 0 R] >>")
+      .obj(5, "<< /Type /Page >>");
+  EXPECT_EQ(page_refs(d.doc), (std::vector<cos::ObjRef>{{3, 0}, {5, 0}}));
+  d.doc.trailer_mut().remove("Root");
+  EXPECT_TRUE(page_refs(d.doc).empty());
+  EXPECT_TRUE(fields_with_adopted(d.doc).fields.empty());
+}
+
+TEST(Listing, FormDictionary) {
+  Doc d;
+  EXPECT_EQ(acroform(d.doc), std::nullopt);
+  d.obj(2, "<< /Type /Catalog /Pages 1 0 R /AcroForm 9 0 R >>").obj(9, "<< /DA (x) >>");
+  ASSERT_TRUE(acroform(d.doc));
+  EXPECT_TRUE(acroform(d.doc)->contains("DA"));
+  d.obj(9, "[1 2]");
+  EXPECT_EQ(acroform(d.doc), std::nullopt);
+}
+
+TEST(Listing, HugeInheritedNamesStopTheListingInsteadOfExhaustingMemory) {
+  // A 16 MiB name shared by 40 kids would make 640 MiB of names.
+  Doc d;
+  d.pages({""});
+  d.form("/Fields [20 0 R]");
+  std::string kids;
+  for (int i = 0; i < 40; ++i) {
+    d.obj(30 + i, "<< /T (k) /Rect [0 0 1 1] >>");
+    kids += std::to_string(30 + i) + " 0 R ";
+  }
+  d.doc.set(20, 0,
+            cos::Object(cos::Dict{{"T", cos::Object::string(std::string(16 << 20, 'n'))},
+                                  {"FT", cos::Object::name("Tx")},
+                                  {"Kids", testing::parse("[" + kids + "]")}}));
+  const auto list = fields(d.doc);
+  EXPECT_GT(list.size(), 5u);
+  EXPECT_LT(list.size(), 16u);
+}
+
+}  // namespace
+}  // namespace tavrel::forms
