@@ -76,14 +76,15 @@ inline Buffer make_large_file() {
   return cos::writer::write_full(d, {}).value();
 }
 
+// A generated document in a private folder, removed at the end.
 struct Sample {
   fs::path dir;
   fs::path input;
-  Sample() {
+  explicit Sample(Buffer (*make)() = make_large_file) {
     std::string pattern = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
     dir = mkdtemp(pattern.data());
-    input = dir / "large.pdf";
-    const Buffer bytes = make_large_file();
+    input = dir / "sample.pdf";
+    const Buffer bytes = make();
     std::ofstream(input, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }

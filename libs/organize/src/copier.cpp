@@ -100,14 +100,20 @@ struct Copier::Frame {
 
 Copier::Copier(const cos::Document& source, Links links) : source_(&source), links_(links) {}
 
+Copier Copier::with_pages_of(const Copier& other, Links links) {
+  Copier copier(*other.source_, links);
+  copier.pages_base_ = &other;
+  return copier;
+}
+
 std::optional<cos::ObjRef> Copier::find_object(cos::ObjRef ref) const {
-  for (const Copier* c = this; c; c = c->base_)
+  for (const Copier* c = this; c; c = c->objects_base_)
     if (auto it = c->objects.find(ref); it != c->objects.end()) return it->second;
   return std::nullopt;
 }
 
 std::optional<cos::ObjRef> Copier::find_page(cos::ObjRef ref) const {
-  for (const Copier* c = this; c; c = c->base_)
+  for (const Copier* c = this; c; c = c->pages_base_)
     if (auto it = c->pages.find(ref); it != c->pages.end()) return it->second;
   return std::nullopt;
 }
@@ -315,7 +321,8 @@ void Copier::link_annotation(cos::Document& target, cos::Dict& annotation) const
       mapped = cos::Object(cos::Dict{{"S", cos::Object::name("GoTo")}, {"D", std::move(*to)}});
   } else if (action) {
     Copier further(*source_, Links::Map);
-    further.base_ = this;
+    further.objects_base_ = this;
+    further.pages_base_ = this;
     mapped = cos::Object(further.copy_dict(target, *action));
   }
   replace_entry(annotation, "A", std::move(mapped));

@@ -12,6 +12,7 @@ namespace tavrel::organize::import {
 namespace {
 
 using testing::Doc;
+using testing::norm;
 using testing::parse;
 using testing::syntax;
 using Lines = std::vector<std::string>;
@@ -26,16 +27,12 @@ Lines added(const cos::Document& target, std::uint32_t first = 3) {
   return out;
 }
 
-// The writer's form of a value given in PDF syntax, and of "num: value" lines.
-std::string norm(const char* text) {
-  const cos::Object value = parse(text);
-  return syntax(&value);
-}
+// The writer's form of "num: value" lines.
 Lines norm(const Lines& lines) {
   Lines out;
   for (const std::string& line : lines) {
     const auto colon = line.find(": ");
-    out.push_back(line.substr(0, colon + 2) + norm(line.substr(colon + 2).c_str()));
+    out.push_back(line.substr(0, colon + 2) + norm(line.substr(colon + 2)));
   }
   return out;
 }

@@ -91,5 +91,20 @@ inline void outline(Doc& d, const std::vector<Item>& items, std::string root_cou
 // The syntax of a dictionary or a value.
 inline std::string syntax(const cos::Dict& dict) { return cos::writer::to_pdf(cos::Object(dict)); }
 inline std::string syntax(const cos::Object* value) { return value ? cos::writer::to_pdf(*value) : "(none)"; }
+// The writer's form of a value given in PDF syntax.
+inline std::string norm(std::string_view text) {
+  const cos::Object value = parse(text);
+  return syntax(&value);
+}
+
+// A copy of an object's dictionary (a stream's too); empty for anything else.
+inline cos::Dict dict_of(const cos::Document& doc, cos::ObjRef ref) {
+  const cos::SharedObject object = doc.get(ref);
+  return object && object->dict_of() ? *object->dict_of() : cos::Dict();
+}
+// The syntax of an entry of an object's dictionary.
+inline std::string entry(const cos::Document& doc, cos::ObjRef ref, std::string_view key) {
+  return syntax(dict_of(doc, ref).get(key));
+}
 
 }  // namespace tavrel::organize::testing

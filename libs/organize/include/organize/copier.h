@@ -47,6 +47,9 @@ class Copier {
   // The source must outlive the copier and must not be the target object
   // itself (a clone of it is fine).
   explicit Copier(const cos::Document& source, Links links = Links::Map);
+  // A copier over the same source that copies every object afresh but maps
+  // pages as `other` does (reading its `pages`, which must outlive it).
+  static Copier with_pages_of(const Copier& other, Links links);
 
   // Target references of the annotations copied as indirect objects, in the
   // order their copies were completed (a pop-up before its markup).
@@ -103,9 +106,10 @@ class Copier {
 
   const cos::Document* source_;
   Links links_;
-  // A further copier reads the maps of the copier that made it as well as
-  // its own, and records only in its own.
-  const Copier* base_ = nullptr;
+  // Copiers whose maps are read after this one's own (a further copier
+  // reads those of the copier that made it, and records only in its own).
+  const Copier* objects_base_ = nullptr;
+  const Copier* pages_base_ = nullptr;
   // Page-tree nodes met that `pages` does not hold: they copy as null.
   std::unordered_set<cos::ObjRef> dropped_;
 };

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "organize/dedupe.h"
+#include "organize_fixture.h"
+
+namespace tavrel::organize::dedupe {
+namespace {
+
+using testing::Doc;
+using testing::parse;
+using testing::snapshot;
+using testing::syntax;
+using Numbers = std::vector<std::uint32_t>;
+
+std::vector<cos::ObjRef> refs(const cos::Document& doc, std::uint32_t from, std::uint32_t to) {
+  std::vector<cos::ObjRef> out;
+  for (std::uint32_t num : doc.object_numbers())
+    if (num >= from && num <= to) out.push_back({num, doc.generation(num)});
+  return out;
+}
+
+cos::Object stream(std::string_view dict, std::string_view data) {
+  return cos::Object(cos::Stream::from_raw(*parse(dict).as_dict(), cos::Buffer(data.begin(), data.end())));
+}
+
+TEST(Dedupe, AFontGivenTwiceCollapsesOntoTheLowestNumbers) {
+  // Two copies of a font file, descriptor and font, used by two pages. In
+  // the second numbering the later file is numbered above its descriptor,
+  // so the descriptors become equal one pass later.
+  struct Case {
+    std::uint32_t file, descriptor, font;  // the second copy's numbers
+  };
+  for (const Case& c : {Case{20, 21, 22}, Case{22, 21, 20}}) {
+    Doc d;
+    d.obj(5, "<< /Type /Page /Resources << /Font << /F1 12 0 R >> >> >>")
+        .obj(6, "<< /Type /Page /Resources << /Font << /F1 " + std::to_string(c.font) + " 0 R >> >> >>")
+        .obj(11, "<< /Type /FontDescriptor /FontName /Face /FontFile2 10 0 R >>")
+        .obj(12, "<< /Type /Font /Subtype /TrueType /FontDescriptor 11 0 R >>")
+        .obj(c.descriptor, "<< /Type /FontDescriptor /FontName /Face /FontFile2 " + std::to_string(c.file) + " 0 R >>")
+        .obj(c.font, "<< /Type /Font /Subtype /TrueType /FontDescriptor " + std::to_string(c.descriptor) + " 0 R >>");
+    d.doc.set(10, 0, stream("<< /Length1 4 >>", "glyf"));
+    d.doc.set(c.file, 0, stream("<< /Length1 4 >>", "glyf"));
+    const auto all = refs(d.doc, 5, 22);
+    EXPECT_EQ(dedupe_resources(d.doc, all, false), 3u) << c.file;
+    EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 5, 6, 10, 11, 12})) << c.file;
+    EXPECT_EQ(d.text(6), d.text(5)) << c.file;
+  }
+}
+
+TEST(Dedupe, EqualityRules) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"<< /A 1 /B (x) >>", "<< /B (x) /A 1 >>", true},
+      {"<< /A 1 >>", "<< /A 1 /B 2 >>", false},
+      {"(abc)", "<616263>", true},
+      {"0.0", "-0.0", false},
+      {"1", "1.0", false},
+      {"[/Indexed /DeviceRGB 1 (ab)]", "[/Indexed /DeviceRGB 1 (ab)]", true},
+      // A reference to a number stands for the number; to anything else it
+      // is compared as a reference.
+      {"<< /Length 30 0 R >>", "<< /Length 4 >>", true},
+      {"31 0 R", "/Name", true},
+      {"32 0 R", "<< >>", false},
+      {"32 0 R", "32 0 R", true},
+      {"32 0 R", "33 0 R", false},
+  };
+  Doc d;
+  d.obj(30, "4").obj(31, "/Name").obj(32, "<< >>").obj(33, "<< >>");
+  const Replacements none;
+  for (const Case& c : cases) {
+    const cos::Object a = parse(c.a), b = parse(c.b);
+    EXPECT_EQ(eq_obj(a, b, d.doc, none), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(eq_obj(b, a, d.doc, none), c.equal) << c.b << " vs " << c.a;
+    if (c.equal) {
+      EXPECT_EQ(hash_obj(a, d.doc, none), hash_obj(b, d.doc, none)) << c.a << " vs " << c.b;
+    }
+  }
+  // After a merge, references to the two copies are equal.
+  const Replacements merged = {{{33, 0}, {32, 0}}};
+  EXPECT_TRUE(eq_obj(parse("[33 0 R]"), parse("[32 0 R]"), d.doc, merged));
+  EXPECT_EQ(hash_obj(parse("[33 0 R]"), d.doc, merged), hash_obj(parse("[32 0 R]"), d.doc, merged));
+}
+
+TEST(Dedupe, StreamsAreComparedAsStored) {
+  Doc d;
+  d.doc.set(10, 0, stream("<< /Length 40 0 R /Filter /FlateDecode >>", "packed"));
+  d.doc.set(11, 0, stream("<< /Filter /FlateDecode /Length 6 >>", "packed"));
+  d.doc.set(12, 0, stream("<< /Length 6 /Filter /LZWDecode >>", "packed"));
+  d.doc.set(13, 0, stream("<< /Length 6 /Filter /FlateDecode >>", "PACKED"));
+  d.doc.set(14, 0, stream("<< /Type /ObjStm /Length 6 /Filter /FlateDecode >>", "packed"));
+  d.doc.set(15, 0, stream("<< /Type /ObjStm /Length 6 /Filter /FlateDecode >>", "packed"));
+  // The same decoded bytes under another filter are not the same stream.
+  d.doc.set(16, 0, cos::Object(cos::Stream::flate(cos::Dict(), "plain")));
+  d.doc.set(17, 0, cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer{'p', 'l', 'a', 'i', 'n'})));
+  d.obj(40, "6");
+  const auto all = refs(d.doc, 10, 40);
+  EXPECT_EQ(dedupe_resources(d.doc, all, false), 1u);
+  EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 10, 12, 13, 14, 15, 16, 17, 40}));
+}
+
+TEST(Dedupe, OnlyResourcesAndWhatResourcesNameMerge) {
+  Doc d;
+  d.obj(10, "<< /Type /Page /Resources 20 0 R /Annots [30 0 R] >>")
+      .obj(11, "<< /Type /Page /Resources 21 0 R /Annots [31 0 R] >>")
+      .obj(20, "<< /XObject << /Im 40 0 R >> /Properties << /P 50 0 R >> >>")
+      .obj(21, "<< /Properties << /P 50 0 R >> /XObject << /Im 40 0 R >> >>")
+      .obj(30, "<< /Type /Annot /Subtype /Text >>")
+      .obj(31, "<< /Type /Annot /Subtype /Text >>")
+      .obj(40, "<< /Type /Page >>")
+      .obj(41, "<< /Type /Page >>")
+      .obj(50, "<< /Type /OCG >>")
+      .obj(51, "<< /Type /OCG >>")
+      .obj(60, "<< /ShadingType 2 /Coords [0 0 1 1] >>")
+      .obj(61, "<< /Coords [0 0 1 1] /ShadingType 2 >>")
+      .obj(62, "[/ICCBased 70 0 R]")
+      .obj(63, "[/ICCBased 70 0 R]")
+      .obj(64, "[/DeviceN 70 0 R]")
+      .obj(65, "[/Unknown 70 0 R]")
+      .obj(66, "[/Unknown 70 0 R]");
+  const auto all = refs(d.doc, 10, 70);
+  // The two resource dictionaries (named by /Resources references), the
+  // shading and the colour space; pages, annotations, layers and arrays of
+  // unknown kinds stay apart.
+  EXPECT_EQ(dedupe_resources(d.doc, all, false), 3u);
+  EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 10, 11, 20, 30, 31, 40, 41, 50, 51, 60, 62, 64, 65, 66}));
+  EXPECT_EQ(syntax(d.doc.get(11)->dict_of()->get("Resources")), "20 0 R");
+}
+
+TEST(Dedupe, WholeDocumentModeKeepsOlderObjects) {
+  Doc d;
+  d.obj(10, "<< /Type /Font /BaseFont /A >>")
+      .obj(11, "<< /Type /Font /BaseFont /A >>")
+      .obj(20, "<< /Type /Font /BaseFont /A >>")
+      .obj(21, "<< /Type /Font /BaseFont /B >>")
+      .obj(22, "<< /Type /Font /BaseFont /B >>")
+      .obj(23, "<< /Type /Page /Resources << /Font << /F1 20 0 R /F2 22 0 R >> >> >>");
+  const auto imported = refs(d.doc, 20, 23);
+  EXPECT_EQ(dedupe_resources(d.doc, imported, true), 2u);
+  // Both older copies stay; the imported one merges onto the first.
+  EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 10, 11, 21, 23}));
+  const cos::Object page = parse("<< /Type /Page /Resources << /Font << /F1 10 0 R /F2 21 0 R >> >> >>");
+  EXPECT_EQ(d.text(23), syntax(&page));
+}
+
+TEST(Dedupe, MergingStopsAfterSixteenPasses) {
+  // Two chains of 20 fonts, each naming the next; the chains end in equal
+  // font files. Numbered from the top, each pass merges one more level.
+  constexpr std::uint32_t kLevels = 20;
+  Doc d;
+  for (std::uint32_t chain = 0; chain < 2; ++chain) {
+    const std::uint32_t base = 100 + chain * 100;
+    for (std::uint32_t level = 0; level < kLevels; ++level)
+      d.obj(base + level, "<< /Type /Font /Next " + std::to_string(base + level + 1) + " 0 R >>");
+    d.doc.set(base + kLevels, 0, stream("<< >>", "file"));
+  }
+  const auto all = refs(d.doc, 100, 300);
+  EXPECT_EQ(dedupe_resources(d.doc, all, false), 16u);
+  EXPECT_EQ(d.doc.get(200 + kLevels - 15)->kind(), cos::Object::Kind::Null);
+  EXPECT_EQ(d.doc.get(200 + kLevels - 16)->kind(), cos::Object::Kind::Dictionary);
+}
+
+TEST(Dedupe, NothingToMergeChangesNothing) {
+  Doc d;
+  d.obj(10, "<< /Type /Font >>").obj(11, "<< /Type /Font >>");
+  const std::string before = snapshot(d.doc);
+  for (const bool whole : {false, true}) {
+    EXPECT_EQ(dedupe_resources(d.doc, {}, whole), 0u);
+    EXPECT_EQ(snapshot(d.doc), before);
+  }
+  const auto one = refs(d.doc, 11, 11);
+  EXPECT_EQ(dedupe_resources(d.doc, one, false), 0u);
+  EXPECT_EQ(snapshot(d.doc), before);
+}
+
+TEST(Dedupe, FreedDuplicatesTakeTheNextGeneration) {
+  Doc d;
+  d.obj(10, "<< /Type /Font >>");
+  d.doc.set(11, 3, parse("<< /Type /Font >>"));
+  d.doc.set(12, 65535, parse("<< /Type /Font >>"));
+  const std::vector<cos::ObjRef> all = {{10, 0}, {11, 3}, {12, 65535}};
+  EXPECT_EQ(dedupe_resources(d.doc, all, false), 2u);
+  EXPECT_EQ(d.doc.generation(11), 4);
+  EXPECT_EQ(d.doc.generation(12), 65535);
+}
+
+}  // namespace
+}  // namespace tavrel::organize::dedupe
