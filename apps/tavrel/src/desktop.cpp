@@ -1,19 +1,16 @@
 #include "desktop.h"
 
 #include "logging.h"
-#include "ui/buttons.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/images.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace tavrel::desktop {
 namespace {
 
 namespace i18n = ui::i18n;
-
-constexpr ui::Color32 kAccent = ui::Color32::rgb(27, 99, 224);
-constexpr ui::Color32 kInk = ui::Color32::rgb(94, 94, 102);
-constexpr ui::Color32 kHover = ui::Color32::rgb(232, 232, 235);
 
 // The program's icon: the document icon in the accent colour, 256 pixels a side.
 std::optional<ui::ColorImage> program_icon() {
@@ -31,26 +28,25 @@ std::optional<ui::ColorImage> program_icon() {
   return std::nullopt;
 }
 
-ui::buttons::IconButtonStyle button_style() {
-  ui::buttons::IconButtonStyle style;
-  style.idle = {0, {}, {}, kInk};
-  style.hovered = {0, {}, kHover, kInk};
-  style.pressed = {0, {}, ui::Color32::rgb(218, 218, 222), kInk};
-  style.selected = {0, {}, ui::Color32::rgb(232, 240, 254), kAccent};
-  style.corner_radius = ui::CornerRadius::same(6);
-  style.focus_width = 1;
-  style.focus_color = kAccent;
-  return style;
-}
-
 }  // namespace
 
 StartWindow::StartWindow(Launch launch, single_instance::OsEventsHook os_events)
     : launch_(std::move(launch)), os_events_(std::move(os_events)), paths_to_open_(launch_.files) {}
 
-void StartWindow::logic(ui::Context&) {
+void StartWindow::logic(ui::Context& ctx) {
   // No saved preference yet: the system's language, or a pseudo-locale.
-  i18n::set_current(i18n::frame_lang("auto"));
+  const i18n::Lang lang = i18n::frame_lang("auto");
+  i18n::set_current(lang);
+  const bool dark = ctx.input().system_theme == ui::Theme::Dark;
+  if (!look_installed_ || ui::theme::han_forms(lang) != han_forms_) {
+    han_forms_ = ui::theme::han_forms(lang);
+    ctx.set_fonts(ui::theme::installed_font_definitions(lang));
+  }
+  if (!look_installed_ || dark != dark_) {
+    dark_ = dark;
+    ui::theme::apply(ctx, dark);
+  }
+  look_installed_ = true;
   if (!os_events_) return;
   for (ui::OsEvent& event : os_events_()) {
     if (auto* open = std::get_if<ui::os_event::Open>(&event)) {
@@ -60,26 +56,34 @@ void StartWindow::logic(ui::Context&) {
 }
 
 void StartWindow::ui(ui::Context& ctx) {
-  static const ui::buttons::IconButtonStyle style = button_style();
+  // The fonts are in place before any text is laid out.
+  if (!can_draw_) {
+    can_draw_ = true;
+    ctx.request_repaint();
+    return;
+  }
+  const ui::Tokens t = ui::Tokens::get(ctx);
   ctx.central_panel([&](ui::Ui& ui) {
     ui.horizontal([&](ui::Ui& row) {
       for (const char* name : {"house", "folder-open", "printer", "settings"}) {
-        ui::buttons::IconButton button{name, {28, 28}, &style, name == selected_};
-        const auto r = button.show(
-            row, [name](ui::Ui& u, ui::Rect rect, ui::Color32 tint) { ui::icons::paint(u, rect, name, 14, tint); });
-        if (r.clicked) selected_ = name;
-        row.hover_text(r, name);
+        if (ui::icons::button(row, name, 28, name == selected_, name).clicked) selected_ = name;
       }
     });
     ui.add_space(24);
-    // The document icon twice, in the accent colour and in the ink colour.
+    // The document icon twice, in the accent colour and in the muted ink.
     const ui::Rect area = ui.allocate_exact_size({208, 96});
-    ui::icons::paint(ui, {area.min, area.min + ui::Vec2{96, 96}}, "file-text", 96, kAccent);
-    ui::icons::paint(ui, {area.min + ui::Vec2{112, 0}, area.max}, "file-text", 96, kInk);
+    ui::icons::paint(ui, {area.min, area.min + ui::Vec2{96, 96}}, "file-text", 96, t.accent);
+    ui::icons::paint(ui, {area.min + ui::Vec2{112, 0}, area.max}, "file-text", 96, t.text_muted);
     ui.add_space(16);
+    ui::widgets::tavrel_mark(ui, 40);
     ui.label("Tavrel");
     ui.label(i18n::t("Open a PDF file to start."));
   });
+}
+
+std::array<float, 4> StartWindow::clear_color() const {
+  const ui::Color32 bg = ui::Tokens::of(dark_ ? ui::ThemeKind::Dark : ui::ThemeKind::Light).bg;
+  return {bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f};
 }
 
 ui::WindowOptions window_options(std::optional<std::filesystem::path> settings_path) {

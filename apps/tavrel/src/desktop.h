@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "single_instance.h"
 #include "ui/app.h"
+#include "ui/theme.h"
 
 namespace tavrel::desktop {
 
@@ -28,6 +29,7 @@ class StartWindow : public ui::App {
   StartWindow(Launch launch, single_instance::OsEventsHook os_events);
   void logic(ui::Context& ctx) override;
   void ui(ui::Context& ctx) override;
+  std::array<float, 4> clear_color() const override;
   const std::vector<std::string>& paths_to_open() const { return paths_to_open_; }
 
  private:
@@ -35,6 +37,12 @@ class StartWindow : public ui::App {
   single_instance::OsEventsHook os_events_;
   std::vector<std::string> paths_to_open_;
   std::string selected_ = "house";
+  // The look: fonts installed for the Han forms of the language, the theme
+  // of the desktop; the first frame installs them and draws nothing.
+  bool look_installed_ = false;
+  bool can_draw_ = false;
+  bool dark_ = false;
+  ui::theme::HanForms han_forms_ = ui::theme::HanForms::Japanese;
 };
 
 // Creates the application object of the window; a serving launch's server

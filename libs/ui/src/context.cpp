@@ -777,6 +777,16 @@ Rect Context::Impl::text_item(Ui& ui, std::string_view text, const FontId& font,
   ImGui::ItemSize({size.x, size.y}, 0.0f);
   if (!ImGui::ItemAdd(bb, 0)) return rect_of(bb);
   const ImU32 c = color ? col(*color) : ImGui::GetColorU32(ImGuiCol_Text);
+  if (record_shapes) {
+    PaintedShape s;
+    s.kind = PaintedShape::Kind::Text;
+    s.rect = rect_of(bb);
+    const ImVec4 v = ImGui::ColorConvertU32ToFloat4(c);
+    auto c8 = [](float f) { return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+    s.color = color.value_or(Color32{c8(v.x), c8(v.y), c8(v.z), c8(v.w)});
+    s.text = std::string(text);
+    shapes.push_back(std::move(s));
+  }
   lay_out_text(w->DrawList, {pos.x, pos.y}, font, text, c);
   return rect_of(bb);
 }

@@ -43,17 +43,18 @@ struct CaseMapCloser {
   void operator()(UCaseMap* m) const { ucasemap_close(m); }
 };
 
-// Full Unicode lower-casing in the root locale; the text unchanged when ICU
-// cannot map it.
-std::string lower_case(std::string_view text) {
+// Full Unicode case mapping in the root locale by `map` (ICU's lower or
+// upper); the text unchanged when ICU cannot map it.
+using CaseMapping = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+std::string case_mapped(std::string_view text, CaseMapping mapping) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
   if (U_FAILURE(status) || text.size() > INT32_MAX / 4) return std::string(text);
   std::string out(text.size() + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     status = U_ZERO_ERROR;
-    const int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                           static_cast<int32_t>(text.size()), &status);
+    const int32_t n = mapping(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+                              static_cast<int32_t>(text.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(n), '\0');
       continue;
@@ -64,6 +65,8 @@ std::string lower_case(std::string_view text) {
   }
   return std::string(text);
 }
+
+std::string lower_case(std::string_view text) { return case_mapped(text, ucasemap_utf8ToLower); }
 
 }  // namespace
 
@@ -125,6 +128,8 @@ CowText in_sentence(std::string_view label) {
   if (current().code() == "de") return CowText::borrowed(label);
   return CowText::owned(lower_case(label));
 }
+
+std::string upper_case(std::string_view text) { return case_mapped(text, ucasemap_utf8ToUpper); }
 
 std::string action_label(std::string_view label) {
   if (auto rest = after_prefix(label, "Insert pages from ")) {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "ui/buttons.h"
+#include "ui/theme.h"
 
 namespace tavrel::ui::icons {
 
@@ -81,6 +83,24 @@ void paint(Ui& ui, Rect rect, std::string_view name, float size, Color32 tint) {
   if (!(w > 0 && h > 0)) return;
   auto texture = ctx.image_texture(src.uri, w, h);
   if (texture) ui.painter().image(*texture, square, tint);
+}
+
+Response button(Ui& ui, std::string_view name, float size, bool selected, std::string_view tooltip) {
+  const Tokens t = Tokens::get(ui.ctx());
+  buttons::IconButtonStyle style;
+  style.press_feedback = true;
+  style.idle = {0, {}, {}, t.icon};
+  style.hovered = {0, {}, t.hover, t.icon};
+  style.pressed = {0, {}, t.pressed, t.icon};
+  style.selected = {0, {}, t.accent_soft, t.accent_strong};
+  style.corner_radius = CornerRadius::same(t.radius);
+  style.focus_width = 1;
+  style.focus_color = t.accent;
+  const buttons::IconButton b{std::string(tooltip.empty() ? name : tooltip), {size, size}, &style, selected};
+  const float icon = std::round(size / 2);
+  const Response r = b.show(ui, [&](Ui& u, Rect rect, Color32 tint) { paint(u, rect, name, icon, tint); });
+  ui.hover_text(r, tooltip);
+  return r;
 }
 
 }  // namespace tavrel::ui::icons

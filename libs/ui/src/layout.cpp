@@ -206,6 +206,8 @@ Rect Context::top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<vo
   ImGui::Begin(name, nullptr, flags);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ImGui::BringWindowToDisplayFront(w);
+  // An area that appears is measured in this frame and shown in the next.
+  if (ImGui::IsWindowAppearing()) request_repaint();
   {
     // The area grows with its content: widgets see the screen's width.
     RightEdge edge(std::max(w->DC.CursorPos.x, d.input.screen_rect.max.x));

@@ -124,6 +124,8 @@ std::string trn(std::uint64_t count, std::string_view singular, std::string_view
 
 // The label as used inside a sentence: lower-cased, except in German.
 CowText in_sentence(std::string_view label);
+// Full Unicode upper-casing in the root locale ("Größe" becomes "GRÖSSE").
+std::string upper_case(std::string_view text);
 // An edit's English undo label, translated (object names stay as they are).
 std::string action_label(std::string_view label);
 // A command's English label, translated; "Undo …" and "Redo …" composed.

@@ -66,4 +66,9 @@ Rect snapped_square(Vec2 center, float size, float pixels_per_point);
 // multiplied by `tint`.
 void paint(Ui& ui, Rect rect, std::string_view name, float size, Color32 tint);
 
+// The standard square icon button of toolbars, panel headers and rails, in
+// the current theme: `size` points a side, the icon at half of it. Named by
+// `tooltip` (shown on hover), or by the icon's name when it is empty.
+Response button(Ui& ui, std::string_view name, float size, bool selected, std::string_view tooltip);
+
 }  // namespace tavrel::ui::icons
