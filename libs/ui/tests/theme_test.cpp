@@ -14,6 +14,10 @@
 #include "ui/i18n.h"
 #include "ui/theme.h"
 
+// fontconfig loses a few bytes while it reads its configuration files, once
+// per process; the leak checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace tavrel::ui {
 namespace {
 
