@@ -12,6 +12,7 @@
 #include "automation/paths.h"
 #include "json/read.h"
 #include "json/write.h"
+#include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/version.h"
@@ -92,30 +93,6 @@ Value tool_call_json() {
       {"title", "Run any Tavrel tool"}};
 }
 
-std::string base64(std::string_view bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n =
-        (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
-    out += kDigits[n >> 18];
-    out += kDigits[(n >> 12) & 63];
-    out += kDigits[(n >> 6) & 63];
-    out += kDigits[n & 63];
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    std::uint32_t n = std::uint8_t(bytes[i]) << 16;
-    if (rest == 2) n |= std::uint8_t(bytes[i + 1]) << 8;
-    out += kDigits[n >> 18];
-    out += kDigits[(n >> 12) & 63];
-    out += rest == 2 ? kDigits[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 std::vector<std::string_view> property_names(const ToolDef& def) {
   std::vector<std::string_view> names;
   if (const Object* p = def.input_schema["properties"].as_object()) {
@@ -163,7 +140,8 @@ Value call_result(const std::vector<Content>& items) {
   const Value* structured = nullptr;
   for (const Content& item : items) {
     if (const Image* image = std::get_if<Image>(&item)) {
-      content.push_back(Object{{"data", base64(image->png)}, {"mimeType", "image/png"}, {"type", "image"}});
+      content.push_back(
+          Object{{"data", platform::base64_encode(image->png)}, {"mimeType", "image/png"}, {"type", "image"}});
     } else {
       const Value& v = std::get<Value>(item);
       content.push_back(Object{{"text", json::write(v, json::Style::Pretty)}, {"type", "text"}});

@@ -14,35 +14,17 @@
 
 #include "corpus.h"
 #include "cos/document.h"
+#include "platform/base64.h"
 
 namespace tavrel::cos {
 namespace {
 
 namespace fs = std::filesystem;
 
+// qpdf writes stream data as padded Base64.
 std::string base64_decode(std::string_view s) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  unsigned acc = 0;
-  int bits = 0;
-  for (char c : s) {
-    const int v = value(c);
-    if (v < 0) continue;
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-    }
-  }
-  return out;
+  const auto bytes = platform::base64_decode(s);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 // The end of the JSON value (object or string) that starts at `at`.

@@ -12,4 +12,8 @@ namespace tavrel::xfa {
 // digits only; none on overflow.
 std::optional<std::uint64_t> read_unsigned(std::string_view text);
 
+// The whole text as a signed decimal integer: an optional "+" or "-", then
+// digits only; none on overflow.
+std::optional<std::int64_t> read_signed(std::string_view text);
+
 }  // namespace tavrel::xfa

@@ -2,6 +2,8 @@
 // levels.
 #include "xfa/parse_rich.h"
 
+#include <algorithm>
+
 #include "numbers.h"
 #include "platform/text.h"
 #include "xfa/parse.h"
@@ -49,6 +51,11 @@ model::Run run_of(const RunStyle& style, std::string_view text) {
   run.italic = style.italic;
   run.underline = style.underline;
   return run;
+}
+
+bool has_content(const model::Paragraph& p) {
+  return std::any_of(p.runs.begin(), p.runs.end(),
+                     [](const model::Run& r) { return r.embed || !trim_white_space(r.text).empty(); });
 }
 
 }  // namespace
@@ -114,6 +121,17 @@ void walk(xml::Node element, const RunStyle& style, std::vector<model::Paragraph
       walk(n, style, paragraphs, marks, depth + 1);
     }
   }
+}
+
+model::RichText parse_rich(xml::Node node) {
+  std::vector<model::Paragraph> paragraphs;
+  std::vector<bool> marks;
+  walk(node, {}, paragraphs, marks, 0);
+  model::RichText rich;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i)
+    if (marks[i] || has_content(paragraphs[i])) rich.paragraphs.push_back(std::move(paragraphs[i]));
+  while (!rich.paragraphs.empty() && !has_content(rich.paragraphs.back())) rich.paragraphs.pop_back();
+  return rich;
 }
 
 }  // namespace tavrel::xfa::parse::parse_rich

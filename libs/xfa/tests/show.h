@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "xfa/model.h"
 #include "xml/xml.h"
@@ -79,6 +81,51 @@ inline std::string show(const model::Margin& m) {
 
 inline std::string show(const model::Rect& r) {
   return fmt::format("{} {} {} {}", show(r.x), show(r.y), show(r.w), show(r.h));
+}
+
+inline std::string show(const model::Value& v) {
+  struct Visit {
+    std::string operator()(const model::Value::Empty&) const { return "empty"; }
+    std::string operator()(const model::Value::Text& t) const { return "text[" + t.text + "]"; }
+    std::string operator()(const model::Value::Rich& r) const {
+      std::string out = "rich";
+      for (const model::Paragraph& p : r.rich.paragraphs) {
+        out += "[";
+        for (const model::Run& run : p.runs) out += run.embed ? "{" + *run.embed + "}" : run.text;
+        out += "]";
+      }
+      return out;
+    }
+    std::string operator()(const model::Value::Image& i) const {
+      return fmt::format("image '{}' {} bytes", i.content_type, i.data.size());
+    }
+    std::string operator()(const model::Value::Line& l) const {
+      return fmt::format("line {}{}", show(l.edge), l.slope_up ? " up" : "");
+    }
+    std::string operator()(const model::Value::Rectangle& r) const {
+      return "rectangle " + show(std::optional<model::Border>(r.border));
+    }
+  };
+  return std::visit(Visit{}, v.content);
+}
+
+// The kinds and names of a list of nodes with their children, one line:
+// "subform a(field b, area(draw c))"; unnamed nodes show their kind alone.
+inline std::string outline(const std::vector<model::Node>& nodes) {
+  std::string out;
+  for (const model::Node& n : nodes) {
+    if (!out.empty()) out += ", ";
+    constexpr const char* kinds[] = {"subform", "area", "field", "draw", "group"};
+    out += kinds[static_cast<int>(n.kind())];
+    if (n.common().name) out += " " + *n.common().name;
+    if (const model::Subform* s = n.subform(); s && !s->children.empty()) out += "(" + outline(s->children) + ")";
+    if (const model::Area* a = n.area(); a && !a->children.empty()) out += "(" + outline(a->children) + ")";
+    if (const model::ExclGroup* g = n.excl_group(); g && !g->fields.empty()) {
+      std::vector<model::Node> fields(g->fields.begin(), g->fields.end());
+      out += "(" + outline(fields) + ")";
+    }
+  }
+  return out;
 }
 
 // Calls `f` with the document element of `xml`, which must read.

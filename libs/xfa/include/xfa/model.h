@@ -266,7 +266,8 @@ struct Caption {
 template <class T>
 class Box {
  public:
-  explicit Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  explicit Box(T&& value) : p_(std::make_unique<T>(std::move(value))) {}
+  explicit Box(const T& value) : p_(std::make_unique<T>(value)) {}
   Box(const Box& other) : p_(std::make_unique<T>(*other.p_)) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
@@ -358,6 +359,14 @@ struct Field {
   std::optional<std::string> validate_message;
   std::optional<std::string> tool_tip;
   std::optional<std::string> picture;
+
+  // The value to store for a text as displayed: unchanged except in choice
+  // lists, where each chosen line (the first that is not blank, or for
+  // several choices each one, at most as many as there are items) is
+  // trimmed and mapped from its displayed item to the saved value at the
+  // same place; several are joined with LF.
+  std::string saved_value(std::string_view text) const;
+
   friend bool operator==(const Field&, const Field&) = default;
 };
 

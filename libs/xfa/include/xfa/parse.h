@@ -1,18 +1,27 @@
-// Reading the template's XML: the helpers every template parser uses, the
-// shared attributes of containers with their looks (insets, borders and
-// edges, fills, fonts, paragraph formats), and the small parsers of page
-// geometry. None of them fails: a missing element gives the model's default
-// and an unreadable attribute counts as absent. Element and attribute names
-// are compared exactly (local names for elements, plain names for
-// attributes); "trimmed" means without white space at both ends.
+// Reading the template's XML into the template model: the entry `parse`, the
+// tree builders (content nodes, subforms, page sets), fields with their
+// values, choice lists and scripts, the saved form state of the form packet,
+// and the helpers every template parser uses with the shared attributes of
+// containers and their looks (insets, borders and edges, fills, fonts,
+// paragraph formats). Only `parse` fails, on unreadable XML or a missing
+// template or root subform: below it a missing element gives the model's
+// default, an unreadable attribute counts as absent, and the few losses a
+// user should know of become warnings. Element and attribute names are
+// compared exactly (local names for elements, plain names for attributes);
+// "trimmed" means without white space at both ends. Every walk stops
+// kMaxDepth levels below the root subform, so recursion stays shallow
+// whatever the XML's depth.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "xfa/error.h"
 #include "xfa/model.h"
 #include "xml/xml.h"
 
@@ -24,6 +33,102 @@ inline constexpr std::size_t kMaxText = 1'048'576;
 inline constexpr double kMaxLength = 100'000;
 // The XML reader's node limit for templates.
 inline constexpr std::size_t kTemplateNodes = 2'000'000;
+// Content deeper than this below the root subform is left out with its
+// subtree; page sets, page roles and the saved state stop at it too.
+inline constexpr std::size_t kMaxDepth = 64;
+// The most texts of one choice list.
+inline constexpr std::size_t kMaxItems = 1'000;
+// A choice list cut short is reported only while fewer warnings exist.
+inline constexpr std::size_t kItemWarningsBelow = 100;
+// The most event scripts of one node.
+inline constexpr std::size_t kMaxEvents = 64;
+// The most bytes of an image, and of its Base64 text (white space removed).
+inline constexpr std::size_t kMaxImageBytes = 33'554'432;
+inline constexpr std::size_t kMaxImageText = 44'739'244;
+
+// What the parse functions pass down: the warnings so far, in the order they
+// arose.
+struct Context {
+  std::vector<std::string> warnings;
+};
+
+// A parsed template with the warnings of its parse.
+struct Parsed {
+  model::Template model;
+  std::vector<std::string> warnings;
+};
+
+// The template of an XFA text (a whole XDP document, or the template packet
+// alone) with the saved state of its form packet applied and its page roles
+// collected. Fails with the template error: "template XML: " and the XML
+// reader's message (at most kTemplateNodes nodes, no document type
+// declaration), "no <template> element", "the template has no root subform".
+XfaResult<Parsed> parse(std::string_view text);
+
+// --- The tree builders; `depth` counts levels below the root subform ---
+
+// A content node: "subform", "subformSet" (a subform laid out top to
+// bottom), "field", "draw", "area" or "exclGroup"; none for any other
+// element, for other nodes and beyond kMaxDepth.
+std::optional<model::Node> parse_node(xml::Node node, Context& ctx, std::size_t depth);
+// A "subform" element with its children (each one level deeper), its last
+// page set, columns, layout, scripts, occurrence, breaks and overflow leader.
+model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth);
+// The page areas of a "pageSet": its own first, then those of the page sets
+// nested in it (below kMaxDepth only), however the two are interleaved.
+std::vector<model::PageArea> parse_page_set(xml::Node node, Context& ctx, std::size_t depth);
+
+// The occurrence limits of an "occur" element.
+struct Occur {
+  // 0 to 1,000.
+  std::uint32_t min = 1;
+  // At least `min`, at most 1,000; none: unlimited.
+  std::optional<std::uint32_t> max = 1;
+  // Between `min` and the maximum.
+  std::uint32_t initial = 1;
+  friend bool operator==(const Occur&, const Occur&) = default;
+};
+// "min", "max" and "initial" read as signed whole numbers (trimmed; an
+// unreadable one counts as absent); a negative "max" is unlimited. Without
+// the element, 1, 1 and 1.
+Occur parse_occur(std::optional<xml::Node> node);
+
+// Appends (id, role) for each field with an id whose first "layoutReady" or
+// "ready" script mentions "pageCount" (PageCount), else "layout.page(" or
+// "layout.absPage(" (PageNumber); walks subforms with their page areas and
+// areas, down to kMaxDepth.
+void collect_page_roles(const std::vector<model::Node>& nodes,
+                        std::vector<std::pair<std::string, model::PageRole>>& roles, std::size_t depth);
+
+// Writes the state an earlier filling left in the form packet into template
+// nodes: the n-th child of `form` named N goes to the n-th template node
+// named N (of any kind), whose presence, and for a field its access and
+// caption text, it replaces; subforms and areas take their children's state
+// recursively, down to kMaxDepth. Unnamed form elements, other element names
+// and elements without a partner are ignored.
+void apply_saved_state(std::vector<model::Node>& nodes, xml::Node form, std::size_t depth);
+
+// --- Fields, values and scripts ---
+
+// A "field" element: widget, choices, scripts, shared attributes, caption,
+// value and the texts around it. A choice list cut at kMaxItems adds one
+// warning (while fewer than kItemWarningsBelow exist); images add theirs.
+model::Field parse_field(xml::Node node, Context& ctx);
+// A "value" element: its first child that names a value kind decides; Empty
+// without the element or without such a child. An image over 32 MiB, or
+// with Base64 that does not decode, is Empty with a warning.
+model::Value parse_value(std::optional<xml::Node> node, Context& ctx);
+// The text of each element child of an "items" element, at most kMaxItems;
+// `truncated` is set when more were left out.
+std::vector<std::string> parse_items(xml::Node node, bool& truncated);
+// The scripts of the element's first kMaxEvents "event" children, each with
+// the event's "activity" ("click" when absent); events without a "script"
+// add nothing.
+std::vector<model::Script> parse_events(xml::Node node);
+// A "script" element: its text trimmed, its language from "contentType".
+model::Script parse_script(xml::Node node, std::string activity);
+
+// --- The helpers and the shared attributes ---
 
 // The first element child whose local name is `name` (namespaces ignored).
 std::optional<xml::Node> child(xml::Node node, std::string_view name);

@@ -38,4 +38,9 @@ RunStyle styled(const RunStyle& parent, std::optional<std::string_view> css);
 // Appends the run to the last paragraph, starting one when there is none.
 void push_run(std::vector<model::Paragraph>& paragraphs, std::vector<bool>& marks, model::Run run);
 
+// The rich text of an XHTML "body" (or of an "exData" without one): the
+// walk's paragraphs that hold text that is not blank or an embedded field,
+// or that a line break started, without blank paragraphs at the end.
+model::RichText parse_rich(xml::Node node);
+
 }  // namespace tavrel::xfa::parse::parse_rich
