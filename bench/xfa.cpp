@@ -1,0 +1,282 @@
+// bench-deps: tavrel::xfa tavrel::xml tavrel::cos tavrel::platform
+// Reading an XFA form: the template parsed into the template model (with the
+// saved state of its form packet) and the datasets into the data tree,
+// against libxml2's `xmllint --noout` on the same text in the same run
+// (Debian's libxml2-utils), which only reads the XML into a tree.
+//
+// The form is $TAVREL_BENCH_XFA (an XDP file, or a PDF whose XFA packets are
+// read and written to a temporary file for xmllint), or else an XDP made
+// here: repeated subforms of text, numeric, choice and check fields with
+// scripts, exclusion groups, boilerplate and page areas, a form packet and
+// their data. A second case holds 200,000 subforms of one name, each matched
+// by an element of the form packet.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "cos/document.h"
+#include "platform/files.h"
+#include "xfa/data.h"
+#include "xfa/packets.h"
+#include "xfa/parse.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavrel;
+
+constexpr int kRecords = 10'000;
+constexpr int kSameNamed = 200'000;
+
+std::string generated_form() {
+  std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xdp:xdp xmlns:xdp=\"urn:bench-xdp\">\n";
+  t += "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">\n<subform name=\"form1\" layout=\"tb\">\n";
+  t += "<pageSet>\n";
+  for (int p = 0; p < 3; ++p)
+    t += fmt::format(
+        "<pageArea name=\"page{0}\" id=\"p{0}\"><contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"10in\"/>"
+        "<medium stock=\"letter\" short=\"8.5in\" long=\"11in\"/><draw name=\"header\" x=\"0.5in\" y=\"0.2in\">"
+        "<value><text>Statement</text></value></draw><field name=\"pageNo\" id=\"pn{0}\"><event "
+        "activity=\"layoutReady\"><script contentType=\"application/x-javascript\">this.rawValue = "
+        "xfa.layout.page(this);</script></event></field></pageArea>\n",
+        p);
+  t += "</pageSet>\n";
+  for (int i = 0; i < kRecords; ++i) {
+    t += fmt::format(
+        "<subform name=\"record\" layout=\"lr-tb\" w=\"7.5in\"><occur min=\"0\" max=\"-1\"/>"
+        "<field name=\"name\" w=\"60mm\" h=\"9mm\"><ui><textEdit multiLine=\"1\"><border><edge stroke=\"lowered\"/>"
+        "</border><margin topInset=\"1mm\"/></textEdit></ui><font typeface=\"Myriad Pro\" size=\"10pt\"/>"
+        "<caption reserve=\"20mm\"><value><text>Name {0}</text></value></caption><value><text maxChars=\"40\"/>"
+        "</value><assist><toolTip>The holder's name</toolTip></assist></field>"
+        "<field name=\"amount\" w=\"30mm\" h=\"9mm\"><ui><numericEdit/></ui><value><decimal/></value><calculate>"
+        "<script>Sum(price) * 1.2</script></calculate><validate><script>$ ge 0</script><message>"
+        "<text name=\"scriptTest\">Must not be negative</text></message></validate></field>"
+        "<field name=\"kind\" w=\"30mm\" h=\"9mm\"><ui><choiceList open=\"onEntry\"/></ui><items><text>Private"
+        "</text><text>Business</text><text>Other</text></items><items save=\"1\" presence=\"hidden\"><text>P</text>"
+        "<text>B</text><text>O</text></items><event activity=\"change\"><script "
+        "contentType=\"application/x-javascript\">xfa.host.messageBox(this.rawValue);</script></event></field>"
+        "<exclGroup name=\"paid\" layout=\"lr-tb\"><field name=\"yes\"><ui><checkButton shape=\"round\" "
+        "size=\"3mm\"/></ui><items><integer>1</integer></items></field><field name=\"no\"><ui><checkButton "
+        "shape=\"round\"/></ui><items><integer>2</integer></items></field></exclGroup>"
+        "<draw name=\"line\" w=\"7.5in\" h=\"1pt\"><value><line><edge thickness=\"0.5pt\"/></line></value></draw>"
+        "</subform>\n",
+        i);
+  }
+  t += "</subform>\n</template>\n";
+  t += "<form xmlns=\"http://www.xfa.org/schema/xfa-form/2.8/\" checksum=\"x\"><subform name=\"form1\">";
+  for (int i = 0; i < kRecords; ++i)
+    t += fmt::format("<subform name=\"record\"{}><field name=\"name\" access=\"{}\"/></subform>\n",
+                     i % 10 == 0 ? " presence=\"hidden\"" : "", i % 7 == 0 ? "readOnly" : "open");
+  t += "</subform></form>\n";
+  t += "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>\n";
+  for (int i = 0; i < kRecords; ++i)
+    t += fmt::format(
+        "<record><name>Holder &amp; number {0}</name><amount>{1}.50</amount><kind>B</kind><paid>1</paid>"
+        "<!-- checked --></record>\n",
+        i, i % 997);
+  t += "</form1></xfa:data></xfa:datasets>\n</xdp:xdp>\n";
+  return t;
+}
+
+std::string same_named_form() {
+  std::string t =
+      "<xdp:xdp xmlns:xdp=\"urn:bench-xdp\">\n<template "
+      "xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">\n";
+  for (int i = 0; i < kSameNamed; ++i) t += "<subform name=\"row\"><field name=\"cell\"/></subform>\n";
+  t += "</subform></template>\n<form xmlns=\"http://www.xfa.org/schema/xfa-form/2.8/\"><subform name=\"form1\">\n";
+  for (int i = 0; i < kSameNamed; ++i)
+    t += fmt::format("<subform name=\"row\"{}><field name=\"cell\" access=\"readOnly\"/></subform>\n",
+                     i % 2 ? " presence=\"hidden\"" : "");
+  t += "</subform></form>\n</xdp:xdp>\n";
+  return t;
+}
+
+// One form's XFA text, and a file holding exactly that text for xmllint.
+struct Input {
+  fs::path file;
+  std::string text;
+  std::string error;
+  bool made = false;
+
+  void write(std::string_view name, std::string content) {
+    file = fs::temp_directory_path() / fmt::format("tavrel-bench-xfa-{}-{}.xml", ::getpid(), name);
+    if (!platform::write_file_atomically(file, content)) {
+      error = "could not write " + file.string();
+      return;
+    }
+    made = true;
+    text = std::move(content);
+  }
+
+  // The XFA text of a PDF, or the file itself.
+  void read(const fs::path& given) {
+    auto bytes = platform::read_file(given, std::numeric_limits<std::size_t>::max());
+    if (!bytes) {
+      error = "could not read " + given.string();
+      return;
+    }
+    if (!bytes->starts_with("%PDF-")) {
+      file = given;
+      text = std::move(*bytes);
+      return;
+    }
+    auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end()));
+    if (!doc) {
+      error = doc.error().display();
+      return;
+    }
+    auto packets = xfa::packets::read_packets(*doc);
+    if (!packets || !*packets) {
+      error = packets ? "the document is not an XFA form" : packets.error().display();
+      return;
+    }
+    write("packets", std::move((*packets)->xml));
+  }
+
+  ~Input() {
+    std::error_code ec;
+    if (made) fs::remove(file, ec);
+  }
+};
+
+const Input& main_input() {
+  static const Input in = [] {
+    Input i;
+    if (const char* given = std::getenv("TAVREL_BENCH_XFA"); given && *given) {
+      i.read(given);
+    } else {
+      i.write("generated", generated_form());
+    }
+    return i;
+  }();
+  return in;
+}
+
+const Input& same_named_input() {
+  static const Input in = [] {
+    Input i;
+    i.write("same-named", same_named_form());
+    return i;
+  }();
+  return in;
+}
+
+struct Counts {
+  std::size_t fields = 0;
+  std::size_t subforms = 0;
+  std::size_t page_areas = 0;
+  std::size_t hidden = 0;
+
+  void hidden_if(const xfa::model::Common& c) { hidden += c.presence == xfa::model::Presence::Hidden; }
+
+  // The walk follows the model, which is at most 64 levels deep.
+  void nodes(const std::vector<xfa::model::Node>& list) {
+    for (const xfa::model::Node& n : list) {
+      hidden_if(n.common());
+      if (n.field()) ++fields;
+      if (const auto* g = n.excl_group()) {
+        fields += g->fields.size();
+        for (const auto& f : g->fields) hidden_if(f.common);
+      }
+      if (const auto* a = n.area()) nodes(a->children);
+      if (const auto* s = n.subform()) subform(*s);
+    }
+  }
+  void subform(const xfa::model::Subform& s) {
+    ++subforms;
+    nodes(s.children);
+    if (!s.page_set) return;
+    page_areas += s.page_set->page_areas.size();
+    for (const auto& area : s.page_set->page_areas) nodes(area.nodes);
+  }
+};
+
+std::size_t data_nodes(const xfa::data::DataNode& root) {
+  std::size_t n = 0;
+  std::vector<const xfa::data::DataNode*> stack{&root};
+  while (!stack.empty()) {
+    const auto* node = stack.back();
+    stack.pop_back();
+    ++n;
+    for (const auto& c : node->children) stack.push_back(&c);
+  }
+  return n;
+}
+
+void run_template(benchmark::State& state, const Input& in) {
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  Counts counts;
+  std::size_t warnings = 0;
+  for (auto _ : state) {
+    auto parsed = xfa::parse::parse(in.text);
+    if (!parsed) {
+      state.SetLabel(parsed.error().display());
+      continue;
+    }
+    counts = Counts{};
+    counts.hidden_if(parsed->model.root.common);
+    counts.subform(parsed->model.root);
+    warnings = parsed->warnings.size();
+  }
+  state.counters["fields"] = static_cast<double>(counts.fields);
+  state.counters["subforms"] = static_cast<double>(counts.subforms);
+  state.counters["page_areas"] = static_cast<double>(counts.page_areas);
+  state.counters["hidden"] = static_cast<double>(counts.hidden);
+  state.counters["warnings"] = static_cast<double>(warnings);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.text.size()));
+}
+
+void run_datasets(benchmark::State& state, const Input& in) {
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    const auto root = xfa::data::parse_datasets(in.text);
+    nodes = root ? data_nodes(*root) : 0;
+  }
+  state.counters["data_nodes"] = static_cast<double>(nodes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.text.size()));
+}
+
+// The peer reads the file from the page cache; the parsers above have the
+// text in memory already, a small difference at these sizes.
+void run_xmllint(benchmark::State& state, const Input& in) {
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const auto status = platform::run_quietly({"xmllint", "--noout", "--huge", in.file.string()});
+    if (!status || *status != 0) {
+      state.SkipWithError("xmllint failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.text.size()));
+}
+
+void parse_template(benchmark::State& state) { run_template(state, main_input()); }
+void parse_datasets(benchmark::State& state) { run_datasets(state, main_input()); }
+void xmllint_noout(benchmark::State& state) { run_xmllint(state, main_input()); }
+void parse_template_same_named(benchmark::State& state) { run_template(state, same_named_input()); }
+void xmllint_noout_same_named(benchmark::State& state) { run_xmllint(state, same_named_input()); }
+
+BENCHMARK(parse_template)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(parse_datasets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(xmllint_noout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(parse_template_same_named)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(xmllint_noout_same_named)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
