@@ -28,8 +28,11 @@ std::optional<std::string> caption_text(xml::Node form) {
   const auto text = value ? child(*value, "text") : std::nullopt;
   if (!text) return std::nullopt;
   std::optional<std::string> direct;
-  for (xml::Node c : text->children())
-    if (c.is_text()) direct = direct.value_or("") + std::string(c.text());
+  for (xml::Node c : text->children()) {
+    if (!c.is_text()) continue;
+    if (!direct) direct.emplace();
+    *direct += c.text();
+  }
   return direct;
 }
 
