@@ -69,7 +69,7 @@ Doc form_source() {
   d.obj(1, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>")
       .obj(2,
            "<< /Type /Catalog /Pages 1 0 R /AcroForm << /Fields [20 0 R 22 0 R] /DA (/Helv 0 Tf 0 g) "
-           "/DR << /Font << /Helv 30 0 R /F9 31 0 R >> >> >> >>")
+           "/DR << /Font << /Helv 30 0 R /F9 31 0 R >> >> /NeedAppearances true >> >>")
       .obj(10, "<< /Type /Page /Parent 1 0 R /Annots [21 0 R 22 0 R] >>")
       .obj(20, "<< /FT /Tx /T (total) /Kids [21 0 R] >>")
       .obj(21, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /Parent 20 0 R /DA (0 g /F9 9 Tf) >>")
@@ -110,6 +110,8 @@ TEST(Registries, CopiedFormsKeepTheirDefaultsAndDistinctNames) {
   ASSERT_TRUE(fonts.get("F9_2"));
   EXPECT_EQ(entry(to.doc, *fonts.get("F9_2")->as_ref(), "BaseFont"), "/Courier");
   EXPECT_EQ(form.get("Fields")->as_array()->size(), 5u);
+  // The copied appearances are as stale here as in the source.
+  EXPECT_EQ(syntax(form.get("NeedAppearances")), "true");
 }
 
 TEST(Registries, LayersKeepTheSourcesVisibility) {
