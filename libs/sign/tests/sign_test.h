@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "platform/base64.h"
 #include "platform/process.h"
 #include "sign/der.h"
 #include "sign/error.h"
@@ -80,25 +81,12 @@ inline std::vector<PemBlock> pem_blocks(std::string_view text, std::string_view 
   for (std::size_t at = text.find(begin); at != std::string_view::npos; at = text.find(begin, at)) {
     const std::size_t stop = text.find(end, at);
     if (stop == std::string_view::npos) break;
-    PemBlock block{std::string(text.substr(at, stop + end.size() - at)) + "\n", {}};
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (const char c : text.substr(at + begin.size(), stop - at - begin.size())) {
-      int v = -1;
-      if (c >= 'A' && c <= 'Z') v = c - 'A';
-      if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-      if (c >= '0' && c <= '9') v = c - '0' + 52;
-      if (c == '+') v = 62;
-      if (c == '/') v = 63;
-      if (v < 0) continue;  // line breaks and padding
-      acc = (acc << 6) | static_cast<std::uint32_t>(v);
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        block.der.push_back(static_cast<std::uint8_t>(acc >> bits));
-      }
-    }
-    out.push_back(std::move(block));
+    std::string letters;
+    for (const char c : text.substr(at + begin.size(), stop - at - begin.size()))
+      if (c != '\n' && c != '\r' && c != ' ' && c != '\t') letters += c;
+    auto der = platform::base64_decode(letters);
+    if (!der) throw std::runtime_error("test fixture has a PEM block that is not Base64");
+    out.push_back(PemBlock{std::string(text.substr(at, stop + end.size() - at)) + "\n", std::move(*der)});
     at = stop;
   }
   return out;
