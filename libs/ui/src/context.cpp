@@ -765,7 +765,17 @@ Rect Ui::available_rect() const {
   return {{pos.x, pos.y}, {pos.x + avail.x, pos.y + avail.y}};
 }
 
-void Ui::add_space(float points) { ImGui::Dummy({points, points}); }
+void Ui::add_space(float points) {
+  if (ctx_->impl().row.kind != Context::Impl::Row::Kind::None || !(points > 0) || !std::isfinite(points)) {
+    ImGui::Dummy({std::max(0.0f, points), std::max(0.0f, points)});
+    return;
+  }
+  // Exactly `points` between the widgets before and after, beyond the
+  // item spacing that separates them anyway.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  w->DC.CursorPos.y += points;
+  w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, w->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y);
+}
 
 Rect Context::Impl::text_item(Ui& ui, std::string_view text, const FontId& font, std::optional<Color32> color) {
   Vec2 size = lay_out_text(nullptr, {}, font, text, 0);

@@ -219,6 +219,18 @@ TEST(ThemeWidgets, HeadingsListTextMenuRowsAndTheMark) {
   EXPECT_EQ(px->pixel(14, 1).a, 255) << "the mark's tile";
 }
 
+TEST(ThemeLayout, SpaceAddsExactlyToTheItemSpacing) {
+  Themed th;
+  th.h.frames(2, [](Ui& ui) {
+    ui.label("above");
+    ui.add_space(10);
+    ui.label("below");
+    widgets::section_title(ui, "Pages");
+  });
+  EXPECT_FLOAT_EQ(th.h.rect_of("below")->min.y - th.h.rect_of("above")->max.y, 6 + 10);
+  EXPECT_FLOAT_EQ(th.h.rect_of("PAGES")->min.y - th.h.rect_of("below")->max.y, 6 + 10);
+}
+
 TEST(ThemeWidgets, CommunityLinksAnswerTheCommandOfTheLinkClicked) {
   Themed th;
   Harness& h = th.h;
@@ -513,6 +525,29 @@ TEST(ThemeAppearance, ChoosingAModeHandsOverItsCommand) {
   EXPECT_EQ(ran, std::vector<std::string>{"view.theme.dark"});
   h.frame(content);
   EXPECT_EQ(h.node("Dark"), nullptr) << "the list closed";
+}
+
+TEST(ThemeAppearance, TheModeListOpensAndClosesWithThePointer) {
+  Harness h({800, 600}, 1, 0.016);
+  theme::apply(h.ctx(), false);
+  auto content = [&](Ui& ui) { appearance::preferences_section(ui, ThemePreference::Light, [](std::string_view) {}); };
+  h.frame(content);
+  Rect combo;
+  for (const AccessNode& n : h.access_tree().nodes) {
+    if (n.role == Role::ComboBox) combo = *n.bounds;
+  }
+  auto click_at = [&](Vec2 at) {
+    h.move_pointer(at);
+    h.press();
+    h.frame(content);
+    h.release();
+    h.frames(2, content);
+    return h.node("Dark") != nullptr;
+  };
+  EXPECT_TRUE(click_at(combo.center()));
+  EXPECT_FALSE(click_at(combo.center())) << "a second click closes it";
+  EXPECT_TRUE(click_at(combo.center()));
+  EXPECT_FALSE(click_at({700, 500})) << "a click elsewhere closes it";
 }
 
 }  // namespace

@@ -197,6 +197,8 @@ class Ui {
   Response interact(Rect rect, Id id, Sense sense);
   Painter painter() { return Painter(*ctx_); }
   Rect available_rect() const;
+  // Leaves `points` more between the widgets before and after (in a row:
+  // an empty widget that wide).
   void add_space(float points);
   // The width of what follows is at most `width` (the region's available
   // width never grows).
