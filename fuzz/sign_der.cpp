@@ -4,11 +4,14 @@
 // Views must stay inside the input, and what the writers make of a key must
 // read back. The whole input is also read as a certificate (checked against
 // its own key), and cut into a key, a digest and a signature that every kind
-// of key and scheme verifies.
+// of key and scheme verifies. The whole input is loaded as a certificate
+// file (each certificate found must come back through PEM unchanged, and the
+// first gets a path through all of them) and read for a subject alone.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "sign/der.h"
@@ -130,6 +133,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)cert->is_self_signed();
     if (const auto copy = *cert; !(copy == *cert)) std::abort();
   }
+  if (auto certs = x509::load_certificates(bytes)) {
+    for (const x509::Certificate& cert : *certs) {
+      const std::string pem = x509::to_pem(cert);
+      const auto again =
+          x509::load_certificates(ByteView(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size()));
+      if (!again || again->size() != 1 || !(again->front() == cert)) std::abort();
+    }
+    const auto chain = x509::build_chain_noted(certs->front(), *certs, certs->front().not_before);
+    if (chain.certificates.empty() || chain.certificates.size() > 10) std::abort();
+  }
+  const auto subject = x509::subject_of(bytes);
+  if (auto cert = x509::Certificate::parse(bytes); cert && !(subject && *subject == cert->subject)) std::abort();
   verify_cut(bytes);
   keys::Notes notes;
   (void)keys::ecdsa_rs(bytes, 32, notes);

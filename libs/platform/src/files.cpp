@@ -50,18 +50,24 @@ int read_rest(int fd, std::size_t limit, Bytes& out) {
 
 }  // namespace
 
-std::uint64_t random_u64() {
-  std::uint64_t v = 0;
-  auto* raw = reinterpret_cast<unsigned char*>(&v);
+int random_bytes(std::span<std::uint8_t> out) {
   std::size_t got = 0;
-  while (got < sizeof v) {
-    const ssize_t n = getrandom(raw + got, sizeof v - got, 0);
+  while (got < out.size()) {
+    const ssize_t n = getrandom(out.data() + got, out.size() - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      break;
+      return errno;
     }
     got += static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+std::uint64_t random_u64() {
+  std::uint8_t raw[8] = {};
+  (void)random_bytes(raw);
+  std::uint64_t v = 0;
+  for (const std::uint8_t b : raw) v = v << 8 | b;
   return v;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,11 @@ TEST(Files, WritesEveryByteOrGivesTheError) {
   EXPECT_EQ(write_all(ends[1], "x"), EBADF);
   // Two draws that agree would point at a source that is not random.
   EXPECT_NE(random_u64(), random_u64());
+  std::uint8_t a[32] = {};
+  std::uint8_t b[32] = {};
+  EXPECT_EQ(random_bytes(a), 0);
+  EXPECT_EQ(random_bytes(b), 0);
+  EXPECT_FALSE(std::equal(std::begin(a), std::end(a), std::begin(b)));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // extensions (one that cannot be read is skipped, never failing the
 // certificate), and the checks that signing and validation ask of them.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
+#include "certificate_reasons.h"
 #include "oids.h"
 #include "platform/text.h"
 #include "sign/x509.h"
@@ -253,12 +255,14 @@ std::optional<std::string> Certificate::signing_problem() const {
       return "The signer's certificate is not issued for signing documents (its extended key usage has no "
              "document-signing purpose).";
   }
-  if (!unrecognised_critical.empty()) {
-    std::string list;
-    for (const std::string& oid : unrecognised_critical) list += (list.empty() ? "" : ", ") + oid;
-    return fmt::format("The signer's certificate has critical extensions Tavrel does not recognize ({}).", list);
-  }
+  if (!unrecognised_critical.empty())
+    return fmt::format("The signer's certificate {}.", unrecognised_critical_reason(*this));
   return std::nullopt;
+}
+
+std::string unrecognised_critical_reason(const Certificate& certificate) {
+  return fmt::format("has critical extensions Tavrel does not recognize ({})",
+                     fmt::join(certificate.unrecognised_critical, ", "));
 }
 
 }  // namespace tavrel::sign::x509

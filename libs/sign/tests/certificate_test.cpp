@@ -11,7 +11,9 @@
 namespace tavrel::sign::x509 {
 namespace {
 
+using testing::extension;
 using testing::hex;
+using testing::Parts;
 using testing::unhex;
 
 // A time as openssl shows it: "Mar  5 14:07:09 2024 GMT".
@@ -121,41 +123,6 @@ TEST(Certificate, ThreeLevelChainMadeWithOpenssl) {
   EXPECT_TRUE(signer->valid_at(signer->not_after));
   EXPECT_FALSE(signer->valid_at(signer->not_after.add_seconds(1)));
   EXPECT_FALSE(signer->valid_at(signer->not_before.add_seconds(-1)));
-}
-
-// The parts of a certificate built here, each replaceable by a case.
-struct Parts {
-  std::optional<Bytes> version = der::tlv(der::context_constructed(0), der::uint(Bytes{2}));
-  Bytes serial = der::uint(Bytes{0x01});
-  Bytes algorithm = der::algorithm("1.2.840.113549.1.1.11", der::null());
-  Bytes issuer = Name::build("Test Issuer", "", "", "", "").der;
-  Bytes validity = der::seq({der::Time{2024, 1, 1, 0, 0, 0}.encode(), der::Time{2034, 1, 1, 0, 0, 0}.encode()});
-  Bytes subject = Name::build("Test Signer", "", "", "", "").der;
-  Bytes key = keys::PublicKey(keys::PublicKey::Ed25519{Bytes(32, 0x11)}).spki();
-  std::vector<Bytes> extensions;
-  std::vector<Bytes> tail;  // further TBS children after the key
-  bool cut_after_serial = false;
-
-  Bytes tbs() const {
-    std::vector<Bytes> children;
-    if (version) children.push_back(*version);
-    children.push_back(serial);
-    if (!cut_after_serial) {
-      for (const Bytes* part : {&algorithm, &issuer, &validity, &subject, &key}) children.push_back(*part);
-      if (!extensions.empty()) children.push_back(der::tlv(der::context_constructed(3), der::seq(extensions)));
-      children.insert(children.end(), tail.begin(), tail.end());
-    }
-    return der::seq(children);
-  }
-  Bytes der() const { return der::seq({tbs(), algorithm, der::bit_string(Bytes(64, 0x5A))}); }
-};
-
-// One Extension: OID, the BOOLEAN's contents when given, the value.
-Bytes extension(std::string_view oid, std::optional<Bytes> critical, const Bytes& value) {
-  std::vector<Bytes> fields = {der::oid(oid)};
-  if (critical) fields.push_back(der::tlv(der::kBoolean, *critical));
-  fields.push_back(der::tlv(der::kOctetString, value));
-  return der::seq(fields);
 }
 
 // What a parsed certificate holds, in one line.

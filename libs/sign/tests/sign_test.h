@@ -1,5 +1,6 @@
 // Helpers of the signing library's tests: hexadecimal fixtures, error texts,
-// files in a temporary folder, and running the openssl program as a peer.
+// certificates built from parts, files in a temporary folder, and running the
+// openssl program as a peer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@
 #include "platform/process.h"
 #include "sign/der.h"
 #include "sign/error.h"
+#include "sign/keys.h"
+#include "sign/x509.h"
 
 namespace tavrel::sign::testing {
 
@@ -64,6 +68,41 @@ inline der::Tlv element(const Bytes& bytes, bool ber = false) {
   auto t = der::Tlv::only(bytes, ber);
   if (!t) throw std::runtime_error("test fixture does not read: " + t.error().display());
   return *t;
+}
+
+// The parts of a certificate built here, each replaceable by a case.
+struct Parts {
+  std::optional<Bytes> version = der::tlv(der::context_constructed(0), der::uint(Bytes{2}));
+  Bytes serial = der::uint(Bytes{0x01});
+  Bytes algorithm = der::algorithm("1.2.840.113549.1.1.11", der::null());
+  Bytes issuer = x509::Name::build("Test Issuer", "", "", "", "").der;
+  Bytes validity = der::seq({der::Time{2024, 1, 1, 0, 0, 0}.encode(), der::Time{2034, 1, 1, 0, 0, 0}.encode()});
+  Bytes subject = x509::Name::build("Test Signer", "", "", "", "").der;
+  Bytes key = keys::PublicKey(keys::PublicKey::Ed25519{Bytes(32, 0x11)}).spki();
+  std::vector<Bytes> extensions;
+  std::vector<Bytes> tail;  // further TBS children after the key
+  bool cut_after_serial = false;
+
+  Bytes tbs() const {
+    std::vector<Bytes> children;
+    if (version) children.push_back(*version);
+    children.push_back(serial);
+    if (!cut_after_serial) {
+      for (const Bytes* part : {&algorithm, &issuer, &validity, &subject, &key}) children.push_back(*part);
+      if (!extensions.empty()) children.push_back(der::tlv(der::context_constructed(3), der::seq(extensions)));
+      children.insert(children.end(), tail.begin(), tail.end());
+    }
+    return der::seq(children);
+  }
+  Bytes der() const { return der::seq({tbs(), algorithm, der::bit_string(Bytes(64, 0x5A))}); }
+};
+
+// One Extension: OID, the BOOLEAN's contents when given, the value.
+inline Bytes extension(std::string_view oid, std::optional<Bytes> critical, const Bytes& value) {
+  std::vector<Bytes> fields = {der::oid(oid)};
+  if (critical) fields.push_back(der::tlv(der::kBoolean, *critical));
+  fields.push_back(der::tlv(der::kOctetString, value));
+  return der::seq(fields);
 }
 
 // One block of PEM text: the text from its BEGIN line to its END line, and

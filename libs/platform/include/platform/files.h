@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ int write_all(int fd, std::string_view bytes);
 // 64 bits from the system's random source (for names no one should guess
 // or collide with, not for keys).
 std::uint64_t random_u64();
+
+// Fills `out` from the system's random source (getrandom(2), which blocks
+// until the source is seeded): 0, or the error number of the failed call.
+int random_bytes(std::span<std::uint8_t> out);
 
 // Starts a program with an argument vector (never through a shell) and does
 // not wait for it; the child is reaped by a detached thread.

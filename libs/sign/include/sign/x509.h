@@ -1,9 +1,11 @@
-// X.509 distinguished names (read for display, matched by their encodings)
-// and certificates with the extensions that signing and chain building use.
+// X.509 distinguished names (read for display, matched by their encodings),
+// certificates with the extensions that signing and chain building use,
+// certification paths and PEM text.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,5 +129,33 @@ struct Certificate {
 
   friend bool operator==(const Certificate& a, const Certificate& b) { return a.der == b.der; }
 };
+
+// A certification path: the signer, then issuer after issuer, as references
+// to the certificates given (at most ten).
+struct Chain {
+  std::vector<const Certificate*> certificates;
+  // One sentence on why the path stops where it does, when its last search
+  // refused an issuer.
+  std::optional<std::string> note;
+};
+
+// The path of `signer` through the certificates of `pool` (in their order),
+// each issuer tested as a CA (basic constraints, key usage, path length,
+// critical extensions we do not recognise) and, when `at` is given, for
+// validity at that time. Never fails.
+Chain build_chain_noted(const Certificate& signer, std::span<const Certificate> pool,
+                        const std::optional<der::Time>& at);
+
+// The subject of the certificate encoded in `bytes`, reading nothing else of
+// it; absent when that cannot be read.
+std::optional<Name> subject_of(ByteView bytes);
+
+// The certificates of a DER file (one) or of PEM text (every CERTIFICATE
+// block, in order); one bad block fails the whole load.
+SignResult<std::vector<Certificate>> load_certificates(ByteView bytes);
+
+// The certificate as a PEM CERTIFICATE block, lines of 64 characters, each
+// line ended by a line feed.
+std::string to_pem(const Certificate& certificate);
 
 }  // namespace tavrel::sign::x509
