@@ -72,10 +72,7 @@ std::optional<std::string> Inspector::text(const Dictionary& dict, std::string_v
   } else {
     return std::nullopt;
   }
-  std::string_view trimmed = decoded;
-  while (!trimmed.empty() && trimmed.front() == '\0') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && trimmed.back() == '\0') trimmed.remove_suffix(1);
-  trimmed = platform::trim_white_space(trimmed);
+  const std::string_view trimmed = platform::trim_nuls_and_white_space(decoded);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

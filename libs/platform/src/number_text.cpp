@@ -100,4 +100,12 @@ std::string fixed_decimals(double v, std::uint8_t decimals) {
   return std::string(first, r.ptr);
 }
 
+std::string content_number(double v) {
+  if (!std::isfinite(v) || std::fabs(v) < 0.0005) return "0";
+  std::string text = fixed_decimals(v, 3);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 }  // namespace tavrel::platform

@@ -218,6 +218,12 @@ std::vector<std::string_view> split_white_space(std::string_view utf8) {
   return pieces;
 }
 
+std::string_view trim_nuls_and_white_space(std::string_view utf8) {
+  while (!utf8.empty() && utf8.front() == '\0') utf8.remove_prefix(1);
+  while (!utf8.empty() && utf8.back() == '\0') utf8.remove_suffix(1);
+  return trim_white_space(utf8);
+}
+
 std::string_view trim_white_space(std::string_view utf8) {
   std::size_t begin = 0;
   bool ok = true;

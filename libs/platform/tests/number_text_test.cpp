@@ -87,5 +87,23 @@ TEST(NumberText, FixedKeepsMagnitudesTooLargeToScale) {
   }
 }
 
+TEST(NumberText, ContentNumbers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0.0004, "0"},       {-0.0001, "0"},    {-0.0006, "-0.001"}, {-1.25, "-1.25"}, {400.0, "400"},
+      {0.12345, "0.123"},  {1.5, "1.5"},      {12.0, "12"},        {2.00049, "2"},   {0.1236, "0.124"},
+      {-0.0004, "0"},      {0.0005, "0.001"}, {-0.0, "0"},         {100, "100"},     {1e15, "1000000000000000"},
+      {std::nan(""), "0"}, {kInf, "0"},       {-kInf, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::content_number(c.v), c.text) << c.v;
+  // The largest finite value is written out in full, without an exponent.
+  const std::string max = platform::content_number(std::numeric_limits<double>::max());
+  EXPECT_EQ(max.size(), 309u);
+  EXPECT_EQ(max.find_first_not_of("0123456789"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavrel

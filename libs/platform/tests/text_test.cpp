@@ -52,6 +52,20 @@ TEST(Text, TrimWhiteSpace) {
   for (const auto& c : cases) EXPECT_EQ(platform::trim_white_space(c.in), c.out) << c.in;
 }
 
+TEST(Text, TrimNulsThenWhiteSpace) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"\0\0Ann \0"s, "Ann"},
+      {"a\0b"s, "a\0b"s},
+      // White space outside a NUL keeps it.
+      {" \0x\0"s, "\0x"s},
+      {"\0 \0"s, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::trim_nuls_and_white_space(c.in), c.out);
+}
+
 TEST(Text, CharacterClasses) {
   struct Case {
     char32_t c;

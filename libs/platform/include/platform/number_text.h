@@ -1,6 +1,6 @@
 // Numbers as text without any locale: reading a plain decimal number, and the
-// three written forms that documents and forms need (shortest round trip,
-// whole numbers as integers, a fixed count of decimals).
+// written forms that documents and forms need (shortest round trip, whole
+// numbers as integers, a fixed count of decimals, content-stream operands).
 #pragma once
 
 #include <cstdint>
@@ -32,5 +32,12 @@ std::string plain_number(double v);
 // only when the rounded value is not zero. A magnitude too large to scale
 // by 10^decimals is already whole and is written as it is.
 std::string fixed_decimals(double v, std::uint8_t decimals);
+
+// The number text of content streams and DA strings: three decimals at most,
+// trailing zeros and a trailing point removed, never an exponent or "-0";
+// a magnitude below 0.0005, and anything not finite, is written 0 (so that
+// a number read from a damaged file never puts "inf" or "nan" into a
+// stream): "1.5", "12", "0.123", "-0.001".
+std::string content_number(double v);
 
 }  // namespace tavrel::platform

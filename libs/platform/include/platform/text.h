@@ -58,6 +58,9 @@ bool is_alphanumeric(char32_t c);
 // The text without the Unicode white space (White_Space property) at both
 // ends; invalid UTF-8 is never trimmed.
 std::string_view trim_white_space(std::string_view utf8);
+// The text of a PDF entry as it is shown: NUL characters removed from both
+// ends, then white space.
+std::string_view trim_nuls_and_white_space(std::string_view utf8);
 // Whether some character of the text has the White_Space property.
 bool has_white_space(std::string_view utf8);
 // The pieces of the text between runs of White_Space characters, empty
