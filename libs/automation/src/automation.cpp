@@ -96,6 +96,8 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"doc_open", &Automation::doc_open},
       {"doc_save", &Automation::doc_save},
       {"doc_close", &Automation::doc_close},
+      {"form_tab_order", &Automation::form_tab_order},
+      {"form_delete_field", &Automation::form_delete_field},
   };
   for (const auto& [tool, method] : kMethods) {
     if (tool != name) continue;
@@ -155,6 +157,15 @@ ToolResult<std::vector<std::size_t>> Automation::pages(const Args& args) {
   return std::move(*indexes);
 }
 
+ToolResult<std::vector<std::size_t>> Automation::pages_or_all(const Args& args) {
+  if (args.get("pages") != nullptr) return pages(args);
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  std::vector<std::size_t> all((*d)->page_count());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return all;
+}
+
 ToolResult<Value> Automation::summary_of(engine::DocId id) {
   const engine::Document* d = session_.get(id);
   if (d == nullptr)
@@ -192,14 +203,9 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     if (*degrees % 90 != 0) return std::unexpected(ToolError::invalid("degrees must be a multiple of 90"));
     auto d = doc(args);
     if (!d) return std::unexpected(d.error());
-    std::vector<std::size_t> list;
-    if (args.get("pages") != nullptr) {
-      auto given = pages(args);
-      if (!given) return std::unexpected(given.error());
-      list = std::move(*given);
-    } else {
-      for (std::size_t i = 0; i < (*d)->page_count(); ++i) list.push_back(i);
-    }
+    auto chosen = pages_or_all(args);
+    if (!chosen) return std::unexpected(chosen.error());
+    std::vector<std::size_t> list = std::move(*chosen);
     auto subset = args.opt_str("subset");
     if (!subset) return std::unexpected(subset.error());
     const std::string_view s = subset->value_or("all");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "forms_rows.h"
 #include "inspect/inspect.h"
 #include "object_layer.h"
 #include "organize_rows.h"
@@ -47,6 +48,7 @@ Features Features::defaults() {
         render::raster::RenderPool::with_mode(request.bytes, request.workers, request.config, request.inline_mode));
   };
   plug_organize_rows(f);
+  plug_forms(f);
   return f;
 }
 

@@ -52,6 +52,28 @@ inline FormField form_field(std::string name, FieldKind kind, std::vector<std::s
   return f;
 }
 
+// A two-page form. Page 1 holds, in /Annots order, the text fields a (top
+// right) and b (top left) of the form's /Fields, a link between them and a
+// check box "orphan" (lower left) that /Fields misses; page 2 the field d
+// (a parent with one widget) and a widget "loop" whose /Parent chain loops.
+inline cos::SharedBuffer form_pdf() {
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 20 0 R] >> >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R 30 0 R 11 0 R 12 0 R] >>");
+  f.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [21 0 R 14 0 R] >>");
+  f.object(10, "<< /Type /Annot /Subtype /Widget /T (a) /FT /Tx /Rect [300 680 400 700] /P 3 0 R >>");
+  f.object(11, "<< /Type /Annot /Subtype /Widget /T (b) /FT /Tx /Rect [100 680 200 700] /P 3 0 R >>");
+  f.object(12, "<< /Type /Annot /Subtype /Widget /T (orphan) /FT /Btn /Rect [50 600 70 620] /P 3 0 R >>");
+  f.object(14, "<< /Type /Annot /Subtype /Widget /T (loop) /FT /Tx /Parent 15 0 R /Rect [0 0 10 10] /P 4 0 R >>");
+  f.object(15, "<< /T (l) /Parent 14 0 R >>");
+  f.object(20, "<< /T (d) /FT /Tx /Kids [21 0 R] >>");
+  f.object(21, "<< /Type /Annot /Subtype /Widget /Parent 20 0 R /Rect [100 500 200 520] /P 4 0 R >>");
+  f.object(30, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Border [0 0 0] >>");
+  f.xref_table("/Size 31 /Root 1 0 R");
+  return f.buffer();
+}
+
 // The text of an entry of the Info dictionary, as stored.
 inline std::optional<std::string> stored_info(const cos::Document& doc, std::string_view key) {
   const cos::Object* info = doc.trailer().get("Info");

@@ -61,6 +61,8 @@ class Automation {
   ToolResult<std::size_t> page(const Args& args);
   // The 0-based pages named by the argument pages, in order, repeats kept.
   ToolResult<std::vector<std::size_t>> pages(const Args& args);
+  // Those pages, or every page of the document when the argument is absent.
+  ToolResult<std::vector<std::size_t>> pages_or_all(const Args& args);
   // Applies one change to the document named by doc and returns its summary.
   ToolResult<json::Value> apply(const Args& args, engine::Edit edit);
 
@@ -87,6 +89,16 @@ class Automation {
   // A batch of the outline (arguments doc, offset, limit) as a forest of
   // rows, with the offset of the next batch.
   ToolResult<json::Value> bookmark_listing(const Args& args);
+
+  // --- Form fields ---
+
+  // Sets the tab order of pages, or moves one field a place, and adds the
+  // resulting "tab_order" to the summary.
+  ToolResult<json::Value> form_tab_order(const Args& args);
+  ToolResult<json::Value> form_delete_field(const Args& args);
+  // The names of the document's fields in tab order, each run of one name
+  // given once.
+  ToolResult<json::Value> tab_sequence(const Args& args);
 
  private:
   ToolResult<std::vector<Content>> dispatch(std::string_view name, const Args& args);

@@ -39,6 +39,22 @@ class EditCtx;
 
 // --- Forms ---
 
+// One widget of a form field.
+struct FormWidget {
+  ObjRef ref;
+  // The first page whose /Annots holds it.
+  std::optional<PageIndex> page;
+  // In page space, x0 <= x1 and y0 <= y1.
+  Rect4 rect{};
+  // Check boxes and radio buttons: the appearance state that turns it on.
+  std::optional<std::string> on_state;
+  // 0, 90, 180 or 270.
+  int rotation = 0;
+  // The place in the document's tab order; none when on no page.
+  std::optional<std::size_t> tab;
+  friend bool operator==(const FormWidget&, const FormWidget&) = default;
+};
+
 // What the engine reads of a form field.
 struct FormField {
   // Fully qualified: the parents' names joined with ".".
@@ -55,6 +71,8 @@ struct FormField {
   // Set on push buttons whose XFA click script the button runs.
   bool runs_xfa_click = false;
   ObjRef ref;
+  // In the field's order.
+  std::vector<FormWidget> widgets;
 };
 using SharedFields = std::shared_ptr<const std::vector<FormField>>;
 
@@ -314,8 +332,9 @@ struct Features {
   // The processor count the render pools are sized by; none: the system's.
   std::optional<unsigned> processors;
 
-  // The inspector, the render pool and the page-organisation edits (rotating,
-  // moving and inserting pages, document information); no other feature.
+  // The inspector, the render pool, the page-organisation edits (rotating,
+  // moving and inserting pages, document information), and the form field
+  // list with the tab-order and field-deletion edits; no other feature.
   static Features defaults();
 };
 

@@ -1,0 +1,125 @@
+// The forms library through the engine: the field list of an open document
+// with its widgets, the tab-order and field-deletion edits as undoable steps,
+// refusals with the library's texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_fixture.h"
+#include "forms/button.h"
+#include "forms_rows.h"
+
+namespace tavrel::engine {
+namespace {
+
+using testing::form_pdf;
+
+class FormsRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Features features = testing::probed_features(probe);
+    plug_forms(features);
+    session.emplace(std::move(features));
+    id = *session->open("form.pdf", std::nullopt, form_pdf(), std::nullopt);
+  }
+  Document& doc() { return *session->get(id); }
+  // The field names in tab order.
+  std::vector<std::string> tab_order() {
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (const FormField& f : *doc().fields)
+      for (const FormWidget& w : f.widgets)
+        if (w.tab) ranked.emplace_back(*w.tab, f.name);
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::string> out;
+    for (auto& [tab, name] : ranked) out.push_back(name);
+    return out;
+  }
+  std::shared_ptr<testing::Probe> probe = std::make_shared<testing::Probe>();
+  std::optional<Session> session;
+  DocId id;
+};
+
+TEST_F(FormsRowsTest, TheFieldListWithItsWidgets) {
+  const auto& fields = *doc().fields;
+  std::vector<std::string> names;
+  for (const FormField& f : fields) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "d", "orphan"}));
+  EXPECT_EQ(fields[3].kind, FieldKind::CheckBox);
+  ASSERT_EQ(fields[2].widgets.size(), 1u);
+  const FormWidget& d = fields[2].widgets[0];
+  EXPECT_EQ(d.ref, (ObjRef{21, 0}));
+  EXPECT_EQ(d.page, 1u);
+  EXPECT_EQ(d.rect, (Rect4{100, 500, 200, 520}));
+  EXPECT_EQ(d.tab, 3u);
+  EXPECT_EQ(fields[2].ref, (ObjRef{20, 0}));
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
+  const auto notes = doc().repair_log();
+  EXPECT_NE(std::find(notes.begin(), notes.end(),
+                      "the form's /Fields list omits 1 field; it was read from the page annotations"),
+            notes.end());
+}
+
+TEST_F(FormsRowsTest, TabOrderEditsAreUndoableSteps) {
+  ASSERT_TRUE(session->apply(id, Edit::SetTabOrder{{0, 1}, 0}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Set tab order");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"b", "a", "orphan", "d"}));
+
+  ASSERT_TRUE(session->apply(id, Edit::MoveInTabOrder{"a", true}));
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"b", "orphan", "a", "d"}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Set tab order");
+
+  EXPECT_EQ(*session->undo(id), "Set tab order");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"b", "a", "orphan", "d"}));
+  EXPECT_EQ(*session->undo(id), "Set tab order");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
+}
+
+TEST_F(FormsRowsTest, DeletingAFieldAndUndoingIt) {
+  ASSERT_TRUE(session->apply(id, Edit::DeleteField{"d"}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Delete field");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan"}));
+  EXPECT_EQ(*session->undo(id), "Delete field");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
+}
+
+TEST_F(FormsRowsTest, RefusalsChangeNothing) {
+  struct Case {
+    Edit edit;
+    EditError::Kind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Edit::DeleteField{"zz"}, EditError::Kind::Form, "there is no field named \"zz\""},
+      {Edit::MoveInTabOrder{"zz", true}, EditError::Kind::Form, "there is no field named \"zz\""},
+      {Edit::SetTabOrder{{1, 7}, 1}, EditError::Kind::Form, "page 8 does not exist"},
+      {Edit::SetTabOrder{{0}, 4}, EditError::Kind::Invalid, "unknown tab order 4"},
+  };
+  for (const Case& c : cases) {
+    auto applied = session->apply(id, c.edit);
+    ASSERT_FALSE(applied) << c.text;
+    EXPECT_EQ(applied.error().kind(), c.kind) << c.text;
+    EXPECT_EQ(applied.error().display(), c.text);
+  }
+  EXPECT_TRUE(doc().editor->undo.empty());
+  EXPECT_TRUE(doc().editor->graph.overlay().empty());
+}
+
+TEST(FormsFeature, ButtonActionsTravelUnread) {
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R] >>");
+  f.object(10, "<< /Subtype /Widget /T (go) /FT /Btn /Ff 65536 /Rect [0 0 1 1] /A << /S /Named /N /NextPage >> >>");
+  f.xref_table("/Size 11 /Root 1 0 R");
+  Session session;
+  const DocId id = *session.open("button.pdf", std::nullopt, f.buffer(), std::nullopt);
+  const auto& fields = *session.get(id)->fields;
+  ASSERT_EQ(fields.size(), 1u);
+  ASSERT_TRUE(fields[0].button_action);
+  const auto* action = std::any_cast<forms::af::ButtonAction>(&*fields[0].button_action);
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(*action, (forms::af::ButtonAction{forms::af::ButtonAction::Named{"NextPage"}}));
+}
+
+}  // namespace
+}  // namespace tavrel::engine
