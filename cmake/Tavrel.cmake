@@ -23,8 +23,6 @@ target_compile_options(tavrel_options INTERFACE
   -Wall -Wextra -Wno-unused-parameter
   # Several computations must give exact single-precision figures.
   -ffp-contract=off)
-target_compile_definitions(tavrel_options INTERFACE
-  TAVREL_VERSION="${PROJECT_VERSION}")
 # clang before 19 implements what std::expected needs but does not announce
 # it, so libstdc++ hides <expected>; the fuzz build (clang) announces it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
