@@ -8,10 +8,14 @@
 // verified by us and by libcrypto's own RSA verification (a new context per
 // signature, as a one-off verification makes), and a brainpoolP512r1 ECDSA
 // signature verified by our own curve arithmetic.
+//
+// Signing with one P-256 key: ours (deterministic nonce, RFC 6979) against
+// libcrypto's own ECDSA (random nonce) on the same key, message included.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include "platform/files.h"
 #include "sign/digest.h"
 #include "sign/keys.h"
+#include "sign/private_key.h"
 
 namespace {
 
@@ -155,6 +160,48 @@ void verify_brainpoolp512r1_own(benchmark::State& state) {
   }
 }
 BENCHMARK(verify_brainpoolp512r1_own)->Unit(benchmark::kMillisecond);
+
+using tavrel::sign::keys::PrivateKey;
+
+const PrivateKey& p256_key() {
+  static const PrivateKey key = [] {
+    auto made = PrivateKey::generate_p256();
+    if (!made) std::abort();
+    return *made;
+  }();
+  return key;
+}
+
+const std::string_view kSigned = "the signed attributes of one signature, about this long";
+
+void sign_p256_own(benchmark::State& state) {
+  const PrivateKey& key = p256_key();
+  const ByteView message(reinterpret_cast<const std::uint8_t*>(kSigned.data()), kSigned.size());
+  for (auto _ : state) {
+    auto signature = key.sign(DigestAlg::Sha256, message);
+    if (!signature) state.SkipWithError("no signature");
+    benchmark::DoNotOptimize(signature);
+  }
+}
+BENCHMARK(sign_p256_own)->Unit(benchmark::kMicrosecond);
+
+void sign_p256_openssl(benchmark::State& state) {
+  const ByteView pkcs8 = p256_key().pkcs8();
+  const unsigned char* at = pkcs8.data();
+  const Pkey key(d2i_AutoPrivateKey(nullptr, &at, static_cast<long>(pkcs8.size())));
+  if (!key) std::abort();
+  const auto* message = reinterpret_cast<const unsigned char*>(kSigned.data());
+  for (auto _ : state) {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    Bytes signature(72);
+    std::size_t len = signature.size();
+    if (EVP_DigestSignInit_ex(ctx.get(), nullptr, "SHA2-256", nullptr, nullptr, key.get(), nullptr) != 1 ||
+        EVP_DigestSign(ctx.get(), signature.data(), &len, message, kSigned.size()) != 1)
+      state.SkipWithError("no signature");
+    benchmark::DoNotOptimize(signature);
+  }
+}
+BENCHMARK(sign_p256_openssl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 // its own key), and cut into a key, a digest and a signature that every kind
 // of key and scheme verifies. The whole input is loaded as a certificate
 // file (each certificate found must come back through PEM unchanged, and the
-// first gets a path through all of them) and read for a subject alone.
+// first gets a path through all of them) and read for a subject alone, and
+// read as a PKCS #8 private key, whose signatures must verify.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "sign/der.h"
 #include "sign/keys.h"
+#include "sign/private_key.h"
 #include "sign/x509.h"
 
 using namespace tavrel::sign;
@@ -109,6 +111,27 @@ void verify_cut(ByteView bytes) {
   (void)public_key.verify_message(scheme, digest, signature);
 }
 
+// A private key read from the input keeps the input as its PKCS #8, and
+// what an EC key signs verifies. RSA keys are left to libcrypto: a hostile
+// modulus of 16384 bits would only slow the search down.
+void private_key(ByteView bytes) {
+  auto key = keys::PrivateKey::from_pkcs8(bytes);
+  if (!key) {
+    (void)key.error().display();
+    return;
+  }
+  if (!std::equal(key->pkcs8().begin(), key->pkcs8().end(), bytes.begin(), bytes.end())) std::abort();
+  for (const keys::DigestAlg digest : keys::DigestAlg::all()) (void)key->signature_algorithm(digest);
+  if (key->public_key().get<keys::PublicKey::Rsa>()) return;
+  const keys::DigestAlg sha256 = keys::DigestAlg::Sha256;
+  const auto signature = key->sign(sha256, bytes);
+  keys::Notes notes;
+  const auto verified = signature ? key->public_key().verify_noting(keys::Scheme::Ecdsa{}, sha256,
+                                                                    sha256.digest({bytes}), *signature, notes)
+                                  : SignResult<bool>(false);
+  if (!verified || !*verified || !notes.empty()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -145,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto subject = x509::subject_of(bytes);
   if (auto cert = x509::Certificate::parse(bytes); cert && !(subject && *subject == cert->subject)) std::abort();
+  private_key(bytes);
   verify_cut(bytes);
   keys::Notes notes;
   (void)keys::ecdsa_rs(bytes, 32, notes);

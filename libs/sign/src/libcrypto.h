@@ -1,5 +1,5 @@
-// Owners of libcrypto's big integers, keys and contexts for the verification
-// code, and the conversions between big integers and big-endian bytes.
+// Owners of libcrypto's big integers, keys and contexts for verification and
+// signing, and the conversions between big integers and big-endian bytes.
 // Allocation failures throw: they are internal failures, never an answer
 // about a signature.
 #pragma once
@@ -21,7 +21,12 @@ struct NumFree {
 struct CtxFree {
   void operator()(BN_CTX* c) const { BN_CTX_free(c); }
 };
+struct NumClearFree {
+  void operator()(BIGNUM* n) const { BN_clear_free(n); }
+};
 using Num = std::unique_ptr<BIGNUM, NumFree>;
+// A number that holds a secret: cleared when freed.
+using SecretNum = std::unique_ptr<BIGNUM, NumClearFree>;
 using Ctx = std::unique_ptr<BN_CTX, CtxFree>;
 
 // `p` itself, or bad_alloc when libcrypto could not allocate it.

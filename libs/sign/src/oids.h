@@ -33,6 +33,10 @@ inline constexpr std::string_view kExtKeyUsage = "2.5.29.37";
 inline constexpr std::string_view kCrlDistributionPoints = "2.5.29.31";
 inline constexpr std::string_view kAuthorityInfoAccess = "1.3.6.1.5.5.7.1.1";
 
+// Extended key usages of the self-signed certificates we make.
+inline constexpr std::string_view kEmailProtection = "1.3.6.1.5.5.7.3.4";
+inline constexpr std::string_view kAuthenticDocumentsTrust = "1.2.840.113583.1.1.5";
+
 inline constexpr std::array kSingles = {
     kRsaEncryption,          kRsaPss,       kMgf1, kEcPublicKey, kEd25519, kCommonName, kCountryName, kOrganizationName,
     kOrganizationalUnitName, kEmailAddress, kOcsp};
@@ -53,8 +57,8 @@ inline constexpr std::array<std::string_view, 11> kRecognisedExtensions = {
 // signing, e-mail protection, document signing (RFC 9336), and the document
 // signing purposes of a PDF tool's maker and of an operating system's maker.
 inline constexpr std::array<std::string_view, 6> kDocumentSigningPurposes = {
-    "2.5.29.37.0",        "1.3.6.1.5.5.7.3.3",    "1.3.6.1.5.5.7.3.4",
-    "1.3.6.1.5.5.7.3.36", "1.2.840.113583.1.1.5", "1.3.6.1.4.1.311.10.3.12",
+    "2.5.29.37.0",        "1.3.6.1.5.5.7.3.3",      kEmailProtection,
+    "1.3.6.1.5.5.7.3.36", kAuthenticDocumentsTrust, "1.3.6.1.4.1.311.10.3.12",
 };
 
 // The digests, in the order of DigestAlg.
@@ -151,6 +155,28 @@ inline constexpr std::array<SignatureRow, 31> kSignatureAlgorithms = {{
     {"0.4.0.127.0.7.1.1.4.1.5", SchemeKind::Ecdsa, D::Sha512},
     {"0.4.0.127.0.7.1.1.4.1.6", SchemeKind::Ecdsa, D::Ripemd160},
     {kEd25519, SchemeKind::Ed25519, std::nullopt},
+}};
+
+// The identifiers of the signatures a key makes, in the order of DigestAlg:
+// RSA PKCS #1 v1.5, and ECDSA (whose SHA-512/224 and SHA-512/256 rows are
+// ecdsa-with-SHA256, and whose RIPEMD-160 row is the plain form).
+struct SigningRow {
+  std::string_view rsa;
+  std::string_view ecdsa;
+};
+inline constexpr std::array<SigningRow, keys::DigestAlg::kCount> kSigningAlgorithms = {{
+    {"1.2.840.113549.1.1.5", "1.2.840.10045.4.1"},
+    {"1.2.840.113549.1.1.14", "1.2.840.10045.4.3.1"},
+    {"1.2.840.113549.1.1.11", "1.2.840.10045.4.3.2"},
+    {"1.2.840.113549.1.1.12", "1.2.840.10045.4.3.3"},
+    {"1.2.840.113549.1.1.13", "1.2.840.10045.4.3.4"},
+    {"1.2.840.113549.1.1.15", "1.2.840.10045.4.3.2"},
+    {"1.2.840.113549.1.1.16", "1.2.840.10045.4.3.2"},
+    {"2.16.840.1.101.3.4.3.13", "2.16.840.1.101.3.4.3.9"},
+    {"2.16.840.1.101.3.4.3.14", "2.16.840.1.101.3.4.3.10"},
+    {"2.16.840.1.101.3.4.3.15", "2.16.840.1.101.3.4.3.11"},
+    {"2.16.840.1.101.3.4.3.16", "2.16.840.1.101.3.4.3.12"},
+    {"1.3.36.3.3.1.2", "0.4.0.127.0.7.1.1.4.1.6"},
 }};
 
 }  // namespace tavrel::sign::oids

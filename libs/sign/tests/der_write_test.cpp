@@ -98,6 +98,7 @@ TEST(DerWrite, EveryOidConstantEncodesAndReadsBack) {
   for (const auto& row : oids::kCurves) all.push_back(row.oid);
   for (const auto& row : oids::kNameLabels) all.push_back(row.oid);
   for (const auto& row : oids::kSignatureAlgorithms) all.push_back(row.oid);
+  for (const auto& row : oids::kSigningAlgorithms) all.insert(all.end(), {row.rsa, row.ecdsa});
   all.insert(all.end(), oids::kRecognisedExtensions.begin(), oids::kRecognisedExtensions.end());
   all.insert(all.end(), oids::kDocumentSigningPurposes.begin(), oids::kDocumentSigningPurposes.end());
   for (const std::string_view text : all) {

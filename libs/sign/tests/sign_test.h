@@ -19,6 +19,7 @@
 
 #include "corpus.h"
 #include "platform/base64.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "sign/der.h"
 #include "sign/error.h"
@@ -105,6 +106,28 @@ inline Bytes extension(std::string_view oid, std::optional<Bytes> critical, cons
   return der::seq(fields);
 }
 
+inline constexpr std::string_view kP256 = "1.2.840.10045.3.1.7";
+inline constexpr std::string_view kP384 = "1.3.132.0.34";
+
+// The value of a result the test needs; an error ends the test.
+template <class T>
+T must(SignResult<T> result) {
+  if (!result) throw std::runtime_error(result.error().display());
+  return std::move(*result);
+}
+
+// A PKCS #8 EC key of the scalar `d`: the curve in the algorithm when
+// `alg_curve` is given, and `own_params` in the ECPrivateKey's [0] when
+// given.
+inline Bytes ec_pkcs8(ByteView d, std::optional<std::string_view> alg_curve,
+                      std::optional<Bytes> own_params = std::nullopt) {
+  std::vector<Bytes> alg = {der::oid("1.2.840.10045.2.1")};
+  if (alg_curve) alg.push_back(der::oid(*alg_curve));
+  std::vector<Bytes> ec = {der::uint(Bytes{1}), der::tlv(der::kOctetString, d)};
+  if (own_params) ec.push_back(der::tlv(der::context_constructed(0), *own_params));
+  return der::seq({der::uint(Bytes{0}), der::seq(alg), der::tlv(der::kOctetString, der::seq(ec))});
+}
+
 // One block of PEM text: the text from its BEGIN line to its END line, and
 // the bytes its base64 holds.
 struct PemBlock {
@@ -163,6 +186,13 @@ inline std::string write(const TempDir& dir, std::string_view name, ByteView byt
   const auto path = dir / name;
   cos::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return path.string();
+}
+
+// The whole file; one that cannot be read ends the test.
+inline Bytes read_file(const std::string& path) {
+  auto bytes = platform::read_bytes(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path);
+  return *bytes;
 }
 
 // The openssl program on the PATH.

@@ -16,6 +16,7 @@ namespace tavrel::sign::keys {
 namespace {
 
 using testing::hex;
+using testing::read_file;
 using testing::unhex;
 
 const std::string kMessage = "Tavrel signs this line, and nothing else.";
@@ -23,12 +24,6 @@ const std::string kMessage = "Tavrel signs this line, and nothing else.";
 // "true", "false" or the error's display text.
 std::string shown(const SignResult<bool>& r) {
   return testing::outcome(r, [](bool b) { return b ? "true" : "false"; });
-}
-
-Bytes read_file(const std::string& path) {
-  auto bytes = platform::read_bytes(path);
-  if (!bytes) throw std::runtime_error("cannot read " + path);
-  return *bytes;
 }
 
 // A private key made by openssl, and its public key as we read it.

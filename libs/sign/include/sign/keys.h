@@ -110,6 +110,11 @@ class PublicKey {
   // (no small-order points, S reduced). False for other keys and schemes.
   SignResult<bool> verify_message(const Scheme& scheme, ByteView message, ByteView signature) const;
 
+  // The signature a key store made with this key's private key, in the
+  // form certificates and CMS carry: RSA values unchanged, the raw r and s
+  // of a P-256 or P-384 key as their DER SEQUENCE. Other keys cannot sign.
+  SignResult<Bytes> store_signature_der(ByteView raw) const;
+
   const Variant& variant() const { return key_; }
   template <class T>
   const T* get() const {

@@ -14,6 +14,10 @@
 #include "sign/error.h"
 #include "sign/keys.h"
 
+namespace tavrel::sign::keys {
+class PrivateKey;
+}
+
 namespace tavrel::sign::x509 {
 
 // A distinguished name (an RDNSequence). Two names are the same name when
@@ -113,6 +117,13 @@ struct Certificate {
 
   // The one certificate that `bytes` hold exactly.
   static SignResult<Certificate> parse(ByteView bytes);
+  // A new version 3 certificate of `subject` issued by itself and signed
+  // with `key` (SHA-384 for a P-384 key, else SHA-256), valid for `years`
+  // from `start`, for signing documents: key usage digitalSignature and
+  // nonRepudiation (critical), the subject key identifier, and the extended
+  // key usages emailProtection and Authentic Documents Trust.
+  static SignResult<Certificate> self_signed(const Name& subject, const keys::PrivateKey& key, const der::Time& start,
+                                             std::uint32_t years, ByteView serial);
 
   // "0123AB": two upper-case digits per serial octet.
   std::string serial_hex() const;
