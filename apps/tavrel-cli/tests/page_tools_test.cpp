@@ -107,5 +107,22 @@ TEST(PageTools, OpeningAnEarlierRevision) {
   EXPECT_EQ(r.err, "tavrel-cli: step 2 (doc_open_revision): the document has 2 revision(s)\n");
 }
 
+TEST(PageTools, RenderingAPageIntoAPngFile) {
+  TempDir dir;
+  write_file(dir / "letter.pdf", testing::letter_pages(1));
+  const auto r = script(dir, "[" + open_step(dir / "letter.pdf") + R"(,
+    {"tool": "page_render", "args": {"doc": 1, "page": 1}, "out": ")" +
+                                 (dir / "p.png").string() + R"("}])");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(R"({"height":1056,"image":")" + (dir / "p.png").string() + R"(","width":816})"),
+            std::string::npos)
+      << r.out;
+  const auto png = cos::testing::read_file(dir / "p.png");
+  const std::string bytes(png->begin(), png->end());
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+  EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x03\x30\0\0\x04\x20", 8));  // 816 × 1056
+}
+
 }  // namespace
 }  // namespace tavrel::cli

@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "automation/paths.h"
+#include "automation/report.h"
 #include "automation/tools.h"
+#include "caches.h"
 #include "engine/queries.h"
 #include "platform/text.h"
 
@@ -16,8 +18,10 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-Automation::Automation() = default;
-Automation::Automation(engine::Features features) : session_(std::move(features)) {}
+Automation::Automation() : caches_(std::make_unique<Caches>()) {}
+Automation::Automation(engine::Features features)
+    : session_(std::move(features)), caches_(std::make_unique<Caches>()) {}
+Automation::~Automation() = default;
 
 json::Value summary(const engine::Document& doc) {
   auto label = [](const std::vector<engine::UndoEntry>* stack) -> Value {
@@ -98,12 +102,21 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"doc_close", &Automation::doc_close},
       {"form_tab_order", &Automation::form_tab_order},
       {"form_delete_field", &Automation::form_delete_field},
+      {"text_extract", &Automation::text_extract},
+      {"text_find", &Automation::text_find},
   };
   for (const auto& [tool, method] : kMethods) {
     if (tool != name) continue;
     auto result = (this->*method)(args);
     if (!result) return std::unexpected(result.error());
     return one(std::move(*result));
+  }
+  if (name == "page_render") {
+    auto image = page_render(args);
+    if (!image) return std::unexpected(image.error());
+    std::vector<Content> out;
+    out.emplace_back(std::move(*image));
+    return out;
   }
   bool served = false;
   auto result = inline_tool(name, args, served);
@@ -166,6 +179,18 @@ ToolResult<std::vector<std::size_t>> Automation::pages_or_all(const Args& args) 
   return all;
 }
 
+ToolResult<std::size_t> Automation::position(const Args& args, std::string_view key) {
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  const std::size_t count = (*d)->page_count();
+  auto n = args.int_(key);
+  if (!n) return std::unexpected(n.error());
+  if (*n < 1 || static_cast<std::uint64_t>(*n) > count + 1)
+    return std::unexpected(ToolError::invalid(
+        fmt::format("{} must be between 1 and {} (the document has {} pages)", key, count + 1, count)));
+  return static_cast<std::size_t>(*n - 1);
+}
+
 ToolResult<Value> Automation::summary_of(engine::DocId id) {
   const engine::Document* d = session_.get(id);
   if (d == nullptr)
@@ -189,6 +214,19 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     Array docs;
     for (const auto& d : session_.documents()) docs.push_back(summary(*d));
     return Object{{"documents", std::move(docs)}};
+  }
+  if (name == "doc_info") {
+    auto d = doc(args);
+    if (!d) return std::unexpected(d.error());
+    return info(**d);
+  }
+  if (name == "doc_unprotect") {
+    auto applied = apply(args, engine::Edit::RemoveSecurity{});
+    if (!applied) return applied;
+    auto d = doc(args);
+    if (!d) return std::unexpected(d.error());
+    applied->as_object()->insert("security", security(**d));
+    return applied;
   }
   if (name == "doc_set_info") {
     auto key = args.str("key");
@@ -241,13 +279,9 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
   if (name == "page_move") {
     auto list = pages(args);
     if (!list) return std::unexpected(list.error());
-    auto to = args.int_("to");
+    auto to = position(args, "to");
     if (!to) return std::unexpected(to.error());
-    const std::size_t count = (*doc(args))->page_count();
-    if (*to < 1 || static_cast<std::uint64_t>(*to) > count + 1)
-      return std::unexpected(
-          ToolError::invalid(fmt::format("to must be between 1 and {} (the document has {} pages)", count + 1, count)));
-    return apply(args, engine::Edit::MovePages{std::move(*list), static_cast<std::size_t>(*to - 1)});
+    return apply(args, engine::Edit::MovePages{std::move(*list), *to});
   }
   if (name == "doc_open_revision") {
     auto d = doc(args);

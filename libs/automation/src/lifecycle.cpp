@@ -12,6 +12,7 @@
 
 #include "automation/automation.h"
 #include "automation/paths.h"
+#include "caches.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -219,6 +220,7 @@ ToolResult<Value> Automation::doc_close(const Args& args) {
         ToolError::failed("the document has unsaved changes: save it with doc_save, or pass discard_changes: true"));
   const engine::DocId id = (*d)->id;
   session_.close(id);
+  caches_->forget(id);
   return Object{{"closed", id.value}};
 }
 

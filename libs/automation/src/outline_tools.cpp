@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 6> kStyles = {"decimal",     "upper-roman
 
 // A 1-based position among a parent's children, 0-based; absent: after the
 // last; below 1 counts as 1.
-ToolResult<std::size_t> position(const Args& args) {
+ToolResult<std::size_t> child_position(const Args& args) {
   auto given = args.opt_int("position");
   if (!given) return std::unexpected(given.error());
   if (!*given) return kLast;
@@ -87,7 +87,7 @@ ToolResult<Value> Automation::outline_tool(std::string_view name, const Args& ar
     if (!page) return std::unexpected(page.error());
     auto parent = args.opt_path("parent");
     if (!parent) return std::unexpected(parent.error());
-    auto at = position(args);
+    auto at = child_position(args);
     if (!at) return std::unexpected(at.error());
     auto title = args.str("title");
     if (!title) return std::unexpected(title.error());
@@ -111,7 +111,7 @@ ToolResult<Value> Automation::outline_tool(std::string_view name, const Args& ar
     if (!path) return std::unexpected(path.error());
     auto parent = args.opt_path("parent");
     if (!parent) return std::unexpected(parent.error());
-    auto at = position(args);
+    auto at = child_position(args);
     if (!at) return std::unexpected(at.error());
     return apply(args,
                  engine::Edit::MoveBookmark{std::move(*path), parent->value_or(engine::Edit::BookmarkPath{}), *at});

@@ -41,6 +41,52 @@ void png_error_fn(png_structp png, png_const_charp message) {
 }
 void png_warning_fn(png_structp, png_const_charp) {}
 
+// Straight colour from premultiplied: c × 255 / alpha, rounded, at most 255;
+// fully transparent and opaque pixels stay as they are.
+void unpremultiply(std::span<std::uint8_t> pixels) {
+  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    const unsigned a = pixels[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (std::size_t c = i; c < i + 3; ++c)
+      pixels[c] = static_cast<std::uint8_t>(std::min(255u, (pixels[c] * 255u + a / 2) / a));
+  }
+}
+
+// The libpng part, one row at a time through `row`. Its errors jump back
+// into this function, which therefore owns no object with a destructor.
+bool write_png(PngState& state, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
+               std::span<std::uint8_t> row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, png_error_fn, png_warning_fn);
+  if (!png) {
+    state.error = "PNG encoder could not start";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    state.error = "PNG encoder could not start";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &state, png_write, png_flush);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(row.data(), rgba.data() + std::size_t{y} * width * 4, row.size());
+    unpremultiply(row);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 // --- JPEG ---
 
 struct JpegError {
@@ -101,26 +147,8 @@ Encoded encode_png(std::uint32_t width, std::uint32_t height, std::span<const st
   if (auto e = check(width, height, rgba)) return std::unexpected(*e);
   std::vector<std::uint8_t> out;
   PngState state{&out, {}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, png_error_fn, png_warning_fn);
-  if (!png) return std::unexpected(std::string("PNG encoder could not start"));
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return std::unexpected(std::string("PNG encoder could not start"));
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return std::unexpected(state.error);
-  }
-  png_set_write_fn(png, &state, png_write, png_flush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 6);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgba.data() + std::size_t{y} * width * 4));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
+  std::vector<std::uint8_t> row(std::size_t{width} * 4);
+  if (!write_png(state, width, height, rgba, row)) return std::unexpected(state.error);
   return out;
 }
 

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,6 +21,12 @@
 #include "cos/bytes.h"
 #include "engine/session.h"
 #include "json/value.h"
+
+namespace tavrel::render {
+class Interpreter;
+class PageRenderer;
+class PageText;
+}  // namespace tavrel::render
 
 namespace tavrel::automation {
 
@@ -40,6 +48,9 @@ class Automation {
   // An empty engine session and no root folder.
   Automation();
   explicit Automation(engine::Features features);
+  ~Automation();
+  Automation(const Automation&) = delete;
+  Automation& operator=(const Automation&) = delete;
 
   // Checks the arguments against the tool's catalogue entry and runs it.
   ToolResult<std::vector<Content>> call(std::string_view name, const json::Value& arguments);
@@ -52,6 +63,12 @@ class Automation {
   // Set once by the command line's set-up, in canonical form.
   const std::optional<std::filesystem::path>& root() const { return root_; }
   void set_root(std::filesystem::path root) { root_ = std::move(root); }
+  // How many processors text extraction plans for; none: as many as the
+  // machine has.
+  void set_processors(std::optional<unsigned> count) { processors_ = count; }
+  // The interpreter that renderers and text extraction parse with; null:
+  // the real one.
+  void set_interpreter(std::shared_ptr<const render::Interpreter> interpreter);
 
   // --- What most tools are built on ---
 
@@ -65,6 +82,9 @@ class Automation {
   ToolResult<std::vector<std::size_t>> pages_or_all(const Args& args);
   // Applies one change to the document named by doc and returns its summary.
   ToolResult<json::Value> apply(const Args& args, engine::Edit edit);
+  // The 1-based insertion position under `key` (from 1 to the page count
+  // plus 1), 0-based: 0 before the first page, the count after the last.
+  ToolResult<std::size_t> position(const Args& args, std::string_view key);
 
   // --- Paths ---
 
@@ -100,6 +120,20 @@ class Automation {
   // given once.
   ToolResult<json::Value> tab_sequence(const Args& args);
 
+  // --- Pictures and text of pages ---
+
+  // One page as a PNG image (arguments doc, page, dpi).
+  ToolResult<Image> page_render(const Args& args);
+  // The document's renderer, parsed once per state of its display bytes and
+  // kept until the document is closed.
+  ToolResult<render::PageRenderer*> renderer(engine::DocId id);
+  // The text of each page asked for (0-based, in that order, repeats
+  // shared), extracted from the current bytes at most once per state.
+  ToolResult<std::vector<std::shared_ptr<const render::PageText>>> page_texts(engine::DocId id,
+                                                                              const std::vector<std::size_t>& pages);
+  ToolResult<json::Value> text_extract(const Args& args);
+  ToolResult<json::Value> text_find(const Args& args);
+
  private:
   ToolResult<std::vector<Content>> dispatch(std::string_view name, const Args& args);
   ToolResult<json::Value> inline_tool(std::string_view name, const Args& args, bool& served);
@@ -111,9 +145,17 @@ class Automation {
   engine::Session session_;
   std::optional<std::filesystem::path> root_;
   std::map<std::string, Handler, std::less<>> installed_;
+  std::optional<unsigned> processors_;
+  // The renderer and page-text caches, keyed by document.
+  struct Caches;
+  std::unique_ptr<Caches> caches_;
 };
 
 // The short description of an open document that most tools answer.
 json::Value summary(const engine::Document& doc);
+
+// A rendered raster (four bytes a pixel, colour premultiplied by alpha, rows
+// top to bottom) as PNG file bytes; the encoder's failure as a Failed error.
+ToolResult<std::string> encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels);
 
 }  // namespace tavrel::automation

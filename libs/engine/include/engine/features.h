@@ -97,6 +97,9 @@ struct FormsFeature {
 struct XfaReport {
   std::vector<std::string> warnings;
   LibraryRecord layout;
+  // The figures of the layout: pages and fields written.
+  std::uint64_t pages = 0;
+  std::uint64_t fields = 0;
 };
 
 // One field's data: text, check state, chosen option (none: no option), or

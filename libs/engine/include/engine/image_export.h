@@ -14,6 +14,9 @@ enum class ImageFormat : std::uint8_t { Png, Jpeg, Tiff };
 
 using Encoded = std::expected<std::vector<std::uint8_t>, std::string>;
 
+// The colour of `rgba` is premultiplied by alpha, as the renderer delivers
+// it; the PNG gets it back undone. Chunks IHDR (8-bit RGBA), IDAT and IEND
+// only, zlib level 6, the filter chosen row by row.
 Encoded encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 // `quality` from 1 to 100 (clamped).
 Encoded encode_jpeg(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,

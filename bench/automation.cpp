@@ -1,0 +1,102 @@
+// bench-deps: tavrel::automation tavrel::cos
+// text_extract of every page of a generated 200-page text document through
+// the automation tools, with one extraction worker and with eight (each
+// run from an empty page-text cache), against poppler's `pdftotext` on the
+// same file.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+
+#include "automation/automation.h"
+#include "bench_files.h"
+
+namespace {
+
+using namespace tavrel;
+using namespace tavrel::bench;
+
+constexpr int kTextPages = 200;
+
+// 200 Letter pages of 45 lines of prose each, in two fonts.
+Buffer make_text_file() {
+  Document d = Document::new_empty();
+  const std::uint32_t fonts[] = {
+      d.add(Dict{{"Type", Object::name("Font")},
+                 {"Subtype", Object::name("Type1")},
+                 {"BaseFont", Object::name("Times-Roman")},
+                 {"Encoding", Object::name("WinAnsiEncoding")}}),
+      d.add(Dict{{"Type", Object::name("Font")},
+                 {"Subtype", Object::name("Type1")},
+                 {"BaseFont", Object::name("Helvetica")},
+                 {"Encoding", Object::name("WinAnsiEncoding")}}),
+  };
+  const char* words[] = {"the",    "quick", "brown",  "fox",   "jumps",  "over",     "lazy",    "dog",
+                         "report", "total", "amount", "page",  "figure", "results",  "between", "several",
+                         "method", "value", "table",  "shown", "below",  "analysis", "data",    "model"};
+  Array kids;
+  unsigned seed = 1;
+  for (int p = 0; p < kTextPages; ++p) {
+    std::string content = "BT /F1 16 Tf 72 740 Td (Chapter " + std::to_string(p + 1) + ") Tj /F2 10 Tf 13 TL\n";
+    for (int line = 0; line < 45; ++line) {
+      std::string text;
+      for (int w = 0; w < 12; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        text += words[(seed >> 16) % std::size(words)];
+        text += ' ';
+      }
+      content += "(" + text + ") '\n";
+    }
+    content += "ET\n";
+    const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
+    kids.emplace_back(
+        ObjRef{d.add(Dict{{"Type", Object::name("Page")},
+                          {"Parent", Object(ObjRef{1, 0})},
+                          {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                          {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{fonts[0], 0})},
+                                                                         {"F2", Object(ObjRef{fonts[1], 0})}})}})},
+                          {"Contents", Object(ObjRef{contents, 0})}}),
+               0});
+  }
+  d.set(
+      1, 0,
+      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kTextPages)}}));
+  return cos::writer::write_full(d, {}).value();
+}
+
+const Sample& text_sample() {
+  static const Sample s(make_text_file);
+  return s;
+}
+
+void BM_TextExtract(benchmark::State& state) {
+  const json::Value open = json::Object{{"path", text_sample().input.string()}};
+  const json::Value extract = json::Object{{"doc", 1}};
+  std::optional<automation::Automation> a;
+  for (auto _ : state) {
+    // A new session each time, made and dropped outside the measured time.
+    state.PauseTiming();
+    a.reset();
+    a.emplace();
+    a->set_processors(static_cast<unsigned>(state.range(0)));
+    if (!a->call("doc_open", open)) state.SkipWithError("doc_open failed");
+    state.ResumeTiming();
+    auto r = a->call("text_extract", extract);
+    if (!r) state.SkipWithError(r.error().display().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["pages"] = kTextPages;
+}
+// 1: the calling thread alone; 8: eight workers.
+BENCHMARK(BM_TextExtract)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pdftotext(benchmark::State& state) {
+  const Sample& s = text_sample();
+  for (auto _ : state)
+    run_peer(state, {"pdftotext", "-q", "-enc", "UTF-8", s.input.string(), (s.dir / "text.txt").string()});
+}
+BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
