@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "annot/kinds.h"
 #include "cos/bytes.h"
 
 namespace tavrel::engine {
@@ -34,19 +35,8 @@ using LibraryRecord = std::any;
 
 class EditError;
 
-// The line endings of lines and arrows, in this order.
-enum class LineEnding : std::uint8_t {
-  None,
-  Square,
-  Circle,
-  Diamond,
-  OpenArrow,
-  ClosedArrow,
-  Butt,
-  ROpenArrow,
-  RClosedArrow,
-  Slash,
-};
+// The line endings of lines and arrows: the annotation library's.
+using LineEnding = annot::LineEnding;
 
 // What the engine reads of a new comment's shape: the kind number (0 note
 // … 18 file attachment), the markup kind of text markup (0 highlight,
