@@ -1,5 +1,6 @@
 // The desktop program's start-up as users meet it: "--version" without a
-// display, and later launches handing their files to the running window.
+// display, later launches handing their files to the running window, and
+// the settings kept between runs.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,7 +14,9 @@
 #include <thread>
 
 #include "desktop.h"
+#include "json/read.h"
 #include "logging.h"
+#include "tavrel_app.h"
 #include "test_files.h"
 #include "virtual_display.h"
 
@@ -68,11 +71,11 @@ TEST(DesktopStartup, VersionNeedsNoDisplayAndWritesNoLog) {
 // Runs frames of the window until `done` holds or many frames have passed.
 class Driver : public ui::App {
  public:
-  Driver(std::unique_ptr<ui::App> inner, std::function<bool(StartWindow&)> step)
+  Driver(std::unique_ptr<ui::App> inner, std::function<bool(TavrelApp&)> step)
       : inner_(std::move(inner)), step_(std::move(step)) {}
   void logic(ui::Context& ctx) override {
     inner_->logic(ctx);
-    if (++frames_ > 2 && !finished_) finished_ = step_(dynamic_cast<StartWindow&>(*inner_));
+    if (++frames_ > 2 && !finished_) finished_ = step_(dynamic_cast<TavrelApp&>(*inner_));
     if (finished_ || frames_ > 5000) ctx.send_viewport_cmd(ui::viewport::Close{});
   }
   void ui(ui::Context& ctx) override {
@@ -82,10 +85,21 @@ class Driver : public ui::App {
 
  private:
   std::unique_ptr<ui::App> inner_;
-  std::function<bool(StartWindow&)> step_;
+  std::function<bool(TavrelApp&)> step_;
   int frames_ = 0;
   bool finished_ = false;
 };
+
+// The window's display, and its home, data and runtime folders in `dir`.
+void use_folders_of(const TempDir& dir, const VirtualDisplay& x) {
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("HOME", dir.path.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir.path / "run").c_str(), 1);
+  ::unsetenv("SESSIONNAME");
+  ::unsetenv("LOCALAPPDATA");
+  ::mkdir((dir.path / "run").c_str(), 0700);
+}
 
 bool waits_for(const std::vector<std::string>& paths, const std::string& path) {
   return std::find(paths.begin(), paths.end(), path) != paths.end();
@@ -95,15 +109,9 @@ TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
   TempDir dir;
-  ::setenv("DISPLAY", x.display().c_str(), 1);
-  ::setenv("HOME", dir.path.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir.path / "run").c_str(), 1);
-  ::unsetenv("SESSIONNAME");
-  ::unsetenv("LOCALAPPDATA");
+  use_folders_of(dir, x);
   fs::create_directories(dir.path / "elsewhere");
   const fs::path elsewhere = dir.path / "elsewhere";
-  ::mkdir((dir.path / "run").c_str(), 0700);
 
   // This process is the first window, started as the program starts it.
   logging::install(logging::kDefaultFilter);
@@ -119,8 +127,8 @@ TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
   double handover_seconds = 0;
   int handover_status = -1;
   int third_status = -1;
-  auto step = [&](StartWindow& window) {
-    const auto& paths = window.paths_to_open();
+  auto step = [&](TavrelApp& window) {
+    const auto& paths = window.paths_to_open;
     switch (stage) {
       case 0: {
         // "tavrel a.pdf" from another folder hands the file over and ends.
@@ -175,6 +183,54 @@ TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
   ASSERT_EQ(::stat((logs / "tavrel.log").c_str(), &log_after), 0);
   EXPECT_EQ(log_after.st_ino, log_before.st_ino);
   EXPECT_FALSE(fs::exists(logs / "tavrel.1.log"));
+}
+
+TEST(DesktopStartup, EarlierSettingsAreReadAndSavedUnderTheNewKeyEveryThirtySeconds) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const fs::path settings = dir.path / "data" / "Tavrel" / ui::kSettingsFileName;
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << "tavrel-settings 1\n"
+                          << "lumvandrel\t{\"theme\":\"Dark\",\"language\":\"de\",\"default_zoom\":\"125 %\"}\n";
+  const auto stored = [&]() -> std::optional<std::string> {
+    auto store = ui::FileStorage::open(settings);
+    return store ? store->get_string(kSettingsKey) : std::nullopt;
+  };
+
+  // The program as users start it; its first save comes after 30 seconds.
+  const auto t0 = Clock::now();
+  const pid_t pid = start({}, dir.path, dir.path / "out");
+  std::optional<std::string> first;
+  while (!first && Clock::now() - t0 < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    first = stored();
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  ::kill(pid, SIGTERM);
+  finish(pid);
+  ASSERT_TRUE(first.has_value()) << read_all(dir.path / "out.err");
+  EXPECT_GE(seconds, 30.0);
+  const auto doc = json::parse_object(*first);
+  ASSERT_TRUE(doc.has_value()) << *first;
+  EXPECT_EQ(doc->size(), 33u);
+  EXPECT_EQ(*doc->find("theme"), json::Value("Dark"));
+  EXPECT_EQ(*doc->find("language"), json::Value("de"));
+  EXPECT_EQ(*doc->find("default_zoom"), json::Value("125%"));
+  EXPECT_TRUE(ui::FileStorage::open(settings)->get_string(ui::kToolkitMemoryKey).has_value());
+
+  // A second run reads that text and stores the same again (at its exit).
+  auto options = window_options(settings);
+  options.vsync = false;
+  auto ran =
+      ui::run(kAppName, options, [&](ui::CreationContext& cc) -> std::expected<std::unique_ptr<ui::App>, std::string> {
+        auto inner = create_app(cc);
+        if (!inner) return std::unexpected(inner.error());
+        return std::make_unique<Driver>(std::move(*inner), [](TavrelApp&) { return true; });
+      });
+  ASSERT_TRUE(ran.has_value()) << ran.error().display();
+  EXPECT_EQ(stored(), first);
 }
 
 }  // namespace

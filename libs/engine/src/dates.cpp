@@ -350,7 +350,7 @@ std::expected<void, std::string> DateSettings::set_date_format(std::string_view 
 }
 
 std::expected<void, std::string> DateSettings::set_date_language(std::optional<std::string_view> code) {
-  if (!code) {
+  if (!code || code->empty()) {
     date_language.reset();
     return {};
   }

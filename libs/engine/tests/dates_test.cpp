@@ -180,6 +180,10 @@ TEST(Dates, SettingsFormatAndLanguage) {
   EXPECT_EQ(s.date_language, "pt-br");
   ASSERT_TRUE(s.set_date_language(std::nullopt).has_value());
   EXPECT_EQ(s.date_language, std::nullopt);
+  // The empty text clears it too.
+  ASSERT_TRUE(s.set_date_language("de").has_value());
+  ASSERT_TRUE(s.set_date_language("").has_value());
+  EXPECT_EQ(s.date_language, std::nullopt);
 }
 
 TEST(Dates, TodayWithClockOverride) {

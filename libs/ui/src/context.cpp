@@ -560,6 +560,18 @@ void Context::set_line_scroll_points(float points) {
   if (std::isfinite(points) && points > 0) impl_->input.points_per_line_ = points;
 }
 
+std::string Context::toolkit_memory() const {
+  impl_->make_current();
+  std::size_t size = 0;
+  const char* text = ImGui::SaveIniSettingsToMemory(&size);
+  return text != nullptr ? std::string(text, size) : std::string();
+}
+
+void Context::restore_toolkit_memory(std::string_view text) {
+  impl_->make_current();
+  ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+}
+
 void Context::send_viewport_cmd(ViewportCommand command) { impl_->commands.push_back(std::move(command)); }
 void Context::copy_text(std::string text) { impl_->copied_text = std::move(text); }
 void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor = icon; }

@@ -1,6 +1,9 @@
 #include "ui/storage.h"
 
+#include <fmt/format.h>
+
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace tavrel::ui {
 namespace {
@@ -62,20 +65,38 @@ std::expected<FileStorage, Error> FileStorage::open(std::filesystem::path path) 
   if (!text) return std::unexpected(Error(Error::Kind::Settings, text.error().display()));
   std::string_view rest = *text;
   bool first = true;
+  bool damaged = false;
   while (!rest.empty()) {
     const auto nl = rest.find('\n');
     const std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
     if (first) {
       first = false;
-      if (line != kHeader) break;  // not our format: start empty
+      if (line != kHeader) {  // not our format: start empty
+        damaged = true;
+        break;
+      }
       continue;
     }
     const auto tab = line.find('\t');
-    if (tab == std::string_view::npos) continue;
-    auto key = unescape(line.substr(0, tab));
-    auto value = unescape(line.substr(tab + 1));
-    if (key && value) store.values_.insert_or_assign(std::move(*key), std::move(*value));
+    auto key = tab != std::string_view::npos ? unescape(line.substr(0, tab)) : std::nullopt;
+    auto value = tab != std::string_view::npos ? unescape(line.substr(tab + 1)) : std::nullopt;
+    if (key && value) {
+      store.values_.insert_or_assign(std::move(*key), std::move(*value));
+    } else {
+      damaged = true;
+    }
+  }
+  if (damaged) {
+    // The next save replaces the file: what could not be read stays beside it.
+    std::filesystem::path copy = store.path_;
+    copy += ".damaged";
+    const auto kept = platform::write_file_atomically(copy, *text);
+    platform::log(
+        platform::LogLevel::Warn, "tavrel::ui::storage",
+        kept ? fmt::format("{} is damaged; what could not be read is kept in {}", store.path_.string(), copy.string())
+             : fmt::format("{} is damaged, and no copy could be kept ({})", store.path_.string(),
+                           kept.error().display()));
   }
   return store;
 }

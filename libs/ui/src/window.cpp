@@ -325,6 +325,9 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   auto made = creator(creation);
   if (!made) return std::unexpected(Error(Error::Kind::Creation, made.error()));
   std::unique_ptr<App> app = std::move(*made);
+  if (app->keeps_toolkit_memory()) {
+    if (const auto memory = storage->get_string(kToolkitMemoryKey)) ctx->restore_toolkit_memory(*memory);
+  }
 
   Cursors cursors;
   using Clock = std::chrono::steady_clock;
@@ -333,6 +336,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   bool first = true;
   auto save = [&] {
     app->save(*storage);
+    if (app->keeps_toolkit_memory()) storage->set_string(std::string(kToolkitMemoryKey), ctx->toolkit_memory());
     if (auto flushed = storage->flush(); !flushed) {
       std::fprintf(stderr, "%s\n", flushed.error().display().c_str());
     }

@@ -152,7 +152,8 @@ TEST_F(SettingsFile, StringsRoundTripWithAnyCharacters) {
 TEST_F(SettingsFile, KeepsPermissionsAndSkipsDamagedLines) {
   const auto path = dir_ / "settings.txt";
   std::filesystem::create_directories(dir_);
-  std::ofstream(path) << "tavrel-settings 1\ngood\tvalue\nno tab here\nbad\\q\tx\nalso\tgood\\n\n";
+  const std::string damaged = "tavrel-settings 1\ngood\tvalue\nno tab here\nbad\\q\tx\nalso\tgood\\n\n";
+  std::ofstream(path) << damaged;
   ::chmod(path.c_str(), 0640);
   auto store = FileStorage::open(path);
   ASSERT_TRUE(store.has_value());
@@ -164,8 +165,28 @@ TEST_F(SettingsFile, KeepsPermissionsAndSkipsDamagedLines) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  // Nothing but the file itself is left in the folder.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  // Nothing but the file itself and the copy of the damaged one is left in
+  // the folder; the copy holds what could not be read.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+  std::ifstream copy(dir_ / "settings.txt.damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), damaged);
+}
+
+TEST_F(SettingsFile, AFileOfAnotherFormatIsKeptBesideTheNewOne) {
+  const auto path = dir_ / "settings.txt";
+  std::filesystem::create_directories(dir_);
+  std::ofstream(path) << "[window]\nsize=1\n";
+  auto store = FileStorage::open(path);
+  ASSERT_TRUE(store.has_value());
+  EXPECT_FALSE(store->get_string("[window]").has_value());
+  store->set_string("a", "b");
+  ASSERT_TRUE(store->flush().has_value());
+  std::ifstream copy(dir_ / "settings.txt.damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "[window]\nsize=1\n");
+  // A sound file is not copied.
+  std::filesystem::remove(dir_ / "settings.txt.damaged");
+  ASSERT_TRUE(FileStorage::open(path).has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "settings.txt.damaged"));
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeMadeIsASettingsError) {

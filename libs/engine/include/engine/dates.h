@@ -92,7 +92,8 @@ struct DateSettings {
   std::optional<std::string> date_language;  // none: English
   Clock clock;                               // empty: the system clock
 
-  // Refusals leave the settings unchanged.
+  // Refusals leave the settings unchanged. No language code, or the empty
+  // text, clears the date language.
   std::expected<void, std::string> set_date_format(std::string_view format);
   std::expected<void, std::string> set_date_language(std::optional<std::string_view> code);
 

@@ -31,6 +31,9 @@ class App {
   virtual void save(Storage&) {}
   virtual void on_exit() {}
   virtual double auto_save_interval() const { return 30.0; }
+  // Whether the framework keeps the toolkit's own memory of windows and
+  // widgets in the settings storage too (under kToolkitMemoryKey).
+  virtual bool keeps_toolkit_memory() const { return false; }
   // The colour behind everything, RGBA 0..1.
   virtual std::array<float, 4> clear_color() const { return {0.96f, 0.96f, 0.97f, 1.0f}; }
 };

@@ -318,6 +318,11 @@ class Context {
   float line_scroll_points() const;
   void set_line_scroll_points(float points);
 
+  // The toolkit's own memory of its windows and widgets, as text, and that
+  // text taken back (before the first frame).
+  std::string toolkit_memory() const;
+  void restore_toolkit_memory(std::string_view text);
+
   // Textures and images ----------------------------------------------------
   TextureHandle load_texture(std::string_view debug_name, const ColorImage& image);
   // Registers bytes under an address such as "bytes://icons/printer.svg".

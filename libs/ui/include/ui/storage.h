@@ -34,7 +34,8 @@ class MemoryStorage : public Storage {
 };
 
 // Strings in a file, replaced atomically on flush. A missing file is an empty
-// store; a damaged line is skipped.
+// store; a damaged line is skipped, and a file with damage is first copied
+// to the same name with ".damaged" added (with a warning in the log).
 class FileStorage : public MemoryStorage {
  public:
   static std::expected<FileStorage, Error> open(std::filesystem::path path);
@@ -47,6 +48,10 @@ class FileStorage : public MemoryStorage {
   std::filesystem::path path_;
   bool dirty_ = false;
 };
+
+// The key under which the framework keeps the toolkit's memory of windows
+// and widgets, for applications that ask for it.
+inline constexpr std::string_view kToolkitMemoryKey = "toolkit-memory";
 
 // The name of the framework's settings file inside a settings folder.
 inline constexpr std::string_view kSettingsFileName = "window-settings.txt";

@@ -1,0 +1,74 @@
+// The files and folders the window remembers between runs: recent files, the
+// last session's tabs and the pinned folders of the home screen.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.h"
+
+namespace tavrel::desktop {
+
+// One entry of the recent-files list.
+struct RecentFile {
+  // The name shown.
+  std::string name;
+  std::string path;
+  std::uint64_t pages = 0;
+  // The size of the file's contents when it was opened, in bytes.
+  std::uint64_t size = 0;
+
+  friend bool operator==(const RecentFile&, const RecentFile&) = default;
+};
+
+// The tabs of a session: each tab's absolute file path with its current
+// page, and the active tab's path.
+struct LastSession {
+  struct File {
+    std::string path;
+    std::uint64_t page = 0;
+    friend bool operator==(const File&, const File&) = default;
+  };
+  std::vector<File> files;
+  std::optional<std::string> active;
+
+  // Reads the saved form, {"active": path or null, "files": [{"page",
+  // "path"}, …]}: entries without a non-empty "path" are skipped, a "page"
+  // that is not a non-negative integer is 0, at most 64 are kept. A value
+  // that is not an object gives an empty session.
+  static LastSession from_json(const json::Value* value);
+  json::Value to_json() const;
+
+  friend bool operator==(const LastSession&, const LastSession&) = default;
+};
+
+// A session lists at most this many tabs.
+inline constexpr std::size_t kMaxSessionFiles = 64;
+
+// The home screen's pinned folders.
+struct PinnedFolders {
+  std::vector<std::string> folders;
+  // The folders' listings as last read, by folder.
+  std::map<std::string, std::vector<std::string>> listings;
+  // The listings are to be read again.
+  bool refresh_requested = false;
+};
+
+// At most this many folders are pinned.
+inline constexpr std::size_t kMaxPinnedFolders = 8;
+
+namespace folders_ui {
+
+// The folder path as it is kept: trimmed; none when empty, longer than 4,096
+// characters, holding a NUL character or not absolute (a path from the root,
+// a drive letter with its separator, or a network share). Trailing slashes
+// and backslashes go, except the one of a drive root ("C:\") and the root
+// "/" itself.
+std::optional<std::string> clean(std::string_view path);
+
+}  // namespace folders_ui
+}  // namespace tavrel::desktop

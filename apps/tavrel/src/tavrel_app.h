@@ -1,0 +1,237 @@
+// The desktop program's one application object: the engine session, the
+// panel workspace and every preference and list kept between runs, saved as
+// one JSON document and read back key by key at start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "comment_prefs.h"
+#include "engine/actions.h"
+#include "engine/session.h"
+#include "platform/desktop_theme.h"
+#include "remembered_files.h"
+#include "saved_signatures.h"
+#include "single_instance.h"
+#include "ui/app.h"
+#include "ui/scroll_speed.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+#include "view_defaults.h"
+#include "workspace.h"
+
+namespace tavrel::desktop {
+
+// The workspace mode.
+class Mode {
+ public:
+  enum Value : std::uint8_t { AllTools, Read, Edit, Convert, Sign };
+  constexpr Mode(Value v = AllTools) : v_(v) {}    // NOLINT: a value of the enumeration
+  constexpr operator Value() const { return v_; }  // NOLINT
+
+  // The mode whose word ("all", "read", "edit", "convert", "sign") equals
+  // `word` exactly.
+  static std::optional<Mode> parse(std::string_view word);
+  std::string_view word() const;
+
+ private:
+  Value v_;
+};
+
+// The page the inspector shows.
+enum class RightPanel : std::uint8_t {
+  Comments,
+  Bookmarks,
+  Pages,
+  Fields,
+  Layers,
+  Attachments,
+  Signatures,
+  Accessibility,
+  Search,
+  Compare
+};
+// "Comments" … "Compare", as saved.
+std::string_view right_panel_name(RightPanel page);
+// The page named exactly so.
+std::optional<RightPanel> right_panel_from_name(std::string_view name);
+
+// What the tools panel lists: the whole catalogue (no id) or one tool.
+struct LeftPanel {
+  std::optional<std::string> tool;
+
+  bool all_tools() const { return !tool; }
+  friend bool operator==(const LeftPanel&, const LeftPanel&) = default;
+};
+
+// A close that waits for the answer about unsaved work: one tab, or the
+// whole window.
+namespace pending_close {
+struct Tab {
+  engine::DocId id;
+};
+struct Quit {};
+}  // namespace pending_close
+using PendingClose = std::variant<pending_close::Tab, pending_close::Quit>;
+
+// The column order and widths of the combine page's table. Columns: name,
+// pages, size, modified, warnings.
+struct CombineColumns {
+  std::array<std::uint8_t, 5> order{0, 1, 2, 3, 4};
+  // In the fixed column order, not the display order.
+  std::optional<std::array<float, 5>> widths;
+
+  friend bool operator==(const CombineColumns&, const CombineColumns&) = default;
+};
+
+// A shortcut held back until an in-place edit is committed: the command,
+// whether a document tab was active, and that document.
+using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
+
+// The settings storage key of the document, and the one an earlier release
+// kept it under.
+inline constexpr std::string_view kSettingsKey = "tavrel";
+inline constexpr std::string_view kEarlierSettingsKey = "lumvandrel";
+
+// The status message and progress notice are the toast's record.
+class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
+ public:
+  // The defaults; starts the desktop-theme watcher.
+  TavrelApp();
+  // The defaults with the given watcher (tests give one without a thread).
+  explicit TavrelApp(platform::DesktopTheme watcher);
+  ~TavrelApp() override;
+
+  // --- The settings document ---
+
+  // The settings as compact JSON, every object's members in byte order.
+  std::string persist() const;
+  // Applies a settings document key by key: a missing or unusable value
+  // leaves its state, a few are always replaced, nothing is reported.
+  // False (and nothing changed) when the text is not JSON.
+  bool restore(std::string_view text);
+
+  // Stores the theme choice and resolves it to `dark`: with a GUI context
+  // the window's light or dark report, else the watcher's last answer, then
+  // the look is applied; without a context only Light and Dark change
+  // `dark`.
+  void set_theme_preference(ui::ThemePreference preference);
+
+  // The open tabs as a session to reopen; empty until documents open in tabs.
+  LastSession open_session() const;
+
+  // --- The framework's application interface ---
+
+  void logic(ui::Context& ctx) override;
+  void ui(ui::Context& ctx) override;
+  // Stores persist() under "tavrel".
+  void save(ui::Storage& storage) override;
+  double auto_save_interval() const override { return 30.0; }
+  std::array<float, 4> clear_color() const override;
+  bool keeps_toolkit_memory() const override { return true; }
+
+  // A. Engine, tabs and view defaults
+  engine::Session session;
+  // The active document tab; none shows the home screen.
+  std::optional<std::size_t> active;
+  ViewDefaults view_defaults;
+
+  // B. Workspace, mode and dialog
+  Workspace workspace = Workspace::make_default();
+  // Panels to show on the next frame.
+  std::vector<Panel> reveals;
+  bool docking_left_open = true;
+  bool comments_panel_closed = false;
+  Mode mode = Mode::AllTools;
+  Mode default_mode = Mode::AllTools;
+  // Asked for by the `mode` option; never cleared.
+  std::optional<Mode> requested_mode;
+  std::optional<RightPanel> right_panel;
+  // The inspector page Read mode hides, kept for its end.
+  std::optional<RightPanel> mode_right_panel;
+  LeftPanel selected_tool;
+  bool preparation_suspended = false;
+  bool palette_open = false;
+  std::string palette_query;
+  bool full_screen = false;
+  std::string window_title;
+
+  // C. Preferences and their working state
+  // "auto" or a language code.
+  std::string language = "auto";
+  // A fixed interface scale; none: automatic.
+  std::optional<float> ui_scale;
+  std::optional<float> ui_scale_state;
+  // The scale used while the interface scale is automatic; not saved.
+  float auto_scale = 1.0f;
+  ui::ThemePreference theme = ui::ThemePreference::Light;
+  // The dark look is in effect.
+  bool dark = false;
+  // The desktop-theme watcher's last answer: 0 light, 1 dark, 2 unknown.
+  std::uint8_t desktop_theme_dark = 2;
+  ui::ScrollSpeed scroll_speed = ui::ScrollSpeed::Normal;
+  bool flatten_fill_sign = false;
+  bool reopen_last_session = false;
+  // The session read at start, for reopening.
+  LastSession pending_session;
+  // The tabs open when closing the window had to ask about unsaved work.
+  std::optional<LastSession> quit_session;
+  // Most recent first.
+  std::vector<RecentFile> recent;
+  PinnedFolders pinned;
+  comments::CommentPrefs comment_prefs = comments::CommentPrefs::make_default();
+  std::optional<SavedSig> signature;
+  std::optional<SavedSig> initials;
+  std::vector<DigitalIdEntry> digital_ids;
+  std::vector<comments::CustomStamp> custom_stamps;
+  std::vector<engine::actions::Action> actions;
+  CombineColumns combine_columns;
+  // 0 grid, 1 list.
+  std::uint8_t combine_view = 0;
+  float combine_zoom = 1.0f;
+
+  // D. Handles shared with threads and the framework
+  // The framework's context, set by the logic step.
+  ui::Context* ctx = nullptr;
+  platform::DesktopTheme desktop_theme;
+  // The hand-over hook: paths from later launches, taken once a frame.
+  single_instance::OsEventsHook os_events;
+  std::optional<std::filesystem::path> recovery_dir;
+  std::map<engine::DocId, std::string> recovery_keys;
+  // GUI-clock seconds of the last recovery autosave.
+  double last_autosave = 0.0;
+  std::vector<QueuedShortcut> queued_shortcuts;
+  std::optional<PendingClose> pending_close;
+  bool quitting = false;
+  bool fonts_installed = false;
+  bool can_draw = false;
+  // The Han forms the installed fonts were chosen for.
+  ui::theme::HanForms han_forms = ui::theme::HanForms::Japanese;
+  // Signing also lists the identities of the system's certificate store.
+  bool use_system_store = false;
+
+  // E. Status, progress and feature state (status and progress: the
+  // StatusRecord base)
+  std::optional<std::string> last_url;
+
+  // Files waiting to be opened: the command line's, then those handed over
+  // by later launches, in order.
+  std::vector<std::string> paths_to_open;
+
+ private:
+  // The window's light or dark report, else the watcher's last answer.
+  std::optional<bool> system_dark() const;
+
+  // The icon chosen in the start screen's row.
+  std::string selected_icon_ = "house";
+};
+
+}  // namespace tavrel::desktop
