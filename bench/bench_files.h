@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,18 @@ struct Sample {
 inline const Sample& sample() {
   static const Sample s;
   return s;
+}
+
+// A file's bytes, unpacked when it is gzip-compressed (plain files are read
+// unchanged); empty when it cannot be read. Its users link zlib.
+inline SharedBuffer read_maybe_gzipped(const fs::path& path) {
+  auto out = std::make_shared<Buffer>();
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (!in) return out;
+  char chunk[1 << 16];
+  for (int n; (n = gzread(in, chunk, sizeof chunk)) > 0;) out->insert(out->end(), chunk, chunk + n);
+  gzclose(in);
+  return out;
 }
 
 inline SharedBuffer read_file(const fs::path& path) {

@@ -3,7 +3,6 @@
 // TAVREL_BENCH_PDF (plain or gzip-compressed), else the valgrind manual that
 // Debian's valgrind package installs, else every file of the shared corpus.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,21 +10,13 @@
 #include <iostream>
 
 #include "../libs/model/tests/page_contents.h"
+#include "bench_files.h"
 #include "content/pieces.h"
 
 namespace {
 
 using namespace tavrel;
-
-cos::SharedBuffer read_maybe_gzipped(const std::filesystem::path& path) {
-  auto out = std::make_shared<cos::Buffer>();
-  gzFile in = gzopen(path.c_str(), "rb");  // reads plain files unchanged
-  if (!in) return out;
-  char chunk[1 << 16];
-  for (int n; (n = gzread(in, chunk, sizeof chunk)) > 0;) out->insert(out->end(), chunk, chunk + n);
-  gzclose(in);
-  return out;
-}
+using bench::read_maybe_gzipped;
 
 std::vector<std::filesystem::path> sample_files() {
   if (const char* named = std::getenv("TAVREL_BENCH_PDF")) return {named};

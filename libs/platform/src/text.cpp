@@ -201,7 +201,9 @@ bool has_white_space(std::string_view utf8) {
   return false;
 }
 
-std::vector<std::string_view> split_white_space(std::string_view utf8) {
+std::vector<std::string_view> split_white_space(std::string_view utf8) { return split_if(utf8, is_white_space); }
+
+std::vector<std::string_view> split_if(std::string_view utf8, bool (*separates)(char32_t)) {
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   std::size_t i = 0;
@@ -209,7 +211,7 @@ std::vector<std::string_view> split_white_space(std::string_view utf8) {
   while (i < utf8.size()) {
     const std::size_t at = i;
     const char32_t c = next_code_point(utf8, i, ok);
-    if (ok && is_white_space(c)) {
+    if (ok && separates(c)) {
       if (at > start) pieces.push_back(utf8.substr(start, at - start));
       start = i;
     }
@@ -224,13 +226,15 @@ std::string_view trim_nuls_and_white_space(std::string_view utf8) {
   return trim_white_space(utf8);
 }
 
-std::string_view trim_white_space(std::string_view utf8) {
+std::string_view trim_white_space(std::string_view utf8) { return trim_if(utf8, is_white_space); }
+
+std::string_view trim_if(std::string_view utf8, bool (*drop)(char32_t)) {
   std::size_t begin = 0;
   bool ok = true;
   while (begin < utf8.size()) {
     std::size_t next = begin;
     const char32_t c = next_code_point(utf8, next, ok);
-    if (!ok || !is_white_space(c)) break;
+    if (!ok || !drop(c)) break;
     begin = next;
   }
   // From the back: step to the start of the last sequence, then decode it.
@@ -240,7 +244,7 @@ std::string_view trim_white_space(std::string_view utf8) {
     while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
     std::size_t next = start;
     const char32_t c = next_code_point(utf8, next, ok);
-    if (!ok || next != end || !is_white_space(c)) break;
+    if (!ok || next != end || !drop(c)) break;
     end = start;
   }
   return utf8.substr(begin, end - begin);

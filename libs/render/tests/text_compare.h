@@ -4,10 +4,6 @@
 // test use them alike.
 #pragma once
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "corpus_words.h"
 #include "platform/text.h"
 #include "render/page_text.h"
 
@@ -23,43 +20,9 @@ namespace tavrel::render::testing {
 
 using Words = std::vector<std::u32string>;
 
-// Words are runs of letters, marks and digits after compatibility
-// normalisation (so that an fi ligature reads as f and i on both sides):
-// punctuation such as the dot leaders of a table of contents, which
-// pdftotext splits dot by dot, is not a word.
-inline bool word_character(char32_t c) {
-  const auto cp = static_cast<UChar32>(c);
-  return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(cp) & (U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
-
-// The text after compatibility normalisation (unchanged when ICU fails).
-inline std::string normalised(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  std::string normal;
-  if (U_SUCCESS(status)) {
-    nfkc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
-                    status)
-        .toUTF8String(normal);
-  }
-  if (U_FAILURE(status)) normal = text;
-  return normal;
-}
-
-inline Words words_of(std::string_view text) {
-  Words words;
-  std::u32string word;
-  for (char32_t c : platform::decode_utf8_lossy(normalised(text))) {
-    if (word_character(c)) {
-      word += c;
-    } else if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
+using cos::testing::normalised;
+using cos::testing::word_character;
+using cos::testing::words_of;
 
 // The text of each page that a program writes, each page ended by a form
 // feed; none when it fails (unless `despite_errors`) or hangs.

@@ -61,10 +61,16 @@ std::string_view trim_white_space(std::string_view utf8);
 // The text of a PDF entry as it is shown: NUL characters removed from both
 // ends, then white space.
 std::string_view trim_nuls_and_white_space(std::string_view utf8);
+// The text without the characters for which `drop` holds at both ends;
+// invalid UTF-8 is never trimmed.
+std::string_view trim_if(std::string_view utf8, bool (*drop)(char32_t));
 // Whether some character of the text has the White_Space property.
 bool has_white_space(std::string_view utf8);
 // The pieces of the text between runs of White_Space characters, empty
 // pieces left out.
 std::vector<std::string_view> split_white_space(std::string_view utf8);
+// The pieces of the text between runs of characters for which `separates`
+// holds, empty pieces left out.
+std::vector<std::string_view> split_if(std::string_view utf8, bool (*separates)(char32_t));
 
 }  // namespace tavrel::platform

@@ -1,0 +1,107 @@
+// Feeds arbitrary bytes as a page's content to the text reading: the lines
+// in content order, the paragraphs in reading order, and each paragraph
+// wrapped as a rewrite would. The page has fixed fonts (a simple font with
+// widths, a composite font with a ToUnicode map, a Type 3 font) and two Form
+// XObjects holding the same bytes that draw each other and themselves.
+// Run with -dict=fuzz/edit_text.dict.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cos/document.h"
+#include "edit/text/lines.h"
+#include "edit/text/wrap.h"
+#include "fonts/metrics.h"
+
+using namespace tavrel;
+
+namespace {
+
+cos::Object name(std::string_view n) { return cos::Object::name(n); }
+
+cos::Document make_document(const cos::Buffer& content) {
+  cos::Document doc = cos::Document::new_empty();  // 1 the page tree, 2 the catalog
+  cos::Array widths;
+  for (int i = 32; i <= 126; ++i) widths.emplace_back(300 + 7 * (i % 50));
+  doc.set(3, 0,
+          cos::Dict{{"Type", name("Font")},
+                    {"Subtype", name("Type1")},
+                    {"BaseFont", name("Helvetica-Bold")},
+                    {"FirstChar", 32},
+                    {"LastChar", 126},
+                    {"Widths", cos::Object(widths)},
+                    {"Encoding", name("WinAnsiEncoding")}});
+  const std::string cmap =
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfrange <0000> <00FF> <0000> <3000> <30FF> "
+      "<3000> endbfrange 1 beginbfchar <0041> <D835DC9C> endbfchar";
+  doc.set(4, 0, cos::Object(cos::Stream::from_raw({}, cos::Buffer(cmap.begin(), cmap.end()))));
+  doc.set(5, 0,
+          cos::Dict{{"Type", name("Font")},
+                    {"Subtype", name("Type0")},
+                    {"BaseFont", name("Wide")},
+                    {"Encoding", name("Identity-H")},
+                    {"DescendantFonts",
+                     cos::Object(cos::Array{cos::Object(cos::Dict{{"Subtype", name("CIDFontType2")}, {"DW", 1000}})})},
+                    {"ToUnicode", cos::Object(cos::ObjRef{4, 0})}});
+  doc.set(6, 0,
+          cos::Dict{
+              {"Type", name("Font")},
+              {"Subtype", name("Type3")},
+              {"Name", name("LVJapanese")},
+              {"FontMatrix", cos::Object(cos::Array{0.001, 0, 0, 0.001, 0, 0})},
+              {"FontBBox", cos::Object(cos::Array{0, -200, 1000, 800})},
+              {"FirstChar", 65},
+              {"Widths", cos::Object(cos::Array{1000, 500})},
+              {"Encoding", cos::Object(cos::Dict{{"Differences", cos::Object(cos::Array{65, name("A"), name("x1")})}})},
+              {"CharProcs", cos::Object(cos::Dict{})}});
+  const cos::Dict fonts{{"F1", cos::Object(cos::ObjRef{3, 0})},
+                        {"F2", cos::Object(cos::ObjRef{5, 0})},
+                        {"F3", cos::Object(cos::ObjRef{6, 0})}};
+  const cos::Dict xobjects{{"Fm0", cos::Object(cos::ObjRef{7, 0})}, {"Fm1", cos::Object(cos::ObjRef{8, 0})}};
+  const cos::Dict resources{{"Font", cos::Object(fonts)}, {"XObject", cos::Object(xobjects)}};
+  for (std::uint32_t form : {7u, 8u}) {
+    cos::Dict dict{{"Type", name("XObject")},
+                   {"Subtype", name("Form")},
+                   {"BBox", cos::Object(cos::Array{0, 0, 100, 100})},
+                   {"Matrix", cos::Object(cos::Array{0.5, 0, 0, 0.5, 10, form})}};
+    if (form == 8) dict.set("Resources", cos::Object(resources));
+    doc.set(form, 0, cos::Object(cos::Stream::from_raw(std::move(dict), content)));
+  }
+  const std::size_t half = content.size() / 2;
+  doc.set(9, 0, cos::Object(cos::Stream::from_raw({}, cos::Buffer(content.begin(), content.begin() + half))));
+  doc.set(10, 0, cos::Object(cos::Stream::from_raw({}, cos::Buffer(content.begin() + half, content.end()))));
+  doc.set(11, 0,
+          cos::Dict{{"Type", name("Page")},
+                    {"Parent", cos::Object(cos::ObjRef{1, 0})},
+                    {"Resources", cos::Object(resources)},
+                    {"Contents", cos::Object(cos::Array{cos::ObjRef{9, 0}, cos::ObjRef{10, 0}})}});
+  doc.set(1, 0,
+          cos::Dict{{"Type", name("Pages")}, {"Kids", cos::Object(cos::Array{cos::ObjRef{11, 0}})}, {"Count", 1}});
+  return doc;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const cos::Document doc = make_document(cos::Buffer(data, data + size));
+  const auto lines = edit::text::text_lines(doc, 0);
+  if (!lines) __builtin_trap();
+  for (const edit::text::TextLine& line : *lines) {
+    if (line.ops.empty() || !std::is_sorted(line.ops.begin(), line.ops.end())) __builtin_trap();
+  }
+  const auto blocks = edit::text::reading_blocks(doc, 0);
+  if (!blocks) __builtin_trap();
+  const fonts::pdf::Metrics own = fonts::pdf::Metrics::from_dict(doc, *doc.get(3)->as_dict());
+  edit::text::Measuring m;
+  m.own_font = &own;
+  m.own_font_usable = true;
+  m.size = 10;
+  for (const edit::text::TextBlock& block : *blocks) {
+    m.own_font_usable = own.encode(block.text).has_value();
+    const auto wrapped =
+        edit::text::wrap(block.text, 100, [&m](std::string_view t) { return edit::text::paragraph_width(m, t); });
+    if (wrapped.empty()) __builtin_trap();
+  }
+  if (edit::text::text_lines(doc, 1)) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,432 @@
+#include "edit/text/interpret.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text.h"
+
+namespace tavrel::edit::text {
+namespace {
+
+using content::Op;
+
+std::optional<double> num(const Op& op, std::size_t i) {
+  if (i >= op.operands.size()) return std::nullopt;
+  return op.operands[i].as_f64();
+}
+
+Matrix translate(double x, double y) { return Matrix{1, 0, 0, 1, x, y}; }
+
+std::optional<Matrix> last_six(const Op& op) {
+  const auto n = op.nums<6>();
+  if (!n) return std::nullopt;
+  return Matrix{(*n)[0], (*n)[1], (*n)[2], (*n)[3], (*n)[4], (*n)[5]};
+}
+
+// The dictionary of a value after one resolution: a Dictionary's, or a Stream's.
+const cos::Dict* dict_in(const cos::SharedObject& resolved) { return resolved ? resolved->dict_of() : nullptr; }
+
+// A copy of the dictionary a value resolves to (a Dictionary's or a
+// Stream's); empty otherwise.
+cos::Dict dict_value(const cos::Document& doc, const cos::Object* value) {
+  if (!value) return {};
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const cos::Dict* d = dict_in(resolved);
+  return d ? *d : cos::Dict();
+}
+
+cos::Object number_operand(double v) {
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) return cos::Object(static_cast<std::int64_t>(v));
+  return cos::Object(std::round(v * 10000) / 10000);
+}
+
+double clamp01(double v) { return v > 1 ? 1 : (v > 0 ? v : 0); }
+
+// The interpreter's state over one operator list.
+class Interpreter {
+ public:
+  Interpreter(const cos::Document& doc, const cos::Dict& fonts, FontCache& cache, Carry& carry,
+              std::vector<XObjectCall>* calls)
+      : doc_(doc), fonts_(fonts), cache_(cache), carry_(carry), calls_(calls), bt_state_(carry.state) {}
+
+  void run(std::span<const Op> ops) {
+    for (std::size_t i = 0; i < ops.size(); ++i) step(ops[i], i);
+  }
+
+  std::vector<Shown> runs;
+
+ private:
+  Ts& ts() { return carry_.state; }
+
+  void step(const Op& op, std::size_t index) {
+    const std::string& name = op.operator_name;
+    if (name.empty()) return;
+    switch (name[0]) {
+      case 'q':
+        if (name == "q") save();
+        return;
+      case 'Q':
+        if (name == "Q") restore();
+        return;
+      case 'c':
+        if (name == "cm") {
+          if (auto m = last_six(op)) ts().ctm = m->then(ts().ctm);
+        } else if (name == "cs") {
+          ts().color_ops.assign(1, op);
+        }
+        return;
+      case 'B':
+        if (name == "BT") {
+          bt_state_ = ts();
+          bt_op_ = index;
+          ++text_objects_;
+          tm_ = tlm_ = Matrix::identity();
+        }
+        return;
+      case 'T': text_operator(op, index); return;
+      case '\'':
+        if (name == "'") {
+          next_line();
+          if (!op.operands.empty()) show(std::span(&op.operands.back(), 1), index);
+        }
+        return;
+      case '"':
+        if (name == "\"") {
+          if (auto w = num(op, 0)) ts().word_spacing = *w;
+          if (auto c = num(op, 1)) ts().char_spacing = *c;
+          next_line();
+          if (!op.operands.empty()) show(std::span(&op.operands.back(), 1), index);
+        }
+        return;
+      case 'r':
+      case 'g':
+      case 'k':
+        if (name == "rg" || name == "g" || name == "k") ts().color_ops.assign(1, op);
+        return;
+      case 's':
+        if (name == "sc" || name == "scn") {
+          auto& list = ts().color_ops;
+          const auto first_other =
+              std::find_if(list.begin(), list.end(), [](const Op& o) { return o.operator_name != "cs"; });
+          list.erase(first_other, list.end());
+          list.push_back(op);
+        }
+        return;
+      case 'D':
+        if (name == "Do" && calls_ && !op.operands.empty()) {
+          if (auto n = op.operands[0].as_name()) calls_->push_back(XObjectCall{index, std::string(*n), ts()});
+        }
+        return;
+      default: return;
+    }
+  }
+
+  void text_operator(const Op& op, std::size_t index) {
+    const std::string& name = op.operator_name;
+    if (name == "Tf") {
+      if (op.operands.size() >= 2) {
+        if (auto s = op.operands[1].as_f64()) ts().size = *s;
+      }
+      if (!op.operands.empty()) {
+        if (auto n = op.operands[0].as_name()) select_font(std::string(*n));
+      }
+    } else if (name == "Tc") {
+      ts().char_spacing = num(op, 0).value_or(0);
+    } else if (name == "Tw") {
+      ts().word_spacing = num(op, 0).value_or(0);
+    } else if (name == "Ts") {
+      ts().rise = num(op, 0).value_or(0);
+    } else if (name == "TL") {
+      ts().leading = num(op, 0).value_or(0);
+    } else if (name == "Tz") {
+      ts().scale = num(op, 0).value_or(100) / 100;
+    } else if (name == "Tr") {
+      const auto r = op.operands.empty() ? std::nullopt : op.operands[0].as_int();
+      ts().render = r.value_or(-1);
+    } else if (name == "Td" || name == "TD") {
+      if (auto t = op.nums<2>()) {
+        tlm_ = translate((*t)[0], (*t)[1]).then(tlm_);
+        tm_ = tlm_;
+        if (name == "TD") ts().leading = -(*t)[1];
+      }
+    } else if (name == "Tm") {
+      if (auto m = last_six(op)) tm_ = tlm_ = *m;
+    } else if (name == "T*") {
+      next_line();
+    } else if (name == "Tj") {
+      if (!op.operands.empty()) show(std::span(&op.operands.back(), 1), index);
+    } else if (name == "TJ") {
+      const cos::Array* items = op.operands.empty() ? nullptr : op.operands[0].as_array();
+      show(items ? std::span<const cos::Object>(*items) : std::span<const cos::Object>(), index);
+    }
+  }
+
+  void save() {
+    if (carry_.saved.size() < kMaxSaved && carry_.unsaved == 0) {
+      carry_.saved.push_back(ts());
+    } else {
+      ++carry_.unsaved;
+    }
+  }
+
+  void restore() {
+    if (carry_.unsaved > 0) {
+      --carry_.unsaved;
+    } else if (!carry_.saved.empty()) {
+      ts() = std::move(carry_.saved.back());
+      carry_.saved.pop_back();
+    }
+  }
+
+  void next_line() {
+    tlm_ = translate(0, -ts().leading).then(tlm_);
+    tm_ = tlm_;
+  }
+
+  void select_font(std::string name) {
+    const FontCache::Entry& entry = cache_.get(doc_, fonts_, name);
+    ts().font = SelectedFont{std::move(name), entry.metrics};
+    ts().face = entry.face;
+  }
+
+  void show(std::span<const cos::Object> elements, std::size_t index) {
+    if (!ts().font) return;
+    const fonts::pdf::Metrics& metrics = *ts().font->metrics;
+    const double tfs = ts().size;
+    const double th = ts().scale;
+    const double tc = ts().char_spacing;
+    const double tw = ts().word_spacing;
+    double advance = 0;
+    std::string text;
+    bool decoded = true;
+    bool any_string = false;
+    for (const cos::Object& element : elements) {
+      if (auto n = element.as_f64()) {
+        const double d = *n / -1000 * tfs * th;
+        if (d > 0.2 * tfs && (text.empty() || text.back() != ' ')) text += ' ';
+        advance += d;
+        continue;
+      }
+      const cos::PdfString* s = element.as_string();
+      if (!s) continue;
+      if (!s->bytes.empty()) any_string = true;
+      for (const fonts::pdf::Code& code : metrics.codes(s->bytes)) {
+        if (auto t = metrics.unicode.text(code.code)) {
+          text += t->view();
+        } else {
+          decoded = false;
+        }
+        const double w = code.code == 32 && code.bytes == 1 ? tw : 0;
+        advance += (metrics.width(code.code) * tfs + tc + w) * th;
+      }
+    }
+    if (any_string) runs.push_back(make_run(std::move(text), decoded, advance, index));
+    tm_ = translate(advance, 0).then(tm_);
+  }
+
+  Shown make_run(std::string text, bool decoded, double advance, std::size_t index) {
+    const Ts& state = ts();
+    const fonts::pdf::Metrics& metrics = *state.font->metrics;
+    const Matrix m = tm_.then(state.ctm);
+    const double rise = state.rise;
+    const double tfs = state.size;
+    Shown run;
+    const Point origin = m.apply({0, rise});
+    run.x0 = origin.x;
+    run.y = origin.y;
+    run.x1 = m.apply({advance, rise}).x;
+    run.bbox = m.bbox(Rect{0, metrics.descent * tfs + rise, advance, metrics.ascent * tfs + rise});
+    const double size = tfs * std::hypot(m.c, m.d);
+    run.size = size > 0 ? size : tfs;
+    run.text = std::move(text);
+    run.decoded = decoded;
+    run.font = state.font->name;
+    run.base_font = metrics.name;
+    run.face = state.face;
+    run.bold = metrics.bold;
+    run.italic = metrics.italic;
+    run.op = index;
+    run.tm = tm_;
+    run.line_matrix = tlm_;
+    run.bt_op = bt_op_;
+    run.text_object = text_objects_;
+    run.state = state;
+    run.start = bt_state_;
+    return run;
+  }
+
+  const cos::Document& doc_;
+  const cos::Dict& fonts_;
+  FontCache& cache_;
+  Carry& carry_;
+  std::vector<XObjectCall>* calls_;
+  Ts bt_state_;
+  std::size_t bt_op_ = 0;
+  std::size_t text_objects_ = 0;
+  Matrix tm_;
+  Matrix tlm_;
+};
+
+}  // namespace
+
+const FontCache::Entry& FontCache::get(const cos::Document& doc, const cos::Dict& fonts, const std::string& name) {
+  if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
+  Entry entry;
+  const cos::Object* value = fonts.get(name);
+  const auto ref = value ? value->as_ref() : std::nullopt;
+  if (ref && shared_) {
+    if (auto it = shared_->find(*ref); it != shared_->end()) return by_name_.emplace(name, it->second).first->second;
+  }
+  const cos::SharedObject resolved = value ? doc.resolve(*value) : nullptr;
+  if (const cos::Dict* font = dict_in(resolved)) {
+    auto metrics = std::make_shared<fonts::pdf::Metrics>(fonts::pdf::Metrics::from_dict(doc, *font));
+    if (font->name("Subtype") == "Type3" && font->name("Name") == "LVJapanese") entry.face = metrics->name;
+    entry.metrics = std::move(metrics);
+  } else {
+    entry.metrics = std::make_shared<const fonts::pdf::Metrics>(fonts::pdf::Metrics::fallback());
+  }
+  if (ref && shared_) shared_->emplace(*ref, entry);
+  return by_name_.emplace(name, std::move(entry)).first->second;
+}
+
+std::shared_ptr<const cos::Buffer> FormBytes::find(cos::ObjRef ref) const {
+  const auto it = held_.find(ref);
+  return it == held_.end() ? nullptr : it->second;
+}
+
+void FormBytes::keep(cos::ObjRef ref, std::shared_ptr<const cos::Buffer> bytes) {
+  if (!bytes || bytes->size() > kLimit - size_) return;
+  size_ += bytes->size();
+  held_.emplace(ref, std::move(bytes));
+}
+
+TextState TextState::of(const Ts& ts) {
+  TextState s;
+  s.color_ops = ts.color_ops;
+  if (ts.font) s.font = platform::utf8_lossy(ts.font->name);
+  s.size = ts.size;
+  s.char_spacing = ts.char_spacing;
+  s.word_spacing = ts.word_spacing;
+  s.scale = ts.scale;
+  s.leading = ts.leading;
+  s.rise = ts.rise;
+  return s;
+}
+
+std::vector<content::Op> TextState::ops(const TextState& state) {
+  std::vector<Op> out;
+  if (state.font)
+    out.emplace_back("Tf", std::vector<cos::Object>{cos::Object::name(*state.font), number_operand(state.size)});
+  out.emplace_back("Tc", std::vector<cos::Object>{number_operand(state.char_spacing)});
+  out.emplace_back("Tw", std::vector<cos::Object>{number_operand(state.word_spacing)});
+  out.emplace_back("Tz", std::vector<cos::Object>{number_operand(state.scale * 100)});
+  out.emplace_back("TL", std::vector<cos::Object>{number_operand(state.leading)});
+  out.emplace_back("Ts", std::vector<cos::Object>{number_operand(state.rise)});
+  out.insert(out.end(), state.color_ops.begin(), state.color_ops.end());
+  return out;
+}
+
+EditResult<model::Page> page_dict(const cos::Document& doc, std::size_t page) {
+  std::vector<model::Page> pages = model::pages(doc);
+  if (page >= pages.size()) return std::unexpected(EditError::page_missing(page));
+  return std::move(pages[page]);
+}
+
+std::vector<ContentStream> content_streams(const cos::Document& doc, const cos::Dict& page) {
+  std::vector<ContentStream> out;
+  const cos::Object* contents = page.get("Contents");
+  if (!contents) return out;
+  const cos::SharedObject resolved = doc.resolve(*contents);
+  if (const cos::Array* list = resolved ? resolved->as_array() : nullptr) {
+    for (const cos::Object& entry : *list) out.push_back(ContentStream{entry, {}});
+  } else {
+    out.push_back(ContentStream{*contents, {}});
+  }
+  for (ContentStream& s : out) {
+    const cos::SharedObject object = doc.resolve(s.entry);
+    const cos::Stream* stream = object ? object->as_stream() : nullptr;
+    if (!stream) continue;
+    if (auto bytes = stream->decoded_within(kDecodeBound)) s.bytes = std::move(*bytes);
+  }
+  return out;
+}
+
+cos::Dict font_resources(const cos::Document& doc, const cos::Dict& resources) {
+  return dict_value(doc, resources.get("Font"));
+}
+
+cos::Dict page_resources(const cos::Document& doc, const cos::Dict& page) {
+  return dict_value(doc, page.get("Resources"));
+}
+
+std::vector<Shown> interpret(const cos::Document& doc, std::span<const content::Op> ops, const cos::Dict& fonts,
+                             FontCache& cache, Carry& carry, std::vector<XObjectCall>* calls) {
+  Interpreter interpreter(doc, fonts, cache, carry, calls);
+  interpreter.run(ops);
+  return std::move(interpreter.runs);
+}
+
+Rgb fill_color(std::span<const content::Op> color_ops) {
+  for (auto it = color_ops.rbegin(); it != color_ops.rend(); ++it) {
+    const Op& op = *it;
+    const auto at = [&](std::size_t i) { return num(op, i).value_or(0); };
+    if (op.operator_name == "rg") return Rgb{clamp01(at(0)), clamp01(at(1)), clamp01(at(2))};
+    if (op.operator_name == "g") {
+      const double v = clamp01(at(0));
+      return Rgb{v, v, v};
+    }
+    if (op.operator_name == "k") {
+      const double k = at(3);
+      return Rgb{(1 - at(0)) * (1 - k), (1 - at(1)) * (1 - k), (1 - at(2)) * (1 - k)};
+    }
+  }
+  return Rgb{};
+}
+
+std::optional<FormCall> form_call(const cos::Document& doc, const cos::Dict& resources, std::string_view name,
+                                  const Matrix& parent_ctm, std::span<const cos::ObjRef> stack, std::uint32_t& entered,
+                                  FormBytes* bytes) {
+  if (entered >= kMaxFormsEntered || stack.size() >= kMaxFormDepth) return std::nullopt;
+  const cos::Object* xobjects = resources.get("XObject");
+  const cos::SharedObject xobject_dict = xobjects ? doc.resolve(*xobjects) : nullptr;
+  const cos::Dict* names = dict_in(xobject_dict);
+  const cos::Object* entry = names ? names->get(name) : nullptr;
+  if (!entry) return std::nullopt;
+  const auto ref = entry->as_ref();
+  if (ref && std::find(stack.begin(), stack.end(), *ref) != stack.end()) return std::nullopt;
+  const cos::SharedObject object = doc.resolve(*entry);
+  const cos::Stream* stream = object ? object->as_stream() : nullptr;
+  if (!stream || stream->dict.name("Subtype") != "Form") return std::nullopt;
+
+  FormCall call;
+  call.ref = ref;
+  call.matrix = parent_ctm;
+  if (const cos::Object* matrix = stream->dict.get("Matrix")) {
+    const cos::SharedObject m = doc.resolve(*matrix);
+    if (const cos::Array* items = m ? m->as_array() : nullptr) {
+      std::vector<double> numbers;
+      for (const cos::Object& item : *items) {
+        const cos::SharedObject v = doc.resolve(item);
+        if (auto n = v ? v->as_f64() : std::nullopt) numbers.push_back(*n);
+      }
+      if (numbers.size() == 6 &&
+          std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); })) {
+        call.matrix = Matrix{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]}.then(parent_ctm);
+      }
+    }
+  }
+  const cos::Object* own = stream->dict.get("Resources");
+  const cos::SharedObject own_resolved = own ? doc.resolve(*own) : nullptr;
+  const cos::Dict* own_dict = dict_in(own_resolved);
+  call.resources = own_dict ? *own_dict : resources;
+  ++entered;
+  if (ref && bytes) call.content = bytes->find(*ref);
+  if (!call.content) {
+    auto decoded = stream->decoded_within(kDecodeBound);
+    call.content = std::make_shared<const cos::Buffer>(decoded ? std::move(*decoded) : cos::Buffer());
+    if (ref && bytes) bytes->keep(*ref, call.content);
+  }
+  return call;
+}
+
+}  // namespace tavrel::edit::text

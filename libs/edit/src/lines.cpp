@@ -1,0 +1,280 @@
+#include "edit/text/lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "content/pieces.h"
+#include "platform/text.h"
+#include "separators.h"
+
+namespace tavrel::edit::text {
+namespace {
+
+Rect unite(const Rect& a, const Rect& b) {
+  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool only_white_space(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    bool ok = true;
+    const char32_t c = platform::next_code_point(text, i, ok);
+    if (!ok || !platform::is_white_space(c)) return false;
+  }
+  return true;
+}
+
+void drop_blank_lines(std::vector<TextLine>& lines) {
+  std::erase_if(lines, [](const TextLine& line) { return only_white_space(line.text); });
+}
+
+content::Pieces join(const std::vector<ContentStream>& streams) {
+  std::vector<content::ByteSpan> spans;
+  spans.reserve(streams.size());
+  for (const ContentStream& s : streams) spans.emplace_back(s.bytes);
+  return content::Pieces::join(spans);
+}
+
+bool same_face(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a && b && *a == *b; }
+
+// Builds lines from runs in order: a run continues the last line when it
+// lies just after the previous run on its baseline, in its text object and
+// stream, in the line's font, size, style and colour; otherwise it starts
+// a new line.
+class LineBuilder {
+ public:
+  explicit LineBuilder(std::vector<TextLine>& lines) : lines_(lines) {}
+
+  void add(Shown& run, std::size_t stream) {
+    if (continues(run, stream)) {
+      TextLine& line = lines_.back();
+      const double gap = run.x0 - prev_->x1;
+      if (gap > 0.2 * line.size && !line.text.ends_with(' ') && !run.text.starts_with(' ')) line.text += ' ';
+      line.text += run.text;
+      line.bbox = unite(line.bbox, run.bbox);
+      line.ops.push_back(run.op);
+      line.decoded = line.decoded && run.decoded;
+    } else {
+      start_line(run, stream);
+    }
+    prev_ = Prev{stream, run.text_object, run.y, run.x1, run.size};
+  }
+
+  // The next run starts a new line.
+  void forget() { prev_.reset(); }
+
+ private:
+  struct Prev {
+    std::size_t stream;
+    std::size_t text_object;
+    double y, x1, size;
+  };
+
+  bool continues(const Shown& run, std::size_t stream) const {
+    if (!prev_ || lines_.empty()) return false;
+    const TextLine& line = lines_.back();
+    if (prev_->stream != stream || prev_->text_object != run.text_object) return false;
+    const bool same_font =
+        run.font == line_font_bytes_ || platform::utf8_lossy(run.font) == line.font || same_face(run.face, line.face);
+    if (!same_font || !(std::fabs(run.size - line.size) < 0.01)) return false;
+    if (run.bold != line.bold || run.italic != line.italic) return false;
+    if (fill_color(run.state.color_ops) != line.color) return false;
+    const double h = prev_->size > 1.0 ? prev_->size : 1.0;
+    return std::fabs(run.y - prev_->y) < 0.3 * h && run.x0 > prev_->x1 - h && run.x0 - prev_->x1 < 3 * h;
+  }
+
+  void start_line(Shown& run, std::size_t stream) {
+    TextLine line;
+    line.text = std::move(run.text);
+    line.font = platform::utf8_lossy(run.font);
+    line.base_font = run.base_font;
+    line.ops.push_back(run.op);
+    line.state = TextState::of(run.state);
+    line.start = TextState::of(run.start);
+    line.tm = run.tm;
+    line.line_matrix = run.line_matrix;
+    const Matrix m = run.tm.then(run.state.ctm);
+    line.scale = std::hypot(m.c, m.d);
+    line.ctm = run.state.ctm;
+    line.origin = Point{run.x0, run.y};
+    line.bt_op = run.bt_op;
+    line.face = run.face;
+    line.bbox = run.bbox;
+    line.size = run.size;
+    line.color = fill_color(run.state.color_ops);
+    line.stream = stream;
+    line.bold = run.bold;
+    line.italic = run.italic;
+    line.decoded = run.decoded;
+    line_font_bytes_ = run.font;
+    lines_.push_back(std::move(line));
+  }
+
+  std::vector<TextLine>& lines_;
+  std::optional<Prev> prev_;
+  std::string line_font_bytes_;  // the last line's font name as bytes
+};
+
+// The state of one reading-order walk over a page and the forms it draws.
+struct WalkContext {
+  explicit WalkContext(const cos::Document& d) : doc(d) {}
+
+  const cos::Document& doc;
+  std::vector<TextLine> lines;
+  std::vector<cos::ObjRef> stack;  // forms being entered through references
+  std::size_t next_identity = 0;
+  std::uint32_t entered = 0;
+  // Nesting of entered forms, direct ones included.
+  std::size_t depth = 0;
+  FontCache::Shared fonts;
+  FormBytes bytes;
+};
+
+// The identity of the walk that produced a line: a form's own, or on the
+// page the content stream that holds the run's operator.
+struct Identity {
+  std::size_t fixed = 0;
+  const content::Pieces* pieces = nullptr;
+
+  std::size_t of(const content::Op& op) const { return pieces ? pieces->piece_of(op.range.start) : fixed; }
+};
+
+}  // namespace
+
+namespace reading_lines {
+
+bool enter(WalkContext& context, const cos::Dict& resources, const std::string& name, const Ts& state);
+
+// Interprets one operator list, building lines from its runs and entering
+// the forms it draws where they are drawn.
+void walk(WalkContext& context, std::span<const content::Op> ops, const cos::Dict& resources, Carry& carry,
+          const Identity& identity) {
+  const cos::Dict fonts = font_resources(context.doc, resources);
+  FontCache cache(&context.fonts);
+  std::vector<XObjectCall> calls;
+  std::vector<Shown> runs = interpret(context.doc, ops, fonts, cache, carry, &calls);
+  LineBuilder builder(context.lines);
+  std::size_t next = 0;
+  for (Shown& run : runs) {
+    bool entered = false;
+    for (; next < calls.size() && calls[next].op < run.op; ++next) {
+      entered = enter(context, resources, calls[next].name, calls[next].state) || entered;
+    }
+    if (entered) builder.forget();
+    builder.add(run, identity.of(ops[run.op]));
+  }
+  for (; next < calls.size(); ++next) enter(context, resources, calls[next].name, calls[next].state);
+}
+
+// Walks the form that `/name Do` draws, from the state at the Do; nothing
+// the form does reaches the caller's state. False when no form was entered.
+bool enter(WalkContext& context, const cos::Dict& resources, const std::string& name, const Ts& state) {
+  if (context.depth >= kMaxFormDepth) return false;
+  auto call = form_call(context.doc, resources, name, state.ctm, context.stack, context.entered, &context.bytes);
+  if (!call) return false;
+  const content::Parsed parsed = content::parse(content::ByteSpan(*call->content));
+  Carry carry;
+  carry.state = state;
+  carry.state.ctm = call->matrix;
+  const std::size_t identity = context.next_identity;
+  if (context.next_identity != std::numeric_limits<std::size_t>::max()) ++context.next_identity;
+  if (call->ref) context.stack.push_back(*call->ref);
+  ++context.depth;
+  walk(context, parsed.ops, call->resources, carry, Identity{identity});
+  --context.depth;
+  if (call->ref) context.stack.pop_back();
+  return true;
+}
+
+}  // namespace reading_lines
+
+EditResult<std::vector<TextLine>> text_lines(const cos::Document& doc, std::size_t page) {
+  auto dict = page_dict(doc, page);
+  if (!dict) return std::unexpected(dict.error());
+  const cos::Dict resources = page_resources(doc, dict->dict);
+  const cos::Dict fonts = font_resources(doc, resources);
+  const std::vector<ContentStream> streams = content_streams(doc, dict->dict);
+  const content::Pieces pieces = join(streams);
+  const content::Parsed parsed = pieces.parse();
+
+  FontCache::Shared shared;
+  FontCache cache(&shared);
+  Carry carry;
+  std::vector<Shown> runs = interpret(doc, parsed.ops, fonts, cache, carry);
+  std::vector<TextLine> lines;
+  LineBuilder builder(lines);
+  for (Shown& run : runs) builder.add(run, pieces.piece_of(parsed.ops[run.op].range.start));
+  drop_blank_lines(lines);
+  return lines;
+}
+
+EditResult<std::vector<TextBlock>> text_blocks(const cos::Document& doc, std::size_t page) {
+  auto lines = text_lines(doc, page);
+  if (!lines) return std::unexpected(lines.error());
+  return group_blocks(*lines);
+}
+
+bool aligned(const TextLine& a, const TextLine& b) {
+  const double t = b.size > 1.0 ? b.size : 1.0;
+  const double centre_a = (a.bbox.x0 + a.bbox.x1) / 2;
+  const double centre_b = (b.bbox.x0 + b.bbox.x1) / 2;
+  return std::fabs(a.origin.x - b.origin.x) < t || std::fabs(centre_a - centre_b) < t ||
+         std::fabs(a.bbox.x1 - b.bbox.x1) < t;
+}
+
+std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
+  std::vector<TextBlock> blocks;
+  double previous_dy = 0;  // of the current paragraph, once it has two lines
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& n = lines[i];
+    if (!blocks.empty()) {
+      TextBlock& block = blocks.back();
+      const TextLine& l = lines[block.lines.back()];
+      const double dy = l.origin.y - n.origin.y;
+      const double s = n.size;
+      const bool continues = l.stream == n.stream && (l.font == n.font || same_face(l.face, n.face)) &&
+                             l.base_font == n.base_font && l.bold == n.bold && l.italic == n.italic &&
+                             l.color == n.color && std::fabs(l.size - n.size) < 0.01 && aligned(l, n) && dy > 0.8 * s &&
+                             dy < 2.5 * s &&
+                             (block.lines.size() < 2 || std::fabs(dy - previous_dy) < 0.2 * previous_dy);
+      if (continues) {
+        if (!block.text.ends_with('-')) block.text += ' ';
+        block.text += trim_separators(n.text);
+        block.bbox = unite(block.bbox, n.bbox);
+        block.lines.push_back(i);
+        previous_dy = dy;
+        continue;
+      }
+    }
+    TextBlock block;
+    block.text = trim_separators(n.text);
+    block.font = n.base_font;
+    block.lines.push_back(i);
+    block.bbox = n.bbox;
+    block.size = n.size;
+    block.color = n.color;
+    block.bold = n.bold;
+    block.italic = n.italic;
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std::size_t page) {
+  auto dict = page_dict(doc, page);
+  if (!dict) return std::unexpected(dict.error());
+  const cos::Dict resources = page_resources(doc, dict->dict);
+  const std::vector<ContentStream> streams = content_streams(doc, dict->dict);
+  // The streams are read as one, as for editing: an operation may begin in
+  // one stream and end in the next.
+  const content::Pieces pieces = join(streams);
+  const content::Parsed parsed = pieces.parse();
+  WalkContext context(doc);
+  context.next_identity = streams.size();
+  Carry carry;
+  reading_lines::walk(context, parsed.ops, resources, carry, Identity{0, &pieces});
+  drop_blank_lines(context.lines);
+  return group_blocks(context.lines);
+}
+
+}  // namespace tavrel::edit::text

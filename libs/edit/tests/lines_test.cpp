@@ -1,0 +1,218 @@
+// Lines and paragraphs of a page's own text, in content order and in
+// reading order.
+#include "edit/text/lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "edit_fixture.h"
+
+namespace tavrel::edit::text {
+namespace {
+
+using testing::TestDoc;
+
+using Texts = std::vector<std::string>;
+
+// The texts of the lines or paragraphs that `list` finds on a page drawing `content`.
+template <class Item>
+Texts texts_of(std::string_view content, EditResult<std::vector<Item>> (*list)(const cos::Document&, std::size_t)) {
+  TestDoc fixture;
+  fixture.page(content);
+  Texts texts;
+  const std::vector<Item> listed = list(fixture.doc, 0).value();
+  for (const Item& item : listed) texts.push_back(item.text);
+  return texts;
+}
+Texts line_texts(std::string_view content) { return texts_of(content, text_lines); }
+Texts block_texts(std::string_view content) { return texts_of(content, text_blocks); }
+
+TEST(TextLines, RunsJoinIntoLines) {
+  // F1 glyphs are half an em: "ab" at 10 points ends 10 points after its start.
+  // clang-format off
+  const struct {
+    std::string_view content;
+    Texts lines;
+  } cases[] = {
+      // Gaps of 0.3 em (a space), 0.1 em (none) and 3 em (a new line).
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 13 0 Td (cd) Tj ET", {"ab cd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 11 0 Td (cd) Tj ET", {"abcd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 40 0 Td (cd) Tj ET", {"ab", "cd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab ) Tj 13 0 Td (cd) Tj ET", {"ab cd"}},
+      // More than one size to the left of the previous end, on the same baseline.
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj -1 0 Td (cd) Tj ET", {"ab", "cd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 1 0 Td (cd) Tj ET", {"abcd"}},
+      // Another baseline.
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 10 -3 Td (cd) Tj ET", {"ab", "cd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 10 -2 Td (cd) Tj ET", {"abcd"}},
+      // Separate text objects never join, even touching.
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj ET BT /F1 10 Tf 82 700 Td (cd) Tj ET", {"ab", "cd"}},
+      // Colours must be equal exactly; so must size, font and style.
+      {"BT /F1 10 Tf 0.5 g 72 700 Td (ab) Tj 0.50001 g (cd) Tj ET", {"ab", "cd"}},
+      {"BT /F1 10 Tf 0.5 g 72 700 Td (ab) Tj 0.5 g (cd) Tj ET", {"abcd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj /F1 10.02 Tf (cd) Tj ET", {"ab", "cd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj /FB 10 Tf (cd) Tj ET", {"ab", "cd"}},
+      // Lines of white space only are dropped.
+      {"BT /F1 10 Tf 72 700 Td (   ) Tj 0 -20 Td (x) Tj ET", {"x"}},
+      {"BT /F2 10 Tf 72 700 Td <3000> Tj ET", {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(line_texts(c.content), c.lines) << c.content;
+}
+
+TEST(TextLines, MembersOfALine) {
+  TestDoc fixture;
+  fixture.page(
+      std::vector<std::string>{"q 1 0 0 1 10 20 cm 0 0 1 rg", "BT /F1 10 Tf 2 Tc 72 700 Td (ab) Tj (c) ' ET Q"});
+  const std::vector<TextLine> lines = text_lines(fixture.doc, 0).value();
+  ASSERT_EQ(lines.size(), 2u);
+  const TextLine& l = lines[0];
+  EXPECT_EQ(l.text, "ab");
+  EXPECT_EQ(l.font, "F1");
+  EXPECT_EQ(l.base_font, "Plain");
+  EXPECT_EQ(l.ops, std::vector<std::size_t>{7});
+  EXPECT_EQ(l.bt_op, 3u);
+  EXPECT_EQ(l.stream, 1u);
+  EXPECT_EQ(l.origin, (Point{82, 720}));
+  EXPECT_EQ(l.ctm, (Matrix{1, 0, 0, 1, 10, 20}));
+  EXPECT_EQ(l.tm, (Matrix{1, 0, 0, 1, 72, 700}));
+  EXPECT_EQ(l.scale, 1);
+  EXPECT_EQ(l.size, 10);
+  EXPECT_EQ(l.color, (Rgb{0, 0, 1}));
+  EXPECT_EQ(l.state.char_spacing, 2);
+  EXPECT_EQ(l.start.font, std::nullopt);
+  // Descent and ascent of the default metrics, over the advance 2 × (5 + 2).
+  EXPECT_DOUBLE_EQ(l.bbox.x0, 82);
+  EXPECT_DOUBLE_EQ(l.bbox.x1, 96);
+  EXPECT_DOUBLE_EQ(l.bbox.y0, 717.5);
+  EXPECT_DOUBLE_EQ(l.bbox.y1, 729);
+  EXPECT_TRUE(l.decoded);
+  // The quote operator moves to the next line (leading 0: the same
+  // baseline), back to the left of the line's end.
+  EXPECT_EQ(lines[1].ops, std::vector<std::size_t>{8});
+}
+
+TEST(TextLines, CodesWithoutCharacters) {
+  TestDoc fixture;
+  // F3's code 65 names a glyph without a character.
+  fixture.page("BT /F3 10 Tf 72 700 Td (bc) Tj (A) Tj ET BT /F3 10 Tf 72 600 Td (A) Tj ET");
+  const std::vector<TextLine> lines = text_lines(fixture.doc, 0).value();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "bc");
+  EXPECT_EQ(lines[0].ops, (std::vector<std::size_t>{3, 4}));
+  EXPECT_FALSE(lines[0].decoded);
+}
+
+TEST(TextBlocks, LinesGroupIntoParagraphs) {
+  // clang-format off
+  const struct {
+    std::string_view content;
+    Texts blocks;
+  } cases[] = {
+      // Baselines 14, 14 and 20 apart at size 12: 20 differs from 14 by more than a fifth.
+      {"BT /F1 12 Tf 72 700 Td (one) Tj 0 -14 Td (two) Tj 0 -14 Td (three) Tj 0 -20 Td (four) Tj ET",
+       {"one two three", "four"}},
+      // 12 points apart at size 12 group; 32 (above 2.5 sizes) and 9 (below 0.8) do not.
+      {"BT /F1 12 Tf 72 700 Td (one) Tj 0 -12 Td (two) Tj ET", {"one two"}},
+      {"BT /F1 12 Tf 72 700 Td (one) Tj 0 -32 Td (two) Tj ET", {"one", "two"}},
+      {"BT /F1 12 Tf 72 700 Td (one) Tj 0 -9 Td (two) Tj ET", {"one", "two"}},
+      // A line ending in a hyphen is followed directly; the hyphen stays.
+      {"BT /F1 12 Tf 72 700 Td (exam-) Tj 0 -14 Td (ple) Tj ET", {"exam-ple"}},
+      // Centred and right-aligned lines group; lines apart do not.
+      {"BT /F1 10 Tf 100 700 Td (abcdef) Tj 10 -12 Td (ab) Tj ET", {"abcdef ab"}},
+      {"BT /F1 10 Tf 100 700 Td (abcdef) Tj 20 -12 Td (ab) Tj ET", {"abcdef ab"}},
+      {"BT /F1 10 Tf 100 700 Td (abcdef) Tj 40 -12 Td (ab) Tj ET", {"abcdef", "ab"}},
+      // Lines of another font or colour start a paragraph.
+      {"BT /F1 12 Tf 72 700 Td (one) Tj /FB 12 Tf 0 -14 Td (two) Tj ET", {"one", "two"}},
+      {"BT /F1 12 Tf 72 700 Td (one) Tj 1 g 0 -14 Td (two) Tj ET", {"one", "two"}},
+      // The ideographic space is no paragraph separator: an indent stays.
+      {"BT /F2 12 Tf 72 700 Td <0020300000410042> Tj 0 -14 Td <300000430020> Tj ET",
+       {"\u3000AB \u3000C"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(block_texts(c.content), c.blocks) << c.content;
+}
+
+TEST(TextBlocks, MembersOfAParagraph) {
+  TestDoc fixture;
+  fixture.page("BT /F1 12 Tf 1 0 0 rg 72 700 Td (one) Tj 0 -14 Td (two) Tj 0 -40 Td (three) Tj ET");
+  const std::vector<TextBlock> blocks = text_blocks(fixture.doc, 0).value();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].lines, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(blocks[1].lines, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(blocks[0].font, "Plain");
+  EXPECT_EQ(blocks[0].size, 12);
+  EXPECT_EQ(blocks[0].color, (Rgb{1, 0, 0}));
+  EXPECT_DOUBLE_EQ(blocks[0].bbox.y0, 686 - 3);
+  EXPECT_DOUBLE_EQ(blocks[0].bbox.y1, 700 + 10.8);
+  EXPECT_DOUBLE_EQ(blocks[0].bbox.x1, 72 + 18);
+}
+
+TEST(TextLines, PagesAndForms) {
+  TestDoc fixture;
+  // Text drawn only inside a form; a form that draws itself is entered once.
+  fixture.form(50, "BT /F1 10 Tf 72 700 Td (inside) Tj ET");
+  fixture.form(51, "BT /F1 10 Tf 72 650 Td (self) Tj ET /S Do",
+               "/Resources << /XObject << /S 51 0 R >> /Font << /F1 10 0 R >> >>");
+  fixture.page("/Fm Do /S Do", "/XObject << /Fm 50 0 R /S 51 0 R >>");
+  fixture.page("BT /F1 10 Tf (p2) Tj ET");
+  fixture.page("");
+  EXPECT_TRUE(text_lines(fixture.doc, 0).value().empty());
+  EXPECT_TRUE(text_blocks(fixture.doc, 0).value().empty());
+  std::vector<std::string> texts;
+  const auto listed = reading_blocks(fixture.doc, 0).value();
+  for (const TextBlock& b : listed) texts.push_back(b.text);
+  EXPECT_EQ(texts, (Texts{"inside", "self"}));
+  EXPECT_EQ(text_lines(fixture.doc, 1).value().size(), 1u);
+
+  for (auto result : {text_lines(fixture.doc, 3).error(), text_blocks(fixture.doc, 3).error(),
+                      reading_blocks(fixture.doc, 3).error()}) {
+    EXPECT_EQ(result, EditError::page_missing(3));
+    EXPECT_EQ(result.display(), "page 3 does not exist");
+  }
+}
+
+TEST(TextLines, ReadingOrderReadsTheStreamsAsOne) {
+  TestDoc fixture;
+  // An operation that begins in one stream and ends in the next; text after
+  // a form starts a new line, and the form starts from the state at its Do.
+  fixture.form(50, "BT (in) Tj ET");
+  fixture.page(std::vector<std::string>{"0 0 1 rg BT /F1 10 Tf 72 700 Td (ab)", "Tj /Fm Do (cd) Tj ET"},
+               "/XObject << /Fm 50 0 R >>");
+  const std::vector<TextBlock> blocks = reading_blocks(fixture.doc, 0).value();
+  std::vector<std::string> texts;
+  for (const TextBlock& b : blocks) texts.push_back(b.text);
+  EXPECT_EQ(texts, (Texts{"ab", "in", "cd"}));
+  EXPECT_EQ(blocks[0].bbox.x0, 72);
+  EXPECT_EQ(blocks[0].color, (Rgb{0, 0, 1}));
+  EXPECT_EQ(blocks[1].color, (Rgb{0, 0, 1}));
+  EXPECT_EQ(blocks[2].bbox.x0, 82);
+}
+
+TEST(BlockStyles, EqualityMemberByMember) {
+  BlockStyle a;
+  BlockStyle b;
+  EXPECT_TRUE(BlockStyle::eq(a, b));
+  a.size = 12;
+  EXPECT_FALSE(BlockStyle::eq(a, b));
+  b.size = 12;
+  EXPECT_TRUE(BlockStyle::eq(a, b));
+  a.font = FontChoice{added::Family::Times, true, false};
+  b.font = FontChoice{added::Family::Times, true, true};
+  EXPECT_FALSE(BlockStyle::eq(a, b));
+  b.font->italic = false;
+  a.align = b.align = Align::Justify;
+  EXPECT_TRUE(BlockStyle::eq(a, b));
+  a.width = b.width = std::nan("");
+  EXPECT_FALSE(BlockStyle::eq(a, a));
+}
+
+TEST(EditErrors, Texts) {
+  EXPECT_EQ(EditError::page_missing(0).display(), "page 0 does not exist");
+  EXPECT_EQ(EditError::message("line 2 is empty").display(), "line 2 is empty");
+  EXPECT_EQ(EditError::from_cos(cos::CosError::not_dictionary({12, 0})).display(), "object 12 0 R is not a dictionary");
+}
+
+}  // namespace
+}  // namespace tavrel::edit::text

@@ -1,0 +1,57 @@
+// The twelve standard faces of the Helvetica, Times and Courier families and
+// their advance widths, read at build time from the AFM files of the
+// metric-compatible URW faces (Debian's fonts-urw-base35). Text that the
+// system sets in a standard font is measured with them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tavrel::fonts {
+
+// In this order; the values are part of the interface.
+enum class StandardFamily : std::uint8_t { Helvetica, Times, Courier };
+
+// Regular, bold, italic, bold italic for each family in turn: the value is
+// 4 × family + (bold ? 1 : 0) + (italic ? 2 : 0).
+enum class StandardFace : std::uint8_t {
+  Helvetica,
+  HelveticaBold,
+  HelveticaOblique,
+  HelveticaBoldOblique,
+  TimesRoman,
+  TimesBold,
+  TimesItalic,
+  TimesBoldItalic,
+  Courier,
+  CourierBold,
+  CourierOblique,
+  CourierBoldOblique,
+};
+inline constexpr int kStandardFaceCount = 12;
+
+constexpr StandardFace standard_face(StandardFamily family, bool bold, bool italic) {
+  return static_cast<StandardFace>(4 * static_cast<int>(family) + (bold ? 1 : 0) + (italic ? 2 : 0));
+}
+constexpr StandardFamily family_of(StandardFace face) {
+  return static_cast<StandardFamily>(static_cast<int>(face) / 4);
+}
+constexpr bool is_bold(StandardFace face) { return (static_cast<int>(face) & 1) != 0; }
+constexpr bool is_italic(StandardFace face) { return (static_cast<int>(face) & 2) != 0; }
+
+// The base font name: "Helvetica", "Helvetica-Bold", "Times-Roman",
+// "Courier-BoldOblique" and so on.
+std::string_view standard_face_name(StandardFace face);
+// The face of exactly one of the twelve base font names.
+std::optional<StandardFace> standard_face_named(std::string_view base_font);
+
+// The advance width of a character in thousandths of the size; none when the
+// face has no glyph for it.
+std::optional<int> standard_advance(StandardFace face, char32_t c);
+// The width of a UTF-8 text at the font size as fonts::win_ansi writes it in
+// that face: a tab measures as a space, a character without a WinAnsi byte
+// as "?".
+double standard_width(StandardFace face, std::string_view text, double size);
+
+}  // namespace tavrel::fonts
