@@ -289,15 +289,13 @@ const FontCache::Entry& FontCache::get(const cos::Document& doc, const cos::Dict
   return by_name_.emplace(name, std::move(entry)).first->second;
 }
 
-std::shared_ptr<const cos::Buffer> FormBytes::find(cos::ObjRef ref) const {
-  const auto it = held_.find(ref);
-  return it == held_.end() ? nullptr : it->second;
-}
-
-void FormBytes::keep(cos::ObjRef ref, std::shared_ptr<const cos::Buffer> bytes) {
-  if (!bytes || bytes->size() > kLimit - size_) return;
-  size_ += bytes->size();
-  held_.emplace(ref, std::move(bytes));
+std::shared_ptr<const cos::Buffer> FormBytes::decode(cos::ObjRef ref, const cos::Stream& stream) {
+  if (auto it = held_.find(ref); it != held_.end()) return it->second;
+  auto decoded = stream.decoded_within(kDecodeBound - spent_);
+  auto bytes = std::make_shared<const cos::Buffer>(decoded ? std::move(*decoded) : cos::Buffer());
+  spent_ += bytes->size();
+  held_.emplace(ref, bytes);
+  return bytes;
 }
 
 TextState TextState::of(const Ts& ts) {
@@ -420,11 +418,11 @@ std::optional<FormCall> form_call(const cos::Document& doc, const cos::Dict& res
   const cos::Dict* own_dict = dict_in(own_resolved);
   call.resources = own_dict ? *own_dict : resources;
   ++entered;
-  if (ref && bytes) call.content = bytes->find(*ref);
-  if (!call.content) {
+  if (ref && bytes) {
+    call.content = bytes->decode(*ref, *stream);
+  } else {
     auto decoded = stream->decoded_within(kDecodeBound);
     call.content = std::make_shared<const cos::Buffer>(decoded ? std::move(*decoded) : cos::Buffer());
-    if (ref && bytes) bytes->keep(*ref, call.content);
   }
   return call;
 }

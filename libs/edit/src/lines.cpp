@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 
 #include "content/pieces.h"
 #include "platform/text.h"
@@ -128,6 +130,7 @@ struct WalkContext {
   std::size_t depth = 0;
   FontCache::Shared fonts;
   FormBytes bytes;
+  std::map<cos::ObjRef, std::shared_ptr<const content::Parsed>> parsed;
 };
 
 // The identity of the walk that produced a line: a form's own, or on the
@@ -172,7 +175,13 @@ bool enter(WalkContext& context, const cos::Dict& resources, const std::string& 
   if (context.depth >= kMaxFormDepth) return false;
   auto call = form_call(context.doc, resources, name, state.ctm, context.stack, context.entered, &context.bytes);
   if (!call) return false;
-  const content::Parsed parsed = content::parse(content::ByteSpan(*call->content));
+  // A form reached through a reference is parsed once for the whole walk.
+  std::shared_ptr<const content::Parsed> parsed;
+  if (call->ref) parsed = context.parsed[*call->ref];
+  if (!parsed) {
+    parsed = std::make_shared<const content::Parsed>(content::parse(content::ByteSpan(*call->content)));
+    if (call->ref) context.parsed[*call->ref] = parsed;
+  }
   Carry carry;
   carry.state = state;
   carry.state.ctm = call->matrix;
@@ -180,7 +189,7 @@ bool enter(WalkContext& context, const cos::Dict& resources, const std::string& 
   if (context.next_identity != std::numeric_limits<std::size_t>::max()) ++context.next_identity;
   if (call->ref) context.stack.push_back(*call->ref);
   ++context.depth;
-  walk(context, parsed.ops, call->resources, carry, Identity{identity});
+  walk(context, parsed->ops, call->resources, carry, Identity{identity});
   --context.depth;
   if (call->ref) context.stack.pop_back();
   return true;

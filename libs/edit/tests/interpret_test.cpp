@@ -201,6 +201,14 @@ TEST(Interpret, FormCallLimits) {
   // Without /Resources of its own, a form uses its caller's.
   EXPECT_EQ(call->resources, resources);
 
+  // Kept bytes: a form entered again is not decoded again.
+  FormBytes bytes;
+  const auto first = form_call(fixture.doc, resources, "A", parent, stack, entered, &bytes);
+  const auto second = form_call(fixture.doc, resources, "A", parent, stack, entered, &bytes);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->content.get(), second->content.get());
+  EXPECT_EQ(entered, 3u);
+
   stack.push_back({50, 0});
   EXPECT_FALSE(form_call(fixture.doc, resources, "A", parent, stack, entered));
   stack.clear();

@@ -116,6 +116,9 @@ struct Shown {
   bool decoded = true;
 };
 
+// The bound of decoding one content stream.
+inline constexpr std::uint64_t kDecodeBound = std::uint64_t{1} << 30;
+
 // A Do with a name operand met while interpreting.
 struct XObjectCall {
   std::size_t op = 0;
@@ -145,17 +148,17 @@ class FontCache {
   Shared* shared_;
 };
 
-// Decoded Form XObject content kept for one page, so that a form drawn many
-// times is decoded once; bounded in bytes.
+// The decoded content of the Form XObjects of one page walk, by reference:
+// a form drawn many times is decoded once. Together the forms of one walk
+// decode at most kDecodeBound bytes; a form that would go beyond reads as
+// empty, as a form whose content cannot be decoded does.
 class FormBytes {
  public:
-  std::shared_ptr<const cos::Buffer> find(cos::ObjRef ref) const;
-  void keep(cos::ObjRef ref, std::shared_ptr<const cos::Buffer> bytes);
+  std::shared_ptr<const cos::Buffer> decode(cos::ObjRef ref, const cos::Stream& stream);
 
  private:
-  static constexpr std::size_t kLimit = std::size_t{256} << 20;
   std::map<cos::ObjRef, std::shared_ptr<const cos::Buffer>> held_;
-  std::size_t size_ = 0;
+  std::uint64_t spent_ = 0;
 };
 
 // An entered Form XObject.
@@ -166,7 +169,6 @@ struct FormCall {
   std::optional<cos::ObjRef> ref;  // when it was reached through a reference
 };
 
-inline constexpr std::uint64_t kDecodeBound = std::uint64_t{1} << 30;
 inline constexpr std::size_t kMaxFormDepth = 12;
 inline constexpr std::uint32_t kMaxFormsEntered = 4096;
 
