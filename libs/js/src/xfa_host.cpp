@@ -1,0 +1,196 @@
+#include "js/xfa_host.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <memory>
+
+#include "js/error.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+namespace tavrel::js::xfa {
+
+namespace {
+
+// 1 GiB of address space; the system commits only the pages a run touches.
+constexpr std::size_t kWorkerStack = std::size_t{1} << 30;
+constexpr auto kStartWait = std::chrono::seconds(10);
+
+// The byte length of the first `chars` characters of `text`, or none when it
+// has no more than that many.
+std::optional<std::size_t> cut_point(std::string_view text, std::size_t chars) {
+  if (text.size() <= chars) return std::nullopt;  // each character takes at least one byte
+  std::size_t i = 0;
+  bool ok = true;
+  for (std::size_t n = 0; n < chars; ++n) {
+    if (i >= text.size()) return std::nullopt;
+    platform::next_code_point(text, i, ok);
+  }
+  if (i >= text.size()) return std::nullopt;
+  return i;
+}
+
+XfaOutcome failed(std::string error, bool abandoned = false) {
+  XfaOutcome outcome;
+  outcome.error = std::move(error);
+  outcome.abandoned = abandoned;
+  return outcome;
+}
+
+enum class Wait { Got, Closed, TimedOut };
+
+// Waits for the next step at most until `deadline` (for ever without one).
+Wait next_step(platform::Channel<Step>& channel, std::optional<std::chrono::steady_clock::time_point> deadline,
+               std::optional<Step>& step) {
+  for (;;) {
+    if (!deadline) {
+      step = channel.recv();
+    } else {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= *deadline) {
+        step = channel.try_recv();
+        return step ? Wait::Got : Wait::TimedOut;
+      }
+      step = channel.recv_for(*deadline - now);
+    }
+    if (step) return Wait::Got;
+    // The worker closes the channel after its last send: closed and empty
+    // means nothing more will come.
+    if (channel.closed()) {
+      step = channel.try_recv();
+      return step ? Wait::Got : Wait::Closed;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::chrono::steady_clock::time_point> deadline_after(std::chrono::steady_clock::time_point from,
+                                                                    std::chrono::nanoseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  if (limit < Clock::duration::zero()) limit = Clock::duration::zero();
+  if (limit > Clock::time_point::max() - from) return std::nullopt;
+  return from + std::chrono::duration_cast<Clock::duration>(limit);
+}
+
+std::optional<std::size_t> flatten(XfaNode& node, std::optional<std::size_t> parent, std::vector<HNode>& nodes,
+                                   std::size_t depth) {
+  if (depth > kMaxTreeDepth || nodes.size() >= kMaxNodes) return std::nullopt;
+  const std::size_t index = nodes.size();
+  HNode& h = nodes.emplace_back();
+  h.max = node.max;
+  h.parent = parent;
+  h.name = std::move(node.name);
+  h.som = std::move(node.som);
+  h.value = std::move(node.value);
+  h.presence = node.presence.empty() ? std::string("visible") : std::move(node.presence);
+  h.access = node.access.empty() ? std::string("open") : std::move(node.access);
+  h.min = node.min;
+  h.index = node.index;
+  h.numeric = node.numeric;
+  h.repeatable = node.repeatable;
+  h.kind = node.kind == 255 ? 1 : node.kind;
+  std::vector<std::size_t> children;
+  for (XfaNode& child : node.children)
+    if (auto at = flatten(child, index, nodes, depth + 1)) children.push_back(*at);
+  // `nodes` may have grown: reach the node by its index again.
+  nodes[index].children = std::move(children);
+  return index;
+}
+
+XHost::XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts)
+    : title(facts.title), current_page(facts.current_page), page_count(facts.page_count) {
+  XfaNode top;
+  top.name = "form";
+  top.kind = 0;
+  top.children.push_back(std::move(root));
+  flatten(top, std::nullopt, nodes, 0);
+  current = nodes.size() >= 2 ? 1 : 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].kind != 0 && nodes[i].som == target) {
+      current = i;
+      break;
+    }
+  }
+}
+
+std::vector<std::string> XHost::notes() const {
+  std::vector<std::string> out;
+  if (dropped_changes > 0)
+    out.push_back(
+        fmt::format("the script made more than {} changes; {} more were left out", kMaxEffects, dropped_changes));
+  if (dropped_messages > 0)
+    out.push_back(
+        fmt::format("the script showed more than {} messages; {} more were left out", kMaxMessages, dropped_messages));
+  if (dropped_lines > 0)
+    out.push_back(fmt::format("the script printed more than {} console lines; {} more were left out", kMaxConsoleLines,
+                              dropped_lines));
+  if (cut_values > 0)
+    out.push_back(
+        fmt::format("the script set {} value(s) longer than {} characters; they were cut", cut_values, kMaxValueChars));
+  return out;
+}
+
+std::string clip(std::string_view text) {
+  const auto cut = cut_point(text, kMaxMessageChars);
+  if (!cut) return std::string(text);
+  std::string out(text.substr(0, *cut));
+  out += "\u2026";
+  return out;
+}
+
+std::pair<std::string, bool> clip_value(std::string_view text) {
+  const auto cut = cut_point(text, kMaxValueChars);
+  if (!cut) return {std::string(text), false};
+  return {std::string(text.substr(0, *cut)), true};
+}
+
+void clip_result(XfaOutcome& outcome) {
+  if (!outcome.result) return;
+  auto [text, cut] = clip_value(*outcome.result);
+  if (!cut) return;
+  outcome.result = std::move(text);
+  outcome.notes.push_back(fmt::format("the script's result was longer than {} characters; it was cut", kMaxValueChars));
+}
+
+XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
+                         std::function<void(platform::Channel<Step>&)> body) {
+  // Shared with the worker, which may outlive this call.
+  auto channel = std::make_shared<platform::Channel<Step>>();
+  auto worker = platform::Thread::spawn(std::move(thread_name),
+                                        [channel, body = std::move(body)] {
+                                          try {
+                                            body(*channel);
+                                          } catch (...) {
+                                            // The waiting side reports the closed channel as an internal error.
+                                          }
+                                          channel->close();
+                                        },
+                                        {.stack_size = kWorkerStack});
+  if (!worker) return failed(Error(Error::Kind::EngineCouldNotStart, worker.error().display()).display());
+  // The worker is never joined: the handle is released when `worker` goes.
+
+  const std::string internal = Error(Error::Kind::Internal).display();
+  std::optional<Step> step;
+  switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), kStartWait), step)) {
+    case Wait::Closed: return failed(internal);
+    case Wait::TimedOut:
+      return failed(fmt::format("the script engine took longer than {} s to start", kStartWait.count()), true);
+    case Wait::Got: break;
+  }
+  if (auto* done = std::get_if<Step::Done>(&step->kind)) return std::move(done->outcome);
+
+  switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), time_limit), step)) {
+    case Wait::Closed: return failed(internal);
+    case Wait::TimedOut: {
+      const double seconds = std::chrono::duration<double>(time_limit).count();
+      return failed(fmt::format("the script ran longer than {:.1f} s and was abandoned", seconds), true);
+    }
+    case Wait::Got: break;
+  }
+  if (auto* done = std::get_if<Step::Done>(&step->kind)) return std::move(done->outcome);
+  return failed(internal);  // a second Started: not a worker of ours
+}
+
+}  // namespace tavrel::js::xfa
