@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -67,9 +66,15 @@ struct Val {
   Val(double n) : v(n) {}
   Val(std::string s) : v(std::move(s)) {}
   Val(const char* s) : v(std::string(s)) {}
-  template <class Kind>
-  requires(std::is_class_v<Kind> && !std::is_same_v<Kind, Val> && !std::is_same_v<Kind, std::string>) Val(Kind kind)
-      : v(std::move(kind)) {}
+  Val(Null kind) : v(kind) {}
+  Val(Node kind) : v(kind) {}
+  Val(List kind) : v(std::move(kind)) {}
+  Val(Host kind) : v(kind) {}
+  Val(Layout kind) : v(kind) {}
+  Val(Event kind) : v(kind) {}
+  Val(Xfa kind) : v(kind) {}
+  Val(InstanceManager kind) : v(std::move(kind)) {}
+  Val(Unsupported kind) : v(kind) {}
 
   bool operator==(const Val&) const = default;
 };

@@ -33,7 +33,28 @@ Expr infix(std::string_view op, Expr left, Expr right) {
 
 class Parser {
  public:
-  explicit Parser(std::span<const Token> tokens) : tokens_(tokens) {}
+  // Payloads of the tokens the parse consumes are moved into the tree.
+  explicit Parser(std::span<Token> tokens) : tokens_(tokens), infix_(tokens.size()) {
+    // clang-format off
+    static constexpr struct { std::string_view op, word, symbol; std::uint8_t level; } kInfix[] = {
+        {"|", "or", "|", 1}, {"&", "and", "&", 2},
+        {"==", "eq", "==", 3}, {"<>", "ne", "<>", 3}, {"<=", "le", "<=", 3}, {">=", "ge", ">=", 3},
+        {"<", "lt", "<", 3}, {">", "gt", ">", 3},
+        {"+", "", "+", 4}, {"-", "", "-", 4}, {"*", "", "*", 5}, {"/", "", "/", 5}};
+    // clang-format on
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const auto* op = std::get_if<Tok::Op>(&tokens[i].tok.kind);
+      const auto* ident = std::get_if<Tok::Ident>(&tokens[i].tok.kind);
+      if (!op && !ident) continue;
+      for (const auto& entry : kInfix) {
+        if (op ? op->symbol == entry.op
+               : !entry.word.empty() && platform::ascii_equal_ignoring_case(ident->name, entry.word)) {
+          infix_[i] = Infix{entry.level, entry.symbol};
+          break;
+        }
+      }
+    }
+  }
 
   Parsed<std::vector<Stmt>> block(Terminators terminators) {
     Deeper guard(*this);
@@ -52,48 +73,13 @@ class Parser {
     return out;
   }
 
+  // A whole expression: the infix levels, lowest first, are "|" (also "or"),
+  // "&" ("and"), the comparisons (also their words), "+" and "-", "*" and
+  // "/"; each level is left-associative.
   Parsed<Expr> expr() {
     Deeper guard(*this);
     if (!guard.ok()) return std::unexpected(nested_too_deeply());
-    return level(&Parser::and_expr, [&]() -> std::optional<std::string_view> {
-      if (is_op("|") || is_word("or")) return "|";
-      return std::nullopt;
-    });
-  }
-
-  Parsed<Expr> and_expr() {
-    return level(&Parser::cmp_expr, [&]() -> std::optional<std::string_view> {
-      if (is_op("&") || is_word("and")) return "&";
-      return std::nullopt;
-    });
-  }
-
-  Parsed<Expr> cmp_expr() {
-    return level(&Parser::add_expr, [&]() -> std::optional<std::string_view> {
-      // clang-format off
-      static constexpr std::string_view kOps[][2] = {
-          {"==", "eq"}, {"<>", "ne"}, {"<=", "le"}, {">=", "ge"}, {"<", "lt"}, {">", "gt"}};
-      // clang-format on
-      for (const auto& pair : kOps)
-        if (is_op(pair[0]) || is_word(pair[1])) return pair[0];
-      return std::nullopt;
-    });
-  }
-
-  Parsed<Expr> add_expr() {
-    return level(&Parser::mul_expr, [&]() -> std::optional<std::string_view> {
-      if (is_op("+")) return "+";
-      if (is_op("-")) return "-";
-      return std::nullopt;
-    });
-  }
-
-  Parsed<Expr> mul_expr() {
-    return level(&Parser::unary, [&]() -> std::optional<std::string_view> {
-      if (is_op("*")) return "*";
-      if (is_op("/")) return "/";
-      return std::nullopt;
-    });
+    return infix_level(1);
   }
 
   Parsed<Expr> unary() {
@@ -191,23 +177,24 @@ class Parser {
   std::string too_long(std::uint64_t line) const { return fmt::format("line {}: an expression is too long", line); }
 
   // A word's text at the current token, if it is one.
-  const std::string* word() const {
-    const auto* ident = std::get_if<Tok::Ident>(&current().tok.kind);
+  std::string* word() {
+    if (pos_ >= tokens_.size()) return nullptr;
+    auto* ident = std::get_if<Tok::Ident>(&tokens_[pos_].tok.kind);
     return ident ? &ident->name : nullptr;
   }
 
-  // A left-associative level: operands from `lower`, operators picked by
-  // `pick` at the current token.
-  template <class Pick>
-  Parsed<Expr> level(Parsed<Expr> (Parser::*lower)(), Pick pick) {
-    auto left = (this->*lower)();
+  // The operators of level `lowest` and above, by precedence climbing: the
+  // same left-nested trees as one function per level, with fewer moves.
+  Parsed<Expr> infix_level(std::uint8_t lowest) {
+    auto left = unary();
     if (!left) return left;
-    while (auto op = pick()) {
+    while (pos_ < infix_.size() && infix_[pos_].level >= lowest) {
+      const auto [level, op] = infix_[pos_];
       ++pos_;
       if (!count_operator()) return std::unexpected(too_long(current().line));
-      auto right = (this->*lower)();
+      auto right = level == kTopLevel ? unary() : infix_level(level + 1);
       if (!right) return right;
-      left = infix(*op, std::move(*left), std::move(*right));
+      left = infix(op, std::move(*left), std::move(*right));
     }
     return left;
   }
@@ -218,11 +205,11 @@ class Parser {
       ++pos_;
       return Expr{Expr::Num{n->value}};
     }
-    if (const auto* t = std::get_if<Tok::Text>(&token.tok.kind)) {
+    if (auto* t = pos_ < tokens_.size() ? std::get_if<Tok::Text>(&tokens_[pos_].tok.kind) : nullptr) {
       ++pos_;
-      return Expr{Expr::Str{t->text}};
+      return Expr{Expr::Str{std::move(t->text)}};
     }
-    if (const std::string* name = word()) {
+    if (std::string* name = word()) {
       ++pos_;
       if (platform::ascii_equal_ignoring_case(*name, "true")) return Expr{Expr::Num{1}};
       if (platform::ascii_equal_ignoring_case(*name, "false")) return Expr{Expr::Num{0}};
@@ -231,7 +218,7 @@ class Parser {
       if (platform::ascii_equal_ignoring_case(*name, "infinity"))
         return Expr{Expr::Num{std::numeric_limits<double>::infinity()}};
       if (platform::ascii_equal_ignoring_case(*name, "null")) return Expr{Expr::Null{}};
-      return Expr{Expr::Ident{*name}};
+      return Expr{Expr::Ident{std::move(*name)}};
     }
     if (is_op("(")) {
       ++pos_;
@@ -257,11 +244,11 @@ class Parser {
         const bool descend = is_op("..");
         if (!count_operator()) return std::unexpected(too_long(current().line));
         ++pos_;
-        const std::string* name = word();
+        std::string* name = word();
         if (!name)
           return std::unexpected(
               fmt::format("line {}: expected a name after {}", current().line, descend ? ".." : "."));
-        std::string member = *name;
+        std::string member = std::move(*name);
         ++pos_;
         if (descend) {
           e = Expr{Expr::Descend{boxed(std::move(e)), std::move(member)}};
@@ -334,9 +321,9 @@ class Parser {
 
   // The name at the current token, or `message` with the statement's line.
   Parsed<std::string> name_or(std::string_view message, std::uint64_t line) {
-    const std::string* name = word();
+    std::string* name = word();
     if (!name) return std::unexpected(fmt::format("line {}: {}", line, message));
-    std::string out = *name;
+    std::string out = std::move(*name);
     ++pos_;
     return out;
   }
@@ -484,26 +471,33 @@ class Parser {
     if (!name) return std::unexpected(std::move(name.error()));
     if (auto in = expect_kw("in"); !in) return std::unexpected(std::move(in.error()));
     if (auto open = expect_op("("); !open) return std::unexpected(std::move(open.error()));
-    std::vector<Expr> items;
-    if (is_op(")")) {
-      ++pos_;
-    } else {
-      for (;;) {
-        auto item = statement_expr();
-        if (!item) return std::unexpected(std::move(item.error()));
-        items.push_back(std::move(*item));
-        if (is_op(",")) {
-          ++pos_;
-          continue;
-        }
-        if (auto closed = expect_op(); !closed) return std::unexpected(std::move(closed.error()));
-        break;
-      }
-    }
+    auto items = parenthesised<Expr>([&] { return statement_expr(); });
+    if (!items) return std::unexpected(std::move(items.error()));
     if (auto d = expect_kw("do"); !d) return std::unexpected(std::move(d.error()));
     auto stmts = body({"endfor"}, "endfor");
     if (!stmts) return std::unexpected(std::move(stmts.error()));
-    return Stmt{Stmt::Foreach{std::move(*name), std::move(items), std::move(*stmts)}};
+    return Stmt{Stmt::Foreach{std::move(*name), std::move(*items), std::move(*stmts)}};
+  }
+
+  // Items separated by "," up to and through the closing ")"; none for "()".
+  template <class T, class One>
+  Parsed<std::vector<T>> parenthesised(One one) {
+    std::vector<T> items;
+    if (is_op(")")) {
+      ++pos_;
+      return items;
+    }
+    for (;;) {
+      auto item = one();
+      if (!item) return std::unexpected(std::move(item.error()));
+      items.push_back(std::move(*item));
+      if (is_op(",")) {
+        ++pos_;
+        continue;
+      }
+      if (auto closed = expect_op(); !closed) return std::unexpected(std::move(closed.error()));
+      return items;
+    }
   }
 
   Parsed<Stmt> func_stmt(std::uint64_t line) {
@@ -511,22 +505,10 @@ class Parser {
     auto name = name_or("expected a name after func", line);
     if (!name) return std::unexpected(std::move(name.error()));
     if (auto open = expect_op("("); !open) return std::unexpected(std::move(open.error()));
+    auto params = parenthesised<std::string>([&] { return name_or("expected a parameter name", line); });
+    if (!params) return std::unexpected(std::move(params.error()));
     Func func;
-    if (is_op(")")) {
-      ++pos_;
-    } else {
-      for (;;) {
-        auto param = name_or("expected a parameter name", line);
-        if (!param) return std::unexpected(std::move(param.error()));
-        func.params.push_back(std::move(*param));
-        if (is_op(",")) {
-          ++pos_;
-          continue;
-        }
-        if (auto closed = expect_op(); !closed) return std::unexpected(std::move(closed.error()));
-        break;
-      }
-    }
+    func.params = std::move(*params);
     if (auto d = expect_kw("do"); !d) return std::unexpected(std::move(d.error()));
     auto stmts = body({"endfunc"}, "endfunc");
     if (!stmts) return std::unexpected(std::move(stmts.error()));
@@ -542,7 +524,14 @@ class Parser {
     return Stmt{Stmt::Return{std::move(*value)}};
   }
 
-  std::span<const Token> tokens_;
+  struct Infix {
+    std::uint8_t level = 0;  // 1 lowest to kTopLevel; 0: not an infix operator
+    std::string_view symbol;
+  };
+  static constexpr std::uint8_t kTopLevel = 5;
+
+  std::span<Token> tokens_;
+  std::vector<Infix> infix_;
   std::size_t pos_ = 0;
   std::uint64_t depth_ = 0;
   std::uint64_t ops_ = 0;

@@ -48,7 +48,7 @@ class Scanner {
   explicit Scanner(std::string_view source) : s_(source) {}
 
   std::expected<std::vector<Token>, std::string> run() {
-    tokens_.reserve(s_.size() / 4 + 2);
+    tokens_.reserve(s_.size() / 3 + 2);
     while (i_ < s_.size()) {
       const unsigned char b = static_cast<unsigned char>(s_[i_]);
       if (b == ' ' || b == '\t' || b == '\r') {
@@ -66,6 +66,8 @@ class Scanner {
       } else if (b == '!') {
         ++i_;
         push(Tok::Ident{"!"});
+      } else if (b < 0x80 && starts_name(b)) {
+        name();
       } else if (!op()) {
         std::size_t next = i_;
         bool ok = true;
@@ -85,7 +87,10 @@ class Scanner {
     return i_ + ahead < s_.size() ? static_cast<unsigned char>(s_[i_ + ahead]) : 0;
   }
 
-  void push(decltype(Tok::kind) kind) { tokens_.push_back(Token{Tok{std::move(kind)}, line_}); }
+  template <class Kind>
+  void push(Kind kind) {
+    tokens_.emplace_back(Tok{std::move(kind)}, line_);
+  }
 
   std::optional<std::string> number() {
     const std::size_t start = i_;
@@ -152,19 +157,20 @@ class Scanner {
   }
 
   bool op() {
-    const std::string_view rest = s_.substr(i_);
+    const char c = s_[i_];
+    const char next = static_cast<char>(peek(1));
     for (std::string_view candidate : kDoubleOps) {
-      if (rest.starts_with(candidate)) {
+      if (candidate[0] == c && candidate[1] == next) {
         i_ += 2;
         push(Tok::Op{candidate});
         return true;
       }
     }
     for (std::string_view candidate : kSingleOps) {
-      if (rest.starts_with(candidate)) {
+      if (candidate[0] == c) {
         ++i_;
-        if (candidate == "(" || candidate == "[") ++brackets_;
-        if ((candidate == ")" || candidate == "]") && brackets_ > 0) --brackets_;
+        if (c == '(' || c == '[') ++brackets_;
+        if ((c == ')' || c == ']') && brackets_ > 0) --brackets_;
         push(Tok::Op{candidate});
         return true;
       }
@@ -176,6 +182,12 @@ class Scanner {
     const std::size_t start = i_;
     bool ok = true;
     while (i_ < s_.size()) {
+      const unsigned char b = static_cast<unsigned char>(s_[i_]);
+      if (b < 0x80) {
+        if (!continues_name(b)) break;
+        ++i_;
+        continue;
+      }
       std::size_t next = i_;
       const char32_t c = platform::next_code_point(s_, next, ok);
       if (!ok || !continues_name(c)) break;

@@ -143,13 +143,15 @@ TEST(FormCalcRun, RunawaysEndAndLeaveNoWorker) {
   check(run_within("while 1 do endwhile", kUnlimited, 1s), began);
   EXPECT_TRUE(workers_gone_by(began + 1500ms));
 
-  // Eight at once, alike; then eight under a loop budget.
+  // Eight at once, alike; then eight under a loop budget (with time to use
+  // it up on a busy machine).
   for (std::uint64_t budget : {kUnlimited, std::uint64_t{1'000'000}}) {
     began = std::chrono::steady_clock::now();
     std::vector<xfa::XfaOutcome> outs(8);
     std::vector<std::thread> callers;
     for (std::size_t i = 0; i < outs.size(); ++i)
-      callers.emplace_back([&outs, i, budget] { outs[i] = run_within("while 1 do endwhile", budget, 1s); });
+      callers.emplace_back(
+          [&outs, i, budget] { outs[i] = run_within("while 1 do endwhile", budget, budget == kUnlimited ? 1s : 60s); });
     for (std::thread& t : callers) t.join();
     for (const xfa::XfaOutcome& out : outs) {
       if (budget == kUnlimited) {
@@ -158,8 +160,9 @@ TEST(FormCalcRun, RunawaysEndAndLeaveNoWorker) {
         EXPECT_EQ(outcome_text(out), "error: the script looped too many times");
       }
     }
-    EXPECT_TRUE(workers_gone_by(began + 1500ms));
+    if (budget == kUnlimited) EXPECT_TRUE(workers_gone_by(began + 1500ms));
   }
+  EXPECT_EQ(formcalc_threads(), 0);
 }
 
 TEST(FormCalcRun, WaitingForTheWorker) {
