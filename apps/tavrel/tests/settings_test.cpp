@@ -314,6 +314,10 @@ TEST_F(SettingsRestore, EachKeyIsReadOnItsOwn) {
       {R"({"recent":[{"name":"gone.pdf","pages":1,"path":"{dir}/gone.pdf","size":5},)"
        R"({"name":"kept.pdf","pages":3,"path":"{dir}/kept.pdf","size":8}]})",
        R"({"recent":[{"name":"kept.pdf","pages":3,"path":"{dir}/kept.pdf","size":8}]})"},
+      // A path holding a NUL names no file, whatever its first part names.
+      {R"({"recent":[{"name":"nul.pdf","pages":1,"path":"{dir}/kept.pdf\u0000x","size":5},)"
+       R"({"name":"kept.pdf","pages":3,"path":"{dir}/kept.pdf","size":8}]})",
+       R"({"recent":[{"name":"kept.pdf","pages":3,"path":"{dir}/kept.pdf","size":8}]})"},
       {R"({"recent":[{"name":"other.pdf","pages":1,"path":"{dir}/kept.pdf"}]})",
        R"({"recent":[{"name":"kept.pdf","pages":2,"path":"{dir}/kept.pdf","size":10}]})"},
       {"{\"last_session\":{\"active\":\"\",\"files\":[" + seventy_files + "]}}", "{}",
@@ -330,6 +334,9 @@ TEST_F(SettingsRestore, EachKeyIsReadOnItsOwn) {
        R"({"pinned_folders":["C:\\","C:\\Docs","/p1","/p2","/p3","/p4","/p5","/p6"]})",
        [](const TavrelApp& a) { EXPECT_TRUE(a.pinned.refresh_requested); }},
       {R"({"pinned_folders":"/p1"})", R"({"pinned_folders":["/prior"]})"},
+      // The root keeps its slash.
+      {R"({"pinned_folders":["/","///","  ","\\\\server\\share\\"]})",
+       R"({"pinned_folders":["/","\\\\server\\share"]})"},
       {R"({"theme":"dark"})", R"({"theme":"System"})", [](const TavrelApp& a) { EXPECT_FALSE(a.dark); }},
       {R"({"theme":"Dark"})", R"({"theme":"Dark"})", [](const TavrelApp& a) { EXPECT_TRUE(a.dark); }},
       {R"({"ui_scale":0.49})", R"({"ui_scale":null})"},
