@@ -102,6 +102,9 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"doc_close", &Automation::doc_close},
       {"form_tab_order", &Automation::form_tab_order},
       {"form_delete_field", &Automation::form_delete_field},
+      {"page_set_box", &Automation::page_set_box},
+      {"doc_initial_view", &Automation::doc_initial_view},
+      {"page_replace", &Automation::page_replace},
       {"text_extract", &Automation::text_extract},
       {"text_find", &Automation::text_find},
   };

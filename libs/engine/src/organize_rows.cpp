@@ -3,10 +3,14 @@
 #include <fmt/format.h>
 #include "engine/edit_ctx.h"
 
+#include "engine/sources.h"
+#include "organize/boxes.h"
+#include "organize/delete.h"
 #include "organize/info.h"
 #include "organize/labels.h"
 #include "organize/outline.h"
 #include "organize/pages.h"
+#include "organize/view.h"
 
 namespace tavrel::engine {
 namespace {
@@ -33,6 +37,16 @@ void row(Features& features, Run run) {
   };
 }
 
+organize::boxes::BoxSetting setting_of(const Edit::BoxGeometry& geometry) {
+  const auto& v = geometry.values;
+  switch (geometry.kind) {
+    case Edit::BoxGeometry::Kind::Rect: return {organize::boxes::BoxSetting::Rect{v[0], v[1], v[2], v[3]}};
+    case Edit::BoxGeometry::Kind::Margins: return {organize::boxes::BoxSetting::Margins{v[0], v[1], v[2], v[3]}};
+    case Edit::BoxGeometry::Kind::Remove: break;
+  }
+  return {organize::boxes::BoxSetting::Remove{}};
+}
+
 }  // namespace
 
 void plug_organize_rows(Features& features) {
@@ -41,6 +55,34 @@ void plug_organize_rows(Features& features) {
   });
   row<Edit::MovePages>(
       features, [](cos::Document& doc, const Edit::MovePages& e) { return organize::move_pages(doc, e.pages, e.to); });
+  row<Edit::DeletePages>(
+      features, [](cos::Document& doc, const Edit::DeletePages& e) { return organize::delete_pages(doc, e.pages); });
+  row<Edit::DuplicatePages>(features, [](cos::Document& doc, const Edit::DuplicatePages& e) {
+    return organize::duplicate_pages(doc, e.pages);
+  });
+  features.rows[Edit(Edit::ReplacePages{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                         EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::ReplacePages>();
+    auto source = open_source_with(e.source_name, e.source, std::nullopt);
+    if (!source) return std::unexpected(source.error());
+    return done(organize::replace_pages(doc, e.pages, *source, e.source_pages));
+  };
+  row<Edit::SetPageBox>(features, [](cos::Document& doc, const Edit::SetPageBox& e) -> organize::OrganizeResult<> {
+    if (e.box > organize::boxes::PageBox::ArtBox)
+      return std::unexpected(organize::OrganizeError::invalid(fmt::format("unknown page box {}", e.box)));
+    return organize::boxes::set_page_box(doc, e.pages, static_cast<organize::boxes::PageBox::Value>(e.box),
+                                         setting_of(e.geometry));
+  });
+  // Writing a destination replaces an opening script too: the user is told.
+  features.rows[Edit(Edit::SetInitialView{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                           EditCtx& ctx) -> EditResult<> {
+    const auto* view = std::any_cast<organize::view::InitialView>(&edit.as<Edit::SetInitialView>()->view);
+    if (!view) return std::unexpected(EditError::failed("the initial view is missing"));
+    const bool replaces = organize::view::replaces_other_open_action(doc, *view);
+    if (auto written = done(organize::view::set_initial_view(doc, *view)); !written) return written;
+    if (replaces) ctx.script_output.messages.emplace_back("the document's opening script was replaced");
+    return {};
+  };
   row<Edit::InsertBlankPage>(features, [](cos::Document& doc, const Edit::InsertBlankPage& e) {
     return organize::insert_blank_page(doc, e.at, e.width, e.height);
   });

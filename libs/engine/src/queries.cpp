@@ -15,21 +15,6 @@
 namespace tavrel::engine {
 namespace {
 
-// The catalog's viewer preferences ask to show the title instead of the file name.
-bool displays_doc_title(const cos::Document& graph) {
-  auto root = graph.root();
-  if (!root) return false;
-  auto catalog = graph.get(*root);
-  const cos::Dict* dict = catalog->as_dict();
-  const cos::Object* prefs_entry = dict ? dict->get("ViewerPreferences") : nullptr;
-  if (!prefs_entry) return false;
-  auto prefs = graph.resolve(*prefs_entry);
-  const cos::Dict* prefs_dict = prefs->as_dict();
-  const cos::Object* flag = prefs_dict ? prefs_dict->get("DisplayDocTitle") : nullptr;
-  if (!flag) return false;
-  return graph.resolve(*flag)->as_bool().value_or(false);
-}
-
 // Titles that tools write when the document has none.
 bool placeholder_title(std::string_view title) {
   if (platform::ascii_equal_ignoring_case(title, "untitled")) return true;
@@ -56,7 +41,7 @@ std::string method_of(const crypt::EncryptDict& dict) {
 }  // namespace
 
 std::string Document::display_name() const {
-  if (!editor || !displays_doc_title(editor->graph)) return name;
+  if (!editor || !organize::view::displays_doc_title(editor->graph)) return name;
   std::optional<std::string> title = info_entry(editor->graph, "Title");
   if (!title || placeholder_title(*title)) return name;
   return *title;
@@ -65,6 +50,16 @@ std::string Document::display_name() const {
 std::optional<std::string> Document::info_value(std::string_view key) const {
   if (!editor) return std::nullopt;
   return organize::info(editor->graph, key);
+}
+
+std::vector<organize::boxes::BoxSet> Document::page_boxes() const {
+  if (!editor) return {};
+  return organize::boxes::page_boxes(editor->graph).value_or(std::vector<organize::boxes::BoxSet>{});
+}
+
+organize::view::InitialView Document::initial_view() const {
+  if (!editor) return {};
+  return organize::view::initial_view(editor->graph);
 }
 
 std::size_t Document::redaction_marks() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/queries.h"
+#include "engine/sources.h"
 #include "engine_fixture.h"
 
 namespace tavrel::engine {
@@ -205,6 +206,123 @@ TEST(FilterPages, ParityAndOrientation) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(filter_pages(overview, c.given, c.parity, c.orientation), c.kept) << c.given.size();
+}
+
+}  // namespace
+}  // namespace tavrel::engine
+
+namespace tavrel::engine {
+namespace {
+
+TEST_F(OrganizeRowsTest, DeletingDuplicatingAndReplacingAreUndoableSteps) {
+  using Sizes = std::vector<std::pair<float, float>>;
+  ASSERT_TRUE(session.apply(id, Edit::SetPageBox{{Edit::BoxGeometry::Kind::Rect, {0, 0, 100, 200}}, {1}, 0}));
+  ASSERT_TRUE(session.apply(id, Edit::DuplicatePages{{1, 0}}));
+  // The copies go after the highest listed page, in page order.
+  EXPECT_EQ(sizes(), (Sizes{{612, 792}, {100, 200}, {612, 792}, {100, 200}, {612, 792}}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Duplicate pages");
+  ASSERT_TRUE(session.apply(id, Edit::DeletePages{{0, 4}}));
+  EXPECT_EQ(sizes(), (Sizes{{100, 200}, {612, 792}, {100, 200}}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Delete pages");
+
+  // The last page takes the first page of another file, with its size.
+  ASSERT_TRUE(session.apply(id, Edit::ReplacePages{{2}, "other.pdf", {0}, testing::make_pdf(2)}));
+  EXPECT_EQ(sizes(), (Sizes{{100, 200}, {612, 792}, {612, 792}}));
+  ASSERT_TRUE(session.apply(id, Edit::ReplacePages{{1}, "other.pdf", {0}, session.get(id)->bytes}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Replace page");
+
+  for (const char* label : {"Replace page", "Replace page", "Delete pages", "Duplicate pages", "Set page boxes"})
+    EXPECT_EQ(*session.undo(id), label);
+  EXPECT_EQ(doc().page_count(), 3u);
+}
+
+TEST_F(OrganizeRowsTest, PageEditRefusals) {
+  struct Case {
+    Edit edit;
+    EditError::Kind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Edit::DeletePages{{0, 1, 2}}, EditError::Kind::Organize, "a document must keep at least one page"},
+      {Edit::DuplicatePages{{3}}, EditError::Kind::Organize, "page 3 does not exist"},
+      {Edit::ReplacePages{{0, 1}, "s.pdf", {0, 1, 2}, testing::make_pdf(3)}, EditError::Kind::Organize,
+       "3 pages can't replace 2"},
+      {Edit::ReplacePages{{0}, "s.pdf", {0}, testing::bytes_of("not a pdf")}, EditError::Kind::Source,
+       "couldn't use s.pdf: "},
+      {Edit::ReplacePages{{0}, "secret.pdf", {0}, testing::encrypted_pdf(-1)}, EditError::Kind::Source,
+       "couldn't use secret.pdf: it is password-protected"},
+      {Edit::SetPageBox{{Edit::BoxGeometry::Kind::Margins, {306, 0, 306, 0}}, {0}, 1}, EditError::Kind::Organize,
+       "page 1 would be smaller than a point"},
+      {Edit::SetPageBox{{Edit::BoxGeometry::Kind::Remove, {}}, {0}, 0}, EditError::Kind::Organize,
+       "the media box can't be removed"},
+  };
+  for (const Case& c : cases) {
+    auto applied = session.apply(id, c.edit);
+    ASSERT_FALSE(applied) << c.text;
+    EXPECT_EQ(applied.error().kind(), c.kind) << c.text;
+    EXPECT_TRUE(applied.error().display().starts_with(c.text)) << applied.error().display();
+  }
+  EXPECT_TRUE(doc().editor->undo.empty());
+  EXPECT_FALSE(doc().modified);
+}
+
+TEST(SourceDocument, Problems) {
+  using K = SourceProblem::Kind;
+  EXPECT_TRUE(source_document(testing::make_pdf(1), std::nullopt));
+  // Permissions without changes or assembling: only the owner may copy.
+  const cos::SharedBuffer locked = testing::encrypted_pdf(-1 & ~8 & ~1024);
+  EXPECT_EQ(source_document(locked, std::nullopt).error().kind(), K::PasswordRequired);
+  EXPECT_EQ(source_document(locked, "guess").error().kind(), K::WrongPassword);
+  EXPECT_EQ(source_document(locked, "user").error().display(), "its security settings don't allow copying pages");
+  EXPECT_TRUE(source_document(locked, "owner"));
+  EXPECT_TRUE(source_document(testing::encrypted_pdf(-1 & ~8), "user"));
+  EXPECT_EQ(source_document(testing::bytes_of("nothing"), std::nullopt).error().kind(), K::Unreadable);
+  EXPECT_EQ(open_source_with("x.pdf", locked, std::nullopt).error().display(),
+            "couldn't use x.pdf: it is password-protected");
+}
+
+TEST_F(OrganizeRowsTest, BoxesAndInitialViewQueries) {
+  ASSERT_TRUE(session.apply(id, Edit::SetPageBox{{Edit::BoxGeometry::Kind::Margins, {10, 20, 30, 40}}, {0, 2}, 1}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Crop pages");
+  const auto boxes = doc().page_boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].crop, (organize::boxes::Rect{10, 20, 582, 752}));
+  EXPECT_EQ(boxes[1].crop, (organize::boxes::Rect{0, 0, 612, 792}));
+
+  organize::view::InitialView view;
+  view.page = 2;
+  view.display_title = true;
+  view.layout = organize::view::Layout::TwoUp;
+  ASSERT_TRUE(session.apply(id, Edit::SetInitialView{view}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Change initial view");
+  EXPECT_EQ(doc().initial_view(), view);
+  EXPECT_TRUE(doc().js_output.messages.empty());
+  doc().editor.reset();
+  EXPECT_EQ(doc().initial_view(), organize::view::InitialView{});
+  EXPECT_TRUE(doc().page_boxes().empty());
+}
+
+TEST(InitialViewEdit, ReplacingAnOpeningScriptIsReported) {
+  Session session;
+  const std::string text =
+      "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R /OpenAction << /S /JavaScript /JS (go) >> "
+      "/ViewerPreferences << /DisplayDocTitle true >> >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n"
+      "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
+      "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
+      "5 0 obj << /Title (The Report) >> endobj\n"
+      "trailer << /Root 1 0 R /Info 5 0 R >>\n%%EOF\n";
+  const DocId id = *session.open("a.pdf", std::nullopt, testing::bytes_of(text), std::nullopt);
+  EXPECT_EQ(session.get(id)->display_name(), "The Report");
+  organize::view::InitialView view = session.get(id)->initial_view();
+  view.display_title = false;
+  ASSERT_TRUE(session.apply(id, Edit::SetInitialView{view}));
+  EXPECT_TRUE(session.get(id)->js_output.messages.empty());
+  EXPECT_EQ(session.get(id)->display_name(), "a.pdf");
+  view.magnification = organize::view::Magnification::of(organize::view::Magnification::Kind::FitPage);
+  ASSERT_TRUE(session.apply(id, Edit::SetInitialView{view}));
+  EXPECT_EQ(session.get(id)->js_output.messages,
+            std::vector<std::string>{"the document's opening script was replaced"});
 }
 
 }  // namespace

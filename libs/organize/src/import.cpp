@@ -1,4 +1,5 @@
 #include "organize/import.h"
+#include "organize/labels.h"
 
 #include <algorithm>
 #include <array>
@@ -100,9 +101,14 @@ OrganizeResult<ImportedPages> Import::run(std::span<const std::size_t> indices, 
   PageList added;
   added.reserve(result_.new_pages.size());
   for (cos::ObjRef page : result_.new_pages) added.push_back({page, {}});
-  const auto at = target_pages->begin() + static_cast<std::ptrdiff_t>(std::min(position, target_pages->size()));
-  target_pages->insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  const std::size_t old_count = target_pages->size();
+  const std::size_t index = std::min(position, old_count);
+  target_pages->insert(target_pages->begin() + static_cast<std::ptrdiff_t>(index),
+                       std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
   if (auto rebuilt = rebuild(target_, *target_pages); !rebuilt) return std::unexpected(rebuilt.error());
+  // The target's labels follow its pages; the new ones continue the range before them.
+  if (auto shifted = labels::shift_labels_inserted(target_, old_count, index, result_.new_pages.size()); !shifted)
+    return std::unexpected(shifted.error());
 
   result_.page_map = std::move(main_.pages);
   result_.object_map = std::move(main_.objects);

@@ -413,4 +413,15 @@ OrganizeResult<> shift_labels(cos::Document& doc, std::span<const std::optional<
   return write_ranges(doc, std::move(shifted), origins.size());
 }
 
+OrganizeResult<> shift_labels_inserted(cos::Document& doc, std::size_t old_count, std::size_t at, std::size_t count) {
+  std::vector<std::optional<std::size_t>> origins(old_count + count);
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    if (i < at)
+      origins[i] = i;
+    else if (i >= at + count)
+      origins[i] = i - count;
+  }
+  return shift_labels(doc, origins);
+}
+
 }  // namespace tavrel::organize::labels

@@ -96,10 +96,8 @@ OrganizeResult<cos::ObjRef> insert_blank_page(cos::Document& doc, std::size_t at
   list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), PageEntry{page, {}});
   if (auto rebuilt = rebuild(doc, *list); !rebuilt) return std::unexpected(rebuilt.error());
   // The labels follow their pages; the new page continues the range before it.
-  std::vector<std::optional<std::size_t>> origins(list->size());
-  for (std::size_t i = 0; i < origins.size(); ++i)
-    if (i != index) origins[i] = i < index ? i : i - 1;
-  if (auto shifted = labels::shift_labels(doc, origins); !shifted) return std::unexpected(shifted.error());
+  if (auto shifted = labels::shift_labels_inserted(doc, list->size() - 1, index, 1); !shifted)
+    return std::unexpected(shifted.error());
   return page;
 }
 

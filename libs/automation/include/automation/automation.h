@@ -110,6 +110,15 @@ class Automation {
   // rows, with the offset of the next batch.
   ToolResult<json::Value> bookmark_listing(const Args& args);
 
+  // --- Page boxes, the initial view and replacing pages ---
+
+  // Sets one box on pages and adds every page's displayed size ("page_sizes").
+  ToolResult<json::Value> page_set_box(const Args& args);
+  // Reads the initial view and changes what the arguments give (no edit when
+  // nothing changes); adds "initial_view", and "warnings" from the edit.
+  ToolResult<json::Value> doc_initial_view(const Args& args);
+  ToolResult<json::Value> page_replace(const Args& args);
+
   // --- Form fields ---
 
   // Sets the tab order of pages, or moves one field a place, and adds the

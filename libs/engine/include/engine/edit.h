@@ -143,8 +143,9 @@ struct InsertBlankPage { PageIndex at = 0; double width = 612; double height = 7
 struct DuplicatePages { Pages pages; };
 struct ReplacePages { Pages pages; std::string source_name; Pages source_pages; cos::SharedBuffer source; };
 struct BoxGeometry {
-  // An explicit rectangle, or margins inset from the media box.
-  enum class Kind : std::uint8_t { Rect, Margins };
+  // An explicit rectangle, margins inset from the media box, or the box
+  // removed (back to its default).
+  enum class Kind : std::uint8_t { Rect, Margins, Remove };
   Kind kind = Kind::Rect;
   Rect4 values{};
 };

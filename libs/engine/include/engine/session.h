@@ -20,6 +20,8 @@
 #include "engine/features.h"
 #include "engine/overview.h"
 #include "engine/queries.h"
+#include "organize/boxes.h"
+#include "organize/view.h"
 
 namespace tavrel::engine {
 
@@ -127,6 +129,10 @@ class Document {
   std::string display_name() const;
   // One text entry of the document information dictionary.
   std::optional<std::string> info_value(std::string_view key) const;
+  // Every page's five boxes, in page order.
+  std::vector<organize::boxes::BoxSet> page_boxes() const;
+  // How the document asks to be opened; the default view when unreadable.
+  organize::view::InitialView initial_view() const;
   // The comments of the overview whose subtype is "Redact".
   std::size_t redaction_marks() const;
   // Some signature field carries a signature.

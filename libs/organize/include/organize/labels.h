@@ -99,5 +99,8 @@ OrganizeResult<> set_page_label_ranges(cos::Document& doc, std::vector<LabelRang
 // starts at page 0). The result is merged and written as number_pages
 // writes; a label tree that cannot be read is left as it is.
 OrganizeResult<> shift_labels(cos::Document& doc, std::span<const std::optional<std::size_t>> origins);
+// shift_labels after `count` pages were inserted at position `at` (at most
+// `old_count`) among `old_count` pages.
+OrganizeResult<> shift_labels_inserted(cos::Document& doc, std::size_t old_count, std::size_t at, std::size_t count);
 
 }  // namespace tavrel::organize::labels
