@@ -202,7 +202,8 @@ TEST(ReplacePages, OldPagesKeepTheirObjectsAndTakeTheNewContent) {
   // A carried key the replacement lacks goes; the page's comments stay.
   EXPECT_EQ(entry(d.doc, {4, 0}, "CropBox"), "(none)");
   EXPECT_EQ(entry(d.doc, {4, 0}, "Annots"), norm("[30 0 R]"));
-  const cos::Object* contents = testing::dict_of(d.doc, {4, 0}).get("Contents");
+  const cos::Dict replaced = testing::dict_of(d.doc, {4, 0});
+  const cos::Object* contents = replaced.get("Contents");
   ASSERT_NE(contents, nullptr);
   const cos::SharedObject stream = d.doc.resolve(*contents);
   const auto decoded = stream->as_stream()->decoded();
