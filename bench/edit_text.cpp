@@ -10,6 +10,7 @@
 // Valgrind manual that Debian's valgrind package installs; it is unpacked to
 // a temporary file for pdftotext.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +55,14 @@ const Sample& sample() {
   return s;
 }
 
+// The processor time of the finished child processes so far.
+double children_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 template <class Read>
 void every_page(benchmark::State& state, Read read) {
   const Sample& s = sample();
@@ -86,6 +95,7 @@ void pdftotext(benchmark::State& state, std::vector<std::string> mode) {
   std::vector<std::string> args = {"pdftotext", "-q", "-enc", "UTF-8"};
   args.insert(args.end(), mode.begin(), mode.end());
   args.insert(args.end(), {sample().file.string(), "/dev/null"});
+  const double before = children_cpu_seconds();
   for (auto _ : state) {
     const auto status = platform::run_quietly(args);
     if (!status || *status != 0) {
@@ -93,6 +103,8 @@ void pdftotext(benchmark::State& state, std::vector<std::string> mode) {
       return;
     }
   }
+  // Its processor time, to set beside ours on a busy machine.
+  state.counters["cpu_ms"] = (children_cpu_seconds() - before) * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(pdftotext, raw, std::vector<std::string>{"-raw"})
     ->Unit(benchmark::kMillisecond)

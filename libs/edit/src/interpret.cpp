@@ -72,7 +72,7 @@ class Interpreter {
         if (name == "cm") {
           if (auto m = last_six(op)) ts().ctm = m->then(ts().ctm);
         } else if (name == "cs") {
-          ts().color_ops.assign(1, op);
+          ts().color_ops = OpList({op});
         }
         return;
       case 'B':
@@ -101,15 +101,16 @@ class Interpreter {
       case 'r':
       case 'g':
       case 'k':
-        if (name == "rg" || name == "g" || name == "k") ts().color_ops.assign(1, op);
+        if (name == "rg" || name == "g" || name == "k") ts().color_ops = OpList({op});
         return;
       case 's':
         if (name == "sc" || name == "scn") {
-          auto& list = ts().color_ops;
-          const auto first_other =
+          const OpList& list = ts().color_ops;
+          const Op* first_other =
               std::find_if(list.begin(), list.end(), [](const Op& o) { return o.operator_name != "cs"; });
-          list.erase(first_other, list.end());
-          list.push_back(op);
+          std::vector<Op> kept(list.begin(), first_other);
+          kept.push_back(op);
+          ts().color_ops = OpList(std::move(kept));
         }
         return;
       case 'D':
@@ -300,7 +301,7 @@ std::shared_ptr<const cos::Buffer> FormBytes::decode(cos::ObjRef ref, const cos:
 
 TextState TextState::of(const Ts& ts) {
   TextState s;
-  s.color_ops = ts.color_ops;
+  s.color_ops.assign(ts.color_ops.begin(), ts.color_ops.end());
   if (ts.font) s.font = platform::utf8_lossy(ts.font->name);
   s.size = ts.size;
   s.char_spacing = ts.char_spacing;
@@ -325,9 +326,9 @@ std::vector<content::Op> TextState::ops(const TextState& state) {
 }
 
 EditResult<model::Page> page_dict(const cos::Document& doc, std::size_t page) {
-  std::vector<model::Page> pages = model::pages(doc);
-  if (page >= pages.size()) return std::unexpected(EditError::page_missing(page));
-  return std::move(pages[page]);
+  std::optional<model::Page> found = model::page_at(doc, page);
+  if (!found) return std::unexpected(EditError::page_missing(page));
+  return std::move(*found);
 }
 
 std::vector<ContentStream> content_streams(const cos::Document& doc, const cos::Dict& page) {

@@ -176,7 +176,7 @@ double Metrics::width(std::uint32_t code) const {
     case kTimesLike: {
       const bool odd =
           code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code < 32 || (code >= 127 && code <= 159);
-      const double w = helvetica_width(odd ? "n" : utf8_of(static_cast<char32_t>(code)), 1);
+      const double w = helvetica_char_width(odd ? U'n' : static_cast<char32_t>(code)) / 1000.0;
       return standard_class == kTimesLike ? w * 0.92 : w;
     }
     default: return default_width * scale;

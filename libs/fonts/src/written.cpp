@@ -11,9 +11,10 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Thousandths of the font size.
+}  // namespace
+
 // clang-format off
-int class_width(char32_t c) {
+int helvetica_char_width(char32_t c) {
   if (is_white_space(c)) return 260;
   if (c >= 0x80) return 584;
   switch (c) {
@@ -44,6 +45,8 @@ int class_width(char32_t c) {
   return 584;
 }
 // clang-format on
+
+namespace {
 
 bool is_full_width(char32_t c) {
   return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
@@ -165,7 +168,7 @@ std::string literal(std::string_view bytes) {
 
 double helvetica_width(std::string_view text, double size) {
   long long sum = 0;
-  for (const char32_t c : platform::decode_utf8_lossy(text)) sum += class_width(c);
+  for (const char32_t c : platform::decode_utf8_lossy(text)) sum += helvetica_char_width(c);
   return size * static_cast<double>(sum) / 1000.0;
 }
 
@@ -177,7 +180,7 @@ double cjk_width(std::string_view text, double size) {
     } else if (is_full_width(c)) {
       width += size;
     } else {
-      width += size * class_width(c) / 1000.0;
+      width += size * helvetica_char_width(c) / 1000.0;
     }
   }
   return width;

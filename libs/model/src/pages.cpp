@@ -17,6 +17,16 @@ constexpr std::array<std::string_view, 4> kInherited = {"Resources", "MediaBox",
 
 using SharedDict = std::shared_ptr<const cos::Dict>;
 
+// A page as the walk meets it, with the attributes it inherits copied in.
+Page page_of(cos::ObjRef ref, const cos::Dict& dict, const cos::Dict& attributes) {
+  Page page{dict, ref};
+  for (std::string_view key : kInherited) {
+    if (page.dict.contains(key)) continue;
+    if (const cos::Object* v = attributes.get(key)) page.dict.entries_mut().emplace_back(key, v->clone());
+  }
+  return page;
+}
+
 }  // namespace
 
 std::vector<Page> pages(const cos::Document& doc) { return detail::pages_within(doc, kMaxPageTreeNodes); }
@@ -26,15 +36,24 @@ std::vector<Page> detail::pages_within(const cos::Document& doc, std::size_t max
   walk_pages(
       doc,
       [&](cos::ObjRef ref, const cos::Dict& dict, const cos::Dict& attributes) {
-        Page page{dict, ref};
-        for (std::string_view key : kInherited) {
-          if (page.dict.contains(key)) continue;
-          if (const cos::Object* v = attributes.get(key)) page.dict.entries_mut().emplace_back(key, v->clone());
-        }
-        result.push_back(std::move(page));
+        result.push_back(page_of(ref, dict, attributes));
       },
       max_nodes);
   return result;
+}
+
+std::optional<Page> page_at(const cos::Document& doc, std::size_t index) {
+  std::optional<Page> found;
+  std::size_t at = 0;
+  detail::walk_until(
+      doc,
+      [&](cos::ObjRef ref, const cos::Dict& dict, const cos::Dict& attributes) {
+        if (at++ < index) return true;
+        found = page_of(ref, dict, attributes);
+        return false;
+      },
+      NodeVisit(), kMaxPageTreeNodes);
+  return found;
 }
 
 std::optional<cos::ObjRef> page_tree_root(const cos::Document& doc) {
@@ -53,6 +72,16 @@ bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t ma
 }
 
 bool walk_pages(const cos::Document& doc, const PageVisit& visit, const NodeVisit& nodes, std::size_t max_nodes) {
+  return detail::walk_until(
+      doc,
+      [&](cos::ObjRef ref, const cos::Dict& dict, const cos::Dict& attributes) {
+        visit(ref, dict, attributes);
+        return true;
+      },
+      nodes, max_nodes);
+}
+
+bool detail::walk_until(const cos::Document& doc, const Visit& visit, const NodeVisit& nodes, std::size_t max_nodes) {
   const auto top = page_tree_root(doc);
   if (!top) return false;
 
@@ -94,7 +123,7 @@ bool walk_pages(const cos::Document& doc, const PageVisit& visit, const NodeVisi
         if (auto kid = it->as_ref()) stack.emplace_back(*kid, inherited);
       continue;
     }
-    visit(ref, *dict, *inherited);
+    if (!visit(ref, *dict, *inherited)) break;
   }
   return true;
 }

@@ -75,6 +75,15 @@ TEST(Pages, DocumentOrderAndInheritance) {
   EXPECT_EQ(list[1].dict.integer("Rotate"), 90);  // from the grandparent
   EXPECT_EQ(list[2].dict.integer("Rotate"), 180);
   EXPECT_FALSE(list[2].dict.contains("CropBox"));  // a sibling's parent's
+
+  // One page of the list alone.
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto one = page_at(t.doc, i);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->id, list[i].id);
+    EXPECT_EQ(one->dict, list[i].dict);
+  }
+  EXPECT_FALSE(page_at(t.doc, 3));
 }
 
 TEST(Pages, KindsOfNodes) {

@@ -31,6 +31,8 @@ std::string literal(std::string_view bytes);
 
 // Width of the text at the font size, from built-in Helvetica-like classes.
 double helvetica_width(std::string_view text, double size);
+// The class width of one character, in thousandths of the size.
+int helvetica_char_width(char32_t c);
 // As helvetica_width, with full-width CJK characters one em wide and
 // half-width forms half an em.
 double cjk_width(std::string_view text, double size);

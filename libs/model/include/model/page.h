@@ -77,6 +77,9 @@ bool walk_pages(const cos::Document& doc, const PageVisit& visit, const NodeVisi
 // The pages in document order; empty without a usable page tree. Built
 // afresh on every call.
 std::vector<Page> pages(const cos::Document& doc);
+// The page at a zero-based index of that list, without building the rest of
+// it; none past its end.
+std::optional<Page> page_at(const cos::Document& doc, std::size_t index);
 
 // Four finite numbers (after following one reference for the array and one
 // for each element), normalised so that x0 <= x1 and y0 <= y1; other

@@ -6,6 +6,7 @@
 // passed over. Also the page-level helpers that every text function shares.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,6 +38,27 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// A list of operators that is cheap to copy: the copies share it, and it is
+// only ever replaced whole.
+class OpList {
+ public:
+  OpList() = default;
+  explicit OpList(std::vector<content::Op> ops)
+      : ops_(ops.empty() ? nullptr : std::make_shared<const std::vector<content::Op>>(std::move(ops))) {}
+
+  const content::Op* begin() const { return ops_ ? ops_->data() : nullptr; }
+  const content::Op* end() const { return ops_ ? ops_->data() + ops_->size() : nullptr; }
+  std::size_t size() const { return ops_ ? ops_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const content::Op& back() const { return ops_->back(); }
+  operator std::span<const content::Op>() const { return {begin(), size()}; }  // NOLINT: a list is a span
+
+  friend bool operator==(const OpList& a, const OpList& b) { return std::ranges::equal(a, b); }
+
+ private:
+  std::shared_ptr<const std::vector<content::Op>> ops_;
+};
+
 // The font selected with Tf: its resource name and the metrics read for it.
 struct SelectedFont {
   std::string name;  // bytes, without the slash
@@ -46,7 +68,7 @@ struct SelectedFont {
 // The state that q saves and Q restores, and that a run carries.
 struct Ts {
   // The fill-colour operators in effect, copied from the content.
-  std::vector<content::Op> color_ops;
+  OpList color_ops;
   std::optional<SelectedFont> font;
   // The base name of the program's own Japanese Type 3 face (a Type 3 font
   // whose /Name is LVJapanese); absent for every other font.
