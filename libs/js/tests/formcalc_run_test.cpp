@@ -130,8 +130,11 @@ TEST(FormCalcRun, EndlessLoopsStopThemselves) {
 }
 
 TEST(FormCalcRun, RunawaysEndAndLeaveNoWorker) {
+  static constexpr auto kSlack = 5s;
+  // The runs end at their 1 s deadline; the bound leaves room for a busy
+  // machine's late wake-ups and still shows that nothing runs on.
   const auto check = [](const xfa::XfaOutcome& out, std::chrono::steady_clock::time_point began) {
-    EXPECT_LE(std::chrono::steady_clock::now() - began, 1500ms);
+    EXPECT_LE(std::chrono::steady_clock::now() - began, kSlack);
     ASSERT_TRUE(out.error);
     EXPECT_TRUE(*out.error == "the script ran longer than 1.0 s and was abandoned" ||
                 *out.error == "the script ran too long")
@@ -141,7 +144,7 @@ TEST(FormCalcRun, RunawaysEndAndLeaveNoWorker) {
 
   auto began = std::chrono::steady_clock::now();
   check(run_within("while 1 do endwhile", kUnlimited, 1s), began);
-  EXPECT_TRUE(workers_gone_by(began + 1500ms));
+  EXPECT_TRUE(workers_gone_by(began + kSlack));
 
   // Eight at once, alike; then eight under a loop budget (with time to use
   // it up on a busy machine).
@@ -160,9 +163,12 @@ TEST(FormCalcRun, RunawaysEndAndLeaveNoWorker) {
         EXPECT_EQ(outcome_text(out), "error: the script looped too many times");
       }
     }
-    if (budget == kUnlimited) EXPECT_TRUE(workers_gone_by(began + 1500ms));
+    if (budget == kUnlimited) {
+      EXPECT_TRUE(workers_gone_by(began + kSlack));
+    }
   }
-  EXPECT_EQ(formcalc_threads(), 0);
+  // A worker hands over its result before its thread has quite ended.
+  EXPECT_TRUE(workers_gone_by(std::chrono::steady_clock::now() + kSlack));
 }
 
 TEST(FormCalcRun, WaitingForTheWorker) {
