@@ -35,6 +35,7 @@ class RunControl {
   // reason given wins).
   void stop(Error::Kind why);
   std::optional<Error::Kind> stopped() const;
+  std::uint64_t memory_limit() const { return limits_.memory; }
 
   // The engine's interrupt callback.
   static bool on_interrupt(JSContext* cx);

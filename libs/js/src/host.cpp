@@ -3,10 +3,12 @@
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 
-#include <fmt/format.h>
-#include <cmath>
+#include <algorithm>
 
+#include "colour.h"
 #include "convert.h"
+#include "fields.h"
+#include "formatting.h"
 
 namespace tavrel::js::detail {
 
@@ -114,26 +116,10 @@ bool page_num_set(JSContext* cx, unsigned argc, JS::Value* vp) {
   Host* h = host(cx);
   if (h == nullptr) return false;
   const std::uint64_t highest = h->doc.page_count > 0 ? h->doc.page_count - 1 : 0;
-  std::uint64_t page = 0;
-  if (std::isnan(number) || number < 0) {
-    page = 0;
-  } else if (number >= 18446744073709551616.0) {
-    page = UINT64_MAX;
-  } else {
-    page = static_cast<std::uint64_t>(number);
-  }
-  page = std::min(page, highest);
+  const std::uint64_t page = std::min(to_index(number), highest);
   h->doc.current_page = page;
   h->request({Request::GoToPage{page}});
   args.rval().setUndefined();
-  return true;
-}
-
-bool num_fields(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  Host* h = host(cx);
-  if (h == nullptr) return false;
-  args.rval().setNumber(static_cast<double>(h->fields.size()));
   return true;
 }
 
@@ -156,20 +142,6 @@ bool console_clear(JSContext* cx, unsigned argc, JS::Value* vp) {
   args.rval().setUndefined();
   return true;
 }
-
-// Stand-ins, in their places, for the field, colour and formatting functions
-// that this build does not have yet.
-template <const char* Name>
-bool unavailable(JSContext* cx, unsigned, JS::Value*) {
-  return error(cx, fmt::format("{} is not available yet", Name));
-}
-constexpr char kGetField[] = "getField";
-constexpr char kGetNthFieldName[] = "getNthFieldName";
-constexpr char kResetForm[] = "resetForm";
-constexpr char kSubmitForm[] = "submitForm";
-constexpr char kPrintf[] = "util.printf";
-constexpr char kPrintd[] = "util.printd";
-constexpr char kPrintx[] = "util.printx";
 
 struct FunctionSpec {
   const char* name;
@@ -249,9 +221,12 @@ JSObject* display_object(JSContext* cx) {
 }
 
 JSObject* event_object(JSContext* cx, const Event& event) {
-  // The field object of the target comes with the field objects; until then
-  // there is none.
   JS::RootedValue target(cx, JS::NullValue());
+  if (event.target_name) {
+    JSObject* field = field_object(cx, *event.target_name);
+    if (field == nullptr) return nullptr;
+    target.setObject(*field);
+  }
   JS::RootedObject object(cx, JS_NewPlainObject(cx));
   if (!object) return nullptr;
   const bool ok = define_string(cx, object, "name", event.name, kDataAttributes) &&
@@ -282,11 +257,11 @@ bool define_object(JSContext* cx, JS::HandleObject global, const char* name, JSO
 bool install(JSContext* cx, JS::HandleObject global, const Host& host, const Event& event,
              JS::MutableHandleObject event_out) {
   if (!define_functions(cx, global,
-                        {{"getField", unavailable<kGetField>, 1},
-                         {"getNthFieldName", unavailable<kGetNthFieldName>, 1},
-                         {"resetForm", unavailable<kResetForm>, 1},
+                        {{"getField", get_field, 1},
+                         {"getNthFieldName", get_nth_field_name, 1},
+                         {"resetForm", reset_form, 1},
                          {"print", print, 1},
-                         {"submitForm", unavailable<kSubmitForm>, 1},
+                         {"submitForm", submit_form, 1},
                          {"mailDoc", noop, 1},
                          {"calculateNow", noop, 0},
                          {"syncAnnotScan", noop, 0},
@@ -301,15 +276,13 @@ bool install(JSContext* cx, JS::HandleObject global, const Host& host, const Eve
     return false;
   if (!define_object(cx, global, "app", app_object(cx)) ||
       !define_object(cx, global, "util",
-                     new_object(cx, {{"printf", unavailable<kPrintf>, 1},
-                                     {"printd", unavailable<kPrintd>, 2},
-                                     {"printx", unavailable<kPrintx>, 2}})) ||
+                     new_object(cx, {{"printf", printf, 1}, {"printd", printd, 2}, {"printx", printx, 2}})) ||
       !define_object(
           cx, global, "console",
           new_object(cx,
                      {{"println", println, 1}, {"show", noop, 0}, {"hide", noop, 0}, {"clear", console_clear, 0}})) ||
       !define_object(cx, global, "display", display_object(cx)) ||
-      !define_object(cx, global, "color", new_object(cx, {})))
+      !define_object(cx, global, "color", color_object(cx)))
     return false;
   JS::RootedObject event_object_made(cx, event_object(cx, event));
   if (!event_object_made || !JS_DefineProperty(cx, global, "event", event_object_made, kDataAttributes)) return false;

@@ -30,6 +30,9 @@ struct Host {
   // Indexes of the fields whose state a script changed.
   std::set<std::size_t> changed;
   Dropped dropped;
+  // Bytes of text that scripts stored in field states and reset requests,
+  // held within the run's memory limit.
+  std::uint64_t kept = 0;
 
   void alert(std::string text);
   void println(std::string text);

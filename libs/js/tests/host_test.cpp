@@ -4,30 +4,17 @@
 #include <vector>
 
 #include "js/run.h"
+#include "script.h"
 
 namespace tavrel::js {
 namespace {
 
+using testing::error_text;
+using testing::kDescribe;
+
 Outcome run_with(std::string_view script, const DocInfo& doc = {}, std::vector<FieldState> fields = {}) {
-  return run(script, Event::doc("Console"), doc, fields, {}, Limits{});
+  return testing::run_with(script, doc, fields);
 }
-
-std::string error_text(const Outcome& outcome) { return outcome.error ? outcome.error->display() : "(none)"; }
-
-// "name:attributes:length" for each name, the attributes as get/set and
-// w(ritable), e(numerable), c(onfigurable), the length for functions.
-constexpr const char* kDescribe = R"(
-  function describe(owner, names) {
-    return names.map(function (n) {
-      var d = Object.getOwnPropertyDescriptor(owner, n);
-      if (!d) return n + ':missing';
-      var v = d.get ? '' : d.value;
-      return n + ':' + (d.get ? 'get' : '') + (d.set ? 'set' : '') + (d.writable ? 'w' : '') +
-             (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : '') +
-             (typeof v === 'function' ? ':' + v.length : '');
-    }).join(' ');
-  }
-)";
 
 TEST(Host, GlobalsInOrderWithTheirAttributes) {
   const std::string names =
@@ -186,24 +173,6 @@ TEST(Host, LongTextsAreCut) {
   for (int i = 0; i < 4096; ++i) accents += "\xC3\xA9";
   EXPECT_EQ(out.console[0], accents + "\xE2\x80\xA6");
   EXPECT_EQ(out.console[1].size(), 4096u * 4 + 3);
-}
-
-TEST(Host, FunctionsStillToComeNameThemselves) {
-  const struct {
-    const char* script;
-    const char* error;
-  } cases[] = {
-      {"getField('total')", "TypeError: getField is not available yet"},
-      {"getNthFieldName(0)", "TypeError: getNthFieldName is not available yet"},
-      {"resetForm()", "TypeError: resetForm is not available yet"},
-      {"submitForm('http://a')", "TypeError: submitForm is not available yet"},
-      {"util.printf('%d', 1)", "TypeError: util.printf is not available yet"},
-      {"util.printd('yyyy', new Date())", "TypeError: util.printd is not available yet"},
-      {"util.printx('9', '1')", "TypeError: util.printx is not available yet"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(error_text(run_with(c.script)), c.error) << c.script;
-  // The script can catch them.
-  EXPECT_EQ(run_with("try { getField('x') } catch (e) { e instanceof TypeError }").result, "true");
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(Run, ChangeIsReadBackAndEventPropertiesStartFromTheEvent) {
       " event.shift].join('|') + (event.change = 'y', '')",
       {}, event);
   ASSERT_FALSE(out.error) << error_text(out);
-  EXPECT_EQ(out.result, "Keystroke|Field|Ann|x|x|true|true||name.first|0|0|0|false|false");
+  EXPECT_EQ(out.result, "Keystroke|Field|Ann|x|x|true|true|[object Object]|name.first|0|0|0|false|false");
   EXPECT_EQ(out.change, "y");
 
   const Outcome doc =

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace tavrel::platform {
 
@@ -176,6 +177,52 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
+}
+
+namespace {
+
+using CaseMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+void append_case_mapped(std::string& out, char32_t c, CaseMapping map) {
+  UChar source[2];
+  int32_t length = 0;
+  UBool error = false;
+  U16_APPEND(source, length, 2, static_cast<UChar32>(c), error);
+  if (error) {
+    append_utf8(out, c);
+    return;
+  }
+  // No character maps to more than three.
+  UChar mapped[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t mapped_length = map(mapped, 8, source, length, "", &status);
+  if (U_FAILURE(status) || mapped_length > 8) {
+    append_utf8(out, c);
+    return;
+  }
+  for (int32_t i = 0; i < mapped_length;) {
+    UChar32 m = 0;
+    U16_NEXT(mapped, i, mapped_length, m);
+    append_utf8(out, static_cast<char32_t>(m));
+  }
+}
+
+}  // namespace
+
+void append_upper(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return;
+  }
+  append_case_mapped(out, c, u_strToUpper);
+}
+
+void append_lower(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += ascii_lower(static_cast<char>(c));
+    return;
+  }
+  append_case_mapped(out, c, u_strToLower);
 }
 
 bool is_white_space(char32_t c) {

@@ -106,5 +106,29 @@ TEST(Text, AsciiCase) {
   EXPECT_FALSE(platform::ascii_equal_ignoring_case("de", "de "));
 }
 
+TEST(Text, FullCaseMappingOfOneCharacter) {
+  const struct {
+    char32_t c;
+    const char* upper;
+    const char* lower;
+  } cases[] = {
+      {U'a', "A", "a"},
+      {U'Q', "Q", "q"},
+      {U'7', "7", "7"},
+      {U'\u00DF', "SS", "\xC3\x9F"},                            // sharp s becomes two letters
+      {U'\u00C4', "\xC3\x84", "\xC3\xA4"},                      // A with diaeresis
+      {U'\u0130', "\xC4\xB0", "i\xCC\x87"},                     // dotted capital I, root locale
+      {U'\uFB03', "FFI", "\xEF\xAC\x83"},                       // the ligature ffi
+      {U'\U00010428', "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret, beyond the first plane
+  };
+  for (const auto& c : cases) {
+    std::string upper, lower;
+    platform::append_upper(upper, c.c);
+    platform::append_lower(lower, c.c);
+    EXPECT_EQ(upper, c.upper) << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(lower, c.lower) << static_cast<std::uint32_t>(c.c);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -48,6 +48,12 @@ constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 std::string ascii_lowercase(std::string_view s);
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 
+// Appends the full Unicode upper-case or lower-case mapping of one character,
+// with the root locale (through ICU), in which one character can become
+// several: "ß" upper-cased is "SS".
+void append_upper(std::string& out, char32_t c);
+void append_lower(std::string& out, char32_t c);
+
 // Unicode character properties (through ICU): White_Space, Alphabetic, a
 // number (general category Nd, Nl or No), and either of the last two.
 bool is_white_space(char32_t c);
