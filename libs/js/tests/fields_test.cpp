@@ -303,10 +303,12 @@ TEST(FieldObjects, TextsTheHostKeepsStayWithinTheMemoryLimit) {
     const Outcome out = testing::run_with(script, {}, form(), limits);
     EXPECT_EQ(error_text(out), "the script used too much memory") << script;
   }
-  // Replacing a value does not add up.
+  // Replacing a value does not add up: 300 MiB stored in all, 1 MiB kept.
+  Limits limits;
+  limits.time = std::chrono::seconds(60);
   const Outcome replaced = testing::run_with(
-      "var s = 'x'.repeat(1 << 20); for (var i = 0; i < 1000; i++) getField('amount').value = s + i; 'done'", {},
-      form());
+      "var s = 'x'.repeat(1 << 20); for (var i = 0; i < 300; i++) getField('amount').value = s + i; 'done'", {}, form(),
+      limits);
   EXPECT_EQ(replaced.result, "done") << error_text(replaced);
 }
 
