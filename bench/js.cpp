@@ -1,7 +1,8 @@
 // bench-deps: tavrel::js
 // Document JavaScript runs: a field event of a typical form (three document
 // scripts of about 2 KB, 50 fields), each run in its own worker thread and
-// fresh context; and a runaway loop stopped by the loop limit.
+// fresh context; the same form's total summed through field objects and
+// written with util.printf; and a runaway loop stopped by the loop limit.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -42,9 +43,7 @@ std::string document_script(int index, std::size_t bytes) {
   return text;
 }
 
-void BM_event_run(benchmark::State& state) {
-  const std::vector<std::string> doc_scripts = {document_script(1, 2048), document_script(2, 2048),
-                                                document_script(3, 2048)};
+std::vector<FieldState> invoice_fields() {
   std::vector<FieldState> fields(50);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     fields[i].name = "items.line" + std::to_string(i) + ".amount";
@@ -52,6 +51,13 @@ void BM_event_run(benchmark::State& state) {
     fields[i].kind = i % 5 == 4 ? 3 : 0;
     if (fields[i].kind == 3) fields[i].options = {{"a", "Option A"}, {"b", "Option B"}, {"c", "Option C"}};
   }
+  return fields;
+}
+
+void BM_event_run(benchmark::State& state) {
+  const std::vector<std::string> doc_scripts = {document_script(1, 2048), document_script(2, 2048),
+                                                document_script(3, 2048)};
+  const std::vector<FieldState> fields = invoice_fields();
   DocInfo doc;
   doc.file_name = "invoice.pdf";
   doc.info = {{"Title", "Invoice"}, {"Author", "Accounts"}};
@@ -65,6 +71,27 @@ void BM_event_run(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_event_run)->Name("event_run")->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Every field read through its field object, each line's colour set, the
+// total formatted with grouping: the work of a typical calculate script.
+void BM_field_calculation(benchmark::State& state) {
+  const std::vector<FieldState> fields = invoice_fields();
+  const Event event = Event::field("Calculate", "items.total", "0");
+  const char* script =
+      "var total = 0;"
+      " for (var i = 0; i < numFields; i++) {"
+      "   var f = getField(getNthFieldName(i)); var v = f.value;"
+      "   if (typeof v === 'number') total += v;"
+      "   f.textColor = v > 100 ? color.red : color.black;"
+      " }"
+      " event.value = util.printf('%,0.2f', total)";
+  for (auto _ : state) {
+    auto outcome = tavrel::js::run(script, event, DocInfo{}, fields, {}, Limits{});
+    if (outcome.error || outcome.value != "12,250.00") state.SkipWithError("the calculation failed");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_field_calculation)->Name("field_calculation")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_loop_limit(benchmark::State& state) {
   for (auto _ : state) {
