@@ -1,7 +1,9 @@
 #include "edit/text/interpret.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/text.h"
 
@@ -41,6 +43,38 @@ cos::Object number_operand(double v) {
 }
 
 double clamp01(double v) { return v > 1 ? 1 : (v > 0 ? v : 0); }
+
+// The text and width of each code of a font whose codes are single bytes,
+// looked up once per interpretation: a page shows the same few codes many
+// times.
+class ByteCodes {
+ public:
+  struct Code {
+    bool known = false;
+    bool mapped = false;
+    std::string text;
+    double width = 0;
+  };
+
+  explicit ByteCodes(const fonts::pdf::Metrics& metrics) : metrics_(metrics) {}
+
+  const Code& at(std::uint8_t code) {
+    Code& c = codes_[code];
+    if (!c.known) {
+      if (auto t = metrics_.unicode.text(code)) {
+        c.text = t->view();
+        c.mapped = true;
+      }
+      c.width = metrics_.width(code);
+      c.known = true;
+    }
+    return c;
+  }
+
+ private:
+  const fonts::pdf::Metrics& metrics_;
+  std::array<Code, 256> codes_;
+};
 
 // The interpreter's state over one operator list.
 class Interpreter {
@@ -211,14 +245,29 @@ class Interpreter {
       const cos::PdfString* s = element.as_string();
       if (!s) continue;
       if (!s->bytes.empty()) any_string = true;
-      for (const fonts::pdf::Code& code : metrics.codes(s->bytes)) {
-        if (auto t = metrics.unicode.text(code.code)) {
-          text += t->view();
+      // Each code: its text (none clears `decoded`), then its advance.
+      const auto add = [&](std::uint32_t code, std::size_t bytes, std::optional<std::string_view> code_text,
+                           double width) {
+        if (code_text) {
+          text += *code_text;
         } else {
           decoded = false;
         }
-        const double w = code.code == 32 && code.bytes == 1 ? tw : 0;
-        advance += (metrics.width(code.code) * tfs + tc + w) * th;
+        const double w = code == 32 && bytes == 1 ? tw : 0;
+        advance += (width * tfs + tc + w) * th;
+      };
+      if (ByteCodes* one_byte = byte_codes(metrics)) {
+        for (const char byte : s->bytes) {
+          const auto code = static_cast<std::uint8_t>(byte);
+          const ByteCodes::Code& c = one_byte->at(code);
+          add(code, 1, c.mapped ? std::optional<std::string_view>(c.text) : std::nullopt, c.width);
+        }
+        continue;
+      }
+      for (const fonts::pdf::Code& code : metrics.codes(s->bytes)) {
+        const auto t = metrics.unicode.text(code.code);
+        add(code.code, code.bytes, t ? std::optional<std::string_view>(t->view()) : std::nullopt,
+            metrics.width(code.code));
       }
     }
     if (any_string) runs.push_back(make_run(std::move(text), decoded, advance, index));
@@ -256,9 +305,24 @@ class Interpreter {
     return run;
   }
 
+  // The table of a font whose codes are single bytes; none for other fonts.
+  ByteCodes* byte_codes(const fonts::pdf::Metrics& metrics) {
+    if (metrics.code_space.kind != fonts::pdf::Codes::OneByte) return nullptr;
+    if (&metrics != last_metrics_) {
+      auto& table = byte_codes_[&metrics];
+      if (!table) table = std::make_unique<ByteCodes>(metrics);
+      last_metrics_ = &metrics;
+      last_codes_ = table.get();
+    }
+    return last_codes_;
+  }
+
   const cos::Document& doc_;
   const cos::Dict& fonts_;
   FontCache& cache_;
+  std::unordered_map<const fonts::pdf::Metrics*, std::unique_ptr<ByteCodes>> byte_codes_;
+  const fonts::pdf::Metrics* last_metrics_ = nullptr;
+  ByteCodes* last_codes_ = nullptr;
   Carry& carry_;
   std::vector<XObjectCall>* calls_;
   Ts bt_state_;
