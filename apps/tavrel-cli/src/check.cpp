@@ -24,7 +24,6 @@
 #include "pages.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "render/page_renderer.h"
 
 namespace tavrel::cli {
 namespace {
@@ -178,7 +177,7 @@ CliResult<> check_one(Tokens tokens) {
   } else {
     pages = doc->pages.size();
     warnings = doc->warnings.size();
-    render::PageRenderer renderer(*bytes, render::RenderConfig{});
+    PagePool renderer(*bytes, render::RenderConfig{});
     for (std::uint64_t i = 0; i < std::min(pages, kMaxCheckedPages); ++i) {
       render::raster::work_queue::Key raster;
       raster.page = i;
@@ -186,8 +185,8 @@ CliResult<> check_one(Tokens tokens) {
       render::raster::work_queue::Key text = raster;
       text.scale = 1;
       text.text = true;
-      const auto raster_error = render_guarded(renderer, raster).error;
-      const auto text_error = render_guarded(renderer, text).error;
+      const auto raster_error = renderer.render(raster).error;
+      const auto text_error = renderer.render(text).error;
       if (text_error) problems.push_back(fmt::format("p{} text: {}", i + 1, *text_error));
       if (raster_error) problems.push_back(fmt::format("p{}: {}", i + 1, *raster_error));
     }

@@ -2,10 +2,13 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "cli.h"
 #include "engine/image_export.h"
@@ -14,7 +17,7 @@
 #include "json/write.h"
 #include "pages.h"
 #include "platform/text.h"
-#include "render/page_renderer.h"
+#include "render/raster.h"
 
 namespace tavrel::cli {
 namespace {
@@ -117,11 +120,11 @@ CliResult<> render(Tokens tokens) {
 
   auto bytes = read(files.front());
   if (!bytes) return std::unexpected(bytes.error());
-  render::PageRenderer renderer(*bytes, config_with(flag(tokens, "--password"), true));
+  PagePool renderer(*bytes, config_with(flag(tokens, "--password"), true));
   render::raster::work_queue::Key key;
   key.page = *page - 1;
   key.scale = *dpi / 72.0f;
-  const render::RenderedPage rendered = render_guarded(renderer, key);
+  const render::RenderedPage rendered = renderer.render(key);
   if (rendered.error) return std::unexpected(CliError(*rendered.error));
 
   std::vector<std::uint8_t> encoded;
@@ -167,7 +170,7 @@ CliResult<> text(Tokens tokens) {
   auto bytes = read(files.front());
   if (!bytes) return std::unexpected(bytes.error());
   const auto password = flag(tokens, "--password");
-  render::PageRenderer renderer(*bytes, config_with(password, false));
+  PagePool renderer(*bytes, config_with(password, false));
   if (!renderer.parsed() || renderer.page_count() == 0) {
     auto doc = inspect::inspect(*bytes, password);
     if (!doc) return std::unexpected(CliError(fmt::format("text: {}", doc.error().display())));
@@ -186,7 +189,7 @@ CliResult<> text(Tokens tokens) {
     key.page = index;
     key.scale = 1;
     key.text = true;
-    const render::RenderedPage rendered = render_guarded(renderer, key);
+    const render::RenderedPage rendered = renderer.render(key);
     if (rendered.error) {
       std::fputs(fmt::format("page {}: {}\n", index + 1, *rendered.error).c_str(), stderr);
       failed.push_back(std::to_string(index + 1));
@@ -206,16 +209,41 @@ CliResult<> text(Tokens tokens) {
 
 namespace tavrel::cli {
 
-render::RenderedPage render_guarded(render::PageRenderer& renderer, const render::raster::work_queue::Key& key) {
-  try {
-    return renderer.render(key);
-  } catch (const std::exception& e) {
-    render::RenderedPage page;
-    page.key = key;
-    page.error = fmt::format("renderer crashed on page {}: {}", key.page + 1, e.what());
-    return page;
+namespace {
+
+std::atomic<bool> g_abandoned{false};
+
+render::raster::PoolOptions pool_options(std::shared_ptr<const render::Document> parsed) {
+  render::raster::PoolOptions options;
+  options.parsed = std::move(parsed);
+  return options;
+}
+
+}  // namespace
+
+PagePool::PagePool(cos::SharedBuffer bytes, render::RenderConfig config)
+    : document_(render::raster::parse(bytes, config.password.get())),
+      pool_(render::raster::RenderPool::with_mode(bytes, 1, config, false, pool_options(document_))) {}
+
+PagePool::~PagePool() {
+  render::raster::Retiring retiring = std::move(pool_).retire();
+  // A worker that was not stuck ends at once (its render is cancelled).
+  for (int i = 0; i < 100 && retiring.running() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (retiring.running() > 0) g_abandoned = true;
+}
+
+render::RenderedPage PagePool::render(const render::raster::work_queue::Key& key) {
+  pool_.set_queue({key});
+  for (;;) {
+    std::optional<render::RenderedPage> result = pool_.recv_for(std::chrono::seconds(1));
+    if (result && result->key == key) {
+      pool_.set_queue({});
+      return std::move(*result);
+    }
   }
 }
+
+bool work_abandoned() { return g_abandoned; }
 
 std::optional<std::string> extension_of(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();

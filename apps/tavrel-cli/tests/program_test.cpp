@@ -155,17 +155,16 @@ TEST(CliProgram, TextSeparatesPagesWithFormFeeds) {
   EXPECT_EQ(run.out, "Page 2\n");
   EXPECT_EQ(run.code, 0);
 
-  // A page that cannot be read is reported and the others still printed: the
-  // page tree counts a fourth page that is not there.
+  // The pages are those of the tree as walked, whatever its /Count says (a
+  // page that cannot be read is reported and the others still printed: see
+  // hostile_test.cpp).
   std::string counted = letter_pages(3);
   counted.replace(counted.find("/Count 3"), 8, "/Count 4");
-  const std::string broken = (dir / "broken.pdf").string();
-  write_file(broken, counted);
-  run = run_cli({"text", broken});
-  EXPECT_EQ(run.code, 1);
+  const std::string miscounted = (dir / "miscounted.pdf").string();
+  write_file(miscounted, counted);
+  run = run_cli({"text", miscounted});
+  EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "Page 1\n\f\nPage 2\n\f\nPage 3\n");
-  EXPECT_TRUE(run.err.starts_with("page 4: ")) << run.err;
-  EXPECT_TRUE(run.err.ends_with("\ntavrel-cli: text: page(s) 4 could not be read\n")) << run.err;
 
   write_file(dir / "junk.pdf", "not a pdf at all");
   run = run_cli({"text", (dir / "junk.pdf").string()});

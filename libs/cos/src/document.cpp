@@ -434,7 +434,7 @@ ObjectScan Document::scan_original_objects_subset(std::vector<std::uint32_t> num
 
 CosResult<SharedObject> ObjectReader::try_get(std::uint32_t num) {
   auto r = doc.try_get(num);
-  trim(num);
+  trim(num, r);
   return r;
 }
 
@@ -444,7 +444,7 @@ SharedObject ObjectReader::get(std::uint32_t num) {
   return std::make_shared<const Object>();
 }
 
-void ObjectReader::trim(std::uint32_t num) {
+void ObjectReader::trim(std::uint32_t num, const CosResult<SharedObject>& loaded) {
   constexpr std::size_t kMaxCached = 127;
   constexpr std::uint64_t kMaxBytes = 8 * 1024 * 1024;
   {
@@ -463,13 +463,21 @@ void ObjectReader::trim(std::uint32_t num) {
   }
   auto lock = DocumentInternals::object_cache(doc)->lock();
   if (lock.poisoned()) return;
-  if (lock->size() > kMaxCached) {
+  const auto forget = [&] {
     lock->clear();
-    return;
+    cache_mark_ = 0;
+    cached_bytes_ = 0;
+  };
+  if (lock->size() > kMaxCached) return forget();
+  if (lock->size() == cache_mark_ + 1 && loaded && lock->contains(num)) {
+    cached_bytes_ = sat_add(cached_bytes_, document::owned_bytes(**loaded, doc.source()));
+  } else if (lock->size() != cache_mark_) {
+    cached_bytes_ = 0;
+    for (const auto& [n, obj] : *lock)
+      cached_bytes_ = sat_add(cached_bytes_, document::owned_bytes(*obj, doc.source()));
   }
-  std::uint64_t sum = 0;
-  for (const auto& [n, obj] : *lock) sum = sat_add(sum, document::owned_bytes(*obj, doc.source()));
-  if (sum > kMaxBytes) lock->clear();
+  cache_mark_ = lock->size();
+  if (cached_bytes_ > kMaxBytes) forget();
 }
 
 std::optional<ScanItem> ObjectScan::next() {

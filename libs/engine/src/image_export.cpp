@@ -1,16 +1,18 @@
-// The encoders run entirely in memory: PNG and JPEG through their libraries'
-// write callbacks, TIFF through a client-opened stream over a growing buffer.
+// The encoders run entirely in memory: PNG with zlib, JPEG through its
+// library's write callbacks, TIFF through a client-opened stream over a
+// growing buffer.
 #include "engine/image_export.h"
 
 #include <jpeglib.h>
-#include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <fmt/format.h>
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace tavrel::engine::image_export {
 namespace {
@@ -23,23 +25,35 @@ std::optional<std::string> check(std::uint32_t width, std::uint32_t height, std:
 }
 
 // --- PNG ---
+//
+// Written here rather than through libpng: 8-bit RGBA with straight
+// colour, rows unfiltered (rendered pages are mostly flat, where filters
+// gain little and cost most of the time), deflate at level 3 (within about
+// a tenth of level 6 on rendered pages, in a third of the time), and the
+// image data deflated in bands on several threads at once, each band ending
+// on a byte boundary of its own so that the bands join into one zlib stream
+// (as pigz does).
 
-struct PngState {
-  std::vector<std::uint8_t>* out;
-  std::string error;
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> data) {
+  put32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  put32(out, static_cast<std::uint32_t>(::crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+constexpr int kLevel = 3;
+
+struct Band {
+  std::vector<std::uint8_t> deflated;
+  uLong adler = 1;
+  std::size_t length = 0;
+  bool ok = false;
 };
-
-void png_write(png_structp png, png_bytep data, png_size_t size) {
-  auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-  state->out->insert(state->out->end(), data, data + size);
-}
-void png_flush(png_structp) {}
-void png_error_fn(png_structp png, png_const_charp message) {
-  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
-  state->error = message ? message : "PNG encoding failed";
-  png_longjmp(png, 1);
-}
-void png_warning_fn(png_structp, png_const_charp) {}
 
 // Straight colour from premultiplied: c × 255 / alpha, rounded, at most 255;
 // fully transparent and opaque pixels stay as they are.
@@ -52,40 +66,39 @@ void unpremultiply(std::span<std::uint8_t> pixels) {
   }
 }
 
-// The libpng part, one row at a time through `row`. Its errors jump back
-// into this function, which therefore owns no object with a destructor.
-bool write_png(PngState& state, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
-               std::span<std::uint8_t> row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, png_error_fn, png_warning_fn);
-  if (!png) {
-    state.error = "PNG encoder could not start";
-    return false;
+// Rows [first, last) with their filter bytes, deflated raw; the last band
+// ends the stream, the others end on a byte boundary.
+void deflate_band(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t first, std::uint32_t last,
+                  bool final, Band& band) {
+  const std::size_t row = std::size_t{width} * 4;
+  std::vector<std::uint8_t> raw((1 + row) * (last - first));
+  std::uint8_t* at = raw.data();
+  for (std::uint32_t y = first; y < last; ++y) {
+    *at++ = 0;
+    std::memcpy(at, rgba.data() + std::size_t{y} * row, row);
+    unpremultiply({at, row});
+    at += row;
   }
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    state.error = "PNG encoder could not start";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &state, png_write, png_flush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 6);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::memcpy(row.data(), rgba.data() + std::size_t{y} * width * 4, row.size());
-    unpremultiply(row);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  band.length = raw.size();
+  band.adler = ::adler32_z(1, raw.data(), raw.size());
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  band.deflated.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 16);
+  z.next_in = raw.data();
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = band.deflated.data();
+  z.avail_out = static_cast<uInt>(band.deflated.size());
+  const int result = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+  band.ok = final ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
+  band.deflated.resize(band.deflated.size() - z.avail_out);
+  deflateEnd(&z);
 }
+
+// A band is compressed on its own only when it is worth a thread.
+constexpr std::uint32_t kMinBandRows = 128;
+constexpr unsigned kMaxBands = 4;
+// zlib takes at most 4 GiB at once: bands stay well below.
+constexpr std::size_t kMaxBandBytes = std::size_t{1} << 30;
 
 // --- JPEG ---
 
@@ -145,10 +158,45 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 
 Encoded encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   if (auto e = check(width, height, rgba)) return std::unexpected(*e);
-  std::vector<std::uint8_t> out;
-  PngState state{&out, {}};
-  std::vector<std::uint8_t> row(std::size_t{width} * 4);
-  if (!write_png(state, width, height, rgba, row)) return std::unexpected(state.error);
+  if (width > 0x7fffffff || height > 0x7fffffff) return std::unexpected(std::string("the image is too large for PNG"));
+
+  const std::size_t row = 1 + std::size_t{width} * 4;
+  unsigned count = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxBands);
+  count = std::max<unsigned>(1, std::min<unsigned>(count, height / kMinBandRows));
+  while (row * ((height + count - 1) / count) > kMaxBandBytes) ++count;
+  std::vector<Band> bands(count);
+  const std::uint32_t per_band = (height + count - 1) / count;
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned i = 1; i < count; ++i) {
+      const std::uint32_t first = std::min(height, i * per_band);
+      const std::uint32_t last = std::min(height, first + per_band);
+      workers.emplace_back([&, i, first, last] { deflate_band(rgba, width, first, last, i + 1 == count, bands[i]); });
+    }
+    deflate_band(rgba, width, 0, std::min(height, per_band), count == 1, bands[0]);
+  }
+
+  // The zlib header of the fast levels (FLEVEL 1).
+  std::vector<std::uint8_t> data{0x78, 0x5e};
+  uLong adler = 1;
+  for (const Band& band : bands) {
+    if (!band.ok) return std::unexpected(std::string("PNG encoding failed"));
+    data.insert(data.end(), band.deflated.begin(), band.deflated.end());
+    adler = ::adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+  }
+  put32(data, static_cast<std::uint32_t>(adler));
+
+  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  out.reserve(data.size() + 64 + data.size() / (1 << 20) * 12);
+  std::vector<std::uint8_t> header;
+  put32(header, width);
+  put32(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  put_chunk(out, "IHDR", header);
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  for (std::size_t at = 0; at < data.size(); at += kChunk)
+    put_chunk(out, "IDAT", std::span(data).subspan(at, std::min(kChunk, data.size() - at)));
+  put_chunk(out, "IEND", {});
   return out;
 }
 

@@ -388,6 +388,9 @@ std::unique_ptr<Document> Session::new_document(std::string name, std::optional<
 
 // The object graph with its keys, or why there is none.
 void Session::attach_graph(Document& doc, Opening& opening) const {
+  if (opening.current.graph && opening.current.info.page_tree_rebuilt) {
+    opening.current.graph->note_repair(std::string(render::kRebuiltPageTreeNote));
+  }
   if (opening.current.graph) {
     doc.editor.emplace(
         Editor{std::move(*opening.current.graph), {}, {}, Keys{opening.password_used, opening.password}});

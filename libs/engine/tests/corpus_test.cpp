@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 #include "corpus.h"
@@ -10,6 +11,13 @@
 
 namespace tavrel::engine {
 namespace {
+
+// Page trees whose pages qpdf counts otherwise: ours are the pages of the
+// tree as walked.
+const std::map<std::string, std::string> kCountedOtherwise = {
+    {"Pages-tree-refs.pdf", "qpdf gives the root's /Count of 2; its second kid is a loop of nodes, no page"},
+    {"many-nulls.pdf", "qpdf gives the root's /Count of 0 over the tree's one page"},
+};
 
 TEST(CorpusTest, EveryFileOpensWithQpdfsPageCount) {
   std::vector<std::filesystem::path> files = cos::testing::corpus_files("qpdf");
@@ -37,7 +45,7 @@ TEST(CorpusTest, EveryFileOpensWithQpdfsPageCount) {
       // qpdf exits 3 after warnings; 2 means it could not read the file.
       if (!qpdf || (qpdf->status != 0 && qpdf->status != 3)) continue;
       ++compared;
-      if (std::to_string(pages) + "\n" != qpdf->out) {
+      if (std::to_string(pages) + "\n" != qpdf->out && !kCountedOtherwise.contains(path.filename().string())) {
         std::lock_guard lock(mutex);
         problems.push_back(path.filename().string() + ": " + std::to_string(pages) + " pages, qpdf " + qpdf->out);
       }

@@ -244,6 +244,21 @@ TEST(SessionTest, AdoptedFieldsAreNotedAsARepair) {
   }
 }
 
+TEST(SessionTest, AFileDrawnFromARebuiltPageTreeNotesTheRepair) {
+  // The root's /Count says nothing of the three pages below it.
+  const cos::SharedBuffer sound = make_pdf(3);
+  std::string text(sound->begin(), sound->end());
+  text.replace(text.find("/Count 3"), 8, "/Count 0");
+  Session session;
+  auto id = session.open("miscounted.pdf", std::nullopt, bytes_of(text), std::nullopt);
+  ASSERT_TRUE(id) << id.error().display();
+  const Document& doc = *session.get(*id);
+  EXPECT_EQ(doc.page_count(), 3u);
+  EXPECT_EQ(doc.repair_log(), std::vector<std::string>{"the page tree was rebuilt to display this file"});
+  // Nothing about saving changes: the source bytes stay the document's.
+  EXPECT_EQ(doc.bytes->size(), text.size());
+}
+
 TEST(SessionTest, HideCommentsChangesOnlyWhenDifferent) {
   auto probe = std::make_shared<Probe>();
   Session session(probed_features(probe));

@@ -22,6 +22,9 @@ using render::PdfVersion;
 
 namespace {
 
+constexpr const char* kRebuiltPageTreeWarning =
+    "The page tree could not be read as it stands; it was rebuilt to display this file";
+
 // Runs a step that may throw; a failure becomes its message.
 template <class F>
 auto guarded(F&& step) -> std::expected<decltype(step()), std::string> {
@@ -153,6 +156,10 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     info = std::move(*result);
   }
   if (info.pages.empty()) return std::unexpected(OpenError::not_pdf("the document has no pages"));
+  if (pdf.page_tree_rebuilt()) {
+    info.page_tree_rebuilt = true;
+    info.warnings.push_back(kRebuiltPageTreeWarning);
+  }
   return info;
 }
 

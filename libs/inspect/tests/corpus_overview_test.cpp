@@ -181,6 +181,8 @@ const std::map<std::string, std::string> kQpdfKnown = {
     {"bad16.pdf: qpdf", "qpdf finds no trailer while recovering the file"},
     {"recover-xref-stream.pdf: qpdf", "qpdf finds no trailer while recovering the file"},
     {"minimal-linearize-pass1.pdf: qpdf", "qpdf finds no /Root dictionary"},
+    {"issue-99b.pdf: qpdf", "qpdf finds no /Root dictionary"},
+    {"Pages-tree-refs.pdf: qpdf", "qpdf stops at the loop in the page tree"},
     {"encrypted-attachment.pdf: qpdf", "qpdf refuses the empty password of this encryption"},
     {"nontrivial-crypt-filter.pdf: qpdf", "qpdf refuses the empty password of this encryption"},
     // qpdf's JSON for these is not JSON: an unquoted token, raw bytes that
@@ -348,6 +350,11 @@ const std::map<std::string, std::string> kFontsKnown = {
     // pdffonts fails on these, or never ends (stopped after 60 seconds).
     {"asciihexdecode.pdf: fonts", "pdffonts fails"},
     {"bad7.pdf: fonts", "pdffonts fails"},
+    {"bad40.pdf: fonts", "pdffonts fails"},
+    {"issue-99b.pdf: fonts", "pdffonts fails"},
+    {"object-stream-self-ref.pdf: fonts", "pdffonts fails"},
+    {"Pages-tree-refs.pdf: fonts", "pdffonts stops at the loop in the page tree"},
+    {"many-nulls.pdf: fonts", "pdffonts finds no page: the root's /Count says 0 over the tree's one page"},
     {"shared-unnamed-field.pdf: fonts", "pdffonts never ends"},
 };
 
@@ -416,6 +423,10 @@ std::optional<std::map<std::string, std::string>> pdfinfo(const fs::path& path,
 // Where our metadata and pdfinfo's differ, and why.
 const std::map<std::string, std::string> kInfoKnown = {
     {"bad7.pdf: metadata", "pdfinfo fails"},
+    {"bad40.pdf: metadata", "pdfinfo fails"},
+    {"issue-99b.pdf: metadata", "pdfinfo fails"},
+    {"object-stream-self-ref.pdf: metadata", "pdfinfo fails"},
+    {"many-nulls.pdf: metadata", "pdfinfo finds no page: the root's /Count says 0 over the tree's one page"},
     {"shared-unnamed-field.pdf: metadata", "pdfinfo never ends (stopped after 60 seconds)"},
     // The object layer reads it only after repair and qpdf refuses its
     // encryption: the structure, metadata included, is not read.

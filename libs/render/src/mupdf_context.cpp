@@ -1,14 +1,172 @@
 #include "mupdf_context.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include "render/fonts.h"
 
+namespace tavrel::render {
+namespace {
+
+// The environment's bound, read once; the default when unset or unusable.
+std::uint64_t configured_bound() {
+  const char* text = std::getenv("TAVREL_RENDER_MEMORY_MIB");
+  if (!text) return kDefaultMemoryBound;
+  const std::string_view value(text);
+  std::uint64_t mib = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mib);
+  if (error != std::errc() || end != value.data() + value.size() || mib == 0 ||
+      mib > std::numeric_limits<std::uint64_t>::max() >> 21) {
+    return kDefaultMemoryBound;
+  }
+  return mib << 20;
+}
+
+std::atomic<std::uint64_t>& bound_setting() {
+  static std::atomic<std::uint64_t> bound{configured_bound()};
+  return bound;
+}
+
+}  // namespace
+
+std::uint64_t memory_bound() { return bound_setting().load(std::memory_order_relaxed); }
+
+void set_memory_bound(std::uint64_t bytes) {
+  bound_setting().store(bytes ? bytes : configured_bound(), std::memory_order_relaxed);
+}
+
+std::string bound_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMib = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kGib = std::uint64_t{1} << 30;
+  if (bytes >= kGib && bytes % kGib == 0) return fmt::format("{} GiB", bytes / kGib);
+  if (bytes >= kMib && bytes % kMib == 0) return fmt::format("{} MiB", bytes / kMib);
+  return fmt::format("{} bytes", bytes);
+}
+
+MemoryLimitExceeded::MemoryLimitExceeded(std::uint64_t bound)
+    : std::runtime_error(fmt::format("more than {} of memory was needed", bound_text(bound))), bound_(bound) {}
+
+}  // namespace tavrel::render
+
 namespace tavrel::render::mupdf {
 namespace {
+
+// --- Memory accounts ---
+//
+// Each block carries a header naming the account it was charged to, so that
+// a block freed through another context (a document parsed by one thread
+// and dropped by another) is credited to the right one. An account lives
+// while its context does or any of its blocks does: `state` holds the live
+// bytes plus kAlive while the context exists, and whoever brings it to zero
+// frees the account.
+struct Account {
+  static constexpr std::uint64_t kAlive = std::uint64_t{1} << 62;
+  std::atomic<std::uint64_t> state{kAlive};
+};
+
+struct alignas(16) Header {
+  std::size_t size;
+  Account* account;
+};
+static_assert(sizeof(Header) == 16);
+
+// The bound of the last allocation refused on this thread; 0 when none.
+thread_local std::uint64_t t_refused = 0;
+
+void credit(Account* account, std::size_t size) {
+  if (account->state.fetch_sub(size, std::memory_order_acq_rel) == size) delete account;
+}
+
+// Charges `size` more bytes to a living account; false (and nothing
+// charged) when that would pass the bound.
+bool charge(Account* account, std::size_t size) {
+  const std::uint64_t bound = memory_bound();
+  if (size > bound) {
+    t_refused = bound;
+    return false;
+  }
+  const std::uint64_t now = account->state.fetch_add(size, std::memory_order_relaxed) + size;
+  if (now - Account::kAlive > bound) {
+    account->state.fetch_sub(size, std::memory_order_relaxed);
+    t_refused = bound;
+    return false;
+  }
+  return true;
+}
+
+Header* header_of(void* block) { return static_cast<Header*>(block) - 1; }
+
+void* counted_malloc(void* user, std::size_t size) {
+  auto* account = static_cast<Account*>(user);
+  if (size > std::numeric_limits<std::size_t>::max() - sizeof(Header) || !charge(account, size)) return nullptr;
+  void* raw = std::malloc(size + sizeof(Header));
+  if (!raw) {
+    credit(account, size);
+    return nullptr;
+  }
+  auto* header = new (raw) Header{size, account};
+  return header + 1;
+}
+
+void counted_free(void*, void* block) {
+  if (!block) return;
+  Header* header = header_of(block);
+  Account* account = header->account;
+  const std::size_t size = header->size;
+  std::free(header);
+  credit(account, size);
+}
+
+void* counted_realloc(void* user, void* block, std::size_t size) {
+  if (!block) return counted_malloc(user, size);
+  if (size == 0) {
+    counted_free(user, block);
+    return nullptr;
+  }
+  auto* account = static_cast<Account*>(user);
+  Header* header = header_of(block);
+  const std::size_t old = header->size;
+  if (header->account != account) {
+    // Charged elsewhere: the new block belongs to this context.
+    void* moved = counted_malloc(user, size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, std::min(old, size));
+    counted_free(user, block);
+    return moved;
+  }
+  if (size > std::numeric_limits<std::size_t>::max() - sizeof(Header)) return nullptr;
+  if (size > old && !charge(account, size - old)) return nullptr;
+  void* raw = std::realloc(header, size + sizeof(Header));
+  if (!raw) {
+    if (size > old) credit(account, size - old);
+    return nullptr;
+  }
+  header = static_cast<Header*>(raw);
+  header->size = size;
+  // The context is alive (it is allocating), so this never frees the account.
+  if (size < old) credit(account, old - size);
+  return header + 1;
+}
+
+fz_alloc_context new_allocator() { return {new Account, &counted_malloc, &counted_realloc, &counted_free}; }
+
+// Drops a context and the context's hold on its account.
+void drop_counted(fz_context* ctx) {
+  if (!ctx) return;
+  auto* account = static_cast<Account*>(ctx->alloc.user);
+  fz_drop_context(ctx);
+  credit(account, Account::kAlive);
+}
 
 thread_local ThreadContext this_thread;
 
@@ -97,7 +255,8 @@ fz_context* base_context() {
   static fz_context* const base = [] {
     auto* mutexes = new SpinThenWaitLock[FZ_LOCK_MAX];
     fz_locks_context locks{mutexes, &lock_mutex, &unlock_mutex};
-    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    const fz_alloc_context alloc = new_allocator();
+    fz_context* ctx = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
     if (!ctx) throw std::bad_alloc();
     fz_set_warning_callback(ctx, &on_warning, nullptr);
     fz_set_error_callback(ctx, &on_error, nullptr);
@@ -109,14 +268,15 @@ fz_context* base_context() {
 
 }  // namespace
 
-ThreadContext::~ThreadContext() {
-  if (ctx) fz_drop_context(ctx);
-}
+ThreadContext::~ThreadContext() { drop_counted(ctx); }
 
 ThreadContext& thread_context() {
   if (!this_thread.ctx) {
     fz_context* ctx = fz_clone_context(base_context());
     if (!ctx) throw std::bad_alloc();
+    // A clone shares the base's allocator; this thread's work is counted
+    // on an account of its own.
+    ctx->alloc.user = new Account;
     fz_set_warning_callback(ctx, &on_warning, &this_thread);
     fz_set_error_callback(ctx, &on_error, nullptr);
     this_thread.ctx = ctx;
@@ -125,12 +285,31 @@ ThreadContext& thread_context() {
 }
 
 fz_context* new_private_context(std::size_t store_bytes) {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, store_bytes);
-  if (!ctx) return nullptr;
+  const fz_alloc_context alloc = new_allocator();
+  fz_context* ctx = fz_new_context(&alloc, nullptr, store_bytes);
+  if (!ctx) {
+    credit(static_cast<Account*>(alloc.user), Account::kAlive);
+    return nullptr;
+  }
   fz_set_warning_callback(ctx, &on_warning, nullptr);
   fz_set_error_callback(ctx, &on_error, nullptr);
   fz_install_load_system_font_funcs(ctx, nullptr, &load_cjk_font, nullptr);
   return ctx;
+}
+
+void drop_private_context(fz_context* ctx) { drop_counted(ctx); }
+
+MemoryWatch::MemoryWatch() : outer_(std::exchange(t_refused, 0)) {}
+
+MemoryWatch::~MemoryWatch() {
+  // An enclosing watch sees what this one saw.
+  if (t_refused == 0) t_refused = outer_;
+}
+
+std::uint64_t MemoryWatch::refused() const { return t_refused; }
+
+void MemoryWatch::check() const {
+  if (t_refused != 0) throw MemoryLimitExceeded(t_refused);
 }
 
 ActiveSettings::ActiveSettings(ThreadContext& thread, const InterpreterSettings& settings)

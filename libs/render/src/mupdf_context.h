@@ -12,6 +12,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "render/interpreter.h"
 
@@ -37,8 +38,52 @@ ThreadContext& thread_context();
 // `store_bytes`), glyph cache and fonts, and no locks. Nothing made in it is
 // shared with any other context, so a thread drawing with it never waits
 // for another thread; it must be used by one thread at a time. Null when
-// MuPDF cannot make one. Freed with fz_drop_context.
+// MuPDF cannot make one. Freed with drop_private_context.
 fz_context* new_private_context(std::size_t store_bytes);
+void drop_private_context(fz_context* ctx);
+
+// Every context allocates through a memory account of its own, which
+// refuses an allocation that would take the context past memory_bound().
+// A watch notes whether an allocation made on this thread was refused
+// while it lived (MuPDF turns a refusal into an error it may catch and go
+// on from, so the result of the operation alone does not tell).
+class MemoryWatch {
+ public:
+  MemoryWatch();
+  ~MemoryWatch();
+  MemoryWatch(const MemoryWatch&) = delete;
+  MemoryWatch& operator=(const MemoryWatch&) = delete;
+
+  // The bound that refused an allocation since the watch began; 0 if none.
+  std::uint64_t refused() const;
+  // Throws MemoryLimitExceeded when an allocation was refused.
+  void check() const;
+
+ private:
+  std::uint64_t outer_;
+};
+
+// Runs `operation`; when an allocation was refused meanwhile, its failure
+// (or its success) becomes MemoryLimitExceeded.
+template <class F>
+decltype(auto) within_memory_bound(F&& operation) {
+  MemoryWatch watch;
+  try {
+    if constexpr (std::is_void_v<decltype(operation())>) {
+      operation();
+      watch.check();
+    } else {
+      decltype(auto) result = operation();
+      watch.check();
+      return result;
+    }
+  } catch (const MemoryLimitExceeded&) {
+    throw;
+  } catch (...) {
+    watch.check();
+    throw;
+  }
+}
 
 // Makes `settings` the current operation's settings on this thread for the
 // life of the object, with MuPDF's repeated-warning buffer flushed on both

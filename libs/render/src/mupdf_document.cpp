@@ -96,7 +96,7 @@ struct PrivateView {
   ~PrivateView() {
     if (!ctx) return;
     pdf_drop_document(ctx, state.doc);
-    fz_drop_context(ctx);
+    drop_private_context(ctx);
   }
 };
 
@@ -134,9 +134,13 @@ class ListCache final : public RenderCache {
     fz_rect bounds;
   };
 
-  explicit ListCache(std::shared_ptr<IdleViews> idle) : idle_(std::move(idle)) {}
+  ListCache(std::shared_ptr<IdleViews> idle, std::shared_ptr<std::atomic<int>> live)
+      : idle_(std::move(idle)), live_(std::move(live)) {
+    live_->fetch_add(1, std::memory_order_relaxed);
+  }
 
   ~ListCache() override {
+    live_->fetch_sub(1, std::memory_order_relaxed);
     if (view_) {
       drop_entries(view_->ctx);
       // A render that ended in an error may have left the view's state
@@ -196,6 +200,7 @@ class ListCache final : public RenderCache {
   static constexpr std::size_t kCapacity = 4;
   std::deque<Entry> entries_;
   std::shared_ptr<IdleViews> idle_;
+  std::shared_ptr<std::atomic<int>> live_;
   bool view_tried_ = false;
   bool view_suspect_ = false;
   std::unique_ptr<PrivateView> view_;
@@ -207,14 +212,26 @@ struct Layer {
   bool enabled_by_default = true;
 };
 
+// The page tree as this adapter reads it: how many pages, whether the tree
+// is damaged (a cycle, a depth or size beyond the bounds, or counts that
+// the tree does not bear out), and, for a sound tree, each page's object
+// (one reference held each), so that a page's geometry is found at once.
+// (MuPDF's own page map is not used: its look-ups keep a reference they
+// never give back.)
+struct PageTree {
+  std::size_t pages = 0;
+  bool damaged = false;
+  std::vector<pdf_obj*> objects;
+};
+
 class MupdfDocument final : public Document {
  public:
-  MupdfDocument(cos::SharedBuffer bytes, std::string password, bool views, pdf_document* doc, std::size_t pages,
+  MupdfDocument(cos::SharedBuffer bytes, std::string password, bool views, pdf_document* doc, PageTree tree,
                 PdfVersion version, std::vector<Layer> layers)
       : bytes_(std::move(bytes)),
         password_(std::move(password)),
         views_(views),
-        pages_(pages),
+        tree_(std::move(tree)),
         version_(version),
         layers_(std::move(layers)) {
     state_.lock()->doc = doc;
@@ -223,14 +240,17 @@ class MupdfDocument final : public Document {
   ~MupdfDocument() override {
     auto state = state_.lock();
     try {
-      pdf_drop_document(thread_context().ctx, state->doc);
+      fz_context* ctx = thread_context().ctx;
+      for (pdf_obj* page : tree_.objects) pdf_drop_obj(ctx, page);
+      pdf_drop_document(ctx, state->doc);
     } catch (...) {
     }
   }
 
-  std::size_t page_count() const override { return pages_; }
+  std::size_t page_count() const override { return tree_.pages; }
+  bool page_tree_damaged() const override { return tree_.damaged; }
   PdfVersion version() const override { return version_; }
-  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ListCache>(idle_); }
+  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ListCache>(idle_, live_caches_); }
 
   PageGeometry page(std::size_t index) const override;
   void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
@@ -255,7 +275,10 @@ class MupdfDocument final : public Document {
   // Whether private views are opened at all.
   bool views_;
   std::shared_ptr<IdleViews> idle_ = std::make_shared<IdleViews>();
-  std::size_t pages_;
+  // The caches alive: a single one draws through this parse, since no
+  // other thread competes for it.
+  std::shared_ptr<std::atomic<int>> live_caches_ = std::make_shared<std::atomic<int>>(0);
+  PageTree tree_;
   PdfVersion version_;
   // Optional-content groups in MuPDF's layer order.
   std::vector<Layer> layers_;
@@ -352,21 +375,24 @@ fz_rect bound_page(fz_context* ctx, fz_page* page) {
   return bounds;
 }
 
-// Calls a MuPDF function that returns a new object; throws on failure.
-template <class T, class F>
-T* make(fz_context* ctx, F f) {
-  T* made = nullptr;
-  fz_var(made);
+// Runs one MuPDF call (which calls only C) as a C++ call: an error becomes
+// an exception.
+template <class R, class F>
+R call(fz_context* ctx, F f) {
+  R result{};
   bool failed = false;
   int code = 0;
-  fz_try(ctx) { made = f(); }
+  fz_var(result);
+  fz_var(failed);
+  fz_var(code);
+  fz_try(ctx) { result = f(); }
   fz_catch(ctx) {
     failed = true;
     code = fz_caught(ctx);
   }
   if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
   if (failed) throw InterpreterError(caught(ctx));
-  return made;
+  return result;
 }
 
 Rect normalised(fz_rect r) {
@@ -374,7 +400,7 @@ Rect normalised(fz_rect r) {
 }
 
 PageGeometry MupdfDocument::page(std::size_t index) const {
-  if (index >= pages_) throw std::out_of_range("page index out of range");
+  if (index >= tree_.pages) throw std::out_of_range("page index out of range");
   fz_context* ctx = thread_context().ctx;
   auto state = state_.lock();
   fz_rect media{}, crop{};
@@ -383,8 +409,9 @@ PageGeometry MupdfDocument::page(std::size_t index) const {
   float user_unit = 1;
   int rotate = 0;
   bool failed = false;
+  pdf_obj* known = index < tree_.objects.size() ? tree_.objects[index] : nullptr;
   fz_try(ctx) {
-    pdf_obj* page = pdf_lookup_page_obj(ctx, state->doc, static_cast<int>(index));
+    pdf_obj* page = known ? known : pdf_lookup_page_obj(ctx, state->doc, static_cast<int>(index));
     pdf_obj* media_obj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox));
     has_media = pdf_is_array(ctx, media_obj);
     if (has_media) media = pdf_to_rect(ctx, media_obj);
@@ -447,8 +474,8 @@ fz_display_list* MupdfDocument::interpret(fz_context* ctx, DocumentState& state,
   run_page(
       ctx, page, settings, fz_identity, cookie.get(),
       [&] {
-        list = make<fz_display_list>(ctx, [&] { return fz_new_display_list(ctx, bounds); });
-        return make<fz_device>(ctx, [&] { return fz_new_list_device(ctx, list); });
+        list = call<fz_display_list*>(ctx, [&] { return fz_new_display_list(ctx, bounds); });
+        return call<fz_device*>(ctx, [&] { return fz_new_list_device(ctx, list); });
       },
       [&] {
         fz_drop_display_list(ctx, list);
@@ -493,15 +520,16 @@ void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTa
 void MupdfDocument::render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
                            const RasterTarget& target) const {
   std::fill(target.pixels.begin(), target.pixels.end(), Rgba{255, 255, 255, 255});
-  if (index >= pages_) throw std::out_of_range("page index out of range");
+  if (index >= tree_.pages) throw std::out_of_range("page index out of range");
   auto* lists = dynamic_cast<ListCache*>(&cache);
   if (!lists) throw std::logic_error("render cache of another interpreter");
   ThreadContext& thread = thread_context();
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
+  MemoryWatch watch;
 
   const ListCache::Entry* hit = lists->find(index, settings);
-  if (!hit && views_ && lists->wants_view()) {
+  if (!hit && views_ && lists->wants_view() && live_caches_->load(std::memory_order_relaxed) > 1) {
     std::unique_ptr<PrivateView> view = idle_->take();
     lists->adopt_view(view ? std::move(view) : open_view(), thread.ctx);
   }
@@ -513,18 +541,33 @@ void MupdfDocument::render(RenderCache& cache, std::size_t index, const Interpre
   if (hit) {
     list = fz_keep_display_list(ctx, hit->list);
     bounds = hit->bounds;
-  } else if (PrivateView* view = lists->view()) {
-    list = interpret(ctx, view->state, index, settings, cookie, bounds);
   } else {
-    list = interpret(ctx, *state_.lock(), index, settings, cookie, bounds);
+    try {
+      if (PrivateView* view = lists->view()) {
+        list = interpret(ctx, view->state, index, settings, cookie, bounds);
+      } else {
+        list = interpret(ctx, *state_.lock(), index, settings, cookie, bounds);
+      }
+    } catch (...) {
+      watch.check();
+      throw;
+    }
   }
   ListRef hold(ctx, list);
-  // An interrupted interpretation is incomplete: neither kept nor drawn.
+  // A page that ran into the memory bound is incomplete, as is an
+  // interrupted interpretation: neither is kept or drawn.
+  watch.check();
   if (!cookie.aborted()) {
     if (!lists->find(index, settings)) {
       lists->add(ctx, {index, settings.annotations, settings.layers, fz_keep_display_list(ctx, list), bounds});
     }
-    draw(ctx, list, bounds, target, cookie);
+    try {
+      draw(ctx, list, bounds, target, cookie);
+    } catch (...) {
+      watch.check();
+      throw;
+    }
+    watch.check();
   }
   lists->set_suspect(false);
 }
@@ -539,7 +582,7 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
   ActiveSettings active(thread, settings);
   Cookie cookie(settings);
   fz_rect bounds{};
-  {
+  within_memory_bound([&] {
     auto state = state_.lock();
     apply_layers(ctx, *state, settings.layers);
     fz_page* page = load_page(ctx, &state->doc->super, index);
@@ -548,13 +591,13 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
     run_page(
         ctx, page, settings, fz_translate(-bounds.x0, -bounds.y0), cookie.get(),
         [&] { return new_text_device(ctx, recorder); }, [&] { recorder.glyphs.clear(); });
-  }
+  });
   if (recorder.failure) std::rethrow_exception(recorder.failure);
   return {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
 }
 
 std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {
-  if (index >= pages_) return std::nullopt;
+  if (index >= tree_.pages) return std::nullopt;
   // The glyph list keeps its storage on this thread from page to page:
   // growing a fresh list for every page took as long as reading the page.
   // A list grown by a crowded page is let go.
@@ -574,7 +617,7 @@ std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const Int
 
 std::optional<text::RecordedPage> MupdfDocument::record_text(std::size_t index,
                                                              const InterpreterSettings& settings) const {
-  if (index >= pages_) return std::nullopt;
+  if (index >= tree_.pages) return std::nullopt;
   GlyphRecorder recorder;
   const auto [width, height] = record(index, settings, recorder);
   return text::RecordedPage{std::move(recorder.glyphs), width, height};
@@ -636,6 +679,7 @@ std::unique_ptr<PrivateView> MupdfDocument::open_view() const {
   fz_var(authenticated);
   fz_var(pages);
   bool failed = false;
+  const int wanted = static_cast<int>(tree_.pages);
   fz_try(ctx) {
     doc = parse_with_password(ctx, view->bytes, password_.c_str(), &authenticated);
     if (authenticated && !pdf_was_repaired(ctx, doc)) pages = pdf_count_pages(ctx, doc);
@@ -644,8 +688,115 @@ std::unique_ptr<PrivateView> MupdfDocument::open_view() const {
   view->state.doc = doc;
   // The same bytes read the same way give the same pages; anything else
   // keeps the worker on the shared parse.
-  if (failed || !authenticated || pages < 0 || static_cast<std::size_t>(pages) != pages_) return nullptr;
+  if (failed || !authenticated || pages != wanted) return nullptr;
   return view;
+}
+
+// The page-tree walk's bounds: as many nodes as the object layer's walk
+// takes, and a depth far beyond any real tree.
+constexpr std::size_t kMaxTreeNodes = 1'000'000;
+constexpr std::size_t kMaxTreeDepth = 256;
+
+enum class NodeKind : int { Page, Intermediate };
+
+// What a /Kids element is, by MuPDF's own rule: /Type /Pages, or without a
+// /Type a node with /Kids and no /MediaBox, is an intermediate node; any
+// other element is a page.
+NodeKind node_kind(fz_context* ctx, pdf_obj* node) {
+  return call<NodeKind>(ctx, [&] {
+    pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+    const bool intermediate =
+        type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+             : pdf_dict_get(ctx, node, PDF_NAME(Kids)) && !pdf_dict_get(ctx, node, PDF_NAME(MediaBox));
+    return intermediate ? NodeKind::Intermediate : NodeKind::Page;
+  });
+}
+
+// Counts the pages by walking the tree (never from a /Count alone), depth
+// first and iteratively, within the bounds, taking every element of a
+// /Kids array that is not an intermediate node as a page, as MuPDF does (a
+// page that cannot be read then fails on its own). Each node's /Count must
+// be the pages found under it: MuPDF finds a page by those counts, so only
+// then is the walk's order MuPDF's. A cycle, a node beyond the bounds or a
+// count that the walk does not bear out leaves the tree damaged, with the
+// pages that both the walk and the root's /Count allow.
+PageTree read_page_tree(fz_context* ctx, pdf_document* doc) {
+  PageTree tree;
+  struct Frame {
+    pdf_obj* kids;
+    int next;
+    int length;
+    int num;
+    // The node's /Count, and the pages found before it.
+    int count;
+    std::size_t before;
+  };
+  std::vector<Frame> path;
+  const auto release = [&] {
+    for (pdf_obj* page : tree.objects) pdf_drop_obj(ctx, page);
+    tree.objects.clear();
+  };
+  const auto hold = [&](pdf_obj* page) {
+    tree.objects.push_back(nullptr);
+    tree.objects.back() = call<pdf_obj*>(ctx, [&] { return pdf_keep_obj(ctx, page); });
+  };
+  int stated = 0;
+  try {
+    stated = std::max(call<int>(ctx, [&] { return pdf_count_pages(ctx, doc); }), 0);
+    pdf_obj* root = call<pdf_obj*>(ctx, [&] { return pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); });
+    auto enter = [&](pdf_obj* node) {
+      pdf_obj* kids = call<pdf_obj*>(ctx, [&] { return pdf_dict_get(ctx, node, PDF_NAME(Kids)); });
+      const int length = call<int>(ctx, [&] { return pdf_array_len(ctx, kids); });
+      const int num = call<int>(ctx, [&] { return pdf_to_num(ctx, node); });
+      const int count = call<int>(ctx, [&] { return pdf_dict_get_int(ctx, node, PDF_NAME(Count)); });
+      path.push_back({kids, 0, length, num, count, tree.pages});
+    };
+    if (call<int>(ctx, [&] { return pdf_is_dict(ctx, root); })) {
+      enter(root);
+    } else {
+      tree.damaged = true;
+    }
+    std::size_t nodes = 1;
+    while (!path.empty()) {
+      Frame& top = path.back();
+      if (top.next >= top.length) {
+        if (top.count < 0 || static_cast<std::size_t>(top.count) != tree.pages - top.before) tree.damaged = true;
+        path.pop_back();
+        continue;
+      }
+      pdf_obj* kids = top.kids;
+      const int at = top.next++;
+      if (++nodes > kMaxTreeNodes) {
+        tree.damaged = true;
+        break;
+      }
+      pdf_obj* kid = call<pdf_obj*>(ctx, [&] { return pdf_array_get(ctx, kids, at); });
+      if (node_kind(ctx, kid) != NodeKind::Intermediate) {
+        ++tree.pages;
+        hold(kid);
+        continue;
+      }
+      const int num = call<int>(ctx, [&] { return pdf_to_num(ctx, kid); });
+      const bool cycle =
+          num != 0 && std::any_of(path.begin(), path.end(), [&](const Frame& f) { return f.num == num; });
+      if (cycle || path.size() >= kMaxTreeDepth) {
+        tree.damaged = true;
+        continue;
+      }
+      enter(kid);
+    }
+  } catch (const InterpreterError&) {
+    tree.damaged = true;
+  } catch (...) {
+    release();
+    throw;
+  }
+  if (tree.damaged) {
+    // MuPDF finds these pages by its counts, one by one.
+    release();
+    tree.pages = std::min(tree.pages, static_cast<std::size_t>(stated));
+  }
+  return tree;
 }
 
 class MupdfInterpreter final : public Interpreter {
@@ -702,6 +853,7 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   DocumentRef drop(ctx, doc);
   if (!authenticated) return std::unexpected(ParseFailure{ParseFailure::Kind::Password, "the password is incorrect"});
   if (pages < 0) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no page tree"});
+  PageTree tree = read_page_tree(ctx, doc);
 
   std::vector<Layer> layers(static_cast<std::size_t>(std::max(ocg_count, 0)));
   Layer* out = layers.data();
@@ -718,8 +870,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   fz_catch(ctx) { layers.clear(); }
 
   PdfVersion v{version / 10, version % 10};
-  auto document = std::make_shared<const MupdfDocument>(std::move(bytes), pw, views != 0, doc,
-                                                        static_cast<std::size_t>(pages), v, std::move(layers));
+  auto document =
+      std::make_shared<const MupdfDocument>(std::move(bytes), pw, views != 0, doc, tree, v, std::move(layers));
   drop.object = nullptr;
   return document;
 }
@@ -730,7 +882,7 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
 
 namespace tavrel::render {
 
-std::shared_ptr<const Interpreter> pdf_interpreter() {
+std::shared_ptr<const Interpreter> mupdf_interpreter() {
   static const auto interpreter = std::make_shared<const mupdf::MupdfInterpreter>();
   return interpreter;
 }

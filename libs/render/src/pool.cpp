@@ -195,6 +195,12 @@ RenderPool RenderPool::with_mode(cos::SharedBuffer bytes, unsigned workers, Rend
   impl->queue = std::make_shared<work_queue::WorkQueue>();
   impl->results.emplace(impl->queue);
   impl->shared = std::make_shared<Shared>(impl->queue);
+  if (options.parsed) {
+    impl->shared->parser.state.with([&](ParserState& state) {
+      state.kind = ParserState::Kind::Ready;
+      state.document = std::move(options.parsed);
+    });
+  }
   impl->bytes = std::move(bytes);
   impl->config = std::move(config);
   impl->time_limit = options.time_limit;
@@ -246,6 +252,18 @@ std::optional<RenderedPage> RenderPool::try_recv() {
   if (!request) return std::nullopt;
   pool.queue->finish_inline(*request);
   return failed(*request, "all render workers exceeded their time limits; close and reopen the document to try again");
+}
+
+std::optional<RenderedPage> RenderPool::recv_for(std::chrono::nanoseconds limit) {
+  // The watchdog's checks are this far apart at most.
+  constexpr auto kStep = std::chrono::milliseconds(50);
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (std::optional<RenderedPage> result = try_recv()) return result;
+    const auto now = Clock::now();
+    if (!impl_ || now >= deadline) return std::nullopt;
+    impl_->queue->wait_for_result(std::min<std::chrono::nanoseconds>(deadline - now, kStep));
+  }
 }
 
 std::size_t RenderPool::threads() const {

@@ -36,6 +36,9 @@ std::uint32_t raster_side(float length, float scale) {
 
 std::string does_not_exist(std::uint64_t page) { return fmt::format("page {} does not exist", page_number(page)); }
 
+PageOutcome render_page_unbounded(const Document& pages, RenderCache& cache, const InterpreterSettings& settings,
+                                  bool strict, const work_queue::Key& request);
+
 }  // namespace
 
 std::string page_number(std::uint64_t index) {
@@ -105,8 +108,25 @@ std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, boo
   return plan;
 }
 
+std::string memory_message(const work_queue::Key& request, std::uint64_t bound) {
+  return fmt::format(
+      "{} {} needed more than {} of memory and was skipped; the page may be damaged or extremely complex",
+      request.text ? "text extraction for page" : "page", page_number(request.page), bound_text(bound));
+}
+
 PageOutcome render_page(const Document& pages, RenderCache& cache, const InterpreterSettings& settings, bool strict,
                         const work_queue::Key& request) {
+  try {
+    return render_page_unbounded(pages, cache, settings, strict, request);
+  } catch (const MemoryLimitExceeded& e) {
+    return std::unexpected(PageError{memory_message(request, e.bound()), false, true});
+  }
+}
+
+namespace {
+
+PageOutcome render_page_unbounded(const Document& pages, RenderCache& cache, const InterpreterSettings& settings,
+                                  bool strict, const work_queue::Key& request) {
   if (request.text) {
     try {
       std::optional<PageText> text = request.page < pages.page_count()
@@ -114,6 +134,8 @@ PageOutcome render_page(const Document& pages, RenderCache& cache, const Interpr
                                          : std::nullopt;
       if (!text) return std::unexpected(PageError{does_not_exist(request.page)});
       return Rendered{0, 0, Pixels(), std::make_shared<const PageText>(std::move(*text))};
+    } catch (const MemoryLimitExceeded&) {
+      throw;
     } catch (...) {
       return std::unexpected(PageError{fmt::format("text extraction crashed on page {}: {}", page_number(request.page),
                                                    panic_message(std::current_exception())),
@@ -136,6 +158,8 @@ PageOutcome render_page(const Document& pages, RenderCache& cache, const Interpr
   pages.render(cache, index, settings, target);
   return rendered;
 }
+
+}  // namespace
 
 RenderedPage finish(const work_queue::Key& request, std::chrono::steady_clock::time_point start, PageOutcome outcome,
                     std::vector<RenderWarning> warnings) {

@@ -218,6 +218,16 @@ bool WorkQueue::send_valid_with_tokens(RenderedPage result, std::vector<Token> t
   return true;
 }
 
+void WorkQueue::wait_for_result(std::chrono::nanoseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto lock = state_.lock();
+  while (lock->completed.empty() && !lock->closed) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return;
+    lock.wait_for(changed_, deadline - now);
+  }
+}
+
 ResultReceiver::~ResultReceiver() {
   if (queue_) queue_->change([](State& s) { s.close(); });
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,10 @@ class WorkQueue {
   // while the results are at their limits. Returns true when the queue is
   // closed (the worker should end); the result is then dropped.
   bool send_valid_with_tokens(RenderedPage result, std::vector<Token> tokens);
+
+  // Waits at most `limit` until a finished result is waiting (at once when
+  // one is) or the queue closes.
+  void wait_for_result(std::chrono::nanoseconds limit);
 
   // Runs f(state) under the lock, then wakes every waiting worker.
   template <class F>

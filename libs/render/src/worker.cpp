@@ -151,18 +151,24 @@ Worker::Step Worker::serve(const Key& request) {
   if (!leave_slot()) return Step::End;
 
   std::vector<Token> tokens{valid};
+  const auto remember_failure = [&] {
+    shared_.failures.with([&](std::set<RequestFailureKey>& failures) {
+      failures.insert({request.page, request.text});
+    });
+  };
   if (!outcome && outcome.error().reparse) {
     // The interpreter crashed: the document may be damaged, and the page
     // is not tried again.
     shared_.parser.retire();
-    shared_.failures.with([&](std::set<RequestFailureKey>& failures) {
-      failures.insert({request.page, request.text});
-    });
+    remember_failure();
     held_.reset();
   } else if (from_shared) {
     tokens.push_back(shared_.parser.valid);
     if (!shared_valid()) held_.reset();
   }
+  // A page beyond the memory bound would cost as much again: it fails at
+  // once from now on. The document is sound, so the parse is kept.
+  if (!outcome && outcome.error().lasting) remember_failure();
   RenderedPage result = finish(request, start, std::move(outcome), std::move(warnings));
   return queue_.send_valid_with_tokens(std::move(result), std::move(tokens)) ? Step::End : Step::Next;
 }

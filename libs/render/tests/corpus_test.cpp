@@ -16,6 +16,8 @@
 #include <regex>
 
 #include "corpus_paths.h"
+#include "cos/document.h"
+#include "model/page.h"
 #include "platform/files.h"
 #include "render/config.h"
 #include "render/raster.h"
@@ -51,10 +53,11 @@ std::optional<Image> read_ppm(const fs::path& file) {
   return image;
 }
 
-// pdftoppm's pages of one file, by page number.
+// pdftoppm's pages of one file, by page number (only the first when asked).
 std::map<std::uint64_t, Image> poppler_pages(const fs::path& file, const std::optional<std::string>& password,
-                                             const fs::path& folder) {
+                                             const fs::path& folder, bool first_only = false) {
   std::vector<std::string> args = {"timeout", "15", "pdftoppm", "-cropbox", "-r", "100"};
+  if (first_only) args.insert(args.end(), {"-f", "1", "-l", "1"});
   if (password) {
     args.push_back("-upw");
     args.push_back(*password);
@@ -199,6 +202,57 @@ TEST_P(CorpusShard, RendersLikePdftoppm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusShard, ::testing::Range(0, kShards));
+
+// Every file that the object layer opens with at least one page and whose
+// first page pdftoppm draws has its first page drawn, page trees that MuPDF
+// refuses among them (drawn from the rebuilt copy), and drawn like
+// pdftoppm's, or else exactly as MuPDF draws it.
+class FirstPageShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(FirstPageShard, EveryFileWithPagesDrawsItsFirstPage) {
+  const std::vector<fs::path> files = corpus_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << TAVREL_CORPUS_DIR;
+  char folder_template[] = "/tmp/tavrel-corpus-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const fs::path folder = folder_template;
+  std::size_t drawn = 0, rebuilt = 0;
+  for (std::size_t f = static_cast<std::size_t>(GetParam()); f < files.size(); f += kShards) {
+    const fs::path& file = files[f];
+    const std::string name = file.filename().string();
+    SCOPED_TRACE(name);
+    std::ifstream in(file, std::ios::binary);
+    auto bytes =
+        std::make_shared<const cos::Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::optional<std::string> password = password_of(file);
+    auto graph = cos::Document::open_with_stream_limit(bytes, password, cos::Document::kDefaultStreamLimit);
+    if (!graph || model::pages(*graph).empty()) continue;
+    std::map<std::uint64_t, Image> reference = poppler_pages(file, password, folder, true);
+    const auto theirs = reference.find(1);
+    if (theirs == reference.end() || (theirs->second.width <= 1 && theirs->second.height <= 1)) continue;
+
+    auto document = raster::parse(bytes, password ? &*password : nullptr);
+    ASSERT_TRUE(document && document->page_count() > 0) << name << ": no page to draw";
+    rebuilt += document->page_tree_rebuilt();
+    auto cache = document->new_cache();
+    const raster::PageOutcome ours = raster::render_page(*document, *cache, RenderConfig::settings(nullptr, false),
+                                                         false, Key{0, 0, std::nullopt, kDpi / 72, false});
+    ASSERT_TRUE(ours) << name << ": " << ours.error().message;
+    ++drawn;
+    const Comparison with_poppler = compare(*ours, theirs->second);
+    if (with_poppler.size_close && with_poppler.share >= kMinShare) continue;
+    const std::optional<Image> mupdf =
+        document->page_tree_rebuilt() ? std::nullopt : mupdf_page(file, password, 1, folder);
+    ASSERT_TRUE(mupdf) << name << ": " << with_poppler.share * 100 << "% like pdftoppm";
+    const Comparison with_mupdf = compare(*ours, *mupdf);
+    EXPECT_TRUE(with_mupdf.size_close && with_mupdf.share >= 0.999)
+        << name << ": " << with_mupdf.share * 100 << "% like mutool draw, " << with_poppler.share * 100
+        << "% like pdftoppm";
+  }
+  fs::remove_all(folder);
+  std::cout << "first pages drawn: " << drawn << ", from a rebuilt page tree: " << rebuilt << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, FirstPageShard, ::testing::Range(0, kShards));
 
 }  // namespace
 }  // namespace tavrel::render

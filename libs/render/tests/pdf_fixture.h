@@ -68,4 +68,57 @@ inline std::string one_page(const std::string& content, const std::string& page_
   return pdf.build(catalog);
 }
 
+// The page that a hostile three-page document holds in the middle.
+enum class HostilePage {
+  // A content stream that is a JBIG2 stream declaring a 60000 × 60000 page.
+  Jbig2Content,
+  // An image XObject declaring 100000 × 100000 pixels of Flate data.
+  HugeImage,
+};
+
+// Three pages showing "first page", the hostile page, "third page".
+inline std::string hostile_pdf(HostilePage kind) {
+  // A JBIG2 stream without file header: a page information segment (type
+  // 48) and an end-of-page segment (type 49).
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto segment = [&](std::uint32_t number, char type, const std::string& data) {
+    return be32(number) + std::string{type, '\0', '\1'} + be32(static_cast<std::uint32_t>(data.size())) + data;
+  };
+  const std::string page_info = be32(60000) + be32(60000) + be32(0) + be32(0) + std::string(3, '\0');
+  const std::string jbig2 = segment(0, 48, page_info) + segment(1, 49, "");
+
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const std::string resources = "/Font << /F1 " + std::to_string(font) + " 0 R >>";
+  std::string kids;
+  auto add_page = [&](int content, const std::string& more_resources) {
+    const int page =
+        pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 612 792] /Resources << " +
+                resources + more_resources + " >> /Contents " + std::to_string(content) + " 0 R >>");
+    kids += std::to_string(page) + " 0 R ";
+  };
+  add_page(pdf.add_stream("", "BT /F1 24 Tf 72 700 Td (first page) Tj ET"), "");
+  if (kind == HostilePage::Jbig2Content) {
+    add_page(pdf.add_stream("/Filter /JBIG2Decode", jbig2), "");
+  } else {
+    // Deflate's stored blocks of zeros, far fewer than the image declares.
+    const std::string zeros = std::string("\x78\x01\x01\x00\x04\xff\xfb", 7) + std::string(1024, '\0');
+    const int image = pdf.add_stream(
+        "/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /Filter /FlateDecode",
+        zeros);
+    add_page(pdf.add_stream("", "q 612 0 0 792 0 0 cm /Im1 Do Q BT /F1 24 Tf 72 700 Td (image page) Tj ET"),
+             " /XObject << /Im1 " + std::to_string(image) + " 0 R >>");
+  }
+  add_page(pdf.add_stream("", "BT /F1 24 Tf 72 700 Td (third page) Tj ET"), "");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  return pdf.build(catalog);
+}
+
 }  // namespace tavrel::render::testing

@@ -144,7 +144,7 @@ class PoolTest : public ::testing::Test {
   // A pool over the script with `workers` threads (or inline).
   RenderPool make(unsigned workers, bool inline_mode = false, std::chrono::nanoseconds limit = 20s) {
     return RenderPool::with_mode(std::make_shared<const cos::Buffer>(), workers, RenderConfig{}, inline_mode,
-                                 {std::make_shared<ScriptedInterpreter>(script), limit});
+                                 {std::make_shared<ScriptedInterpreter>(script), limit, nullptr});
   }
 
   // Collects `count` results, polling as a caller does once a frame.

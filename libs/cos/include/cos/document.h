@@ -317,7 +317,12 @@ class ObjectReader {
   std::uint64_t objstm_mark = 0;
 
  private:
-  void trim(std::uint32_t num);
+  void trim(std::uint32_t num, const CosResult<SharedObject>& loaded);
+  // The size of the object cache when last trimmed, and the bytes its
+  // objects held then: a read that adds one object adds its bytes, so that
+  // the cache is not walked whole after every read.
+  std::size_t cache_mark_ = 0;
+  std::uint64_t cached_bytes_ = 0;
 };
 
 struct ScanItem {

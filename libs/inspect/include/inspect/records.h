@@ -249,6 +249,9 @@ struct DocInfo {
   std::vector<FontInfo> fonts;
   std::vector<Attachment> attachments;
   std::vector<std::string> warnings;
+  // The pages come from a copy of the file with a rebuilt page tree: the
+  // interpreter could not read the file's own (render::pdf_interpreter).
+  bool page_tree_rebuilt = false;
   friend bool operator==(const DocInfo&, const DocInfo&) = default;
 };
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,6 +65,30 @@ class CancelFlag {
   };
   std::atomic<bool> set_{false};
   platform::Guarded<Watchers> watchers_;
+};
+
+// Every interpreter context (the parse that workers share, each private
+// view, each thread's own) holds at most this many bytes at once: beyond it
+// an allocation is refused and the operation fails with
+// MemoryLimitExceeded, so that a hostile page cannot take the machine's
+// memory. 1 GiB, the object layer's decoding bound, unless the environment
+// variable TAVREL_RENDER_MEMORY_MIB names another number of MiB.
+inline constexpr std::uint64_t kDefaultMemoryBound = std::uint64_t{1} << 30;
+std::uint64_t memory_bound();
+// Applies to every context from its next allocation on (tests set a small
+// one); 0 restores the default.
+void set_memory_bound(std::uint64_t bytes);
+// The bound as a user reads it: "1 GiB", "256 MiB", "1000 bytes".
+std::string bound_text(std::uint64_t bytes);
+
+// An operation of the interpreter needed more memory than the bound allows.
+class MemoryLimitExceeded : public std::runtime_error {
+ public:
+  explicit MemoryLimitExceeded(std::uint64_t bound);
+  std::uint64_t bound() const { return bound_; }
+
+ private:
+  std::uint64_t bound_;
 };
 
 // A user's choice for one optional-content group, by its object reference.
@@ -157,7 +182,15 @@ class Document {
  public:
   virtual ~Document() = default;
 
+  // The pages found by walking the page tree; never a count the file
+  // merely states.
   virtual std::size_t page_count() const = 0;
+  // The walk met damage (a cycle, a node it cannot read, counts that the
+  // tree does not bear out): the file may hold pages beyond page_count().
+  virtual bool page_tree_damaged() const { return false; }
+  // The pages are drawn from a copy of the file whose page tree the object
+  // layer rebuilt (see pdf_interpreter).
+  virtual bool page_tree_rebuilt() const { return false; }
   // `index` below page_count(). Throws when the page cannot be read.
   virtual PageGeometry page(std::size_t index) const = 0;
   virtual PdfVersion version() const = 0;
@@ -203,7 +236,16 @@ class Interpreter {
                                                                             std::string_view password) const = 0;
 };
 
-// The real interpreter (MuPDF).
+// The real interpreter (MuPDF). A file whose page tree MuPDF cannot read
+// in full, or cannot read at all, while the object layer finds pages in it
+// is drawn from a normalised copy: the object layer's full rewrite of the
+// file, in memory only, with a page tree rebuilt from the pages it finds.
+// The copy is made once per file bytes and password while those bytes live.
 std::shared_ptr<const Interpreter> pdf_interpreter();
+// MuPDF alone, without the copy.
+std::shared_ptr<const Interpreter> mupdf_interpreter();
+
+// The repair note of a document drawn from the rebuilt copy.
+inline constexpr std::string_view kRebuiltPageTreeNote = "the page tree was rebuilt to display this file";
 
 }  // namespace tavrel::render

@@ -18,6 +18,7 @@
 
 #include "cos/bytes.h"
 #include "render/config.h"
+#include "render/interpreter.h"
 #include "render/request.h"
 
 namespace tavrel::platform {
@@ -47,6 +48,9 @@ struct PoolOptions {
   std::shared_ptr<const Interpreter> interpreter;
   // A render running longer is abandoned by the watchdog.
   std::chrono::nanoseconds time_limit = std::chrono::seconds(20);
+  // The document parsed already from the same bytes and password: the
+  // workers share it instead of parsing the bytes again.
+  std::shared_ptr<const Document> parsed;
 };
 
 class RenderPool {
@@ -71,6 +75,10 @@ class RenderPool {
   // The finished result of the most urgent wanted request, if any. Runs the
   // watchdog. Never waits for a render (except inline, where it renders).
   std::optional<RenderedPage> try_recv();
+  // try_recv, waiting at most `limit` for a result (the watchdog runs all
+  // the while): for callers that render synchronously, such as the
+  // console program.
+  std::optional<RenderedPage> recv_for(std::chrono::nanoseconds limit);
   // This pool's worker threads still running.
   std::size_t threads() const;
 

@@ -46,6 +46,9 @@ struct PageError {
   // The interpreter crashed: its document may be damaged and should be
   // parsed again.
   bool reparse = false;
+  // The page fails this way whenever it is tried (it needs more memory
+  // than the bound allows): a pool does not try it again.
+  bool lasting = false;
 };
 using PageOutcome = std::expected<Rendered, PageError>;
 
@@ -63,9 +66,15 @@ struct RasterPlan {
 std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, bool strict,
                                                    const work_queue::Key& request);
 
+// The failure of a request whose page needed more memory than the
+// interpreter's bound: "{page|text extraction for page} {} needed more than
+// {bound} of memory and was skipped; …".
+std::string memory_message(const work_queue::Key& request, std::uint64_t bound);
+
 // Renders one request. A text request runs the text extraction (a crash
 // there is caught and reported with the reparse flag); a crash while
-// rasterising is not caught.
+// rasterising is not caught. A page beyond the memory bound fails with
+// memory_message, marked lasting.
 PageOutcome render_page(const Document& pages, RenderCache& cache, const InterpreterSettings& settings, bool strict,
                         const work_queue::Key& request);
 
