@@ -11,9 +11,14 @@
 //
 // Signing with one P-256 key: ours (deterministic nonce, RFC 6979) against
 // libcrypto's own ECDSA (random nonce) on the same key, message included.
+//
+// Password-based key derivation of digital-ID files at 1,000,000 iterations
+// over SHA-256: the PKCS #12 derivation (a MAC key) and PBKDF2 (an AES-256
+// key), ours against libcrypto's PKCS12_key_gen_uni and PKCS5_PBKDF2_HMAC.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -24,6 +29,7 @@
 #include "platform/files.h"
 #include "sign/digest.h"
 #include "sign/keys.h"
+#include "sign/pkcs12.h"
 #include "sign/private_key.h"
 
 namespace {
@@ -202,6 +208,49 @@ void sign_p256_openssl(benchmark::State& state) {
   }
 }
 BENCHMARK(sign_p256_openssl)->Unit(benchmark::kMicrosecond);
+
+constexpr std::uint32_t kIterations = 1'000'000;
+const Bytes kSalt(16, 0x5A);
+constexpr std::string_view kPassword = "correct horse battery staple";
+
+void pkcs12_kdf_sha256(benchmark::State& state) {
+  namespace pkcs12 = tavrel::sign::pkcs12;
+  const auto password = pkcs12::bmp(kPassword);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(pkcs12::pkcs12_kdf(DigestAlg::Sha256, password, kSalt, 3, kIterations, 32));
+}
+BENCHMARK(pkcs12_kdf_sha256)->Unit(benchmark::kMillisecond);
+
+void pkcs12_kdf_sha256_openssl(benchmark::State& state) {
+  auto password = tavrel::sign::pkcs12::bmp(kPassword);
+  Bytes salt = kSalt;
+  Bytes out(32);
+  for (auto _ : state) {
+    if (PKCS12_key_gen_uni(password.data(), static_cast<int>(password.size()), salt.data(),
+                           static_cast<int>(salt.size()), 3, kIterations, 32, out.data(), EVP_sha256()) != 1)
+      state.SkipWithError("no key");
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(pkcs12_kdf_sha256_openssl)->Unit(benchmark::kMillisecond);
+
+void pbkdf2_sha256(benchmark::State& state) {
+  const ByteView password(reinterpret_cast<const std::uint8_t*>(kPassword.data()), kPassword.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tavrel::sign::pkcs12::pbkdf2(DigestAlg::Sha256, password, kSalt, kIterations, 32));
+}
+BENCHMARK(pbkdf2_sha256)->Unit(benchmark::kMillisecond);
+
+void pbkdf2_sha256_openssl(benchmark::State& state) {
+  Bytes out(32);
+  for (auto _ : state) {
+    if (PKCS5_PBKDF2_HMAC(kPassword.data(), static_cast<int>(kPassword.size()), kSalt.data(),
+                          static_cast<int>(kSalt.size()), kIterations, EVP_sha256(), 32, out.data()) != 1)
+      state.SkipWithError("no key");
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(pbkdf2_sha256_openssl)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "caches.h"
 #include "engine/queries.h"
 #include "platform/text.h"
+#include "sign_tools.h"
 
 namespace tavrel::automation {
 
@@ -18,9 +19,10 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-Automation::Automation() : caches_(std::make_unique<Caches>()) {}
-Automation::Automation(engine::Features features)
-    : session_(std::move(features)), caches_(std::make_unique<Caches>()) {}
+Automation::Automation() : caches_(std::make_unique<Caches>()) { install_sign_tools(*this); }
+Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
+  install_sign_tools(*this);
+}
 Automation::~Automation() = default;
 
 json::Value summary(const engine::Document& doc) {

@@ -37,7 +37,7 @@ std::string temporary_stem(std::string_view file_name) {
   return name;
 }
 
-ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
+ToolResult<> write_atomic(const fs::path& path, std::string_view bytes, bool owner_only) {
   struct stat st {};
   struct stat lst {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -68,11 +68,13 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes) {
   };
   if (const int e = platform::write_all(fd, bytes); e != 0) return fail(e);
   // A replaced file keeps its permissions; a new one gets the usual mode.
-  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~[] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }());
+  const mode_t mode = exists       ? (st.st_mode & 07777)
+                      : owner_only ? 0600
+                                   : (0666 & ~[] {
+                                       const mode_t m = ::umask(0);
+                                       ::umask(m);
+                                       return m;
+                                     }());
   if (::fchmod(fd, mode) != 0) return fail(errno);
   if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {

@@ -25,7 +25,7 @@ namespace {
 std::string errno_text(int e) { return std::strerror(e); }
 
 Error io_error(const std::filesystem::path& path, std::string_view what, int e) {
-  return Error(Error::Kind::Io, std::string(what) + " " + path.string() + ": " + errno_text(e));
+  return Error(Error::Kind::Io, std::string(what) + " " + path.string() + ": " + errno_text(e), e);
 }
 
 // Appends the rest of the open file to `out`, at most `limit` bytes in all;

@@ -224,6 +224,19 @@ std::string Certificate::serial_hex() const {
 
 std::string Certificate::display_name() const { return subject.display_name(); }
 
+std::string Certificate::fingerprint() const { return fingerprint_of(der); }
+
+std::string fingerprint_of(ByteView der) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const std::uint8_t b : keys::DigestAlg(keys::DigestAlg::Sha256).digest({der})) {
+    if (!out.empty()) out.push_back(' ');
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
 bool Certificate::is_self_signed() const { return issuer == subject && signed_by(*this); }
 
 bool Certificate::valid_at(const der::Time& time) const { return not_before <= time && time <= not_after; }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "evp_digest.h"
 #include "oids.h"
-#include "sign/digest.h"
 
 namespace tavrel::sign::keys {
 
@@ -19,7 +19,15 @@ constexpr std::array<const char*, DigestAlg::kCount> kFetchNames = {
     "SHA2-512/256", "SHA3-224", "SHA3-256", "SHA3-384", "SHA3-512", "RIPEMD-160",
 };
 
-const EVP_MD* fetched(DigestAlg alg) {
+struct CtxFree {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+}  // namespace
+
+const char* evp_name(DigestAlg alg) { return kFetchNames[alg.value()]; }
+
+const EVP_MD* evp_md(DigestAlg alg) {
   static const std::array<EVP_MD*, DigestAlg::kCount> mds = [] {
     std::array<EVP_MD*, DigestAlg::kCount> out{};
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = EVP_MD_fetch(nullptr, kFetchNames[i], nullptr);
@@ -30,12 +38,6 @@ const EVP_MD* fetched(DigestAlg alg) {
   if (md == nullptr) throw std::runtime_error(std::string("libcrypto has no ") + kFetchNames[alg.value()]);
   return md;
 }
-
-struct CtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-}  // namespace
 
 std::string_view DigestAlg::name() const { return oids::kDigests[value_].name; }
 std::string_view DigestAlg::oid() const { return oids::kDigests[value_].oid; }
@@ -51,7 +53,7 @@ Bytes DigestAlg::digest(std::span<const ByteView> slices) const {
   const std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
   Bytes out(size());
   unsigned int written = 0;
-  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), fetched(*this), nullptr) == 1;
+  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), evp_md(*this), nullptr) == 1;
   for (const ByteView slice : slices) ok = ok && EVP_DigestUpdate(ctx.get(), slice.data(), slice.size()) == 1;
   ok = ok && EVP_DigestFinal_ex(ctx.get(), out.data(), &written) == 1 && written == out.size();
   // Digesting fails only when memory runs out.

@@ -61,6 +61,63 @@ inline constexpr std::array<std::string_view, 6> kDocumentSigningPurposes = {
     "1.3.6.1.5.5.7.3.36", kAuthenticDocumentsTrust, "1.3.6.1.4.1.311.10.3.12",
 };
 
+// PKCS #12 files: content types, bag types and bag attributes, and what
+// the writer names.
+inline constexpr std::string_view kData = "1.2.840.113549.1.7.1";
+inline constexpr std::string_view kEncryptedData = "1.2.840.113549.1.7.6";
+inline constexpr std::string_view kKeyBag = "1.2.840.113549.1.12.10.1.1";
+inline constexpr std::string_view kShroudedKeyBag = "1.2.840.113549.1.12.10.1.2";
+inline constexpr std::string_view kCertBag = "1.2.840.113549.1.12.10.1.3";
+inline constexpr std::string_view kX509Certificate = "1.2.840.113549.1.9.22.1";
+inline constexpr std::string_view kLocalKeyId = "1.2.840.113549.1.9.21";
+inline constexpr std::string_view kFriendlyName = "1.2.840.113549.1.9.20";
+inline constexpr std::string_view kPbes2 = "1.2.840.113549.1.5.13";
+inline constexpr std::string_view kPbkdf2 = "1.2.840.113549.1.5.12";
+inline constexpr std::string_view kHmacWithSha256 = "1.2.840.113549.2.9";
+inline constexpr std::string_view kAes256Cbc = "2.16.840.1.101.3.4.1.42";
+
+inline constexpr std::array kPkcs12 = {kData,    kEncryptedData,   kKeyBag,     kShroudedKeyBag,
+                                       kCertBag, kX509Certificate, kLocalKeyId, kFriendlyName,
+                                       kPbes2,   kPbkdf2};
+
+// The legacy password-based schemes of PKCS #12: the key length, and RC2's
+// effective bits (0 for Triple DES).
+struct LegacyPbeRow {
+  std::string_view oid;
+  std::size_t key_len;
+  std::uint32_t rc2_bits;
+};
+inline constexpr std::array<LegacyPbeRow, 4> kLegacyPbe = {{
+    {"1.2.840.113549.1.12.1.3", 24, 0},
+    {"1.2.840.113549.1.12.1.4", 16, 0},
+    {"1.2.840.113549.1.12.1.5", 16, 128},
+    {"1.2.840.113549.1.12.1.6", 5, 40},
+}};
+
+// The PRFs of PBKDF2.
+struct PrfRow {
+  std::string_view oid;
+  keys::DigestAlg digest;
+};
+inline constexpr std::array<PrfRow, 4> kPbkdf2Prfs = {{
+    {"1.2.840.113549.2.7", keys::DigestAlg::Sha1},
+    {kHmacWithSha256, keys::DigestAlg::Sha256},
+    {"1.2.840.113549.2.10", keys::DigestAlg::Sha384},
+    {"1.2.840.113549.2.11", keys::DigestAlg::Sha512},
+}};
+
+// The ciphers of PBES2, by the value of pkcs12::Cipher::Kind.
+struct Pbes2CipherRow {
+  std::string_view oid;
+  std::uint8_t kind;
+};
+inline constexpr std::array<Pbes2CipherRow, 4> kPbes2Ciphers = {{
+    {"2.16.840.1.101.3.4.1.2", 0},
+    {"2.16.840.1.101.3.4.1.22", 1},
+    {kAes256Cbc, 2},
+    {"1.2.840.113549.3.7", 3},
+}};
+
 // The digests, in the order of DigestAlg.
 struct DigestRow {
   std::string_view name;

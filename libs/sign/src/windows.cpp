@@ -30,8 +30,6 @@ std::string hex(ByteView bytes, const char* digits, std::string_view separator) 
 
 Bytes sha256(ByteView der) { return keys::DigestAlg(keys::DigestAlg::Sha256).digest({der}); }
 
-std::string fingerprint(ByteView der) { return hex(sha256(der), "0123456789ABCDEF", " "); }
-
 // How a reason speaks of a key of the group: "an RSA", "an ECDSA", "a Ecdh".
 std::string_view phrase(KeyGroup group) {
   switch (group) {
@@ -102,7 +100,7 @@ SignResult<Entries> entries(const std::shared_ptr<Store>& store) {
                                              describe(certificates.error())));
   Entries out;
   for (StoreCertificate& found : *certificates) {
-    std::string print = fingerprint(found.der);
+    std::string print = x509::fingerprint_of(found.der);
     auto certificate = x509::Certificate::parse(found.der);
     if (!certificate) {
       const auto subject = x509::subject_of(found.der);

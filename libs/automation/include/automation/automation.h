@@ -143,6 +143,12 @@ class Automation {
   ToolResult<json::Value> text_extract(const Args& args);
   ToolResult<json::Value> text_find(const Args& args);
 
+  // --- Signing ---
+
+  // A new self-signed digital ID written as a password-protected PKCS #12
+  // file: its path and the certificate object.
+  ToolResult<json::Value> sign_id_create(const Args& args);
+
  private:
   ToolResult<std::vector<Content>> dispatch(std::string_view name, const Args& args);
   ToolResult<json::Value> inline_tool(std::string_view name, const Args& args, bool& served);

@@ -28,8 +28,9 @@ std::string temporary_stem(std::string_view file_name);
 // Writes `bytes` as the whole new content of the file at `path`: a hidden
 // temporary file ".{stem}.{16 hex digits}.tavrel-tmp" beside it, synced,
 // then renamed over the target (which keeps its permissions). A failed write
-// leaves the target as it was and no temporary file behind.
-ToolResult<> write_atomic(const std::filesystem::path& path, std::string_view bytes);
+// leaves the target as it was and no temporary file behind. With
+// `owner_only`, a new file is readable and writable by its owner alone.
+ToolResult<> write_atomic(const std::filesystem::path& path, std::string_view bytes, bool owner_only = false);
 
 // A file of that name inside the folder, the name made safe: slashes,
 // backslashes, colons and control characters become underscores, and a name

@@ -17,8 +17,10 @@ class Error {
     Thread,
   };
 
-  Error(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+  Error(Kind kind, std::string detail, int code = 0) : kind_(kind), detail_(std::move(detail)), code_(code) {}
   Kind kind() const { return kind_; }
+  // The system's error number behind the failure, when one is known; 0 else.
+  int code() const { return code_; }
   const std::string& detail() const { return detail_; }
   // The detail as it stands: each caller words the context itself.
   const std::string& display() const { return detail_; }
@@ -26,6 +28,7 @@ class Error {
  private:
   Kind kind_;
   std::string detail_;
+  int code_ = 0;
 };
 
 }  // namespace tavrel::platform

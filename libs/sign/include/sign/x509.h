@@ -127,6 +127,9 @@ struct Certificate {
 
   // "0123AB": two upper-case digits per serial octet.
   std::string serial_hex() const;
+  // The SHA-256 of the whole encoding as 32 pairs of upper-case digits
+  // joined by blanks (95 characters).
+  std::string fingerprint() const;
   // The subject's display name.
   std::string display_name() const;
   // Issued by its own subject and verified by its own key.
@@ -156,6 +159,10 @@ struct Chain {
 // validity at that time. Never fails.
 Chain build_chain_noted(const Certificate& signer, std::span<const Certificate> pool,
                         const std::optional<der::Time>& at);
+
+// The SHA-256 fingerprint text of encoded bytes, as Certificate::fingerprint
+// gives it; also for certificates that cannot be read.
+std::string fingerprint_of(ByteView der);
 
 // The subject of the certificate encoded in `bytes`, reading nothing else of
 // it; absent when that cannot be read.
