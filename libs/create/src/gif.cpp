@@ -1,0 +1,113 @@
+// The first frame of a GIF file through giflib, placed on its logical screen
+// (transparent elsewhere) as RGBA.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "readers.h"
+
+namespace tavrel::create::detail {
+namespace {
+
+struct Input {
+  ByteView bytes;
+  std::size_t at = 0;
+};
+
+int read_fn(GifFileType* gif, GifByteType* out, int size) {
+  auto* in = static_cast<Input*>(gif->UserData);
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), in->bytes.size() - in->at);
+  std::memcpy(out, in->bytes.data() + in->at, n);
+  in->at += n;
+  return static_cast<int>(n);
+}
+
+std::string gif_error(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "the GIF file can't be read";
+}
+
+struct Closer {
+  GifFileType* gif;
+  ~Closer() {
+    int error = 0;
+    if (gif) DGifCloseFile(gif, &error);
+  }
+};
+
+}  // namespace
+
+std::expected<Rgba, std::string> decode_gif(ByteView bytes) {
+  Input in{bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&in, read_fn, &error);
+  if (!gif) return std::unexpected(gif_error(error));
+  Closer closer{gif};
+  int transparent = -1;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+    if (record == TERMINATE_RECORD_TYPE) return std::unexpected("the GIF file has no image");
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
+      while (ext) {
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+      }
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+    const GifImageDesc& desc = gif->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map || !map->Colors) return std::unexpected("the GIF image has no colour table");
+    const auto frame_w = static_cast<std::uint32_t>(std::max(desc.Width, 0));
+    const auto frame_h = static_cast<std::uint32_t>(std::max(desc.Height, 0));
+    Rgba out;
+    out.width = gif->SWidth > 0 ? static_cast<std::uint32_t>(gif->SWidth) : frame_w;
+    out.height = gif->SHeight > 0 ? static_cast<std::uint32_t>(gif->SHeight) : frame_h;
+    if (std::uint64_t{out.width} * out.height * 4 > kDecodedLimit ||
+        std::uint64_t{frame_w} * frame_h * 4 > kDecodedLimit)
+      return std::unexpected("image too large");
+    if (out.width == 0 || out.height == 0) return std::unexpected("the GIF image has no size");
+    out.pixels.assign(std::size_t{out.width} * out.height * 4, 0);
+    std::vector<GifPixelType> line(std::max<std::uint32_t>(frame_w, 1));
+    // Interlaced rows come in four passes.
+    std::vector<std::uint32_t> order;
+    order.reserve(frame_h);
+    if (desc.Interlace) {
+      static constexpr std::uint32_t start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (std::uint32_t y = start[pass]; y < frame_h; y += step[pass]) order.push_back(y);
+    } else {
+      for (std::uint32_t y = 0; y < frame_h; ++y) order.push_back(y);
+    }
+    const auto left = static_cast<std::uint32_t>(std::max(desc.Left, 0));
+    const auto top = static_cast<std::uint32_t>(std::max(desc.Top, 0));
+    for (std::uint32_t y : order) {
+      if (frame_w && DGifGetLine(gif, line.data(), static_cast<int>(frame_w)) == GIF_ERROR)
+        return std::unexpected(gif_error(gif->Error));
+      const std::uint64_t cy = std::uint64_t{top} + y;
+      if (cy >= out.height) continue;
+      for (std::uint32_t x = 0; x < frame_w; ++x) {
+        const std::uint64_t cx = std::uint64_t{left} + x;
+        if (cx >= out.width) break;
+        const int index = line[x];
+        if (index == transparent) continue;
+        std::uint8_t* px = out.pixels.data() + (cy * out.width + cx) * 4;
+        if (index < map->ColorCount) {
+          px[0] = map->Colors[index].Red;
+          px[1] = map->Colors[index].Green;
+          px[2] = map->Colors[index].Blue;
+        }
+        px[3] = 255;
+      }
+    }
+    return out;
+  }
+}
+
+}  // namespace tavrel::create::detail
