@@ -1,0 +1,276 @@
+// JPEG photos carry their orientation in EXIF, which PDF has no place for:
+// a sideways photo is decoded, turned upright and encoded again before it is
+// embedded. Everything else reaches the creation library as it came.
+#include "engine/images.h"
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cos/document.h"
+#include "create/image.h"
+#include "create/source.h"
+
+namespace tavrel::engine {
+namespace {
+
+using ByteView = std::span<const std::uint8_t>;
+
+constexpr std::uint64_t kMaxPixels = 67108864;
+constexpr long kDecodeMemory = 512L << 20;
+
+std::uint32_t be16(ByteView b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
+
+// The orientation (1 to 8) of the EXIF data in an APP1 segment before the
+// first scan; none when missing or malformed.
+std::optional<int> exif_orientation(ByteView b) {
+  std::size_t i = 2;
+  while (i + 4 <= b.size() && b[i] == 0xFF) {
+    const std::uint8_t code = b[i + 1];
+    if (code == 0xDA || code == 0xD9) break;
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD8) || code == 0xFF) {
+      i += code == 0xFF ? 1 : 2;
+      continue;
+    }
+    const std::size_t length = be16(b, i + 2);
+    if (length < 2 || i + 2 + length > b.size()) break;
+    const ByteView payload = b.subspan(i + 4, length - 2);
+    i += 2 + length;
+    if (code != 0xE1 || payload.size() < 14 || std::memcmp(payload.data(), "Exif\0\0", 6) != 0) continue;
+    const ByteView tiff = payload.subspan(6);
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return std::nullopt;
+    auto u16 = [&](std::size_t at) -> std::uint32_t {
+      return little ? (std::uint32_t{tiff[at + 1]} << 8 | tiff[at]) : be16(tiff, at);
+    };
+    auto u32 = [&](std::size_t at) -> std::uint64_t {
+      return little ? (std::uint64_t{u16(at + 2)} << 16 | u16(at)) : (std::uint64_t{u16(at)} << 16 | u16(at + 2));
+    };
+    const std::uint64_t ifd = u32(4);
+    if (ifd + 2 > tiff.size()) return std::nullopt;
+    const std::uint32_t entries = u16(ifd);
+    for (std::uint32_t e = 0; e < entries; ++e) {
+      const std::uint64_t at = ifd + 2 + 12ull * e;
+      if (at + 12 > tiff.size()) return std::nullopt;
+      if (u16(at) != 0x0112) continue;
+      const std::uint32_t value = u16(at + 8);
+      if (u16(at + 2) != 3 || value < 1 || value > 8) return std::nullopt;
+      return static_cast<int>(value);
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The units and densities of the first JFIF segment, when it gives them per
+// inch or per centimetre.
+std::optional<std::array<unsigned, 3>> jfif_density(ByteView b) {
+  if (b.size() < 6) return std::nullopt;
+  std::size_t i = 2;
+  while (i + 4 <= b.size() && b[i] == 0xFF && b[i + 1] != 0xDA) {
+    const std::size_t length = be16(b, i + 2);
+    if (length < 2 || i + 2 + length > b.size()) break;
+    const ByteView payload = b.subspan(i + 4, length - 2);
+    if (b[i + 1] == 0xE0 && payload.size() >= 12 && std::memcmp(payload.data(), "JFIF\0", 5) == 0) {
+      if (payload[7] != 1 && payload[7] != 2) return std::nullopt;
+      return std::array<unsigned, 3>{payload[7], be16(payload, 8), be16(payload, 10)};
+    }
+    i += 2 + length;
+  }
+  return std::nullopt;
+}
+
+struct JpegError {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void quiet(j_common_ptr, int) {}
+
+struct Pixels {
+  std::uint32_t width = 0, height = 0;
+  int channels = 3;
+  std::vector<std::uint8_t> data;
+};
+
+// Only plain C data lives in these frames between setjmp and a longjmp from
+// libjpeg; the C++ objects they fill belong to the caller.
+bool read_header(jpeg_decompress_struct& in, JpegError& err, ByteView bytes) {
+  if (setjmp(err.jump)) return false;
+  jpeg_create_decompress(&in);
+  in.mem->max_memory_to_use = kDecodeMemory;
+  jpeg_mem_src(&in, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  return jpeg_read_header(&in, TRUE) == JPEG_HEADER_OK;
+}
+
+bool decode(jpeg_decompress_struct& in, JpegError& err, Pixels& px) {
+  if (setjmp(err.jump)) return false;
+  const bool gray = in.num_components == 1;
+  const bool cmyk = in.jpeg_color_space == JCS_CMYK || in.jpeg_color_space == JCS_YCCK;
+  in.out_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&in);
+  px.width = in.output_width;
+  px.height = in.output_height;
+  const std::size_t row = std::size_t{in.output_width} * in.output_components;
+  std::uint8_t* out = px.data.data();
+  while (in.output_scanline < in.output_height) {
+    JSAMPROW rows[1] = {out + std::size_t{in.output_scanline} * row};
+    jpeg_read_scanlines(&in, rows, 1);
+  }
+  jpeg_finish_decompress(&in);
+  return true;
+}
+
+bool encode(jpeg_compress_struct& out, JpegError& err, const Pixels& px,
+            const std::optional<std::array<unsigned, 3>>& density, unsigned char** buffer, unsigned long* size) {
+  if (setjmp(err.jump)) return false;
+  jpeg_create_compress(&out);
+  jpeg_mem_dest(&out, buffer, size);
+  out.image_width = px.width;
+  out.image_height = px.height;
+  out.input_components = px.channels;
+  out.in_color_space = px.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&out);
+  jpeg_set_quality(&out, 92, TRUE);
+  out.write_JFIF_header = TRUE;
+  if (density) {
+    out.density_unit = static_cast<UINT8>((*density)[0]);
+    out.X_density = static_cast<UINT16>((*density)[1]);
+    out.Y_density = static_cast<UINT16>((*density)[2]);
+  }
+  jpeg_start_compress(&out, TRUE);
+  const std::size_t row = std::size_t{px.width} * px.channels;
+  while (out.next_scanline < out.image_height) {
+    JSAMPROW rows[1] = {const_cast<std::uint8_t*>(px.data.data()) + std::size_t{out.next_scanline} * row};
+    jpeg_write_scanlines(&out, rows, 1);
+  }
+  jpeg_finish_compress(&out);
+  return true;
+}
+
+// CMYK as stored by Adobe (inverted) or plainly, to RGB.
+void cmyk_to_rgb(Pixels& px, bool inverted) {
+  const std::size_t pixels = std::size_t{px.width} * px.height;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* s = px.data.data() + 4 * i;
+    const unsigned k = inverted ? s[3] : 255u - s[3];
+    for (int c = 0; c < 3; ++c) {
+      const unsigned v = inverted ? s[c] : 255u - s[c];
+      px.data[3 * i + c] = static_cast<std::uint8_t>((v * k + 127) / 255);
+    }
+  }
+  px.data.resize(pixels * 3);
+  px.channels = 3;
+}
+
+// The pixels as the EXIF orientation says they are seen.
+Pixels turned(const Pixels& src, int orientation) {
+  Pixels dst;
+  const bool swap = orientation >= 5;
+  dst.width = swap ? src.height : src.width;
+  dst.height = swap ? src.width : src.height;
+  dst.channels = src.channels;
+  dst.data.resize(src.data.size());
+  const std::uint32_t w = src.width, h = src.height;
+  const std::size_t n = static_cast<std::size_t>(src.channels);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint32_t tx = x, ty = y;
+      switch (orientation) {
+        case 2: tx = w - 1 - x; break;
+        case 3: tx = w - 1 - x, ty = h - 1 - y; break;
+        case 4: ty = h - 1 - y; break;
+        case 5: tx = y, ty = x; break;
+        case 6: tx = h - 1 - y, ty = x; break;
+        case 7: tx = h - 1 - y, ty = w - 1 - x; break;
+        case 8: tx = y, ty = w - 1 - x; break;
+        default: break;
+      }
+      std::memcpy(dst.data.data() + (std::size_t{ty} * dst.width + tx) * n,
+                  src.data.data() + (std::size_t{y} * w + x) * n, n);
+    }
+  return dst;
+}
+
+// The photo turned upright and encoded again; none to keep the given bytes.
+std::optional<std::vector<std::uint8_t>> upright(ByteView bytes) {
+  const auto orientation = exif_orientation(bytes);
+  if (!orientation || *orientation == 1) return std::nullopt;
+  jpeg_decompress_struct in{};
+  JpegError in_err{};
+  in.err = jpeg_std_error(&in_err.base);
+  in_err.base.error_exit = error_exit;
+  in_err.base.emit_message = quiet;
+  Pixels px;
+  bool ok = read_header(in, in_err, bytes) && std::uint64_t{in.image_width} * in.image_height <= kMaxPixels;
+  if (ok) {
+    px.channels = in.num_components == 1                                                 ? 1
+                  : (in.jpeg_color_space == JCS_CMYK || in.jpeg_color_space == JCS_YCCK) ? 4
+                                                                                         : 3;
+    try {
+      px.data.resize(std::size_t{in.image_width} * in.image_height * px.channels);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  const bool inverted = in.saw_Adobe_marker;
+  ok = ok && decode(in, in_err, px);
+  jpeg_destroy_decompress(&in);
+  if (!ok) return std::nullopt;
+  if (px.channels == 4) cmyk_to_rgb(px, inverted);
+  Pixels up = turned(px, *orientation);
+  px = {};
+  if (up.width == 0 || up.height == 0 || up.width > 65535 || up.height > 65535) return std::nullopt;
+  auto density = jfif_density(bytes);
+  if (density && *orientation >= 5) std::swap((*density)[1], (*density)[2]);
+
+  jpeg_compress_struct out{};
+  JpegError out_err{};
+  out.err = jpeg_std_error(&out_err.base);
+  out_err.base.error_exit = error_exit;
+  out_err.base.emit_message = quiet;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  ok = encode(out, out_err, up, density, &buffer, &size);
+  jpeg_destroy_compress(&out);
+  std::optional<std::vector<std::uint8_t>> result;
+  if (ok && buffer) result.emplace(buffer, buffer + size);
+  std::free(buffer);
+  return result;
+}
+
+}  // namespace
+
+std::expected<Placed, create::CreateError> embed_image(cos::Document& doc, std::string_view name,
+                                                       std::span<const std::uint8_t> bytes) {
+  std::optional<std::vector<std::uint8_t>> turned_bytes;
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) turned_bytes = upright(bytes);
+  auto placed = create::image_xobject(doc, name, turned_bytes ? ByteView(*turned_bytes) : bytes);
+  if (!placed) return std::unexpected(placed.error());
+  return Placed{placed->ref, placed->width, placed->height};
+}
+
+std::expected<MarkSource, EditError> mark_source(cos::Document& doc, const MarkFile& file) {
+  const ByteView bytes = file.bytes ? ByteView(*file.bytes) : ByteView();
+  if (bytes.size() > 4 && create::source_kind({}, bytes) == create::SourceKind::Pdf) {
+    auto source = cos::Document::open_with_stream_limit(file.bytes, std::nullopt, cos::Document::kDefaultStreamLimit);
+    if (!source)
+      return std::unexpected(
+          EditError(EditError::Kind::Source, fmt::format("{}: {}", file.name, source.error().display())));
+    // Placing a page of a PDF as a form object comes with page organisation's
+    // page-as-form step.
+    return std::unexpected(EditError::failed("placing a PDF page isn't available in this build"));
+  }
+  auto placed = embed_image(doc, file.name, bytes);
+  if (!placed) return std::unexpected(EditError(EditError::Kind::Create, placed.error().display()));
+  return MarkSource{*placed, true};
+}
+
+}  // namespace tavrel::engine
