@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,20 @@ TEST(Thread, CutNeverSplitsACharacter) {
   EXPECT_EQ(cut_utf8("abcdefghijklmn\xC3\xA9", 15), "abcdefghijklmn");
   EXPECT_EQ(cut_utf8("abcdefghijklm\xE2\x82\xAC", 15), "abcdefghijklm");
   EXPECT_EQ(cut_utf8("abcdefghijklmnopq", 15), "abcdefghijklmno");
+}
+
+TEST(RunParallel, EveryTaskOnceThenTheFirstFailureOnTheCaller) {
+  std::vector<std::atomic<int>> runs(100);
+  run_parallel(runs.size(), 4, [&](std::size_t i) { ++runs[i]; });
+  for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+  run_parallel(3, 0, [&](std::size_t i) { ++runs[i]; });  // no threads asked for: one
+  EXPECT_EQ(runs[2].load(), 2);
+
+  EXPECT_THROW(run_parallel(50, 3,
+                            [](std::size_t i) {
+                              if (i == 7) throw std::out_of_range("seven");
+                            }),
+               std::out_of_range);
 }
 
 TEST(Thread, ReleasingARunningThreadDoesNotWait) {

@@ -4,13 +4,12 @@
 // on: tools start threads only through this.
 #pragma once
 
-#include <cstddef>
-#include <functional>
+#include "platform/thread.h"
 
 namespace tavrel::automation {
 
 // Runs task(0) … task(count - 1) on at most `threads` scoped threads (at
 // least one) and joins them; then rethrows the first exception a task threw.
-void run_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task);
+using platform::run_parallel;
 
 }  // namespace tavrel::automation

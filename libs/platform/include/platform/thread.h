@@ -57,4 +57,9 @@ std::string_view thread_name();
 // `name` cut to at most `max_bytes` without splitting a UTF-8 sequence.
 std::string_view cut_utf8(std::string_view name, std::size_t max_bytes);
 
+// Runs task(0) … task(count - 1) on at most `threads` scoped threads (at
+// least one) and joins them; then rethrows the first exception a task threw
+// (the tasks not yet started are skipped once one has thrown).
+void run_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task);
+
 }  // namespace tavrel::platform
