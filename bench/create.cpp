@@ -1,20 +1,20 @@
 // bench-deps: tavrel::create tavrel::engine tavrel::cos
 // Embedding a 24-megapixel photo (6000 × 4000): as a PNG, decoded and
 // compressed again, with the peak resident memory it took against its
-// decoded size; and as a JPEG, whose header alone is read. No peer tool
-// embeds images, so the figures are absolute.
+// decoded size and the size of the image stream; the decoding alone; and as
+// a JPEG, whose header alone is read. No peer tool embeds images, so the
+// figures are absolute.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../libs/create/tests/raw_png.h"
 #include "cos/document.h"
 #include "create/image.h"
 #include "engine/image_export.h"
-#include "filters/filters.h"
 
 namespace {
 
@@ -40,26 +40,6 @@ Bytes rgba_photo() {
   return rgba;
 }
 
-std::uint32_t crc32(const Bytes& data, std::size_t from) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = from; i < data.size(); ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void chunk(Bytes& out, const char* type, const Bytes& data) {
-  auto be = [&](std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  be(static_cast<std::uint32_t>(data.size()));
-  Bytes typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  out.insert(out.end(), typed.begin(), typed.end());
-  be(crc32(typed, 0));
-}
-
 // An 8-bit RGB PNG with the Sub filter on every row.
 Bytes png_photo(const Bytes& rgba) {
   Bytes rows;
@@ -72,11 +52,7 @@ Bytes png_photo(const Bytes& rgba) {
         rows.push_back(static_cast<std::uint8_t>(*p - (x ? *(p - 4) : 0)));
       }
   }
-  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  chunk(out, "IHDR", {0, 0, 0x17, 0x70, 0, 0, 0x0F, 0xA0, 8, 2, 0, 0, 0});
-  chunk(out, "IDAT", filters::encode_flate(rows));
-  chunk(out, "IEND", {});
-  return out;
+  return create::testing::raw_png(kWidth, kHeight, 2, false, rows);
 }
 
 const Bytes& png_file() {
@@ -88,30 +64,34 @@ const Bytes& jpeg_file() {
   return file;
 }
 
-std::uint64_t status_kib(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::strlen(key)));
-  return 0;
-}
-
 void BM_EmbedPng24Mpx(benchmark::State& state) {
   const Bytes& file = png_file();
   double peak_ratio = 0;
+  double stream_size = 0;
   for (auto _ : state) {
-    // The peak resident size over one embedding, from the size before it.
+    // The peak resident size over one embedding, from the size before it;
+    // the largest of the runs (later runs reuse memory the first one freed).
     std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = status_kib("VmRSS:");
+    const std::uint64_t before = create::testing::status_kib("VmRSS:");
     auto doc = cos::Document::new_empty();
-    benchmark::DoNotOptimize(create::image_xobject(doc, "photo.png", file).value());
+    const create::PlacedImage placed = create::image_xobject(doc, "photo.png", file).value();
     const double decoded = 3.0 * kWidth * kHeight;
-    peak_ratio = static_cast<double>(status_kib("VmHWM:") - before) * 1024 / decoded;
+    peak_ratio =
+        std::max(peak_ratio, static_cast<double>(create::testing::status_kib("VmHWM:") - before) * 1024 / decoded);
+    stream_size = static_cast<double>(doc.get(placed.ref)->as_stream()->data.size());
   }
   state.counters["png_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["stream_MB"] = stream_size / 1e6;
   state.counters["peak_per_decoded"] = peak_ratio;
 }
 BENCHMARK(BM_EmbedPng24Mpx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The PNG decoding alone: the part of the embedding that one thread does.
+void BM_DecodePng24Mpx(benchmark::State& state) {
+  const Bytes& file = png_file();
+  for (auto _ : state) benchmark::DoNotOptimize(create::embed("photo.png", file).value());
+}
+BENCHMARK(BM_DecodePng24Mpx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_EmbedJpeg24Mpx(benchmark::State& state) {
   const Bytes& file = jpeg_file();

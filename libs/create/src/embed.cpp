@@ -5,6 +5,7 @@
 
 #include "cos/document.h"
 #include "create/image.h"
+#include "filters/filters.h"
 #include "read_util.h"
 #include "readers.h"
 
@@ -16,6 +17,18 @@ using detail::file_error;
 namespace {
 
 constexpr const char* kUnknownImage = "use a PNG, JPEG, JPEG 2000, TIFF, GIF or BMP image";
+
+// Decoded samples are compressed at zlib's fastest level: a photo's noise
+// leaves the higher levels little to find, and a large picture must still
+// be placed at once.
+constexpr int kSampleLevel = 1;
+
+// The samples as a Flate stream (FlateDecode, no DecodeParms).
+cos::Stream samples_stream(cos::Dict dict, ByteView samples) {
+  dict.set("Filter", cos::Object::name("FlateDecode"));
+  dict.remove("DecodeParms");
+  return cos::Stream::from_raw(std::move(dict), filters::encode_flate(samples, kSampleLevel));
+}
 
 template <class T>
 CreateResult<std::vector<Embedded>> one(CreateResult<T> image) {
@@ -129,12 +142,12 @@ cos::ObjRef add_image(cos::Document& doc, Embedded image, ProfileCache& profiles
   }
   if (image.soft_mask) {
     const std::uint32_t mask =
-        doc.add(cos::Object(cos::Stream::flate(std::move(image.soft_mask->dict), image.soft_mask->data)));
+        doc.add(cos::Object(samples_stream(std::move(image.soft_mask->dict), image.soft_mask->data)));
     image.soft_mask.reset();
     dict.set("SMask", cos::ObjRef{mask, 0});
   }
   cos::Stream stream = image.encoded ? cos::Stream::from_raw(std::move(dict), std::move(image.data))
-                                     : cos::Stream::flate(std::move(dict), image.data);
+                                     : samples_stream(std::move(dict), image.data);
   image.data = {};
   return {doc.add(cos::Object(std::move(stream))), 0};
 }

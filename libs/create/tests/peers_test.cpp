@@ -6,15 +6,14 @@
 
 #include <fmt/format.h>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "cos/document.h"
 #include "create/image.h"
-#include "filters/filters.h"
 #include "image_files.h"
+#include "raw_png.h"
 
 // The fixtures name only the fields that matter to each case.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -196,43 +195,9 @@ TEST(Mends, WhiteIsZeroGroup4ScanRendersDarkOnWhite) {
   EXPECT_GT(page.rgb.front(), 200);  // the paper is white
 }
 
-std::uint32_t crc32(const Bytes& data, std::size_t from, std::size_t to) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = from; i < to; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-void chunk(Bytes& out, const char* type, const Bytes& data) {
-  auto be = [&](std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  be(static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  be(crc32(out, start, out.size()));
-}
 // A PNG whose header promises `width` × `height` but whose data holds a few rows.
 Bytes forged_png(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type, bool interlaced) {
-  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  Bytes ihdr;
-  for (std::uint32_t v : {width, height})
-    for (int i = 3; i >= 0; --i) ihdr.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-  chunk(out, "IHDR", ihdr);
-  chunk(out, "IDAT", filters::encode_flate(Bytes(64, 0)));
-  chunk(out, "IEND", {});
-  return out;
-}
-
-std::uint64_t status_kib(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::strlen(key)));
-  return 0;
+  return raw_png(width, height, colour_type, interlaced, Bytes(64, 0));
 }
 
 TEST(Mends, ForgedPngSizeCommitsNoMemory) {

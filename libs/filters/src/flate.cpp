@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/thread.h"
 
 #include "bounded.h"
 
@@ -133,37 +139,101 @@ StepResult inflate(ByteSpan data, std::uint64_t bound) {
   return first;
 }
 
-Buffer encode(ByteSpan data) {
+// Raw Deflate bytes of one part of the data, in space of the worst-case size
+// that is never filled, so only the pages written are committed.
+struct Part {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+// `window` (the input just before `data`, at most 32 KiB of it) primes the
+// compressor, so a part compresses as if the stream had never been cut. The
+// last part ends the stream; the others end on a byte boundary (an empty
+// stored block), so the parts joined in order are one Deflate stream.
+Part deflate_part(ByteSpan data, ByteSpan window, int level, bool last) {
   z_stream z{};
-  if (deflateInit(&z, 6) != Z_OK) throw std::runtime_error("deflateInit failed");
-  Buffer out(data.size() / 2 + 64);
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  struct End {
+    z_stream* z;
+    ~End() { deflateEnd(z); }
+  } end{&z};
+  if (!window.empty() && deflateSetDictionary(&z, window.data(), static_cast<uInt>(window.size())) != Z_OK)
+    throw std::runtime_error("deflateSetDictionary failed");
+  // The flush marker of a part that does not end the stream takes a few
+  // bytes beyond the bound.
+  std::size_t capacity = deflateBound(&z, static_cast<uLong>(data.size())) + 16;
+  Part part{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[capacity])};
   std::size_t consumed = 0;
-  std::size_t produced = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (produced == out.size()) out.resize(out.size() * 2);
+  for (;;) {
+    if (part.size == capacity) {
+      std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[capacity * 2]);
+      std::memcpy(larger.get(), part.bytes.get(), part.size);
+      part.bytes = std::move(larger);
+      capacity *= 2;
+    }
     const std::size_t in_avail = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
-    const std::size_t out_avail = std::min<std::size_t>(out.size() - produced, UINT_MAX);
+    const std::size_t out_avail = std::min<std::size_t>(capacity - part.size, UINT_MAX);
     z.next_in = const_cast<Bytef*>(data.data() + consumed);
     z.avail_in = static_cast<uInt>(in_avail);
-    z.next_out = out.data() + produced;
+    z.next_out = part.bytes.get() + part.size;
     z.avail_out = static_cast<uInt>(out_avail);
-    const bool last = consumed + in_avail == data.size();
-    rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-      deflateEnd(&z);
-      throw std::runtime_error("deflate failed");
-    }
+    const bool all_in = consumed + in_avail == data.size();
+    const int rc = deflate(&z, !all_in ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
     consumed += in_avail - z.avail_in;
-    produced += out_avail - z.avail_out;
+    part.size += out_avail - z.avail_out;
+    if (rc == Z_STREAM_END) break;
+    // A flush is complete once it left output space to spare.
+    if (all_in && !last && z.avail_out != 0) break;
   }
-  deflateEnd(&z);
-  out.resize(produced);
+  return part;
+}
+
+// The zlib header for `level` (its level field as zlib itself writes it),
+// the Deflate stream made of parts of at most `part_size` bytes, then the
+// Adler-32 of the data. Parts are compressed on several threads; the bytes
+// depend only on the data, the level and `part_size`.
+Buffer encode(ByteSpan data, int level, std::size_t part_size) {
+  const std::size_t count = data.empty() ? 1 : (data.size() - 1) / part_size + 1;
+  std::vector<Part> parts(count);
+  std::vector<uLong> sums(count);
+  auto run = [&](std::size_t i) {
+    const std::size_t from = i * part_size;
+    const ByteSpan piece = data.subspan(from, std::min(part_size, data.size() - from));
+    const std::size_t window = std::min<std::size_t>(from, 32768);
+    parts[i] = deflate_part(piece, data.subspan(from - window, window), level, i + 1 == count);
+    sums[i] = adler32_z(1, piece.data(), piece.size());
+  };
+  if (count == 1)
+    run(0);
+  else
+    platform::run_parallel(count, std::thread::hardware_concurrency(), run);
+
+  const std::uint8_t level_field = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  const auto flags = static_cast<std::uint8_t>((level_field << 6) + 31 - (0x78 * 256 + (level_field << 6)) % 31);
+  std::size_t total = 6;
+  for (const Part& p : parts) total += p.size;
+  Buffer out;
+  out.reserve(total);
+  out.push_back(0x78);
+  out.push_back(flags);
+  uLong sum = sums[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    out.insert(out.end(), parts[i].bytes.get(), parts[i].bytes.get() + parts[i].size);
+    parts[i] = Part();
+    const std::size_t length = std::min(part_size, data.size() - i * part_size);
+    if (i > 0) sum = adler32_combine(sum, sums[i], static_cast<z_off_t>(length));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(sum >> shift));
   return out;
 }
 
 }  // namespace flate
 
-Buffer encode_flate(ByteSpan data) { return flate::encode(data); }
+Buffer encode_flate(ByteSpan data) { return flate::encode(data, 6, std::max<std::size_t>(data.size(), 1)); }
+
+Buffer encode_flate(ByteSpan data, int level) {
+  return flate::encode(data, std::clamp(level, 1, 9), std::size_t{1} << 19);
+}
 
 }  // namespace tavrel::filters

@@ -335,6 +335,51 @@ TEST(Flate, LargeOutputIsCountedBeforeItIsKept) {
   EXPECT_EQ(partial.error().partial.back(), 'a');
 }
 
+// zlib's own one-call compression at `level`.
+Buffer zlib_compress(const Buffer& data, int level) {
+  uLongf size = compressBound(data.size());
+  Buffer out(size);
+  EXPECT_EQ(compress2(out.data(), &size, data.data(), data.size(), level), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+TEST(Flate, EncodedInPartsIsOneZlibStream) {
+  constexpr std::size_t kPart = 1 << 19;
+  // A 16 KiB noise block repeated: only a compressor that sees the input
+  // before its part finds the repeats across a part boundary.
+  Buffer noise(1 << 14);
+  std::uint32_t seed = 7;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
+  auto repeated = [&](std::size_t size) {
+    Buffer data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = noise[i % noise.size()];
+    return data;
+  };
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kPart, kPart + 1, 3 * kPart + 1000})
+    for (const int level : {1, 4, 9}) {
+      SCOPED_TRACE(testing::Message() << size << " bytes at level " << level);
+      const Buffer data = repeated(size);
+      const Buffer z = encode_flate(data, level);
+      ASSERT_GE(z.size(), 6u);
+      EXPECT_EQ(z[0], 0x78);
+      EXPECT_EQ((z[0] * 256 + z[1]) % 31, 0);
+      EXPECT_EQ(z[1] >> 6, level == 1 ? 0 : level == 4 ? 1 : 3);
+      // zlib checks the Adler-32 of the whole data.
+      Buffer back(size + 1);
+      uLongf back_size = back.size();
+      ASSERT_EQ(uncompress(back.data(), &back_size, z.data(), z.size()), Z_OK);
+      back.resize(back_size);
+      EXPECT_EQ(back, data);
+      EXPECT_EQ(decode(chain_of(Filter::Kind::Flate), z, kMaxBound).value(), data);
+      // Parts cost no more than a few bytes each over one stream.
+      EXPECT_LE(z.size(), zlib_compress(data, level).size() + 16 * (size / kPart + 1));
+    }
+  // Without a level: zlib's own bytes at level 6, in one part.
+  const Buffer big = repeated(3 * kPart);
+  EXPECT_EQ(encode_flate(big), zlib_compress(big, 6));
+}
+
 TEST(Chains, RefuseForeignFiltersBeforeAnyWork) {
   EXPECT_EQ(text(decode({}, as_bytes("as is"), 1).value()), "as is");
   Chain chain = {{Filter(Filter::Kind::ASCII85), {}}, {Filter(Filter::Kind::DCT), {}}};

@@ -139,6 +139,11 @@ std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan
 
 // zlib-format Flate bytes at level 6.
 Buffer encode_flate(ByteSpan data);
+// zlib-format Flate bytes at `level` (1 fastest to 9 smallest). Data above
+// half a mebibyte is compressed in parts on several threads, each part primed
+// with the input before it; still one stream, and the same bytes whatever
+// the number of threads.
+Buffer encode_flate(ByteSpan data, int level);
 
 // Applies the predictor of `params` to a step's output, or to its partial
 // output when the step failed.
