@@ -5,6 +5,7 @@
 #include "engine/edit_ctx.h"
 #include "forms/author.h"
 #include "forms/listing.h"
+#include "forms/look.h"
 #include "forms/tab_order.h"
 
 namespace tavrel::engine {
@@ -51,6 +52,21 @@ void plug_forms(Features& features) {
     list.fields.reserve(listing.fields.size());
     for (forms::Field& field : listing.fields) list.fields.push_back(engine_field(std::move(field)));
     return list;
+  };
+  features.forms.field_look = [](const cos::Document& doc,
+                                 const std::string& name) -> std::optional<forms::author::Look> {
+    for (const forms::Field& field : forms::fields(doc))
+      if (field.name == name) return forms::author::look(doc, field);
+    return std::nullopt;
+  };
+  features.forms.field_check_style = [](const cos::Document& doc,
+                                        const std::string& name) -> std::optional<forms::author::CheckStyle> {
+    for (const forms::Field& field : forms::fields(doc)) {
+      if (field.name != name) continue;
+      if (field.kind != forms::FieldKind::CheckBox && field.kind != forms::FieldKind::Radio) return std::nullopt;
+      return forms::author::check_style(doc, field);
+    }
+    return std::nullopt;
   };
   row<Edit::DeleteField>(features, [](cos::Document& doc, const Edit::DeleteField& e) {
     return done(forms::author::delete_field(doc, e.name));

@@ -6,8 +6,8 @@
 
 namespace tavrel::engine {
 
-// Fills the field list of the forms seam and the rows of DeleteField,
-// SetTabOrder and MoveInTabOrder.
+// Fills the field list and the look and check-style queries of the forms seam
+// and the rows of DeleteField, SetTabOrder and MoveInTabOrder.
 void plug_forms(Features& features);
 
 }  // namespace tavrel::engine

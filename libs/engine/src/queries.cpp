@@ -113,6 +113,16 @@ std::vector<std::uint64_t> Document::revision_ends() const {
   return editor->graph.revision_ends();
 }
 
+std::optional<forms::author::Look> Document::field_look(const std::string& name) const {
+  if (!editor || !forms || !forms->field_look) return std::nullopt;
+  return forms->field_look(editor->graph, name);
+}
+
+std::optional<forms::author::CheckStyle> Document::field_check_style(const std::string& name) const {
+  if (!editor || !forms || !forms->field_check_style) return std::nullopt;
+  return forms->field_check_style(editor->graph, name);
+}
+
 std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
                                               std::uint16_t rotation) {
   const fonts::ScriptOutline outline = fonts::script::script_outline(text);

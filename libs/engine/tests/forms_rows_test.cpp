@@ -39,6 +39,17 @@ class FormsRowsTest : public ::testing::Test {
   DocId id;
 };
 
+TEST_F(FormsRowsTest, LookAndCheckStyleQueries) {
+  const auto look = doc().field_look("a");
+  ASSERT_TRUE(look);
+  EXPECT_EQ(*look, forms::author::Look{});
+  EXPECT_EQ(doc().field_look("missing"), std::nullopt);
+  // Only check boxes and radio buttons have a check style.
+  EXPECT_EQ(doc().field_check_style("orphan"), forms::author::CheckStyle::Check);
+  EXPECT_EQ(doc().field_check_style("a"), std::nullopt);
+  EXPECT_EQ(doc().field_check_style("missing"), std::nullopt);
+}
+
 TEST_F(FormsRowsTest, TheFieldListWithItsWidgets) {
   const auto& fields = *doc().fields;
   std::vector<std::string> names;

@@ -24,6 +24,7 @@
 #include "engine/commands.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
+#include "forms/look.h"
 
 namespace tavrel::cos {
 class Document;
@@ -89,6 +90,12 @@ struct FormsFeature {
       set_value_without_scripts;
   // Rebuilds the appearance streams of the named field's widgets.
   std::function<std::expected<void, std::string>(cos::Document&, const std::string& name)> redraw_field;
+  // The look of the first field of that name; none when there is none.
+  std::function<std::optional<forms::author::Look>(const cos::Document&, const std::string& name)> field_look;
+  // The check style of the first field of that name, when it is a check box
+  // or a radio button; none otherwise.
+  std::function<std::optional<forms::author::CheckStyle>(const cos::Document&, const std::string& name)>
+      field_check_style;
 };
 
 // --- XFA ---

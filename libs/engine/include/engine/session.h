@@ -115,6 +115,8 @@ class Document {
   // on from there; it stands for the document at `bookmark_revision` only.
   mutable std::shared_ptr<void> bookmark_resume;
   mutable std::uint64_t bookmark_revision = 0;
+  // The forms queries of the session that opened it.
+  const FormsFeature* forms = nullptr;
 
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.
@@ -144,6 +146,12 @@ class Document {
                                                                        std::array<double, 2> offset) const;
   // Where each revision of the parsed source ends, oldest first.
   std::vector<std::uint64_t> revision_ends() const;
+  // The look of the first field of that name (byte for byte); none when
+  // there is none or the forms feature is not built in.
+  std::optional<forms::author::Look> field_look(const std::string& name) const;
+  // The check style of the first field of that name, only when it is a
+  // check box or a radio button.
+  std::optional<forms::author::CheckStyle> field_check_style(const std::string& name) const;
 
  private:
   friend class Session;

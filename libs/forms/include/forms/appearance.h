@@ -1,0 +1,106 @@
+// The normal appearances the forms library draws for widgets: every one a
+// form XObject in a box of the widget's size turned by its /MK /R, starting
+// with the widget's frame (background and border), then the text of a text
+// field, combo box or list box, or the mark of a check box or radio button.
+// Builders read the document and never change it, except that
+// check_box_states adds its two streams.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cos/object.h"
+#include "fonts/metrics.h"
+#include "fonts/written.h"
+#include "forms/field.h"
+
+namespace tavrel::cos {
+class Document;
+}
+
+namespace tavrel::forms {
+
+// The box of a generated form XObject.
+struct FormBox {
+  // /Matrix, only for a rotated widget.
+  std::optional<std::array<double, 6>> matrix;
+  double width = 0;
+  double height = 0;
+  bool operator==(const FormBox&) const = default;
+};
+
+namespace appearance {
+
+// The box of a widget rectangle (each side at least 1) turned by a rotation
+// of 0, 90, 180 or 270 degrees.
+FormBox form_box(const Rect& rect, int rotation);
+// Sets /BBox [0 0 width height] and, for a rotated box, /Matrix.
+void set_form_box(cos::Dict& dict, const FormBox& box);
+
+// The fill operator of an /MK colour array ("BG" or "BC"): one component
+// "v g", three "r g b rg", four "c m y k k"; none for anything else.
+std::optional<std::string> color_array(const cos::Document& doc, const cos::Dict* mk, std::string_view key);
+// The stroke form of a fill operator ("… G", "… RG", "… K"); "0 G" for
+// anything else.
+std::string stroke_op(std::string_view fill);
+
+struct Frame {
+  std::string content;
+  // How far the frame reaches into the box from each edge.
+  double inset = 0;
+};
+// The background and border of a widget in a box of w by h.
+Frame frame(const cos::Document& doc, const cos::Dict& widget, double w, double h);
+
+// How the text of an appearance is encoded and measured.
+struct FontText {
+  // The built-in Helvetica with WinAnsiEncoding.
+  struct Standard {};
+  // A simple font of the form's resources.
+  struct Metrics {
+    fonts::pdf::Metrics metrics;
+    // The bytes and code of each character met so far: encoding walks the
+    // font's whole map, so the characters of a text are looked up in one
+    // pass and each is looked up once.
+    mutable std::unordered_map<char32_t, std::pair<std::string, std::uint32_t>> known;
+  };
+  // A Type0 font whose encoding is a predefined Unicode CMap.
+  struct Cmap {
+    fonts::UnicodeCMap cmap;
+  };
+  std::variant<Standard, Metrics, Cmap> font;
+
+  bool can_encode(std::string_view text) const;
+  // The bytes that show the text (none when a resource font cannot).
+  std::string encode(std::string_view text) const;
+  // The width of the text at the size: a resource font by its own widths
+  // (the standard widths for a standard font without /Widths), the CJK
+  // widths for a Unicode CMap, the Helvetica widths for the built-in font.
+  double width(std::string_view text, double size) const;
+};
+
+// The normal appearance of one widget of a text field, combo box or list
+// box showing the values (the field's value, or the one text a Format
+// script produced); the native format is applied when `apply_format` is
+// set. A Flate-compressed form XObject that the caller adds. Never fails.
+cos::Object field_appearance_as(const cos::Document& doc, const Field& field, const Widget& widget,
+                                const std::vector<std::string>& values, bool apply_format);
+
+// The two normal appearances of a check box or radio button widget, added to
+// the document: << /N << /{on} {ref} /Off {ref} >> >>, the on state named
+// by the text `on_state`.
+cos::Object check_box_states(cos::Document& doc, const Widget& widget, FieldKind kind, std::string_view on_state);
+
+// A filled black polygon: "0 g", then the path and "h f" on one line.
+std::string check_mark(std::span<const std::array<double, 2>> points);
+
+}  // namespace appearance
+
+}  // namespace tavrel::forms
