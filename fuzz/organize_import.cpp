@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "cos/document.h"
-#include "cos/writer.h"
 #include "organize/import.h"
 #include "organize/pages.h"
 #include "organize/registries.h"
+#include "reread.h"
 
 using namespace tavrel;
 
-namespace {
-
-void write_and_reread(const cos::Document& doc) {
-  auto written = cos::writer::write_full(doc, {});
-  if (!written) return;
-  auto again = cos::Document::open(std::make_shared<const cos::Buffer>(std::move(*written)));
-  if (again) (void)organize::page_count(*again);
-}
-
-}  // namespace
+using fuzzing::write_and_reread;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto buffer = std::make_shared<const cos::Buffer>(data, data + size);

@@ -8,10 +8,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "catalog_store.h"
 #include "content/op.h"
 
 namespace tavrel::organize::import {
 namespace {
+
+using detail::store_catalog;
 
 struct Catalog {
   cos::ObjRef ref;
@@ -25,17 +28,6 @@ std::optional<Catalog> find_catalog(const cos::Document& doc) {
   const cos::Dict* dict = object ? object->dict_of() : nullptr;
   if (!dict) return std::nullopt;
   return Catalog{*root, *dict};
-}
-
-// Stores a changed catalog, unless the object stopped being a dictionary.
-OrganizeResult<> store_catalog(cos::Document& doc, cos::ObjRef ref, const std::function<void(cos::Dict&)>& change) {
-  const cos::SharedObject object = doc.get(ref);
-  const cos::Dict* dict = object ? object->dict_of() : nullptr;
-  if (!dict) return std::unexpected(OrganizeError::from_cos(cos::CosError::not_dictionary(ref)));
-  cos::Dict copy = *dict;
-  change(copy);
-  doc.set(ref.num, ref.gen, cos::Object(std::move(copy)));
-  return {};
 }
 
 // A dictionary held by an entry: a copy of what a reference names (empty

@@ -28,6 +28,14 @@ struct Doc {
     doc.set(num, 0, parse(text));
     return *this;
   }
+  // A stream object of `data` as stored, its dictionary given in PDF syntax.
+  Doc& stream(std::uint32_t num, std::string_view dict, std::string_view data) {
+    const cos::Object parsed = parse(dict);
+    doc.set(num, 0,
+            cos::Object(cos::Stream::from_raw(parsed.as_dict() ? *parsed.as_dict() : cos::Dict(),
+                                              cos::Buffer(data.begin(), data.end()))));
+    return *this;
+  }
   // A flat tree of `count` pages, objects 3 onwards, each with /Tag n.
   static Doc flat(int count) {
     Doc d;
@@ -49,6 +57,24 @@ struct Doc {
     return out;
   }
 };
+
+// A one-page PDF/X source: an output intent whose profile is object 30,
+// XMP metadata, and /Title, the GTS_PDFX entries and /Trapped in /Info
+// (object 40).
+inline Doc pdfx_source(std::string_view profile = "profile bytes") {
+  Doc d = Doc::flat(1);
+  d.obj(2,
+        "<< /Type /Catalog /Pages 1 0 R /Metadata 31 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+        "/OutputConditionIdentifier (CGATS TR 001) /DestOutputProfile 30 0 R >>] >>")
+      .stream(30, "<< /N 4 >>", profile)
+      .stream(31, "<< /Type /Metadata /Subtype /XML >>",
+              "<x:xmpmeta><pdfxid:GTS_PDFXVersion>PDF/X-1:2001</pdfxid:GTS_PDFXVersion></x:xmpmeta>")
+      .obj(40,
+           "<< /Title (Print & <proof>) /GTS_PDFXVersion (PDF/X-1:2001) /GTS_PDFXConformance (PDF/X-1a:2001) "
+           "/Trapped /False >>");
+  d.doc.trailer_mut().set("Info", cos::Object(cos::ObjRef{40, 0}));
+  return d;
+}
 
 // One outline item to write: its depth (0 for the top level), title and
 // further entries in PDF syntax (/Count, /Dest, /A …).
