@@ -228,7 +228,7 @@ TEST(CombinedOutline, ItemsKeepTheirLookAndMappedDestinations) {
                        {1, "c1", ""},
                        {1, "c2", ""},
                        {1, "c3", ""},
-                       {0, "Plain", "/Count 2.0"},
+                       {0, "Plain", "/Count 2.0 /C [3 0 R 0 0]"},
                        {1, "p1", ""},
                        {1, "p2", ""},
                        {1, "p3", ""}});
@@ -257,6 +257,8 @@ TEST(CombinedOutline, ItemsKeepTheirLookAndMappedDestinations) {
   EXPECT_EQ(entry(combined, top[1], "Title"), "(Closed by reference)");
   EXPECT_EQ(entry(combined, top[1], "Count"), "-3");
   EXPECT_EQ(entry(combined, top[2], "Count"), "3");  // an integral real above 0 is open
+  // A colour naming a source object would name an unrelated one here.
+  EXPECT_EQ(entry(combined, top[2], "C"), "(none)");
 
   std::vector<cos::Dict> children;
   for (auto item = open.reference("First"); item; item = dict_of(combined, *item).reference("Next"))
