@@ -171,6 +171,17 @@ int InputState::consume_key_any(Key key) {
   return n;
 }
 
+int InputState::consume_key_without_ctrl(Key key) {
+  int n = 0;
+  std::erase_if(events_, [&](const Event& e) {
+    const auto* k = std::get_if<event::Key>(&e);
+    const bool match = k != nullptr && k->pressed && k->key == key && !k->modifiers.ctrl && !k->modifiers.command;
+    if (match) ++n;
+    return match;
+  });
+  return n;
+}
+
 std::vector<event::AccessRequest> InputState::consume_access_requests(std::uint64_t target, AccessAction action) {
   std::vector<event::AccessRequest> out;
   std::erase_if(events_, [&](const Event& e) {
@@ -917,6 +928,9 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
   const ImRect bb(im(rect.min), im(rect.max));
   const auto iid = static_cast<ImGuiID>(id.value);
   d.used_ids.insert(id.value);
+  // A drag lasts as long as its widget is shown: the toolkit ends the drag
+  // of a widget that was not kept alive in the frame before.
+  if (GImGui->ActiveId == iid) ImGui::KeepAliveID(iid);
   if (!ImGui::ItemAdd(bb, iid)) return r;
   const bool senses = r.enabled && (sense.click || sense.drag);
   if (!senses) {

@@ -180,6 +180,9 @@ struct Context::Impl {
   std::string wrapped(const FontId& font, std::string_view text, float width);
   // A text item in `font` and `color` (the style's text colour when none).
   Rect text_item(Ui& ui, std::string_view text, const FontId& font, std::optional<Color32> color);
+  // Runs the toolkit pop-up `popup` (with these extra window flags) as a
+  // menu window of the style's look while it is open; returns whether it is.
+  bool popup_window(unsigned popup, int extra_flags, const std::function<void()>& add);
   // Copies the style into the toolkit's.
   void apply_style();
   void move_focus(bool backwards);

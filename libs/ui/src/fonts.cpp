@@ -292,6 +292,11 @@ float Context::text_width(const FontId& font, std::string_view text) {
   return impl_->lay_out_text(nullptr, {}, font, text, 0).x;
 }
 
+Vec2 Context::text_size(const FontId& font, std::string_view text) {
+  impl_->make_current();
+  return impl_->lay_out_text(nullptr, {}, font, text, 0);
+}
+
 }  // namespace tavrel::ui
 
 namespace tavrel::ui {

@@ -225,6 +225,40 @@ Rect Context::top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<vo
   return r;
 }
 
+// Pop-up windows -------------------------------------------------------------
+
+bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::function<void()>& add) {
+  const Style& st = style;
+  const Margin mm = st.spacing.menu_margin;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(mm.left, mm.top));
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoBackground | extra_flags;
+  const bool open = ImGui::BeginPopupEx(static_cast<ImGuiID>(popup), flags);
+  if (open) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const Rect area{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
+    // Shadow, fill and outline drawn by hand, so that the shadow may reach
+    // outside the window.
+    Ui ui(owner);
+    Painter p = ui.painter();
+    ImGui::PushClipRect({0, 0}, {FLT_MAX, FLT_MAX}, false);
+    p.shadow(area, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
+    ImGui::PopClipRect();
+    p.rect_filled(area, st.visuals.menu_corner_radius, st.visuals.window_fill);
+    p.rect_stroke_inside(area, st.visuals.menu_corner_radius, st.visuals.window_stroke.width,
+                         st.visuals.window_stroke.color);
+    const auto saved = row;
+    row = {};
+    add();
+    row = saved;
+    ImGui::EndPopup();
+  }
+  ImGui::PopStyleVar(2);
+  return open;
+}
+
 // Choices ---------------------------------------------------------------------
 
 Response Ui::combo(std::string_view id_text, std::string_view shown, const std::function<void(Ui&)>& add) {
@@ -269,32 +303,9 @@ Response Ui::combo(std::string_view id_text, std::string_view shown, const std::
   if (r.enabled) n.actions = {AccessAction::Click, AccessAction::Focus};
 
   if (open) {
-    const Margin mm = st.spacing.menu_margin;
     ImGui::SetNextWindowPos({rect.min.x, rect.max.y + 2});
     ImGui::SetNextWindowSizeConstraints({rect.width(), 0}, {FLT_MAX, FLT_MAX});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(mm.left, mm.top));
-    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoBackground;
-    if (ImGui::BeginPopupEx(popup, flags)) {
-      ImGuiWindow* w = ImGui::GetCurrentWindow();
-      const Rect area{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
-      // Shadow, fill and outline drawn by hand, so that the shadow may
-      // reach outside the list.
-      ImGui::PushClipRect({0, 0}, {FLT_MAX, FLT_MAX}, false);
-      p.shadow(area, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
-      ImGui::PopClipRect();
-      p.rect_filled(area, st.visuals.menu_corner_radius, st.visuals.window_fill);
-      p.rect_stroke_inside(area, st.visuals.menu_corner_radius, st.visuals.window_stroke.width,
-                           st.visuals.window_stroke.color);
-      const auto saved = d.row;
-      d.row = {};
-      add(*this);
-      d.row = saved;
-      ImGui::EndPopup();
-    }
-    ImGui::PopStyleVar(2);
+    d.popup_window(popup, 0, [&] { add(*this); });
   }
   return r;
 }

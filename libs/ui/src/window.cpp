@@ -201,6 +201,8 @@ class Cursors {
         case CursorIcon::Text: shape = GLFW_IBEAM_CURSOR; break;
         case CursorIcon::ResizeHorizontal: shape = GLFW_HRESIZE_CURSOR; break;
         case CursorIcon::ResizeVertical: shape = GLFW_VRESIZE_CURSOR; break;
+        // GLFW 3.3 has no diagonal resize cursor.
+        case CursorIcon::ResizeNwSe:
         case CursorIcon::Move:
         case CursorIcon::Grab:
         case CursorIcon::Grabbing: shape = GLFW_CROSSHAIR_CURSOR; break;

@@ -74,6 +74,24 @@ TEST(ResizeHandle, FocusedHandleMovesOneStepPerFrameWhateverThePressCount) {
   EXPECT_EQ(v.last.delta, 8);
 }
 
+TEST(ResizeHandle, ADragGoesOnFrameAfterFrameWhileTheButtonIsDown) {
+  HandleRun r;
+  r.frame();
+  r.h.move_pointer({102, 150});
+  r.h.press();
+  r.frame();
+  for (float x : {110.0f, 125.0f, 130.0f, 150.0f, 151.0f}) {
+    const float before = r.h.ctx().input().pointer_pos->x;
+    r.h.move_pointer({x, 150});
+    r.frame();
+    EXPECT_TRUE(r.last.response.dragged) << x;
+    EXPECT_EQ(r.last.delta, x - before) << x;
+  }
+  r.h.release();
+  r.frame();
+  EXPECT_FALSE(r.last.response.dragged);
+}
+
 TEST(ResizeHandle, UnfocusedHandleIgnoresArrows) {
   HandleRun r;
   r.frame();

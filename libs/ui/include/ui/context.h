@@ -74,6 +74,9 @@ class InputState {
   int count_and_consume_key(Modifiers modifiers, Key key);
   // Removes the frame's presses of `key` whatever the modifiers.
   int consume_key_any(Key key);
+  // Removes the frame's presses of `key` made without Ctrl (Shift and Alt
+  // do not matter) and returns how many there were.
+  int consume_key_without_ctrl(Key key);
   // The frame's accessibility requests addressed to `target` with `action`,
   // in order, removed from the input.
   std::vector<event::AccessRequest> consume_access_requests(std::uint64_t target, AccessAction action);
@@ -240,6 +243,37 @@ class Ui {
   // accessibility as an image with `alt_text`.
   Response image(const TextureHandle& texture, Vec2 size, std::string_view alt_text);
 
+  // Regions and layers ---------------------------------------------------------
+  // A child region over `rect` whose widget identifiers derive from `id` and
+  // whose drawing is clipped to `rect` within this region's clip. It takes no
+  // space from this region.
+  void child(Id id, Rect rect, const std::function<void(Ui&)>& add);
+  // What the region's drawing is clipped to.
+  Rect clip_rect() const;
+  // Whether the pointer is over this region's layer with no other layer (a
+  // floating area, a pop-up) above it there.
+  bool pointer_on_layer() const;
+
+  // Menus ------------------------------------------------------------------
+  // A menu that a secondary click on the widget of `owner` opens at the
+  // pointer; it stays open across frames and closes on a click elsewhere, on
+  // Escape or by close_menu. `add` fills it while it is open.
+  void context_menu(const Response& owner, const std::function<void(Ui&)>& add);
+  // A menu below the widget of `owner` that a click on it opens or closes;
+  // otherwise as context_menu.
+  void menu_below(const Response& owner, const std::function<void(Ui&)>& add);
+  // An entry of a menu showing `text`, recorded for accessibility as a button
+  // labelled `access_label`.
+  Response menu_button(std::string_view text, std::string_view access_label);
+  // An entry followed by the submenu arrow whose submenu (filled by `add`)
+  // opens beside the menu when the entry is hovered or clicked.
+  void submenu(std::string_view text, std::string_view access_label, const std::function<void(Ui&)>& add);
+  // Closes the menu the region is in, with the menus it was opened from.
+  void close_menu();
+  // A vertical scroll area as high as its content but at most `max_height`
+  // (its size follows the content of the frame before).
+  void scroll_area(Id id, float max_height, const std::function<void(Ui&)>& add);
+
  private:
   friend class Context;
   explicit Ui(Context& ctx) : ctx_(&ctx) {}
@@ -342,6 +376,8 @@ class Context {
   const FontDefinitions& fonts() const;
   // Width of `text` laid out in `font`, in points.
   float text_width(const FontId& font, std::string_view text);
+  // Width and height of `text` laid out in `font` (one line per line break).
+  Vec2 text_size(const FontId& font, std::string_view text);
   // How many characters of `text` no face of the font's family has (they
   // show the replacement glyph).
   std::size_t missing_glyphs(const FontId& font, std::string_view text);
@@ -365,6 +401,12 @@ class Context {
   void data_insert(Id id, T value) {
     data_put(std::type_index(typeid(T)), id, std::any(std::move(value)));
   }
+  // The value of type T under `id`, to change in place (none: absent).
+  template <class T>
+  T* data_mut(Id id) {
+    std::any* v = const_cast<std::any*>(data_find(std::type_index(typeid(T)), id));
+    return v == nullptr ? nullptr : std::any_cast<T>(v);
+  }
   template <class T>
   void data_remove(Id id) {
     data_put(std::type_index(typeid(T)), id, std::any());
@@ -382,6 +424,24 @@ class Context {
   Rect top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add);
   // The window's content rectangle (the screen less nothing: no menus here).
   Rect content_rect() const;
+  // A floating area `id` in the ordinary order of windows, at exactly `rect`
+  // (moved inside `bounds` when it sticks out), not movable by the toolkit;
+  // a click on it brings it to the front. Its region's widgets derive their
+  // identifiers from `id`.
+  void floating_area(Id id, Rect rect, Rect bounds, const std::function<void(Ui&)>& add);
+  // The floating areas from back to front, as they stood when asked.
+  std::vector<Id> layer_order() const;
+  // Brings the floating area `id` to the front (nothing when it is unknown).
+  void raise_layer(Id id);
+  // A layer `id` above every window and pop-up, over the whole screen, that
+  // senses nothing; `add` paints on it.
+  void foreground_layer(Id id, const std::function<void(Ui&)>& add);
+
+  // Drags ----------------------------------------------------------------------
+  // The widget the pointer is dragging (or pressing), if any.
+  std::optional<Id> dragged() const;
+  // Ends the toolkit's drag: the widget no longer reports being dragged.
+  void stop_drag();
 
   // Keyboard focus -----------------------------------------------------------
   std::optional<Id> focused() const;

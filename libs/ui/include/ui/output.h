@@ -53,6 +53,8 @@ enum class CursorIcon : std::uint8_t {
   Text,
   ResizeHorizontal,
   ResizeVertical,
+  // Diagonal, north-west to south-east.
+  ResizeNwSe,
   Move,
   Grab,
   Grabbing,

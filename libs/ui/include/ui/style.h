@@ -80,6 +80,11 @@ struct Visuals {
   Shadow window_shadow;
   CornerRadius menu_corner_radius;
   Shadow popup_shadow;
+  // Weak text of the surfaces that dim text as a whole (the docking
+  // surface's inactive tabs): this colour when set, else the text colour with
+  // all four channels multiplied by `weak_text_factor`.
+  std::optional<Color32> weak_text_override;
+  float weak_text_factor = 0.6f;
   // Glyph coverage becomes alpha as coverage^gamma (below 1: heavier text).
   float text_gamma = 1;
 
