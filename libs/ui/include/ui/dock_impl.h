@@ -596,7 +596,10 @@ void Renderer<P>::tab_drag(Ui& ui, Rect bounds) {
       Painter painter = layer.painter();
       if (target) {
         const Rect preview = detail::from_model(target->preview).shrink(1);
-        painter.rect_filled(preview, {}, detail::multiplied(style.accent_color, 0.15f));
+        // The accent at 0.15 of its opacity (colours here are not
+        // premultiplied: scaling the alpha is scaling all four channels of
+        // the premultiplied colour).
+        painter.rect_filled(preview, {}, scaled(style.accent_color, 0.15f));
         painter.rect_stroke_inside(preview, {}, 2, style.accent_color);
         if (target->bar) painter.rect_filled(detail::from_model(*target->bar), {}, style.accent_color);
       } else if (floatable) {
