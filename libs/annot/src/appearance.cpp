@@ -23,7 +23,11 @@ const cos::Dict* direct_dict(const cos::Dict& dict, std::string_view key) {
 
 std::optional<std::vector<double>> nums(const cos::Dict& dict, std::string_view key) {
   const cos::Object* value = dict.get(key);
-  const cos::Array* items = value ? value->as_array() : nullptr;
+  return value ? nums(*value) : std::nullopt;
+}
+
+std::optional<std::vector<double>> nums(const cos::Object& value) {
+  const cos::Array* items = value.as_array();
   if (!items) return std::nullopt;
   std::vector<double> out;
   out.reserve(items->size());
@@ -120,7 +124,18 @@ std::string rg_stroke(const Rgb& c) { return line({c[0], c[1], c[2]}, "RG"); }
 
 namespace {
 constexpr double kKappa = 0.55228475;
+
+// The arcs of one cloud edge: its length over the chord rounded half away
+// from zero, 1 to 10000 (a chord of 0 gives the cap, one that is not a
+// number a single arc).
+int edge_arcs(double length, double chord) {
+  double arcs = std::round(length / chord);
+  if (!(arcs >= 1)) arcs = 1;
+  if (arcs > 10000) arcs = 10000;
+  return static_cast<int>(arcs);
 }
+
+}  // namespace
 
 std::string ellipse(double x0, double y0, double x1, double y1) {
   const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
@@ -150,12 +165,7 @@ std::string cloud_path(std::span<const Point> points, double radius) {
     const double dx = b[0] - a[0], dy = b[1] - a[1];
     const double length = std::hypot(dx, dy);
     if (length < 0.000001) continue;
-    // Rounded half away from zero; a radius of 0 gives the cap, one that is
-    // not a number a single arc.
-    double arcs = std::round(length / chord);
-    if (!(arcs >= 1)) arcs = 1;
-    if (arcs > 10000) arcs = 10000;
-    const auto k = static_cast<int>(arcs);
+    const int k = edge_arcs(length, chord);
     const double step = length / k;
     const double ux = dx / length, uy = dy / length;
     const double h = step * 4.0 / 3.0 * 0.5;
@@ -168,6 +178,19 @@ std::string cloud_path(std::span<const Point> points, double radius) {
   }
   out += "h\n";
   return out;
+}
+
+std::uint64_t cloud_arcs(std::span<const Point> points, double radius) {
+  std::uint64_t total = 0;
+  const std::size_t count = points.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Point& a = points[i];
+    const Point& b = points[(i + 1) % count];
+    const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+    if (length < 0.000001) continue;
+    total += static_cast<std::uint64_t>(edge_arcs(length, 2 * radius));
+  }
+  return total;
 }
 
 std::vector<Bezier> smooth_segments(std::span<const Point> points) {

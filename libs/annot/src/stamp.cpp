@@ -7,22 +7,6 @@
 #include "one_line.h"
 
 namespace tavrel::annot::appearance {
-namespace {
-
-cos::Dict font(std::string_view base) {
-  return cos::Dict{{"Type", cos::Object::name("Font")},
-                   {"Subtype", cos::Object::name("Type1")},
-                   {"BaseFont", cos::Object::name(base)},
-                   {"Encoding", cos::Object::name("WinAnsiEncoding")}};
-}
-
-// "1 0 0 1 x y Tm (text) Tj": the text in WinAnsiEncoding, placed at (x, y).
-std::string placed(double x, double y, std::string_view text) {
-  return OneLine()({1, 0, 0, 1, x, y}, "Tm " + fonts::literal(fonts::win_ansi(text)) + " Tj").done();
-}
-
-}  // namespace
-
 cos::Stream stamp(StampKind kind, const Rect& rect, const Rgb& color, std::optional<std::string_view> by_line,
                   double opacity, cos::Dict resources) {
   const auto [x0, y0, x1, y1] = rect;
@@ -95,7 +79,7 @@ cos::Stream stamp(StampKind kind, const Rect& rect, const Rgb& color, std::optio
     content += "ET\n";
   }
 
-  cos::Dict faces{{"HelvB", font("Helvetica-Bold")}, {"Helv", font("Helvetica")}};
+  cos::Dict faces{{"HelvB", standard_font("Helvetica-Bold")}, {"Helv", standard_font("Helvetica")}};
   resources.set("Font", cos::Object(std::move(faces)));
   return form(rect, content, std::move(resources));
 }

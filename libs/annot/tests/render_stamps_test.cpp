@@ -4,42 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "annot_fixture.h"
 #include "cos/writer.h"
-#include "platform/process.h"
+#include "peer_render.h"
 
 namespace tavrel::annot {
 namespace {
 
 using namespace annot::testing;
+using namespace annot::peers;
 namespace fs = std::filesystem;
-
-// The colour a stamp of each kind has when its comment names none.
-Rgb kind_color(StampKind kind) {
-  switch (kind) {
-    case StampKind::Approved:
-    case StampKind::Completed:
-    case StampKind::Final:
-    case StampKind::Accepted:
-    case StampKind::DynApproved:
-    case StampKind::DynReceived:
-    case StampKind::DynReviewed: return {0.13, 0.55, 0.13};
-    case StampKind::Confidential:
-    case StampKind::NotApproved:
-    case StampKind::NotForPublicRelease:
-    case StampKind::Void:
-    case StampKind::Rejected:
-    case StampKind::DynConfidential: return {0.8, 0.1, 0.1};
-    case StampKind::InitialHere:
-    case StampKind::SignHere:
-    case StampKind::Witness: return {0.85, 0.35, 0.05};
-    default: return {0.1, 0.3, 0.7};
-  }
-}
 
 struct Sheet {
   Pages p{1};
@@ -53,55 +30,6 @@ struct Sheet {
     rects.push_back(rect);
   }
 };
-
-// An RGB raster from a binary PPM.
-struct Raster {
-  int width = 0, height = 0;
-  std::string pixels;
-
-  static std::optional<Raster> read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    Raster r;
-    if (!(in >> magic >> r.width >> r.height >> max) || magic != "P6" || max != 255) return std::nullopt;
-    in.get();
-    r.pixels.resize(static_cast<std::size_t>(r.width) * r.height * 3);
-    if (!in.read(r.pixels.data(), static_cast<std::streamsize>(r.pixels.size()))) return std::nullopt;
-    return r;
-  }
-  // Whether some pixel of the page-space rectangle (at 72 dpi on a 792-high
-  // page) is not white.
-  bool ink(const Rect& rect) const {
-    for (int y = static_cast<int>(792 - rect[3]); y < static_cast<int>(792 - rect[1]); ++y) {
-      for (int x = static_cast<int>(rect[0]); x < static_cast<int>(rect[2]); ++x) {
-        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-        if (at + 2 < pixels.size() && (pixels[at] != '\xFF' || pixels[at + 1] != '\xFF' || pixels[at + 2] != '\xFF'))
-          return true;
-      }
-    }
-    return false;
-  }
-};
-
-platform::CapturedRun run(const std::vector<std::string>& argv) {
-  platform::RunOptions options;
-  options.capture_errors = true;
-  options.time_limit = std::chrono::seconds(60);
-  auto r = platform::run_captured(argv, options);
-  EXPECT_TRUE(r) << argv[0];
-  return r ? *r : platform::CapturedRun{};
-}
-
-// Standard error without the lines that say the same for every file.
-std::string unusual(const std::string& err, std::string_view constant) {
-  std::istringstream in(err);
-  std::string out, line;
-  while (std::getline(in, line)) {
-    if (line != constant) out += line + "\n";
-  }
-  return out;
-}
 
 TEST(RenderStamps, EveryStampAndIconShowsInOtherReaders) {
   Sheet sheet;
@@ -126,7 +54,8 @@ TEST(RenderStamps, EveryStampAndIconShowsInOtherReaders) {
       opacity = 0.6;
       resources.set("ExtGState", Dict{{"GS0", Dict{{"CA", Object(0.6)}, {"ca", Object(0.6)}}}});
     }
-    sheet.add(std::move(annot), rect, appearance::stamp(kind, rect, kind_color(kind), by_line, opacity, resources));
+    sheet.add(std::move(annot), rect,
+              appearance::stamp(kind, rect, appearance::stamp_color(kind), by_line, opacity, resources));
   }
 
   // The note and attachment icons in one row under them, each drawn in a

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "annot_rows.h"
 #include "forms_rows.h"
 #include "inspect/inspect.h"
 #include "object_layer.h"
@@ -49,6 +50,7 @@ Features Features::defaults() {
   };
   plug_organize_rows(f);
   plug_forms(f);
+  plug_annot_rows(f);
   return f;
 }
 

@@ -68,7 +68,7 @@ TEST(EncryptedFileTest, UserOpeningIsHeldToThePermissions) {
   EXPECT_EQ(refused.error().display(),
             "the document's security settings don't allow comments; open it with the owner password to make this "
             "change");
-  // The owner passes the check; this build has no comment library.
+  // The owner passes the check; an edit that carries no comment fails.
   EXPECT_EQ(session.apply(owner, comment).error().kind(), EditError::Kind::Failed);
 }
 

@@ -59,6 +59,8 @@ struct Bezier {
 // The numbers of an array entry whose every element is a number; none for
 // a missing key, another value or any other element.
 std::optional<std::vector<double>> nums(const cos::Dict& dict, std::string_view key);
+// The same for one value: an array whose every element is a number.
+std::optional<std::vector<double>> nums(const cos::Object& value);
 // One number as grey, three as RGB, four as CMYK; none (or an empty array)
 // as Absent; two, more than four or anything not a number as Invalid. No
 // clamping.
@@ -88,6 +90,8 @@ std::string ellipse(double x0, double y0, double x1, double y1);
 // The closed cloudy border along a polygon: arcs about 2 × radius long
 // (at most 10000 an edge) bulging outwards whichever way the polygon runs.
 std::string cloud_path(std::span<const Point> points, double radius);
+// How many arcs cloud_path draws along those points, without drawing them.
+std::uint64_t cloud_arcs(std::span<const Point> points, double radius);
 // A stroke smoothed through its points (Catmull-Rom with the ends
 // repeated): one segment fewer than the points.
 std::vector<Bezier> smooth_segments(std::span<const Point> points);
@@ -109,11 +113,30 @@ std::string attach_icon(std::string_view name, const Rgb& color);
 // resources, Flate-compressed.
 cos::Stream form(const Rect& box, std::string_view content, cos::Dict resources);
 
+// The colour a stamp of this kind is drawn in when its comment has no /C:
+// green, red, blue or orange by what the stamp says.
+Rgb stamp_color(StampKind kind);
+
 // The appearance of a standard, sign-here or dynamic stamp in the normalised
 // rectangle: a framed label fitted to it, and the by-line under it. The
 // resources get /Font with /HelvB and /Helv (replacing any /Font). A label
 // or by-line too wide to fit at any size is left out; the frame stays.
 cos::Stream stamp(StampKind kind, const Rect& rect, const Rgb& color, std::optional<std::string_view> by_line,
                   double opacity, cos::Dict resources);
+
+// --- The builder ---
+
+// At most this many cloud arcs and squiggle steps in one appearance: the
+// caps per edge and per quad multiply with the number of edges and quads a
+// file gives.
+inline constexpr std::uint64_t kMaxPieces = 1'000'000;
+
+// The normal appearance of a comment, drawn from the annotation dictionary's
+// own direct entries: a Form XObject whose /BBox is the normalised /Rect
+// (0 0 20 20 for note and attachment icons), or none when the kind or the
+// entries cannot be drawn (such a comment can't be restyled). Sixteen kinds:
+// Text, FileAttachment, Line, the four text markups, Ink, Stamp, Caret,
+// Square, Circle, Redact, Polygon, PolyLine and FreeText.
+std::optional<cos::Stream> build(const cos::Dict& dict);
 
 }  // namespace tavrel::annot::appearance

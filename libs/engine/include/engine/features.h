@@ -343,8 +343,9 @@ struct Features {
   std::optional<unsigned> processors;
 
   // The inspector, the render pool, the page-organisation edits (rotating,
-  // moving and inserting pages, document information), and the form field
-  // list with the tab-order and field-deletion edits; no other feature.
+  // moving and inserting pages, document information), the form field list
+  // with the tab-order and field-deletion edits, and the comment edits that
+  // add a comment and change its text; no other feature.
   static Features defaults();
 };
 
