@@ -7,7 +7,9 @@
 // of key and scheme verifies. The whole input is loaded as a certificate
 // file (each certificate found must come back through PEM unchanged, and the
 // first gets a path through all of them) and read for a subject alone, and
-// read as a PKCS #8 private key, whose signatures must verify.
+// read as a PKCS #8 private key, whose signatures must verify. Last it is read
+// as CMS signed data, whose signer is looked up and checked, and given a
+// time-stamp token.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "sign/cms.h"
 #include "sign/der.h"
 #include "sign/keys.h"
 #include "sign/private_key.h"
@@ -132,6 +135,30 @@ void private_key(ByteView bytes) {
   if (!verified || !*verified || !notes.empty()) std::abort();
 }
 
+// Signed data that reads: its signer's certificate (or a fixed key) checks
+// the signature, which never verifies over signed attributes that lack a
+// messageDigest.
+void signed_data(ByteView bytes) {
+  auto read = cms::SignedData::parse(bytes);
+  if (!read) {
+    (void)read.error().display();
+    return;
+  }
+  const x509::Certificate* signer = read->signer_certificate();
+  if (signer && std::find(read->certificates.begin(), read->certificates.end(), *signer) == read->certificates.end())
+    std::abort();
+  const keys::PublicKey key = signer ? signer->public_key : keys::PublicKey(keys::PublicKey::Ed25519{Bytes(32, 0x11)});
+  keys::Notes notes = read->notes;
+  const Bytes digest = read->signer.digest.digest({read->content ? ByteView(*read->content) : bytes});
+  auto verified = read->verify_signature_noting(key, digest, notes);
+  if (!verified)
+    (void)verified.error().display();
+  else if (*verified && read->signer.signed_attrs && !read->signer.message_digest)
+    std::abort();
+  if (auto stamped = cms::attach_timestamp_token(bytes, bytes.first(std::min<std::size_t>(bytes.size(), 64))))
+    if (!der::Tlv::only(*stamped, false)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -175,5 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)keys::ecdsa_rs(bytes, 66, notes);
   if (auto t = der::Time::from_pdf(std::string_view(reinterpret_cast<const char*>(data), size)))
     (void)t->add_seconds(-86400).display();
+  signed_data(bytes);
   return 0;
 }

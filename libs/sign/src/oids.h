@@ -80,6 +80,18 @@ inline constexpr std::array kPkcs12 = {kData,    kEncryptedData,   kKeyBag,     
                                        kCertBag, kX509Certificate, kLocalKeyId, kFriendlyName,
                                        kPbes2,   kPbkdf2};
 
+// CMS signed data: content types and the attributes that are written or read.
+inline constexpr std::string_view kSignedData = "1.2.840.113549.1.7.2";
+inline constexpr std::string_view kContentTypeAttr = "1.2.840.113549.1.9.3";
+inline constexpr std::string_view kMessageDigestAttr = "1.2.840.113549.1.9.4";
+inline constexpr std::string_view kSigningTimeAttr = "1.2.840.113549.1.9.5";
+inline constexpr std::string_view kSigningCertificateV2 = "1.2.840.113549.1.9.16.2.47";
+inline constexpr std::string_view kSigningCertificate = "1.2.840.113549.1.9.16.2.12";
+inline constexpr std::string_view kTimeStampTokenAttr = "1.2.840.113549.1.9.16.2.14";
+
+inline constexpr std::array kCms = {kSignedData,           kContentTypeAttr,    kMessageDigestAttr, kSigningTimeAttr,
+                                    kSigningCertificateV2, kSigningCertificate, kTimeStampTokenAttr};
+
 // The legacy password-based schemes of PKCS #12: the key length, and RC2's
 // effective bits (0 for Triple DES).
 struct LegacyPbeRow {

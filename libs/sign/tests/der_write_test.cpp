@@ -95,6 +95,7 @@ TEST(DerWrite, ValidatedObjectIdentifiers) {
 TEST(DerWrite, EveryOidConstantEncodesAndReadsBack) {
   std::vector<std::string_view> all(oids::kSingles.begin(), oids::kSingles.end());
   all.insert(all.end(), oids::kPkcs12.begin(), oids::kPkcs12.end());
+  all.insert(all.end(), oids::kCms.begin(), oids::kCms.end());
   for (const auto& row : oids::kLegacyPbe) all.push_back(row.oid);
   for (const auto& row : oids::kPbkdf2Prfs) all.push_back(row.oid);
   for (const auto& row : oids::kPbes2Ciphers) all.push_back(row.oid);

@@ -29,7 +29,6 @@ using oids::kLocalKeyId;
 using oids::kShroudedKeyBag;
 using oids::kX509Certificate;
 
-inline Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 inline Bytes octets(ByteView bytes) { return der::tlv(der::kOctetString, bytes); }
 inline Bytes explicit0(ByteView bytes) { return der::tlv(der::context_constructed(0), bytes); }
 
@@ -113,18 +112,6 @@ inline Bytes rebuild(const der::Tlv& t, std::span<const std::size_t> path, const
 }
 inline Bytes rebuild(const Bytes& file, std::initializer_list<std::size_t> path, const Bytes& replacement) {
   return rebuild(element(file, true), std::span(path.begin(), path.size()), replacement);
-}
-
-// A small identity: a new P-256 key and its self-signed certificate.
-struct Identity {
-  keys::PrivateKey key;
-  x509::Certificate cert;
-};
-inline Identity identity(std::string_view name) {
-  keys::PrivateKey key = must(keys::PrivateKey::generate_p256());
-  x509::Certificate cert = must(x509::Certificate::self_signed(x509::Name::build(name, "", "", "", ""), key,
-                                                               der::Time{2024, 1, 2, 3, 4, 5}, 3, Bytes{0x01}));
-  return {std::move(key), std::move(cert)};
 }
 
 // libcrypto's own PKCS #12 encryption under the AlgorithmIdentifier (its DER),

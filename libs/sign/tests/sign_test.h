@@ -24,6 +24,7 @@
 #include "sign/der.h"
 #include "sign/error.h"
 #include "sign/keys.h"
+#include "sign/private_key.h"
 #include "sign/x509.h"
 
 namespace tavrel::sign::testing {
@@ -56,6 +57,8 @@ std::string hex(const Range& bytes) {
   return out;
 }
 
+// The bytes of a text (such as the output of a program).
+inline Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 inline ByteView view(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
 // What a result shows: its value's text through `show`, or the error's display form.
@@ -114,6 +117,21 @@ template <class T>
 T must(SignResult<T> result) {
   if (!result) throw std::runtime_error(result.error().display());
   return std::move(*result);
+}
+
+// A key and its self-signed certificate.
+struct Identity {
+  keys::PrivateKey key;
+  x509::Certificate cert;
+};
+inline Identity identity_of(keys::PrivateKey key, std::string_view name, const der::Time& start, ByteView serial) {
+  x509::Certificate cert =
+      must(x509::Certificate::self_signed(x509::Name::build(name, "", "", "", ""), key, start, 3, serial));
+  return {std::move(key), std::move(cert)};
+}
+// A small identity: a new P-256 key and its self-signed certificate.
+inline Identity identity(std::string_view name) {
+  return identity_of(must(keys::PrivateKey::generate_p256()), name, der::Time{2024, 1, 2, 3, 4, 5}, Bytes{0x01});
 }
 
 // A PKCS #8 EC key of the scalar `d`: the curve in the algorithm when
