@@ -67,40 +67,44 @@ std::size_t sequence_length(unsigned char lead) {
 
 void wrap_hard_line(std::string_view line, double size, double max_width, const Measure& measure,
                     std::vector<std::string>& out) {
-  const auto fits = [&](std::string_view candidate) { return measure(candidate, size) <= max_width; };
+  // Widths add up, so the line's width grows by each piece's: measuring the
+  // whole line again for every word would take time quadratic in its length.
   std::string current;
+  double width = 0;
   std::size_t start = 0;
   while (true) {
     const std::size_t space = line.find(' ', start);
     const std::string_view word =
         line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
-    std::string candidate;
+    double added = 0;
     if (current.empty()) {
-      candidate = word;
+      added = measure(word, size);
     } else {
-      candidate = current;
-      candidate += ' ';
-      candidate += word;
+      std::string piece = " ";
+      piece += word;
+      added = measure(piece, size);
     }
-    if (fits(candidate)) {
-      current = std::move(candidate);
+    if (width + added <= max_width) {
+      if (!current.empty()) current += ' ';
+      current += word;
+      width += added;
     } else {
       if (!current.empty()) {
         out.push_back(std::move(current));
         current.clear();
+        width = 0;
       }
       for (std::size_t i = 0; i < word.size();) {
         const std::size_t n = std::min(sequence_length(static_cast<unsigned char>(word[i])), word.size() - i);
         const std::string_view ch = word.substr(i, n);
-        if (!current.empty()) {
-          std::string longer = current;
-          longer += ch;
-          if (!fits(longer)) {
-            out.push_back(std::move(current));
-            current.clear();
-          }
+        const double w = measure(ch, size);
+        if (!current.empty() && width + w > max_width) {
+          out.push_back(std::move(current));
+          current.clear();
+          width = 0;
         }
         current += ch;
+        width += w;
         i += n;
       }
     }

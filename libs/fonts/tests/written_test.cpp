@@ -109,6 +109,26 @@ TEST(Wrap, GreedyLines) {
   EXPECT_EQ(wrap("WWW WWW", 10, 30), (Lines{"WWW", "WWW"}));
 }
 
+// A line is not measured again for every word added to it: what wrapping
+// measures stays proportional to the text, however wide the lines.
+TEST(Wrap, MeasuresEachPieceOnce) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += i % 7 ? "ab " : "abcdefghij ";
+  for (const double max : {1e9, 50.0, 3.0}) {
+    std::size_t measured = 0;
+    const Measure counting = [&measured](std::string_view piece, double size) {
+      measured += piece.size();
+      return count_chars(piece, size);
+    };
+    const auto lines = wrap_with(text, 1, max, counting);
+    EXPECT_LE(measured, 2 * text.size()) << max;
+    for (const auto& line : lines) EXPECT_LE(count_chars(line, 1), max);
+    if (max == 1e9) {
+      EXPECT_EQ(lines, std::vector<std::string>{text});
+    }
+  }
+}
+
 TEST(UnicodeCMapForms, Names) {
   const struct {
     const char* name;

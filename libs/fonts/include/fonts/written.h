@@ -37,6 +37,8 @@ int helvetica_char_width(char32_t c);
 // half-width forms half an em.
 double cjk_width(std::string_view text, double size);
 
+// The width of a text at a size; widths add up (a text is as wide as its
+// pieces together), which lets wrapping measure each piece once.
 using Measure = std::function<double(std::string_view text, double size)>;
 
 // Greedy wrapping: hard breaks at every LF and CR, words split at U+0020,
