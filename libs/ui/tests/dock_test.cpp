@@ -2,6 +2,7 @@
 // groups, stacks, separators and floating windows, and the actions they give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -370,6 +371,78 @@ TEST(DockAreaGroups, AGripDragMovesTheWindowEachFrameButNotInAFrameWithEscape) {
   EXPECT_EQ(s.frame().actions, (std::vector<A>{A::MoveFloating{4, start}})) << "back where the drag began";
 }
 
+TEST(DockAreaGroups, AClickOnTheOverflowButtonOpensAndClosesItsMenu) {
+  Surface s;
+  s.layout.root = hsplit(tabs({1, 2, 3, 4, 5, 6, 7, 8}), tabs({9}), q::SplitSize::fixed_first(200));
+  s.frame();
+  const Vec2 button = s.centre("Panels", Role::Button);
+  auto click = [&] {
+    s.h.move_pointer(button);
+    s.h.press();
+    s.frame();
+    s.h.release();
+    s.frame();
+    s.frame();
+  };
+  auto entries = [&] {
+    std::size_t n = 0;
+    for (const std::string& l : s.labels(Role::Button)) n += l.starts_with("Panel ") ? 1 : 0;
+    return n;
+  };
+  click();
+  EXPECT_GT(entries(), 0u);
+  click();
+  EXPECT_EQ(entries(), 0u);
+  click();
+  EXPECT_GT(entries(), 0u);
+  s.h.key(Key::Escape);
+  s.frame();
+  s.frame();
+  EXPECT_EQ(entries(), 0u);
+}
+
+// The surface's memory records ----------------------------------------------------------
+
+TEST(DockAreaState, OwnedWidgetsAreCappedAndRecordsOfAnotherTypeReadAsAbsent) {
+  OwnedInteractions owned;
+  for (std::uint64_t i = 1; i <= kMaxOwnedInteractions + 1; ++i) owned.add(Id{i});
+  owned.add(Id{1});
+  EXPECT_EQ(owned.ids.size(), kMaxOwnedInteractions);
+  EXPECT_FALSE(owned.seen.contains(kMaxOwnedInteractions + 1));
+
+  // An int under the drag's key is no drag: a release does nothing.
+  Surface s;
+  s.layout.root = hsplit(tabs({1, 2}), tabs({3}));
+  s.frame();
+  s.h.ctx().data_insert(drag_key(s.id), 7);
+  s.h.move_pointer({700, 400});
+  s.h.press();
+  s.frame();
+  EXPECT_TRUE(s.release().empty());
+  EXPECT_EQ(s.h.ctx().data_get<int>(drag_key(s.id)), 7);
+}
+
+TEST(DockAreaState, CancellingStopsOnlyADragOfTheAreasOwnWidgets) {
+  for (bool own : {true, false}) {
+    Surface s;
+    s.layout.root = hsplit(tabs({1, 2}), tabs({3}));
+    s.frame();
+    const Id other = Id::from("elsewhere");
+    if (own) {
+      s.drag(s.centre("Panel 2", Role::Tab), {0, 0}, 1);
+    } else {
+      s.h.move_pointer({900, 700});
+      s.h.press();
+      s.h.frame([&](Ui& ui) { ui.interact(Rect{{880, 680}, {920, 720}}, other, Sense::draggable()); });
+    }
+    ASSERT_TRUE(s.h.ctx().dragged());
+    cancel_drag<int>(s.h.ctx(), s.id);
+    EXPECT_EQ(s.h.ctx().dragged().has_value(), !own);
+    EXPECT_FALSE(s.h.ctx().data_get<Drag<int>>(drag_key(s.id)));
+    EXPECT_FALSE(s.h.ctx().data_get<OwnedInteractions>(owned_key(s.id)));
+  }
+}
+
 // Stacks -------------------------------------------------------------------------------
 
 TEST(DockAreaStacks, HeightIsSharedBetweenHeadersAndOpenBodies) {
@@ -594,11 +667,39 @@ TEST(DockAreaFrame, ACornerResizeOfAWindowThatMayNotMoveIsRefusedByTheCheckedApp
   EXPECT_EQ(after, before);
 }
 
+TEST(DockAreaFrame, AFocusRequestRaisesItsWindowWhoseTargetsThenWin) {
+  Surface s;
+  s.layout.root = tabs({1});
+  s.layout.floating.push_back(F{{4}, 0, {200, 200, 300, 300}});
+  s.layout.floating.push_back(F{{5}, 0, {300, 300, 300, 300}});
+  s.frame();
+  s.frame();
+  auto layers = [&] { return s.h.ctx().layer_order(); };
+  const Id window4 = s.id.with("floating").with(std::hash<int>{}(4));
+  ASSERT_FALSE(layers().empty());
+  EXPECT_NE(layers().back(), window4) << "the later window starts in front";
+
+  s.focus_request = 1;  // docked: changes nothing
+  EXPECT_FALSE(s.frame().focused);
+  s.focus_request = 4;
+  EXPECT_EQ(s.frame().focused, 4);
+  EXPECT_TRUE(s.h.ctx().has_focus(s.id.with("tab").with(std::hash<int>{}(4))));
+  s.focus_request.reset();
+  s.frame();
+  EXPECT_EQ(layers().back(), window4);
+
+  // Panel 1 dragged where the two windows overlap joins the front one.
+  const Vec2 from = s.centre("Panel 1", Role::Tab);
+  s.drag(from, (Vec2{450, 450} - from) * 0.5f, 2);
+  EXPECT_EQ(s.release(), (std::vector<A>{A::Move{1, 4, q::Placement<int>::split(q::Zone::Center)}}));
+}
+
 // Random input -----------------------------------------------------------------------
 
 TEST(DockAreaRandom, RandomInputOverRandomLayoutsGivesOnlyActionsThatApplyOrLeaveTheLayout) {
   q::testing::Rng rng(47);
   std::size_t actions = 0;
+  std::size_t kinds[10] = {};
   for (int round = 0; round < 40; ++round) {
     Surface s;
     q::testing::LayoutGen gen{rng};
@@ -625,12 +726,20 @@ TEST(DockAreaRandom, RandomInputOverRandomLayoutsGivesOnlyActionsThatApplyOrLeav
             s.h.access_request(Id{n.id}, static_cast<AccessAction>(rng.below(5)), rng.real(-1e6f, 1e6f));
           }
           break;
+        case 7:
+          // Onto a widget: a tab, a grip, a separator, a menu entry.
+          if (!s.h.access_tree().nodes.empty()) {
+            const AccessNode& n = rng.pick(s.h.access_tree().nodes);
+            if (n.bounds) s.h.move_pointer(n.bounds->center());
+          }
+          break;
         default: s.h.move_pointer({rng.real(-50, 1050), rng.real(-50, 850)}); break;
       }
       const auto out = s.frame();
       ASSERT_FALSE(out.error) << out.error->display();
       for (const A& a : out.actions) {
         ++actions;
+        ++kinds[a.value.index()];
         const L before = s.layout;
         L trial = s.layout;
         if (trial.apply_with_permissions(a, s.permissions)) {
@@ -641,7 +750,9 @@ TEST(DockAreaRandom, RandomInputOverRandomLayoutsGivesOnlyActionsThatApplyOrLeav
       }
     }
   }
-  EXPECT_GT(actions, 0u);
+  // The input reaches tabs, menus, grips and separators: most kinds of action
+  // come up.
+  EXPECT_GE(std::count_if(std::begin(kinds), std::end(kinds), [](std::size_t n) { return n > 0; }), 6) << actions;
 }
 
 }  // namespace
