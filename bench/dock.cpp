@@ -1,9 +1,10 @@
 // bench-deps: tavrel::ui
 // One headless frame of the docking surface over a layout at the dock model's
 // limit of 4,096 panels: 1,020 docked groups of four (tab groups and stacks,
-// in a balanced tree of splits) and four floating windows of four, and one
-// tab group holding all 4,096 panels. A frame of the window must stay well
-// under 16 ms.
+// in a balanced tree of splits) and four floating windows of four, one tab
+// group holding all 4,096 panels, and 4,096 floating windows of one panel
+// (each a toolkit window of its own: the costly extreme). A frame of the
+// window must stay well under 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -74,6 +75,15 @@ void BM_DockFrameOneGroupOfAllPanels(benchmark::State& state) {
   run(state, layout);
 }
 BENCHMARK(BM_DockFrameOneGroupOfAllPanels)->Unit(benchmark::kMillisecond);
+
+void BM_DockFrameAllPanelsFloating(benchmark::State& state) {
+  quarn_ui::Layout<int> layout;
+  for (int i = 0; i < 4096; ++i) {
+    layout.floating.push_back({{i}, 0, {static_cast<float>(i % 64) * 20, static_cast<float>(i / 64) * 12, 300, 200}});
+  }
+  run(state, layout);
+}
+BENCHMARK(BM_DockFrameAllPanelsFloating)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

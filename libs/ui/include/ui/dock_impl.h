@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 
 #include "quarn_ui/tabs.h"
 #include "ui/resize.h"
@@ -451,14 +452,15 @@ void Renderer<P>::floating(Ui& ui, Rect bounds) {
   using A = quarn_ui::Action<P>;
   Context& ctx = ui.ctx();
   const std::vector<Id> order = ctx.layer_order();
+  std::unordered_map<std::uint64_t, std::size_t> position;
+  for (std::size_t i = 0; i < order.size(); ++i) position.emplace(order[i].value, i);
   std::vector<std::pair<std::size_t, std::size_t>> sorted;  // (key, window index)
   sorted.reserve(layout.floating.size());
   for (std::size_t i = 0; i < layout.floating.size(); ++i) {
     const auto& fw = layout.floating[i];
     std::size_t key = std::numeric_limits<std::size_t>::max();
     if (!fw.panels.empty()) {
-      const auto it = std::find(order.begin(), order.end(), window_id(fw.panels.front()));
-      if (it != order.end()) key = static_cast<std::size_t>(it - order.begin());
+      if (const auto it = position.find(window_id(fw.panels.front()).value); it != position.end()) key = it->second;
     }
     sorted.emplace_back(key, i);
   }
