@@ -18,6 +18,8 @@ constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
 struct NameStep {
   std::size_t parent;
   std::string partial;
+  // The length of the full name ending here, known without joining it.
+  std::uint64_t length;
 };
 
 std::string full_name(const std::vector<NameStep>& steps, std::size_t at) {
@@ -61,7 +63,7 @@ std::optional<std::string> text(const cos::Document& doc, const cos::Dict& entri
   return std::string(trimmed);
 }
 
-std::vector<Field> sig_fields(const cos::Document& doc) {
+std::vector<Field> sig_fields(const cos::Document& doc, std::uint64_t name_budget) {
   std::vector<Field> out;
   const auto root = doc.root();
   if (!root) return out;
@@ -82,6 +84,7 @@ std::vector<Field> sig_fields(const cos::Document& doc) {
   std::vector<NameStep> steps;
   std::vector<Pending> stack;
   std::unordered_set<cos::ObjRef> visited;
+  std::uint64_t name_bytes = 0;
   for (auto it = roots->rbegin(); it != roots->rend(); ++it) stack.push_back({kNoParent, *it, std::nullopt});
 
   while (!stack.empty()) {
@@ -97,7 +100,8 @@ std::vector<Field> sig_fields(const cos::Document& doc) {
     const std::optional<std::string> partial = text(doc, dict, "T");
     std::size_t name = item.parent;
     if (partial) {
-      steps.push_back({item.parent, *partial});
+      const std::uint64_t above = item.parent == kNoParent ? 0 : steps[item.parent].length + 1;
+      steps.push_back({item.parent, *partial, above + partial->size()});
       name = steps.size() - 1;
     }
     std::optional<std::string> field_type = item.field_type;
@@ -121,6 +125,8 @@ std::vector<Field> sig_fields(const cos::Document& doc) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({name, *it, field_type});
 
     if (field_type != "Sig" || !partial) continue;
+    if (steps[name].length > name_budget - name_bytes) break;
+    name_bytes += steps[name].length;
     Field field{full_name(steps, name), std::move(dict), {}, reference};
     if (field.dict.name("Subtype") == std::optional<std::string_view>("Widget"))
       field.widgets.emplace_back(reference, field.dict);

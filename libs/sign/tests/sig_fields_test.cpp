@@ -88,6 +88,34 @@ TEST(SigFields, ADeepKidsChain) {
   EXPECT_EQ(fields[0].reference, (cos::ObjRef{leaf, 0}));
 }
 
+// Every level of this chain is a named signature field (the type inherited
+// from the top), so each name repeats all above it: 100,000 levels would list
+// about 10 GB of names. The listing stops at its budget, in order.
+TEST(SigFields, NamesOfADeepSignatureChainStayWithinTheBudget) {
+  constexpr int kDepth = 100'000;
+  cos::Document doc = cos::Document::new_empty();
+  std::uint32_t below = doc.add(cos::Dict{{"T", cos::Object::string("L")}});
+  for (int i = 1; i < kDepth; ++i)
+    below = doc.add(cos::Dict{{"T", cos::Object::string("L")}, {"Kids", cos::Array{cos::ObjRef{below, 0}}}});
+  ASSERT_TRUE(doc.update_dict(below, 0, [](cos::Dict& top) { top.set("FT", cos::Object::name("Sig")); }));
+  ASSERT_TRUE(doc.update_dict(doc.root()->num, 0, [&](cos::Dict& catalog) {
+    catalog.set("AcroForm", cos::Dict{{"Fields", cos::Array{cos::ObjRef{below, 0}}}});
+  }));
+
+  // Names of 1, 3, 5, … bytes: the first 100 add up to exactly 10,000.
+  for (const std::uint64_t budget : {10'000ull, 10'198ull}) {
+    const std::vector<Field> fields = sig_fields(doc, budget);
+    ASSERT_EQ(fields.size(), 100u) << budget;
+    for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].name.size(), 2 * i + 1);
+  }
+  EXPECT_EQ(sig_fields(doc, 10'201).size(), 101u);
+
+  std::uint64_t total = 0;
+  for (const Field& field : sig_fields(doc)) total += field.name.size();
+  EXPECT_LE(total, kMaxSigFieldNameBytes);
+  EXPECT_GT(total, kMaxSigFieldNameBytes - 2 * kDepth);
+}
+
 // The signature fields that qpdf lists: the full names of fields of type
 // /Sig in its JSON, in order.
 std::vector<std::string> qpdf_signature_fields(const std::filesystem::path& file) {

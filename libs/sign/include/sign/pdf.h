@@ -35,7 +35,12 @@ struct Field {
 
 // Every signature field of the form, depth first, children in /Kids order
 // and roots in /Fields order. Never fails: an unreadable form has none.
-std::vector<Field> sig_fields(const cos::Document& doc);
+// The full names listed add up to at most `name_budget` bytes: in a deep
+// chain of named fields each name repeats its ancestors', so a small file
+// could otherwise ask for gigabytes; the listing ends before the field that
+// would pass the budget.
+inline constexpr std::uint64_t kMaxSigFieldNameBytes = 256ull << 20;
+std::vector<Field> sig_fields(const cos::Document& doc, std::uint64_t name_budget = kMaxSigFieldNameBytes);
 
 // The value of the first entry named exactly `key`, read as text (a text
 // string, or a name's bytes as UTF-8) with NUL characters and then white
