@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "annot/add.h"
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "annot/read.h"
@@ -55,6 +58,30 @@ std::optional<double> border_style_width(const cos::Dict& dict) {
 }
 
 bool valid(double v) { return std::isfinite(v) && std::fabs(v) < 10'000'000; }
+
+bool valid_color(const Rgb& c) {
+  return std::all_of(c.begin(), c.end(), [](double v) { return valid(v); });
+}
+
+// The comment's reference and a copy of its dictionary, refused when locked.
+AnnotResult<std::pair<cos::ObjRef, cos::Dict>> unlocked(cos::Document& doc, std::uint64_t page, std::uint64_t index) {
+  auto refs = annot_ref(doc, page, index);
+  if (!refs) return std::unexpected(refs.error());
+  auto dict = dict_at(doc, refs->second);
+  if (!dict) return std::unexpected(dict.error());
+  if (flags(doc, refs->second) & 128) return std::unexpected(AnnotError::message("the comment is locked"));
+  return std::pair{refs->second, std::move(*dict)};
+}
+
+std::string subtype_text(const cos::Dict& dict) {
+  const auto subtype = dict.name("Subtype");
+  return subtype ? platform::utf8_lossy(*subtype) : std::string();
+}
+
+bool is_kind(const cos::Dict& dict, std::string_view name) {
+  const cos::Object* subtype = dict.get("Subtype");
+  return subtype && subtype->is_name(name);
+}
 
 }  // namespace
 
@@ -190,6 +217,191 @@ AnnotResult<> set_contents(cos::Document& doc, std::uint64_t page, std::uint64_t
   const double left = std::min(x0, x1), top = std::max(y0, y1);
   return apply_text_box(doc, ref, {left, top - 1.2 * size * static_cast<double>(lines) - margin - 2, left + width, top},
                         meta);
+}
+
+double border_width_of(const cos::Dict& dict) {
+  const auto w = border_style_width(dict);
+  return w ? std::max(*w, 0.0) : 1;
+}
+
+std::optional<std::vector<LineEnding>> line_endings_of(const cos::Dict& dict) {
+  const cos::Object* le = dict.get("LE");
+  if (is_kind(dict, "Line") || is_kind(dict, "PolyLine")) {
+    if (!le) return std::vector<LineEnding>{LineEnding::None, LineEnding::None};
+    const cos::Array* pair = le->as_array();
+    if (!pair || pair->size() != 2) return std::nullopt;
+    std::vector<LineEnding> out;
+    for (const cos::Object& item : *pair) {
+      const auto name = item.as_name();
+      const auto ending = name ? LineEnding::parse(*name) : std::nullopt;
+      if (!ending) return std::nullopt;
+      out.push_back(*ending);
+    }
+    return out;
+  }
+  if (is_kind(dict, "FreeText") && dict.contains("CL")) {
+    if (!le) return std::vector<LineEnding>{LineEnding::None};
+    const auto name = le->as_name();
+    const auto ending = name ? LineEnding::parse(*name) : std::nullopt;
+    if (!ending) return std::nullopt;
+    return std::vector<LineEnding>{*ending};
+  }
+  return std::nullopt;
+}
+
+void ensure_ending_room(cos::Dict& dict) {
+  const bool line = is_kind(dict, "Line");
+  if (!line && !is_kind(dict, "PolyLine")) return;
+  const auto endings = line_endings_of(dict);
+  if (!endings || std::all_of(endings->begin(), endings->end(), [](LineEnding e) { return e == LineEnding::None; }))
+    return;
+  const auto points = pair_points(dict, line ? "L" : "Vertices");
+  const auto box = points ? bounds(*points) : std::nullopt;
+  if (!box) return;
+  const double w = border_width_of(dict);
+  const double g = 3 * w + 6 + w / 2 + 1;
+  const std::vector<double> old = lenient_numbers(dict, "Rect");
+  if (old.size() < 4) return;
+  const std::array<double, 4> grown{std::min(old[0], (*box)[0] - g), std::min(old[1], (*box)[1] - g),
+                                    std::max(old[2], (*box)[2] + g), std::max(old[3], (*box)[3] + g)};
+  if (!std::equal(grown.begin(), grown.end(), old.begin())) dict.set("Rect", num_array(grown));
+}
+
+AnnotResult<> set_style(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::optional<Rgb> color,
+                        std::optional<double> opacity, std::optional<double> width,
+                        std::optional<std::vector<LineEnding>> endings, const Meta& meta) {
+  auto found = unlocked(doc, page, index);
+  if (!found) return std::unexpected(found.error());
+  auto& [ref, dict] = *found;
+  if (!appearance::build(dict)) return std::unexpected(AnnotError::not_restylable(subtype_text(dict)));
+  if ((color && !valid_color(*color)) || (opacity && !std::isfinite(*opacity)) || (width && !std::isfinite(*width)))
+    return std::unexpected(AnnotError::message("invalid style"));
+  const bool free_text = is_kind(dict, "FreeText");
+  if (endings) {
+    std::size_t takes = 0;
+    if (free_text && dict.contains("CL")) takes = 1;
+    if (is_kind(dict, "Line") || is_kind(dict, "PolyLine")) takes = 2;
+    if (takes == 0 || endings->size() != takes)
+      return std::unexpected(AnnotError::message("this comment has no line endings to change"));
+  }
+
+  if (color) {
+    const Rgb c{std::clamp((*color)[0], 0.0, 1.0), std::clamp((*color)[1], 0.0, 1.0),
+                std::clamp((*color)[2], 0.0, 1.0)};
+    if (free_text) {
+      const double size = appearance::parse_da(dict).font_size;
+      dict.set("DA", cos::Object::string(fmt::format("{} {} {} rg /Helv {} Tf", n(c[0]), n(c[1]), n(c[2]), n(size))));
+      rich_text(dict);
+    } else {
+      dict.set("C", rgb(c));
+    }
+  }
+  if (opacity) {
+    const double o = std::clamp(*opacity, 0.0, 1.0);
+    if (o < 1) {
+      dict.set("CA", cos::Object::real(o));
+    } else {
+      remove_all(dict, "CA");
+    }
+  }
+  if (width) {
+    cos::Dict bs;
+    if (const cos::Object* old = dict.get("BS"); old && old->dict_of()) bs = *old->dict_of();
+    bs.set("W", cos::Object::real(std::max(*width, 0.0)));
+    dict.set("BS", cos::Object(std::move(bs)));
+    remove_all(dict, "Border");
+  }
+  if (endings) {
+    if (endings->size() == 1) {
+      dict.set("LE", cos::Object::name((*endings)[0].name()));
+    } else {
+      dict.set("LE", ending_pair((*endings)[0], (*endings)[1]));
+    }
+  }
+  ensure_ending_room(dict);
+  touch(dict, meta);
+  if (auto stored = store(doc, ref, std::move(dict)); !stored) return stored;
+  return set_appearance(doc, ref);
+}
+
+AnnotResult<> set_fill(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::optional<Rgb> fill,
+                       const Meta& meta) {
+  auto found = unlocked(doc, page, index);
+  if (!found) return std::unexpected(found.error());
+  auto& [ref, dict] = *found;
+  if (!is_kind(dict, "Polygon") && !is_kind(dict, "Square") && !is_kind(dict, "Circle"))
+    return std::unexpected(AnnotError::message("only rectangles, ovals and polygons can be filled"));
+  if (!appearance::build(dict)) return std::unexpected(AnnotError::not_restylable(subtype_text(dict)));
+  if (fill && !std::all_of(fill->begin(), fill->end(), [](double v) { return valid(v); }))
+    return std::unexpected(AnnotError::message("invalid fill colour"));
+  if (fill) {
+    dict.set("IC", rgb(*fill));
+  } else {
+    remove_all(dict, "IC");
+  }
+  touch(dict, meta);
+  if (auto stored = store(doc, ref, std::move(dict)); !stored) return stored;
+  return set_appearance(doc, ref);
+}
+
+AnnotResult<> set_info(cos::Document& doc, std::uint64_t page, std::uint64_t index,
+                       std::optional<std::string_view> author, std::optional<std::string_view> subject,
+                       std::optional<NoteIcon> icon, const Meta& meta) {
+  auto found = unlocked(doc, page, index);
+  if (!found) return std::unexpected(found.error());
+  auto& [ref, dict] = *found;
+  if (icon && !is_kind(dict, "Text")) return std::unexpected(AnnotError::message("only sticky notes have an icon"));
+  if (author) dict.set("T", cos::PdfString::text(*author));
+  if (subject) dict.set("Subj", cos::PdfString::text(*subject));
+  if (icon) dict.set("Name", cos::Object::name(icon->name()));
+  touch(dict, meta);
+  if (auto stored = store(doc, ref, std::move(dict)); !stored) return stored;
+  if (!icon) return {};
+  return set_appearance(doc, ref);
+}
+
+AnnotResult<std::size_t> add_text_replacement(cos::Document& doc, std::uint64_t page, std::span<const Quad> quads,
+                                              std::string_view text, std::string_view author, const Style& strike,
+                                              const Style& caret, const Meta& meta, const Meta& caret_meta) {
+  if (quads.empty()) return std::unexpected(AnnotError::message("select the text to replace first"));
+  const auto request = [&](Shape shape, const Style& look, std::string_view contents) {
+    return NewAnnotation{page,       std::move(shape),      look.color,         look.fill, look.opacity,
+                         look.width, std::string(contents), std::string(author)};
+  };
+  auto struck = add_annotation(
+      doc, request(Shape{Shape::TextMarkup{MarkupKind::StrikeOut, {quads.begin(), quads.end()}}}, strike, ""), meta);
+  if (!struck) return std::unexpected(struck.error());
+  auto strike_ref = annot_ref(doc, page, *struck);
+  if (!strike_ref) return std::unexpected(strike_ref.error());
+  const cos::ObjRef strike_out = strike_ref->second;
+  if (auto stored = doc.update_dict(strike_out.num, strike_out.gen,
+                                    [](cos::Dict& d) { d.set("IT", cos::Object::name("StrikeOutTextEdit")); });
+      !stored)
+    return std::unexpected(AnnotError::cos(stored.error()));
+
+  // The caret stands at the right end of the last quad, sized from its height.
+  const Quad& last = quads.back();
+  double xr = last[0], yb = last[1], yt = last[1];
+  for (std::size_t i = 0; i < 4; ++i) {
+    xr = std::max(xr, last[2 * i]);
+    yb = std::min(yb, last[2 * i + 1]);
+    yt = std::max(yt, last[2 * i + 1]);
+  }
+  const double size = std::clamp(0.6 * (yt - yb), 4.0, 24.0);
+  const Rect box{xr - 0.5 * size, yb - 0.6 * size, xr + 0.5 * size, yb + 0.4 * size};
+  auto added = add_annotation(doc, request(Shape{Shape::Caret{box}}, caret, text), caret_meta);
+  if (!added) return std::unexpected(added.error());
+  auto caret_ref = annot_ref(doc, page, *added);
+  if (!caret_ref) return std::unexpected(caret_ref.error());
+  if (auto stored = doc.update_dict(caret_ref->second.num, caret_ref->second.gen,
+                                    [&](cos::Dict& d) {
+                                      d.set("IRT", cos::Object(strike_out));
+                                      d.set("RT", cos::Object::name("Group"));
+                                      d.set("Subj", cos::PdfString::text("Replace Text"));
+                                    });
+      !stored)
+    return std::unexpected(AnnotError::cos(stored.error()));
+  return *struck;
 }
 
 }  // namespace tavrel::annot

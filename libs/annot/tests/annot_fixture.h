@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "annot/dict.h"
 #include "cos/document.h"
+#include "cos/parser.h"
 
 namespace tavrel::annot::testing {
 
@@ -51,6 +53,28 @@ struct Pages {
 
   // A copy of the page's dictionary.
   Dict page(std::size_t i) const { return *doc.get(pages[i])->dict_of(); }
+
+  // Adds an object written in PDF syntax under the next free object number
+  // (the first after the catalog, the page tree and the pages) and gives
+  // its reference.
+  ObjRef add(std::string_view text) {
+    cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
+    auto object = lexer.object();
+    return ref(doc.add(object ? std::move(*object) : Object()));
+  }
+  // Stores the page's /Annots as a direct array of these entries.
+  void list(std::size_t i, Array entries) { (void)set_annots(doc, pages[i], std::move(entries)); }
+  // A copy of the dictionary of an object.
+  Dict dict(ObjRef r) const { return *doc.get(r)->dict_of(); }
+  // The page's /Annots as object numbers (0 for a direct entry).
+  std::vector<std::uint32_t> listed(std::size_t i) const {
+    std::vector<std::uint32_t> out;
+    const Dict dict = page(i);
+    const Object* a = dict.get("Annots");
+    if (!a || !a->as_array()) return out;
+    for (const Object& entry : *a->as_array()) out.push_back(entry.as_ref() ? entry.as_ref()->num : 0);
+    return out;
+  }
 };
 
 }  // namespace tavrel::annot::testing

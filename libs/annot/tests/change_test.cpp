@@ -1,6 +1,9 @@
 // Changing a comment's text, refitting text boxes and refreshing appearances.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "annot/appearance.h"
 #include "annot/change.h"
 #include "annot/dict.h"
@@ -22,10 +25,9 @@ struct OneComment {
   ObjRef annot;
 
   explicit OneComment(std::string_view text) {
-    cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
-    auto object = lexer.object();
-    EXPECT_TRUE(object && object->as_dict()) << text;
-    annot = ref(p.doc.add(object ? std::move(*object) : Object(Dict{})));
+    annot = p.add(text);
+    const cos::SharedObject added = p.doc.get(annot);
+    EXPECT_TRUE(added && added->as_dict()) << text;
     EXPECT_TRUE(set_annots(p.doc, p.pages[0], Array{Object(annot)}));
   }
   Dict dict() const { return *p.doc.get(annot)->dict_of(); }
@@ -139,6 +141,187 @@ TEST(SetAppearance, FillAndSignPicturesKeepTheirTurn) {
   ASSERT_TRUE(set_appearance(c.p.doc, c.annot));
   const auto normal = c.p.doc.resolve(*c.dict().get("AP")->as_dict()->get("N"));
   EXPECT_EQ(appearance::nums(normal->as_stream()->dict, "Matrix"), (std::vector<double>{0, -1, 1, 0, 0, 0}));
+}
+
+std::string text_of(const Dict& d, std::string_view key) {
+  const Object* v = d.get(key);
+  return v && v->as_string() ? v->as_string()->to_text() : "(none)";
+}
+
+constexpr const char* kLine =
+    "<< /Type /Annot /Subtype /Line /Rect [95 95 205 105] /L [100 100 200 100] /LE [/None /ClosedArrow] "
+    "/C [1 0 0] >>";
+constexpr const char* kCallout =
+    "<< /Type /Annot /Subtype /FreeText /Rect [0 0 200 100] /CL [10 10 30 30 50 50] /RD [40 40 0 0] "
+    "/DA (0 g /Cour 14 Tf) /Contents (Hi) /C [0 0 1] >>";
+
+TEST(SetStyle, WritesOnlyWhatIsGiven) {
+  struct Case {
+    std::optional<double> opacity;
+    std::optional<Object> ca;  // none: /CA removed
+  };
+  for (const Case& c : {Case{1.0, std::nullopt}, Case{1.7, std::nullopt}, Case{0.25, Object(0.25)}}) {
+    OneComment sq("<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /CA 0.5 /C [0 0 1] >>");
+    ASSERT_TRUE(set_style(sq.p.doc, 0, 0, std::nullopt, c.opacity, std::nullopt, std::nullopt, kMeta));
+    const Dict d = sq.dict();
+    EXPECT_EQ(d.get("CA") ? std::optional<Object>(*d.get("CA")) : std::nullopt, c.ca) << *c.opacity;
+    expect_near(sq.numbers("C"), {0, 0, 1});
+    EXPECT_EQ(*d.get("M"), Object::string("D:20260105090300Z"));
+  }
+  OneComment w("<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /BS << /S /D /W 3 >> /Border [0 0 3] >>");
+  ASSERT_TRUE(set_style(w.p.doc, 0, 0, Rgb{2, -1, 0.5}, std::nullopt, -2.0, std::nullopt, kMeta));
+  EXPECT_EQ(*w.dict().get("BS"), Object(Dict{{"S", Object::name("D")}, {"W", Object(0.0)}}));
+  EXPECT_FALSE(w.dict().contains("Border"));
+  EXPECT_EQ(*w.dict().get("C"), annot::rgb({1, 0, 0.5}));
+
+  // A text box's colour is its text colour, in /DA with /Helv.
+  OneComment box(kCallout);
+  ASSERT_TRUE(set_style(box.p.doc, 0, 0, Rgb{1, 0, 0}, std::nullopt, std::nullopt,
+                        std::vector<LineEnding>{LineEnding::Circle}, kMeta));
+  EXPECT_EQ(text_of(box.dict(), "DA"), "1 0 0 rg /Helv 14 Tf");
+  expect_near(box.numbers("C"), {0, 0, 1});
+  EXPECT_EQ(*box.dict().get("LE"), Object::name("Circle"));
+  EXPECT_TRUE(box.dict().contains("RC"));
+}
+
+TEST(SetStyle, Refusals) {
+  OneComment locked("<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /F 132 >>");
+  EXPECT_EQ(set_style(locked.p.doc, 0, 0, Rgb{1, 0, 0}, std::nullopt, std::nullopt, std::nullopt, kMeta).error(),
+            AnnotError::message("the comment is locked"));
+  OneComment link("<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] >>");
+  EXPECT_EQ(set_style(link.p.doc, 0, 0, Rgb{1, 0, 0}, std::nullopt, std::nullopt, std::nullopt, kMeta).error(),
+            AnnotError::not_restylable("Link"));
+  const double nan = std::nan("");
+  OneComment sq("<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] >>");
+  for (const auto& [color, opacity, width] :
+       {std::tuple<std::optional<Rgb>, std::optional<double>, std::optional<double>>{Rgb{1e7, 0, 0}, {}, {}},
+        {std::nullopt, nan, std::nullopt},
+        {std::nullopt, std::nullopt, INFINITY}})
+    EXPECT_EQ(set_style(sq.p.doc, 0, 0, color, opacity, width, std::nullopt, kMeta).error(),
+              AnnotError::message("invalid style"));
+  const AnnotError no_endings = AnnotError::message("this comment has no line endings to change");
+  OneComment line(kLine);
+  EXPECT_EQ(set_style(line.p.doc, 0, 0, {}, {}, {}, std::vector<LineEnding>{LineEnding::Circle}, kMeta).error(),
+            no_endings);
+  OneComment callout(kCallout);
+  EXPECT_EQ(
+      set_style(callout.p.doc, 0, 0, {}, {}, {}, std::vector<LineEnding>{LineEnding::Circle, LineEnding::Butt}, kMeta)
+          .error(),
+      no_endings);
+  EXPECT_EQ(set_style(sq.p.doc, 0, 0, {}, {}, {}, std::vector<LineEnding>{LineEnding::Circle, LineEnding::Butt}, kMeta)
+                .error(),
+            no_endings);
+  EXPECT_FALSE(sq.dict().contains("M"));
+}
+
+TEST(SetStyle, LinesMakeRoomForTheirEndings) {
+  // ClosedArrow at width 1: 10.5 points of room around the line.
+  OneComment line(kLine);
+  ASSERT_TRUE(set_style(line.p.doc, 0, 0, Rgb{0, 1, 0}, std::nullopt, std::nullopt, std::nullopt, kMeta));
+  expect_near(line.numbers("Rect"), {89.5, 89.5, 210.5, 110.5});
+  // Never shrinks.
+  OneComment wide(
+      "<< /Type /Annot /Subtype /Line /Rect [0 0 400 400] /L [100 100 200 100] /LE [/None /ClosedArrow] /C [0 0 1] >>");
+  auto widened = set_style(wide.p.doc, 0, 0, Rgb{0, 1, 0}, std::nullopt, std::nullopt, std::nullopt, kMeta);
+  ASSERT_TRUE(widened) << widened.error().display();
+  expect_near(wide.numbers("Rect"), {0, 0, 400, 400});
+  // Endings set here count at once; None at both ends needs no room.
+  OneComment plain("<< /Type /Annot /Subtype /Line /Rect [95 95 205 105] /L [100 100 200 100] /C [0 0 1] >>");
+  ASSERT_TRUE(
+      set_style(plain.p.doc, 0, 0, {}, {}, {}, std::vector<LineEnding>{LineEnding::None, LineEnding::None}, kMeta));
+  expect_near(plain.numbers("Rect"), {95, 95, 205, 105});
+  ASSERT_TRUE(set_style(plain.p.doc, 0, 0, {}, {}, 2.0,
+                        std::vector<LineEnding>{LineEnding::Square, LineEnding::OpenArrow}, kMeta));
+  EXPECT_EQ(*plain.dict().get("LE"), annot::ending_pair(LineEnding::Square, LineEnding::OpenArrow));
+  expect_near(plain.numbers("Rect"), {86, 86, 214, 114});  // 3·2 + 6 + 1 + 1 = 14
+}
+
+TEST(StyleReaders, BorderWidthAndLineEndings) {
+  const auto parsed = [](std::string_view text) {
+    Pages p(0);
+    return p.dict(p.add(text));
+  };
+  EXPECT_EQ(border_width_of(parsed("<< /Subtype /Square >>")), 1);
+  EXPECT_EQ(border_width_of(parsed("<< /BS << /W -3 >> >>")), 0);
+  EXPECT_EQ(border_width_of(parsed("<< /BS << /W 2.5 >> /Border [0 0 7] >>")), 2.5);
+  using V = std::optional<std::vector<LineEnding>>;
+  EXPECT_EQ(line_endings_of(parsed("<< /Subtype /Line >>")),
+            V(std::vector<LineEnding>{LineEnding::None, LineEnding::None}));
+  EXPECT_EQ(line_endings_of(parsed("<< /Subtype /Line /LE [/OpenArrow /Foo] >>")), std::nullopt);
+  EXPECT_EQ(line_endings_of(parsed("<< /Subtype /PolyLine /LE [/Butt /Slash] >>")),
+            V(std::vector<LineEnding>{LineEnding::Butt, LineEnding::Slash}));
+  EXPECT_EQ(line_endings_of(parsed("<< /Subtype /FreeText /CL [] >>")), V(std::vector<LineEnding>{LineEnding::None}));
+  EXPECT_EQ(line_endings_of(parsed("<< /Subtype /FreeText /CL [] /LE /Diamond >>")),
+            V(std::vector<LineEnding>{LineEnding::Diamond}));
+  EXPECT_EQ(line_endings_of(parsed("<< /Subtype /FreeText /LE /Diamond >>")), std::nullopt);
+  EXPECT_EQ(line_endings_of(parsed("<< /Subtype /Square >>")), std::nullopt);
+}
+
+TEST(SetFill, OnlyClosedShapes) {
+  OneComment sq("<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /IC [1 0 0] >>");
+  ASSERT_TRUE(set_fill(sq.p.doc, 0, 0, std::nullopt, kMeta));
+  EXPECT_FALSE(sq.dict().contains("IC"));
+  ASSERT_TRUE(set_fill(sq.p.doc, 0, 0, Rgb{0, 2, 0.5}, kMeta));
+  EXPECT_EQ(*sq.dict().get("IC"), annot::rgb({0, 1, 0.5}));
+  EXPECT_EQ(set_fill(sq.p.doc, 0, 0, Rgb{0, INFINITY, 0}, kMeta).error(), AnnotError::message("invalid fill colour"));
+  OneComment ink("<< /Type /Annot /Subtype /Ink /Rect [0 0 50 50] /InkList [[1 1 9 9]] >>");
+  EXPECT_EQ(set_fill(ink.p.doc, 0, 0, Rgb{1, 0, 0}, kMeta).error(),
+            AnnotError::message("only rectangles, ovals and polygons can be filled"));
+  OneComment locked("<< /Type /Annot /Subtype /Circle /Rect [0 0 50 50] /F 128 >>");
+  EXPECT_EQ(set_fill(locked.p.doc, 0, 0, Rgb{1, 0, 0}, kMeta).error(), AnnotError::message("the comment is locked"));
+}
+
+TEST(SetInfo, AuthorSubjectAndIcon) {
+  OneComment note("<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /T (Old) /AP << /N 9 0 R >> >>");
+  ASSERT_TRUE(set_info(note.p.doc, 0, 0, "Ann", std::nullopt, std::nullopt, kMeta));
+  EXPECT_EQ(text_of(note.dict(), "T"), "Ann");
+  EXPECT_EQ(*note.dict().get("AP"), Object(Dict{{"N", Object(ref(9))}}));
+  ASSERT_TRUE(set_info(note.p.doc, 0, 0, std::nullopt, "", NoteIcon::Key, kMeta));
+  EXPECT_EQ(text_of(note.dict(), "Subj"), "");
+  EXPECT_EQ(*note.dict().get("Name"), Object::name("Key"));
+  EXPECT_NE(*note.dict().get("AP"), Object(Dict{{"N", Object(ref(9))}}));
+  OneComment box(kCallout);
+  EXPECT_EQ(set_info(box.p.doc, 0, 0, "Ann", std::nullopt, NoteIcon::Key, kMeta).error(),
+            AnnotError::message("only sticky notes have an icon"));
+  EXPECT_EQ(text_of(box.dict(), "T"), "(none)");
+}
+
+TEST(AddTextReplacement, StrikeOutWithItsCaret) {
+  const Meta caret_meta{"id-3", "D:20260105090300Z"};
+  const Style strike = Style::default_for(1, 2);
+  const Style caret = Style::default_for(17, 0);
+  Pages p(1);
+  EXPECT_EQ(add_text_replacement(p.doc, 0, {}, "new", "Ann", strike, caret, kMeta, caret_meta).error(),
+            AnnotError::message("select the text to replace first"));
+  EXPECT_FALSE(p.page(0).contains("Annots"));
+
+  // Two quads; the last is 10 high with its bottom at 100 and right edge at 300.
+  const std::vector<Quad> quads{{50, 130, 250, 130, 50, 120, 250, 120}, {100, 110, 300, 110, 100, 100, 300, 100}};
+  auto at = add_text_replacement(p.doc, 0, quads, "new", "Ann", strike, caret, kMeta, caret_meta);
+  ASSERT_TRUE(at) << at.error().display();
+  EXPECT_EQ(*at, 0u);
+  const auto listed = p.listed(0);
+  ASSERT_EQ(listed.size(), 2u);
+  const Dict s = p.dict(ref(listed[0])), c = p.dict(ref(listed[1]));
+  EXPECT_EQ(*s.get("Subtype"), Object::name("StrikeOut"));
+  EXPECT_EQ(*s.get("IT"), Object::name("StrikeOutTextEdit"));
+  EXPECT_EQ(*s.get("C"), annot::rgb({0.89, 0.13, 0.13}));
+  EXPECT_EQ(*c.get("Subtype"), Object::name("Caret"));
+  EXPECT_EQ(*c.get("IRT"), Object(ref(listed[0])));
+  EXPECT_EQ(*c.get("RT"), Object::name("Group"));
+  EXPECT_EQ(text_of(c, "Subj"), "Replace Text");
+  EXPECT_EQ(text_of(c, "Contents"), "new");
+  EXPECT_EQ(*c.get("C"), annot::rgb({0, 0.47, 0.84}));
+  EXPECT_EQ(text_of(s, "NM"), "id-2");
+  EXPECT_EQ(text_of(c, "NM"), "id-3");
+  expect_near(appearance::nums(c, "Rect").value_or(std::vector<double>{}), {297, 96.4, 303, 102.4});
+
+  // 50 high: the caret stops growing at 24.
+  Pages tall(1);
+  const std::vector<Quad> one{{0, 150, 300, 150, 0, 100, 300, 100}};
+  ASSERT_TRUE(add_text_replacement(tall.doc, 0, one, "x", "", strike, caret, kMeta, caret_meta));
+  expect_near(appearance::nums(tall.dict(ref(tall.listed(0)[1])), "Rect").value_or(std::vector<double>{}),
+              {288, 85.6, 312, 109.6});
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"page_replace", &Automation::page_replace},
       {"text_extract", &Automation::text_extract},
       {"text_find", &Automation::text_find},
+      {"comment_add", &Automation::comment_add},
   };
   for (const auto& [tool, method] : kMethods) {
     if (tool != name) continue;

@@ -86,4 +86,20 @@ std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::arra
           hundredths(std::max(ys[0], ys[1]))};
 }
 
+ToolResult<std::pair<annot::LineEnding, annot::LineEnding>> ending_pair(
+    std::string_view type, const std::optional<std::vector<annot::LineEnding>>& endings) {
+  using annot::LineEnding;
+  if (!endings)
+    return std::pair<LineEnding, LineEnding>(LineEnding::None,
+                                             type == "arrow" ? LineEnding::OpenArrow : LineEnding::None);
+  if (endings->size() != 2)
+    return std::unexpected(ToolError::invalid("a line or polyline needs two endings, the start and the end"));
+  return std::pair((*endings)[0], (*endings)[1]);
+}
+
+std::array<double, 2> icon_anchor(const inspect::PageInfo& page, double x, double y) {
+  const auto box = rect_to_user(page, {x, y, x + 20, y + 20});
+  return {box[0], box[3]};
+}
+
 }  // namespace tavrel::automation::comments

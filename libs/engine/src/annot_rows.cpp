@@ -4,6 +4,7 @@
 
 #include "annot/add.h"
 #include "annot/change.h"
+#include "annot/review.h"
 #include "engine/comments.h"
 #include "engine/edit_ctx.h"
 
@@ -19,6 +20,14 @@ template <class T>
 EditResult<> done(const annot::AnnotResult<T>& result) {
   if (!result) return std::unexpected(EditError(EditError::Kind::Annot, result.error().display()));
   return {};
+}
+
+annot::Style look_of(const StrokeLook& look) {
+  annot::Style style;
+  style.color = look.colour;
+  style.opacity = look.opacity;
+  style.width = look.width;
+  return style;
 }
 
 }  // namespace
@@ -53,6 +62,60 @@ void plug_annot_rows(Features& features) {
                                                                EditCtx& ctx) -> EditResult<> {
     const auto& e = *edit.as<Edit::EditAnnotationText>();
     return done(annot::set_contents(doc, e.annotation.page, e.annotation.index, e.contents, meta_of(ctx)));
+  };
+  // The caret of a replacement gets an identifier of its own, with the
+  // strike-out's date.
+  features.rows[Edit(Edit::ReplaceText{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                        EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::ReplaceText>();
+    const annot::Meta strike = meta_of(ctx);
+    const annot::Meta caret = meta_of(ctx);
+    return done(annot::add_text_replacement(doc, e.page, e.quads, e.replacement, e.author, look_of(e.strike),
+                                            look_of(e.caret), strike, caret));
+  };
+  features.rows[Edit(Edit::Reply{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::Reply>();
+    return done(annot::add_reply(doc, e.annotation.page, e.annotation.index, e.text, e.author, meta_of(ctx)));
+  };
+  features.rows[Edit(Edit::SetReviewState{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                           EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::SetReviewState>();
+    const auto state = static_cast<annot::ReviewState>(std::min<std::uint8_t>(e.state, 4));
+    return done(annot::set_review_state(doc, e.annotation.page, e.annotation.index, state, e.author, meta_of(ctx)));
+  };
+  features.rows[Edit(Edit::SetMarked{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                      EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::SetMarked>();
+    return done(annot::set_marked(doc, e.annotation.page, e.annotation.index, e.marked, e.author, meta_of(ctx)));
+  };
+  features.rows[Edit(Edit::SetLocked{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::SetLocked>();
+    return done(annot::set_locked(doc, e.annotation.page, e.annotation.index, e.locked));
+  };
+  features.rows[Edit(Edit::DeleteAnnotation{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                             EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::DeleteAnnotation>();
+    return done(annot::delete_annotation(doc, e.annotation.page, e.annotation.index));
+  };
+  features.rows[Edit(Edit::SetAnnotationStyle{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                               EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::SetAnnotationStyle>();
+    return done(annot::set_style(doc, e.annotation.page, e.annotation.index, e.colour, e.opacity, e.width,
+                                 e.line_endings, meta_of(ctx)));
+  };
+  features.rows[Edit(Edit::SetAnnotationFill{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                              EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::SetAnnotationFill>();
+    return done(annot::set_fill(doc, e.annotation.page, e.annotation.index, e.fill, meta_of(ctx)));
+  };
+  // An icon number beyond the seven icons means no icon change.
+  features.rows[Edit(Edit::SetAnnotationInfo{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                              EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::SetAnnotationInfo>();
+    std::optional<annot::NoteIcon> icon;
+    if (e.icon < std::size(annot::NoteIcon::kNames))
+      icon = annot::NoteIcon(static_cast<annot::NoteIcon::Value>(e.icon));
+    return done(annot::set_info(doc, e.annotation.page, e.annotation.index, e.author, e.subject, icon, meta_of(ctx)));
   };
 }
 

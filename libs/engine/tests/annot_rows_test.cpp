@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "annot/appearance.h"
 #include "annot/dict.h"
@@ -251,6 +252,121 @@ TEST_F(AnnotRowsTest, EveryKindShowsInOtherReaders) {
     ASSERT_EQ(raster->height, 792);
     for (std::size_t i = 0; i < rects.size(); ++i) EXPECT_TRUE(raster->ink(rects[i])) << raster_file << " " << i;
   }
+}
+
+// The review changes on a page holding a highlight (0), an arrow (1) and a
+// rectangle (2): each one step with its label, undone and redone.
+TEST_F(AnnotRowsTest, ReviewChangesAreUndoableSteps) {
+  const annot::Quad quad{100, 520, 200, 520, 100, 500, 200, 500};
+  ASSERT_TRUE(session.apply(id, add_annotation_edit(comment(Shape::TextMarkup{annot::MarkupKind::Highlight, {quad}}))));
+  ASSERT_TRUE(session.apply(id, add_annotation_edit(comment(Shape::Line{
+                                    annot::LineEnding::None, annot::LineEnding::OpenArrow, {100, 100}, {200, 150}}))));
+  ASSERT_TRUE(session.apply(id, add_annotation_edit(comment(Shape::Rectangle{{300, 300, 400, 400}}))));
+  const auto text = [](const cos::Dict& d, std::string_view key) {
+    const cos::Object* v = d.get(key);
+    return v && v->as_string() ? v->as_string()->to_text() : std::string("(none)");
+  };
+  struct Case {
+    Edit edit;
+    std::string label;
+    std::function<void(const std::vector<cos::Dict>&)> check;
+  };
+  const std::vector<Case> cases = {
+      {Edit::Reply{"Agreed", "Ann", {0, 0}}, "Reply",
+       [&](const auto& a) {
+         EXPECT_EQ(text(a.back(), "Contents"), "Agreed");
+         EXPECT_EQ(*a.back().get("F"), cos::Object(28));
+       }},
+      {Edit::SetReviewState{"Ann", {0, 0}, 1}, "Set status Accepted",
+       [&](const auto& a) { EXPECT_EQ(text(a.back(), "Contents"), "Accepted set by Ann"); }},
+      {Edit::SetMarked{"Ann", {0, 1}, true}, "Mark with checkmark",
+       [&](const auto& a) { EXPECT_EQ(text(a.back(), "State"), "Marked"); }},
+      {Edit::SetMarked{"Ann", {0, 1}, false}, "Remove checkmark",
+       [&](const auto& a) { EXPECT_EQ(text(a.back(), "State"), "Unmarked"); }},
+      {Edit::SetLocked{{0, 1}, true}, "Lock comment",
+       [&](const auto& a) { EXPECT_EQ(*a[1].get("F"), cos::Object(132)); }},
+      {Edit::SetLocked{{0, 1}, false}, "Unlock comment",
+       [&](const auto& a) { EXPECT_EQ(*a[1].get("F"), cos::Object(4)); }},
+      {Edit::SetAnnotationStyle{
+           Rgb{0, 1, 0}, 0.5, 3.0, std::vector<LineEnding>{LineEnding::Circle, LineEnding::Slash}, {0, 1}},
+       "Change comment properties",
+       [&](const auto& a) {
+         EXPECT_EQ(*a[1].get("CA"), cos::Object(0.5));
+         EXPECT_EQ(*a[1].get("LE"), annot::ending_pair(LineEnding::Circle, LineEnding::Slash));
+       }},
+      {Edit::SetAnnotationFill{Rgb{1, 1, 0}, {0, 2}}, "Change comment properties",
+       [&](const auto& a) {
+         EXPECT_EQ(*a[2].get("IC"), annot::rgb({1, 1, 0}));
+       }},
+      {Edit::SetAnnotationInfo{"Bo", "Arrow", {0, 1}}, "Change comment properties",
+       [&](const auto& a) { EXPECT_EQ(text(a[1], "T"), "Bo"); }},
+      // The highlight goes with its reply and its state reply.
+      {Edit::DeleteAnnotation{{0, 0}}, "Delete comment",
+       [&](const auto& a) {
+         ASSERT_EQ(a.size(), 4u);
+         EXPECT_EQ(*a[0].get("Subtype"), cos::Object::name("Line"));
+         EXPECT_EQ(text(a[3], "State"), "Unmarked");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<cos::Dict> before = annotations();
+    auto applied = session.apply(id, c.edit);
+    ASSERT_TRUE(applied) << applied.error().display();
+    EXPECT_EQ(doc().editor->undo.back().label, c.label);
+    const std::vector<cos::Dict> after = annotations();
+    if (c.check) c.check(after);
+    EXPECT_EQ(*session.undo(id), c.label);
+    EXPECT_EQ(annotations(), before);
+    EXPECT_EQ(*session.redo(id), c.label);
+    EXPECT_EQ(annotations(), after);
+  }
+  // Only sticky notes take an icon; a locked comment refuses changes.
+  auto icon = session.apply(id, Edit::SetAnnotationInfo{std::nullopt, std::nullopt, {0, 0}, 2});
+  ASSERT_FALSE(icon);
+  EXPECT_EQ(icon.error().display(), "only sticky notes have an icon");
+  ASSERT_TRUE(session.apply(id, Edit::SetLocked{{0, 0}, true}));
+  const std::size_t steps = doc().editor->undo.size();
+  for (const Edit& refused :
+       {Edit(Edit::SetAnnotationStyle{Rgb{1, 0, 0}, {}, {}, {}, {0, 0}}), Edit(Edit::DeleteAnnotation{{0, 0}})}) {
+    auto r = session.apply(id, refused);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "the comment is locked");
+  }
+  EXPECT_EQ(doc().editor->undo.size(), steps);
+}
+
+TEST_F(AnnotRowsTest, ReplacingTextIsOneStep) {
+  Edit::ReplaceText replace;
+  replace.strike = {{0.89, 0.13, 0.13}, 1, 1};
+  replace.caret = {{0, 0.47, 0.84}, 1, 1};
+  replace.quads = {{100, 110, 300, 110, 100, 100, 300, 100}};
+  replace.replacement = "new words";
+  replace.author = "Ann";
+  ASSERT_TRUE(session.apply(id, replace));
+  EXPECT_EQ(doc().editor->undo.back().label, "Replace text");
+  const auto a = annotations();
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(*a[1].get("Subtype"), cos::Object::name("Caret"));
+  // Each has an identifier of its own, with the same date.
+  EXPECT_NE(*a[0].get("NM"), *a[1].get("NM"));
+  EXPECT_EQ(*a[0].get("M"), *a[1].get("M"));
+  EXPECT_EQ(annot::appearance::nums(a[1], "Rect"), (std::vector<double>{297, 96.4, 303, 102.4}));
+  EXPECT_EQ(*session.undo(id), "Replace text");
+  EXPECT_TRUE(annotations().empty());
+
+  // A caret that can't be placed (beyond the coordinate limit, where the
+  // strike-out still fits) leaves nothing behind.
+  const std::size_t objects = graph().overlay().size();
+  replace.quads = {{9'999'000, 110, 9'999'999, 110, 9'999'000, 100, 9'999'999, 100}};
+  auto failed = session.apply(id, replace);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(annotations().empty());
+  EXPECT_EQ(graph().overlay().size(), objects);
+  replace.quads.clear();
+  failed = session.apply(id, replace);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().display(), "select the text to replace first");
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 // appearance and the modification date that every change stamps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "annot/error.h"
 #include "annot/kinds.h"
@@ -33,5 +37,42 @@ AnnotResult<> apply_text_box(cos::Document& doc, cos::ObjRef annot_ref, const Re
 // other kinds lose /RC and keep their appearance.
 AnnotResult<> set_contents(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::string_view text,
                            const Meta& meta);
+
+// Colour (a text box's /DA colour, else /C), opacity (/CA, removed at 1),
+// line width (/BS /W, /Border removed) and line endings (one for a callout,
+// two for a line or connected lines), each only when given; a line's /Rect
+// grows to hold its endings. Refused: a locked comment, one that cannot be
+// drawn ("… can't be restyled yet"), "invalid style" and "this comment has
+// no line endings to change".
+AnnotResult<> set_style(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::optional<Rgb> color,
+                        std::optional<double> opacity, std::optional<double> width,
+                        std::optional<std::vector<LineEnding>> endings, const Meta& meta);
+// The interior colour of a rectangle, oval or polygon; none removes it.
+AnnotResult<> set_fill(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::optional<Rgb> fill,
+                       const Meta& meta);
+// Author (/T), subject (/Subj) and a sticky note's icon (/Name), each only
+// when given; only a new icon redraws the appearance.
+AnnotResult<> set_info(cos::Document& doc, std::uint64_t page, std::uint64_t index,
+                       std::optional<std::string_view> author, std::optional<std::string_view> subject,
+                       std::optional<NoteIcon> icon, const Meta& meta);
+
+// A strike-out over the quads (intent StrikeOutTextEdit) and, at the end of
+// the last quad, a caret holding the replacement text, tied to it by /IRT
+// and /RT /Group. The caret gets its own identifier (`caret_meta`), so that
+// threads and data exchange, which go by /NM, keep the two apart. Gives the
+// strike-out's position; "select the text to replace first" without quads.
+// When the caret fails the strike-out stays: the caller works on a copy.
+AnnotResult<std::size_t> add_text_replacement(cos::Document& doc, std::uint64_t page, std::span<const Quad> quads,
+                                              std::string_view text, std::string_view author, const Style& strike,
+                                              const Style& caret, const Meta& meta, const Meta& caret_meta);
+
+// /W of a direct /BS as max(W, 0), else 1.
+double border_width_of(const cos::Dict& dict);
+// The endings a line or connected lines ([None, None] without /LE) or a
+// callout (one) has; none for other kinds or endings that aren't names.
+std::optional<std::vector<LineEnding>> line_endings_of(const cos::Dict& dict);
+// Grows a line's or connected lines' /Rect (never shrinks it) so that
+// endings other than None fit: 3w + 6 + w/2 + 1 around the points.
+void ensure_ending_room(cos::Dict& dict);
 
 }  // namespace tavrel::annot

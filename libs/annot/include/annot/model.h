@@ -136,6 +136,20 @@ struct Shape {
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
+// The look of a new comment.
+struct Style {
+  std::optional<Rgb> fill;  // none: no fill
+  Rgb color{};
+  double opacity = 1;
+  double width = 1;  // points
+
+  // The default look of a new comment of a shape kind (the index of
+  // Shape::Variant); `detail` is the markup kind for text markup and the
+  // stamp kind for stamps, ignored otherwise.
+  static Style default_for(std::size_t kind, std::size_t detail);
+  friend bool operator==(const Style&, const Style&) = default;
+};
+
 struct NewAnnotation {
   std::uint64_t page = 0;  // zero-based, in page_refs order
   Shape shape;

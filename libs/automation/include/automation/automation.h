@@ -143,6 +143,13 @@ class Automation {
   ToolResult<json::Value> text_extract(const Args& args);
   ToolResult<json::Value> text_find(const Args& args);
 
+  // --- Comments ---
+
+  // Adds one comment of any of the nineteen types (geometry in displayed
+  // points) as one edit; the summary gains "comment": its id, 1-based index
+  // and page ("lines" for text markup), or, for a replacement, page and type.
+  ToolResult<json::Value> comment_add(const Args& args);
+
   // --- Signing ---
 
   // A new self-signed digital ID written as a password-protected PKCS #12

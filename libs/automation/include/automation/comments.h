@@ -5,7 +5,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "annot/kinds.h"
 
 #include "automation/args.h"
 #include "inspect/records.h"
@@ -26,5 +31,16 @@ std::array<double, 4> rect_to_user(const inspect::PageInfo& page, const std::arr
 // A user-space rectangle as [left, top, right, bottom] on the displayed page,
 // computed in single precision and rounded to hundredths of a point.
 std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::array<float, 4>& rect);
+
+// The start and end of a line, arrow or connected lines: the two given
+// endings in order; without endings None and None (an arrow: None and
+// OpenArrow). Any other count fails "a line or polyline needs two endings,
+// the start and the end".
+ToolResult<std::pair<annot::LineEnding, annot::LineEnding>> ending_pair(
+    std::string_view type, const std::optional<std::vector<annot::LineEnding>>& endings);
+
+// The user-space anchor (left x, top y) of a 20-point icon whose displayed
+// top-left corner is (x, y), on every rotation.
+std::array<double, 2> icon_anchor(const inspect::PageInfo& page, double x, double y);
 
 }  // namespace tavrel::automation::comments
