@@ -136,7 +136,7 @@ TEST(DeleteAnnotation, TakesEverythingThatHangsOnTheComment) {
   p.add("<< /Subtype /Square >>");
   p.add("<< /Subtype /StrikeOut /F 4 >>");
   p.add("<< /Subtype /Caret /IRT 12 0 R /RT /Group >>");
-  ASSERT_EQ(c.num, 4u);  // objects 1 to 3 are the catalog, the page tree and the page
+  ASSERT_EQ(c.num, 4u);  // objects 1 to 3 are the page tree, the catalog and the page
   Array all;
   for (std::uint32_t n = 4; n <= 13; ++n) all.emplace_back(ref(n));
   p.list(0, all);

@@ -155,9 +155,11 @@ TEST(CommentAdd, StampsByName) {
   }
   d.add(R"({"type": "stamp", "at": [300, 400], "stamp": "approved", "dynamic": true})");
   EXPECT_EQ(*d.last().get("Name"), cos::Object::name("LVDynApproved"));
+  EXPECT_TRUE(annot::text_value(d.graph(), d.last(), "LVByLine").value_or("").starts_with("By Tavrel at "));
   const cos::Dict dynamic = d.last();
   d.add(R"({"type": "stamp", "at": [300, 400]})");
   EXPECT_EQ(*d.last().get("Name"), cos::Object::name("Approved"));
+  EXPECT_FALSE(d.last().contains("LVByLine"));
   // Only the dynamic stamp carries a by-line (it is taller).
   const auto height = [](const cos::Dict& s) {
     const auto r = annot::appearance::nums(s, "Rect").value_or(std::vector<double>{0, 0, 0, 0});

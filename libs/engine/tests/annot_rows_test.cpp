@@ -354,6 +354,9 @@ TEST_F(AnnotRowsTest, ReplacingTextIsOneStep) {
   EXPECT_EQ(annot::appearance::nums(a[1], "Rect"), (std::vector<double>{297, 96.4, 303, 102.4}));
   EXPECT_EQ(*session.undo(id), "Replace text");
   EXPECT_TRUE(annotations().empty());
+  EXPECT_EQ(*session.redo(id), "Replace text");
+  EXPECT_EQ(annotations(), a);
+  ASSERT_TRUE(session.undo(id));
 
   // A caret that can't be placed (beyond the coordinate limit, where the
   // strike-out still fits) leaves nothing behind.
