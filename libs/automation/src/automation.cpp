@@ -10,6 +10,7 @@
 #include "automation/tools.h"
 #include "caches.h"
 #include "engine/queries.h"
+#include "export_tools.h"
 #include "platform/text.h"
 #include "sign_tools.h"
 
@@ -19,9 +20,13 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-Automation::Automation() : caches_(std::make_unique<Caches>()) { install_sign_tools(*this); }
+Automation::Automation() : caches_(std::make_unique<Caches>()) {
+  install_sign_tools(*this);
+  install_export_tools(*this);
+}
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
+  install_export_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -18,6 +18,8 @@ void Automation::set_interpreter(std::shared_ptr<const render::Interpreter> inte
   caches_->interpreter = std::move(interpreter);
 }
 
+std::shared_ptr<const render::Interpreter> Automation::interpreter() const { return caches_->interpreter; }
+
 ToolResult<std::string> encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels) {
   auto png = engine::image_export::encode_png(width, height, pixels);
   if (!png) return std::unexpected(failed(png.error()));

@@ -1,21 +1,33 @@
-// The encoders run entirely in memory: PNG with zlib, JPEG through its
-// library's write callbacks, TIFF through a client-opened stream over a
-// growing buffer.
+// The encoders run entirely in memory: PNG through the creation library's
+// encoder, JPEG through its library's write callbacks, TIFF through a
+// client-opened stream over a growing buffer.
 #include "engine/image_export.h"
+
+#include "cos/document.h"
+#include "create/pixels.h"
+#include "engine/session.h"
+#include "platform/text.h"
+#include "render/interpreter.h"
+#include "render/page_renderer.h"
+#include "render/raster.h"
 
 #include <jpeglib.h>
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <optional>
-#include <thread>
 
 namespace tavrel::engine::image_export {
 namespace {
+
+// zlib's default level; the rows filtered one by one.
+constexpr int kPngLevel = 6;
 
 std::optional<std::string> check(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   if (width == 0 || height == 0) return fmt::format("cannot encode an empty image ({}×{})", width, height);
@@ -23,37 +35,6 @@ std::optional<std::string> check(std::uint32_t width, std::uint32_t height, std:
     return fmt::format("the image holds {} bytes, not {}×{}×4", rgba.size(), width, height);
   return std::nullopt;
 }
-
-// --- PNG ---
-//
-// Written here rather than through libpng: 8-bit RGBA with straight
-// colour, rows unfiltered (rendered pages are mostly flat, where filters
-// gain little and cost most of the time), deflate at level 3 (within about
-// a tenth of level 6 on rendered pages, in a third of the time), and the
-// image data deflated in bands on several threads at once, each band ending
-// on a byte boundary of its own so that the bands join into one zlib stream
-// (as pigz does).
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> data) {
-  put32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put32(out, static_cast<std::uint32_t>(::crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
-constexpr int kLevel = 3;
-
-struct Band {
-  std::vector<std::uint8_t> deflated;
-  uLong adler = 1;
-  std::size_t length = 0;
-  bool ok = false;
-};
 
 // Straight colour from premultiplied: c × 255 / alpha, rounded, at most 255;
 // fully transparent and opaque pixels stay as they are.
@@ -66,39 +47,13 @@ void unpremultiply(std::span<std::uint8_t> pixels) {
   }
 }
 
-// Rows [first, last) with their filter bytes, deflated raw; the last band
-// ends the stream, the others end on a byte boundary.
-void deflate_band(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t first, std::uint32_t last,
-                  bool final, Band& band) {
-  const std::size_t row = std::size_t{width} * 4;
-  std::vector<std::uint8_t> raw((1 + row) * (last - first));
-  std::uint8_t* at = raw.data();
-  for (std::uint32_t y = first; y < last; ++y) {
-    *at++ = 0;
-    std::memcpy(at, rgba.data() + std::size_t{y} * row, row);
-    unpremultiply({at, row});
-    at += row;
+// Premultiplied colour over white paper: c + (255 − alpha), saturating.
+void over_white(const std::uint8_t* rgba, std::uint32_t width, std::uint8_t* rgb) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const unsigned paper = 255u - rgba[x * 4 + 3];
+    for (int c = 0; c < 3; ++c) rgb[x * 3 + c] = static_cast<std::uint8_t>(std::min(255u, rgba[x * 4 + c] + paper));
   }
-  band.length = raw.size();
-  band.adler = ::adler32_z(1, raw.data(), raw.size());
-  z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-  band.deflated.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 16);
-  z.next_in = raw.data();
-  z.avail_in = static_cast<uInt>(raw.size());
-  z.next_out = band.deflated.data();
-  z.avail_out = static_cast<uInt>(band.deflated.size());
-  const int result = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
-  band.ok = final ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
-  band.deflated.resize(band.deflated.size() - z.avail_out);
-  deflateEnd(&z);
 }
-
-// A band is compressed on its own only when it is worth a thread.
-constexpr std::uint32_t kMinBandRows = 128;
-constexpr unsigned kMaxBands = 4;
-// zlib takes at most 4 GiB at once: bands stay well below.
-constexpr std::size_t kMaxBandBytes = std::size_t{1} << 30;
 
 // --- JPEG ---
 
@@ -158,46 +113,13 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 
 Encoded encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   if (auto e = check(width, height, rgba)) return std::unexpected(*e);
-  if (width > 0x7fffffff || height > 0x7fffffff) return std::unexpected(std::string("the image is too large for PNG"));
-
-  const std::size_t row = 1 + std::size_t{width} * 4;
-  unsigned count = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxBands);
-  count = std::max<unsigned>(1, std::min<unsigned>(count, height / kMinBandRows));
-  while (row * ((height + count - 1) / count) > kMaxBandBytes) ++count;
-  std::vector<Band> bands(count);
-  const std::uint32_t per_band = (height + count - 1) / count;
-  {
-    std::vector<std::jthread> workers;
-    for (unsigned i = 1; i < count; ++i) {
-      const std::uint32_t first = std::min(height, i * per_band);
-      const std::uint32_t last = std::min(height, first + per_band);
-      workers.emplace_back([&, i, first, last] { deflate_band(rgba, width, first, last, i + 1 == count, bands[i]); });
-    }
-    deflate_band(rgba, width, 0, std::min(height, per_band), count == 1, bands[0]);
+  try {
+    std::vector<std::uint8_t> straight(rgba.begin(), rgba.end());
+    unpremultiply(straight);
+    return create::encode_png(width, height, 4, straight, kPngLevel);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("not enough memory to write the PNG image"));
   }
-
-  // The zlib header of the fast levels (FLEVEL 1).
-  std::vector<std::uint8_t> data{0x78, 0x5e};
-  uLong adler = 1;
-  for (const Band& band : bands) {
-    if (!band.ok) return std::unexpected(std::string("PNG encoding failed"));
-    data.insert(data.end(), band.deflated.begin(), band.deflated.end());
-    adler = ::adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-  }
-  put32(data, static_cast<std::uint32_t>(adler));
-
-  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  out.reserve(data.size() + 64 + data.size() / (1 << 20) * 12);
-  std::vector<std::uint8_t> header;
-  put32(header, width);
-  put32(header, height);
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  put_chunk(out, "IHDR", header);
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
-  for (std::size_t at = 0; at < data.size(); at += kChunk)
-    put_chunk(out, "IDAT", std::span(data).subspan(at, std::min(kChunk, data.size() - at)));
-  put_chunk(out, "IEND", {});
-  return out;
 }
 
 Encoded encode_jpeg(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
@@ -229,11 +151,7 @@ Encoded encode_jpeg(std::uint32_t width, std::uint32_t height, std::span<const s
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < height) {
     const std::uint8_t* src = rgba.data() + std::size_t{cinfo.next_scanline} * width * 4;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const unsigned a = src[x * 4 + 3];
-      for (int c = 0; c < 3; ++c)
-        row[x * 3 + c] = static_cast<std::uint8_t>((src[x * 4 + c] * a + 255 * (255 - a) + 127) / 255);
-    }
+    over_white(src, width, row.data());
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
@@ -252,20 +170,22 @@ Encoded encode_tiff(std::uint32_t width, std::uint32_t height, std::span<const s
   TIFF* tiff = TIFFClientOpen("page.tif", "w", &stream, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
                               tiff_map, tiff_unmap);
   if (!tiff) return std::unexpected(std::string("TIFF encoder could not start"));
-  const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-  std::vector<std::uint8_t> row(std::size_t{width} * 4);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, tiff_rows_per_strip(width));
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 1.0f);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 1.0f);
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
+  std::vector<std::uint8_t> row(std::size_t{width} * 3);
   for (std::uint32_t y = 0; y < height; ++y) {
-    std::memcpy(row.data(), rgba.data() + std::size_t{y} * width * 4, row.size());
+    over_white(rgba.data() + std::size_t{y} * width * 4, width, row.data());
     if (TIFFWriteScanline(tiff, row.data(), y, 0) < 0) {
       TIFFClose(tiff);
       return std::unexpected(std::string("TIFF encoding failed"));
@@ -273,6 +193,13 @@ Encoded encode_tiff(std::uint32_t width, std::uint32_t height, std::span<const s
   }
   TIFFClose(tiff);
   return std::move(stream.data);
+}
+
+std::uint32_t tiff_rows_per_strip(std::uint32_t width) {
+  constexpr std::uint64_t kStripBytes = 1'000'000;
+  const std::uint64_t row = std::uint64_t{width} * 3;
+  if (row == 0 || row > kStripBytes) return 1;
+  return static_cast<std::uint32_t>((kStripBytes + row - 1) / row);
 }
 
 Encoded encode_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba, ImageFormat format,
@@ -283,6 +210,117 @@ Encoded encode_image(std::uint32_t width, std::uint32_t height, std::span<const 
     case ImageFormat::Tiff: return encode_tiff(width, height, rgba);
   }
   return std::unexpected(std::string("unknown image format"));
+}
+
+namespace {
+
+constexpr double kMinDpi = 18;
+constexpr double kMaxDpi = 1200;
+
+double bounded_dpi(double dpi) { return std::isnan(dpi) ? kMinDpi : std::clamp(dpi, kMinDpi, kMaxDpi); }
+
+std::string missing(std::size_t page) { return fmt::format("page {} does not exist", page + 1); }
+
+// The text without the Unicode white space at its end.
+std::string_view without_trailing_space(std::string_view text) {
+  const std::string_view trimmed = platform::trim_white_space(text);
+  if (trimmed.empty()) return {};
+  return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+}
+
+}  // namespace
+
+}  // namespace tavrel::engine::image_export
+
+namespace tavrel::engine {
+
+image_export::ExportSource Document::export_source() const {
+  image_export::ExportSource source;
+  source.page_sizes.reserve(info.pages.size());
+  for (const auto& page : info.pages) source.page_sizes.emplace_back(page.width, page.height);
+  source.render_config = render_config;
+  source.display_bytes = display_bytes;
+  source.page_count = page_count();
+  return source;
+}
+
+}  // namespace tavrel::engine
+
+namespace tavrel::engine::image_export {
+
+Exporter Exporter::from_source(ExportSource source, std::shared_ptr<const render::Interpreter> interpreter) {
+  Exporter out;
+  out.page_sizes_ = std::move(source.page_sizes);
+  out.page_count_ = source.page_count;
+  out.renderer_ =
+      std::make_unique<render::PageRenderer>(std::move(source.display_bytes), std::move(source.render_config),
+                                             interpreter ? std::move(interpreter) : render::pdf_interpreter());
+  return out;
+}
+
+Exporter::Exporter(Exporter&&) noexcept = default;
+Exporter& Exporter::operator=(Exporter&&) noexcept = default;
+Exporter::~Exporter() = default;
+
+Text Exporter::text(std::size_t page) {
+  if (page >= page_count_) return std::unexpected(missing(page));
+  render::raster::work_queue::Key request;
+  request.page = page;
+  request.scale = 1;
+  request.text = true;
+  const render::RenderedPage rendered = renderer_->render(request);
+  if (rendered.text) return rendered.text->plain_text();
+  return std::unexpected(fmt::format("page {}: {}", page + 1, rendered.error.value_or("no text layer")));
+}
+
+Text Exporter::text_of(std::span<const std::size_t> pages) {
+  std::string out;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    auto page = text(pages[i]);
+    if (!page) return page;
+    if (i > 0) out += '\f';
+    out += without_trailing_space(*page);
+    out += '\n';
+  }
+  return out;
+}
+
+Encoded Exporter::image(std::size_t page, double dpi, ImageFormat format, std::uint8_t quality) {
+  if (page >= page_count_) return std::unexpected(missing(page));
+  render::raster::work_queue::Key request;
+  request.page = page;
+  request.scale = static_cast<float>(bounded_dpi(dpi) / 72);
+  const render::RenderedPage rendered = renderer_->render(request);
+  if (rendered.error) return std::unexpected(fmt::format("page {}: {}", page + 1, *rendered.error));
+  return encode_image(rendered.width, rendered.height, rendered.pixels.bytes(), format, quality);
+}
+
+double Exporter::dpi_used(std::size_t page, double dpi) const {
+  const double d = bounded_dpi(dpi);
+  if (page >= page_count_ || page >= page_sizes_.size()) return d;
+  // Mirrors the renderer's limits on a whole-page raster, in single precision.
+  const float w = std::max(page_sizes_[page].first, 1.0f);
+  const float h = std::max(page_sizes_[page].second, 1.0f);
+  const float a = static_cast<float>(render::raster::kMaxSide) / std::max(w, h);
+  const float b = std::sqrt(static_cast<float>(render::raster::kMaxPixels) / (w * h));
+  float scale = std::min({static_cast<float>(d / 72), a, b});
+  if (!std::isfinite(scale) || !(scale > 0)) scale = std::max(std::min(a, b), std::numeric_limits<float>::min());
+  return static_cast<double>(scale) * 72;
+}
+
+std::expected<create::extract::ImageExport, std::string> extract_images(const ExportSource& source,
+                                                                        std::span<const std::size_t> pages,
+                                                                        std::uint32_t min_side) {
+  std::optional<std::string> password;
+  if (source.render_config.password) password = *source.render_config.password;
+  auto doc = cos::Document::open_with_stream_limit(source.display_bytes, std::move(password),
+                                                   cos::Document::kDefaultStreamLimit);
+  if (!doc) return std::unexpected(doc.error().display());
+  return create::extract::extract_images(*doc, pages, min_side);
+}
+
+std::string image_file_name(std::string_view stem, const create::extract::ExtractedImage& image, std::uint64_t number) {
+  return fmt::format("{}_Page_{}_Image_{:04}.{}", stem, image.page + 1, number, image.extension);
 }
 
 }  // namespace tavrel::engine::image_export

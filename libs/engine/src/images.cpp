@@ -16,6 +16,7 @@
 
 #include "cos/document.h"
 #include "create/image.h"
+#include "create/pixels.h"
 #include "create/source.h"
 
 namespace tavrel::engine {
@@ -24,7 +25,6 @@ namespace {
 using ByteView = std::span<const std::uint8_t>;
 
 constexpr std::uint64_t kMaxPixels = 67108864;
-constexpr long kDecodeMemory = 512L << 20;
 
 std::uint32_t be16(ByteView b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
 
@@ -100,34 +100,8 @@ struct Pixels {
   std::vector<std::uint8_t> data;
 };
 
-// Only plain C data lives in these frames between setjmp and a longjmp from
-// libjpeg; the C++ objects they fill belong to the caller.
-bool read_header(jpeg_decompress_struct& in, JpegError& err, ByteView bytes) {
-  if (setjmp(err.jump)) return false;
-  jpeg_create_decompress(&in);
-  in.mem->max_memory_to_use = kDecodeMemory;
-  jpeg_mem_src(&in, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  return jpeg_read_header(&in, TRUE) == JPEG_HEADER_OK;
-}
-
-bool decode(jpeg_decompress_struct& in, JpegError& err, Pixels& px) {
-  if (setjmp(err.jump)) return false;
-  const bool gray = in.num_components == 1;
-  const bool cmyk = in.jpeg_color_space == JCS_CMYK || in.jpeg_color_space == JCS_YCCK;
-  in.out_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_start_decompress(&in);
-  px.width = in.output_width;
-  px.height = in.output_height;
-  const std::size_t row = std::size_t{in.output_width} * in.output_components;
-  std::uint8_t* out = px.data.data();
-  while (in.output_scanline < in.output_height) {
-    JSAMPROW rows[1] = {out + std::size_t{in.output_scanline} * row};
-    jpeg_read_scanlines(&in, rows, 1);
-  }
-  jpeg_finish_decompress(&in);
-  return true;
-}
-
+// Only plain C data lives in this frame between setjmp and a longjmp from
+// libjpeg; the C++ objects it fills belong to the caller.
 bool encode(jpeg_compress_struct& out, JpegError& err, const Pixels& px,
             const std::optional<std::array<unsigned, 3>>& density, unsigned char** buffer, unsigned long* size) {
   if (setjmp(err.jump)) return false;
@@ -153,21 +127,6 @@ bool encode(jpeg_compress_struct& out, JpegError& err, const Pixels& px,
   }
   jpeg_finish_compress(&out);
   return true;
-}
-
-// CMYK as stored by Adobe (inverted) or plainly, to RGB.
-void cmyk_to_rgb(Pixels& px, bool inverted) {
-  const std::size_t pixels = std::size_t{px.width} * px.height;
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint8_t* s = px.data.data() + 4 * i;
-    const unsigned k = inverted ? s[3] : 255u - s[3];
-    for (int c = 0; c < 3; ++c) {
-      const unsigned v = inverted ? s[c] : 255u - s[c];
-      px.data[3 * i + c] = static_cast<std::uint8_t>((v * k + 127) / 255);
-    }
-  }
-  px.data.resize(pixels * 3);
-  px.channels = 3;
 }
 
 // The pixels as the EXIF orientation says they are seen.
@@ -203,28 +162,9 @@ Pixels turned(const Pixels& src, int orientation) {
 std::optional<std::vector<std::uint8_t>> upright(ByteView bytes) {
   const auto orientation = exif_orientation(bytes);
   if (!orientation || *orientation == 1) return std::nullopt;
-  jpeg_decompress_struct in{};
-  JpegError in_err{};
-  in.err = jpeg_std_error(&in_err.base);
-  in_err.base.error_exit = error_exit;
-  in_err.base.emit_message = quiet;
-  Pixels px;
-  bool ok = read_header(in, in_err, bytes) && std::uint64_t{in.image_width} * in.image_height <= kMaxPixels;
-  if (ok) {
-    px.channels = in.num_components == 1                                                 ? 1
-                  : (in.jpeg_color_space == JCS_CMYK || in.jpeg_color_space == JCS_YCCK) ? 4
-                                                                                         : 3;
-    try {
-      px.data.resize(std::size_t{in.image_width} * in.image_height * px.channels);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  const bool inverted = in.saw_Adobe_marker;
-  ok = ok && decode(in, in_err, px);
-  jpeg_destroy_decompress(&in);
-  if (!ok) return std::nullopt;
-  if (px.channels == 4) cmyk_to_rgb(px, inverted);
+  auto decoded = create::decode_jpeg(bytes, kMaxPixels);
+  if (!decoded) return std::nullopt;
+  Pixels px{decoded->width, decoded->height, static_cast<int>(decoded->channels), std::move(decoded->samples)};
   Pixels up = turned(px, *orientation);
   px = {};
   if (up.width == 0 || up.height == 0 || up.width > 65535 || up.height > 65535) return std::nullopt;
@@ -238,7 +178,7 @@ std::optional<std::vector<std::uint8_t>> upright(ByteView bytes) {
   out_err.base.emit_message = quiet;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  ok = encode(out, out_err, up, density, &buffer, &size);
+  const bool ok = encode(out, out_err, up, density, &buffer, &size);
   jpeg_destroy_compress(&out);
   std::optional<std::vector<std::uint8_t>> result;
   if (ok && buffer) result.emplace(buffer, buffer + size);

@@ -69,6 +69,8 @@ class Automation {
   // The interpreter that renderers and text extraction parse with; null:
   // the real one.
   void set_interpreter(std::shared_ptr<const render::Interpreter> interpreter);
+  // That interpreter; null: the real one.
+  std::shared_ptr<const render::Interpreter> interpreter() const;
 
   // --- What most tools are built on ---
 

@@ -25,6 +25,10 @@
 
 namespace tavrel::engine {
 
+namespace image_export {
+struct ExportSource;
+}
+
 struct DocId {
   std::uint64_t value = 0;
 
@@ -123,6 +127,9 @@ class Document {
   std::vector<std::string> repair_log() const;
   // The page count of the overview.
   std::size_t page_count() const { return info.pages.size(); }
+  // A snapshot for exporting pages and images on another thread: the page
+  // sizes, the render settings and a share of the display bytes.
+  image_export::ExportSource export_source() const;
 
   // --- Queries: they only read, and an unreadable document gives the empty answer ---
 

@@ -1,0 +1,42 @@
+// Pixel work shared by everything that turns pictures into files or back:
+// the one PNG encoder, the one JPEG decoder and a bilinear resampler.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavrel::create {
+
+// 8-bit samples, `channels` a pixel (3: RGB, 4: RGBA with straight alpha),
+// rows top to bottom without padding, as a PNG file: signature, IHDR, IDAT
+// and IEND only, no interlacing, each row's filter chosen by the smallest
+// sum of absolute differences, deflated at zlib `level` (1 fastest .. 9).
+// `pixels` must hold exactly height rows; any failure is the error's text.
+std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t width, std::uint32_t height,
+                                                                 unsigned channels,
+                                                                 std::span<const std::uint8_t> pixels, int level);
+
+struct DecodedJpeg {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // 1 (gray) or 3 (RGB).
+  unsigned channels = 3;
+  std::vector<std::uint8_t> samples;
+};
+
+// Decodes a JPEG file: gray stays gray, colour becomes RGB (CMYK and YCCK
+// converted here, inverted when an Adobe marker says so). None when it
+// cannot be decoded, holds more than `max_pixels` or needs more than 512 MiB
+// of decoder memory.
+std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::uint64_t max_pixels);
+
+// An 8-bit plane resized with a triangle (bilinear) filter, pixel centres
+// mapped onto each other. Sizes must be positive.
+std::vector<std::uint8_t> resample_gray(std::span<const std::uint8_t> plane, std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t to_width, std::uint32_t to_height);
+
+}  // namespace tavrel::create
