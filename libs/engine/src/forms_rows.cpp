@@ -7,6 +7,7 @@
 #include "forms/listing.h"
 #include "forms/look.h"
 #include "forms/tab_order.h"
+#include "forms/value.h"
 
 namespace tavrel::engine {
 namespace {
@@ -37,9 +38,25 @@ FormField engine_field(forms::Field&& field) {
   out.options = std::move(field.options);
   if (field.button) out.button_action = std::move(*field.button);
   out.ref = field.object;
+  out.max_length = field.max_length;
+  out.tooltip = std::move(field.tooltip);
+  out.actions = std::move(field.actions);
   for (const forms::Widget& w : field.widgets)
     out.widgets.push_back(FormWidget{w.object, w.page, w.rect, w.on_state, w.rotation, w.tab});
   return out;
+}
+
+forms::FieldValue library_value(const FieldValue& value) {
+  using V = forms::FieldValue;
+  return std::visit(
+      [](const auto& v) -> V {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, FieldValue::Text>) return V{V::Text{v.text}};
+        if constexpr (std::is_same_v<T, FieldValue::Check>) return V{V::Check{v.on}};
+        if constexpr (std::is_same_v<T, FieldValue::Choice>) return V{V::Radio{v.option}};
+        if constexpr (std::is_same_v<T, FieldValue::Choices>) return V{V::Choice{v.items}};
+      },
+      value.value);
 }
 
 }  // namespace
@@ -68,6 +85,28 @@ void plug_forms(Features& features) {
     }
     return std::nullopt;
   };
+  features.forms.set_value_without_scripts = [](cos::Document& doc, const std::string& name,
+                                                const FieldValue& value) -> std::expected<void, std::string> {
+    if (auto set = forms::set_value(doc, name, library_value(value)); !set)
+      return std::unexpected(set.error().display());
+    return {};
+  };
+  // The document's script host, when the edit runs with one; else no scripts.
+  features.rows[Edit(Edit::FillField{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                      EditCtx& ctx) -> EditResult<> {
+    const auto& fill = *edit.as<Edit::FillField>();
+    forms::scripting::NoScripts none;
+    forms::scripting::Scripts* scripts = &none;
+    if (ctx.script_runner)
+      if (auto* host = std::any_cast<std::shared_ptr<forms::scripting::Scripts>>(&*ctx.script_runner); host && *host)
+        scripts = host->get();
+    return done(forms::set_value_with(doc, fill.name, library_value(fill.value), *scripts));
+  };
+  row<Edit::ResetForm>(features, [](cos::Document& doc, const Edit::ResetForm& e) -> EditResult<> {
+    if (auto count = forms::reset(doc, e.names); !count)
+      return std::unexpected(EditError(EditError::Kind::Form, count.error().display()));
+    return {};
+  });
   row<Edit::DeleteField>(features, [](cos::Document& doc, const Edit::DeleteField& e) {
     return done(forms::author::delete_field(doc, e.name));
   });

@@ -115,6 +115,39 @@ TEST_F(FormsRowsTest, RefusalsChangeNothing) {
   EXPECT_TRUE(doc().editor->graph.overlay().empty());
 }
 
+TEST_F(FormsRowsTest, FillingAndClearingAreUndoableSteps) {
+  const auto value_of = [&](std::string_view name) {
+    for (const FormField& f : *doc().fields)
+      if (f.name == name) return f.values;
+    return std::vector<std::string>{"?"};
+  };
+  ASSERT_TRUE(session->apply(id, Edit::FillField{"a", FieldValue{FieldValue::Text{"hello"}}}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Fill in a");
+  EXPECT_EQ(value_of("a"), (std::vector<std::string>{"hello"}));
+  ASSERT_TRUE(session->apply(id, Edit::FillField{"orphan", FieldValue{FieldValue::Check{true}}}));
+  EXPECT_EQ(value_of("orphan"), (std::vector<std::string>{"Yes"}));
+
+  ASSERT_TRUE(session->apply(id, Edit::ResetForm{std::vector<std::string>{"a"}}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Clear form");
+  EXPECT_TRUE(value_of("a").empty());
+  EXPECT_EQ(value_of("orphan"), (std::vector<std::string>{"Yes"}));
+  EXPECT_EQ(*session->undo(id), "Clear form");
+  EXPECT_EQ(value_of("a"), (std::vector<std::string>{"hello"}));
+
+  const auto refused = session->apply(id, Edit::FillField{"a", FieldValue{FieldValue::Check{true}}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "\"a\" is a Text field and can't take Check(true)");
+  EXPECT_EQ(session->apply(id, Edit::ResetForm{std::vector<std::string>{"zz"}}).error().display(),
+            "there is no field named \"zz\"");
+}
+
+TEST_F(FormsRowsTest, ValuesWithoutScriptsForFormData) {
+  cos::Document copy = doc().editor->graph.clone();
+  ASSERT_TRUE(session->features().forms.set_value_without_scripts(copy, "b", FieldValue{FieldValue::Text{"x"}}));
+  EXPECT_EQ(session->features().forms.set_value_without_scripts(copy, "zz", FieldValue{FieldValue::Text{"x"}}).error(),
+            "there is no field named \"zz\"");
+}
+
 TEST(FormsFeature, ButtonActionsTravelUnread) {
   cos::testing::TestFile f;
   f.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>");

@@ -209,6 +209,33 @@ bool Field::locked() const {
   return std::any_of(widgets.begin(), widgets.end(), [](const Widget& w) { return w.locked; });
 }
 
+bool Field::one_option_per_widget() const {
+  return (kind == FieldKind::CheckBox || kind == FieldKind::Radio) && !options.empty() &&
+         options.size() == widgets.size();
+}
+
+std::optional<std::string> Field::state_for(std::string_view text) const {
+  for (const Widget& w : widgets)
+    if (w.on_state && *w.on_state == text) return w.on_state;
+  if (!one_option_per_widget()) return std::nullopt;
+  for (std::size_t i = 0; i < widgets.size(); ++i)
+    if (widgets[i].on_state && options[i].first == text) return widgets[i].on_state;
+  return std::nullopt;
+}
+
+std::optional<std::string> Field::export_of(std::size_t i) const {
+  if (i >= widgets.size() || !widgets[i].on_state) return std::nullopt;
+  if (one_option_per_widget()) return options[i].first;
+  return widgets[i].on_state;
+}
+
+std::string Field::export_for_state(std::string_view state) const {
+  for (std::size_t i = 0; i < widgets.size(); ++i)
+    if (widgets[i].on_state && *widgets[i].on_state == state)
+      return one_option_per_widget() ? options[i].first : std::string(state);
+  return std::string(state);
+}
+
 void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, const PageMap& pages, WalkState& state,
           std::vector<Field>& out, std::uint32_t depth) {
   if (depth > kMaxFieldDepth) return;

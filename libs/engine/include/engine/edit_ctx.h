@@ -22,7 +22,8 @@ struct AnnotationMeta {
 class EditCtx {
  public:
   // The document's JavaScript host over the working copy, when the edit uses
-  // scripts and scripts are on.
+  // scripts and scripts are on. Field events reach it when it holds a
+  // std::shared_ptr<forms::scripting::Scripts>.
   std::optional<LibraryRecord> script_runner;
   JsOutput script_output;
   std::optional<std::string> pdf_date;

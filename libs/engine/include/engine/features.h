@@ -24,6 +24,7 @@
 #include "engine/commands.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
+#include "forms/field.h"
 #include "forms/look.h"
 
 namespace tavrel::cos {
@@ -74,6 +75,12 @@ struct FormField {
   ObjRef ref;
   // In the field's order.
   std::vector<FormWidget> widgets;
+  // /MaxLen and /TU.
+  std::optional<std::uint64_t> max_length;
+  std::optional<std::string> tooltip;
+  // The field's format, validation and calculation, and the names of the
+  // events whose scripts were not recognised.
+  forms::af::Actions actions;
 };
 using SharedFields = std::shared_ptr<const std::vector<FormField>>;
 

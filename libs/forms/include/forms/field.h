@@ -151,6 +151,18 @@ struct Field {
 
   // Whether any widget is locked.
   bool locked() const;
+  // The widget state that stands for a value text: a widget's on-state equal
+  // to it, else (one option per widget) the on-state of the widget at the
+  // first option whose export text equals it.
+  std::optional<std::string> state_for(std::string_view text) const;
+  // Check boxes and radio groups with one option per widget.
+  bool one_option_per_widget() const;
+  // The export value of widget i: its option's export text, else its
+  // on-state; none without an on-state.
+  std::optional<std::string> export_of(std::size_t i) const;
+  // The export value that a state name stands for; the name itself when no
+  // widget has that on-state.
+  std::string export_for_state(std::string_view state) const;
 
   bool operator==(const Field&) const = default;
 };
