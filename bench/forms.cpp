@@ -2,13 +2,16 @@
 // Listing the fields of a generated 10,000-field form: read the file, open
 // it and list every field with its widgets, scripts and tab positions,
 // against `qpdf --json --json-key=acroform` on the same file; and the
-// listing alone over an open document.
+// listing alone over an open document. Then one value change in a 500-field
+// form whose 200 calculated fields all change with it, and a recalculation
+// whose order repeats one field a million times.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench_files.h"
 #include "forms/listing.h"
+#include "forms/value.h"
 
 namespace {
 
@@ -96,6 +99,88 @@ void BM_ListingOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(forms::fields_with_adopted(d).fields.size());
 }
 BENCHMARK(BM_ListingOnly)->Unit(benchmark::kMillisecond);
+
+constexpr int kPlainFields = 300;
+constexpr int kCalculatedFields = 200;
+
+Dict js_action(std::string script) {
+  return Dict{{"S", Object::name("JavaScript")}, {"JS", Object::string(std::move(script))}};
+}
+
+// One page of 500 text fields: v0 … v299 plain, c0 … c199 calculated in a
+// chain (c0 the sum of v0 and v1, each next one the one before plus its own
+// v), listed in /CO in chain order; a change of v0 changes all 200.
+Document make_calculated_form() {
+  Document d = Document::new_empty();
+  const std::uint32_t page = d.add(Dict{});
+  Array annots, order;
+  const auto add_field = [&](const std::string& name, int i, std::optional<std::string> calculation) {
+    const double x = 36 + (i % 5) * 110, y = 740 - (i / 5) * 7;
+    Dict field{
+        {"Type", Object::name("Annot")}, {"Subtype", Object::name("Widget")},
+        {"FT", Object::name("Tx")},      {"T", Object::string(name)},
+        {"P", Object(ObjRef{page, 0})},  {"Rect", Object(Array{Object(x), Object(y), Object(x + 100), Object(y + 6)})}};
+    if (calculation) field.set("AA", Object(Dict{{"C", Object(js_action(*calculation))}}));
+    const ObjRef ref{d.add(std::move(field)), 0};
+    annots.emplace_back(ref);
+    if (calculation) order.emplace_back(ref);
+  };
+  for (int i = 0; i < kPlainFields; ++i) add_field("v" + std::to_string(i), i, std::nullopt);
+  add_field("c0", kPlainFields, "AFSimple_Calculate(\"SUM\", new Array(\"v0\", \"v1\"));");
+  for (int i = 1; i < kCalculatedFields; ++i)
+    add_field("c" + std::to_string(i), kPlainFields + i,
+              "/** BVCALC c" + std::to_string(i - 1) + " + v" + std::to_string(i) + " EVCALC **/");
+  Array fields = annots;
+  d.set(page, 0,
+        Object(Dict{{"Type", Object::name("Page")},
+                    {"Parent", Object(ObjRef{1, 0})},
+                    {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                    {"Annots", Object(std::move(annots))}}));
+  d.set(1, 0,
+        Object(Dict{
+            {"Type", Object::name("Pages")}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}, {"Count", Object(1)}}));
+  d.update_dict(2, 0, [&](Dict& catalog) {
+     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(fields))},
+                                         {"DA", Object::string("/Helv 0 Tf 0 g")},
+                                         {"CO", Object(std::move(order))}}));
+   }).value();
+  return d;
+}
+
+// One value change and the recalculation it starts: every calculated field
+// gets a new value and new appearances.
+void BM_SetValueRecalculates(benchmark::State& state) {
+  const Document form = make_calculated_form();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document d = form.clone();
+    state.ResumeTiming();
+    const auto set = forms::set_value(d, "v0", forms::FieldValue{forms::FieldValue::Text{std::to_string(++n)}});
+    if (!set) state.SkipWithError(set.error().display().c_str());
+  }
+  state.counters["fields"] = kPlainFields + kCalculatedFields;
+  state.counters["calculated"] = kCalculatedFields;
+}
+BENCHMARK(BM_SetValueRecalculates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A calculation order repeating one field a million times: the field is
+// calculated once.
+void BM_RecalculateRepeatedOrder(benchmark::State& state) {
+  Document d = Document::new_empty();
+  const std::uint32_t field =
+      d.add(Dict{{"FT", Object::name("Tx")},
+                 {"T", Object::string("total")},
+                 {"AA", Object(Dict{{"C", Object(js_action("/** BVCALC 1 + 1 EVCALC **/"))}})}});
+  Array order(1000000, Object(ObjRef{field, 0}));
+  d.update_dict(2, 0, [&](Dict& catalog) {
+     catalog.set("AcroForm",
+                 Object(Dict{{"Fields", Object(Array{Object(ObjRef{field, 0})})}, {"CO", Object(std::move(order))}}));
+   }).value();
+  for (auto _ : state) benchmark::DoNotOptimize(forms::recalculate(d).value());
+  state.counters["order"] = 1000000;
+}
+BENCHMARK(BM_RecalculateRepeatedOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -123,6 +123,13 @@ class Automation {
 
   // --- Form fields ---
 
+  // Every form field as a record: kind, value, geometry, flags, options,
+  // format, validation and calculation.
+  ToolResult<json::Value> form_fields(const Args& args);
+  // Sets the values of fields in one undo step; adds "filled".
+  ToolResult<json::Value> form_fill(const Args& args);
+  // Puts all fields, or the listed ones, back to their defaults.
+  ToolResult<json::Value> form_reset(const Args& args);
   // Sets the tab order of pages, or moves one field a place, and adds the
   // resulting "tab_order" to the summary.
   ToolResult<json::Value> form_tab_order(const Args& args);
