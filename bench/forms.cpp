@@ -107,7 +107,7 @@ Dict js_action(std::string script) {
   return Dict{{"S", Object::name("JavaScript")}, {"JS", Object::string(std::move(script))}};
 }
 
-// One page of 500 text fields: v0 … v299 plain, c0 … c199 calculated in a
+// One page of 500 text fields: v0 … v299 plain (each 1), c0 … c199 calculated in a
 // chain (c0 the sum of v0 and v1, each next one the one before plus its own
 // v), listed in /CO in chain order; a change of v0 changes all 200.
 Document make_calculated_form() {
@@ -120,7 +120,10 @@ Document make_calculated_form() {
         {"Type", Object::name("Annot")}, {"Subtype", Object::name("Widget")},
         {"FT", Object::name("Tx")},      {"T", Object::string(name)},
         {"P", Object(ObjRef{page, 0})},  {"Rect", Object(Array{Object(x), Object(y), Object(x + 100), Object(y + 6)})}};
-    if (calculation) field.set("AA", Object(Dict{{"C", Object(js_action(*calculation))}}));
+    if (calculation)
+      field.set("AA", Object(Dict{{"C", Object(js_action(*calculation))}}));
+    else
+      field.set("V", Object::string("1"));
     const ObjRef ref{d.add(std::move(field)), 0};
     annots.emplace_back(ref);
     if (calculation) order.emplace_back(ref);
@@ -151,6 +154,11 @@ Document make_calculated_form() {
 // gets a new value and new appearances.
 void BM_SetValueRecalculates(benchmark::State& state) {
   const Document form = make_calculated_form();
+  {
+    Document d = form.clone();
+    (void)forms::set_value(d, "v0", forms::FieldValue{forms::FieldValue::Text{"5"}});
+    if (forms::fields(d).back().value != std::vector<std::string>{"205"}) state.SkipWithError("no recalculation");
+  }
   std::int64_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();

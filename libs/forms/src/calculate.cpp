@@ -33,17 +33,26 @@ std::vector<std::string> calculation_order(const cos::Document& doc, const std::
   for (const Field& f : listed) by_object.emplace(f.object, &f);
   std::vector<std::string> order;
   std::unordered_set<std::string_view> placed;
-  if (const std::optional<cos::Dict> form = acroform(doc))
-    if (const cos::Object* co = form->get("CO")) {
-      const cos::SharedObject resolved = doc.resolve(*co);
-      if (const cos::Array* items = resolved->as_array())
-        for (const cos::Object& item : *items) {
-          const auto ref = item.as_ref();
-          if (!ref) continue;
-          const auto at = by_object.find(*ref);
-          if (at == by_object.end() || !placed.insert(at->second->name).second) continue;
-          order.push_back(at->second->name);
-        }
+  // Read in place: the order may be long, and a direct value is not copied.
+  cos::SharedObject held[3];
+  const auto deref = [&](const cos::Object* value, cos::SharedObject& hold) -> const cos::Object* {
+    if (!value || !value->as_ref()) return value;
+    hold = doc.resolve(*value);
+    return hold.get();
+  };
+  const std::optional<cos::ObjRef> root = doc.root();
+  if (root) held[0] = doc.get(*root);
+  const cos::Dict* catalog = dict_of(held[0]);
+  const cos::Object* form = deref(catalog ? catalog->get("AcroForm") : nullptr, held[1]);
+  const cos::Dict* form_dict = form ? form->dict_of() : nullptr;
+  const cos::Object* co = deref(form_dict ? form_dict->get("CO") : nullptr, held[2]);
+  if (const cos::Array* items = co ? co->as_array() : nullptr)
+    for (const cos::Object& item : *items) {
+      const auto ref = item.as_ref();
+      if (!ref) continue;
+      const auto at = by_object.find(*ref);
+      if (at == by_object.end() || !placed.insert(at->second->name).second) continue;
+      order.push_back(at->second->name);
     }
   for (const Field& f : listed)
     if (calculated(f) && placed.insert(f.name).second) order.push_back(f.name);
