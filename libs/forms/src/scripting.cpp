@@ -25,21 +25,6 @@ FormResult<> stored(const cos::CosResult<void>& written) {
   return {};
 }
 
-// The value a script set, as the field's kind takes it.
-FieldValue value_of_change(FieldKind kind, const std::vector<std::string>& texts) {
-  FieldValue value;
-  switch (kind) {
-    case FieldKind::CheckBox: value.value = FieldValue::Check{!texts.empty()}; break;
-    case FieldKind::Radio:
-      value.value = FieldValue::Radio{texts.empty() ? std::nullopt : std::optional<std::string>(texts.front())};
-      break;
-    case FieldKind::Combo:
-    case FieldKind::List: value.value = FieldValue::Choice{texts}; break;
-    default: value.value = FieldValue::Text{texts.empty() ? std::string() : texts.front()}; break;
-  }
-  return value;
-}
-
 // A copy of the dictionary a value resolves to (a stream's dictionary
 // counts); empty for anything else.
 cos::Dict dict_copy(const cos::Document& doc, const cos::Object* value) {
@@ -98,7 +83,7 @@ FormResult<> apply_changes(cos::Document& doc, const std::vector<FieldChange>& c
       Field bare = field;
       bare.actions = af::Actions{};
       bare.flags &= ~flag::kNoToggleToOff;
-      if (auto written = write_value(doc, bare, value_of_change(field.kind, *change.value), none); !written)
+      if (auto written = write_value(doc, bare, value_of_texts(field.kind, *change.value), none); !written)
         return written;
     }
     std::uint32_t flags = field.flags;

@@ -307,6 +307,20 @@ cos::Dict merged_appearance(const cos::Document& doc, cos::ObjRef widget, const 
   return out;
 }
 
+FieldValue value_of_texts(FieldKind kind, const std::vector<std::string>& texts) {
+  FieldValue value;
+  switch (kind) {
+    case FieldKind::CheckBox: value.value = FieldValue::Check{!texts.empty()}; break;
+    case FieldKind::Radio:
+      value.value = FieldValue::Radio{texts.empty() ? std::nullopt : std::optional<std::string>(texts.front())};
+      break;
+    case FieldKind::Combo:
+    case FieldKind::List: value.value = FieldValue::Choice{texts}; break;
+    default: value.value = FieldValue::Text{texts.empty() ? std::string() : texts.front()}; break;
+  }
+  return value;
+}
+
 FormResult<std::size_t> reset(cos::Document& doc, const std::optional<std::vector<std::string>>& names) {
   const std::vector<Field> listed = fields(doc);
   if (listed.empty()) return std::unexpected(FormError::no_form());
@@ -324,19 +338,8 @@ FormResult<std::size_t> reset(cos::Document& doc, const std::optional<std::vecto
   for (const Field& field : listed) {
     if (names && !wanted.contains(field.name)) continue;
     if (field.value == field.default_value) continue;
-    const std::vector<std::string>& d = field.default_value;
-    FieldValue value;
-    switch (field.kind) {
-      case FieldKind::Text: value.value = FieldValue::Text{d.empty() ? std::string() : d.front()}; break;
-      case FieldKind::CheckBox: value.value = FieldValue::Check{!d.empty()}; break;
-      case FieldKind::Radio:
-        value.value = FieldValue::Radio{d.empty() ? std::nullopt : std::optional<std::string>(d.front())};
-        break;
-      case FieldKind::Combo:
-      case FieldKind::List: value.value = FieldValue::Choice{d}; break;
-      case FieldKind::PushButton:
-      case FieldKind::Signature: continue;
-    }
+    if (field.kind == FieldKind::PushButton || field.kind == FieldKind::Signature) continue;
+    const FieldValue value = value_of_texts(field.kind, field.default_value);
     Field loose = field;
     loose.flags &= ~flag::kNoToggleToOff;
     if (auto written = write_value(doc, loose, value, none); !written) return std::unexpected(written.error());

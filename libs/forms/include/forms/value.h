@@ -41,6 +41,11 @@ cos::Dict merged_appearance(const cos::Document& doc, cos::ObjRef widget, const 
 // fields written.
 FormResult<std::size_t> reset(cos::Document& doc, const std::optional<std::vector<std::string>>& names);
 
+// The value that value texts stand for in a field of the kind: a text
+// field's first text (or none), a check box on when there is any text, a
+// radio group's first text as its option (or none), all texts as a choice.
+FieldValue value_of_texts(FieldKind kind, const std::vector<std::string>& texts);
+
 // Runs every calculation once, in the form's calculation order; the number
 // of fields whose value changed.
 FormResult<std::size_t> recalculate_with(cos::Document& doc, scripting::Scripts& scripts);
