@@ -1,11 +1,15 @@
 // Recalculation and the script seam: calculation order, the value lookup,
 // what scripts change, the commit check, and the field and document scripts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "cos/writer.h"
 #include "forms/listing.h"
 #include "forms/scripting.h"
@@ -281,6 +285,27 @@ TEST(ScriptSeam, DocumentScripts) {
   EXPECT_EQ(scripting::set_document_script(d.doc, "k", std::nullopt).error().display(),
             "the document's JavaScript name tree has kids; edit it with a full editor");
   EXPECT_EQ(d.text(2), before);
+}
+
+TEST(ScriptSeam, SavedScriptsReadByQpdf) {
+  Doc d = text_fields({"a"});
+  ASSERT_TRUE(scripting::set_field_script(d.doc, "a", "keystroke", std::string("checkKey()")));
+  ASSERT_TRUE(scripting::set_field_script(d.doc, "a", "calculate", std::string("sumUp()")));
+  ASSERT_TRUE(scripting::set_document_script(d.doc, "init", std::string("startUp()")));
+  const auto bytes = cos::writer::write_full(d.doc, {});
+  ASSERT_TRUE(bytes);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tavrel-scripts-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  const auto run = cos::testing::capture({"qpdf", "--json", path.string()});
+  std::filesystem::remove(path);
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->status, 0) << run->out;
+  for (const char* expected :
+       {"\"/AA\": {", "\"/K\": \"", "\"/C\": \"", "\"/JS\": \"u:checkKey()\"", "\"/JS\": \"u:sumUp()\"",
+        "\"/JavaScript\": {", "\"u:init\"", "\"/JS\": \"u:startUp()\"", "\"/CO\": ["})
+    EXPECT_NE(run->out.find(expected), std::string::npos) << expected << "\n" << run->out;
 }
 
 TEST(ScriptSeam, NameTreeWalkStopsAt10000Nodes) {
