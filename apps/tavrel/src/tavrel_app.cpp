@@ -1,7 +1,6 @@
 #include "tavrel_app.h"
 
 #include "ui/i18n.h"
-#include "ui/icons.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -63,56 +62,80 @@ std::optional<bool> TavrelApp::system_dark() const {
 
 LastSession TavrelApp::open_session() const { return {}; }
 
-// Until the frame loop takes over: the language, the fonts for it and the
-// look each frame, and the files later launches hand over, kept for opening.
-void TavrelApp::logic(ui::Context& c) {
-  ctx = &c;
-  const i18n::Lang lang = i18n::frame_lang(language);
-  i18n::set_current(lang);
-  if (!fonts_installed || ui::theme::han_forms(lang) != han_forms) {
-    han_forms = ui::theme::han_forms(lang);
-    c.set_fonts(ui::theme::installed_font_definitions(lang));
-  }
-  if (const auto answer = desktop_theme.take_change()) desktop_theme_dark = *answer ? 1 : 0;
-  if (!fonts_installed) {
-    set_theme_preference(theme);
-  } else if (theme == ui::ThemePreference::System && system_dark().value_or(dark) != dark) {
-    set_theme_preference(theme);
-  }
-  fonts_installed = true;
-  if (!os_events) return;
-  for (ui::OsEvent& event : os_events()) {
-    if (auto* open = std::get_if<ui::os_event::Open>(&event)) {
-      paths_to_open.insert(paths_to_open.end(), open->paths.begin(), open->paths.end());
+void TavrelApp::execute(std::string_view id) {
+  try {
+    if (id == "view.palette") {
+      palette_open = !palette_open;
+    } else if (id == "view.theme.system") {
+      set_theme_preference(ui::ThemePreference::System);
+    } else if (id == "view.theme.light") {
+      set_theme_preference(ui::ThemePreference::Light);
+    } else if (id == "view.theme.dark") {
+      set_theme_preference(ui::ThemePreference::Dark);
+    } else {
+      notify(i18n::fmt(i18n::t("`{command}` {when}"), {{"command", id}, {"when", i18n::t("is not available yet")}}));
     }
+  } catch (const std::exception& e) {
+    notify(i18n::fmt(i18n::t("That didn't work: an internal error stopped it ({m}). Your documents are unchanged."),
+                     {{"m", e.what()}}));
+  } catch (...) {
+    notify(i18n::fmt(i18n::t("That didn't work: an internal error stopped it ({m}). Your documents are unchanged."),
+                     {{"m", "unknown error"}}));
   }
 }
 
-// Until the home screen: a row of icon buttons, the document icon in two
-// tints, the mark and the first sentence.
-void TavrelApp::ui(ui::Context& c) {
-  // The fonts are in place before any text is laid out.
-  if (!can_draw) {
-    can_draw = true;
-    c.request_repaint();
-    return;
+void TavrelApp::run_command(std::string_view id) { execute(id); }
+
+void TavrelApp::resolve_close(CloseChoice choice) {
+  if (!pending_close) return;
+  if (choice == CloseChoice::Cancel) {
+    pending_close.reset();
+    quit_session.reset();
+  } else if (choice == CloseChoice::DontSave && std::holds_alternative<pending_close::Quit>(*pending_close)) {
+    pending_close.reset();
+    quitting = true;
+    if (ctx != nullptr) ctx->send_viewport_cmd(ui::viewport::Close{});
   }
-  const ui::Tokens t = ui::Tokens::get(c);
-  c.central_panel([&](ui::Ui& ui) {
-    ui.horizontal([&](ui::Ui& row) {
-      for (const char* name : {"house", "folder-open", "printer", "settings"}) {
-        if (ui::icons::button(row, name, 28, name == selected_icon_, name).clicked) selected_icon_ = name;
-      }
-    });
-    ui.add_space(24);
-    const ui::Rect area = ui.allocate_exact_size({208, 96});
-    ui::icons::paint(ui, {area.min, area.min + ui::Vec2{96, 96}}, "file-text", 96, t.accent);
-    ui::icons::paint(ui, {area.min + ui::Vec2{112, 0}, area.max}, "file-text", 96, t.text_muted);
-    ui.add_space(16);
-    ui::widgets::tavrel_mark(ui, 40);
-    ui.label("Tavrel");
-    ui.label(i18n::t("Open a PDF file to start."));
-  });
+}
+
+bool TavrelApp::process_pending_edits() {
+  if (!active || *active >= tabs.size()) return true;
+  DocView& view = tabs[*active];
+  if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
+  return true;
+}
+
+bool TavrelApp::has_unsaved_work(std::size_t tab) const {
+  if (tab >= tabs.size()) return false;
+  const DocView& view = tabs[tab];
+  if (view.pending_edit) return true;
+  const engine::Document* doc = session.get(view.id);
+  return doc != nullptr && doc->modified;
+}
+
+void TavrelApp::autosave_now() {}
+
+void TavrelApp::shutdown_recovery() {}
+
+void TavrelApp::open_path(std::string path) { paths_to_open.push_back(std::move(path)); }
+
+bool TavrelApp::is_preparing() const {
+  const bool form_tool = docking_left_open && selected_tool.tool == "form";
+  return (form_tool || canvas_tool.kind == CanvasTool::Kind::FormField) && !preparation_suspended;
+}
+
+bool TavrelApp::modal_open() const {
+  return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || update_window_open;
+}
+
+std::optional<engine::DocId> TavrelApp::active_doc() const {
+  if (!active || *active >= tabs.size()) return std::nullopt;
+  return tabs[*active].id;
+}
+
+void TavrelApp::show_progress(ui::Context& c) {
+  // Cancelling stops the job that reports progress, once it exists.
+  if (progress) (void)ui::widgets::progress_notice(c, *progress);
 }
 
 void TavrelApp::save(ui::Storage& storage) { storage.set_string(std::string(kSettingsKey), persist()); }

@@ -1,6 +1,8 @@
 // The desktop program's one application object: the engine session, the
-// panel workspace and every preference and list kept between runs, saved as
-// one JSON document and read back key by key at start.
+// document tabs, the panel workspace and every preference and list kept
+// between runs, saved as one JSON document and read back key by key at
+// start; and the window's frame: the logic step, which takes in what
+// arrived, then the drawing step.
 #pragma once
 
 #include <array>
@@ -8,16 +10,22 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <variant>
 #include <vector>
 
+#include "canvas_tool.h"
+#include "combine_tab.h"
 #include "comment_prefs.h"
+#include "dialog.h"
+#include "doc_view.h"
 #include "engine/actions.h"
 #include "engine/session.h"
 #include "platform/desktop_theme.h"
+#include "prompts.h"
 #include "remembered_files.h"
 #include "saved_signatures.h"
 #include "single_instance.h"
@@ -96,6 +104,9 @@ struct CombineColumns {
 // whether a document tab was active, and that document.
 using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
 
+// The answers of the unsaved-changes prompt.
+enum class CloseChoice : std::uint8_t { DontSave, Save, Cancel };
+
 // The settings storage key of the document, and the one an earlier release
 // kept it under.
 inline constexpr std::string_view kSettingsKey = "tavrel";
@@ -128,8 +139,57 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   // The open tabs as a session to reopen; empty until documents open in tabs.
   LastSession open_session() const;
 
+  // --- Commands, and what other features fill in ---
+  // Those marked "until …" keep their place in the frame and do what is
+  // said until their feature comes.
+
+  // Runs one command of the command table by its id; an exception becomes
+  // the status "That didn't work: an internal error stopped it (…). Your
+  // documents are unchanged." Until the command dispatcher comes it toggles
+  // the palette ("view.palette") and sets the theme ("view.theme.system",
+  // ".light", ".dark"); any other id says "`{id}` is not available yet".
+  virtual void execute(std::string_view id);
+  // A command or tool-catalogue item chosen in the palette, a panel or a
+  // script; until the dispatcher comes, execute().
+  void run_command(std::string_view id);
+  // Settles the pending close with the unsaved-changes answer. Until saving
+  // and closing tabs come: Cancel forgets the close, Don't save closes the
+  // window when the whole window was closing, and anything else leaves the
+  // close pending.
+  virtual void resolve_close(CloseChoice choice);
+  // Commits the active tab's in-place edit and runs what panels queued while
+  // the frame drew; false when committing failed, and then the shortcuts
+  // queued in this frame are dropped. Until editing comes, the edit is
+  // committed as soon as a shortcut waits for it.
+  virtual bool process_pending_edits();
+  // The tab's document has changes not saved, or the tab holds typing not yet
+  // committed.
+  virtual bool has_unsaved_work(std::size_t tab) const;
+  // Writes recovery copies of the documents with unsaved changes; until
+  // crash recovery comes, nothing.
+  virtual void autosave_now();
+  // At a clean exit, removes this run's recovery records when nothing is
+  // unsaved; until crash recovery comes, nothing.
+  void shutdown_recovery();
+  // Opens a file in a tab; until opening comes, it waits in paths_to_open.
+  void open_path(std::string path);
+  // Form preparation is active: the tools panel shows the form tool, or the
+  // field placement tool is on the canvas, and preparation is not suspended.
+  bool is_preparing() const;
+  // A dialog, the password prompt, the link prompt or the update window
+  // holds the window.
+  bool modal_open() const;
+  // The document of the active tab.
+  std::optional<engine::DocId> active_doc() const;
+  // The progress notice of the running job.
+  void show_progress(ui::Context& ctx);
+
+  // The logic step's parts, by name, in the order they run.
+  static std::span<const std::string_view> logic_step_names();
+
   // --- The framework's application interface ---
 
+  void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
   void logic(ui::Context& ctx) override;
   void ui(ui::Context& ctx) override;
   // Stores persist() under "tavrel".
@@ -140,6 +200,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
 
   // A. Engine, tabs and view defaults
   engine::Session session;
+  // One view per document tab, in tab order.
+  std::vector<DocView> tabs;
   // The active document tab; none shows the home screen.
   std::optional<std::size_t> active;
   ViewDefaults view_defaults;
@@ -158,7 +220,15 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   // The inspector page Read mode hides, kept for its end.
   std::optional<RightPanel> mode_right_panel;
   LeftPanel selected_tool;
+  CanvasTool canvas_tool;
+  // The tool to restore when the space bar that switched to Hand is let go.
+  std::optional<CanvasTool> tool_before_pan;
   bool preparation_suspended = false;
+  std::optional<Dialog> dialog;
+  // The dialog the previous logic step saw, and how often the open dialog
+  // changed: a file chosen from a dialog applies only while it is open.
+  std::optional<Dialog> last_dialog;
+  std::uint64_t dialog_generation = 0;
   bool palette_open = false;
   std::string palette_query;
   bool full_screen = false;
@@ -221,6 +291,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   // E. Status, progress and feature state (status and progress: the
   // StatusRecord base)
   std::optional<std::string> last_url;
+  std::optional<PasswordPrompt> password_prompt;
+  std::optional<PendingLink> pending_link;
+  // The update check's window is open.
+  bool update_window_open = false;
+  CombineTab combine;
 
   // Files waiting to be opened: the command line's, then those handed over
   // by later launches, in order.
@@ -230,8 +305,47 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   // The window's light or dark report, else the watcher's last answer.
   std::optional<bool> system_dark() const;
 
-  // The icon chosen in the start screen's row.
-  std::string selected_icon_ = "house";
+  // The logic step, part by part (frame_logic.cpp).
+  struct LogicStep;
+  static std::span<const LogicStep> logic_steps();
+  void context_step(ui::Context& ctx);
+  void dialog_step(ui::Context& ctx);
+  void language_step(ui::Context& ctx);
+  void fonts_step(ui::Context& ctx);
+  void look_step(ui::Context& ctx);
+  void scale_step(ui::Context& ctx);
+  void wheel_step(ui::Context& ctx);
+  void dropped_files_step(ui::Context& ctx);
+  void hand_over_step(ui::Context& ctx);
+  void script_output_step(ui::Context& ctx);
+  void control_step(ui::Context& ctx);
+  void close_step(ui::Context& ctx);
+  void autosave_step(ui::Context& ctx);
+  void update_check_step(ui::Context& ctx);
+  void printers_step(ui::Context& ctx);
+  void print_results_step(ui::Context& ctx);
+  void keyboard_step(ui::Context& ctx);
+  void canvas_input_step(ui::Context& ctx);
+  void queued_work_step(ui::Context& ctx);
+  void export_progress_step(ui::Context& ctx);
+  void jobs_step(ui::Context& ctx);
+  void file_dialogs_step(ui::Context& ctx);
+
+  // The keyboard's parts (keyboard.cpp).
+  void close_prompt_keys(ui::InputState& in);
+  void command_shortcuts(ui::Context& ctx);
+  void view_keys(ui::Context& ctx);
+
+  // The drawing step's parts (frame_draw.cpp).
+  void update_title(ui::Context& ctx);
+  void full_screen_layout(ui::Context& ctx);
+  void normal_layout(ui::Context& ctx);
+  void palette_step(ui::Context& ctx);
+  void finish_render_frame(ui::Context& ctx);
+
+  // The shortcuts that waited for an edit, taken at the keyboard step and
+  // run (or dropped) after the canvas hand-off.
+  std::vector<QueuedShortcut> taken_shortcuts_;
 };
 
 }  // namespace tavrel::desktop

@@ -1,5 +1,5 @@
 // The desktop program's window on a virtual X display: it opens at its size,
-// draws, and answers a screenshot command with what it drew.
+// draws its frame, and answers a screenshot command with what it drew.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "ui/theme.h"
 #include "virtual_display.h"
 
 namespace tavrel::desktop {
@@ -52,18 +53,16 @@ class Probe : public ui::App {
   Seen& seen_;
 };
 
-int count_near(const ui::ColorImage& img, ui::Color32 c) {
-  int n = 0;
-  for (int y = 0; y < img.height; ++y) {
-    for (int x = 0; x < img.width; ++x) {
-      const ui::Color32 p = img.pixel(x, y);
-      if (std::abs(p.r - c.r) <= 3 && std::abs(p.g - c.g) <= 3 && std::abs(p.b - c.b) <= 3) ++n;
-    }
+// Every pixel of row `y` from `x0` to `x1` (inclusive) is `c`.
+bool row_is(const ui::ColorImage& img, int y, int x0, int x1, ui::Color32 c) {
+  for (int x = x0; x <= x1; ++x) {
+    const ui::Color32 p = img.pixel(x, y);
+    if (p.r != c.r || p.g != c.g || p.b != c.b) return false;
   }
-  return n;
+  return true;
 }
 
-TEST(DesktopWindow, OpensAtItsSizeAndAScreenshotShowsTheIconInTwoTints) {
+TEST(DesktopWindow, AScreenshotShowsTheTabStripAndTheModeBarAboveTheCentralRegion) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
   ::setenv("DISPLAY", x.display().c_str(), 1);
@@ -93,11 +92,18 @@ TEST(DesktopWindow, OpensAtItsSizeAndAScreenshotShowsTheIconInTwoTints) {
       ppm.write(reinterpret_cast<const char*>(&img.rgba[i]), 3);
     }
   }
-  // The document icon drawn in the accent colour and in the ink colour.
-  EXPECT_GT(count_near(img, ui::Color32::rgb(27, 99, 224)), 300);
-  EXPECT_GT(count_near(img, ui::Color32::rgb(94, 94, 102)), 300);
-  EXPECT_GT(count_near(img, img.pixel(img.width - 1, img.height - 1)), img.width * img.height / 2)
-      << "mostly background";
+  // The tab strip (38 points of `bg`), the mode bar (48 points of `panel`
+  // inside a 1-point `divider` outline), then the central region (`sunken`).
+  const ui::Tokens& t = ui::Tokens::light();
+  const int right = img.width - 1;
+  for (int y = 0; y < 38; ++y) ASSERT_TRUE(row_is(img, y, 0, right, t.bg)) << "row " << y;
+  EXPECT_TRUE(row_is(img, 38, 0, right, t.divider));
+  for (int y = 39; y < 85; ++y) {
+    ASSERT_TRUE(row_is(img, y, 1, right - 1, t.panel)) << "row " << y;
+    EXPECT_TRUE(row_is(img, y, 0, 0, t.divider) && row_is(img, y, right, right, t.divider)) << "row " << y;
+  }
+  EXPECT_TRUE(row_is(img, 85, 0, right, t.divider));
+  for (int y : {86, 300, img.height - 1}) EXPECT_TRUE(row_is(img, y, 200, right, t.sunken)) << "row " << y;
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ int InputState::count_and_consume_key(Modifiers modifiers, Key key) {
     if (k == nullptr || !k->pressed || k->key != key) return false;
     Modifiers m = k->modifiers;
     if (!modifiers.shift) m.shift = false;
+    if (!modifiers.alt) m.alt = false;
     // The command flag is how Ctrl is named here; compare them as one.
     const bool match = m.alt == modifiers.alt && m.shift == modifiers.shift &&
                        (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command) && m.mac_cmd == modifiers.mac_cmd;
@@ -453,6 +454,7 @@ void Context::begin_frame(RawInput raw) {
   ImGui::NewFrame();
   d.in_frame = true;
 
+  d.panel_space = d.input.screen_rect;
   d.commands.clear();
   d.copied_text.reset();
   d.cursor.reset();
@@ -538,19 +540,7 @@ std::uint64_t Context::frame_nr() const { return impl_->frame_nr; }
 const InputState& Context::input() const { return impl_->input; }
 InputState& Context::input_mut() { return impl_->input; }
 
-void Context::central_panel(const std::function<void(Ui&)>& add) {
-  impl_->make_current();
-  const Rect screen = impl_->input.screen_rect;
-  ImGui::SetNextWindowPos({0, 0});
-  ImGui::SetNextWindowSize({screen.width(), screen.height()});
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                 ImGuiWindowFlags_NoBackground;
-  ImGui::Begin("##central", nullptr, flags);
-  Ui ui(*this);
-  add(ui);
-  ImGui::End();
-}
+void Context::central_panel(const std::function<void(Ui&)>& add) { central_panel(FrameStyle{}, add); }
 
 void Context::request_repaint() { impl_->repaint->request_repaint(); }
 void Context::request_repaint_after(double seconds) { impl_->repaint->request_repaint_after(seconds); }
@@ -633,6 +623,14 @@ std::expected<TextureHandle, std::string> Context::image_texture(std::string_vie
 }
 
 // Focus -----------------------------------------------------------------------
+
+bool Context::text_field_focused() const {
+  // The toolkit keeps the state of the one text field being edited.
+  const ImGuiContext& g = *impl_->imgui;
+  return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+bool Context::wants_keyboard_input() const { return impl_->focused.has_value() || text_field_focused(); }
 
 std::optional<Id> Context::focused() const { return impl_->focused; }
 bool Context::has_focus(Id id) const { return impl_->focused == id; }

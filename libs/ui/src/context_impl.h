@@ -77,6 +77,8 @@ struct Context::Impl {
 
   // Zoom over the display's own scale, and the wheel's line distance.
   float zoom = 1;
+  // What the frame's panels have left of the window so far.
+  Rect panel_space;
 
   // Output being built.
   std::vector<ViewportCommand> commands;
@@ -113,6 +115,7 @@ struct Context::Impl {
   // Installed fonts have every preloaded size ready; the framework's own
   // start-up fonts are built size by size as they are used.
   bool preload_fonts = false;
+  std::uint64_t font_installs = 0;
   float fonts_ppp = 0;
   TextureHandle font_texture;
   TextShaper shaper;
@@ -186,6 +189,9 @@ struct Context::Impl {
   // Copies the style into the toolkit's.
   void apply_style();
   void move_focus(bool backwards);
+  // A window over exactly `rect` with the frame's fill and outline, the
+  // widgets of `add` inside its margin.
+  void panel_window(const char* name, Rect rect, const FrameStyle& frame, const std::function<void(Ui&)>& add);
   AccessTree build_tree() const;
 };
 

@@ -76,9 +76,11 @@ void Context::set_fonts(FontDefinitions fonts) {
   impl_->fonts_dirty = true;
   impl_->preload_fonts = true;
   impl_->shaper.reset();
+  ++impl_->font_installs;
 }
 
 const FontDefinitions& Context::fonts() const { return impl_->font_defs; }
+std::uint64_t Context::font_installs() const { return impl_->font_installs; }
 
 void Context::Impl::rebuild_fonts() {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;

@@ -1,7 +1,8 @@
-// The framework's composite layouts and widgets: rows from the right and
-// wrapping rows, framed groups, overlay areas on the top layer, labels in a
-// font of their own, wrapping labels, combo boxes, selectable rows, radio
-// buttons and images; and the painter's circles, shadows and clipping.
+// The framework's composite layouts and widgets: panels along the window's
+// edges, rows from the right and wrapping rows, framed groups, overlay areas
+// on the top layer, labels in a font of their own, wrapping labels, combo
+// boxes, selectable rows, radio buttons, text fields and images; and the
+// painter's circles, shadows and clipping.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -188,6 +189,109 @@ Rect Ui::frame(const FrameStyle& fs, std::optional<float> width, const std::func
   return r;
 }
 
+// Panels ----------------------------------------------------------------------
+
+void Context::Impl::panel_window(const char* name, Rect rect, const FrameStyle& frame,
+                                 const std::function<void(Ui&)>& add) {
+  ImGui::SetNextWindowPos(im(rect.min));
+  ImGui::SetNextWindowSize({std::max(1.0f, rect.width()), std::max(1.0f, rect.height())});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                 ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav;
+  ImGui::Begin(name, nullptr, flags);
+  Ui ui(owner);
+  Painter p = ui.painter();
+  p.rect_filled(rect, frame.corner_radius, frame.fill);
+  if (frame.stroke.width > 0) p.rect_stroke_inside(rect, frame.corner_radius, frame.stroke.width, frame.stroke.color);
+  const Margin& m = frame.inner_margin;
+  const Vec2 inner_min{rect.min.x + m.left, rect.min.y + m.top};
+  {
+    RightEdge edge(std::max(inner_min.x, rect.max.x - m.right));
+    ImGui::SetCursorScreenPos(im(inner_min));
+    const auto saved = row;
+    row = {};
+    ImGui::BeginGroup();
+    add(ui);
+    ImGui::EndGroup();
+    row = saved;
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(3);
+}
+
+Rect Context::side_panel(Id id, const PanelOptions& o, const std::function<void(Ui&)>& add) {
+  Impl& d = *impl_;
+  d.make_current();
+  const Rect space = d.panel_space;
+  const bool across = o.side == PanelSide::Left || o.side == PanelSide::Right;
+  const float room = std::max(0.0f, across ? space.width() : space.height());
+  float size = std::isfinite(o.size) ? o.size : 0;
+  if (o.resizable) {
+    const auto [lo, hi] = *o.resizable;
+    size = std::clamp(data_get<float>(id).value_or(size), lo, std::max(lo, hi));
+  }
+  size = std::clamp(size, 0.0f, room);
+  Rect r = space;
+  switch (o.side) {
+    case PanelSide::Top:
+      r.max.y = space.min.y + size;
+      d.panel_space.min.y = r.max.y;
+      break;
+    case PanelSide::Bottom:
+      r.min.y = space.max.y - size;
+      d.panel_space.max.y = r.min.y;
+      break;
+    case PanelSide::Left:
+      r.max.x = space.min.x + size;
+      d.panel_space.min.x = r.max.x;
+      break;
+    case PanelSide::Right:
+      r.min.x = space.max.x - size;
+      d.panel_space.max.x = r.min.x;
+      break;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "##panel%016llx", static_cast<unsigned long long>(id.value));
+  d.panel_window(name, r, o.frame, [&](Ui& ui) {
+    add(ui);
+    if (!o.resizable) return;
+    // A strip along the inner edge moves with the pointer; the size is kept
+    // for the next frames.
+    constexpr float kGrip = 4;
+    Rect grip = r;
+    switch (o.side) {
+      case PanelSide::Top: grip.min.y = r.max.y - kGrip; break;
+      case PanelSide::Bottom: grip.max.y = r.min.y + kGrip; break;
+      case PanelSide::Left: grip.min.x = r.max.x - kGrip; break;
+      case PanelSide::Right: grip.max.x = r.min.x + kGrip; break;
+    }
+    const Response edge = ui.interact(grip, id.with("resize"), Sense::draggable());
+    if (edge.hovered || edge.dragged) {
+      set_cursor_icon(across ? CursorIcon::ResizeHorizontal : CursorIcon::ResizeVertical);
+    }
+    if (!edge.dragged) return;
+    const float moved = across ? d.input.pointer_delta.x : d.input.pointer_delta.y;
+    // Dragging the inner edge of a right or bottom panel outwards shrinks it.
+    const bool from_end = o.side == PanelSide::Right || o.side == PanelSide::Bottom;
+    const float wanted = size + (from_end ? -moved : moved);
+    if (std::isfinite(wanted)) {
+      data_insert<float>(id, std::clamp(wanted, o.resizable->first, std::max(o.resizable->first, o.resizable->second)));
+    }
+  });
+  return r;
+}
+
+Rect Context::central_panel(const FrameStyle& frame, const std::function<void(Ui&)>& add) {
+  Impl& d = *impl_;
+  d.make_current();
+  const Rect r = d.panel_space;
+  d.panel_window("##central", r, frame, add);
+  return r;
+}
+
 // Overlay areas ---------------------------------------------------------------
 
 Rect Context::top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add) {
@@ -365,6 +469,64 @@ Response Ui::radio(bool checked, std::string_view text) {
   n.toggled = checked ? Toggled::True : Toggled::False;
   n.disabled = !r.enabled;
   if (r.enabled) n.actions = {AccessAction::Click, AccessAction::Focus};
+  return r;
+}
+
+namespace {
+
+// Lets the toolkit's text field grow the string it edits.
+int resize_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = text->data();
+  }
+  return 0;
+}
+
+}  // namespace
+
+Response Ui::text_field(std::string& text, std::string_view hint, bool take_focus) {
+  Context::Impl& d = ctx_->impl();
+  const Style& st = d.style;
+  const Id id = auto_id(hint.empty() ? std::string_view("text field") : hint);
+  InputState& in = d.input;
+  if (!in.consume_access_requests(id.value, AccessAction::Focus).empty() ||
+      !in.consume_access_requests(id.value, AccessAction::Click).empty()) {
+    take_focus = true;
+  }
+  float size = 0;
+  ImFont* font = d.font_for(st.text_style(TextStyle::Body), &size);
+  const Vec2 pad = st.spacing.button_padding;
+  const float width = std::max(1.0f, available_rect().width());
+  next_item({width, size + 2 * pad.y});
+  ImGui::PushFont(font);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pad.x, pad.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, static_cast<float>(st.visuals.widgets.inactive.corner_radius.nw));
+  ImGui::SetNextItemWidth(width);
+  if (take_focus) ImGui::SetKeyboardFocusHere();
+  char label[40];
+  std::snprintf(label, sizeof label, "##text%016llx", static_cast<unsigned long long>(id.value));
+  const std::string hint_text(hint);
+  const bool edited = ImGui::InputTextWithHint(label, hint_text.c_str(), text.data(), text.capacity() + 1,
+                                               ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+  ImGui::PopStyleVar(2);
+  ImGui::PopFont();
+  Response r;
+  r.id = id;
+  r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+            {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  r.enabled = is_enabled();
+  r.hovered = ImGui::IsItemHovered();
+  r.has_focus = ImGui::IsItemActive();
+  r.changed = edited;
+  r.submitted = ImGui::IsItemDeactivated() && in.key_pressed(Key::Enter);
+  AccessNode& n = ctx_->access_node(id, Role::TextInput);
+  n.label = std::string(hint);
+  n.value = text;
+  n.bounds = r.rect;
+  n.disabled = !r.enabled;
+  if (r.enabled) n.actions = {AccessAction::Focus, AccessAction::Click};
   return r;
 }
 

@@ -2,6 +2,7 @@
 // commands, repaint requests, images, fonts, accessibility and plug-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -219,6 +220,111 @@ TEST(Harness, KeyPressesAreCountedAndConsumedWithinTheFrame) {
   EXPECT_EQ(counted, 3);
   EXPECT_EQ(consumed, 2);
   EXPECT_EQ(left, 1);
+}
+
+TEST(Harness, ShortcutsMatchWithShiftOrAltHeldBeyondTheirOwnModifiers) {
+  Harness h;
+  h.key(Key::Z, {.ctrl = true, .shift = true});
+  h.key(Key::S, {.alt = true, .ctrl = true});
+  h.key(Key::S, {.alt = true});
+  std::vector<int> counts;
+  h.frame([&](Ui& ui) {
+    auto& in = ui.ctx().input_mut();
+    counts.push_back(in.count_and_consume_key({.ctrl = true, .shift = true}, Key::Z));
+    counts.push_back(in.count_and_consume_key({.ctrl = true}, Key::Z));
+    counts.push_back(in.count_and_consume_key({.command = true}, Key::S));
+    counts.push_back(in.count_and_consume_key({.alt = true}, Key::S));
+  });
+  EXPECT_EQ(counts, (std::vector<int>{1, 0, 1, 1}));
+}
+
+TEST(Harness, PanelsTakeTheWindowFromItsEdgesInOrder) {
+  Harness h({1000, 700});
+  std::vector<Rect> rects;
+  auto frame = [&] {
+    rects.clear();
+    struct Panels : App {
+      std::vector<Rect>& out;
+      explicit Panels(std::vector<Rect>& r) : out(r) {}
+      void ui(Context& ctx) override {
+        FrameStyle bar;
+        bar.fill = Color32::rgb(1, 2, 3);
+        bar.stroke = {1, Color32::rgb(4, 5, 6)};
+        out.push_back(ctx.side_panel(Id::from("top"), {PanelSide::Top, 38, std::nullopt, bar}, [](Ui&) {}));
+        out.push_back(ctx.side_panel(Id::from("rail"), {PanelSide::Right, 48, std::nullopt, bar}, [](Ui&) {}));
+        out.push_back(
+            ctx.side_panel(Id::from("side"), {PanelSide::Right, 330, std::pair(260.0f, 520.0f), {}}, [](Ui&) {}));
+        out.push_back(ctx.central_panel(bar, [](Ui& ui) { ui.label("middle"); }));
+      }
+    } app(rects);
+    h.frame(app);
+  };
+  frame();
+  ASSERT_EQ(rects.size(), 4u);
+  EXPECT_EQ(rects[0], (Rect{{0, 0}, {1000, 38}}));
+  EXPECT_EQ(rects[1], (Rect{{952, 38}, {1000, 700}}));
+  EXPECT_EQ(rects[2], (Rect{{622, 38}, {952, 700}}));
+  EXPECT_EQ(rects[3], (Rect{{0, 38}, {622, 700}}));
+  EXPECT_EQ(h.rect_of("middle")->min, (Vec2{0, 38}));
+  const auto filled = std::count_if(h.shapes().begin(), h.shapes().end(), [](const PaintedShape& s) {
+    return s.kind == PaintedShape::Kind::FilledRect && s.color == Color32::rgb(1, 2, 3);
+  });
+  EXPECT_EQ(filled, 3);
+
+  // The resizable panel's inner edge follows the pointer, within its bounds.
+  auto drag_edge = [&](float to_x) {
+    h.move_pointer({rects[2].min.x + 1, 300});
+    h.press();
+    frame();
+    h.move_pointer({to_x, 300});
+    frame();
+    h.release();
+    frame();
+  };
+  drag_edge(523);
+  EXPECT_EQ(rects[2].width(), 430);
+  drag_edge(0);
+  EXPECT_EQ(rects[2].width(), 520);
+  drag_edge(999);
+  EXPECT_EQ(rects[2].width(), 260);
+}
+
+TEST(Harness, TextFieldsEditTheirTextAndHoldTheKeysWhileEdited) {
+  Harness h;
+  std::string text = "ab";
+  Response r;
+  bool editing = false;
+  auto content = [&](bool take) {
+    return [&, take](Ui& ui) {
+      editing = ui.ctx().text_field_focused();
+      r = ui.text_field(text, "Search", take);
+    };
+  };
+  h.frame(content(false));
+  EXPECT_FALSE(editing);
+  EXPECT_FALSE(h.ctx().wants_keyboard_input());
+  const AccessNode* node = h.node("Search");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->role, Role::TextInput);
+  EXPECT_EQ(node->value, "ab");
+  h.frames(2, content(true));
+  EXPECT_TRUE(h.ctx().text_field_focused());
+  EXPECT_TRUE(h.ctx().wants_keyboard_input());
+  // Taking the focus selects the text, so typing replaces it.
+  h.type("cd");
+  h.frame(content(false));
+  EXPECT_TRUE(editing);
+  EXPECT_TRUE(r.changed);
+  EXPECT_EQ(text, "cd");
+  h.type("é");
+  h.frame(content(false));
+  EXPECT_EQ(text, "cdé");
+  h.key(Key::Enter);
+  h.frame(content(false));
+  EXPECT_TRUE(r.submitted);
+  h.frame(content(false));
+  EXPECT_FALSE(h.ctx().text_field_focused());
+  EXPECT_EQ(h.node("Search")->value, "cdé");
 }
 
 TEST(Harness, FontsMeasureTextInEachFamily) {

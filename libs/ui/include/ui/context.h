@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "ui/access.h"
@@ -69,8 +70,10 @@ class InputState {
   // Presses of `key` in this frame (repeats included), whatever the modifiers.
   int key_pressed_count(Key key) const;
   bool key_pressed(Key key) const { return key_pressed_count(key) > 0; }
-  // Removes the frame's presses of `key` with exactly these modifiers (shift
-  // ignored when it is not asked for) and returns how many there were.
+  // Removes the frame's presses of `key` with these modifiers and returns how
+  // many there were. Shift and Alt held beyond the ones asked for still
+  // match (so try Ctrl+Shift+Z before Ctrl+Z); Ctrl and the command key
+  // count as one.
   int count_and_consume_key(Modifiers modifiers, Key key);
   // Removes the frame's presses of `key` whatever the modifiers.
   int consume_key_any(Key key);
@@ -126,6 +129,8 @@ struct Response {
   bool has_focus = false;
   bool gained_focus = false;
   bool changed = false;
+  // A text field's editing ended with Enter in this frame.
+  bool submitted = false;
 };
 
 // A texture known to the renderer. Freed when the last handle goes.
@@ -239,6 +244,10 @@ class Ui {
   Response selectable(bool selected, std::string_view text);
   // A radio button with its label.
   Response radio(bool checked, std::string_view text);
+  // A one-line text field over the available width, editing `text`;
+  // `hint` shows while it is empty and names it for accessibility. With
+  // `take_focus` it takes the keyboard focus.
+  Response text_field(std::string& text, std::string_view hint, bool take_focus = false);
   // The image stretched over exactly `size` points, recorded for
   // accessibility as an image with `alt_text`.
   Response image(const TextureHandle& texture, Vec2 size, std::string_view alt_text);
@@ -311,6 +320,22 @@ class TextureBackend {
   virtual void destroy(std::uint64_t handle) = 0;
 };
 
+// Where a side panel sits: along one edge of what earlier panels left.
+enum class PanelSide : std::uint8_t { Top, Bottom, Left, Right };
+
+struct PanelOptions {
+  PanelSide side = PanelSide::Top;
+  // Its height (top and bottom panels) or width (left and right ones), in
+  // points, frame included.
+  float size = 0;
+  // A panel the user resizes by dragging its inner edge: its size stays
+  // between these bounds and is kept under the panel's identifier; `size`
+  // is its first size.
+  std::optional<std::pair<float, float>> resizable;
+  // Fill and outline over the whole panel; the margin is around its widgets.
+  FrameStyle frame;
+};
+
 class Context {
  public:
   // A context for `backend`, which must outlive it.
@@ -325,7 +350,12 @@ class Context {
   std::uint64_t frame_nr() const;
   const InputState& input() const;
   InputState& input_mut();
-  // A full-window panel for the frame's widgets.
+  // Panels take the window from its edges inwards, in the order drawn: each
+  // side panel takes a bar from what the frame's earlier panels left, and
+  // the central panel takes the rest (the whole window when it is the only
+  // one). Each returns its rectangle.
+  Rect side_panel(Id id, const PanelOptions& options, const std::function<void(Ui&)>& add);
+  Rect central_panel(const FrameStyle& frame, const std::function<void(Ui&)>& add);
   void central_panel(const std::function<void(Ui&)>& add);
 
   // Repaint, viewport, clipboard, cursor ------------------------------------
@@ -374,6 +404,8 @@ class Context {
   // pixel density, and again whenever the density changes.
   void set_fonts(FontDefinitions fonts);
   const FontDefinitions& fonts() const;
+  // How many times fonts were installed so far.
+  std::uint64_t font_installs() const;
   // Width of `text` laid out in `font`, in points.
   float text_width(const FontId& font, std::string_view text);
   // Width and height of `text` laid out in `font` (one line per line break).
@@ -444,6 +476,11 @@ class Context {
   void stop_drag();
 
   // Keyboard focus -----------------------------------------------------------
+  // A text field is being edited: typing goes to it.
+  bool text_field_focused() const;
+  // Some widget has the keyboard focus (a text field being edited, or a
+  // widget reached with Tab or clicked).
+  bool wants_keyboard_input() const;
   std::optional<Id> focused() const;
   bool has_focus(Id id) const;
   void request_focus(Id id);

@@ -38,6 +38,9 @@ class Harness {
   void type(std::string text);
   void access_request(Id target, AccessAction action, std::optional<double> value = {});
   void request_close();
+  // The raw input the next frame gets (its screen, density and time are
+  // the harness's own): for files, focus, the system theme and events.
+  RawInput& next_input() { return next_; }
   void advance_time(double seconds);
   double time() const { return time_; }
 

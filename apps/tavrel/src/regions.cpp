@@ -1,0 +1,62 @@
+#include "regions.h"
+
+#include "tavrel_app.h"
+#include "ui/i18n.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+namespace tavrel::desktop {
+
+namespace chrome {
+void tab_strip(TavrelApp&, ui::Ui&) {}
+void mode_bar(TavrelApp&, ui::Ui&) {}
+void right_rail(TavrelApp&, ui::Ui&) {}
+}  // namespace chrome
+
+namespace panels {
+void right_panel(TavrelApp&, ui::Ui&) {}
+}  // namespace panels
+
+namespace docking {
+void show(TavrelApp& app, ui::Ui& ui) {
+  if (app.active) {
+    canvas::document_area(app, *app.active, ui);
+  } else {
+    home::show(app, ui);
+  }
+}
+}  // namespace docking
+
+namespace canvas {
+void document_area(TavrelApp&, std::size_t, ui::Ui&) {}
+void shortcuts(DocView&, ui::Context&) {}
+}  // namespace canvas
+
+namespace combine_ui {
+void page(TavrelApp&, ui::Ui&) {}
+}  // namespace combine_ui
+
+namespace home {
+void show(TavrelApp&, ui::Ui& ui) {
+  const ui::Tokens t = ui::Tokens::get(ui.ctx());
+  ui::FrameStyle margin;
+  margin.inner_margin = ui::Margin::same(32);
+  ui.frame(margin, std::nullopt, [&](ui::Ui& inner) {
+    ui::widgets::tavrel_mark(inner, 40);
+    inner.add_space(8);
+    inner.label_in("Tavrel", ui::theme::semibold(17), t.text);
+    inner.label_in(ui::i18n::t("Open a PDF file to start."), inner.ctx().style().text_style(ui::TextStyle::Body),
+                   t.text_muted);
+  });
+}
+}  // namespace home
+
+namespace dialogs {
+void show(TavrelApp&, ui::Context&) {}
+}  // namespace dialogs
+
+namespace prepare {
+void select_all(TavrelApp&) {}
+}  // namespace prepare
+
+}  // namespace tavrel::desktop

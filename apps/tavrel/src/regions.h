@@ -1,0 +1,65 @@
+// What the regions of the window show, each drawn by the feature that owns
+// it: the chrome's tab strip, mode bar and right rail, the inspector, the
+// docking surface, a tab's document area, the combine page, the home page
+// and the dialogs; and the document view's own keys. The frame loop decides
+// where and when each is drawn. Until its feature comes, a region draws
+// what is said here.
+#pragma once
+
+#include <cstddef>
+
+#include "ui/context.h"
+
+namespace tavrel::desktop {
+
+class TavrelApp;
+struct DocView;
+
+namespace chrome {
+// Nothing yet.
+void tab_strip(TavrelApp& app, ui::Ui& ui);
+// Nothing yet.
+void mode_bar(TavrelApp& app, ui::Ui& ui);
+// Nothing yet.
+void right_rail(TavrelApp& app, ui::Ui& ui);
+}  // namespace chrome
+
+namespace panels {
+// The inspector's current page; nothing yet.
+void right_panel(TavrelApp& app, ui::Ui& ui);
+}  // namespace panels
+
+namespace docking {
+// The docking surface with the canvas, tools and inspector panels; until it
+// comes, the active tab's document area, else the home page.
+void show(TavrelApp& app, ui::Ui& ui);
+}  // namespace docking
+
+namespace canvas {
+// A tab's pages; nothing yet.
+void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui);
+// The view's own keys (pages, zoom, history, copy, find); none yet.
+void shortcuts(DocView& view, ui::Context& ctx);
+}  // namespace canvas
+
+namespace combine_ui {
+// Nothing yet.
+void page(TavrelApp& app, ui::Ui& ui);
+}  // namespace combine_ui
+
+namespace home {
+// The product mark and a first sentence.
+void show(TavrelApp& app, ui::Ui& ui);
+}  // namespace home
+
+namespace dialogs {
+// The open dialog and the simple prompts; nothing yet.
+void show(TavrelApp& app, ui::Context& ctx);
+}  // namespace dialogs
+
+namespace prepare {
+// Selects every form field of the active document; nothing yet.
+void select_all(TavrelApp& app);
+}  // namespace prepare
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,65 @@
+// An application object for frame tests on the headless harness: no
+// desktop-theme thread unless given one, and the command runs, answers to
+// the unsaved-changes prompt, commits and autosaves recorded instead of done.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "tavrel_app.h"
+#include "ui/harness.h"
+#include "ui/i18n.h"
+#include "ui/theme.h"
+
+namespace tavrel::desktop::testing {
+
+class RecordingApp : public TavrelApp {
+ public:
+  explicit RecordingApp(platform::DesktopTheme watcher = {}) : TavrelApp(std::move(watcher)) {}
+
+  void execute(std::string_view id) override { executed.emplace_back(id); }
+  void resolve_close(CloseChoice choice) override { answers.push_back(choice); }
+  bool process_pending_edits() override {
+    if (commit_fails && !queued_shortcuts.empty()) {
+      queued_shortcuts.clear();
+      return false;
+    }
+    return TavrelApp::process_pending_edits();
+  }
+  void autosave_now() override { autosaves.push_back(ctx->input().time); }
+
+  std::vector<std::string> executed;
+  std::vector<CloseChoice> answers;
+  std::vector<double> autosaves;
+  // Committing an in-place edit fails.
+  bool commit_fails = false;
+};
+
+// Opens a one-page document under `name` in a new tab and makes that tab
+// active; its index.
+inline std::size_t open_tab(TavrelApp& app, std::string name) {
+  const auto id = app.session.open(std::move(name), std::nullopt, engine::testing::make_pdf(), std::nullopt);
+  if (!id) throw std::runtime_error("the test document did not open");
+  app.tabs.emplace_back(*id, 1);
+  app.active = app.tabs.size() - 1;
+  return *app.active;
+}
+
+// Runs the first frame (fonts and look, nothing drawn) and one that draws.
+inline void start(ui::Harness& h, TavrelApp& app) {
+  h.frame(app);
+  h.frame(app);
+}
+
+// One frame that draws, without installing the interface fonts first (their
+// glyphs for every size take most of a window's start): the framework's own
+// fonts draw, for tests where the faces do not matter.
+inline ui::FrameOutput start_quickly(ui::Harness& h, TavrelApp& app) {
+  app.fonts_installed = true;
+  app.han_forms = ui::theme::han_forms(ui::i18n::frame_lang(app.language));
+  return h.frame(app);
+}
+
+}  // namespace tavrel::desktop::testing

@@ -1,0 +1,45 @@
+// bench-deps: tavrel_desktop
+// One idle frame of the desktop window on the headless harness (no input,
+// nothing changing) with the command palette open, so that its candidates
+// are rebuilt as in every frame it is drawn: with an empty query, with a
+// query, and with a document open in a tab (whose facts the enablement
+// rules read). The frame should stay under 2 ms.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine_fixture.h"
+#include "tavrel_app.h"
+#include "ui/harness.h"
+
+using namespace tavrel;
+
+namespace {
+
+void idle_palette_frame(benchmark::State& state, std::string query, bool document) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  if (document) {
+    const auto id = app.session.open("Report.pdf", std::nullopt, engine::testing::make_pdf(20), std::nullopt);
+    app.tabs.emplace_back(*id, 20);
+    app.active = 0;
+  }
+  app.palette_open = true;
+  app.palette_query = std::move(query);
+  // The fonts, the look and the palette's first frames.
+  for (int i = 0; i < 5; ++i) h.frame(app);
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(app));
+}
+
+void BM_IdleFrameWithThePaletteOpen(benchmark::State& state) { idle_palette_frame(state, "", false); }
+BENCHMARK(BM_IdleFrameWithThePaletteOpen)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleFrameWithThePaletteOpenAndAQuery(benchmark::State& state) { idle_palette_frame(state, "page", false); }
+BENCHMARK(BM_IdleFrameWithThePaletteOpenAndAQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleFrameWithThePaletteOpenOverADocument(benchmark::State& state) { idle_palette_frame(state, "page", true); }
+BENCHMARK(BM_IdleFrameWithThePaletteOpenOverADocument)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
