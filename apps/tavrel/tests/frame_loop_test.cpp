@@ -11,6 +11,10 @@
 #include "ui/i18n.h"
 #include "ui/theme.h"
 
+// fontconfig keeps a little of what it reads of its configuration for the
+// life of the process; the interface fonts are looked up through it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace tavrel::desktop {
 namespace {
 
