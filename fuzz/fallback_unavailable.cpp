@@ -22,25 +22,8 @@ std::string panic_message(const std::exception_ptr&) { return "unknown panic"; }
 
 namespace tavrel::inspect::structure {
 
-struct FallbackStructure::Impl {};
-
-FallbackStructure::FallbackStructure(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-FallbackStructure::~FallbackStructure() = default;
-
 std::expected<std::unique_ptr<FallbackStructure>, std::string> FallbackStructure::open(
     cos::SharedBuffer, const std::optional<std::string>&, std::uint64_t) {
-  return std::unexpected(std::string("the fallback reader is not part of this build"));
-}
-
-const Dictionary& FallbackStructure::trailer() const {
-  static const Dictionary empty;
-  return empty;
-}
-Result<const Object*> FallbackStructure::get_object(ObjRef id) const {
-  return std::unexpected(StructureError::object_not_found(id));
-}
-bool FallbackStructure::encrypted() const { return false; }
-std::expected<cos::Buffer, std::string> FallbackStructure::decoded_stream(ObjRef, std::uint64_t) const {
   return std::unexpected(std::string("the fallback reader is not part of this build"));
 }
 

@@ -63,7 +63,8 @@ CliResult<> info(Tokens tokens) {
   const std::string& file = files.front();
   auto bytes = read(file);
   if (!bytes) return std::unexpected(bytes.error());
-  auto doc = inspect::inspect(*bytes, flag(tokens, "--password"));
+  // The summary shows no fonts, so they are not read.
+  auto doc = inspect::inspect(*bytes, flag(tokens, "--password"), inspect::Scope::Summary);
   if (!doc) return std::unexpected(CliError(doc.error().display()));
 
   json::Array labels;

@@ -199,6 +199,28 @@ TEST(CliProgram, InfoSummary) {
   EXPECT_TRUE(run.out.ends_with("\"xfa_layout\": null\n}\n"));
 }
 
+// qpdf and the libraries it needs are loaded only when the fallback reader
+// runs (here for a file the object layer reads only after repair), not at
+// every start.
+TEST(CliProgram, InfoLoadsTheFallbackReaderOnlyWhenItRuns) {
+  TempDir dir;
+  const std::string sound = (dir / "sound.pdf").string();
+  const std::string damaged = (dir / "damaged.pdf").string();
+  const std::string text = letter_pages(2);
+  write_file(sound, text);
+  write_file(damaged, text.substr(0, text.rfind("startxref\n")) + "startxref\n1\n%%EOF\n");
+  ::setenv("LD_DEBUG", "files", 1);
+  const CliRun plain = run_cli({"info", sound});
+  const CliRun repaired = run_cli({"info", damaged});
+  ::unsetenv("LD_DEBUG");
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  ASSERT_EQ(repaired.code, 0) << repaired.err;
+  EXPECT_EQ(plain.err.find("libqpdf"), std::string::npos);
+  EXPECT_NE(repaired.err.find("libqpdf"), std::string::npos);
+  EXPECT_EQ(repaired.out.substr(repaired.out.find("\"first_page_pt\"")),
+            plain.out.substr(plain.out.find("\"first_page_pt\"")));
+}
+
 TEST(CliProgram, InfoOfProtectedFile) {
   const std::string file = std::string(TAVREL_CORPUS_DIR) + "/qpdf/enc-R3,V2,U=view,O=master.pdf";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus";

@@ -39,7 +39,8 @@ auto guarded(F&& step) -> std::expected<decltype(step()), std::string> {
 // faithful: no repair was needed, the view sees the interpreter's pages,
 // and every object the walk touched could be read.
 std::optional<DocInfo> object_layer_structure(const cos::SharedBuffer& bytes,
-                                              const std::optional<std::string>& password, const DocInfo& start) {
+                                              const std::optional<std::string>& password, const DocInfo& start,
+                                              Scope scope) {
   auto doc = cos::Document::open_with_stream_limit(bytes, password, kInspectStreamLimit);
   if (!doc || !doc->repair_notes().empty()) return std::nullopt;
   auto view = structure::LazyStructure::create(std::move(*doc));
@@ -47,7 +48,7 @@ std::optional<DocInfo> object_layer_structure(const cos::SharedBuffer& bytes,
   DocInfo info = start;
   const Inspector inspector(*view);
   if (inspector.page_count() != info.pages.size()) return std::nullopt;
-  inspector.fill(info);
+  inspector.fill(info, scope);
   if (view->damaged()) return std::nullopt;
   return info;
 }
@@ -88,12 +89,13 @@ PageInfo page_info(std::size_t index, const PageGeometry& g) {
   return page;
 }
 
-std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
-  return inspect(bytes, password, *render::pdf_interpreter());
+std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
+                                          Scope scope) {
+  return inspect(bytes, password, *render::pdf_interpreter(), scope);
 }
 
 std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
-                                          const Interpreter& interpreter) {
+                                          const Interpreter& interpreter, Scope scope) {
   auto parsed = guarded([&] { return interpreter.open(bytes, password.value_or("")); });
   if (!parsed) return std::unexpected(OpenError::not_pdf(fmt::format("the parser crashed: {}", parsed.error())));
   if (!*parsed) {
@@ -127,7 +129,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
 
   // A crash of the first reading is dropped: the fallback reads the file
   // afresh.
-  auto structured = guarded([&] { return object_layer_structure(bytes, password, info); });
+  auto structured = guarded([&] { return object_layer_structure(bytes, password, info, scope); });
   std::optional<DocInfo> result = structured ? std::move(*structured) : std::nullopt;
   if (!result) {
     auto fallback = guarded([&]() -> std::expected<DocInfo, std::string> {
@@ -138,7 +140,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
       }
       DocInfo read = info;
       const Inspector inspector(**view);
-      inspector.fill(read);
+      inspector.fill(read, scope);
       return read;
     });
     if (!fallback) {

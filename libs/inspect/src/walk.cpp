@@ -33,7 +33,7 @@ bool subset_tag(std::string_view name) {
 
 }  // namespace
 
-void Inspector::fill(DocInfo& info) const {
+void Inspector::fill(DocInfo& info, Scope scope) const {
   info.encrypted = structure_.encrypted();
 
   const Object* info_entry = structure_.trailer().get("Info");
@@ -69,7 +69,7 @@ void Inspector::fill(DocInfo& info) const {
   }
 
   read_layers(root, info);
-  read_fonts(info);
+  if (scope == Scope::Full) read_fonts(info);
   read_names(root, info);
 }
 

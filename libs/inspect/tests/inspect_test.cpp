@@ -159,6 +159,25 @@ TEST(Inspect, TheObjectLayerReadsSoundFiles) {
   EXPECT_EQ(*first, *second);
 }
 
+TEST(Inspect, ASummaryReadsEverythingButTheFonts) {
+  Objects objects = full_document();
+  objects[3].insert(objects[3].rfind(">>"), " /Resources << /Font << /F1 12 0 R >> >> ");
+  objects[12] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const cos::SharedBuffer sound = testing::pdf_file(objects, "/Root 1 0 R /Info 11 0 R");
+  std::string text(sound->begin(), sound->end());
+  text = text.substr(0, text.rfind("startxref\n")) + "startxref\n1\n%%EOF\n";
+  // Through the object layer and, for the repaired copy, the fallback reader.
+  for (const cos::SharedBuffer& bytes : {sound, text_bytes(text)}) {
+    auto full = inspect(bytes, std::nullopt);
+    auto summary = inspect(bytes, std::nullopt, Scope::Summary);
+    ASSERT_TRUE(full.has_value() && summary.has_value());
+    ASSERT_FALSE(full->fonts.empty());
+    EXPECT_TRUE(summary->fonts.empty());
+    full->fonts.clear();
+    EXPECT_EQ(*summary, *full);
+  }
+}
+
 TEST(Inspect, RepairedFilesAndUncountedPagesAreReadByTheFallback) {
   // A startxref that points nowhere: the object layer repairs the file, so
   // the fallback reads it, without a warning.

@@ -20,10 +20,11 @@ namespace tavrel::inspect {
 // pages fail the inspection; a structure that cannot be read becomes a
 // warning.
 std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
-                                                  const std::optional<std::string>& password);
+                                                  const std::optional<std::string>& password,
+                                                  Scope scope = Scope::Full);
 std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
                                                   const std::optional<std::string>& password,
-                                                  const render::Interpreter& interpreter);
+                                                  const render::Interpreter& interpreter, Scope scope = Scope::Full);
 
 // The overview's entry for the page at `index` (from 0), as the interpreter
 // reads it: the visible part of its boxes and its displayed size.

@@ -69,8 +69,8 @@ class Inspector {
   // Fills an overview whose page list is set already: metadata, flags, page
   // labels, outline, comments, links, fields, layers, fonts and attachments.
   // Never fails: what cannot be read is left out; only the page labels say
-  // so, in the warnings.
-  void fill(DocInfo& info) const;
+  // so, in the warnings. A summary reads no fonts.
+  void fill(DocInfo& info, Scope scope = Scope::Full) const;
 
   // --- Reading operations ---
 

@@ -223,6 +223,10 @@ struct Attachment {
   friend bool operator==(const Attachment&, const Attachment&) = default;
 };
 
+// How much an inspection reads: everything, or what a summary of counts and
+// metadata needs (the fonts, which only a full overview lists, left out).
+enum class Scope : std::uint8_t { Full, Summary };
+
 struct DocInfo {
   std::optional<std::string> title;
   std::optional<std::string> author;
