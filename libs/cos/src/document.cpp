@@ -184,7 +184,20 @@ CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
   return load_from_file(num);
 }
 
-CosResult<SharedObject> Document::load_from_file(std::uint32_t num) const {
+CosResult<Object> Document::read_uncached(std::uint32_t num) const {
+  if (auto it = overlay_.find(num); it != overlay_.end()) {
+    if (it->second.is_live()) return *it->second.object;
+    return Object();
+  }
+  {
+    auto lock = object_cache_->lock();
+    if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
+    if (auto it = lock->find(num); it != lock->end()) return *it->second;
+  }
+  return load_object(num);
+}
+
+CosResult<Object> Document::load_object(std::uint32_t num) const {
   if (t_loading.size() >= kMaxLoadDepth || std::find(t_loading.begin(), t_loading.end(), num) != t_loading.end())
     return std::unexpected(CosError::syntax(0, fmt::format("reference cycle while loading object {}", num)));
   LoadGuard guard(num);
@@ -197,6 +210,11 @@ CosResult<SharedObject> Document::load_from_file(std::uint32_t num) const {
       loaded = read_compressed(num, *entry);
     }
   }
+  return loaded;
+}
+
+CosResult<SharedObject> Document::load_from_file(std::uint32_t num) const {
+  CosResult<Object> loaded = load_object(num);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   auto shared = std::make_shared<const Object>(std::move(*loaded));
   if (auto r = insert_locked(*object_cache_, num, shared); !r) return std::unexpected(std::move(r.error()));

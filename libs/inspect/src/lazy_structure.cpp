@@ -4,7 +4,7 @@
 
 namespace tavrel::inspect::structure {
 
-Result<Object> convert(const cos::Object& object, std::uint32_t depth) {
+Result<Object> convert(cos::Object&& object, std::uint32_t depth) {
   if (depth > kMaxConversionDepth) return std::unexpected(StructureError::nesting_limit());
   switch (object.kind()) {
     case cos::Object::Kind::Null: return Object();
@@ -14,45 +14,53 @@ Result<Object> convert(const cos::Object& object, std::uint32_t depth) {
       // IEEE rounding: values beyond the single-precision range become infinite.
       return Object(static_cast<float>(std::get<double>(object.variant())));
     case cos::Object::Kind::String: {
-      const cos::PdfString& s = *object.as_string();
-      return Object(String{s.bytes, s.hex ? String::Form::Hexadecimal : String::Form::Literal});
+      cos::PdfString& s = *object.as_string_mut();
+      return Object(String{std::move(s.bytes), s.hex ? String::Form::Hexadecimal : String::Form::Literal});
     }
-    case cos::Object::Kind::Name: return Object(Name{std::get<cos::Name>(object.variant()).bytes});
+    case cos::Object::Kind::Name: return Object(Name{std::move(std::get<cos::Name>(object.variant_mut()).bytes)});
     case cos::Object::Kind::Array: {
+      cos::Array& items = *object.as_array_mut();
       Array out;
-      out.reserve(object.as_array()->size());
-      for (const cos::Object& item : *object.as_array()) {
-        auto converted = convert(item, depth + 1);
+      out.reserve(items.size());
+      for (cos::Object& item : items) {
+        auto converted = convert(std::move(item), depth + 1);
         if (!converted) return std::unexpected(converted.error());
         out.push_back(std::move(*converted));
       }
       return Object(std::move(out));
     }
     case cos::Object::Kind::Dictionary: {
-      auto dict = convert_dict(*object.as_dict(), depth + 1);
+      auto dict = convert_dict(std::move(*object.as_dict_mut()), depth + 1);
       if (!dict) return std::unexpected(dict.error());
       return Object(std::move(*dict));
     }
     case cos::Object::Kind::Stream: {
-      const cos::Stream& s = *object.as_stream();
-      auto dict = convert_dict(s.dict, depth + 1);
+      cos::Stream& s = *object.as_stream_mut();
+      auto dict = convert_dict(std::move(s.dict), depth + 1);
       if (!dict) return std::unexpected(dict.error());
-      return Object(Stream(std::move(*dict), s.data.valid() ? s.data : cos::Bytes()));
+      return Object(Stream(std::move(*dict), s.data.valid() ? std::move(s.data) : cos::Bytes()));
     }
     case cos::Object::Kind::Reference: return Object(*object.as_ref());
   }
   return Object();
 }
 
-Result<Dictionary> convert_dict(const cos::Dict& dict, std::uint32_t depth) {
+Result<Dictionary> convert_dict(cos::Dict&& dict, std::uint32_t depth) {
   if (depth > kMaxConversionDepth) return std::unexpected(StructureError::nesting_limit());
   Dictionary out;
-  for (const auto& [key, value] : dict) {
-    auto converted = convert(value, depth + 1);
+  out.reserve(dict.size());
+  for (auto& [key, value] : dict.entries_mut()) {
+    auto converted = convert(std::move(value), depth + 1);
     if (!converted) return std::unexpected(converted.error());
-    out.insert(key, std::move(*converted));
+    out.insert(std::move(key), std::move(*converted));
   }
   return out;
+}
+
+Result<Object> convert(const cos::Object& object, std::uint32_t depth) { return convert(cos::Object(object), depth); }
+
+Result<Dictionary> convert_dict(const cos::Dict& dict, std::uint32_t depth) {
+  return convert_dict(cos::Dict(dict), depth);
 }
 
 Result<LazyStructure> LazyStructure::create(cos::Document doc) {
@@ -75,9 +83,10 @@ Result<const Object*> LazyStructure::get_object(ObjRef id) const {
   }
   if (!slot->filled) {
     slot->filled = true;
-    auto loaded = doc_.try_get(id.num);
-    if (loaded && *loaded) {
-      if (auto converted = convert(**loaded, 0)) slot->object = std::make_unique<const Object>(std::move(*converted));
+    if (auto loaded = doc_.read_uncached(id.num)) {
+      if (auto converted = convert(std::move(*loaded), 0)) {
+        slot->object = std::make_unique<const Object>(std::move(*converted));
+      }
     }
     if (!slot->object) damaged_ = true;
   }

@@ -173,6 +173,10 @@ class Document {
   // The object under `num`: the overlay's, else loaded from the file. A
   // number without an object gives Null.
   CosResult<SharedObject> try_get(std::uint32_t num) const;
+  // As try_get, for a reader that keeps its own copy of what it reads: an
+  // object not in memory yet is loaded without being kept in the shared
+  // cache.
+  CosResult<Object> read_uncached(std::uint32_t num) const;
   // As try_get, with Null for any error. The generation is not compared.
   SharedObject get(std::uint32_t num, std::uint16_t gen = 0) const;
   SharedObject get(ObjRef ref) const { return get(ref.num, ref.gen); }
@@ -271,6 +275,8 @@ class Document {
   CosResult<void> authenticate(const Object& encrypt, const std::optional<std::string>& password);
 
   CosResult<SharedObject> load_from_file(std::uint32_t num) const;
+  // What load_from_file loads, not cached.
+  CosResult<Object> load_object(std::uint32_t num) const;
   CosResult<Object> read_in_use(std::uint32_t num, std::uint64_t offset) const;
   CosResult<Object> read_compressed(std::uint32_t num, const XrefEntry& entry) const;
   std::optional<std::uint64_t> resolve_length(std::uint32_t num) const;

@@ -1,5 +1,6 @@
-// The inspector's view of an object-layer document: each object is converted
-// into the inspector's own model the first time it is asked for, and kept.
+// The inspector's view of an object-layer document: each object is read and
+// converted into the inspector's own model the first time it is asked for,
+// and kept (only as converted: the object layer's cache does not keep it).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,10 @@ namespace tavrel::inspect::structure {
 // 1, a dictionary level 2).
 inline constexpr std::uint32_t kMaxConversionDepth = 100;
 
-// Converts an object-layer value. References are kept, never followed.
+// Converts an object-layer value. References are kept, never followed. A
+// value given up is taken apart (its texts are moved, not copied).
+Result<Object> convert(cos::Object&& object, std::uint32_t depth);
+Result<Dictionary> convert_dict(cos::Dict&& dict, std::uint32_t depth);
 Result<Object> convert(const cos::Object& object, std::uint32_t depth);
 Result<Dictionary> convert_dict(const cos::Dict& dict, std::uint32_t depth);
 

@@ -61,6 +61,8 @@ class Dictionary {
   const Object* get(std::string_view key) const;
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   void insert(std::string key, Object value);
+  // Room for this many entries in all.
+  void reserve(std::size_t count);
 
   // Defined below, where Object is complete.
   const std::vector<Entry>& entries() const;
@@ -156,6 +158,7 @@ inline Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
 inline const std::vector<Dictionary::Entry>& Dictionary::entries() const { return entries_; }
 inline std::size_t Dictionary::size() const { return entries_.size(); }
 inline bool Dictionary::empty() const { return entries_.empty(); }
+inline void Dictionary::reserve(std::size_t count) { entries_.reserve(count); }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
 inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
