@@ -182,4 +182,22 @@ ToolResult<std::vector<std::size_t>> one_based(const std::vector<std::int64_t>& 
   return out;
 }
 
+ToolResult<std::optional<std::array<double, 4>>> four_numbers(const Args& args, std::string_view key) {
+  const json::Value* value = args.get(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  const json::Array* items = value->as_array();
+  const auto fail = ToolError::invalid(fmt::format("{} must be 4 numbers", key));
+  if (items == nullptr) return std::unexpected(fail);
+  std::array<double, 4> out{};
+  std::size_t count = 0;
+  for (const json::Value& item : *items) {
+    auto number = item.is_number() ? item.as_f64() : std::nullopt;
+    if (!number) continue;
+    if (count == 4) return std::unexpected(fail);
+    out[count++] = *number;
+  }
+  if (count != 4) return std::unexpected(fail);
+  return out;
+}
+
 }  // namespace tavrel::automation

@@ -125,6 +125,12 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
     if (!result) return std::unexpected(result.error());
     return one(std::move(*result));
   }
+  if (name == "doc_header_footer" || name == "doc_watermark" || name == "doc_background" ||
+      name == "doc_remove_marks") {
+    auto result = marks(name, args);
+    if (!result) return std::unexpected(result.error());
+    return one(std::move(*result));
+  }
   if (name == "page_render") {
     auto image = page_render(args);
     if (!image) return std::unexpected(image.error());

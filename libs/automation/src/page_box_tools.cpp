@@ -62,25 +62,6 @@ constexpr std::array<std::pair<std::string_view, bool InitialView::*>, 7> kFlags
     {"hide_window_ui", &InitialView::hide_window_ui},
 }};
 
-// The numeric items of an array argument, which must be exactly four.
-ToolResult<std::optional<std::array<double, 4>>> four_numbers(const Args& args, std::string_view key) {
-  const json::Value* value = args.get(key);
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  const json::Array* items = value->as_array();
-  const auto fail = ToolError::invalid(fmt::format("{} must be 4 numbers", key));
-  if (items == nullptr) return std::unexpected(fail);
-  std::array<double, 4> out{};
-  std::size_t count = 0;
-  for (const json::Value& item : *items) {
-    auto number = item.is_number() ? item.as_f64() : std::nullopt;
-    if (!number) continue;
-    if (count == 4) return std::unexpected(fail);
-    out[count++] = *number;
-  }
-  if (count != 4) return std::unexpected(fail);
-  return out;
-}
-
 // A string argument that must be one of the names; the index of the match.
 template <std::size_t N>
 ToolResult<std::optional<std::size_t>> choice(const Args& args, std::string_view key,

@@ -18,6 +18,7 @@
 #include "create/image.h"
 #include "create/pixels.h"
 #include "create/source.h"
+#include "organize/page_form.h"
 
 namespace tavrel::engine {
 namespace {
@@ -204,9 +205,9 @@ std::expected<MarkSource, EditError> mark_source(cos::Document& doc, const MarkF
     if (!source)
       return std::unexpected(
           EditError(EditError::Kind::Source, fmt::format("{}: {}", file.name, source.error().display())));
-    // Placing a page of a PDF as a form object comes with page organisation's
-    // page-as-form step.
-    return std::unexpected(EditError::failed("placing a PDF page isn't available in this build"));
+    auto form = organize::import::page_as_form(doc, *source, file.page);
+    if (!form) return std::unexpected(EditError(EditError::Kind::Organize, form.error().display()));
+    return MarkSource{Placed{form->form, form->width, form->height}, false};
   }
   auto placed = embed_image(doc, file.name, bytes);
   if (!placed) return std::unexpected(EditError(EditError::Kind::Create, placed.error().display()));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "annot_rows.h"
+#include "engine/marks.h"
 #include "forms_rows.h"
 #include "inspect/inspect.h"
 #include "object_layer.h"
@@ -51,6 +52,7 @@ Features Features::defaults() {
   plug_organize_rows(f);
   plug_forms(f);
   plug_annot_rows(f);
+  plug_marks(f);
   return f;
 }
 

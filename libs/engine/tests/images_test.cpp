@@ -12,6 +12,7 @@
 #include "create/image.h"
 #include "engine/image_export.h"
 #include "engine/images.h"
+#include "engine_fixture.h"
 
 namespace tavrel::engine {
 namespace {
@@ -199,6 +200,14 @@ TEST(MarkSource, PdfWithinTheFirst1024BytesElseAnImage) {
   ASSERT_TRUE(picture) << picture.error().display();
   EXPECT_TRUE(picture->is_image);
   EXPECT_DOUBLE_EQ(picture->placed.width, 8);
+  // A real PDF gives the chosen page as a form of its displayed size.
+  auto page = mark_source(doc, {"m.pdf", testing::make_pdf(2), 1});
+  ASSERT_TRUE(page) << page.error().display();
+  EXPECT_FALSE(page->is_image);
+  EXPECT_DOUBLE_EQ(page->placed.width, 612);
+  EXPECT_DOUBLE_EQ(page->placed.height, 792);
+  EXPECT_EQ(doc.get(page->placed.ref)->as_stream()->dict.name("Subtype"), "Form");
+  EXPECT_FALSE(mark_source(doc, {"m.pdf", testing::make_pdf(2), 2}));
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ class Args {
 ToolError missing(std::string_view key);
 ToolError must_be(std::string_view key, std::string_view kind);
 
+// The numeric items of an array argument (other items passed over), which
+// must be exactly four: "{key} must be 4 numbers"; none when absent or null.
+ToolResult<std::optional<std::array<double, 4>>> four_numbers(const Args& args, std::string_view key);
+
 // 1-based page numbers to 0-based indexes; the first below 1 fails with
 // "page numbers start at 1 (got {n})".
 ToolResult<std::vector<std::size_t>> one_based(const std::vector<std::int64_t>& values);

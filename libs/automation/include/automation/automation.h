@@ -19,6 +19,7 @@
 #include "automation/args.h"
 #include "automation/error.h"
 #include "cos/bytes.h"
+#include "engine/images.h"
 #include "engine/session.h"
 #include "json/value.h"
 
@@ -120,6 +121,15 @@ class Automation {
   // nothing changes); adds "initial_view", and "warnings" from the edit.
   ToolResult<json::Value> doc_initial_view(const Args& args);
   ToolResult<json::Value> page_replace(const Args& args);
+
+  // --- Page marks ---
+
+  // doc_header_footer, doc_watermark, doc_background and doc_remove_marks,
+  // chosen by the tool's name.
+  ToolResult<json::Value> marks(std::string_view tool, const Args& args);
+  // The picture file of a watermark or background (arguments file and
+  // file_page), read whole up to 256 MiB; none without a file.
+  ToolResult<std::optional<engine::MarkFile>> mark_file(const Args& args);
 
   // --- Form fields ---
 
