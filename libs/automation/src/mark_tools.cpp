@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -50,10 +51,15 @@ ToolResult<std::optional<engine::MarkFile>> Automation::mark_file(const Args& ar
   if (text == nullptr) return std::unexpected(ToolError::invalid("file must be a string"));
   auto path = resolve(*text, false);
   if (!path) return std::unexpected(path.error());
+  const auto too_large = [&] {
+    return std::unexpected(ToolError::failed(fmt::format("{}: the file is larger than 256 MiB", lossy_text(*path))));
+  };
+  // A regular file's size is known before a byte is read.
+  std::error_code ec;
+  if (const auto known = std::filesystem::file_size(*path, ec); !ec && known > kMaxMarkFile) return too_large();
   auto read = platform::read_file(*path, kMaxMarkFile);
   if (!read) {
-    if (read.error().code() == EFBIG)
-      return std::unexpected(ToolError::failed(fmt::format("{}: the file is larger than 256 MiB", lossy_text(*path))));
+    if (read.error().code() == EFBIG) return too_large();
     return std::unexpected(read_failure(*path, read.error().code()));
   }
   auto page = args.opt_int("file_page");

@@ -38,7 +38,6 @@ struct Opened {
     }
     return out;
   }
-  std::string with(std::string_view arguments) { return std::string(arguments); }
   TempDir dir;
   Automation a;
 };
@@ -112,6 +111,24 @@ TEST(MarkTools, ArgumentsClampedAndDefaulted) {
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_NE(marks[0].find("1 0 0 1 72 749.6 Tm (1) Tj"), std::string::npos) << marks[0];
   }
+}
+
+// A picture file is read whole, so one above 256 MiB is refused (a sparse
+// file: nothing is written or read).
+TEST(MarkTools, PictureFilesAbove256MiBRefused) {
+  Opened o(1);
+  const auto big = o.dir / "big.png";
+  write_file(big, "");
+  std::filesystem::resize_file(big, (std::uintmax_t{256} << 20) + 1);
+  const std::string before = o.bytes();
+  for (const char* tool : {"doc_watermark", "doc_background"})
+    EXPECT_EQ(call(o.a, tool, args(R"({"doc": 1, "file": ")" + big.string() + R"("})")),
+              "error: " + big.string() + ": the file is larger than 256 MiB");
+  EXPECT_EQ(call(o.a, "doc_background", args(R"({"doc": 1, "file": ")" + (o.dir / "none.png").string() + R"("})"))
+                .rfind("error: ", 0),
+            0u);
+  EXPECT_EQ(o.bytes(), before);
+  EXPECT_EQ(o.undo_steps(), 0u);
 }
 
 TEST(MarkTools, ReplaceAndRemoveAsOneStep) {
