@@ -1,6 +1,7 @@
 // The form tools that list, fill and reset fields: each field as one JSON
 // record, and one undoable edit for every fill or reset.
 #include <cmath>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -76,7 +77,9 @@ Value format_record(const forms::af::Format& format) {
 
 Value bound(const std::optional<double>& b) { return b && std::isfinite(*b) ? Value(*b) : Value(); }
 
-Value field_record(const engine::Document& doc, const engine::FormField& f) {
+// `first_named`: the first field of the list with the same name, whose
+// check style the name stands for.
+Value field_record(const engine::Document& doc, const engine::FormField& f, const engine::FormField& first_named) {
   const forms::Field field = library_field(f);
   const bool choice = f.kind == engine::FieldKind::Combo || f.kind == engine::FieldKind::List;
   Object r;
@@ -128,7 +131,7 @@ Value field_record(const engine::Document& doc, const engine::FormField& f) {
     r.insert("options", std::move(options));
   }
   if (f.kind == engine::FieldKind::CheckBox || f.kind == engine::FieldKind::Radio)
-    if (auto style = doc.field_check_style(f.name)) {
+    if (const auto& style = first_named.check_style) {
       std::string label(style->label());
       for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       r.insert("check_style", std::move(label));
@@ -179,8 +182,11 @@ ToolResult<Value> Automation::form_fields(const Args& args) {
   auto d = doc(args);
   if (!d) return std::unexpected(d.error());
   Array records;
-  if ((*d)->fields)
-    for (const engine::FormField& f : *(*d)->fields) records.push_back(field_record(**d, f));
+  if ((*d)->fields) {
+    std::unordered_map<std::string_view, const engine::FormField*> first;
+    for (const engine::FormField& f : *(*d)->fields) first.emplace(f.name, &f);
+    for (const engine::FormField& f : *(*d)->fields) records.push_back(field_record(**d, f, *first.at(f.name)));
+  }
   const std::size_t count = records.size();
   return Value(Object{{"count", count}, {"fields", std::move(records)}});
 }

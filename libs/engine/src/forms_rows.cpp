@@ -29,8 +29,10 @@ static_assert(static_cast<int>(FieldKind::Text) == static_cast<int>(forms::Field
               static_cast<int>(FieldKind::PushButton) == static_cast<int>(forms::FieldKind::PushButton) &&
               static_cast<int>(FieldKind::Signature) == static_cast<int>(forms::FieldKind::Signature));
 
-FormField engine_field(forms::Field&& field) {
+FormField engine_field(const cos::Document& doc, forms::Field&& field) {
   FormField out;
+  if (field.kind == forms::FieldKind::CheckBox || field.kind == forms::FieldKind::Radio)
+    out.check_style = forms::author::check_style(doc, field);
   out.name = std::move(field.name);
   out.kind = static_cast<FieldKind>(field.kind);
   out.flags = field.flags;
@@ -67,7 +69,7 @@ void plug_forms(Features& features) {
     FieldList list;
     list.adopted = listing.adopted;
     list.fields.reserve(listing.fields.size());
-    for (forms::Field& field : listing.fields) list.fields.push_back(engine_field(std::move(field)));
+    for (forms::Field& field : listing.fields) list.fields.push_back(engine_field(doc, std::move(field)));
     return list;
   };
   features.forms.field_look = [](const cos::Document& doc,

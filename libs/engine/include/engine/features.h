@@ -81,6 +81,8 @@ struct FormField {
   // The field's format, validation and calculation, and the names of the
   // events whose scripts were not recognised.
   forms::af::Actions actions;
+  // Check boxes and radio buttons: the mark their widgets draw.
+  std::optional<forms::author::CheckStyle> check_style;
 };
 using SharedFields = std::shared_ptr<const std::vector<FormField>>;
 
