@@ -7,35 +7,12 @@
 
 #include "cos/writer.h"
 #include "create/image.h"
+#include "image_headers.h"
 
 namespace tavrel::create {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes str(std::string_view s) { return {s.begin(), s.end()}; }
-Bytes be16(unsigned v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
-Bytes be32(std::uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }
-
-Bytes segment(std::uint8_t code, const Bytes& payload) {
-  return Bytes{0xFF, code} + be16(payload.size() + 2) + payload;
-}
-Bytes sof(unsigned height, unsigned width, std::uint8_t components, std::uint8_t precision = 8) {
-  return segment(0xC0, Bytes{precision} + be16(height) + be16(width) + Bytes{components});
-}
-Bytes jfif(std::uint8_t units, unsigned x, unsigned y) {
-  return segment(0xE0, str(std::string_view("JFIF\0", 5)) + Bytes{1, 2, units} + be16(x) + be16(y) + Bytes{0, 0});
-}
-Bytes icc(std::uint8_t seq, std::uint8_t count, std::string_view data) {
-  return segment(0xE2, str(std::string_view("ICC_PROFILE\0", 12)) + Bytes{seq, count} + str(data));
-}
-const Bytes kSoi = {0xFF, 0xD8};
-const Bytes kSos = {0xFF, 0xDA};
-const Bytes kAdobe = segment(0xEE, str("Adobe") + Bytes{0, 100, 0, 0, 0, 0, 2});
+using namespace testing;
 
 std::string error_of(const CreateResult<Embedded>& r) { return r ? "(no error)" : r.error().display(); }
 std::string dict_text(const Embedded& e) { return cos::writer::to_pdf(cos::Object(e.dict)); }
@@ -124,17 +101,6 @@ TEST(JpegHeader, IccChunksJoinedOnlyWhenComplete) {
   }
 }
 
-Bytes box(std::string_view type, const Bytes& content) { return be32(content.size() + 8) + str(type) + content; }
-const Bytes kJp2Signature = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-Bytes ihdr(std::uint32_t height, std::uint32_t width) {
-  return box("ihdr", be32(height) + be32(width) + Bytes{0, 3, 7, 7, 0, 0});
-}
-// VRn VRd HRn HRd, VRe HRe.
-Bytes res(std::string_view type, unsigned vn, unsigned vd, unsigned hn, unsigned hd, std::int8_t ve, std::int8_t he) {
-  return box(type, be16(vn) + be16(vd) + be16(hn) + be16(hd) +
-                       Bytes{static_cast<std::uint8_t>(ve), static_cast<std::uint8_t>(he)});
-}
-Bytes jp2(const Bytes& header_boxes) { return kJp2Signature + box("ftyp", str("jp2 ")) + box("jp2h", header_boxes); }
 Bytes codestream(std::uint32_t xsiz, std::uint32_t ysiz, std::uint32_t xo, std::uint32_t yo) {
   return Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0} + be32(xsiz) + be32(ysiz) + be32(xo) + be32(yo);
 }

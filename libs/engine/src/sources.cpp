@@ -29,12 +29,14 @@ std::expected<cos::Document, SourceProblem> source_document(const cos::SharedBuf
     return std::unexpected(SourceProblem(SourceProblem::Kind::Unreadable, error.display()));
   }
   cos::Document doc = std::move(**parsed);
-  if (auto permissions = opening_permissions(doc); permissions && !permissions->owner) {
-    constexpr std::uint32_t kModify = 8, kAssemble = 1024;
-    if ((permissions->bits & (kModify | kAssemble)) == 0)
-      return std::unexpected(SourceProblem(SourceProblem::Kind::CopyingNotAllowed));
-  }
+  if (copying_refused(doc)) return std::unexpected(SourceProblem(SourceProblem::Kind::CopyingNotAllowed));
   return doc;
+}
+
+bool copying_refused(const cos::Document& doc) {
+  constexpr std::uint32_t kModify = 8, kAssemble = 1024;
+  const auto permissions = opening_permissions(doc);
+  return permissions && !permissions->owner && (permissions->bits & (kModify | kAssemble)) == 0;
 }
 
 EditResult<cos::Document> open_source_with(std::string_view name, const cos::SharedBuffer& bytes,

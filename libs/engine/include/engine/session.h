@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cos/document.h"
+#include "engine/creation.h"
 #include "engine/dates.h"
 #include "engine/edit.h"
 #include "engine/features.h"
@@ -259,6 +262,39 @@ class Session {
   // The optimisation run to its end on this thread.
   EditResult<OptimizedBytes> optimized_bytes(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds);
   EditResult<cos::SharedBuffer> print_pdf(DocId id, const LibraryRecord& settings) const;
+
+  // --- New files ---
+  // Each returns the bytes of a new file written by write_new; no open
+  // document changes. Errors of the libraries keep their texts.
+
+  EditResult<cos::SharedBuffer> create_blank(double width, double height, std::size_t count) const;
+  // US Letter pages, 11-point Helvetica.
+  EditResult<cos::SharedBuffer> create_from_text(std::string_view title, std::string_view text) const;
+  // Each image at its own resolution, or all at `dpi`.
+  EditResult<cos::SharedBuffer> create_from_images(const std::vector<SourceFile>& images) const;
+  EditResult<cos::SharedBuffer> create_from_images_with_resolution(const std::vector<SourceFile>& images,
+                                                                   std::optional<double> dpi) const;
+  // A PDF proven to parse comes back unchanged; an image or text file is
+  // converted; anything else is refused.
+  EditResult<Converted> convert_to_pdf(std::string_view name, const cos::SharedBuffer& bytes) const;
+  // The PDF form of a source: a PDF, or an unrecognised file named ".pdf",
+  // unchanged; others through convert_to_pdf.
+  EditResult<cos::SharedBuffer> as_pdf(std::string_view name, const cos::SharedBuffer& bytes) const;
+  EditResult<std::vector<SplitPart>> split(DocId id, const SplitRule& rule) const;
+  // Parts that stay within `limit` bytes by the sizes of their pages each
+  // written alone; a larger page is a part of its own.
+  EditResult<std::vector<SplitPart>> split_by_size(DocId id, std::uint64_t limit) const;
+  // The first top-level bookmark of each page that has one, by page.
+  std::vector<BookmarkSplit> bookmark_splits(DocId id) const;
+  EditResult<cos::SharedBuffer> extract(DocId id, std::span<const std::size_t> pages) const;
+  // Entries with the same group number share one parse; a password per
+  // entry position.
+  EditResult<cos::SharedBuffer> combine_grouped(std::span<const CombineEntry> entries,
+                                                std::span<const std::optional<std::uint64_t>> groups,
+                                                std::span<const std::optional<std::string>> passwords) const;
+  EditResult<std::size_t> page_count_of(std::string_view name, const cos::SharedBuffer& bytes) const;
+  // Opens freshly made bytes as a document with unsaved changes.
+  std::expected<DocId, OpenError> open_new(std::string name, cos::SharedBuffer bytes);
 
   // --- Settings ---
 

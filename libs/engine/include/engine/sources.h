@@ -38,7 +38,11 @@ class SourceProblem {
 std::expected<cos::Document, SourceProblem> source_document(const cos::SharedBuffer& bytes,
                                                             const std::optional<std::string>& password);
 
-// The same, a problem becoming a `Source` error "couldn't use {name}: {problem}".
+// Encrypted, opened without the owner password, and allowing neither changes
+// nor assembling: pages may not be copied out of it.
+bool copying_refused(const cos::Document& doc);
+
+// source_document, a problem becoming a `Source` error "couldn't use {name}: {problem}".
 EditResult<cos::Document> open_source_with(std::string_view name, const cos::SharedBuffer& bytes,
                                            const std::optional<std::string>& password);
 

@@ -1,0 +1,277 @@
+// New documents: blank pages, one page per image, plain text in Helvetica.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cos/document.h"
+#include "cos/writer.h"
+#include "create/document.h"
+#include "image_files.h"
+#include "image_headers.h"
+
+// The fixtures name only the fields that matter to each case.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace tavrel::create {
+namespace {
+
+using namespace testing;
+
+struct Page {
+  cos::Dict dict;
+  std::optional<std::string> content;
+};
+
+std::vector<Page> pages_of(const cos::Document& doc) {
+  const cos::SharedObject catalog = doc.get(*doc.root());
+  const cos::SharedObject tree = doc.get(*catalog->as_dict()->reference("Pages"));
+  std::vector<Page> out;
+  EXPECT_EQ(tree->as_dict()->integer("Count"),
+            static_cast<std::int64_t>(tree->as_dict()->get("Kids")->as_array()->size()));
+  for (const cos::Object& kid : *tree->as_dict()->get("Kids")->as_array()) {
+    const cos::SharedObject page = doc.get(*kid.as_ref());
+    Page p{*page->as_dict(), std::nullopt};
+    if (auto contents = p.dict.reference("Contents")) {
+      const cos::Buffer data = *doc.get(*contents)->as_stream()->decoded();
+      p.content = std::string(data.begin(), data.end());
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::string pdf(const cos::Object* o) { return o ? cos::writer::to_pdf(*o) : "(none)"; }
+
+std::optional<std::string> info(const cos::Document& doc, std::string_view key) {
+  const auto ref = doc.trailer().reference("Info");
+  if (!ref) return std::nullopt;
+  const cos::Object* value = doc.get(*ref)->as_dict()->get(key);
+  return value && value->as_string() ? std::optional(value->as_string()->to_text()) : std::nullopt;
+}
+
+Bytes jpeg_header(unsigned width, unsigned height, unsigned dpi) {
+  return kSoi + jfif(1, dpi, dpi) + sof(height, width, 3) + kSos + Bytes{0, 0xFF, 0xD9};
+}
+
+std::string error_text(const CreateResult<cos::Document>& r) { return r ? "(no error)" : r.error().display(); }
+
+TEST(Blank, SizesAndCounts) {
+  auto doc = blank(612, 792, 1);
+  ASSERT_TRUE(doc) << doc.error().display();
+  const auto pages = pages_of(*doc);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), "[0 0 612 792]");
+  EXPECT_EQ(pdf(pages[0].dict.get("Resources")), "<<>>");
+  EXPECT_FALSE(pages[0].dict.contains("Contents"));
+  EXPECT_FALSE(doc->trailer().contains("Info"));
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double width, height;
+    std::size_t count;
+  };
+  for (const Case c : {Case{2.9, 792, 1}, Case{612, 14400.5, 1}, Case{nan, 792, 1}, Case{612, nan, 1},
+                       Case{612, 792, 0}, Case{612, 792, 10001}}) {
+    EXPECT_EQ(error_text(blank(c.width, c.height, c.count)), "invalid page size or count") << c.width << " " << c.count;
+  }
+  auto many = blank(3, 3, 10000);
+  ASSERT_TRUE(many);
+  EXPECT_EQ(pages_of(*many).size(), 10000u);
+  EXPECT_TRUE(blank(14400, 14400, 1));
+}
+
+TEST(FromImages, ResolutionIsCheckedFirst) {
+  const Bytes photo = jpeg_header(30, 20, 300);
+  const std::vector<ImageFile> one = {{"a.jpg", photo}};
+  for (const double dpi : {0.5, 1200.5, std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(error_text(from_images_with_resolution(one, dpi)), "image DPI must be finite and between 1 and 1200");
+    EXPECT_EQ(error_text(from_images_with_resolution({}, dpi)), "image DPI must be finite and between 1 and 1200");
+  }
+  EXPECT_EQ(error_text(from_images({})), "no images");
+  EXPECT_TRUE(from_images_with_resolution(one, 1.0));
+  EXPECT_TRUE(from_images_with_resolution(one, 1200.0));
+  const Bytes junk = {'G', 'I', 'F', '8', '7'};
+  const std::vector<ImageFile> bad = {{"a.jpg", photo}, {"b.gif", junk}};
+  EXPECT_EQ(error_text(from_images(bad)), "b.gif: use a PNG, JPEG, JPEG 2000, TIFF, GIF or BMP image");
+}
+
+TEST(FromImages, PageSizesAndContent) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::optional<double> dpi;
+    const char* box;
+    const char* content;
+  };
+  const std::vector<Case> cases = {
+      {"3000 x 2000 at 300", jpeg_header(3000, 2000, 72), 300.0, "[0 0 720 480]",
+       "q 720.000 0 0 480.000 0 0 cm /Im0 Do Q\n"},
+      {"own density 150", jpeg_header(1500, 1500, 150), std::nullopt, "[0 0 720 720]",
+       "q 720.000 0 0 720.000 0 0 cm /Im0 Do Q\n"},
+      {"density 150 placed at 72", jpeg_header(1500, 1500, 150), 72.0, "[0 0 1500 1500]",
+       "q 1500.000 0 0 1500.000 0 0 cm /Im0 Do Q\n"},
+      // The sides keep their proportion (a JPEG 2000 image, which is not
+      // decoded, may be 100,000 pixels wide).
+      {"longest side capped", jp2(ihdr(192, 57600)), 72.0, "[0 0 14400 48]",
+       "q 14400.000 0 0 48.000 0 0 cm /Im0 Do Q\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ImageFile> files = {{"photo.jpg", c.file}};
+    auto doc = from_images_with_resolution(files, c.dpi);
+    ASSERT_TRUE(doc) << doc.error().display();
+    const auto pages = pages_of(*doc);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), c.box);
+    EXPECT_EQ(pages[0].content, c.content);
+    const cos::Dict* xobjects = pages[0].dict.get("Resources")->as_dict()->get("XObject")->as_dict();
+    EXPECT_EQ(xobjects->size(), 1u);
+    EXPECT_TRUE(xobjects->reference("Im0"));
+  }
+}
+
+TEST(FromImages, EveryTiffPageThenThePngInOrderWithTheTitle) {
+  std::vector<TiffPage> tiff_pages;
+  for (std::uint32_t w : {10u, 20u, 30u})
+    tiff_pages.push_back({w, 5, 1, 8, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, COMPRESSION_NONE, Bytes(w * 5, 128)});
+  const Bytes scans = tiff(tiff_pages);
+  const Bytes picture = png({.width = 40, .height = 5, .colour_type = PNG_COLOR_TYPE_GRAY, .samples = Bytes(200, 9)});
+  const std::vector<ImageFile> files = {{"scan.001.tif", scans}, {"b.png", picture}};
+  auto doc = from_images(files);
+  ASSERT_TRUE(doc) << doc.error().display();
+  const auto pages = pages_of(*doc);
+  ASSERT_EQ(pages.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(pdf(pages[i].dict.get("MediaBox")), "[0 0 " + std::to_string(10 * (i + 1)) + " 5]");
+  }
+  EXPECT_EQ(info(*doc, "Title"), "scan.001");
+  EXPECT_EQ(info(*doc, "Producer"), "Tavrel");
+
+  for (const auto& [name, title] : std::vector<std::pair<std::string, std::string>>{{"photo", "photo"}, {".png", ""}}) {
+    const std::vector<ImageFile> single = {{name, picture}};
+    auto named = from_images(single);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(info(*named, "Title"), title) << name;
+  }
+}
+
+// The text operators before the first line of every page.
+std::string head_of(const std::string& content) { return content.substr(0, content.find('\n') + 1); }
+
+TEST(FromText, FontSizeLeadingAndMargins) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double size;
+    const char* head;
+  };
+  for (const Case c :
+       {Case{11, "BT /F1 11 Tf 13.750 TL 72 709.000 Td\n"}, Case{0, "BT /F1 11 Tf 13.750 TL 72 709.000 Td\n"},
+        Case{-1, "BT /F1 11 Tf 13.750 TL 72 709.000 Td\n"}, Case{nan, "BT /F1 11 Tf 13.750 TL 72 709.000 Td\n"},
+        Case{100, "BT /F1 72 Tf 90.000 TL 72 648.000 Td\n"}, Case{2, "BT /F1 4 Tf 5.000 TL 72 716.000 Td\n"},
+        Case{10.5, "BT /F1 10.5 Tf 13.125 TL 72 709.500 Td\n"}}) {
+    auto doc = from_text("t", "x", 612, 792, c.size);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(head_of(*pages_of(*doc)[0].content), c.head) << c.size;
+  }
+  auto doc = from_text("Notes", "", 612, 792, 11);
+  ASSERT_TRUE(doc);
+  const auto pages = pages_of(*doc);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].content, "BT /F1 11 Tf 13.750 TL 72 709.000 Td\n() Tj T*\nET\n");
+  EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), "[0 0 612 792]");
+  const cos::SharedObject font =
+      doc->get(*pages[0].dict.get("Resources")->as_dict()->get("Font")->as_dict()->reference("F1"));
+  EXPECT_EQ(pdf(font.get()), "<</Type /Font/Subtype /Type1/BaseFont /Helvetica/Encoding /WinAnsiEncoding>>");
+  EXPECT_EQ(info(*doc, "Title"), "Notes");
+  EXPECT_EQ(info(*doc, "Producer"), "Tavrel");
+}
+
+std::string lines(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += "line " + std::to_string(i + 1) + "\n";
+  text.pop_back();
+  return text;
+}
+
+std::size_t line_count(const std::string& content) {
+  std::size_t n = 0;
+  for (std::size_t at = content.find(" Tj T*"); at != std::string::npos; at = content.find(" Tj T*", at + 1)) ++n;
+  return n;
+}
+
+TEST(FromText, LinesPagesAndBreaks) {
+  struct Case {
+    const char* what;
+    std::string text;
+    double height;
+    std::vector<std::size_t> per_page;
+    std::vector<std::string> first_lines;  // of each page, when given
+  };
+  const std::vector<Case> cases = {
+      {"47 lines fill a Letter page", lines(47), 792, {47}, {}},
+      {"48 lines need two", lines(48), 792, {47, 1}, {"(line 1) Tj T*", "(line 48) Tj T*"}},
+      {"height 100 holds one line", lines(3), 100, {1, 1, 1}, {}},
+      {"CR LF is one break, a tab four spaces", "a\r\nb\tc", 792, {2}, {"(a) Tj T*"}},
+      {"a lone CR breaks the line", "a\rb", 792, {2}, {}},
+      {"form feed", "x\fy", 792, {1, 1}, {"(x) Tj T*", "(y) Tj T*"}},
+      {"form feed at the end", "x\f", 792, {1, 1}, {"(x) Tj T*", "() Tj T*"}},
+      {"two form feeds", "x\f\fy", 792, {1, 1, 1}, {"(x) Tj T*", "() Tj T*", "(y) Tj T*"}},
+      {"form feed at the start", "\fy", 792, {1, 1}, {"() Tj T*", "(y) Tj T*"}},
+      {"Latin-1 and the euro sign",
+       "caf\u00e9 \u20ac5 (x)",
+       792,
+       {1},
+       {"(caf\xe9 \x80"
+        "5 \\(x\\)) Tj T*"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = from_text("t", c.text, 612, c.height, 11);
+    ASSERT_TRUE(doc) << doc.error().display();
+    const auto pages = pages_of(*doc);
+    ASSERT_EQ(pages.size(), c.per_page.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_EQ(line_count(*pages[i].content), c.per_page[i]) << i;
+      if (i < c.first_lines.size()) {
+        const std::string& content = *pages[i].content;
+        const std::size_t start = content.find('\n') + 1;
+        EXPECT_EQ(content.substr(start, content.find('\n', start) - start), c.first_lines[i]) << i;
+      }
+    }
+  }
+  auto tabbed = from_text("t", "a\tb", 612, 792, 11);
+  EXPECT_NE(pages_of(*tabbed)[0].content->find("(a    b) Tj T*"), std::string::npos);
+  // A 100-point page leaves 36 points for the text: a few letters a line.
+  auto narrow = from_text("t", "aaaa bbbb cccc dddd", 100, 792, 11);
+  EXPECT_EQ(line_count(*pages_of(*narrow)[0].content), 4u);
+}
+
+TEST(FromText, CharactersTheStandardFontsCannotDrawAreRefused) {
+  EXPECT_EQ(error_text(from_text("t", "\u65e5\u672c", 612, 792, 11)),
+            "the standard fonts can't draw \"\u65e5\" (U+65E5); only Western European characters can be added as "
+            "text for now");
+  EXPECT_EQ(error_text(from_text("t", "ok \U0001F600", 612, 792, 11)),
+            "the standard fonts can't draw \"\U0001F600\" (U+1F600); only Western European characters can be added "
+            "as text for now");
+  EXPECT_EQ(error_text(from_text("t", "a\x01", 612, 792, 11)),
+            "the standard fonts can't draw \"\x01\" (U+0001); only Western European characters can be added as text "
+            "for now");
+  EXPECT_EQ(error_text(from_text("t", "\u011f", 612, 792, 11)),
+            "the standard fonts can't draw \"\u011f\" (U+011F); only Western European characters can be added as "
+            "text for now");
+  EXPECT_TRUE(from_text("t", "\u20ac\t\r\n\f", 612, 792, 11));
+}
+
+TEST(AddPage, NeedsThePageTree) {
+  cos::Document doc = cos::Document::new_empty();
+  doc.trailer_mut().remove("Root");
+  auto page = add_page(doc, 10, 10, {}, std::nullopt);
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().display(), "the new document has no page tree");
+}
+
+}  // namespace
+}  // namespace tavrel::create
