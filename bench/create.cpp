@@ -2,8 +2,10 @@
 // Embedding a 24-megapixel photo (6000 × 4000): as a PNG, decoded and
 // compressed again, with the peak resident memory it took against its
 // decoded size and the size of the image stream; the decoding alone; and as
-// a JPEG, whose header alone is read. No peer tool embeds images, so the
-// figures are absolute.
+// a JPEG, whose header alone is read. New documents: fifty six-megapixel
+// photos on as many pages, with the peak memory against their size, and a
+// thousand pages of text. No peer tool makes these, so the figures are
+// absolute.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "cos/document.h"
 #include "create/image.h"
 #include "engine/image_export.h"
+#include "engine/session.h"
 
 namespace {
 
@@ -102,6 +105,56 @@ void BM_EmbedJpeg24Mpx(benchmark::State& state) {
   state.counters["jpeg_MB"] = static_cast<double>(file.size()) / 1e6;
 }
 BENCHMARK(BM_EmbedJpeg24Mpx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fifty six-megapixel photos (3000 × 2000 JPEGs, whose headers alone are
+// read) made into one document and written; the peak resident growth
+// against the photos' total size.
+void BM_FiftyPhotosIntoOneDocument(benchmark::State& state) {
+  static const Bytes photo = [] {
+    // Colour fields with a little grain, as a photo's file size has it.
+    constexpr std::uint32_t w = 3000, h = 2000;
+    Bytes rgba(std::size_t{w} * h * 4, 255);
+    std::uint32_t seed = 777;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      seed = seed * 1664525 + 1013904223;
+      const auto x = static_cast<int>(i / 4 % w), y = static_cast<int>(i / 4 / w);
+      const int grain = static_cast<int>(seed >> 29) - 4;
+      rgba[i] = static_cast<std::uint8_t>(std::clamp(x * 255 / static_cast<int>(w) + grain, 0, 255));
+      rgba[i + 1] = static_cast<std::uint8_t>(std::clamp(y * 255 / static_cast<int>(h) + grain, 0, 255));
+      rgba[i + 2] = static_cast<std::uint8_t>(std::clamp((x + y) * 127 / static_cast<int>(w) + grain, 0, 255));
+    }
+    return engine::image_export::encode_jpeg(w, h, rgba, 90).value();
+  }();
+  std::vector<engine::SourceFile> images;
+  for (int i = 0; i < 50; ++i)
+    images.push_back({"photo" + std::to_string(i) + ".jpg", std::make_shared<const cos::Buffer>(photo)});
+  const double total = 50.0 * static_cast<double>(photo.size());
+  const engine::Session session;
+  double peak_ratio = 0;
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = create::testing::status_kib("VmRSS:");
+    auto bytes = session.create_from_images(images).value();
+    peak_ratio =
+        std::max(peak_ratio, static_cast<double>(create::testing::status_kib("VmHWM:") - before) * 1024 / total);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["photos_MB"] = total / 1e6;
+  state.counters["peak_per_photos"] = peak_ratio;
+}
+BENCHMARK(BM_FiftyPhotosIntoOneDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 pages of text (47 lines of about 70 characters each) set and written.
+void BM_ThousandTextPages(benchmark::State& state) {
+  std::string text;
+  for (int line = 0; line < 47 * 1000; ++line)
+    text += "The quick brown fox jumps over the lazy dog, line " + std::to_string(line) + " of the text.\n";
+  const engine::Session session;
+  std::size_t size = 0;
+  for (auto _ : state) size = session.create_from_text("Text", text).value()->size();
+  state.counters["pdf_MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_ThousandTextPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "automation/report.h"
 #include "automation/tools.h"
 #include "caches.h"
+#include "create_tools.h"
 #include "engine/queries.h"
 #include "export_tools.h"
 #include "platform/text.h"
@@ -23,10 +24,12 @@ using json::Value;
 Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
   install_export_tools(*this);
+  install_create_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
   install_export_tools(*this);
+  install_create_tools(*this);
 }
 Automation::~Automation() = default;
 

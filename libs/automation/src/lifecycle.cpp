@@ -136,13 +136,11 @@ ToolResult<Value> Automation::deliver(const Args& args, std::string name, cos::S
   auto open = args.opt_bool("open");
   if (!open) return std::unexpected(open.error());
   if (open->value_or(!out->has_value())) {
-    auto id = session_.open(std::move(name), std::nullopt, bytes, std::nullopt);
-    if (!id) return std::unexpected(failed(id.error()));
-    engine::Document* d = session_.get(*id);
-    if (d == nullptr) return std::unexpected(ToolError::failed("the document vanished"));
     // A produced PDF counts as new and unsaved.
-    d->modified = true;
-    ++d->revision;
+    auto id = session_.open_new(std::move(name), bytes);
+    if (!id) return std::unexpected(failed(id.error()));
+    const engine::Document* d = session_.get(*id);
+    if (d == nullptr) return std::unexpected(ToolError::failed("the document vanished"));
     result.insert("document", summary(*d));
   }
   return Value(std::move(result));

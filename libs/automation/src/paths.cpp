@@ -37,10 +37,33 @@ std::string temporary_stem(std::string_view file_name) {
   return name;
 }
 
-ToolResult<> write_atomic(const fs::path& path, std::string_view bytes, bool owner_only) {
+namespace {
+
+// Moves the finished temporary file to `path` without replacing a file there:
+// false when the name is taken. Where the file system cannot rename without
+// replacing, a hard link does the same.
+std::expected<bool, int> move_new(const fs::path& temp, const fs::path& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int e = errno;
+  if (e == EINVAL || e == ENOSYS) {
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      return true;
+    }
+    e = errno;
+  }
+  ::unlink(temp.c_str());
+  if (e == EEXIST) return false;
+  return std::unexpected(e);
+}
+
+// The write of write_atomic and write_atomic_new; false only when `replace`
+// is off and the name is taken.
+ToolResult<bool> write_staged(const fs::path& path, std::string_view bytes, bool owner_only, bool replace) {
   struct stat st {};
   struct stat lst {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (!replace && (exists || ::lstat(path.c_str(), &lst) == 0)) return false;
   if (exists && S_ISDIR(st.st_mode) && ::lstat(path.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode))
     return std::unexpected(ToolError::failed(fmt::format("{}: is a folder, not a file", lossy_text(path))));
   fs::path folder = path.parent_path();
@@ -82,7 +105,11 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes, bool own
     ::unlink(temp.c_str());
     return std::unexpected(read_failure(temp, e));
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!replace) {
+    auto moved = move_new(temp, path);
+    if (!moved) return std::unexpected(read_failure(path, moved.error()));
+    if (!*moved) return false;
+  } else if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int e = errno;
     ::unlink(temp.c_str());
     return std::unexpected(read_failure(path, e));
@@ -92,7 +119,19 @@ ToolResult<> write_atomic(const fs::path& path, std::string_view bytes, bool own
     ::fsync(dir);
     ::close(dir);
   }
+  return true;
+}
+
+}  // namespace
+
+ToolResult<> write_atomic(const fs::path& path, std::string_view bytes, bool owner_only) {
+  auto written = write_staged(path, bytes, owner_only, true);
+  if (!written) return std::unexpected(written.error());
   return {};
+}
+
+ToolResult<bool> write_atomic_new(const fs::path& path, std::string_view bytes) {
+  return write_staged(path, bytes, false, false);
 }
 
 fs::path child(const fs::path& folder, std::string_view name) {

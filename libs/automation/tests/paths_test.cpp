@@ -105,6 +105,25 @@ TEST(AtomicWrite, ReplacesWholeFilesOnly) {
   EXPECT_TRUE(temporaries(dir / "a" / "b").empty());
 }
 
+TEST(AtomicWrite, NewFilesNeverReplaceAnything) {
+  TempDir dir;
+  auto fresh = write_atomic_new(dir / "new.pdf", "made");
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(*fresh);
+  EXPECT_EQ(read_file(dir / "new.pdf"), "made");
+  write_file(dir / "taken.pdf", "mine");
+  fs::create_symlink(dir / "nowhere", dir / "link.pdf");
+  for (const char* name : {"taken.pdf", "link.pdf", "new.pdf"}) {
+    auto taken = write_atomic_new(dir / name, "other");
+    ASSERT_TRUE(taken) << name;
+    EXPECT_FALSE(*taken) << name;
+  }
+  EXPECT_EQ(read_file(dir / "taken.pdf"), "mine");
+  EXPECT_EQ(read_file(dir / "new.pdf"), "made");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_TRUE(temporaries(dir.path).empty());
+}
+
 TEST(AtomicWrite, FailedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   write_file(dir / "doc.pdf", "old");

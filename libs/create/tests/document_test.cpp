@@ -52,10 +52,6 @@ std::optional<std::string> info(const cos::Document& doc, std::string_view key) 
   return value && value->as_string() ? std::optional(value->as_string()->to_text()) : std::nullopt;
 }
 
-Bytes jpeg_header(unsigned width, unsigned height, unsigned dpi) {
-  return kSoi + jfif(1, dpi, dpi) + sof(height, width, 3) + kSos + Bytes{0, 0xFF, 0xD9};
-}
-
 std::string error_text(const CreateResult<cos::Document>& r) { return r ? "(no error)" : r.error().display(); }
 
 TEST(Blank, SizesAndCounts) {
@@ -84,7 +80,7 @@ TEST(Blank, SizesAndCounts) {
 }
 
 TEST(FromImages, ResolutionIsCheckedFirst) {
-  const Bytes photo = jpeg_header(30, 20, 300);
+  const Bytes photo = jpeg_file(30, 20, 300);
   const std::vector<ImageFile> one = {{"a.jpg", photo}};
   for (const double dpi : {0.5, 1200.5, std::numeric_limits<double>::infinity()}) {
     EXPECT_EQ(error_text(from_images_with_resolution(one, dpi)), "image DPI must be finite and between 1 and 1200");
@@ -107,11 +103,11 @@ TEST(FromImages, PageSizesAndContent) {
     const char* content;
   };
   const std::vector<Case> cases = {
-      {"3000 x 2000 at 300", jpeg_header(3000, 2000, 72), 300.0, "[0 0 720 480]",
+      {"3000 x 2000 at 300", jpeg_file(3000, 2000, 72), 300.0, "[0 0 720 480]",
        "q 720.000 0 0 480.000 0 0 cm /Im0 Do Q\n"},
-      {"own density 150", jpeg_header(1500, 1500, 150), std::nullopt, "[0 0 720 720]",
+      {"own density 150", jpeg_file(1500, 1500, 150), std::nullopt, "[0 0 720 720]",
        "q 720.000 0 0 720.000 0 0 cm /Im0 Do Q\n"},
-      {"density 150 placed at 72", jpeg_header(1500, 1500, 150), 72.0, "[0 0 1500 1500]",
+      {"density 150 placed at 72", jpeg_file(1500, 1500, 150), 72.0, "[0 0 1500 1500]",
        "q 1500.000 0 0 1500.000 0 0 cm /Im0 Do Q\n"},
       // The sides keep their proportion (a JPEG 2000 image, which is not
       // decoded, may be 100,000 pixels wide).

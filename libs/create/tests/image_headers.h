@@ -49,4 +49,10 @@ inline Bytes jp2(const Bytes& header_boxes) {
   return kJp2Signature + box("ftyp", str("jp2 ")) + box("jp2h", header_boxes);
 }
 
+// A JPEG of that size and density in dots per inch: headers only, enough for
+// a page, which never decodes the picture.
+inline Bytes jpeg_file(unsigned width, unsigned height, unsigned dpi) {
+  return kSoi + jfif(1, dpi, dpi) + sof(height, width, 3) + kSos + Bytes{0, 0xFF, 0xD9};
+}
+
 }  // namespace tavrel::create::testing

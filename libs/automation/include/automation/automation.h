@@ -169,6 +169,16 @@ class Automation {
   // and page ("lines" for text markup), or, for a replacement, page and type.
   ToolResult<json::Value> comment_add(const Args& args);
 
+  // --- Creating documents ---
+
+  // A new unsaved document from blank pages, images or text; its summary.
+  ToolResult<json::Value> doc_create(const Args& args);
+  // Several files converted into one combined PDF (handed back as deliver
+  // does) or, in mode "separate", one PDF each written into out_dir.
+  ToolResult<json::Value> doc_create_multiple(const Args& args);
+  // The separate mode: one entry per path, written, skipped or failed.
+  ToolResult<json::Value> create_separate(const Args& args, const std::vector<std::string>& paths);
+
   // --- Signing ---
 
   // A new self-signed digital ID written as a password-protected PKCS #12

@@ -32,6 +32,11 @@ std::string temporary_stem(std::string_view file_name);
 // `owner_only`, a new file is readable and writable by its owner alone.
 ToolResult<> write_atomic(const std::filesystem::path& path, std::string_view bytes, bool owner_only = false);
 
+// As write_atomic, for a file that must not exist: the finished file is
+// moved into place only while nothing has that name (false when something
+// has, and nothing is written), so a file that appeared after the name was
+// chosen is never replaced.
+ToolResult<bool> write_atomic_new(const std::filesystem::path& path, std::string_view bytes);
 // A file of that name inside the folder, the name made safe: slashes,
 // backslashes, colons and control characters become underscores, and a name
 // that is empty or only full stops gets an underscore in front.
