@@ -46,8 +46,6 @@ ToolResult<std::vector<Content>> one(ToolResult<Value> result) {
   return out;
 }
 
-}  // namespace
-
 // Resolves a path for reading and reads the whole file.
 ToolResult<ReadFile> read_input(const Automation& a, std::string_view text) {
   auto path = a.resolve(text, false);
@@ -57,6 +55,8 @@ ToolResult<ReadFile> read_input(const Automation& a, std::string_view text) {
   return ReadFile{*path, path->has_filename() ? lossy_text(path->filename()) : std::string(),
                   std::make_shared<const cos::Buffer>(std::move(*read))};
 }
+
+}  // namespace
 
 ToolResult<Value> Automation::doc_create(const Args& args) {
   auto from = args.str("from");
