@@ -68,6 +68,17 @@ struct NewFilesTest : ::testing::Test {
   }
 };
 
+// qpdf finds nothing wrong with the written file.
+void expect_clean(const cos::SharedBuffer& bytes) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::temp_directory_path() / ("tavrel-new-file-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  const auto rc = platform::run_quietly({"qpdf", "--check", path.string()});
+  EXPECT_TRUE(rc && *rc == 0);
+  fs::remove(path);
+}
+
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 Ranges ranges_of(const std::vector<SplitPart>& parts) {
   Ranges out;
@@ -76,6 +87,7 @@ Ranges ranges_of(const std::vector<SplitPart>& parts) {
     std::vector<int> want;
     for (std::size_t i = p.first; i <= p.last; ++i) want.push_back(static_cast<int>(i));
     EXPECT_EQ(page_numbers(p.bytes), want);
+    expect_clean(p.bytes);
   }
   return out;
 }
@@ -128,6 +140,7 @@ TEST_F(NewFilesTest, ExtractKeepsOrderAndRepeats) {
   auto bytes = session.extract(ten, pages);
   ASSERT_TRUE(bytes) << bytes.error().display();
   EXPECT_EQ(page_numbers(*bytes), (std::vector<int>{5, 1, 5}));
+  expect_clean(*bytes);
   const std::size_t missing[] = {10};
   EXPECT_EQ(session.extract(ten, missing).error().kind(), EditError::Kind::Organize);
 }
@@ -179,6 +192,7 @@ TEST_F(NewFilesTest, CombineGroupedEntries) {
   auto grouped = session.combine_grouped(entries, groups, {});
   ASSERT_TRUE(grouped) << grouped.error().display();
   EXPECT_EQ(page_numbers(*grouped), (std::vector<int>{1, 2, 3, 1, 2, 7, 8, 9}));
+  expect_clean(*grouped);
   // A shared source is one file of the result: one bookmark for a.pdf.
   auto doc = cos::Document::open(*grouped);
   std::vector<std::string> titles;
