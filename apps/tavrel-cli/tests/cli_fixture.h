@@ -67,6 +67,17 @@ inline json::Value read_json(const std::filesystem::path& path) {
   return std::move(*parsed);
 }
 
+// The warnings of `qpdf --check`; none when it finds errors.
+inline std::optional<std::string> qpdf_check(const std::filesystem::path& path) {
+  const auto run = cos::testing::capture({"qpdf", "--check", path.string()}, true);
+  if (!run || (run->status != 0 && run->status != 3)) return std::nullopt;
+  if (run->out.find("No syntax or stream encoding errors found") == std::string::npos) return std::nullopt;
+  std::string warnings;
+  for (std::size_t at = run->out.find("WARNING"); at != std::string::npos; at = run->out.find("WARNING", at + 1))
+    warnings += run->out.substr(at, run->out.find('\n', at) - at) + "\n";
+  return warnings;
+}
+
 inline std::string letter_pages(std::size_t count) {
   return pages_pdf(std::vector<std::string>(count, "[0 0 612 792]"));
 }

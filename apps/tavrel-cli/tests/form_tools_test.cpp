@@ -12,6 +12,7 @@ namespace tavrel::cli {
 namespace {
 
 using cos::testing::capture;
+using testing::qpdf_check;
 using testing::run_cli;
 using testing::TempDir;
 using testing::write_file;
@@ -41,17 +42,6 @@ std::set<std::string> qpdf_fields(const std::filesystem::path& path) {
   for (const json::Value& field : *(*report)["acroform"]["fields"].as_array())
     if (const std::string* name = field["fullname"].as_string()) names.insert(*name);
   return names;
-}
-
-// The warnings of `qpdf --check`; none when it finds errors.
-std::optional<std::string> qpdf_check(const std::filesystem::path& path) {
-  const auto run = capture({"qpdf", "--check", path.string()}, true);
-  if (!run || (run->status != 0 && run->status != 3)) return std::nullopt;
-  if (run->out.find("No syntax or stream encoding errors found") == std::string::npos) return std::nullopt;
-  std::string warnings;
-  for (std::size_t at = run->out.find("WARNING"); at != std::string::npos; at = run->out.find("WARNING", at + 1))
-    warnings += run->out.substr(at, run->out.find('\n', at) - at) + "\n";
-  return warnings;
 }
 
 TEST(FormTools, TabOrderByRowsThenMovingAField) {

@@ -121,6 +121,7 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"text_extract", &Automation::text_extract},
       {"text_find", &Automation::text_find},
       {"comment_add", &Automation::comment_add},
+      {"redact_clear", &Automation::redact_clear},
   };
   for (const auto& [tool, method] : kMethods) {
     if (tool != name) continue;

@@ -12,6 +12,7 @@
 #include "inspect/inspect.h"
 #include "object_layer.h"
 #include "organize_rows.h"
+#include "redact_rows.h"
 #include "render/pool.h"
 #include "xfa_data.h"
 
@@ -53,6 +54,7 @@ Features Features::defaults() {
   plug_forms(f);
   plug_annot_rows(f);
   plug_marks(f);
+  plug_redact_rows(f);
   return f;
 }
 

@@ -16,21 +16,15 @@
 
 namespace tavrel::engine::testing {
 
-// A PDF of `pages` empty pages, with an Info dictionary holding `info`
-// entries (PDF syntax, such as "/Title (Report)").
-inline cos::SharedBuffer make_pdf(int pages = 1, std::string info = "") {
+// A PDF of the object bodies, numbered from 1, with a classic
+// cross-reference table; `trailer` holds further trailer entries.
+inline cos::SharedBuffer pdf_of(const std::vector<std::string>& bodies, const std::string& trailer) {
   std::string text = "%PDF-1.7\n";
   std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
+  for (const std::string& body : bodies) {
     offsets.push_back(text.size());
     text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (int i = 0; i < pages; ++i) kids += std::to_string(4 + i) + " 0 R ";
-  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  object("<< " + info + " >>");
-  for (int i = 0; i < pages; ++i) object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  }
   const std::size_t xref = text.size();
   text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (std::size_t at : offsets) {
@@ -38,9 +32,42 @@ inline cos::SharedBuffer make_pdf(int pages = 1, std::string info = "") {
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
     text += line;
   }
-  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " " + trailer + " >>\nstartxref\n" +
           std::to_string(xref) + "\n%%EOF\n";
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());
+}
+
+// A PDF of `pages` empty pages, with an Info dictionary holding `info`
+// entries (PDF syntax, such as "/Title (Report)").
+inline cos::SharedBuffer make_pdf(int pages = 1, std::string info = "") {
+  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>"};
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(4 + i) + " 0 R ";
+  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  bodies.push_back("<< " + info + " >>");
+  for (int i = 0; i < pages; ++i) bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  return pdf_of(bodies, "/Root 1 0 R /Info 3 0 R");
+}
+
+// Two pages with comments: on the first a redaction mark (object 5, with
+// twelve quad-point numbers) and its pop-up (6), a note (7); on the second
+// a redaction mark written directly into /Annots and a link (8).
+inline cos::SharedBuffer marked_pdf() {
+  return pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R] >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [<< /Type /Annot /Subtype /Redact "
+          "/Rect [10 10 200 40] /IC [0 0 0] >> 8 0 R] >>",
+          "<< /Type /Annot /Subtype /Redact /Rect [100 600 300 700] /QuadPoints [100 700 300 700 100 600 300 600 "
+          "1 2 3 4] /IC [0 0 0] /OverlayText (Secret) /Popup 6 0 R >>",
+          "<< /Type /Annot /Subtype /Popup /Parent 5 0 R /Rect [300 600 400 700] >>",
+          "<< /Type /Annot /Subtype /Text /Rect [50 50 70 70] /Contents (A note) >>",
+          "<< /Type /Annot /Subtype /Link /Rect [50 100 150 120] /Border [0 0 0] "
+          "/A << /S /URI /URI (https://example.org/) >> >>",
+      },
+      "/Root 1 0 R");
 }
 
 // A form field as the form library lists it.

@@ -179,6 +179,11 @@ class Automation {
   // The separate mode: one entry per path, written, skipped or failed.
   ToolResult<json::Value> create_separate(const Args& args, const std::vector<std::string>& paths);
 
+  // --- Redaction ---
+
+  // Removes every redaction mark without applying it.
+  ToolResult<json::Value> redact_clear(const Args& args);
+
   // --- Signing ---
 
   // A new self-signed digital ID written as a password-protected PKCS #12

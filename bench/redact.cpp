@@ -1,0 +1,100 @@
+// bench-deps: tavrel::redact tavrel::cos tavrel::platform
+// Removing 100,000 redaction marks with their pop-ups (1,000 pages of 100
+// each) from a generated file, from opening it on; and each built-in search
+// pattern over a megabyte of adversarial text: a million digits, "a@"
+// repeated, and a month name followed by a million spaces. No peer tool does
+// either, so the figures are absolute.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_files.h"
+#include "redact/marks.h"
+#include "redact/patterns.h"
+
+namespace {
+
+using namespace tavrel;
+using namespace tavrel::bench;
+
+constexpr int kMarkPages = 1000;
+constexpr int kMarksPerPage = 100;
+
+Buffer make_marked() {
+  Document d = Document::new_empty();
+  Array kids;
+  for (int p = 0; p < kMarkPages; ++p) {
+    const std::uint32_t page = d.add(Dict{});
+    Array annots;
+    for (int i = 0; i < kMarksPerPage; ++i) {
+      const double y = 700 - i * 6;
+      const ObjRef mark{d.add(Dict{{"Type", Object::name("Annot")},
+                                   {"Subtype", Object::name("Redact")},
+                                   {"Rect", Object(Array{Object(72), Object(y), Object(300), Object(y + 5)})},
+                                   {"QuadPoints", Object(Array{Object(72), Object(y + 5), Object(300), Object(y + 5),
+                                                               Object(72), Object(y), Object(300), Object(y)})},
+                                   {"IC", Object(Array{Object(0), Object(0), Object(0)})},
+                                   {"OverlayText", Object::string("(b)(6)")},
+                                   {"DA", Object::string("/Helv 0 Tf 1 0 0 rg")},
+                                   {"P", Object(ObjRef{page, 0})}}),
+                        0};
+      const ObjRef popup{d.add(Dict{{"Type", Object::name("Annot")},
+                                    {"Subtype", Object::name("Popup")},
+                                    {"Parent", Object(mark)},
+                                    {"Rect", Object(Array{Object(400), Object(y), Object(500), Object(y + 50)})}}),
+                         0};
+      annots.emplace_back(mark);
+      annots.emplace_back(popup);
+    }
+    d.set(page, 0,
+          Object(Dict{{"Type", Object::name("Page")},
+                      {"Parent", Object(ObjRef{1, 0})},
+                      {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                      {"Annots", Object(std::move(annots))}}));
+    kids.emplace_back(ObjRef{page, 0});
+  }
+  d.set(
+      1, 0,
+      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kMarkPages)}}));
+  return cos::writer::write_full(d, {}).value();
+}
+
+void BM_ClearMarks(benchmark::State& state) {
+  static const Sample s(make_marked);
+  const SharedBuffer bytes = read_file(s.input);
+  for (auto _ : state) {
+    Document d = Document::open(bytes).value();
+    const auto cleared = redact::clear_marks(d);
+    if (!cleared || *cleared != kMarkPages * kMarksPerPage) state.SkipWithError("wrong mark count");
+  }
+  state.counters["marks"] = kMarkPages * kMarksPerPage;
+}
+BENCHMARK(BM_ClearMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::size_t kMegabyte = 1'000'000;
+
+std::u32string adversarial(int kind) {
+  switch (kind) {
+    case 0: return std::u32string(kMegabyte, U'7');
+    case 1: {
+      std::u32string text;
+      while (text.size() < kMegabyte) text += U"a@";
+      return text;
+    }
+    default: return U"January" + std::u32string(kMegabyte, U' ');
+  }
+}
+
+// Arguments: the pattern, then the text (0 digits, 1 "a@", 2 a month and
+// spaces).
+void BM_Find(benchmark::State& state) {
+  const redact::patterns::Pattern pattern(static_cast<redact::patterns::Pattern::Value>(state.range(0)));
+  const std::u32string text = adversarial(static_cast<int>(state.range(1)));
+  for (auto _ : state) benchmark::DoNotOptimize(redact::patterns::find(pattern, text).size());
+  state.SetLabel(std::string(pattern.id()));
+}
+BENCHMARK(BM_Find)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,12 @@
+// The redaction library as the engine uses it: its edits as rows of the
+// dispatch table.
+#pragma once
+
+#include "engine/features.h"
+
+namespace tavrel::engine {
+
+// Fills the row of ClearRedactionMarks.
+void plug_redact_rows(Features& features);
+
+}  // namespace tavrel::engine

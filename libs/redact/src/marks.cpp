@@ -1,0 +1,278 @@
+#include "redact/marks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+
+#include "annot/dict.h"
+#include "model/page.h"
+#include "platform/number_text.h"
+#include "platform/text.h"
+
+namespace tavrel::redact {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The first entry of `key`, resolved; null when absent.
+cos::SharedObject entry(const cos::Document& doc, const cos::Dict& dict, std::string_view key) {
+  const cos::Object* value = dict.get(key);
+  return value ? doc.resolve(*value) : nullptr;
+}
+
+// The direct number elements of the first `key` entry, which must be an
+// array (other elements, references included, are dropped).
+std::vector<double> numbers(const cos::Document& doc, const cos::Dict& dict, std::string_view key) {
+  std::vector<double> out;
+  const cos::SharedObject value = entry(doc, dict, key);
+  const cos::Array* array = value ? value->as_array() : nullptr;
+  if (!array) return out;
+  for (const cos::Object& element : *array)
+    if (const auto number = element.as_f64()) out.push_back(*number);
+  return out;
+}
+
+// The bounding box of each whole group of four points; a box with an
+// infinite side is left out.
+std::vector<Rect> quad_areas(const std::vector<double>& numbers) {
+  std::vector<Rect> out;
+  for (std::size_t group = 0; group + 8 <= numbers.size(); group += 8) {
+    Rect box{kInf, kInf, -kInf, -kInf};
+    for (std::size_t i = group; i < group + 8; i += 2) {
+      const double x = numbers[i], y = numbers[i + 1];
+      // A comparison with NaN is false: it never takes part.
+      if (x < box[0]) box[0] = x;
+      if (x > box[2]) box[2] = x;
+      if (y < box[1]) box[1] = y;
+      if (y > box[3]) box[3] = y;
+    }
+    if (std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); })) out.push_back(box);
+  }
+  return out;
+}
+
+std::optional<Rgb> fill_of(const std::vector<double>& c) {
+  switch (c.size()) {
+    case 4: return Rgb{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3])};
+    case 3: return Rgb{c[0], c[1], c[2]};
+    case 1: return Rgb{c[0], c[0], c[0]};
+    default: return std::nullopt;
+  }
+}
+
+OverlayFont family_of(std::string_view name) {
+  if (name == "TiRo" || name == "TimesRoman" || name == "Times-Roman") return OverlayFont::Times;
+  if (name == "Cour" || name == "Courier") return OverlayFont::Courier;
+  return OverlayFont::Helvetica;
+}
+
+// The overlay font, size and colour of a default-appearance string.
+void read_da(std::string_view bytes, Mark& mark) {
+  const std::string text = platform::utf8_lossy(bytes);
+  const std::vector<std::string_view> tokens = platform::split_white_space(text);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string_view op = tokens[i];
+    if (op == "g" && i >= 1) {
+      if (const auto grey = platform::parse_decimal(tokens[i - 1])) mark.text_colour = {*grey, *grey, *grey};
+    } else if (op == "rg" && i >= 3) {
+      const auto r = platform::parse_decimal(tokens[i - 3]);
+      const auto g = platform::parse_decimal(tokens[i - 2]);
+      const auto b = platform::parse_decimal(tokens[i - 1]);
+      if (r && g && b) mark.text_colour = {*r, *g, *b};
+    } else if (op == "Tf" && i >= 2) {
+      std::string_view name = tokens[i - 2];
+      while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+      mark.font = family_of(name);
+      const auto size = platform::parse_decimal(tokens[i - 1]);
+      mark.font_size = size && *size > 0 ? *size : 0;
+    }
+  }
+}
+
+std::uint8_t align_of(const cos::SharedObject& q) {
+  const auto value = q ? q->as_int() : std::nullopt;
+  if (!value) return 1;
+  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(*value, 0, 2));
+}
+
+// The mark an annotation dictionary describes, when it is one: /Subtype
+// /Redact as written and a usable area.
+std::optional<Mark> read_mark(const cos::Document& doc, const cos::Dict& dict, std::size_t page, cos::ObjRef ref) {
+  const cos::Object* subtype = dict.get("Subtype");
+  if (!subtype || !subtype->is_name("Redact")) return std::nullopt;
+  Mark mark;
+  mark.page = page;
+  mark.annot = ref;
+  mark.rects = quad_areas(numbers(doc, dict, "QuadPoints"));
+  if (mark.rects.empty()) {
+    const auto rect = rect_of(doc, dict.get("Rect"));
+    if (!rect) return std::nullopt;
+    mark.rects.push_back(*rect);
+  }
+  mark.fill = fill_of(numbers(doc, dict, "IC"));
+  if (const cos::SharedObject text = entry(doc, dict, "OverlayText"))
+    if (const cos::PdfString* s = text->as_string()) mark.overlay_text = s->to_text();
+  if (const cos::SharedObject da = entry(doc, dict, "DA"))
+    if (const cos::PdfString* s = da->as_string()) read_da(s->bytes, mark);
+  mark.align = align_of(entry(doc, dict, "Q"));
+  const cos::SharedObject repeat = entry(doc, dict, "Repeat");
+  mark.repeat = repeat ? repeat->as_bool().value_or(false) : false;
+  return mark;
+}
+
+// The annotation dictionary that an /Annots entry names by reference.
+const cos::Dict* referenced_dict(const cos::SharedObject& object) { return object ? object->dict_of() : nullptr; }
+
+bool listed(const std::optional<std::vector<std::size_t>>& pages, std::size_t page) {
+  return !pages || std::find(pages->begin(), pages->end(), page) != pages->end();
+}
+
+// Gives every Redact dictionary written directly into the /Annots of a
+// listed page that reads as a mark an object of its own, named by reference
+// in its place (in the array object itself when /Annots refers to one), so
+// that it is a mark like any other. False when there was none.
+RedactResult<bool> reference_direct_marks(cos::Document& doc, const std::vector<model::Page>& pages,
+                                          const std::optional<std::vector<std::size_t>>& listed_pages) {
+  bool any = false;
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    if (!listed(listed_pages, index)) continue;
+    cos::Array list = annots_of(doc, pages[index].dict);
+    bool changed = false;
+    for (cos::Object& element : list) {
+      const cos::Dict* dict = element.as_dict();
+      if (!dict || !read_mark(doc, *dict, index, {})) continue;
+      element = cos::Object(cos::ObjRef{doc.add(std::move(element)), 0});
+      changed = true;
+    }
+    if (!changed) continue;
+    any = true;
+    if (auto stored = annot::set_annots(doc, pages[index].id, std::move(list)); !stored) {
+      const auto& error = stored.error().cos_error();
+      return std::unexpected(RedactError(error ? *error : cos::CosError::not_dictionary(pages[index].id)));
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+std::vector<Mark> marks(const cos::Document& doc) {
+  std::vector<Mark> out;
+  const std::vector<model::Page> pages = model::pages(doc);
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    for (const cos::Object& element : annots_of(doc, pages[index].dict)) {
+      const auto ref = element.as_ref();
+      if (!ref) continue;
+      auto loaded = doc.try_get(ref->num);
+      if (!loaded) continue;
+      const cos::Dict* dict = referenced_dict(*loaded);
+      if (!dict) continue;
+      if (auto mark = read_mark(doc, *dict, index, *ref)) out.push_back(std::move(*mark));
+    }
+  }
+  return out;
+}
+
+RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<std::vector<std::size_t>>& pages) {
+  std::vector<model::Page> page_list = model::pages(doc);
+  auto referenced = reference_direct_marks(doc, page_list, pages);
+  if (!referenced) return std::unexpected(referenced.error());
+  if (*referenced) page_list = model::pages(doc);
+
+  std::unordered_set<cos::ObjRef> removed;
+  std::size_t count = 0;
+  for (const Mark& mark : marks(doc)) {
+    if (!listed(pages, mark.page)) continue;
+    removed.insert(mark.annot);
+    ++count;
+  }
+  if (count == 0) return std::unexpected(RedactError::no_marks());
+
+  for (const model::Page& page : page_list) {
+    const cos::Array list = annots_of(doc, page.dict);
+    cos::Array kept;
+    kept.reserve(list.size());
+    for (const cos::Object& element : list) {
+      if (const auto ref = element.as_ref()) {
+        if (removed.contains(*ref)) continue;
+        // A pop-up goes with the mark it belongs to.
+        const cos::Dict* dict = referenced_dict(doc.get(*ref));
+        const cos::Object* parent = dict ? dict->get("Parent") : nullptr;
+        const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
+        if (parent_ref && removed.contains(*parent_ref)) continue;
+      }
+      kept.push_back(element);
+    }
+    if (kept.size() == list.size()) continue;
+    const cos::SharedObject stored = doc.get(page.id);
+    cos::Object copy = stored ? *stored : cos::Object();
+    cos::Dict* dict = copy.as_dict_mut();
+    if (!dict)
+      if (cos::Stream* stream = copy.as_stream_mut()) dict = &stream->dict;
+    if (!dict) return std::unexpected(RedactError(cos::CosError::not_dictionary(page.id)));
+    dict->set("Annots", cos::Object(std::move(kept)));
+    doc.set(page.id.num, page.id.gen, std::move(copy));
+  }
+  return count;
+}
+
+RedactResult<PageStreams> page_streams(const cos::Document& doc, const cos::Dict& page, std::size_t index,
+                                       std::uint64_t budget) {
+  PageStreams out;
+  const cos::Object* contents = page.get("Contents");
+  if (!contents) return out;
+  const cos::SharedObject resolved = doc.resolve(*contents);
+  if (const cos::Array* array = resolved ? resolved->as_array() : nullptr)
+    out.streams = *array;
+  else
+    out.streams.push_back(*contents);
+  out.bytes.reserve(out.streams.size());
+  // One budget for the page: content naming one compressed stream many
+  // times must not decode it many times over.
+  std::uint64_t left = budget;
+  for (const cos::Object& element : out.streams) {
+    const cos::SharedObject value = doc.resolve(element);
+    if (!value || value->is_null()) {
+      out.bytes.emplace_back();
+      continue;
+    }
+    const cos::Stream* stream = value->as_stream();
+    if (!stream) return std::unexpected(RedactError::unreadable(index + 1));
+    auto decoded = stream->decoded_within(left);
+    if (!decoded) return std::unexpected(RedactError::unreadable(index + 1));
+    left -= std::min<std::uint64_t>(left, decoded->size());
+    out.bytes.push_back(std::move(*decoded));
+  }
+  return out;
+}
+
+std::optional<Rect> rect_of(const cos::Document& doc, const cos::Object* value) {
+  if (!value) return std::nullopt;
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const cos::Array* array = resolved ? resolved->as_array() : nullptr;
+  if (!array) return std::nullopt;
+  std::vector<double> kept;
+  for (const cos::Object& element : *array) {
+    const cos::SharedObject number = doc.resolve(element);
+    const auto v = number ? number->as_f64() : std::nullopt;
+    if (!v) continue;
+    kept.push_back(*v);
+    if (kept.size() > 4) return std::nullopt;
+  }
+  if (kept.size() != 4 || !std::all_of(kept.begin(), kept.end(), [](double v) { return std::isfinite(v); }))
+    return std::nullopt;
+  return Rect{std::min(kept[0], kept[2]), std::min(kept[1], kept[3]), std::max(kept[0], kept[2]),
+              std::max(kept[1], kept[3])};
+}
+
+cos::Array annots_of(const cos::Document& doc, const cos::Dict& page) {
+  const cos::Object* value = page.get("Annots");
+  if (!value) return {};
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const cos::Array* array = resolved ? resolved->as_array() : nullptr;
+  return array ? *array : cos::Array{};
+}
+
+}  // namespace tavrel::redact
