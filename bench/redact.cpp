@@ -1,6 +1,7 @@
 // bench-deps: tavrel::redact tavrel::cos tavrel::platform
 // Removing 100,000 redaction marks with their pop-ups (1,000 pages of 100
-// each) from a generated file, from opening it on; and each built-in search
+// each) from a generated file, from opening it on (most of it is loading the
+// 200,000 objects), and from a document already loaded; and each built-in search
 // pattern over a megabyte of adversarial text: a million digits, "a@"
 // repeated, and a month name followed by a million spaces. No peer tool does
 // either, so the figures are absolute.
@@ -70,6 +71,22 @@ void BM_ClearMarks(benchmark::State& state) {
   state.counters["marks"] = kMarkPages * kMarksPerPage;
 }
 BENCHMARK(BM_ClearMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on a copy of a document whose objects are already loaded (copies
+// share the loaded objects), as in the engine, whose edits run on a copy of
+// the open document.
+void BM_ClearMarksLoaded(benchmark::State& state) {
+  static const Sample s(make_marked);
+  const Document base = Document::open(read_file(s.input)).value();
+  if (redact::marks(base).size() != kMarkPages * kMarksPerPage) state.SkipWithError("wrong mark count");
+  for (auto _ : state) {
+    Document d = base.clone();
+    const auto cleared = redact::clear_marks(d);
+    if (!cleared || *cleared != kMarkPages * kMarksPerPage) state.SkipWithError("wrong mark count");
+  }
+  state.counters["marks"] = kMarkPages * kMarksPerPage;
+}
+BENCHMARK(BM_ClearMarksLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr std::size_t kMegabyte = 1'000'000;
 
