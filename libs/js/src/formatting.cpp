@@ -63,7 +63,7 @@ std::uint64_t read_count(std::string_view format, std::size_t& i) {
   return count;
 }
 
-// Reads the specification after "%" (not "%%").
+// Reads one conversion after "%" (not "%%"): its flags, width, precision and type.
 Conversion read_conversion(std::string_view format, std::size_t& i) {
   Conversion c;
   if (i < format.size() && format[i] == ',') {
