@@ -1,9 +1,11 @@
-// bench-deps: tavrel::organize tavrel::cos
+// bench-deps: tavrel::organize tavrel::cos tavrel::engine
 // Combining 100 generated 10-page files that embed the same four fonts:
 // read and open each file, add it to a combiner (every page, its bookmark),
 // finish (the fonts merged across the files, the outline written) and write
 // the result in full; against `qpdf --empty --pages f1 … f100 -- out.pdf` on
-// the same files. Both sizes are counters.
+// the same files. Both sizes are counters. The same through the engine's
+// combine, as the console's `combine` and the `doc_combine` tool run it
+// (each source parsed behind its guard and checked, the result written new).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +14,7 @@
 #include "bench_files.h"
 #include "cos/document.h"
 #include "cos/writer.h"
+#include "engine/session.h"
 #include "organize/combine.h"
 
 namespace {
@@ -100,6 +103,19 @@ void BM_CombineFiles(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 BENCHMARK(BM_CombineFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SessionCombineFiles(benchmark::State& state) {
+  const Files& f = files();
+  const fs::path out = f.sample.dir / "session.pdf";
+  const engine::Session session;
+  for (auto _ : state) {
+    std::vector<engine::SourceFile> sources;
+    for (const fs::path& path : f.paths) sources.push_back({path.stem().string(), read_file(path)});
+    write_file(out, *session.combine(sources).value());
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_SessionCombineFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QpdfCombineFiles(benchmark::State& state) {
   const Files& f = files();

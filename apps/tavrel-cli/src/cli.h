@@ -94,6 +94,12 @@ std::string short_key(std::string_view message);
 CliResult<> info(Tokens tokens);
 CliResult<> render(Tokens tokens);
 CliResult<> text(Tokens tokens);
+CliResult<> combine(Tokens tokens);
+CliResult<> split(Tokens tokens);
+// Page and document-information edits applied in the order given, written
+// as an update of the input or a full rewrite.
+CliResult<> edit(Tokens tokens);
+CliResult<> extract(Tokens tokens);
 CliResult<> check(Tokens tokens);
 CliResult<> check_one(Tokens tokens);
 

@@ -139,9 +139,11 @@ int main(std::span<const std::string> args) {
     if (command == "tools") return tools();
     if (command == "run") return run(tokens);
     if (command == "mcp") return mcp(tokens);
-    for (std::string_view later : {"edit", "extract", "combine", "split", "ui"})
-      if (command == later)
-        return std::unexpected(CliError(fmt::format("{}: this subcommand is not available yet", command)));
+    if (command == "combine") return combine(tokens);
+    if (command == "split") return split(tokens);
+    if (command == "edit") return edit(tokens);
+    if (command == "extract") return extract(tokens);
+    if (command == "ui") return std::unexpected(CliError("ui: this subcommand is not available yet"));
     return std::unexpected(CliError(fmt::format("unknown command '{}'; see tavrel-cli --help", command)));
   };
   CliResult<> result;

@@ -210,12 +210,16 @@ EditResult<cos::SharedBuffer> Session::extract(DocId id, std::span<const std::si
   return write_new(*doc);
 }
 
-EditResult<cos::SharedBuffer> Session::combine_grouped(std::span<const CombineEntry> entries,
-                                                       std::span<const std::optional<std::uint64_t>> groups,
-                                                       std::span<const std::optional<std::string>> passwords) const {
-  // Each distinct source parsed once; `source_of[i]` is entry i's position
-  // among them.
+namespace {
+
+// Every entry's source opened (entries sharing a group number share the
+// first one's parse and password), then each entry's range selected: all
+// sources are checked before anything is combined.
+EditResult<std::vector<organize::import::CombineEntry>> opened_entries(
+    std::span<const CombineEntry> entries, std::span<const std::optional<std::uint64_t>> groups,
+    std::span<const std::optional<std::string>> passwords) {
   std::vector<std::shared_ptr<const cos::Document>> opened;
+  // `source_of[i]` is entry i's position among the distinct sources.
   std::vector<std::size_t> source_of(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::optional<std::size_t> shared;
@@ -251,7 +255,46 @@ EditResult<cos::SharedBuffer> Session::combine_grouped(std::span<const CombineEn
     }
     combine.push_back(std::move(out));
   }
-  auto doc = organize::import::combine_grouped(combine);
+  return combine;
+}
+
+}  // namespace
+
+EditResult<cos::SharedBuffer> Session::combine_grouped(std::span<const CombineEntry> entries,
+                                                       std::span<const std::optional<std::uint64_t>> groups,
+                                                       std::span<const std::optional<std::string>> passwords) const {
+  auto combine = opened_entries(entries, groups, passwords);
+  if (!combine) return std::unexpected(combine.error());
+  auto doc = organize::import::combine_grouped(*combine);
+  if (!doc) return std::unexpected(organized(doc.error()));
+  return write_new(*doc);
+}
+
+EditResult<cos::SharedBuffer> Session::combine_unlocked(std::span<const CombineEntry> entries,
+                                                        std::span<const std::optional<std::string>> passwords) const {
+  auto opened = opened_entries(entries, {}, passwords);
+  if (!opened) return std::unexpected(opened.error());
+  std::vector<organize::import::Selected> selected;
+  selected.reserve(opened->size());
+  for (organize::import::CombineEntry& entry : *opened)
+    selected.push_back({std::move(entry.name), entry.document.get(), std::move(entry.pages)});
+  auto doc = organize::import::combine_selected(selected);
+  if (!doc) return std::unexpected(organized(doc.error()));
+  return write_new(*doc);
+}
+
+EditResult<cos::SharedBuffer> Session::combine(std::span<const SourceFile> sources) const {
+  std::vector<cos::Document> opened;
+  opened.reserve(sources.size());
+  for (const SourceFile& source : sources) {
+    auto doc = open_source(source.name, source.bytes);
+    if (!doc) return std::unexpected(doc.error());
+    opened.push_back(std::move(*doc));
+  }
+  std::vector<organize::import::Titled> titled;
+  titled.reserve(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) titled.push_back({sources[i].name, &opened[i]});
+  auto doc = organize::import::combine(titled);
   if (!doc) return std::unexpected(organized(doc.error()));
   return write_new(*doc);
 }

@@ -1,11 +1,15 @@
 #include "organize_rows.h"
 
 #include <fmt/format.h>
+
+#include <numeric>
+
 #include "engine/edit_ctx.h"
 
 #include "engine/sources.h"
 #include "organize/boxes.h"
 #include "organize/delete.h"
+#include "organize/import.h"
 #include "organize/info.h"
 #include "organize/labels.h"
 #include "organize/outline.h"
@@ -66,6 +70,27 @@ void plug_organize_rows(Features& features) {
     auto source = open_source_with(e.source_name, e.source, std::nullopt);
     if (!source) return std::unexpected(source.error());
     return done(organize::replace_pages(doc, e.pages, *source, e.source_pages));
+  };
+  // The source is parsed afresh for each application, so undo and redo need
+  // nothing but the bytes the edit carries.
+  features.rows[Edit(Edit::InsertPagesFrom{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                            EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::InsertPagesFrom>();
+    auto source = open_source_with(e.source_name, e.source, std::nullopt);
+    if (!source) return std::unexpected(source.error());
+    auto count = organize::page_count(*source);
+    if (!count) return done(count);
+    std::vector<std::size_t> pages(*count);
+    std::iota(pages.begin(), pages.end(), std::size_t{0});
+    if (e.source_pages) {
+      // Worded here with the page number people give, and the file's name.
+      for (std::size_t page : *e.source_pages)
+        if (page >= *count)
+          return std::unexpected(EditError(EditError::Kind::Organize,
+                                           fmt::format("page {} of {} does not exist", page + 1, e.source_name)));
+      pages = *e.source_pages;
+    }
+    return done(organize::import::import_pages(doc, *source, pages, e.at));
   };
   row<Edit::SetPageBox>(features, [](cos::Document& doc, const Edit::SetPageBox& e) -> organize::OrganizeResult<> {
     if (e.box > organize::boxes::PageBox::ArtBox)

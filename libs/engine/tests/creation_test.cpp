@@ -225,6 +225,78 @@ TEST_F(NewFilesTest, CombineGroupedEntries) {
   EXPECT_EQ(session.page_count_of("x.pdf", locked).error().display(), "couldn't use x.pdf: it is password-protected");
 }
 
+// Top-level bookmark titles of a written file.
+std::vector<std::string> top_titles(const cos::SharedBuffer& bytes) {
+  std::vector<std::string> titles;
+  auto doc = cos::Document::open(bytes);
+  EXPECT_TRUE(doc);
+  if (!doc) return titles;
+  for (const auto& mark : organize::outline::top_level_bookmarks(*doc)) titles.push_back(mark.title);
+  return titles;
+}
+
+TEST_F(NewFilesTest, CombineWholeSourcesOrUnlockedWithRanges) {
+  const cos::SharedBuffer a = numbered_pdf(6), b = numbered_pdf(2);
+  const std::vector<SourceFile> whole = {{"one", a}, {"two", b}};
+  auto combined = session.combine(whole);
+  ASSERT_TRUE(combined) << combined.error().display();
+  EXPECT_EQ(page_numbers(*combined), (std::vector<int>{1, 2, 3, 4, 5, 6, 1, 2}));
+  EXPECT_EQ(top_titles(*combined), (std::vector<std::string>{"one", "two"}));
+  {
+    // Each bookmark goes to the first page of its source.
+    auto doc = cos::Document::open(*combined);
+    const auto marks = organize::outline::top_level_bookmarks(*doc);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].page, 0u);
+    EXPECT_EQ(marks[1].page, 6u);
+  }
+  expect_clean(*combined);
+  EXPECT_TRUE(session.documents().empty());
+
+  struct Case {
+    std::optional<std::string> range;
+    std::vector<int> pages;  // of the first source; empty: refused
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {1, 2, 3, 4, 5, 6}, ""},
+      {" 	 ", {1, 2, 3, 4, 5, 6}, ""},
+      {"3-1", {3, 2, 1}, ""},
+      {"-2", {1, 2}, ""},
+      {"5-", {5, 6}, ""},
+      {"2,2", {2, 2}, ""},
+      {",", {}, "one: there are no pages to print"},
+      {"7", {}, "one: page 7 is out of range (1\u20136)"},
+  };
+  for (const Case& c : cases) {
+    // The same bytes twice are two sources: copied and bookmarked twice.
+    const std::vector<CombineEntry> entries = {{"one", a, c.range}, {"one", a, "1"}};
+    auto made = session.combine_unlocked(entries, {});
+    if (c.pages.empty()) {
+      ASSERT_FALSE(made);
+      EXPECT_EQ(made.error().display(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(made) << made.error().display();
+    std::vector<int> expected = c.pages;
+    expected.push_back(1);
+    EXPECT_EQ(page_numbers(*made), expected) << c.range.value_or("none");
+    EXPECT_EQ(top_titles(*made), (std::vector<std::string>{"one", "one"}));
+  }
+
+  const cos::SharedBuffer locked = testing::encrypted_pdf(-1);
+  const std::vector<CombineEntry> secret = {{"a", a, std::nullopt}, {"x", locked, std::nullopt}};
+  const std::vector<std::optional<std::string>> wrong = {std::nullopt, "guess"}, right = {std::nullopt, "user"};
+  EXPECT_EQ(session.combine_unlocked(secret, {}).error().display(), "couldn't use x: it is password-protected");
+  EXPECT_EQ(session.combine_unlocked(secret, wrong).error().display(), "couldn't use x: the password is wrong");
+  auto unlocked = session.combine_unlocked(secret, right);
+  ASSERT_TRUE(unlocked);
+  const std::string written((*unlocked)->begin(), (*unlocked)->end());
+  EXPECT_EQ(written.find("/Encrypt"), std::string::npos);
+  const std::vector<SourceFile> with_locked = {{"a", a}, {"x", locked}};
+  EXPECT_EQ(session.combine(with_locked).error().display(), "couldn't use x: it is password-protected");
+}
+
 cos::SharedBuffer bytes_of(std::string_view text) {
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());
 }

@@ -53,6 +53,33 @@ TEST_F(OrganizeRowsTest, PageEditsAreUndoableSteps) {
   EXPECT_EQ(rotations(), (std::vector<int>{270, 0, 270}));
 }
 
+TEST_F(OrganizeRowsTest, InsertingPagesOfAnotherFile) {
+  // Source pages 200 points wide and 101, 102, 103 high.
+  const cos::SharedBuffer source =
+      testing::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 101] >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 102] >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 103] >>"},
+                      "/Root 1 0 R");
+  using Sizes = std::vector<std::pair<float, float>>;
+  ASSERT_TRUE(session.apply(id, Edit::InsertPagesFrom{"b.pdf", Pages{2, 0}, source, 1}));
+  EXPECT_EQ(sizes(), (Sizes{{612, 792}, {200, 103}, {200, 101}, {612, 792}, {612, 792}}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Insert pages from b.pdf");
+  ASSERT_TRUE(session.apply(id, Edit::InsertPagesFrom{"b.pdf", std::nullopt, source, 99}));
+  EXPECT_EQ(doc().page_count(), 8u);
+  EXPECT_EQ(sizes().back(), (std::pair<float, float>{200, 103}));
+
+  EXPECT_EQ(session.apply(id, Edit::InsertPagesFrom{"b.pdf", Pages{0, 3}, source, 0}).error().display(),
+            "page 4 of b.pdf does not exist");
+  EXPECT_EQ(
+      session.apply(id, Edit::InsertPagesFrom{"c.pdf", std::nullopt, testing::encrypted_pdf(-1), 0}).error().display(),
+      "couldn't use c.pdf: it is password-protected");
+  EXPECT_EQ(doc().page_count(), 8u);
+  EXPECT_EQ(*session.undo(id), "Insert pages from b.pdf");
+  EXPECT_EQ(*session.undo(id), "Insert pages from b.pdf");
+  EXPECT_EQ(doc().page_count(), 3u);
+}
+
 TEST_F(OrganizeRowsTest, RefusalsChangeNothing) {
   struct Case {
     Edit edit;

@@ -116,4 +116,22 @@ OrganizeResult<cos::Document> combine_grouped(std::span<const CombineEntry> entr
   return std::move(combiner).finish();
 }
 
+OrganizeResult<cos::Document> combine(std::span<const Titled> entries) {
+  std::vector<Selected> all;
+  all.reserve(entries.size());
+  for (const Titled& entry : entries) all.push_back({entry.name, entry.document, std::nullopt});
+  return combine_selected(all);
+}
+
+OrganizeResult<cos::Document> combine_selected(std::span<const Selected> entries) {
+  Combiner combiner;
+  for (const Selected& entry : entries) {
+    if (!entry.document) return std::unexpected(OrganizeError::no_page_tree());
+    auto added = entry.pages ? combiner.add(entry.name, *entry.document, std::span<const std::size_t>(*entry.pages))
+                             : combiner.add(entry.name, *entry.document);
+    if (!added) return std::unexpected(added.error());
+  }
+  return std::move(combiner).finish();
+}
+
 }  // namespace tavrel::organize::import

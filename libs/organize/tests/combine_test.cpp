@@ -129,6 +129,29 @@ TEST(Combine, EmptySelectionGivesAttachmentsButNoBookmark) {
   EXPECT_EQ(attachments(combined), (std::vector<std::string>{"a.txt", "b.txt", "b.txt (2)"}));
 }
 
+TEST(Combine, SelectedSourcesAreCopiedOncePerEntry) {
+  const Doc a = source(3, "a");
+  const Doc b = source(2, "b");
+  const std::vector<Selected> entries = {
+      {"A", &a.doc, Indices{2, 0}}, {"B", &b.doc, std::nullopt}, {"A", &a.doc, Indices{2}}};
+  const cos::Document combined = combine_selected(entries).value();
+  EXPECT_EQ(tags(combined), (std::vector<std::string>{"a2", "a0", "b0", "b1", "a2"}));
+  EXPECT_EQ(bookmarks(combined), (std::vector<std::string>{"A", "B", "A"}));
+  // Listed twice, a source is copied twice: its page 2 twice over.
+  const PageList pages = walk(combined).value();
+  EXPECT_NE(pages[0].ref, pages[4].ref);
+
+  const std::vector<Titled> whole = {{"B", &b.doc}, {"A", &a.doc}};
+  const cos::Document both = combine(whole).value();
+  EXPECT_EQ(tags(both), (std::vector<std::string>{"b0", "b1", "a0", "a1", "a2"}));
+  EXPECT_EQ(bookmarks(both), (std::vector<std::string>{"B", "A"}));
+
+  const std::vector<Selected> bad = {{"A", &a.doc, Indices{0}}, {"B", &b.doc, Indices{2}}};
+  EXPECT_EQ(combine_selected(bad).error().display(), "page 2 does not exist");
+  const std::vector<Titled> missing = {{"A", &a.doc}, {"B", nullptr}};
+  EXPECT_EQ(combine(missing).error().display(), "the document has no page tree");
+}
+
 TEST(Combine, PrintStandardIsCarriedOnlyWhenEverySourceAgrees) {
   const Doc x = testing::pdfx_source();
   const Doc other = testing::pdfx_source("another profile");

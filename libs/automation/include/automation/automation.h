@@ -122,6 +122,22 @@ class Automation {
   ToolResult<json::Value> doc_initial_view(const Args& args);
   ToolResult<json::Value> page_replace(const Args& args);
 
+  // --- Combining, inserting, extracting and splitting ---
+
+  // At least two files (images and text converted), with ranges, passwords
+  // and groups, combined into one PDF handed back as deliver does.
+  ToolResult<json::Value> doc_combine(const Args& args);
+  // Pages of another PDF inserted at a 1-based position, one undo step.
+  ToolResult<json::Value> insert_file(const Args& args);
+  // One blank page, sized like its neighbour unless given, one undo step.
+  ToolResult<json::Value> insert_blank(const Args& args);
+  // Chosen pages into one new PDF, or one file a page into out_dir; with
+  // delete, then removed from the document ("original": its summary).
+  ToolResult<json::Value> page_extract(const Args& args);
+  // The document cut into consecutive parts written into out_dir: every N
+  // pages, before given pages, at its top-level bookmarks or by size.
+  ToolResult<json::Value> doc_split(const Args& args);
+
   // --- Page marks ---
 
   // doc_header_footer, doc_watermark, doc_background and doc_remove_marks,

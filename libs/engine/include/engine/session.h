@@ -292,6 +292,12 @@ class Session {
   EditResult<cos::SharedBuffer> combine_grouped(std::span<const CombineEntry> entries,
                                                 std::span<const std::optional<std::uint64_t>> groups,
                                                 std::span<const std::optional<std::string>> passwords) const;
+  // Whole PDF sources, without passwords, one bookmark each.
+  EditResult<cos::SharedBuffer> combine(std::span<const SourceFile> sources) const;
+  // Each entry opened with the password at its position and its own range;
+  // a source listed twice is copied twice.
+  EditResult<cos::SharedBuffer> combine_unlocked(std::span<const CombineEntry> entries,
+                                                 std::span<const std::optional<std::string>> passwords) const;
   EditResult<std::size_t> page_count_of(std::string_view name, const cos::SharedBuffer& bytes) const;
   // Opens freshly made bytes as a document with unsaved changes.
   std::expected<DocId, OpenError> open_new(std::string name, cos::SharedBuffer bytes);

@@ -113,4 +113,25 @@ struct CombineEntry {
 // many entries name it. Every entry is checked before anything is copied.
 OrganizeResult<cos::Document> combine_grouped(std::span<const CombineEntry> entries);
 
+// One whole source of `combine`: its bookmark title and the document.
+struct Titled {
+  std::string name;
+  const cos::Document* document = nullptr;
+};
+
+// One source of `combine_selected`: as Titled, with the 0-based pages in the
+// order wanted (none for every page).
+struct Selected {
+  std::string name;
+  const cos::Document* document = nullptr;
+  std::optional<std::vector<std::size_t>> pages;
+};
+
+// Combines every page of each source, in order: combine_selected without
+// selections.
+OrganizeResult<cos::Document> combine(std::span<const Titled> entries);
+// Adds each entry to one Combiner in order, a source named twice copied
+// twice; the first failure drops the half-built document.
+OrganizeResult<cos::Document> combine_selected(std::span<const Selected> entries);
+
 }  // namespace tavrel::organize::import
