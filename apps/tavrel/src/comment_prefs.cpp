@@ -16,6 +16,8 @@ constexpr std::array<std::string_view, 19> kCommandIds = {
 };
 // clang-format on
 
+constexpr std::size_t kMaxAuthorCharacters = 200;
+
 }  // namespace
 
 std::string_view command_id(CommentTool tool) { return kCommandIds[static_cast<std::size_t>(tool)]; }
@@ -73,6 +75,15 @@ CommentPrefs CommentPrefs::make_default() {
   prefs.author = default_author();
   prefs.styles = default_styles();
   return prefs;
+}
+
+std::string author_name(std::string_view text) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; end < text.size() && n < kMaxAuthorCharacters; ++n) {
+    bool ok = true;
+    (void)platform::next_code_point(text, end, ok);
+  }
+  return std::string(text.substr(0, end));
 }
 
 }  // namespace tavrel::desktop::comments

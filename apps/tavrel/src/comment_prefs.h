@@ -68,6 +68,8 @@ struct CommentPrefs {
 // The first of USER, USERNAME and LOGNAME that is set, valid UTF-8 and not
 // blank, as it stands; else "Guest".
 std::string default_author();
+// An author name as kept: its first 200 characters.
+std::string author_name(std::string_view text);
 // One style per tool, eraser first, each with its default look.
 std::vector<CommentStyle> default_styles();
 

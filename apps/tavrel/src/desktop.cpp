@@ -55,6 +55,13 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
   app->use_system_store = true;
   if (server) app->os_events = single_instance::Server::connect(*server, cc.ctx);
   app->paths_to_open = std::move(launch.files);
+  // Options come after the files, one by one: a refused one is logged and
+  // the others still apply.
+  for (const auto& [name, value] : launch.options) {
+    if (auto set = app->set_option(name, value); !set) {
+      logging::logf(platform::LogLevel::Warn, "tavrel", "--{} {}: {}", name, value, set.error());
+    }
+  }
   return app;
 }
 

@@ -7,7 +7,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,15 +43,60 @@ struct PendingEdit {
   Kind kind = Kind::InlineText;
 };
 
+// The find bar: its query, whether the bar is open, and whether the
+// inspector's Search page holds it (the canvas then draws no bar of its own).
+// The search itself comes with the canvas.
+struct Find {
+  std::string query;
+  bool bar_open = false;
+  bool in_search_panel = false;
+};
+
+// A page brought into view: this fraction of its height at the top.
+struct ScrollTarget {
+  std::size_t page = 0;
+  float fraction = 0;
+  friend bool operator==(const ScrollTarget&, const ScrollTarget&) = default;
+};
+
+// The selected comment: its page and its place among the page's comments,
+// both from 0.
+struct CommentRef {
+  std::size_t page = 0;
+  std::size_t index = 0;
+  friend bool operator==(const CommentRef&, const CommentRef&) = default;
+};
+
 struct DocView {
   engine::DocId id;
   std::size_t page_count = 0;
   std::size_t current_page = 0;
   PageLayout layout = PageLayout::Continuous;
-  // The tab shows the page organiser.
+  // The zoom factor (1.0 shows a page at 100 %) and the fit that decides it.
+  float zoom = 1.0f;
+  Fit fit = Fit::Width;
+  // In the two-page layout the first page stands alone.
+  bool two_up_cover = false;
+  // Degrees added to every page's own rotation: 0, 90, 180 or 270.
+  std::uint16_t rotation = 0;
+  bool highlight_fields = false;
+  // The notice bar of the tab (such as the dynamic-XFA notice) is hidden.
+  bool notices_hidden = false;
+  // The tab shows the page organiser, with this thumbnail zoom.
   bool organizer = false;
-  // Selected pages, 0-based.
+  float grid_zoom = 1.0f;
+  // Selected pages, 0-based, and the anchor of range selection.
   std::set<std::size_t> selection;
+  std::optional<std::size_t> page_anchor;
+  // Absent while the find bar is closed.
+  std::optional<Find> find;
+  // Carried out by the next frame of the document area.
+  std::optional<ScrollTarget> scroll_to;
+  // Pages left by going to another one, latest last.
+  std::vector<std::size_t> back_history;
+  std::optional<CommentRef> selected_comment;
+  // The comments panel is to scroll to the selected comment once.
+  bool reveal_selected_comment = false;
   std::optional<PendingEdit> pending_edit;
   AutoScroll auto_scroll;
   // The view ignores pointer and keys (another tab is active, or something
@@ -64,6 +114,48 @@ struct DocView {
   std::set<std::pair<std::size_t, bool>> thumbs_wanted;
 
   explicit DocView(engine::DocId doc, std::size_t pages = 0) : id(doc), page_count(pages) {}
+
+  // Makes the page current (the last one when past it) and brings it into
+  // view; the page left is kept for going back.
+  void go_to_page(std::size_t page) {
+    if (page_count == 0) return;
+    page = std::min(page, page_count - 1);
+    if (back_history.size() == kBackHistory) back_history.erase(back_history.begin());
+    back_history.push_back(current_page);
+    current_page = page;
+    scroll_to = ScrollTarget{page, 0};
+  }
+  // Brings the current page back into view after the layout changed.
+  void scroll_to_current() { scroll_to = ScrollTarget{current_page, 0}; }
+  // An explicit zoom, within 8 % and 6400 %; the fit is off. A zoom that is
+  // not a number changes nothing.
+  void set_zoom(float factor) {
+    if (std::isnan(factor)) return;
+    zoom = std::clamp(factor, kMinZoom, kMaxZoom);
+    fit = Fit::None;
+  }
+  // The pages below the page count become the selection; the lowest is the
+  // anchor and becomes current.
+  void select_pages(std::span<const std::size_t> pages) {
+    std::set<std::size_t> kept;
+    for (std::size_t p : pages) {
+      if (p < page_count) kept.insert(p);
+    }
+    selection = std::move(kept);
+    if (selection.empty()) return;
+    page_anchor = *selection.begin();
+    current_page = *selection.begin();
+  }
+  // Runs the find query again over every page; the search comes with the
+  // canvas.
+  void rerun_find() {}
+  // Drops every image rendered from the document, so that every page
+  // renders again; the caches come with the canvas.
+  void invalidate_content() { requests.clear(); }
+
+  static constexpr float kMinZoom = 0.08f;
+  static constexpr float kMaxZoom = 64.0f;
+  static constexpr std::size_t kBackHistory = 200;
 
   // In the page organiser, every page becomes selected; elsewhere the text
   // of the current page is the canvas's to select.

@@ -197,7 +197,12 @@ void TavrelApp::export_progress_step(ui::Context&) {}
 // Text recognition, size reduction and batch actions.
 void TavrelApp::jobs_step(ui::Context&) {}
 
-// Files chosen in file dialogs.
-void TavrelApp::file_dialogs_step(ui::Context&) {}
+// Files chosen in file dialogs. Until the pickers come, a dialog asked for
+// is answered as cancelled, and the status says why nothing showed.
+void TavrelApp::file_dialogs_step(ui::Context&) {
+  if (!file_dialog) return;
+  file_dialog.reset();
+  notify(i18n::fmt(i18n::t("`{command}` {when}"), {{"command", "file.open"}, {"when", i18n::t("is not available yet")}}));
+}
 
 }  // namespace tavrel::desktop

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "command_labels.h"
 #include "engine/catalog.h"
 #include "engine/enablement.h"
 #include "platform/text.h"
@@ -78,7 +79,7 @@ std::vector<Candidate> candidates(const TavrelApp& app, std::string_view query) 
     Hit hit;
     hit.label = std::move(label);
     if (spec.shortcut) {
-      hit.hint = spec.shortcut->label(false);
+      hit.hint = desktop::commands::shortcut_label(*spec.shortcut);
     } else {
       hit.hint = spec.menu ? i18n::t(*spec.menu) : i18n::t("Command");
     }

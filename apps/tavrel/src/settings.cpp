@@ -27,7 +27,6 @@ using json::Value;
 constexpr std::array<std::string_view, 5> kColumnIds = {"name", "pages", "size", "modified", "warnings"};
 constexpr std::array<float, 5> kColumnMinWidths = {120, 110, 60, 80, 100};
 constexpr float kColumnMaxWidth = 4000;
-constexpr std::size_t kMaxAuthorCharacters = 200;
 // The Base64 length of a 4 MiB picture or stamp: longer texts are not decoded.
 constexpr std::size_t kMaxPictureBase64 = (comments::kMaxStampBytes + 2) / 3 * 4;
 
@@ -204,15 +203,6 @@ std::vector<T> those_of(const Value* v, Read read) {
     if (auto item = read(element)) out.push_back(std::move(*item));
   }
   return out;
-}
-
-std::string first_characters(std::string_view utf8, std::size_t count) {
-  std::size_t i = 0;
-  for (std::size_t n = 0; i < utf8.size() && n < count; ++n) {
-    bool ok = true;
-    (void)platform::next_code_point(utf8, i, ok);
-  }
-  return std::string(utf8.substr(0, i));
 }
 
 // --- Writing ---
@@ -464,7 +454,7 @@ bool TavrelApp::restore(std::string_view text) {
 
   if (const std::string* author = text_of(get("author"))) {
     const std::string_view trimmed = platform::trim_white_space(*author);
-    if (!trimmed.empty()) comment_prefs.author = first_characters(trimmed, kMaxAuthorCharacters);
+    if (!trimmed.empty()) comment_prefs.author = comments::author_name(trimmed);
   }
   if (const Array* styles = array_of(get("comment_styles"))) {
     for (const Value& entry : *styles) {

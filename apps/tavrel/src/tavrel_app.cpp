@@ -62,30 +62,6 @@ std::optional<bool> TavrelApp::system_dark() const {
 
 LastSession TavrelApp::open_session() const { return {}; }
 
-void TavrelApp::execute(std::string_view id) {
-  try {
-    if (id == "view.palette") {
-      palette_open = !palette_open;
-    } else if (id == "view.theme.system") {
-      set_theme_preference(ui::ThemePreference::System);
-    } else if (id == "view.theme.light") {
-      set_theme_preference(ui::ThemePreference::Light);
-    } else if (id == "view.theme.dark") {
-      set_theme_preference(ui::ThemePreference::Dark);
-    } else {
-      notify(i18n::fmt(i18n::t("`{command}` {when}"), {{"command", id}, {"when", i18n::t("is not available yet")}}));
-    }
-  } catch (const std::exception& e) {
-    notify(i18n::fmt(i18n::t("That didn't work: an internal error stopped it ({m}). Your documents are unchanged."),
-                     {{"m", e.what()}}));
-  } catch (...) {
-    notify(i18n::fmt(i18n::t("That didn't work: an internal error stopped it ({m}). Your documents are unchanged."),
-                     {{"m", "unknown error"}}));
-  }
-}
-
-void TavrelApp::run_command(std::string_view id) { execute(id); }
-
 void TavrelApp::resolve_close(CloseChoice choice) {
   if (!pending_close) return;
   if (choice == CloseChoice::Cancel) {

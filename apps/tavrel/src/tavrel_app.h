@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <initializer_list>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,6 +32,7 @@
 #include "saved_signatures.h"
 #include "single_instance.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -107,6 +110,29 @@ using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
 // The answers of the unsaved-changes prompt.
 enum class CloseChoice : std::uint8_t { DontSave, Save, Cancel };
 
+// What became of a command: it ran (whatever its handler then reported),
+// the table has no such id, it was refused (`text`: the status message
+// saying why), or its handler failed (`text`: the status message).
+struct CommandOutcome {
+  enum class Kind : std::uint8_t { Ran, Unknown, Refused, Failed };
+  Kind kind = Kind::Ran;
+  std::string text;
+
+  static CommandOutcome ran() { return {}; }
+  static CommandOutcome unknown() { return {Kind::Unknown, {}}; }
+  static CommandOutcome refused(std::string text) { return {Kind::Refused, std::move(text)}; }
+  static CommandOutcome failed(std::string text) { return {Kind::Failed, std::move(text)}; }
+  friend bool operator==(const CommandOutcome&, const CommandOutcome&) = default;
+};
+
+// A file dialog asked for: its title, and the command to run on the
+// document chosen. The pickers show it; until they come it waits here.
+struct FileDialogRequest {
+  std::string title;
+  std::string then_run;
+  friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
+};
+
 // The settings storage key of the document, and the one an earlier release
 // kept it under.
 inline constexpr std::string_view kSettingsKey = "tavrel";
@@ -143,15 +169,48 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   // Those marked "until …" keep their place in the frame and do what is
   // said until their feature comes.
 
-  // Runs one command of the command table by its id; an exception becomes
-  // the status "That didn't work: an internal error stopped it (…). Your
-  // documents are unchanged." Until the command dispatcher comes it toggles
-  // the palette ("view.palette") and sets the theme ("view.theme.system",
-  // ".light", ".dark"); any other id says "`{id}` is not available yet".
-  virtual void execute(std::string_view id);
+  // Runs one command of the command table by its id, whoever asks: looks the
+  // row up, refuses it with its rule's status message when it cannot run now,
+  // and otherwise runs its handler behind a guard. An exception escaping the
+  // handler undoes the edits it applied and becomes the status "That didn't
+  // work: an internal error stopped it (…). Your documents are unchanged."
+  virtual CommandOutcome execute(std::string_view id);
+  // The lookup, the checks and the handlers without the guard.
+  virtual CommandOutcome execute_unguarded(std::string_view id);
   // A command or tool-catalogue item chosen in the palette, a panel or a
-  // script; until the dispatcher comes, execute().
-  void run_command(std::string_view id);
+  // script: a command runs (after asking for a document when a catalogue
+  // tool needs one); an item that is not a command says when it comes.
+  virtual void run_command(std::string_view id);
+  // Asks for a document with the Open dialog titled by the command's label,
+  // then runs the command on it.
+  void open_then_run(std::string_view id, std::string_view label);
+  // A document opened in its default mode: the tools panel opens on the
+  // mode's tool.
+  void select_mode(Mode mode);
+  // Enters Read mode (hiding the inspector) or returns to All tools
+  // (showing the page Read mode hid).
+  void switch_mode(Mode mode);
+  // Shows a page of the inspector, or none.
+  void choose_right_panel(std::optional<RightPanel> page);
+  // Opens the tools panel on `selected_tool`.
+  void reveal_tools();
+  // Status messages: an error's display text as it stands, an English
+  // template translated and filled, an English text translated.
+  template <class E>
+  void notify_error(const E& error) {
+    notify(std::string(error.display()));
+  }
+  void notify_error(std::string_view text) { notify(std::string(text)); }
+  void notify_fmt(std::string_view english, std::initializer_list<ui::i18n::Arg> args);
+  void notify_tr(std::string_view english);
+  // Sets one named option ("--name value" of the command line, "ui.set" of
+  // the control channel); the option's error text, and nothing changed,
+  // when it cannot.
+  std::expected<void, std::string> set_option(std::string_view key, std::string_view value);
+  // Starts signing the active document on a page; until signing comes,
+  // nothing.
+  void start_signing(std::size_t page, bool certify);
+
   // Settles the pending close with the unsaved-changes answer. Until saving
   // and closing tabs come: Cancel forgets the close, Don't save closes the
   // window when the whole window was closing, and anything else leaves the
@@ -296,6 +355,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   // The update check's window is open.
   bool update_window_open = false;
   CombineTab combine;
+
+  // The page list of the command being run: the active view's selected
+  // pages in ascending order, else its current page; empty without a tab.
+  std::vector<std::size_t> pages;
+  // The file dialog open or waiting to be shown: one at a time.
+  std::optional<FileDialogRequest> file_dialog;
 
   // Files waiting to be opened: the command line's, then those handed over
   // by later launches, in order.

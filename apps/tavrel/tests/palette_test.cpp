@@ -187,7 +187,7 @@ TEST(Palette, ChoosingARowShowsItsToolAndRunsItsCommand) {
     h.frame(app);
     EXPECT_FALSE(app.palette_open) << row.label;
     EXPECT_EQ(app.palette_query, "");
-    EXPECT_EQ(app.executed,
+    EXPECT_EQ(app.commands_run,
               row.runs.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(row.runs)});
     EXPECT_EQ(app.selected_tool.tool, row.tool);
     EXPECT_EQ(app.docking_left_open, row.tool.has_value());

@@ -1,6 +1,7 @@
 // An application object for frame tests on the headless harness: no
 // desktop-theme thread unless given one, and the command runs, answers to
-// the unsaved-changes prompt, commits and autosaves recorded instead of done.
+// the unsaved-changes prompt, commits and autosaves recorded instead of done
+// (the palette's and panels' choices too).
 #pragma once
 
 #include <string>
@@ -19,7 +20,11 @@ class RecordingApp : public TavrelApp {
  public:
   explicit RecordingApp(platform::DesktopTheme watcher = {}) : TavrelApp(std::move(watcher)) {}
 
-  void execute(std::string_view id) override { executed.emplace_back(id); }
+  CommandOutcome execute(std::string_view id) override {
+    executed.emplace_back(id);
+    return CommandOutcome::ran();
+  }
+  void run_command(std::string_view id) override { commands_run.emplace_back(id); }
   void resolve_close(CloseChoice choice) override { answers.push_back(choice); }
   bool process_pending_edits() override {
     if (commit_fails && !queued_shortcuts.empty()) {
@@ -31,6 +36,7 @@ class RecordingApp : public TavrelApp {
   void autosave_now() override { autosaves.push_back(ctx->input().time); }
 
   std::vector<std::string> executed;
+  std::vector<std::string> commands_run;
   std::vector<CloseChoice> answers;
   std::vector<double> autosaves;
   // Committing an in-place edit fails.
