@@ -72,7 +72,9 @@ std::string security_refusal(const engine::Session& session, engine::DocId id) {
     const auto bits = static_cast<std::uint32_t>(facts.permissions);
     owner = !facts.restricted || (bits & engine::commands::kSecurityBits) == engine::commands::kSecurityBits;
   }
-  if (!owner) return std::string(i18n::t("Only the document's owner can change its security (open it with the permissions password)"));
+  if (!owner)
+    return std::string(
+        i18n::t("Only the document's owner can change its security (open it with the permissions password)"));
   return std::string(i18n::t("This document isn't password-protected"));
 }
 
@@ -188,7 +190,10 @@ constexpr HandlerRow kHandlers[] = {
        open_find(app, true);
        app.choose_right_panel(RightPanel::Search);
      }},
-    {"edit.column_select", [](TavrelApp& app) { app.canvas_tool = {CanvasTool::Kind::ColumnSelect, 0}; }},
+    {"edit.column_select",
+     [](TavrelApp& app) {
+       app.canvas_tool = {CanvasTool::Kind::ColumnSelect, 0};
+     }},
     {"edit.snapshot",
      [](TavrelApp& app) {
        app.canvas_tool = {CanvasTool::Kind::Snapshot, 0};
@@ -207,7 +212,10 @@ constexpr HandlerRow kHandlers[] = {
      }},
     {"view.fit_width_scrolling", [](TavrelApp& app) { fit_in(app, PageLayout::Continuous, Fit::Width); }},
     {"view.fit_one_page", [](TavrelApp& app) { fit_in(app, PageLayout::Single, Fit::Page); }},
-    {"view.marquee_zoom", [](TavrelApp& app) { app.canvas_tool = {CanvasTool::Kind::MarqueeZoom, 0}; }},
+    {"view.marquee_zoom",
+     [](TavrelApp& app) {
+       app.canvas_tool = {CanvasTool::Kind::MarqueeZoom, 0};
+     }},
     {"view.full_screen",
      [](TavrelApp& app) {
        app.full_screen = !app.full_screen;
@@ -294,7 +302,8 @@ CommandOutcome TavrelApp::execute_unguarded(std::string_view id) {
     run(*this);
     return CommandOutcome::ran();
   }
-  std::string text = i18n::fmt(i18n::t("`{command}` {when}"), {{"command", id}, {"when", i18n::t("is not available yet")}});
+  std::string text =
+      i18n::fmt(i18n::t("`{command}` {when}"), {{"command", id}, {"when", i18n::t("is not available yet")}});
   notify(text);
   return CommandOutcome::refused(std::move(text));
 }

@@ -5,11 +5,11 @@
 // this with the view it draws.
 #pragma once
 
-#include <cstddef>
-#include <optional>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>

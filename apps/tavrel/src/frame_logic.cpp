@@ -202,7 +202,8 @@ void TavrelApp::jobs_step(ui::Context&) {}
 void TavrelApp::file_dialogs_step(ui::Context&) {
   if (!file_dialog) return;
   file_dialog.reset();
-  notify(i18n::fmt(i18n::t("`{command}` {when}"), {{"command", "file.open"}, {"when", i18n::t("is not available yet")}}));
+  notify(
+      i18n::fmt(i18n::t("`{command}` {when}"), {{"command", "file.open"}, {"when", i18n::t("is not available yet")}}));
 }
 
 }  // namespace tavrel::desktop

@@ -81,8 +81,7 @@ std::expected<double, std::string> parse_number(std::string_view text) {
     return fail("invalid float literal");
   }
   double value = 0;
-  const auto [end, error] =
-      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (end != body.data() + body.size()) return fail("invalid float literal");
   if (error == std::errc::result_out_of_range) {
     value = beyond_largest(body) ? std::numeric_limits<double>::infinity() : 0.0;
@@ -116,7 +115,7 @@ DocView& view_of(TavrelApp& app) { return app.tabs[*app.active]; }
 // --- Canvas tools of `quick` ---
 
 constexpr std::string_view kMeasureTools[] = {"distance", "perimeter", "area", "calibrate"};
-constexpr std::string_view kFieldKinds[] = {"text",  "checkbox", "radio", "list",     "combo",
+constexpr std::string_view kFieldKinds[] = {"text",   "checkbox", "radio", "list",     "combo",
                                             "button", "image",    "date",  "signature"};
 constexpr std::string_view kFillKinds[] = {"text", "check", "cross", "dot", "line", "date", "signature", "initials"};
 
@@ -181,7 +180,8 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
   if (value.starts_with("custom-stamp-")) {
     const auto n = parse_integer(value.substr(13));
     if (!n) return fail(fmt::format("bad stamp {}", value));
-    if (*n >= app.custom_stamps.size()) return fail(fmt::format("there are {} custom stamps", app.custom_stamps.size()));
+    if (*n >= app.custom_stamps.size())
+      return fail(fmt::format("there are {} custom stamps", app.custom_stamps.size()));
     return CanvasTool{Kind::CustomStamp, static_cast<std::uint32_t>(*n)};
   }
   if (value.starts_with("stamp-")) {

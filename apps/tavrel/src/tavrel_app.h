@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
