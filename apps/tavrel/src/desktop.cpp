@@ -1,6 +1,17 @@
 #include "desktop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "json/write.h"
 #include "logging.h"
+#include "platform/files.h"
+#include "platform/staging.h"
 #include "tavrel_app.h"
 #include "ui/icons.h"
 #include "ui/images.h"
@@ -24,7 +35,64 @@ std::optional<ui::ColorImage> program_icon() {
   return std::nullopt;
 }
 
+// The last component of a path, as the name of the file it points to:
+// trailing separators and "." components stand for the folder they end, so
+// they are passed over; none for a path that ends in "..", a root or nothing.
+std::optional<std::pair<std::string, std::string>> folder_and_name(std::string_view path) {
+  for (;;) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "." || path.ends_with("/.")) {
+      path.remove_suffix(1);
+      if (path.empty()) return std::nullopt;
+      continue;
+    }
+    break;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "..") return std::nullopt;
+  std::string_view folder = slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  return std::pair(std::string(folder), std::string(name));
+}
+
+// Starts the control channel and publishes its port and token.
+std::expected<void, std::string> start_control(TavrelApp& app, ui::Context& ctx, const std::string& path) {
+  auto endpoint = control::serve(app.attach_control(ctx));
+  if (!endpoint) return std::unexpected(endpoint.error().display());
+  const std::string text = json::write(json::Object{
+      {"pid", static_cast<std::int64_t>(::getpid())}, {"port", endpoint->port}, {"token", endpoint->token}});
+  if (auto written = write_control_file(path, text); !written) return written;
+  logging::logf(platform::LogLevel::Info, "tavrel", "UI control channel on 127.0.0.1:{} (connection details in {})",
+                endpoint->port, path);
+  return {};
+}
+
 }  // namespace
+
+std::expected<void, std::string> write_control_file(std::string_view path, std::string_view text) {
+  const auto place = folder_and_name(path);
+  if (!place) return std::unexpected(std::string("not a file name"));
+  const auto& [folder, name] = *place;
+  auto staged = platform::staging::create_staged([&](std::string_view suffix) {
+    return std::filesystem::path(folder) / ("." + name + "." + std::string(suffix) + ".tmp");
+  });
+  if (!staged) {
+    if (staged.error() == EEXIST)
+      return std::unexpected(std::string("no free name for the control file's temporary copy"));
+    return std::unexpected(std::string(std::strerror(staged.error())));
+  }
+  int failed = platform::write_all(staged->fd, text);
+  if (failed == 0 && ::fsync(staged->fd) != 0) failed = errno;
+  if (::close(staged->fd) != 0 && failed == 0) failed = errno;
+  if (failed == 0 && ::rename(staged->path.c_str(), (std::filesystem::path(folder) / name).c_str()) != 0)
+    failed = errno;
+  if (failed != 0) {
+    ::unlink(staged->path.c_str());
+    return std::unexpected(std::string(std::strerror(failed)));
+  }
+  return {};
+}
 
 ui::WindowOptions window_options(std::optional<std::filesystem::path> settings_path) {
   ui::WindowOptions o;
@@ -54,6 +122,15 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
   app->auto_scale = 1.0f;
   app->use_system_store = true;
   if (server) app->os_events = single_instance::Server::connect(*server, cc.ctx);
+  if (launch.control) {
+    if (auto started = start_control(*app, cc.ctx, *launch.control); !started) {
+      const std::string message = fmt::format(
+          "--control {}: {}. Use a control file in a folder only you can write, such as ~/.tavrel-control.json",
+          *launch.control, started.error());
+      logging::logf(platform::LogLevel::Error, "tavrel", "{}", message);
+      return std::unexpected(message);
+    }
+  }
   app->paths_to_open = std::move(launch.files);
   // Options come after the files, one by one: a refused one is logged and
   // the others still apply.

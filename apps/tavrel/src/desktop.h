@@ -27,7 +27,14 @@ ui::WindowOptions window_options(std::optional<std::filesystem::path> settings_p
 // settings stored under "tavrel" (else under the earlier "lumvandrel"); a
 // serving launch's server is connected to it, so that hand-overs wake the
 // window. Stored settings that are not JSON are kept under
-// "tavrel-unreadable" before the next save replaces them.
+// "tavrel-unreadable" before the next save replaces them. With a control
+// file the control channel starts and the file gets its connection details;
+// when that fails the window does not start, and the error says why.
+// Replaces the control file at `path` with `text`: written under a fresh
+// temporary name beside it (created exclusively, mode 0600, so the result is
+// 0600 whatever the file it replaces allowed), synced, then renamed.
+std::expected<void, std::string> write_control_file(std::string_view path, std::string_view text);
+
 std::expected<std::unique_ptr<ui::App>, std::string> create_app(
     ui::CreationContext& cc, Launch launch = {}, std::optional<single_instance::Server> server = std::nullopt);
 

@@ -143,8 +143,15 @@ void TavrelApp::hand_over_step(ui::Context&) {
 // The active document's script output, handed to the script console.
 void TavrelApp::script_output_step(ui::Context&) {}
 
-// Requests of the control channel.
-void TavrelApp::control_step(ui::Context&) {}
+// Requests of the control channel. The channel is taken out while its
+// methods run, so that nothing they reach can replace it underneath.
+void TavrelApp::control_step(ui::Context& c) {
+  if (!control) return;
+  control::Control channel = std::move(*control);
+  control.reset();
+  channel.handle(*this, c);
+  if (!control) control = std::move(channel);
+}
 
 // With unsaved work the window stays open and the unsaved-changes prompt
 // asks; otherwise it closes.

@@ -38,6 +38,12 @@ TavrelApp::TavrelApp(platform::DesktopTheme watcher) : desktop_theme(std::move(w
 
 TavrelApp::~TavrelApp() = default;
 
+control::ControlClient TavrelApp::attach_control(ui::Context& ctx) {
+  control::Attached attached = control::attach(ctx);
+  control = std::move(attached.control);
+  return std::move(attached.client);
+}
+
 void TavrelApp::set_theme_preference(ui::ThemePreference preference) {
   theme = preference;
   switch (preference) {

@@ -22,6 +22,7 @@
 #include "canvas_tool.h"
 #include "combine_tab.h"
 #include "comment_prefs.h"
+#include "control/control.h"
 #include "dialog.h"
 #include "doc_view.h"
 #include "engine/actions.h"
@@ -138,8 +139,9 @@ struct FileDialogRequest {
 inline constexpr std::string_view kSettingsKey = "tavrel";
 inline constexpr std::string_view kEarlierSettingsKey = "lumvandrel";
 
-// The status message and progress notice are the toast's record.
-class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
+// The status message and progress notice are the toast's record; the control
+// channel reaches the window through its host operations.
+class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public control::Host {
  public:
   // The defaults; starts the desktop-theme watcher.
   TavrelApp();
@@ -246,6 +248,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   // The logic step's parts, by name, in the order they run.
   static std::span<const std::string_view> logic_step_names();
 
+  // Registers the control channel's plug-in on the window and keeps its
+  // `Control` (dropping an earlier one); the client is the endpoint's.
+  control::ControlClient attach_control(ui::Context& ctx);
+
   // --- The framework's application interface ---
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
@@ -333,6 +339,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord {
   platform::DesktopTheme desktop_theme;
   // The hand-over hook: paths from later launches, taken once a frame.
   single_instance::OsEventsHook os_events;
+  // The control channel, when the window was started with a control file.
+  std::optional<control::Control> control;
   std::optional<std::filesystem::path> recovery_dir;
   std::map<engine::DocId, std::string> recovery_keys;
   // GUI-clock seconds of the last recovery autosave.

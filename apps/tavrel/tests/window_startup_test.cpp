@@ -16,6 +16,7 @@
 #include "desktop.h"
 #include "json/read.h"
 #include "logging.h"
+#include "running_program.h"
 #include "tavrel_app.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -24,34 +25,12 @@ namespace tavrel::desktop {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::finish;
 using testing::read_all;
+using testing::start;
 using testing::TempDir;
+using testing::use_folders_of;
 using Clock = std::chrono::steady_clock;
-
-// Starts the program in `cwd` with `args`, its output into `out` and errors
-// into `out` + ".err"; the environment is the test's.
-pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open((out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(TAVREL_DESKTOP)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(TAVREL_DESKTOP, argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int finish(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 TEST(DesktopStartup, VersionNeedsNoDisplayAndWritesNoLog) {
   TempDir dir;
@@ -89,17 +68,6 @@ class Driver : public ui::App {
   int frames_ = 0;
   bool finished_ = false;
 };
-
-// The window's display, and its home, data and runtime folders in `dir`.
-void use_folders_of(const TempDir& dir, const VirtualDisplay& x) {
-  ::setenv("DISPLAY", x.display().c_str(), 1);
-  ::setenv("HOME", dir.path.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir.path / "run").c_str(), 1);
-  ::unsetenv("SESSIONNAME");
-  ::unsetenv("LOCALAPPDATA");
-  ::mkdir((dir.path / "run").c_str(), 0700);
-}
 
 bool waits_for(const std::vector<std::string>& paths, const std::string& path) {
   return std::find(paths.begin(), paths.end(), path) != paths.end();

@@ -439,8 +439,10 @@ void Context::begin_frame(RawInput raw) {
   Impl& d = *impl_;
   d.make_current();
   d.apply_zoom(raw);
-  for (const auto& p : d.plugins) p->input_hook(*this, raw);
+  // A repaint that a plug-in asks for from its input hook is for the next
+  // frame: forget the one this frame serves first.
   d.repaint->served();
+  for (const auto& p : d.plugins) p->input_hook(*this, raw);
   std::vector<Event> events = d.take_trickled(std::move(raw.events));
   d.update_input(raw, std::move(events));
   if (d.style.visuals.text_gamma != d.text_gamma) {
