@@ -197,13 +197,18 @@ TEST(ControlEndpoint, AnswersThatDoNotComeInTimeAreReportedAndTheNextRequestIsSe
   const std::string late =
       R"({"error":{"code":-32002,"message":"the app did not answer within 1 s"},"id":2,"jsonrpc":"2.0"})";
   EXPECT_EQ(client.call(R"({"id":2,"method":"hold"})"), late);
-  // A request the window drops is reported at once, with the same text.
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(client.call(R"({"id":2,"method":"drop"})"), late);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms);
   // The late answer goes nowhere; the next request is answered.
   served.stub.release();
   EXPECT_EQ(client.call(R"({"id":3,"method":"echo","params":3})"), R"({"id":3,"jsonrpc":"2.0","result":3})");
+
+  // A request the window drops is reported at once, not after the wait.
+  Served waiting;
+  LineClient other(waiting.endpoint.port);
+  EXPECT_EQ(other.call(waiting.auth()), kAuthOk);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(other.call(R"({"id":4,"method":"drop"})"),
+            R"({"error":{"code":-32002,"message":"the app did not answer within 30 s"},"id":4,"jsonrpc":"2.0"})");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);
 }
 
 TEST(ControlEndpoint, OnceTheWindowHasGoneEveryRequestSaysSo) {
