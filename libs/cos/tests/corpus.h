@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cos/bytes.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -119,6 +121,26 @@ inline std::optional<Captured> capture(const std::vector<std::string>& args, boo
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// A peer program run on a real-world file, which it may fail on or hang on.
+struct PeerRun {
+  bool timed_out = false;
+  // Its standard output when it exited with 0, or with any code when
+  // `despite_errors` (errors on a page still leave what it made of it).
+  std::optional<std::string> out;
+};
+
+// Runs the program (a full path) for at most `limit`, then kills it.
+inline PeerRun run_peer(const std::vector<std::string>& args, std::chrono::seconds limit, bool despite_errors = false) {
+  platform::RunOptions options;
+  options.time_limit = limit;
+  options.output_limit = std::size_t{256} << 20;
+  auto run = platform::run_captured(args, options);
+  PeerRun result;
+  result.timed_out = run && !run->exit;
+  if (run && run->exit && (run->exit->code == 0 || despite_errors)) result.out = std::move(run->out);
   return result;
 }
 
