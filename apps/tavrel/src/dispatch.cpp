@@ -142,8 +142,7 @@ void open_find(TavrelApp& app, bool for_search_panel) {
   DocView* view = active_view(app);
   if (view == nullptr) return;
   if (!view->find) view->find.emplace();
-  view->find->bar_open = true;
-  if (for_search_panel) view->find->in_search_panel = true;
+  if (for_search_panel) view->find->shown_in_panel = true;
 }
 
 void no_recent_files(TavrelApp& app) { app.notify(std::string(i18n::t("No recent files"))); }
@@ -152,7 +151,7 @@ void open_recent(TavrelApp& app) {
   if (app.recent.empty()) return no_recent_files(app);
   const std::string path = app.recent.front().path;
   for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-    const engine::Document* doc = app.session.get(app.tabs[i].id);
+    const engine::Document* doc = app.session.get(app.tabs[i].doc_id);
     if (doc != nullptr && doc->path && doc->path->string() == path) {
       app.active = i;
       return;
@@ -292,10 +291,10 @@ CommandOutcome TavrelApp::execute_unguarded(std::string_view id) {
   pages.clear();
   if (doc) {
     const DocView& view = tabs[*active];
-    if (view.selection.empty()) {
-      pages.push_back(view.current_page);
+    if (view.selected_pages.empty()) {
+      pages.push_back(view.page);
     } else {
-      pages.assign(view.selection.begin(), view.selection.end());
+      pages.assign(view.selected_pages.begin(), view.selected_pages.end());
     }
   }
   if (const Handler run = handler_of(id)) {

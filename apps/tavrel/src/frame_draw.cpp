@@ -162,8 +162,43 @@ void TavrelApp::palette_step(ui::Context& c) {
   if (hit.command) run_command(*hit.command);
 }
 
-// The frame's render requests and finished renders, once the render queue
-// comes.
-void TavrelApp::finish_render_frame(ui::Context&) {}
+RenderSource* TavrelApp::render_source(engine::Document& doc) {
+  if (!doc.pool) return nullptr;
+  pool_source_.reset(doc.pool.get());
+  return &pool_source_;
+}
+
+// The frame's render requests become the active view's work list, handed to
+// its pool only when it changed; finished renders come in. Views of other
+// tabs give up their images and queued work.
+void TavrelApp::finish_render_frame(ui::Context& c) {
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    if (active && *active == i) continue;
+    DocView& view = tabs[i];
+    engine::Document* doc = session.get(view.doc_id);
+    if (doc == nullptr) continue;
+    const bool had_queue = view.strip_images();
+    RenderSource* pool = render_source(*doc);
+    if (pool == nullptr) continue;
+    if (had_queue) pool->set_queue({});
+    // Results of a pool rendering on this thread are only made when asked.
+    if (pool->renders_inline()) continue;
+    while (pool->try_recv()) {
+    }
+  }
+  if (!active || *active >= tabs.size()) return;
+  DocView& view = tabs[*active];
+  engine::Document* doc = session.get(view.doc_id);
+  if (doc == nullptr) return;
+  std::vector<RenderRequest> work = view.prepare_render_queue(doc->info.pages, c.input().pixels_per_point);
+  RenderSource* pool = render_source(*doc);
+  if (pool == nullptr) return;
+  if (!same_requests(work, view.pending_requests)) {
+    pool->set_queue(work);
+    view.pending_requests = std::move(work);
+  }
+  view.receive(c, *pool);
+  if (!view.pending_requests.empty()) c.request_repaint_after(0.030);
+}
 
 }  // namespace tavrel::desktop

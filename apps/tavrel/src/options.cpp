@@ -250,7 +250,7 @@ void open_dialog(TavrelApp& app, std::string_view name) {
   }
   if (name == "number-pages") (void)app.execute("page.number");
   if (name == "sign" || name == "certify") {
-    const std::size_t page = app.active_doc() ? view_of(app).current_page : 0;
+    const std::size_t page = app.active_doc() ? view_of(app).page : 0;
     app.start_signing(page, name == "certify");
   }
   app.dialog = chosen;
@@ -315,14 +315,13 @@ const OptionRow kOptions[] = {
        const auto factor = parse_percentage(value);
        if (!factor) return fail(factor.error());
        if (!std::isfinite(*factor)) return fail("zoom must be a finite percentage");
-       view_of(app).set_zoom(static_cast<float>(std::clamp<double>(*factor, DocView::kMinZoom, DocView::kMaxZoom)));
+       view_of(app).set_zoom(static_cast<float>(std::clamp<double>(*factor, kMinZoom, kMaxZoom)));
        return {};
      }},
     {"find", true,
      [](TavrelApp& app, std::string_view value) -> Result {
        DocView& view = view_of(app);
        if (!view.find) view.find.emplace();
-       view.find->bar_open = true;
        view.find->query = std::string(value);
        view.rerun_find();
        return {};
@@ -475,7 +474,7 @@ const OptionRow kOptions[] = {
      }},
     {"organize", true,
      [](TavrelApp& app, std::string_view value) -> Result {
-       view_of(app).organizer = value != "off";
+       view_of(app).organize = value != "off";
        return {};
      }},
     {"ui-scale", false,

@@ -91,7 +91,7 @@ bool TavrelApp::has_unsaved_work(std::size_t tab) const {
   if (tab >= tabs.size()) return false;
   const DocView& view = tabs[tab];
   if (view.pending_edit) return true;
-  const engine::Document* doc = session.get(view.id);
+  const engine::Document* doc = session.get(view.doc_id);
   return doc != nullptr && doc->modified;
 }
 
@@ -112,7 +112,7 @@ bool TavrelApp::modal_open() const {
 
 std::optional<engine::DocId> TavrelApp::active_doc() const {
   if (!active || *active >= tabs.size()) return std::nullopt;
-  return tabs[*active].id;
+  return tabs[*active].doc_id;
 }
 
 void TavrelApp::show_progress(ui::Context& c) {

@@ -104,6 +104,13 @@ struct CombineColumns {
   friend bool operator==(const CombineColumns&, const CombineColumns&) = default;
 };
 
+// The last snapshot taken with the clipboard off: premultiplied RGBA.
+struct Snapshot {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
 // A shortcut held back until an in-place edit is committed: the command,
 // whether a document tab was active, and that document.
 using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
@@ -234,6 +241,22 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void shutdown_recovery();
   // Opens a file in a tab; until opening comes, it waits in paths_to_open.
   void open_path(std::string path);
+  // The Fit Visible command for the tab's current page: zooms to the page's
+  // visible content (fit Width when it has none); an error text otherwise.
+  std::optional<std::string> fit_visible(std::size_t tab);
+  // Renders an area of a page (displayed-page points: left, top, right,
+  // bottom) at the screen's resolution and the view's zoom, onto the
+  // clipboard or, with `use_clipboard` off, into `last_snapshot`; its size
+  // in pixels, or an error text.
+  std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> snapshot(std::size_t tab, std::size_t page,
+                                                                               const std::array<float, 4>& area);
+  // The render pool of a document as the views use it; none when it has
+  // none. Valid until the next call.
+  virtual RenderSource* render_source(engine::Document& doc);
+  // The last step of a drawn frame: the active view's requests become its
+  // pool's work list (handed over only when it changed) and finished renders
+  // come in; the other views give up their images and queued work.
+  void finish_render_frame(ui::Context& ctx);
   // Form preparation is active: the tools panel shows the form tool, or the
   // field placement tool is on the canvas, and preparation is not suspended.
   bool is_preparing() const;
@@ -360,6 +383,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<std::string> last_url;
   std::optional<PasswordPrompt> password_prompt;
   std::optional<PendingLink> pending_link;
+  // Snapshots go to the system clipboard; off: into `last_snapshot`.
+  bool use_clipboard = true;
+  std::optional<Snapshot> last_snapshot;
   // The update check's window is open.
   bool update_window_open = false;
   CombineTab combine;
@@ -414,11 +440,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void full_screen_layout(ui::Context& ctx);
   void normal_layout(ui::Context& ctx);
   void palette_step(ui::Context& ctx);
-  void finish_render_frame(ui::Context& ctx);
 
   // The shortcuts that waited for an edit, taken at the keyboard step and
   // run (or dropped) after the canvas hand-off.
   std::vector<QueuedShortcut> taken_shortcuts_;
+  // What render_source hands out for a document's own pool.
+  PoolSource pool_source_;
 };
 
 }  // namespace tavrel::desktop

@@ -45,7 +45,7 @@ TEST(FrameLogic, StepsRunInTheirOrder) {
   ui::Harness h;
   RecordingApp app;
   start_quickly(h, app);
-  app.session.get(app.tabs.at(open_tab(app, "a.pdf")).id)->modified = true;
+  app.session.get(app.tabs.at(open_tab(app, "a.pdf")).doc_id)->modified = true;
   h.request_close();
   h.key(ui::Key::Enter);
   h.frame(app);
@@ -180,7 +180,7 @@ TEST(FrameLogic, TheCloseButtonAsksOnlyWhileWorkIsUnsaved) {
     start_quickly(h, app);
     open_tab(app, "saved.pdf");
     const std::size_t tab = open_tab(app, "b.pdf");
-    app.session.get(app.tabs[tab].id)->modified = row.modified;
+    app.session.get(app.tabs[tab].doc_id)->modified = row.modified;
     if (row.typing) app.tabs[tab].pending_edit = PendingEdit{};
     app.quitting = row.quitting;
     h.request_close();
@@ -330,7 +330,7 @@ TEST(FrameDraw, TheTitleNamesTheActiveDocumentAndIsSentOnlyWhenItChanges) {
       {"document closed",
        [](RecordingApp& a) {
          open_tab(a, "Gone.pdf");
-         a.session.close(a.tabs[0].id);
+         a.session.close(a.tabs[0].doc_id);
        },
        "Tavrel"},
   };

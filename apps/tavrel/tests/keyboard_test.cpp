@@ -86,7 +86,7 @@ const Case kCases[] = {
      {},
      {CloseChoice::Cancel}},
     {"a pending close: Alt+N does not save",
-     [](RecordingApp& a, ui::Harness&) { a.pending_close = pending_close::Tab{a.tabs[0].id}; },
+     [](RecordingApp& a, ui::Harness&) { a.pending_close = pending_close::Tab{a.tabs[0].doc_id}; },
      {{{Key::N, kAlt}}},
      {},
      {CloseChoice::DontSave}},
@@ -104,27 +104,27 @@ const Case kCases[] = {
     {"a dialog: no shortcut, V, H or Ctrl+A",
      [](RecordingApp& a, ui::Harness&) {
        a.dialog = Dialog{Dialog::Kind::Print};
-       a.tabs[0].organizer = true;
+       a.tabs[0].organize = true;
      },
      {{{Key::S, kCtrl}, {Key::V, {}}, {Key::A, kCtrl}}},
      {},
      {},
      [](const RecordingApp& a, const ui::FrameOutput&) {
        EXPECT_EQ(a.canvas_tool, CanvasTool::hand());
-       EXPECT_TRUE(a.tabs[0].selection.empty());
+       EXPECT_TRUE(a.tabs[0].selected_pages.empty());
      }},
     {"a password prompt: no shortcut",
      [](RecordingApp& a, ui::Harness&) { a.password_prompt = PasswordPrompt{}; },
      {{{Key::S, kCtrl}}},
      {}},
     {"V chooses Select and Ctrl+A selects every page of the organiser",
-     [](RecordingApp& a, ui::Harness&) { a.tabs[0].organizer = true; },
+     [](RecordingApp& a, ui::Harness&) { a.tabs[0].organize = true; },
      {{{Key::V, {}}}, {{Key::A, kCtrl}}},
      {},
      {},
      [](const RecordingApp& a, const ui::FrameOutput&) {
        EXPECT_EQ(a.canvas_tool, CanvasTool::select());
-       EXPECT_EQ(a.tabs[0].selection, (std::set<std::size_t>{0, 1, 2}));
+       EXPECT_EQ(a.tabs[0].selected_pages, (std::set<std::size_t>{0, 1, 2}));
      }},
     {"V with a modifier held does nothing",
      {},

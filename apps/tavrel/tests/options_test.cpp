@@ -67,9 +67,9 @@ auto state(App& app) {
                                std::to_string(app.reveals.size())};
   if (!app.tabs.empty()) {
     const DocView& v = app.tabs[0];
-    out.push_back(std::to_string(v.current_page) + " " + std::to_string(v.zoom) + " " + std::to_string(v.rotation) +
-                  " " + std::to_string(v.two_up_cover) + " " + std::to_string(v.grid_zoom) + " " +
-                  std::to_string(v.selection.size()) + " " + std::to_string(v.selected_comment.has_value()) + " " +
+    out.push_back(std::to_string(v.page) + " " + std::to_string(v.zoom) + " " + std::to_string(v.rotation) + " " +
+                  std::to_string(v.two_up_cover) + " " + std::to_string(v.grid_zoom) + " " +
+                  std::to_string(v.selected_pages.size()) + " " + std::to_string(v.selected_comment.has_value()) + " " +
                   std::to_string(v.layout));
   }
   return out;
@@ -105,14 +105,14 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
       {"left", "open", With::Nothing, "", [](App& a) { EXPECT_EQ(a.reveals, std::vector<Panel>{Panel::tools}); }},
       {"home", "", With::Document, "", [](App& a) { EXPECT_FALSE(a.active); }},
       // Pages count from 1; 0 is the first.
-      {"page", "0", With::Document, "", [](App& a) { EXPECT_EQ(view(a).current_page, 0u); }},
-      {"page", "1", With::Document, "", [](App& a) { EXPECT_EQ(view(a).current_page, 0u); }},
+      {"page", "0", With::Document, "", [](App& a) { EXPECT_EQ(view(a).page, 0u); }},
+      {"page", "1", With::Document, "", [](App& a) { EXPECT_EQ(view(a).page, 0u); }},
       {"page", "+3", With::Document, "",
        [](App& a) {
-         EXPECT_EQ(view(a).current_page, 2u);
+         EXPECT_EQ(view(a).page, 2u);
          EXPECT_EQ(view(a).scroll_to, (ScrollTarget{2, 0}));
        }},
-      {"page", "99", With::Document, "", [](App& a) { EXPECT_EQ(view(a).current_page, 2u); }},
+      {"page", "99", With::Document, "", [](App& a) { EXPECT_EQ(view(a).page, 2u); }},
       {"page", " 3", With::Document, kDigit, {}},
       {"page", "", With::Document, "cannot parse integer from empty string", {}},
       {"page", "+", With::Document, kDigit, {}},
@@ -136,7 +136,7 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
        [](App& a) {
          ASSERT_TRUE(view(a).find);
          EXPECT_EQ(view(a).find->query, "needle");
-         EXPECT_TRUE(view(a).find->bar_open);
+         EXPECT_TRUE(view(a).find);
        }},
       {"find", "x", With::Nothing, "`find` needs an open document", {}},
       {"theme", "dark", With::Nothing, "",
@@ -171,9 +171,9 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
       {"cover", "on", With::Nothing, "`cover` needs an open document", {}},
       // The name is everything before the last "=".
       {"layer", "Notes=old=off", With::Document, "",
-       [](App& a) { EXPECT_FALSE(a.session.get(view(a).id)->info.layers[0].visible); }},
+       [](App& a) { EXPECT_FALSE(a.session.get(view(a).doc_id)->info.layers[0].visible); }},
       {"layer", "Draft=maybe", With::Document, "",
-       [](App& a) { EXPECT_TRUE(a.session.get(view(a).id)->info.layers[1].visible); }},
+       [](App& a) { EXPECT_TRUE(a.session.get(view(a).doc_id)->info.layers[1].visible); }},
       {"layer", "Notes", With::Document, "expected NAME=on|off", {}},
       {"layer", "Notes", With::Nothing, "expected NAME=on|off", {}},
       {"layer", "Notes=off", With::Nothing, "`layer` needs an open document", {}},
@@ -234,8 +234,8 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
       {"fields", "off", With::Nothing, "`fields` needs an open document", {}},
       {"select", "0, 2,99", With::Document, "",
        [](App& a) {
-         EXPECT_EQ(view(a).selection, (std::set<std::size_t>{0, 2}));
-         EXPECT_EQ(view(a).current_page, 0u);
+         EXPECT_EQ(view(a).selected_pages, (std::set<std::size_t>{0, 2}));
+         EXPECT_EQ(view(a).page, 0u);
        }},
       {"select", "0,x", With::Document, "select: comma-separated page numbers", {}},
       {"select", "", With::Document, "select: comma-separated page numbers", {}},
@@ -258,7 +258,7 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
       {"comment", "2:x", With::Document, "comment: PAGE:INDEX", {}},
       {"language", "PT-BR", With::Nothing, "", [](App& a) { EXPECT_EQ(a.language, "pt-br"); }},
       {"language", "xx", With::Nothing, languages, {}},
-      {"organize", "yes", With::Document, "", [](App& a) { EXPECT_TRUE(view(a).organizer); }},
+      {"organize", "yes", With::Document, "", [](App& a) { EXPECT_TRUE(view(a).organize); }},
       {"ui-scale", "125%", With::Nothing, "", [](App& a) { EXPECT_EQ(a.ui_scale, 1.25f); }},
       {"ui-scale", "auto", With::Nothing, "", [](App& a) { EXPECT_FALSE(a.ui_scale); }},
       {"grid-zoom", "150%", With::Document, "", [](App& a) { EXPECT_FLOAT_EQ(view(a).grid_zoom, 1.5f); }},

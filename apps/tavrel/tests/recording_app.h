@@ -48,7 +48,7 @@ class RecordingApp : public TavrelApp {
 inline std::size_t open_tab(TavrelApp& app, std::string name) {
   const auto id = app.session.open(std::move(name), std::nullopt, engine::testing::make_pdf(), std::nullopt);
   if (!id) throw std::runtime_error("the test document did not open");
-  app.tabs.emplace_back(*id, 1);
+  app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
   app.active = app.tabs.size() - 1;
   return *app.active;
 }

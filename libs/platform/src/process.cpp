@@ -94,6 +94,7 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, write_ends[0].fd, 1);
+  if (options.input_file) posix_spawn_file_actions_addopen(&actions, 0, options.input_file->c_str(), O_RDONLY, 0);
   if (options.capture_errors)
     posix_spawn_file_actions_adddup2(&actions, write_ends[1].fd, 2);
   else

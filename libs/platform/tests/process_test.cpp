@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "platform/process.h"
 
@@ -42,6 +45,22 @@ TEST(RunCaptured, ReadsLargeOutputWhileTheChildRuns) {
   run = run_captured({"/bin/sh", "-c", "head -c 3000000 /dev/zero"}, options);
   ASSERT_TRUE(run && run->exit);
   EXPECT_EQ(run->out.size(), 1000u);
+}
+
+// The child's standard input can be a file; a file that is missing is a
+// failure to start, not a child reading nothing.
+TEST(RunCaptured, TakesItsInputFromAFile) {
+  const std::string path = ::testing::TempDir() + "/run_captured_input.txt";
+  { std::ofstream(path) << "from the file\n"; }
+  RunOptions options;
+  options.input_file = path;
+  auto run = run_captured({"/bin/cat"}, options);
+  ASSERT_TRUE(run && run->exit);
+  EXPECT_EQ(run->out, "from the file\n");
+
+  options.input_file = path + ".missing";
+  EXPECT_FALSE(run_captured({"/bin/cat"}, options));
+  std::remove(path.c_str());
 }
 
 TEST(RunCaptured, KillsAChildPastItsTimeLimit) {

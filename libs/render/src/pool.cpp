@@ -266,6 +266,8 @@ std::optional<RenderedPage> RenderPool::recv_for(std::chrono::nanoseconds limit)
   }
 }
 
+bool RenderPool::renders_inline() const { return impl_ && impl_->inline_renderer.has_value(); }
+
 std::size_t RenderPool::threads() const {
   if (!impl_) return 0;
   return impl_->handles.with([](std::vector<platform::Thread>& list) {

@@ -177,6 +177,7 @@ TEST_F(PoolTest, InlineModeRendersOneRequestPerCallOnTheCallersThread) {
   script->crash = {2};
   RenderPool pool = make(4, true);
   EXPECT_EQ(pool.threads(), 0u);
+  EXPECT_TRUE(pool.renders_inline());
   pool.set_queue({raster_of(0, 2), text_of(1), raster_of(9), raster_of(2), raster_of(3)});
 
   auto first = pool.try_recv();
@@ -208,6 +209,7 @@ TEST_F(PoolTest, WorkersParseOnceAndAnswerEveryRequestOnce) {
     script->pages = 12;
     RenderPool pool = make(c.workers);
     EXPECT_EQ(pool.threads(), c.threads);
+    EXPECT_FALSE(pool.renders_inline());
     std::vector<Key> wanted;
     for (std::uint64_t page = 0; page < 12; ++page) wanted.push_back(page % 3 ? raster_of(page) : text_of(page));
     pool.set_queue(wanted);

@@ -594,6 +594,33 @@ TextureHandle Context::load_texture(std::string_view debug_name, const ColorImag
   return TextureHandle(std::move(slot));
 }
 
+void unpremultiply(std::span<std::uint8_t> rgba) {
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const unsigned a = rgba[i + 3];
+    if (a == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const unsigned v = rgba[i + c];
+      rgba[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (v * 255 + a / 2) / a));
+    }
+  }
+}
+
+TextureHandle Context::load_texture_premultiplied(std::string_view debug_name, int width, int height,
+                                                  std::span<const std::uint8_t> rgba) {
+  if (width <= 0 || height <= 0) return {};
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (count / static_cast<std::size_t>(width) != static_cast<std::size_t>(height) || count > rgba.size() / 4 ||
+      count * 4 != rgba.size()) {
+    return {};
+  }
+  // The toolkit blends unmultiplied colours.
+  ColorImage image{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
+  unpremultiply(image.rgba);
+  return load_texture(debug_name, image);
+}
+
+int Context::max_texture_side() const { return impl_->textures->backend->max_texture_side(); }
+
 std::size_t Context::live_textures() const { return impl_->textures->live; }
 
 void Context::include_bytes(std::string uri, SharedBytes bytes) {
@@ -1046,6 +1073,38 @@ void Painter::image(const TextureHandle& texture, Rect rect, Color32 tint) {
   }
   ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id())),
                                        im(rect.min), im(rect.max), {0, 0}, {1, 1}, col(tint));
+}
+
+void Painter::mesh(const TextureHandle& texture, std::span<const MeshVertex> vertices,
+                   std::span<const std::uint32_t> indices) {
+  if (!texture || vertices.empty() || indices.size() < 3) return;
+  const std::size_t triangles = indices.size() / 3;
+  for (std::size_t i = 0; i < triangles * 3; ++i) {
+    if (indices[i] >= vertices.size()) return;
+  }
+  // The toolkit's indices are 16 bits wide.
+  if (vertices.size() > 0xffff) return;
+  Context::Impl& d = ctx_->impl();
+  if (d.record_shapes) {
+    PaintedShape s{PaintedShape::Kind::Mesh};
+    Rect box{vertices[0].pos, vertices[0].pos};
+    for (const MeshVertex& v : vertices) {
+      box.min = {std::min(box.min.x, v.pos.x), std::min(box.min.y, v.pos.y)};
+      box.max = {std::max(box.max.x, v.pos.x), std::max(box.max.y, v.pos.y)};
+    }
+    s.rect = box;
+    s.texture = texture.id();
+    s.vertices.assign(vertices.begin(), vertices.end());
+    s.indices.assign(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(triangles * 3));
+    d.shapes.push_back(std::move(s));
+  }
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id())));
+  draw->PrimReserve(static_cast<int>(triangles * 3), static_cast<int>(vertices.size()));
+  const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx);
+  for (const MeshVertex& v : vertices) draw->PrimWriteVtx(im(v.pos), im(v.uv), col(v.color));
+  for (std::size_t i = 0; i < triangles * 3; ++i) draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + indices[i]));
+  draw->PopTextureID();
 }
 
 void Painter::text(Vec2 pos, const FontId& font, std::string_view text, Color32 color) {

@@ -19,6 +19,8 @@ struct Harness::FakeTextures : TextureBackend {
     return next++;
   }
   void destroy(std::uint64_t handle) override { alive.erase(handle); }
+  int max_texture_side() const override { return max_side; }
+  int max_side = 8192;
 };
 
 Harness::Harness(Vec2 size, float pixels_per_point, double frame_time)
@@ -32,6 +34,8 @@ Harness::Harness(Vec2 size, float pixels_per_point, double frame_time)
 }
 
 Harness::~Harness() { ctx_.reset(); }
+
+void Harness::set_max_texture_side(int pixels) { textures_->max_side = pixels; }
 
 void Harness::push(Event event) { next_.events.push_back(std::move(event)); }
 

@@ -45,6 +45,17 @@ struct GlTextures : TextureBackend {
     const GLuint tex = static_cast<GLuint>(handle);
     glDeleteTextures(1, &tex);
   }
+  // Asked of the driver once, on the thread that draws.
+  int max_texture_side() const override {
+    if (max_side == 0) {
+      GLint side = 0;
+      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+      // OpenGL 3 promises at least 1024.
+      max_side = side >= 1024 ? side : 1024;
+    }
+    return max_side;
+  }
+  mutable int max_side = 0;
 };
 
 Modifiers modifiers_of(int mods) {

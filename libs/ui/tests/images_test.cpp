@@ -1,5 +1,6 @@
 // Images under bytes:// addresses: SVG rasterised and PNG decoded at exact
-// pixel sizes, cached per address and size; and the settings store.
+// pixel sizes, cached per address and size; textures of rendered pages and
+// textured meshes; and the settings store.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -198,6 +199,59 @@ TEST_F(SettingsFile, AFolderThatCannotBeMadeIsASettingsError) {
   auto flushed = store->flush();
   ASSERT_FALSE(flushed.has_value());
   EXPECT_EQ(flushed.error().kind(), Error::Kind::Settings);
+}
+
+}  // namespace
+}  // namespace tavrel::ui
+
+namespace tavrel::ui {
+namespace {
+
+// Rendered pages arrive premultiplied; the toolkit blends unmultiplied
+// colours, so translucent pixels are turned back and opaque ones kept.
+TEST(Textures, PremultipliedPixelsAreUploadedUnmultiplied) {
+  Harness h;
+  const std::vector<std::uint8_t> rgba{10, 20, 30, 255, 64, 32, 0, 128, 9, 9, 9, 0, 200, 100, 50, 200};
+  TextureHandle tex = h.ctx().load_texture_premultiplied("page", 2, 2, rgba);
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex.size(), (Vec2{2, 2}));
+  const ColorImage* px = h.texture_pixels(tex.id());
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px->pixel(0, 0), (Color32{10, 20, 30, 255}));
+  EXPECT_EQ(px->pixel(1, 0), (Color32{128, 64, 0, 128}));
+  EXPECT_EQ(px->pixel(0, 1), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(px->pixel(1, 1), (Color32{255, 128, 64, 200}));
+  // Sizes that do not agree with the bytes give no texture.
+  EXPECT_FALSE(h.ctx().load_texture_premultiplied("page", 3, 2, rgba));
+  EXPECT_FALSE(h.ctx().load_texture_premultiplied("page", 0, 4, rgba));
+  EXPECT_FALSE(h.ctx().load_texture_premultiplied("page", -2, -2, rgba));
+  EXPECT_EQ(h.ctx().max_texture_side(), 8192);
+  h.set_max_texture_side(4096);
+  EXPECT_EQ(h.ctx().max_texture_side(), 4096);
+}
+
+TEST(Textures, MeshesCarryTheirVerticesAndRefuseBadIndices) {
+  Harness h;
+  TextureHandle tex = h.ctx().load_texture("t", ColorImage::filled(2, 2, Color32::white()));
+  const MeshVertex v[] = {
+      {{0, 0}, {0, 0}, Color32::white()}, {{10, 0}, {1, 0}, Color32{1, 2, 3, 4}}, {{10, 20}, {1, 1}, Color32::white()}};
+  const std::uint32_t good[] = {0, 1, 2};
+  const std::uint32_t bad[] = {0, 1, 3};
+  h.frame([&](Ui& ui) {
+    Painter p = ui.painter();
+    p.mesh(tex, v, good);
+    p.mesh(tex, v, bad);
+    p.mesh(TextureHandle{}, v, good);
+  });
+  std::vector<PaintedShape> meshes;
+  for (const PaintedShape& s : h.shapes()) {
+    if (s.kind == PaintedShape::Kind::Mesh) meshes.push_back(s);
+  }
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0].rect, (Rect{{0, 0}, {10, 20}}));
+  EXPECT_EQ(meshes[0].vertices[1].color, (Color32{1, 2, 3, 4}));
+  EXPECT_EQ(meshes[0].indices, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(meshes[0].texture, tex.id());
 }
 
 }  // namespace

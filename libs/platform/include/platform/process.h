@@ -33,6 +33,9 @@ struct RunOptions {
   // Output past this many bytes is read and dropped, so that a child that
   // writes without end neither blocks nor fills the memory.
   std::size_t output_limit = std::size_t{64} << 20;
+  // The child reads its standard input from this file instead of the
+  // caller's.
+  std::optional<std::string> input_file;
 };
 
 struct CapturedRun {

@@ -81,6 +81,9 @@ class RenderPool {
   std::optional<RenderedPage> recv_for(std::chrono::nanoseconds limit);
   // This pool's worker threads still running.
   std::size_t threads() const;
+  // The pool renders on the thread that polls it (made inline, or its
+  // threads could not be started): one request per try_recv.
+  bool renders_inline() const;
 
   // No replacement is started for abandoned workers.
   RenderPool without_replacements() &&;

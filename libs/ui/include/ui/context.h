@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -149,9 +150,18 @@ class TextureHandle {
   std::shared_ptr<Slot> slot_;
 };
 
+// A corner of a textured mesh: where it is drawn, the texture coordinates
+// (0..1) it shows, and the colour that multiplies the texture there.
+struct MeshVertex {
+  Vec2 pos;
+  Vec2 uv;
+  Color32 color;
+  friend constexpr bool operator==(const MeshVertex&, const MeshVertex&) = default;
+};
+
 // A shape as the painter drew it, kept while shape recording is on (tests).
 struct PaintedShape {
-  enum class Kind : std::uint8_t { FilledRect, RectStroke, Image, Text, Line, Circle, Shadow };
+  enum class Kind : std::uint8_t { FilledRect, RectStroke, Image, Text, Line, Circle, Shadow, Mesh };
   Kind kind = Kind::FilledRect;
   Rect rect;
   Color32 color;
@@ -159,6 +169,9 @@ struct PaintedShape {
   CornerRadius radius;
   std::uint64_t texture = 0;
   std::string text;
+  // A mesh's vertices and triangles (`rect` is their bounding box).
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;
 };
 
 // Draws into the current layer, clipped to the region.
@@ -175,6 +188,10 @@ class Painter {
   void clipped(Rect rect, const std::function<void()>& paint);
   // The whole texture stretched over `rect`, each pixel multiplied by `tint`.
   void image(const TextureHandle& texture, Rect rect, Color32 tint);
+  // Triangles of `indices` (three per triangle) over `vertices`, textured,
+  // each vertex's colour multiplying the texture. Indices past the vertices
+  // draw nothing.
+  void mesh(const TextureHandle& texture, std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices);
   void text(Vec2 pos, const FontId& font, std::string_view text, Color32 color);
   float pixels_per_point() const;
   Rect clip_rect() const;
@@ -318,6 +335,8 @@ class TextureBackend {
   // Returns the renderer's handle of a new texture (never 0).
   virtual std::uint64_t create(const ColorImage& image, std::string_view debug_name) = 0;
   virtual void destroy(std::uint64_t handle) = 0;
+  // The largest width or height of a texture, in pixels.
+  virtual int max_texture_side() const = 0;
 };
 
 // Where a side panel sits: along one edge of what earlier panels left.
@@ -389,6 +408,12 @@ class Context {
 
   // Textures and images ----------------------------------------------------
   TextureHandle load_texture(std::string_view debug_name, const ColorImage& image);
+  // A texture of premultiplied RGBA pixels (rendered pages), width × height
+  // × 4 bytes of `rgba`; none when the sizes do not agree.
+  TextureHandle load_texture_premultiplied(std::string_view debug_name, int width, int height,
+                                           std::span<const std::uint8_t> rgba);
+  // The largest width or height a texture may have, in pixels.
+  int max_texture_side() const;
   // Registers bytes under an address such as "bytes://icons/printer.svg".
   // The first registration of an address holds.
   void include_bytes(std::string uri, SharedBytes bytes);

@@ -53,6 +53,8 @@ class Harness {
   // Textures alive and textures ever created by the fake renderer.
   std::size_t live_textures() const;
   std::size_t created_textures() const;
+  // The largest texture side the fake renderer reports (8192 until set).
+  void set_max_texture_side(int pixels);
   // The fake renderer's copy of a texture's pixels.
   const ColorImage* texture_pixels(std::uint64_t id) const;
 

@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +84,10 @@ struct ColorImage {
     return {p[0], p[1], p[2], p[3]};
   }
 };
+
+// Turns premultiplied RGBA pixels (4 bytes each) into unmultiplied ones in
+// place; opaque pixels stay as they are, transparent ones become 0.
+void unpremultiply(std::span<std::uint8_t> rgba);
 
 // Shared read-only bytes (image files, fonts).
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;

@@ -1,0 +1,104 @@
+// bench-deps: tavrel_desktop
+// A steady frame of a document tab's rendering bookkeeping: nothing new has
+// been rendered and nothing changed, yet every frame plans the page view's
+// requests, builds the work list within the budgets, compares it with the
+// pool's and polls for results. A 10,000-page document with full caches:
+// page images up to their 128 MiB, 128 thumbnails, the current page's tiles and every page's
+// text layer, an open find. The frame should stay under 1 ms.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "tavrel_app.h"
+#include "ui/harness.h"
+
+using namespace tavrel;
+using namespace tavrel::desktop;
+
+namespace {
+
+// A pool with nothing to deliver.
+class IdlePool final : public RenderSource {
+ public:
+  void set_queue(const std::vector<RenderRequest>&) override { ++queues; }
+  std::optional<render::RenderedPage> try_recv() override { return std::nullopt; }
+  bool renders_inline() const override { return false; }
+  std::size_t queues = 0;
+};
+
+class BenchApp : public TavrelApp {
+ public:
+  BenchApp() : TavrelApp(platform::DesktopTheme()) {}
+  RenderSource* render_source(engine::Document&) override { return &pool; }
+  IdlePool pool;
+};
+
+void steady_frame(benchmark::State& state) {
+  constexpr std::size_t kPages = 10'000;
+  constexpr std::size_t kCurrent = 5'000;
+  ui::Harness h({1440, 920}, 2.0f);
+  BenchApp app;
+  const auto id = app.session.open("big.pdf", std::nullopt, engine::testing::make_pdf(kPages), std::nullopt);
+  if (!id) {
+    state.SkipWithError("the document did not open");
+    return;
+  }
+  const auto& pages = app.session.get(*id)->info.pages;
+  DocView& view = app.tabs.emplace_back(*id, pages, app.view_defaults);
+  app.active = 0;
+  view.page = kCurrent;
+  view.find = Find{};
+  view.find->searched = "word";
+
+  // What the page pass asks for: the current page and its neighbours whole,
+  // the current page's visible part as tiles.
+  const float scale = 2.0f * 0.75f * kPointsPerPdfPoint;
+  const std::uint64_t key = render_key::of_scale(scale);
+  std::vector<RenderRequest> made;
+  for (std::size_t p = kCurrent - 2; p <= kCurrent + 3; ++p) made.push_back(request(p, key, scale));
+  for (std::uint32_t row = 0; row < 3; ++row) {
+    for (std::uint32_t col = 0; col < 2; ++col) {
+      made.push_back(
+          request(kCurrent, key, scale, render::raster::work_queue::Tile{col * 1024, row * 1024, 1024, 1024}));
+    }
+  }
+  const std::size_t visible[] = {kCurrent, kCurrent + 1};
+
+  // Full caches, each image made for what the frame asks.
+  for (std::size_t p = kCurrent - 12; p < kCurrent + 12; ++p) {
+    view.page_textures[p] = PageTex{h.ctx().load_texture("page", ui::ColorImage{1224, 1584, {}}), key};
+  }
+  for (std::uint32_t row = 0; row < 3; ++row) {
+    for (std::uint32_t col = 0; col < 2; ++col) {
+      view.tiles[TileId{kCurrent, key, col, row}] = h.ctx().load_texture("tile", ui::ColorImage{1024, 1024, {}});
+    }
+  }
+  for (std::size_t p = 0; p < kPages; ++p) view.text_layers[p] = std::make_shared<const render::PageText>();
+  auto want_thumbnails = [&] {
+    for (std::size_t p = kCurrent - 64; p < kCurrent + 64; ++p)
+      view.need_thumbnail(p, p >= kCurrent - 8 && p < kCurrent + 8);
+  };
+  want_thumbnails();
+  for (const RenderRequest& r : view.thumbnail_requests(pages, 2.0f)) {
+    view.thumbnails[r.page] = PageTex{h.ctx().load_texture("thumb", ui::ColorImage{240, 310, {}}), key_of(r)};
+  }
+
+  auto frame = [&] {
+    view.plan_page_requests(made, visible, scale, key, false);
+    want_thumbnails();
+    app.finish_render_frame(h.ctx());
+  };
+  frame();
+  const std::size_t queues = app.pool.queues;
+  for (auto _ : state) frame();
+  state.counters["set_queue"] = static_cast<double>(app.pool.queues - queues);
+  state.counters["page_images"] = static_cast<double>(view.page_textures.size());
+  state.counters["thumbnails"] = static_cast<double>(view.thumbnails.size());
+}
+
+}  // namespace
+
+BENCHMARK(steady_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
