@@ -311,17 +311,20 @@ TEST(ControlEndpoint, ConnectionsAreBoundedInNumberAndInTimeToAuthenticate) {
     EXPECT_EQ(reply, kAuthOk);
   }
   // An unauthenticated connection is closed without a reply after the wait,
-  // a line left unfinished included.
+  // a line left unfinished included. A fresh endpoint: the server notices the
+  // sixteen closed above in its own time, and until it does a new connection
+  // is refused at once.
+  Served fresh(Timing{.reply_wait = 30s, .auth_wait = 1s});
   const auto start = std::chrono::steady_clock::now();
-  LineClient idle(served.endpoint.port);
+  LineClient idle(fresh.endpoint.port);
   ASSERT_TRUE(idle.send(R"({"id":1,"method":"auth")"));
   EXPECT_EQ(idle.line(), "<end>");
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, 900ms);
   EXPECT_LT(waited, 5s);
   // An authenticated one may stay idle for longer.
-  LineClient user(served.endpoint.port);
-  EXPECT_EQ(user.call(served.auth()), kAuthOk);
+  LineClient user(fresh.endpoint.port);
+  EXPECT_EQ(user.call(fresh.auth()), kAuthOk);
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(user.call(R"({"id":2,"method":"echo","params":2})"), R"({"id":2,"jsonrpc":"2.0","result":2})");
 }
