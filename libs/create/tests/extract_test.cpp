@@ -1,5 +1,6 @@
 // Images out of documents built by the tests: the conversion of one image
-// object, the search of pages and forms, and the PNG files written.
+// object (CMYK also against pdfimages), the search of pages and forms, and
+// the PNG files written.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -402,6 +403,48 @@ TEST(PngWriter, OnlyTheThreeChunksFastestDeflate) {
 
   EXPECT_FALSE(encode_png(2, 2, 3, Bytes(11), 1));
   EXPECT_FALSE(encode_png(0, 2, 3, Bytes{}, 1));
+}
+
+// CMYK samples turned into RGB, against pdfimages -png: the two
+// conversions differ, so within a tolerance.
+TEST(ImageExtraction, CmykNearPdfimages) {
+  // Every combination of six levels of each ink: 36 × 36 pixels.
+  constexpr std::uint8_t kLevels[] = {0, 51, 102, 153, 204, 255};
+  Bytes samples;
+  for (auto c : kLevels)
+    for (auto m : kLevels)
+      for (auto y : kLevels)
+        for (auto k : kLevels) samples.insert(samples.end(), {c, m, y, k});
+  auto source = cos::Document::new_empty();
+  const auto ref = add(source, raw(image_dict(36, 36, name("DeviceCMYK")), samples));
+  const Bytes pdf = testing::page_with_image(std::move(source), ref, 36, 36);
+  const testing::TempDir dir;
+  testing::write_file(dir.path / "cmyk.pdf", pdf);
+  testing::run({"pdfimages", "-png", (dir.path / "cmyk.pdf").string(), (dir.path / "img").string()});
+  const Decoded theirs = decode(testing::read_file(dir.path / "img-000.png"));
+
+  auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(pdf));
+  ASSERT_TRUE(doc);
+  const std::vector<std::size_t> first = {0};
+  const ImageExport out = extract_images(*doc, first, 0);
+  ASSERT_EQ(out.images.size(), 1u);
+  const Decoded ours = decode(out.images[0].bytes);
+  ASSERT_EQ(ours.rgba.size(), theirs.rgba.size());
+  // pdfimages models real inks: magenta alone is 236, 0, 140 there and
+  // 255, 0, 255 here, full black ink 35, 31, 32 there and 0, 0, 0 here. So:
+  // black ink alone within 36 levels, every value within 128, and most
+  // values (90 % measured) within 32.
+  std::size_t close = 0;
+  for (std::size_t p = 0; p < samples.size() / 4; ++p) {
+    const bool black_only = samples[4 * p] == 0 && samples[4 * p + 1] == 0 && samples[4 * p + 2] == 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int d = std::abs(ours.rgba[4 * p + c] - theirs.rgba[4 * p + c]);
+      EXPECT_LE(d, black_only ? 36 : 128) << "CMYK " << +samples[4 * p] << " " << +samples[4 * p + 1] << " "
+                                          << +samples[4 * p + 2] << " " << +samples[4 * p + 3];
+      close += d <= 32;
+    }
+  }
+  EXPECT_GE(close, samples.size() / 4 * 3 * 85 / 100);
 }
 
 }  // namespace
