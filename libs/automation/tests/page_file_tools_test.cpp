@@ -368,9 +368,17 @@ TEST_F(PageFileTools, SplitBySizeInMebibytes) {
     return s;
   };
   EXPECT_EQ(ranges(half), "1-2 3-4 5-5 ") << text_of(half);
-  const auto engine_parts = a.session().split_by_size(engine::DocId{id}, 524288);
-  ASSERT_TRUE(engine_parts);
-  EXPECT_EQ(engine_parts->size(), 3u);
+  // The limit is exactly max_mb mebibytes: two pages fit in their summed
+  // sizes, and not in a byte less.
+  const std::size_t first[] = {0};
+  const auto alone = a.session().extract(engine::DocId{id}, first);
+  ASSERT_TRUE(alone);
+  const double pair = 2.0 * static_cast<double>((*alone)->size());
+  EXPECT_EQ(ranges(call_value(a, "doc_split", Object{{"doc", id}, {"max_mb", pair / 1048576}, {"out_dir", out}})),
+            "1-2 3-4 5-5 ");
+  EXPECT_EQ(
+      ranges(call_value(a, "doc_split", Object{{"doc", id}, {"max_mb", (pair - 0.5) / 1048576}, {"out_dir", out}})),
+      "1-1 2-2 3-3 4-4 5-5 ");
   EXPECT_EQ(ranges(call_value(a, "doc_split", Object{{"doc", id}, {"max_mb", 0.1}, {"out_dir", out}})),
             "1-1 2-2 3-3 4-4 5-5 ");
   EXPECT_EQ(ranges(call_value(a, "doc_split", Object{{"doc", id}, {"max_mb", 1e300}, {"out_dir", out}})), "1-5 ");
