@@ -16,6 +16,7 @@
 #include "json/value.h"
 #include "json/write.h"
 #include "pages.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "render/raster.h"
 
@@ -63,8 +64,11 @@ CliResult<> info(Tokens tokens) {
   const std::string& file = files.front();
   auto bytes = read(file);
   if (!bytes) return std::unexpected(bytes.error());
-  // The summary shows no fonts, so they are not read.
-  auto doc = inspect::inspect(*bytes, flag(tokens, "--password"), inspect::Scope::Summary);
+  // The summary shows no fonts, so they are not read. What the inspection
+  // read is left to the end of the process rather than taken apart.
+  std::shared_ptr<const void> reading;
+  auto doc = inspect::inspect(*bytes, flag(tokens, "--password"), inspect::Scope::Summary, &reading);
+  platform::keep_until_exit(std::move(reading));
   if (!doc) return std::unexpected(CliError(doc.error().display()));
 
   json::Array labels;

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "cos/document.h"
@@ -35,22 +37,111 @@ auto guarded(F&& step) -> std::expected<decltype(step()), std::string> {
   }
 }
 
-// The structure read through the object layer, when that reading is
-// faithful: no repair was needed, the view sees the interpreter's pages,
-// and every object the walk touched could be read.
-std::optional<DocInfo> object_layer_structure(const cos::SharedBuffer& bytes,
-                                              const std::optional<std::string>& password, const DocInfo& start,
-                                              Scope scope) {
+// The object layer's reading of a file that needed no repair: its view, and
+// the inspector over it (which walks the page tree), together with the
+// interpreter's parse of the file once there is one.
+struct Reading {
+  std::unique_ptr<structure::LazyStructure> view;
+  std::unique_ptr<const Inspector> inspector;
+  std::shared_ptr<const Document> pdf;
+};
+
+std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
+                                              const std::optional<std::string>& password) {
   auto doc = cos::Document::open_with_stream_limit(bytes, password, kInspectStreamLimit);
-  if (!doc || !doc->repair_notes().empty()) return std::nullopt;
+  if (!doc || !doc->repair_notes().empty()) return nullptr;
   auto view = structure::LazyStructure::create(std::move(*doc));
-  if (!view) return std::nullopt;
+  if (!view) return nullptr;
+  auto reading = std::make_unique<Reading>();
+  reading->view = std::make_unique<structure::LazyStructure>(std::move(*view));
+  reading->inspector = std::make_unique<const Inspector>(*reading->view);
+  return reading;
+}
+
+// The structure read through the object layer, when that reading is
+// faithful: the view sees the interpreter's pages, and every object the walk
+// touched could be read.
+std::optional<DocInfo> object_layer_structure(const Reading& reading, const DocInfo& start, Scope scope) {
+  if (reading.inspector->page_count() != start.pages.size()) return std::nullopt;
   DocInfo info = start;
-  const Inspector inspector(*view);
-  if (inspector.page_count() != info.pages.size()) return std::nullopt;
-  inspector.fill(info, scope);
-  if (view->damaged()) return std::nullopt;
+  reading.inspector->fill(info, scope);
+  if (reading.view->damaged()) return std::nullopt;
   return info;
+}
+
+// Deeper sound trees are walked by the interpreter after all.
+constexpr std::size_t kMaxSoundTreeDepth = 64;
+constexpr std::size_t kMaxSoundTreeNodes = 1'000'000;
+
+// The pages of a page tree that every reader walks alike, or nothing: from
+// the catalog's /Pages (with no /Parent), each node a /Type /Pages
+// dictionary whose /Kids hold only references and whose /Count is the pages
+// found under it, each leaf a /Type /Page dictionary, each /Parent the node
+// above, nothing met twice, and the leaves the inspector's pages in order.
+std::optional<std::size_t> sound_page_count(const Reading& reading) {
+  using structure::Array;
+  const structure::Structure& view = *reading.view;
+  const std::vector<ObjRef>& pages = reading.inspector->pages();
+  const auto type_of = [](const structure::Dictionary& d) -> std::string_view {
+    const structure::Object* type = d.get("Type");
+    const structure::Name* name = type ? type->as_name() : nullptr;
+    return name ? std::string_view(name->bytes) : std::string_view();
+  };
+  const auto parent_is = [](const structure::Dictionary& d, const ObjRef* parent) {
+    const structure::Object* entry = d.get("Parent");
+    if (!parent) return entry == nullptr;
+    const ObjRef* ref = entry ? entry->as_reference() : nullptr;
+    return ref && *ref == *parent;
+  };
+
+  struct Frame {
+    ObjRef id;
+    const Array* kids;
+    std::size_t next;
+    std::size_t before;
+    std::int64_t count;
+  };
+  std::vector<Frame> path;
+  std::unordered_set<ObjRef> seen;
+  std::size_t found = 0;
+  // Enters an intermediate node; false when it is not one as the rule says.
+  const auto enter = [&](ObjRef id, const structure::Dictionary& node, const ObjRef* parent) {
+    if (path.size() >= kMaxSoundTreeDepth || type_of(node) != "Pages" || !parent_is(node, parent)) return false;
+    const structure::Object* count = node.get("Count");
+    const structure::Object* kids = count && count->as_integer() ? node.get("Kids") : nullptr;
+    auto list = kids ? view.dereference(*kids) : structure::Result<structure::Resolved>();
+    if (!kids || !list || !list->object->as_array()) return false;
+    path.push_back({id, list->object->as_array(), 0, found, *count->as_integer()});
+    return true;
+  };
+
+  auto catalog = view.catalog();
+  const structure::Object* root = catalog ? (*catalog)->get("Pages") : nullptr;
+  const ObjRef* root_id = root ? root->as_reference() : nullptr;
+  auto root_node = root_id ? view.get_dictionary(*root_id) : structure::Result<const structure::Dictionary*>();
+  if (!root_id || !root_node || !enter(*root_id, **root_node, nullptr)) return std::nullopt;
+  seen.insert(*root_id);
+  while (!path.empty()) {
+    Frame& top = path.back();
+    if (top.next == top.kids->size()) {
+      if (top.count < 0 || static_cast<std::uint64_t>(top.count) != found - top.before) return std::nullopt;
+      path.pop_back();
+      continue;
+    }
+    const ObjRef* kid = (*top.kids)[top.next++].as_reference();
+    if (!kid || !seen.insert(*kid).second || seen.size() > kMaxSoundTreeNodes) return std::nullopt;
+    auto node = view.get_dictionary(*kid);
+    if (!node) return std::nullopt;
+    const ObjRef parent = top.id;
+    if (type_of(**node) == "Page") {
+      if (!parent_is(**node, &parent) || found >= pages.size() || pages[found] != *kid) return std::nullopt;
+      ++found;
+    } else if (!enter(*kid, **node, &parent)) {
+      return std::nullopt;
+    }
+  }
+  if (found != pages.size() || reading.view->damaged()) return std::nullopt;
+  return found;
 }
 
 }  // namespace
@@ -90,13 +181,28 @@ PageInfo page_info(std::size_t index, const PageGeometry& g) {
 }
 
 std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
-                                          Scope scope) {
-  return inspect(bytes, password, *render::pdf_interpreter(), scope);
+                                          Scope scope, std::shared_ptr<const void>* keep) {
+  return inspect(bytes, password, *render::pdf_interpreter(), scope, keep);
 }
 
 std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
-                                          const Interpreter& interpreter, Scope scope) {
-  auto parsed = guarded([&] { return interpreter.open(bytes, password.value_or("")); });
+                                          const Interpreter& interpreter, Scope scope,
+                                          std::shared_ptr<const void>* keep) {
+  // The object layer reads first: a summary's interpreter then need not walk
+  // a page tree that the reading found sound. A crash of this reading is
+  // dropped: the fallback reads the file afresh.
+  auto first = guarded([&] { return object_layer_reading(bytes, password); });
+  std::shared_ptr<Reading> reading = first ? std::move(*first) : nullptr;
+  std::optional<std::size_t> walked;
+  if (reading && scope == Scope::Summary) {
+    auto sound = guarded([&] { return sound_page_count(*reading); });
+    if (sound) walked = *sound;
+  }
+
+  auto parsed = guarded([&] {
+    return walked ? interpreter.open_walked(bytes, password.value_or(""), *walked)
+                  : interpreter.open(bytes, password.value_or(""));
+  });
   if (!parsed) return std::unexpected(OpenError::not_pdf(fmt::format("the parser crashed: {}", parsed.error())));
   if (!*parsed) {
     const ParseFailure& failure = parsed->error();
@@ -110,6 +216,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     return std::unexpected(OpenError::not_pdf("no readable page tree or cross-reference data was found"));
   }
   const Document& pdf = ***parsed;
+  if (reading) reading->pdf = **parsed;
 
   DocInfo info;
   const PdfVersion version = pdf.version();
@@ -119,7 +226,16 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     std::vector<PageInfo> list;
     const std::size_t count = pdf.page_count();
     list.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) list.push_back(page_info(i, pdf.page(i)));
+    for (std::size_t i = 0; i < count; ++i) {
+      // A tree walked as sound is not walked again by the interpreter, which
+      // would look each page up anew; a summary shows the first page's size
+      // alone.
+      if (walked && i > 0) {
+        list.emplace_back().label = std::to_string(i + 1);
+      } else {
+        list.push_back(page_info(i, pdf.page(i)));
+      }
+    }
     return list;
   });
   if (!pages) {
@@ -127,10 +243,11 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
   }
   info.pages = std::move(*pages);
 
-  // A crash of the first reading is dropped: the fallback reads the file
-  // afresh.
-  auto structured = guarded([&] { return object_layer_structure(bytes, password, info, scope); });
-  std::optional<DocInfo> result = structured ? std::move(*structured) : std::nullopt;
+  std::optional<DocInfo> result;
+  if (reading) {
+    auto structured = guarded([&] { return object_layer_structure(*reading, info, scope); });
+    if (structured) result = std::move(*structured);
+  }
   if (!result) {
     auto fallback = guarded([&]() -> std::expected<DocInfo, std::string> {
       auto view = structure::FallbackStructure::open(bytes, password, kInspectStreamLimit);
@@ -162,6 +279,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     info.page_tree_rebuilt = true;
     info.warnings.push_back(kRebuiltPageTreeWarning);
   }
+  if (keep) *keep = reading ? std::shared_ptr<const void>(reading) : std::shared_ptr<const void>(**parsed);
   return info;
 }
 

@@ -159,7 +159,7 @@ TEST(Inspect, TheObjectLayerReadsSoundFiles) {
   EXPECT_EQ(*first, *second);
 }
 
-TEST(Inspect, ASummaryReadsEverythingButTheFonts) {
+TEST(Inspect, ASummaryReadsEverythingButTheFontsAndTheLaterPageSizes) {
   Objects objects = full_document();
   objects[3].insert(objects[3].rfind(">>"), " /Resources << /Font << /F1 12 0 R >> >> ");
   objects[12] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
@@ -169,12 +169,72 @@ TEST(Inspect, ASummaryReadsEverythingButTheFonts) {
   // Through the object layer and, for the repaired copy, the fallback reader.
   for (const cos::SharedBuffer& bytes : {sound, text_bytes(text)}) {
     auto full = inspect(bytes, std::nullopt);
-    auto summary = inspect(bytes, std::nullopt, Scope::Summary);
+    std::shared_ptr<const void> reading;
+    auto summary = inspect(bytes, std::nullopt, Scope::Summary, &reading);
     ASSERT_TRUE(full.has_value() && summary.has_value());
+    EXPECT_TRUE(reading);
     ASSERT_FALSE(full->fonts.empty());
     EXPECT_TRUE(summary->fonts.empty());
     full->fonts.clear();
+    // The object layer found the sound file's page tree sound, so the
+    // interpreter did not walk it again: the first page alone is sized.
+    ASSERT_EQ(full->pages.size(), 2u);
+    if (bytes == sound) {
+      EXPECT_EQ(summary->pages[1].width, 0);
+      const std::string label = full->pages[1].label;
+      full->pages[1] = PageInfo();
+      full->pages[1].label = label;
+    }
     EXPECT_EQ(*summary, *full);
+  }
+}
+
+TEST(Inspect, ASummaryTrustsOnlyAPageTreeEveryReaderWalksAlike) {
+  // Each tree: the summary gives the full inspection's pages, labels and
+  // first page; only the sound one spares the interpreter its walk (its
+  // second page is then not sized).
+  const auto with = [](std::map<std::uint32_t, std::string> changes) {
+    Objects objects = testing::document_objects({{3, ""}, {4, ""}, {5, ""}}, "/PageLabels << /Nums [0 << /S /A >>] >>");
+    for (auto& [num, text] : changes) objects[num] = std::move(text);
+    return testing::pdf_file(objects, "/Root 1 0 R");
+  };
+  const struct {
+    const char* name;
+    cos::SharedBuffer bytes;
+    bool sound;
+  } cases[] = {
+      {"a flat tree", with({}), true},
+      {"a tree of two levels",
+       with({{2, "<< /Type /Pages /Kids [6 0 R 5 0 R] /Count 3 >>"},
+             {6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>"},
+             {3, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"},
+             {4, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"}}),
+       true},
+      {"an inner /Count that the tree does not bear out",
+       with({{2, "<< /Type /Pages /Kids [6 0 R 5 0 R] /Count 3 >>"},
+             {6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 1 >>"},
+             {3, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"},
+             {4, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"}}),
+       false},
+      {"a root /Count too high", with({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 4 >>"}}), false},
+      {"a /Parent elsewhere", with({{4, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] >>"}}), false},
+      {"a page without /Type", with({{4, "<< /Parent 2 0 R /MediaBox [0 0 400 500] >>"}}), false},
+      {"a page listed twice", with({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 4 0 R] /Count 3 >>"}}), false},
+      {"a root with a /Parent", with({{2, "<< /Type /Pages /Parent 1 0 R /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"}}),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto full = inspect(c.bytes, std::nullopt);
+    auto summary = inspect(c.bytes, std::nullopt, Scope::Summary);
+    ASSERT_TRUE(full.has_value()) << full.error().display();
+    ASSERT_TRUE(summary.has_value()) << summary.error().display();
+    ASSERT_EQ(summary->pages.size(), full->pages.size());
+    ASSERT_GE(full->pages.size(), 2u);
+    for (std::size_t i = 0; i < full->pages.size(); ++i) EXPECT_EQ(summary->pages[i].label, full->pages[i].label);
+    EXPECT_EQ(summary->pages[0], full->pages[0]);
+    EXPECT_EQ(summary->pages[1] == full->pages[1], !c.sound);
+    EXPECT_EQ(summary->warnings, full->warnings);
   }
 }
 

@@ -10,6 +10,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/guarded.h"
 
 extern char** environ;
 
@@ -161,6 +165,13 @@ std::expected<std::string, Error> own_executable() {
     return std::unexpected(Error(Error::Kind::Io, std::strerror(ENAMETOOLONG)));
   path.resize(static_cast<std::size_t>(n));
   return path;
+}
+
+void keep_until_exit(std::shared_ptr<const void> object) {
+  // Never destroyed, so nothing runs at exit; reachable, so a leak checker
+  // does not count it.
+  static auto* const kept = new Guarded<std::vector<std::shared_ptr<const void>>>();
+  kept->lock()->push_back(std::move(object));
 }
 
 }  // namespace tavrel::platform

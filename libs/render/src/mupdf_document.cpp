@@ -802,11 +802,22 @@ PageTree read_page_tree(fz_context* ctx, pdf_document* doc) {
 class MupdfInterpreter final : public Interpreter {
  public:
   std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
-                                                                    std::string_view password) const override;
+                                                                    std::string_view password) const override {
+    return parse(std::move(bytes), password, std::nullopt);
+  }
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open_walked(cos::SharedBuffer bytes,
+                                                                           std::string_view password,
+                                                                           std::size_t walked) const override {
+    return parse(std::move(bytes), password, walked);
+  }
+
+ private:
+  std::expected<std::shared_ptr<const Document>, ParseFailure> parse(cos::SharedBuffer bytes, std::string_view password,
+                                                                     std::optional<std::size_t> walked) const;
 };
 
-std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::open(cos::SharedBuffer bytes,
-                                                                                    std::string_view password) const {
+std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::parse(
+    cos::SharedBuffer bytes, std::string_view password, std::optional<std::size_t> walked) const {
   if (!bytes) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no file data"});
   ThreadContext& thread = thread_context();
   fz_context* ctx = thread.ctx;
@@ -822,17 +833,20 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   int version = 0;
   int ocg_count = 0;
   int views = 0;
+  int repaired = 0;
   fz_var(authenticated);
   fz_var(pages);
   fz_var(version);
   fz_var(ocg_count);
   fz_var(views);
+  fz_var(repaired);
   bool failed = false;
   fz_try(ctx) {
     doc = parse_with_password(ctx, bytes, pw.c_str(), &authenticated);
     if (authenticated) {
+      repaired = pdf_was_repaired(ctx, doc);
       // A file that needed repair would be repaired again by every view.
-      views = !pdf_was_repaired(ctx, doc) && pdf_xref_len(ctx, doc) <= kMaxViewObjects;
+      views = !repaired && pdf_xref_len(ctx, doc) <= kMaxViewObjects;
       pages = pdf_count_pages(ctx, doc);
       version = pdf_version(ctx, doc);
       // Layer choices are matched to MuPDF's layers through the document's
@@ -853,7 +867,15 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::o
   DocumentRef drop(ctx, doc);
   if (!authenticated) return std::unexpected(ParseFailure{ParseFailure::Kind::Password, "the password is incorrect"});
   if (pages < 0) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no page tree"});
-  PageTree tree = read_page_tree(ctx, doc);
+  // A tree the caller walked as sound, over the same objects (no repair
+  // here), is what this walk would find: the root's count is taken, and
+  // each page is found by the counts.
+  PageTree tree;
+  if (walked && !repaired && static_cast<std::size_t>(pages) == *walked) {
+    tree.pages = *walked;
+  } else {
+    tree = read_page_tree(ctx, doc);
+  }
 
   std::vector<Layer> layers(static_cast<std::size_t>(std::max(ocg_count, 0)));
   Layer* out = layers.data();

@@ -82,7 +82,18 @@ class RebuildingInterpreter final : public Interpreter {
 
   std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
                                                                     std::string_view password) const override {
-    auto first = inner_->open(bytes, password);
+    return rebuilt_if_needed(bytes, password, inner_->open(bytes, password));
+  }
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open_walked(cos::SharedBuffer bytes,
+                                                                           std::string_view password,
+                                                                           std::size_t walked) const override {
+    return rebuilt_if_needed(bytes, password, inner_->open_walked(bytes, password, walked));
+  }
+
+ private:
+  std::expected<std::shared_ptr<const Document>, ParseFailure> rebuilt_if_needed(
+      const cos::SharedBuffer& bytes, std::string_view password,
+      std::expected<std::shared_ptr<const Document>, ParseFailure> first) const {
     if (first && !(*first)->page_tree_damaged() && (*first)->page_count() > 0) return first;
     // A password or encryption failure is the file's answer, not damage.
     if (!first && first.error().kind != ParseFailure::Kind::Structure) return first;
@@ -94,7 +105,6 @@ class RebuildingInterpreter final : public Interpreter {
     return std::make_shared<const RebuiltDocument>(std::move(*second));
   }
 
- private:
   std::shared_ptr<const Interpreter> inner_;
   mutable CopyCache copies_;
 };

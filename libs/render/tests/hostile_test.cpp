@@ -197,6 +197,35 @@ TEST(PageTree, PagesComeFromTheTreeAsWalked) {
   }
 }
 
+TEST(PageTree, AWalkedCountIsTakenOnlyWhenTheRootStatesIt) {
+  const std::string sound = with_tree("", "2", false);
+  auto walked = mupdf_interpreter()->open(shared(sound), "");
+  ASSERT_TRUE(walked);
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::size_t given;
+  } cases[] = {
+      {"the count the root states", sound, 2},
+      {"a count the root does not state", sound, 3},
+      {"a root that lies", with_tree("", "9999999999", false), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto given = mupdf_interpreter()->open_walked(shared(c.pdf), "", c.given);
+    auto own = mupdf_interpreter()->open(shared(c.pdf), "");
+    ASSERT_TRUE(given && own);
+    EXPECT_EQ((*given)->page_count(), (*own)->page_count());
+    EXPECT_EQ((*given)->page_tree_damaged(), (*own)->page_tree_damaged());
+    // Pages found by the counts have the walk's geometry.
+    for (std::size_t page = 0; page < (*own)->page_count(); ++page) {
+      const PageGeometry a = (*given)->page(page), b = (*own)->page(page);
+      EXPECT_EQ(a.media_box, b.media_box);
+      EXPECT_EQ(a.crop_box, b.crop_box);
+    }
+  }
+}
+
 TEST(PageTree, AFileTheObjectLayerCannotHelpKeepsTheInterpretersReading) {
   // MuPDF finds no page and neither does the object layer: no copy.
   PdfFixture pdf;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,13 +19,16 @@ namespace tavrel::inspect {
 // rest is read through the object layer, or through the fallback reader when
 // that reading is not faithful. Only the interpreter and a document without
 // pages fail the inspection; a structure that cannot be read becomes a
-// warning.
+// warning. With `keep`, what the inspection read (the parsed document and
+// the views over it) is handed to the caller instead of being taken apart:
+// a program that ends right after can leave it to the operating system.
+std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
+                                                  const std::optional<std::string>& password, Scope scope = Scope::Full,
+                                                  std::shared_ptr<const void>* keep = nullptr);
 std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
                                                   const std::optional<std::string>& password,
-                                                  Scope scope = Scope::Full);
-std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
-                                                  const std::optional<std::string>& password,
-                                                  const render::Interpreter& interpreter, Scope scope = Scope::Full);
+                                                  const render::Interpreter& interpreter, Scope scope = Scope::Full,
+                                                  std::shared_ptr<const void>* keep = nullptr);
 
 // The overview's entry for the page at `index` (from 0), as the interpreter
 // reads it: the visible part of its boxes and its displayed size.

@@ -224,7 +224,9 @@ struct Attachment {
 };
 
 // How much an inspection reads: everything, or what a summary of counts and
-// metadata needs (the fonts, which only a full overview lists, left out).
+// metadata needs (the fonts, which only a full overview lists, left out, and
+// when the page tree is sound, the sizes of every page but the first: those
+// pages carry their labels alone).
 enum class Scope : std::uint8_t { Full, Summary };
 
 struct DocInfo {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,5 +54,10 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
 
 // The path of the running program's own executable.
 std::expected<std::string, Error> own_executable();
+
+// Holds the object until the process ends and never takes it apart: a
+// one-shot program's large structures are then given back to the operating
+// system at exit, all at once, instead of block by block.
+void keep_until_exit(std::shared_ptr<const void> object);
 
 }  // namespace tavrel::platform
