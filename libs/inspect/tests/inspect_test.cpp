@@ -198,24 +198,21 @@ TEST(Inspect, ASummaryTrustsOnlyAPageTreeEveryReaderWalksAlike) {
     for (auto& [num, text] : changes) objects[num] = std::move(text);
     return testing::pdf_file(objects, "/Root 1 0 R");
   };
+  // The first two pages under a node of their own that says `count`.
+  const auto two_levels = [&](int count) {
+    return with({{2, "<< /Type /Pages /Kids [6 0 R 5 0 R] /Count 3 >>"},
+                 {6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count " + std::to_string(count) + " >>"},
+                 {3, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"},
+                 {4, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"}});
+  };
   const struct {
     const char* name;
     cos::SharedBuffer bytes;
     bool sound;
   } cases[] = {
       {"a flat tree", with({}), true},
-      {"a tree of two levels",
-       with({{2, "<< /Type /Pages /Kids [6 0 R 5 0 R] /Count 3 >>"},
-             {6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>"},
-             {3, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"},
-             {4, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"}}),
-       true},
-      {"an inner /Count that the tree does not bear out",
-       with({{2, "<< /Type /Pages /Kids [6 0 R 5 0 R] /Count 3 >>"},
-             {6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 1 >>"},
-             {3, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"},
-             {4, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 612 792] >>"}}),
-       false},
+      {"a tree of two levels", two_levels(2), true},
+      {"an inner /Count that the tree does not bear out", two_levels(1), false},
       {"a root /Count too high", with({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 4 >>"}}), false},
       {"a /Parent elsewhere", with({{4, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] >>"}}), false},
       {"a page without /Type", with({{4, "<< /Parent 2 0 R /MediaBox [0 0 400 500] >>"}}), false},
