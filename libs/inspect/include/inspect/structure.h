@@ -100,12 +100,36 @@ class Stream {
   cos::Bytes content_;
 };
 
+// A value held on the heap that copies and compares as the value itself.
+template <class T>
+class Boxed {
+ public:
+  explicit Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    value_ = std::make_unique<T>(*other.value_);
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  ~Boxed() = default;
+
+  const T& operator*() const { return *value_; }
+
+  friend bool operator==(const Boxed& a, const Boxed& b) { return *a.value_ == *b.value_; }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
 class Object {
  public:
   // In this order; the order is part of the interface.
   enum class Kind : std::uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference };
+  // A stream, rare among the values and the largest of them, is boxed so
+  // that every value takes two thirds of the room.
   using Variant = std::variant<Null, bool, std::int64_t, float, structure::Name, structure::String, structure::Array,
-                               structure::Dictionary, structure::Stream, ObjRef>;
+                               structure::Dictionary, Boxed<structure::Stream>, ObjRef>;
 
   Object() = default;
   Object(Null) {}
@@ -117,7 +141,7 @@ class Object {
   Object(structure::String s) : v_(std::move(s)) {}
   Object(structure::Array a) : v_(std::move(a)) {}
   Object(structure::Dictionary d) : v_(std::move(d)) {}
-  Object(structure::Stream s) : v_(std::move(s)) {}
+  Object(structure::Stream s) : v_(Boxed<structure::Stream>(std::move(s))) {}
   Object(ObjRef r) : v_(r) {}
 
   static Object name(std::string_view bytes) { return Object(structure::Name{std::string(bytes)}); }
@@ -133,7 +157,10 @@ class Object {
   const structure::String* as_string() const { return std::get_if<structure::String>(&v_); }
   const structure::Array* as_array() const { return std::get_if<structure::Array>(&v_); }
   const structure::Dictionary* as_dictionary() const { return std::get_if<structure::Dictionary>(&v_); }
-  const structure::Stream* as_stream() const { return std::get_if<structure::Stream>(&v_); }
+  const structure::Stream* as_stream() const {
+    const auto* boxed = std::get_if<Boxed<structure::Stream>>(&v_);
+    return boxed ? &**boxed : nullptr;
+  }
   const ObjRef* as_reference() const { return std::get_if<ObjRef>(&v_); }
 
   // The dictionary of a Dictionary or of a Stream.
