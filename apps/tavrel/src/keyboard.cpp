@@ -46,9 +46,10 @@ const std::vector<const commands::CommandSpec*>& shortcut_rows() {
 void TavrelApp::keyboard_step(ui::Context& c) {
   taken_shortcuts_ = std::exchange(queued_shortcuts, {});
   ui::InputState& in = c.input_mut();
-  // While a close waits for its answer, no other key acts.
+  // While a close waits for its answer, no other key acts; its keys answer
+  // only while no modal lies above the save prompt (that one takes Escape).
   if (pending_close) {
-    close_prompt_keys(in);
+    if (!pending_link && !update_window_open && !dialog) close_prompt_keys(in);
     return;
   }
   if (modal_open()) return;

@@ -51,10 +51,6 @@ void show(TavrelApp&, ui::Ui& ui) {
 }
 }  // namespace home
 
-namespace dialogs {
-void show(TavrelApp&, ui::Context&) {}
-}  // namespace dialogs
-
 namespace prepare {
 void select_all(TavrelApp&) {}
 }  // namespace prepare

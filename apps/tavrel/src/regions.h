@@ -53,7 +53,8 @@ void show(TavrelApp& app, ui::Ui& ui);
 }  // namespace home
 
 namespace dialogs {
-// The open dialog and the simple prompts; nothing yet.
+// The prompts, the update window and the open dialog, each in its modal,
+// and what their answers ask for (dialog_frame.cpp).
 void show(TavrelApp& app, ui::Context& ctx);
 }  // namespace dialogs
 

@@ -24,6 +24,7 @@
 #include "comment_prefs.h"
 #include "control/control.h"
 #include "dialog.h"
+#include "dialogs.h"
 #include "doc_view.h"
 #include "engine/actions.h"
 #include "engine/session.h"
@@ -91,8 +92,10 @@ struct Tab {
   engine::DocId id;
 };
 struct Quit {};
+// Every tab closes.
+struct AllTabs {};
 }  // namespace pending_close
-using PendingClose = std::variant<pending_close::Tab, pending_close::Quit>;
+using PendingClose = std::variant<pending_close::Tab, pending_close::Quit, pending_close::AllTabs>;
 
 // The column order and widths of the combine page's table. Columns: name,
 // pages, size, modified, warnings.
@@ -117,6 +120,9 @@ using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
 
 // The answers of the unsaved-changes prompt.
 enum class CloseChoice : std::uint8_t { DontSave, Save, Cancel };
+// Overwrites the bytes of a typed password and empties it, so that it does
+// not linger in freed memory.
+void wipe(std::string& secret);
 
 // What became of a command: it ran (whatever its handler then reported),
 // the table has no such id, it was refused (`text`: the status message
@@ -257,6 +263,18 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // pool's work list (handed over only when it changed) and finished renders
   // come in; the other views give up their images and queued work.
   void finish_render_frame(ui::Context& ctx);
+  // Answers the password prompt: with a password the protected document is
+  // opened with it, with none the open is given up. Until opening comes,
+  // either way the prompt ends (its typed text wiped).
+  virtual void submit_password(std::optional<std::string> password);
+  // Opens an address in the browser or e-mail program and remembers it.
+  virtual void open_url(std::string url);
+  // Opens an earlier revision of the active document; until the revision
+  // viewer comes, nothing.
+  virtual void open_revision(std::uint64_t revision);
+  // Draws the open dialog's body (`dialogs::body`) into the frame's outcome;
+  // the frame acts on what it asks for after the modal.
+  virtual void dialog_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, DialogOutcome& outcome);
   // Form preparation is active: the tools panel shows the form tool, or the
   // field placement tool is on the canvas, and preparation is not suspended.
   bool is_preparing() const;
@@ -313,6 +331,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<CanvasTool> tool_before_pan;
   bool preparation_suspended = false;
   std::optional<Dialog> dialog;
+  // Document Properties' drafts, for the document they were read from;
+  // dropped when no dialog is open.
+  std::optional<DescriptionDraft> description_draft;
+  std::optional<InitialViewDraft> initial_view_draft;
   // The dialog the previous logic step saw, and how often the open dialog
   // changed: a file chosen from a dialog applies only while it is open.
   std::optional<Dialog> last_dialog;

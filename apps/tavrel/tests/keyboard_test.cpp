@@ -57,6 +57,12 @@ struct Case {
   std::function<void(RecordingApp&)> between = {};
 };
 
+// Closing the window waits for an answer about the document's changes.
+void ask_to_quit(RecordingApp& app) {
+  app.session.get(app.tabs.at(0).id)->modified = true;
+  app.pending_close = pending_close::Quit{};
+}
+
 const Case kCases[] = {
     {"Ctrl+Shift+S runs Save as only", {}, {{{Key::S, kCtrlShift}}}, {"file.save_as"}},
     {"Ctrl+Shift+Z runs Redo only", {}, {{{Key::Z, kCtrlShift}}}, {"edit.redo"}},
@@ -76,12 +82,12 @@ const Case kCases[] = {
      {{{Key::Z, kCtrl}, {Key::Z, kCtrlShift}, {Key::S, kCtrl}}},
      {"file.save"}},
     {"a pending close: Enter saves",
-     [](RecordingApp& a, ui::Harness&) { a.pending_close = pending_close::Quit{}; },
+     [](RecordingApp& a, ui::Harness&) { ask_to_quit(a); },
      {{{Key::Enter, {}}, {Key::S, kCtrl}}},
      {},
      {CloseChoice::Save}},
     {"a pending close: Escape cancels",
-     [](RecordingApp& a, ui::Harness&) { a.pending_close = pending_close::Quit{}; },
+     [](RecordingApp& a, ui::Harness&) { ask_to_quit(a); },
      {{{Key::Escape, {}}}},
      {},
      {CloseChoice::Cancel}},
@@ -91,12 +97,12 @@ const Case kCases[] = {
      {},
      {CloseChoice::DontSave}},
     {"a pending close: Ctrl+D and Alt+D do not save, one answer a frame",
-     [](RecordingApp& a, ui::Harness&) { a.pending_close = pending_close::Quit{}; },
+     [](RecordingApp& a, ui::Harness&) { ask_to_quit(a); },
      {{{Key::D, kCtrl}, {Key::D, kAlt}}},
      {},
      {CloseChoice::DontSave}},
     {"a pending close: Ctrl+S runs nothing",
-     [](RecordingApp& a, ui::Harness&) { a.pending_close = pending_close::Quit{}; },
+     [](RecordingApp& a, ui::Harness&) { ask_to_quit(a); },
      {{{Key::S, kCtrl}, {Key::V, {}}}},
      {},
      {},

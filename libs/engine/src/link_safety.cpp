@@ -163,7 +163,7 @@ std::optional<DisplayHost> display_host(std::string_view text) {
   if (!host(text)) return std::nullopt;
   const auto parsed = url::parse(text);
   if (!parsed || !parsed->host || parsed->host->empty()) return std::nullopt;
-  DisplayHost out{*parsed->host, false, false};
+  DisplayHost out{*parsed->host, false, false, *parsed->host};
   std::string_view rest = out.host;
   bool punycode = false;
   while (!punycode) {
@@ -179,6 +179,7 @@ std::optional<DisplayHost> display_host(std::string_view text) {
     out.mixed_scripts = true;
     return out;
   }
+  out.shown = *unicode;
   const std::u32string chars = platform::decode_utf8_lossy(*unicode);
   std::u32string_view labels = chars;
   while (true) {

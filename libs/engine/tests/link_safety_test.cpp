@@ -247,6 +247,22 @@ TEST(LinkSafety, DisplayHost) {
   }
 }
 
+// What the confirmation shows: international names as people read them.
+TEST(LinkSafety, TheHostShownIsInUnicode) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"https://münchen.de/", "münchen.de"},
+      {"https://xn--mnchen-3ya.de/x", "münchen.de"},
+      {"https://例え.jp/", "例え.jp"},
+      {"https://EXAMPLE.com:8080/x", "example.com"},
+      {"http://[2001:DB8:0:0:1:0:0:1]/", "[2001:db8::1:0:0:1]"},
+  };
+  for (const auto& [address, shown] : cases) {
+    const auto got = links::display_host(address);
+    ASSERT_TRUE(got.has_value()) << address;
+    EXPECT_EQ(got->shown, shown) << address;
+  }
+}
+
 TEST(LinkSafety, HelpLinks) {
   for (const auto id : {"help.contact", "help.app_page", "help.website"}) {
     const links::HelpLink* link = links::for_command(id);

@@ -668,6 +668,18 @@ void Context::surrender_focus(Id id) {
   if (impl_->focused == id) impl_->focused.reset();
 }
 
+void Context::forget_text_editing() {
+  impl_->make_current();
+  ImGuiInputTextState& state = GImGui->InputTextState;
+  if (state.ID != 0 && GImGui->ActiveId == state.ID) ImGui::ClearActiveID();
+  std::fill(state.TextW.begin(), state.TextW.end(), ImWchar{0});
+  std::fill(state.TextA.begin(), state.TextA.end(), '\0');
+  std::fill(state.InitialTextA.begin(), state.InitialTextA.end(), '\0');
+  state.CurLenW = 0;
+  state.CurLenA = 0;
+  state.ID = 0;
+}
+
 // Accessibility ---------------------------------------------------------------
 
 bool AccessNode::supports(AccessAction a) const {

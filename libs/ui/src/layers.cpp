@@ -303,7 +303,8 @@ void Ui::scroll_area(Id id, float max_height, const std::function<void(Ui&)>& ad
   const Id key = id.with("##scroll-area");
   const Vec2 content = ctx_->data_get<Remembered>(key).value_or(Remembered{}).content;
   const float limit = std::isfinite(max_height) ? std::max(1.0f, max_height) : 1.0f;
-  const ImVec2 size{std::max(1.0f, content.x), std::clamp(content.y, 1.0f, limit)};
+  // As wide as the region, so that wrapped text inside takes its full width.
+  const ImVec2 size{std::max(1.0f, available_rect().width()), std::clamp(content.y, 1.0f, limit)};
   const ImGuiWindowFlags flags = content.y > limit ? 0 : ImGuiWindowFlags_NoScrollbar;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   if (ImGui::BeginChild(iid(id), size, false, flags)) {

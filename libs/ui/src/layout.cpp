@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -121,6 +122,8 @@ Response shown_label(Ui& ui, std::string_view text, std::string_view shown, cons
   resp.id = ui.auto_id(text);
   resp.rect = r;
   resp.enabled = ui.is_enabled();
+  // Hovered, for its hover text.
+  resp.hovered = ImGui::IsMouseHoveringRect(im(r.min), im(r.max)) && ImGui::IsWindowHovered();
   AccessNode& n = ui.ctx().access_node(resp.id, Role::Label);
   n.label = std::string(text);
   n.bounds = r;
@@ -329,6 +332,80 @@ Rect Context::top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<vo
   return r;
 }
 
+// Modals --------------------------------------------------------------------
+
+bool Context::modal(Id id, bool top_most, const std::function<void(Ui&)>& add) {
+  Impl& d = *impl_;
+  d.make_current();
+  // Pop-ups open inside the modal take Escape first.
+  const bool popup_open = GImGui->OpenPopupStack.Size > 0;
+  const Rect content = content_rect();
+  const Style& st = d.style;
+  const ImGuiWindowFlags fixed = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse;
+  bool close = false;
+  char name[48];
+
+  std::snprintf(name, sizeof name, "##modal-backdrop%016llx", static_cast<unsigned long long>(id.value));
+  ImGui::SetNextWindowPos(im(content.min), ImGuiCond_Always);
+  ImGui::SetNextWindowSize({std::max(1.0f, content.width()), std::max(1.0f, content.height())}, ImGuiCond_Always);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  ImGui::Begin(name, nullptr, fixed);
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  {
+    Ui ui(*this);
+    ui.painter().rect_filled(content, {}, Color32{0, 0, 0, 100});
+    // Not focusable: Tab and Enter stay with the modal's own widgets.
+    close = ui.interact(content, id.with("##backdrop"), Sense{.click = true, .drag = true}).clicked;
+  }
+  ImGui::End();
+
+  std::snprintf(name, sizeof name, "##modal%016llx", static_cast<unsigned long long>(id.value));
+  ImGui::SetNextWindowPos(im(content.center()), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::Begin(name, nullptr, fixed | ImGuiWindowFlags_AlwaysAutoResize);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  ImGui::BringWindowToDisplayFront(w);
+  // A modal that appears is measured in this frame and shown in the next.
+  if (ImGui::IsWindowAppearing()) request_repaint();
+  ImGui::PushOverrideID(static_cast<ImGuiID>(id.value));
+  {
+    RightEdge edge(std::max(w->DC.CursorPos.x, d.input.screen_rect.max.x));
+    Ui ui(*this);
+    const auto saved = d.row;
+    d.row = {};
+    FrameStyle frame;
+    frame.inner_margin = Margin::same(16);
+    frame.fill = st.visuals.window_fill;
+    frame.stroke = st.visuals.window_stroke;
+    frame.corner_radius = st.visuals.window_corner_radius;
+    frame.shadow = st.visuals.window_shadow;
+    // The shadow may reach outside the window.
+    ImGui::PushClipRect({-FLT_MAX, -FLT_MAX}, {FLT_MAX, FLT_MAX}, false);
+    ui.frame(frame, std::nullopt, add);
+    ImGui::PopClipRect();
+    d.row = saved;
+  }
+  ImGui::PopID();
+  ImGui::End();
+  ImGui::PopStyleVar(4);
+
+  if (top_most && !popup_open) {
+    int presses = 0;
+    std::erase_if(d.input.events_, [&](const Event& e) {
+      const auto* k = std::get_if<event::Key>(&e);
+      const bool match = k != nullptr && k->pressed && k->key == Key::Escape && !k->modifiers.any();
+      if (match) ++presses;
+      return match;
+    });
+    if (presses > 0) close = true;
+  }
+  return close;
+}
+
 // Pop-up windows -------------------------------------------------------------
 
 bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::function<void()>& add) {
@@ -487,6 +564,14 @@ int resize_string(ImGuiInputTextCallbackData* data) {
 }  // namespace
 
 Response Ui::text_field(std::string& text, std::string_view hint, bool take_focus) {
+  return edit_field(text, hint, take_focus, false);
+}
+
+Response Ui::password_field(std::string& text, std::string_view hint, bool take_focus) {
+  return edit_field(text, hint, take_focus, true);
+}
+
+Response Ui::edit_field(std::string& text, std::string_view hint, bool take_focus, bool masked) {
   Context::Impl& d = ctx_->impl();
   const Style& st = d.style;
   const Id id = auto_id(hint.empty() ? std::string_view("text field") : hint);
@@ -508,8 +593,10 @@ Response Ui::text_field(std::string& text, std::string_view hint, bool take_focu
   char label[40];
   std::snprintf(label, sizeof label, "##text%016llx", static_cast<unsigned long long>(id.value));
   const std::string hint_text(hint);
-  const bool edited = ImGui::InputTextWithHint(label, hint_text.c_str(), text.data(), text.capacity() + 1,
-                                               ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+  const ImGuiInputTextFlags flags =
+      ImGuiInputTextFlags_CallbackResize | (masked ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None);
+  const bool edited =
+      ImGui::InputTextWithHint(label, hint_text.c_str(), text.data(), text.capacity() + 1, flags, resize_string, &text);
   ImGui::PopStyleVar(2);
   ImGui::PopFont();
   Response r;
@@ -520,10 +607,12 @@ Response Ui::text_field(std::string& text, std::string_view hint, bool take_focu
   r.hovered = ImGui::IsItemHovered();
   r.has_focus = ImGui::IsItemActive();
   r.changed = edited;
-  r.submitted = ImGui::IsItemDeactivated() && in.key_pressed(Key::Enter);
+  r.lost_focus = ImGui::IsItemDeactivated();
+  r.submitted = r.lost_focus && in.key_pressed(Key::Enter);
   AccessNode& n = ctx_->access_node(id, Role::TextInput);
   n.label = std::string(hint);
-  n.value = text;
+  // What is typed into a masked field never leaves it.
+  if (!masked) n.value = text;
   n.bounds = r.rect;
   n.disabled = !r.enabled;
   if (r.enabled) n.actions = {AccessAction::Focus, AccessAction::Click};

@@ -58,13 +58,19 @@ PillLook paint_pill(Ui& ui, const Response& r, bool primary, std::uint8_t radius
   const Tokens t = Tokens::get(ui.ctx());
   Painter p = ui.painter();
   const CornerRadius round = CornerRadius::same(radius);
+  // A disabled button is drawn faded and never looks hovered.
+  const bool hovered = r.hovered && r.enabled;
+  auto shown = [&](Color32 c) {
+    if (!r.enabled) c.a = static_cast<std::uint8_t>(c.a * 2 / 5);
+    return c;
+  };
   if (primary) {
-    p.rect_filled(r.rect, round, r.hovered ? t.accent_strong : t.accent);
-    return {Color32::white()};
+    p.rect_filled(r.rect, round, shown(hovered ? t.accent_strong : t.accent));
+    return {shown(Color32::white())};
   }
-  p.rect_filled(r.rect, round, r.hovered ? t.hover : t.surface);
-  p.rect_stroke_inside(r.rect, round, 1.2f, t.text_muted);
-  return {t.text};
+  p.rect_filled(r.rect, round, shown(hovered ? t.hover : t.surface));
+  p.rect_stroke_inside(r.rect, round, 1.2f, shown(t.text_muted));
+  return {shown(t.text)};
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct DisplayHost {
   // Some label mixes alphabets in a way that can imitate another name, or
   // the host could not be turned into Unicode.
   bool mixed_scripts = false;
+  // The host as people read it: international labels in their Unicode
+  // form; the ASCII host when there are none or they cannot be turned.
+  std::string shown;
   friend bool operator==(const DisplayHost&, const DisplayHost&) = default;
 };
 

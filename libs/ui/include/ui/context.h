@@ -132,6 +132,8 @@ struct Response {
   bool changed = false;
   // A text field's editing ended with Enter in this frame.
   bool submitted = false;
+  // A text field's editing ended in this frame, by whatever means.
+  bool lost_focus = false;
 };
 
 // A texture known to the renderer. Freed when the last handle goes.
@@ -265,6 +267,9 @@ class Ui {
   // `hint` shows while it is empty and names it for accessibility. With
   // `take_focus` it takes the keyboard focus.
   Response text_field(std::string& text, std::string_view hint, bool take_focus = false);
+  // A text field whose characters show as dots: it cannot be copied from,
+  // and its accessibility node carries no value.
+  Response password_field(std::string& text, std::string_view hint, bool take_focus = false);
   // The image stretched over exactly `size` points, recorded for
   // accessibility as an image with `alt_text`.
   Response image(const TextureHandle& texture, Vec2 size, std::string_view alt_text);
@@ -296,8 +301,9 @@ class Ui {
   void submenu(std::string_view text, std::string_view access_label, const std::function<void(Ui&)>& add);
   // Closes the menu the region is in, with the menus it was opened from.
   void close_menu();
-  // A vertical scroll area as high as its content but at most `max_height`
-  // (its size follows the content of the frame before).
+  // A vertical scroll area over the available width, as high as its content
+  // but at most `max_height` (its height follows the content of the frame
+  // before).
   void scroll_area(Id id, float max_height, const std::function<void(Ui&)>& add);
 
  private:
@@ -305,6 +311,7 @@ class Ui {
   explicit Ui(Context& ctx) : ctx_(&ctx) {}
   // Moves the layout cursor to where the next widget of `size` goes.
   void next_item(Vec2 size);
+  Response edit_field(std::string& text, std::string_view hint, bool take_focus, bool masked);
   Context* ctx_;
 };
 
@@ -481,6 +488,15 @@ class Context {
   Rect top_layer_area(Id id, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add);
   // The window's content rectangle (the screen less nothing: no menus here).
   Rect content_rect() const;
+  // A modal area `id`: a backdrop over the content rectangle, black at alpha
+  // 100, that takes every click and drag for itself, and above it the
+  // content of `add`, centred in the window inside the style's window frame.
+  // A modal shown later in a frame lies above those shown earlier. True when
+  // it asks to close: its backdrop was clicked (only the top-most backdrop
+  // can be), or it is `top_most`, no pop-up is open and Escape was pressed
+  // without modifier keys; that press is then consumed, so one press closes
+  // one modal.
+  bool modal(Id id, bool top_most, const std::function<void(Ui&)>& add);
   // A floating area `id` in the ordinary order of windows, at exactly `rect`
   // (moved inside `bounds` when it sticks out), not movable by the toolkit;
   // a click on it brings it to the front. Its region's widgets derive their
@@ -510,6 +526,9 @@ class Context {
   bool has_focus(Id id) const;
   void request_focus(Id id);
   void surrender_focus(Id id);
+  // Ends the editing of any text field and wipes the toolkit's own copy of
+  // its text (after a password was typed).
+  void forget_text_editing();
 
   // Accessibility ------------------------------------------------------------
   // While active, end_frame() hands out the frame's tree.

@@ -1,0 +1,99 @@
+// A dialog of the running program on a virtual X display: opened from the
+// command line, it darkens the window behind its backdrop, and Escape sent
+// through the control channel closes it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "json/read.h"
+#include "line_client.h"
+#include "platform/base64.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "ui/images.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using control::testing::LineClient;
+using testing::finish;
+using testing::read_all;
+using testing::start;
+using testing::TempDir;
+using testing::use_folders_of;
+
+// The brightness (R + G + B) of the pixel at a point of a screenshot reply.
+int brightness_at(const std::string& reply, float x, float y) {
+  const auto parsed = json::parse(reply);
+  if (!parsed) return -1;
+  const json::Value& result = (*parsed)["result"];
+  const auto ppp = result["pixels_per_point"].as_f64();
+  const std::string* png_text = result["png_base64"].as_string();
+  if (!ppp || png_text == nullptr) return -1;
+  const auto png = platform::base64_decode(*png_text);
+  if (!png) return -1;
+  const auto image = ui::rasterise_image(*png, "shot.png", 0, 0);
+  if (!image) return -1;
+  const int px = static_cast<int>(x * *ppp);
+  const int py = static_cast<int>(y * *ppp);
+  if (px >= image->width || py >= image->height) return -1;
+  const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(image->width) + px) * 4;
+  return image->rgba[at] + image->rgba[at + 1] + image->rgba[at + 2];
+}
+
+TEST(DesktopDialog, TheBackdropDarkensTheWindowAndEscapeClosesTheDialog) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const fs::path control_file = dir.path / "control.json";
+  const pid_t window = start({"--control", control_file.string(), "--dialog", "about"}, dir.path, dir.path / "out");
+  std::optional<json::Value> details;
+  for (int i = 0; i < 600 && !details; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto parsed = json::parse(read_all(control_file));
+    if (parsed && parsed->is_object() && parsed->as_object()->size() == 3) details = *parsed;
+  }
+  ASSERT_TRUE(details) << read_all(dir.path / "out.err");
+  const auto port = (*details)["port"].as_u64();
+  const std::string* token = (*details)["token"].as_string();
+  ASSERT_TRUE(port && token);
+  LineClient client(static_cast<std::uint16_t>(*port), 30);
+  ASSERT_TRUE(client.connected());
+  ASSERT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + *token + "\"}}"),
+            R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
+  // The window draws from its second frame and the dialog's contents from
+  // theirs: wait until two pictures agree.
+  const auto shot = [&](int id) {
+    return client.call(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ui.screenshot"})");
+  };
+  // A point of the tab strip, far from the dialog in the middle.
+  constexpr float kX = 6;
+  constexpr float kY = 6;
+  int with_dialog = -1;
+  for (int i = 0, previous = -2; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    with_dialog = brightness_at(shot(10 + i), kX, kY);
+    if (with_dialog >= 0 && with_dialog == previous) break;
+    previous = with_dialog;
+  }
+  const std::string key = client.call(R"({"jsonrpc":"2.0","id":2,"method":"ui.key","params":{"key":"Escape"}})");
+  EXPECT_EQ(key, R"({"id":2,"jsonrpc":"2.0","result":{"key":"Escape"}})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int without = brightness_at(shot(3), kX, kY);
+  ::kill(window, SIGTERM);
+  finish(window);
+
+  ASSERT_GT(with_dialog, 0);
+  ASSERT_GT(without, 0);
+  // Black at alpha 100 of 255 leaves 155/255 of the light strip.
+  EXPECT_NEAR(with_dialog, without * 155 / 255, 6) << with_dialog << " against " << without;
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
