@@ -38,15 +38,15 @@ const engine::Document* close_target(const TavrelApp& app) {
   std::optional<engine::DocId> id;
   if (const auto* tab = std::get_if<pending_close::Tab>(&*app.pending_close)) {
     for (const DocView& view : app.tabs) {
-      if (view.id == tab->id) {
-        id = view.id;
+      if (view.doc_id == tab->id) {
+        id = view.doc_id;
         break;
       }
     }
   } else {
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
       if (app.has_unsaved_work(i)) {
-        id = app.tabs[i].id;
+        id = app.tabs[i].doc_id;
         break;
       }
     }

@@ -106,7 +106,7 @@ struct Window {
   }
 };
 
-void make_unsaved(TavrelApp& app, std::size_t tab) { app.session.get(app.tabs.at(tab).id)->modified = true; }
+void make_unsaved(TavrelApp& app, std::size_t tab) { app.session.get(app.tabs.at(tab).doc_id)->modified = true; }
 
 // --- The frame ---
 
@@ -217,8 +217,8 @@ TEST(DialogFrame, PropertiesDraftsFollowTheActiveTab) {
   w.app.dialog = Dialog::properties(PropertiesTab::Description);
   w.frames();
   ASSERT_TRUE(w.app.description_draft && w.app.initial_view_draft);
-  EXPECT_EQ(w.app.description_draft->doc, w.app.tabs[first].id);
-  EXPECT_EQ(w.app.initial_view_draft->doc, w.app.tabs[first].id);
+  EXPECT_EQ(w.app.description_draft->doc, w.app.tabs[first].doc_id);
+  EXPECT_EQ(w.app.initial_view_draft->doc, w.app.tabs[first].doc_id);
   // Without edits only "Close"; an edit brings "OK" and "Cancel", and stays.
   EXPECT_NE(w.node("Close"), nullptr);
   EXPECT_EQ(w.node("OK"), nullptr);
@@ -233,9 +233,9 @@ TEST(DialogFrame, PropertiesDraftsFollowTheActiveTab) {
   w.app.active = second;
   w.frames(1);
   ASSERT_TRUE(w.app.description_draft);
-  EXPECT_EQ(w.app.description_draft->doc, w.app.tabs[second].id);
+  EXPECT_EQ(w.app.description_draft->doc, w.app.tabs[second].doc_id);
   EXPECT_EQ(w.app.description_draft->texts[0], "");
-  EXPECT_EQ(w.app.initial_view_draft->doc, w.app.tabs[second].id);
+  EXPECT_EQ(w.app.initial_view_draft->doc, w.app.tabs[second].doc_id);
 
   w.click("Close");
   EXPECT_FALSE(w.app.dialog);
@@ -317,7 +317,7 @@ TEST(Prompts, LongNamesAreShortenedByCharacters) {
     Window w;
     const std::size_t tab = open_tab(w.app, name);
     make_unsaved(w.app, tab);
-    w.app.pending_close = pending_close::Tab{w.app.tabs[tab].id};
+    w.app.pending_close = pending_close::Tab{w.app.tabs[tab].doc_id};
     w.frames();
     const std::string title =
         ui::i18n::fmt("Save changes to \u201c{name}\u201d before closing?", {{"name", dialogs::display_name(name)}});

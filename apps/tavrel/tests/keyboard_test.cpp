@@ -59,7 +59,7 @@ struct Case {
 
 // Closing the window waits for an answer about the document's changes.
 void ask_to_quit(RecordingApp& app) {
-  app.session.get(app.tabs.at(0).id)->modified = true;
+  app.session.get(app.tabs.at(0).doc_id)->modified = true;
   app.pending_close = pending_close::Quit{};
 }
 
