@@ -10,8 +10,8 @@
 
 #include "json/write.h"
 #include "logging.h"
+#include "platform/atomic_write.h"
 #include "platform/files.h"
-#include "platform/staging.h"
 #include "tavrel_app.h"
 #include "ui/icons.h"
 #include "ui/images.h"
@@ -74,22 +74,16 @@ std::expected<void, std::string> write_control_file(std::string_view path, std::
   const auto place = folder_and_name(path);
   if (!place) return std::unexpected(std::string("not a file name"));
   const auto& [folder, name] = *place;
-  auto staged = platform::staging::create_staged([&](std::string_view suffix) {
-    return std::filesystem::path(folder) / ("." + name + "." + std::string(suffix) + ".tmp");
-  });
-  if (!staged) {
-    if (staged.error() == EEXIST)
+  // The control file holds the token: readable by its owner alone, also
+  // when it replaces a file others could read.
+  platform::AtomicOptions options;
+  options.form = platform::StagedForm::Control;
+  options.always_private = true;
+  auto written = platform::write_atomically(std::filesystem::path(folder) / name, text, options);
+  if (!written) {
+    if (written.error().kind() == platform::AtomicError::Kind::NamesTaken)
       return std::unexpected(std::string("no free name for the control file's temporary copy"));
-    return std::unexpected(std::string(std::strerror(staged.error())));
-  }
-  int failed = platform::write_all(staged->fd, text);
-  if (failed == 0 && ::fsync(staged->fd) != 0) failed = errno;
-  if (::close(staged->fd) != 0 && failed == 0) failed = errno;
-  if (failed == 0 && ::rename(staged->path.c_str(), (std::filesystem::path(folder) / name).c_str()) != 0)
-    failed = errno;
-  if (failed != 0) {
-    ::unlink(staged->path.c_str());
-    return std::unexpected(std::string(std::strerror(failed)));
+    return std::unexpected(std::string(std::strerror(written.error().code())));
   }
   return {};
 }

@@ -52,6 +52,7 @@ void TavrelApp::ui(ui::Context& c) {
     normal_layout(c);
   }
   dialogs::show(*this, c);
+  pickers.in_window->show(c);
   show_progress(c);
   ui::widgets::toast(*this, c);
   finish_render_frame(c);

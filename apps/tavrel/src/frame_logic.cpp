@@ -75,7 +75,10 @@ void TavrelApp::raw_input_hook(ui::Context& c, ui::RawInput& input) {
   if (!input.hovered_files.empty() || !input.dropped_files.empty()) c.request_repaint();
 }
 
-void TavrelApp::context_step(ui::Context& c) { ctx = &c; }
+void TavrelApp::context_step(ui::Context& c) {
+  ctx = &c;
+  if (!waker) waker = c.repaint_signal();
+}
 
 void TavrelApp::dialog_step(ui::Context&) {
   if (!dialog_changed(dialog, last_dialog)) return;
@@ -203,14 +206,5 @@ void TavrelApp::export_progress_step(ui::Context&) {}
 
 // Text recognition, size reduction and batch actions.
 void TavrelApp::jobs_step(ui::Context&) {}
-
-// Files chosen in file dialogs. Until the pickers come, a dialog asked for
-// is answered as cancelled, and the status says why nothing showed.
-void TavrelApp::file_dialogs_step(ui::Context&) {
-  if (!file_dialog) return;
-  file_dialog.reset();
-  notify(
-      i18n::fmt(i18n::t("`{command}` {when}"), {{"command", "file.open"}, {"when", i18n::t("is not available yet")}}));
-}
 
 }  // namespace tavrel::desktop

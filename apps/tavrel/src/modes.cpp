@@ -57,7 +57,7 @@ void TavrelApp::open_then_run(std::string_view id, std::string_view label) {
   std::string_view title = i18n::t(label);
   constexpr std::string_view kEllipsis = "…";
   while (title.ends_with(kEllipsis)) title.remove_suffix(kEllipsis.size());
-  if (file_dialog) {
+  if (file_dialog || *pickers.open) {
     notify(std::string(i18n::t("Another file dialog is still open. Finish with it first.")));
     return;
   }

@@ -28,8 +28,11 @@
 #include "doc_view.h"
 #include "engine/actions.h"
 #include "engine/session.h"
+#include "files.h"
+#include "pickers.h"
 #include "platform/desktop_theme.h"
 #include "prompts.h"
+#include "redact_search.h"
 #include "remembered_files.h"
 #include "saved_signatures.h"
 #include "single_instance.h"
@@ -140,7 +143,7 @@ struct CommandOutcome {
 };
 
 // A file dialog asked for: its title, and the command to run on the
-// document chosen. The pickers show it; until they come it waits here.
+// document chosen. It waits here until the logic step's last part shows it.
 struct FileDialogRequest {
   std::string title;
   std::string then_run;
@@ -293,6 +296,52 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // `Control` (dropping an earlier one); the client is the endpoint's.
   control::ControlClient attach_control(ui::Context& ctx);
 
+  // --- File dialogs and chosen files (pickers.cpp, files.cpp) ---
+
+  // Shows an open dialog for one file or several; the chosen files are
+  // opened in a tab each (no use), else handed to use_paths.
+  void pick(std::optional<FileUse> use, Ask settings, bool many);
+  // Shows the dialog the request names, one at a time; the callback runs in
+  // a later logic step with the chosen paths (never with none), and only
+  // while the target document is the active, unchanged one.
+  void ask(Ask request, std::optional<engine::DocId> target, PickCallback callback);
+  // ask() whose callback takes the first chosen path.
+  void ask_one(Ask request, std::optional<engine::DocId> target,
+               std::function<void(TavrelApp&, std::filesystem::path)> callback);
+  // The choice may still be applied; otherwise says why and gives false.
+  bool still_pick_target(const PickTarget& target);
+  // The open dialog with the file types of a use.
+  void pick_files(FileUse use, bool several);
+  // The Open dialog's settings: one file, a PDF or an image or text file.
+  static Ask open_picker();
+  // Inserts the pages of chosen files at `position`, or after the selection
+  // (the current page) when there is none.
+  void insert_from_file_at(std::optional<std::size_t> position);
+  // Reads the files whole and applies the use; one that cannot be read drops
+  // the whole batch.
+  void use_paths(FileUse use, const Paths& paths);
+  void use_files(FileUse use, FileBatch files);
+  // Inserts each file's pages into the active document, one undo step each,
+  // and selects what was inserted.
+  void insert_files(FileBatch files);
+  // Opens a PDF the program has just made as a new, unsaved tab.
+  void open_created(std::string name, cos::SharedBuffer bytes, std::string_view message);
+  // Asks for a folder and writes the files into it; a taken name becomes
+  // "name (2).ext" and so on, and nothing is ever replaced.
+  void write_files(WriteList files, std::string title);
+  // The same, then `after` once every file was written.
+  void write_files_then(WriteList files, std::string title, AfterWrite after);
+  // The step after writing extracted pages: with `delete_pages`, deletes
+  // them when the document is still the active, unchanged one.
+  AfterWrite delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc, bool delete_pages) const;
+  // What other features fill in; until then they do nothing.
+  // The files become rows of the combine page.
+  virtual void stage_combine_with(std::vector<IncomingFile> files);
+  // The file becomes the source of the Replace Pages dialog.
+  virtual void start_replace(std::string name, cos::SharedBuffer bytes);
+  // The files' text is recognised in one batch.
+  virtual void ocr_files(FileBatch files);
+
   // --- The framework's application interface ---
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
@@ -415,12 +464,17 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The page list of the command being run: the active view's selected
   // pages in ascending order, else its current page; empty without a tab.
   std::vector<std::size_t> pages;
-  // The file dialog open or waiting to be shown: one at a time.
+  // A document asked for by a command, waiting to be shown by the pickers.
   std::optional<FileDialogRequest> file_dialog;
 
   // Files waiting to be opened: the command line's, then those handed over
   // by later launches, in order.
   std::vector<std::string> paths_to_open;
+  // The file dialogs, and what wakes the window when one is answered (set
+  // by the logic step).
+  Pickers pickers;
+  std::shared_ptr<ui::RepaintSignal> waker;
+  redact_ui::SearchDraft redact_search;
 
  private:
   // The window's light or dark report, else the watcher's last answer.
@@ -462,6 +516,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void full_screen_layout(ui::Context& ctx);
   void normal_layout(ui::Context& ctx);
   void palette_step(ui::Context& ctx);
+
+  // The choice's document is the active tab's and has not changed.
+  bool pick_target_current(const PickTarget& target) const;
+  // Writes the files into the chosen folder (files.cpp).
+  void write_into(const std::filesystem::path& folder, const WriteList& files, AfterWrite after);
+  // The word list's first file into the redaction search.
+  void load_word_list(const NamedFile& file);
 
   // The shortcuts that waited for an edit, taken at the keyboard step and
   // run (or dropped) after the canvas hand-off.

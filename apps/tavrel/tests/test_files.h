@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace tavrel::desktop::testing {
 
@@ -19,6 +20,7 @@ struct TempDir {
     path = ::mkdtemp(pattern);
   }
   ~TempDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path operator/(std::string_view name) const { return path / name; }
 };
 
 inline std::string read_all(const std::filesystem::path& path) {

@@ -11,9 +11,10 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "platform/atomic_write.h"
 #include "platform/files.h"
-#include "platform/staging.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 
 namespace tavrel::automation {
 
@@ -21,41 +22,17 @@ namespace fs = std::filesystem;
 
 std::string lossy_text(const fs::path& path) { return platform::utf8_lossy(path.native()); }
 
-std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+std::string os_error(int error) { return platform::os_error_text(error); }
 
 ToolError read_failure(const fs::path& path, int error) {
   return ToolError::failed(fmt::format("{}: {}", lossy_text(path), os_error(error)));
 }
 
 std::string temporary_stem(std::string_view file_name) {
-  std::string name = platform::utf8_lossy(file_name);
-  if (name.size() <= 128) return name;
-  std::size_t cut = 128;
-  // Back up to the first byte of a character.
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  name.resize(cut);
-  return name;
+  return std::string(platform::cut_utf8(platform::utf8_lossy(file_name), 128));
 }
 
 namespace {
-
-// Moves the finished temporary file to `path` without replacing a file there:
-// false when the name is taken. Where the file system cannot rename without
-// replacing, a hard link does the same.
-std::expected<bool, int> move_new(const fs::path& temp, const fs::path& path) {
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
-  int e = errno;
-  if (e == EINVAL || e == ENOSYS) {
-    if (::link(temp.c_str(), path.c_str()) == 0) {
-      ::unlink(temp.c_str());
-      return true;
-    }
-    e = errno;
-  }
-  ::unlink(temp.c_str());
-  if (e == EEXIST) return false;
-  return std::unexpected(e);
-}
 
 // The write of write_atomic and write_atomic_new; false only when `replace`
 // is off and the name is taken.
@@ -66,60 +43,24 @@ ToolResult<bool> write_staged(const fs::path& path, std::string_view bytes, bool
   if (!replace && (exists || ::lstat(path.c_str(), &lst) == 0)) return false;
   if (exists && S_ISDIR(st.st_mode) && ::lstat(path.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode))
     return std::unexpected(ToolError::failed(fmt::format("{}: is a folder, not a file", lossy_text(path))));
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
   if (!path.has_filename() || path.filename() == "." || path.filename() == "..")
     return std::unexpected(ToolError::failed(fmt::format("{}: not a file path", lossy_text(path))));
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected(read_failure(folder, ec.value()));
 
-  const std::string stem = temporary_stem(path.filename().native());
-  auto staged = platform::staging::create_staged(
-      [&](std::string_view suffix) { return folder / fmt::format(".{}.{}.tavrel-tmp", stem, suffix); });
-  if (!staged && staged.error() == EEXIST)
-    return std::unexpected(
-        ToolError::failed(fmt::format("{}: every temporary file name tried is taken", lossy_text(folder))));
-  if (!staged) return std::unexpected(read_failure(folder, staged.error()));
-  const int fd = staged->fd;
-  const fs::path temp = staged->path;
-
-  auto fail = [&](int e) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected(read_failure(temp, e));
-  };
-  if (const int e = platform::write_all(fd, bytes); e != 0) return fail(e);
-  // A replaced file keeps its permissions; a new one gets the usual mode.
-  const mode_t mode = exists       ? (st.st_mode & 07777)
-                      : owner_only ? 0600
-                                   : (0666 & ~[] {
-                                       const mode_t m = ::umask(0);
-                                       ::umask(m);
-                                       return m;
-                                     }());
-  if (::fchmod(fd, mode) != 0) return fail(errno);
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(read_failure(temp, e));
-  }
-  if (!replace) {
-    auto moved = move_new(temp, path);
-    if (!moved) return std::unexpected(read_failure(path, moved.error()));
-    if (!*moved) return false;
-  } else if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(read_failure(path, e));
-  }
-  // The rename itself reaches the disk with the folder.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  platform::AtomicOptions options;
+  options.form = platform::StagedForm::Console;
+  options.private_new = owner_only;
+  options.replace = replace;
+  auto written = platform::write_staged(
+      path, [bytes](int fd) { return platform::write_all(fd, bytes); }, options);
+  if (written) return *written;
+  if (written.error().kind() == platform::AtomicError::Kind::NamesTaken)
+    return std::unexpected(ToolError::failed(fmt::format("{}: {}", lossy_text(folder), written.error().text())));
+  return std::unexpected(read_failure(written.error().path(), written.error().code()));
 }
 
 }  // namespace

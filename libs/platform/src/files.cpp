@@ -15,7 +15,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/staging.h"
+#include "platform/atomic_write.h"
 
 extern char** environ;
 
@@ -99,47 +99,10 @@ std::filesystem::path local_app_data() {
   return data_home();
 }
 
-std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(io_error(path.parent_path(), "cannot create", ec.value()));
-  mode_t mode = 0600;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-  // A hidden sibling ".{name}.tavrel-{suffix}.tmp" in the target's folder.
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const std::string name = path.filename().string();
-  auto staged = staging::create_staged(
-      [&](std::string_view suffix) { return folder / ("." + name + ".tavrel-" + std::string(suffix) + ".tmp"); });
-  if (!staged && staged.error() == EEXIST) {
-    return std::unexpected(Error(Error::Kind::Io, folder.string() + ": every temporary file name tried is taken"));
-  }
-  if (!staged) return std::unexpected(io_error(folder, "cannot create a file in", staged.error()));
-  const int fd = staged->fd;
-  const std::filesystem::path temp = staged->path;
-  auto fail = [&](std::string_view what) {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected(io_error(temp, what, e));
-  };
-  if (const int e = write_all(fd, bytes); e != 0) {
-    errno = e;
-    return fail("cannot write");
-  }
-  if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
-  if (::fsync(fd) != 0) return fail("cannot sync");
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(io_error(temp, "cannot close", e));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(io_error(path, "cannot replace", e));
-  }
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                                 const AtomicOptions& options) {
+  auto written = write_atomically(path, bytes, options);
+  if (!written) return std::unexpected(Error(Error::Kind::Io, written.error().text(), written.error().code()));
   return {};
 }
 

@@ -87,7 +87,11 @@ StagedSuffixes staging_suffixes() {
 
 std::expected<StagedFile, int> create_staged(
     const std::function<std::filesystem::path(std::string_view suffix)>& name_for) {
-  StagedSuffixes suffixes = staging_suffixes();
+  return create_staged_from(staging_suffixes(), name_for);
+}
+
+std::expected<StagedFile, int> create_staged_from(
+    StagedSuffixes suffixes, const std::function<std::filesystem::path(std::string_view suffix)>& name_for) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::filesystem::path path = name_for(suffixes.next());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

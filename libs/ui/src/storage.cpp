@@ -118,8 +118,12 @@ std::expected<void, Error> FileStorage::flush() {
     text += escape(v);
     text += '\n';
   }
+  std::error_code made;
+  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), made);
   auto written = platform::write_file_atomically(path_, text);
-  if (!written) return std::unexpected(Error(Error::Kind::Settings, written.error().display()));
+  if (!written)
+    return std::unexpected(
+        Error(Error::Kind::Settings, fmt::format("cannot write {}: {}", path_.string(), written.error().display())));
   dirty_ = false;
   return {};
 }

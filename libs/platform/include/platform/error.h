@@ -31,4 +31,8 @@ class Error {
   int code_ = 0;
 };
 
+// The system's message for an error number, with the number:
+// "No such file or directory (os error 2)".
+std::string os_error_text(int code);
+
 }  // namespace tavrel::platform

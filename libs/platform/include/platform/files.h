@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_write.h"
 #include "platform/error.h"
 
 namespace tavrel::platform {
@@ -22,10 +23,13 @@ std::filesystem::path data_home();
 // empty, else data_home(). Empty when none is known.
 std::filesystem::path local_app_data();
 
-// Replaces `path` with `bytes`: written to a temporary file beside it
-// (created exclusively, mode 0600), synced, then renamed over the target. An
-// existing target keeps its permissions. Creates missing parent folders.
-std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// Replaces `path` with `bytes` through write_atomically (atomic_write.h):
+// by default a hidden ".{name}.tavrel-{hex}.tmp" beside it, and a new file
+// readable by its owner alone. The folder must exist. The error's text is
+// the system's ("Permission denied (os error 13)") or "every temporary file
+// name tried is taken"; its code the error number.
+std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                                 const AtomicOptions& options = {});
 
 // Reads a whole file (at most `limit` bytes; a longer file is an error).
 std::expected<std::string, Error> read_file(const std::filesystem::path& path, std::size_t limit);

@@ -50,5 +50,8 @@ struct StagedFile {
 // are taken, or the error number of any other failure.
 std::expected<StagedFile, int> create_staged(
     const std::function<std::filesystem::path(std::string_view suffix)>& name_for);
+// The same over the suffixes of a given source.
+std::expected<StagedFile, int> create_staged_from(
+    StagedSuffixes suffixes, const std::function<std::filesystem::path(std::string_view suffix)>& name_for);
 
 }  // namespace tavrel::platform::staging

@@ -1,0 +1,39 @@
+// The desktop program's one way of replacing a file: atomically, through a
+// hidden ".{name}.tavrel-{hex}.tmp" beside it; a replaced file keeps its
+// mode (and owner where allowed), a new one gets the usual mode.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "cos/bytes.h"
+#include "platform/atomic_write.h"
+
+namespace tavrel::desktop::editing {
+
+inline platform::AtomicOptions options() {
+  platform::AtomicOptions o;
+  o.form = platform::StagedForm::Desktop;
+  o.private_new = false;
+  return o;
+}
+
+inline std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The target holds exactly `bytes`, or is as it was; the error's text() is
+// what messages show after "Couldn't write {name}: ".
+inline std::expected<void, platform::AtomicError> write_atomically(const std::filesystem::path& path,
+                                                                   std::string_view bytes) {
+  return platform::write_atomically(path, bytes, options());
+}
+
+// A new file that never replaces one: false when the name is taken.
+inline std::expected<bool, platform::AtomicError> write_new(const std::filesystem::path& path, std::string_view bytes) {
+  return platform::write_new_atomically(path, bytes, options());
+}
+
+}  // namespace tavrel::desktop::editing

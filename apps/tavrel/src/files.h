@@ -1,0 +1,75 @@
+// Chosen files and what they are for: opened, inserted into the active
+// document, staged on the combine page, handed to the Replace Pages dialog,
+// recognised, or read as a redaction word list; produced files written into
+// a chosen folder; and safe file stems from what the user typed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cos/bytes.h"
+#include "engine/session.h"
+
+namespace tavrel::desktop {
+
+class TavrelApp;
+
+// What a batch of chosen or dropped files is for.
+enum class FileUse : std::uint8_t { CombinePage, Insert, Replace, Recognize, WordList };
+
+// A chosen file read whole: its file name and bytes.
+struct NamedFile {
+  std::string name;
+  cos::SharedBuffer bytes;
+};
+using FileBatch = std::vector<NamedFile>;
+
+// A file for the combine page.
+struct IncomingFile {
+  std::string name;
+  std::optional<std::filesystem::path> path;
+  cos::SharedBuffer bytes;
+  std::optional<std::filesystem::file_time_type> modified;
+};
+
+// A file to write into a chosen folder: a plain name and its bytes, shared
+// with the caller.
+struct FileToWrite {
+  std::string name;
+  cos::SharedBuffer bytes;
+};
+using WriteList = std::vector<FileToWrite>;
+
+// What runs once every file of a write list was written.
+using AfterWrite = std::function<void(TavrelApp&)>;
+
+// A word list larger than this is refused.
+inline constexpr std::size_t kMaxWordListBytes = 1048576;
+
+namespace files {
+
+// A file stem made safe from what the user typed: trimmed, a final ".pdf"
+// dropped, characters that file names cannot hold made underscores, at most
+// 200 bytes, no trailing full stops or spaces, and a reserved device name
+// ("CON", "LPT1", …) led by an underscore. May be empty.
+std::string file_stem_from_user(std::string_view text);
+
+// The name of a path as text: its last component with invalid UTF-8
+// replaced, or "file.pdf" when it has none.
+std::string display_name(const std::filesystem::path& path);
+
+// A name that can be written inside a folder as it is: not empty, not "."
+// or "..", without "/" or NUL.
+bool is_plain_file_name(std::string_view name);
+
+// "{stem} (n){ext}" for the n-th name tried for `name` (n ≥ 2).
+std::string numbered_name(std::string_view name, std::size_t n);
+
+}  // namespace files
+}  // namespace tavrel::desktop
