@@ -7,6 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <thread>
+
+#include "ui/context.h"
+#include "ui/harness.h"
 
 namespace tavrel::ui::file_dialog {
 namespace {
@@ -134,6 +139,74 @@ TEST(FileDialog, TheWindowsOwnDialogAnswersTheWaitingWorker) {
   worker.join();
   EXPECT_EQ(got, Paths{"/chosen"});
   EXPECT_FALSE(dialog.waiting());
+}
+
+// The window's own dialog, drawn on the harness: the folder's listing
+// through the filters, a choice, replacing only after a second Save, and
+// Cancel.
+TEST(FileDialog, TheWindowsOwnDialogListsTheFolderAndAnswersItsButtons) {
+  char pattern[] = "/tmp/tavrel-inwindow-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  for (const char* name : {"b.pdf", "a.PDF", "notes.txt", ".hidden.pdf"}) std::ofstream(dir / name) << "x";
+  fs::create_directory(dir / "sub");
+
+  InWindow dialog;
+  Harness h;
+  const auto draw = [&](Ui& ui) { dialog.show(ui.ctx()); };
+  // The last node so labelled: the heading can read like the button.
+  const auto click = [&](std::string_view label) {
+    const AccessNode* n = nullptr;
+    for (const AccessNode& node : h.access_tree().nodes)
+      if (node.label == label) n = &node;
+    if (n == nullptr) return false;
+    h.access_request(Id{n->id}, AccessAction::Click);
+    h.frame(draw);
+    return true;
+  };
+  // Asks on a worker; the answer, or none once `steps` ran (so that a fault
+  // never leaves the worker waiting).
+  const auto run = [&](const Request& r, const std::function<void()>& steps) {
+    Paths got{"unanswered"};
+    std::thread worker([&] { got = dialog.ask(r); });
+    for (int i = 0; i < 20000 && !dialog.waiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    h.frame(draw);
+    h.frame(draw);
+    steps();
+    dialog.answer({"unanswered"});
+    worker.join();
+    return got;
+  };
+
+  Request open = request(Kind::OpenMany);
+  open.filters = {{"PDF", {"pdf"}}};
+  open.folder = dir;
+  const Paths opened = run(open, [&] {
+    EXPECT_TRUE(h.node("a.PDF"));
+    EXPECT_TRUE(h.node("b.pdf"));
+    EXPECT_TRUE(h.node("sub/"));
+    EXPECT_FALSE(h.node("notes.txt"));
+    EXPECT_FALSE(h.node(".hidden.pdf"));
+    EXPECT_TRUE(click("a.PDF"));
+    EXPECT_TRUE(click("Open"));
+  });
+  EXPECT_EQ(opened, Paths{dir / "a.PDF"});
+
+  Request save = request(Kind::Save);
+  save.folder = dir;
+  save.file_name = "b.pdf";
+  bool asked_first = false;
+  const Paths saved = run(save, [&] {
+    EXPECT_TRUE(click("Save"));
+    asked_first = dialog.waiting();
+    EXPECT_TRUE(click("Save"));
+  });
+  EXPECT_TRUE(asked_first);
+  EXPECT_EQ(saved, Paths{dir / "b.pdf"});
+
+  const Paths cancelled = run(request(Kind::Folder), [&] { EXPECT_TRUE(click("Cancel")); });
+  EXPECT_EQ(cancelled, Paths{});
+  fs::remove_all(dir);
 }
 
 }  // namespace
