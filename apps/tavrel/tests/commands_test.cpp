@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "command_labels.h"
@@ -113,6 +114,95 @@ TEST(Commands, EachRuleRefusesWithItsSentenceWithAndWithoutATab) {
   app.notify("before");
   EXPECT_EQ(app.execute("no.such.command"), CommandOutcome::unknown());
   EXPECT_EQ(app.status, "before");
+}
+
+TEST(Commands, HandlersOfTheWindowsOwnCommands) {
+  struct Case {
+    std::string_view id;
+    std::function<void(App&)> before;
+    std::function<void(App&)> check;
+  };
+  const Case cases[] = {
+      {"view.layout.single",
+       {},
+       [](App& a) {
+         EXPECT_EQ(a.tabs[0].layout, PageLayout::Single);
+         EXPECT_EQ(a.tabs[0].scroll_to, (ScrollTarget{1, 0}));
+       }},
+      {"view.layout.single", [](App& a) { a.tabs[0].layout = PageLayout::Single; },
+       [](App& a) { EXPECT_FALSE(a.tabs[0].scroll_to) << "already single: nothing changes"; }},
+      {"view.fit_one_page",
+       {},
+       [](App& a) {
+         EXPECT_EQ(a.tabs[0].layout, PageLayout::Single);
+         EXPECT_EQ(a.tabs[0].fit, Fit::Page);
+       }},
+      {"view.fit_width_scrolling", [](App& a) { a.tabs[0].layout = PageLayout::TwoUp; },
+       [](App& a) {
+         EXPECT_EQ(a.tabs[0].layout, PageLayout::Continuous);
+         EXPECT_EQ(a.tabs[0].fit, Fit::Width);
+       }},
+      {"edit.advanced_search",
+       {},
+       [](App& a) {
+         ASSERT_TRUE(a.tabs[0].find);
+         EXPECT_TRUE(a.tabs[0].find->bar_open);
+         EXPECT_TRUE(a.tabs[0].find->in_search_panel);
+         EXPECT_EQ(a.right_panel, RightPanel::Search);
+       }},
+      {"edit.snapshot",
+       {},
+       [](App& a) {
+         EXPECT_EQ(a.canvas_tool.kind, CanvasTool::Kind::Snapshot);
+         EXPECT_EQ(a.status, "Drag a rectangle around the area to copy");
+       }},
+      {"file.open_recent", {}, [](App& a) { EXPECT_EQ(a.status, "No recent files"); }},
+      {"file.open_recent",
+       [](App& a) {
+         a.recent.push_back({"other.pdf", "/nowhere/other.pdf", 1, 1});
+         a.paths_to_open.clear();
+       },
+       [](App& a) { EXPECT_EQ(a.paths_to_open, std::vector<std::string>{"/nowhere/other.pdf"}); }},
+      {"file.clear_recent",
+       [](App& a) {
+         a.recent.push_back({"a.pdf", "/a.pdf", 1, 1});
+       },
+       [](App& a) {
+         EXPECT_TRUE(a.recent.empty());
+         EXPECT_FALSE(a.status);
+       }},
+      {"page.combine",
+       {},
+       [](App& a) {
+         EXPECT_TRUE(a.combine.open && a.combine.shown);
+         EXPECT_FALSE(a.active);
+       }},
+      {"view.theme", {}, [](App& a) { EXPECT_TRUE(a.dark); }},
+      {"file.properties",
+       {},
+       [](App& a) { EXPECT_EQ(a.dialog->choice, static_cast<std::uint8_t>(PropertiesTab::Description)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    App app;
+    app.open(engine::testing::make_pdf(3));
+    app.tabs[0].current_page = 1;
+    if (c.before) c.before(app);
+    EXPECT_EQ(app.execute(c.id), CommandOutcome::ran());
+    c.check(app);
+  }
+
+  // A command whose operation comes later says so, and does not claim it ran.
+  App app;
+  app.open(engine::testing::make_pdf(3));
+  EXPECT_EQ(app.execute("file.save"), CommandOutcome::refused("`file.save` is not available yet"));
+  // Page commands get the selection in ascending order, else the current page.
+  app.tabs[0].current_page = 1;
+  app.execute("edit.find");
+  EXPECT_EQ(app.pages, std::vector<std::size_t>{1});
+  app.tabs[0].selection = {2, 0};
+  app.execute("edit.find");
+  EXPECT_EQ(app.pages, (std::vector<std::size_t>{0, 2}));
 }
 
 TEST(Commands, TheCombinePageDecidesUndoAndRedoOnly) {
