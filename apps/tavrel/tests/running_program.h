@@ -10,11 +10,15 @@
 
 #include <stdlib.h>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "json/read.h"
+#include "json/write.h"
 #include "test_files.h"
 #include "virtual_display.h"
 
@@ -68,6 +72,31 @@ inline void use_folders_of(const TempDir& dir, const VirtualDisplay& x) {
   ::unsetenv("SESSIONNAME");
   ::unsetenv("LOCALAPPDATA");
   ::mkdir((dir.path / "run").c_str(), 0700);
+}
+
+// What the control file of a running program says.
+struct ControlDetails {
+  std::uint64_t pid = 0;
+  std::uint16_t port = 0;
+  std::string token;
+};
+
+// Waits up to 30 s for the control file to hold its compact JSON object of
+// three members; none when it never does.
+inline std::optional<ControlDetails> wait_for_control_file(const std::filesystem::path& path) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string text = read_all(path);
+    auto parsed = json::parse(text);
+    if (parsed && json::write(*parsed) == text && parsed->is_object() && parsed->as_object()->size() == 3) {
+      const auto pid = (*parsed)["pid"].as_u64();
+      const auto port = (*parsed)["port"].as_u64();
+      const std::string* token = (*parsed)["token"].as_string();
+      if (!pid || !port || token == nullptr || *port > 65535) return std::nullopt;
+      return ControlDetails{*pid, static_cast<std::uint16_t>(*port), *token};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavrel::desktop::testing

@@ -1,0 +1,91 @@
+// Options and commands of the running program on a virtual X display,
+// driven and seen through its control channel: a launch option sets the
+// look, and a key that the control channel injects runs the palette command.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "json/read.h"
+#include "line_client.h"
+#include "platform/base64.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "ui/images.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using control::testing::LineClient;
+using testing::finish;
+using testing::read_all;
+using testing::start;
+using testing::TempDir;
+using testing::use_folders_of;
+
+// The window's picture through "ui.screenshot", decoded.
+ui::ColorImage screenshot(LineClient& client) {
+  const std::string reply = client.call(R"({"jsonrpc":"2.0","id":9,"method":"ui.screenshot"})");
+  const auto parsed = json::parse(reply);
+  if (!parsed) throw std::runtime_error("no screenshot: " + reply.substr(0, 300));
+  const std::string* png = (*parsed)["result"]["png_base64"].as_string();
+  if (png == nullptr) throw std::runtime_error("no screenshot: " + reply.substr(0, 300));
+  auto image = ui::rasterise_image(*platform::base64_decode(*png), "shot.png", 0, 0);
+  if (!image) throw std::runtime_error(image.error());
+  return std::move(*image);
+}
+
+std::size_t pixels_apart(const ui::ColorImage& a, const ui::ColorImage& b) {
+  if (a.rgba.size() != b.rgba.size()) return a.rgba.size() + b.rgba.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+    n += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+  }
+  return n;
+}
+
+TEST(DesktopCommands, ALaunchOptionDrawsDarkAndAnInjectedKeyOpensAndClosesThePalette) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const std::filesystem::path control_file = dir.path / "control.json";
+  const pid_t window = start({"--control", control_file.string(), "--theme", "dark"}, dir.path, dir.path / "out");
+  const auto details = testing::wait_for_control_file(control_file);
+  ASSERT_TRUE(details) << read_all(dir.path / "out.err");
+
+  LineClient client(details->port, 30);
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + details->token + "\"}}"),
+            R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
+  ASSERT_EQ(client.call(R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":800,"height":600}})"),
+            R"({"id":2,"jsonrpc":"2.0","result":{"requested":[800.0,600.0]}})");
+  const ui::ColorImage before = screenshot(client);
+  // The central region, below the tab strip and the mode bar, is the dark
+  // theme's sunken colour.
+  const int scale = before.width / 800;
+  ASSERT_GE(scale, 1);
+  const ui::Color32 sunken{0x19, 0x19, 0x1C, 255};
+  EXPECT_EQ(before.pixel(790 * scale, 590 * scale), sunken);
+  EXPECT_EQ(before.pixel(400 * scale, 500 * scale), sunken);
+
+  EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":3,"method":"ui.key","params":{"key":"K","modifiers":["command"]}})"),
+            R"({"id":3,"jsonrpc":"2.0","result":{"key":"K"}})");
+  const ui::ColorImage open = screenshot(client);
+  EXPECT_GT(pixels_apart(before, open), 10000u) << "the palette covers part of the window";
+
+  EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":4,"method":"ui.key","params":{"key":"Escape"}})"),
+            R"({"id":4,"jsonrpc":"2.0","result":{"key":"Escape"}})");
+  const ui::ColorImage closed = screenshot(client);
+  EXPECT_EQ(pixels_apart(before, closed), 0u) << "the palette has gone again";
+
+  ::kill(window, SIGTERM);
+  finish(window);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
