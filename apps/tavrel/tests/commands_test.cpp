@@ -146,8 +146,7 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
        {},
        [](App& a) {
          ASSERT_TRUE(a.tabs[0].find);
-         EXPECT_TRUE(a.tabs[0].find->bar_open);
-         EXPECT_TRUE(a.tabs[0].find->in_search_panel);
+         EXPECT_TRUE(a.tabs[0].find->shown_in_panel);
          EXPECT_EQ(a.right_panel, RightPanel::Search);
        }},
       {"edit.snapshot",
@@ -186,7 +185,7 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
     SCOPED_TRACE(c.id);
     App app;
     app.open(engine::testing::make_pdf(3));
-    app.tabs[0].current_page = 1;
+    app.tabs[0].page = 1;
     if (c.before) c.before(app);
     EXPECT_EQ(app.execute(c.id), CommandOutcome::ran());
     c.check(app);
@@ -197,10 +196,10 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
   app.open(engine::testing::make_pdf(3));
   EXPECT_EQ(app.execute("file.save"), CommandOutcome::refused("`file.save` is not available yet"));
   // Page commands get the selection in ascending order, else the current page.
-  app.tabs[0].current_page = 1;
+  app.tabs[0].page = 1;
   app.execute("edit.find");
   EXPECT_EQ(app.pages, std::vector<std::size_t>{1});
-  app.tabs[0].selection = {2, 0};
+  app.tabs[0].selected_pages = {2, 0};
   app.execute("edit.find");
   EXPECT_EQ(app.pages, (std::vector<std::size_t>{0, 2}));
 }

@@ -74,6 +74,19 @@ inline void use_folders_of(const TempDir& dir, const VirtualDisplay& x) {
   ::mkdir((dir.path / "run").c_str(), 0700);
 }
 
+// Sends a request of the control channel, again while the answer says that
+// the window is not drawing yet (a loaded machine can take longer than the
+// channel's wait to draw the first frames); the last answer.
+template <class Client>
+std::string call_once_drawing(Client& client, const std::string& request) {
+  std::string answer;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    answer = client.call(request);
+    if (answer.find("the window is not being drawn") == std::string::npos) break;
+  }
+  return answer;
+}
+
 // What the control file of a running program says.
 struct ControlDetails {
   std::uint64_t pid = 0;

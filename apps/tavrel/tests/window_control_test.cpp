@@ -77,14 +77,9 @@ TEST(DesktopControl, TheControlFileLetsAClientResizeTheWindowAndTakeItsPicture) 
   ASSERT_TRUE(client.connected());
   EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + *token + "\"}}"),
             R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
-  // A loaded machine can take longer than the channel's wait to draw the
-  // first frames; the request is asked again until the window is drawing.
-  std::string resized;
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    resized = client.call(R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":800,"height":600}})");
-    if (resized.find("the window is not being drawn") == std::string::npos) break;
-  }
-  EXPECT_EQ(resized, R"({"id":2,"jsonrpc":"2.0","result":{"requested":[800.0,600.0]}})");
+  EXPECT_EQ(testing::call_once_drawing(
+                client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":800,"height":600}})"),
+            R"({"id":2,"jsonrpc":"2.0","result":{"requested":[800.0,600.0]}})");
   const std::string shot = client.call(R"({"jsonrpc":"2.0","id":3,"method":"ui.screenshot"})");
   ::kill(window, SIGTERM);
   finish(window);
