@@ -95,9 +95,9 @@ CliResult<> stdout_line(std::string_view text) {
 }
 
 CliResult<cos::SharedBuffer> read(const std::string& path) {
-  auto bytes = platform::read_bytes(path);
+  auto bytes = cos::map_file(path);
   if (!bytes) return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(bytes.error()))));
-  return std::make_shared<const cos::Buffer>(std::move(*bytes));
+  return std::move(*bytes);
 }
 
 CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -43,10 +43,6 @@ bool inside(const fs::path& path, const fs::path& root) {
   return true;
 }
 
-std::string_view view(const cos::SharedBuffer& bytes) {
-  return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
-}
-
 }  // namespace
 
 ToolError Automation::outside(std::string_view text) const {
@@ -130,7 +126,8 @@ ToolResult<Value> Automation::deliver(const Args& args, std::string name, cos::S
   if (*out) {
     auto path = resolve(**out, true);
     if (!path) return std::unexpected(path.error());
-    if (auto written = write_atomic(*path, view(bytes)); !written) return std::unexpected(written.error());
+    if (auto written = write_atomic_with(*path, [&](int fd) { return bytes->write_to(fd); }); !written)
+      return std::unexpected(written.error());
     result.insert("path", lossy_text(*path));
   }
   auto open = args.opt_bool("open");
@@ -151,9 +148,9 @@ ToolResult<Value> Automation::doc_open(const Args& args) {
   if (!text) return std::unexpected(text.error());
   auto path = resolve(*text, false);
   if (!path) return std::unexpected(path.error());
-  auto read = platform::read_bytes(*path);
+  auto read = cos::map_file(*path);
   if (!read) return std::unexpected(read_failure(*path, read.error()));
-  const cos::SharedBuffer bytes = std::make_shared<const cos::Buffer>(std::move(*read));
+  const cos::SharedBuffer bytes = std::move(*read);
   auto password = args.opt_str("password");
   if (!password) return std::unexpected(password.error());
   std::optional<std::string> pw;
@@ -196,16 +193,38 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
     if (!applied) return std::unexpected(applied.error());
   }
 
-  auto bytes = rewrite ? session_.save_full_bytes(id) : session_.save_bytes(id);
-  if (!bytes) return std::unexpected(failed(bytes.error()));
-  if (auto written = write_atomic(target, view(*bytes)); !written) return std::unexpected(written.error());
-  if (auto marked = session_.mark_saved(id, *bytes, target); !marked) return std::unexpected(failed(marked.error()));
+  // The new bytes go straight to the file: an update after the source copied
+  // by the kernel, a rewrite as it is made; then the file is the document's.
+  std::optional<engine::EditError> failure;
+  cos::SharedBuffer bytes;
+  auto write = [&](int fd) {
+    if (rewrite) {
+      auto written = session_.save_full_to(id, fd);
+      if (written) return 0;
+      failure = written.error();
+      return ECANCELED;
+    }
+    auto update = session_.save_bytes(id);
+    if (!update) {
+      failure = update.error();
+      return ECANCELED;
+    }
+    bytes = *update;
+    return bytes->write_to(fd);
+  };
+  auto written = write_atomic_with(target, write);
+  if (failure) return std::unexpected(failed(*failure));
+  if (!written) return std::unexpected(written.error());
+  if (rewrite) {
+    auto mapped = cos::map_file(target);
+    if (!mapped) return std::unexpected(read_failure(target, mapped.error()));
+    bytes = std::move(*mapped);
+  }
+  if (auto marked = session_.mark_saved(id, bytes, target); !marked) return std::unexpected(failed(marked.error()));
   auto s = summary_of(id);
   if (!s) return s;
-  return Object{{"bytes", (*bytes)->size()},
-                {"document", std::move(*s)},
-                {"incremental", !rewrite},
-                {"path", lossy_text(target)}};
+  return Object{
+      {"bytes", bytes->size()}, {"document", std::move(*s)}, {"incremental", !rewrite}, {"path", lossy_text(target)}};
 }
 
 ToolResult<Value> Automation::doc_close(const Args& args) {

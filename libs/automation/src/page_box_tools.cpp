@@ -223,9 +223,9 @@ ToolResult<Value> Automation::page_replace(const Args& args) {
   if (!text) return std::unexpected(text.error());
   auto path = resolve(*text, false);
   if (!path) return std::unexpected(path.error());
-  auto read = platform::read_bytes(*path);
+  auto read = cos::map_file(*path);
   if (!read) return std::unexpected(read_failure(*path, read.error()));
-  const cos::SharedBuffer bytes = std::make_shared<const cos::Buffer>(std::move(*read));
+  const cos::SharedBuffer bytes = std::move(*read);
   auto from = args.opt_ints("from_pages");
   if (!from) return std::unexpected(from.error());
   std::vector<std::size_t> source_pages;

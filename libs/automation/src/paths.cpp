@@ -36,7 +36,8 @@ namespace {
 
 // The write of write_atomic and write_atomic_new; false only when `replace`
 // is off and the name is taken.
-ToolResult<bool> write_staged(const fs::path& path, std::string_view bytes, bool owner_only, bool replace) {
+ToolResult<bool> write_staged(const fs::path& path, const std::function<int(int)>& write, bool owner_only,
+                              bool replace) {
   struct stat st {};
   struct stat lst {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -55,8 +56,7 @@ ToolResult<bool> write_staged(const fs::path& path, std::string_view bytes, bool
   options.form = platform::StagedForm::Console;
   options.private_new = owner_only;
   options.replace = replace;
-  auto written = platform::write_staged(
-      path, [bytes](int fd) { return platform::write_all(fd, bytes); }, options);
+  auto written = platform::write_staged(path, write, options);
   if (written) return *written;
   if (written.error().kind() == platform::AtomicError::Kind::NamesTaken)
     return std::unexpected(ToolError::failed(fmt::format("{}: {}", lossy_text(folder), written.error().text())));
@@ -66,13 +66,19 @@ ToolResult<bool> write_staged(const fs::path& path, std::string_view bytes, bool
 }  // namespace
 
 ToolResult<> write_atomic(const fs::path& path, std::string_view bytes, bool owner_only) {
-  auto written = write_staged(path, bytes, owner_only, true);
+  return write_atomic_with(
+      path, [bytes](int fd) { return platform::write_all(fd, bytes); }, owner_only);
+}
+
+ToolResult<> write_atomic_with(const fs::path& path, const std::function<int(int fd)>& write, bool owner_only) {
+  auto written = write_staged(path, write, owner_only, true);
   if (!written) return std::unexpected(written.error());
   return {};
 }
 
 ToolResult<bool> write_atomic_new(const fs::path& path, std::string_view bytes) {
-  return write_staged(path, bytes, false, false);
+  return write_staged(
+      path, [bytes](int fd) { return platform::write_all(fd, bytes); }, false, false);
 }
 
 fs::path child(const fs::path& folder, std::string_view name) {

@@ -25,13 +25,15 @@ std::string CosError::display() const {
     case Kind::Unsupported: return fmt::format("unsupported security: {}", message_);
     case Kind::LockPoisoned: return "internal lock poisoned";
     case Kind::ReadOnly: return "this document was opened read-only with a decode limit and cannot be saved";
+    case Kind::Truncated: return "the file was truncated by another program while it was open";
+    case Kind::Io: return fmt::format("the file could not be written: {}", std::strerror(static_cast<int>(offset_)));
   }
   return {};
 }
 
 Bytes Bytes::owned(Buffer data) {
   const auto n = data.size();
-  return Bytes(std::make_shared<const Buffer>(std::move(data)), 0, n);
+  return Bytes(std::make_shared<const ByteStore>(std::move(data)), 0, n);
 }
 
 Bytes Bytes::owned(std::string_view data) { return owned(Buffer(data.begin(), data.end())); }

@@ -29,7 +29,8 @@ std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::optional<std::size_t> find_forward(const Buffer& b, std::string_view what, std::size_t from, std::size_t limit) {
+std::optional<std::size_t> find_forward(std::span<const std::uint8_t> b, std::string_view what, std::size_t from,
+                                        std::size_t limit) {
   limit = std::min(limit, b.size());
   if (from > limit || limit - from < what.size()) return std::nullopt;
   const void* hit = memmem(b.data() + from, limit - from, what.data(), what.size());
@@ -95,7 +96,7 @@ std::uint64_t field(const std::uint8_t* p, std::uint64_t width) {
   return v;
 }
 
-CosResult<XrefSection> read_stream(const Buffer& bytes, std::uint64_t bound, std::uint64_t offset) {
+CosResult<XrefSection> read_stream(std::span<const std::uint8_t> bytes, std::uint64_t bound, std::uint64_t offset) {
   auto parsed = parser::parse_indirect_in(bytes, nullptr, offset, {});
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   Stream* stream = parsed->object.as_stream_mut();
@@ -166,7 +167,8 @@ std::optional<std::uint64_t> offset_value(const Dict& d, std::string_view key) {
 
 }  // namespace
 
-CosResult<XrefSection> Document::read_section(const Buffer& bytes, std::uint64_t stream_limit, std::uint64_t offset) {
+CosResult<XrefSection> Document::read_section(std::span<const std::uint8_t> bytes, std::uint64_t stream_limit,
+                                              std::uint64_t offset) {
   parser::Lexer lx(bytes, offset);
   if (lx.eat_keyword("xref")) return read_table(lx);
   return read_stream(bytes, stream_limit, offset);
@@ -183,7 +185,7 @@ CosResult<Document> Document::open_with_password(SharedBuffer bytes, std::string
 CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes, std::optional<std::string> password,
                                                      std::uint64_t stream_limit) {
   if (!bytes) bytes = std::make_shared<const Buffer>();
-  const Buffer& b = *bytes;
+  const ByteStore& b = *bytes;
   Document doc;
   doc.source_ = bytes;
   doc.stream_limit_ = std::min(stream_limit, kDefaultStreamLimit);
@@ -261,7 +263,7 @@ CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes, std::op
 }
 
 CosResult<void> Document::read_chain(std::uint64_t startxref) {
-  const Buffer& b = *source_;
+  const ByteStore& b = *source_;
   std::set<std::uint64_t> visited;
   std::vector<Item> merged;  // newest section first: the first entry of a number wins
   std::vector<Revision> revisions;
@@ -362,7 +364,7 @@ CosResult<void> Document::rebuild() {
   DocumentInternals::fresh_caches(*this);
 
   // The last "trailer" dictionary whose /Root loads as a dictionary.
-  const Buffer& b = *source_;
+  const ByteStore& b = *source_;
   std::optional<Dict> candidate;
   for (auto at = find_forward(b, "trailer", 0, b.size()); at; at = find_forward(b, "trailer", *at + 1, b.size())) {
     parser::Lexer lx(b, *at + 7);
@@ -447,7 +449,7 @@ CosResult<void> Document::authenticate(const Object& encrypt, const std::optiona
 }
 
 std::vector<std::uint64_t> Document::revision_ends() const {
-  const Buffer& b = *source_;
+  const ByteStore& b = *source_;
   std::vector<std::uint64_t> ends;
   for (const Revision& r : *revisions_) {
     const std::uint64_t from = std::min<std::uint64_t>(b.size(), sat_add(header_offset_, r.xref_offset));

@@ -9,6 +9,7 @@
 
 #include "cos/writer.h"
 #include "output_crypt.h"
+#include "platform/files.h"
 #include "writer_internals.h"
 
 namespace tavrel::cos::writer {
@@ -92,7 +93,7 @@ struct ObjectStreamBatch {
   Buffer body;
   std::uint32_t count = 0;
 
-  CosResult<void> flush(const OutputCrypt& crypt, std::uint32_t& next, Rows& rows, Buffer& out) {
+  CosResult<void> flush(const OutputCrypt& crypt, std::uint32_t& next, Rows& rows, Buffer& out, std::uint64_t base) {
     if (count == 0) return {};
     if (next == kNoNumber) return std::unexpected(too_many_objects());
     Buffer data;
@@ -103,7 +104,7 @@ struct ObjectStreamBatch {
               {"N", Object(static_cast<std::int64_t>(count))},
               {"First", Object(static_cast<std::int64_t>(header.size()))}};
     Object stream(Stream::flate(std::move(dict), data));
-    rows.insert_or_assign(next, Row::in_use(0, out.size()));
+    rows.insert_or_assign(next, Row::in_use(0, base + out.size()));
     // The objects inside are encrypted with their stream, not one by one.
     write_indirect(next, 0, crypt.active() ? crypt.seal(stream, next, 0) : stream, out);
     ++next;
@@ -133,7 +134,7 @@ CosError no_catalog() { return CosError::syntax(0, "the document has no catalog 
 std::uint64_t offset_origin(const Document& doc) {
   const std::uint64_t header = doc.header_offset();
   if (header == 0) return 0;
-  const Buffer& source = *doc.source();
+  const ByteStore& source = *doc.source();
   auto begins_section = [&source](std::uint64_t at) {
     if (at >= source.size()) return false;
     const std::string_view rest(reinterpret_cast<const char*>(source.data()) + at, source.size() - at);
@@ -169,8 +170,32 @@ CosResult<SharedObject> reread(ObjectReader& reader, std::uint32_t num, std::uin
   return loaded;
 }
 
-CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
+namespace {
+
+// Where a full rewrite goes: a buffer that holds all of it, or a file that
+// takes it in chunks, so that a large document is never whole in memory.
+struct Output {
+  static constexpr std::size_t kChunk = 4 * 1024 * 1024;
+  Buffer out;
+  std::uint64_t base = 0;  // bytes already handed to the file
+  int fd = -1;
+
+  std::uint64_t position() const { return base + out.size(); }
+  CosResult<void> spill(bool all = false) {
+    if (fd < 0 || (!all && out.size() < kChunk)) return {};
+    if (const int e = platform::write_all(fd, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+        e != 0)
+      return std::unexpected(CosError::io(e));
+    base += out.size();
+    out.clear();
+    return {};
+  }
+};
+
+CosResult<void> write_full_into(const Document& doc, const WriteOptions& options, Output& output) {
   if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
+  if (!doc.source()->intact()) return std::unexpected(CosError::truncated());
+  Buffer& out = output.out;
 
   ObjectReader reader = doc.object_reader();
   stamp_mod_date(reader.doc, options);
@@ -208,8 +233,7 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
   const auto root = old_trailer.reference("Root");
   if (!root || !numbers.contains(*root)) return std::unexpected(no_catalog());
 
-  Buffer out;
-  out.reserve(doc.source()->size() + 4096);
+  if (output.fd < 0) out.reserve(doc.source()->size() + 4096);
   append(out, "%PDF-");
   append(out, header_version(doc.version(), options.compact));
   append(out, "\n%\xE2\xE3\xCF\xD3\n");
@@ -241,8 +265,12 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
     auto loaded = reread(reader, ref.num, ref.gen, is_stream);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     Object object = renumber_value(**loaded, numbers);
-    rows.insert_or_assign(u, Row::in_use(0, out.size()));
+    rows.insert_or_assign(u, Row::in_use(0, output.position()));
     write_indirect(u, 0, crypt.encrypts(ref.num) ? crypt.seal(object, u, 0) : object, out);
+    if (auto r = output.spill(); !r) return r;
+    // The source's pages of stream data are not needed again.
+    if (const Stream* stream = (*loaded)->as_stream(); stream && stream->data.buffer && output.fd >= 0)
+      stream->data.buffer->release(stream->data.start, stream->data.end);
   }
 
   std::uint32_t next = static_cast<std::uint32_t>(order.size()) + 1;
@@ -254,7 +282,7 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
     text.clear();
     serialize(renumber_value(**loaded, numbers), text);
     if (batch.count > 0 && batch.body.size() + text.size() >= kBatchBytes) {
-      if (auto r = batch.flush(crypt, next, rows, out); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = batch.flush(crypt, next, rows, out, output.base); !r) return std::unexpected(std::move(r.error()));
     }
     batch.header += fmt::format("{} {} ", u, batch.body.size());
     batch.body.insert(batch.body.end(), text.begin(), text.end());
@@ -262,10 +290,10 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
     rows.insert_or_assign(u, Row::compressed(next, batch.count));
     ++batch.count;
     if (batch.count == kBatchObjects || batch.body.size() >= kBatchBytes) {
-      if (auto r = batch.flush(crypt, next, rows, out); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = batch.flush(crypt, next, rows, out, output.base); !r) return std::unexpected(std::move(r.error()));
     }
   }
-  if (auto r = batch.flush(crypt, next, rows, out); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = batch.flush(crypt, next, rows, out, output.base); !r) return std::unexpected(std::move(r.error()));
 
   Dict trailer;
   for (std::string_view key : {"Root", "Info", "Encrypt"}) {
@@ -278,12 +306,12 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
   if (!crypt.active()) ensure_id(trailer, options.id_seed, *doc.source());
 
   if (options.compact) {
-    write_xref_stream(out, 0, trailer, rows, next);
+    write_xref_stream(out, output.base, trailer, rows, next);
   } else {
     trailer.set("Size", Object(static_cast<std::int64_t>(next)));
     TableRows table;
     for (const auto& [num, row] : rows) table.emplace(num, TableRow{row.offset, 0, true});
-    const std::uint64_t position = out.size();
+    const std::uint64_t position = output.position();
     write_xref_table(out, table, true);
     append(out, "trailer\n");
     write_dict(trailer, out);
@@ -291,15 +319,34 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
     put_unsigned(out, position);
     append(out, "\n%%EOF\n");
   }
-  out.shrink_to_fit();
-  return out;
+  return output.spill(true);
 }
 
-CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options) {
-  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
-  if (doc.revisions().empty() || doc.encryption_changed() || doc.full_rewrite_required())
-    return write_full(doc, options);
+}  // namespace
 
+CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options) {
+  Output output;
+  if (auto r = write_full_into(doc, options, output); !r) return std::unexpected(std::move(r.error()));
+  output.out.shrink_to_fit();
+  return std::move(output.out);
+}
+
+CosResult<std::uint64_t> write_full_to(const Document& doc, const WriteOptions& options, int fd) {
+  Output output;
+  output.fd = fd;
+  if (auto r = write_full_into(doc, options, output); !r) return std::unexpected(std::move(r.error()));
+  return output.base;
+}
+
+namespace {
+
+bool rewrites_in_full(const Document& doc) {
+  return doc.revisions().empty() || doc.encryption_changed() || doc.full_rewrite_required();
+}
+
+// The bytes an incremental update appends to the source, beginning with the
+// line break that separates them when the source ends without one.
+CosResult<Buffer> appended_update(const Document& doc, const WriteOptions& options) {
   Document clone = doc.clone();
   stamp_mod_date(clone, options);
   make_indirect(clone, "Root");
@@ -308,7 +355,7 @@ CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& opt
   const auto root = clone.trailer().reference("Root");
   if (!root || clone.get(*root)->is_null()) return std::unexpected(no_catalog());
   const OutputCrypt crypt(clone);
-  const Buffer& source = *doc.source();
+  const ByteStore& source = *doc.source();
   const bool separate = !source.empty() && source.back() != '\n' && source.back() != '\r';
   // The file position at which the update starts, as its offsets count it.
   const std::uint64_t base = source.size() + (separate ? 1 : 0) - offset_origin(doc);
@@ -352,12 +399,37 @@ CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& opt
     append(out, "\n%%EOF\n");
   }
 
+  if (separate) out.insert(out.begin(), '\n');
+  return out;
+}
+
+}  // namespace
+
+CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options) {
+  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
+  if (rewrites_in_full(doc)) return write_full(doc, options);
+  if (!doc.source()->intact()) return std::unexpected(CosError::truncated());
+  auto update = appended_update(doc, options);
+  if (!update) return std::unexpected(std::move(update.error()));
+  const ByteStore& source = *doc.source();
   Buffer result;
-  result.reserve(source.size() + 1 + out.size());
+  result.reserve(source.size() + update->size());
   result.insert(result.end(), source.begin(), source.end());
-  if (separate) result.push_back('\n');
-  result.insert(result.end(), out.begin(), out.end());
+  result.insert(result.end(), update->begin(), update->end());
   return result;
+}
+
+CosResult<SharedBuffer> write_incremental_shared(const Document& doc, const WriteOptions& options) {
+  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
+  if (rewrites_in_full(doc)) {
+    auto full = write_full(doc, options);
+    if (!full) return std::unexpected(std::move(full.error()));
+    return SharedBuffer(std::make_shared<const ByteStore>(std::move(*full)));
+  }
+  if (!doc.source()->intact()) return std::unexpected(CosError::truncated());
+  auto update = appended_update(doc, options);
+  if (!update) return std::unexpected(std::move(update.error()));
+  return ByteStore::joined(doc.source(), *update);
 }
 
 }  // namespace tavrel::cos::writer

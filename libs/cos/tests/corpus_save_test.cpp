@@ -32,7 +32,7 @@ void write_file(const fs::path& path, const Buffer& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::uint64_t fnv1a(const Buffer& bytes) {
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
   std::uint64_t h = 0xCBF29CE484222325ULL;
   for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ULL;
   return h;

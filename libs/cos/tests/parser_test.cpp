@@ -272,8 +272,8 @@ TEST(Indirect, StreamLengthTrustAndSearch) {
 
 TEST(Indirect, StreamViewsSharedBuffer) {
   const std::string text = "1 0 obj <</Length 3>> stream\nabc\nendstream";
-  auto buffer = std::make_shared<const Buffer>(text.begin(), text.end());
-  auto r = parse_indirect_in(std::span(*buffer), &buffer, 0, {});
+  const SharedBuffer buffer = std::make_shared<const ByteStore>(text.begin(), text.end());
+  auto r = parse_indirect_in(buffer->span(), &buffer, 0, {});
   ASSERT_TRUE(r);
   const Stream* s = r->object.as_stream();
   EXPECT_EQ(s->data.buffer, buffer);

@@ -35,12 +35,21 @@ bool unedited(const cos::Document& doc) {
 
 std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& doc,
                                                            std::optional<std::string> mod_date) {
-  return shared(cos::writer::write_incremental(doc, write_options(std::move(mod_date))));
+  auto written = cos::writer::write_incremental_shared(doc, write_options(std::move(mod_date)));
+  if (!written) return std::unexpected(written.error().display());
+  return *written;
 }
 
 std::expected<cos::SharedBuffer, std::string> write_rewrite(const cos::Document& doc,
                                                             std::optional<std::string> mod_date) {
   return shared(cos::writer::write_full(doc, write_options(std::move(mod_date))));
+}
+
+std::expected<std::uint64_t, std::string> write_rewrite_to(const cos::Document& doc,
+                                                           std::optional<std::string> mod_date, int fd) {
+  auto written = cos::writer::write_full_to(doc, write_options(std::move(mod_date)), fd);
+  if (!written) return std::unexpected(written.error().display());
+  return *written;
 }
 
 std::optional<std::string> accepted_password(const cos::Document& doc) {

@@ -37,6 +37,9 @@ std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& 
 // seed; the object layer's error text on failure.
 std::expected<cos::SharedBuffer, std::string> write_rewrite(const cos::Document& doc,
                                                             std::optional<std::string> mod_date);
+// As write_rewrite, into the file descriptor as it is made: the bytes written.
+std::expected<std::uint64_t, std::string> write_rewrite_to(const cos::Document& doc,
+                                                           std::optional<std::string> mod_date, int fd);
 
 // The password bytes the opening security handler accepted, if any.
 std::optional<std::string> accepted_password(const cos::Document& doc);

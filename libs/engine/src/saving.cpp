@@ -55,6 +55,16 @@ EditResult<cos::SharedBuffer> Session::save_full_bytes(DocId id) const {
   return write_new(doc->editor->graph);
 }
 
+EditResult<std::uint64_t> Session::save_full_to(DocId id, int fd) const {
+  const Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  if (doc->is_signed()) return std::unexpected(EditError(EditError::Kind::SignedRewrite));
+  if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
+  auto written = write_rewrite_to(doc->editor->graph, now_pdf_date(), fd);
+  if (!written) return std::unexpected(EditError::write_failed(written.error()));
+  return *written;
+}
+
 EditResult<cos::SharedBuffer> Session::write_new(const cos::Document& doc) const {
   auto written = write_rewrite(doc, now_pdf_date());
   if (!written) return std::unexpected(EditError::write_failed(written.error()));

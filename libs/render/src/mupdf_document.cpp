@@ -249,6 +249,7 @@ class MupdfDocument final : public Document {
 
   std::size_t page_count() const override { return tree_.pages; }
   bool page_tree_damaged() const override { return tree_.damaged; }
+  bool intact() const override { return !bytes_ || bytes_->intact(); }
   PdfVersion version() const override { return version_; }
   std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ListCache>(idle_, live_caches_); }
 

@@ -36,6 +36,11 @@ std::uint32_t raster_side(float length, float scale) {
 
 std::string does_not_exist(std::uint64_t page) { return fmt::format("page {} does not exist", page_number(page)); }
 
+PageError file_changed(const work_queue::Key& request) {
+  return PageError{fmt::format("{} {} could not be read: the file was truncated by another program while it was open",
+                               request.text ? "text of page" : "page", page_number(request.page))};
+}
+
 PageOutcome render_page_unbounded(const Document& pages, RenderCache& cache, const InterpreterSettings& settings,
                                   bool strict, const work_queue::Key& request);
 
@@ -117,7 +122,11 @@ std::string memory_message(const work_queue::Key& request, std::uint64_t bound) 
 PageOutcome render_page(const Document& pages, RenderCache& cache, const InterpreterSettings& settings, bool strict,
                         const work_queue::Key& request) {
   try {
-    return render_page_unbounded(pages, cache, settings, strict, request);
+    // What was read from a truncated file is zeros: whatever it drew is not the page.
+    if (!pages.intact()) return std::unexpected(file_changed(request));
+    PageOutcome outcome = render_page_unbounded(pages, cache, settings, strict, request);
+    if (!pages.intact()) return std::unexpected(file_changed(request));
+    return outcome;
   } catch (const MemoryLimitExceeded& e) {
     return std::unexpected(PageError{memory_message(request, e.bound()), false, true});
   }

@@ -41,7 +41,7 @@ class CopyCache {
 
  private:
   struct Entry {
-    std::weak_ptr<const cos::Buffer> source;
+    std::weak_ptr<const cos::ByteStore> source;
     std::string password;
     // Null when the object layer found no page either.
     cos::SharedBuffer copy;

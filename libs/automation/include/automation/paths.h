@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ std::string temporary_stem(std::string_view file_name);
 // leaves the target as it was and no temporary file behind. With
 // `owner_only`, a new file is readable and writable by its owner alone.
 ToolResult<> write_atomic(const std::filesystem::path& path, std::string_view bytes, bool owner_only = false);
+// As write_atomic, with the content written by `write` into the temporary
+// file's descriptor (0, or the error number), so that it need not be in
+// memory: a mapped document's bytes are copied by the kernel.
+ToolResult<> write_atomic_with(const std::filesystem::path& path, const std::function<int(int fd)>& write,
+                               bool owner_only = false);
 
 // As write_atomic, for a file that must not exist: the finished file is
 // moved into place only while nothing has that name (false when something

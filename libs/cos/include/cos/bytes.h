@@ -1,17 +1,85 @@
-// A read-only view into a shared, reference-counted byte buffer: the whole
+// A read-only view into a shared, reference-counted byte store: the whole
 // source file of a document, or a vector made for one stream.
+//
+// A store holds its bytes in a vector or in a read-only mapping of a file
+// (optionally followed by bytes appended in memory, which is how an edited
+// document's bytes are the source plus its update without a copy of the
+// source). Every reader sees one contiguous sequence either way.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace tavrel::platform {
+class FileMapping;
+}
 
 namespace tavrel::cos {
 
 using Buffer = std::vector<std::uint8_t>;
-using SharedBuffer = std::shared_ptr<const Buffer>;
+class ByteStore;
+
+// A shared store. It also takes a shared vector, which it holds without a copy.
+class SharedBuffer : public std::shared_ptr<const ByteStore> {
+ public:
+  SharedBuffer() = default;
+  SharedBuffer(std::nullptr_t) {}
+  SharedBuffer(std::shared_ptr<const ByteStore> store) : std::shared_ptr<const ByteStore>(std::move(store)) {}
+  SharedBuffer(std::shared_ptr<ByteStore> store) : std::shared_ptr<const ByteStore>(std::move(store)) {}
+  SharedBuffer(std::shared_ptr<const Buffer> vector);
+  SharedBuffer(std::shared_ptr<Buffer> vector);
+};
+
+class ByteStore {
+ public:
+  ByteStore() = default;
+  explicit ByteStore(Buffer data);
+  template <class It>
+  ByteStore(It first, It last) : ByteStore(Buffer(first, last)) {}
+  explicit ByteStore(std::shared_ptr<const Buffer> vector);
+  explicit ByteStore(std::shared_ptr<const platform::FileMapping> mapping);
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint8_t* begin() const { return data_; }
+  const std::uint8_t* end() const { return data_ + size_; }
+  std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+  std::uint8_t back() const { return data_[size_ - 1]; }
+  std::span<const std::uint8_t> span() const { return {data_, size_}; }
+  operator std::span<const std::uint8_t>() const { return span(); }
+
+  // Whether the bytes are (partly) a mapped file.
+  bool mapped() const { return mapping_ != nullptr; }
+  // False when the mapped file was truncated under the store since it was
+  // opened, so that its bytes can no longer be trusted; vectors are always intact.
+  bool intact() const;
+  // The caller has finished reading these bytes for now: a mapped store lets
+  // the system drop them from the process's memory.
+  void release(std::uint64_t from, std::uint64_t to) const;
+  // Writes every byte to the file descriptor (a mapped file's part copied
+  // by the kernel): 0, or the error number.
+  int write_to(int fd) const;
+
+  // `head` followed by `tail`: for a mapped head, a new mapping of the same
+  // file with the tail after it, so the file is not copied.
+  static SharedBuffer joined(const SharedBuffer& head, std::span<const std::uint8_t> tail);
+
+ private:
+  std::shared_ptr<const Buffer> vector_;
+  std::shared_ptr<const platform::FileMapping> mapping_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The bytes of the file at `path`, mapped read-only (read into memory where
+// the file cannot be mapped); a failure is the system's error number.
+std::expected<SharedBuffer, int> map_file(const std::string& path);
 
 struct Bytes {
   SharedBuffer buffer;

@@ -158,7 +158,8 @@ class Document {
   static CosResult<Document> open_with_stream_limit(SharedBuffer bytes, std::optional<std::string> password,
                                                     std::uint64_t stream_limit);
   // Reads the cross-reference table or stream at `offset`.
-  static CosResult<XrefSection> read_section(const Buffer& bytes, std::uint64_t stream_limit, std::uint64_t offset);
+  static CosResult<XrefSection> read_section(std::span<const std::uint8_t> bytes, std::uint64_t stream_limit,
+                                             std::uint64_t offset);
 
   Document(Document&&) noexcept = default;
   Document& operator=(Document&&) noexcept = default;

@@ -23,6 +23,8 @@ class CosError {
     Unsupported,
     LockPoisoned,
     ReadOnly,
+    Truncated,
+    Io,
   };
 
   static CosError not_pdf() { return CosError(Kind::NotPdf); }
@@ -45,6 +47,14 @@ class CosError {
   static CosError decode(std::string message) {
     CosError e(Kind::Decode);
     e.message_ = std::move(message);
+    return e;
+  }
+  // The mapped source file shrank under the document: its bytes are gone.
+  static CosError truncated() { return CosError(Kind::Truncated); }
+  // A write to the destination failed with this system error number.
+  static CosError io(int error) {
+    CosError e(Kind::Io);
+    e.offset_ = static_cast<std::uint64_t>(error);
     return e;
   }
   static CosError password_required() { return CosError(Kind::PasswordRequired); }

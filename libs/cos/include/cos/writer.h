@@ -108,8 +108,14 @@ CosResult<SharedObject> reread(ObjectReader& reader, std::uint32_t num, std::uin
 // A new self-contained file holding the objects reachable from the trailer,
 // numbered afresh from 1.
 CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options);
+// The same bytes written to `fd` as they are made (never whole in memory);
+// the number of bytes written.
+CosResult<std::uint64_t> write_full_to(const Document& doc, const WriteOptions& options, int fd);
 // The source bytes with the edited objects and a new cross-reference section
 // appended; a full rewrite when the document cannot be updated in place.
 CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options);
+// The same bytes as one shared store that holds the source without copying
+// it (a mapped source stays mapped, the update follows it in memory).
+CosResult<SharedBuffer> write_incremental_shared(const Document& doc, const WriteOptions& options);
 
 }  // namespace tavrel::cos::writer

@@ -239,6 +239,9 @@ class Session {
   EditResult<cos::SharedBuffer> save_bytes(DocId id) const;
   // A full rewrite; refused for a signed document.
   EditResult<cos::SharedBuffer> save_full_bytes(DocId id) const;
+  // The same rewrite written to `fd` as it is made, never whole in memory;
+  // the number of bytes written.
+  EditResult<std::uint64_t> save_full_to(DocId id, int fd) const;
   // A full rewrite of a document that belongs to no open document.
   EditResult<cos::SharedBuffer> write_new(const cos::Document& doc) const;
   // Takes the written bytes as the document's new base; undo history stays.

@@ -191,6 +191,9 @@ class Document {
   // The pages are drawn from a copy of the file whose page tree the object
   // layer rebuilt (see pdf_interpreter).
   virtual bool page_tree_rebuilt() const { return false; }
+  // False once the bytes the pages are read from can no longer be trusted
+  // (a mapped file truncated by another program): pages then fail.
+  virtual bool intact() const { return true; }
   // `index` below page_count(). Throws when the page cannot be read.
   virtual PageGeometry page(std::size_t index) const = 0;
   virtual PdfVersion version() const = 0;

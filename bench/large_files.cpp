@@ -1,0 +1,296 @@
+// bench-deps: tavrel::platform
+// Large scan-like documents: 100 pages, each one uncompressed RGB image of
+// about 10 MB (a 1 GB file), and the same with 20 MB images (2 GB), made in
+// the temporary folder and removed at the end. Whole processes, each with a
+// time limit, ours and the peer's in the same run; every benchmark reports
+// the median wall time and the median peak resident memory (of the process
+// itself, from wait4) of its commands:
+//   - `tavrel-cli info` against `pdfinfo`;
+//   - `tavrel-cli render --page 50 --dpi 72` against `mutool draw -r 72`;
+//   - `tavrel-cli run --script` of doc_open alone and of doc_open with ten
+//     doc_set_info edits: the cost of one edit is the difference over ten;
+//   - doc_open, doc_set_info and doc_save to its own path (an incremental
+//     save, on a fresh copy of the file each time; the result must pass
+//     `qpdf --check` and begin with the old bytes);
+//   - doc_open, doc_set_info and doc_save to a new path (a full rewrite)
+//     against `qpdf in.pdf out.pdf`.
+// Run it alone on the machine (the files need 5 GB of temporary space).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  double ms = -1;  // negative when the command failed or ran out of time
+  double mb = 0;   // peak resident memory
+};
+
+// Runs a program with its output thrown away, stopped after `limit`.
+Run run(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Run r;
+  if (spawned != 0) return r;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() - start > limit) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.ms = elapsed.count();
+  r.mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "tavrel-large-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+Folder& folder() {
+  static Folder f;
+  return f;
+}
+
+// A scan-like file of 100 pages, each one image of 2048 × `rows` RGB pixels
+// stored without compression (6,144 bytes a row), with an Info title and an
+// /ID, as scanners write them.
+std::string make_scan(int rows) {
+  const fs::path path = folder().path / ("scan-" + std::to_string(rows) + ".pdf");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return {};
+  std::vector<std::uint64_t> offsets;
+  std::uint64_t at = 0;
+  auto put = [&](const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), f);
+    at += s.size();
+  };
+  auto begin_object = [&] {
+    offsets.push_back(at);
+    put(std::to_string(offsets.size()) + " 0 obj\n");
+  };
+  constexpr int kPages = 100;
+  const std::size_t image_bytes = std::size_t{2048} * 3 * static_cast<std::size_t>(rows);
+  std::vector<char> pixels(image_bytes);
+  std::uint32_t seed = 7;
+  for (char& c : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+  begin_object();
+  put("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  begin_object();
+  std::string kids;
+  for (int p = 0; p < kPages; ++p) kids += std::to_string(4 + 3 * p) + " 0 R ";
+  put("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>\nendobj\n");
+  begin_object();
+  put("<< /Title (Scanned archive) /Producer (bench) >>\nendobj\n");
+  const std::string content = "q 612 0 0 792 0 0 cm /Im0 Do Q";
+  for (int p = 0; p < kPages; ++p) {
+    const int page = 4 + 3 * p;
+    begin_object();
+    put("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
+        " 0 R /Resources << /XObject << /Im0 " + std::to_string(page + 2) + " 0 R >> >> >>\nendobj\n");
+    begin_object();
+    put("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n");
+    begin_object();
+    put("<< /Type /XObject /Subtype /Image /Width 2048 /Height " + std::to_string(rows) +
+        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(image_bytes) + " >>\nstream\n");
+    pixels[static_cast<std::size_t>(p)] ^= 1;  // no two pages alike
+    std::fwrite(pixels.data(), 1, pixels.size(), f);
+    at += pixels.size();
+    put("\nendstream\nendobj\n");
+  }
+  const std::uint64_t xref = at;
+  put("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
+  for (std::uint64_t o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(o));
+    put(line);
+  }
+  put("trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+      " /Root 1 0 R /Info 3 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>] "
+      ">>\nstartxref\n" +
+      std::to_string(xref) + "\n%%EOF\n");
+  if (std::fclose(f) != 0) return {};
+  return path.string();
+}
+
+// The 1 GB file for argument 1, the 2 GB file for argument 2.
+const std::string& scan(std::int64_t gigabytes) {
+  static std::map<std::int64_t, std::string> made;
+  auto it = made.find(gigabytes);
+  if (it == made.end()) it = made.emplace(gigabytes, make_scan(gigabytes == 2 ? 3414 : 1707)).first;
+  return it->second;
+}
+
+std::string script(const std::string& name, const std::string& steps) {
+  const std::string path = (folder().path / name).string();
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f, "[%s]\n", steps.c_str());
+  std::fclose(f);
+  return path;
+}
+
+std::string open_step(const std::string& file) {
+  return "{\"tool\": \"doc_open\", \"args\": {\"path\": \"" + file + "\"}}";
+}
+
+std::string set_title(int n) {
+  return ", {\"tool\": \"doc_set_info\", \"args\": {\"doc\": 1, \"key\": \"Title\", \"value\": \"Edit " +
+         std::to_string(n) + "\"}}";
+}
+
+void report(benchmark::State& state, const std::string& name, const std::vector<Run>& runs) {
+  std::vector<double> ms, mb;
+  for (const Run& r : runs) {
+    if (r.ms < 0) state.SkipWithError((name + " failed or ran out of time").c_str());
+    ms.push_back(r.ms);
+    mb.push_back(r.mb);
+  }
+  state.counters[name + "_ms"] = median(ms);
+  state.counters[name + "_MB"] = median(mb);
+}
+
+// Ours and the peer's take turns.
+void versus(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer) {
+  std::vector<Run> a, b;
+  for (auto _ : state) {
+    a.push_back(run(ours));
+    b.push_back(run(peer));
+  }
+  report(state, "ours", a);
+  report(state, "peer", b);
+  const double peer_ms = state.counters["peer_ms"];
+  state.counters["ratio"] = peer_ms > 0 ? state.counters["ours_ms"] / peer_ms : 0;
+}
+
+void BM_Info(benchmark::State& state) {
+  const std::string& file = scan(state.range(0));
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  versus(state, {TAVREL_CLI, "info", file}, {"pdfinfo", file});
+}
+
+void BM_RenderPage50(benchmark::State& state) {
+  const std::string& file = scan(state.range(0));
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  const std::string ours = (folder().path / "ours.png").string();
+  const std::string theirs = (folder().path / "theirs.png").string();
+  versus(state, {TAVREL_CLI, "render", file, "--page", "50", "--dpi", "72", "--out", ours},
+         {"mutool", "draw", "-r", "72", "-o", theirs, file, "50"});
+}
+
+void BM_SetInfo(benchmark::State& state) {
+  const std::string& file = scan(state.range(0));
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  const std::string open = script("open.json", open_step(file));
+  std::string steps = open_step(file);
+  for (int n = 1; n <= 10; ++n) steps += set_title(n);
+  const std::string edits = script("edits.json", steps);
+  std::vector<Run> a, b;
+  for (auto _ : state) {
+    a.push_back(run({TAVREL_CLI, "run", "--script", open}));
+    b.push_back(run({TAVREL_CLI, "run", "--script", edits}));
+  }
+  report(state, "open", a);
+  report(state, "open_10_edits", b);
+  state.counters["per_edit_ms"] = (state.counters["open_10_edits_ms"] - state.counters["open_ms"]) / 10;
+  state.counters["per_edit_MB"] = (state.counters["open_10_edits_MB"] - state.counters["open_MB"]) / 10;
+}
+
+void BM_IncrementalSave(benchmark::State& state) {
+  const std::string& file = scan(state.range(0));
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  const std::string copy = (folder().path / "copy.pdf").string();
+  const std::string steps =
+      script("save.json", open_step(copy) + set_title(1) + ", {\"tool\": \"doc_save\", \"args\": {\"doc\": 1}}");
+  const std::string size = std::to_string(fs::file_size(file));
+  std::vector<Run> runs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+    state.ResumeTiming();
+    runs.push_back(run({TAVREL_CLI, "run", "--script", steps}));
+    state.PauseTiming();
+    if (run({"qpdf", "--check", copy}).ms < 0) state.SkipWithError("the saved file does not pass qpdf --check");
+    if (run({"cmp", "-n", size, file, copy}).ms < 0) state.SkipWithError("the saved file lost the old bytes");
+    state.ResumeTiming();
+  }
+  report(state, "ours", runs);
+  std::error_code ec;
+  fs::remove(copy, ec);
+}
+
+void BM_FullRewrite(benchmark::State& state) {
+  const std::string& file = scan(state.range(0));
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  const std::string ours = (folder().path / "rewritten.pdf").string();
+  const std::string theirs = (folder().path / "qpdf-out.pdf").string();
+  const std::string steps =
+      script("rewrite.json", open_step(file) + set_title(1) +
+                                 ", {\"tool\": \"doc_save\", \"args\": {\"doc\": 1, \"path\": \"" + ours + "\"}}");
+  versus(state, {TAVREL_CLI, "run", "--script", steps}, {"qpdf", file, theirs});
+  if (run({"qpdf", "--check", ours}).ms < 0) state.SkipWithError("the rewritten file does not pass qpdf --check");
+  std::error_code ec;
+  fs::remove(ours, ec);
+  fs::remove(theirs, ec);
+}
+
+BENCHMARK(BM_Info)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderPage50)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetInfo)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IncrementalSave)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullRewrite)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,71 @@
+#include "cos/bytes.h"
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/mapping.h"
+
+namespace tavrel::cos {
+
+SharedBuffer::SharedBuffer(std::shared_ptr<const Buffer> vector)
+    : std::shared_ptr<const ByteStore>(vector ? std::make_shared<const ByteStore>(std::move(vector)) : nullptr) {}
+
+SharedBuffer::SharedBuffer(std::shared_ptr<Buffer> vector)
+    : SharedBuffer(std::shared_ptr<const Buffer>(std::move(vector))) {}
+
+ByteStore::ByteStore(Buffer data) : ByteStore(std::make_shared<const Buffer>(std::move(data))) {}
+
+ByteStore::ByteStore(std::shared_ptr<const Buffer> vector) : vector_(std::move(vector)) {
+  if (!vector_) return;
+  data_ = vector_->data();
+  size_ = vector_->size();
+}
+
+ByteStore::ByteStore(std::shared_ptr<const platform::FileMapping> mapping) : mapping_(std::move(mapping)) {
+  if (!mapping_) return;
+  data_ = mapping_->data();
+  size_ = static_cast<std::size_t>(mapping_->size());
+}
+
+bool ByteStore::intact() const { return !mapping_ || mapping_->intact(); }
+
+void ByteStore::release(std::uint64_t from, std::uint64_t to) const {
+  if (mapping_) mapping_->release(from, to);
+}
+
+int ByteStore::write_to(int fd) const {
+  if (mapping_) return mapping_->write_to(fd);
+  return platform::write_all(fd, std::string_view(reinterpret_cast<const char*>(data_), size_));
+}
+
+SharedBuffer ByteStore::joined(const SharedBuffer& head, std::span<const std::uint8_t> tail) {
+  if (head && head->mapping_) {
+    const platform::FileMapping& m = *head->mapping_;
+    // The head's own tail, if any, comes along; the file part stays mapped.
+    Buffer rest(head->data_ + m.file_length(), head->data_ + head->size_);
+    rest.insert(rest.end(), tail.begin(), tail.end());
+    if (auto mapping = m.followed_by(rest)) return std::make_shared<const ByteStore>(std::move(*mapping));
+  }
+  // A store in memory, or a mapping that can no longer be extended (its
+  // file shrank): one vector, as the bytes read now.
+  Buffer out;
+  if (head) {
+    out.reserve(head->size() + tail.size());
+    out.insert(out.end(), head->begin(), head->end());
+  }
+  out.insert(out.end(), tail.begin(), tail.end());
+  return std::make_shared<const ByteStore>(std::move(out));
+}
+
+std::expected<SharedBuffer, int> map_file(const std::string& path) {
+  auto mapping = platform::FileMapping::open(path);
+  if (mapping) return std::make_shared<const ByteStore>(std::move(*mapping));
+  // Pipes, devices and a full table of guarded mappings: read instead.
+  if (mapping.error() != EINVAL && mapping.error() != ENODEV && mapping.error() != ENOMEM)
+    return std::unexpected(mapping.error());
+  auto read = platform::read_bytes(path);
+  if (!read) return std::unexpected(read.error());
+  return std::make_shared<const ByteStore>(std::move(*read));
+}
+
+}  // namespace tavrel::cos

@@ -1,0 +1,137 @@
+// Byte stores held as vectors or mapped files, joined with appended bytes,
+// and written out; and the full rewrite written to a file as it is made.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "corpus.h"
+#include "cos/bytes.h"
+#include "cos/document.h"
+#include "cos/parser.h"
+#include "cos/writer.h"
+#include "test_file.h"
+
+namespace tavrel::cos {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text(std::span<const std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "tavrel-bytes-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The bytes write_to puts into a new file.
+std::string written(const ByteStore& store, const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(store.write_to(fd), 0);
+  ::close(fd);
+  return text(*testing::read_file(path));
+}
+
+// Bytes that differ at every position, so that a misplaced page shows.
+std::string pattern(std::size_t n, int seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 251);
+  return s;
+}
+
+TEST(ByteStore, JoinedStoresHoldTheHeadThenTheTailWhereverTheHeadLives) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  Folder folder;
+  struct Case {
+    std::size_t head, tail, second;  // a second tail joined after the first
+    bool mapped;
+  };
+  const Case cases[] = {
+      {0, 10, 0, true},
+      {1, 0, 0, true},
+      {page - 1, 2, 0, true},
+      {page, 1, 0, true},
+      {3 * page + 7, page, 5, true},
+      {2 * page, 3 * page + 1, page, true},
+      {100, 50, 25, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("head {} tail {} then {} mapped {}", c.head, c.tail, c.second, c.mapped));
+    const std::string head = pattern(c.head, 1), tail = pattern(c.tail, 2), second = pattern(c.second, 3);
+    SharedBuffer store;
+    if (c.mapped) {
+      const fs::path path = folder.path() / fmt::format("{}.bin", c.head);
+      testing::write_file(path, head);
+      auto mapped = map_file(path);
+      ASSERT_TRUE(mapped);
+      store = *mapped;
+      EXPECT_TRUE(store->mapped());
+    } else {
+      store = std::make_shared<const ByteStore>(head.begin(), head.end());
+    }
+    ASSERT_EQ(text(*store), head);
+    const SharedBuffer once = ByteStore::joined(store, parser::as_bytes(tail));
+    const SharedBuffer twice = ByteStore::joined(once, parser::as_bytes(second));
+    EXPECT_EQ(once->mapped(), c.mapped);
+    EXPECT_EQ(text(*once), head + tail);
+    EXPECT_EQ(text(*twice), head + tail + second);
+    // Dropped pages come back as they were, the shared page included.
+    twice->release(0, twice->size());
+    EXPECT_EQ(text(*twice), head + tail + second);
+    EXPECT_EQ(written(*twice, folder.path() / "out.bin"), head + tail + second);
+    EXPECT_TRUE(twice->intact());
+  }
+}
+
+TEST(ByteStore, TheFullRewriteWrittenToAFileIsTheRewriteInMemory) {
+  Folder folder;
+  // Streams larger than the chunks the writer hands to the file.
+  testing::TestFile file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject "
+              "<< /A 5 0 R /B 6 0 R >> >> >>");
+  file.stream(4, "q 10 0 0 10 0 0 cm /A Do Q");
+  const std::string big = pattern(5 * 1024 * 1024 + 3, 4);
+  file.stream(5, big, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8");
+  file.stream(6, pattern(300, 5), "/Type /XObject /Subtype /Form /BBox [0 0 1 1]");
+  file.xref_table("/Root 1 0 R");
+  const fs::path source = folder.path() / "source.pdf";
+  testing::write_file(source, file.text());
+  auto mapped = map_file(source);
+  ASSERT_TRUE(mapped);
+  auto doc = Document::open(*mapped);
+  ASSERT_TRUE(doc) << doc.error().display();
+  for (const writer::WriteOptions& options : {writer::WriteOptions{}, writer::WriteOptions{.compact = true}}) {
+    auto in_memory = writer::write_full(*doc, options);
+    ASSERT_TRUE(in_memory);
+    const fs::path out = folder.path() / "out.pdf";
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    auto streamed = writer::write_full_to(*doc, options, fd);
+    ::close(fd);
+    ASSERT_TRUE(streamed) << streamed.error().display();
+    EXPECT_EQ(*streamed, in_memory->size());
+    EXPECT_TRUE(text(*testing::read_file(out)) == text(*in_memory));
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::cos
