@@ -3,8 +3,8 @@
 // about 10 MB (a 1 GB file), and the same with 20 MB images (2 GB), made in
 // the temporary folder and removed at the end. Whole processes, each with a
 // time limit, ours and the peer's in the same run; every benchmark reports
-// the median wall time and the median peak resident memory (of the process
-// itself, from wait4) of its commands:
+// the median wall time and the median peak resident memory of its commands
+// (from wait4; a spawned child counts this process's small peak too):
 //   - `tavrel-cli info` against `pdfinfo`;
 //   - `tavrel-cli render --page 50 --dpi 72` against `mutool draw -r 72`;
 //   - `tavrel-cli run --script` of doc_open alone and of doc_open with ten
@@ -118,12 +118,10 @@ std::string make_scan(int rows) {
   };
   constexpr int kPages = 100;
   const std::size_t image_bytes = std::size_t{2048} * 3 * static_cast<std::size_t>(rows);
-  std::vector<char> pixels(image_bytes);
+  // Written in small pieces: a child started by posix_spawn reports at least
+  // this process's peak memory as its own.
+  std::vector<char> piece(1 << 16);
   std::uint32_t seed = 7;
-  for (char& c : pixels) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
   put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   begin_object();
   put("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
@@ -144,9 +142,14 @@ std::string make_scan(int rows) {
     begin_object();
     put("<< /Type /XObject /Subtype /Image /Width 2048 /Height " + std::to_string(rows) +
         " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(image_bytes) + " >>\nstream\n");
-    pixels[static_cast<std::size_t>(p)] ^= 1;  // no two pages alike
-    std::fwrite(pixels.data(), 1, pixels.size(), f);
-    at += pixels.size();
+    for (std::size_t done = 0; done < image_bytes; done += piece.size()) {
+      for (char& c : piece) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+      }
+      std::fwrite(piece.data(), 1, std::min(piece.size(), image_bytes - done), f);
+    }
+    at += image_bytes;
     put("\nendstream\nendobj\n");
   }
   const std::uint64_t xref = at;
