@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <span>
@@ -53,6 +54,10 @@ class ByteStore {
   std::uint8_t back() const { return data_[size_ - 1]; }
   std::span<const std::uint8_t> span() const { return {data_, size_}; }
   operator std::span<const std::uint8_t>() const { return span(); }
+  // Stores compare by their bytes, wherever they are held.
+  friend bool operator==(const ByteStore& a, const ByteStore& b) {
+    return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
+  }
 
   // Whether the bytes are (partly) a mapped file.
   bool mapped() const { return mapping_ != nullptr; }
