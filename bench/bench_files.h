@@ -115,7 +115,7 @@ inline SharedBuffer read_file(const fs::path& path) {
   return std::make_shared<const Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void write_file(const fs::path& path, const Buffer& bytes) {
+inline void write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
