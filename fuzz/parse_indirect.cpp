@@ -8,8 +8,8 @@
 using namespace tavrel::cos;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto buffer = std::make_shared<const Buffer>(data, data + size);
-  const parser::ByteSpan span(*buffer);
+  const SharedBuffer buffer = std::make_shared<const ByteStore>(data, data + size);
+  const parser::ByteSpan span(buffer->span());
   parser::LengthResolver resolver = [size](std::uint32_t num, std::uint16_t gen) -> std::optional<std::uint64_t> {
     if (num % 3 == 0) return std::nullopt;
     return (std::uint64_t{num} * 7 + gen) % (size + 2);
