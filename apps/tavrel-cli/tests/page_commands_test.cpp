@@ -216,6 +216,7 @@ fs::path corpus(const std::string& name) { return fs::path(TAVREL_CORPUS_DIR) / 
 // Real files combined by us and by qpdf: the same pages with the same text,
 // and our outline starts with one bookmark per file.
 TEST(PageCommands, CombineAgreesWithQpdfOnRealFiles) {
+  if (!fs::exists(corpus("11-pages.pdf"))) GTEST_SKIP() << "no corpus";
   TempDir dir;
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"11-pages.pdf", "page-labels-and-outlines.pdf"},
@@ -251,6 +252,7 @@ TEST(PageCommands, CombineAgreesWithQpdfOnRealFiles) {
 }
 
 TEST(PageCommands, SplitAgreesWithQpdfOnRealFiles) {
+  if (!fs::exists(corpus("11-pages.pdf"))) GTEST_SKIP() << "no corpus";
   TempDir dir;
   for (const std::string name : {"11-pages.pdf", "page-labels-and-outlines.pdf"}) {
     SCOPED_TRACE(name);
