@@ -22,22 +22,7 @@ namespace fs = std::filesystem;
 
 std::string text(std::span<const std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-bytes-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using cos::testing::TempDir;
 
 // The bytes write_to puts into a new file.
 std::string written(const ByteStore& store, const fs::path& path) {
@@ -57,7 +42,7 @@ std::string pattern(std::size_t n, int seed) {
 
 TEST(ByteStore, JoinedStoresHoldTheHeadThenTheTailWhereverTheHeadLives) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  Folder folder;
+  TempDir folder;
   struct Case {
     std::size_t head, tail, second;  // a second tail joined after the first
     bool mapped;
@@ -76,7 +61,7 @@ TEST(ByteStore, JoinedStoresHoldTheHeadThenTheTailWhereverTheHeadLives) {
     const std::string head = pattern(c.head, 1), tail = pattern(c.tail, 2), second = pattern(c.second, 3);
     SharedBuffer store;
     if (c.mapped) {
-      const fs::path path = folder.path() / fmt::format("{}.bin", c.head);
+      const fs::path path = folder / fmt::format("{}.bin", c.head);
       testing::write_file(path, head);
       auto mapped = map_file(path);
       ASSERT_TRUE(mapped);
@@ -94,13 +79,13 @@ TEST(ByteStore, JoinedStoresHoldTheHeadThenTheTailWhereverTheHeadLives) {
     // Dropped pages come back as they were, the shared page included.
     twice->release(0, twice->size());
     EXPECT_EQ(text(*twice), head + tail + second);
-    EXPECT_EQ(written(*twice, folder.path() / "out.bin"), head + tail + second);
+    EXPECT_EQ(written(*twice, folder / "out.bin"), head + tail + second);
     EXPECT_TRUE(twice->intact());
   }
 }
 
 TEST(ByteStore, TheFullRewriteWrittenToAFileIsTheRewriteInMemory) {
-  Folder folder;
+  TempDir folder;
   // Streams larger than the chunks the writer hands to the file.
   testing::TestFile file;
   file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -113,7 +98,7 @@ TEST(ByteStore, TheFullRewriteWrittenToAFileIsTheRewriteInMemory) {
   file.stream(5, big, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8");
   file.stream(6, pattern(300, 5), "/Type /XObject /Subtype /Form /BBox [0 0 1 1]");
   file.xref_table("/Root 1 0 R");
-  const fs::path source = folder.path() / "source.pdf";
+  const fs::path source = folder / "source.pdf";
   testing::write_file(source, file.text());
   auto mapped = map_file(source);
   ASSERT_TRUE(mapped);
@@ -122,7 +107,7 @@ TEST(ByteStore, TheFullRewriteWrittenToAFileIsTheRewriteInMemory) {
   for (const writer::WriteOptions& options : {writer::WriteOptions{}, writer::WriteOptions{.compact = true}}) {
     auto in_memory = writer::write_full(*doc, options);
     ASSERT_TRUE(in_memory);
-    const fs::path out = folder.path() / "out.pdf";
+    const fs::path out = folder / "out.pdf";
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     auto streamed = writer::write_full_to(*doc, options, fd);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "corpus.h"
 #include "cos/bytes.h"
 #include "cos/writer.h"
 #include "engine_fixture.h"
@@ -23,22 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::pdf_of;
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-mapped-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using cos::testing::TempDir;
 
 void write(const fs::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -142,10 +128,10 @@ TEST(MappedFile, AMappingFollowedByAnUpdateReadsAsItsContiguousCopyInEveryReader
   const std::size_t image = all.find("stream\n", all.find("/Subtype /Image")) + 9;
   const std::size_t content = all.find(" re f", all.find("10 0 obj"));
   const std::size_t table = all.find("0000000000 65535 f") + 5;
-  Folder folder;
+  TempDir folder;
   for (std::size_t cut : {header, image, content, table, std::size_t{1}, all.size()}) {
     SCOPED_TRACE(cut);
-    const fs::path path = folder.path() / fmt::format("head-{}.pdf", cut);
+    const fs::path path = folder / fmt::format("head-{}.pdf", cut);
     write(path, whole->span().first(cut));
     auto head = cos::map_file(path);
     ASSERT_TRUE(head);
@@ -158,8 +144,8 @@ TEST(MappedFile, AMappingFollowedByAnUpdateReadsAsItsContiguousCopyInEveryReader
 }
 
 TEST(MappedFile, AnEditIsTheMappedSourceAndItsUpdateAndSavesByCopyingTheFile) {
-  Folder folder;
-  const fs::path path = folder.path() / "doc.pdf";
+  TempDir folder;
+  const fs::path path = folder / "doc.pdf";
   write(path, *sample("Before"));
   auto bytes = cos::map_file(path);
   ASSERT_TRUE(bytes);
@@ -178,7 +164,7 @@ TEST(MappedFile, AnEditIsTheMappedSourceAndItsUpdateAndSavesByCopyingTheFile) {
 
   auto saved = session.save_bytes(*id);
   ASSERT_TRUE(saved);
-  const fs::path copy = folder.path() / "copy.pdf";
+  const fs::path copy = folder / "copy.pdf";
   {
     const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
@@ -192,8 +178,8 @@ TEST(MappedFile, AnEditIsTheMappedSourceAndItsUpdateAndSavesByCopyingTheFile) {
 }
 
 TEST(MappedFile, AFileReplacedByARenameKeepsItsOldBytes) {
-  Folder folder;
-  const fs::path path = folder.path() / "doc.pdf";
+  TempDir folder;
+  const fs::path path = folder / "doc.pdf";
   const cos::SharedBuffer old_bytes = sample("Old");
   write(path, *old_bytes);
   auto bytes = cos::map_file(path);
@@ -204,7 +190,7 @@ TEST(MappedFile, AFileReplacedByARenameKeepsItsOldBytes) {
   const auto before = draw(*bytes, 2);
 
   // How our own saves and most programs replace a file.
-  const fs::path other = folder.path() / "new.pdf";
+  const fs::path other = folder / "new.pdf";
   write(other, *sample("A different and longer title"));
   fs::rename(other, path);
 
@@ -218,8 +204,8 @@ TEST(MappedFile, AFileReplacedByARenameKeepsItsOldBytes) {
 }
 
 TEST(MappedFile, AFileTruncatedInPlaceGivesReadErrorsNotACrash) {
-  Folder folder;
-  const fs::path path = folder.path() / "doc.pdf";
+  TempDir folder;
+  const fs::path path = folder / "doc.pdf";
   // Large enough that the pages lie beyond the first memory page.
   const cos::SharedBuffer original = sample("Doomed", 3 * 4096);
   write(path, *original);
@@ -248,7 +234,7 @@ TEST(MappedFile, AFileTruncatedInPlaceGivesReadErrorsNotACrash) {
   EXPECT_NE(edited.error().display().find("the file was truncated by another program while it was open"),
             std::string::npos)
       << edited.error().display();
-  const int fd = ::open((folder.path() / "out.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open((folder / "out.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(store.write_to(fd), EIO);
   ::close(fd);
