@@ -12,12 +12,17 @@
 #include "logging.h"
 #include "platform/atomic_write.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "startup.h"
 #include "tavrel_app.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/images.h"
 
 namespace tavrel::desktop {
 namespace {
+
+namespace i18n = ui::i18n;
 
 // The program's icon: the document icon in the accent colour, 256 pixels a side.
 std::optional<ui::ColorImage> program_icon() {
@@ -125,15 +130,35 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
       return std::unexpected(message);
     }
   }
-  app->paths_to_open = std::move(launch.files);
+  finish_creation(*app, launch, ui::portable::current());
+  return app;
+}
+
+void finish_creation(TavrelApp& app, const Launch& launch, const ui::portable::Portable& portable) {
+  const std::filesystem::path data = data_folder(portable);
+  if (!data.empty()) app.enable_recovery(data / "Recovery");
+  logging::logf(platform::LogLevel::Info, "tavrel", "drawing with the OpenGL renderer");
+  // Each message here replaces the one before: a file's own message is the
+  // one left to show.
+  if (portable.refusal) {
+    app.notify(i18n::fmt(
+        i18n::t("Portable mode is off: {folder} can't be written ({error}). Settings are kept in "
+                "your user folder instead."),
+        {{"folder", platform::utf8_lossy(portable.refusal->folder.native())}, {"error", portable.refusal->error}}));
+  }
+  if (launch.create_images) {
+    if (auto refused = app.begin_image_import_paths(launch.files)) app.notify(std::move(*refused));
+  } else {
+    app.reopen_last_files(launch.files);
+    for (const std::string& path : launch.files) app.open_path(path);
+  }
   // Options come after the files, one by one: a refused one is logged and
   // the others still apply.
   for (const auto& [name, value] : launch.options) {
-    if (auto set = app->set_option(name, value); !set) {
+    if (auto set = app.set_option(name, value); !set) {
       logging::logf(platform::LogLevel::Warn, "tavrel", "--{} {}: {}", name, value, set.error());
     }
   }
-  return app;
 }
 
 }  // namespace tavrel::desktop

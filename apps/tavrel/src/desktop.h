@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "single_instance.h"
 #include "ui/app.h"
+#include "ui/portable.h"
 
 namespace tavrel::desktop {
 
@@ -37,5 +38,13 @@ std::expected<void, std::string> write_control_file(std::string_view path, std::
 
 std::expected<std::unique_ptr<ui::App>, std::string> create_app(
     ui::CreationContext& cc, Launch launch = {}, std::optional<single_instance::Server> server = std::nullopt);
+
+class TavrelApp;
+
+// The end of the window's creation: crash recovery in the data folder, the
+// renderer logged, the notice that portable mode is off, the launch's files
+// opened after the last session (or given to the image import), and then
+// the launch's options, each refused one logged as a warning.
+void finish_creation(TavrelApp& app, const Launch& launch, const ui::portable::Portable& portable);
 
 }  // namespace tavrel::desktop

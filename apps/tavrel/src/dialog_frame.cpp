@@ -54,20 +54,6 @@ const engine::Document* close_target(const TavrelApp& app) {
   return id ? app.session.get(*id) : nullptr;
 }
 
-// The status that says why an address a document asked for was not opened.
-std::string refusal(LinkSource source, const links::BlockedLink& blocked) {
-  const std::string_view who = source_text(source);
-  const std::string reason = blocked.display();
-  using Kind = links::BlockedLink::Kind;
-  const bool mail = blocked.kind == Kind::MailAttachment || blocked.kind == Kind::MailEncodedText;
-  const std::string_view tpl =
-      mail ? i18n::t("{who} in this document tried to open an address Tavrel won't open: {e}.")
-           : i18n::t(
-                 "{who} in this document tried to open an address Tavrel won't open: {e}. Only web (http, "
-                 "https) and email (mailto) links open from documents.");
-  return i18n::fmt(tpl, {{"who", who}, {"e", reason}});
-}
-
 // The link waiting for the user, checked again: an address the link check
 // refuses is never shown or opened; the prompt goes and the status says why.
 // The address shown and opened is the checked one.
@@ -80,7 +66,7 @@ void recheck_link(TavrelApp& app) {
   }
   const LinkSource source = app.pending_link->source;
   app.pending_link.reset();
-  app.notify(refusal(source, checked.error()));
+  app.notify(link_refusal(source, checked.error()));
 }
 
 // The update window until the release check comes: its header, that no
@@ -121,6 +107,20 @@ void fill_properties_drafts(TavrelApp& app) {
 }
 
 }  // namespace
+
+// The status that says why an address a document asked for was not opened.
+std::string link_refusal(LinkSource source, const links::BlockedLink& blocked) {
+  const std::string_view who = source_text(source);
+  const std::string reason = blocked.display();
+  using Kind = links::BlockedLink::Kind;
+  const bool mail = blocked.kind == Kind::MailAttachment || blocked.kind == Kind::MailEncodedText;
+  const std::string_view tpl =
+      mail ? i18n::t("{who} in this document tried to open an address Tavrel won't open: {e}.")
+           : i18n::t(
+                 "{who} in this document tried to open an address Tavrel won't open: {e}. Only web (http, "
+                 "https) and email (mailto) links open from documents.");
+  return i18n::fmt(tpl, {{"who", who}, {"e", reason}});
+}
 
 void show(TavrelApp& app, ui::Context& ctx) {
   const ui::Tokens colours = ui::Tokens::get(ctx);
@@ -184,7 +184,7 @@ void show(TavrelApp& app, ui::Context& ctx) {
         if (auto checked = links::document_url(address)) {
           app.open_url(std::move(*checked));
         } else {
-          app.notify(refusal(source, checked.error()));
+          app.notify(link_refusal(source, checked.error()));
         }
       }
     }

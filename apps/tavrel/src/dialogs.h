@@ -17,6 +17,7 @@
 
 #include "dialog.h"
 #include "engine/edit.h"
+#include "engine/link_safety.h"
 #include "engine/session.h"
 #include "organize/view.h"
 #include "prompts.h"
@@ -85,6 +86,9 @@ enum class LinkChoice : std::uint8_t { Undecided, Cancel, Open };
 std::string display_name(std::string_view name);
 // Who asked for an address, translated: "A link", "A button", "A script".
 std::string_view source_text(LinkSource source);
+// The status that says why an address a document asked for was not opened:
+// the long form, or the short one for the two e-mail reasons.
+std::string link_refusal(LinkSource source, const engine::links::BlockedLink& blocked);
 // The first 7 bytes, ASCII capitals folded, are "mailto:".
 bool is_email_address(std::string_view address);
 

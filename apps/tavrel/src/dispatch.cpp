@@ -149,15 +149,7 @@ void no_recent_files(TavrelApp& app) { app.notify(std::string(i18n::t("No recent
 
 void open_recent(TavrelApp& app) {
   if (app.recent.empty()) return no_recent_files(app);
-  const std::string path = app.recent.front().path;
-  for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-    const engine::Document* doc = app.session.get(app.tabs[i].doc_id);
-    if (doc != nullptr && doc->path && doc->path->string() == path) {
-      app.active = i;
-      return;
-    }
-  }
-  app.open_path(path);
+  app.open_recent(std::string(app.recent.front().path));
 }
 
 struct HandlerRow {
@@ -168,6 +160,7 @@ struct HandlerRow {
 // The handlers of the commands whose operations exist; every other command
 // of the table says it is not available yet, until its feature comes.
 constexpr HandlerRow kHandlers[] = {
+    {"file.open", [](TavrelApp& app) { app.open_dialog(); }},
     {"file.open_recent", open_recent},
     {"file.clear_recent",
      [](TavrelApp& app) {

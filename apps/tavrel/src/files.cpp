@@ -228,17 +228,10 @@ void TavrelApp::insert_files(FileBatch files) {
 }
 
 void TavrelApp::open_created(std::string name, cos::SharedBuffer bytes, std::string_view message) {
-  auto id = session.open(std::move(name), std::nullopt, std::move(bytes), std::nullopt);
-  if (!id) {
-    notify(i18n::fmt(i18n::t("Couldn't open the result: {e}"), {{"e", id.error().display()}}));
+  if (auto opened = open_created_bytes(std::move(name), std::move(bytes)); !opened) {
+    notify(i18n::fmt(i18n::t("Couldn't open the result: {e}"), {{"e", opened.error()}}));
     return;
   }
-  engine::Document* doc = session.get(*id);
-  // A made document is unsaved work until it is saved.
-  doc->modified = true;
-  ++doc->revision;
-  tabs.emplace_back(*id, doc->info.pages, view_defaults);
-  active = tabs.size() - 1;
   notify(std::string(i18n::t(message)));
 }
 

@@ -130,8 +130,16 @@ void TavrelApp::file_dialogs_step(ui::Context&) {
     settings.title = std::move(request.title);
     ask(std::move(settings), std::nullopt, [id = std::move(request.then_run)](TavrelApp& app, Paths paths) {
       const std::size_t before = app.tabs.size();
-      app.open_path(platform::utf8_lossy(paths.front().native()));
-      if (app.tabs.size() > before && app.active) app.execute(id);
+      const std::string path = platform::utf8_lossy(paths.front().native());
+      app.open_path(path);
+      // A protected document runs the command once its password is in.
+      PasswordPrompt* newest = app.waiting_prompts.empty() ? (app.password_prompt ? &*app.password_prompt : nullptr)
+                                                           : &app.waiting_prompts.back();
+      if (newest != nullptr && newest->path && newest->path->native() == path) {
+        newest->command = id;
+      } else if (app.tabs.size() > before && app.active) {
+        app.execute(id);
+      }
     });
   }
   std::vector<Picked> arrived = pickers.inbox->with([](std::vector<Picked>& list) { return std::exchange(list, {}); });

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cos/bytes.h"
+#include "remembered_files.h"
 
 namespace tavrel::desktop {
 
@@ -23,6 +24,8 @@ struct PasswordPrompt {
   std::string password;
   // "Incorrect password. Try again." after a wrong password.
   std::optional<std::string> error;
+  // The crash-recovery record, when the document comes from crash recovery.
+  std::optional<RecoveryMeta> recovery;
   // A command to run once the document is open.
   std::optional<std::string> command;
   // The document takes the focus when it opens.

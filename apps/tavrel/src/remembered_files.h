@@ -25,6 +25,22 @@ struct RecentFile {
   friend bool operator==(const RecentFile&, const RecentFile&) = default;
 };
 
+// A crash-recovery record as the window keeps it: its key (the stem of its
+// files), the document's name and file, when it was last written (seconds
+// since 1970, UTC) and whether the document is protected.
+struct RecoveryMeta {
+  std::string key;
+  std::string name;
+  std::optional<std::string> path;
+  std::uint64_t saved_at = 0;
+  bool encrypted = false;
+
+  friend bool operator==(const RecoveryMeta&, const RecoveryMeta&) = default;
+};
+
+// The recent-files list keeps at most this many entries.
+inline constexpr std::size_t kMaxRecentFiles = 12;
+
 // The tabs of a session: each tab's absolute file path with its current
 // page, and the active tab's path.
 struct LastSession {

@@ -99,24 +99,11 @@ void TavrelApp::autosave_now() {}
 
 void TavrelApp::shutdown_recovery() {}
 
-void TavrelApp::open_path(std::string path) { paths_to_open.push_back(std::move(path)); }
-
 void wipe(std::string& secret) {
   // Through a volatile pointer, so that the stores are not left out as dead.
   volatile char* bytes = secret.data();
   for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
   secret.clear();
-}
-
-void TavrelApp::submit_password(std::optional<std::string> password) {
-  if (password) wipe(*password);
-  if (password_prompt) wipe(password_prompt->password);
-  password_prompt.reset();
-}
-
-void TavrelApp::open_url(std::string url) {
-  last_url = url;
-  if (ctx != nullptr) ctx->send_viewport_cmd(ui::viewport::OpenUrl{std::move(url)});
 }
 
 void TavrelApp::open_revision(std::uint64_t) {}

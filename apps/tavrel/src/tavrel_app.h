@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <initializer_list>
@@ -248,8 +249,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // At a clean exit, removes this run's recovery records when nothing is
   // unsaved; until crash recovery comes, nothing.
   void shutdown_recovery();
-  // Opens a file in a tab; until opening comes, it waits in paths_to_open.
-  void open_path(std::string path);
   // The Fit Visible command for the tab's current page: zooms to the page's
   // visible content (fit Width when it has none); an error text otherwise.
   std::optional<std::string> fit_visible(std::size_t tab);
@@ -266,12 +265,59 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // pool's work list (handed over only when it changed) and finished renders
   // come in; the other views give up their images and queued work.
   void finish_render_frame(ui::Context& ctx);
+  // --- Opening and closing documents (opening.cpp) ---
+
+  // Reads a file and opens it in a new, active tab; what goes wrong
+  // becomes the status message.
+  virtual void open_path(std::string path);
+  // Opens file contents under a display name: a PDF in a tab of its own,
+  // an image or text file converted first into a new, unsaved document.
+  // Without `focus` the active tab stays. The error text when it cannot.
+  std::expected<void, std::string> open_bytes_with_focus(std::string name, std::optional<std::filesystem::path> path,
+                                                         cos::SharedBuffer bytes, bool focus);
+  // Opens bytes as a PDF and makes its tab, applying the document's own
+  // initial view; a protected document waits for its password in a prompt
+  // instead (which counts as success). The error text when it cannot.
+  std::expected<void, std::string> try_open(std::string name, std::optional<std::filesystem::path> path,
+                                            cos::SharedBuffer bytes, std::optional<std::string> password, bool focus);
+  // Opens a document the program made (or the error text of making it) as
+  // a new, unsaved, active tab without a file.
+  std::expected<void, std::string> open_created_bytes(std::string name,
+                                                      std::expected<cos::SharedBuffer, std::string> made);
   // Answers the password prompt: with a password the protected document is
-  // opened with it, with none the open is given up. Until opening comes,
-  // either way the prompt ends (its typed text wiped).
+  // opened with it, with none the open is given up. Then the next waiting
+  // prompt, if any, is shown.
   virtual void submit_password(std::optional<std::string> password);
+  // A recent file: its tab when one shows that file, else opened again.
+  void open_recent(std::string_view path);
+  // Shows the Open dialog; every chosen file opens in order.
+  void open_dialog();
   // Opens an address in the browser or e-mail program and remembers it.
   virtual void open_url(std::string url);
+  // An address a document's link, button or script asked to open: checked,
+  // then put to the user in the link prompt, or refused in the status.
+  void request_document_url(std::string_view address, LinkSource who);
+  // Removes a tab and its document, without asking about unsaved work (the
+  // unsaved-changes check runs before it); an index past the end does
+  // nothing.
+  void close_tab(std::size_t index);
+  // What crash recovery fills in; until it comes: a recovered document that
+  // opened needs nothing more, and forgetting drops the document's key.
+  virtual void finish_recovery(RecoveryMeta record);
+  virtual void forget_recovery(engine::DocId id);
+  // Turns crash recovery on with its folder.
+  void enable_recovery(std::filesystem::path folder);
+  // Takes the session read at start and, when reopening is on, opens its
+  // files at their pages, except those among `files` (the launch's own) and
+  // those with recovery records, then makes its active file's tab active.
+  void reopen_last_files(const std::vector<std::string>& files);
+  // Starts making a PDF of the launch's image files ("--create-images");
+  // the error text to show when it cannot. Until the image import comes, it
+  // says it is not available yet.
+  virtual std::optional<std::string> begin_image_import_paths(std::vector<std::string> paths);
+  // Carries out what a document's open scripts asked for; until the script
+  // console comes, nothing.
+  virtual void handle_js(engine::JsOutput output);
   // Opens an earlier revision of the active document; until the revision
   // viewer comes, nothing.
   virtual void open_revision(std::uint64_t revision);
@@ -452,7 +498,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // E. Status, progress and feature state (status and progress: the
   // StatusRecord base)
   std::optional<std::string> last_url;
+  // The password prompt the window shows, and those waiting behind it for
+  // other documents, in the order they were asked for.
   std::optional<PasswordPrompt> password_prompt;
+  std::deque<PasswordPrompt> waiting_prompts;
+  // Crash-recovery records not yet recovered.
+  std::vector<RecoveryMeta> recovered;
   std::optional<PendingLink> pending_link;
   // Snapshots go to the system clipboard; off: into `last_snapshot`.
   bool use_clipboard = true;
@@ -467,9 +518,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // A document asked for by a command, waiting to be shown by the pickers.
   std::optional<FileDialogRequest> file_dialog;
 
-  // Files waiting to be opened: the command line's, then those handed over
-  // by later launches, in order.
-  std::vector<std::string> paths_to_open;
   // The file dialogs, and what wakes the window when one is answered (set
   // by the logic step).
   Pickers pickers;
@@ -516,6 +564,15 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void full_screen_layout(ui::Context& ctx);
   void normal_layout(ui::Context& ctx);
   void palette_step(ui::Context& ctx);
+
+  // A prompt for a protected document: shown at once when none is, else
+  // queued behind the one shown (`answering`: it replaces the one being
+  // answered, at the front).
+  void ask_for_password(PasswordPrompt prompt);
+  // The next waiting prompt, once none is shown.
+  void next_password_prompt();
+  // A password prompt is being answered: a prompt made now takes its place.
+  bool answering_prompt_ = false;
 
   // The choice's document is the active tab's and has not changed.
   bool pick_target_current(const PickTarget& target) const;

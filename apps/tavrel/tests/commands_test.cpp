@@ -159,9 +159,8 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
       {"file.open_recent",
        [](App& a) {
          a.recent.push_back({"other.pdf", "/nowhere/other.pdf", 1, 1});
-         a.paths_to_open.clear();
        },
-       [](App& a) { EXPECT_EQ(a.paths_to_open, std::vector<std::string>{"/nowhere/other.pdf"}); }},
+       [](App& a) { EXPECT_EQ(a.status, "Couldn't read other.pdf: No such file or directory (os error 2)"); }},
       {"file.clear_recent",
        [](App& a) {
          a.recent.push_back({"a.pdf", "/a.pdf", 1, 1});

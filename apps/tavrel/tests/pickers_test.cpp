@@ -179,7 +179,7 @@ TEST(Pickers, APickerWithoutAPurposeOpensEveryChosenFileInOrder) {
   dialog.answer({"/docs/c.pdf", "/docs/a.pdf", "/docs/b.pdf"});
   ASSERT_TRUE(eventually([&] { return waiting(app) == 1; }));
   h.frame(app);
-  EXPECT_EQ(app.paths_to_open, (std::vector<std::string>{"/docs/c.pdf", "/docs/a.pdf", "/docs/b.pdf"}));
+  EXPECT_EQ(app.opened, (std::vector<std::string>{"/docs/c.pdf", "/docs/a.pdf", "/docs/b.pdf"}));
   ASSERT_EQ(dialog.state->shown.size(), 1u);
   EXPECT_EQ(dialog.state->shown[0].kind, AskKind::OpenMany);
 }
@@ -207,7 +207,7 @@ TEST(Pickers, ACommandThatNeedsADocumentAsksForOneThroughThePicker) {
   dialog.answer({"/docs/report.pdf", "/docs/other.pdf"});
   ASSERT_TRUE(eventually([&] { return waiting(app) == 1; }));
   h.frame(app);
-  EXPECT_EQ(app.paths_to_open, std::vector<std::string>{"/docs/report.pdf"});
+  EXPECT_EQ(app.opened, std::vector<std::string>{"/docs/report.pdf"});
 }
 
 // zenity on PATH shows the dialog: a fake that records its arguments and

@@ -1,7 +1,7 @@
 // An application object for frame tests on the headless harness: no
 // desktop-theme thread unless given one, and the command runs, answers to
-// the unsaved-changes prompt, commits and autosaves recorded instead of done
-// (the palette's and panels' choices too).
+// the unsaved-changes prompt, commits, autosaves and files to open recorded
+// instead of done (the palette's and panels' choices too).
 #pragma once
 
 #include <string>
@@ -34,11 +34,18 @@ class RecordingApp : public TavrelApp {
     return TavrelApp::process_pending_edits();
   }
   void autosave_now() override { autosaves.push_back(ctx->input().time); }
+  void open_path(std::string path) override {
+    opened.push_back(path);
+    if (really_open) TavrelApp::open_path(std::move(path));
+  }
 
   std::vector<std::string> executed;
   std::vector<std::string> commands_run;
   std::vector<CloseChoice> answers;
   std::vector<double> autosaves;
+  // The paths asked to open, in order; opened only with `really_open`.
+  std::vector<std::string> opened;
+  bool really_open = false;
   // Committing an in-place edit fails.
   bool commit_fails = false;
 };

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "desktop.h"
+#include "engine_fixture.h"
 #include "json/read.h"
 #include "logging.h"
 #include "running_program.h"
@@ -69,8 +70,18 @@ class Driver : public ui::App {
   bool finished_ = false;
 };
 
-bool waits_for(const std::vector<std::string>& paths, const std::string& path) {
-  return std::find(paths.begin(), paths.end(), path) != paths.end();
+// The window shows the file at `path` in a tab.
+bool shows(const TavrelApp& window, const fs::path& path) {
+  return std::any_of(window.tabs.begin(), window.tabs.end(), [&](const DocView& tab) {
+    const engine::Document* doc = window.session.get(tab.doc_id);
+    return doc != nullptr && doc->path == path;
+  });
+}
+
+void write_pdf(const fs::path& path) {
+  const cos::SharedBuffer pdf = engine::testing::make_pdf();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
 }
 
 TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
@@ -80,6 +91,8 @@ TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
   use_folders_of(dir, x);
   fs::create_directories(dir.path / "elsewhere");
   const fs::path elsewhere = dir.path / "elsewhere";
+  write_pdf(elsewhere / "a.pdf");
+  write_pdf(elsewhere / "c.pdf");
 
   // This process is the first window, started as the program starts it.
   logging::install(logging::kDefaultFilter);
@@ -96,7 +109,6 @@ TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
   int handover_status = -1;
   int third_status = -1;
   auto step = [&](TavrelApp& window) {
-    const auto& paths = window.paths_to_open;
     switch (stage) {
       case 0: {
         // "tavrel a.pdf" from another folder hands the file over and ends.
@@ -107,7 +119,7 @@ TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
         return false;
       }
       case 1:
-        if (!waits_for(paths, (elsewhere / "a.pdf").string())) return false;
+        if (!shows(window, elsewhere / "a.pdf")) return false;
         // A second window of its own, with its own data folder.
         ::setenv("XDG_DATA_HOME", (dir.path / "data2").c_str(), 1);
         second_window = start({"--new-window", "b.pdf"}, elsewhere, dir.path / "second");
@@ -122,7 +134,7 @@ TEST(DesktopStartup, LaterLaunchesHandTheirFilesToTheFirstWindow) {
         ++stage;
         return false;
       }
-      default: return waits_for(paths, (elsewhere / "c.pdf").string());
+      default: return shows(window, elsewhere / "c.pdf");
     }
   };
   auto options = window_options(dir.path / "settings.txt");
