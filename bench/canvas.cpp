@@ -5,12 +5,17 @@
 // pool's and polls for results. A 10,000-page document with full caches:
 // page images up to their 128 MiB, 128 thumbnails, the current page's tiles and every page's
 // text layer, an open find. The frame should stay under 1 ms.
+// And a frame of the document area itself for that document at fit Width,
+// scrolled to its middle with the visible pages' images cached: fit,
+// placement of every page, the page pass and the planning. It should stay
+// under 4 ms.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "regions.h"
 #include "tavrel_app.h"
 #include "ui/harness.h"
 
@@ -35,19 +40,26 @@ class BenchApp : public TavrelApp {
   IdlePool pool;
 };
 
+// A document of `pages` blank pages in the app's one, active tab.
+bool open_tab(BenchApp& app, int pages, benchmark::State& state) {
+  const auto id = app.session.open("big.pdf", std::nullopt, engine::testing::make_pdf(pages), std::nullopt);
+  if (!id) {
+    state.SkipWithError("the document did not open");
+    return false;
+  }
+  app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
+  app.active = 0;
+  return true;
+}
+
 void steady_frame(benchmark::State& state) {
-  constexpr std::size_t kPages = 10'000;
+  constexpr int kPages = 10'000;
   constexpr std::size_t kCurrent = 5'000;
   ui::Harness h({1440, 920}, 2.0f);
   BenchApp app;
-  const auto id = app.session.open("big.pdf", std::nullopt, engine::testing::make_pdf(kPages), std::nullopt);
-  if (!id) {
-    state.SkipWithError("the document did not open");
-    return;
-  }
-  const auto& pages = app.session.get(*id)->info.pages;
-  DocView& view = app.tabs.emplace_back(*id, pages, app.view_defaults);
-  app.active = 0;
+  if (!open_tab(app, kPages, state)) return;
+  const auto& pages = app.session.get(app.tabs[0].doc_id)->info.pages;
+  DocView& view = app.tabs[0];
   view.page = kCurrent;
   view.find = Find{};
   view.find->searched = "word";
@@ -98,7 +110,29 @@ void steady_frame(benchmark::State& state) {
   state.counters["thumbnails"] = static_cast<double>(view.thumbnails.size());
 }
 
+void document_area_frame(benchmark::State& state) {
+  constexpr int kPages = 10'000;
+  ui::Harness h({1440, 920}, 2.0f);
+  BenchApp app;
+  if (!open_tab(app, kPages, state)) return;
+  auto frame = [&] { h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); }); };
+  frame();
+  DocView& view = app.tabs[0];
+  view.go_to_page(kPages / 2);
+  frame();
+  // The images the visible pages want, as if they had arrived.
+  const std::vector<RenderRequest> wanted = view.render_requests;
+  for (const RenderRequest& r : wanted) {
+    if (r.text || r.tile) continue;
+    view.page_textures[r.page] = PageTex{h.ctx().load_texture("page", ui::ColorImage{1224, 1584, {}}), key_of(r)};
+  }
+  for (auto _ : state) frame();
+  state.counters["visible"] = static_cast<double>(view.visible_pages.size());
+  state.counters["page"] = static_cast<double>(view.page);
+}
+
 }  // namespace
 
 BENCHMARK(steady_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(document_area_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -28,7 +28,6 @@ void show(TavrelApp& app, ui::Ui& ui) {
 }  // namespace docking
 
 namespace canvas {
-void document_area(TavrelApp&, std::size_t, ui::Ui&) {}
 void shortcuts(DocView&, ui::Context&) {}
 }  // namespace canvas
 

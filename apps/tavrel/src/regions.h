@@ -36,7 +36,8 @@ void show(TavrelApp& app, ui::Ui& ui);
 }  // namespace docking
 
 namespace canvas {
-// A tab's pages; nothing yet.
+// The tab's pages in the region: fitted and placed in its layout, scrolled
+// and zoomed, drawn as cards with their images (document_area.cpp).
 void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui);
 // The view's own keys (pages, zoom, history, copy, find); none yet.
 void shortcuts(DocView& view, ui::Context& ctx);

@@ -213,15 +213,32 @@ std::string InputState::text() const {
   return out;
 }
 
+Vec2 InputState::wheel_points(const event::Wheel& w) const {
+  const float f = w.unit == WheelUnit::Point ? 1 : w.unit == WheelUnit::Line ? points_per_line_ : kPointsPerPage;
+  return w.delta * f;
+}
+
 Vec2 InputState::wheel_delta() const {
   Vec2 d;
   for (const Event& e : events_) {
-    if (const auto* w = std::get_if<event::Wheel>(&e)) {
-      const float f = w->unit == WheelUnit::Point ? 1 : w->unit == WheelUnit::Line ? points_per_line_ : kPointsPerPage;
-      d = d + w->delta * f;
-    }
+    if (const auto* w = std::get_if<event::Wheel>(&e)) d = d + wheel_points(*w);
   }
   return d;
+}
+
+float InputState::zoom_delta() const {
+  double factor = 1;
+  double points = 0;
+  for (const Event& e : events_) {
+    if (const auto* z = std::get_if<event::Zoom>(&e)) {
+      if (std::isfinite(z->factor) && z->factor > 0) factor *= z->factor;
+    } else if (const auto* w = std::get_if<event::Wheel>(&e); w && (w->modifiers.ctrl || w->modifiers.command)) {
+      const float y = wheel_points(*w).y;
+      if (std::isfinite(y)) points += y;
+    }
+  }
+  // A wheel line of 40 points zooms by about 22 %.
+  return static_cast<float>(factor * std::exp(std::clamp(points, -4000.0, 4000.0) / 200));
 }
 
 std::vector<event::Screenshot> InputState::screenshots() const {
@@ -1066,6 +1083,15 @@ void Painter::rect_stroke_inside(Rect rect, CornerRadius radius, float width, Co
   ImDrawList* dl = ImGui::GetWindowDrawList();
   rounded_path(dl, rect.shrink(width / 2), shrink_radius(radius, width / 2));
   dl->PathStroke(col(color), ImDrawFlags_Closed, width);
+}
+
+void Painter::rect_stroke_outside(Rect rect, CornerRadius radius, float width, Color32 color) {
+  if (!(width > 0)) return;
+  const auto grow = [&](std::uint8_t r) {
+    return static_cast<std::uint8_t>(std::min(255.0f, std::round(static_cast<float>(r) + (r > 0 ? width : 0))));
+  };
+  rect_stroke_inside(rect.expand2({width, width}), {grow(radius.nw), grow(radius.ne), grow(radius.sw), grow(radius.se)},
+                     width, color);
 }
 
 void Painter::line(Vec2 a, Vec2 b, float width, Color32 color) {

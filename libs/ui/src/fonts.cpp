@@ -294,6 +294,11 @@ float Context::text_width(const FontId& font, std::string_view text) {
   return impl_->lay_out_text(nullptr, {}, font, text, 0).x;
 }
 
+std::string Context::wrap_text(const FontId& font, std::string_view text, float width) {
+  impl_->make_current();
+  return impl_->wrapped(font, text, std::max(1.0f, width));
+}
+
 Vec2 Context::text_size(const FontId& font, std::string_view text) {
   impl_->make_current();
   return impl_->lay_out_text(nullptr, {}, font, text, 0);

@@ -326,3 +326,108 @@ void Ui::scroll_area(Id id, float max_height, const std::function<void(Ui&)>& ad
 }
 
 }  // namespace tavrel::ui
+
+namespace tavrel::ui {
+namespace {
+
+// The offset of a two-way scroll area, kept between frames.
+struct ScrollViewKept {
+  Vec2 offset;
+};
+
+float clamp_axis(float v, float max) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, 0.0f, std::max(0.0f, max));
+}
+
+// One scroll bar: the track along an edge and the thumb showing the
+// visible part; dragging the thumb moves the content the other way round.
+struct ScrollBar {
+  Rect track;
+  Rect thumb;
+  // Content points per point of thumb travel.
+  float ratio = 1;
+};
+
+// The bar along the right edge (`vertical`) or the bottom edge of `outer`.
+ScrollBar bar_of(Rect outer, bool vertical, float width, float content, float offset) {
+  const float view = vertical ? outer.height() : outer.width();
+  const Rect track = vertical ? Rect{{outer.max.x - width, outer.min.y}, outer.max}
+                              : Rect{{outer.min.x, outer.max.y - width}, outer.max};
+  const float length = std::max(std::min(view * view / std::max(content, 1.0f), view), std::min(24.0f, view));
+  const float travel = std::max(view - length, 0.0f);
+  const float range = std::max(content - view, 1.0f);
+  const float start = (vertical ? track.min.y : track.min.x) + travel * std::clamp(offset / range, 0.0f, 1.0f);
+  const Rect thumb = vertical ? Rect{{track.min.x, start}, {track.max.x, start + length}}
+                              : Rect{{start, track.min.y}, {start + length, track.max.y}};
+  return {track, thumb, travel > 0 ? range / travel : 0};
+}
+
+}  // namespace
+
+Vec2 Ui::scroll_view(Id id, const ScrollViewOptions& o, const std::function<void(Ui&, ScrollViewFrame&)>& add) {
+  const Rect outer = allocate_exact_size(available_rect().size());
+  if (!outer.is_finite()) return {};
+  const Id key = id.with("##scroll-view");
+  const Vec2 content{std::isfinite(o.content_size.x) ? std::max(o.content_size.x, 0.0f) : 0.0f,
+                     std::isfinite(o.content_size.y) ? std::max(o.content_size.y, 0.0f) : 0.0f};
+  const Vec2 limit{content.x - outer.width(), content.y - outer.height()};
+  const InputState& in = ctx_->input();
+  Vec2 off = ctx_->data_get<ScrollViewKept>(key).value_or(ScrollViewKept{}).offset;
+  if (o.offset_x) off.x = *o.offset_x;
+  if (o.offset_y) off.y = *o.offset_y;
+  off = off - o.scroll_delta;
+  const bool over =
+      in.pointer_pos && outer.contains(*in.pointer_pos) && clip_rect().contains(*in.pointer_pos) && pointer_on_layer();
+  if (o.wheel && over) {
+    for (const Event& e : in.events()) {
+      const auto* w = std::get_if<event::Wheel>(&e);
+      if (w == nullptr || w->modifiers.ctrl || w->modifiers.command || w->modifiers.mac_cmd) continue;
+      Vec2 p = in.wheel_points(*w);
+      if (w->modifiers.shift) p = {p.x + p.y, 0};
+      off = off - p;
+    }
+  }
+  off = {clamp_axis(off.x, limit.x), clamp_axis(off.y, limit.y)};
+
+  // The bars sense before the content, so that a press on a bar is the bar's.
+  const Style& st = ctx_->style();
+  const float bar = std::max(4.0f, std::min(st.spacing.scroll_bar_width, 10.0f));
+  const bool show_v = o.bars == ScrollBars::Always || (o.bars == ScrollBars::Auto && limit.y > 0);
+  const bool show_h = o.bars == ScrollBars::Always || (o.bars == ScrollBars::Auto && limit.x > 0);
+  std::optional<Response> v_use;
+  std::optional<Response> h_use;
+  if (show_v) {
+    const ScrollBar b = bar_of(outer, true, bar, content.y, off.y);
+    v_use = interact(b.thumb, id.with("##scroll-v"), Sense::draggable());
+    if (v_use->dragged) off.y = clamp_axis(off.y + in.pointer_delta.y * b.ratio, limit.y);
+  }
+  if (show_h) {
+    const ScrollBar b = bar_of(outer, false, bar, content.x, off.x);
+    h_use = interact(b.thumb, id.with("##scroll-h"), Sense::draggable());
+    if (h_use->dragged) off.x = clamp_axis(off.x + in.pointer_delta.x * b.ratio, limit.x);
+  }
+
+  ScrollViewFrame frame{outer, Rect::from_min_size(off, outer.size()), {}};
+  child(id, outer, [&](Ui& inner) {
+    ImGui::SetCursorScreenPos(im(outer.min - off));
+    add(inner, frame);
+  });
+
+  Painter p = painter();
+  const WidgetStates& ws = st.visuals.widgets;
+  auto paint_bar = [&](const ScrollBar& b, const Response& use) {
+    const WidgetVisuals& v = use.dragged ? ws.active : use.hovered ? ws.hovered : ws.inactive;
+    p.rect_filled(b.thumb.shrink(1), CornerRadius::same(static_cast<std::uint8_t>(bar / 2)), v.bg_fill);
+  };
+  if (v_use) paint_bar(bar_of(outer, true, bar, content.y, off.y), *v_use);
+  if (h_use) paint_bar(bar_of(outer, false, bar, content.x, off.x), *h_use);
+
+  off = off - frame.scroll_after;
+  off = {clamp_axis(off.x, limit.x), clamp_axis(off.y, limit.y)};
+  ctx_->data_insert(key, ScrollViewKept{off});
+  if (!(frame.scroll_after == Vec2{})) ctx_->request_repaint();
+  return off;
+}
+
+}  // namespace tavrel::ui

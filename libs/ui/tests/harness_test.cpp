@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "ui/app.h"
@@ -352,6 +353,127 @@ TEST(Harness, FontsMeasureTextInEachFamily) {
   h.ctx().set_fonts(broken);
   h.frame([](Ui& ui) { ui.label("still drawn"); });
   EXPECT_GT(h.ctx().text_width({"proportional", 14}, "iiii"), 0);
+}
+
+}  // namespace
+}  // namespace tavrel::ui
+
+namespace tavrel::ui {
+namespace {
+
+// A two-way scroll area over 2,000 × 3,000 points in an 800 × 600 window:
+// where the content's top-left corner was drawn in each frame.
+struct Scrolled {
+  Harness h{{800, 600}};
+  ScrollViewOptions options{{2000, 3000}};
+  Vec2 origin;
+  Rect viewport;
+  Vec2 offset;
+  void frame(Id id = Id::from("doc")) {
+    h.frame([&](Ui& ui) {
+      offset = ui.scroll_view(id, options, [&](Ui& inner, ScrollViewFrame& f) {
+        origin = inner.allocate_exact_size(options.content_size).min;
+        viewport = f.viewport;
+      });
+    });
+    options.offset_x.reset();
+    options.offset_y.reset();
+    options.scroll_delta = {};
+  }
+};
+
+TEST(Harness, ScrollViewsKeepClampedOffsetsUnderTheirIdentity) {
+  Scrolled s;
+  s.frame();
+  EXPECT_EQ(s.origin, (Vec2{0, 0}));
+  s.options.offset_x = 300;
+  s.options.offset_y = 5000;
+  s.frame();
+  EXPECT_EQ(s.offset, (Vec2{300, 2400}));
+  EXPECT_EQ(s.origin, (Vec2{-300, -2400}));
+  EXPECT_EQ(s.viewport, (Rect{{300, 2400}, {1100, 3000}}));
+  // Another identity has its own offset; the first keeps its own.
+  s.frame(Id::from("other"));
+  EXPECT_EQ(s.offset, (Vec2{0, 0}));
+  s.frame();
+  EXPECT_EQ(s.offset, (Vec2{300, 2400}));
+  // The content moves by the delta: the offset goes the other way.
+  s.options.scroll_delta = {100, 400};
+  s.frame();
+  EXPECT_EQ(s.offset, (Vec2{200, 2000}));
+}
+
+TEST(Harness, ScrollViewsTakeTheWheelButNotWhileZooming) {
+  Scrolled s;
+  s.h.move_pointer({400, 300});
+  s.frame();
+  Modifiers shift;
+  shift.shift = true;
+  Modifiers ctrl;
+  ctrl.ctrl = true;
+  ctrl.command = true;
+  s.h.push(event::Wheel{WheelUnit::Point, {0, -120}, {}});
+  s.frame();
+  EXPECT_EQ(s.offset, (Vec2{0, 120}));
+  s.h.push(event::Wheel{WheelUnit::Point, {-10, -20}, shift});
+  s.frame();
+  EXPECT_EQ(s.offset, (Vec2{30, 120}));
+  s.h.push(event::Wheel{WheelUnit::Line, {0, -1}, ctrl});
+  s.frame();
+  EXPECT_EQ(s.offset, (Vec2{30, 120}));
+  EXPECT_NEAR(s.h.ctx().input().zoom_delta(), std::exp(-s.h.ctx().line_scroll_points() / 200), 1e-5);
+  s.options.wheel = false;
+  s.h.push(event::Wheel{WheelUnit::Point, {0, -50}, {}});
+  s.frame();
+  EXPECT_EQ(s.offset, (Vec2{30, 120}));
+  s.h.push(event::Zoom{1.5f});
+  s.frame();
+  EXPECT_FLOAT_EQ(s.h.ctx().input().zoom_delta(), 1.5f);
+}
+
+TEST(Harness, ScrollBarsShowAsAskedAndTheirThumbDrags) {
+  struct Case {
+    ScrollBars bars;
+    Vec2 content;
+    std::size_t shown;
+  };
+  for (const Case& c : {Case{ScrollBars::Auto, {2000, 3000}, 2}, Case{ScrollBars::Auto, {800, 3000}, 1},
+                        Case{ScrollBars::Auto, {100, 100}, 0}, Case{ScrollBars::Always, {100, 100}, 2},
+                        Case{ScrollBars::Hidden, {2000, 3000}, 0}}) {
+    SCOPED_TRACE(static_cast<int>(c.bars));
+    Scrolled s;
+    s.options.bars = c.bars;
+    s.options.content_size = c.content;
+    s.frame();
+    const auto bars = std::ranges::count_if(s.h.shapes(), [](const PaintedShape& p) {
+      return p.kind == PaintedShape::Kind::FilledRect && (p.rect.max.x == 799 || p.rect.max.y == 599);
+    });
+    EXPECT_EQ(static_cast<std::size_t>(bars), c.shown);
+  }
+  // Dragging the vertical thumb down by 50 points moves the content by
+  // 50 × (3,000 − 600) / (600 − 120).
+  Scrolled s;
+  s.options.content_size = {800, 3000};
+  s.frame();
+  s.h.move_pointer({795, 20});
+  s.h.press();
+  s.frame();
+  s.h.move_pointer({795, 70});
+  s.frame();
+  s.h.release();
+  s.frame();
+  EXPECT_NEAR(s.offset.y, 50.0f * 2400 / 480, 0.01);
+}
+
+TEST(Harness, StrokesOutsideARectangleAndWrappedText) {
+  Harness h;
+  h.frame([&](Ui& ui) { ui.painter().rect_stroke_outside({{10, 10}, {50, 40}}, {}, 0.5f, Color32::rgb(1, 2, 3)); });
+  ASSERT_EQ(h.shapes().size(), 1u);
+  EXPECT_EQ(h.shapes()[0].rect, (Rect{{9.5f, 9.5f}, {50.5f, 40.5f}}));
+  const FontId font{"proportional", 12};
+  const std::string text = "one two three four five six";
+  const std::string wrapped = h.ctx().wrap_text(font, text, h.ctx().text_width(font, "one two three") + 1);
+  EXPECT_EQ(wrapped, "one two three\nfour five six");
 }
 
 }  // namespace

@@ -91,6 +91,12 @@ class InputState {
   // Wheel movement of the frame in points (lines converted at the context's
   // line-scroll distance, pages at 500 points).
   Vec2 wheel_delta() const;
+  // One wheel event's movement in points, converted as wheel_delta() does.
+  Vec2 wheel_points(const event::Wheel& wheel) const;
+  // How much the frame asks to zoom: the product of its zoom events and
+  // e^(points / 200) of its vertical wheel movement made with Ctrl or the
+  // command key held (1: no zoom).
+  float zoom_delta() const;
   // Screenshots delivered in this frame.
   std::vector<event::Screenshot> screenshots() const;
 
@@ -176,12 +182,44 @@ struct PaintedShape {
   std::vector<std::uint32_t> indices;
 };
 
+// Which scroll bars a two-way scroll area shows.
+enum class ScrollBars : std::uint8_t { Hidden, Auto, Always };
+
+// What a two-way scroll area does in this frame.
+struct ScrollViewOptions {
+  // The size of the whole content, in points.
+  Vec2 content_size;
+  // Offsets to take before drawing; none keeps the axis where it was.
+  std::optional<float> offset_x;
+  std::optional<float> offset_y;
+  // Moves the content by this before drawing (the offset goes down by it).
+  Vec2 scroll_delta;
+  // The frame's wheel events (those without Ctrl or the command key; Shift
+  // turns them sideways) scroll the area while the pointer is over it.
+  bool wheel = true;
+  ScrollBars bars = ScrollBars::Auto;
+};
+
+// The visible part of a two-way scroll area during its content's drawing.
+struct ScrollViewFrame {
+  // The area on screen.
+  Rect screen;
+  // The visible part in content coordinates (origin at the content's top
+  // left).
+  Rect viewport;
+  // Moves the content by this after it was drawn (shown from the next frame).
+  Vec2 scroll_after;
+};
+
 // Draws into the current layer, clipped to the region.
 class Painter {
  public:
   void rect_filled(Rect rect, CornerRadius radius, Color32 fill);
   // An outline of `width` drawn inside `rect`.
   void rect_stroke_inside(Rect rect, CornerRadius radius, float width, Color32 color);
+  // An outline of `width` drawn just outside `rect` (recorded as the stroke
+  // of the grown rectangle).
+  void rect_stroke_outside(Rect rect, CornerRadius radius, float width, Color32 color);
   void line(Vec2 a, Vec2 b, float width, Color32 color);
   void circle_filled(Vec2 center, float radius, Color32 fill);
   // A soft shadow of the rounded rectangle, drawn as layered rectangles.
@@ -305,6 +343,12 @@ class Ui {
   // but at most `max_height` (its height follows the content of the frame
   // before).
   void scroll_area(Id id, float max_height, const std::function<void(Ui&)>& add);
+  // A scroll area over the whole available rectangle that scrolls both ways
+  // over content of a given size. Its offset is kept under `id`, so every
+  // identity keeps its own position; it is clamped to the content. `add`
+  // draws the content from the region's cursor (the content's top-left
+  // corner on screen). Returns the offset after the frame.
+  Vec2 scroll_view(Id id, const ScrollViewOptions& options, const std::function<void(Ui&, ScrollViewFrame&)>& add);
 
  private:
   friend class Context;
@@ -445,6 +489,9 @@ class Context {
   // How many characters of `text` no face of the font's family has (they
   // show the replacement glyph).
   std::size_t missing_glyphs(const FontId& font, std::string_view text);
+  // `text` with line breaks put in where it must break to stay within
+  // `width` (at spaces; anywhere within a longer word).
+  std::string wrap_text(const FontId& font, std::string_view text, float width);
   // `text` cut where it would grow wider than `max_width` and ended with
   // "…" (the text itself when it fits).
   std::string elided(const FontId& font, std::string_view text, float max_width);
