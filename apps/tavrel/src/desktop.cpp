@@ -113,6 +113,7 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
   if (stored && !app->restore(*stored)) {
     // The defaults stand; the text the next save replaces is kept.
     cc.storage.set_string(std::string(kUnreadableSettingsKey), std::move(*stored));
+    app->notify_tr("The saved settings could not be read, so the window starts with its defaults.");
     logging::logf(platform::LogLevel::Warn, "tavrel",
                   "the saved settings are not readable JSON, so the window starts with its defaults; the text is "
                   "kept under \"{}\" in {}",

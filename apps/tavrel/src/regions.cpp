@@ -1,5 +1,7 @@
 #include "regions.h"
 
+#include "engine/catalog.h"
+#include "panel_widgets.h"
 #include "tavrel_app.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
@@ -14,18 +16,29 @@ void right_rail(TavrelApp&, ui::Ui&) {}
 }  // namespace chrome
 
 namespace panels {
-void right_panel(TavrelApp&, ui::Ui&) {}
-}  // namespace panels
-
-namespace docking {
-void show(TavrelApp& app, ui::Ui& ui) {
-  if (app.active) {
-    canvas::document_area(app, *app.active, ui);
-  } else {
-    home::show(app, ui);
-  }
+void right_panel(TavrelApp&, ui::Ui& ui) {
+  const ui::Tokens t = ui::Tokens::get(ui.ctx());
+  empty(ui, t, "panel-right", "This page is not available yet.");
 }
-}  // namespace docking
+
+void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+  if (app.selected_tool.tool) {
+    const engine::catalog::ToolGroup* group = engine::catalog::group(*app.selected_tool.tool);
+    if (group == nullptr) {
+      app.selected_tool = LeftPanel{};
+      return;
+    }
+    const HeaderClicks clicks = panel_header(ui, t, group->title, true);
+    if (clicks.back) {
+      app.selected_tool = LeftPanel{};
+      app.mode = Mode::AllTools;
+    }
+    if (clicks.close) app.docking_left_open = false;
+    return;
+  }
+  if (panel_header(ui, t, "All tools", false).close) app.docking_left_open = false;
+}
+}  // namespace panels
 
 namespace canvas {
 void shortcuts(DocView&, ui::Context&) {}

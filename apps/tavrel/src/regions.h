@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "ui/context.h"
+#include "ui/theme.h"
 
 namespace tavrel::desktop {
 
@@ -25,13 +26,17 @@ void right_rail(TavrelApp& app, ui::Ui& ui);
 }  // namespace chrome
 
 namespace panels {
-// The inspector's current page; nothing yet.
+// The inspector's current page; an empty state yet.
 void right_panel(TavrelApp& app, ui::Ui& ui);
+// The tools panel: its header (with the back button while one tool group
+// is open) whose buttons return to all tools and close the panel; the list
+// of tools and the groups' panes are still to come.
+void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
 }  // namespace panels
 
 namespace docking {
-// The docking surface with the canvas, tools and inspector panels; until it
-// comes, the active tab's document area, else the home page.
+// The panel workspace over the central region: the docking surface with the
+// document view, the tools panel and the inspector (docking.cpp).
 void show(TavrelApp& app, ui::Ui& ui);
 }  // namespace docking
 

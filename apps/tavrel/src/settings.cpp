@@ -1,12 +1,15 @@
 // The saved settings document: written whole from the application object,
 // read back key by key in a fixed order. The text comes from a file, so
 // every value is checked; a value that does not read leaves its state (or,
-// for the six always replaced, gives their default) and nothing is reported.
+// for the six always replaced, gives their default) and nothing is reported,
+// except a panel layout that cannot be used, which the status names.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <any>
 #include <cmath>
+
+#include <fmt/format.h>
 
 #include "json/read.h"
 #include "json/write.h"
@@ -352,11 +355,15 @@ bool TavrelApp::restore(std::string_view text) {
 
   if (const Value* docking = get("docking")) {
     auto read = quarn_ui::from_json<Workspace>(*docking);
-    if (read && read->validate()) {
+    WorkspaceResult usable = read ? read->validate() : std::unexpected(read.error().display());
+    if (usable) {
       workspace = std::move(*read);
       docking_left_open = bool_of(get("docking_left_open")).value_or(workspace.layout.contains(Panel::tools));
       const std::string* page = text_of(get("docking_right"));
       right_panel = page != nullptr ? right_panel_from_name(*page) : std::nullopt;
+    } else {
+      // The default layout stands; the toast says why, once.
+      notify_error(std::string_view(fmt::format("Panel layout could not be restored: {}", usable.error())));
     }
   }
 

@@ -215,7 +215,16 @@ TEST(DockJson, ReadingActions) {
     const auto read = from_json_text<PA>(text);
     ASSERT_TRUE(read) << text << ": " << read.error().display();
     EXPECT_EQ(*read, action) << text;
+    // Written as the surface's gestures are handed on, each reads back.
+    const std::string written = json::write(to_json(action));
+    const auto back = from_json_text<PA>(written);
+    ASSERT_TRUE(back) << written;
+    EXPECT_EQ(*back, action) << written;
   }
+  EXPECT_EQ(json::write(to_json(PA(PA::Move{Panel::tools, Panel::canvas, Placement<Panel>::split(Zone::Left)}))),
+            R"({"Move":{"anchor":"canvas","panel":"tools","placement":{"Split":"Left"}}})");
+  EXPECT_EQ(json::write(to_json(PA(PA::ResizeSplit{{true, false}, SplitSize::fixed_first(272)}))),
+            R"({"ResizeSplit":{"path":[true,false],"size":{"FixedFirst":272.0}}})");
   EXPECT_EQ(error_reading<PA>(R"({"Float": {"panel": "tools", "rect": [1, 2, 3]}})"),
             "invalid length 3, expected a rectangle of four numbers");
   EXPECT_EQ(error_reading<PA>(R"({"Move": {"panel": "tools", "anchor": "canvas"}})"), "missing field `placement`");

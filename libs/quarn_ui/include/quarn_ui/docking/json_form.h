@@ -19,7 +19,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "json/value.h"
@@ -384,7 +386,8 @@ struct JsonForm<Location<P>> {
   }
 };
 
-// Actions are only read.
+// {"Variant": {fields}}, as the surface's gestures are handed on and as
+// requests carry them.
 template <class P>
 struct JsonForm<Action<P>> {
   using A = Action<P>;
@@ -397,6 +400,40 @@ struct JsonForm<Action<P>> {
   static constexpr std::string_view kPathSize[] = {"path", "size"};
   static constexpr std::string_view kPanelOpen[] = {"panel", "open"};
   static constexpr std::string_view kPanelHeight[] = {"panel", "height"};
+
+  static json::Value write(const Action<P>& action) {
+    using json_form::tagged;
+    using json_form::write_optional;
+    const std::string_view name = kNames[action.value.index()];
+    return std::visit(
+        [&](const auto& a) -> json::Value {
+          using T = std::remove_cvref_t<decltype(a)>;
+          json::Object fields;
+          if constexpr (std::is_same_v<T, typename A::ResizeSplit>) {
+            json::Array path;
+            path.reserve(a.path.size());
+            for (const bool second : a.path) path.emplace_back(second);
+            fields.insert("path", std::move(path));
+            fields.insert("size", to_json(a.size));
+          } else {
+            fields.insert("panel", to_json(a.panel));
+            if constexpr (std::is_same_v<T, typename A::Move> || std::is_same_v<T, typename A::OpenAt>) {
+              fields.insert("anchor", to_json(a.anchor));
+              fields.insert("placement", to_json(a.placement));
+            } else if constexpr (std::is_same_v<T, typename A::Float> || std::is_same_v<T, typename A::MoveFloating>) {
+              fields.insert("rect", json_form::write_rect(a.rect));
+            } else if constexpr (std::is_same_v<T, typename A::Open>) {
+              fields.insert("anchor", write_optional(a.anchor));
+            } else if constexpr (std::is_same_v<T, typename A::SetStackOpen>) {
+              fields.insert("open", a.open);
+            } else if constexpr (std::is_same_v<T, typename A::ResizeStack>) {
+              fields.insert("height", json_form::write_optional_f32(a.height));
+            }
+          }
+          return tagged(name, std::move(fields));
+        },
+        action.value);
+  }
 
   static DockJsonResult<Action<P>> read(const json::Value& value) {
     using namespace json_form;
