@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "quarn_ui/docking/json_form.h"
@@ -37,22 +38,9 @@ WorkspaceResult follow_app(Workspace& workspace, const TavrelApp& app) {
 
 // Whether the subtree holds a panel other than the inspector.
 bool holds_other_than_inspector(const Node& subtree) {
-  std::vector<const Node*> pending{&subtree};
-  while (!pending.empty()) {
-    const Node* node = pending.back();
-    pending.pop_back();
-    if (const auto* split = node->as_split()) {
-      pending.push_back(&*split->first);
-      pending.push_back(&*split->second);
-    } else if (const auto* tabs = node->as_tabs()) {
-      for (const Panel p : tabs->panels)
-        if (p != Panel::inspector) return true;
-    } else {
-      for (const auto& entry : node->as_stack()->entries)
-        if (entry.panel != Panel::inspector) return true;
-    }
-  }
-  return false;
+  std::vector<Panel> members;
+  quarn_ui::node_members(subtree, members);
+  return std::any_of(members.begin(), members.end(), [](Panel p) { return p != Panel::inspector; });
 }
 
 void draw_tools(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {

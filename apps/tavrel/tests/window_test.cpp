@@ -93,7 +93,9 @@ TEST(DesktopWindow, AScreenshotShowsTheTabStripAndTheModeBarAboveTheCentralRegio
     }
   }
   // The tab strip (38 points of `bg`), the mode bar (48 points of `panel`
-  // inside a 1-point `divider` outline), then the central region (`sunken`).
+  // inside a 1-point `divider` outline), then the central region: the tools
+  // panel (272 points, `card` under its tab strip) and the document view
+  // (`sunken`; the inspector waits for a document).
   const ui::Tokens& t = ui::Tokens::light();
   const int right = img.width - 1;
   for (int y = 0; y < 38; ++y) ASSERT_TRUE(row_is(img, y, 0, right, t.bg)) << "row " << y;
@@ -103,7 +105,8 @@ TEST(DesktopWindow, AScreenshotShowsTheTabStripAndTheModeBarAboveTheCentralRegio
     EXPECT_TRUE(row_is(img, y, 0, 0, t.divider) && row_is(img, y, right, right, t.divider)) << "row " << y;
   }
   EXPECT_TRUE(row_is(img, 85, 0, right, t.divider));
-  for (int y : {86, 300, img.height - 1}) EXPECT_TRUE(row_is(img, y, 200, right, t.sunken)) << "row " << y;
+  for (int y : {86, 300, img.height - 1}) EXPECT_TRUE(row_is(img, y, 280, right, t.sunken)) << "row " << y;
+  for (int y : {300, img.height - 20}) EXPECT_TRUE(row_is(img, y, 4, 264, t.card)) << "row " << y;
 }
 
 }  // namespace
