@@ -24,11 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "platform/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tavrel::bench::Folder;
+using tavrel::bench::median;
 
 // Runs a program to its end with its output thrown away; its wall time in
 // milliseconds, or a negative number when it failed.
@@ -39,26 +42,8 @@ double run_ms(const std::vector<std::string>& args) {
   return status && *status == 0 ? elapsed.count() : -1;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// A private folder for the documents and outputs, removed at the end.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 const Folder& folder() {
-  static const Folder f;
+  static const Folder f("tavrel-bench");
   return f;
 }
 

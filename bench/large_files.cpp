@@ -11,7 +11,8 @@
 //     doc_set_info edits: the cost of one edit is the difference over ten;
 //   - doc_open, doc_set_info and doc_save to its own path (an incremental
 //     save, on a fresh copy of the file each time; the result must pass
-//     `qpdf --check` and begin with the old bytes);
+//     `qpdf --check` and begin with the old bytes), and in turn with it a
+//     plain `cp` of the file followed by `sync` of the copy;
 //   - doc_open, doc_set_info and doc_save to a new path (a full rewrite)
 //     against `qpdf in.pdf out.pdf`.
 // Run it alone on the machine (the files need 5 GB of temporary space).
@@ -33,11 +34,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench_run.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using tavrel::bench::Folder;
+using tavrel::bench::median;
 
 struct Run {
   double ms = -1;  // negative when the command failed or ran out of time
@@ -77,25 +82,8 @@ Run run(const std::vector<std::string>& args, std::chrono::seconds limit = std::
   return r;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-large-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 Folder& folder() {
-  static Folder f;
+  static Folder f("tavrel-large");
   return f;
 }
 
@@ -249,26 +237,36 @@ void BM_SetInfo(benchmark::State& state) {
   state.counters["per_edit_MB"] = (state.counters["open_10_edits_MB"] - state.counters["open_MB"]) / 10;
 }
 
+// Each save is followed by a plain copy of the file and a sync of the copy
+// (`cp` then `sync FILE`): what the disk itself allows for the bytes a save
+// must copy and make durable.
 void BM_IncrementalSave(benchmark::State& state) {
   const std::string& file = scan(state.range(0));
   if (file.empty()) return state.SkipWithError("the file could not be made");
   const std::string copy = (folder().path / "copy.pdf").string();
+  const std::string plain = (folder().path / "plain.pdf").string();
   const std::string steps =
       script("save.json", open_step(copy) + set_title(1) + ", {\"tool\": \"doc_save\", \"args\": {\"doc\": 1}}");
   const std::string size = std::to_string(fs::file_size(file));
-  std::vector<Run> runs;
+  std::vector<Run> runs, copies;
   for (auto _ : state) {
     state.PauseTiming();
     std::error_code ec;
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+    // The copy is on the disk before the save starts, so that the save does
+    // not wait for its writing too.
+    (void)run({"sync", copy});
     state.ResumeTiming();
     runs.push_back(run({TAVREL_CLI, "run", "--script", steps}));
     state.PauseTiming();
     if (run({"qpdf", "--check", copy}).ms < 0) state.SkipWithError("the saved file does not pass qpdf --check");
     if (run({"cmp", "-n", size, file, copy}).ms < 0) state.SkipWithError("the saved file lost the old bytes");
+    copies.push_back(run({"sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", file, plain}));
+    fs::remove(plain, ec);
     state.ResumeTiming();
   }
   report(state, "ours", runs);
+  report(state, "cp_sync", copies);
   std::error_code ec;
   fs::remove(copy, ec);
 }

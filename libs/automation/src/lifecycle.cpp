@@ -197,6 +197,7 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
   // by the kernel, a rewrite as it is made; then the file is the document's.
   std::optional<engine::EditError> failure;
   cos::SharedBuffer bytes;
+  int written_fd = -1;  // the new file, kept open to read the source from it
   auto write = [&](int fd) {
     if (rewrite) {
       auto written = session_.save_full_to(id, fd);
@@ -210,9 +211,19 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
       return ECANCELED;
     }
     bytes = *update;
-    return bytes->write_to(fd);
+    const int e = bytes->write_to(fd);
+    if (e == 0) written_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return e;
   };
   auto written = write_atomic_with(target, write);
+  if (written && written_fd >= 0) {
+    // The new file begins with the source's bytes: every store of the source
+    // (the document's, its undo steps', the renderers') reads them from there,
+    // so the replaced file's disk space is freed now rather than at closing.
+    // Should that fail, they keep reading the old file, which is still right.
+    (void)bytes->move_file_to(written_fd);
+  }
+  if (written_fd >= 0) ::close(written_fd);
   if (failure) return std::unexpected(failed(*failure));
   if (!written) return std::unexpected(written.error());
   if (rewrite) {

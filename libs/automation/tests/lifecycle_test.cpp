@@ -2,6 +2,7 @@
 
 #include "automation/paths.h"
 #include "automation_fixture.h"
+#include "corpus.h"
 #include "platform/files.h"
 
 namespace tavrel::automation {
@@ -53,9 +54,15 @@ TEST(Lifecycle, OpenSaveAndClose) {
   ASSERT_GT(after.size(), before.size());
   EXPECT_EQ(after.substr(0, before.size()), before);
   EXPECT_TRUE(qpdf_check(dir / "copy.pdf"));
+  // The replaced file is let go at once: the document reads the new one.
+  EXPECT_EQ(cos::testing::replaced_file_held(dir / "copy.pdf"), 0);
+  EXPECT_EQ(call_value(a, "edit_undo", args(R"({"doc": 1})"))["undone"], Value("Change Author"));
+  EXPECT_EQ(call_value(a, "edit_redo", args(R"({"doc": 1})"))["redone"], Value("Change Author"));
   // The same path written differently is still the document's own.
   const Value again = call_value(a, "doc_save", Object{{"doc", 1}, {"path", (dir / "." / "copy.pdf").string()}});
   EXPECT_EQ(member(again, "incremental"), "true") << json::write(again);
+  EXPECT_TRUE(qpdf_check(dir / "copy.pdf"));
+  EXPECT_EQ(cos::testing::replaced_file_held(dir / "copy.pdf"), 0);
 
   EXPECT_EQ(call(a, "doc_close", args(R"({"doc": 1})")), R"({"closed":1})");
   EXPECT_EQ(call(a, "doc_close", args(R"({"doc": 1})")), "error: no open document with id 1 (see doc_list)");

@@ -1,5 +1,7 @@
 #include "cos/bytes.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/files.h"
@@ -37,6 +39,21 @@ int ByteStore::write_to(int fd) const {
   if (mapping_) return mapping_->write_to(fd);
   return platform::write_all(fd, std::string_view(reinterpret_cast<const char*>(data_), size_));
 }
+
+Buffer ByteStore::gather(std::span<const std::uint64_t> offsets) const {
+  Buffer out;
+  out.reserve(offsets.size());
+  const std::uint64_t from_file = mapping_ ? mapping_->file_length() : 0;
+  for (const std::uint64_t at : offsets) {
+    std::uint8_t b = 0;
+    // A file that can no longer give the byte: the mapping's (guarded) copy.
+    if (at >= from_file || ::pread(mapping_->fd(), &b, 1, static_cast<off_t>(at)) != 1) b = data_[at];
+    out.push_back(b);
+  }
+  return out;
+}
+
+int ByteStore::move_file_to(int fd) const { return mapping_ ? mapping_->move_to(fd) : 0; }
 
 SharedBuffer ByteStore::joined(const SharedBuffer& head, std::span<const std::uint8_t> tail) {
   if (head && head->mapping_) {

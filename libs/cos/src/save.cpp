@@ -303,7 +303,7 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
   if (const Object* encrypt = old_trailer.get("Encrypt"); encrypt && encrypt->as_dict())
     trailer.set("Encrypt", *encrypt);
   if (const Object* id = old_trailer.get("ID")) trailer.set("ID", *id);
-  if (!crypt.active()) ensure_id(trailer, options.id_seed, *doc.source());
+  if (!crypt.active()) ensure_store_id(trailer, options.id_seed, *doc.source());
 
   if (options.compact) {
     write_xref_stream(out, output.base, trailer, rows, next);
@@ -376,7 +376,7 @@ CosResult<Buffer> appended_update(const Document& doc, const WriteOptions& optio
   }
 
   Dict trailer = clone.trailer();
-  if (!crypt.active()) ensure_id(trailer, options.id_seed, source);
+  if (!crypt.active()) ensure_store_id(trailer, options.id_seed, source);
   const Revision& newest = doc.revisions().back();
   trailer.set("Prev", Object(static_cast<std::int64_t>(newest.xref_offset)));
   std::uint32_t size = clone.next_number();

@@ -371,22 +371,52 @@ std::string pdf_date(std::int64_t seconds) {
   return text;
 }
 
-void ensure_id(Dict& trailer, std::uint64_t seed, std::span<const std::uint8_t> source) {
-  if (const Object* id = trailer.get("ID"); id && id->as_array() && id->as_array()->size() == 2) return;
+namespace {
+
+// The identifier made of the seed and a sample of the source: every
+// `id_step`-th byte, then the last 64 bytes from the end; `at(i)` reads byte i.
+std::uint64_t id_step(std::size_t n) { return std::max<std::size_t>(n / 4096, 1); }
+
+template <class At>
+void set_id(Dict& trailer, std::uint64_t seed, std::size_t n, At at) {
   std::uint64_t h = 0xCBF29CE484222325ULL ^ seed;
   auto mix = [&h](std::uint8_t b) {
     h ^= b;
     h *= 0x100000001B3ULL;
   };
-  const std::size_t n = source.size();
-  const std::size_t step = std::max<std::size_t>(n / 4096, 1);
-  for (std::size_t i = 0; i < n; i += step) mix(source[i]);
-  for (std::size_t k = 0; k < std::min<std::size_t>(n, 64); ++k) mix(source[n - 1 - k]);
+  const std::size_t step = id_step(n);
+  for (std::size_t i = 0; i < n; i += step) mix(at(i));
+  for (std::size_t k = 0; k < std::min<std::size_t>(n, 64); ++k) mix(at(n - 1 - k));
   const std::uint64_t second = 0x9E3779B97F4A7C15ULL * std::rotl(h, 29);
   std::string id;
   for (std::uint64_t v : {h, second})
     for (int i = 7; i >= 0; --i) id += static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i)));
   trailer.set("ID", Object(Array{Object::string(id, true), Object::string(id, true)}));
+}
+
+bool has_id(const Dict& trailer) {
+  const Object* id = trailer.get("ID");
+  return id && id->as_array() && id->as_array()->size() == 2;
+}
+
+}  // namespace
+
+void ensure_id(Dict& trailer, std::uint64_t seed, std::span<const std::uint8_t> source) {
+  if (has_id(trailer)) return;
+  set_id(trailer, seed, source.size(), [&](std::size_t i) { return source[i]; });
+}
+
+void ensure_store_id(Dict& trailer, std::uint64_t seed, const ByteStore& source) {
+  if (has_id(trailer)) return;
+  // The samples are gathered first: from a mapped file they are read without
+  // bringing thousands of pages of a large file into the process.
+  const std::size_t n = source.size();
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < n; i += id_step(n)) offsets.push_back(i);
+  for (std::size_t k = 0; k < std::min<std::size_t>(n, 64); ++k) offsets.push_back(n - 1 - k);
+  const Buffer samples = source.gather(offsets);
+  std::size_t next = 0;
+  set_id(trailer, seed, n, [&](std::size_t) { return samples[next++]; });
 }
 
 }  // namespace tavrel::cos::writer

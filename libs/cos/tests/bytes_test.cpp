@@ -84,6 +84,79 @@ TEST(ByteStore, JoinedStoresHoldTheHeadThenTheTailWhereverTheHeadLives) {
   }
 }
 
+TEST(ByteStore, StoresOfAFileSavedAgainMoveToTheNewFileAndLetTheOldOneGo) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  TempDir folder;
+  for (const std::size_t length : {std::size_t{1}, page - 1, page, 3 * page + 7}) {
+    SCOPED_TRACE(fmt::format("file of {} bytes", length));
+    const fs::path path = folder / "doc.pdf";
+    const std::string head = pattern(length, 1), tail = pattern(page + 3, 2), later = pattern(9, 3);
+    testing::write_file(path, head);
+    auto mapped = map_file(path);
+    ASSERT_TRUE(mapped);
+    // The file alone, followed by a tail, and followed by nothing.
+    const SharedBuffer file = *mapped;
+    const SharedBuffer edited = ByteStore::joined(file, parser::as_bytes(tail));
+    const SharedBuffer unedited = ByteStore::joined(file, {});
+    ASSERT_TRUE(edited->mapped() && unedited->mapped());
+
+    // Saved as an update and renamed over the file, as a save does.
+    const fs::path staged = folder / "staged.pdf";
+    const std::string saved = head + tail + later;
+    testing::write_file(staged, saved);
+    const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::rename(staged, path);
+    EXPECT_GT(testing::replaced_file_held(path), 0);
+    EXPECT_EQ(edited->move_file_to(fd), 0);
+    ::close(fd);
+    EXPECT_EQ(testing::replaced_file_held(path), 0);
+
+    for (const SharedBuffer& store : {file, edited, unedited}) store->release(0, store->size());
+    EXPECT_EQ(text(*file), head);
+    EXPECT_EQ(text(*edited), head + tail);
+    EXPECT_EQ(text(*unedited), head);
+    EXPECT_TRUE(file->intact() && edited->intact());
+    EXPECT_EQ(written(*edited, folder / "out.bin"), head + tail);
+    EXPECT_EQ(text(*ByteStore::joined(edited, parser::as_bytes(later))), saved);
+  }
+  // A file shorter than the bytes it must give is refused; stores in memory
+  // have nothing to move.
+  const fs::path path = folder / "short.pdf";
+  testing::write_file(path, "0123456789");
+  auto mapped = map_file(path);
+  ASSERT_TRUE(mapped);
+  testing::write_file(folder / "shorter.pdf", "01234");
+  const int fd = ::open((folder / "shorter.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ((*mapped)->move_file_to(fd), EINVAL);
+  EXPECT_EQ(ByteStore(Buffer{1, 2}).move_file_to(fd), 0);
+  ::close(fd);
+  EXPECT_EQ(text(**mapped), "0123456789");
+}
+
+TEST(ByteStore, SamplesReadFromTheFileAreTheBytesTheStoreHolds) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  TempDir folder;
+  const std::string head = pattern(5 * page + 11, 1), tail = pattern(300, 2);
+  testing::write_file(folder / "doc.pdf", head);
+  auto mapped = map_file(folder / "doc.pdf");
+  ASSERT_TRUE(mapped);
+  const SharedBuffer in_memory = std::make_shared<const ByteStore>(head.begin(), head.end());
+  for (const SharedBuffer& store : {*mapped, ByteStore::joined(*mapped, parser::as_bytes(tail)), in_memory}) {
+    const std::vector<std::uint64_t> offsets{0, page - 1, page, head.size() - 1, store->size() - 1, 3, 3};
+    Buffer direct;
+    for (std::uint64_t at : offsets) direct.push_back((*store)[at]);
+    EXPECT_EQ(store->gather(offsets), direct);
+    // The identifier of a file without one is the same however its bytes are held.
+    Dict sampled, spanned;
+    writer::ensure_store_id(sampled, 7, *store);
+    writer::ensure_id(spanned, 7, store->span());
+    ASSERT_NE(sampled.get("ID"), nullptr);
+    EXPECT_EQ(writer::to_pdf(*sampled.get("ID")), writer::to_pdf(*spanned.get("ID")));
+  }
+}
+
 TEST(ByteStore, TheFullRewriteWrittenToAFileIsTheRewriteInMemory) {
   TempDir folder;
   // Streams larger than the chunks the writer hands to the file.

@@ -65,6 +65,21 @@ inline SharedBuffer read_file(const std::filesystem::path& path) {
   return std::make_shared<const Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// How many of this process's memory mappings and open descriptors still hold
+// the file that was at `path` before something replaced or removed it.
+inline int replaced_file_held(const std::filesystem::path& path) {
+  const std::string gone = path.string() + " (deleted)";
+  int held = 0;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) held += line.ends_with(gone) ? 1 : 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code unreadable;
+    held += std::filesystem::read_symlink(e.path(), unreadable).string() == gone ? 1 : 0;
+  }
+  return held;
+}
+
 // Runs work() on as many threads as there are cores (at least 2).
 template <class F>
 void run_in_parallel(F&& work) {

@@ -17,8 +17,19 @@
 
 namespace tavrel::platform {
 
+// The open file under one or more mappings, and where each of them maps
+// its file bytes, so that they can all be moved to a copy of the file.
 struct FileMapping::File {
   int fd = -1;
+  struct Region {
+    std::uint8_t* base;
+    std::uint64_t length;  // whole pages that read the file alone
+    bool shared_page;      // the page after them holds the file's last bytes and the tail
+  };
+  // Mappings are made, moved and unmapped under this lock, so that a move
+  // never maps over an address range that was just given back.
+  mutable std::mutex lock;
+  mutable std::vector<Region> regions;
   ~File() {
     if (fd >= 0) ::close(fd);
   }
@@ -125,11 +136,13 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::open(const s
   mapping->size_ = *size;
   if (*size == 0) return mapping;
   install_guard();
+  std::lock_guard hold(file->lock);
   void* base = ::mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, file->fd, 0);
   if (base == MAP_FAILED) return std::unexpected(errno);
   mapping->base_ = static_cast<std::uint8_t*>(base);
   mapping->reserved_ = *size;
   mapping->data_ = mapping->base_;
+  file->regions.push_back({mapping->base_, round_up(*size, g_page), false});
   mapping->guard_ = claim_slot(base, *size);
   if (mapping->guard_ < 0) return std::unexpected(ENOMEM);  // the destructor unmaps
   return mapping;
@@ -151,6 +164,7 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
   // One anonymous reservation, the file mapped over its start; the tail is
   // written after the file's last byte, so only that page becomes a copy.
   const std::uint64_t reserved = round_up(total, page);
+  std::lock_guard hold(file_->lock);
   void* base = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return std::unexpected(errno);
   mapping->base_ = static_cast<std::uint8_t*>(base);
@@ -162,6 +176,10 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
     void* over =
         ::mmap(base, round_up(file_length_, page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, file_->fd, 0);
     if (over == MAP_FAILED) return std::unexpected(errno);
+    // The page the tail shares is a private copy once the tail is written.
+    const bool shared = !tail.empty() && file_length_ % page != 0;
+    file_->regions.push_back(
+        {mapping->base_, shared ? file_length_ / page * page : round_up(file_length_, page), shared});
   }
   if (!tail.empty()) std::memcpy(mapping->base_ + file_length_, tail.data(), tail.size());
   if (::mprotect(base, reserved, PROT_READ) != 0) return std::unexpected(errno);
@@ -169,8 +187,43 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
 }
 
 FileMapping::~FileMapping() {
-  if (base_ != nullptr) ::munmap(base_, reserved_);
+  if (base_ != nullptr) {
+    std::lock_guard hold(file_->lock);
+    std::erase_if(file_->regions, [this](const File::Region& r) { return r.base == base_; });
+    ::munmap(base_, reserved_);
+  }
   free_slot(guard_);
+}
+
+int FileMapping::move_to(int fd) const {
+  auto size = file_size(fd);
+  if (!size) return size.error();
+  if (*size < file_length_) return EINVAL;
+  std::lock_guard hold(file_->lock);
+  if (!intact()) return EIO;
+  const std::uint64_t page = g_page;
+  for (File::Region& r : file_->regions) {
+    // Each page is replaced at once by one with the same bytes, so that a
+    // reader on another thread never sees anything else.
+    if (r.length > 0 && ::mmap(r.base, r.length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) return errno;
+    if (!r.shared_page) continue;
+    // Its copy still belongs to the old file's mapping: a copy of it that
+    // belongs to none is moved in its place.
+    void* fresh = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return errno;
+    std::memcpy(fresh, r.base + r.length, page);
+    if (::mprotect(fresh, page, PROT_READ) != 0 ||
+        ::mremap(fresh, page, page, MREMAP_MAYMOVE | MREMAP_FIXED, r.base + r.length) == MAP_FAILED) {
+      const int e = errno;
+      ::munmap(fresh, page);
+      return e;
+    }
+    r.shared_page = false;
+  }
+  // The descriptor's number stays; whoever uses it meanwhile reads one of
+  // two files that begin with the same bytes.
+  if (::dup3(fd, file_->fd, O_CLOEXEC) < 0) return errno;
+  return 0;
 }
 
 int FileMapping::fd() const { return file_->fd; }

@@ -94,7 +94,8 @@ std::expected<StagedFile, int> create_staged_from(
     StagedSuffixes suffixes, const std::function<std::filesystem::path(std::string_view suffix)>& name_for) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::filesystem::path path = name_for(suffixes.next());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Readable too: a saved document maps the file it was written to.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) return StagedFile{fd, std::move(path)};
     const int e = errno;
     struct stat taken {};

@@ -67,9 +67,19 @@ class ByteStore {
   // The caller has finished reading these bytes for now: a mapped store lets
   // the system drop them from the process's memory.
   void release(std::uint64_t from, std::uint64_t to) const;
+  // The bytes at these offsets (each below size()), in their order. A mapped
+  // file's are read from the file, so that a few scattered samples of a large
+  // file do not bring its pages, and the pages around them, into the process.
+  Buffer gather(std::span<const std::uint64_t> offsets) const;
   // Writes every byte to the file descriptor (a mapped file's part copied
   // by the kernel): 0, or the error number.
   int write_to(int fd) const;
+
+  // The mapped file was saved again as the start of the file open at `fd`
+  // (which replaced it): every store of that file reads from the new one from
+  // now on, so the old file's disk space is given back. A store in memory has
+  // nothing to move. 0, or the error number.
+  int move_file_to(int fd) const;
 
   // `head` followed by `tail`: for a mapped head, a new mapping of the same
   // file with the tail after it, so the file is not copied.

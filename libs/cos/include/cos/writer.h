@@ -92,6 +92,8 @@ std::string pdf_date(std::int64_t seconds);
 // Gives the trailer a two-element /ID, derived from the seed and a sample of
 // the source bytes, unless it has one.
 void ensure_id(Dict& trailer, std::uint64_t seed, std::span<const std::uint8_t> source);
+// The same for a store, whose samples are read without mapping its pages in.
+void ensure_store_id(Dict& trailer, std::uint64_t seed, const ByteStore& source);
 
 // Every reference inside `object`, depth first, in the order they stand
 // (a stream's dictionary only, never its data).

@@ -66,7 +66,8 @@ class AtomicError {
   std::filesystem::path path_;
 };
 
-// Writes the content into the open temporary file: 0, or an error number.
+// Writes the content into the open temporary file (open for reading too):
+// 0, or an error number.
 using AtomicFill = std::function<int(int fd)>;
 
 // The one writer. True when the target now holds what `fill` wrote; false

@@ -45,6 +45,13 @@ class FileMapping {
   // pages that hold only file bytes (they are read again on demand).
   void release(std::uint64_t from, std::uint64_t to) const;
 
+  // The file was written out again as the start of the file open at `fd`
+  // (a saved copy that replaced it): every mapping of it, and its descriptor,
+  // now read those bytes from there, so that the old file's disk blocks can
+  // be freed. `fd` must be open for reading and begin with the same
+  // `file_length()` bytes. 0, or the error number (nothing may have moved).
+  int move_to(int fd) const;
+
   // Writes every byte to `out`: the file's part copied by the kernel
   // (copy_file_range where the file systems allow, else in bounded chunks),
   // the tail from memory. 0, or the error number (EIO when the file shrank).

@@ -44,7 +44,7 @@ struct StagedFile {
   std::filesystem::path path;
 };
 
-// Creates a new file for writing (exclusively, mode 0600) at the first free
+// Creates a new file for writing and reading (exclusively, mode 0600) at the first free
 // path that `name_for(suffix)` gives over kAttempts suffixes of one source.
 // A name that exists (or is refused and exists) is skipped; EEXIST once all
 // are taken, or the error number of any other failure.
