@@ -167,7 +167,31 @@ constexpr HandlerRow kHandlers[] = {
        if (app.recent.empty()) return no_recent_files(app);
        app.recent.clear();
      }},
+    {"file.save",
+     [](TavrelApp& app) {
+       if (app.active) app.save_view(*app.active, false);
+     }},
+    {"file.save_as",
+     [](TavrelApp& app) {
+       if (app.active) app.save_view(*app.active, true);
+     }},
+    {"file.close",
+     [](TavrelApp& app) {
+       if (app.active) app.request_close_tab(*app.active);
+     }},
+    {"file.close_all", [](TavrelApp& app) { app.close_all(); }},
     {"file.revert", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::Revert}; }},
+    {"edit.undo", [](TavrelApp& app) { app.undo(); }},
+    {"edit.redo", [](TavrelApp& app) { app.redo(); }},
+    {"page.rotate",
+     [](TavrelApp& app) {
+       app.apply_edit(engine::Edit::RotatePages{app.pages, 90});
+     }},
+    {"page.rotate_ccw",
+     [](TavrelApp& app) {
+       app.apply_edit(engine::Edit::RotatePages{app.pages, -90});
+     }},
+    {"page.delete", [](TavrelApp& app) { app.apply_edit(engine::Edit::DeletePages{app.pages}); }},
     {"file.properties", [](TavrelApp& app) { app.dialog = Dialog::properties(PropertiesTab::Description); }},
     {"page.combine",
      [](TavrelApp& app) {

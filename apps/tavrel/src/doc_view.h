@@ -26,9 +26,12 @@
 #include <variant>
 #include <vector>
 
+#include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"
+#include "form_view.h"
 #include "page_xform.h"
+#include "pending_typing.h"
 #include "render/page_text.h"
 #include "render/request.h"
 #include "render_queue.h"
@@ -453,6 +456,18 @@ class DocView {
 
   // The in-place edit waiting for the application after the frame.
   std::optional<PendingEdit> pending_edit;
+  // The edit a gesture on the canvas or a panel left for the application,
+  // which applies it once the view is drawn; a newer one replaces one still
+  // waiting.
+  std::optional<engine::Edit> queued_edit;
+  // Once the queued edit is applied, the newest comment of this page is
+  // selected.
+  std::optional<std::size_t> comment_page;
+  forms_ui::FormView form_view;
+  // Typing not yet an edit, one source per tool that holds some.
+  std::vector<std::unique_ptr<PendingTyping>> typing;
+  // A comment tool asks for the default tool after the next edit.
+  bool return_to_default_tool = false;
   // The view ignores pointer and keys (another tab is active, or something
   // modal holds).
   bool input_suspended = false;

@@ -6,10 +6,12 @@
 #include <expected>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cos/bytes.h"
 #include "platform/atomic_write.h"
+#include "platform/text.h"
 
 namespace tavrel::desktop::editing {
 
@@ -29,6 +31,23 @@ inline std::string_view as_text(std::span<const std::uint8_t> bytes) {
 inline std::expected<void, platform::AtomicError> write_atomically(const std::filesystem::path& path,
                                                                    std::string_view bytes) {
   return platform::write_atomically(path, bytes, options());
+}
+
+// The same for a byte store: a mapped file's part is copied by the kernel,
+// never read whole into memory.
+inline std::expected<void, platform::AtomicError> write_atomically(const std::filesystem::path& path,
+                                                                   const cos::ByteStore& bytes) {
+  auto written = platform::write_staged(
+      path, [&](int fd) { return bytes.write_to(fd); }, options());
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+// The final component of a path as text (what cannot be shown becomes
+// U+FFFD), or the whole path when it has none.
+inline std::string short_name(const std::filesystem::path& path) {
+  const std::string last = path.filename().native();
+  return platform::utf8_lossy(last.empty() ? path.native() : last);
 }
 
 // A new file that never replaces one: false when the name is taken.

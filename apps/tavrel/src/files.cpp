@@ -205,14 +205,7 @@ void TavrelApp::insert_files(FileBatch files) {
     }
     engine::Pages pages(*count);
     std::iota(pages.begin(), pages.end(), std::size_t{0});
-    engine::Edit edit = engine::Edit::InsertPagesFrom{file.name, std::move(pages), converted->bytes, position};
-    const std::string label = edit.label();
-    // Through the engine until the desktop's one edit path takes it over.
-    if (auto applied = session.apply(id, std::move(edit)); !applied) {
-      notify(i18n::fmt(i18n::t("{label} failed: {e}"),
-                       {{"label", i18n::command_label(label)}, {"e", applied.error().display()}}));
-      continue;
-    }
+    if (!apply_edit(engine::Edit::InsertPagesFrom{file.name, std::move(pages), converted->bytes, position})) continue;
     position = *count > std::numeric_limits<std::size_t>::max() - position ? std::numeric_limits<std::size_t>::max()
                                                                            : position + *count;
   }
@@ -298,12 +291,8 @@ AfterWrite TavrelApp::delete_after_extracting(std::vector<std::size_t> pages, en
                               "you were choosing a folder.")));
       return;
     }
-    engine::Edit edit = engine::Edit::DeletePages{pages};
-    const std::string label = edit.label();
-    if (auto applied = app.session.apply(*target.doc, std::move(edit)); !applied) {
-      app.notify(i18n::fmt(i18n::t("{label} failed: {e}"),
-                           {{"label", i18n::command_label(label)}, {"e", applied.error().display()}}));
-    }
+    // The target is the active tab's document (checked above).
+    app.apply_edit(engine::Edit::DeletePages{pages});
   };
 }
 

@@ -66,33 +66,26 @@ std::optional<bool> TavrelApp::system_dark() const {
   return std::nullopt;
 }
 
-LastSession TavrelApp::open_session() const { return {}; }
-
-void TavrelApp::resolve_close(CloseChoice choice) {
-  if (!pending_close) return;
-  if (choice == CloseChoice::Cancel) {
-    pending_close.reset();
-    quit_session.reset();
-  } else if (choice == CloseChoice::DontSave && std::holds_alternative<pending_close::Quit>(*pending_close)) {
-    pending_close.reset();
-    quitting = true;
-    if (ctx != nullptr) ctx->send_viewport_cmd(ui::viewport::Close{});
+LastSession TavrelApp::open_session() const {
+  LastSession last;
+  for (std::size_t i = 0; i < tabs.size() && last.files.size() < kMaxSessionFiles; ++i) {
+    const engine::Document* doc = session.get(tabs[i].doc_id);
+    // A document never saved has no file to reopen.
+    if (doc == nullptr || !doc->path) continue;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(*doc->path, error);
+    const std::string path = (error ? *doc->path : absolute).string();
+    last.files.push_back({path, tabs[i].page});
+    if (active == i) last.active = path;
   }
+  return last;
 }
 
 bool TavrelApp::process_pending_edits() {
   if (!active || *active >= tabs.size()) return true;
   DocView& view = tabs[*active];
   if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
-  return true;
-}
-
-bool TavrelApp::has_unsaved_work(std::size_t tab) const {
-  if (tab >= tabs.size()) return false;
-  const DocView& view = tabs[tab];
-  if (view.pending_edit) return true;
-  const engine::Document* doc = session.get(view.doc_id);
-  return doc != nullptr && doc->modified;
+  return apply_queued_edit(*active);
 }
 
 void TavrelApp::autosave_now() {}

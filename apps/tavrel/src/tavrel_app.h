@@ -10,6 +10,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -181,7 +182,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // `dark`.
   void set_theme_preference(ui::ThemePreference preference);
 
-  // The open tabs as a session to reopen; empty until documents open in tabs.
+  // The open tabs as a session to reopen: each saved document's absolute
+  // path with its current page, and the active one.
   LastSession open_session() const;
 
   // --- Commands, and what other features fill in ---
@@ -230,18 +232,18 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // nothing.
   void start_signing(std::size_t page, bool certify);
 
-  // Settles the pending close with the unsaved-changes answer. Until saving
-  // and closing tabs come: Cancel forgets the close, Don't save closes the
-  // window when the whole window was closing, and anything else leaves the
-  // close pending.
+  // Settles the pending close with the unsaved-changes answer: Save saves
+  // the tab it asks about (asking where for a document never saved), Don't
+  // save closes it, Cancel ends the close; then the next tab with unsaved
+  // work is asked about, or the window closes when it was quitting.
   virtual void resolve_close(CloseChoice choice);
-  // Commits the active tab's in-place edit and runs what panels queued while
-  // the frame drew; false when committing failed, and then the shortcuts
-  // queued in this frame are dropped. Until editing comes, the edit is
-  // committed as soon as a shortcut waits for it.
+  // Applies the edit the active tab's canvas or panels queued while the
+  // frame drew; false when a queued field value was refused, and then the
+  // shortcuts queued in this frame are dropped. Until in-place editing
+  // comes, its edit is committed as soon as a shortcut waits for it.
   virtual bool process_pending_edits();
-  // The tab's document has changes not saved, or the tab holds typing not yet
-  // committed.
+  // The tab's document has changes not saved, or the tab holds a queued
+  // edit or typing that would change it.
   virtual bool has_unsaved_work(std::size_t tab) const;
   // Writes recovery copies of the documents with unsaved changes; until
   // crash recovery comes, nothing.
@@ -388,6 +390,52 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The files' text is recognised in one batch.
   virtual void ocr_files(FileBatch files);
 
+  // --- Editing, undo and redo (edit_path.cpp) ---
+
+  // Applies an edit to the active tab's document: a refusal is said in the
+  // status ("{label} failed: {e}"), a success brings the view up to date
+  // (pages, selection, tool) and hands the scripts' requests on. True when
+  // the engine took it; the edit is used up either way.
+  bool apply_edit(engine::Edit edit);
+  // Undo (back) or redo of the active tab's document, said in the status.
+  void history_step(bool back);
+  // The commands: the combine page's own history while it is shown without
+  // a document tab, else the active document's.
+  void undo();
+  void redo();
+  // Undo or redo on the combine page's list of files; until the combine
+  // page comes, nothing.
+  virtual void combine_history_step(bool back);
+  // Applies the tab's queued edit; false only when a queued field value was
+  // refused (the field keeps its focus and text).
+  bool apply_queued_edit(std::size_t tab);
+  // Commits the active tab's queued edit and its focused field's value.
+  bool commit_form_typing();
+  // Commits all typing of a document's tab (queued edit, focused field,
+  // every pending-typing source); false when something could not be
+  // committed, with the reason in the status.
+  bool commit_typing_in(engine::DocId doc);
+
+  // --- Saving, reverting and closing (saving.cpp) ---
+
+  // Commits the typing, then writes the document to `path` as an
+  // incremental update and takes the written file as its new base; true
+  // only when it was written and read back.
+  bool save_doc_to(engine::DocId doc, const std::string& path);
+  // Save (to the document's own file; a document never saved asks where)
+  // or Save As of a tab; true only when it was saved now.
+  bool save_view(std::size_t tab, bool save_as);
+  // Asks where to save the document, saves it there and then runs `then`.
+  void save_then(engine::DocId doc, std::function<void(TavrelApp&)> then);
+  // The active document back to its last saved state.
+  void revert_active();
+  // Closes the tab, or asks first when it holds unsaved work.
+  void request_close_tab(std::size_t tab);
+  // Closes every tab without unsaved work, then asks about the others.
+  void close_all();
+  // The tab showing the document.
+  std::optional<std::size_t> tab_of(engine::DocId doc) const;
+
   // --- The framework's application interface ---
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
@@ -454,6 +502,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::uint8_t desktop_theme_dark = 2;
   ui::ScrollSpeed scroll_speed = ui::ScrollSpeed::Normal;
   bool flatten_fill_sign = false;
+  // A comment tool stays chosen after its comment is added; not saved yet.
+  bool keep_tool_selected = false;
   bool reopen_last_session = false;
   // The session read at start, for reopening.
   LastSession pending_session;
@@ -580,6 +630,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void write_into(const std::filesystem::path& folder, const WriteList& files, AfterWrite after);
   // The word list's first file into the redaction search.
   void load_word_list(const NamedFile& file);
+
+  // apply_edit on a given tab's document.
+  bool apply_edit_in(std::size_t tab, engine::Edit edit);
+  // After a tab was saved or closed without saving: closes it (none: no
+  // tab) and goes on with the close request (saving.cpp).
+  void continue_close(std::optional<engine::DocId> doc, const PendingClose& request);
 
   // The shortcuts that waited for an edit, taken at the keyboard step and
   // run (or dropped) after the canvas hand-off.

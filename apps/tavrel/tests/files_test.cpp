@@ -47,17 +47,7 @@ std::string text_of(const cos::SharedBuffer& b) { return {b->begin(), b->end()};
 class FilesApp : public RecordingApp {
  public:
   FilesApp() {
-    pickers.start = [](std::function<void()> body) {
-      body();
-      return true;
-    };
-    pickers.show = [this](const Ask& ask) {
-      asked.push_back(ask);
-      if (answers.empty()) return Paths{};
-      Paths next = std::move(answers.front());
-      answers.pop_front();
-      return next;
-    };
+    testing::answer_at_once(pickers, answers, asked);
     // Inserting pages from a file, where this build has no such edit yet.
     auto& row = session.features().rows[engine::Edit(engine::Edit::InsertPagesFrom{}).index()];
     if (!row) {

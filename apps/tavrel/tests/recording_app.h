@@ -4,6 +4,7 @@
 // instead of done (the palette's and panels' choices too).
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,22 @@ class RecordingApp : public TavrelApp {
   // Committing an in-place edit fails.
   bool commit_fails = false;
 };
+
+// Pickers that answer at once on the asking thread: each request is
+// recorded, and the answers are taken in turn (none left: cancelled).
+inline void answer_at_once(Pickers& pickers, std::deque<Paths>& answers, std::vector<Ask>& asked) {
+  pickers.start = [](std::function<void()> body) {
+    body();
+    return true;
+  };
+  pickers.show = [&answers, &asked](const Ask& ask) {
+    asked.push_back(ask);
+    if (answers.empty()) return Paths{};
+    Paths next = std::move(answers.front());
+    answers.pop_front();
+    return next;
+  };
+}
 
 // Opens a one-page document under `name` in a new tab and makes that tab
 // active; its index.
