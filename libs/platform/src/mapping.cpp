@@ -258,10 +258,18 @@ int copy_file_bytes(int out, int in, std::uint64_t offset, std::uint64_t length)
   auto off = static_cast<off_t>(offset);
   std::uint64_t left = length;
   bool kernel = true;
+  // Each copied piece starts on its way to the disk while the next is
+  // copied, so that the caller's sync waits for less (a hint: where it is
+  // refused, nothing changes).
+  off_t written = ::lseek(out, 0, SEEK_CUR);
   while (left > 0 && kernel) {
-    const ssize_t n = ::copy_file_range(in, &off, out, nullptr, std::min<std::uint64_t>(left, 1u << 30), 0);
+    const ssize_t n = ::copy_file_range(in, &off, out, nullptr, std::min<std::uint64_t>(left, 64u << 20), 0);
     if (n > 0) {
       left -= static_cast<std::uint64_t>(n);
+      if (written >= 0) {
+        ::sync_file_range(out, written, n, SYNC_FILE_RANGE_WRITE);
+        written += n;
+      }
       continue;
     }
     if (n == 0) return EIO;

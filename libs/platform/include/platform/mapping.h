@@ -72,8 +72,9 @@ class FileMapping {
 };
 
 // Copies `length` bytes of `in` from `offset` to the current position of
-// `out`: copy_file_range where the file systems allow it, else pread and
-// write in 1 MiB chunks. 0, or the error number (EIO when `in` ends early).
+// `out`: copy_file_range where the file systems allow it (each 64 MiB piece
+// then sent on to the disk while the next is copied), else pread and write
+// in 1 MiB chunks. 0, or the error number (EIO when `in` ends early).
 int copy_file_bytes(int out, int in, std::uint64_t offset, std::uint64_t length);
 
 }  // namespace tavrel::platform
