@@ -36,8 +36,8 @@ CliResult<> write_output(const std::string& path, const cos::SharedBuffer& bytes
       return std::unexpected(
           CliError(fmt::format("{}: this is an input file; write the result to another file", path)));
   }
-  auto written = automation::write_atomic(
-      fs::path(path), std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  // A mapped source's bytes are copied by the kernel, not read through memory.
+  auto written = automation::write_atomic_with(fs::path(path), [&](int fd) { return bytes->write_to(fd); });
   if (!written) return std::unexpected(CliError(written.error().display()));
   return {};
 }
