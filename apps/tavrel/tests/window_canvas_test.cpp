@@ -1,0 +1,250 @@
+// Pages in the running program on a virtual X display, seen through the
+// control channel's screenshots: where a page stands at fit Width, and the
+// pixels of a page at 100 % (a large one drawn from tiles) against pdftoppm's
+// rendering at 96 dots per inch.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "json/read.h"
+#include "line_client.h"
+#include "platform/base64.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "ui/images.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using control::testing::LineClient;
+using testing::finish;
+using testing::start;
+using testing::TempDir;
+using testing::use_folders_of;
+
+// The pages' ground colour, which nothing else of the window uses.
+constexpr std::uint8_t kGround[3] = {250, 235, 200};
+
+// A one-page PDF of `w` × `h` points: the ground colour over the whole page,
+// then a grid of coloured boxes at fractional places and diagonal strokes.
+void write_page(const fs::path& path, int w, int h) {
+  std::string content = "0.98039 0.92157 0.78431 rg 0 0 " + std::to_string(w) + " " + std::to_string(h) + " re f\n";
+  int n = 0;
+  for (int y = 20; y + 100 < h; y += 150) {
+    for (int x = 20; x + 100 < w; x += 150) {
+      ++n;
+      const double r = (n * 37 % 200) / 255.0;
+      const double g = (n * 71 % 200) / 255.0;
+      const double b = (n * 13 % 200) / 255.0;
+      content += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + " rg " +
+                 std::to_string(x + 10.3) + " " + std::to_string(y + 15.6) + " 90.5 60.25 re f\n";
+      content += "0 0 0.6 RG 2.5 w " + std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 120) +
+                 " " + std::to_string(y + 110) + " l S\n";
+    }
+  }
+  const std::vector<std::string> bodies{
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+          "] /Contents 3 0 R >>"};
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+  const std::uint8_t* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+  // Within `levels` of `c` in each channel.
+  bool same(int x, int y, const std::uint8_t* c, int levels = 2) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const std::uint8_t* p = at(x, y);
+    return std::abs(p[0] - c[0]) <= levels && std::abs(p[1] - c[1]) <= levels && std::abs(p[2] - c[2]) <= levels;
+  }
+};
+
+std::optional<Picture> decode_png(const std::vector<std::uint8_t>& png) {
+  auto image = ui::rasterise_image(png, "shot.png", 0, 0);
+  if (!image) return std::nullopt;
+  return Picture{image->width, image->height, std::move(image->rgba)};
+}
+
+std::optional<Picture> screenshot(LineClient& client) {
+  const std::string answer = client.call(R"({"jsonrpc":"2.0","id":9,"method":"ui.screenshot"})");
+  const auto reply = json::parse(answer);
+  if (!reply) return std::nullopt;
+  const std::string* png = (*reply)["result"]["png_base64"].as_string();
+  if (png == nullptr) return std::nullopt;
+  const auto bytes = platform::base64_decode(*png);
+  if (!bytes) return std::nullopt;
+  return decode_png(*bytes);
+}
+
+// The smallest rectangle holding every pixel of the ground colour: the
+// visible part of the page. Left, top, right, bottom (exclusive). The page's
+// outermost pixels take a little of the border's soft edge.
+std::optional<std::array<int, 4>> ground_box(const Picture& p) {
+  std::array<int, 4> box{p.width, p.height, -1, -1};
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!p.same(x, y, kGround, 8)) continue;
+      box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+    }
+  }
+  if (box[2] < 0 || box[2] - box[0] < 50 || box[3] - box[1] < 50) return std::nullopt;
+  return box;
+}
+
+// The share of the box's pixels (less `inset` at its right and bottom,
+// where scroll bars float) within 32 levels of pdftoppm's pixel at the same
+// place of the page, whose top-left corner is at `origin`.
+double agreement(const Picture& shot, const std::array<int, 4>& box, std::array<int, 2> origin, const Picture& ref,
+                 int inset) {
+  std::size_t close = 0;
+  std::size_t total = 0;
+  for (int y = box[1]; y < box[3] - inset; ++y) {
+    for (int x = box[0]; x < box[2] - inset; ++x) {
+      const int rx = x - origin[0];
+      const int ry = y - origin[1];
+      ++total;
+      if (rx < 0 || ry < 0 || rx >= ref.width || ry >= ref.height) continue;
+      const std::uint8_t* a = shot.at(x, y);
+      const std::uint8_t* b = ref.at(rx, ry);
+      if (std::abs(a[0] - b[0]) <= 32 && std::abs(a[1] - b[1]) <= 32 && std::abs(a[2] - b[2]) <= 32) ++close;
+    }
+  }
+  return total == 0 ? 0 : static_cast<double>(close) / static_cast<double>(total);
+}
+
+std::optional<Picture> reference(const fs::path& pdf, const fs::path& stem) {
+  const std::string command =
+      "timeout 60 pdftoppm -r 96 -png -singlefile '" + pdf.string() + "' '" + stem.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  const std::string text = testing::read_all(stem.string() + ".png");
+  return decode_png(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// One running window with a document and its control channel.
+struct Window {
+  Window(const TempDir& dir, const std::string& name, std::vector<std::string> args) {
+    const fs::path control_file = dir.path / (name + ".json");
+    args.insert(args.begin(), {"--control", control_file.string()});
+    pid = start(args, dir.path, dir.path / name);
+    const auto details = testing::wait_for_control_file(control_file);
+    if (!details) return;
+    client.emplace(details->port, 30);
+    client->call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + details->token + "\"}}");
+    testing::call_once_drawing(*client,
+                               R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":900}})");
+  }
+  ~Window() {
+    ::kill(pid, SIGTERM);
+    finish(pid);
+  }
+  // Screenshots until `done` holds for one, at most two minutes.
+  template <class Done>
+  std::optional<Picture> until(Done done) {
+    std::optional<Picture> last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (client && std::chrono::steady_clock::now() < deadline) {
+      last = screenshot(*client);
+      if (last && done(*last)) return last;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return last;
+  }
+  pid_t pid = -1;
+  std::optional<LineClient> client;
+};
+
+TEST(DesktopCanvas, APageFitsTheWidthAndMatchesAReferenceRenderingAtActualSize) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "page.pdf";
+  write_page(pdf, 600, 810);
+  const auto ref = reference(pdf, dir.path / "page-ref");
+  ASSERT_TRUE(ref) << "pdftoppm did not render the page";
+  ASSERT_EQ(ref->width, 800);
+
+  {
+    SCOPED_TRACE("fit Width");
+    // Without the tools panel the canvas reaches the window's left edge.
+    Window w(dir, "fit", {"--left", "closed", pdf.string()});
+    ASSERT_TRUE(w.client) << testing::read_all(dir.path / "fit.err");
+    // Sharp once the page's own image is drawn: its ground reaches both sides.
+    const auto shot = w.until([](const Picture& p) { return ground_box(p).has_value(); });
+    ASSERT_TRUE(shot);
+    const auto box = *ground_box(*shot);
+    const std::uint8_t* canvas = shot->at(box[0] - 40, shot->height - 30);
+    const std::uint8_t ground[3] = {canvas[0], canvas[1], canvas[2]};
+    // 70 points of canvas on each side of the page and 28 above it, each
+    // ending where the canvas ends.
+    const int low = shot->height - 30;
+    for (int px = box[0] - 70; px < box[0] - 20; ++px) EXPECT_TRUE(shot->same(px, low, ground)) << px;
+    EXPECT_EQ(box[0], 70);
+    for (int px = box[2] + 20; px < box[2] + 70; ++px) EXPECT_TRUE(shot->same(px, low, ground)) << px;
+    EXPECT_TRUE(box[2] + 70 == shot->width || !shot->same(box[2] + 70, low, ground));
+    const int column = box[0] + 100;
+    for (int py = box[1] - 28; py < box[1] - 12; ++py) EXPECT_TRUE(shot->same(column, py, ground)) << py;
+    EXPECT_FALSE(shot->same(column, box[1] - 29, ground));
+  }
+  {
+    SCOPED_TRACE("100 %");
+    Window w(dir, "actual", {"--left", "closed", "--zoom", "100", pdf.string()});
+    ASSERT_TRUE(w.client) << testing::read_all(dir.path / "actual.err");
+    double share = 0;
+    w.until([&](const Picture& p) {
+      const auto box = ground_box(p);
+      if (!box || (*box)[2] - (*box)[0] != 800) return false;
+      // The page's top-left corner is in view.
+      share = agreement(p, *box, {(*box)[0], (*box)[1]}, *ref, 12);
+      return share >= 0.97;
+    });
+    EXPECT_GE(share, 0.97);
+  }
+}
+
+TEST(DesktopCanvas, ALargePageIsDrawnFromTilesThatMatchAReferenceRendering) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "large.pdf";
+  write_page(pdf, 3600, 3600);
+  const auto ref = reference(pdf, dir.path / "large-ref");
+  ASSERT_TRUE(ref) << "pdftoppm did not render the page";
+  ASSERT_EQ(ref->width, 4800);
+
+  Window w(dir, "large", {"--left", "closed", "--zoom", "100", pdf.string()});
+  ASSERT_TRUE(w.client) << testing::read_all(dir.path / "large.err");
+  double share = 0;
+  w.until([&](const Picture& p) {
+    const auto box = ground_box(p);
+    if (!box) return false;
+    // 4,800 pixels wide: the page starts 70 points into the canvas and runs
+    // past its right edge; its top is in view.
+    share = agreement(p, *box, {(*box)[0], (*box)[1]}, *ref, 12);
+    return share >= 0.97;
+  });
+  EXPECT_GE(share, 0.97);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
