@@ -281,7 +281,7 @@ PagePassResult page_pass(ui::Ui& ui, ui::ScrollViewFrame& frame, PagePass& cx) {
       const ui::Rect r = ui::Rect::from_min_size(min, laid.size());
       if (!meets(r, near)) continue;
       const engine::PageInfo& info = cx.pages[page];
-      const PageXform xform{r, {std::max(info.width, 1.0f), std::max(info.height, 1.0f)}, view.rotation};
+      const PageXform xform{r, {card_side(info.width), card_side(info.height)}, view.rotation};
       const bool visible = meets(r, screen_viewport);
       if (visible) {
         out.visible.push_back(page);
