@@ -183,11 +183,11 @@ TEST(DesktopCanvas, APageFitsTheWidthAndMatchesAReferenceRenderingAtActualSize) 
   ASSERT_TRUE(ref) << "pdftoppm did not render the page";
   ASSERT_EQ(ref->width, 800);
 
+  // Without the tools panel the canvas reaches the window's left edge.
+  Window w(dir, "page", {"--left", "closed", pdf.string()});
+  ASSERT_TRUE(w.client) << testing::read_all(dir.path / "page.err");
   {
     SCOPED_TRACE("fit Width");
-    // Without the tools panel the canvas reaches the window's left edge.
-    Window w(dir, "fit", {"--left", "closed", pdf.string()});
-    ASSERT_TRUE(w.client) << testing::read_all(dir.path / "fit.err");
     // Sharp once the page's own image is drawn: its ground reaches both sides.
     const auto shot = w.until([](const Picture& p) { return ground_box(p).has_value(); });
     ASSERT_TRUE(shot);
@@ -197,8 +197,8 @@ TEST(DesktopCanvas, APageFitsTheWidthAndMatchesAReferenceRenderingAtActualSize) 
     // 70 points of canvas on each side of the page and 28 above it, each
     // ending where the canvas ends.
     const int low = shot->height - 30;
-    for (int px = box[0] - 70; px < box[0] - 20; ++px) EXPECT_TRUE(shot->same(px, low, ground)) << px;
     EXPECT_EQ(box[0], 70);
+    for (int px = box[0] - 70; px < box[0] - 20; ++px) EXPECT_TRUE(shot->same(px, low, ground)) << px;
     for (int px = box[2] + 20; px < box[2] + 70; ++px) EXPECT_TRUE(shot->same(px, low, ground)) << px;
     EXPECT_TRUE(box[2] + 70 == shot->width || !shot->same(box[2] + 70, low, ground));
     const int column = box[0] + 100;
@@ -207,13 +207,28 @@ TEST(DesktopCanvas, APageFitsTheWidthAndMatchesAReferenceRenderingAtActualSize) 
   }
   {
     SCOPED_TRACE("100 %");
-    Window w(dir, "actual", {"--left", "closed", "--zoom", "100", pdf.string()});
-    ASSERT_TRUE(w.client) << testing::read_all(dir.path / "actual.err");
+    const std::string set =
+        w.client->call(R"({"jsonrpc":"2.0","id":3,"method":"ui.set","params":{"key":"zoom","value":"100"}})");
+    // A channel without the option method yet: the same option from the
+    // command line of a second window.
+    std::optional<Window> restarted;
+    Window* shown = &w;
+    if (set.find("ui.set is not available yet") != std::string::npos) {
+      restarted.emplace(dir, "actual", std::vector<std::string>{"--left", "closed", "--zoom", "100", pdf.string()});
+      ASSERT_TRUE(restarted->client) << testing::read_all(dir.path / "actual.err");
+      shown = &*restarted;
+    } else {
+      ASSERT_NE(set.find(R"("result")"), std::string::npos) << set;
+      // The zoom kept the canvas's centre; going to page 1 brings the page's
+      // top-left corner back into view.
+      const std::string page =
+          w.client->call(R"({"jsonrpc":"2.0","id":4,"method":"ui.set","params":{"key":"page","value":"1"}})");
+      ASSERT_NE(page.find(R"("result")"), std::string::npos) << page;
+    }
     double share = 0;
-    w.until([&](const Picture& p) {
+    shown->until([&](const Picture& p) {
       const auto box = ground_box(p);
       if (!box || (*box)[2] - (*box)[0] != 800) return false;
-      // The page's top-left corner is in view.
       share = agreement(p, *box, {(*box)[0], (*box)[1]}, *ref, 12);
       return share >= 0.97;
     });
