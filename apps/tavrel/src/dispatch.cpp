@@ -265,6 +265,19 @@ Handler handler_of(std::string_view id) {
 
 }  // namespace
 
+bool TavrelApp::combine_showing() const { return !active_doc() && combine.open && combine.shown; }
+
+bool TavrelApp::command_enabled(const CommandSpec& row) const {
+  // The combine page keeps its own history for Undo and Redo; every other
+  // command there is judged as without a document.
+  if (combine_showing() && (row.id == "edit.undo" || row.id == "edit.redo")) {
+    return (row.id == "edit.undo" ? combine.undo_steps : combine.redo_steps) != 0;
+  }
+  const std::optional<engine::DocId> doc = active_doc();
+  if (!engine::commands::is_enabled(row, session.documents(), doc)) return false;
+  return row.rule.kind != Rule::CoverPage || (doc && tabs[*active].layout == PageLayout::TwoUp);
+}
+
 CommandOutcome TavrelApp::execute(std::string_view id) {
   const std::vector<UndoMark> marks = undo_marks(session);
   std::string what;
@@ -289,20 +302,12 @@ CommandOutcome TavrelApp::execute_unguarded(std::string_view id) {
   if (row == nullptr) return CommandOutcome::unknown();
   const std::optional<engine::DocId> doc = active_doc();
 
-  std::optional<std::string> refused;
-  // The combine page keeps its own history for Undo and Redo; every other
-  // command there is judged as without a document.
-  if (!doc && combine.open && combine.shown && (id == "edit.undo" || id == "edit.redo")) {
-    if (id == "edit.undo" && combine.undo_steps == 0) refused = i18n::t("Nothing to undo");
-    if (id == "edit.redo" && combine.redo_steps == 0) refused = i18n::t("Nothing to redo");
-  } else {
-    bool allowed = engine::commands::is_enabled(*row, session.documents(), doc);
-    if (allowed && row->rule.kind == Rule::CoverPage) allowed = doc && tabs[*active].layout == PageLayout::TwoUp;
-    if (!allowed) refused = refusal(*row, session, doc);
-  }
-  if (refused) {
-    notify(*refused);
-    return CommandOutcome::refused(std::move(*refused));
+  if (!command_enabled(*row)) {
+    // Without a document, Undo and Redo say there is nothing to take back,
+    // which is also why the combine page refuses them.
+    std::string refused = refusal(*row, session, doc);
+    notify(refused);
+    return CommandOutcome::refused(std::move(refused));
   }
 
   pages.clear();

@@ -202,6 +202,47 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
   return CanvasTool{Kind::Comment, static_cast<std::uint32_t>(*tool)};
 }
 
+}  // namespace
+
+std::string quick_tool_text(const CanvasTool& tool) {
+  using Kind = CanvasTool::Kind;
+  // A prefix goes as often as it repeats.
+  const auto without = [](std::string_view text, std::string_view prefix) {
+    while (!prefix.empty() && text.starts_with(prefix)) text.remove_prefix(prefix.size());
+    return std::string(text);
+  };
+  const auto named = [&](std::span<const std::string_view> names, std::string_view prefix) {
+    return tool.choice < names.size() ? fmt::format("{}{}", prefix, names[tool.choice]) : std::string(prefix);
+  };
+  switch (tool.kind) {
+    case Kind::Select: return "select";
+    case Kind::Hand: return "hand";
+    case Kind::Comment:
+      return without(comments::command_id(static_cast<comments::CommentTool>(tool.choice)), "comment.");
+    case Kind::Measure: return named(kMeasureTools, "measure-");
+    case Kind::Crop: return "crop";
+    case Kind::Straighten: return "enhance-camera";
+    case Kind::FillSign: return named(kFillKinds, "fill-");
+    case Kind::FormField: return named(kFieldKinds, "field-");
+    case Kind::Redact: return "redact";
+    case Kind::AddText: return "add-text";
+    case Kind::EditText: return "edit-text";
+    case Kind::Stamp: {
+      if (tool.choice >= annot::StampKind::kCount) return "stamp-";
+      return "stamp-" + platform::ascii_lowercase(without(annot::StampKind::all()[tool.choice].name(), "LV"));
+    }
+    case Kind::CustomStamp: return fmt::format("custom-stamp-{}", tool.choice);
+    case Kind::Link: return "link";
+    case Kind::Sign: return tool.choice == 1 ? "certify" : "sign";
+    case Kind::MarqueeZoom: return "marquee-zoom";
+    case Kind::Snapshot: return "snapshot";
+    case Kind::ColumnSelect: return "column-select";
+  }
+  return "select";
+}
+
+namespace {
+
 // --- Dialogs of `dialog` ---
 
 void open_dialog(TavrelApp& app, std::string_view name) {

@@ -64,6 +64,13 @@ class Mode {
   Value v_;
 };
 
+// The tool as the option "quick" names it: "select", "measure-area",
+// "stamp-approved", "custom-stamp-2", …
+std::string quick_tool_text(const CanvasTool& tool);
+// The dialog as the control channel's state names it: "Print",
+// "Export(Text)", "Properties(Fonts)", …
+std::string dialog_name(const Dialog& dialog);
+
 // The page the inspector shows.
 enum class RightPanel : std::uint8_t {
   Comments,
@@ -343,6 +350,25 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Registers the control channel's plug-in on the window and keeps its
   // `Control` (dropping an earlier one); the client is the endpoint's.
   control::ControlClient attach_control(ui::Context& ctx);
+  // Whether the command of the row may run now: on the combine page Undo and
+  // Redo follow its own history; otherwise the row's rule for the active
+  // document, and the cover page needs the two-page layout.
+  bool command_enabled(const engine::commands::CommandSpec& row) const;
+  // The combine page fills the document area: no tab is active and the page
+  // is the one in front.
+  bool combine_showing() const;
+
+  // --- The control channel's operations (control_host.cpp) ---
+
+  json::Value state() const override;
+  // {"ran": id}; the rule's refusal, or the status text of a command that
+  // was refused or failed, as the error.
+  control::Reply command(std::string_view id) override;
+  json::Value commands() const override;
+  control::Reply set(std::string_view name, std::string_view value) override;
+  control::Reply open(std::string_view path) override;
+  bool quit(ui::Context& ctx) override;
+  control::Reply dock(bool reset, const json::Value& params) override;
 
   // --- File dialogs and chosen files (pickers.cpp, files.cpp) ---
 

@@ -77,21 +77,15 @@ std::string safe_title(std::string_view title) {
   return out;
 }
 
-std::string folded(std::string_view name) {
-  std::string out;
-  for (char32_t c : platform::decode_utf8_lossy(name)) platform::append_lower(out, c);
-  return out;
-}
-
 // The name, or when a name given earlier in the run differs from it only in
 // letter case, "{base}-{n}.pdf" for the first free n from 2.
 std::string free_name(std::string name, std::set<std::string>& taken) {
-  if (taken.insert(folded(name)).second) return name;
+  if (taken.insert(platform::lowercase(name)).second) return name;
   std::string_view base = name;
   while (base.ends_with(".pdf")) base.remove_suffix(4);
   for (std::uint64_t n = 2;; ++n) {
     std::string candidate = fmt::format("{}-{}.pdf", base, n);
-    if (taken.insert(folded(candidate)).second) return candidate;
+    if (taken.insert(platform::lowercase(candidate)).second) return candidate;
   }
 }
 

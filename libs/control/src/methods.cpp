@@ -7,6 +7,8 @@
 
 #include "control/control.h"
 #include "create/pixels.h"
+#include "json/write.h"
+#include "params.h"
 #include "platform/base64.h"
 #include "platform/text.h"
 #include "ui/input.h"
@@ -15,8 +17,9 @@ namespace tavrel::control {
 namespace {
 
 using Unexpected = std::unexpected<std::string>;
-
-Answer error(std::string text) { return answer::Now{Unexpected(std::move(text))}; }
+using detail::error;
+using detail::number_param;
+using detail::string_param;
 
 std::string not_drawn(std::string_view what) {
   return fmt::format(
@@ -24,25 +27,6 @@ std::string not_drawn(std::string_view what) {
       "bring it to the front and retry",
       what, kWindowWaitSeconds);
 }
-
-std::expected<std::string, std::string> string_param(const json::Value& params, std::string_view method,
-                                                     std::string_view name) {
-  const json::Value* member = params.get(name);
-  if (member == nullptr || !member->is_string()) {
-    return Unexpected(fmt::format("{}: missing string parameter {}", method, name));
-  }
-  return *member->as_string();
-}
-
-// The number under `name` when it is one.
-std::optional<double> number_param(const json::Value& params, std::string_view name) {
-  const json::Value* member = params.get(name);
-  return member != nullptr && member->is_number() ? member->as_f64() : std::nullopt;
-}
-
-constexpr std::array<std::string_view, 10> kLater = {"ui.state",   "ui.inspect",   "ui.focus", "ui.quit",
-                                                     "ui.command", "ui.commands",  "ui.set",   "ui.open",
-                                                     "ui.dock",    "ui.dock.reset"};
 
 }  // namespace
 
@@ -161,7 +145,7 @@ void Control::park(ui::Context& ctx, ReplySender reply, Answer answer) {
   }
 }
 
-Answer Control::run(Host&, ui::Context& ctx, std::string_view method, const json::Value& params) {
+Answer Control::run(Host& host, ui::Context& ctx, std::string_view method, const json::Value& params) {
   if (method == "ui.resize") {
     static constexpr std::array<std::string_view, 2> kAllowed = {"width", "height"};
     if (auto ok = only_params(params, method, kAllowed); !ok) return error(ok.error());
@@ -222,22 +206,49 @@ Answer Control::run(Host&, ui::Context& ctx, std::string_view method, const json
     ctx.request_repaint();
     return answer::Screenshot{region};
   }
-  if (method == "ui.click") {
-    const auto x = number_param(params, "x");
-    const auto y = number_param(params, "y");
-    // Clicking a widget by its id or label comes with the widget inspection.
-    if (!x || !y) return error("ui.click is not available yet");
-    const auto button = pointer_button(params, method);
-    if (!button) return error(button.error());
-    const ui::Vec2 at{static_cast<float>(*x), static_cast<float>(*y)};
-    const std::uint32_t passes = inject({{ui::event::PointerMoved{at}},
-                                         {ui::event::PointerButton{at, *button, true, {}}},
-                                         {ui::event::PointerButton{at, *button, false, {}}}});
-    return answer::AfterPasses{passes, json::Object{{"clicked", json::Array{*x, *y}}}};
+  if (method == "ui.state") {
+    json::Value state = host.state();
+    const ui::InputState& in = ctx.input();
+    const ui::Vec2 size = in.screen_rect.size();
+    if (json::Object* report = state.as_object()) {
+      report->insert("window",
+                     json::Object{{"height", size.y}, {"pixels_per_point", in.pixels_per_point}, {"width", size.x}});
+    }
+    return answer::Now{std::move(state)};
   }
-  if (std::find(kLater.begin(), kLater.end(), method) != kLater.end()) {
-    return error(fmt::format("{} is not available yet", method));
+  if (method == "ui.inspect") return inspect(params);
+  if (method == "ui.click") return click(params);
+  if (method == "ui.focus") return focus(params);
+  if (method == "ui.quit") {
+    if (auto ok = only_params(params, method, {}); !ok) return error(ok.error());
+    const bool quitting = host.quit(ctx);
+    return answer::Now{json::Object{{"needs_confirmation", !quitting}, {"quitting", quitting}}};
   }
+  if (method == "ui.command") {
+    auto id = string_param(params, method, "id");
+    if (!id) return error(id.error());
+    if (*id == "ui.dock") {
+      const json::Value* inner = params.get("params");
+      return answer::Now{host.dock(false, inner != nullptr ? *inner : params)};
+    }
+    return answer::Now{host.command(*id)};
+  }
+  if (method == "ui.commands") return answer::Now{host.commands()};
+  if (method == "ui.set") {
+    const json::Value* value = params.get("value");
+    if (value == nullptr) return error("ui.set: missing parameter value");
+    auto key = string_param(params, method, "key");
+    if (!key) return error(key.error());
+    const std::string text = value->is_string() ? *value->as_string() : json::write(*value);
+    return answer::Now{host.set(*key, text)};
+  }
+  if (method == "ui.open") {
+    auto path = string_param(params, method, "path");
+    if (!path) return error(path.error());
+    return answer::Now{host.open(*path)};
+  }
+  if (method == "ui.dock" || method == "ui.dock.reset")
+    return answer::Now{host.dock(method == "ui.dock.reset", params)};
   return error(
       fmt::format("unknown method {} (ui.state, ui.inspect, ui.click, ui.focus, ui.resize, ui.quit, ui.move, "
                   "ui.drag, ui.type, ui.key, ui.command, ui.commands, ui.set, ui.open, ui.screenshot)",

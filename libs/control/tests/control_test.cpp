@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +38,42 @@ std::vector<std::string> texts(const std::vector<ui::Event>& events) {
 
 Batch text_batch(std::string text) { return {ui::event::Text{std::move(text)}}; }
 
+// The application as the channel reaches it: answers that show what was
+// asked, and a list of the calls.
+struct FakeHost : Host {
+  std::vector<std::string> calls;
+  bool quits = true;
+
+  json::Value state() const override { return json::Object{{"home", true}}; }
+  Reply command(std::string_view id) override {
+    calls.push_back("command " + std::string(id));
+    if (id == "edit.undo") return std::unexpected(std::string("edit.undo is disabled right now"));
+    return json::Object{{"ran", id}};
+  }
+  json::Value commands() const override { return json::Object{{"commands", json::Array{}}}; }
+  Reply set(std::string_view name, std::string_view value) override {
+    calls.push_back("set " + std::string(name) + "=" + std::string(value));
+    return json::Object{{"set", name}, {"value", value}};
+  }
+  Reply open(std::string_view path) override {
+    calls.push_back("open " + std::string(path));
+    return json::Object{{"opened", path}, {"password_prompt", false}};
+  }
+  bool quit(ui::Context&) override {
+    calls.push_back("quit");
+    return quits;
+  }
+  Reply dock(bool reset, const json::Value& params) override {
+    calls.push_back(std::string(reset ? "dock reset " : "dock ") + json::write(params));
+    return json::Object{{"docking", json::Object{}}};
+  }
+};
+
 // A window whose logic step runs the channel, with a clock the test moves.
 struct Window : ui::App {
   ui::Harness harness;
   Attached channel;
-  Host host;
+  FakeHost host;
   double now = 0;
   std::shared_ptr<Observer> observer = std::make_shared<Observer>();
 
@@ -312,10 +344,10 @@ TEST(Control, MethodsCheckTheirParamsWithTheseTexts) {
   const std::vector<std::array<std::string, 3>> cases = {
       {"ui.Click", R"({"x":1,"y":2})", R"(error: unknown method "ui.Click")" + unknown_method_list},
       {"", "null", R"(error: unknown method "")" + unknown_method_list},
-      {"ui.state", "null", "error: ui.state is not available yet"},
-      {"ui.dock.reset", "null", "error: ui.dock.reset is not available yet"},
-      {"ui.click", R"({"label":"OK"})", "error: ui.click is not available yet"},
-      {"ui.click", R"({"x":10,"label":"OK"})", "error: ui.click is not available yet"},
+      {"ui.click", R"({"label":"OK"})",
+       R"(error: ui.click: no enabled clickable widget labelled "OK" (try ui.inspect with query))"},
+      {"ui.click", R"({"x":10,"label":"OK"})",
+       R"(error: ui.click: no enabled clickable widget labelled "OK" (try ui.inspect with query))"},
       {"ui.click", R"({"x":10,"y":20})", R"({"clicked":[10.0,20.0]})"},
       {"ui.click", R"({"x":10,"y":20,"button":"Left"})",
        R"(error: ui.click: unknown button "Left" (primary, secondary, middle))"},
@@ -480,6 +512,243 @@ TEST(Control, RequestsLeftWhenTheWindowGoesAreToldItClosed) {
   w.reset();
   EXPECT_EQ(text(*queued), "error: the app has closed");
   EXPECT_EQ(text(*client.send("ui.move", json::Value())), "error: the app has closed");
+}
+
+TEST(Control, HostMethodsPassTheirParamsOnAndAnswerWithTheHost) {
+  struct Case {
+    std::string method, params, want, calls;
+  };
+  const std::vector<Case> cases = {
+      {"ui.state", "null", R"({"home":true,"window":{"height":600.0,"pixels_per_point":1.0,"width":800.0}})", ""},
+      {"ui.quit", "null", R"({"needs_confirmation":false,"quitting":true})", "quit"},
+      {"ui.quit", "{}", R"({"needs_confirmation":false,"quitting":true})", "quit"},
+      {"ui.quit", R"({"now":true})", R"(error: ui.quit: unknown parameter "now")", ""},
+      {"ui.focus", "null", "error: ui.focus: params must be an object", ""},
+      {"ui.set", R"({"key":"zoom","value":150})", R"({"set":"zoom","value":"150"})", "set zoom=150"},
+      {"ui.set", R"({"key":"theme","value":"dark"})", R"({"set":"theme","value":"dark"})", "set theme=dark"},
+      {"ui.set", R"({"key":"k","value":[1,2.5,true]})", R"({"set":"k","value":"[1,2.5,true]"})", "set k=[1,2.5,true]"},
+      {"ui.set", R"({"key":"zoom"})", "error: ui.set: missing parameter value", ""},
+      {"ui.set", "null", "error: ui.set: missing parameter value", ""},
+      {"ui.set", R"({"value":1})", "error: ui.set: missing string parameter key", ""},
+      {"ui.command", R"({"id":"file.open"})", R"({"ran":"file.open"})", "command file.open"},
+      {"ui.command", R"({"id":"edit.undo"})", "error: edit.undo is disabled right now", "command edit.undo"},
+      {"ui.command", R"({"id":7})", "error: ui.command: missing string parameter id", ""},
+      {"ui.command", R"({"id":"ui.dock","params":{"action":"reset"}})", R"({"docking":{}})",
+       R"(dock {"action":"reset"})"},
+      {"ui.command", R"({"id":"ui.dock","panel":"tools"})", R"({"docking":{}})",
+       R"(dock {"id":"ui.dock","panel":"tools"})"},
+      {"ui.commands", "null", R"({"commands":[]})", ""},
+      {"ui.open", R"({"path":"/tmp/a b.pdf"})", R"({"opened":"/tmp/a b.pdf","password_prompt":false})",
+       "open /tmp/a b.pdf"},
+      {"ui.open", R"({"file":"x.pdf"})", "error: ui.open: missing string parameter path", ""},
+      {"ui.dock", R"({"operation":"move"})", R"({"docking":{}})", R"(dock {"operation":"move"})"},
+      {"ui.dock.reset", "null", R"({"docking":{}})", "dock reset null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.params);
+    Window w;
+    EXPECT_EQ(answer(w, c.method, c.params), c.want);
+    std::string calls;
+    for (const std::string& call : w.host.calls) calls += (calls.empty() ? "" : "; ") + call;
+    EXPECT_EQ(calls, c.calls);
+  }
+  // A quit the user must confirm.
+  Window w;
+  w.host.quits = false;
+  EXPECT_EQ(answer(w, "ui.quit"), R"({"needs_confirmation":true,"quitting":false})");
+}
+
+// A node of a made-up accessibility tree.
+ui::AccessNode node(std::uint64_t id, ui::Role role, std::optional<std::string> label,
+                    std::vector<ui::AccessAction> actions = {}, std::vector<std::uint64_t> children = {}) {
+  ui::AccessNode n;
+  n.id = id;
+  n.role = role;
+  n.label = std::move(label);
+  n.actions = std::move(actions);
+  n.children = std::move(children);
+  return n;
+}
+
+// The channel of a window that shows: a root (1) with the buttons "Save As"
+// (2) and two "Delete" (4, 5), a focused text field "Name" holding
+// "unsaved" (3), a disabled label "Open file" (6) above an unlabelled check
+// box (7), a button "été" (9), a disabled unlabelled button (8) and a
+// button 42.
+struct TreeWindow : Window {
+  TreeWindow() {
+    using ui::AccessAction;
+    constexpr auto click = AccessAction::Click;
+    constexpr auto focus = AccessAction::Focus;
+    std::vector<ui::AccessNode> nodes = {
+        node(1, ui::Role::Window, "Tavrel", {}, {2, 3, 4, 5, 6, 9, 8, 42}),
+        node(2, ui::Role::Button, "Save As", {click, focus}),
+        node(3, ui::Role::TextInput, "Name", {focus}),
+        node(4, ui::Role::Button, "Delete", {click}),
+        node(5, ui::Role::Button, "Delete", {click}),
+        node(6, ui::Role::Label, "Open file", {click}, {7}),
+        node(7, ui::Role::CheckBox, std::nullopt, {click, focus}),
+        node(8, ui::Role::Button, std::nullopt, {click}),
+        node(9, ui::Role::Button, "été", {click, focus}),
+        node(42, ui::Role::Button, "Forty-two", {click}),
+    };
+    nodes[1].bounds = ui::Rect{{10, 20}, {110.5f, 44}};
+    nodes[2].value = "unsaved";
+    nodes[5].disabled = true;
+    nodes[6].toggled = ui::Toggled::Mixed;
+    nodes[6].selected = true;
+    nodes[6].description = "Keep a copy";
+    nodes[6].bounds = ui::Rect{{0, 0}, {std::numeric_limits<float>::infinity(), 5}};
+    nodes[7].disabled = true;
+    auto lock = control().shared()->lock();
+    lock->root = 1;
+    lock->focus = 3;
+    for (ui::AccessNode& n : nodes) lock->nodes.emplace(n.id, std::move(n));
+  }
+
+  // The method run on the tree as it stands (no pass replaces it): the
+  // answer's JSON or "error: …", and what it injected.
+  std::string run(std::string_view method, std::string_view params) {
+    const Answer a = control().run(host, harness.ctx(), method, *json::parse(params));
+    if (const auto* now = std::get_if<answer::Now>(&a)) {
+      return now->result ? json::write(*now->result) : "error: " + now->result.error();
+    }
+    return json::write(std::get<answer::AfterPasses>(a).value);
+  }
+  // The access request injected, as "click 2"; empty when none.
+  std::string injected() {
+    auto lock = control().shared()->lock();
+    if (lock->queue.empty()) return "";
+    const auto& request = std::get<ui::event::AccessRequest>(lock->queue.front().front());
+    return (request.action == ui::AccessAction::Click ? "click " : "focus ") + std::to_string(request.target);
+  }
+};
+
+// The ids of the widgets listed, with the count and the truncation.
+std::string listing(const std::string& answer) {
+  const auto v = json::parse(answer);
+  if (!v || !v->is_object()) return answer;
+  std::string ids;
+  for (const json::Value& w : *v->get("widgets")->as_array()) ids += " " + *w.get("id")->as_string();
+  return json::write(*v->get("count")) + (*v->get("truncated")->as_bool() ? " truncated:" : ":") + ids;
+}
+
+TEST(Control, InspectionListsTheMatchingWidgetsInTreeOrder) {
+  const std::vector<std::array<std::string, 2>> cases = {
+      {"null", "9: 2 3 4 5 6 7 9 8 42"},
+      {R"({"query":""})", "9: 2 3 4 5 6 7 9 8 42"},
+      {R"({"role":"button","limit":0})", "6 truncated:"},
+      {R"({"role":"BUTTON","limit":2})", "6 truncated: 2 4"},
+      {R"({"role":"button","limit":-1})", "6: 2 4 5 9 8 42"},
+      {R"({"role":"button","limit":"10"})", "6: 2 4 5 9 8 42"},
+      {R"({"role":"butt"})", "0:"},
+      {R"({"query":"SAVE"})", "2: 2 3"},
+      {R"({"query":"ÉTÉ"})", "1: 9"},
+      {R"({"query":"copy","role":"checkbox"})", "1: 7"},
+      {R"({"focused":true})", "1: 3"},
+      {R"({"focused":false})", "8: 2 4 5 6 7 9 8 42"},
+      {R"({"focused":"yes","query":5})", "9: 2 3 4 5 6 7 9 8 42"},
+  };
+  TreeWindow w;
+  for (const auto& [params, want] : cases) {
+    SCOPED_TRACE(params);
+    EXPECT_EQ(listing(w.run("ui.inspect", params)), want);
+  }
+  EXPECT_EQ(w.run("ui.inspect", R"({"query":"save"})"),
+            R"({"count":2,"truncated":false,"widgets":[)"
+            R"({"clickable":true,"depth":1,"enabled":true,"focusable":true,"id":"2","label":"Save As",)"
+            R"("rect":[10.0,20.0,110.5,44.0],"role":"Button"},)"
+            R"({"clickable":false,"depth":1,"enabled":true,"focusable":true,"focused":true,"id":"3","label":"Name",)"
+            R"("role":"TextInput","value":"unsaved"}]})");
+  EXPECT_EQ(w.run("ui.inspect", R"({"role":"CheckBox"})"),
+            R"({"count":1,"truncated":false,"widgets":[)"
+            R"({"clickable":true,"depth":2,"description":"Keep a copy","enabled":true,"focusable":true,"id":"7",)"
+            R"("rect":[0.0,0.0,null,5.0],"role":"CheckBox","selected":true,"toggled":"mixed"}]})");
+  EXPECT_EQ(w.injected(), "");
+
+  // A tree of the root alone, and no tree at all.
+  Window bare;
+  EXPECT_EQ(bare.control().run(bare.host, bare.harness.ctx(), "ui.inspect", json::Value()).index(), 0u);
+  {
+    auto lock = bare.control().shared()->lock();
+    lock->root = 1;
+    lock->nodes.emplace(1, node(1, ui::Role::Window, "Tavrel"));
+  }
+  const Answer a = bare.control().run(bare.host, bare.harness.ctx(), "ui.inspect", json::Value());
+  EXPECT_EQ(json::write(*std::get<answer::Now>(a).result), R"({"count":0,"truncated":false,"widgets":[]})");
+  bare.control().shared()->lock()->root.reset();
+  const Answer none = bare.control().run(bare.host, bare.harness.ctx(), "ui.inspect", json::Value());
+  EXPECT_EQ(json::write(*std::get<answer::Now>(none).result), R"({"count":0,"truncated":false,"widgets":[]})");
+}
+
+TEST(Control, ClicksAndFocusFindTheirWidgetByIdOrLabel) {
+  const std::vector<std::array<std::string, 4>> cases = {
+      {"ui.click", R"({"label":"save as"})", R"({"clicked":"2","label":"Save As"})", "click 2"},
+      {"ui.click", R"({"label":"ÉTÉ"})", R"({"clicked":"9","label":"été"})", "click 9"},
+      {"ui.click", R"({"x":10,"label":"Save As"})", R"({"clicked":"2","label":"Save As"})", "click 2"},
+      {"ui.click", R"({"label":"Delete"})", R"(error: ui.click: 2 widgets are labelled "Delete"; click one by id)", ""},
+      {"ui.click", R"({"label":"Nope"})",
+       R"(error: ui.click: no enabled clickable widget labelled "Nope" (try ui.inspect with query))", ""},
+      {"ui.click", R"({"label":"Open file"})",
+       R"(error: ui.click: no enabled clickable widget labelled "Open file" (try ui.inspect with query))", ""},
+      {"ui.click", R"({"label":"Name"})",
+       R"(error: ui.click: no enabled clickable widget labelled "Name" (try ui.inspect with query))", ""},
+      {"ui.click", R"({"id":"+42"})", R"({"clicked":"42","label":"Forty-two"})", "click 42"},
+      {"ui.click", R"({"id":3,"label":"Delete"})", R"({"clicked":"3","label":"Name"})", "click 3"},
+      {"ui.click", R"({"id":7})", R"({"clicked":"7","label":null})", "click 7"},
+      {"ui.click", R"({"id":"-1"})", "error: ui.click: id must be a widget id from ui.inspect", ""},
+      {"ui.click", R"({"id":4.5})", "error: ui.click: id must be a widget id from ui.inspect", ""},
+      {"ui.click", R"({"id":""})", "error: ui.click: id must be a widget id from ui.inspect", ""},
+      {"ui.click", R"({"id":"+"})", "error: ui.click: id must be a widget id from ui.inspect", ""},
+      {"ui.click", R"({"id":-3})", "error: ui.click: id must be a widget id from ui.inspect", ""},
+      {"ui.click", R"({"id":"18446744073709551616"})", "error: ui.click: id must be a widget id from ui.inspect", ""},
+      {"ui.click", R"({"id":99})", "error: ui.click: no widget with id 99 on screen (run ui.inspect again)", ""},
+      {"ui.click", R"({"id":6})", "error: ui.click: widget 6 (Open file) is disabled", ""},
+      {"ui.click", R"({"id":"8"})", "error: ui.click: widget 8 (unlabelled) is disabled", ""},
+      {"ui.click", R"({"y":3})", "error: ui.click: pass id, label, or x and y", ""},
+      {"ui.click", R"({"label":5})", "error: ui.click: pass id, label, or x and y", ""},
+      {"ui.focus", R"({"label":"NAME"})", R"({"focus_requested":"3"})", "focus 3"},
+      {"ui.focus", R"({"id":"+3"})", R"({"focus_requested":"3"})", "focus 3"},
+      {"ui.focus", R"({"label":"ÉTÉ"})", R"(error: ui.focus: no enabled focusable widget labelled "ÉTÉ")", ""},
+      {"ui.focus", R"({"label":"été"})", R"({"focus_requested":"9"})", "focus 9"},
+      {"ui.focus", R"({"id":7,"extra":1})", R"(error: ui.focus: unknown parameter "extra")", ""},
+      {"ui.focus", "{}", "error: ui.focus: pass exactly one widget id or label", ""},
+      {"ui.focus", R"({"id":3,"label":"Name"})", "error: ui.focus: pass exactly one widget id or label", ""},
+      {"ui.focus", R"({"label":5})", "error: ui.focus: pass exactly one widget id or label", ""},
+      {"ui.focus", R"({"id":"abc"})", "error: ui.focus: id must be a widget id from ui.inspect", ""},
+      {"ui.focus", R"({"id":99})", "error: ui.focus: no widget with id 99 on screen (run ui.inspect again)", ""},
+      {"ui.focus", R"({"id":4})", "error: ui.focus: widget 4 is disabled or not focusable", ""},
+      {"ui.focus", R"({"id":6})", "error: ui.focus: widget 6 is disabled or not focusable", ""},
+  };
+  for (const auto& [method, params, want, injected] : cases) {
+    SCOPED_TRACE(method + " " + params);
+    TreeWindow w;
+    EXPECT_EQ(w.run(method, params), want);
+    EXPECT_EQ(w.injected(), injected);
+  }
+  // Two widgets a label could name for the focus.
+  TreeWindow w;
+  w.control().shared()->lock()->nodes.at(4).actions.push_back(ui::AccessAction::Focus);
+  w.control().shared()->lock()->nodes.at(5).actions.push_back(ui::AccessAction::Focus);
+  EXPECT_EQ(w.run("ui.focus", R"({"label":"delete"})"),
+            R"(error: ui.focus: 2 widgets are labelled "delete"; use a widget id)");
+}
+
+TEST(Control, AClickByLabelReachesTheWidgetInTheWindow) {
+  // The real tree of a drawn frame: the button reacts to the request as to
+  // a click.
+  struct Buttons : Window {
+    int clicks = 0;
+    void ui(ui::Context& ctx) override {
+      ctx.central_panel([this](ui::Ui& ui) {
+        if (ui.button("Apply").clicked) ++clicks;
+      });
+    }
+  } w;
+  w.frame();
+  EXPECT_EQ(answer(w, "ui.click", R"({"label":"apply"})"),
+            R"({"clicked":")" + std::to_string(w.harness.node("Apply")->id) + R"(","label":"Apply"})");
+  EXPECT_EQ(w.clicks, 1);
 }
 
 }  // namespace

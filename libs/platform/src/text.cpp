@@ -225,6 +225,13 @@ void append_lower(std::string& out, char32_t c) {
   append_case_mapped(out, c, u_strToLower);
 }
 
+std::string lowercase(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (char32_t c : decode_utf8_lossy(utf8)) append_lower(out, c);
+  return out;
+}
+
 bool is_white_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;

@@ -86,12 +86,33 @@ struct Pending {
   std::variant<Input, Shot> kind;
 };
 
-// The application's operations that the channel reaches; they join as the
-// methods that use them come.
+// The application's operations that the channel reaches. Each runs on the
+// UI thread with the application borrowed for the call.
 class Host {
  public:
   virtual ~Host() = default;
+  // The report of what the window shows (without "window"); reads only.
+  virtual json::Value state() const = 0;
+  // Runs one command of the command table as if the user chose it:
+  // {"ran": id}, or why it did not run.
+  virtual Reply command(std::string_view id) = 0;
+  // {"commands": [...]}: every command with its enablement now.
+  virtual json::Value commands() const = 0;
+  // Sets one named option: {"set": name, "value": value}, or the option's
+  // error text.
+  virtual Reply set(std::string_view name, std::string_view value) = 0;
+  // Opens a file in a tab: {"opened": path, "password_prompt": bool}, or why
+  // not.
+  virtual Reply open(std::string_view path) = 0;
+  // Closes the window (true), or raises the unsaved-changes prompt (false).
+  virtual bool quit(ui::Context& ctx) = 0;
+  // One layout operation on the panel workspace, or its reset.
+  virtual Reply dock(bool reset, const json::Value& params) = 0;
 };
+
+// A widget id of a request: a JSON integer that is not negative, or a text
+// of decimal digits with an optional leading "+" that fits in 64 bits.
+std::optional<std::uint64_t> widget_id(const json::Value& value);
 
 // How long an answer waits for the window to draw.
 inline constexpr double kWindowWaitSeconds = 5.0;
@@ -129,6 +150,10 @@ class Control {
  private:
   void settle(ui::Context& ctx);
   void park(ui::Context& ctx, ReplySender reply, Answer answer);
+  // The widget methods over the latest accessibility tree.
+  Answer inspect(const json::Value& params);
+  Answer click(const json::Value& params);
+  Answer focus(const json::Value& params);
 
   std::shared_ptr<RequestQueue> requests_;
   std::vector<Pending> pending_;

@@ -53,6 +53,9 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 // several: "ß" upper-cased is "SS".
 void append_upper(std::string& out, char32_t c);
 void append_lower(std::string& out, char32_t c);
+// The text with every character lower-cased that way (invalid UTF-8 as
+// U+FFFD).
+std::string lowercase(std::string_view utf8);
 
 // Unicode character properties (through ICU): White_Space, Alphabetic, a
 // number (general category Nd, Nl or No), and either of the last two.

@@ -1,0 +1,122 @@
+// The console program's `ui` client driving the running program on a
+// virtual X display: the command list, a picture of a region, a click that
+// names no widget, a wrong token and quitting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "json/read.h"
+#include "json/write.h"
+#include "platform/process.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "ui/images.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using testing::finish;
+using testing::read_all;
+using testing::start;
+using testing::TempDir;
+using testing::use_folders_of;
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `tavrel-cli ui --control FILE …`, again while the answer says the
+// window has not drawn yet (a loaded machine can take longer than the
+// channel's waits to draw its first frames).
+CliRun ui(const std::filesystem::path& control, const std::vector<std::string>& words) {
+  std::vector<std::string> argv{TAVREL_CLI, "ui", "--control", control.string()};
+  argv.insert(argv.end(), words.begin(), words.end());
+  platform::RunOptions options;
+  options.capture_errors = true;
+  options.time_limit = std::chrono::seconds(100);
+  CliRun result;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const auto run = platform::run_captured(argv, options);
+    if (!run || !run->exit) return result;
+    result = {run->exit->code.value_or(-1), run->out, run->err};
+    if (result.err.find("the window is not being drawn") == std::string::npos &&
+        result.err.find("did not answer within") == std::string::npos) {
+      break;
+    }
+  }
+  return result;
+}
+
+TEST(DesktopCli, TheConsoleClientListsCommandsTakesPicturesClicksAndQuits) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const std::filesystem::path control = dir.path / "control.json";
+  const pid_t window = start({"--control", control.string()}, dir.path, dir.path / "out");
+  const auto details = testing::wait_for_control_file(control);
+  ASSERT_TRUE(details) << read_all(dir.path / "out.err");
+
+  const CliRun commands = ui(control, {"commands"});
+  ASSERT_EQ(commands.code, 0) << commands.err;
+  const auto listing = json::parse(commands.out);
+  ASSERT_TRUE(listing) << commands.out.substr(0, 300);
+  const json::Array& entries = *(*listing)["commands"].as_array();
+  ASSERT_EQ(entries.size(), 187u);
+  EXPECT_EQ(*entries.back()["id"].as_string(), "ui.dock");
+  // Printed indented, and never the token.
+  EXPECT_TRUE(commands.out.starts_with("{\n  \"commands\": [\n")) << commands.out.substr(0, 100);
+  EXPECT_EQ(commands.out.find(details->token), std::string::npos);
+
+  const std::filesystem::path shot = dir.path / "s.png";
+  const CliRun picture = ui(control, {"screenshot", "region=[0,0,10,10]", "--out", shot.string()});
+  ASSERT_EQ(picture.code, 0) << picture.err;
+  const auto result = json::parse(picture.out);
+  ASSERT_TRUE(result) << picture.out;
+  EXPECT_EQ(*(*result)["png_base64"].as_string(), "written to " + shot.string());
+  const auto ppp = (*result)["pixels_per_point"].as_f64();
+  ASSERT_TRUE(ppp);
+  const auto side = static_cast<int>(std::lround(10 * *ppp));
+  EXPECT_EQ((*result)["width"].as_u64(), static_cast<std::uint64_t>(side));
+  const std::string png = read_all(shot);
+  const auto image = ui::rasterise_image(std::vector<std::uint8_t>(png.begin(), png.end()), "s.png", 0, 0);
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width, side);
+  EXPECT_EQ(image->height, side);
+
+  const CliRun nope = ui(control, {"click", "label=Nope"});
+  EXPECT_EQ(nope.code, 1);
+  EXPECT_EQ(nope.out, "");
+  EXPECT_EQ(nope.err,
+            "tavrel-cli: ui.click: no enabled clickable widget labelled \"Nope\" (try ui.inspect with query)\n");
+
+  const CliRun state = ui(control, {"state"});
+  ASSERT_EQ(state.code, 0) << state.err;
+  const auto report = json::parse(state.out);
+  ASSERT_TRUE(report) << state.out;
+  EXPECT_EQ((*report)["home"], json::Value(true));
+  EXPECT_TRUE((*report)["window"]["width"].is_number()) << state.out;
+
+  // A control file with another token: refused by the window.
+  const std::filesystem::path forged = dir.path / "forged.json";
+  std::ofstream(forged) << R"({"port":)" << details->port << R"(,"token":"00000000000000000000000000000000"})";
+  const CliRun refused = ui(forged, {"state"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "tavrel-cli: authenticate first: auth {token}\n");
+
+  // Nothing is unsaved: the window closes.
+  const CliRun quit = ui(control, {"quit"});
+  EXPECT_EQ(quit.code, 0) << quit.err;
+  EXPECT_EQ(quit.out, "{\n  \"needs_confirmation\": false,\n  \"quitting\": true\n}\n");
+  EXPECT_EQ(finish(window), 0) << read_all(dir.path / "out.err");
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
