@@ -119,23 +119,9 @@ CliResult<> run(Tokens tokens) {
   }
   const std::vector<std::string> words = positional(tokens);
   if (words.empty()) return std::unexpected(CliError("run: missing tool name (see `tavrel-cli tools`)"));
-  Object arguments;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    const std::size_t eq = word.find('=');
-    if (eq == std::string::npos) {
-      std::string shown;
-      for (char c : word) {
-        if (c == '"' || c == '\\') shown += '\\';
-        shown += c;
-      }
-      return std::unexpected(CliError(fmt::format("run: expected key=value, got \"{}\"", shown)));
-    }
-    const std::string value = word.substr(eq + 1);
-    auto parsed = json::parse(value);
-    arguments.insert(word.substr(0, eq), parsed ? std::move(*parsed) : Value(value));
-  }
-  auto items = (*session)->call(words[0], Value(std::move(arguments)));
+  auto arguments = key_values("run", std::span(words).subspan(1));
+  if (!arguments) return std::unexpected(arguments.error());
+  auto items = (*session)->call(words[0], Value(std::move(*arguments)));
   if (!items) return std::unexpected(CliError(items.error().display()));
   return print_output(**session, *items, flag(tokens, "--out"));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cos/bytes.h"
+#include "json/value.h"
 
 namespace tavrel::cli {
 
@@ -67,6 +68,10 @@ std::optional<std::string> flag(Tokens tokens, std::string_view name);
 // Every token except options (two or more characters beginning with "--")
 // and the token after each.
 std::vector<std::string> positional(Tokens tokens);
+// Words "key=value" as an object: a value that reads as JSON is that value,
+// any other text a string; a later key replaces an earlier one. A word
+// without "=": "{command}: expected key=value, got \"{word}\"".
+CliResult<json::Object> key_values(std::string_view command, std::span<const std::string> words);
 // Decimal digits with an optional leading "+", within 64 bits.
 std::optional<std::uint64_t> parse_page_number(std::string_view text);
 // A 32-bit float in decimal notation.
@@ -102,6 +107,17 @@ CliResult<> edit(Tokens tokens);
 CliResult<> extract(Tokens tokens);
 CliResult<> check(Tokens tokens);
 CliResult<> check_one(Tokens tokens);
+// Sends one request to a running window over its control channel and
+// prints the answer.
+CliResult<> ui(Tokens tokens);
+
+// The channel's port and token, from the control file the window wrote.
+struct ControlFile {
+  std::uint16_t port = 0;
+  std::string token;
+};
+// Reads the control file without following a link, at most 64 KiB.
+CliResult<ControlFile> read_control_file(const std::string& path);
 
 // Reads, decodes, edits and writes back a file's objects; every failure is
 // ignored, only a crash or a hang is seen (by the robustness check).

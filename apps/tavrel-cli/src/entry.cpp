@@ -143,7 +143,7 @@ int main(std::span<const std::string> args) {
     if (command == "split") return split(tokens);
     if (command == "edit") return edit(tokens);
     if (command == "extract") return extract(tokens);
-    if (command == "ui") return std::unexpected(CliError("ui: this subcommand is not available yet"));
+    if (command == "ui") return ui(tokens);
     return std::unexpected(CliError(fmt::format("unknown command '{}'; see tavrel-cli --help", command)));
   };
   CliResult<> result;

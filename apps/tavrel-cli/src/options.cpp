@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "cli.h"
+#include "json/read.h"
 #include "platform/text.h"
 
 namespace tavrel::cli {
@@ -59,6 +60,25 @@ std::vector<std::string> positional(Tokens tokens) {
       out.push_back(tokens[i]);
   }
   return out;
+}
+
+CliResult<json::Object> key_values(std::string_view command, std::span<const std::string> words) {
+  json::Object pairs;
+  for (const std::string& word : words) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) {
+      std::string shown;
+      for (char c : word) {
+        if (c == '"' || c == '\\') shown += '\\';
+        shown += c;
+      }
+      return std::unexpected(CliError(fmt::format("{}: expected key=value, got \"{}\"", command, shown)));
+    }
+    const std::string value = word.substr(eq + 1);
+    auto parsed = json::parse(value);
+    pairs.insert(word.substr(0, eq), parsed ? std::move(*parsed) : json::Value(value));
+  }
+  return pairs;
 }
 
 std::optional<std::uint64_t> parse_page_number(std::string_view text) {
