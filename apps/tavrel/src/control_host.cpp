@@ -6,9 +6,9 @@
 #include <array>
 #include <cmath>
 
+#include "docking.h"
 #include "platform/text.h"
 #include "quarn_ui/docking/json_form.h"
-#include "docking.h"
 #include "tavrel_app.h"
 #include "view_names.h"
 

@@ -2,14 +2,17 @@
 // enablement, running one, options, opening, quitting and the state report.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 
 #include "engine/commands.h"
 #include "json/read.h"
 #include "json/write.h"
+#include "platform/files.h"
 #include "quarn_ui/docking/json_form.h"
 #include "recording_app.h"
 #include "tavrel_app.h"
+#include "test_files.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {
@@ -111,12 +114,33 @@ TEST(ControlHost, OptionsOpeningAndQuitting) {
   EXPECT_EQ(text(app.set("nonsense", "1")), "error: " + app.set_option("nonsense", "1").error());
   EXPECT_EQ(text(app.set("zoom", "150")), "error: " + app.set_option("zoom", "150").error());
 
-  // A message shown before is not this failure's reason, and stays.
+  // A file opens in a tab; a protected one asks for its password; a message
+  // shown before a failure is not its reason.
+  testing::TempDir dir;
+  const cos::SharedBuffer plain = engine::testing::make_pdf(2);
+  std::ofstream(dir.path / "plain.pdf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(plain->data()), static_cast<std::streamsize>(plain->size()));
+  const auto rc = platform::run_quietly({"timeout", "20", "qpdf", "--encrypt", "u", "o", "256", "--",
+                                         (dir.path / "plain.pdf").string(), (dir.path / "locked.pdf").string()});
+  ASSERT_TRUE(rc && (*rc == 0 || *rc == 3));
+  const std::string plain_path = (dir.path / "plain.pdf").string();
+  EXPECT_EQ(text(app.open(plain_path)), R"({"opened":")" + plain_path + R"(","password_prompt":false})");
+  EXPECT_EQ(app.tabs.size(), 1u);
+  const std::string locked_path = (dir.path / "locked.pdf").string();
+  EXPECT_EQ(text(app.open(locked_path)), R"({"opened":")" + locked_path + R"(","password_prompt":true})");
+  EXPECT_EQ(app.tabs.size(), 1u);
+  EXPECT_TRUE(app.state().get("password_prompt")->as_bool().value_or(false));
+  app.password_prompt.reset();
   app.notify("Saved");
-  EXPECT_EQ(text(app.open("/no/such/file.pdf")), "error: couldn't open /no/such/file.pdf");
-  EXPECT_EQ(app.status, std::optional<std::string>("Saved"));
+  const std::string missing = (dir.path / "missing.pdf").string();
+  const control::Reply failed = app.open(missing);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Couldn't read missing.pdf: ")) << failed.error();
+  EXPECT_EQ(app.status, std::optional<std::string>(failed.error()));
 
   ui::Harness h;
+  app.tabs.clear();
+  app.active.reset();
   open_tab(app, "a.pdf");
   app.session.get(app.tabs[0].doc_id)->modified = true;
   EXPECT_FALSE(app.quit(h.ctx()));
