@@ -20,11 +20,13 @@ namespace {
 
 using testing::open_tab;
 
-// A window whose handler of "view.palette" fails.
+// A window whose handler of "view.palette" fails and whose "help.shortcuts"
+// is refused on its way, as a command whose operation is missing is.
 struct App : TavrelApp {
   App() : TavrelApp(platform::DesktopTheme{}) {}
   CommandOutcome execute_unguarded(std::string_view id) override {
     if (id == "view.palette") throw std::runtime_error("boom");
+    if (id == "help.shortcuts") return CommandOutcome::refused("`help.shortcuts` is not available yet");
     return TavrelApp::execute_unguarded(id);
   }
 };
@@ -90,7 +92,7 @@ TEST(ControlHost, ACommandRunsOnlyWhenItMayAndOtherwiseSaysWhy) {
       {true, "view.layout.two_up", R"({"ran":"view.layout.two_up"})"},
       {false, "help.about", R"({"ran":"help.about"})"},
       // Refused or failed on its way: not reported as run.
-      {true, "file.save", "error: `file.save` is not available yet"},
+      {true, "help.shortcuts", "error: `help.shortcuts` is not available yet"},
       {false, "view.palette",
        "error: That didn't work: an internal error stopped it (boom). Your documents are unchanged."},
   };
