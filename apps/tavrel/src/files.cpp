@@ -183,11 +183,16 @@ void TavrelApp::load_word_list(const NamedFile& file) {
 
 void TavrelApp::insert_files(FileBatch files) {
   if (!active || *active >= tabs.size()) return;
-  const engine::DocId id = tabs[*active].doc_id;
   const std::optional<std::size_t> pending = std::exchange(tabs[*active].insert_at, std::nullopt);
   const DocView& view = tabs[*active];
   std::size_t position = view.selected_pages.empty() ? view.page + 1 : *view.selected_pages.rbegin() + 1;
   if (pending) position = *pending;
+  insert_files_at(std::move(files), position);
+}
+
+void TavrelApp::insert_files_at(FileBatch files, std::size_t position) {
+  if (!active || *active >= tabs.size()) return;
+  const engine::DocId id = tabs[*active].doc_id;
   const engine::Document* doc = session.get(id);
   if (doc == nullptr) return;
   position = std::min(position, doc->info.pages.size());
@@ -299,6 +304,8 @@ AfterWrite TavrelApp::delete_after_extracting(std::vector<std::size_t> pages, en
 // --- Until their features come ---
 
 void TavrelApp::stage_combine_with(std::vector<IncomingFile>) {}
+
+void TavrelApp::add_folder_to_combine(fs::path, bool) {}
 void TavrelApp::start_replace(std::string, cos::SharedBuffer) {}
 void TavrelApp::ocr_files(FileBatch) {}
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cos/bytes.h"
@@ -29,6 +30,20 @@ struct NamedFile {
   cos::SharedBuffer bytes;
 };
 using FileBatch = std::vector<NamedFile>;
+
+// Files dropped on a tab's page organiser, waiting for the gap between pages
+// the organiser reports under the pointer, or for their deadline (GUI-clock
+// seconds), after which they go to the end. Each file is its name and
+// either its contents or the absolute path to read when it goes in.
+struct GridDrop {
+  struct File {
+    std::string name;
+    std::variant<cos::SharedBuffer, std::filesystem::path> source;
+  };
+  std::vector<File> files;
+  engine::DocId target;
+  double deadline = 0;
+};
 
 // A file for the combine page.
 struct IncomingFile {

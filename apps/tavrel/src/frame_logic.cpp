@@ -128,10 +128,12 @@ void TavrelApp::scale_step(ui::Context& c) {
 void TavrelApp::wheel_step(ui::Context& c) { ui::scroll_speed::set_line_speed(scroll_speed, c); }
 
 // Insertion of earlier drops into the page organiser, then this frame's
-// dropped files, come with dropped files; between them a document tab in
-// front puts the combine page behind.
-void TavrelApp::dropped_files_step(ui::Context&) {
+// dropped files; between them a document tab in front puts the combine page
+// behind.
+void TavrelApp::dropped_files_step(ui::Context& c) {
+  insert_grid_drop(c);
   if (active) combine.shown = false;
+  take_dropped_files(c);
 }
 
 void TavrelApp::hand_over_step(ui::Context&) {

@@ -398,6 +398,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Inserts each file's pages into the active document, one undo step each,
   // and selects what was inserted.
   void insert_files(FileBatch files);
+  // The same at a page index (cut to the page count).
+  void insert_files_at(FileBatch files, std::size_t position);
   // Opens a PDF the program has just made as a new, unsaved tab.
   void open_created(std::string name, cos::SharedBuffer bytes, std::string_view message);
   // Asks for a folder and writes the files into it; a taken name becomes
@@ -411,6 +413,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // What other features fill in; until then they do nothing.
   // The files become rows of the combine page.
   virtual void stage_combine_with(std::vector<IncomingFile> files);
+  // The PDFs, images and text files of a folder (and its subfolders)
+  // become rows of the combine page.
+  virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
   // The file becomes the source of the Replace Pages dialog.
   virtual void start_replace(std::string name, cos::SharedBuffer bytes);
   // The files' text is recognised in one batch.
@@ -578,6 +583,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // other documents, in the order they were asked for.
   std::optional<PasswordPrompt> password_prompt;
   std::deque<PasswordPrompt> waiting_prompts;
+  // Files dropped on the page organiser, waiting for their place.
+  std::optional<GridDrop> grid_drop;
   // Crash-recovery records not yet recovered.
   std::vector<RecoveryMeta> recovered;
   std::optional<PendingLink> pending_link;
@@ -649,6 +656,15 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void next_password_prompt();
   // A password prompt is being answered: a prompt made now takes its place.
   bool answering_prompt_ = false;
+
+  // Files may be dropped on the active tab's page organiser: it shows the
+  // organiser, no dialog is open, and its document is loaded and allows
+  // page changes.
+  bool organizer_accepts_drop() const;
+  // The dropped files' part of the logic step (dropped_files.cpp): an
+  // earlier organiser drop inserted, then this frame's files.
+  void insert_grid_drop(ui::Context& ctx);
+  void take_dropped_files(ui::Context& ctx);
 
   // The choice's document is the active tab's and has not changed.
   bool pick_target_current(const PickTarget& target) const;

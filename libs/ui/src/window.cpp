@@ -115,7 +115,7 @@ std::optional<Key> key_of(int key, int scancode) {
 // What the callbacks collected since the last frame.
 struct Pending {
   std::vector<Event> events;
-  std::vector<std::string> dropped;
+  std::vector<DroppedFile> dropped;
   bool close_requested = false;
   bool focused = true;
   Modifiers modifiers;
@@ -185,7 +185,7 @@ void on_focus(GLFWwindow* w, int focused) {
 }
 
 void on_drop(GLFWwindow* w, int count, const char** paths) {
-  for (int i = 0; i < count; ++i) pending_of(w).dropped.emplace_back(paths[i]);
+  for (int i = 0; i < count; ++i) pending_of(w).dropped.push_back({paths[i], nullptr});
 }
 
 void on_close(GLFWwindow* w) {

@@ -53,7 +53,7 @@ class InputState {
   bool close_requested = false;
   std::optional<Theme> system_theme;
   Modifiers modifiers;
-  std::vector<std::string> dropped_files;
+  std::vector<DroppedFile> dropped_files;
   std::vector<std::string> hovered_files;
 
   std::optional<Vec2> pointer_pos;

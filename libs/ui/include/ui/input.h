@@ -117,6 +117,15 @@ using Event = std::variant<event::PointerMoved, event::PointerButton, event::Poi
                            event::Text, event::Copy, event::Cut, event::Paste, event::Zoom, event::WindowFocused,
                            event::AccessRequest, event::Screenshot>;
 
+// A file dropped on the window: its path as the window system gave it
+// (possibly empty or relative), and its contents when they came with the
+// drop instead of a path.
+struct DroppedFile {
+  std::string path;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  friend bool operator==(const DroppedFile&, const DroppedFile&) = default;
+};
+
 // What the window system (or the harness) hands the framework for one frame.
 struct RawInput {
   // The window's content area in points; none keeps the previous one.
@@ -125,7 +134,7 @@ struct RawInput {
   // Seconds on the input clock; none advances by the previous frame's step.
   std::optional<double> time;
   std::vector<Event> events;
-  std::vector<std::string> dropped_files;
+  std::vector<DroppedFile> dropped_files;
   std::vector<std::string> hovered_files;
   bool focused = true;
   // The user asked to close the window (its close button, or viewport::Close).
