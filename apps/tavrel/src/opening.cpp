@@ -8,7 +8,9 @@
 
 #include "cos/bytes.h"
 #include "create/source.h"
+#include "editing.h"
 #include "engine/link_safety.h"
+#include "inspect/inspector.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tavrel_app.h"
@@ -271,6 +273,42 @@ void TavrelApp::close_tab(std::size_t index) {
       active = tabs.size() - 1;
     }
   }
+}
+
+void TavrelApp::attachment_action(engine::DocId id, std::size_t index, bool open) {
+  const engine::Document* doc = session.get(id);
+  if (doc == nullptr || index >= doc->info.attachments.size()) return;
+  const inspect::Attachment& attachment = doc->info.attachments[index];
+  auto data = inspect::attachment_data(doc->bytes, doc->password, attachment.source);
+  if (!data) {
+    notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", attachment.name}, {"e", data.error()}}));
+    return;
+  }
+  auto bytes = std::make_shared<const cos::Buffer>(std::move(*data));
+  if (open) {
+    if (auto opened = open_bytes_with_focus(attachment.name, std::nullopt, bytes, true); !opened) {
+      notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"), {{"name", attachment.name}, {"e", opened.error()}}));
+    }
+    return;
+  }
+  Ask request;
+  request.kind = AskKind::Save;
+  request.file_name = attachment.name;
+  ask_one(std::move(request), std::nullopt, [bytes](TavrelApp& app, fs::path chosen) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (auto written = editing::write_atomically(chosen, text); !written) {
+      app.notify(i18n::fmt(i18n::t("Couldn't save: {e}"), {{"e", written.error().text()}}));
+      return;
+    }
+    app.notify(i18n::fmt(i18n::t("Saved {name}"), {{"name", platform::utf8_lossy(chosen.native())}}));
+  });
+}
+
+std::expected<std::string, std::string> TavrelApp::date_text(std::optional<std::string_view> format) const {
+  const engine::DateSettings& dates = session.dates();
+  // Month and weekday names in the date language, else the interface's.
+  const std::string language = dates.date_language.value_or(std::string(i18n::current().code()));
+  return dates.today_text(format, language);
 }
 
 void TavrelApp::finish_recovery(RecoveryMeta) {}

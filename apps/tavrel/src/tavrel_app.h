@@ -310,6 +310,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // unsaved-changes check runs before it); an index past the end does
   // nothing.
   void close_tab(std::size_t index);
+  // An attachment of a document, by its place in the document's list:
+  // opened in a tab of its own, or saved where the user chooses.
+  void attachment_action(engine::DocId id, std::size_t index, bool open);
+  // Today in the given date format (else the session's, else "m/d/yyyy")
+  // and the date language (else the interface language); the format's
+  // error text when it is refused.
+  std::expected<std::string, std::string> date_text(std::optional<std::string_view> format) const;
   // What crash recovery fills in; until it comes: a recovered document that
   // opened needs nothing more, and forgetting drops the document's key.
   virtual void finish_recovery(RecoveryMeta record);

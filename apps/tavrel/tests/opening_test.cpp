@@ -442,6 +442,67 @@ TEST(Links, RefusedAddressesSayWhyAndOnlyOneWaits) {
   EXPECT_EQ(app.last_url, "https://example.com/a");
 }
 
+// A one-page PDF carrying `name` as an embedded file holding `contents`.
+cos::SharedBuffer with_attachment(const std::string& name, const std::string& contents) {
+  return pdf_of({"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(" + name + ") 4 0 R] >> >> >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                 "<< /Type /Filespec /F (" + name + ") /UF (" + name + ") /EF << /F 5 0 R >> >>",
+                 "<< /Type /EmbeddedFile /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents +
+                     "\nendstream"},
+                "/Root 1 0 R");
+}
+
+TEST(Attachments, AnAttachmentOpensInATabOrIsSavedWhereChosen) {
+  TempDir dir;
+  const cos::SharedBuffer inner = make_pdf(2);
+  const std::string inner_text(inner->begin(), inner->end());
+  OpenApp app;
+  ASSERT_TRUE(app.try_open("outer.pdf", std::nullopt, with_attachment("inner.pdf", inner_text), std::nullopt, true));
+  const engine::DocId outer = app.tabs[0].doc_id;
+  ASSERT_EQ(app.session.get(outer)->info.attachments.size(), 1u);
+
+  // An index past the list does nothing.
+  app.attachment_action(outer, 1, true);
+  EXPECT_EQ(app.tabs.size(), 1u);
+  EXPECT_FALSE(app.status);
+
+  app.attachment_action(outer, 0, true);
+  ASSERT_EQ(app.tabs.size(), 2u);
+  EXPECT_EQ(app.active, 1u);
+  EXPECT_EQ(doc_of(app, 1).name, "inner.pdf");
+  EXPECT_EQ(doc_of(app, 1).page_count(), 2u);
+  EXPECT_FALSE(doc_of(app, 1).path);
+  EXPECT_TRUE(app.recent.empty());
+
+  app.answers.push_back({dir / "saved.pdf"});
+  app.attachment_action(outer, 0, false);
+  ui::Harness h;
+  testing::start_quickly(h, app);
+  EXPECT_EQ(testing::read_all(dir / "saved.pdf"), inner_text);
+  EXPECT_EQ(app.status, "Saved " + (dir / "saved.pdf").string());
+
+  app.answers.push_back({dir / "no such folder" / "saved.pdf"});
+  app.attachment_action(outer, 0, false);
+  h.frame(app);
+  ASSERT_TRUE(app.status);
+  EXPECT_EQ(*app.status, "Couldn't save: No such file or directory (os error 2)");
+}
+
+TEST(DateText, TodayInTheFormatAndLanguageAsked) {
+  OpenApp app;
+  // 2026-03-05, 10:00 as local time.
+  app.session.dates().clock = [] { return std::int64_t{1772704800}; };
+  EXPECT_EQ(app.date_text(std::nullopt), "3/5/2026");
+  EXPECT_EQ(app.date_text("yyyy-mm-dd"), "2026-03-05");
+  ASSERT_TRUE(app.session.dates().set_date_format("dd.mm.yyyy"));
+  EXPECT_EQ(app.date_text(std::nullopt), "05.03.2026");
+  ASSERT_TRUE(app.session.dates().set_date_language("de"));
+  EXPECT_EQ(app.date_text("d mmmm yyyy"), "5 März 2026");
+  const auto refused = engine::dates::check_date_format("");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(app.date_text(""), std::unexpected(refused.error()));
+}
+
 // The messages logged while it lives.
 struct LogLines {
   LogLines() {
