@@ -1,0 +1,99 @@
+// The panel workspace of the running program on a virtual X display, driven
+// through the control channel's "ui.dock" and "ui.dock.reset": the default
+// comes back byte for byte, a closed inspector returns to its place, and a
+// refused request answers its text and leaves the workspace as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "json/read.h"
+#include "json/write.h"
+#include "line_client.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using control::testing::LineClient;
+using testing::finish;
+using testing::read_all;
+using testing::start;
+using testing::TempDir;
+using testing::use_folders_of;
+
+constexpr std::string_view kDefault =
+    R"({"hidden":[],"layout":{"floating":[],"root":{"Split":{"axis":"Horizontal","first":{"Tabs":{"active":0,)"
+    R"("panels":["tools"]}},"second":{"Split":{"axis":"Horizontal","first":{"Tabs":{"active":0,"panels":["canvas"]}},)"
+    R"("second":{"Tabs":{"active":0,"panels":["inspector"]}},"size":{"FixedSecond":330.0}}},"size":{"FixedFirst":272.0}}}}})";
+
+// The reply's "result" or "error" member, written compactly.
+std::string member(const std::string& reply, std::string_view name) {
+  const auto parsed = json::parse(reply);
+  if (!parsed || !(*parsed).get(name)) return "no " + std::string(name) + " in " + reply.substr(0, 400);
+  return json::write(*(*parsed).get(name));
+}
+
+std::string dock(LineClient& client, int id, std::string_view method, std::string_view params) {
+  return client.call(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + std::string(method) +
+                     R"(","params":)" + std::string(params) + "}");
+}
+
+TEST(DesktopWorkspace, DockRequestsArrangeThePanelsAndRefusalsChangeNothing) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const std::filesystem::path control_file = dir.path / "control.json";
+  const pid_t window = start({"--control", control_file.string()}, dir.path, dir.path / "out");
+  const auto details = testing::wait_for_control_file(control_file);
+  ASSERT_TRUE(details) << read_all(dir.path / "out.err");
+  LineClient client(details->port, 30);
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + details->token + "\"}}"),
+            R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
+  // The window draws before the requests are answered.
+  ASSERT_EQ(testing::call_once_drawing(
+                client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":800}})"),
+            R"({"id":2,"jsonrpc":"2.0","result":{"requested":[1200.0,800.0]}})");
+
+  const std::string opened =
+      member(dock(client, 3, "ui.dock", R"({"operation":"open","panel":"inspector"})"), "result");
+  EXPECT_NE(opened.find("\"inspector\""), std::string::npos) << opened;
+  EXPECT_EQ(member(dock(client, 4, "ui.dock.reset", "{}"), "result"), R"({"docking":)" + std::string(kDefault) + "}");
+
+  const std::string closed =
+      member(dock(client, 5, "ui.dock", R"({"operation":"close","panel":"inspector"})"), "result");
+  EXPECT_NE(closed.find(R"("hidden":[["inspector")"), std::string::npos) << closed;
+  EXPECT_EQ(member(dock(client, 6, "ui.dock", R"({"operation":"open","panel":"inspector"})"), "result"),
+            R"({"docking":)" + std::string(kDefault) + "}");
+
+  const std::string before = member(client.call(R"({"jsonrpc":"2.0","id":7,"method":"ui.state"})"), "result");
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {R"({"operation":"close","panel":"canvas"})", "this panel does not allow the requested docking operation"},
+      {R"({"operation":"move","panel":"tools","target":"canvas"})",
+       "this panel does not allow the requested docking operation"},
+      {R"({"operation":"float","panel":"tools","rect":[0,0,300]})", "rect must be [x,y,width,height]"},
+      {R"({"operation":"open","panel":"nav"})", "Unknown panel: nav"},
+  };
+  int id = 10;
+  for (const auto& [params, text] : refused) {
+    const std::string error = member(dock(client, id++, "ui.dock", params), "error");
+    EXPECT_NE(error.find(json::write(json::Value(text))), std::string::npos) << params << ": " << error;
+  }
+  const std::string after = member(client.call(R"({"jsonrpc":"2.0","id":30,"method":"ui.state"})"), "result");
+  const auto docking_of = [](const std::string& state) {
+    const auto parsed = json::parse(state);
+    return parsed && parsed->get("docking") ? json::write(*parsed->get("docking")) : "no docking in " + state;
+  };
+  EXPECT_EQ(docking_of(after), docking_of(before));
+  EXPECT_EQ(docking_of(after), kDefault);
+
+  ::kill(window, SIGTERM);
+  finish(window);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
