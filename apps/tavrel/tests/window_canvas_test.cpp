@@ -209,24 +209,14 @@ TEST(DesktopCanvas, APageFitsTheWidthAndMatchesAReferenceRenderingAtActualSize) 
     SCOPED_TRACE("100 %");
     const std::string set =
         w.client->call(R"({"jsonrpc":"2.0","id":3,"method":"ui.set","params":{"key":"zoom","value":"100"}})");
-    // A channel without the option method yet: the same option from the
-    // command line of a second window.
-    std::optional<Window> restarted;
-    Window* shown = &w;
-    if (set.find("ui.set is not available yet") != std::string::npos) {
-      restarted.emplace(dir, "actual", std::vector<std::string>{"--left", "closed", "--zoom", "100", pdf.string()});
-      ASSERT_TRUE(restarted->client) << testing::read_all(dir.path / "actual.err");
-      shown = &*restarted;
-    } else {
-      ASSERT_NE(set.find(R"("result")"), std::string::npos) << set;
-      // The zoom kept the canvas's centre; going to page 1 brings the page's
-      // top-left corner back into view.
-      const std::string page =
-          w.client->call(R"({"jsonrpc":"2.0","id":4,"method":"ui.set","params":{"key":"page","value":"1"}})");
-      ASSERT_NE(page.find(R"("result")"), std::string::npos) << page;
-    }
+    ASSERT_NE(set.find(R"("result")"), std::string::npos) << set;
+    // The zoom kept the canvas's centre; going to page 1 brings the page's
+    // top-left corner back into view.
+    const std::string page =
+        w.client->call(R"({"jsonrpc":"2.0","id":4,"method":"ui.set","params":{"key":"page","value":"1"}})");
+    ASSERT_NE(page.find(R"("result")"), std::string::npos) << page;
     double share = 0;
-    shown->until([&](const Picture& p) {
+    w.until([&](const Picture& p) {
       const auto box = ground_box(p);
       if (!box || (*box)[2] - (*box)[0] != 800) return false;
       share = agreement(p, *box, {(*box)[0], (*box)[1]}, *ref, 12);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_client.h"
 #include "engine_fixture.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -25,39 +26,13 @@
 namespace tavrel::desktop {
 namespace {
 
+using testing::CliRun;
 using testing::finish;
 using testing::read_all;
 using testing::start;
 using testing::TempDir;
+using testing::ui;
 using testing::use_folders_of;
-
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `tavrel-cli ui --control FILE …`, again while the answer says the
-// window has not drawn yet (a loaded machine can take longer than the
-// channel's waits to draw its first frames).
-CliRun ui(const std::filesystem::path& control, const std::vector<std::string>& words) {
-  std::vector<std::string> argv{TAVREL_CLI, "ui", "--control", control.string()};
-  argv.insert(argv.end(), words.begin(), words.end());
-  platform::RunOptions options;
-  options.capture_errors = true;
-  options.time_limit = std::chrono::seconds(100);
-  CliRun result;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const auto run = platform::run_captured(argv, options);
-    if (!run || !run->exit) return result;
-    result = {run->exit->code.value_or(-1), run->out, run->err};
-    if (result.err.find("the window is not being drawn") == std::string::npos &&
-        result.err.find("did not answer within") == std::string::npos) {
-      break;
-    }
-  }
-  return result;
-}
 
 TEST(DesktopCli, TheConsoleClientListsCommandsTakesPicturesClicksAndQuits) {
   VirtualDisplay x;
