@@ -3,6 +3,9 @@
 // mode (and owner where allowed), a new one gets the usual mode.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -34,11 +37,23 @@ inline std::expected<void, platform::AtomicError> write_atomically(const std::fi
 }
 
 // The same for a byte store: a mapped file's part is copied by the kernel,
-// never read whole into memory.
+// never read whole into memory. The written file begins with the store's
+// bytes, so every store of the source file reads them from there afterwards:
+// a replaced file's disk space is freed now rather than when its tab closes
+// (should the move fail they keep reading the old file, which is still right).
 inline std::expected<void, platform::AtomicError> write_atomically(const std::filesystem::path& path,
                                                                    const cos::ByteStore& bytes) {
+  int kept = -1;
   auto written = platform::write_staged(
-      path, [&](int fd) { return bytes.write_to(fd); }, options());
+      path,
+      [&](int fd) {
+        const int e = bytes.write_to(fd);
+        if (e == 0) kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        return e;
+      },
+      options());
+  if (written && kept >= 0) (void)bytes.move_file_to(kept);
+  if (kept >= 0) ::close(kept);
   if (!written) return std::unexpected(written.error());
   return {};
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "annot/model.h"
+#include "corpus.h"
 #include "editing.h"
 #include "engine_fixture.h"
 #include "inspect/records.h"
@@ -454,6 +455,33 @@ TEST(Saving, APrivateFileStaysPrivateAndTheDocumentIsSaved) {
   EXPECT_FALSE(app.doc(tab).modified);
   EXPECT_EQ(app.forgotten, std::vector<engine::DocId>{app.tabs[tab].doc_id});
   EXPECT_TRUE(app.recovery_keys.empty());
+}
+
+// A save over the document's own mapped file: the replaced file is let go at
+// once (its disk space with it), while the document and its undo steps still
+// read their bytes, now from the saved file.
+TEST(Saving, SavingOverAMappedFileLetsTheReplacedFileGo) {
+  TempDir dir;
+  EditingApp app;
+  const fs::path path = dir / "mapped.pdf";
+  const cos::SharedBuffer made = engine::testing::make_pdf(2);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(made->data()), static_cast<std::streamsize>(made->size()));
+  auto mapped = cos::map_file(path);
+  ASSERT_TRUE(mapped);
+  const std::size_t tab = app.open(*mapped, "mapped.pdf", path);
+  mapped->reset();
+  for (int save = 0; save < 2; ++save) {
+    ASSERT_TRUE(app.apply_edit(Edit::RotatePages{{0}, 90}));
+    ASSERT_TRUE(app.save_view(tab, false)) << app.status_text();
+    EXPECT_EQ(cos::testing::replaced_file_held(path), 0) << "save " << save;
+  }
+  EXPECT_EQ(app.doc(tab).info.pages[0].rotation, 180);
+  app.undo();
+  app.undo();
+  EXPECT_EQ(app.doc(tab).info.pages[0].rotation, 0);
+  app.redo();
+  EXPECT_EQ(app.doc(tab).info.pages[0].rotation, 90);
 }
 
 TEST(Saving, RevertGoesBackToTheFileAndDropsWhatWaits) {
