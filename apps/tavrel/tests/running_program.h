@@ -112,4 +112,9 @@ inline std::optional<ControlDetails> wait_for_control_file(const std::filesystem
   return std::nullopt;
 }
 
+// The control channel's authentication request with the control file's token.
+inline std::string auth_request(const std::string& token) {
+  return R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + token + "\"}}";
+}
+
 }  // namespace tavrel::desktop::testing

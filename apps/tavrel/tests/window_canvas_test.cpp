@@ -148,7 +148,7 @@ struct Window {
     const auto details = testing::wait_for_control_file(control_file);
     if (!details) return;
     client.emplace(details->port, 30);
-    client->call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + details->token + "\"}}");
+    client->call(testing::auth_request(details->token));
     testing::call_once_drawing(*client,
                                R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":900}})");
   }

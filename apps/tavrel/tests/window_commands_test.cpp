@@ -60,8 +60,7 @@ TEST(DesktopCommands, ALaunchOptionDrawsDarkAndAnInjectedKeyOpensAndClosesThePal
 
   LineClient client(details->port, 30);
   ASSERT_TRUE(client.connected());
-  EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + details->token + "\"}}"),
-            R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
+  EXPECT_EQ(client.call(testing::auth_request(details->token)), R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
   ASSERT_EQ(testing::call_once_drawing(
                 client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":800,"height":600}})"),
             R"({"id":2,"jsonrpc":"2.0","result":{"requested":[800.0,600.0]}})");

@@ -43,28 +43,11 @@ TEST(DesktopControl, TheControlFileLetsAClientResizeTheWindowAndTakeItsPicture) 
 
   const pid_t window = start({"--control", control_file.string()}, dir.path, dir.path / "out");
   // Exactly {"pid":…,"port":…,"token":"…"}: compact, in that order, no line feed.
-  std::string text;
-  std::optional<json::Value> details;
-  const auto complete = [&] {
-    auto parsed = json::parse(text);
-    if (!parsed || json::write(*parsed) != text || !parsed->is_object() || parsed->as_object()->size() != 3) {
-      return false;
-    }
-    details = *parsed;
-    return true;
-  };
-  for (int i = 0; i < 600 && !complete(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    text = read_all(control_file);
-  }
-  ASSERT_TRUE(details) << text << read_all(dir.path / "out.err");
-  const auto pid = (*details)["pid"].as_u64();
-  const auto port = (*details)["port"].as_u64();
-  const std::string* token = (*details)["token"].as_string();
-  ASSERT_TRUE(pid && port && token) << text;
-  EXPECT_EQ(*pid, static_cast<std::uint64_t>(window));
-  EXPECT_EQ(token->size(), 32u);
-  EXPECT_EQ(token->find_first_not_of("0123456789abcdef"), std::string::npos);
+  const auto details = testing::wait_for_control_file(control_file);
+  ASSERT_TRUE(details) << read_all(control_file) << read_all(dir.path / "out.err");
+  EXPECT_EQ(details->pid, static_cast<std::uint64_t>(window));
+  EXPECT_EQ(details->token.size(), 32u);
+  EXPECT_EQ(details->token.find_first_not_of("0123456789abcdef"), std::string::npos);
   struct stat st {};
   ASSERT_EQ(::stat(control_file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -73,10 +56,9 @@ TEST(DesktopControl, TheControlFileLetsAClientResizeTheWindowAndTakeItsPicture) 
     EXPECT_FALSE(entry.path().filename().string().starts_with(".control.json.")) << entry.path();
   }
 
-  LineClient client(static_cast<std::uint16_t>(*port), 30);
+  LineClient client(details->port, 30);
   ASSERT_TRUE(client.connected());
-  EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + *token + "\"}}"),
-            R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
+  EXPECT_EQ(client.call(testing::auth_request(details->token)), R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
   EXPECT_EQ(testing::call_once_drawing(
                 client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":800,"height":600}})"),
             R"({"id":2,"jsonrpc":"2.0","result":{"requested":[800.0,600.0]}})");

@@ -53,20 +53,11 @@ TEST(DesktopDialog, TheBackdropDarkensTheWindowAndEscapeClosesTheDialog) {
   use_folders_of(dir, x);
   const fs::path control_file = dir.path / "control.json";
   const pid_t window = start({"--control", control_file.string(), "--dialog", "about"}, dir.path, dir.path / "out");
-  std::optional<json::Value> details;
-  for (int i = 0; i < 600 && !details; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto parsed = json::parse(read_all(control_file));
-    if (parsed && parsed->is_object() && parsed->as_object()->size() == 3) details = *parsed;
-  }
+  const auto details = testing::wait_for_control_file(control_file);
   ASSERT_TRUE(details) << read_all(dir.path / "out.err");
-  const auto port = (*details)["port"].as_u64();
-  const std::string* token = (*details)["token"].as_string();
-  ASSERT_TRUE(port && token);
-  LineClient client(static_cast<std::uint16_t>(*port), 30);
+  LineClient client(details->port, 30);
   ASSERT_TRUE(client.connected());
-  ASSERT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + *token + "\"}}"),
-            R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
+  ASSERT_EQ(client.call(testing::auth_request(details->token)), R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
   // The window draws from its second frame and the dialog's contents from
   // theirs: wait until two pictures agree.
   const auto shot = [&](int id) {

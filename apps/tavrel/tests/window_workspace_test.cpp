@@ -52,8 +52,7 @@ TEST(DesktopWorkspace, DockRequestsArrangeThePanelsAndRefusalsChangeNothing) {
   ASSERT_TRUE(details) << read_all(dir.path / "out.err");
   LineClient client(details->port, 30);
   ASSERT_TRUE(client.connected());
-  EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + details->token + "\"}}"),
-            R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
+  EXPECT_EQ(client.call(testing::auth_request(details->token)), R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
   // The window draws before the requests are answered.
   ASSERT_EQ(testing::call_once_drawing(
                 client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":800}})"),
