@@ -54,6 +54,8 @@ std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
   if (!view) return nullptr;
   auto reading = std::make_unique<Reading>();
   reading->view = std::make_unique<structure::LazyStructure>(std::move(*view));
+  // The walk then finds most objects read already.
+  reading->view->prefetch();
   reading->inspector = std::make_unique<const Inspector>(*reading->view);
   return reading;
 }

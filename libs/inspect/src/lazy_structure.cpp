@@ -1,6 +1,10 @@
 #include "inspect/lazy_structure.h"
 
 #include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "platform/thread.h"
 
 namespace tavrel::inspect::structure {
 
@@ -69,29 +73,93 @@ Result<LazyStructure> LazyStructure::create(cos::Document doc) {
   return LazyStructure(std::move(doc), std::move(*trailer));
 }
 
+namespace {
+// Marks a number without a live object in the table of positions.
+constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
+// More objects are read on demand, so that objects a walk never needs are
+// not all held at once.
+constexpr std::size_t kPrefetchUpTo = 1'000'000;
+// Objects read by one task of a prefetch, and at most this many threads.
+constexpr std::size_t kPrefetchChunk = 128;
+constexpr std::size_t kPrefetchThreads = 8;
+}  // namespace
+
 LazyStructure::LazyStructure(cos::Document doc, Dictionary trailer)
     : doc_(std::move(doc)), trailer_(std::move(trailer)) {
   const std::vector<std::uint32_t> numbers = doc_.object_numbers();
   slots_.resize(numbers.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) slots_[i].num = numbers[i];
+  // A table of positions while it stays within a few times the slots.
+  if (!numbers.empty() && numbers.back() / 4 < numbers.size() + 1024) {
+    positions_.assign(static_cast<std::size_t>(numbers.back()) + 1, kNoSlot);
+    for (std::size_t i = 0; i < numbers.size(); ++i) positions_[numbers[i]] = static_cast<std::uint32_t>(i);
+  }
+}
+
+LazyStructure::Slot* LazyStructure::slot(std::uint32_t num) const {
+  if (!positions_.empty()) {
+    if (num >= positions_.size() || positions_[num] == kNoSlot) return nullptr;
+    return &slots_[positions_[num]];
+  }
+  auto at = std::ranges::lower_bound(slots_, num, {}, &Slot::num);
+  return at == slots_.end() || at->num != num ? nullptr : &*at;
+}
+
+void LazyStructure::read(Slot& slot) const {
+  std::unique_ptr<const Object> object;
+  if (auto loaded = doc_.read_uncached(slot.num)) {
+    if (auto converted = convert(std::move(*loaded), 0)) object = std::make_unique<const Object>(std::move(*converted));
+  }
+  slot.object = std::move(object);
+  slot.read = true;
 }
 
 Result<const Object*> LazyStructure::get_object(ObjRef id) const {
-  auto slot = std::ranges::lower_bound(slots_, id.num, {}, &Slot::num);
-  if (slot == slots_.end() || slot->num != id.num || doc_.generation(id.num) != id.gen) {
+  Slot* found = slot(id.num);
+  if (!found) return std::unexpected(StructureError::object_not_found(id));
+  if (!found->gen_known) {
+    found->gen = doc_.generation(id.num);
+    found->gen_known = true;
+  }
+  if (found->gen != id.gen) return std::unexpected(StructureError::object_not_found(id));
+  if (!found->read) read(*found);
+  if (!found->object) {
+    damaged_ = true;
     return std::unexpected(StructureError::object_not_found(id));
   }
-  if (!slot->filled) {
-    slot->filled = true;
-    if (auto loaded = doc_.read_uncached(id.num)) {
-      if (auto converted = convert(std::move(*loaded), 0)) {
-        slot->object = std::make_unique<const Object>(std::move(*converted));
+  return found->object.get();
+}
+
+void LazyStructure::prefetch() {
+  if (slots_.size() < kPrefetchFrom || slots_.size() > kPrefetchUpTo || doc_.handlers()[0]) return;
+  const std::size_t chunks = (slots_.size() + kPrefetchChunk - 1) / kPrefetchChunk;
+  const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kPrefetchThreads, chunks});
+  if (threads < 2) return;
+  // Each task fills slots of its own; the walk starts after all have ended.
+  const auto task = [this](std::size_t chunk) {
+    const std::size_t end = std::min(slots_.size(), (chunk + 1) * kPrefetchChunk);
+    for (std::size_t i = chunk * kPrefetchChunk; i < end; ++i) {
+      Slot& s = slots_[i];
+      if (s.read) continue;
+      try {
+        if (!s.gen_known) {
+          s.gen = doc_.generation(s.num);
+          s.gen_known = true;
+        }
+        read(s);
+      } catch (...) {
+        // Left to be read when asked for, where a failure is handled as
+        // every reading's is.
+        s.object.reset();
+        s.read = false;
       }
     }
-    if (!slot->object) damaged_ = true;
+  };
+  try {
+    platform::run_parallel(chunks, threads, task);
+  } catch (...) {
+    // No thread could be started: what is not read yet is read on demand.
   }
-  if (!slot->object) return std::unexpected(StructureError::object_not_found(id));
-  return slot->object.get();
 }
 
 bool LazyStructure::encrypted() const { return doc_.handlers()[0] != nullptr || trailer_.contains("Encrypt"); }

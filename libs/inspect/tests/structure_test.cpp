@@ -110,23 +110,77 @@ LazyStructure lazy(cos::Document doc) {
 }
 
 TEST(LazyStructure, ObjectsAreFoundByNumberAndCurrentGeneration) {
-  cos::Document doc = cos::Document::new_empty();
-  doc.set(5, 3, cos::Object(cos::Dict{{"V", cos::Object(1)}}));
-  doc.set(6, 0, nested_arrays(120));
-  const LazyStructure view = lazy(std::move(doc));
+  // Numbers close together and one far beyond the others.
+  for (const std::uint32_t last : {7u, 4'000'000u}) {
+    SCOPED_TRACE(last);
+    cos::Document doc = cos::Document::new_empty();
+    doc.set(5, 3, cos::Object(cos::Dict{{"V", cos::Object(1)}}));
+    doc.set(6, 0, nested_arrays(120));
+    doc.set(last, 0, cos::Object(2));
+    const LazyStructure view = lazy(std::move(doc));
 
-  auto found = view.get_object({5, 3});
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(*(*found)->as_dictionary()->get("V"), Object(1));
-  EXPECT_EQ(found, view.get_object({5, 3})) << "converted once, kept";
-  EXPECT_EQ(error_text(view.get_object({5, 0})), "object ID 5 0 not found");
-  EXPECT_EQ(error_text(view.get_object({4, 0})), "object ID 4 0 not found");
-  EXPECT_FALSE(view.damaged());
+    auto found = view.get_object({5, 3});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*(*found)->as_dictionary()->get("V"), Object(1));
+    EXPECT_EQ(found, view.get_object({5, 3})) << "converted once, kept";
+    EXPECT_EQ(error_text(view.get_object({5, 0})), "object ID 5 0 not found");
+    EXPECT_EQ(error_text(view.get_object({4, 0})), "object ID 4 0 not found");
+    ASSERT_TRUE(view.get_object({last, 0}).has_value());
+    EXPECT_EQ(**view.get_object({last, 0}), Object(2));
+    EXPECT_EQ(error_text(view.get_object({last + 1, 0})), fmt::format("object ID {} 0 not found", last + 1));
+    EXPECT_FALSE(view.damaged());
 
-  // An object that cannot be converted reads as missing and marks the view.
-  EXPECT_EQ(error_text(view.get_object({6, 0})), "object ID 6 0 not found");
-  EXPECT_TRUE(view.damaged());
-  EXPECT_EQ(error_text(view.get_object({6, 0})), "object ID 6 0 not found");
+    // An object that cannot be converted reads as missing and marks the view.
+    EXPECT_EQ(error_text(view.get_object({6, 0})), "object ID 6 0 not found");
+    EXPECT_TRUE(view.damaged());
+    EXPECT_EQ(error_text(view.get_object({6, 0})), "object ID 6 0 not found");
+  }
+}
+
+TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
+  // Enough objects for a prefetch: pages with links, fillers, and an object
+  // whose index entry points at another object (so it cannot be read),
+  // listed among page 2's annotations or by nothing.
+  constexpr std::uint32_t kPages = 12;
+  constexpr std::uint32_t kUnreadable = 20;
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "the walk asks for the unreadable object" : "the walk never asks for it");
+    std::map<std::uint32_t, std::string> pages;
+    std::map<std::uint32_t, std::string> links;
+    for (std::uint32_t i = 0; i < kPages; ++i) {
+      const std::uint32_t link = 100 + i;
+      std::string annots = "/Annots [" + std::to_string(link) + " 0 R";
+      if (listed && i == 1) annots += " " + std::to_string(kUnreadable) + " 0 R";
+      pages[3 + i] = annots + "]";
+      links[link] = fmt::format("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [{} 0 R /Fit] >>", 3 + i);
+    }
+    cos::testing::TestFile f;
+    for (const auto& [num, body] : testing::document_objects(pages, "/Outlines 30 0 R")) f.object(num, body);
+    f.object(30, "<< /Type /Outlines /First 31 0 R /Last 31 0 R /Count 1 >>");
+    f.object(31, "<< /Title (Start) /Parent 30 0 R /Dest [3 0 R /Fit] >>");
+    for (const auto& [num, body] : links) f.object(num, body);
+    const std::uint32_t end = 200 + static_cast<std::uint32_t>(kPrefetchFrom);
+    for (std::uint32_t num = 200; num < end; ++num) f.object(num, fmt::format("<< /Filler {} >>", num));
+    f.entry(kUnreadable, cos::XrefEntry::in_use(9, 0));
+    f.xref_table(fmt::format("/Size {} /Root 1 0 R", end));
+    const cos::SharedBuffer bytes = f.buffer();
+
+    const auto plain = testing::open_view(bytes, Reader::Lazy);
+    const auto prefetched = testing::open_view(bytes, Reader::Lazy);
+    ASSERT_TRUE(plain && prefetched);
+    auto& ahead = dynamic_cast<LazyStructure&>(*prefetched);
+    ahead.prefetch();
+    EXPECT_FALSE(ahead.damaged()) << "what nobody asked for is no damage yet";
+
+    const DocInfo expected = testing::walk(*plain);
+    EXPECT_EQ(testing::walk(ahead), expected);
+    EXPECT_EQ(expected.links.size(), kPages);
+    EXPECT_EQ(expected.outline.size(), 1u);
+    // The inspection falls back to the other reader exactly when the view is
+    // damaged after the walk.
+    EXPECT_EQ(dynamic_cast<const LazyStructure&>(*plain).damaged(), listed);
+    EXPECT_EQ(ahead.damaged(), listed);
+  }
 }
 
 TEST(LazyStructure, AtMost127ReferencesAreFollowed) {

@@ -3,6 +3,7 @@
 // and kept (only as converted: the object layer's cache does not keep it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +16,10 @@ namespace tavrel::inspect::structure {
 // Containers nest at most this deep in a conversion (an array level counts
 // 1, a dictionary level 2).
 inline constexpr std::uint32_t kMaxConversionDepth = 100;
+
+// Documents with fewer live objects are read on demand only: starting
+// threads would cost more than reading them.
+inline constexpr std::size_t kPrefetchFrom = 512;
 
 // Converts an object-layer value. References are kept, never followed. A
 // value given up is taken apart (its texts are moved, not copied).
@@ -36,23 +41,42 @@ class LazyStructure final : public Structure {
   Result<const Object*> get_object(ObjRef id) const override;
   bool encrypted() const override;
 
-  // Whether some object could not be loaded or converted.
+  // Reads and converts every live object ahead of a walk, on several
+  // threads, when the document has enough objects for that to pay (and not
+  // so many that holding all of them would be a burden). An object that
+  // cannot be read counts as damage only once it is asked for, as if it
+  // were read then; one whose reading threw is read again when asked for.
+  // Encrypted documents are read on demand only: reading decrypts every
+  // stream's data, which a walk mostly never needs. Not to be called while
+  // another thread uses the view.
+  void prefetch();
+
+  // Whether some object that was asked for could not be loaded or converted.
   bool damaged() const { return damaged_; }
   const cos::Document& document() const { return doc_; }
 
  private:
-  // A once-filled cell: empty until first asked for, then the converted
-  // object, or nothing for good when loading or converting failed.
+  // A once-filled cell: empty until first read, then the converted object,
+  // or nothing for good when loading or converting failed. The generation
+  // is looked up once.
   struct Slot {
     std::uint32_t num = 0;
-    bool filled = false;
+    std::uint16_t gen = 0;
+    bool gen_known = false;
+    bool read = false;
     std::unique_ptr<const Object> object;
   };
+
+  Slot* slot(std::uint32_t num) const;
+  void read(Slot& slot) const;
 
   cos::Document doc_;
   Dictionary trailer_;
   // One slot per live object number, ascending.
   mutable std::vector<Slot> slots_;
+  // Object number to its slot's position (kNoSlot: none), when the numbers
+  // are dense enough for a table; else the slots are searched.
+  std::vector<std::uint32_t> positions_;
   mutable bool damaged_ = false;
 };
 
