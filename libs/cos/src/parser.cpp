@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <forward_list>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -11,8 +14,6 @@
 
 namespace tavrel::cos::parser {
 namespace {
-
-std::string_view as_text(ByteSpan s) { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
 
 bool is_digit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
@@ -123,26 +124,178 @@ std::optional<double> parse_float(std::string_view s) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// A dictionary entry while its dictionary is parsed: its key is a view of
+// the data (or of a decoded copy), made a string once, in the final entry.
+struct PendingEntry {
+  template <class... Args>
+  explicit PendingEntry(std::string_view k, Args&&... args) : key(k), value(std::forward<Args>(args)...) {}
+
+  std::string_view key;
+  Object value;
+};
+
+// Containers are parsed onto per-thread stacks and moved into a vector of
+// their final size once complete, instead of growing one vector per container
+// element by element. Nested containers use the same stack above their
+// parent's elements and take theirs off before the parent goes on.
+struct Scratch {
+  std::vector<Object> items;
+  std::vector<PendingEntry> entries;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+// Room a thread keeps between parses; a huge container's is given back.
+constexpr std::size_t kKeptScratch = 4096;
+
+template <class T>
+class ScratchFrame {
+ public:
+  explicit ScratchFrame(std::vector<T>& stack) : stack_(stack), base_(stack.size()) {}
+  ~ScratchFrame() {
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(base_), stack_.end());
+    if (base_ == 0 && stack_.capacity() > kKeptScratch) std::vector<T>().swap(stack_);
+  }
+  ScratchFrame(const ScratchFrame&) = delete;
+  ScratchFrame& operator=(const ScratchFrame&) = delete;
+
+  std::vector<T>& stack() { return stack_; }
+  const std::vector<T>& stack() const { return stack_; }
+  std::size_t base() const { return base_; }
+  std::span<T> parsed() { return std::span<T>(stack_).subspan(base_); }
+
+ private:
+  std::vector<T>& stack_;
+  std::size_t base_;
+};
+
+// The keys of a dictionary being parsed. A key is compared with the others
+// only when its bit in a mask of the keys so far is set, which for most keys
+// of a usual dictionary it is not; a large dictionary's keys are hashed, so
+// that many keys are not quadratic.
+class KeyFinder {
+ public:
+  static constexpr std::size_t kScanned = 32;
+
+  // The position of `key` among the frame's entries, or none; remembers the
+  // key as one that will be added when it is not found.
+  std::optional<std::size_t> find(const ScratchFrame<PendingEntry>& frame, std::string_view key) {
+    const std::uint64_t bit = std::uint64_t{1} << (mask_bit(key) & 63);
+    const bool maybe = (seen_ & bit) != 0;
+    seen_ |= bit;
+    if (!maybe) return std::nullopt;
+    return search(frame, key);
+  }
+
+ private:
+  [[gnu::noinline]] std::optional<std::size_t> search(const ScratchFrame<PendingEntry>& frame, std::string_view key) {
+    const auto& stack = frame.stack();
+    const std::size_t count = stack.size() - frame.base();
+    if (count <= kScanned) {
+      for (std::size_t i = frame.base(); i < stack.size(); ++i)
+        if (stack[i].key == key) return i;
+      return std::nullopt;
+    }
+    while (hashed_ < count) {
+      positions_.emplace(std::hash<std::string_view>{}(stack[frame.base() + hashed_].key), frame.base() + hashed_);
+      ++hashed_;
+    }
+    auto [first, last] = positions_.equal_range(std::hash<std::string_view>{}(key));
+    for (auto it = first; it != last; ++it)
+      if (stack[it->second].key == key) return it->second;
+    return std::nullopt;
+  }
+
+  static unsigned mask_bit(std::string_view key) {
+    if (key.empty()) return 0;
+    return static_cast<unsigned>(key.size() * 7 + static_cast<unsigned char>(key.front()) * 3 +
+                                 static_cast<unsigned char>(key.back()));
+  }
+
+  std::uint64_t seen_ = 0;
+  std::unordered_multimap<std::size_t, std::size_t> positions_;
+  std::size_t hashed_ = 0;
+};
+
+// The value of a plain decimal number, which is what almost every number of
+// a file is: an optional minus, then at most 15 digits with at most one point
+// (an integer when there is none). Both the digits and the power of ten are
+// exact doubles, so their quotient is the correctly rounded value, as
+// std::from_chars gives it. Anything else is left to the general rules.
+struct PlainNumber {
+  bool is_real = false;
+  std::int64_t integer = 0;
+  double real = 0;
+};
+
+std::optional<PlainNumber> plain_number(std::string_view tok) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = !tok.empty() && tok[0] == '-';
+  if (negative) ++i;
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0, fraction = 0;
+  bool point = false;
+  for (; i < tok.size(); ++i) {
+    const char c = tok[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return std::nullopt;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  PlainNumber n;
+  if (!point) {
+    n.integer = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+    return n;
+  }
+  n.is_real = true;
+  const double value = static_cast<double>(mantissa) / kPow10[fraction];
+  n.real = negative ? -value : value;
+  return n;
+}
+
+}  // namespace
+
 Lexer::Lexer(ByteSpan data, std::uint64_t pos) : data_(data), pos_(pos < data.size() ? pos : data.size()) {}
 
-void Lexer::skip_ws() {
+void Lexer::skip_ws() { pos_ = skip_ws_from(pos_); }
+
+std::size_t Lexer::skip_ws_from(std::size_t p) const {
+  const std::uint8_t* d = data_.data();
   const std::size_t n = data_.size();
-  while (pos_ < n) {
-    const std::uint8_t b = data_[pos_];
+  while (p < n) {
+    const std::uint8_t b = d[p];
     if (is_white(b)) {
-      ++pos_;
+      ++p;
     } else if (b == '%') {
-      while (pos_ < n && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
+      while (p < n && d[p] != '\r' && d[p] != '\n') ++p;
     } else {
       break;
     }
   }
+  return p;
 }
 
 std::string_view Lexer::token() {
-  const std::uint64_t start = pos_;
-  while (pos_ < data_.size() && is_regular(data_[pos_])) ++pos_;
-  return as_text(data_.subspan(start, pos_ - start));
+  const std::uint8_t* d = data_.data();
+  const std::size_t n = data_.size();
+  const std::size_t start = pos_;
+  std::size_t p = start;
+  while (p < n && is_regular(d[p])) ++p;
+  pos_ = p;
+  return {reinterpret_cast<const char*>(d) + start, p - start};
 }
 
 bool Lexer::eat_keyword(std::string_view keyword) {
@@ -156,34 +309,64 @@ bool Lexer::eat_keyword(std::string_view keyword) {
   return true;
 }
 
-CosResult<Object> Lexer::object_depth(std::uint32_t depth) {
+template <class Emit>
+CosResult<void> Lexer::value(std::uint32_t depth, Emit&& emit) {
   if (depth > kMaxDepth) return std::unexpected(CosError::syntax(pos_, "nesting too deep"));
   skip_ws();
   if (at_end()) return std::unexpected(CosError::syntax(pos_, "unexpected end of data"));
+  // Hands over a parsed part, or passes its error on.
+  auto hand_over = [&emit]<class T>(CosResult<T>&& parsed) -> CosResult<void> {
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    emit(std::in_place_type<T>, std::move(*parsed));
+    return {};
+  };
   const std::uint8_t b = data_[pos_];
   switch (b) {
-    case '(': ++pos_; return literal_string();
-    case '/': ++pos_; return Object(Name(name_body()));
-    case '[': ++pos_; return array(depth);
+    case '(': ++pos_; return hand_over(literal_string());
+    case '/': {
+      ++pos_;
+      std::string decoded;
+      emit(std::in_place_type<Name>, std::string(name_bytes(decoded)));
+      return {};
+    }
+    case '[': ++pos_; return hand_over(array(depth));
     case '<':
       if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
         pos_ += 2;
-        auto d = dict_body(depth);
-        if (!d) return std::unexpected(std::move(d.error()));
-        return Object(std::move(*d));
+        return hand_over(dict_body(depth));
       }
       ++pos_;
-      return hex_string();
-    case '+':
-    case '-':
-    case '.': return number();
+      return hand_over(hex_string());
     default:
-      if (is_digit(b)) return number();
-      return keyword();
+      if (b == '+' || b == '-' || b == '.' || is_digit(b)) {
+        auto n = number();
+        if (!n) return std::unexpected(std::move(n.error()));
+        switch (n->kind) {
+          case Object::Kind::Real: emit(std::in_place_type<double>, n->real); break;
+          case Object::Kind::Reference: emit(std::in_place_type<ObjRef>, n->ref); break;
+          default: emit(std::in_place_type<std::int64_t>, n->integer);
+        }
+        return {};
+      }
+      auto k = keyword();
+      if (!k) return std::unexpected(std::move(k.error()));
+      if (*k) {
+        emit(std::in_place_type<bool>, **k);
+      } else {
+        emit(std::in_place_type<Null>);
+      }
+      return {};
   }
 }
 
-CosResult<Object> Lexer::keyword() {
+CosResult<Object> Lexer::object_depth(std::uint32_t depth) {
+  std::optional<Object> out;
+  auto done = value(depth, [&out](auto&&... v) { out.emplace(std::forward<decltype(v)>(v)...); });
+  if (!done) return std::unexpected(std::move(done.error()));
+  return std::move(*out);
+}
+
+CosResult<std::optional<bool>> Lexer::keyword() {
   const std::uint64_t start = pos_;
   const std::string_view tok = token();
   if (tok.empty()) {
@@ -191,67 +374,120 @@ CosResult<Object> Lexer::keyword() {
     ++pos_;
     return std::unexpected(CosError::syntax(start, fmt::format("unexpected byte 0x{:02x}", b)));
   }
-  if (tok == "true") return Object(true);
-  if (tok == "false") return Object(false);
-  if (tok == "null") return Object();
+  if (tok == "true") return true;
+  if (tok == "false") return false;
+  if (tok == "null") return std::nullopt;
   return std::unexpected(
       CosError::syntax(start, fmt::format("unexpected keyword {}", platform::quoted(platform::utf8_lossy(tok)))));
 }
 
-CosResult<Object> Lexer::number() {
+CosResult<Lexer::Number> Lexer::number() {
+  auto real = [](double d) {
+    Number n;
+    n.kind = Object::Kind::Real;
+    n.real = d;
+    return n;
+  };
+  auto integer = [](std::int64_t i) {
+    Number n;
+    n.integer = i;
+    return n;
+  };
+  if (pos_ == known_at_) {
+    pos_ = known_end_;
+    return reference_or(known_value_);
+  }
   const std::uint64_t start = pos_;
   const std::string_view tok = token();
-  if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
-
-  if (tok.find('.') != std::string_view::npos) {
-    std::string s(
-        tok.substr(tok.find_first_not_of('+') == std::string_view::npos ? tok.size() : tok.find_first_not_of('+')));
-    if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
-    const std::size_t len = float_prefix_length(s);
-    if (len == 0) return Object(0.0);
-    return Object(parse_float(std::string_view(s).substr(0, len)).value_or(0.0));
-  }
-
-  std::string_view body = tok;
-  while (!body.empty() && body.front() == '+') body.remove_prefix(1);
   std::int64_t value = 0;
-  bool is_int = false;
-  {
-    std::string_view digits = body;
-    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-    if (all_digits(digits)) {
-      auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-      is_int = ec == std::errc() && p == body.data() + body.size();
-    }
-  }
-  if (!is_int) {
-    if (auto f = parse_float(tok)) return Object(*f);
-    return std::unexpected(CosError::syntax(start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
-  }
-  if (value < 0) return Object(value);
+  if (const auto plain = plain_number(tok)) {
+    if (plain->is_real) return real(plain->real);
+    value = plain->integer;
+  } else {
+    if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
 
-  // Reference look-ahead: "N G R".
-  const std::uint64_t remembered = pos_;
-  skip_ws();
-  if (!at_end() && is_digit(data_[pos_])) {
-    const std::string_view gen_tok = token();
-    if (all_digits(gen_tok) && eat_keyword("R") && value < (std::int64_t{1} << 32)) {
-      std::uint32_t gen32 = 0;
-      auto [p, ec] = std::from_chars(gen_tok.data(), gen_tok.data() + gen_tok.size(), gen32);
-      if (ec != std::errc()) gen32 = 0;
-      const auto gen = static_cast<std::uint16_t>(std::min<std::uint32_t>(gen32, 65535));
-      return Object(ObjRef{static_cast<std::uint32_t>(value), gen});
+    if (tok.find('.') != std::string_view::npos) {
+      std::string s(
+          tok.substr(tok.find_first_not_of('+') == std::string_view::npos ? tok.size() : tok.find_first_not_of('+')));
+      if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
+      const std::size_t len = float_prefix_length(s);
+      if (len == 0) return real(0.0);
+      return real(parse_float(std::string_view(s).substr(0, len)).value_or(0.0));
+    }
+
+    std::string_view body = tok;
+    while (!body.empty() && body.front() == '+') body.remove_prefix(1);
+    bool is_int = false;
+    {
+      std::string_view digits = body;
+      if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+      if (all_digits(digits)) {
+        auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+        is_int = ec == std::errc() && p == body.data() + body.size();
+      }
+    }
+    if (!is_int) {
+      if (auto f = parse_float(tok)) return real(*f);
+      return std::unexpected(CosError::syntax(start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
     }
   }
-  pos_ = remembered;
-  return Object(value);
+  if (value < 0) return integer(value);
+  return reference_or(value);
 }
 
-CosResult<Object> Lexer::literal_string() {
+Lexer::Number Lexer::reference_or(std::int64_t value) {
+  // Reference look-ahead: "N G R".
+  const std::uint8_t* d = data_.data();
+  const std::size_t n = data_.size();
+  std::size_t p = skip_ws_from(pos_);
+  if (p < n && is_digit(d[p])) {
+    const std::size_t gen_at = p;
+    std::uint64_t gen = 0;
+    bool digits = true;
+    for (; p < n && is_regular(d[p]); ++p) {
+      if (!is_digit(d[p])) {
+        digits = false;
+      } else if (gen <= 0xFFFFFFFFu) {
+        gen = gen * 10 + (d[p] - '0');
+      }
+    }
+    if (digits) {
+      const std::size_t r = skip_ws_from(p);
+      if (r < n && d[r] == 'R' && (r + 1 >= n || !is_regular(d[r + 1])) && value < (std::int64_t{1} << 32)) {
+        pos_ = r + 1;
+        // A generation beyond 32 bits reads as 0, one beyond 16 bits as 65535.
+        if (gen > 0xFFFFFFFFu) gen = 0;
+        Number ref;
+        ref.kind = Object::Kind::Reference;
+        ref.ref =
+            ObjRef{static_cast<std::uint32_t>(value), static_cast<std::uint16_t>(std::min<std::uint64_t>(gen, 65535))};
+        return ref;
+      }
+      // The digits are most often the next number: remember them.
+      if (p - gen_at <= 9) {
+        known_at_ = gen_at;
+        known_end_ = p;
+        known_value_ = static_cast<std::int64_t>(gen);
+      }
+    }
+  }
+  Number integer;
+  integer.integer = value;
+  return integer;
+}
+
+CosResult<PdfString> Lexer::literal_string() {
   std::string out;
   int nesting = 1;
+  const std::uint8_t* d = data_.data();
   const std::size_t n = data_.size();
   while (pos_ < n) {
+    // Runs of bytes that stand for themselves go in at once.
+    std::size_t run = pos_;
+    while (run < n && d[run] != '(' && d[run] != ')' && d[run] != '\\' && d[run] != '\r') ++run;
+    out.append(reinterpret_cast<const char*>(d) + pos_, run - pos_);
+    pos_ = run;
+    if (pos_ >= n) break;
     std::uint8_t b = data_[pos_++];
     switch (b) {
       case '(':
@@ -259,7 +495,7 @@ CosResult<Object> Lexer::literal_string() {
         out.push_back('(');
         break;
       case ')':
-        if (--nesting == 0) return Object(PdfString(std::move(out), false));
+        if (--nesting == 0) return PdfString(std::move(out), false);
         out.push_back(')');
         break;
       case '\r':
@@ -297,7 +533,7 @@ CosResult<Object> Lexer::literal_string() {
   return std::unexpected(CosError::syntax(n, "unterminated string"));
 }
 
-CosResult<Object> Lexer::hex_string() {
+CosResult<PdfString> Lexer::hex_string() {
   std::string out;
   int high = -1;
   const std::size_t n = data_.size();
@@ -306,7 +542,7 @@ CosResult<Object> Lexer::hex_string() {
     if (is_white(b)) continue;
     if (b == '>') {
       if (high >= 0) out.push_back(static_cast<char>(high << 4));
-      return Object(PdfString(std::move(out), true));
+      return PdfString(std::move(out), true);
     }
     const int v = hex_value(b);
     if (v < 0) return std::unexpected(CosError::syntax(pos_, "invalid hex digit"));
@@ -321,70 +557,107 @@ CosResult<Object> Lexer::hex_string() {
 }
 
 std::string Lexer::name_body() {
-  std::string out;
+  std::string decoded;
+  const std::string_view bytes = name_bytes(decoded);
+  return bytes.data() == decoded.data() ? std::move(decoded) : std::string(bytes);
+}
+
+std::string_view Lexer::name_bytes(std::string& decoded) {
+  const std::uint8_t* d = data_.data();
   const std::size_t n = data_.size();
-  while (pos_ < n && is_regular(data_[pos_])) {
-    const std::uint8_t b = data_[pos_];
+  const std::size_t start = pos_;
+  std::size_t p = start;
+  while (p < n && is_regular(d[p]) && d[p] != '#') ++p;
+  pos_ = p;
+  if (p >= n || !is_regular(d[p])) return {reinterpret_cast<const char*>(d) + start, p - start};
+  decoded.assign(reinterpret_cast<const char*>(d) + start, p - start);
+  while (pos_ < n && is_regular(d[pos_])) {
+    const std::uint8_t b = d[pos_];
     if (b == '#' && pos_ + 2 < n) {
-      const int hi = hex_value(data_[pos_ + 1]);
-      const int lo = hex_value(data_[pos_ + 2]);
+      const int hi = hex_value(d[pos_ + 1]);
+      const int lo = hex_value(d[pos_ + 2]);
       if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>((hi << 4) | lo));
+        decoded.push_back(static_cast<char>((hi << 4) | lo));
         pos_ += 3;
         continue;
       }
     }
-    out.push_back(static_cast<char>(b));
+    decoded.push_back(static_cast<char>(b));
     ++pos_;
   }
-  return out;
+  return decoded;
 }
 
-CosResult<Object> Lexer::array(std::uint32_t depth) {
-  Array items;
+CosResult<Array> Lexer::array(std::uint32_t depth) {
+  ScratchFrame<Object> items(scratch().items);
+  auto& stack = items.stack();
+  auto push = [&stack](auto&&... v) { stack.emplace_back(std::forward<decltype(v)>(v)...); };
   for (;;) {
     skip_ws();
     if (at_end()) return std::unexpected(CosError::syntax(pos_, "unterminated array"));
     if (data_[pos_] == ']') {
       ++pos_;
-      return Object(std::move(items));
+      const auto parsed = items.parsed();
+      return Array(std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
     }
     const std::uint64_t before = pos_;
-    auto element = object_depth(depth + 1);
-    if (element) {
-      items.push_back(std::move(*element));
-    } else if (pos_ == before) {
+    auto element = value(depth + 1, push);
+    if (!element) {
+      if (pos_ != before) return std::unexpected(std::move(element.error()));
       ++pos_;
-    } else {
-      return std::unexpected(std::move(element.error()));
     }
   }
 }
 
 CosResult<Dict> Lexer::dict_body(std::uint32_t depth) {
-  Dict dict;
+  ScratchFrame<PendingEntry> entries(scratch().entries);
+  auto& stack = entries.stack();
+  KeyFinder keys;
+  std::string decoded;
+  // Decoded keys, where the views of the pending entries can find them.
+  std::forward_list<std::string> decoded_keys;
+  std::string_view key;
+  // A repeated key keeps its first place and takes the later value.
+  auto put = [&](auto&&... v) {
+    if (auto at = keys.find(entries, key)) {
+      stack[*at].value = Object(std::forward<decltype(v)>(v)...);
+    } else {
+      stack.emplace_back(key, std::forward<decltype(v)>(v)...);
+    }
+  };
   for (;;) {
     skip_ws();
     if (at_end()) return std::unexpected(CosError::syntax(pos_, "unterminated dictionary"));
     if (data_[pos_] == '>' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '>') {
       pos_ += 2;
+      Dict dict;
+      auto& out = dict.entries_mut();
+      const auto parsed = entries.parsed();
+      out.reserve(parsed.size());
+      for (auto& e : parsed)
+        out.emplace_back(std::piecewise_construct, std::forward_as_tuple(e.key),
+                         std::forward_as_tuple(std::move(e.value)));
       return dict;
     }
     if (data_[pos_] == '/') {
       ++pos_;
-      std::string key = name_body();
+      key = name_bytes(decoded);
+      if (key.data() == decoded.data()) {
+        decoded_keys.push_front(std::move(decoded));
+        key = decoded_keys.front();
+        decoded.clear();
+      }
       skip_ws();
       if (pos_ + 1 < data_.size() && data_[pos_] == '>' && data_[pos_ + 1] == '>') {
-        dict.set(key, Object());
+        put(std::in_place_type<Null>);
         continue;
       }
-      auto value = object_depth(depth + 1);
-      if (!value) return std::unexpected(std::move(value.error()));
-      dict.set(key, std::move(*value));
+      auto done = value(depth + 1, put);
+      if (!done) return std::unexpected(std::move(done.error()));
       continue;
     }
     const std::uint64_t before = pos_;
-    (void)object_depth(depth + 1);
+    (void)value(depth + 1, [](auto&&...) {});
     if (pos_ == before) ++pos_;
   }
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <variant>
+
+#include <fmt/format.h>
 
 #include "cos/parser.h"
 
@@ -78,6 +83,15 @@ TEST(Parser, Values) {
       {"<</A /B 1>>", Object(Dict{{"A", Object::name("B")}})},
       {"<</A 1 > /B 2>>", Object(Dict{{"A", Object(1)}, {"B", Object(2)}})},
       {"<</A 1 ) /B 2>>", Object(Dict{{"A", Object(1)}, {"B", Object(2)}})},
+      {"<</A 1 [2 <</C 3>>] /B 4>>", Object(Dict{{"A", Object(1)}, {"B", Object(4)}})},
+      {"<</A#42 1 /C 2 /AB 3>>", Object(Dict{{"AB", Object(3)}, {"C", Object(2)}})},
+      {"<</A [1 <</B 2 /B [3]>>] /A 4>>", Object(Dict{{"A", Object(4)}})},
+      {"[0 0 0]", arr({Object(0), Object(0), Object(0)})},
+      {"[1 2 3 R 4]", arr({Object(1), Object(ObjRef{2, 3}), Object(4)})},
+      {"[1 +2 0 R]", arr({Object(1), Object(ObjRef{2, 0})})},
+      {"[1 2 %c\n 0 %d\n R 3 0 5 R]", arr({Object(1), Object(ObjRef{2, 0}), Object(3), Object(ObjRef{0, 5})})},
+      {"[-0 0 R]", arr({Object(ObjRef{0, 0})})},
+      {"[[1 [2]] [] [[3]]]", arr({arr({Object(1), arr({Object(2)})}), arr({}), arr({arr({Object(3)})})})},
   };
   for (const auto& c : cases) {
     auto got = parse(c.in);
@@ -278,6 +292,82 @@ TEST(Indirect, StreamViewsSharedBuffer) {
   const Stream* s = r->object.as_stream();
   EXPECT_EQ(s->data.buffer, buffer);
   EXPECT_EQ(s->data.view(), "abc");
+}
+
+// Repeated keys, in dictionaries small and large (escaped or not): each
+// keeps the place of its first occurrence and takes the last value, as
+// Dict::set does.
+TEST(Parser, RepeatedKeysKeepTheirFirstPlace) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    const int count = round < 100 ? 1 + round % 12 : 30 + round;
+    const int pool = round % 3 == 0 ? count / 2 + 1 : count * 2;
+    std::string text = "<<";
+    Dict expected;
+    for (int i = 0; i < count; ++i) {
+      const std::string key = fmt::format("K{}", rng() % pool);
+      // Every third key is written with its first letter escaped.
+      text += (i % 3 == 0 ? "/#4b" + key.substr(1) : "/" + key) + fmt::format(" {} ", i);
+      expected.set(key, Object(i));
+    }
+    text += ">>";
+    auto got = parse(text);
+    ASSERT_TRUE(got) << text;
+    EXPECT_EQ(got->as_dict()->entries(), expected.entries()) << text;
+  }
+}
+
+// A container that fails, at any depth, leaves nothing behind for the next.
+TEST(Parser, FailedContainersLeaveNothingBehind) {
+  const std::string good = "<</A [1 <</B [2 3]>> (s)] /C 4>>";
+  const Object expected(
+      Dict{{"A", arr({Object(1), Object(Dict{{"B", arr({Object(2), Object(3)})}}), Object::string("s")})},
+           {"C", Object(4)}});
+  const std::pair<std::string, std::uint64_t> failing[] = {
+      {"[1 [2 <</A [3", 13},
+      {"<</A [1 2 <</B (x", 17},
+      {"[<</A 1>> [2 <</B ) 3>>]]", 18},
+      {"<</A [1 [2 [3 <4G>]]]>>", 17},
+  };
+  for (const auto& [bad, offset] : failing) {
+    auto got = parse(bad);
+    ASSERT_FALSE(got) << bad;
+    EXPECT_EQ(got.error().offset(), offset) << bad;
+    auto after = parse(good);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, expected) << "after " << bad;
+  }
+}
+
+// Plain decimals, which are read by a shorter road, give what the general
+// rules of a float give, down to the sign of zero; integers what from_chars
+// gives.
+TEST(Parser, PlainNumbersReadAsTheGeneralRules) {
+  std::mt19937 rng(11);
+  auto digits = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + rng() % 10));
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string sign = rng() % 3 == 0 ? "-" : "";
+    const int whole = static_cast<int>(rng() % 18), fraction = static_cast<int>(rng() % 18);
+    const bool point = rng() % 4 != 0;
+    std::string text = sign + digits(whole) + (point ? "." + digits(fraction) : "");
+    if (text == sign || text == sign + ".") continue;
+    auto got = parse(text);
+    ASSERT_TRUE(got) << text;
+    if (point) {
+      const auto want = parse_float(text);
+      ASSERT_TRUE(want) << text;
+      ASSERT_EQ(got->kind(), Object::Kind::Real) << text;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*got->as_f64()), std::bit_cast<std::uint64_t>(*want)) << text;
+    } else if (whole <= 18) {
+      std::int64_t want = 0;
+      std::from_chars(text.data(), text.data() + text.size(), want);
+      EXPECT_EQ(*got, Object(want)) << text;
+    }
+  }
 }
 
 TEST(FloatSyntax, Prefixes) {

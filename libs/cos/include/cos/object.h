@@ -133,6 +133,9 @@ class Object {
   Object(Dict d) : v_(std::move(d)) {}
   Object(Stream s) : v_(std::move(s)) {}
   Object(ObjRef r) : v_(r) {}
+  // The value of type T constructed in place from `args`.
+  template <class T, class... Args>
+  explicit Object(std::in_place_type_t<T> type, Args&&... args) : v_(type, std::forward<Args>(args)...) {}
 
   static Object name(std::string_view bytes) { return Object(Name(std::string(bytes))); }
   static Object string(std::string_view bytes, bool hex = false) { return Object(PdfString(std::string(bytes), hex)); }

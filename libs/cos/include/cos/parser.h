@@ -2,6 +2,7 @@
 // reader of whole indirect objects with their stream data.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,25 +20,21 @@ inline ByteSpan as_bytes(std::string_view s) { return {reinterpret_cast<const st
 // Containers nest at most this deep; a container at this depth holds nothing.
 inline constexpr std::uint32_t kMaxDepth = 128;
 
-inline bool is_white(std::uint8_t b) {
-  return b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
-}
-inline bool is_delimiter(std::uint8_t b) {
-  switch (b) {
-    case '%':
-    case '(':
-    case ')':
-    case '/':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}': return true;
-    default: return false;
-  }
-}
-inline bool is_regular(std::uint8_t b) { return !is_white(b) && !is_delimiter(b); }
+// The class of every byte: white space, delimiter, or neither (regular).
+namespace byte_class {
+inline constexpr std::uint8_t kWhite = 1;
+inline constexpr std::uint8_t kDelimiter = 2;
+inline constexpr std::array<std::uint8_t, 256> kTable = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (std::uint8_t b : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[b] = kWhite;
+  for (char c : std::string_view("%()/<>[]{}")) t[static_cast<std::uint8_t>(c)] = kDelimiter;
+  return t;
+}();
+}  // namespace byte_class
+
+inline bool is_white(std::uint8_t b) { return byte_class::kTable[b] == byte_class::kWhite; }
+inline bool is_delimiter(std::uint8_t b) { return byte_class::kTable[b] == byte_class::kDelimiter; }
+inline bool is_regular(std::uint8_t b) { return byte_class::kTable[b] == 0; }
 
 class Lexer {
  public:
@@ -63,14 +60,39 @@ class Lexer {
   std::string name_body();
 
  private:
-  CosResult<Object> number();
-  CosResult<Object> literal_string();
-  CosResult<Object> hex_string();
-  CosResult<Object> array(std::uint32_t depth);
-  CosResult<Object> keyword();
+  // A number token: an integer, a real, or the reference it begins.
+  struct Number {
+    Object::Kind kind = Object::Kind::Integer;
+    std::int64_t integer = 0;
+    double real = 0;
+    ObjRef ref;
+  };
+
+  // Parses one object and hands its value to `emit`, which constructs the
+  // object where it belongs; on failure nothing is handed over.
+  template <class Emit>
+  CosResult<void> value(std::uint32_t depth, Emit&& emit);
+  // The bytes of a name after its slash: a view of the data when the name
+  // has no #xx escape, else of `decoded`, which holds the decoded bytes.
+  std::string_view name_bytes(std::string& decoded);
+  CosResult<Number> number();
+  // `value` as an integer, or the reference "value G R" that it begins.
+  Number reference_or(std::int64_t value);
+  // Past the white space and comments at `p`.
+  std::size_t skip_ws_from(std::size_t p) const;
+  CosResult<PdfString> literal_string();
+  CosResult<PdfString> hex_string();
+  CosResult<Array> array(std::uint32_t depth);
+  // true, false or null (nullopt).
+  CosResult<std::optional<bool>> keyword();
 
   ByteSpan data_;
   std::uint64_t pos_;
+  // A token of digits that a reference look-ahead read and that was not a
+  // generation: its place, end and value, so that it is read only once.
+  std::uint64_t known_at_ = std::uint64_t(-1);
+  std::uint64_t known_end_ = 0;
+  std::int64_t known_value_ = 0;
 };
 
 // Answers the value of an indirect /Length, or nothing.
