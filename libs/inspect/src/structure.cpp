@@ -36,8 +36,13 @@ std::optional<std::size_t> Dictionary::position(std::string_view key) const {
     if (it == index_->end()) return std::nullopt;
     return it->second;
   }
+  // The first byte first: most keys differ there, and a key's bytes then
+  // need no further comparison.
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].first == key) return i;
+    const std::string& k = entries_[i].first;
+    if (k.size() == key.size() && (key.empty() || (k[0] == key[0] && k.compare(1, k.npos, key.substr(1)) == 0))) {
+      return i;
+    }
   }
   return std::nullopt;
 }
@@ -61,6 +66,13 @@ void Dictionary::insert(std::string key, Object value) {
   if (index_) index_->emplace(key, entries_.size());
   entries_.emplace_back(std::move(key), std::move(value));
   if (!index_ && entries_.size() > kIndexFrom) rebuild_index();
+}
+
+Dictionary Dictionary::from_distinct(std::vector<Entry> entries) {
+  Dictionary d;
+  d.entries_ = std::move(entries);
+  if (d.entries_.size() > kIndexFrom) d.rebuild_index();
+  return d;
 }
 
 bool operator==(const Dictionary& a, const Dictionary& b) { return a.entries_ == b.entries_; }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "inspect/fallback_structure.h"
 #include "inspect/lazy_structure.h"
 #include "inspect_files.h"
@@ -60,6 +62,42 @@ TEST(Convert, EachKindMapsToItsCounterpart) {
     auto out = convert(c.in, 0);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, c.out);
+  }
+}
+
+TEST(Convert, DictionariesKeepEveryKeyInOrderAndFindEachOne) {
+  // Keys alike in length and outer bytes, repeated ones among them, and
+  // dictionaries small and large (which keep a key index).
+  struct Case {
+    std::vector<std::string> keys;
+    std::vector<std::string> distinct;
+  };
+  std::vector<Case> cases = {
+      {{"AxB", "AyB", "A", "AB"}, {"AxB", "AyB", "A", "AB"}},
+      {{"AxB", "AyB", "AxB"}, {"AxB", "AyB"}},
+      {{"", "K", ""}, {"", "K"}},
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back(fmt::format("K{}", i));
+  cases.push_back({many, many});
+  cases.push_back({many, many});
+  cases.back().keys.push_back("K7");
+  for (const Case& c : cases) {
+    cos::Dict dict;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) dict.entries_mut().emplace_back(c.keys[i], cos::Object(int(i)));
+    auto out = convert_dict(std::move(dict), 0);
+    ASSERT_TRUE(out.has_value());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : *out) keys.push_back(key);
+    EXPECT_EQ(keys, c.distinct);
+    for (const std::string& key : c.distinct) {
+      // The last value given under the key.
+      const auto from_end = std::find(c.keys.rbegin(), c.keys.rend(), key) - c.keys.rbegin();
+      const Object* value = out->get(key);
+      ASSERT_NE(value, nullptr) << key;
+      EXPECT_EQ(*value, Object(static_cast<std::int64_t>(c.keys.size()) - 1 - from_end)) << key;
+    }
+    EXPECT_EQ(out->get("missing"), nullptr);
   }
 }
 

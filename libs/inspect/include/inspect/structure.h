@@ -63,6 +63,9 @@ class Dictionary {
   void insert(std::string key, Object value);
   // Room for this many entries in all.
   void reserve(std::size_t count);
+  // A dictionary of entries whose keys the caller knows to be distinct, in
+  // their order.
+  static Dictionary from_distinct(std::vector<Entry> entries);
 
   // Defined below, where Object is complete.
   const std::vector<Entry>& entries() const;
