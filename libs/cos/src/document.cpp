@@ -202,15 +202,11 @@ CosResult<Object> Document::load_object(std::uint32_t num) const {
     return std::unexpected(CosError::syntax(0, fmt::format("reference cycle while loading object {}", num)));
   LoadGuard guard(num);
 
-  CosResult<Object> loaded = Object();
   if (const XrefEntry* entry = xref_->find(num)) {
-    if (entry->kind == XrefEntry::Kind::InUse) {
-      loaded = read_in_use(num, entry->offset);
-    } else if (entry->kind == XrefEntry::Kind::Compressed) {
-      loaded = read_compressed(num, *entry);
-    }
+    if (entry->kind == XrefEntry::Kind::InUse) return read_in_use(num, entry->offset);
+    if (entry->kind == XrefEntry::Kind::Compressed) return read_compressed(num, *entry);
   }
-  return loaded;
+  return Object();
 }
 
 CosResult<SharedObject> Document::load_from_file(std::uint32_t num) const {
@@ -237,27 +233,27 @@ std::optional<std::uint64_t> Document::resolve_length(std::uint32_t num) const {
 CosResult<Object> Document::read_in_use(std::uint32_t num, std::uint64_t offset) const {
   const std::span<const std::uint8_t> data(*source_);
   const parser::LengthResolver resolver = [this](std::uint32_t m, std::uint16_t) { return resolve_length(m); };
-  auto attempt = [&](std::uint64_t at, const parser::LengthResolver& lengths) -> std::optional<parser::Indirect> {
-    auto r = parser::parse_indirect_in(data, &source_, at, lengths);
-    if (r && r->num == num) return std::move(*r);
-    return std::nullopt;
+  auto attempt = [&](std::uint64_t at, const parser::LengthResolver& lengths) {
+    return parser::parse_indirect_in(data, &source_, at, lengths);
   };
+  auto is_it = [num](const CosResult<parser::Indirect>& r) { return r && r->num == num; };
   auto found = attempt(offset, resolver);
   // Files with bytes before "%PDF-" whose offsets count from the header.
-  if (!found && header_offset_ != 0) found = attempt(sat_add(offset, header_offset_), resolver);
-  if (!found) {
+  if (!is_it(found) && header_offset_ != 0) found = attempt(sat_add(offset, header_offset_), resolver);
+  if (!is_it(found)) {
     // The object is elsewhere: try every header of its number, the last in
     // the file first.
     const auto& positions = header_positions();
     auto range = std::equal_range(positions.begin(), positions.end(), std::pair<std::uint32_t, std::uint64_t>{num, 0},
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = range.second; it != range.first && !found;) {
+    for (auto it = range.second; it != range.first && !is_it(found);) {
       --it;
       found = attempt(it->second, {});
     }
   }
-  if (!found) return std::unexpected(CosError::missing(num));
-  return decrypt_loaded(std::move(found->object), found->num, found->gen);
+  if (!is_it(found)) return std::unexpected(CosError::missing(num));
+  decrypt_loaded(found->object, found->num, found->gen);
+  return std::move(found->object);
 }
 
 namespace {
@@ -283,10 +279,10 @@ void Document::seed_header_index(const std::vector<ObjectHeader>& headers) {
   std::call_once(index.once, [&] { index.positions = positions_of(headers); });
 }
 
-Object Document::decrypt_loaded(Object object, std::uint32_t num, std::uint16_t gen) const {
+void Document::decrypt_loaded(Object& object, std::uint32_t num, std::uint16_t gen) const {
   // The /Encrypt dictionary itself is stored in the clear.
-  if (!handlers_[0] || encrypt_numbers_[0] == num) return object;
-  return security::walk(object, *handlers_[0], num, gen, true);
+  if (!handlers_[0] || encrypt_numbers_[0] == num) return;
+  object = security::walk(object, *handlers_[0], num, gen, true);
 }
 
 CosResult<Object> Document::read_compressed(std::uint32_t num, const XrefEntry& entry) const {

@@ -282,7 +282,7 @@ class Document {
   CosResult<Object> read_compressed(std::uint32_t num, const XrefEntry& entry) const;
   std::optional<std::uint64_t> resolve_length(std::uint32_t num) const;
   // Decryption of what is loaded from an encrypted file.
-  Object decrypt_loaded(Object object, std::uint32_t num, std::uint16_t gen) const;
+  void decrypt_loaded(Object& object, std::uint32_t num, std::uint16_t gen) const;
   const std::vector<std::pair<std::uint32_t, std::uint64_t>>& header_positions() const;
   // Gives the header index a scan already made.
   void seed_header_index(const std::vector<ObjectHeader>& headers);
