@@ -176,7 +176,7 @@ TEST(LazyStructure, ObjectsAreFoundByNumberAndCurrentGeneration) {
 }
 
 TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
-  // Enough objects for a prefetch: pages with links, fillers, and an object
+  // Enough objects for a prefetch: pages with links, fillers and an object
   // whose index entry points at another object (so it cannot be read),
   // listed among page 2's annotations or by nothing.
   constexpr std::uint32_t kPages = 12;
@@ -198,7 +198,17 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
     f.object(31, "<< /Title (Start) /Parent 30 0 R /Dest [3 0 R /Fit] >>");
     for (const auto& [num, body] : links) f.object(num, body);
     const std::uint32_t end = 200 + static_cast<std::uint32_t>(kPrefetchFrom);
-    for (std::uint32_t num = 200; num < end; ++num) f.object(num, fmt::format("<< /Filler {} >>", num));
+    // Streams whose lengths are objects of their own, which reading them
+    // looks up (and caches) on the way, among plain fillers.
+    for (std::uint32_t num = 200; num < end; num += 2) {
+      if (num % 4 == 0) {
+        f.object(num, fmt::format("<< /Length {} 0 R >>\nstream\nfiller\nendstream", num + 1));
+        f.object(num + 1, "6");
+      } else {
+        f.object(num, fmt::format("<< /Filler {} >>", num));
+        f.object(num + 1, fmt::format("[{}]", num));
+      }
+    }
     f.entry(kUnreadable, cos::XrefEntry::in_use(9, 0));
     f.xref_table(fmt::format("/Size {} /Root 1 0 R", end));
     const cos::SharedBuffer bytes = f.buffer();
