@@ -1,10 +1,9 @@
 #include "inspect/lazy_structure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <thread>
-
-#include "platform/thread.h"
 
 namespace tavrel::inspect::structure {
 
@@ -141,9 +140,9 @@ LazyStructure::Slot* LazyStructure::slot(std::uint32_t num) const {
   return at == slots_.end() || at->num != num ? nullptr : &*at;
 }
 
-void LazyStructure::read(Slot& slot) const {
+void LazyStructure::read(const cos::Document& doc, Slot& slot) {
   std::unique_ptr<const Object> object;
-  if (auto loaded = doc_.read_uncached(slot.num)) {
+  if (auto loaded = doc.read_uncached(slot.num)) {
     if (auto converted = convert(std::move(*loaded), 0)) object = std::make_unique<const Object>(std::move(*converted));
   }
   slot.object = std::move(object);
@@ -158,7 +157,7 @@ Result<const Object*> LazyStructure::get_object(ObjRef id) const {
     found->gen_known = true;
   }
   if (found->gen != id.gen) return std::unexpected(StructureError::object_not_found(id));
-  if (!found->read) read(*found);
+  if (!found->read) read(doc_, *found);
   if (!found->object) {
     damaged_ = true;
     return std::unexpected(StructureError::object_not_found(id));
@@ -171,30 +170,47 @@ void LazyStructure::prefetch() {
   const std::size_t chunks = (slots_.size() + kPrefetchChunk - 1) / kPrefetchChunk;
   const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kPrefetchThreads, chunks});
   if (threads < 2) return;
-  // Each task fills slots of its own; the walk starts after all have ended.
-  const auto task = [this](std::size_t chunk) {
-    const std::size_t end = std::min(slots_.size(), (chunk + 1) * kPrefetchChunk);
-    for (std::size_t i = chunk * kPrefetchChunk; i < end; ++i) {
-      Slot& s = slots_[i];
-      if (s.read) continue;
-      try {
-        if (!s.gen_known) {
-          s.gen = doc_.generation(s.num);
-          s.gen_known = true;
+  // Each thread takes chunks of slots in turn; the walk starts after all
+  // have ended.
+  std::atomic<std::size_t> next{0};
+  const auto work = [this, &next, chunks] {
+    try {
+      // Objects stored in the file's body are read through a copy with caches
+      // of its own: the threads would otherwise take turns at the shared
+      // cache's lock for every object, and for every /Length that is an object
+      // of its own. Objects in object streams are read through the view's
+      // document, so that each stream is decoded once.
+      const cos::Document own = std::move(doc_.object_reader().doc);
+      for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
+        const std::size_t end = std::min(slots_.size(), (chunk + 1) * kPrefetchChunk);
+        for (std::size_t i = chunk * kPrefetchChunk; i < end; ++i) {
+          Slot& s = slots_[i];
+          if (s.read) continue;
+          try {
+            if (!s.gen_known) {
+              s.gen = doc_.generation(s.num);
+              s.gen_known = true;
+            }
+            const auto entry = doc_.xref_entry(s.num);
+            read(entry && entry->kind == cos::XrefEntry::Kind::Compressed ? doc_ : own, s);
+          } catch (...) {
+            // Left to be read when asked for, where a failure is handled as
+            // every reading's is.
+            s.object.reset();
+            s.read = false;
+          }
         }
-        read(s);
-      } catch (...) {
-        // Left to be read when asked for, where a failure is handled as
-        // every reading's is.
-        s.object.reset();
-        s.read = false;
       }
+    } catch (...) {
+      // What this thread did not read is read on demand.
     }
   };
+  std::vector<std::jthread> pool;
   try {
-    platform::run_parallel(chunks, threads, task);
+    pool.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
   } catch (...) {
-    // No thread could be started: what is not read yet is read on demand.
+    // Fewer threads, or none: what they do not read is read on demand.
   }
 }
 

@@ -176,30 +176,35 @@ TEST(LazyStructure, ObjectsAreFoundByNumberAndCurrentGeneration) {
 }
 
 TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
-  // Enough objects for a prefetch: pages with links, fillers and an object
-  // whose index entry points at another object (so it cannot be read),
-  // listed among page 2's annotations or by nothing.
+  // Enough objects for a prefetch: pages with links (stored in an object
+  // stream), fillers and an object whose index entry points at another
+  // object (so it cannot be read), listed among page 2's annotations or by
+  // nothing.
   constexpr std::uint32_t kPages = 12;
   constexpr std::uint32_t kUnreadable = 20;
   for (const bool listed : {false, true}) {
     SCOPED_TRACE(listed ? "the walk asks for the unreadable object" : "the walk never asks for it");
     std::map<std::uint32_t, std::string> pages;
-    std::map<std::uint32_t, std::string> links;
+    std::vector<std::pair<std::uint32_t, std::string>> links;
     for (std::uint32_t i = 0; i < kPages; ++i) {
       const std::uint32_t link = 100 + i;
       std::string annots = "/Annots [" + std::to_string(link) + " 0 R";
       if (listed && i == 1) annots += " " + std::to_string(kUnreadable) + " 0 R";
       pages[3 + i] = annots + "]";
-      links[link] = fmt::format("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [{} 0 R /Fit] >>", 3 + i);
+      links.emplace_back(link,
+                         fmt::format("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [{} 0 R /Fit] >>", 3 + i));
     }
+    // A stream's length kept in the object stream too.
+    links.emplace_back(150, "6");
     cos::testing::TestFile f;
     for (const auto& [num, body] : testing::document_objects(pages, "/Outlines 30 0 R")) f.object(num, body);
     f.object(30, "<< /Type /Outlines /First 31 0 R /Last 31 0 R /Count 1 >>");
     f.object(31, "<< /Title (Start) /Parent 30 0 R /Dest [3 0 R /Fit] >>");
-    for (const auto& [num, body] : links) f.object(num, body);
-    const std::uint32_t end = 200 + static_cast<std::uint32_t>(kPrefetchFrom);
+    f.object_stream(99, links);
+    f.object(151, "<< /Length 150 0 R >>\nstream\nfiller\nendstream");
     // Streams whose lengths are objects of their own, which reading them
     // looks up (and caches) on the way, among plain fillers.
+    const std::uint32_t end = 200 + static_cast<std::uint32_t>(kPrefetchFrom);
     for (std::uint32_t num = 200; num < end; num += 2) {
       if (num % 4 == 0) {
         f.object(num, fmt::format("<< /Length {} 0 R >>\nstream\nfiller\nendstream", num + 1));
@@ -210,7 +215,7 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
       }
     }
     f.entry(kUnreadable, cos::XrefEntry::in_use(9, 0));
-    f.xref_table(fmt::format("/Size {} /Root 1 0 R", end));
+    f.xref_stream(end, "/Root 1 0 R");
     const cos::SharedBuffer bytes = f.buffer();
 
     const auto plain = testing::open_view(bytes, Reader::Lazy);

@@ -68,7 +68,8 @@ class LazyStructure final : public Structure {
   };
 
   Slot* slot(std::uint32_t num) const;
-  void read(Slot& slot) const;
+  // Reads through `doc`, the view's document or a copy of it.
+  static void read(const cos::Document& doc, Slot& slot);
 
   cos::Document doc_;
   Dictionary trailer_;
