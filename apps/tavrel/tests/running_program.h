@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@
 
 #include "json/read.h"
 #include "json/write.h"
+#include "platform/base64.h"
 #include "test_files.h"
+#include "ui/images.h"
 #include "virtual_display.h"
 
 namespace tavrel::desktop::testing {
@@ -115,6 +118,26 @@ inline std::optional<ControlDetails> wait_for_control_file(const std::filesystem
 // The control channel's authentication request with the control file's token.
 inline std::string auth_request(const std::string& token) {
   return R"({"jsonrpc":"2.0","id":1,"method":"auth","params":{"token":")" + token + "\"}}";
+}
+
+// The picture of a "ui.screenshot" reply and its pixels per point.
+struct Screenshot {
+  ui::ColorImage image;
+  double pixels_per_point = 1;
+};
+
+// The reply's picture decoded, or why it could not be.
+inline std::expected<Screenshot, std::string> screenshot_of(const std::string& reply) {
+  const auto parsed = json::parse(reply);
+  const json::Value* result = parsed ? (*parsed).get("result") : nullptr;
+  const std::string* png = result ? (*result)["png_base64"].as_string() : nullptr;
+  const auto ppp = result ? (*result)["pixels_per_point"].as_f64() : std::nullopt;
+  if (png == nullptr || !ppp) return std::unexpected("no screenshot: " + reply.substr(0, 300));
+  const auto bytes = platform::base64_decode(*png);
+  if (!bytes) return std::unexpected(std::string("the screenshot is not valid Base64"));
+  auto image = ui::rasterise_image(*bytes, "shot.png", 0, 0);
+  if (!image) return std::unexpected(image.error());
+  return Screenshot{std::move(*image), *ppp};
 }
 
 }  // namespace tavrel::desktop::testing

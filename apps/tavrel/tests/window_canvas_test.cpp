@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "json/read.h"
 #include "line_client.h"
-#include "platform/base64.h"
 #include "running_program.h"
 #include "test_files.h"
 #include "ui/images.h"
@@ -85,14 +83,9 @@ std::optional<Picture> decode_png(const std::vector<std::uint8_t>& png) {
 }
 
 std::optional<Picture> screenshot(LineClient& client) {
-  const std::string answer = client.call(R"({"jsonrpc":"2.0","id":9,"method":"ui.screenshot"})");
-  const auto reply = json::parse(answer);
-  if (!reply) return std::nullopt;
-  const std::string* png = (*reply)["result"]["png_base64"].as_string();
-  if (png == nullptr) return std::nullopt;
-  const auto bytes = platform::base64_decode(*png);
-  if (!bytes) return std::nullopt;
-  return decode_png(*bytes);
+  auto shot = testing::screenshot_of(client.call(R"({"jsonrpc":"2.0","id":9,"method":"ui.screenshot"})"));
+  if (!shot) return std::nullopt;
+  return Picture{shot->image.width, shot->image.height, std::move(shot->image.rgba)};
 }
 
 // The smallest rectangle holding every pixel of the ground colour: the

@@ -9,9 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "json/read.h"
 #include "line_client.h"
-#include "platform/base64.h"
 #include "running_program.h"
 #include "test_files.h"
 #include "ui/images.h"
@@ -29,14 +27,9 @@ using testing::use_folders_of;
 
 // The window's picture through "ui.screenshot", decoded.
 ui::ColorImage screenshot(LineClient& client) {
-  const std::string reply = client.call(R"({"jsonrpc":"2.0","id":9,"method":"ui.screenshot"})");
-  const auto parsed = json::parse(reply);
-  if (!parsed) throw std::runtime_error("no screenshot: " + reply.substr(0, 300));
-  const std::string* png = (*parsed)["result"]["png_base64"].as_string();
-  if (png == nullptr) throw std::runtime_error("no screenshot: " + reply.substr(0, 300));
-  auto image = ui::rasterise_image(*platform::base64_decode(*png), "shot.png", 0, 0);
-  if (!image) throw std::runtime_error(image.error());
-  return std::move(*image);
+  auto shot = testing::screenshot_of(client.call(R"({"jsonrpc":"2.0","id":9,"method":"ui.screenshot"})"));
+  if (!shot) throw std::runtime_error(shot.error());
+  return std::move(shot->image);
 }
 
 std::size_t pixels_apart(const ui::ColorImage& a, const ui::ColorImage& b) {

@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "json/read.h"
 #include "line_client.h"
-#include "platform/base64.h"
 #include "running_program.h"
 #include "test_files.h"
 #include "ui/images.h"
@@ -29,21 +27,14 @@ using testing::use_folders_of;
 
 // The brightness (R + G + B) of the pixel at a point of a screenshot reply.
 int brightness_at(const std::string& reply, float x, float y) {
-  const auto parsed = json::parse(reply);
-  if (!parsed) return -1;
-  const json::Value& result = (*parsed)["result"];
-  const auto ppp = result["pixels_per_point"].as_f64();
-  const std::string* png_text = result["png_base64"].as_string();
-  if (!ppp || png_text == nullptr) return -1;
-  const auto png = platform::base64_decode(*png_text);
-  if (!png) return -1;
-  const auto image = ui::rasterise_image(*png, "shot.png", 0, 0);
-  if (!image) return -1;
-  const int px = static_cast<int>(x * *ppp);
-  const int py = static_cast<int>(y * *ppp);
-  if (px >= image->width || py >= image->height) return -1;
-  const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(image->width) + px) * 4;
-  return image->rgba[at] + image->rgba[at + 1] + image->rgba[at + 2];
+  const auto shot = testing::screenshot_of(reply);
+  if (!shot) return -1;
+  const ui::ColorImage& image = shot->image;
+  const int px = static_cast<int>(x * shot->pixels_per_point);
+  const int py = static_cast<int>(y * shot->pixels_per_point);
+  if (px >= image.width || py >= image.height) return -1;
+  const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + px) * 4;
+  return image.rgba[at] + image.rgba[at + 1] + image.rgba[at + 2];
 }
 
 TEST(DesktopDialog, TheBackdropDarkensTheWindowAndEscapeClosesTheDialog) {
