@@ -103,6 +103,21 @@ Object* Dict::get_mut(std::string_view key) {
   return nullptr;
 }
 
+bool Dict::keys_distinct() const {
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string& key = entries_[i].first;
+    const std::uint64_t bit = key_bit(key);
+    if ((seen & bit) != 0) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (entries_[j].first == key) return false;
+      }
+    }
+    seen |= bit;
+  }
+  return true;
+}
+
 void Dict::set(std::string_view key, Object value) {
   if (Object* existing = get_mut(key)) {
     *existing = std::move(value);

@@ -185,7 +185,7 @@ class KeyFinder {
   // The position of `key` among the frame's entries, or none; remembers the
   // key as one that will be added when it is not found.
   std::optional<std::size_t> find(const ScratchFrame<PendingEntry>& frame, std::string_view key) {
-    const std::uint64_t bit = std::uint64_t{1} << (mask_bit(key) & 63);
+    const std::uint64_t bit = key_bit(key);
     const bool maybe = (seen_ & bit) != 0;
     seen_ |= bit;
     if (!maybe) return std::nullopt;
@@ -209,12 +209,6 @@ class KeyFinder {
     for (auto it = first; it != last; ++it)
       if (stack[it->second].key == key) return it->second;
     return std::nullopt;
-  }
-
-  static unsigned mask_bit(std::string_view key) {
-    if (key.empty()) return 0;
-    return static_cast<unsigned>(key.size() * 7 + static_cast<unsigned char>(key.front()) * 3 +
-                                 static_cast<unsigned char>(key.back()));
   }
 
   std::uint64_t seen_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "cos/object.h"
 
@@ -63,6 +65,34 @@ TEST(Dict, SetKeepsPositionRemoveKeepsOrder) {
   const Dict before = d;
   EXPECT_FALSE(d.remove("Z"));
   EXPECT_EQ(d, before);
+}
+
+TEST(Dict, KeysDistinctFindsARepeatWhereverItStands) {
+  // Keys alike in length, first and last byte share a bit; a repeat is
+  // found among them and among many others.
+  std::vector<std::string> many;
+  for (int i = 0; i < 200; ++i) many.push_back("K" + std::to_string(i));
+  const struct {
+    std::vector<std::string> keys;
+    bool distinct;
+  } cases[] = {
+      {{}, true},
+      {{""}, true},
+      {{"", ""}, false},
+      {{"Type", "Page"}, true},
+      {{"Abcd", "Axyd", "Abcd"}, false},
+      {{"Abcd", "Axyd"}, true},
+      {many, true},
+  };
+  for (const auto& c : cases) {
+    Dict d;
+    for (const auto& k : c.keys) d.entries_mut().emplace_back(k, Object(1));
+    EXPECT_EQ(d.keys_distinct(), c.distinct) << c.keys.size();
+  }
+  Dict repeated;
+  for (const auto& k : many) repeated.entries_mut().emplace_back(k, Object(1));
+  repeated.entries_mut().emplace_back("K137", Object(2));
+  EXPECT_FALSE(repeated.keys_distinct());
 }
 
 TEST(Dict, IntegerReading) {

@@ -48,34 +48,10 @@ Result<Object> convert(cos::Object&& object, std::uint32_t depth) {
   return Object();
 }
 
-namespace {
-
-// Whether no key is given twice. Parsed dictionaries never give one twice,
-// so each key is compared with the others only when a cheap signature of
-// the keys seen so far says it might be among them.
-bool distinct_keys(const std::vector<cos::Dict::Entry>& entries) {
-  std::uint64_t seen = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string& key = entries[i].first;
-    const std::size_t mix = key.empty() ? 0
-                                        : key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
-                                              static_cast<unsigned char>(key.back());
-    const std::uint64_t bit = std::uint64_t{1} << (mix % 64);
-    if ((seen & bit) != 0) {
-      for (std::size_t j = 0; j < i; ++j) {
-        if (entries[j].first == key) return false;
-      }
-    }
-    seen |= bit;
-  }
-  return true;
-}
-
-}  // namespace
-
 Result<Dictionary> convert_dict(cos::Dict&& dict, std::uint32_t depth) {
   if (depth > kMaxConversionDepth) return std::unexpected(StructureError::nesting_limit());
-  if (distinct_keys(dict.entries())) {
+  // Parsed dictionaries never repeat a key: no key need be looked up.
+  if (dict.keys_distinct()) {
     std::vector<Dictionary::Entry> entries;
     entries.reserve(dict.size());
     for (auto& [key, value] : dict.entries_mut()) {

@@ -54,6 +54,15 @@ struct Name {
 
 using Array = std::vector<Object>;
 
+// One of 64 bits for a dictionary key: keys with different bits differ, so
+// a repeated key need only be looked for among those sharing its bit.
+inline std::uint64_t key_bit(std::string_view key) {
+  if (key.empty()) return 1;
+  const std::size_t mix =
+      key.size() * 7 + static_cast<unsigned char>(key.front()) * 3 + static_cast<unsigned char>(key.back());
+  return std::uint64_t{1} << (mix % 64);
+}
+
 // Ordered entries; a key occurs at most once when built through set().
 class Dict {
  public:
@@ -72,6 +81,9 @@ class Dict {
   std::optional<ObjRef> reference(std::string_view key) const;
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   std::optional<Object> remove(std::string_view key);
+  // Whether no key occurs twice (entries added through entries_mut() may
+  // repeat one).
+  bool keys_distinct() const;
 
   const std::vector<Entry>& entries() const { return entries_; }
   std::vector<Entry>& entries_mut() { return entries_; }
