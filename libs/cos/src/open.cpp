@@ -49,6 +49,36 @@ std::optional<T> digits_value(std::string_view s) {
   return v;
 }
 
+// An entry in its usual form, ten digits, a space, five digits, a space, "n"
+// or "f" and a white-space byte, read at once, as the tokens would read it;
+// false, with nothing read, when the bytes there have another form.
+bool fixed_entry(parser::Lexer& lx, std::optional<std::uint64_t>& offset, std::optional<std::uint32_t>& gen,
+                 std::string_view& type) {
+  constexpr std::size_t kLength = 19;
+  const auto data = lx.data();
+  const std::uint64_t at = lx.pos();
+  if (at > data.size() || data.size() - at < kLength) return false;
+  const std::uint8_t* p = data.data() + at;
+  if (p[10] != ' ' || p[16] != ' ' || (p[17] != 'n' && p[17] != 'f') ||
+      (p[18] != ' ' && p[18] != '\r' && p[18] != '\n'))
+    return false;
+  std::uint64_t value = 0;
+  for (std::size_t k = 0; k < 16; ++k) {
+    if (k == 10) continue;
+    const unsigned digit = p[k] - unsigned{'0'};
+    if (digit > 9) return false;
+    value = value * 10 + digit;
+    if (k == 9) {
+      offset = value;
+      value = 0;
+    }
+  }
+  gen = static_cast<std::uint32_t>(value);
+  type = std::string_view(reinterpret_cast<const char*>(p + 17), 1);
+  lx.set_pos(at + kLength - 1);
+  return true;
+}
+
 CosResult<XrefSection> read_table(parser::Lexer& lx) {
   XrefSection section;
   for (;;) {
@@ -72,11 +102,16 @@ CosResult<XrefSection> read_table(parser::Lexer& lx) {
       return std::unexpected(CosError::syntax(lx.pos(), "invalid xref object range"));
     for (std::int64_t i = 0; i < c; ++i) {
       lx.skip_ws();
-      const auto offset = digits_value<std::uint64_t>(lx.token());
-      lx.skip_ws();
-      const auto gen32 = digits_value<std::uint32_t>(lx.token());
-      lx.skip_ws();
-      const std::string_view type = lx.token();
+      std::optional<std::uint64_t> offset;
+      std::optional<std::uint32_t> gen32;
+      std::string_view type;
+      if (!fixed_entry(lx, offset, gen32, type)) {
+        offset = digits_value<std::uint64_t>(lx.token());
+        lx.skip_ws();
+        gen32 = digits_value<std::uint32_t>(lx.token());
+        lx.skip_ws();
+        type = lx.token();
+      }
       const auto gen = static_cast<std::uint16_t>(std::min<std::uint32_t>(gen32.value_or(0), 65535));
       const auto num = static_cast<std::uint32_t>(f + i);
       if (type == "n" && offset) {

@@ -168,6 +168,43 @@ TEST(Open, TableEntriesAndRanges) {
                                                                          {5, XrefEntry::in_use(12, 65535)}}));
 }
 
+TEST(Open, EntriesInTheirUsualFormReadAsAnyOther) {
+  // Each entry text as the second of a two-entry subsection from 7: the
+  // offset and generation it gives, or the error.
+  const struct {
+    std::string entry;
+    std::uint64_t offset;
+    std::uint16_t gen;
+    std::string error;
+  } cases[] = {
+      {"0000000123 00002 n \n", 123, 2, ""},
+      {"0000000123 00002 n \r", 123, 2, ""},
+      {"0000000123 00002 n\r\n", 123, 2, ""},
+      {"0000000123 00002 n\n", 123, 2, ""},
+      {"9999999999 99999 n\n", 9999999999, 65535, ""},
+      {"0000000123  00002 n\n", 123, 2, ""},
+      {"000000123 00002 n \n", 123, 2, ""},
+      {"+000000123 00002 n\n", 123, 2, ""},
+      {"0000000123 00002 n%comment\n", 123, 2, ""},
+      {"0000000123 00002 nx\n", 0, 0, "bad xref entry"},
+      {"0000000123 0000a n\n", 123, 0, ""},
+      {"000000012a 00002 n\n", 0, 0, "bad xref entry"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const std::string t = "xref\n7 2\n0000000000 65535 f \n" + c.entry + "trailer\n<<>>";
+    auto s = Document::read_section(Buffer(t.begin(), t.end()), Document::kDefaultStreamLimit, 0);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(s.has_value());
+      EXPECT_EQ(s.error().message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(s.has_value()) << s.error().display();
+    EXPECT_EQ(s->entries, (std::vector<std::pair<std::uint32_t, XrefEntry>>{{7, XrefEntry::free(65535)},
+                                                                            {8, XrefEntry::in_use(c.offset, c.gen)}}));
+  }
+}
+
 // A cross-reference stream section with the given /W, /Index and rows.
 std::string xref_stream(std::string_view w, std::string_view index, const Buffer& rows, int size = 6) {
   std::string dict = fmt::format("<< /Type /XRef /W {} /Size {} {} /Length {} >>", w, size, index, rows.size());

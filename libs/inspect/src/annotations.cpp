@@ -118,7 +118,8 @@ void Inspector::read_annotations(DocInfo& info) const {
     for (std::uint64_t index = 0; index < annots->size(); ++index) {
       const Dictionary* d = dict((*annots)[index]);
       if (!d) continue;
-      std::optional<std::string> subtype = name(*d, "Subtype");
+      // Compared as bytes: a known name is one in its UTF-8 text too.
+      const std::optional<std::string_view> subtype = name_bytes(*d, "Subtype");
       if (!subtype || skipped_kind(*subtype)) continue;
 
       if (*subtype == "Link") {
@@ -209,7 +210,7 @@ void Inspector::read_annotations(DocInfo& info) const {
         if (const std::int64_t* f = resolve(*flags).as_integer()) a.locked = (*f & 128) != 0;
       }
       a.intent = name(*d, "IT");
-      a.subtype = std::move(*subtype);
+      a.subtype = platform::utf8_lossy(*subtype);
       a.page = page_index;
       a.index = index;
       comments.push_back(std::move(a));

@@ -146,6 +146,120 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
   return found;
 }
 
+// What a summary needs of the interpreter, its version and first page,
+// read from a sound reading of a large document instead, where the file
+// leaves no doubt how the interpreter reads them: "%PDF-d.d" at the very
+// start and a catalog /Version that is absent or such a name; boxes of four
+// plain numbers, an integer /Rotate and a numeric /UserUnit, on the page or
+// on the nodes above it. Nothing otherwise, and the interpreter is asked. A
+// small document costs the interpreter little, and only the interpreter
+// tells a file it cannot read as it stands (it then draws a rebuilt copy,
+// which the report says).
+struct Quick {
+  PdfVersion version;
+  PageGeometry first;
+};
+
+// References followed, and nodes climbed, for one value.
+constexpr int kQuickChain = 16;
+// The largest coordinate taken without the interpreter.
+constexpr float kQuickLargest = 1e9f;
+
+std::optional<PdfVersion> version_of(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() < 3 || !digit(text[0]) || text[1] != '.' || !digit(text[2])) return std::nullopt;
+  return PdfVersion{text[0] - '0', text[2] - '0'};
+}
+
+std::optional<Quick> quick_reading(const Reading& reading, const cos::SharedBuffer& bytes) {
+  using structure::Object;
+  const structure::LazyStructure& view = *reading.view;
+  if (!bytes || view.object_count() < structure::kPrefetchFrom || view.encrypted() ||
+      reading.inspector->pages().empty()) {
+    return std::nullopt;
+  }
+  // Follows references without counting an unreadable object as damage: the
+  // interpreter would read such a file its own way.
+  const auto resolve = [&](const Object* value) -> const Object* {
+    for (int followed = 0; value; ++followed) {
+      const ObjRef* ref = value->as_reference();
+      if (!ref) return value;
+      if (followed == kQuickChain) return nullptr;
+      auto next = view.find(*ref);
+      value = next ? *next : nullptr;
+    }
+    return nullptr;
+  };
+
+  // The header, exactly, then a byte that cannot extend its version.
+  const std::string_view head(reinterpret_cast<const char*>(bytes->data()), std::min<std::size_t>(bytes->size(), 9));
+  if (!head.starts_with("%PDF-") || (head.size() > 8 && head[8] >= '0' && head[8] <= '9')) return std::nullopt;
+  auto version = version_of(head.substr(5));
+  auto catalog = view.catalog();
+  if (!version || !catalog) return std::nullopt;
+  if (const Object* stated = (*catalog)->get("Version")) {
+    const Object* value = resolve(stated);
+    const structure::Name* name = value ? value->as_name() : nullptr;
+    if (!name || name->bytes.size() != 3) return std::nullopt;
+    version = version_of(name->bytes);
+    if (!version) return std::nullopt;
+  }
+
+  // The first page's values: each found on the page or the nearest node
+  // above it that has the key; false when one is of another kind.
+  auto page = view.find(reading.inspector->pages().front());
+  const structure::Dictionary* leaf = page ? (*page)->as_dictionary() : nullptr;
+  if (!leaf) return std::nullopt;
+  const auto inherited = [&](std::string_view key, const Object*& found) {
+    found = nullptr;
+    const structure::Dictionary* node = leaf;
+    for (int climbed = 0; node; ++climbed) {
+      if (const Object* entry = node->get(key)) {
+        found = resolve(entry);
+        return found != nullptr;
+      }
+      const Object* parent = node->get("Parent");
+      if (!parent) return true;
+      if (climbed == kQuickChain) return false;
+      parent = resolve(parent);
+      node = parent ? parent->as_dictionary() : nullptr;
+    }
+    return false;
+  };
+  const auto box = [&](std::string_view key, std::optional<render::Rect>& out) {
+    const Object* value = nullptr;
+    if (!inherited(key, value)) return false;
+    if (!value) return true;
+    const structure::Array* numbers = value->as_array();
+    if (!numbers || numbers->size() != 4) return false;
+    float edges[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      // Numbers both readers hold alike.
+      const auto number = (*numbers)[i].as_number();
+      if (!number || !(std::fabs(*number) <= kQuickLargest)) return false;
+      edges[i] = *number;
+    }
+    out = render::Rect{edges[0], edges[1], edges[2], edges[3]};
+    return true;
+  };
+  std::optional<render::Rect> media;
+  std::optional<render::Rect> crop;
+  const Object* rotate = nullptr;
+  if (!box("MediaBox", media) || !box("CropBox", crop) || !inherited("Rotate", rotate)) return std::nullopt;
+  const std::int64_t* turns = rotate ? rotate->as_integer() : nullptr;
+  if (rotate && (!turns || *turns < -(1 << 30) || *turns > (1 << 30))) return std::nullopt;
+  float user_unit = 1;
+  if (const Object* unit = leaf->get("UserUnit")) {
+    const Object* value = resolve(unit);
+    const auto number = value ? value->as_number() : std::nullopt;
+    if (!number) return std::nullopt;
+    user_unit = *number;
+  }
+  return Quick{*version, render::page_geometry(media, crop, user_unit, turns ? static_cast<int>(*turns) : 0)};
+}
+
+std::string version_text(PdfVersion version) { return fmt::format("{}.{}", version.major, version.minor); }
+
 }  // namespace
 
 PageInfo page_info(std::size_t index, const PageGeometry& g) {
@@ -182,6 +296,27 @@ PageInfo page_info(std::size_t index, const PageGeometry& g) {
   return page;
 }
 
+namespace {
+
+// A report's pages, each sized by `geometry`; past the first, a tree walked
+// as sound is only labelled: the interpreter would look each page up anew,
+// and a summary shows the first page's size alone.
+template <class Geometry>
+std::vector<PageInfo> page_list(std::size_t count, bool walked, const Geometry& geometry) {
+  std::vector<PageInfo> list;
+  list.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (walked && i > 0) {
+      list.emplace_back().label = std::to_string(i + 1);
+    } else {
+      list.push_back(page_info(i, geometry(i)));
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
 std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
                                           Scope scope, std::shared_ptr<const void>* keep) {
   return inspect(bytes, password, *render::pdf_interpreter(), scope, keep);
@@ -199,6 +334,22 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
   if (reading && scope == Scope::Summary) {
     auto sound = guarded([&] { return sound_page_count(*reading); });
     if (sound) walked = *sound;
+  }
+  // Nor is the interpreter needed at all when the reading tells what it
+  // would say and holds throughout the walk; a reading that fails on the
+  // way is read as below.
+  auto quick = walked ? guarded([&] { return quick_reading(*reading, bytes); })
+                      : std::expected<std::optional<Quick>, std::string>();
+  if (quick && *quick) {
+    DocInfo start;
+    start.pdf_version = version_text((*quick)->version);
+    start.file_size = bytes->size();
+    start.pages = page_list(*walked, true, [&](std::size_t) { return (*quick)->first; });
+    auto structured = guarded([&] { return object_layer_structure(*reading, start, scope); });
+    if (structured && *structured) {
+      if (keep) *keep = reading;
+      return std::move(**structured);
+    }
   }
 
   auto parsed = guarded([&] {
@@ -221,25 +372,10 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
   if (reading) reading->pdf = **parsed;
 
   DocInfo info;
-  const PdfVersion version = pdf.version();
-  info.pdf_version = fmt::format("{}.{}", version.major, version.minor);
+  info.pdf_version = version_text(pdf.version());
   info.file_size = bytes ? bytes->size() : 0;
-  auto pages = guarded([&] {
-    std::vector<PageInfo> list;
-    const std::size_t count = pdf.page_count();
-    list.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      // A tree walked as sound is not walked again by the interpreter, which
-      // would look each page up anew; a summary shows the first page's size
-      // alone.
-      if (walked && i > 0) {
-        list.emplace_back().label = std::to_string(i + 1);
-      } else {
-        list.push_back(page_info(i, pdf.page(i)));
-      }
-    }
-    return list;
-  });
+  auto pages = guarded(
+      [&] { return page_list(pdf.page_count(), walked.has_value(), [&](std::size_t i) { return pdf.page(i); }); });
   if (!pages) {
     return std::unexpected(OpenError::not_pdf(fmt::format("the page tree could not be read: {}", pages.error())));
   }

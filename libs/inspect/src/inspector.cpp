@@ -52,12 +52,18 @@ std::optional<std::uint64_t> Inspector::page_of(const Object& object) const {
   return std::nullopt;
 }
 
-std::optional<std::string> Inspector::name(const Dictionary& dict, std::string_view key) const {
+std::optional<std::string_view> Inspector::name_bytes(const Dictionary& dict, std::string_view key) const {
   const Object* entry = dict.get(key);
   if (!entry) return std::nullopt;
   const auto* n = resolve(*entry).as_name();
   if (!n) return std::nullopt;
-  return platform::utf8_lossy(n->bytes);
+  return n->bytes;
+}
+
+std::optional<std::string> Inspector::name(const Dictionary& dict, std::string_view key) const {
+  auto bytes = name_bytes(dict, key);
+  if (!bytes) return std::nullopt;
+  return platform::utf8_lossy(*bytes);
 }
 
 std::optional<std::string> Inspector::text(const Dictionary& dict, std::string_view key) const {

@@ -125,7 +125,7 @@ void LazyStructure::read(const cos::Document& doc, Slot& slot) {
   slot.read = true;
 }
 
-Result<const Object*> LazyStructure::get_object(ObjRef id) const {
+Result<const Object*> LazyStructure::find(ObjRef id) const {
   Slot* found = slot(id.num);
   if (!found) return std::unexpected(StructureError::object_not_found(id));
   if (!found->gen_known) {
@@ -134,11 +134,18 @@ Result<const Object*> LazyStructure::get_object(ObjRef id) const {
   }
   if (found->gen != id.gen) return std::unexpected(StructureError::object_not_found(id));
   if (!found->read) read(doc_, *found);
-  if (!found->object) {
-    damaged_ = true;
-    return std::unexpected(StructureError::object_not_found(id));
-  }
+  if (!found->object) return std::unexpected(StructureError::object_not_found(id));
   return found->object.get();
+}
+
+Result<const Object*> LazyStructure::get_object(ObjRef id) const {
+  auto found = find(id);
+  if (!found) {
+    // Damage is an object that exists and cannot be read (find has read it).
+    const Slot* s = slot(id.num);
+    if (s && s->gen == id.gen && !s->object) damaged_ = true;
+  }
+  return found;
 }
 
 void LazyStructure::prefetch() {

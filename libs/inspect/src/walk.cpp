@@ -92,7 +92,7 @@ void Inspector::read_fields(const Dictionary& catalog, DocInfo& info) const {
       const ObjRef* widget_id = element.as_reference();
       const Dictionary* widget = dict(element);
       if (!widget_id || !widget) continue;
-      if (name(*widget, "Subtype") != "Widget") continue;
+      if (name_bytes(*widget, "Subtype") != "Widget") continue;
       if (!widget->contains("FT") && !widget->contains("T") && !widget->contains("Parent")) continue;
 
       std::unordered_set<ObjRef> chain{*widget_id};

@@ -235,6 +235,95 @@ TEST(Inspect, ASummaryTrustsOnlyAPageTreeEveryReaderWalksAlike) {
   }
 }
 
+// The real interpreter, counting the files it is asked to parse.
+class CountingInterpreter final : public render::Interpreter {
+ public:
+  std::expected<std::shared_ptr<const render::Document>, ParseFailure> open(cos::SharedBuffer bytes,
+                                                                            std::string_view password) const override {
+    ++opened;
+    return real_->open(std::move(bytes), password);
+  }
+  std::expected<std::shared_ptr<const render::Document>, ParseFailure> open_walked(cos::SharedBuffer bytes,
+                                                                                   std::string_view password,
+                                                                                   std::size_t walked) const override {
+    ++opened;
+    return real_->open_walked(std::move(bytes), password, walked);
+  }
+  mutable int opened = 0;
+
+ private:
+  std::shared_ptr<const render::Interpreter> real_ = render::pdf_interpreter();
+};
+
+TEST(Inspect, ASummaryOfALargeSoundFileAsksTheInterpreterOnlyWhereTheFileLeavesDoubt) {
+  // A sound tree of two pages under a root node, among enough other objects
+  // to make the document large; the first page's values are its own or
+  // inherited from the root. Every case must give the full inspection's
+  // version, first page and warnings.
+  const auto file = [](std::string header, std::string catalog, std::string root, std::string page,
+                       bool unreadable_annotation = false, bool large = true) {
+    cos::testing::TestFile f(header + "\n");
+    f.object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog + " >>");
+    f.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + root + " >>");
+    f.object(3, "<< /Type /Page /Parent 2 0 R " + page + (unreadable_annotation ? " /Annots [9 0 R]" : "") + " >>");
+    f.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    f.object(5, "[0 0 595.276 841.89]");
+    f.object(6, "/1.6");
+    f.object(7, "90");
+    // Object 9's entry points into object 1: it cannot be read.
+    if (unreadable_annotation) f.entry(9, cos::XrefEntry::in_use(9, 0));
+    const std::uint32_t end = large ? 10 + static_cast<std::uint32_t>(structure::kPrefetchFrom) : 10;
+    for (std::uint32_t num = 10; num < end; ++num) f.object(num, "[" + std::to_string(num) + "]");
+    f.xref_table("/Size " + std::to_string(end) + " /Root 1 0 R");
+    return f.buffer();
+  };
+  const std::string box = "/MediaBox [0 0 612 792]";
+  const struct {
+    const char* name;
+    cos::SharedBuffer bytes;
+    std::string version;
+    bool interpreter;
+  } cases[] = {
+      {"the page's own box", file("%PDF-1.7", "", "", box), "1.7", false},
+      {"a catalog /Version over the header", file("%PDF-1.4", "/Version /1.6", "", box), "1.6", false},
+      {"a /Version through a reference", file("%PDF-1.4", "/Version 6 0 R", "", box), "1.6", false},
+      {"a version 2.0 header", file("%PDF-2.0", "", "", box), "2.0", false},
+      {"boxes, turn and unit inherited and its own",
+       file("%PDF-1.7", "", "/MediaBox [10 20 300.5 400] /CropBox [200 200 0 0] /Rotate -90", "/UserUnit 2"), "1.7",
+       false},
+      {"a box and a turn through references", file("%PDF-1.7", "", "/Rotate 7 0 R", "/MediaBox 5 0 R"), "1.7", false},
+      {"no media box anywhere", file("%PDF-1.7", "", "", ""), "1.7", false},
+      {"an empty media box", file("%PDF-1.7", "", "", "/MediaBox [5 5 5 5]"), "1.7", false},
+      {"a /Version that is not d.d", file("%PDF-1.4", "/Version /1.x", "", box), "1.0", true},
+      {"a /Version as a string", file("%PDF-1.4", "/Version (1.6)", "", box), "1.4", true},
+      {"no header at the start", file("% PDF-1.4", "", "", box), "1.7", true},
+      {"a turn by a real", file("%PDF-1.7", "", "", box + " /Rotate 45.5"), "1.7", true},
+      {"a box of three numbers", file("%PDF-1.7", "", "", "/MediaBox [0 0 612]"), "1.7", true},
+      {"a box of names", file("%PDF-1.7", "", "", "/MediaBox [/a /b /c /d]"), "1.7", true},
+      {"a box that is missing", file("%PDF-1.7", "", "", "/MediaBox 8 0 R"), "1.7", true},
+      {"a unit that is no number", file("%PDF-1.7", "", "", box + " /UserUnit /Two"), "1.7", true},
+      {"a walk that meets damage", file("%PDF-1.7", "", "", box, true), "1.7", true},
+      {"a small document", file("%PDF-1.7", "", "", box, false, false), "1.7", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CountingInterpreter interpreter;
+    auto full = inspect(c.bytes, std::nullopt, interpreter);
+    ASSERT_TRUE(full.has_value()) << full.error().display();
+    interpreter.opened = 0;
+    auto summary = inspect(c.bytes, std::nullopt, interpreter, Scope::Summary);
+    ASSERT_TRUE(summary.has_value()) << summary.error().display();
+    EXPECT_EQ(interpreter.opened, c.interpreter ? 1 : 0);
+    EXPECT_EQ(summary->pdf_version, c.version);
+    EXPECT_EQ(summary->pdf_version, full->pdf_version);
+    ASSERT_EQ(summary->pages.size(), 2u);
+    EXPECT_EQ(summary->pages[0], full->pages[0]);
+    EXPECT_EQ(summary->pages[1].label, "2");
+    EXPECT_EQ(summary->warnings, full->warnings);
+    EXPECT_EQ(summary->links, full->links);
+  }
+}
+
 TEST(Inspect, RepairedFilesAndUncountedPagesAreReadByTheFallback) {
   // A startxref that points nowhere: the object layer repairs the file, so
   // the fallback reads it, without a warning.

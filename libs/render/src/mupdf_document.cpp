@@ -396,17 +396,14 @@ R call(fz_context* ctx, F f) {
   return result;
 }
 
-Rect normalised(fz_rect r) {
-  return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
-}
+Rect as_rect(fz_rect r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 PageGeometry MupdfDocument::page(std::size_t index) const {
   if (index >= tree_.pages) throw std::out_of_range("page index out of range");
   fz_context* ctx = thread_context().ctx;
   auto state = state_.lock();
-  fz_rect media{}, crop{};
-  bool has_media = false;
-  bool has_crop = false;
+  std::optional<Rect> media;
+  std::optional<Rect> crop;
   float user_unit = 1;
   int rotate = 0;
   bool failed = false;
@@ -414,28 +411,16 @@ PageGeometry MupdfDocument::page(std::size_t index) const {
   fz_try(ctx) {
     pdf_obj* page = known ? known : pdf_lookup_page_obj(ctx, state->doc, static_cast<int>(index));
     pdf_obj* media_obj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox));
-    has_media = pdf_is_array(ctx, media_obj);
-    if (has_media) media = pdf_to_rect(ctx, media_obj);
+    if (pdf_is_array(ctx, media_obj)) media = as_rect(pdf_to_rect(ctx, media_obj));
     pdf_obj* crop_obj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
-    has_crop = pdf_is_array(ctx, crop_obj);
-    if (has_crop) crop = pdf_to_rect(ctx, crop_obj);
+    if (pdf_is_array(ctx, crop_obj)) crop = as_rect(pdf_to_rect(ctx, crop_obj));
     pdf_obj* unit = pdf_dict_get(ctx, page, PDF_NAME(UserUnit));
     if (pdf_is_number(ctx, unit)) user_unit = pdf_to_real(ctx, unit);
     rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
   }
   fz_catch(ctx) { failed = true; }
   if (failed) throw InterpreterError(caught(ctx));
-
-  PageGeometry geometry;
-  // MuPDF draws a page without a usable media box as US Letter.
-  const Rect m = normalised(media);
-  geometry.media_box = has_media && m.x1 > m.x0 && m.y1 > m.y0 ? m : Rect{0, 0, 612, 792};
-  geometry.crop_box = has_crop ? normalised(crop) : geometry.media_box;
-  geometry.user_unit = user_unit > 0 && std::isfinite(user_unit) ? user_unit : 1;
-  rotate %= 360;
-  if (rotate < 0) rotate += 360;
-  geometry.rotation = static_cast<std::uint16_t>(((rotate + 45) / 90 % 4) * 90);
-  return geometry;
+  return page_geometry(media, crop, user_unit, rotate);
 }
 
 void MupdfDocument::apply_layers(fz_context* ctx, DocumentState& state, const LayerChoices& wanted) const {
@@ -904,6 +889,23 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
 }  // namespace tavrel::render::mupdf
 
 namespace tavrel::render {
+
+PageGeometry page_geometry(const std::optional<Rect>& media, const std::optional<Rect>& crop, float user_unit,
+                           int rotate) {
+  const auto normalised = [](const Rect& r) {
+    return Rect{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
+  };
+  PageGeometry geometry;
+  // MuPDF draws a page without a usable media box as US Letter.
+  const Rect m = normalised(media.value_or(Rect{}));
+  geometry.media_box = media && m.x1 > m.x0 && m.y1 > m.y0 ? m : Rect{0, 0, 612, 792};
+  geometry.crop_box = crop ? normalised(*crop) : geometry.media_box;
+  geometry.user_unit = user_unit > 0 && std::isfinite(user_unit) ? user_unit : 1;
+  rotate %= 360;
+  if (rotate < 0) rotate += 360;
+  geometry.rotation = static_cast<std::uint16_t>(((rotate + 45) / 90 % 4) * 90);
+  return geometry;
+}
 
 std::shared_ptr<const Interpreter> mupdf_interpreter() {
   static const auto interpreter = std::make_shared<const mupdf::MupdfInterpreter>();

@@ -82,6 +82,8 @@ class Inspector {
   std::optional<std::uint64_t> page_of(const Object& object) const;
   // The entry's name as UTF-8 text.
   std::optional<std::string> name(const Dictionary& dict, std::string_view key) const;
+  // The entry's name as its bytes, for comparing with a name the walk knows.
+  std::optional<std::string_view> name_bytes(const Dictionary& dict, std::string_view key) const;
   // The entry's name or text string, trimmed of NULs and then white space;
   // nothing when that leaves it empty.
   std::optional<std::string> text(const Dictionary& dict, std::string_view key) const;

@@ -51,8 +51,13 @@ class LazyStructure final : public Structure {
   // another thread uses the view.
   void prefetch();
 
+  // Live objects in the document.
+  std::size_t object_count() const { return slots_.size(); }
   // Whether some object that was asked for could not be loaded or converted.
   bool damaged() const { return damaged_; }
+  // The object, as get_object gives it, except that one that cannot be read
+  // does not count as damage.
+  Result<const Object*> find(ObjRef id) const;
   const cos::Document& document() const { return doc_; }
 
  private:

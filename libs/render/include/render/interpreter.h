@@ -155,6 +155,13 @@ struct PdfVersion {
   int minor = 7;
 };
 
+// The geometry the interpreter gives a page whose dictionary (with what it
+// inherits) holds these values: each box as its four numbers in the file's
+// order, none when the page has no such array; /UserUnit, 1 when absent or
+// not a number; /Rotate as an integer, 0 when absent.
+PageGeometry page_geometry(const std::optional<Rect>& media, const std::optional<Rect>& crop, float user_unit,
+                           int rotate);
+
 // Where and how to draw: `pixels` holds width × height pixels; pixel (0, 0)
 // is pixel (origin_x, origin_y) of the whole-page raster at the given scale.
 // The buffer comes uninitialised: the interpreter first fills all of it with
