@@ -105,7 +105,7 @@ void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
   if (more) info.outline_more = true;
 }
 
-void Inspector::read_annotations(DocInfo& info) const {
+void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const {
   std::vector<Annotation> comments;
   // Pages in ascending index, so that links and attachments come in the
   // same order on every run.
@@ -120,6 +120,7 @@ void Inspector::read_annotations(DocInfo& info) const {
       if (!d) continue;
       // Compared as bytes: a known name is one in its UTF-8 text too.
       const std::optional<std::string_view> subtype = name_bytes(*d, "Subtype");
+      if (subtype == "Widget" && (*annots)[index].as_reference()) widgets.push_back(&(*annots)[index]);
       if (!subtype || skipped_kind(*subtype)) continue;
 
       if (*subtype == "Link") {

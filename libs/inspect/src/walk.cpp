@@ -57,8 +57,9 @@ void Inspector::fill(DocInfo& info, Scope scope) const {
 
   read_page_labels(root, info);
   read_outline(root, info);
-  read_annotations(info);
-  read_fields(root, info);
+  std::vector<const Object*> widgets;
+  read_annotations(info, widgets);
+  read_fields(root, info, widgets);
   if (std::ranges::any_of(info.fields, &Field::has_actions)) info.has_javascript = true;
 
   const Object* needs_rendering = root.get("NeedsRendering");
@@ -73,7 +74,7 @@ void Inspector::fill(DocInfo& info, Scope scope) const {
   read_names(root, info);
 }
 
-void Inspector::read_fields(const Dictionary& catalog, DocInfo& info) const {
+void Inspector::read_fields(const Dictionary& catalog, DocInfo& info, std::span<const Object* const> widgets) const {
   std::unordered_set<ObjRef> seen;
   if (const Dictionary* form = dict_entry(catalog, "AcroForm")) {
     if (const structure::Array* fields = array_entry(*form, "Fields")) {
@@ -83,40 +84,34 @@ void Inspector::read_fields(const Dictionary& catalog, DocInfo& info) const {
 
   // Fields that only their widgets lead to, found through the pages in
   // ascending order so that the list is the same from run to run.
-  for (const ObjRef& page_id : pages_) {
-    auto page = structure_.get_dictionary(page_id);
-    if (!page) continue;
-    const structure::Array* annots = array_entry(**page, "Annots");
-    if (!annots) continue;
-    for (const Object& element : *annots) {
-      const ObjRef* widget_id = element.as_reference();
-      const Dictionary* widget = dict(element);
-      if (!widget_id || !widget) continue;
-      if (name_bytes(*widget, "Subtype") != "Widget") continue;
-      if (!widget->contains("FT") && !widget->contains("T") && !widget->contains("Parent")) continue;
+  for (const Object* listed : widgets) {
+    const Object& element = *listed;
+    const ObjRef* widget_id = element.as_reference();
+    const Dictionary* widget = dict(element);
+    if (!widget_id || !widget) continue;
+    if (!widget->contains("FT") && !widget->contains("T") && !widget->contains("Parent")) continue;
 
-      std::unordered_set<ObjRef> chain{*widget_id};
-      const Object* current = &element;
-      bool skip = false;
-      for (;;) {
-        const Dictionary* node = dict(*current);
-        if (!node) {
-          skip = true;
-          break;
-        }
-        const Object* parent = node->get("Parent");
-        const ObjRef* parent_id = parent ? parent->as_reference() : nullptr;
-        if (!parent_id) break;
-        if (!chain.insert(*parent_id).second || chain.size() >= kMaxWidgetChain || seen.contains(*parent_id)) {
-          skip = true;
-          break;
-        }
-        current = parent;
+    std::unordered_set<ObjRef> chain{*widget_id};
+    const Object* current = &element;
+    bool skip = false;
+    for (;;) {
+      const Dictionary* node = dict(*current);
+      if (!node) {
+        skip = true;
+        break;
       }
-      if (skip) continue;
-      const ObjRef* top = current->as_reference();
-      if (top && !seen.contains(*top)) field(*current, nullptr, info.fields, seen, 0);
+      const Object* parent = node->get("Parent");
+      const ObjRef* parent_id = parent ? parent->as_reference() : nullptr;
+      if (!parent_id) break;
+      if (!chain.insert(*parent_id).second || chain.size() >= kMaxWidgetChain || seen.contains(*parent_id)) {
+        skip = true;
+        break;
+      }
+      current = parent;
     }
+    if (skip) continue;
+    const ObjRef* top = current->as_reference();
+    if (top && !seen.contains(*top)) field(*current, nullptr, info.fields, seen, 0);
   }
 }
 

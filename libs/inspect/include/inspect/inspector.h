@@ -121,8 +121,10 @@ class Inspector {
   // Sections of the walk.
   void read_page_labels(const Dictionary& catalog, DocInfo& info) const;
   void read_outline(const Dictionary& catalog, DocInfo& info) const;
-  void read_annotations(DocInfo& info) const;
-  void read_fields(const Dictionary& catalog, DocInfo& info) const;
+  // Also gives the widget annotations listed by reference, in page order.
+  void read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const;
+  // The fields of the form, then those that only these widgets lead to.
+  void read_fields(const Dictionary& catalog, DocInfo& info, std::span<const Object* const> widgets) const;
   void read_layers(const Dictionary& catalog, DocInfo& info) const;
   void read_fonts(DocInfo& info) const;
   void read_names(const Dictionary& catalog, DocInfo& info) const;
