@@ -22,6 +22,7 @@
 #include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 namespace tavrel::cli {
 namespace {
@@ -37,17 +38,7 @@ constexpr std::string_view kHint =
 
 CliError system_error(int error) { return CliError(automation::os_error(error)); }
 
-// A descriptor closed when it goes.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using platform::UniqueFd;
 
 // One connection to the channel: requests written whole, answers read a
 // line at a time.
@@ -61,7 +52,7 @@ class Channel {
     std::string line =
         json::write(Object{{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
     line += '\n';
-    if (const int e = platform::write_all(fd_.fd, line); e != 0) return std::unexpected(system_error(e));
+    if (const int e = platform::write_all(fd_.get(), line); e != 0) return std::unexpected(system_error(e));
 
     auto answer = read_line();
     if (!answer) return std::unexpected(answer.error());
@@ -86,7 +77,7 @@ class Channel {
         return checked(std::move(line));
       }
       char chunk[65536];
-      const ssize_t n = ::recv(fd_.fd, chunk, sizeof chunk, 0);
+      const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return std::unexpected(system_error(errno));
       if (n == 0) {
@@ -106,7 +97,7 @@ class Channel {
     return line;
   }
 
-  Fd fd_;
+  UniqueFd fd_;
   std::string buffer_;
 };
 
@@ -157,15 +148,15 @@ CliResult<ControlFile> read_control_file(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return fail(fmt::format("not a regular file. {}", kHint));
   // Not following a link that took the file's place since, and not waiting
   // on a pipe.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (fd.fd < 0) return fail(automation::os_error(errno));
-  if (::fstat(fd.fd, &st) != 0) return fail(automation::os_error(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return fail(automation::os_error(errno));
+  if (::fstat(fd.get(), &st) != 0) return fail(automation::os_error(errno));
   if (!S_ISREG(st.st_mode)) return fail(fmt::format("not a regular file. {}", kHint));
 
   std::string text;
   char chunk[16384];
   while (text.size() <= kControlFileLimit) {
-    const ssize_t n = ::read(fd.fd, chunk, std::min(sizeof chunk, kControlFileLimit + 1 - text.size()));
+    const ssize_t n = ::read(fd.get(), chunk, std::min(sizeof chunk, kControlFileLimit + 1 - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(automation::os_error(errno));
     if (n == 0) break;

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/unique_fd.h"
 #include "ui/context.h"
 #include "ui/portable.h"
 
@@ -36,24 +37,7 @@ constexpr auto kPauseAfterError = 100ms;
 
 std::string system_error(int e) { return std::strerror(e); }
 
-// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
+using platform::UniqueFd;
 
 // The socket address of `path`; none when the path does not fit.
 std::optional<sockaddr_un> address_of(const fs::path& path) {
@@ -69,7 +53,7 @@ std::optional<sockaddr_un> address_of(const fs::path& path) {
 std::expected<int, int> connect_to(const fs::path& path) {
   const auto addr = address_of(path);
   if (!addr) return std::unexpected(ENAMETOOLONG);
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return std::unexpected(errno);
   while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
     if (errno != EINTR) return std::unexpected(errno);
@@ -81,7 +65,7 @@ std::expected<int, int> connect_to(const fs::path& path) {
 std::expected<int, int> listen_at(const fs::path& path) {
   const auto addr = address_of(path);
   if (!addr) return std::unexpected(ENAMETOOLONG);
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return std::unexpected(errno);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0 || ::listen(fd.get(), 16) != 0) {
     return std::unexpected(errno);
@@ -146,9 +130,9 @@ std::expected<void, std::string> private_folder(const fs::path& folder) {
 
 // Takes the election lock, waiting up to `wait` while another launch holds it.
 // The open lock file, or none (with the reason logged when locking failed).
-Fd take_lock(const fs::path& path, std::chrono::milliseconds wait) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return Fd();
+UniqueFd take_lock(const fs::path& path, std::chrono::milliseconds wait) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return UniqueFd();
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
@@ -159,7 +143,7 @@ Fd take_lock(const fs::path& path, std::chrono::milliseconds wait) {
       continue;
     }
     logging::logf(LogLevel::Info, kLogTarget, "single instance: no election lock ({})", system_error(e));
-    return Fd();
+    return UniqueFd();
   }
 }
 
@@ -267,11 +251,11 @@ Election elect_at(const fs::path& socket_path, const std::vector<std::string>& p
   }
   // Held until the outcome is known, so that two launches at once do not
   // both listen.
-  const Fd lock = take_lock(lock_path(socket_path), lock_wait);
+  const UniqueFd lock = take_lock(lock_path(socket_path), lock_wait);
 
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (auto connected = connect_to(socket_path)) {
-      Fd connection(*connected);
+      UniqueFd connection(*connected);
       if (!hand_over_files) return Alone{};
       auto handed = hand_over(connection.get(), paths);
       if (handed) return HandedOver{};

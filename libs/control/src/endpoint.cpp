@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/unique_fd.h"
 
 namespace tavrel::control {
 
@@ -65,16 +66,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Closes the descriptor when it goes.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using platform::UniqueFd;
 
 // Lines of a connection through an 8 KiB buffer, never holding more of one
 // line than its limit allows.
@@ -189,12 +181,12 @@ std::string seconds_text(std::chrono::milliseconds wait) {
 }
 
 // One connection, from its first line to its close.
-void serve_connection(Fd conn, const ControlClient& client, const std::string& token, Timing timing) {
+void serve_connection(UniqueFd conn, const ControlClient& client, const std::string& token, Timing timing) {
   // A client that stops reading cannot hold its thread for ever.
   const timeval send_limit{static_cast<time_t>(std::max<long long>(1, timing.reply_wait.count() / 1000)), 0};
-  ::setsockopt(conn.fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+  ::setsockopt(conn.get(), SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
 
-  LineReader reader(conn.fd);
+  LineReader reader(conn.get());
   bool authenticated = false;
   const Clock::time_point auth_deadline = Clock::now() + timing.auth_wait;
   std::string line;
@@ -204,7 +196,7 @@ void serve_connection(Fd conn, const ControlClient& client, const std::string& t
     if (got == LineReader::Got::End) return;
     if (got == LineReader::Got::TooLong) {
       // The rest of the line is never read: the connection ends here.
-      write_line(conn.fd,
+      write_line(conn.get(),
                  rpc_error(nullptr, -32700, fmt::format("parse error: request line longer than {} bytes", limit)));
       return;
     }
@@ -213,7 +205,7 @@ void serve_connection(Fd conn, const ControlClient& client, const std::string& t
     if (text.empty()) continue;
     auto parsed = json::parse(text);
     if (!parsed) {
-      if (!write_line(conn.fd, rpc_error(nullptr, -32700, "parse error: " + parsed.error().display()))) return;
+      if (!write_line(conn.get(), rpc_error(nullptr, -32700, "parse error: " + parsed.error().display()))) return;
       continue;
     }
     Request request = read_request(std::move(*parsed));
@@ -225,14 +217,14 @@ void serve_connection(Fd conn, const ControlClient& client, const std::string& t
       if (request.method == "auth" && given != nullptr && given->is_string() &&
           same_token(*given->as_string(), token)) {
         authenticated = true;
-        if (!write_line(conn.fd, json::Object{{"id", std::move(request.id)},
-                                              {"jsonrpc", "2.0"},
-                                              {"result", json::Object{{"ok", true}}}})) {
+        if (!write_line(conn.get(), json::Object{{"id", std::move(request.id)},
+                                                 {"jsonrpc", "2.0"},
+                                                 {"result", json::Object{{"ok", true}}}})) {
           return;
         }
         continue;
       }
-      write_line(conn.fd, rpc_error(std::move(request.id), -32001, "authenticate first: auth {token}"));
+      write_line(conn.get(), rpc_error(std::move(request.id), -32001, "authenticate first: auth {token}"));
       return;
     }
 
@@ -249,7 +241,7 @@ void serve_connection(Fd conn, const ControlClient& client, const std::string& t
     } else {
       reply = rpc_error(std::move(request.id), -32000, std::move(result->error()));
     }
-    if (!write_line(conn.fd, reply)) return;
+    if (!write_line(conn.get(), reply)) return;
   }
 }
 
@@ -274,21 +266,21 @@ class Ticket {
   std::shared_ptr<std::atomic<int>> open_;
 };
 
-void listen_forever(Fd listener, ControlClient client, std::string token, Timing timing) {
+void listen_forever(UniqueFd listener, ControlClient client, std::string token, Timing timing) {
   auto open = std::make_shared<std::atomic<int>>(0);
   for (;;) {
-    const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       // Out of descriptors and the like: try again a little later rather
       // than spin.
       if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    Fd conn(fd);
+    UniqueFd conn(fd);
     auto ticket = Ticket::take(open);
     if (!ticket) continue;
-    auto body = [conn = std::make_shared<Fd>(std::move(conn)), ticket = std::make_shared<Ticket>(std::move(*ticket)),
-                 client, token, timing]() mutable {
+    auto body = [conn = std::make_shared<UniqueFd>(std::move(conn)),
+                 ticket = std::make_shared<Ticket>(std::move(*ticket)), client, token, timing]() mutable {
       serve_connection(std::move(*conn), client, token, timing);
       conn.reset();
       ticket.reset();
@@ -306,16 +298,16 @@ std::expected<Endpoint, platform::Error> serve(ControlClient client, Timing timi
     return std::unexpected(
         platform::Error(platform::Error::Kind::Io, fmt::format("{}: {}", what, std::strerror(e)), e));
   };
-  Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (listener.fd < 0) return system_error("socket");
+  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (listener.get() < 0) return system_error("socket");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  if (::bind(listener.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return system_error("bind");
-  if (::listen(listener.fd, SOMAXCONN) != 0) return system_error("listen");
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return system_error("bind");
+  if (::listen(listener.get(), SOMAXCONN) != 0) return system_error("listen");
   socklen_t len = sizeof addr;
-  if (::getsockname(listener.fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return system_error("getsockname");
+  if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return system_error("getsockname");
 
   std::array<std::uint8_t, 16> random{};
   if (platform::random_bytes(random) != 0) {
@@ -325,7 +317,8 @@ std::expected<Endpoint, platform::Error> serve(ControlClient client, Timing timi
   endpoint.port = ntohs(addr.sin_port);
   for (std::uint8_t b : random) endpoint.token += fmt::format("{:02x}", b);
 
-  auto body = [listener = std::make_shared<Fd>(std::move(listener)), client = std::move(client), token = endpoint.token,
+  auto body = [listener = std::make_shared<UniqueFd>(std::move(listener)), client = std::move(client),
+               token = endpoint.token,
                timing]() mutable { listen_forever(std::move(*listener), std::move(client), std::move(token), timing); };
   auto thread = platform::Thread::spawn("tavrel-control", std::move(body));
   if (!thread) return std::unexpected(thread.error());

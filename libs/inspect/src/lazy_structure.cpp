@@ -116,6 +116,14 @@ LazyStructure::Slot* LazyStructure::slot(std::uint32_t num) const {
   return at == slots_.end() || at->num != num ? nullptr : &*at;
 }
 
+std::uint16_t LazyStructure::generation(Slot& slot) const {
+  if (!slot.gen_known) {
+    slot.gen = doc_.generation(slot.num);
+    slot.gen_known = true;
+  }
+  return slot.gen;
+}
+
 void LazyStructure::read(const cos::Document& doc, Slot& slot) {
   std::unique_ptr<const Object> object;
   if (auto loaded = doc.read_uncached(slot.num)) {
@@ -127,12 +135,7 @@ void LazyStructure::read(const cos::Document& doc, Slot& slot) {
 
 Result<const Object*> LazyStructure::find(ObjRef id) const {
   Slot* found = slot(id.num);
-  if (!found) return std::unexpected(StructureError::object_not_found(id));
-  if (!found->gen_known) {
-    found->gen = doc_.generation(id.num);
-    found->gen_known = true;
-  }
-  if (found->gen != id.gen) return std::unexpected(StructureError::object_not_found(id));
+  if (!found || generation(*found) != id.gen) return std::unexpected(StructureError::object_not_found(id));
   if (!found->read) read(doc_, *found);
   if (!found->object) return std::unexpected(StructureError::object_not_found(id));
   return found->object.get();
@@ -170,10 +173,7 @@ void LazyStructure::prefetch() {
           Slot& s = slots_[i];
           if (s.read) continue;
           try {
-            if (!s.gen_known) {
-              s.gen = doc_.generation(s.num);
-              s.gen_known = true;
-            }
+            (void)generation(s);
             const auto entry = doc_.xref_entry(s.num);
             read(entry && entry->kind == cos::XrefEntry::Kind::Compressed ? doc_ : own, s);
           } catch (...) {

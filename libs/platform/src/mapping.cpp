@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/unique_fd.h"
 
 namespace tavrel::platform {
 
 // The open file under one or more mappings, and where each of them maps
 // its file bytes, so that they can all be moved to a copy of the file.
 struct FileMapping::File {
-  int fd = -1;
+  UniqueFd fd;
   struct Region {
     std::uint8_t* base;
     std::uint64_t length;  // whole pages that read the file alone
@@ -30,9 +31,6 @@ struct FileMapping::File {
   // never maps over an address range that was just given back.
   mutable std::mutex lock;
   mutable std::vector<Region> regions;
-  ~File() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 namespace {
@@ -126,9 +124,9 @@ std::expected<std::uint64_t, int> file_size(int fd) {
 
 std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::open(const std::filesystem::path& path) {
   auto file = std::make_shared<File>();
-  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file->fd < 0) return std::unexpected(errno);
-  auto size = file_size(file->fd);
+  file->fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file->fd.get() < 0) return std::unexpected(errno);
+  auto size = file_size(file->fd.get());
   if (!size) return std::unexpected(size.error());
   std::shared_ptr<FileMapping> mapping(new FileMapping());
   mapping->file_ = file;
@@ -137,7 +135,7 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::open(const s
   if (*size == 0) return mapping;
   install_guard();
   std::lock_guard hold(file->lock);
-  void* base = ::mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, file->fd, 0);
+  void* base = ::mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, file->fd.get(), 0);
   if (base == MAP_FAILED) return std::unexpected(errno);
   mapping->base_ = static_cast<std::uint8_t*>(base);
   mapping->reserved_ = *size;
@@ -159,7 +157,7 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
   mapping->size_ = total;
   if (total == 0) return mapping;
   // The file can no longer give the bytes this mapping stands for.
-  if (auto now = file_size(file_->fd); !now || *now < file_length_) return std::unexpected(EIO);
+  if (auto now = file_size(file_->fd.get()); !now || *now < file_length_) return std::unexpected(EIO);
 
   // One anonymous reservation, the file mapped over its start; the tail is
   // written after the file's last byte, so only that page becomes a copy.
@@ -174,7 +172,7 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
   if (mapping->guard_ < 0) return std::unexpected(ENOMEM);
   if (file_length_ > 0) {
     void* over =
-        ::mmap(base, round_up(file_length_, page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, file_->fd, 0);
+        ::mmap(base, round_up(file_length_, page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, file_->fd.get(), 0);
     if (over == MAP_FAILED) return std::unexpected(errno);
     // The page the tail shares is a private copy once the tail is written.
     const bool shared = !tail.empty() && file_length_ % page != 0;
@@ -223,18 +221,18 @@ int FileMapping::move_to(int fd) const {
   // Nothing maps the old file any more. Its cached pages are dropped first:
   // that is several times faster than leaving them to the final close of a
   // replaced file (about 0.3 s less per GB).
-  (void)::posix_fadvise(file_->fd, 0, 0, POSIX_FADV_DONTNEED);
+  (void)::posix_fadvise(file_->fd.get(), 0, 0, POSIX_FADV_DONTNEED);
   // The descriptor's number stays; whoever uses it meanwhile reads one of
   // two files that begin with the same bytes.
-  if (::dup3(fd, file_->fd, O_CLOEXEC) < 0) return errno;
+  if (::dup3(fd, file_->fd.get(), O_CLOEXEC) < 0) return errno;
   return 0;
 }
 
-int FileMapping::fd() const { return file_->fd; }
+int FileMapping::fd() const { return file_->fd.get(); }
 
 bool FileMapping::intact() const {
   if (guard_ >= 0 && g_slots[guard_].faulted.load(std::memory_order_acquire)) return false;
-  auto now = file_size(file_->fd);
+  auto now = file_size(file_->fd.get());
   return now && *now >= file_length_;
 }
 
@@ -251,8 +249,8 @@ void FileMapping::release(std::uint64_t from, std::uint64_t to) const {
 
 int FileMapping::write_to(int out) const {
   if (file_length_ > 0) {
-    if (auto now = file_size(file_->fd); !now || *now < file_length_) return EIO;
-    if (const int e = copy_file_bytes(out, file_->fd, 0, file_length_); e != 0) return e;
+    if (auto now = file_size(file_->fd.get()); !now || *now < file_length_) return EIO;
+    if (const int e = copy_file_bytes(out, file_->fd.get(), 0, file_length_); e != 0) return e;
   }
   if (size_ == file_length_) return 0;
   return write_all(out, std::string_view(reinterpret_cast<const char*>(data_ + file_length_), size_ - file_length_));

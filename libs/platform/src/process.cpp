@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/guarded.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -24,22 +25,9 @@ Error spawn_error(const std::string& program, int e) {
   return Error(Error::Kind::Spawn, program + ": " + std::strerror(e));
 }
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  void close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 // One captured stream: its read end and what was read.
 struct Sink {
-  Fd fd;
+  UniqueFd fd;
   std::string* text = nullptr;
 };
 
@@ -47,7 +35,7 @@ struct Sink {
 void drain(Sink& sink, std::size_t limit) {
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(sink.fd.fd, buf, sizeof buf);
+    const ssize_t n = ::read(sink.fd.get(), buf, sizeof buf);
     if (n > 0) {
       const std::size_t room = limit > sink.text->size() ? limit - sink.text->size() : 0;
       sink.text->append(buf, std::min(room, static_cast<std::size_t>(n)));
@@ -55,7 +43,7 @@ void drain(Sink& sink, std::size_t limit) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    sink.fd.close();  // end of file, or an error that ends the stream
+    sink.fd.reset();  // end of file, or an error that ends the stream
     return;
   }
 }
@@ -82,13 +70,13 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
   std::array<Sink, 2> sinks;
   sinks[0].text = &run.out;
   sinks[1].text = &run.err;
-  std::array<Fd, 2> write_ends;
+  std::array<UniqueFd, 2> write_ends;
   const int streams = options.capture_errors ? 2 : 1;
   for (int i = 0; i < streams; ++i) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(spawn_error(argv[0], errno));
-    sinks[i].fd.fd = ends[0];
-    write_ends[i].fd = ends[1];
+    sinks[i].fd.reset(ends[0]);
+    write_ends[i].reset(ends[1]);
     ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   }
 
@@ -97,17 +85,17 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, write_ends[0].fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, write_ends[0].get(), 1);
   if (options.input_file) posix_spawn_file_actions_addopen(&actions, 0, options.input_file->c_str(), O_RDONLY, 0);
   if (options.capture_errors)
-    posix_spawn_file_actions_adddup2(&actions, write_ends[1].fd, 2);
+    posix_spawn_file_actions_adddup2(&actions, write_ends[1].get(), 2);
   else
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::unexpected(spawn_error(argv[0], rc));
-  for (Fd& end : write_ends) end.close();
+  for (UniqueFd& end : write_ends) end.reset();
 
   const auto start = std::chrono::steady_clock::now();
   const int interval = static_cast<int>(std::max<std::int64_t>(options.poll_interval.count(), 1));
@@ -137,8 +125,8 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
     nfds_t count = 0;
     std::array<Sink*, 2> polled{};
     for (Sink& sink : sinks) {
-      if (sink.fd.fd < 0) continue;
-      fds[count] = pollfd{sink.fd.fd, POLLIN, 0};
+      if (sink.fd.get() < 0) continue;
+      fds[count] = pollfd{sink.fd.get(), POLLIN, 0};
       polled[count++] = &sink;
     }
     if (count == 0) {
@@ -153,7 +141,7 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
   // What the child wrote before it ended is in the pipes; a descendant that
   // still holds a pipe open is not waited for.
   for (Sink& sink : sinks)
-    if (sink.fd.fd >= 0) drain(sink, options.output_limit);
+    if (sink.fd.get() >= 0) drain(sink, options.output_limit);
   return run;
 }
 

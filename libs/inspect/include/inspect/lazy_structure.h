@@ -73,6 +73,8 @@ class LazyStructure final : public Structure {
   };
 
   Slot* slot(std::uint32_t num) const;
+  // The slot's generation, looked up the first time.
+  std::uint16_t generation(Slot& slot) const;
   // Reads through `doc`, the view's document or a copy of it.
   static void read(const cos::Document& doc, Slot& slot);
 
