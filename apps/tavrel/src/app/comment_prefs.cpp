@@ -1,4 +1,4 @@
-#include "comment_prefs.h"
+#include "app/comment_prefs.h"
 
 #include <cstdlib>
 

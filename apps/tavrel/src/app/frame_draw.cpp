@@ -5,9 +5,9 @@
 // active document.
 #include <fmt/format.h>
 
-#include "palette.h"
-#include "regions.h"
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
+#include "chrome/palette.h"
+#include "panels/regions.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"

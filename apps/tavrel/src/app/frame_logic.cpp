@@ -4,7 +4,7 @@
 // with a later feature keep their place and do nothing yet.
 #include <array>
 
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"

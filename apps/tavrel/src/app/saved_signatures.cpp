@@ -1,4 +1,4 @@
-#include "saved_signatures.h"
+#include "app/saved_signatures.h"
 
 #include <algorithm>
 #include <span>

@@ -11,13 +11,13 @@
 
 #include <fmt/format.h>
 
+#include "app/tavrel_app.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "platform/base64.h"
 #include "platform/text.h"
 #include "quarn_ui/docking/json_form.h"
 #include "sign/x509.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

@@ -1,4 +1,4 @@
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
 
 #include "ui/i18n.h"
 

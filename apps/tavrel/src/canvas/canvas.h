@@ -11,11 +11,11 @@
 #include <span>
 #include <vector>
 
-#include "canvas_tool.h"
-#include "doc_view.h"
+#include "canvas/canvas_tool.h"
+#include "canvas/doc_view.h"
+#include "canvas/page_xform.h"
+#include "canvas/render_queue.h"
 #include "engine/session.h"
-#include "page_xform.h"
-#include "render_queue.h"
 #include "ui/context.h"
 #include "ui/types.h"
 

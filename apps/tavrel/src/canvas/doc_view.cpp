@@ -1,11 +1,11 @@
-#include "doc_view.h"
+#include "canvas/doc_view.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "logging.h"
+#include "shell/logging.h"
 
 namespace tavrel::desktop {
 namespace {

@@ -26,18 +26,18 @@
 #include <variant>
 #include <vector>
 
+#include "canvas/form_view.h"
+#include "canvas/page_xform.h"
+#include "canvas/pending_typing.h"
+#include "canvas/render_queue.h"
+#include "canvas/view_defaults.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"
-#include "form_view.h"
-#include "page_xform.h"
-#include "pending_typing.h"
 #include "render/page_text.h"
 #include "render/request.h"
-#include "render_queue.h"
 #include "ui/context.h"
 #include "ui/types.h"
-#include "view_defaults.h"
 
 namespace tavrel::desktop {
 

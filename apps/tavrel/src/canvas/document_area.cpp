@@ -7,9 +7,9 @@
 #include <limits>
 #include <utility>
 
-#include "canvas.h"
-#include "regions.h"
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
+#include "canvas/canvas.h"
+#include "panels/regions.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 

@@ -1,4 +1,4 @@
-#include "form_view.h"
+#include "canvas/form_view.h"
 
 namespace tavrel::desktop::forms_ui {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "canvas.h"
+#include "canvas/canvas.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 

@@ -1,4 +1,4 @@
-#include "page_xform.h"
+#include "canvas/page_xform.h"
 
 #include <algorithm>
 

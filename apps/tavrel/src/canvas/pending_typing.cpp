@@ -1,4 +1,4 @@
-#include "pending_typing.h"
+#include "canvas/pending_typing.h"
 
 #include "platform/text.h"
 

@@ -6,10 +6,10 @@
 #include <bit>
 #include <cmath>
 
-#include "doc_view.h"
+#include "canvas/doc_view.h"
+#include "canvas/view_names.h"
 #include "platform/float_order.h"
 #include "platform/text.h"
-#include "view_names.h"
 
 namespace tavrel::desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "render_queue.h"
+#include "canvas/render_queue.h"
 
 #include <bit>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "view_defaults.h"
+#include "canvas/view_defaults.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "view_names.h"
+#include "canvas/view_names.h"
 
 #include <algorithm>
 
-#include "doc_view.h"
+#include "canvas/doc_view.h"
 
 namespace tavrel::desktop {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view_defaults.h"
+#include "canvas/view_defaults.h"
 
 namespace tavrel::desktop {
 

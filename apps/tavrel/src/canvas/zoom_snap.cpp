@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/tavrel_app.h"
 #include "create/pixels.h"
 #include "platform/process.h"
 #include "render/page_renderer.h"
-#include "tavrel_app.h"
 
 namespace tavrel::desktop {
 namespace {

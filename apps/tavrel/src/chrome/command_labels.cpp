@@ -1,4 +1,4 @@
-#include "command_labels.h"
+#include "chrome/command_labels.h"
 
 #include "ui/i18n.h"
 

@@ -5,8 +5,8 @@
 // the documents as they were when a handler fails.
 #include <exception>
 
+#include "app/tavrel_app.h"
 #include "engine/enablement.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

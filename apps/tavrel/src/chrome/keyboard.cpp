@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "regions.h"
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
+#include "panels/regions.h"
 
 namespace tavrel::desktop {
 namespace {

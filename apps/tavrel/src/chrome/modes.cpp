@@ -1,7 +1,7 @@
 // Running command ids and catalogue items, the workspace modes, the pages of
 // the side panels, and the status messages that tell the user what happened.
+#include "app/tavrel_app.h"
 #include "engine/catalog.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

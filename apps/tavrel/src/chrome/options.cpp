@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "annot/kinds.h"
+#include "app/tavrel_app.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
 #include "platform/text.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 #include "ui/ui_scale.h"
 

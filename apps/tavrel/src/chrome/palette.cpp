@@ -1,13 +1,13 @@
-#include "palette.h"
+#include "chrome/palette.h"
 
 #include <algorithm>
 
-#include "command_labels.h"
+#include "app/tavrel_app.h"
+#include "chrome/command_labels.h"
 #include "engine/catalog.h"
 #include "engine/enablement.h"
 #include "platform/text.h"
 #include "render/page_text.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::palette {

@@ -6,11 +6,11 @@
 #include <array>
 #include <cmath>
 
-#include "docking.h"
+#include "app/tavrel_app.h"
+#include "canvas/view_names.h"
+#include "panels/docking.h"
 #include "platform/text.h"
 #include "quarn_ui/docking/json_form.h"
-#include "tavrel_app.h"
-#include "view_names.h"
 
 namespace tavrel::desktop {
 namespace {

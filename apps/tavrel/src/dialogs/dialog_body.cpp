@@ -5,8 +5,8 @@
 #include <array>
 #include <utility>
 
-#include "dialogs.h"
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
+#include "dialogs/dialogs.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "dialogs.h"
+#include "app/tavrel_app.h"
+#include "dialogs/dialogs.h"
 #include "engine/link_safety.h"
-#include "regions.h"
-#include "tavrel_app.h"
+#include "panels/regions.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "dialog.h"
+#include "dialogs/dialog.h"
+#include "dialogs/prompts.h"
 #include "engine/edit.h"
 #include "engine/link_safety.h"
 #include "engine/session.h"
 #include "organize/view.h"
-#include "prompts.h"
 #include "ui/context.h"
 #include "ui/theme.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "dialogs.h"
+#include "app/tavrel_app.h"
+#include "dialogs/dialogs.h"
 #include "engine/link_safety.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cos/bytes.h"
-#include "remembered_files.h"
+#include "files/remembered_files.h"
 
 namespace tavrel::desktop {
 

@@ -7,11 +7,11 @@
 
 #include <utility>
 
+#include "app/tavrel_app.h"
 #include "engine/commands.h"
 #include "engine/enablement.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "annot/model.h"
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

@@ -1,17 +1,17 @@
-#include "files.h"
+#include "files/files.h"
 
 #include <sys/stat.h>
 
 #include <limits>
 #include <numeric>
 
+#include "app/tavrel_app.h"
 #include "create/source.h"
-#include "editing.h"
+#include "files/editing.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "redact/patterns.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/tavrel_app.h"
 #include "cos/bytes.h"
 #include "create/source.h"
-#include "editing.h"
 #include "engine/link_safety.h"
+#include "files/editing.h"
 #include "inspect/inspector.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

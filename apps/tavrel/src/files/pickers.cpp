@@ -1,8 +1,8 @@
-#include "pickers.h"
+#include "files/pickers.h"
 
+#include "app/tavrel_app.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-#include "tavrel_app.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

@@ -1,4 +1,4 @@
-#include "remembered_files.h"
+#include "files/remembered_files.h"
 
 #include "platform/text.h"
 

@@ -4,8 +4,8 @@
 // unsaved-changes prompt, tab after tab.
 #include <utility>
 
-#include "editing.h"
-#include "tavrel_app.h"
+#include "app/tavrel_app.h"
+#include "files/editing.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {

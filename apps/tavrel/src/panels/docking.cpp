@@ -3,16 +3,16 @@
 // bodies. The surface never changes the workspace: each gesture it reports
 // goes through docking::command like a control request, so permissions,
 // validation and the application's state are handled in one place.
-#include "docking.h"
+#include "panels/docking.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
 
+#include "app/tavrel_app.h"
+#include "panels/regions.h"
 #include "quarn_ui/docking/json_form.h"
-#include "regions.h"
-#include "tavrel_app.h"
 #include "ui/dock.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"

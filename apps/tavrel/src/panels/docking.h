@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/value.h"
-#include "workspace.h"
+#include "panels/workspace.h"
 
 namespace tavrel::desktop {
 

@@ -1,4 +1,4 @@
-#include "panel_widgets.h"
+#include "panels/panel_widgets.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "regions.h"
+#include "panels/regions.h"
 
+#include "app/tavrel_app.h"
 #include "engine/catalog.h"
-#include "panel_widgets.h"
-#include "tavrel_app.h"
+#include "panels/panel_widgets.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"

@@ -1,4 +1,4 @@
-#include "workspace.h"
+#include "panels/workspace.h"
 
 #include <fmt/format.h>
 

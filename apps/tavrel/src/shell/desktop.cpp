@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "shell/desktop.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/tavrel_app.h"
 #include "json/write.h"
-#include "logging.h"
 #include "platform/atomic_write.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "startup.h"
-#include "tavrel_app.h"
+#include "shell/logging.h"
+#include "shell/startup.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/images.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "single_instance.h"
+#include "shell/command_line.h"
+#include "shell/single_instance.h"
 #include "ui/app.h"
 #include "ui/portable.h"
 

@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "shell/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,11 +14,11 @@
 
 #include "json/read.h"
 #include "json/write.h"
-#include "logging.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/unique_fd.h"
+#include "shell/logging.h"
 #include "ui/context.h"
 #include "ui/portable.h"
 

@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "shell/startup.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop.h"
-#include "logging.h"
+#include "shell/desktop.h"
+#include "shell/logging.h"
 #include "ui/storage.h"
 
 namespace tavrel::desktop {

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <functional>
 
-#include "desktop.h"
+#include "app/tavrel_app.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "platform/base64.h"
+#include "shell/desktop.h"
 #include "sign/x509.h"
-#include "tavrel_app.h"
 #include "test_files.h"
 #include "ui/harness.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "desktop.h"
+#include "shell/desktop.h"
 #include "ui/theme.h"
 #include "virtual_display.h"
 

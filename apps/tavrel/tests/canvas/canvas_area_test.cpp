@@ -10,9 +10,9 @@
 #include <tuple>
 #include <utility>
 
-#include "canvas.h"
+#include "canvas/canvas.h"
 #include "canvas_fakes.h"
-#include "regions.h"
+#include "panels/regions.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {

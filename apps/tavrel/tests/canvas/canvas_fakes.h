@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "doc_view.h"
+#include "canvas/doc_view.h"
+#include "canvas/render_queue.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
-#include "render_queue.h"
 
 namespace tavrel::desktop::testing {
 

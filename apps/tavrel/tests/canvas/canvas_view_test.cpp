@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "canvas/view_names.h"
 #include "canvas_fakes.h"
-#include "view_names.h"
 
 namespace tavrel::desktop {
 namespace {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "command_labels.h"
+#include "app/tavrel_app.h"
+#include "chrome/command_labels.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
-#include "tavrel_app.h"
 #include "test_files.h"
 
 namespace tavrel::desktop {

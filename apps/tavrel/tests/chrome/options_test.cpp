@@ -7,8 +7,8 @@
 #include <cmath>
 #include <functional>
 
+#include "app/tavrel_app.h"
 #include "engine_fixture.h"
-#include "tavrel_app.h"
 
 namespace tavrel::desktop {
 namespace {

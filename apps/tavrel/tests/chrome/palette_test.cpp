@@ -2,8 +2,8 @@
 // enablement, and how it closes (Escape, a press outside, a choice).
 #include <gtest/gtest.h>
 
+#include "chrome/palette.h"
 #include "engine/catalog.h"
-#include "palette.h"
 #include "recording_app.h"
 #include "ui/i18n.h"
 

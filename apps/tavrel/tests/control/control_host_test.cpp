@@ -5,13 +5,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/tavrel_app.h"
 #include "engine/commands.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "platform/files.h"
 #include "quarn_ui/docking/json_form.h"
 #include "recording_app.h"
-#include "tavrel_app.h"
 #include "test_files.h"
 #include "ui/harness.h"
 

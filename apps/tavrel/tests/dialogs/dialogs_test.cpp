@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "dialogs.h"
+#include "dialogs/dialogs.h"
 #include "recording_app.h"
 #include "ui/i18n.h"
 

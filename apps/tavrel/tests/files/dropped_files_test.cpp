@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/tavrel_app.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
 #include "recording_app.h"
-#include "tavrel_app.h"
 #include "test_files.h"
 
 namespace tavrel::desktop {

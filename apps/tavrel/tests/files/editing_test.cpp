@@ -11,8 +11,8 @@
 
 #include "annot/model.h"
 #include "corpus.h"
-#include "editing.h"
 #include "engine_fixture.h"
+#include "files/editing.h"
 #include "inspect/records.h"
 #include "platform/process.h"
 #include "platform/text.h"

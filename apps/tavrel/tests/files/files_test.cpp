@@ -12,7 +12,7 @@
 #include <set>
 
 #include "engine/sources.h"
-#include "files.h"
+#include "files/files.h"
 #include "organize/import.h"
 #include "recording_app.h"
 #include "test_files.h"

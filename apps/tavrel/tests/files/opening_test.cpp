@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/tavrel_app.h"
 #include "create/pixels.h"
-#include "desktop.h"
 #include "engine_fixture.h"
 #include "platform/log.h"
 #include "recording_app.h"
-#include "tavrel_app.h"
+#include "shell/desktop.h"
 #include "test_files.h"
 
 namespace tavrel::desktop {

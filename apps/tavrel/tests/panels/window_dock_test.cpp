@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "desktop.h"
+#include "panels/workspace.h"
+#include "shell/desktop.h"
 #include "ui/dock.h"
 #include "virtual_display.h"
-#include "workspace.h"
 
 namespace tavrel::desktop {
 namespace {

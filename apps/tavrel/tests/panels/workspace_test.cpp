@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "desktop.h"
-#include "docking.h"
 #include "json/read.h"
 #include "json/write.h"
-#include "panel_widgets.h"
+#include "panels/docking.h"
+#include "panels/panel_widgets.h"
+#include "panels/workspace.h"
 #include "recording_app.h"
+#include "shell/desktop.h"
 #include "ui/harness.h"
 #include "ui/storage.h"
-#include "workspace.h"
 
 namespace tavrel::desktop {
 

@@ -13,12 +13,12 @@
 #include <sstream>
 #include <thread>
 
-#include "desktop.h"
+#include "app/tavrel_app.h"
 #include "engine_fixture.h"
 #include "json/read.h"
-#include "logging.h"
 #include "running_program.h"
-#include "tavrel_app.h"
+#include "shell/desktop.h"
+#include "shell/logging.h"
 #include "test_files.h"
 #include "virtual_display.h"
 
