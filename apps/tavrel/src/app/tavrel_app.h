@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 #include "app/combine_tab.h"
@@ -97,28 +96,6 @@ struct LeftPanel {
   friend bool operator==(const LeftPanel&, const LeftPanel&) = default;
 };
 
-// A close that waits for the answer about unsaved work: one tab, or the
-// whole window.
-namespace pending_close {
-struct Tab {
-  engine::DocId id;
-};
-struct Quit {};
-// Every tab closes.
-struct AllTabs {};
-}  // namespace pending_close
-using PendingClose = std::variant<pending_close::Tab, pending_close::Quit, pending_close::AllTabs>;
-
-// The column order and widths of the combine page's table. Columns: name,
-// pages, size, modified, warnings.
-struct CombineColumns {
-  std::array<std::uint8_t, 5> order{0, 1, 2, 3, 4};
-  // In the fixed column order, not the display order.
-  std::optional<std::array<float, 5>> widths;
-
-  friend bool operator==(const CombineColumns&, const CombineColumns&) = default;
-};
-
 // The last snapshot taken with the clipboard off: premultiplied RGBA.
 struct Snapshot {
   std::uint32_t width = 0;
@@ -130,8 +107,6 @@ struct Snapshot {
 // whether a document tab was active, and that document.
 using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
 
-// The answers of the unsaved-changes prompt.
-enum class CloseChoice : std::uint8_t { DontSave, Save, Cancel };
 // Overwrites the bytes of a typed password and empties it, so that it does
 // not linger in freed memory.
 void wipe(std::string& secret);
@@ -149,14 +124,6 @@ struct CommandOutcome {
   static CommandOutcome refused(std::string text) { return {Kind::Refused, std::move(text)}; }
   static CommandOutcome failed(std::string text) { return {Kind::Failed, std::move(text)}; }
   friend bool operator==(const CommandOutcome&, const CommandOutcome&) = default;
-};
-
-// A file dialog asked for: its title, and the command to run on the
-// document chosen. It waits here until the logic step's last part shows it.
-struct FileDialogRequest {
-  std::string title;
-  std::string then_run;
-  friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
 };
 
 // The settings storage key of the document, and the one an earlier release

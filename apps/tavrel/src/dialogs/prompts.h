@@ -1,15 +1,18 @@
 // The simple prompts that hold the window like a dialog: a protected
-// document waiting for its password, and an address from a document waiting
-// for the user's confirmation. Opening documents fills them; the dialogs
-// draw them.
+// document waiting for its password, an address from a document waiting
+// for the user's confirmation, and a close waiting for the answer about
+// unsaved work. Opening and closing documents fill them; the dialogs draw
+// them.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "cos/bytes.h"
+#include "engine/session.h"
 #include "files/remembered_files.h"
 
 namespace tavrel::desktop {
@@ -39,5 +42,20 @@ struct PendingLink {
   std::string address;
   LinkSource source = LinkSource::Link;
 };
+
+// A close that waits for the answer about unsaved work: one tab, or the
+// whole window.
+namespace pending_close {
+struct Tab {
+  engine::DocId id;
+};
+struct Quit {};
+// Every tab closes.
+struct AllTabs {};
+}  // namespace pending_close
+using PendingClose = std::variant<pending_close::Tab, pending_close::Quit, pending_close::AllTabs>;
+
+// The answers of the unsaved-changes prompt.
+enum class CloseChoice : std::uint8_t { DontSave, Save, Cancel };
 
 }  // namespace tavrel::desktop

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/session.h"
@@ -38,6 +39,14 @@ struct PickTarget {
 
 // What runs on the window's thread with the chosen paths.
 using PickCallback = std::function<void(TavrelApp&, Paths)>;
+
+// A file dialog asked for: its title, and the command to run on the
+// document chosen. It waits here until the logic step's last part shows it.
+struct FileDialogRequest {
+  std::string title;
+  std::string then_run;
+  friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
+};
 
 // One finished dialog; no paths: cancelled.
 struct Picked {
