@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/tavrel_app.h"
 #include "engine_fixture.h"
-#include "regions.h"
-#include "tavrel_app.h"
+#include "panels/regions.h"
 #include "ui/harness.h"
 
 using namespace tavrel;

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "app/tavrel_app.h"
 #include "engine_fixture.h"
-#include "tavrel_app.h"
 #include "ui/harness.h"
 
 using namespace tavrel;

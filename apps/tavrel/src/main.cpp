@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "desktop.h"
-#include "logging.h"
 #include "platform/files.h"
 #include "platform/version.h"
-#include "single_instance.h"
-#include "startup.h"
+#include "shell/command_line.h"
+#include "shell/desktop.h"
+#include "shell/logging.h"
+#include "shell/single_instance.h"
+#include "shell/startup.h"
 #include "ui/portable.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/tavrel_app.h"
 #include "engine_fixture.h"
-#include "tavrel_app.h"
 #include "ui/harness.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"

@@ -1,0 +1,524 @@
+// The saved settings document: written whole from the application object,
+// read back key by key in a fixed order. The text comes from a file, so
+// every value is checked; a value that does not read leaves its state (or,
+// for the six always replaced, gives their default) and nothing is reported,
+// except a panel layout that cannot be used, which the status names.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <any>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/tavrel_app.h"
+#include "json/read.h"
+#include "json/write.h"
+#include "platform/base64.h"
+#include "platform/text.h"
+#include "quarn_ui/docking/json_form.h"
+#include "sign/x509.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+constexpr std::array<std::string_view, 5> kColumnIds = {"name", "pages", "size", "modified", "warnings"};
+constexpr std::array<float, 5> kColumnMinWidths = {120, 110, 60, 80, 100};
+constexpr float kColumnMaxWidth = 4000;
+// The Base64 length of a 4 MiB picture or stamp: longer texts are not decoded.
+constexpr std::size_t kMaxPictureBase64 = (comments::kMaxStampBytes + 2) / 3 * 4;
+
+// --- Reading single values ---
+
+const std::string* text_of(const Value* v) { return v != nullptr ? v->as_string() : nullptr; }
+
+const Array* array_of(const Value* v) { return v != nullptr ? v->as_array() : nullptr; }
+
+std::optional<bool> bool_of(const Value* v) { return v != nullptr ? v->as_bool() : std::nullopt; }
+
+// A number in single precision (beyond its range: infinite).
+std::optional<float> single_of(const Value* v) {
+  if (v == nullptr || !v->is_number()) return std::nullopt;
+  auto f = quarn_ui::json_form::read_f32(*v);
+  return f ? std::optional(*f) : std::nullopt;
+}
+
+// A non-negative integer of the reader's integer kinds.
+std::optional<std::uint64_t> count_of(const Value& v) { return v.is_integer() ? v.as_u64() : std::nullopt; }
+
+std::string_view bytes_view(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Base64 with its padding, as the settings write it.
+std::optional<std::vector<std::uint8_t>> padded_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  return platform::base64_decode(text);
+}
+
+// Three finite numbers, each clamped to 0..1.
+std::optional<comments::Rgb> rgb_triple(const Value* v) {
+  const Array* a = v != nullptr ? v->as_array() : nullptr;
+  if (a == nullptr || a->size() != 3) return std::nullopt;
+  comments::Rgb out{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto d = (*a)[i].as_f64();
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    out[i] = std::clamp(*d, 0.0, 1.0);
+  }
+  return out;
+}
+
+// Strokes: arrays of [x, y] pairs, in single precision.
+std::optional<Strokes> strokes_of(const Value& v) {
+  const Array* list = v.as_array();
+  if (list == nullptr) return std::nullopt;
+  Strokes out;
+  out.reserve(list->size());
+  for (const Value& stroke : *list) {
+    const Array* points = stroke.as_array();
+    if (points == nullptr) return std::nullopt;
+    auto& into = out.emplace_back();
+    into.reserve(points->size());
+    for (const Value& point : *points) {
+      const Array* xy = point.as_array();
+      if (xy == nullptr || xy->size() != 2) return std::nullopt;
+      const auto x = single_of(&(*xy)[0]);
+      const auto y = single_of(&(*xy)[1]);
+      if (!x || !y) return std::nullopt;
+      into.push_back({*x, *y});
+    }
+  }
+  return out;
+}
+
+bool all_finite(const Strokes& strokes) {
+  for (const auto& stroke : strokes) {
+    for (const auto& p : stroke) {
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return false;
+    }
+  }
+  return true;
+}
+
+// {"Drawn": strokes}, {"Typed": text} or {"Image": Base64 of a PNG or JPEG}.
+std::optional<SavedSig> tagged_signature(const Value* v) {
+  const Object* o = v != nullptr ? v->as_object() : nullptr;
+  if (o == nullptr || o->size() != 1) return std::nullopt;
+  const auto& [form, value] = *o->begin();
+  if (form == "Drawn") {
+    if (auto strokes = strokes_of(value)) return saved_sig::Drawn{std::move(*strokes)};
+  } else if (form == "Typed") {
+    if (const auto* text = value.as_string()) return saved_sig::Typed{*text};
+  } else if (form == "Image") {
+    const auto* text = value.as_string();
+    if (text == nullptr || text->size() > kMaxPictureBase64) return std::nullopt;
+    auto bytes = padded_base64(*text);
+    if (!bytes) return std::nullopt;
+    if (auto picture = SignatureImage::from_bytes(std::move(*bytes))) return saved_sig::Image{std::move(*picture)};
+  }
+  return std::nullopt;
+}
+
+std::optional<RecentFile> recent_file_of(const Value& v) {
+  const std::string* name = v["name"].as_string();
+  const std::string* path = v["path"].as_string();
+  const auto pages = count_of(v["pages"]);
+  const auto size = count_of(v["size"]);
+  if (name == nullptr || path == nullptr || !pages || !size) return std::nullopt;
+  return RecentFile{*name, *path, *pages, *size};
+}
+
+std::optional<DigitalIdEntry> digital_id_of(const Value& v) {
+  const std::string* fields[5] = {v["path"].as_string(), v["name"].as_string(), v["issuer"].as_string(),
+                                  v["email"].as_string(), v["expires"].as_string()};
+  for (const auto* f : fields) {
+    if (f == nullptr) return std::nullopt;
+  }
+  DigitalIdEntry out{*fields[0], *fields[1], *fields[2], *fields[3], *fields[4], std::nullopt};
+  if (const Value* unusable = v.get("unusable"); unusable != nullptr && !unusable->is_null()) {
+    if (!unusable->is_string()) return std::nullopt;
+    out.unusable = *unusable->as_string();
+  }
+  return out;
+}
+
+std::optional<comments::CustomStamp> stamp_of(const Value& v) {
+  const std::string* category = v["category"].as_string();
+  const std::string* name = v["name"].as_string();
+  const std::string* file = v["file"].as_string();
+  const std::string* data = v["data"].as_string();
+  const auto page = count_of(v["page"]);
+  if (category == nullptr || name == nullptr || file == nullptr || data == nullptr || !page ||
+      data->size() > kMaxPictureBase64) {
+    return std::nullopt;
+  }
+  auto bytes = padded_base64(*data);
+  if (!bytes || bytes->size() > comments::kMaxStampBytes) return std::nullopt;
+  return comments::CustomStamp{*category, *name, *file,
+                               std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)), *page};
+}
+
+std::optional<engine::actions::Action> action_of(const Value& v) {
+  const std::string* name = v["name"].as_string();
+  const Array* steps = v["steps"].as_array();
+  if (name == nullptr || steps == nullptr) return std::nullopt;
+  engine::actions::Action out;
+  out.name = *name;
+  if (const auto* description = v["description"].as_string()) out.description = *description;
+  for (const Value& step : *steps) {
+    const Array* parts = step.as_array();
+    if (parts == nullptr || parts->empty() || !(*parts)[0].is_string()) continue;
+    const std::string* text = parts->size() > 1 ? (*parts)[1].as_string() : nullptr;
+    auto read = engine::actions::Step::from_id(*(*parts)[0].as_string(), text != nullptr ? *text : "");
+    if (read) out.steps.push_back(std::move(*read));
+  }
+  return out;
+}
+
+// Every element reads, or there is no list.
+template <class T, class Read>
+std::optional<std::vector<T>> all_of(const Value* v, Read read) {
+  const Array* list = array_of(v);
+  if (list == nullptr) return std::nullopt;
+  std::vector<T> out;
+  out.reserve(list->size());
+  for (const Value& element : *list) {
+    auto item = read(element);
+    if (!item) return std::nullopt;
+    out.push_back(std::move(*item));
+  }
+  return out;
+}
+
+// The elements that read; an empty list for anything but an array.
+template <class T, class Read>
+std::vector<T> those_of(const Value* v, Read read) {
+  std::vector<T> out;
+  const Array* list = array_of(v);
+  if (list == nullptr) return out;
+  for (const Value& element : *list) {
+    if (auto item = read(element)) out.push_back(std::move(*item));
+  }
+  return out;
+}
+
+// --- Writing ---
+
+Value rgb_value(const comments::Rgb& c) { return Array{c[0], c[1], c[2]}; }
+
+Value strokes_value(const Strokes& strokes) {
+  Array out;
+  out.reserve(strokes.size());
+  for (const auto& stroke : strokes) {
+    Array points;
+    points.reserve(stroke.size());
+    for (const auto& p : stroke) points.push_back(Array{p[0], p[1]});
+    out.push_back(std::move(points));
+  }
+  return out;
+}
+
+Value base64_value(const std::vector<std::uint8_t>& bytes) { return platform::base64_encode(bytes_view(bytes)); }
+
+Value tagged_value(const SavedSig& sig) {
+  if (const auto* drawn = std::get_if<saved_sig::Drawn>(&sig)) return Object{{"Drawn", strokes_value(drawn->strokes)}};
+  if (const auto* typed = std::get_if<saved_sig::Typed>(&sig)) return Object{{"Typed", typed->text}};
+  return Object{{"Image", base64_value(*std::get<saved_sig::Image>(sig).picture.bytes)}};
+}
+
+Value optional_text(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
+
+}  // namespace
+
+std::string TavrelApp::persist() const {
+  Object doc;
+
+  Array trusted;
+  for (const std::any& record : session.trusted_certificates()->certificates) {
+    if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record)) {
+      trusted.push_back(sign::x509::to_pem(*certificate));
+    }
+  }
+  doc.insert("trusted", std::move(trusted));
+  doc.insert("docking", quarn_ui::to_json(workspace));
+  doc.insert("docking_right", right_panel ? Value(right_panel_name(*right_panel)) : Value());
+  if (!reopen_last_session) {
+    doc.insert("last_session", Value());
+  } else {
+    doc.insert("last_session", (quitting && quit_session ? *quit_session : open_session()).to_json());
+  }
+  doc.insert("default_layout", view_defaults.layout.name());
+  doc.insert("default_zoom", view_defaults.zoom_name());
+  doc.insert("highlight_fields", view_defaults.highlight_fields);
+  doc.insert("ui_scale", ui_scale && std::isfinite(*ui_scale) ? Value(*ui_scale) : Value());
+  doc.insert("date_format", session.dates().date_format.value_or("m/d/yyyy"));
+  doc.insert("date_language", optional_text(session.dates().date_language));
+
+  Array styles;
+  for (const comments::CommentStyle& s : comment_prefs.styles) {
+    styles.push_back(Object{{"color", rgb_value(s.color)},
+                            {"fill", s.fill ? rgb_value(*s.fill) : Value()},
+                            {"opacity", s.opacity},
+                            {"tool", comments::command_id(s.tool)},
+                            {"width", s.width}});
+  }
+  doc.insert("comment_styles", std::move(styles));
+
+  Value drawn;
+  Value typed;
+  Value image;
+  if (signature) {
+    if (const auto* d = std::get_if<saved_sig::Drawn>(&*signature)) {
+      drawn = strokes_value(d->strokes);
+    } else if (const auto* t = std::get_if<saved_sig::Typed>(&*signature)) {
+      typed = t->text;
+    } else {
+      image = tagged_value(*signature);
+    }
+  }
+  doc.insert("signature", std::move(drawn));
+  doc.insert("signature_text", std::move(typed));
+  doc.insert("signature_image", std::move(image));
+  doc.insert("initials", initials ? tagged_value(*initials) : Value());
+
+  Array ids;
+  for (const DigitalIdEntry& id : digital_ids) {
+    if (id.in_system_store()) continue;
+    Object entry{
+        {"email", id.email}, {"expires", id.expires}, {"issuer", id.issuer}, {"name", id.name}, {"path", id.path}};
+    if (id.unusable) entry.insert("unusable", *id.unusable);
+    ids.push_back(std::move(entry));
+  }
+  doc.insert("digital_ids", std::move(ids));
+
+  Array stamps;
+  for (const comments::CustomStamp& s : custom_stamps) {
+    stamps.push_back(Object{{"category", s.category},
+                            {"data", s.data ? base64_value(*s.data) : Value("")},
+                            {"file", s.file},
+                            {"name", s.name},
+                            {"page", s.page}});
+  }
+  doc.insert("custom_stamps", std::move(stamps));
+  doc.insert("javascript", !session.scripts_off);
+
+  Array saved_actions;
+  for (const engine::actions::Action& a : actions) {
+    Array steps;
+    for (const engine::actions::Step& step : a.steps) {
+      steps.push_back(Array{step.id(), step.takes_text() ? step.text : std::string()});
+    }
+    saved_actions.push_back(Object{{"description", a.description}, {"name", a.name}, {"steps", std::move(steps)}});
+  }
+  doc.insert("actions", std::move(saved_actions));
+
+  Array order;
+  for (const std::uint8_t column : combine_columns.order) order.push_back(kColumnIds[column % kColumnIds.size()]);
+  Value widths;
+  if (combine_columns.widths) widths = Array(combine_columns.widths->begin(), combine_columns.widths->end());
+  doc.insert("combine_columns", Object{{"order", std::move(order)}, {"widths", std::move(widths)}});
+  doc.insert("combine_view", combine_view == 1 ? "list" : "grid");
+
+  doc.insert("author", comment_prefs.author);
+  doc.insert("combine_zoom", combine_zoom);
+  doc.insert("comments_panel_closed", comments_panel_closed);
+  doc.insert("default_mode", default_mode.word());
+  doc.insert("docking_left_open", docking_left_open);
+  doc.insert("flatten_fill_sign", flatten_fill_sign);
+  doc.insert("language", language);
+  Array folders(pinned.folders.begin(), pinned.folders.end());
+  doc.insert("pinned_folders", std::move(folders));
+  Array recent_files;
+  for (const RecentFile& r : recent) {
+    recent_files.push_back(Object{{"name", r.name}, {"pages", r.pages}, {"path", r.path}, {"size", r.size}});
+  }
+  doc.insert("recent", std::move(recent_files));
+  doc.insert("reopen_last_session", reopen_last_session);
+  doc.insert("scroll_speed", ui::scroll_speed::name(scroll_speed));
+  doc.insert("theme", ui::preference_name(theme));
+  return json::write(doc);
+}
+
+bool TavrelApp::restore(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return false;
+  // A document of another type counts as an empty object.
+  static const Object kNone;
+  const Object& doc = parsed->is_object() ? *parsed->as_object() : kNone;
+  const auto get = [&](std::string_view key) { return doc.find(key); };
+
+  if (const Value* docking = get("docking")) {
+    auto read = quarn_ui::from_json<Workspace>(*docking);
+    WorkspaceResult usable = read ? read->validate() : std::unexpected(read.error().display());
+    if (usable) {
+      workspace = std::move(*read);
+      docking_left_open = bool_of(get("docking_left_open")).value_or(workspace.layout.contains(Panel::tools));
+      const std::string* page = text_of(get("docking_right"));
+      right_panel = page != nullptr ? right_panel_from_name(*page) : std::nullopt;
+    } else {
+      // The default layout stands; the toast says why, once.
+      notify_error(std::string_view(fmt::format("Panel layout could not be restored: {}", usable.error())));
+    }
+  }
+
+  const Value* columns = get("combine_columns");
+  combine_columns = CombineColumns{};
+  if (const Array* order = columns != nullptr ? (*columns)["order"].as_array() : nullptr;
+      order != nullptr && order->size() == kColumnIds.size()) {
+    std::array<std::uint8_t, 5> read{};
+    std::array<bool, 5> seen{};
+    bool ok = true;
+    for (std::size_t i = 0; i < read.size() && ok; ++i) {
+      const std::string* id = (*order)[i].as_string();
+      const auto at = id != nullptr ? std::find(kColumnIds.begin(), kColumnIds.end(), *id) : kColumnIds.end();
+      ok = at != kColumnIds.end() && !seen[at - kColumnIds.begin()];
+      if (ok) {
+        seen[at - kColumnIds.begin()] = true;
+        read[i] = static_cast<std::uint8_t>(at - kColumnIds.begin());
+      }
+    }
+    if (ok) combine_columns.order = read;
+  }
+  if (const Array* widths = columns != nullptr ? (*columns)["widths"].as_array() : nullptr;
+      widths != nullptr && widths->size() == kColumnIds.size()) {
+    std::array<float, 5> read{};
+    bool ok = true;
+    for (std::size_t i = 0; i < read.size() && ok; ++i) {
+      const auto w = single_of(&(*widths)[i]);
+      ok = w && std::isfinite(*w);
+      if (ok) read[i] = std::clamp(*w, kColumnMinWidths[i], kColumnMaxWidth);
+    }
+    if (ok) combine_columns.widths = read;
+  }
+
+  if (const std::string* view = text_of(get("combine_view"))) {
+    if (*view == "grid") combine_view = 0;
+    if (*view == "list") combine_view = 1;
+  }
+  if (const auto zoom = single_of(get("combine_zoom")); zoom && std::isfinite(*zoom)) {
+    combine_zoom = std::clamp(*zoom, 0.6f, 2.0f);
+  }
+
+  if (auto files = all_of<RecentFile>(get("recent"), recent_file_of)) {
+    // Files that can no longer be reached drop out (a path holding a NUL
+    // names no file).
+    std::erase_if(*files, [](const RecentFile& f) {
+      struct stat st {};
+      return f.path.find('\0') != std::string::npos || ::stat(f.path.c_str(), &st) != 0;
+    });
+    recent = std::move(*files);
+  }
+  if (const auto reopen = bool_of(get("reopen_last_session"))) reopen_last_session = *reopen;
+  pending_session = LastSession::from_json(get("last_session"));
+
+  if (const Array* folders = array_of(get("pinned_folders"))) {
+    std::vector<std::string> kept;
+    for (const Value& folder : *folders) {
+      if (kept.size() == kMaxPinnedFolders) break;
+      const std::string* path = folder.as_string();
+      auto cleaned = path != nullptr ? folders_ui::clean(*path) : std::nullopt;
+      if (cleaned && std::find(kept.begin(), kept.end(), *cleaned) == kept.end()) kept.push_back(std::move(*cleaned));
+    }
+    pinned.folders = std::move(kept);
+    pinned.listings.clear();
+    pinned.refresh_requested = true;
+  }
+
+  if (const std::string* name = text_of(get("theme"))) {
+    if (const auto preference = ui::preference_from_name(*name)) set_theme_preference(*preference);
+  }
+  if (const std::string* name = text_of(get("scroll_speed"))) {
+    if (const auto speed = ui::scroll_speed::from_name(*name)) scroll_speed = *speed;
+  }
+  if (const std::string* word = text_of(get("default_mode"))) {
+    if (const auto m = Mode::parse(*word)) default_mode = *m;
+  }
+  if (const std::string* layout = text_of(get("default_layout"))) {
+    if (const auto l = PageLayout::try_parse(*layout)) view_defaults.layout = *l;
+  }
+  if (const auto highlight = bool_of(get("highlight_fields"))) view_defaults.highlight_fields = *highlight;
+  if (const auto closed = bool_of(get("comments_panel_closed"))) comments_panel_closed = *closed;
+  if (const std::string* zoom = text_of(get("default_zoom"))) {
+    if (const auto defaults = view_defaults.with_zoom(*zoom)) view_defaults = *defaults;
+  }
+  if (const std::string* pref = text_of(get("language"))) {
+    if (const auto normalized = ui::i18n::normalize_pref(*pref)) language = std::string(*normalized);
+  }
+  if (const auto flatten = bool_of(get("flatten_fill_sign"))) flatten_fill_sign = *flatten;
+
+  const auto scale = single_of(get("ui_scale"));
+  ui_scale = scale && *scale >= 0.5f && *scale <= 3.0f ? scale : std::nullopt;
+
+  // A pattern or code the engine refuses leaves its setting.
+  if (const std::string* format = text_of(get("date_format"))) (void)session.set_date_format(*format);
+  if (const std::string* code = text_of(get("date_language"))) (void)session.set_date_language(*code);
+
+  if (const std::string* author = text_of(get("author"))) {
+    const std::string_view trimmed = platform::trim_white_space(*author);
+    if (!trimmed.empty()) comment_prefs.author = comments::author_name(trimmed);
+  }
+  if (const Array* styles = array_of(get("comment_styles"))) {
+    for (const Value& entry : *styles) {
+      const std::string* id = entry["tool"].as_string();
+      const auto tool = id != nullptr && entry.is_object() ? comments::from_command(*id) : std::nullopt;
+      if (!tool) continue;
+      const auto style = std::find_if(comment_prefs.styles.begin(), comment_prefs.styles.end(),
+                                      [&](const comments::CommentStyle& s) { return s.tool == *tool; });
+      if (style == comment_prefs.styles.end()) continue;
+      if (const auto color = rgb_triple(entry.get("color"))) style->color = *color;
+      if (const auto opacity = entry["opacity"].as_f64()) {
+        style->opacity = std::isfinite(*opacity) ? std::clamp(*opacity, 0.1, 1.0) : 1.0;
+      }
+      // 0 is the text box's own default (no border), which must read back.
+      if (const auto width = entry["width"].as_f64()) style->width = *width == 0 ? 0.0 : std::clamp(*width, 0.5, 12.0);
+      if (const Value* fill = entry.get("fill")) {
+        if (fill->is_null()) {
+          style->fill.reset();
+        } else if (const auto color = rgb_triple(fill)) {
+          style->fill = *color;
+        }
+      }
+    }
+  }
+
+  if (const Value* drawn = get("signature")) {
+    if (auto strokes = strokes_of(*drawn); strokes && all_finite(*strokes)) {
+      signature = saved_sig::Drawn{std::move(*strokes)};
+    }
+  }
+  if (const std::string* typed = text_of(get("signature_text"))) {
+    if (!platform::trim_white_space(*typed).empty()) signature = saved_sig::Typed{*typed};
+  }
+  if (auto picture = tagged_signature(get("signature_image"));
+      picture && std::holds_alternative<saved_sig::Image>(*picture)) {
+    signature = std::move(*picture);
+  }
+  if (auto read = tagged_signature(get("initials"))) initials = std::move(*read);
+
+  if (auto ids = all_of<DigitalIdEntry>(get("digital_ids"), digital_id_of)) digital_ids = std::move(*ids);
+  custom_stamps = those_of<comments::CustomStamp>(get("custom_stamps"), stamp_of);
+  actions = those_of<engine::actions::Action>(get("actions"), action_of);
+  if (const auto scripts = bool_of(get("javascript"))) session.scripts_off = !*scripts;
+
+  if (const auto texts = all_of<std::string>(get("trusted"), [](const Value& v) {
+        return v.is_string() ? std::optional(*v.as_string()) : std::nullopt;
+      })) {
+    engine::TrustStore store;
+    for (const std::string& pem : *texts) {
+      auto certificates =
+          sign::x509::load_certificates(std::span(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size()));
+      if (!certificates) continue;
+      for (auto& c : *certificates) store.certificates.emplace_back(std::move(c));
+    }
+    session.set_trusted_certificates(std::move(store));
+  }
+  return true;
+}
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,131 @@
+#include "app/tavrel_app.h"
+
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace i18n = ui::i18n;
+
+constexpr std::array<std::string_view, 5> kModeWords = {"all", "read", "edit", "convert", "sign"};
+constexpr std::array<std::string_view, 10> kRightPanelNames = {"Comments", "Bookmarks",   "Pages",      "Fields",
+                                                               "Layers",   "Attachments", "Signatures", "Accessibility",
+                                                               "Search",   "Compare"};
+
+}  // namespace
+
+std::optional<Mode> Mode::parse(std::string_view word) {
+  for (std::size_t i = 0; i < kModeWords.size(); ++i) {
+    if (kModeWords[i] == word) return Mode(static_cast<Value>(i));
+  }
+  return std::nullopt;
+}
+
+std::string_view Mode::word() const { return kModeWords[v_]; }
+
+std::string_view right_panel_name(RightPanel page) { return kRightPanelNames[static_cast<std::size_t>(page)]; }
+
+std::optional<RightPanel> right_panel_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < kRightPanelNames.size(); ++i) {
+    if (kRightPanelNames[i] == name) return static_cast<RightPanel>(i);
+  }
+  return std::nullopt;
+}
+
+TavrelApp::TavrelApp() : TavrelApp(platform::DesktopTheme::start()) {}
+
+TavrelApp::TavrelApp(platform::DesktopTheme watcher) : desktop_theme(std::move(watcher)) {}
+
+TavrelApp::~TavrelApp() = default;
+
+control::ControlClient TavrelApp::attach_control(ui::Context& ctx) {
+  control::Attached attached = control::attach(ctx);
+  control = std::move(attached.control);
+  return std::move(attached.client);
+}
+
+void TavrelApp::set_theme_preference(ui::ThemePreference preference) {
+  theme = preference;
+  switch (preference) {
+    case ui::ThemePreference::Light: dark = false; break;
+    case ui::ThemePreference::Dark: dark = true; break;
+    case ui::ThemePreference::System:
+      // Before the window exists the choice waits for its first frame.
+      if (ctx == nullptr) return;
+      if (const auto system = system_dark()) dark = *system;
+      break;
+  }
+  if (ctx != nullptr) ui::theme::apply(*ctx, dark);
+}
+
+std::optional<bool> TavrelApp::system_dark() const {
+  if (ctx != nullptr) {
+    if (const auto reported = ctx->input().system_theme) return *reported == ui::Theme::Dark;
+  }
+  if (desktop_theme_dark < 2) return desktop_theme_dark == 1;
+  return std::nullopt;
+}
+
+LastSession TavrelApp::open_session() const {
+  LastSession last;
+  for (std::size_t i = 0; i < tabs.size() && last.files.size() < kMaxSessionFiles; ++i) {
+    const engine::Document* doc = session.get(tabs[i].doc_id);
+    // A document never saved has no file to reopen.
+    if (doc == nullptr || !doc->path) continue;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(*doc->path, error);
+    const std::string path = (error ? *doc->path : absolute).string();
+    last.files.push_back({path, tabs[i].page});
+    if (active == i) last.active = path;
+  }
+  return last;
+}
+
+bool TavrelApp::process_pending_edits() {
+  if (!active || *active >= tabs.size()) return true;
+  DocView& view = tabs[*active];
+  if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
+  return apply_queued_edit(*active);
+}
+
+void TavrelApp::autosave_now() {}
+
+void TavrelApp::shutdown_recovery() {}
+
+void wipe(std::string& secret) {
+  // Through a volatile pointer, so that the stores are not left out as dead.
+  volatile char* bytes = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  secret.clear();
+}
+
+void TavrelApp::open_revision(std::uint64_t) {}
+
+void TavrelApp::dialog_body(ui::Ui& ui, Dialog shown, const ui::Tokens& colours, DialogOutcome& outcome) {
+  dialogs::body(ui, shown, colours, *this, outcome);
+}
+
+bool TavrelApp::is_preparing() const {
+  const bool form_tool = docking_left_open && selected_tool.tool == "form";
+  return (form_tool || canvas_tool.kind == CanvasTool::Kind::FormField) && !preparation_suspended;
+}
+
+bool TavrelApp::modal_open() const {
+  return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || update_window_open;
+}
+
+std::optional<engine::DocId> TavrelApp::active_doc() const {
+  if (!active || *active >= tabs.size()) return std::nullopt;
+  return tabs[*active].doc_id;
+}
+
+void TavrelApp::show_progress(ui::Context& c) {
+  // Cancelling stops the job that reports progress, once it exists.
+  if (progress) (void)ui::widgets::progress_notice(c, *progress);
+}
+
+void TavrelApp::save(ui::Storage& storage) { storage.set_string(std::string(kSettingsKey), persist()); }
+
+std::array<float, 4> TavrelApp::clear_color() const { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f}; }
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,663 @@
+// The desktop program's one application object: the engine session, the
+// document tabs, the panel workspace and every preference and list kept
+// between runs, saved as one JSON document and read back key by key at
+// start; and the window's frame: the logic step, which takes in what
+// arrived, then the drawing step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "app/combine_tab.h"
+#include "app/comment_prefs.h"
+#include "app/saved_signatures.h"
+#include "canvas/canvas_tool.h"
+#include "canvas/doc_view.h"
+#include "canvas/view_defaults.h"
+#include "control/control.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/prompts.h"
+#include "dialogs/redact_search.h"
+#include "engine/actions.h"
+#include "engine/session.h"
+#include "files/files.h"
+#include "files/pickers.h"
+#include "files/remembered_files.h"
+#include "panels/workspace.h"
+#include "platform/desktop_theme.h"
+#include "shell/single_instance.h"
+#include "ui/app.h"
+#include "ui/i18n.h"
+#include "ui/scroll_speed.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+namespace tavrel::desktop {
+
+// The workspace mode.
+class Mode {
+ public:
+  enum Value : std::uint8_t { AllTools, Read, Edit, Convert, Sign };
+  constexpr Mode(Value v = AllTools) : v_(v) {}    // NOLINT: a value of the enumeration
+  constexpr operator Value() const { return v_; }  // NOLINT
+
+  // The mode whose word ("all", "read", "edit", "convert", "sign") equals
+  // `word` exactly.
+  static std::optional<Mode> parse(std::string_view word);
+  std::string_view word() const;
+
+ private:
+  Value v_;
+};
+
+// The tool as the option "quick" names it: "select", "measure-area",
+// "stamp-approved", "custom-stamp-2", …
+std::string quick_tool_text(const CanvasTool& tool);
+// The dialog as the control channel's state names it: "Print",
+// "Export(Text)", "Properties(Fonts)", …
+std::string dialog_name(const Dialog& dialog);
+
+// The page the inspector shows.
+enum class RightPanel : std::uint8_t {
+  Comments,
+  Bookmarks,
+  Pages,
+  Fields,
+  Layers,
+  Attachments,
+  Signatures,
+  Accessibility,
+  Search,
+  Compare
+};
+// "Comments" … "Compare", as saved.
+std::string_view right_panel_name(RightPanel page);
+// The page named exactly so.
+std::optional<RightPanel> right_panel_from_name(std::string_view name);
+
+// What the tools panel lists: the whole catalogue (no id) or one tool.
+struct LeftPanel {
+  std::optional<std::string> tool;
+
+  bool all_tools() const { return !tool; }
+  friend bool operator==(const LeftPanel&, const LeftPanel&) = default;
+};
+
+// The last snapshot taken with the clipboard off: premultiplied RGBA.
+struct Snapshot {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// A shortcut held back until an in-place edit is committed: the command,
+// whether a document tab was active, and that document.
+using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
+
+// Overwrites the bytes of a typed password and empties it, so that it does
+// not linger in freed memory.
+void wipe(std::string& secret);
+
+// What became of a command: it ran (whatever its handler then reported),
+// the table has no such id, it was refused (`text`: the status message
+// saying why), or its handler failed (`text`: the status message).
+struct CommandOutcome {
+  enum class Kind : std::uint8_t { Ran, Unknown, Refused, Failed };
+  Kind kind = Kind::Ran;
+  std::string text;
+
+  static CommandOutcome ran() { return {}; }
+  static CommandOutcome unknown() { return {Kind::Unknown, {}}; }
+  static CommandOutcome refused(std::string text) { return {Kind::Refused, std::move(text)}; }
+  static CommandOutcome failed(std::string text) { return {Kind::Failed, std::move(text)}; }
+  friend bool operator==(const CommandOutcome&, const CommandOutcome&) = default;
+};
+
+// The settings storage key of the document, and the one an earlier release
+// kept it under.
+inline constexpr std::string_view kSettingsKey = "tavrel";
+inline constexpr std::string_view kEarlierSettingsKey = "lumvandrel";
+
+// The status message and progress notice are the toast's record; the control
+// channel reaches the window through its host operations.
+class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public control::Host {
+ public:
+  // The defaults; starts the desktop-theme watcher.
+  TavrelApp();
+  // The defaults with the given watcher (tests give one without a thread).
+  explicit TavrelApp(platform::DesktopTheme watcher);
+  ~TavrelApp() override;
+
+  // --- The settings document ---
+
+  // The settings as compact JSON, every object's members in byte order.
+  std::string persist() const;
+  // Applies a settings document key by key: a missing or unusable value
+  // leaves its state, a few are always replaced, nothing is reported.
+  // False (and nothing changed) when the text is not JSON.
+  bool restore(std::string_view text);
+
+  // Stores the theme choice and resolves it to `dark`: with a GUI context
+  // the window's light or dark report, else the watcher's last answer, then
+  // the look is applied; without a context only Light and Dark change
+  // `dark`.
+  void set_theme_preference(ui::ThemePreference preference);
+
+  // The open tabs as a session to reopen: each saved document's absolute
+  // path with its current page, and the active one.
+  LastSession open_session() const;
+
+  // --- Commands, and what other features fill in ---
+  // Those marked "until …" keep their place in the frame and do what is
+  // said until their feature comes.
+
+  // Runs one command of the command table by its id, whoever asks: looks the
+  // row up, refuses it with its rule's status message when it cannot run now,
+  // and otherwise runs its handler behind a guard. An exception escaping the
+  // handler undoes the edits it applied and becomes the status "That didn't
+  // work: an internal error stopped it (…). Your documents are unchanged."
+  virtual CommandOutcome execute(std::string_view id);
+  // The lookup, the checks and the handlers without the guard.
+  virtual CommandOutcome execute_unguarded(std::string_view id);
+  // A command or tool-catalogue item chosen in the palette, a panel or a
+  // script: a command runs (after asking for a document when a catalogue
+  // tool needs one); an item that is not a command says when it comes.
+  virtual void run_command(std::string_view id);
+  // Asks for a document with the Open dialog titled by the command's label,
+  // then runs the command on it.
+  void open_then_run(std::string_view id, std::string_view label);
+  // A document opened in its default mode: the tools panel opens on the
+  // mode's tool.
+  void select_mode(Mode mode);
+  // Enters Read mode (hiding the inspector) or returns to All tools
+  // (showing the page Read mode hid).
+  void switch_mode(Mode mode);
+  // Shows a page of the inspector, or none.
+  void choose_right_panel(std::optional<RightPanel> page);
+  // Opens the tools panel on `selected_tool`.
+  void reveal_tools();
+  // Status messages: an error's display text as it stands, an English
+  // template translated and filled, an English text translated.
+  template <class E>
+  void notify_error(const E& error) {
+    notify(std::string(error.display()));
+  }
+  void notify_error(std::string_view text) { notify(std::string(text)); }
+  void notify_fmt(std::string_view english, std::initializer_list<ui::i18n::Arg> args);
+  void notify_tr(std::string_view english);
+  // Sets one named option ("--name value" of the command line, "ui.set" of
+  // the control channel); the option's error text, and nothing changed,
+  // when it cannot.
+  std::expected<void, std::string> set_option(std::string_view key, std::string_view value);
+  // Starts signing the active document on a page; until signing comes,
+  // nothing.
+  void start_signing(std::size_t page, bool certify);
+
+  // Settles the pending close with the unsaved-changes answer: Save saves
+  // the tab it asks about (asking where for a document never saved), Don't
+  // save closes it, Cancel ends the close; then the next tab with unsaved
+  // work is asked about, or the window closes when it was quitting.
+  virtual void resolve_close(CloseChoice choice);
+  // Applies the edit the active tab's canvas or panels queued while the
+  // frame drew; false when a queued field value was refused, and then the
+  // shortcuts queued in this frame are dropped. Until in-place editing
+  // comes, its edit is committed as soon as a shortcut waits for it.
+  virtual bool process_pending_edits();
+  // The tab's document has changes not saved, or the tab holds a queued
+  // edit or typing that would change it.
+  virtual bool has_unsaved_work(std::size_t tab) const;
+  // Writes recovery copies of the documents with unsaved changes; until
+  // crash recovery comes, nothing.
+  virtual void autosave_now();
+  // At a clean exit, removes this run's recovery records when nothing is
+  // unsaved; until crash recovery comes, nothing.
+  void shutdown_recovery();
+  // The Fit Visible command for the tab's current page: zooms to the page's
+  // visible content (fit Width when it has none); an error text otherwise.
+  std::optional<std::string> fit_visible(std::size_t tab);
+  // Renders an area of a page (displayed-page points: left, top, right,
+  // bottom) at the screen's resolution and the view's zoom, onto the
+  // clipboard or, with `use_clipboard` off, into `last_snapshot`; its size
+  // in pixels, or an error text.
+  std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> snapshot(std::size_t tab, std::size_t page,
+                                                                               const std::array<float, 4>& area);
+  // The render pool of a document as the views use it; none when it has
+  // none. Valid until the next call.
+  virtual RenderSource* render_source(engine::Document& doc);
+  // The last step of a drawn frame: the active view's requests become its
+  // pool's work list (handed over only when it changed) and finished renders
+  // come in; the other views give up their images and queued work.
+  void finish_render_frame(ui::Context& ctx);
+  // --- Opening and closing documents (opening.cpp) ---
+
+  // Reads a file and opens it in a new, active tab; what goes wrong
+  // becomes the status message.
+  virtual void open_path(std::string path);
+  // Opens file contents under a display name: a PDF in a tab of its own,
+  // an image or text file converted first into a new, unsaved document.
+  // Without `focus` the active tab stays. The error text when it cannot.
+  std::expected<void, std::string> open_bytes_with_focus(std::string name, std::optional<std::filesystem::path> path,
+                                                         cos::SharedBuffer bytes, bool focus);
+  // Opens bytes as a PDF and makes its tab, applying the document's own
+  // initial view; a protected document waits for its password in a prompt
+  // instead (which counts as success). The error text when it cannot.
+  std::expected<void, std::string> try_open(std::string name, std::optional<std::filesystem::path> path,
+                                            cos::SharedBuffer bytes, std::optional<std::string> password, bool focus);
+  // Opens a document the program made (or the error text of making it) as
+  // a new, unsaved, active tab without a file.
+  std::expected<void, std::string> open_created_bytes(std::string name,
+                                                      std::expected<cos::SharedBuffer, std::string> made);
+  // Answers the password prompt: with a password the protected document is
+  // opened with it, with none the open is given up. Then the next waiting
+  // prompt, if any, is shown.
+  virtual void submit_password(std::optional<std::string> password);
+  // A recent file: its tab when one shows that file, else opened again.
+  void open_recent(std::string_view path);
+  // Shows the Open dialog; every chosen file opens in order.
+  void open_dialog();
+  // Opens an address in the browser or e-mail program and remembers it.
+  virtual void open_url(std::string url);
+  // An address a document's link, button or script asked to open: checked,
+  // then put to the user in the link prompt, or refused in the status.
+  void request_document_url(std::string_view address, LinkSource who);
+  // Removes a tab and its document, without asking about unsaved work (the
+  // unsaved-changes check runs before it); an index past the end does
+  // nothing.
+  void close_tab(std::size_t index);
+  // An attachment of a document, by its place in the document's list:
+  // opened in a tab of its own, or saved where the user chooses.
+  void attachment_action(engine::DocId id, std::size_t index, bool open);
+  // Today in the given date format (else the session's, else "m/d/yyyy")
+  // and the date language (else the interface language); the format's
+  // error text when it is refused.
+  std::expected<std::string, std::string> date_text(std::optional<std::string_view> format) const;
+  // What crash recovery fills in; until it comes: a recovered document that
+  // opened needs nothing more, and forgetting drops the document's key.
+  virtual void finish_recovery(RecoveryMeta record);
+  virtual void forget_recovery(engine::DocId id);
+  // Turns crash recovery on with its folder.
+  void enable_recovery(std::filesystem::path folder);
+  // Takes the session read at start and, when reopening is on, opens its
+  // files at their pages, except those among `files` (the launch's own) and
+  // those with recovery records, then makes its active file's tab active.
+  void reopen_last_files(const std::vector<std::string>& files);
+  // Starts making a PDF of the launch's image files ("--create-images");
+  // the error text to show when it cannot. Until the image import comes, it
+  // says it is not available yet.
+  virtual std::optional<std::string> begin_image_import_paths(std::vector<std::string> paths);
+  // Carries out what a document's open scripts asked for; until the script
+  // console comes, nothing.
+  virtual void handle_js(engine::JsOutput output);
+  // Opens an earlier revision of the active document; until the revision
+  // viewer comes, nothing.
+  virtual void open_revision(std::uint64_t revision);
+  // Draws the open dialog's body (`dialogs::body`) into the frame's outcome;
+  // the frame acts on what it asks for after the modal.
+  virtual void dialog_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, DialogOutcome& outcome);
+  // Form preparation is active: the tools panel shows the form tool, or the
+  // field placement tool is on the canvas, and preparation is not suspended.
+  bool is_preparing() const;
+  // A dialog, the password prompt, the link prompt or the update window
+  // holds the window.
+  bool modal_open() const;
+  // The document of the active tab.
+  std::optional<engine::DocId> active_doc() const;
+  // The progress notice of the running job.
+  void show_progress(ui::Context& ctx);
+
+  // The logic step's parts, by name, in the order they run.
+  static std::span<const std::string_view> logic_step_names();
+
+  // Registers the control channel's plug-in on the window and keeps its
+  // `Control` (dropping an earlier one); the client is the endpoint's.
+  control::ControlClient attach_control(ui::Context& ctx);
+  // Whether the command of the row may run now: on the combine page Undo and
+  // Redo follow its own history; otherwise the row's rule for the active
+  // document, and the cover page needs the two-page layout.
+  bool command_enabled(const engine::commands::CommandSpec& row) const;
+  // The combine page fills the document area: no tab is active and the page
+  // is the one in front.
+  bool combine_showing() const;
+
+  // --- The control channel's operations (control_host.cpp) ---
+
+  json::Value state() const override;
+  // {"ran": id}; the rule's refusal, or the status text of a command that
+  // was refused or failed, as the error.
+  control::Reply command(std::string_view id) override;
+  json::Value commands() const override;
+  control::Reply set(std::string_view name, std::string_view value) override;
+  control::Reply open(std::string_view path) override;
+  bool quit(ui::Context& ctx) override;
+  control::Reply dock(bool reset, const json::Value& params) override;
+
+  // --- File dialogs and chosen files (pickers.cpp, files.cpp) ---
+
+  // Shows an open dialog for one file or several; the chosen files are
+  // opened in a tab each (no use), else handed to use_paths.
+  void pick(std::optional<FileUse> use, Ask settings, bool many);
+  // Shows the dialog the request names, one at a time; the callback runs in
+  // a later logic step with the chosen paths (never with none), and only
+  // while the target document is the active, unchanged one.
+  void ask(Ask request, std::optional<engine::DocId> target, PickCallback callback);
+  // ask() whose callback takes the first chosen path.
+  void ask_one(Ask request, std::optional<engine::DocId> target,
+               std::function<void(TavrelApp&, std::filesystem::path)> callback);
+  // The choice may still be applied; otherwise says why and gives false.
+  bool still_pick_target(const PickTarget& target);
+  // The open dialog with the file types of a use.
+  void pick_files(FileUse use, bool several);
+  // The Open dialog's settings: one file, a PDF or an image or text file.
+  static Ask open_picker();
+  // Inserts the pages of chosen files at `position`, or after the selection
+  // (the current page) when there is none.
+  void insert_from_file_at(std::optional<std::size_t> position);
+  // Reads the files whole and applies the use; one that cannot be read drops
+  // the whole batch.
+  void use_paths(FileUse use, const Paths& paths);
+  void use_files(FileUse use, FileBatch files);
+  // Inserts each file's pages into the active document, one undo step each,
+  // and selects what was inserted.
+  void insert_files(FileBatch files);
+  // The same at a page index (cut to the page count).
+  void insert_files_at(FileBatch files, std::size_t position);
+  // Opens a PDF the program has just made as a new, unsaved tab.
+  void open_created(std::string name, cos::SharedBuffer bytes, std::string_view message);
+  // Asks for a folder and writes the files into it; a taken name becomes
+  // "name (2).ext" and so on, and nothing is ever replaced.
+  void write_files(WriteList files, std::string title);
+  // The same, then `after` once every file was written.
+  void write_files_then(WriteList files, std::string title, AfterWrite after);
+  // The step after writing extracted pages: with `delete_pages`, deletes
+  // them when the document is still the active, unchanged one.
+  AfterWrite delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc, bool delete_pages) const;
+  // What other features fill in; until then they do nothing.
+  // The files become rows of the combine page.
+  virtual void stage_combine_with(std::vector<IncomingFile> files);
+  // The PDFs, images and text files of a folder (and its subfolders)
+  // become rows of the combine page.
+  virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
+  // The file becomes the source of the Replace Pages dialog.
+  virtual void start_replace(std::string name, cos::SharedBuffer bytes);
+  // The files' text is recognised in one batch.
+  virtual void ocr_files(FileBatch files);
+
+  // --- Editing, undo and redo (edit_path.cpp) ---
+
+  // Applies an edit to the active tab's document: a refusal is said in the
+  // status ("{label} failed: {e}"), a success brings the view up to date
+  // (pages, selection, tool) and hands the scripts' requests on. True when
+  // the engine took it; the edit is used up either way.
+  bool apply_edit(engine::Edit edit);
+  // Undo (back) or redo of the active tab's document, said in the status.
+  void history_step(bool back);
+  // The commands: the combine page's own history while it is shown without
+  // a document tab, else the active document's.
+  void undo();
+  void redo();
+  // Undo or redo on the combine page's list of files; until the combine
+  // page comes, nothing.
+  virtual void combine_history_step(bool back);
+  // Applies the tab's queued edit; false only when a queued field value was
+  // refused (the field keeps its focus and text).
+  bool apply_queued_edit(std::size_t tab);
+  // Commits the active tab's queued edit and its focused field's value.
+  bool commit_form_typing();
+  // Commits all typing of a document's tab (queued edit, focused field,
+  // every pending-typing source); false when something could not be
+  // committed, with the reason in the status.
+  bool commit_typing_in(engine::DocId doc);
+
+  // --- Saving, reverting and closing (saving.cpp) ---
+
+  // Commits the typing, then writes the document to `path` as an
+  // incremental update and takes the written file as its new base; true
+  // only when it was written and read back.
+  bool save_doc_to(engine::DocId doc, const std::string& path);
+  // Save (to the document's own file; a document never saved asks where)
+  // or Save As of a tab; true only when it was saved now.
+  bool save_view(std::size_t tab, bool save_as);
+  // Asks where to save the document, saves it there and then runs `then`.
+  void save_then(engine::DocId doc, std::function<void(TavrelApp&)> then);
+  // The active document back to its last saved state.
+  void revert_active();
+  // Closes the tab, or asks first when it holds unsaved work.
+  void request_close_tab(std::size_t tab);
+  // Closes every tab without unsaved work, then asks about the others.
+  void close_all();
+  // The tab showing the document.
+  std::optional<std::size_t> tab_of(engine::DocId doc) const;
+
+  // --- The framework's application interface ---
+
+  void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
+  void logic(ui::Context& ctx) override;
+  void ui(ui::Context& ctx) override;
+  // Stores persist() under "tavrel".
+  void save(ui::Storage& storage) override;
+  double auto_save_interval() const override { return 30.0; }
+  std::array<float, 4> clear_color() const override;
+  bool keeps_toolkit_memory() const override { return true; }
+
+  // A. Engine, tabs and view defaults
+  engine::Session session;
+  // One view per document tab, in tab order.
+  std::vector<DocView> tabs;
+  // The active document tab; none shows the home screen.
+  std::optional<std::size_t> active;
+  ViewDefaults view_defaults;
+
+  // B. Workspace, mode and dialog
+  Workspace workspace = Workspace::make_default();
+  // Panels to show on the next frame.
+  std::vector<Panel> reveals;
+  bool docking_left_open = true;
+  bool comments_panel_closed = false;
+  Mode mode = Mode::AllTools;
+  Mode default_mode = Mode::AllTools;
+  // Asked for by the `mode` option; never cleared.
+  std::optional<Mode> requested_mode;
+  std::optional<RightPanel> right_panel;
+  // The inspector page Read mode hides, kept for its end.
+  std::optional<RightPanel> mode_right_panel;
+  LeftPanel selected_tool;
+  CanvasTool canvas_tool;
+  // The tool to restore when the space bar that switched to Hand is let go.
+  std::optional<CanvasTool> tool_before_pan;
+  bool preparation_suspended = false;
+  std::optional<Dialog> dialog;
+  // Document Properties' drafts, for the document they were read from;
+  // dropped when no dialog is open.
+  std::optional<DescriptionDraft> description_draft;
+  std::optional<InitialViewDraft> initial_view_draft;
+  // The dialog the previous logic step saw, and how often the open dialog
+  // changed: a file chosen from a dialog applies only while it is open.
+  std::optional<Dialog> last_dialog;
+  std::uint64_t dialog_generation = 0;
+  bool palette_open = false;
+  std::string palette_query;
+  bool full_screen = false;
+  std::string window_title;
+
+  // C. Preferences and their working state
+  // "auto" or a language code.
+  std::string language = "auto";
+  // A fixed interface scale; none: automatic.
+  std::optional<float> ui_scale;
+  std::optional<float> ui_scale_state;
+  // The scale used while the interface scale is automatic; not saved.
+  float auto_scale = 1.0f;
+  ui::ThemePreference theme = ui::ThemePreference::Light;
+  // The dark look is in effect.
+  bool dark = false;
+  // The desktop-theme watcher's last answer: 0 light, 1 dark, 2 unknown.
+  std::uint8_t desktop_theme_dark = 2;
+  ui::ScrollSpeed scroll_speed = ui::ScrollSpeed::Normal;
+  bool flatten_fill_sign = false;
+  // A comment tool stays chosen after its comment is added; not saved yet.
+  bool keep_tool_selected = false;
+  bool reopen_last_session = false;
+  // The session read at start, for reopening.
+  LastSession pending_session;
+  // The tabs open when closing the window had to ask about unsaved work.
+  std::optional<LastSession> quit_session;
+  // Most recent first.
+  std::vector<RecentFile> recent;
+  PinnedFolders pinned;
+  comments::CommentPrefs comment_prefs = comments::CommentPrefs::make_default();
+  std::optional<SavedSig> signature;
+  std::optional<SavedSig> initials;
+  std::vector<DigitalIdEntry> digital_ids;
+  std::vector<comments::CustomStamp> custom_stamps;
+  std::vector<engine::actions::Action> actions;
+  CombineColumns combine_columns;
+  // 0 grid, 1 list.
+  std::uint8_t combine_view = 0;
+  float combine_zoom = 1.0f;
+
+  // D. Handles shared with threads and the framework
+  // The framework's context, set by the logic step.
+  ui::Context* ctx = nullptr;
+  platform::DesktopTheme desktop_theme;
+  // The hand-over hook: paths from later launches, taken once a frame.
+  single_instance::OsEventsHook os_events;
+  // The control channel, when the window was started with a control file.
+  std::optional<control::Control> control;
+  std::optional<std::filesystem::path> recovery_dir;
+  std::map<engine::DocId, std::string> recovery_keys;
+  // GUI-clock seconds of the last recovery autosave.
+  double last_autosave = 0.0;
+  std::vector<QueuedShortcut> queued_shortcuts;
+  std::optional<PendingClose> pending_close;
+  bool quitting = false;
+  bool fonts_installed = false;
+  bool can_draw = false;
+  // The Han forms the installed fonts were chosen for.
+  ui::theme::HanForms han_forms = ui::theme::HanForms::Japanese;
+  // Signing also lists the identities of the system's certificate store.
+  bool use_system_store = false;
+
+  // E. Status, progress and feature state (status and progress: the
+  // StatusRecord base)
+  std::optional<std::string> last_url;
+  // The password prompt the window shows, and those waiting behind it for
+  // other documents, in the order they were asked for.
+  std::optional<PasswordPrompt> password_prompt;
+  std::deque<PasswordPrompt> waiting_prompts;
+  // Files dropped on the page organiser, waiting for their place.
+  std::optional<GridDrop> grid_drop;
+  // Crash-recovery records not yet recovered.
+  std::vector<RecoveryMeta> recovered;
+  std::optional<PendingLink> pending_link;
+  // Snapshots go to the system clipboard; off: into `last_snapshot`.
+  bool use_clipboard = true;
+  std::optional<Snapshot> last_snapshot;
+  // The update check's window is open.
+  bool update_window_open = false;
+  CombineTab combine;
+
+  // The page list of the command being run: the active view's selected
+  // pages in ascending order, else its current page; empty without a tab.
+  std::vector<std::size_t> pages;
+  // A document asked for by a command, waiting to be shown by the pickers.
+  std::optional<FileDialogRequest> file_dialog;
+
+  // The file dialogs, and what wakes the window when one is answered (set
+  // by the logic step).
+  Pickers pickers;
+  std::shared_ptr<ui::RepaintSignal> waker;
+  redact_ui::SearchDraft redact_search;
+
+ private:
+  // The window's light or dark report, else the watcher's last answer.
+  std::optional<bool> system_dark() const;
+
+  // The logic step, part by part (frame_logic.cpp).
+  struct LogicStep;
+  static std::span<const LogicStep> logic_steps();
+  void context_step(ui::Context& ctx);
+  void dialog_step(ui::Context& ctx);
+  void language_step(ui::Context& ctx);
+  void fonts_step(ui::Context& ctx);
+  void look_step(ui::Context& ctx);
+  void scale_step(ui::Context& ctx);
+  void wheel_step(ui::Context& ctx);
+  void dropped_files_step(ui::Context& ctx);
+  void hand_over_step(ui::Context& ctx);
+  void script_output_step(ui::Context& ctx);
+  void control_step(ui::Context& ctx);
+  void close_step(ui::Context& ctx);
+  void autosave_step(ui::Context& ctx);
+  void update_check_step(ui::Context& ctx);
+  void printers_step(ui::Context& ctx);
+  void print_results_step(ui::Context& ctx);
+  void keyboard_step(ui::Context& ctx);
+  void canvas_input_step(ui::Context& ctx);
+  void queued_work_step(ui::Context& ctx);
+  void export_progress_step(ui::Context& ctx);
+  void jobs_step(ui::Context& ctx);
+  void file_dialogs_step(ui::Context& ctx);
+
+  // The keyboard's parts (keyboard.cpp).
+  void close_prompt_keys(ui::InputState& in);
+  void command_shortcuts(ui::Context& ctx);
+  void view_keys(ui::Context& ctx);
+
+  // The drawing step's parts (frame_draw.cpp).
+  void update_title(ui::Context& ctx);
+  void full_screen_layout(ui::Context& ctx);
+  void normal_layout(ui::Context& ctx);
+  void palette_step(ui::Context& ctx);
+
+  // A prompt for a protected document: shown at once when none is, else
+  // queued behind the one shown (`answering`: it replaces the one being
+  // answered, at the front).
+  void ask_for_password(PasswordPrompt prompt);
+  // The next waiting prompt, once none is shown.
+  void next_password_prompt();
+  // A password prompt is being answered: a prompt made now takes its place.
+  bool answering_prompt_ = false;
+
+  // Files may be dropped on the active tab's page organiser: it shows the
+  // organiser, no dialog is open, and its document is loaded and allows
+  // page changes.
+  bool organizer_accepts_drop() const;
+  // The dropped files' part of the logic step (dropped_files.cpp): an
+  // earlier organiser drop inserted, then this frame's files.
+  void insert_grid_drop(ui::Context& ctx);
+  void take_dropped_files(ui::Context& ctx);
+
+  // The choice's document is the active tab's and has not changed.
+  bool pick_target_current(const PickTarget& target) const;
+  // Writes the files into the chosen folder (files.cpp).
+  void write_into(const std::filesystem::path& folder, const WriteList& files, AfterWrite after);
+  // The word list's first file into the redaction search.
+  void load_word_list(const NamedFile& file);
+
+  // apply_edit on a given tab's document.
+  bool apply_edit_in(std::size_t tab, engine::Edit edit);
+  // After a tab was saved or closed without saving: closes it (none: no
+  // tab) and goes on with the close request (saving.cpp).
+  void continue_close(std::optional<engine::DocId> doc, const PendingClose& request);
+
+  // The shortcuts that waited for an edit, taken at the keyboard step and
+  // run (or dropped) after the canvas hand-off.
+  std::vector<QueuedShortcut> taken_shortcuts_;
+  // What render_source hands out for a document's own pool.
+  PoolSource pool_source_;
+};
+
+}  // namespace tavrel::desktop

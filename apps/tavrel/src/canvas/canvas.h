@@ -1,0 +1,131 @@
+// A tab's page view: the fit zoom, where each page of the three layouts
+// stands, the permissions the pages are offered with, and the page pass
+// that draws the pages near the viewport as cards and collects their render
+// requests. `canvas::document_area` (document_area.cpp) runs them once a
+// frame for the active tab.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "canvas/canvas_tool.h"
+#include "canvas/doc_view.h"
+#include "canvas/page_xform.h"
+#include "canvas/render_queue.h"
+#include "engine/session.h"
+#include "ui/context.h"
+#include "ui/types.h"
+
+namespace tavrel::desktop::canvas {
+
+// The page view's measures, in points of the window.
+inline constexpr float kHorizontalMargin = 140;
+inline constexpr float kMinFitWidth = 100;
+inline constexpr float kVerticalMargin = 56;
+inline constexpr float kPageGap = 14;
+inline constexpr float kTopMargin = 28;
+inline constexpr float kMinLeft = 70;
+// Pages this far outside the viewport are still drawn and requested.
+inline constexpr float kNearViewport = 400;
+// A zoom factor closer to 1 than this is no zoom.
+inline constexpr float kPinchThreshold = 0.001f;
+// How long trackpad scrolling stays the view's own after its last event.
+inline constexpr double kWheelHold = 0.25;
+// A page waiting longer than this for its image says so.
+inline constexpr double kLongRender = 6;
+// The sides of the images the page card asks for.
+inline constexpr int kLargePageSide = 4096;
+inline constexpr int kCappedImageSide = 2048;
+
+// A page's displayed width and height turned by the view's rotation.
+ui::Vec2 shown_size(const engine::PageInfo& page, std::uint16_t view_rotation);
+
+// The zoom that `view.fit` asks for in a canvas of `available` points; none
+// for Fit::None. Clamped to 0.08..64.
+std::optional<float> fit_zoom(std::span<const engine::PageInfo> pages, const DocView& view, ui::Vec2 available);
+
+// Where the pages of one frame stand in the scrollable content.
+struct Placement {
+  // One rectangle per page, content coordinates.
+  std::vector<ui::Rect> layout_rects;
+  // The pages laid out: all of them, or the single layout's one page.
+  std::vector<std::size_t> page_order;
+  ui::Vec2 content_size;
+  // Where the shown part of the content starts (the single layout only).
+  float content_top = 0;
+};
+
+// The placement of `pages` (at least one) at the view's zoom, layout and
+// rotation in a canvas `available_width` points wide.
+Placement place_pages(std::span<const engine::PageInfo> pages, const DocView& view, float available_width);
+
+// What the pages may be used for.
+struct Permissions {
+  bool may_annotate = false;
+  bool may_fill = false;
+  bool may_modify = false;
+  bool may_organise = false;
+  friend bool operator==(const Permissions&, const Permissions&) = default;
+};
+// From the permission bits of a security handler that enforces them; none
+// (no handler, or opened by its owner) allows everything.
+Permissions permissions_from(std::optional<std::int32_t> bits);
+// A document's: nothing for one that could not be read.
+Permissions permissions_of(const engine::Document& doc);
+
+// The page-number box's identity, so that the page pass leaves its text
+// alone while it is typed into.
+ui::Id page_input_id();
+
+// What the document area hands the page pass for one frame.
+struct PagePass {
+  DocView* view = nullptr;
+  std::span<const engine::PageInfo> pages;
+  std::span<const std::size_t> page_order;
+  std::span<const ui::Rect> layout_rects;
+  ui::Vec2 content_size;
+  float content_top = 0;
+  // Middle-button autoscroll runs: the pages take no input.
+  bool input_blocked = false;
+  ui::Vec2 autoscroll_step;
+  float scroll_correction = 0;
+  ui::Vec2 wheel_delta;
+  bool hand_tool = false;
+  float pixels_per_point = 1;
+  ui::Color32 border;
+  ui::Color32 text_secondary;
+  ui::Color32 page_shadow;
+  float render_scale = 1;
+  std::uint64_t render_key = 0;
+  CanvasTool tool;
+  Permissions permissions;
+  bool text_tool = false;
+  bool form_prep_active = false;
+  bool content_edit_active = false;
+  int max_texture_side = 8192;
+  double time = 0;
+};
+
+// The content moves by this in the frame: the autoscroll's step and the
+// wheel's, less the keys' correction downwards.
+ui::Vec2 scroll_step(const PagePass& cx);
+
+struct PagePassResult {
+  std::vector<RenderRequest> requests;
+  // In page order.
+  std::vector<std::size_t> visible;
+};
+
+// The content of the scroll area: the pages near `frame.viewport` drawn as
+// cards, their requests, the tools' page steps, and the current page.
+PagePassResult page_pass(ui::Ui& ui, ui::ScrollViewFrame& frame, PagePass& cx);
+
+// One page's card (shadow, sheet, image or placeholder or error, border),
+// and its render requests appended to `out`.
+void page_card(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXform& xform, bool visible,
+               ui::Rect screen_viewport, std::vector<RenderRequest>& out);
+
+}  // namespace tavrel::desktop::canvas

@@ -1,0 +1,483 @@
+// One document tab's view state: where the reader is (page, zoom and fit,
+// layout, rotation, scroll requests), page and text selections, find, page
+// history, the images and text layers received from the document's render
+// pool with their memory budgets, the render work of the frame, and the
+// one-shot requests that page code leaves for the document area and the
+// application. It never owns document data: the engine session does. Every
+// operation runs on the GUI thread.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "canvas/form_view.h"
+#include "canvas/page_xform.h"
+#include "canvas/pending_typing.h"
+#include "canvas/render_queue.h"
+#include "canvas/view_defaults.h"
+#include "engine/edit.h"
+#include "engine/overview.h"
+#include "engine/session.h"
+#include "render/page_text.h"
+#include "render/request.h"
+#include "ui/context.h"
+#include "ui/types.h"
+
+namespace tavrel::desktop {
+
+// The zoom never leaves 8 % .. 6400 %.
+inline constexpr float kMinZoom = 0.08f;
+inline constexpr float kMaxZoom = 64.0f;
+// Screen points per PDF point at zoom 1 (96 / 72).
+inline constexpr float kPointsPerPdfPoint = 4.0f / 3.0f;
+
+// The middle-button autoscroll: it runs while its state is not idle.
+struct AutoScroll {
+  enum class State : std::uint8_t { Idle, Held, Latched };
+  State state = State::Idle;
+  std::optional<ui::Vec2> anchor;
+
+  bool running() const { return state != State::Idle; }
+  void stop() {
+    state = State::Idle;
+    anchor.reset();
+  }
+};
+
+// An in-place edit of the view not yet committed: the inline text editor,
+// an added-text draft or a form-field draft.
+struct PendingEdit {
+  enum class Kind : std::uint8_t { InlineText, AddedText, FieldDraft };
+  Kind kind = Kind::InlineText;
+};
+
+// The text selection, always on one page: a glyph range (anchor and focus,
+// in either order) or a box of a column selection (displayed-page points).
+struct Selection {
+  struct Glyphs {
+    std::uint64_t anchor = 0;
+    std::uint64_t focus = 0;
+    friend bool operator==(const Glyphs&, const Glyphs&) = default;
+  };
+  struct Box {
+    ui::Vec2 start;
+    ui::Vec2 end;
+    friend bool operator==(const Box&, const Box&) = default;
+  };
+  std::variant<Glyphs, Box> kind;
+  std::size_t page = 0;
+  friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+// One hit of a find: a glyph range of a page, end exclusive.
+struct FindMatch {
+  std::size_t page = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  friend auto operator<=>(const FindMatch&, const FindMatch&) = default;
+};
+
+// The find of a tab while its find bar is open.
+struct Find {
+  // Index into `matches`.
+  std::optional<std::size_t> current;
+  // The text in the find field.
+  std::string query;
+  // Sorted by page, then start.
+  std::vector<FindMatch> matches;
+  // The query `matches` was found for.
+  std::string searched;
+  bool focus_query = false;
+  bool match_case = false;
+  bool whole_word = false;
+  // Shown in the right panel instead of the bar.
+  bool shown_in_panel = false;
+};
+
+// The selected comment: its page and its place among the page's comments,
+// both from 0.
+struct CommentRef {
+  std::size_t page = 0;
+  std::size_t index = 0;
+  friend bool operator==(const CommentRef&, const CommentRef&) = default;
+};
+
+// A cached page image and the key of the request that produced it.
+struct PageTex {
+  ui::TextureHandle texture;
+  std::uint64_t key = 0;
+};
+
+// A cached tile: its page, its request's key and its place on the
+// 1024-pixel grid.
+struct TileId {
+  std::size_t page = 0;
+  std::uint64_t key = 0;
+  std::uint32_t column = 0;
+  std::uint32_t row = 0;
+  friend auto operator<=>(const TileId&, const TileId&) = default;
+};
+
+// An image of the page organiser's grid, with its pixel width.
+struct GridImage {
+  std::uint32_t width = 0;
+  ui::TextureHandle texture;
+};
+
+// The memory held by a view's cached images, under the names the control
+// channel reports them by.
+struct RasterMemory {
+  std::size_t thumbnail_count = 0;
+  std::size_t thumbnail_bytes = 0;
+  std::size_t page_count = 0;
+  std::size_t page_bytes = 0;
+  std::size_t tile_count = 0;
+  std::size_t tile_bytes = 0;
+  std::size_t thumbnail_demand = 0;
+  std::size_t pending_requests = 0;
+  friend bool operator==(const RasterMemory&, const RasterMemory&) = default;
+};
+
+// A drag that began on a page: the page and the screen point it began at.
+struct DragState {
+  std::size_t page = 0;
+  ui::Vec2 start;
+};
+
+// Where a zoom change keeps a point of a page: the page, the point as
+// fractions of the page's rectangle, and its offset from the viewport's
+// top-left corner.
+struct ZoomAnchor {
+  std::size_t page = 0;
+  ui::Vec2 fraction;
+  ui::Vec2 offset;
+  friend bool operator==(const ZoomAnchor&, const ZoomAnchor&) = default;
+};
+
+// Bring the page so that this fraction of its height is at the canvas's top.
+struct ScrollTarget {
+  std::size_t page = 0;
+  float fraction = 0;
+  friend bool operator==(const ScrollTarget&, const ScrollTarget&) = default;
+};
+
+// Bring a destination point of the page to a screen offset; an absent
+// coordinate is not scrolled.
+struct DestTarget {
+  std::optional<float> x;
+  std::optional<float> y;
+  std::size_t page = 0;
+  ui::Vec2 offset;
+};
+
+// The single layout's wheel paging.
+struct WheelPager {
+  enum class Gesture : std::uint8_t { Idle, Active, Momentum };
+  std::optional<double> gesture_end;
+  double last_event = -std::numeric_limits<double>::infinity();
+  double last_scroll = -std::numeric_limits<double>::infinity();
+  float distance = 0;
+  std::optional<bool> last_forward;
+  Gesture gesture = Gesture::Idle;
+};
+
+// A rectangle of a page shown briefly; start 0 means not drawn yet.
+struct Flash {
+  std::array<float, 4> rect{};
+  std::size_t page = 0;
+  double start = 0;
+};
+
+// A difference found by the document comparison, tinted over its page.
+struct CompareMark {
+  std::array<float, 4> rect{};
+  std::size_t page = 0;
+  std::array<std::uint8_t, 4> color{};
+};
+
+// The signature picture's preview while it is placed (its layers are
+// dropped with the view's other images).
+struct SignatureDrag {
+  struct Layers {
+    ui::TextureHandle picture;
+    std::shared_ptr<render::raster::RenderPool> pool;
+    std::optional<std::uint64_t> background_requested;
+    std::optional<std::uint64_t> background_received;
+    ui::TextureHandle background;
+    std::uint16_t rotation = 0;
+    float opacity = 1;
+    // Cleared when a new whole-page image of the key's page arrives.
+    bool just_moved = false;
+  };
+  // (document revision, page, comment index) the layers were built for.
+  std::optional<std::tuple<std::uint64_t, std::size_t, std::size_t>> signature_key;
+  std::optional<Layers> signature_layers;
+  std::optional<float> signature_aspect;
+};
+
+// Cache budgets, in bytes of RGBA pixels.
+inline constexpr std::size_t kPageImageBudget = 134'217'728;
+inline constexpr std::size_t kTileBudget = 134'217'728;
+inline constexpr std::size_t kThumbnailBudget = 25'165'824;
+// Whole-page images kept beside the ones on screen.
+inline constexpr std::size_t kMaxPageImages = 24;
+// Pages kept for going back.
+inline constexpr std::size_t kBackHistory = 200;
+// Thumbnails one frame may want.
+inline constexpr std::size_t kMaxThumbnailDemand = 256;
+// Tiles lie on a grid of this many pixels.
+inline constexpr std::uint32_t kTileSide = 1024;
+// Other-scale tiles kept to draw while sharp ones render.
+inline constexpr std::size_t kMaxOtherScaleTiles = 64;
+// What one receive takes at most.
+inline constexpr std::size_t kReceiveResults = 8;
+inline constexpr std::size_t kReceiveBytes = 16 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kReceiveTime{4};
+
+// The bytes `n` thumbnails share: 24 MiB over the smallest power of two
+// that is at least n.
+std::uint64_t thumbnail_allowance_bytes(std::size_t n);
+
+class DocView {
+ public:
+  // Page 0 of `pages` with the defaults' zoom, fit, layout and field
+  // highlighting; nothing selected, every cache empty.
+  DocView(engine::DocId doc, std::span<const engine::PageInfo> pages, const ViewDefaults& defaults);
+  // A view of `page_count` pages of no known size (tests and stand-ins).
+  explicit DocView(engine::DocId doc, std::size_t page_count = 0);
+  DocView(DocView&&) = default;
+  DocView& operator=(DocView&&) = default;
+  DocView(const DocView&) = delete;
+  DocView& operator=(const DocView&) = delete;
+
+  // --- Keeping the view in step with its document ---
+
+  // After any change of the document's content or page list.
+  void document_changed(std::span<const engine::PageInfo> pages);
+  // After an edit that touched only `page`: its image stays drawn, marked
+  // stale, until the new one arrives.
+  void page_changed(std::size_t page);
+  // Drops everything rendered from the document; the find query stays.
+  void invalidate_content();
+  // The render errors, by page ascending.
+  std::vector<std::pair<std::size_t, std::string>> page_error_list() const;
+  RasterMemory raster_memory() const;
+
+  // --- Zoom ---
+
+  // An explicit zoom (fit None) that keeps the page point under `point`
+  // there; a NaN zoom keeps the zoom.
+  void zoom_at(float zoom, ui::Vec2 point);
+  // zoom_at about the viewport's centre.
+  void set_zoom(float zoom);
+  // Zooms so that a screen rectangle fills the canvas, centred.
+  void zoom_to_rect(ui::Rect rect);
+
+  // --- Navigation ---
+
+  // Makes the page current (the last one when past it) and brings it into
+  // view; the page left is kept for going back (200 pages at most).
+  void go_to_page(std::size_t p);
+  // Brings the current page back into view after the layout changed.
+  void scroll_to_current() { scroll_to = ScrollTarget{page, 0}; }
+  // The pages below the page count become the selection; the lowest is the
+  // anchor and becomes current.
+  void select_pages(std::span<const std::size_t> pages);
+
+  // --- Selection and find (their gestures and bar come with their features) ---
+
+  // In the page organiser every page; elsewhere all text of the current page.
+  void select_all();
+  // Replaces the page's hits with those of the query searched, from its
+  // text layer.
+  void refresh_find_page(std::size_t page);
+  // Searches again for the query over every page whose text is known.
+  void rerun_find();
+
+  // --- Render results and texture caches ---
+
+  // Takes finished renders from `pool` into the caches: at most 8, 16 MiB
+  // of pixels or 4 ms a call, one when the pool renders on this thread.
+  void receive(ui::Context& ctx, RenderSource& pool);
+  void receive(ui::Context& ctx, RenderSource& pool, const std::function<std::chrono::steady_clock::time_point()>& now);
+  // The current frame wants a thumbnail of `page`; urgent ones are on screen.
+  void need_thumbnail(std::size_t page, bool urgent);
+  // The print dialog's sheet preview wants these (page, scale) images.
+  void queue_print_previews(std::span<const std::pair<std::size_t, float>> items);
+
+  // --- Render planning (render_plan.cpp) ---
+
+  // After the page pass: orders its requests (visible pages, then by
+  // distance from the current page, whole page before tiles), trims the
+  // tile cache, adds the text layers wanted and replaces `render_requests`
+  // and `visible_pages`.
+  void plan_page_requests(std::vector<RenderRequest> requests, std::span<const std::size_t> visible, float render_scale,
+                          std::uint64_t render_key, bool hand_tool);
+  // After the organiser grid: keeps its own images only for pages whose
+  // ordinary thumbnail is not sharp enough for their cell, and appends its
+  // requests for them.
+  void plan_grid_requests(std::span<const std::pair<std::size_t, std::uint32_t>> wanted,
+                          std::span<const RenderRequest> grid_requests, std::span<const engine::PageInfo> pages,
+                          float pixels_per_point);
+  // The thumbnail requests of `thumbnail_demand`, urgent first, then by page.
+  std::vector<RenderRequest> thumbnail_requests(std::span<const engine::PageInfo> pages, float pixels_per_point) const;
+  // Builds the pool's work list from the frame's records (taken) within the
+  // memory budgets and releases the images no longer wanted.
+  std::vector<RenderRequest> prepare_render_queue(std::span<const engine::PageInfo> pages, float pixels_per_point);
+  // A view of another tab: gives up its images and render bookkeeping;
+  // position, text layers and errors stay. True when its pool must be given
+  // an empty queue.
+  bool strip_images();
+
+  // --- Frame loop stand-ins until the canvas input comes ---
+
+  // Input goes elsewhere: the autoscroll stops and a press in progress is
+  // forgotten.
+  void suspend_input() {
+    input_suspended = true;
+    press_origin.reset();
+    press_travel = 0;
+    auto_scroll.stop();
+  }
+  // Empties the records one frame fills.
+  void clear_frame_records() {
+    render_requests.clear();
+    visible_pages.clear();
+    thumbnail_demand.clear();
+  }
+
+  // Identity and page geometry.
+  engine::DocId doc_id;
+  std::size_t page_count = 0;
+  // Each page's displayed height in points.
+  std::vector<float> page_heights;
+
+  // Position and zoom.
+  // Below page_count whenever there are pages; 0 without.
+  std::size_t page = 0;
+  // The page box's text: page + 1.
+  std::string page_input = "1";
+  float zoom = 1.0f;
+  Fit fit = Fit::Width;
+  PageLayout layout = PageLayout::Continuous;
+  bool two_up_cover = false;
+  // 0, 90, 180 or 270, added to each page's own rotation.
+  std::uint16_t rotation = 0;
+  bool highlight_fields = false;
+  bool notices_hidden = false;
+  // The canvas area of the last frame (empty: min +inf, max -inf).
+  ui::Rect viewport{{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+                    {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
+  ui::Vec2 viewport_size{800, 600};
+  // The pages the last page pass laid out and drew.
+  std::vector<std::pair<std::size_t, ui::Rect>> page_rects;
+  std::vector<std::pair<std::size_t, PageXform>> pages_on_screen;
+  std::size_t first_shown = 0;
+  // The single layout's shown page is scrolled to its top, its bottom.
+  std::optional<std::pair<bool, bool>> at_top_bottom;
+  bool scroll_ready = false;
+  // Asked for by keys since the last frame, in points.
+  float scroll_delta = 0;
+  double wheel_until = 0;
+  WheelPager wheel_pager;
+  AutoScroll auto_scroll;
+
+  // Pending scroll requests, taken by the next frame.
+  std::optional<ScrollTarget> scroll_to;
+  std::optional<ZoomAnchor> zoom_anchor;
+  std::optional<DestTarget> dest_target;
+
+  // Page selection, organiser and page commands.
+  bool organize = false;
+  float grid_zoom = 1.0f;
+  std::optional<float> grid_zoom_request;
+  std::optional<std::pair<std::size_t, float>> grid_scroll_to;
+  std::set<std::size_t> selected_pages;
+  std::optional<std::size_t> page_anchor;
+  // A gap index.
+  std::optional<std::size_t> drop_target;
+  std::optional<std::vector<std::size_t>> grid_drag;
+  std::optional<std::vector<std::size_t>> dragged_pages;
+  std::optional<std::size_t> insert_at;
+  // 255: none.
+  std::uint8_t page_command = 255;
+  bool page_command_flag = false;
+  std::size_t page_command_at = 0;
+  std::size_t page_command_arg = 0;
+
+  // Text selection, find, history and page highlights.
+  std::optional<Selection> selection;
+  std::uint32_t click_count = 0;
+  std::optional<Find> find;
+  std::vector<std::size_t> back_history;
+  std::vector<std::size_t> forward_history;
+  std::vector<CompareMark> compare_marks;
+  std::optional<Flash> flash;
+  std::optional<CommentRef> selected_comment;
+  // The comments panel is to scroll to the selected comment once.
+  bool reveal_selected_comment = false;
+
+  // Texture caches and render bookkeeping.
+  std::map<std::size_t, PageTex> page_textures;
+  std::map<std::size_t, PageTex> thumbnails;
+  std::set<std::size_t> stale_thumbnails;
+  // Page → urgent: the thumbnails this frame wants, at most 256.
+  std::map<std::size_t, bool> thumbnail_demand;
+  std::map<std::size_t, GridImage> grid_images;
+  std::map<std::size_t, PageTex> print_previews;
+  std::map<TileId, ui::TextureHandle> tiles;
+  std::unordered_map<std::size_t, std::shared_ptr<const render::PageText>> text_layers;
+  std::unordered_set<std::size_t> no_text_pages;
+  std::map<std::size_t, std::string> page_errors;
+  std::unordered_map<std::size_t, double> waiting_since;
+  // Never evicted to make room.
+  std::set<std::size_t> visible_pages;
+  // This frame's requests; then the queue last handed to the pool.
+  std::vector<RenderRequest> render_requests;
+  std::vector<RenderRequest> pending_requests;
+
+  SignatureDrag signature_drag;
+
+  // The in-place edit waiting for the application after the frame.
+  std::optional<PendingEdit> pending_edit;
+  // The edit a gesture on the canvas or a panel left for the application,
+  // which applies it once the view is drawn; a newer one replaces one still
+  // waiting.
+  std::optional<engine::Edit> queued_edit;
+  // Once the queued edit is applied, the newest comment of this page is
+  // selected.
+  std::optional<std::size_t> comment_page;
+  forms_ui::FormView form_view;
+  // Typing not yet an edit, one source per tool that holds some.
+  std::vector<std::unique_ptr<PendingTyping>> typing;
+  // A comment tool asks for the default tool after the next edit.
+  bool return_to_default_tool = false;
+  // The view ignores pointer and keys (another tab is active, or something
+  // modal holds).
+  bool input_suspended = false;
+  // Pointer state kept while a press goes on: where it began, and how far
+  // it has moved.
+  std::optional<ui::Vec2> press_origin;
+  float press_travel = 0;
+
+ private:
+  void set_page(std::size_t p);
+};
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,340 @@
+// The document area of a tab, once a frame: the fit zoom, the placement of
+// the pages in their layout, wheel and zoom gestures, the tab's pending
+// jumps turned into scroll offsets, the page pass inside the scroll area,
+// and the render planning of what it drew.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "app/tavrel_app.h"
+#include "canvas/canvas.h"
+#include "panels/regions.h"
+#include "ui/i18n.h"
+#include "ui/theme.h"
+
+namespace tavrel::desktop {
+namespace canvas {
+namespace {
+
+// The view's rotation turns the page a quarter.
+bool quarter_turn(std::uint16_t rotation) { return rotation == 90 || rotation == 270; }
+
+float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+// The frame's row of the two-up layout: its first and last page.
+struct Row {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+std::vector<Row> two_up_rows(std::size_t count, bool cover) {
+  std::vector<Row> rows;
+  std::size_t p = 0;
+  if (cover && count > 0) {
+    rows.push_back({0, 0});
+    p = 1;
+  }
+  for (; p < count; p += 2) rows.push_back({p, std::min(p + 1, count - 1)});
+  return rows;
+}
+
+// Whether `point` lies over the canvas: its rectangle within the region's clip.
+bool over_canvas(const ui::Rect& available, const ui::Rect& clip, const std::optional<ui::Vec2>& point) {
+  if (!point) return false;
+  const ui::Rect over{{std::max(available.min.x, clip.min.x), std::max(available.min.y, clip.min.y)},
+                      {std::min(available.max.x, clip.max.x), std::min(available.max.y, clip.max.y)}};
+  return over.contains(*point);
+}
+
+// The tools panel shows the tool group `group`.
+bool tools_show(const TavrelApp& app, std::string_view group) {
+  return app.docking_left_open && app.selected_tool.tool && *app.selected_tool.tool == group;
+}
+
+}  // namespace
+
+ui::Vec2 shown_size(const engine::PageInfo& page, std::uint16_t view_rotation) {
+  const ui::Vec2 size{finite_or(page.width, 0), finite_or(page.height, 0)};
+  return quarter_turn(view_rotation) ? ui::Vec2{size.y, size.x} : size;
+}
+
+std::optional<float> fit_zoom(std::span<const engine::PageInfo> pages, const DocView& view, ui::Vec2 available) {
+  if (view.fit == Fit::None) return std::nullopt;
+  double w = 1;
+  double h = 1;
+  if (view.layout == PageLayout::Single && view.page < pages.size()) {
+    // The shown page alone: a page of no size fits at the largest zoom.
+    const ui::Vec2 s = shown_size(pages[view.page], view.rotation);
+    w = s.x;
+    h = s.y;
+  } else {
+    for (const engine::PageInfo& p : pages) {
+      const ui::Vec2 s = shown_size(p, view.rotation);
+      w = std::max<double>(w, s.x);
+      h = std::max<double>(h, s.y);
+    }
+  }
+  const double columns = view.layout == PageLayout::TwoUp ? 2 : 1;
+  const double per_point = kPointsPerPdfPoint;
+  const double width_zoom =
+      (std::max<double>(available.x - kHorizontalMargin, kMinFitWidth) - (columns - 1) * kPageGap) /
+      (columns * w * per_point);
+  const double height_zoom = (static_cast<double>(available.y) - kVerticalMargin) / (h * per_point);
+  double zoom = 1;
+  switch (view.fit) {
+    case Fit::Width: zoom = width_zoom; break;
+    case Fit::Height: zoom = height_zoom; break;
+    case Fit::Page: zoom = std::min(width_zoom, height_zoom); break;
+    case Fit::None: break;
+  }
+  // A division by a zero size is unbounded: the largest zoom.
+  if (std::isnan(zoom)) zoom = kMaxZoom;
+  return static_cast<float>(std::clamp<double>(zoom, kMinZoom, kMaxZoom));
+}
+
+Placement place_pages(std::span<const engine::PageInfo> pages, const DocView& view, float available_width) {
+  Placement out;
+  const std::size_t n = pages.size();
+  if (n == 0) return out;
+  const float scale = view.zoom * kPointsPerPdfPoint;
+  const bool single = view.layout == PageLayout::Single;
+  const std::size_t shown = std::min(view.page, n - 1);
+  auto size_of = [&](std::size_t p) { return shown_size(pages[p], view.rotation) * scale; };
+
+  float widest = 0;
+  if (single) {
+    widest = size_of(shown).x;
+  } else {
+    for (std::size_t p = 0; p < n; ++p) widest = std::max(widest, size_of(p).x);
+  }
+  if (view.layout == PageLayout::TwoUp) widest *= 2;
+  const float width = std::max(available_width, widest + kHorizontalMargin);
+
+  out.layout_rects.resize(n);
+  if (view.layout == PageLayout::TwoUp) {
+    float top = kTopMargin;
+    bool first_row = true;
+    for (const Row& row : two_up_rows(n, view.two_up_cover)) {
+      float row_width = 0;
+      float row_height = 0;
+      for (std::size_t p = row.first; p <= row.last; ++p) {
+        row_width += size_of(p).x;
+        row_height = std::max(row_height, size_of(p).y);
+      }
+      row_width += kPageGap * static_cast<float>(row.last - row.first);
+      float left = std::max((width - row_width) / 2, kMinLeft);
+      // The cover stands where a right-hand page would.
+      if (first_row && view.two_up_cover) left = std::max(width / 2 + kPageGap / 2, kMinLeft);
+      for (std::size_t p = row.first; p <= row.last; ++p) {
+        const ui::Vec2 s = size_of(p);
+        out.layout_rects[p] = ui::Rect::from_min_size({left, top + (row_height - s.y) / 2}, s);
+        left += s.x + kPageGap;
+      }
+      top += row_height + kPageGap;
+      first_row = false;
+    }
+  } else {
+    float top = kTopMargin;
+    for (std::size_t p = 0; p < n; ++p) {
+      const ui::Vec2 s = size_of(p);
+      out.layout_rects[p] = ui::Rect::from_min_size({std::max((width - s.x) / 2, kMinLeft), top}, s);
+      top += s.y + kPageGap;
+    }
+  }
+
+  if (single) {
+    out.page_order = {shown};
+    const ui::Rect& r = out.layout_rects[shown];
+    out.content_top = r.min.y - kTopMargin;
+    out.content_size = {width, r.height() + 2 * kTopMargin};
+  } else {
+    out.page_order.resize(n);
+    for (std::size_t p = 0; p < n; ++p) out.page_order[p] = p;
+    out.content_size = {width, out.layout_rects[n - 1].max.y + kTopMargin};
+  }
+  return out;
+}
+
+Permissions permissions_from(std::optional<std::int32_t> bits) {
+  if (!bits) return {true, true, true, true};
+  const auto p = static_cast<std::uint32_t>(*bits);
+  Permissions out;
+  out.may_annotate = (p & 32) != 0;
+  out.may_fill = (p & 32) != 0 || (p & 256) != 0;
+  out.may_modify = (p & 8) != 0;
+  out.may_organise = (p & 1024) != 0 || out.may_modify;
+  return out;
+}
+
+Permissions permissions_of(const engine::Document& doc) {
+  if (doc.unreadable || !doc.editor) return {};
+  const std::optional<engine::SecuritySummary> security = doc.security_summary();
+  if (!security || security->owner) return permissions_from(std::nullopt);
+  return permissions_from(security->permissions);
+}
+
+ui::Id page_input_id() { return ui::Id::from("tavrel-page-input"); }
+
+ui::Vec2 scroll_step(const PagePass& cx) {
+  return cx.autoscroll_step + cx.wheel_delta - ui::Vec2{0, cx.scroll_correction};
+}
+
+void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
+  if (tab >= app.tabs.size()) return;
+  ui::Context& ctx = ui.ctx();
+  const ui::Tokens tokens = ui::Tokens::get(ctx);
+  DocView& view = app.tabs[tab];
+  const float scroll_correction = std::exchange(view.scroll_delta, 0.0f);
+  if (view.find && app.right_panel != RightPanel::Search) view.find->shown_in_panel = false;
+  engine::Document* doc = app.session.get(view.doc_id);
+  if (doc == nullptr) return;
+  const std::span<const engine::PageInfo> pages = doc->info.pages;
+  const ui::Rect available = ui.available_rect();
+
+  if (pages.empty()) {
+    view.auto_scroll.stop();
+    const std::string_view text = ui::i18n::t("This document has no pages.");
+    const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
+    const ui::Vec2 size = ctx.text_size(font, text);
+    ui.painter().text(available.center() - size * 0.5f, font, text, tokens.text);
+    return;
+  }
+  if (!(app.dialog && app.dialog->kind == Dialog::Kind::Print)) view.print_previews.clear();
+
+  const bool form_prep_active = app.is_preparing();
+  const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
+  // The notice bar comes with the document notices.
+  const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
+  // The page organiser comes with its grid; until then the page view shows.
+
+  const ui::InputState& in = ctx.input();
+  view.viewport_size = available.size();
+  if (const auto z = fit_zoom(pages, view, available.size())) view.zoom = *z;
+
+  const bool pointer_over = over_canvas(available, ui.clip_rect(), in.pointer_pos);
+  const float factor = in.zoom_delta();
+  if (std::abs(factor - 1) > kPinchThreshold && pointer_over) {
+    view.zoom_at(view.zoom * factor, in.pointer_pos.value_or(view.viewport.center()));
+  }
+
+  view.viewport = available;
+  // Middle-button panning comes with its feature; it never runs while
+  // something else holds the input.
+  if (!canvas_input) view.auto_scroll.stop();
+  const ui::Vec2 autoscroll_step{};
+  const bool input_blocked = view.auto_scroll.running();
+
+  const Placement placement = place_pages(pages, view, available.width());
+
+  // Trackpads and smooth wheels scroll the view itself for a moment after
+  // each event; wheels that click by lines leave it to the scroll area.
+  ui::Vec2 wheel_delta{};
+  if (pointer_over) {
+    bool stepped = false;
+    for (const ui::Event& e : in.events()) {
+      const auto* w = std::get_if<ui::event::Wheel>(&e);
+      if (w == nullptr || w->modifiers.command || w->modifiers.ctrl || w->modifiers.mac_cmd) continue;
+      if (w->unit != ui::WheelUnit::Point) {
+        view.wheel_until = 0;
+        stepped = true;
+        continue;
+      }
+      if (!w->delta.is_finite()) continue;
+      if (w->modifiers.shift) {
+        wheel_delta.x += w->delta.x + w->delta.y;
+      } else {
+        wheel_delta = wheel_delta + w->delta;
+      }
+    }
+    if (!stepped && !(wheel_delta == ui::Vec2{})) view.wheel_until = in.time + kWheelHold;
+  }
+  const bool own_wheel = view.wheel_until > in.time;
+  if (!own_wheel) wheel_delta = {};
+
+  // Pending jumps of the tab become offsets, each taken once.
+  std::optional<float> offset_x;
+  std::optional<float> offset_y;
+  if (!view.scroll_ready) {
+    offset_x = 0;
+    offset_y = 0;
+    view.scroll_ready = true;
+  }
+  const std::size_t last = pages.size() - 1;
+  auto rect_of = [&](std::size_t p) { return placement.layout_rects[std::min(p, last)]; };
+  const float top = placement.content_top;
+  if (const auto anchor = std::exchange(view.zoom_anchor, std::nullopt)) {
+    const ui::Rect r = rect_of(anchor->page);
+    offset_x = std::max(r.min.x + anchor->fraction.x * r.width() - anchor->offset.x, 0.0f);
+    offset_y = std::max(r.min.y - top + anchor->fraction.y * r.height() - anchor->offset.y, 0.0f);
+  } else if (const auto target = std::exchange(view.scroll_to, std::nullopt)) {
+    const ui::Rect r = rect_of(target->page);
+    offset_y = std::max(r.min.y - top - kPageGap + target->fraction * r.height(), 0.0f);
+  }
+  if (const auto dest = std::exchange(view.dest_target, std::nullopt)) {
+    const ui::Rect r = rect_of(dest->page);
+    if (dest->x) {
+      offset_x = std::min(std::max(placement.content_size.x - available.width(), 0.0f),
+                          std::max(r.min.x + *dest->x * r.width() - dest->offset.x, 0.0f));
+    }
+    if (dest->y) {
+      offset_y = std::min(std::max(placement.content_size.y - available.height(), 0.0f),
+                          std::max(r.min.y - top + *dest->y * r.height() - dest->offset.y, 0.0f));
+    }
+  }
+
+  PagePass cx;
+  cx.view = &view;
+  cx.pages = pages;
+  cx.page_order = placement.page_order;
+  cx.layout_rects = placement.layout_rects;
+  cx.content_size = placement.content_size;
+  cx.content_top = placement.content_top;
+  cx.input_blocked = input_blocked;
+  cx.autoscroll_step = autoscroll_step;
+  cx.scroll_correction = scroll_correction;
+  cx.wheel_delta = wheel_delta;
+  cx.hand_tool = app.canvas_tool.kind == CanvasTool::Kind::Hand;
+  cx.pixels_per_point = in.pixels_per_point;
+  cx.border = tokens.border;
+  cx.text_secondary = tokens.text_faint;
+  cx.page_shadow = tokens.shadow;
+  cx.render_scale = in.pixels_per_point * view.zoom * kPointsPerPdfPoint;
+  cx.render_key = render_key::of_scale(cx.render_scale);
+  cx.tool = app.canvas_tool;
+  cx.permissions = permissions_of(*doc);
+  const CanvasTool::Kind kind = app.canvas_tool.kind;
+  // The comment tools that mark text join when comments come.
+  cx.text_tool = (kind == CanvasTool::Kind::Select && !form_prep_active) || kind == CanvasTool::Kind::Redact ||
+                 kind == CanvasTool::Kind::ColumnSelect;
+  cx.form_prep_active = form_prep_active;
+  cx.content_edit_active = content_edit_active;
+  cx.max_texture_side = ctx.max_texture_side();
+  cx.time = in.time;
+
+  ui::ScrollViewOptions options;
+  options.content_size = placement.content_size;
+  options.offset_x = offset_x;
+  options.offset_y = offset_y;
+  options.scroll_delta = scroll_step(cx);
+  options.wheel = !own_wheel;
+  options.bars = input_blocked ? ui::ScrollBars::Hidden : cx.hand_tool ? ui::ScrollBars::Always : ui::ScrollBars::Auto;
+  PagePassResult result;
+  const ui::Vec2 offset =
+      ui.scroll_view(ui::Id::from("tavrel-document").with(view.doc_id.value), options,
+                     [&](ui::Ui& content, ui::ScrollViewFrame& frame) { result = page_pass(content, frame, cx); });
+
+  if (view.layout == PageLayout::Single) {
+    view.first_shown = placement.page_order.front();
+    view.at_top_bottom =
+        std::pair{offset.y <= 15, offset.y >= std::max(placement.content_size.y - available.height(), 0.0f) - 1};
+  } else {
+    view.first_shown = placement.page_order.front();
+    view.at_top_bottom.reset();
+  }
+  view.plan_page_requests(std::move(result.requests), result.visible, cx.render_scale, cx.render_key, cx.hand_tool);
+  // The overlays, keys and actions the pages ask for come with their tools.
+}
+
+}  // namespace canvas
+}  // namespace tavrel::desktop

@@ -1,0 +1,332 @@
+// The one entry through which a command id is carried out, whoever asks:
+// menus, bars, the palette, keys, panels, the option surface and the control
+// channel. It refuses a command that cannot run now with one sentence per
+// rule, and runs the others behind a guard that keeps the window going and
+// the documents as they were when a handler fails.
+#include <exception>
+
+#include "app/tavrel_app.h"
+#include "engine/enablement.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace i18n = ui::i18n;
+using engine::commands::CommandSpec;
+using engine::commands::MarkKind;
+using Rule = engine::commands::Enablement::Kind;
+
+// What each open document's undo list held before a handler ran, so that
+// the edits of a handler that failed can be taken back.
+struct UndoMark {
+  engine::DocId id;
+  std::size_t depth = 0;
+  std::uint64_t revision = 0;
+};
+
+std::vector<UndoMark> undo_marks(const engine::Session& session) {
+  std::vector<UndoMark> marks;
+  for (const auto& doc : session.documents()) {
+    if (doc->editor) marks.push_back({doc->id, doc->editor->undo.size(), doc->revision});
+  }
+  return marks;
+}
+
+// Undoes what was applied since the marks were taken; false when that could
+// not be done or cannot be known (a full undo list drops its oldest entry, so
+// its depth does not show a new edit).
+bool take_back_edits(engine::Session& session, const std::vector<UndoMark>& marks) {
+  bool restored = true;
+  for (const UndoMark& mark : marks) {
+    const engine::Document* doc = session.get(mark.id);
+    if (doc == nullptr || !doc->editor) continue;
+    const std::size_t depth = doc->editor->undo.size();
+    if (depth <= mark.depth) {
+      if (mark.depth >= engine::kUndoLimit && doc->revision != mark.revision) restored = false;
+      continue;
+    }
+    for (std::size_t n = depth - mark.depth; n > 0; --n) {
+      try {
+        if (!session.undo(mark.id)) {
+          restored = false;
+          break;
+        }
+      } catch (const std::exception&) {
+        restored = false;
+        break;
+      }
+    }
+  }
+  return restored;
+}
+
+// The owner test of the security rules: a document opened without the
+// permissions password (or not readable) cannot have its security changed;
+// one opened with full access failed only because it has no security.
+std::string security_refusal(const engine::Session& session, engine::DocId id) {
+  const engine::Document* doc = session.get(id);
+  bool owner = doc != nullptr && doc->editor.has_value();
+  if (owner) {
+    const engine::commands::DocumentFacts facts = engine::commands::facts_of(*doc, false);
+    const auto bits = static_cast<std::uint32_t>(facts.permissions);
+    owner = !facts.restricted || (bits & engine::commands::kSecurityBits) == engine::commands::kSecurityBits;
+  }
+  if (!owner)
+    return std::string(
+        i18n::t("Only the document's owner can change its security (open it with the permissions password)"));
+  return std::string(i18n::t("This document isn't password-protected"));
+}
+
+// Why the command of `row` may not run now.
+std::string refusal(const CommandSpec& row, const engine::Session& session, std::optional<engine::DocId> doc) {
+  const Rule rule = row.rule.kind;
+  if (!doc) {
+    if (rule == Rule::CanUndo) return std::string(i18n::t("Nothing to undo"));
+    if (rule == Rule::CanRedo) return std::string(i18n::t("Nothing to redo"));
+    return std::string(i18n::t("Open a document first"));
+  }
+  switch (rule) {
+    case Rule::HasMark: {
+      std::string_view kind;
+      switch (row.rule.mark) {
+        case MarkKind::HeaderFooter: kind = i18n::t("header or footer"); break;
+        case MarkKind::Watermark: kind = i18n::t("watermark"); break;
+        case MarkKind::Background: kind = i18n::t("background"); break;
+      }
+      return i18n::fmt(i18n::t("This document has no {kind} to change"), {{"kind", kind}});
+    }
+    case Rule::Organize:
+    case Rule::Modify:
+    case Rule::Annotate: return std::string(i18n::t("The document's security settings don't allow this change"));
+    case Rule::FillForms: return std::string(i18n::t("This document has no form fields you can fill in"));
+    case Rule::HasComments: return std::string(i18n::t("This document has no comments to flatten"));
+    case Rule::HasFields: return std::string(i18n::t("This document has no form fields to flatten"));
+    case Rule::HasRedactions:
+      return std::string(i18n::t("There are no redaction marks (mark text, areas or pages first)"));
+    case Rule::Security:
+    case Rule::Encrypted: return security_refusal(session, *doc);
+    case Rule::CanUndo: return std::string(i18n::t("Nothing to undo"));
+    case Rule::CanRedo: return std::string(i18n::t("Nothing to redo"));
+    case Rule::CoverPage: return std::string(i18n::t("Switch to two-page view first to show the cover page"));
+    case Rule::Document:
+    case Rule::Always: break;
+  }
+  return std::string(i18n::t("Open a document first"));
+}
+
+// --- Handlers ---
+
+using Handler = void (*)(TavrelApp&);
+
+// The active tab's view; the checks before a handler make sure there is one
+// for the commands that need it, and the handlers still do nothing without.
+DocView* active_view(TavrelApp& app) { return app.active_doc() ? &app.tabs[*app.active] : nullptr; }
+
+void set_layout(TavrelApp& app, PageLayout layout) {
+  DocView* view = active_view(app);
+  if (view == nullptr || view->layout == layout) return;
+  view->layout = layout;
+  view->scroll_to_current();
+}
+
+void fit_in(TavrelApp& app, PageLayout layout, Fit fit) {
+  set_layout(app, layout);
+  if (DocView* view = active_view(app)) {
+    view->fit = fit;
+    view->scroll_to_current();
+  }
+}
+
+void open_find(TavrelApp& app, bool for_search_panel) {
+  DocView* view = active_view(app);
+  if (view == nullptr) return;
+  if (!view->find) view->find.emplace();
+  if (for_search_panel) view->find->shown_in_panel = true;
+}
+
+void no_recent_files(TavrelApp& app) { app.notify(std::string(i18n::t("No recent files"))); }
+
+void open_recent(TavrelApp& app) {
+  if (app.recent.empty()) return no_recent_files(app);
+  app.open_recent(std::string(app.recent.front().path));
+}
+
+struct HandlerRow {
+  std::string_view id;
+  Handler run;
+};
+
+// The handlers of the commands whose operations exist; every other command
+// of the table says it is not available yet, until its feature comes.
+constexpr HandlerRow kHandlers[] = {
+    {"file.open", [](TavrelApp& app) { app.open_dialog(); }},
+    {"file.open_recent", open_recent},
+    {"file.clear_recent",
+     [](TavrelApp& app) {
+       if (app.recent.empty()) return no_recent_files(app);
+       app.recent.clear();
+     }},
+    {"file.save",
+     [](TavrelApp& app) {
+       if (app.active) app.save_view(*app.active, false);
+     }},
+    {"file.save_as",
+     [](TavrelApp& app) {
+       if (app.active) app.save_view(*app.active, true);
+     }},
+    {"file.close",
+     [](TavrelApp& app) {
+       if (app.active) app.request_close_tab(*app.active);
+     }},
+    {"file.close_all", [](TavrelApp& app) { app.close_all(); }},
+    {"file.revert", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::Revert}; }},
+    {"edit.undo", [](TavrelApp& app) { app.undo(); }},
+    {"edit.redo", [](TavrelApp& app) { app.redo(); }},
+    {"page.rotate",
+     [](TavrelApp& app) {
+       app.apply_edit(engine::Edit::RotatePages{app.pages, 90});
+     }},
+    {"page.rotate_ccw",
+     [](TavrelApp& app) {
+       app.apply_edit(engine::Edit::RotatePages{app.pages, -90});
+     }},
+    {"page.delete", [](TavrelApp& app) { app.apply_edit(engine::Edit::DeletePages{app.pages}); }},
+    {"file.properties", [](TavrelApp& app) { app.dialog = Dialog::properties(PropertiesTab::Description); }},
+    {"page.combine",
+     [](TavrelApp& app) {
+       app.combine.open = true;
+       app.combine.shown = true;
+       app.active.reset();
+     }},
+    {"edit.find", [](TavrelApp& app) { open_find(app, false); }},
+    {"edit.advanced_search",
+     [](TavrelApp& app) {
+       if (active_view(app) == nullptr) return;
+       open_find(app, true);
+       app.choose_right_panel(RightPanel::Search);
+     }},
+    {"edit.column_select",
+     [](TavrelApp& app) {
+       app.canvas_tool = {CanvasTool::Kind::ColumnSelect, 0};
+     }},
+    {"edit.snapshot",
+     [](TavrelApp& app) {
+       app.canvas_tool = {CanvasTool::Kind::Snapshot, 0};
+       app.notify(std::string(i18n::t("Drag a rectangle around the area to copy")));
+     }},
+    {"view.palette", [](TavrelApp& app) { app.palette_open = !app.palette_open; }},
+    {"view.layout.continuous", [](TavrelApp& app) { set_layout(app, PageLayout::Continuous); }},
+    {"view.layout.single", [](TavrelApp& app) { set_layout(app, PageLayout::Single); }},
+    {"view.layout.two_up", [](TavrelApp& app) { set_layout(app, PageLayout::TwoUp); }},
+    {"view.layout.cover",
+     [](TavrelApp& app) {
+       if (DocView* view = active_view(app)) {
+         view->two_up_cover = !view->two_up_cover;
+         view->scroll_to_current();
+       }
+     }},
+    {"view.fit_width_scrolling", [](TavrelApp& app) { fit_in(app, PageLayout::Continuous, Fit::Width); }},
+    {"view.fit_one_page", [](TavrelApp& app) { fit_in(app, PageLayout::Single, Fit::Page); }},
+    {"view.marquee_zoom",
+     [](TavrelApp& app) {
+       app.canvas_tool = {CanvasTool::Kind::MarqueeZoom, 0};
+     }},
+    {"view.full_screen",
+     [](TavrelApp& app) {
+       app.full_screen = !app.full_screen;
+       if (app.ctx != nullptr) app.ctx->send_viewport_cmd(ui::viewport::Fullscreen{app.full_screen});
+     }},
+    {"view.read_mode", [](TavrelApp& app) { app.switch_mode(app.mode == Mode::Read ? Mode::AllTools : Mode::Read); }},
+    {"view.theme",
+     [](TavrelApp& app) {
+       app.set_theme_preference(app.dark ? ui::ThemePreference::Light : ui::ThemePreference::Dark);
+     }},
+    {"view.theme.system", [](TavrelApp& app) { app.set_theme_preference(ui::ThemePreference::System); }},
+    {"view.theme.light", [](TavrelApp& app) { app.set_theme_preference(ui::ThemePreference::Light); }},
+    {"view.theme.dark", [](TavrelApp& app) { app.set_theme_preference(ui::ThemePreference::Dark); }},
+    {"comment.list", [](TavrelApp& app) { app.choose_right_panel(RightPanel::Comments); }},
+    {"form.fields", [](TavrelApp& app) { app.choose_right_panel(RightPanel::Fields); }},
+    {"sign.panel", [](TavrelApp& app) { app.choose_right_panel(RightPanel::Signatures); }},
+    {"app.preferences", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::Preferences}; }},
+    {"tools.js_console", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::JsConsole}; }},
+    // The script draft the dialog edits comes with the scripts feature.
+    {"tools.document_js", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::DocumentJs}; }},
+    {"help.shortcuts", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::Shortcuts}; }},
+    {"help.about", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::About}; }},
+};
+
+Handler handler_of(std::string_view id) {
+  for (const HandlerRow& row : kHandlers) {
+    if (row.id == id) return row.run;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TavrelApp::combine_showing() const { return !active_doc() && combine.open && combine.shown; }
+
+bool TavrelApp::command_enabled(const CommandSpec& row) const {
+  // The combine page keeps its own history for Undo and Redo; every other
+  // command there is judged as without a document.
+  if (combine_showing() && (row.id == "edit.undo" || row.id == "edit.redo")) {
+    return (row.id == "edit.undo" ? combine.undo_steps : combine.redo_steps) != 0;
+  }
+  const std::optional<engine::DocId> doc = active_doc();
+  if (!engine::commands::is_enabled(row, session.documents(), doc)) return false;
+  return row.rule.kind != Rule::CoverPage || (doc && tabs[*active].layout == PageLayout::TwoUp);
+}
+
+CommandOutcome TavrelApp::execute(std::string_view id) {
+  const std::vector<UndoMark> marks = undo_marks(session);
+  std::string what;
+  try {
+    return execute_unguarded(id);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  if (what.empty()) what = "unknown error";
+  const std::string text =
+      take_back_edits(session, marks)
+          ? i18n::fmt(i18n::t("That didn't work: an internal error stopped it ({m}). Your documents are unchanged."),
+                      {{"m", what}})
+          : i18n::fmt(i18n::t("That didn't work: an internal error stopped it ({m})."), {{"m", what}});
+  notify(text);
+  return CommandOutcome::failed(text);
+}
+
+CommandOutcome TavrelApp::execute_unguarded(std::string_view id) {
+  const CommandSpec* row = engine::commands::command(id);
+  if (row == nullptr) return CommandOutcome::unknown();
+  const std::optional<engine::DocId> doc = active_doc();
+
+  if (!command_enabled(*row)) {
+    // Without a document, Undo and Redo say there is nothing to take back,
+    // which is also why the combine page refuses them.
+    std::string refused = refusal(*row, session, doc);
+    notify(refused);
+    return CommandOutcome::refused(std::move(refused));
+  }
+
+  pages.clear();
+  if (doc) {
+    const DocView& view = tabs[*active];
+    if (view.selected_pages.empty()) {
+      pages.push_back(view.page);
+    } else {
+      pages.assign(view.selected_pages.begin(), view.selected_pages.end());
+    }
+  }
+  if (const Handler run = handler_of(id)) {
+    run(*this);
+    return CommandOutcome::ran();
+  }
+  std::string text =
+      i18n::fmt(i18n::t("`{command}` {when}"), {{"command", id}, {"when", i18n::t("is not available yet")}});
+  notify(text);
+  return CommandOutcome::refused(std::move(text));
+}
+
+}  // namespace tavrel::desktop

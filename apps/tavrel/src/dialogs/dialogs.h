@@ -1,0 +1,120 @@
+// The window's modals: the frame that shows the password, save and link
+// prompts, the update window and the one open dialog each frame and acts on
+// their answers (`dialogs::show`, declared with the other regions), the
+// bodies of the three prompts, the dialog body with its width per kind, and
+// the standard footer of the dialogs that have no buttons of their own.
+// Bodies only draw and write answer slots; the frame acts on them after the
+// body has run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogs/dialog.h"
+#include "dialogs/prompts.h"
+#include "engine/edit.h"
+#include "engine/link_safety.h"
+#include "engine/session.h"
+#include "organize/view.h"
+#include "ui/context.h"
+#include "ui/theme.h"
+
+namespace tavrel::desktop {
+
+class TavrelApp;
+enum class CloseChoice : std::uint8_t;
+
+namespace files {
+// A split the Split dialog offers to carry out: the first page of every file
+// after the first. The page dialogs fill it in.
+struct SplitPlan {
+  std::vector<std::size_t> starts;
+  friend bool operator==(const SplitPlan&, const SplitPlan&) = default;
+};
+}  // namespace files
+
+// The document information entries that Document Properties edits, in the
+// order of the description draft's texts.
+inline constexpr std::array<std::string_view, 4> kDescriptionKeys = {"Title", "Author", "Subject", "Keywords"};
+
+// The description being edited in Document Properties, for one document.
+struct DescriptionDraft {
+  engine::DocId doc;
+  std::array<std::string, 4> texts;
+};
+// The open-view settings being edited in Document Properties.
+struct InitialViewDraft {
+  engine::DocId doc;
+  organize::view::InitialView view;
+};
+
+// How the Recovery dialog was left.
+enum class RecoveryAnswer : std::uint8_t { Recover, Discard };
+
+// What the open dialog's body asked for in one frame; made empty before the
+// body runs and read by the frame after it.
+struct DialogOutcome {
+  bool close = false;
+  // The dialog to keep open: the current one unless the body switches.
+  Dialog next;
+  // A command to run after the close decision ("protect." commands close
+  // the dialog first).
+  std::optional<std::string> command;
+  // A revision of the document to open.
+  std::optional<std::uint64_t> revision;
+  // The Split footer's confirmation.
+  std::optional<files::SplitPlan> split_plan;
+  // The Number pages footer's "OK".
+  bool page_labels_apply = false;
+  std::optional<RecoveryAnswer> recovery;
+  // "OK" with Document Properties edits to apply.
+  bool properties = false;
+};
+
+namespace dialogs {
+
+// The link prompt's answer.
+enum class LinkChoice : std::uint8_t { Undecided, Cancel, Open };
+
+// `name` when it has at most 80 characters (Unicode scalar values), else its
+// first 59, "…" and its last 20.
+std::string display_name(std::string_view name);
+// Who asked for an address, translated: "A link", "A button", "A script".
+std::string_view source_text(LinkSource source);
+// The status that says why an address a document asked for was not opened:
+// the long form, or the short one for the two e-mail reasons.
+std::string link_refusal(LinkSource source, const engine::links::BlockedLink& blocked);
+// The first 7 bytes, ASCII capitals folded, are "mailto:".
+bool is_email_address(std::string_view address);
+
+// The save prompt: sets `choice` when a button is pressed.
+void save_prompt(ui::Ui& ui, const ui::Tokens& colours, std::string_view name, std::string_view display_name,
+                 std::optional<CloseChoice>& choice);
+// The password prompt: edits the typed password and sets `submitted` (Open,
+// or Enter in the field) or `cancelled`.
+void password(ui::Ui& ui, const ui::Tokens& colours, PasswordPrompt& prompt, bool& submitted, bool& cancelled);
+// The open-link prompt: `title` and `open_text` come translated.
+void link_prompt(ui::Ui& ui, const ui::Tokens& colours, std::string_view title, bool is_email, std::string_view address,
+                 LinkSource source, std::string_view open_text, LinkChoice& choice);
+
+// The content width of a dialog, in points.
+float content_width(Dialog::Kind kind);
+// The open dialog's body: its width, its heading and contents, and the
+// standard footer where the kind ends with it.
+void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome);
+// The standard footer: 12 points, then the kind's buttons from the right
+// edge, the primary one first.
+void footer(ui::Ui& ui, Dialog::Kind kind, const std::optional<files::SplitPlan>& split_plan, bool has_changes,
+            DialogOutcome& outcome);
+// The edits that the Document Properties drafts would make to the active
+// document; empty when nothing changed.
+std::vector<engine::Edit> draft_changes(const TavrelApp& app);
+
+}  // namespace dialogs
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,289 @@
+// The one path of every change the window makes to a document: the engine
+// applies the edit, a refusal is said in plain words, and the tab's view,
+// selection and tool follow a success. Undo and redo; the edits the canvas
+// and panels queue while they draw; typing that is not an edit yet, which is
+// committed before anything that needs a settled document.
+#include <algorithm>
+#include <any>
+#include <set>
+#include <utility>
+
+#include "annot/model.h"
+#include "app/tavrel_app.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace i18n = ui::i18n;
+using engine::Edit;
+
+// The page of an edit that changes one comment; none for every other edit.
+std::optional<std::size_t> comment_page(const Edit& edit) {
+  if (const auto* add = edit.as<Edit::AddAnnotation>()) {
+    const auto* request = std::any_cast<annot::NewAnnotation>(&add->annotation);
+    if (request == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(request->page);
+  }
+  return std::visit(
+      [](const auto& e) -> std::optional<std::size_t> {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, Edit::DeleteAnnotation> || std::is_same_v<E, Edit::EditAnnotationText> ||
+                      std::is_same_v<E, Edit::Reply> || std::is_same_v<E, Edit::SetReviewState> ||
+                      std::is_same_v<E, Edit::MoveAnnotation> || std::is_same_v<E, Edit::ResizeAnnotation> ||
+                      std::is_same_v<E, Edit::SetAnnotationStyle> || std::is_same_v<E, Edit::SetAnnotationFill> ||
+                      std::is_same_v<E, Edit::SetAnnotationInfo>) {
+          return e.annotation.page;
+        } else {
+          return std::nullopt;
+        }
+      },
+      edit.value);
+}
+
+// The engine's refusal of a group move in words a user can act on.
+std::string group_move_failure(const std::string& text) {
+  if (text == "vertical text cannot be moved in a group") {
+    return std::string(i18n::t("Vertical text cannot be moved with this selection."));
+  }
+  if (text == "text used as a clipping path cannot be moved in a group") {
+    return std::string(i18n::t("Text used as a clipping path cannot be moved with this selection."));
+  }
+  return std::string(i18n::t("These objects could not be moved. Select them again and try a smaller move."));
+}
+
+// The newest comment of a page that is not a reply: the highest index.
+std::optional<CommentRef> newest_comment(const engine::Document& doc, std::size_t page) {
+  std::optional<CommentRef> found;
+  for (const inspect::Annotation& a : doc.info.annotations) {
+    if (a.page != page || a.in_reply_to) continue;
+    if (!found || a.index > found->index) found = CommentRef{page, static_cast<std::size_t>(a.index)};
+  }
+  return found;
+}
+
+// The view shows the newest comment of the page and the list scrolls to it.
+void select_newest_comment(DocView& view, const engine::Document& doc, std::size_t page) {
+  view.selected_comment = newest_comment(doc, page);
+  view.reveal_selected_comment = true;
+}
+
+// The pages an edit leaves selected: the moved pages at their new place, a
+// new blank page; a deletion selects nothing. None: the selection stays.
+std::optional<std::vector<std::size_t>> pages_to_select(const Edit& edit, std::size_t count) {
+  if (edit.as<Edit::DeletePages>()) return std::vector<std::size_t>{};
+  if (const auto* move = edit.as<Edit::MovePages>()) {
+    const std::size_t n = std::set<std::size_t>(move->pages.begin(), move->pages.end()).size();
+    const std::size_t start = std::min(count - std::min(n, count), static_cast<std::size_t>(move->to));
+    std::vector<std::size_t> moved(n);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = start + i;
+    return moved;
+  }
+  if (const auto* insert = edit.as<Edit::InsertBlankPage>()) {
+    if (count == 0) return std::vector<std::size_t>{};
+    return std::vector<std::size_t>{std::min(count - 1, static_cast<std::size_t>(insert->at))};
+  }
+  return std::nullopt;
+}
+
+bool is_pencil_stroke(const Edit& edit, const CanvasTool& tool) {
+  const auto* add = edit.as<Edit::AddAnnotation>();
+  const auto* request = add ? std::any_cast<annot::NewAnnotation>(&add->annotation) : nullptr;
+  return request != nullptr && std::holds_alternative<annot::Shape::Ink>(request->shape.value) &&
+         tool.kind == CanvasTool::Kind::Comment &&
+         tool.choice == static_cast<std::uint32_t>(comments::CommentTool::Ink);
+}
+
+}  // namespace
+
+std::optional<std::size_t> TavrelApp::tab_of(engine::DocId doc) const {
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    if (tabs[i].doc_id == doc) return i;
+  }
+  return std::nullopt;
+}
+
+bool TavrelApp::apply_edit(engine::Edit edit) {
+  if (!active || *active >= tabs.size()) return false;
+  return apply_edit_in(*active, std::move(edit));
+}
+
+bool TavrelApp::apply_edit_in(std::size_t tab, engine::Edit edit) {
+  const engine::DocId id = tabs[tab].doc_id;
+  const std::string label = edit.label();
+  auto applied = session.apply(id, edit);
+  if (!applied) {
+    std::string e = applied.error().display();
+    if (edit.as<Edit::MoveObjects>()) e = group_move_failure(e);
+    notify(i18n::fmt(i18n::t("{label} failed: {e}"), {{"label", i18n::action_label(label)}, {"e", e}}));
+    return false;
+  }
+  engine::Document* doc = session.get(id);
+  if (doc == nullptr) return true;
+  DocView& view = tabs[tab];
+
+  if (const auto page = comment_page(edit)) {
+    view.page_changed(*page);
+  } else {
+    view.document_changed(doc->info.pages);
+  }
+
+  if (auto pages = pages_to_select(edit, doc->page_count())) view.select_pages(*pages);
+  if (edit.as<Edit::AddAnnotation>()) {
+    if (is_pencil_stroke(edit, canvas_tool)) {
+      // The pencil draws on; a selection would get in its way.
+      view.selected_comment.reset();
+    } else {
+      select_newest_comment(view, *doc, *comment_page(edit));
+    }
+  } else if (edit.as<Edit::DeleteAnnotation>()) {
+    view.selected_comment.reset();
+  }
+
+  if (std::exchange(view.return_to_default_tool, false) && !keep_tool_selected) canvas_tool = CanvasTool::select();
+
+  handle_js(std::exchange(doc->js_output, {}));
+  return true;
+}
+
+void TavrelApp::history_step(bool back) {
+  if (!active || *active >= tabs.size()) return;
+  const engine::DocId id = tabs[*active].doc_id;
+  auto label = back ? session.undo(id) : session.redo(id);
+  if (!label) {
+    notify_error(label.error());
+    return;
+  }
+  DocView& view = tabs[*active];
+  if (const engine::Document* doc = session.get(id)) view.document_changed(doc->info.pages);
+  view.selected_comment.reset();
+  notify(
+      i18n::fmt(back ? i18n::t("Undid {label}") : i18n::t("Redid {label}"), {{"label", i18n::action_label(*label)}}));
+}
+
+void TavrelApp::undo() {
+  if (!active_doc() && combine.open && combine.shown) return combine_history_step(true);
+  history_step(true);
+}
+
+void TavrelApp::redo() {
+  if (!active_doc() && combine.open && combine.shown) return combine_history_step(false);
+  history_step(false);
+}
+
+void TavrelApp::combine_history_step(bool) {}
+
+bool TavrelApp::apply_queued_edit(std::size_t tab) {
+  if (tab >= tabs.size() || !tabs[tab].queued_edit) return true;
+  DocView& view = tabs[tab];
+  const engine::DocId id = view.doc_id;
+  engine::Edit edit = std::move(*std::exchange(view.queued_edit, std::nullopt));
+  const std::optional<std::size_t> remembered_page = std::exchange(view.comment_page, std::nullopt);
+  const std::optional<forms_ui::Focus> restore = std::exchange(view.form_view.restore, std::nullopt);
+  const auto* fill = edit.as<Edit::FillField>();
+  const std::optional<std::string> field =
+      fill != nullptr && restore && fill->name == restore->field ? std::optional(fill->name) : std::nullopt;
+
+  const bool accepted = apply_edit_in(tab, std::move(edit));
+  const auto now = tab_of(id);
+  const engine::Document* doc = session.get(id);
+  if (!now || doc == nullptr) return accepted || !field;
+  DocView& after = tabs[*now];
+  if (!accepted) {
+    if (!field) return true;
+    // The user stays in the field with the text that was refused.
+    after.form_view.focus = *restore;
+    after.form_view.typing = true;
+    return false;
+  }
+  forms_ui::FormView& form = after.form_view;
+  if (field && form.focus && form.typing && form.focus->field == *field && doc->fields) {
+    // The field shows its value as the document now stores it.
+    for (const engine::FormField& f : *doc->fields) {
+      if (f.name != *field) continue;
+      form.focus->draft = f.values.empty() ? std::string() : f.values.front();
+      form.focus->chosen = f.values;
+      break;
+    }
+  }
+  if (remembered_page) {
+    select_newest_comment(after, *doc, *remembered_page);
+    canvas_tool = CanvasTool::select();
+  }
+  return true;
+}
+
+bool TavrelApp::commit_form_typing() {
+  if (!active || *active >= tabs.size()) return true;
+  if (!apply_queued_edit(*active)) return false;
+  const engine::DocId id = tabs[*active].doc_id;
+  if (!tabs[*active].form_view.focus) return true;
+  const forms_ui::Focus focus = *tabs[*active].form_view.focus;
+  const engine::Document* doc = session.get(id);
+  if (doc == nullptr) return true;
+  std::optional<engine::Edit> edit = forms_ui::draft_edit(focus, *doc);
+  if (!edit) return true;
+  tabs[*active].form_view.focus.reset();
+  if (apply_edit(std::move(*edit))) return true;
+  if (const auto tab = tab_of(id)) {
+    tabs[*tab].form_view.focus = focus;
+    tabs[*tab].form_view.typing = true;
+  }
+  return false;
+}
+
+bool TavrelApp::commit_typing_in(engine::DocId id) {
+  std::optional<std::size_t> tab = tab_of(id);
+  if (!tab) return true;
+  const engine::Document* doc = session.get(id);
+
+  // Typing that cannot become an edit holds everything up, and the user is
+  // taken to it.
+  for (const auto& source : tabs[*tab].typing) {
+    if (auto why = source->refusal(tabs[*tab])) {
+      active = *tab;
+      notify(std::move(*why));
+      return false;
+    }
+  }
+
+  const DocView& view = tabs[*tab];
+  const bool pending = view.queued_edit || view.form_view.focus ||
+                       std::ranges::any_of(view.typing, [&](const auto& s) { return doc && s->holds_work(*doc); });
+  if (active != *tab) {
+    if (!pending) return true;
+    // The form's commit works on the active tab.
+    active = *tab;
+  }
+  if (!commit_form_typing()) return false;
+
+  for (std::size_t i = 0;; ++i) {
+    tab = tab_of(id);
+    doc = session.get(id);
+    if (!tab || doc == nullptr || i >= tabs[*tab].typing.size()) break;
+    PendingTyping& source = *tabs[*tab].typing[i];
+    std::optional<engine::Edit> edit = source.take_edit(*doc, comment_prefs.author);
+    if (!edit) continue;
+    const bool accepted = apply_edit_in(*tab, std::move(*edit));
+    // The tab is looked up again: what the edit ran may have moved it.
+    tab = tab_of(id);
+    if (tab && i < tabs[*tab].typing.size()) tabs[*tab].typing[i]->settle(accepted);
+    if (!accepted) return false;
+  }
+  if (tab) std::erase_if(tabs[*tab].typing, [](const auto& s) { return s->finished(); });
+  return true;
+}
+
+bool TavrelApp::has_unsaved_work(std::size_t tab) const {
+  if (tab >= tabs.size()) return false;
+  const DocView& view = tabs[tab];
+  const engine::Document* doc = session.get(view.doc_id);
+  if (doc == nullptr) return false;
+  if (doc->modified || view.queued_edit) return true;
+  if (view.form_view.focus && forms_ui::draft_edit(*view.form_view.focus, *doc)) return true;
+  if (std::ranges::any_of(view.typing, [&](const auto& s) { return s->holds_work(*doc); })) return true;
+  // The keyboard's record of an in-place edit that is not committed yet.
+  return view.pending_edit.has_value();
+}
+
+}  // namespace tavrel::desktop

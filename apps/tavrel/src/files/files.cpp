@@ -1,0 +1,312 @@
+#include "files/files.h"
+
+#include <sys/stat.h>
+
+#include <limits>
+#include <numeric>
+
+#include "app/tavrel_app.h"
+#include "create/source.h"
+#include "files/editing.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "redact/patterns.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+
+namespace i18n = ui::i18n;
+namespace fs = std::filesystem;
+
+// --- Names ---
+
+namespace files {
+
+std::string file_stem_from_user(std::string_view text) {
+  std::string_view trimmed = platform::trim_white_space(text);
+  if (trimmed.size() >= 4 && platform::ascii_equal_ignoring_case(trimmed.substr(trimmed.size() - 4), ".pdf"))
+    trimmed.remove_suffix(4);
+  std::u32string chars = platform::decode_utf8_lossy(trimmed);
+  for (char32_t& c : chars) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+        std::u32string_view(U"\"*/:<>?\\|").find(c) != std::u32string_view::npos)
+      c = U'_';
+  }
+  const std::string cleaned = platform::to_utf8(chars);
+  std::string_view cut = platform::trim_white_space(platform::cut_utf8(cleaned, 200));
+  while (!cut.empty() && (cut.back() == '.' || cut.back() == ' ')) cut.remove_suffix(1);
+  std::string device(cut.substr(0, std::min(cut.find('.'), cut.size())));
+  for (char& c : device) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  bool reserved = device == "CON" || device == "PRN" || device == "AUX" || device == "NUL";
+  if (device.size() == 4 && (device.starts_with("COM") || device.starts_with("LPT")))
+    reserved = reserved || (device[3] >= '1' && device[3] <= '9');
+  return reserved ? "_" + std::string(cut) : std::string(cut);
+}
+
+std::string display_name(const fs::path& path) {
+  if (!path.has_filename()) return "file.pdf";
+  return platform::utf8_lossy(path.filename().native());
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string numbered_name(std::string_view name, std::size_t n) {
+  // The extension is what follows the last full stop, unless the name only
+  // begins with one.
+  const std::size_t dot = name.rfind('.');
+  const std::size_t split = dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+  return std::string(name.substr(0, split)) + " (" + std::to_string(n) + ")" + std::string(name.substr(split));
+}
+
+}  // namespace files
+
+namespace {
+
+cos::SharedBuffer shared(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<const cos::Buffer>(std::move(bytes));
+}
+
+std::string_view as_text(const cos::SharedBuffer& bytes) {
+  if (!bytes) return {};
+  return editing::as_text(*bytes);
+}
+
+}  // namespace
+
+// --- Choosing files ---
+
+void TavrelApp::pick_files(FileUse use, bool several) {
+  Ask settings;
+  if (use == FileUse::CombinePage || use == FileUse::Insert) {
+    settings.filters.push_back(
+        {std::string(i18n::t("PDF, images and text")),
+         {"pdf", "png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx", "txt", "text"}});
+    settings.filters.push_back({"PDF", {"pdf"}});
+  } else if (use == FileUse::WordList) {
+    settings.filters.push_back({std::string(i18n::t("Text")), {"txt"}});
+  } else {
+    settings.filters.push_back({"PDF", {"pdf"}});
+  }
+  pick(use, std::move(settings), several);
+}
+
+void TavrelApp::insert_from_file_at(std::optional<std::size_t> position) {
+  if (!active || *active >= tabs.size()) {
+    notify(std::string(i18n::t("Open a document first")));
+    return;
+  }
+  tabs[*active].insert_at = position;
+  pick_files(FileUse::Insert, true);
+}
+
+void TavrelApp::use_paths(FileUse use, const Paths& paths) {
+  if (paths.empty()) return;
+  FileBatch batch;
+  std::vector<IncomingFile> incoming;
+  for (const fs::path& path : paths) {
+    const std::string name = files::display_name(path);
+    const auto too_large = [&] {
+      notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."), {{"name", name}}));
+    };
+    if (use == FileUse::WordList) {
+      // The size is checked again on the bytes when it cannot be read here.
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxWordListBytes) {
+        too_large();
+        return;
+      }
+    }
+    auto bytes = platform::read_bytes(path);
+    if (!bytes) {
+      notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+                       {{"name", name}, {"e", platform::os_error_text(bytes.error())}}));
+      return;
+    }
+    if (use == FileUse::CombinePage) {
+      std::error_code ec;
+      const auto modified = fs::last_write_time(path, ec);
+      incoming.push_back({name, std::nullopt, shared(std::move(*bytes)),
+                          ec ? std::nullopt : std::optional<fs::file_time_type>(modified)});
+    } else {
+      batch.push_back({name, shared(std::move(*bytes))});
+    }
+  }
+  if (use == FileUse::CombinePage) {
+    stage_combine_with(std::move(incoming));
+    return;
+  }
+  use_files(use, std::move(batch));
+}
+
+void TavrelApp::use_files(FileUse use, FileBatch files) {
+  switch (use) {
+    case FileUse::CombinePage: {
+      std::vector<IncomingFile> incoming;
+      for (NamedFile& f : files)
+        incoming.push_back({std::move(f.name), std::nullopt, std::move(f.bytes), std::nullopt});
+      stage_combine_with(std::move(incoming));
+      return;
+    }
+    case FileUse::Insert: insert_files(std::move(files)); return;
+    case FileUse::Replace:
+      if (!files.empty()) start_replace(std::move(files.front().name), std::move(files.front().bytes));
+      return;
+    case FileUse::Recognize: ocr_files(std::move(files)); return;
+    case FileUse::WordList:
+      if (!files.empty()) load_word_list(files.front());
+      return;
+  }
+}
+
+void TavrelApp::load_word_list(const NamedFile& file) {
+  const std::size_t size = file.bytes ? file.bytes->size() : 0;
+  if (size > kMaxWordListBytes) {
+    notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."), {{"name", file.name}}));
+    return;
+  }
+  const std::vector<std::string> words = redact::patterns::word_list(
+      create::decode_text(file.bytes ? std::span<const std::uint8_t>(*file.bytes) : std::span<const std::uint8_t>()));
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += words[i];
+  }
+  redact_search.words = std::move(text);
+  redact_search.mode = redact_ui::SearchMode::Multiple;
+}
+
+void TavrelApp::insert_files(FileBatch files) {
+  if (!active || *active >= tabs.size()) return;
+  const std::optional<std::size_t> pending = std::exchange(tabs[*active].insert_at, std::nullopt);
+  const DocView& view = tabs[*active];
+  std::size_t position = view.selected_pages.empty() ? view.page + 1 : *view.selected_pages.rbegin() + 1;
+  if (pending) position = *pending;
+  insert_files_at(std::move(files), position);
+}
+
+void TavrelApp::insert_files_at(FileBatch files, std::size_t position) {
+  if (!active || *active >= tabs.size()) return;
+  const engine::DocId id = tabs[*active].doc_id;
+  const engine::Document* doc = session.get(id);
+  if (doc == nullptr) return;
+  position = std::min(position, doc->info.pages.size());
+  const std::size_t start = position;
+  for (NamedFile& file : files) {
+    auto converted = session.convert_to_pdf(file.name, file.bytes);
+    if (!converted) {
+      notify(converted.error().display());
+      continue;
+    }
+    auto count = session.page_count_of(file.name, converted->bytes);
+    if (!count) {
+      notify(count.error().display());
+      continue;
+    }
+    engine::Pages pages(*count);
+    std::iota(pages.begin(), pages.end(), std::size_t{0});
+    if (!apply_edit(engine::Edit::InsertPagesFrom{file.name, std::move(pages), converted->bytes, position})) continue;
+    position = *count > std::numeric_limits<std::size_t>::max() - position ? std::numeric_limits<std::size_t>::max()
+                                                                           : position + *count;
+  }
+  if (position <= start) return;
+  for (DocView& tab : tabs) {
+    if (tab.doc_id != id) continue;
+    if (const engine::Document* now = session.get(id)) tab.document_changed(now->info.pages);
+    std::vector<std::size_t> inserted(position - start);
+    std::iota(inserted.begin(), inserted.end(), start);
+    tab.select_pages(inserted);
+    break;
+  }
+}
+
+void TavrelApp::open_created(std::string name, cos::SharedBuffer bytes, std::string_view message) {
+  if (auto opened = open_created_bytes(std::move(name), std::move(bytes)); !opened) {
+    notify(i18n::fmt(i18n::t("Couldn't open the result: {e}"), {{"e", opened.error()}}));
+    return;
+  }
+  notify(std::string(i18n::t(message)));
+}
+
+// --- Writing into a chosen folder ---
+
+void TavrelApp::write_files(WriteList files, std::string title) {
+  write_files_then(std::move(files), std::move(title), [](TavrelApp&) {});
+}
+
+void TavrelApp::write_files_then(WriteList files, std::string title, AfterWrite after) {
+  Ask request;
+  request.kind = AskKind::Folder;
+  request.title = std::move(title);
+  ask(std::move(request), std::nullopt,
+      [files = std::move(files), after = std::move(after)](TavrelApp& app, Paths paths) mutable {
+        app.write_into(paths.front(), files, std::move(after));
+      });
+}
+
+void TavrelApp::write_into(const fs::path& folder, const WriteList& files, AfterWrite after) {
+  for (const FileToWrite& file : files) {
+    const std::string shown = platform::utf8_lossy(file.name);
+    if (!files::is_plain_file_name(file.name)) {
+      notify(i18n::fmt(i18n::t("Couldn't write {name}: not a plain file name"), {{"name", shown}}));
+      return;
+    }
+    // Nothing in the folder is replaced: a taken name, also one taken while
+    // the file was written, moves on to the next numbered name.
+    constexpr std::size_t kMostNumbers = 10000;
+    bool written = false;
+    for (std::size_t n = 1; n <= kMostNumbers && !written; ++n) {
+      const fs::path target = folder / (n == 1 ? file.name : files::numbered_name(file.name, n));
+      auto result = editing::write_new(target, as_text(file.bytes));
+      if (!result) {
+        notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"), {{"name", shown}, {"e", result.error().text()}}));
+        return;
+      }
+      written = *result;
+    }
+    if (!written) {
+      notify(
+          i18n::fmt(i18n::t("Couldn't write {name}: {e}"), {{"name", shown}, {"e", platform::os_error_text(EEXIST)}}));
+      return;
+    }
+  }
+  const std::string dir = platform::utf8_lossy(folder.native());
+  if (files.size() == 1) {
+    notify(i18n::fmt(i18n::t("Wrote 1 file to {dir}"), {{"dir", dir}}));
+  } else {
+    notify(i18n::fmt(i18n::t("Wrote {n} files to {dir}"), {{"n", std::to_string(files.size())}, {"dir", dir}}));
+  }
+  after(*this);
+}
+
+AfterWrite TavrelApp::delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc,
+                                              bool delete_pages) const {
+  PickTarget target{doc, std::nullopt};
+  if (const engine::Document* d = session.get(doc)) target.revision = d->revision;
+  return [pages = std::move(pages), target, delete_pages](TavrelApp& app) {
+    if (!delete_pages) return;
+    if (!app.pick_target_current(target)) {
+      app.notify(
+          std::string(i18n::t("The pages were extracted but not deleted, because the document changed while "
+                              "you were choosing a folder.")));
+      return;
+    }
+    // The target is the active tab's document (checked above).
+    app.apply_edit(engine::Edit::DeletePages{pages});
+  };
+}
+
+// --- Until their features come ---
+
+void TavrelApp::stage_combine_with(std::vector<IncomingFile>) {}
+
+void TavrelApp::add_folder_to_combine(fs::path, bool) {}
+void TavrelApp::start_replace(std::string, cos::SharedBuffer) {}
+void TavrelApp::ocr_files(FileBatch) {}
+
+}  // namespace tavrel::desktop

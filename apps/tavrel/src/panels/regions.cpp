@@ -1,0 +1,70 @@
+#include "panels/regions.h"
+
+#include "app/tavrel_app.h"
+#include "engine/catalog.h"
+#include "panels/panel_widgets.h"
+#include "ui/i18n.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+namespace tavrel::desktop {
+
+namespace chrome {
+void tab_strip(TavrelApp&, ui::Ui&) {}
+void mode_bar(TavrelApp&, ui::Ui&) {}
+void right_rail(TavrelApp&, ui::Ui&) {}
+}  // namespace chrome
+
+namespace panels {
+void right_panel(TavrelApp&, ui::Ui& ui) {
+  const ui::Tokens t = ui::Tokens::get(ui.ctx());
+  empty(ui, t, "panel-right", "This page is not available yet.");
+}
+
+void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+  if (app.selected_tool.tool) {
+    const engine::catalog::ToolGroup* group = engine::catalog::group(*app.selected_tool.tool);
+    if (group == nullptr) {
+      app.selected_tool = LeftPanel{};
+      return;
+    }
+    const HeaderClicks clicks = panel_header(ui, t, group->title, true);
+    if (clicks.back) {
+      app.selected_tool = LeftPanel{};
+      app.mode = Mode::AllTools;
+    }
+    if (clicks.close) app.docking_left_open = false;
+    return;
+  }
+  if (panel_header(ui, t, "All tools", false).close) app.docking_left_open = false;
+}
+}  // namespace panels
+
+namespace canvas {
+void shortcuts(DocView&, ui::Context&) {}
+}  // namespace canvas
+
+namespace combine_ui {
+void page(TavrelApp&, ui::Ui&) {}
+}  // namespace combine_ui
+
+namespace home {
+void show(TavrelApp&, ui::Ui& ui) {
+  const ui::Tokens t = ui::Tokens::get(ui.ctx());
+  ui::FrameStyle margin;
+  margin.inner_margin = ui::Margin::same(32);
+  ui.frame(margin, std::nullopt, [&](ui::Ui& inner) {
+    ui::widgets::tavrel_mark(inner, 40);
+    inner.add_space(8);
+    inner.label_in("Tavrel", ui::theme::semibold(17), t.text);
+    inner.label_in(ui::i18n::t("Open a PDF file to start."), inner.ctx().style().text_style(ui::TextStyle::Body),
+                   t.text_muted);
+  });
+}
+}  // namespace home
+
+namespace prepare {
+void select_all(TavrelApp&) {}
+}  // namespace prepare
+
+}  // namespace tavrel::desktop

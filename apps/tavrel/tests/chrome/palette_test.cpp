@@ -1,0 +1,202 @@
+// The command palette: its candidates and their ranking, the cut to 12,
+// enablement, and how it closes (Escape, a press outside, a choice).
+#include <gtest/gtest.h>
+
+#include "chrome/palette.h"
+#include "engine/catalog.h"
+#include "recording_app.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace commands = engine::commands;
+using testing::open_tab;
+using testing::RecordingApp;
+using testing::start;
+using testing::start_quickly;
+
+const palette::Candidate* find(const std::vector<palette::Candidate>& list, std::string_view command) {
+  for (const auto& c : list) {
+    if (c.second.command == command) return &c;
+  }
+  return nullptr;
+}
+
+// The labels of the palette's rows as drawn in the last frame.
+std::vector<std::string> drawn_rows(const ui::Harness& h) {
+  std::vector<std::string> out;
+  for (const ui::AccessNode& n : h.access_tree().nodes) {
+    if (n.role == ui::Role::ListItem && n.label) out.push_back(*n.label);
+  }
+  return out;
+}
+
+TEST(Palette, AnEmptyQueryListsTheFirstTwelveUsableCommandsInTableOrder) {
+  std::vector<std::string> expected;
+  for (const commands::CommandSpec& spec : commands::table()) {
+    if (expected.size() < 12 && commands::is_enabled(spec, nullptr)) expected.push_back(std::string(spec.label));
+  }
+  ui::Harness h({1200, 800});
+  RecordingApp app;
+  start_quickly(h, app);
+  const auto list = palette::candidates(app, "  ");
+  ASSERT_EQ(list.size(), 12u);
+  std::vector<std::string> labels;
+  for (const auto& [score, hit] : list) {
+    EXPECT_EQ(score, 0u);
+    EXPECT_TRUE(hit.enabled);
+    labels.push_back(hit.label);
+  }
+  EXPECT_EQ(labels, expected);
+  EXPECT_EQ(list[0].second.hint, "Ctrl+O");
+  EXPECT_EQ(list[1].second.hint, "File");
+
+  app.palette_open = true;
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  EXPECT_EQ(drawn_rows(h), expected);
+  ASSERT_TRUE(h.node("Search tools and commands…"));
+  EXPECT_TRUE(h.ctx().text_field_focused()) << "the search field takes the keys";
+}
+
+TEST(Palette, AnIdMatchRanksFiftyBehindLabelMatches) {
+  RecordingApp app;
+  const auto by_id = palette::candidates(app, "File.Save");
+  ASSERT_EQ(by_id.size(), 2u);
+  EXPECT_EQ(by_id[0].second.command, "file.save");
+  EXPECT_EQ(by_id[0].first, 50u);
+  EXPECT_EQ(by_id[1].second.command, "file.save_as");
+  EXPECT_FALSE(by_id[0].second.enabled) << "no document";
+
+  // Sorted by score, usable rows first among equals; label matches (the
+  // label holds the query) below 50, id matches from 50.
+  for (std::string_view query : {"save", "page", "rot", "e", "xlsx", "comment"}) {
+    const auto list = palette::candidates(app, query);
+    EXPECT_LE(list.size(), 12u);
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      const auto& [a, ha] = list[i - 1];
+      const auto& [b, hb] = list[i];
+      EXPECT_TRUE(a < b || (a == b && (ha.enabled || !hb.enabled))) << query << " row " << i;
+    }
+    for (const auto& [score, hit] : list) {
+      const bool in_label = palette::score(hit.label, query).has_value();
+      EXPECT_EQ(score < 50, in_label) << query << ": " << hit.label;
+    }
+  }
+  EXPECT_TRUE(palette::candidates(app, "no such thing at all").empty());
+  EXPECT_EQ(palette::score("Rotate pages", "pages"), 7u);
+  EXPECT_EQ(palette::score("Anything", ""), 0u);
+  EXPECT_EQ(palette::score("İstanbul", "istanbul"), 0u) << "the search folding";
+}
+
+TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
+  RecordingApp app;
+  app.combine.open = true;
+  app.combine.shown = true;
+  auto enabled = [&](std::string_view query, std::string_view id) {
+    const auto list = palette::candidates(app, query);
+    const palette::Candidate* c = find(list, id);
+    EXPECT_TRUE(c) << id;
+    return c != nullptr && c->second.enabled;
+  };
+  EXPECT_FALSE(enabled("undo", "edit.undo"));
+  app.combine.undo_steps = 1;
+  EXPECT_TRUE(enabled("undo", "edit.undo"));
+  EXPECT_FALSE(enabled("redo", "edit.redo"));
+  app.combine.redo_steps = 2;
+  EXPECT_TRUE(enabled("redo", "edit.redo"));
+  // The combine page's lists stand for Undo and Redo only.
+  EXPECT_FALSE(enabled("revert", "file.revert"));
+
+  app.combine = {};
+  EXPECT_FALSE(enabled("cover page", "view.layout.cover")) << "no document";
+  const std::size_t tab = open_tab(app, "a.pdf");
+  EXPECT_FALSE(enabled("cover page", "view.layout.cover"));
+  app.tabs[tab].layout = PageLayout::TwoUp;
+  EXPECT_TRUE(enabled("cover page", "view.layout.cover"));
+  EXPECT_TRUE(enabled("file.save", "file.save"));
+}
+
+TEST(Palette, EscapeKeepsTheQueryAndAPressOutsideClearsIt) {
+  ui::Harness h({1200, 800});
+  RecordingApp app;
+  start_quickly(h, app);
+  app.palette_open = true;
+  app.palette_query = "rot";
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  const ui::AccessNode* field = h.node("Search tools and commands…");
+  ASSERT_TRUE(field && field->bounds);
+  EXPECT_EQ(field->value, "rot");
+  const ui::Rect inside = *field->bounds;
+  EXPECT_FLOAT_EQ(inside.center().x, 600) << "centred";
+  EXPECT_GE(inside.min.y, 96) << "96 points below the top";
+
+  h.key(ui::Key::Escape);
+  h.frame(app);
+  EXPECT_FALSE(app.palette_open);
+  EXPECT_EQ(app.palette_query, "rot");
+  EXPECT_FALSE(h.node("Search tools and commands…"));
+
+  app.palette_open = true;
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  // A press inside (on the search field) keeps it open.
+  h.move_pointer(inside.center());
+  h.press();
+  h.frame(app);
+  h.release();
+  h.frame(app);
+  EXPECT_TRUE(app.palette_open);
+  h.move_pointer({5, 790});
+  h.press();
+  h.frame(app);
+  EXPECT_FALSE(app.palette_open);
+  EXPECT_EQ(app.palette_query, "");
+  EXPECT_TRUE(app.executed.empty());
+}
+
+TEST(Palette, ChoosingARowShowsItsToolAndRunsItsCommand) {
+  struct Row {
+    std::string_view query;
+    std::string_view label;
+    std::string_view runs;
+    std::optional<std::string> tool;
+  };
+  const Row rows[] = {
+      // A catalogue item that is not a command (planned, so not usable
+      // yet): its tool shows and its id runs, which says when it comes.
+      {"spreadsheet", "Spreadsheet (.xlsx)", "export.xlsx", "export"},
+      // An item that is also a command is listed once, as the command.
+      {"header_footer", "Add header & footer…", "edit.header_footer", std::nullopt},
+      // A tool shows in the tools panel and runs nothing.
+      {"organize pages", "Organize pages", std::string_view(), "organize"},
+  };
+  for (const Row& row : rows) {
+    ui::Harness h({1200, 800});
+    RecordingApp app;
+    app.docking_left_open = false;
+    start_quickly(h, app);
+    app.palette_open = true;
+    app.palette_query = std::string(row.query);
+    for (int i = 0; i < 3; ++i) h.frame(app);
+    const ui::AccessNode* node = nullptr;
+    for (const ui::AccessNode& n : h.access_tree().nodes) {
+      if (n.role == ui::Role::ListItem && n.label == row.label && !node) node = &n;
+    }
+    ASSERT_TRUE(node) << row.label;
+    h.access_request(ui::Id{node->id}, ui::AccessAction::Click);
+    h.frame(app);
+    EXPECT_FALSE(app.palette_open) << row.label;
+    EXPECT_EQ(app.palette_query, "");
+    EXPECT_EQ(app.commands_run,
+              row.runs.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(row.runs)});
+    EXPECT_EQ(app.selected_tool.tool, row.tool);
+    EXPECT_EQ(app.docking_left_open, row.tool.has_value());
+  }
+  RecordingApp app;
+  for (const auto& [score, hit] : palette::candidates(app, "header and footer")) {
+    EXPECT_NE(hit.label, "Header and footer") << "listed only as its command";
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
