@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,7 +86,9 @@ CliResult<std::vector<std::uint64_t>> page_list(std::string_view text);
 
 // The whole file, or "{path}: {error}".
 CliResult<cos::SharedBuffer> read(const std::string& path);
-// Creates or replaces the file; failure "{path}: {error}".
+// Creates or replaces the file with the pieces one after the other; failure
+// "{path}: {error}".
+CliResult<> write_file(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces);
 CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes);
 std::string file_stem(const std::string& path);
 // Writes the text and a line feed to standard output and flushes.

@@ -141,23 +141,21 @@ CliResult<> render(Tokens tokens) {
   const render::RenderedPage rendered = renderer.render(key);
   if (rendered.error) return std::unexpected(CliError(*rendered.error));
 
-  std::vector<std::uint8_t> encoded;
   const auto pixels = rendered.pixels.bytes();
   if (*kind == OutputKind::Pam) {
+    // The raster goes to the file as it is, after its header.
     const std::string header = fmt::format("P7\nWIDTH {}\nHEIGHT {}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
                                            rendered.width, rendered.height);
-    encoded.reserve(header.size() + pixels.size());
-    encoded.assign(header.begin(), header.end());
-    encoded.insert(encoded.end(), pixels.begin(), pixels.end());
+    const std::span head(reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
+    if (auto w = write_file(*out, {head, pixels}); !w) return w;
   } else {
     const auto format = *kind == OutputKind::Png    ? image_export::ImageFormat::Png
                         : *kind == OutputKind::Jpeg ? image_export::ImageFormat::Jpeg
                                                     : image_export::ImageFormat::Tiff;
     auto image = image_export::encode_image(rendered.width, rendered.height, pixels, format, 90);
     if (!image) return std::unexpected(CliError(image.error()));
-    encoded = std::move(*image);
+    if (auto w = write_file(*out, *image); !w) return w;
   }
-  if (auto w = write_file(*out, encoded); !w) return w;
 
   std::string report = fmt::format("rendered page {} at {} dpi: {}\u00d7{} px in {} ms\n", *page, plain_float(*dpi),
                                    rendered.width, rendered.height, rendered.elapsed_ms);

@@ -100,14 +100,20 @@ CliResult<cos::SharedBuffer> read(const std::string& path) {
   return std::move(*bytes);
 }
 
-CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+CliResult<> write_file(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces) {
   auto fail = [&](int e) { return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(e)))); };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(errno);
-  const std::error_code e = write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::error_code e;
+  for (auto piece = pieces.begin(); piece != pieces.end() && !e; ++piece)
+    e = write_all(fd, std::string_view(reinterpret_cast<const char*>(piece->data()), piece->size()));
   if (::close(fd) != 0 && !e) return fail(errno);
   if (e) return fail(e.value());
   return {};
+}
+
+CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return write_file(path, {bytes});
 }
 
 std::string file_stem(const std::string& path) {

@@ -6,16 +6,13 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "filters/filters.h"
-#include "platform/thread.h"
 
 namespace tavrel::create {
 namespace {
@@ -39,39 +36,112 @@ std::uint8_t paeth(int a, int b, int c) {
   return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
-// Writes the filter byte and the filtered row to `out`: of the five filter
-// types the one whose bytes, read as signed, sum to the least magnitude.
-void filter_row(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, unsigned bpp, std::uint8_t* out,
-                std::array<std::vector<std::uint8_t>, 5>& scratch) {
-  std::uint64_t best_sum = UINT64_MAX;
-  int best = 0;
-  for (int type = 0; type < 5; ++type) {
-    std::uint8_t* f = scratch[static_cast<std::size_t>(type)].data();
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-      const int x = row[i];
-      const int a = i >= bpp ? row[i - bpp] : 0;
-      const int b = above ? above[i] : 0;
-      const int c = above && i >= bpp ? above[i - bpp] : 0;
-      int v = x;
-      switch (type) {
-        case 1: v = x - a; break;
-        case 2: v = x - b; break;
-        case 3: v = x - (a + b) / 2; break;
-        case 4: v = x - paeth(a, b, c); break;
-        default: break;
-      }
-      f[i] = static_cast<std::uint8_t>(v);
-      sum += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(f[i]))));
-      if (sum >= best_sum) break;
-    }
-    if (sum < best_sum) {
-      best_sum = sum;
-      best = type;
-    }
+// --- PNG rows ---
+
+// The loops below run over every byte of a page raster: they are written so
+// that the compiler makes vector code of them (sums of bytes in 32 bits).
+
+// A filtered byte read as signed, without its sign.
+inline std::uint8_t magnitude(std::uint8_t v) { return std::min(v, static_cast<std::uint8_t>(-v)); }
+
+// The sum of byte(i) over [from, to), each at most 255.
+template <class Byte>
+std::uint64_t sum_bytes(std::size_t from, std::size_t to, Byte byte) {
+  // 2^24 bytes of 255 still fit in 32 bits.
+  constexpr std::size_t kBlock = std::size_t{1} << 24;
+  std::uint64_t total = 0;
+  for (std::size_t start = from; start < to; start += kBlock) {
+    const std::size_t end = std::min(to, start + kBlock);
+    std::uint32_t sum = 0;
+    for (std::size_t i = start; i < end; ++i) sum += byte(i);
+    total += sum;
   }
-  out[0] = static_cast<std::uint8_t>(best);
-  std::memcpy(out + 1, scratch[static_cast<std::size_t>(best)].data(), length);
+  return total;
+}
+
+// How far the bytes are from black and white: what a row costs unfiltered.
+std::uint64_t extremes(const std::uint8_t* row, std::size_t length) {
+  return sum_bytes(0, length, [&](std::size_t i) { return std::min(row[i], static_cast<std::uint8_t>(~row[i])); });
+}
+
+std::uint64_t sub_cost(const std::uint8_t* row, std::size_t length, unsigned bpp) {
+  const std::size_t lead = std::min<std::size_t>(bpp, length);
+  return sum_bytes(0, lead, [&](std::size_t i) { return magnitude(row[i]); }) +
+         sum_bytes(lead, length,
+                   [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - row[i - bpp])); });
+}
+
+std::uint64_t up_cost(const std::uint8_t* row, const std::uint8_t* above, std::size_t length) {
+  if (!above) return sum_bytes(0, length, [&](std::size_t i) { return magnitude(row[i]); });
+  return sum_bytes(0, length, [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - above[i])); });
+}
+
+// Writes the row filtered with `type` (None, Sub, Up or Paeth) to `out`.
+void write_filtered(int type, const std::uint8_t* row, const std::uint8_t* above, std::size_t length, unsigned bpp,
+                    std::uint8_t* out) {
+  const std::size_t lead = std::min<std::size_t>(bpp, length);
+  switch (type) {
+    case 1:
+      std::memcpy(out, row, lead);
+      for (std::size_t i = bpp; i < length; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+      return;
+    case 2:
+      if (!above) break;
+      for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      return;
+    case 4:
+      if (!above) {
+        write_filtered(1, row, above, length, bpp, out);
+        return;
+      }
+      for (std::size_t i = 0; i < lead; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      for (std::size_t i = bpp; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+      return;
+    default: break;
+  }
+  std::memcpy(out, row, length);
+}
+
+// The filter type of a row. Rows of flat colour, text and line art stay
+// unfiltered: a glyph drawn twice is then the same bytes twice, which the
+// compressor finds, where a difference filter would mix each glyph with
+// what lies above or beside it. A photographic row, whose bytes are far
+// from black and white, takes of Sub, Up and Paeth the filter whose bytes,
+// read as signed, sum to the least magnitude.
+int choose_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, unsigned bpp,
+                  std::uint8_t* scratch) {
+  // How much closer to zero a difference filter must bring a row before it
+  // is used.
+  constexpr std::uint64_t kGain = 8;
+  const std::uint64_t plain = extremes(row, length);
+  if (plain == 0) return 0;
+  const std::uint64_t sub = sub_cost(row, length, bpp);
+  const std::uint64_t up = up_cost(row, above, length);
+  std::uint64_t best = std::min(sub, up);
+  if (plain <= kGain * best) return 0;
+  int type = sub <= up ? 1 : 2;
+  write_filtered(4, row, above, length, bpp, scratch);
+  if (sum_bytes(0, length, [&](std::size_t i) { return magnitude(scratch[i]); }) < best) type = 4;
+  return type;
+}
+
+// Straight colour from premultiplied, into `out`: c × 255 / alpha, rounded,
+// at most 255; fully transparent and opaque pixels stay as they are. The
+// row itself when none of its pixels needs it.
+const std::uint8_t* straight_row(const std::uint8_t* row, std::size_t pixels, std::uint8_t* out) {
+  // Alpha 255 and 0 become 0 and 1 here.
+  unsigned partial = 0;
+  for (std::size_t x = 0; x < pixels; ++x) partial |= static_cast<std::uint8_t>(row[x * 4 + 3] + 1) >> 1;
+  if (partial == 0) return row;
+  std::memcpy(out, row, pixels * 4);
+  for (std::size_t x = 0; x < pixels; ++x) {
+    std::uint8_t* p = out + x * 4;
+    const unsigned a = p[3];
+    if (a == 0 || a == 255) continue;
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
+  }
+  return out;
 }
 
 // --- JPEG decoding ---
@@ -164,32 +234,53 @@ std::vector<Taps> triangle_taps(std::uint32_t from, std::uint32_t to) {
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t width, std::uint32_t height,
                                                                  unsigned channels,
-                                                                 std::span<const std::uint8_t> pixels, int level) {
+                                                                 std::span<const std::uint8_t> pixels, int level,
+                                                                 Alpha alpha) {
   if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
     return std::unexpected(std::string("a PNG image needs a width and height from 1 to 2147483647"));
   if (channels != 3 && channels != 4) return std::unexpected(std::string("a PNG image needs 3 or 4 channels"));
   const std::size_t row = std::size_t{width} * channels;
   if (pixels.size() / row != height || pixels.size() % row != 0)
     return std::unexpected(std::string("the pixel data does not match the image size"));
+  const bool premultiplied = alpha == Alpha::Premultiplied && channels == 4;
   try {
-    std::vector<std::uint8_t> filtered(std::size_t{height} * (row + 1));
-    // Rows are filtered in bands on several threads; each row needs only
-    // itself and the row above.
-    constexpr std::uint32_t kBandRows = 64;
-    const std::size_t bands = (height + kBandRows - 1) / kBandRows;
-    platform::run_parallel(bands, std::thread::hardware_concurrency(), [&](std::size_t band) {
-      std::array<std::vector<std::uint8_t>, 5> scratch;
-      for (auto& s : scratch) s.resize(row);
-      const std::uint32_t first = static_cast<std::uint32_t>(band) * kBandRows;
-      const std::uint32_t last = std::min(height, first + kBandRows);
-      for (std::uint32_t y = first; y < last; ++y) {
-        const std::uint8_t* current = pixels.data() + std::size_t{y} * row;
-        filter_row(current, y > 0 ? current - row : nullptr, row, channels,
-                   filtered.data() + std::size_t{y} * (row + 1), scratch);
-      }
-    });
-    std::vector<std::uint8_t> data = filters::encode_flate(filtered, level);
-    filtered = {};
+    // The filtered rows are made and compressed in parts of whole rows, on
+    // several threads, never all at once. Each part also filters the rows
+    // just before it that the compressor may refer back to (each filtered
+    // row needs only itself and the row above).
+    constexpr std::size_t kPartBytes = 512 * 1024;
+    constexpr std::size_t kWindow = 32 * 1024;
+    const std::size_t line = row + 1;
+    const std::size_t part_rows = std::max<std::size_t>(1, kPartBytes / line);
+    const std::size_t lead_rows = (kWindow + line - 1) / line;
+    const std::size_t parts = (height + part_rows - 1) / part_rows;
+    std::vector<std::uint8_t> data =
+        filters::encode_flate_parts(parts, level, [&](std::size_t part, filters::FlateScratch& scratch) {
+          const std::size_t first = part * part_rows;
+          const std::size_t last = std::min<std::size_t>(height, first + part_rows);
+          const std::size_t from = first - std::min(first, lead_rows);
+          // Filtered rows, then two straight rows and the trial row of the
+          // filter choice.
+          const std::size_t made = (last - from) * line;
+          std::uint8_t* const bytes = scratch.take(made + 3 * row);
+          std::uint8_t* straight[2] = {bytes + made, bytes + made + row};
+          std::uint8_t* trial = straight[1] + row;
+          auto source = [&](std::size_t y, std::uint8_t* buffer) {
+            const std::uint8_t* at = pixels.data() + y * row;
+            return premultiplied ? straight_row(at, width, buffer) : at;
+          };
+          const std::uint8_t* above = from > 0 ? source(from - 1, straight[(from + 1) % 2]) : nullptr;
+          for (std::size_t y = from; y < last; ++y) {
+            const std::uint8_t* current = source(y, straight[y % 2]);
+            std::uint8_t* out = bytes + (y - from) * line;
+            const int type = choose_filter(current, above, row, channels, trial);
+            out[0] = static_cast<std::uint8_t>(type);
+            write_filtered(type, current, above, row, channels, out + 1);
+            above = current;
+          }
+          const std::size_t lead = (first - from) * line;
+          return filters::FlatePart{{bytes, lead}, {bytes + lead, made - lead}};
+        });
 
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     constexpr std::size_t kChunk = 0x7fffffff;

@@ -386,7 +386,7 @@ TEST(PngWriter, OnlyTheThreeChunksFastestDeflate) {
   d = decode(*file);
   EXPECT_EQ(d.rgba, (Bytes{1, 2, 3, 7, 4, 5, 6, 8}));
 
-  // A larger picture takes every filter type and still reads back.
+  // A larger picture reads back too.
   const std::uint32_t w = 97, h = 203;
   Bytes noisy(std::size_t{w} * h * 3);
   for (std::size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<std::uint8_t>(i % 7 * 31 + i / 611);

@@ -36,17 +36,6 @@ std::optional<std::string> check(std::uint32_t width, std::uint32_t height, std:
   return std::nullopt;
 }
 
-// Straight colour from premultiplied: c × 255 / alpha, rounded, at most 255;
-// fully transparent and opaque pixels stay as they are.
-void unpremultiply(std::span<std::uint8_t> pixels) {
-  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
-    const unsigned a = pixels[i + 3];
-    if (a == 0 || a == 255) continue;
-    for (std::size_t c = i; c < i + 3; ++c)
-      pixels[c] = static_cast<std::uint8_t>(std::min(255u, (pixels[c] * 255u + a / 2) / a));
-  }
-}
-
 // Premultiplied colour over white paper: c + (255 − alpha), saturating.
 void over_white(const std::uint8_t* rgba, std::uint32_t width, std::uint8_t* rgb) {
   for (std::uint32_t x = 0; x < width; ++x) {
@@ -113,13 +102,7 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 
 Encoded encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   if (auto e = check(width, height, rgba)) return std::unexpected(*e);
-  try {
-    std::vector<std::uint8_t> straight(rgba.begin(), rgba.end());
-    unpremultiply(straight);
-    return create::encode_png(width, height, 4, straight, kPngLevel);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(std::string("not enough memory to write the PNG image"));
-  }
+  return create::encode_png(width, height, 4, rgba, kPngLevel, create::Alpha::Premultiplied);
 }
 
 Encoded encode_jpeg(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,

@@ -1,6 +1,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -190,24 +191,32 @@ Part deflate_part(ByteSpan data, ByteSpan window, int level, bool last) {
 }
 
 // The zlib header for `level` (its level field as zlib itself writes it),
-// the Deflate stream made of parts of at most `part_size` bytes, then the
-// Adler-32 of the data. Parts are compressed on several threads; the bytes
-// depend only on the data, the level and `part_size`.
-Buffer encode(ByteSpan data, int level, std::size_t part_size) {
-  const std::size_t count = data.empty() ? 1 : (data.size() - 1) / part_size + 1;
+// the Deflate stream of the parts that `make` gives, then the Adler-32 of
+// the data. Parts are compressed on several threads; the bytes depend only on
+// the parts and the level.
+Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::size_t, FlateScratch&)>& make) {
+  count = std::max<std::size_t>(count, 1);
   std::vector<Part> parts(count);
   std::vector<uLong> sums(count);
-  auto run = [&](std::size_t i) {
-    const std::size_t from = i * part_size;
-    const ByteSpan piece = data.subspan(from, std::min(part_size, data.size() - from));
-    const std::size_t window = std::min<std::size_t>(from, 32768);
-    parts[i] = deflate_part(piece, data.subspan(from - window, window), level, i + 1 == count);
-    sums[i] = adler32_z(1, piece.data(), piece.size());
+  std::vector<std::size_t> lengths(count);
+  std::atomic<std::size_t> next{0};
+  // Each thread takes the next part until none is left, with one scratch
+  // buffer for all the parts it makes.
+  auto work = [&](std::size_t) {
+    FlateScratch scratch;
+    for (std::size_t i; (i = next++) < count;) {
+      const FlatePart piece = make(i, scratch);
+      parts[i] = deflate_part(piece.data, piece.window.last(std::min<std::size_t>(piece.window.size(), 32768)), level,
+                              i + 1 == count);
+      sums[i] = adler32_z(1, piece.data.data(), piece.data.size());
+      lengths[i] = piece.data.size();
+    }
   };
-  if (count == 1)
-    run(0);
+  const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  if (threads == 1)
+    work(0);
   else
-    platform::run_parallel(count, std::thread::hardware_concurrency(), run);
+    platform::run_parallel(threads, threads, work);
 
   const std::uint8_t level_field = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
   const auto flags = static_cast<std::uint8_t>((level_field << 6) + 31 - (0x78 * 256 + (level_field << 6)) % 31);
@@ -221,11 +230,20 @@ Buffer encode(ByteSpan data, int level, std::size_t part_size) {
   for (std::size_t i = 0; i < count; ++i) {
     out.insert(out.end(), parts[i].bytes.get(), parts[i].bytes.get() + parts[i].size);
     parts[i] = Part();
-    const std::size_t length = std::min(part_size, data.size() - i * part_size);
-    if (i > 0) sum = adler32_combine(sum, sums[i], static_cast<z_off_t>(length));
+    if (i > 0) sum = adler32_combine(sum, sums[i], static_cast<z_off_t>(lengths[i]));
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(sum >> shift));
   return out;
+}
+
+// The data cut into parts of `part_size` bytes.
+Buffer encode(ByteSpan data, int level, std::size_t part_size) {
+  const std::size_t count = data.empty() ? 1 : (data.size() - 1) / part_size + 1;
+  return encode(count, level, [&](std::size_t i, FlateScratch&) {
+    const std::size_t from = i * part_size;
+    const std::size_t window = std::min<std::size_t>(from, 32768);
+    return FlatePart{data.subspan(from - window, window), data.subspan(from, std::min(part_size, data.size() - from))};
+  });
 }
 
 }  // namespace flate
@@ -234,6 +252,19 @@ Buffer encode_flate(ByteSpan data) { return flate::encode(data, 6, std::max<std:
 
 Buffer encode_flate(ByteSpan data, int level) {
   return flate::encode(data, std::clamp(level, 1, 9), std::size_t{1} << 19);
+}
+
+std::uint8_t* FlateScratch::take(std::size_t size) {
+  if (size > size_) {
+    bytes_.reset(new std::uint8_t[size]);
+    size_ = size;
+  }
+  return bytes_.get();
+}
+
+Buffer encode_flate_parts(std::size_t count, int level,
+                          const std::function<FlatePart(std::size_t, FlateScratch&)>& make) {
+  return flate::encode(count, std::clamp(level, 1, 9), make);
 }
 
 }  // namespace tavrel::filters

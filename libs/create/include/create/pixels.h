@@ -11,14 +11,25 @@
 
 namespace tavrel::create {
 
-// 8-bit samples, `channels` a pixel (3: RGB, 4: RGBA with straight alpha),
-// rows top to bottom without padding, as a PNG file: signature, IHDR, IDAT
-// and IEND only, no interlacing, each row's filter chosen by the smallest
-// sum of absolute differences, deflated at zlib `level` (1 fastest .. 9).
-// `pixels` must hold exactly height rows; any failure is the error's text.
+// How the colour of a pixel with alpha is given.
+enum class Alpha : std::uint8_t {
+  Straight,
+  // Multiplied by its alpha, as pages are drawn: written straight (c × 255 /
+  // alpha, rounded, at most 255; fully transparent and opaque pixels as they
+  // are).
+  Premultiplied,
+};
+
+// 8-bit samples, `channels` a pixel (3: RGB, 4: RGBA), rows top to bottom
+// without padding, as a PNG file: signature, IHDR, IDAT and IEND only, no
+// interlacing, deflated at zlib `level` (1 fastest .. 9). Rows of flat
+// colour, text and line art are left unfiltered; a photographic row gets the
+// difference filter whose bytes sum to the smallest magnitude. `pixels` must
+// hold exactly height rows; any failure is the error's text.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t width, std::uint32_t height,
                                                                  unsigned channels,
-                                                                 std::span<const std::uint8_t> pixels, int level);
+                                                                 std::span<const std::uint8_t> pixels, int level,
+                                                                 Alpha alpha = Alpha::Straight);
 
 struct DecodedJpeg {
   std::uint32_t width = 0;

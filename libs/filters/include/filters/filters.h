@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,6 +146,31 @@ Buffer encode_flate(ByteSpan data);
 // with the input before it; still one stream, and the same bytes whatever
 // the number of threads.
 Buffer encode_flate(ByteSpan data, int level);
+
+// One part of a stream compressed in parts: its bytes, and the input just
+// before them in the stream (at most 32 KiB of it), which the part may refer
+// back to.
+struct FlatePart {
+  ByteSpan window;
+  ByteSpan data;
+};
+// Memory in which a part's maker may keep the part's bytes: one of each
+// compressing thread, reused from part to part, never cleared.
+class FlateScratch {
+ public:
+  // At least `size` bytes, of unspecified content.
+  std::uint8_t* take(std::size_t size);
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+// zlib-format Flate bytes at `level` of a stream that is made in `count`
+// parts, each by `make(i, scratch)` when it is compressed, on one of several
+// threads. The same bytes as encode_flate of the whole stream cut into those
+// parts, whatever the number of threads.
+Buffer encode_flate_parts(std::size_t count, int level,
+                          const std::function<FlatePart(std::size_t, FlateScratch&)>& make);
 
 // Applies the predictor of `params` to a step's output, or to its partial
 // output when the step failed.
