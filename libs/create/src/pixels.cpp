@@ -29,11 +29,16 @@ void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<
   put32(out, static_cast<std::uint32_t>(::crc32_z(0, out.data() + start, out.size() - start)));
 }
 
-std::uint8_t paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+// The Paeth predictor of PNG: of a (left), b (above) and c (above left),
+// the one nearest a + b − c, in that order of preference. The distances are
+// those of the definition with p − a, p − b and p − c written out, so that
+// the compiler can make vector code of the loop that calls it.
+std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  const auto pa = static_cast<std::int16_t>(std::abs(std::int16_t{b} - std::int16_t{c}));
+  const auto pb = static_cast<std::int16_t>(std::abs(std::int16_t{a} - std::int16_t{c}));
+  const auto pc = static_cast<std::int16_t>(std::abs(std::int16_t{a} + std::int16_t{b} - 2 * std::int16_t{c}));
+  const std::uint8_t b_or_c = pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : b_or_c;
 }
 
 // --- PNG rows ---
@@ -103,14 +108,15 @@ void write_filtered(int type, const std::uint8_t* row, const std::uint8_t* above
   std::memcpy(out, row, length);
 }
 
-// The filter type of a row. Rows of flat colour, text and line art stay
+// The filter type of a row, with the row filtered by Paeth in `out` when
+// that was tried. Rows of text and line art on paper stay
 // unfiltered: a glyph drawn twice is then the same bytes twice, which the
 // compressor finds, where a difference filter would mix each glyph with
 // what lies above or beside it. A photographic row, whose bytes are far
 // from black and white, takes of Sub, Up and Paeth the filter whose bytes,
 // read as signed, sum to the least magnitude.
 int choose_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, unsigned bpp,
-                  std::uint8_t* scratch) {
+                  std::uint8_t* out) {
   // How much closer to zero a difference filter must bring a row before it
   // is used.
   constexpr std::uint64_t kGain = 8;
@@ -118,12 +124,11 @@ int choose_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_
   if (plain == 0) return 0;
   const std::uint64_t sub = sub_cost(row, length, bpp);
   const std::uint64_t up = up_cost(row, above, length);
-  std::uint64_t best = std::min(sub, up);
+  const std::uint64_t best = std::min(sub, up);
   if (plain <= kGain * best) return 0;
-  int type = sub <= up ? 1 : 2;
-  write_filtered(4, row, above, length, bpp, scratch);
-  if (sum_bytes(0, length, [&](std::size_t i) { return magnitude(scratch[i]); }) < best) type = 4;
-  return type;
+  write_filtered(4, row, above, length, bpp, out);
+  if (sum_bytes(0, length, [&](std::size_t i) { return magnitude(out[i]); }) < best) return 4;
+  return sub <= up ? 1 : 2;
 }
 
 // Straight colour from premultiplied, into `out`: c × 255 / alpha, rounded,
@@ -259,12 +264,10 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
           const std::size_t first = part * part_rows;
           const std::size_t last = std::min<std::size_t>(height, first + part_rows);
           const std::size_t from = first - std::min(first, lead_rows);
-          // Filtered rows, then two straight rows and the trial row of the
-          // filter choice.
+          // Filtered rows, then two straight rows.
           const std::size_t made = (last - from) * line;
-          std::uint8_t* const bytes = scratch.take(made + 3 * row);
+          std::uint8_t* const bytes = scratch.take(made + 2 * row);
           std::uint8_t* straight[2] = {bytes + made, bytes + made + row};
-          std::uint8_t* trial = straight[1] + row;
           auto source = [&](std::size_t y, std::uint8_t* buffer) {
             const std::uint8_t* at = pixels.data() + y * row;
             return premultiplied ? straight_row(at, width, buffer) : at;
@@ -273,9 +276,9 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
           for (std::size_t y = from; y < last; ++y) {
             const std::uint8_t* current = source(y, straight[y % 2]);
             std::uint8_t* out = bytes + (y - from) * line;
-            const int type = choose_filter(current, above, row, channels, trial);
+            const int type = choose_filter(current, above, row, channels, out + 1);
             out[0] = static_cast<std::uint8_t>(type);
-            write_filtered(type, current, above, row, channels, out + 1);
+            if (type != 4) write_filtered(type, current, above, row, channels, out + 1);
             above = current;
           }
           const std::size_t lead = (first - from) * line;
