@@ -3,15 +3,18 @@
 // time, the two commands taking turns in the same run; each benchmark
 // reports the median wall time of either command over its iterations and
 // their ratio (ours / the peer's):
-//   - `tavrel-cli render` of one page at 150 dpi to PNG against
-//     `mutool draw -r 150 -o x.png` (pages 1, 50 and 300 of a real book);
+//   - `tavrel-cli render` of one page at 150 dpi to PNG and to PAM against
+//     `mutool draw -r 150 -o x.png` (or x.pam), on five books of different
+//     producers (below), pages near the start, the middle and the end; for
+//     PNG also the ratio of the file sizes;
 //   - `tavrel-cli run --script` of doc_open and doc_save to a new path (a
 //     full rewrite) against `qpdf in.pdf out.pdf`, on a real document of
 //     about 1,500 pages; the first rewrite must pass `qpdf --check`;
-//   - `tavrel-cli info` against `pdfinfo` on the same two files.
+//   - `tavrel-cli info` against `pdfinfo` on the Valgrind manual and on the
+//     large document.
 //
-// The book is the Valgrind manual (397 pages) from Debian's valgrind
-// package, or $TAVREL_BENCH_BOOK; the large document is real Debian manuals
+// The Valgrind manual (397 pages) comes from Debian's valgrind package, or
+// $TAVREL_BENCH_BOOK; the large document is real Debian manuals
 // merged by qpdf (the Valgrind manual three times, then the GnuCOBOL,
 // Nettle, libtasn1, bzip2 and zlib CRC manuals where installed), or
 // $TAVREL_BENCH_LARGE. Run it on a quiet machine.
@@ -103,18 +106,50 @@ void versus(benchmark::State& state, const std::vector<std::string>& ours, const
   state.counters["ratio"] = median(b) > 0 ? median(a) / median(b) : 0;
 }
 
+// The books of the render benchmarks, each by another producer: the
+// Valgrind manual (Apache FOP), the libtasn1 manual (pdfTeX), the bzip2
+// manual (PassiveTeX through pdfTeX), and two multi-page files of the shared
+// corpus: a form made by LibreOffice Writer and a file of photographs made
+// by Apex PDFWriter.
+struct Book {
+  const char* name;
+  std::string (*path)();
+  // Pages near the start, the middle and the end.
+  int pages[3];
+};
+std::string corpus_file(const char* name) {
+  const fs::path path = fs::path(TAVREL_CORPUS_DIR) / "qpdf" / name;
+  std::error_code ec;
+  return fs::exists(path, ec) ? path.string() : std::string();
+}
+const Book kBooks[] = {
+    {"valgrind", [] { return book(); }, {1, 200, 390}},
+    {"libtasn1", [] { return manual("/usr/share/doc/libtasn1-doc/libtasn1.pdf"); }, {1, 18, 36}},
+    {"bzip2", [] { return manual("/usr/share/doc/bzip2/manual.pdf.gz"); }, {1, 20, 38}},
+    {"libreoffice-form", [] { return corpus_file("form-filled-by-acrobat.pdf"); }, {1, 2, 3}},
+    {"apex-photos", [] { return corpus_file("shared-form-images.pdf"); }, {1, 3, 6}},
+};
+
+// Arguments: the book, the page (0, 1, 2: start, middle, end), PNG (0) or
+// PAM (1).
 void BM_RenderPageVsMutool(benchmark::State& state) {
-  if (book().empty()) return state.SkipWithError("no book: install valgrind or set TAVREL_BENCH_BOOK");
-  const std::string page = std::to_string(state.range(0));
-  const std::string ours = (folder().path / "ours.png").string();
-  const std::string theirs = (folder().path / "theirs.png").string();
-  versus(state, {TAVREL_CLI, "render", book(), "--page", page, "--dpi", "150", "--out", ours},
-         {"mutool", "draw", "-r", "150", "-o", theirs, book(), page});
+  const Book& chosen = kBooks[state.range(0)];
+  const std::string file = chosen.path();
+  if (file.empty()) return state.SkipWithError((std::string(chosen.name) + " is not installed").c_str());
+  const std::string page = std::to_string(chosen.pages[state.range(1)]);
+  const char* extension = state.range(2) ? ".pam" : ".png";
+  state.SetLabel(std::string(chosen.name) + " page " + page + " " + (extension + 1));
+  const std::string ours = (folder().path / (std::string("ours") + extension)).string();
+  const std::string theirs = (folder().path / (std::string("theirs") + extension)).string();
+  versus(state, {TAVREL_CLI, "render", file, "--page", page, "--dpi", "150", "--out", ours},
+         {"mutool", "draw", "-r", "150", "-o", theirs, file, page});
+  std::error_code ec;
+  const auto ours_size = fs::file_size(ours, ec);
+  const auto theirs_size = fs::file_size(theirs, ec);
+  if (!ec && theirs_size > 0) state.counters["size_ratio"] = static_cast<double>(ours_size) / theirs_size;
 }
 BENCHMARK(BM_RenderPageVsMutool)
-    ->Arg(1)
-    ->Arg(50)
-    ->Arg(300)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}, {0, 1}})
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
