@@ -3,6 +3,7 @@
 // and the panel header and empty state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "json/read.h"
@@ -570,6 +571,46 @@ TEST(WorkspaceLimits, AHostileStoredLayoutStartsWithTheDefaultAndOneStatus) {
     ASSERT_TRUE(app.status);
     if (text == &wide)
       EXPECT_EQ(*app.status, "Panel layout could not be restored: docking layout exceeds its size or depth limit");
+  }
+}
+
+// A huge or hugely nested "docking" costs the panel layout alone: the window
+// starts, says why in a short notice, and keeps every other preference.
+TEST(WorkspaceLimits, AHostileLayoutCostsNoOtherPreference) {
+  std::string deep;
+  for (int i = 0; i < 500'000; ++i) deep += '[';
+  for (int i = 0; i < 500'000; ++i) deep += ']';
+  const struct {
+    const char* name;
+    std::string docking;
+    std::string notice;
+  } cases[] = {
+      {"a 5 MB string", '"' + std::string(5'000'000, 'Z') + '"',
+       "Panel layout could not be restored: invalid type: string \"" + std::string(200, 'Z') + "\u2026\", expected "},
+      {"half a million levels", deep, "Panel layout could not be restored: recursion limit exceeded at line 1 column "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Harness harness;
+    ui::MemoryStorage storage;
+    storage.set_string(std::string(kSettingsKey), R"({"author":"Ann","docking":)" + c.docking +
+                                                      R"(,"language":"de","theme":"Dark","ui_scale":1.5})");
+    ui::CreationContext cc{harness.ctx(), storage};
+    auto made = create_app(cc);
+    ASSERT_TRUE(made.has_value());
+    auto& app = dynamic_cast<TavrelApp&>(**made);
+    EXPECT_EQ(app.workspace, Workspace::make_default());
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->substr(0, c.notice.size()), c.notice);
+    EXPECT_LT(app.status->size(), 400u);
+    EXPECT_EQ(app.comment_prefs.author, "Ann");
+    EXPECT_EQ(app.language, "de");
+    EXPECT_TRUE(app.dark);
+    EXPECT_EQ(app.ui_scale, 1.5f);
+    // The notice draws in a frame of its own time.
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) harness.frame(**made);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   }
 }
 
