@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "app/tavrel_app.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "line_client.h"
 #include "running_program.h"
 #include "test_files.h"
+#include "ui/storage.h"
 #include "virtual_display.h"
 
 namespace tavrel::desktop {
@@ -92,6 +97,47 @@ TEST(DesktopWorkspace, DockRequestsArrangeThePanelsAndRefusalsChangeNothing) {
 
   ::kill(window, SIGTERM);
   finish(window);
+}
+
+// Settings whose "docking" is hostile (5 MB of text, or half a million
+// levels): the window starts and draws with every other preference, and
+// "ui.quit" ends the process within five seconds.
+TEST(DesktopWorkspace, AHostileStoredLayoutNeitherFreezesTheWindowNorKeepsItFromQuitting) {
+  std::string deep(500'000, '[');
+  deep += std::string(500'000, ']');
+  for (const std::string& docking : {'"' + std::string(5'000'000, 'Z') + '"', deep}) {
+    VirtualDisplay x;
+    ASSERT_TRUE(x.error().empty()) << x.error();
+    TempDir dir;
+    use_folders_of(dir, x);
+    const std::filesystem::path settings = dir.path / "data" / "Tavrel" / ui::kSettingsFileName;
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << "tavrel-settings 1\n"
+                            << kSettingsKey << '\t' << R"({"docking":)" << docking
+                            << R"(,"language":"de","theme":"Dark"})" << '\n';
+    const std::filesystem::path control_file = dir.path / "control.json";
+    const pid_t window = start({"--control", control_file.string()}, dir.path, dir.path / "out");
+    const auto details = testing::wait_for_control_file(control_file);
+    ASSERT_TRUE(details) << read_all(dir.path / "out.err");
+    LineClient client(details->port, 30);
+    ASSERT_TRUE(client.connected());
+    client.call(testing::auth_request(details->token));
+    ASSERT_EQ(testing::call_once_drawing(
+                  client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":800}})"),
+              R"({"id":2,"jsonrpc":"2.0","result":{"requested":[1200.0,800.0]}})");
+    const auto state = json::parse(member(client.call(R"({"jsonrpc":"2.0","id":3,"method":"ui.state"})"), "result"));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(json::write(*state->get("docking")), kDefault);
+    EXPECT_EQ(*state->get("language"), json::Value("de"));
+    EXPECT_EQ(*state->get("theme"), json::Value("Dark"));
+    if (const std::string* notice = state->get("notice")->as_string()) EXPECT_LT(notice->size(), 400u);
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(member(client.call(R"({"jsonrpc":"2.0","id":4,"method":"ui.quit"})"), "result"),
+              R"({"needs_confirmation":false,"quitting":true})");
+    EXPECT_EQ(finish(window, std::chrono::seconds(30)), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  }
 }
 
 }  // namespace
