@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "held_file.h"
 #include "platform/files.h"
 
 namespace tavrel::platform {
@@ -326,28 +327,15 @@ TEST(AbandonedStagedFiles, ATemporaryOfALiveWriterStaysUntilItsProcessEnds) {
   {
     SCOPED_TRACE("another process that still writes");
     const fs::path temp = dir / ".big.pdf.tavrel-00000000deadbeef.tmp";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-      ::flock(fd, LOCK_EX);
-      (void)::write(ready[1], "x", 1);
-      ::pause();
-      ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    testing::HeldByAnotherProcess writer(temp);
+    ASSERT_TRUE(writer.held());
     age(temp);
     EXPECT_EQ(remove_abandoned_staged(dir.path), 0u);
     EXPECT_TRUE(fs::exists(temp));
     // Killed mid-write: the next save into the folder clears it.
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    writer.end();
     EXPECT_EQ(remove_abandoned_staged(dir.path), 1u);
     EXPECT_FALSE(fs::exists(temp));
-    ::close(ready[0]);
-    ::close(ready[1]);
   }
   {
     SCOPED_TRACE("this process's own write, however long it has taken");

@@ -5,12 +5,8 @@
 // recorded.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <ctime>
 
 #include <deque>
@@ -20,6 +16,7 @@
 #include "corpus.h"
 #include "engine_fixture.h"
 #include "files/editing.h"
+#include "held_file.h"
 #include "inspect/records.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -481,18 +478,8 @@ TEST(Saving, TemporaryFilesOfKilledSavesGoAtTheNextOpenOrSave) {
   leave(young, false);
   leave(live, true);
   // Another process that is still writing holds its file.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    const int fd = ::open((dir / live).c_str(), O_RDWR);
-    ::flock(fd, LOCK_EX);
-    (void)::write(ready[1], "x", 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  platform::testing::HeldByAnotherProcess writer(dir / live);
+  ASSERT_TRUE(writer.held());
 
   EditingApp app;
   const cos::SharedBuffer bytes = engine::testing::make_pdf(1);
@@ -508,10 +495,6 @@ TEST(Saving, TemporaryFilesOfKilledSavesGoAtTheNextOpenOrSave) {
   EXPECT_FALSE(fs::exists(dir / dead));
   EXPECT_TRUE(fs::exists(dir / young));
   EXPECT_TRUE(fs::exists(dir / live));
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 // A save over the document's own mapped file: the replaced file is let go at
