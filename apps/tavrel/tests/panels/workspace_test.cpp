@@ -553,41 +553,31 @@ TEST(WorkspacePanelHeader, AnUnknownIconShowsTheSquareAboveTheMessage) {
   EXPECT_GE(unknown.rect.min.y, 40);
 }
 
+// A hostile stored layout (too deep, too wide, megabytes of text, half a
+// million levels) costs the panel layout alone: the window starts with the
+// default layout, says why in one short notice that draws in a frame of its
+// own time, and keeps every other preference.
 TEST(WorkspaceLimits, AHostileStoredLayoutStartsWithTheDefaultAndOneStatus) {
-  std::string deep = R"({"docking":{"layout":{"floating":[],"root":)";
-  for (int i = 0; i < 100000; ++i) deep += R"({"Split":{"axis":"Horizontal","size":{"Ratio":0.5},"first":)";
-  std::string wide = R"({"docking":{"layout":{"floating":[],"root":{"Tabs":{"active":0,"panels":["canvas")";
+  std::string splits = R"({"layout":{"floating":[],"root":)";
+  for (int i = 0; i < 100000; ++i) splits += R"({"Split":{"axis":"Horizontal","size":{"Ratio":0.5},"first":)";
+  splits += R"({"Tabs":{"active":0,"panels":["canvas"]}})";
+  for (int i = 0; i < 100000; ++i) splits += "}}";
+  splits += "}}";
+  std::string wide = R"({"layout":{"floating":[],"root":{"Tabs":{"active":0,"panels":["canvas")";
   for (int i = 0; i < 100000; ++i) wide += R"(,"tools")";
-  wide += "]}}}}}";
-  for (const std::string* text : {&deep, &wide}) {
-    ui::Harness harness;
-    ui::MemoryStorage storage;
-    storage.set_string(std::string(kSettingsKey), *text);
-    ui::CreationContext cc{harness.ctx(), storage};
-    auto made = create_app(cc);
-    ASSERT_TRUE(made.has_value());
-    auto& app = dynamic_cast<TavrelApp&>(**made);
-    EXPECT_EQ(app.workspace, Workspace::make_default());
-    ASSERT_TRUE(app.status);
-    if (text == &wide)
-      EXPECT_EQ(*app.status, "Panel layout could not be restored: docking layout exceeds its size or depth limit");
-  }
-}
-
-// A huge or hugely nested "docking" costs the panel layout alone: the window
-// starts, says why in a short notice, and keeps every other preference.
-TEST(WorkspaceLimits, AHostileLayoutCostsNoOtherPreference) {
-  std::string deep;
-  for (int i = 0; i < 500'000; ++i) deep += '[';
-  for (int i = 0; i < 500'000; ++i) deep += ']';
+  wide += "]}}}}";
+  const std::string arrays = std::string(500'000, '[') + std::string(500'000, ']');
   const struct {
     const char* name;
     std::string docking;
     std::string notice;
   } cases[] = {
+      {"100,000 splits", splits, "Panel layout could not be restored: recursion limit exceeded at line 1 column "},
+      {"100,000 tabs", wide, "Panel layout could not be restored: docking layout exceeds its size or depth limit"},
       {"a 5 MB string", '"' + std::string(5'000'000, 'Z') + '"',
        "Panel layout could not be restored: invalid type: string \"" + std::string(200, 'Z') + "\u2026\", expected "},
-      {"half a million levels", deep, "Panel layout could not be restored: recursion limit exceeded at line 1 column "},
+      {"half a million levels", arrays,
+       "Panel layout could not be restored: recursion limit exceeded at line 1 column "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -607,7 +597,6 @@ TEST(WorkspaceLimits, AHostileLayoutCostsNoOtherPreference) {
     EXPECT_EQ(app.language, "de");
     EXPECT_TRUE(app.dark);
     EXPECT_EQ(app.ui_scale, 1.5f);
-    // The notice draws in a frame of its own time.
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) harness.frame(**made);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
