@@ -36,6 +36,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A page of the tree at object 1, `width` by `height` points.
+ObjRef page(Document& d, int width, int height, Dict resources, std::string_view content) {
+  const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
+  return ObjRef{d.add(Dict{{"Type", Object::name("Page")},
+                           {"Parent", Object(ObjRef{1, 0})},
+                           {"MediaBox", Object(Array{Object(0), Object(0), Object(width), Object(height)})},
+                           {"Resources", Object(std::move(resources))},
+                           {"Contents", Object(ObjRef{contents, 0})}}),
+                0};
+}
+
 // 14 pages of running text in the standard fonts.
 Buffer make_paper() {
   Document d = Document::new_empty();
@@ -51,14 +62,7 @@ Buffer make_paper() {
                  ": the quick brown fox jumps over the lazy dog, and measured results follow.) '\n";
     }
     content += "ET\n";
-    const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
-    kids.emplace_back(
-        ObjRef{d.add(Dict{{"Type", Object::name("Page")},
-                          {"Parent", Object(ObjRef{1, 0})},
-                          {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                          {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{font, 0})}})}})},
-                          {"Contents", Object(ObjRef{contents, 0})}}),
-               0});
+    kids.emplace_back(page(d, 612, 792, Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{font, 0})}})}}, content));
   }
   d.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(14)}}));
   return cos::writer::write_full(d, {}).value();
@@ -85,14 +89,8 @@ Buffer make_scan() {
                                                                 {"ColorSpace", Object::name("DeviceGray")},
                                                                 {"BitsPerComponent", Object(8)}},
                                                            pixels)));
-    const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, std::string("q 595 0 0 842 0 0 cm /I Do Q"))));
-    kids.emplace_back(
-        ObjRef{d.add(Dict{{"Type", Object::name("Page")},
-                          {"Parent", Object(ObjRef{1, 0})},
-                          {"MediaBox", Object(Array{Object(0), Object(0), Object(595), Object(842)})},
-                          {"Resources", Object(Dict{{"XObject", Object(Dict{{"I", Object(ObjRef{image, 0})}})}})},
-                          {"Contents", Object(ObjRef{contents, 0})}}),
-               0});
+    kids.emplace_back(page(d, 595, 842, Dict{{"XObject", Object(Dict{{"I", Object(ObjRef{image, 0})}})}},
+                           "q 595 0 0 842 0 0 cm /I Do Q"));
   }
   d.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(600)}}));
   return cos::writer::write_full(d, {}).value();
@@ -285,3 +283,5 @@ BENCHMARK(BM_DesktopSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tavrel::bench
+
+BENCHMARK_MAIN();
