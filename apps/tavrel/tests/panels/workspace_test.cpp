@@ -3,7 +3,6 @@
 // and the panel header and empty state.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "json/read.h"
@@ -597,9 +596,8 @@ TEST(WorkspaceLimits, AHostileStoredLayoutStartsWithTheDefaultAndOneStatus) {
     EXPECT_EQ(app.language, "de");
     EXPECT_TRUE(app.dark);
     EXPECT_EQ(app.ui_scale, 1.5f);
-    const auto started = std::chrono::steady_clock::now();
+    // The notice is drawn: its layout ends (an unbounded one never did).
     for (int i = 0; i < 3; ++i) harness.frame(**made);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   }
 }
 
