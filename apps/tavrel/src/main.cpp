@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -59,7 +60,9 @@ int start(std::vector<std::string> args) {
   std::optional<single_instance::Server> server;
   if (auto* serving = std::get_if<single_instance::Serving>(&election)) server = serving->server;
   Launch launch = command_line.launch;
-  auto ran = ui::run(kAppName, window_options(settings_path(portable)),
+  ui::WindowOptions options = window_options(settings_path(portable));
+  options.end_process_after_close = true;
+  auto ran = ui::run(kAppName, std::move(options),
                      [launch, server](ui::CreationContext& cc) { return create_app(cc, launch, server); });
   if (!ran) {
     (void)platform::write_all(STDERR_FILENO, "tavrel: " + ran.error().display() + "\n");

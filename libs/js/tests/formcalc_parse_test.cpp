@@ -74,7 +74,8 @@ TEST(FormCalcScan, StringLiteralsUpToOneMebibyte) {
   auto scanned = scan("\"" + longest + "\"");
   ASSERT_TRUE(scanned);
   EXPECT_EQ(std::get<Tok::Text>((*scanned)[0].tok.kind).text.size(), kMaxStringBytes);
-  EXPECT_EQ(describe((*scanned)[0]).size(), 9 + kMaxStringBytes);  // "string " and the quotes
+  // A message ("unexpected string …") shows its first 200 characters.
+  EXPECT_EQ(describe((*scanned)[0]), "string \"" + std::string(200, 'x') + "\u2026\"");
 
   // Measured in UTF-8: 524,289 two-byte characters are one byte too many.
   for (const std::string& text : {"\"" + longest + "x\"", "\"" + repeat("é", kMaxStringBytes / 2 + 1) + "\""}) {

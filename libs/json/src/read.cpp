@@ -5,9 +5,13 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "json/members.h"
 #include "json/read.h"
 #include "platform/text.h"
 
@@ -28,6 +32,13 @@ int hex_value(unsigned char c) {
 class Reader {
  public:
   Reader(std::string_view text, bool unique_keys) : s_(text), unique_keys_(unique_keys) {}
+
+  // From now on a container one level too deep is read through without
+  // recursion and stands as null; the outermost object's member holding one
+  // is left out and listed in too_deep().
+  void skip_too_deep() { skip_too_deep_ = true; }
+  std::vector<std::pair<std::string, Error>>& too_deep() { return failed_members_; }
+  bool met_too_deep() const { return deep_fault_.has_value(); }
 
   // Reads one value at the current position.
   bool value(Value& out) {
@@ -58,7 +69,7 @@ class Reader {
         return true;
       }
       case '[': {
-        if (--remaining_depth_ == 0) return fail_peek(Kind::RecursionLimitExceeded);
+        if (--remaining_depth_ == 0) return too_deep(out);
         ++i_;
         Array items;
         if (!array(items)) return false;
@@ -67,7 +78,7 @@ class Reader {
         return true;
       }
       case '{': {
-        if (--remaining_depth_ == 0) return fail_peek(Kind::RecursionLimitExceeded);
+        if (--remaining_depth_ == 0) return too_deep(out);
         ++i_;
         std::vector<Member> members;
         if (!object(members)) return false;
@@ -119,6 +130,85 @@ class Reader {
   Kind fault_ = Kind::ExpectedSomeValue;
   std::size_t fault_at_ = 0;
   std::optional<Error> error_;
+  bool skip_too_deep_ = false;
+  std::optional<Error> deep_fault_;  // met inside the member being read
+  std::vector<std::pair<std::string, Error>> failed_members_;
+
+  // At a container that would nest one level too deep.
+  bool too_deep(Value& out) {
+    fail_peek(Kind::RecursionLimitExceeded);
+    if (!skip_too_deep_) return false;
+    if (!deep_fault_) deep_fault_ = error();
+    if (!skip_container()) return false;
+    ++remaining_depth_;
+    out = Value();
+    return true;
+  }
+
+  // Reads through the container that starts here, checking its syntax, with a
+  // stack of the closers it waits for instead of recursion.
+  bool skip_container() {
+    std::string closers;
+    bool want_value = true;
+    while (true) {
+      int c = skip_space();
+      if (c < 0) {
+        if (want_value && !closers.empty()) return fail_peek(Kind::EofWhileParsingValue);
+        return fail_peek(closers.back() == ']' ? Kind::EofWhileParsingList : Kind::EofWhileParsingObject);
+      }
+      if (want_value) {
+        if (c != '[' && c != '{') {
+          Value scalar;
+          if (!value(scalar)) return false;
+          want_value = false;
+          continue;
+        }
+        closers.push_back(c == '[' ? ']' : '}');
+        ++i_;
+        c = skip_space();
+        if (c < 0) return fail_peek(closers.back() == ']' ? Kind::EofWhileParsingList : Kind::EofWhileParsingObject);
+        if (c == closers.back()) {
+          ++i_;
+          closers.pop_back();
+          if (closers.empty()) return true;
+          want_value = false;
+        } else if (closers.back() == '}' && !member_key()) {
+          return false;
+        }
+        continue;
+      }
+      if (c == closers.back()) {
+        ++i_;
+        closers.pop_back();
+        if (closers.empty()) return true;
+        continue;
+      }
+      if (c != ',') {
+        return fail_peek(closers.back() == ']' ? Kind::ExpectedListCommaOrEnd : Kind::ExpectedObjectCommaOrEnd);
+      }
+      ++i_;
+      c = skip_space();
+      if (c == closers.back()) return fail_peek(Kind::TrailingComma);
+      if (c < 0) return fail_peek(Kind::EofWhileParsingValue);
+      if (closers.back() == '}' && !member_key()) return false;
+      want_value = true;
+    }
+  }
+
+  // A member's key and colon, inside a container read through.
+  bool member_key() {
+    int c = skip_space();
+    if (c < 0) return fail_peek(Kind::EofWhileParsingValue);
+    if (c != '"') return fail_peek(Kind::KeyMustBeAString);
+    ++i_;
+    std::string key;
+    if (!string(key)) return false;
+    c = skip_space();
+    if (c < 0) return fail_peek(Kind::EofWhileParsingObject);
+    if (c != ':') return fail_peek(Kind::ExpectedColon);
+    ++i_;
+    return true;
+  }
 
   int peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
 
@@ -222,6 +312,11 @@ class Reader {
       if (c != ':') return fail_peek(Kind::ExpectedColon);
       ++i_;
       if (!value(m.value)) return false;
+      if (deep_fault_ && remaining_depth_ == kMaxDepth) {
+        // A member of the outermost object: it alone fails.
+        failed_members_.emplace_back(std::move(m.key), *std::exchange(deep_fault_, std::nullopt));
+        continue;
+      }
       members.push_back(std::move(m));
     }
     ++i_;  // '}'
@@ -425,6 +520,18 @@ Result<Value> read_value(std::string_view text, bool unique_keys) {
 Result<Value> parse(std::string_view text) { return read_value(text, false); }
 
 Result<Value> parse_unique_keys(std::string_view text) { return read_value(text, true); }
+
+Result<Members> parse_members(std::string_view text) {
+  Reader reader(text, false);
+  reader.skip_too_deep();
+  Value v;
+  if (!reader.value(v) || !reader.end()) return std::unexpected(reader.error());
+  Members out;
+  // A document of another type, or one nested too deep as a whole, has no members.
+  if (v.is_object() && !reader.met_too_deep()) out.read = std::move(*v.as_object());
+  out.too_deep = std::move(reader.too_deep());
+  return out;
+}
 
 Result<Array> parse_array(std::string_view text) {
   Reader reader(text, false);

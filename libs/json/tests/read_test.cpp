@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "json/members.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "print.h"
@@ -111,6 +112,51 @@ TEST(Read, NestingLimit) {
   for (int i = 0; i < 1000; ++i) wide += nest(100, "[", "]") + ",";
   wide += "1]";
   EXPECT_TRUE(parse(wide));
+}
+
+// Read member by member, a member nested too deep fails alone; every other
+// fault still fails the whole text.
+TEST(Read, MembersNestedTooDeepFailAlone) {
+  auto nest = [](int depth, std::string_view open, std::string_view inner, std::string_view close) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  // What was read, then each member that failed and its fault.
+  auto members = [](std::string_view text) {
+    auto r = parse_members(text);
+    if (!r) return "fails: " + r.error().display();
+    std::string out = write(Value(r->read));
+    for (const auto& [key, e] : r->too_deep) out += " | " + key + ": " + e.display();
+    return out;
+  };
+  const struct {
+    std::string name, in, out;
+  } cases[] = {
+      {"arrays half a million deep", R"({"a":1,"docking":)" + nest(500'000, "[", "0", "]") + R"(,"z":"kept"})",
+       R"({"a":1,"z":"kept"} | docking: recursion limit exceeded at line 1 column 144)"},
+      {"objects", R"({"docking":)" + nest(1000, R"({"k":)", "[]", "}") + R"(,"theme":"Dark"})",
+       R"({"theme":"Dark"} | docking: recursion limit exceeded at line 1 column 642)"},
+      {"deep inside a shallow member",
+       R"({"docking":{"layout":[)" + nest(200, "[", "", "]") + R"(,{"x":[1,2]}],"hidden":[]},"b":true})",
+       R"({"b":true} | docking: recursion limit exceeded at line 1 column 147)"},
+      {"two members", R"({"x":)" + nest(130, "[", "", "]") + R"(,"y":)" + nest(130, "[", "", "]") + "}",
+       "{} | x: recursion limit exceeded at line 1 column 132 | y: recursion limit exceeded at line 1 column 397"},
+      {"at the limit still reads", R"({"k":)" + nest(kMaxDepth - 1, "[", "", "]") + "}",
+       R"({"k":)" + nest(kMaxDepth - 1, "[", "", "]") + "}"},
+      {"a fault within the deep part", R"({"x":)" + nest(300, "[", "1,", "]") + "}",
+       "fails: trailing comma at line 1 column 308"},
+      {"unclosed", R"({"x":)" + nest(300, "[", "", ""), "fails: EOF while parsing a list at line 1 column 305"},
+      {"mismatched", R"({"x":)" + nest(300, "[", "{}", "}"), "fails: expected `,` or `]` at line 1 column 308"},
+      {"a bad key", R"({"x":)" + nest(300, R"({"k":)", "{1:2}", "}"),
+       "fails: key must be a string at line 1 column 1507"},
+      {"a deep document of another type", nest(500, "[", "", "]"), "{}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(members(c.in), c.out) << c.name;
+  // The ordinary reader still refuses the whole text.
+  EXPECT_EQ(fault(cases[0].in), "recursion limit exceeded at line 1 column 144");
 }
 
 // The three kinds of number, and where each value lands.

@@ -1,15 +1,20 @@
 #include "platform/atomic_write.h"
+#include "platform/abandoned_staged.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/unique_fd.h"
 
 namespace tavrel::platform {
 namespace {
@@ -40,7 +45,59 @@ std::expected<bool, int> move_new(const fs::path& temp, const fs::path& path) {
   return std::unexpected(e);
 }
 
+bool hex_digits(std::string_view s) {
+  return s.size() == 16 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// ".{name}.tavrel-{hex}.tmp" or ".{name}.{hex}.tavrel-tmp", with a name.
+bool staged_by_us(std::string_view name) {
+  if (!name.starts_with('.')) return false;
+  constexpr std::string_view kDesktopEnd = ".tmp";
+  constexpr std::string_view kDesktopMark = ".tavrel-";
+  constexpr std::string_view kConsoleEnd = ".tavrel-tmp";
+  const auto before_suffix = [&](std::size_t end, std::string_view mark) {
+    if (name.size() < 2 + mark.size() + 16 + end) return false;
+    const std::size_t hex_at = name.size() - end - 16;
+    return hex_digits(name.substr(hex_at, 16)) && name.substr(hex_at - mark.size(), mark.size()) == mark;
+  };
+  if (name.ends_with(kConsoleEnd) && before_suffix(kConsoleEnd.size(), ".")) return true;
+  return name.ends_with(kDesktopEnd) && before_suffix(kDesktopEnd.size(), kDesktopMark);
+}
+
 }  // namespace
+
+std::size_t remove_abandoned_staged(const fs::path& folder, std::chrono::seconds min_age) {
+  constexpr std::size_t kMaxEntries = 100'000;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dir_fd = ::dirfd(dir);
+  const auto now = std::chrono::system_clock::now();
+  std::size_t removed = 0;
+  std::size_t seen = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (++seen > kMaxEntries) break;
+    const std::string_view name = entry->d_name;
+    if (!staged_by_us(name)) continue;
+    struct stat st {};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+    if (now - changed < min_age) continue;
+    const int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    // Only a file that nobody holds locked is orphaned; where locks are not
+    // supported nothing is removed.
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dir_fd, entry->d_name, 0) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
@@ -86,6 +143,11 @@ std::expected<bool, AtomicError> write_staged(const fs::path& path, const Atomic
   if (!staged) return std::unexpected(AtomicError(Kind::Io, staged.error(), folder));
   const int fd = staged->fd;
   const fs::path temp = staged->path;
+  // The lock tells a later start that this writer is alive
+  // (remove_abandoned_staged); it lives in a second descriptor so that it
+  // lasts past the close until the file has its final name.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
+  UniqueFd holder(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
 
   auto fail = [&](int e, bool open) {
     if (open) ::close(fd);

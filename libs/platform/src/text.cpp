@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/excerpt.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -130,12 +132,26 @@ std::string utf8_lossy(std::string_view bytes) {
   return to_utf8(decode_utf8_lossy(bytes));
 }
 
+std::string excerpt(std::string_view utf8) {
+  std::size_t i = 0;
+  for (std::size_t shown = 0; i < utf8.size(); ++shown) {
+    if (shown == kShownCharacters) return std::string(utf8.substr(0, i)) + "\u2026";
+    bool ok = true;
+    next_code_point(utf8, i, ok);
+  }
+  return std::string(utf8);
+}
+
 std::string quoted(std::string_view utf8) {
   std::string out = "\"";
   std::size_t i = 0;
   bool ok = true;
   static constexpr char kHex[] = "0123456789abcdef";
-  while (i < utf8.size()) {
+  for (std::size_t shown = 0; i < utf8.size(); ++shown) {
+    if (shown == kShownCharacters) {
+      out += "\u2026";
+      break;
+    }
     const char32_t c = next_code_point(utf8, i, ok);
     switch (c) {
       case U'"': out += "\\\""; continue;

@@ -1,8 +1,15 @@
 #include "platform/atomic_write.h"
+#include "platform/abandoned_staged.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "held_file.h"
 #include "platform/files.h"
 
 namespace tavrel::platform {
@@ -264,6 +272,84 @@ TEST(AtomicWrite, EightThreadsWritingAtOnceLeaveExactContents) {
   ASSERT_FALSE(shared.empty());
   EXPECT_EQ(shared, std::string(1000 + (shared[0] - 'a') * 37, shared[0]));
   EXPECT_EQ(names_in(dir.path), expected);
+}
+
+}  // namespace
+}  // namespace tavrel::platform
+
+namespace tavrel::platform {
+namespace {
+
+// Makes the file look untouched for two minutes.
+void age(const fs::path& p) {
+  const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST(AbandonedStagedFiles, OnlyOurOwnOldUnheldTemporariesAreRemoved) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {".paper.pdf.tavrel-0123456789abcdef.tmp", true, true},
+      {".paper.pdf.0123456789abcdef.tavrel-tmp", true, true},
+      // Perhaps still being written from another host.
+      {".young.pdf.tavrel-0123456789abcdef.tmp", false, false},
+      // Not ours beyond doubt, or not a staged name at all.
+      {".paper.pdf.0123456789abcdef.tmp", true, false},
+      {".paper.pdf.tavrel-0123456789ABCDEF.tmp", true, false},
+      {".paper.pdf.tavrel-0123456789abcde.tmp", true, false},
+      {"paper.pdf.tavrel-0123456789abcdef.tmp", true, false},
+      {".tavrel-0123456789abcdef.tmp", true, false},
+      {"paper.pdf", true, false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / c.name) << "partial";
+    if (c.old) age(dir / c.name);
+  }
+  // A link or a folder of a staged name is never followed or removed.
+  fs::create_symlink(dir / "paper.pdf", dir / ".link.pdf.tavrel-0123456789abcdef.tmp");
+  age(dir / ".link.pdf.tavrel-0123456789abcdef.tmp");
+  fs::create_directory(dir / ".dir.pdf.tavrel-0123456789abcdef.tmp");
+  age(dir / ".dir.pdf.tavrel-0123456789abcdef.tmp");
+
+  EXPECT_EQ(remove_abandoned_staged(dir.path), 2u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(dir / ".link.pdf.tavrel-0123456789abcdef.tmp"));
+  EXPECT_TRUE(fs::is_directory(dir / ".dir.pdf.tavrel-0123456789abcdef.tmp"));
+  EXPECT_EQ(remove_abandoned_staged(dir / "missing"), 0u);
+}
+
+TEST(AbandonedStagedFiles, ATemporaryOfALiveWriterStaysUntilItsProcessEnds) {
+  TempDir dir;
+  {
+    SCOPED_TRACE("another process that still writes");
+    const fs::path temp = dir / ".big.pdf.tavrel-00000000deadbeef.tmp";
+    testing::HeldByAnotherProcess writer(temp);
+    ASSERT_TRUE(writer.held());
+    age(temp);
+    EXPECT_EQ(remove_abandoned_staged(dir.path), 0u);
+    EXPECT_TRUE(fs::exists(temp));
+    // Killed mid-write: the next save into the folder clears it.
+    writer.end();
+    EXPECT_EQ(remove_abandoned_staged(dir.path), 1u);
+    EXPECT_FALSE(fs::exists(temp));
+  }
+  {
+    SCOPED_TRACE("this process's own write, however long it has taken");
+    bool kept = false;
+    auto written = write_staged(dir / "slow.pdf", [&](int fd) {
+      const timespec times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+      ::futimens(fd, times);
+      kept = remove_abandoned_staged(dir.path) == 0;
+      return write_all(fd, "done");
+    });
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(read_all(dir / "slow.pdf"), "done");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+#include "platform/excerpt.h"
+
 using namespace tavrel;
 namespace tavrel {
 namespace {
@@ -36,6 +38,32 @@ TEST(Text, QuotedForm) {
       {"\xFF", "\"\xEF\xBF\xBD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::quoted(c.in), c.out) << c.in;
+}
+
+TEST(Text, QuotedFormShowsAtMostTwoHundredCharacters) {
+  const std::string z200(200, 'Z');
+  const std::string e200 = [] {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "\xC3\xA9";
+    return s;
+  }();
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {z200, "\"" + z200 + "\""},
+      {z200 + "Z", "\"" + z200 + "\u2026\""},
+      // Characters count, not bytes; an escape counts as the one character it shows.
+      {e200 + "x", "\"" + e200 + "\u2026\""},
+      {std::string(199, 'a') + "\n\n", "\"" + std::string(199, 'a') + "\\n\u2026\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::quoted(c.in), c.out) << c.in.size();
+  // A hostile value of any size makes a short message.
+  EXPECT_LT(platform::quoted(std::string(5'000'000, '\x01')).size(), 2'100u);
+  // Shown as it is, the same characters.
+  EXPECT_EQ(platform::excerpt(z200), z200);
+  EXPECT_EQ(platform::excerpt(z200 + "Z"), z200 + "\u2026");
+  EXPECT_EQ(platform::excerpt(e200 + "x"), e200 + "\u2026");
+  EXPECT_EQ(platform::excerpt(""), "");
 }
 
 TEST(Text, TrimWhiteSpace) {

@@ -177,9 +177,13 @@ struct Context::Impl {
   const std::string& family_of(const FontId& font) const;
   // Lays `text` out in `font` with its top-left corner at `pos` and draws it
   // into `draw` in `color`; with no list it only measures. Returns the size
-  // in points.
+  // in points. Only the first kMaxLaidOutBytes are laid out, so that no text
+  // of any size can stall a frame.
+  static constexpr std::size_t kMaxLaidOutBytes = 64 * 1024;
   Vec2 lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color);
-  // `text` with line feeds put in where it must break to stay within `width`.
+  // `text` with line feeds put in where it must break to stay within `width`;
+  // text beyond kMaxWrappedBytes is cut and ends in "…".
+  static constexpr std::size_t kMaxWrappedBytes = 16 * 1024;
   std::string wrapped(const FontId& font, std::string_view text, float width);
   // A text item in `font` and `color` (the style's text colour when none).
   Rect text_item(Ui& ui, std::string_view text, const FontId& font, std::optional<Color32> color);

@@ -1,13 +1,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
+#include <set>
 
 #include "context_impl.h"
 #include "fonts/faces.h"
 #include "fonts/ui_faces.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "ui/text.h"
 
 namespace tavrel::ui {
@@ -100,6 +103,7 @@ void Context::Impl::rebuild_fonts() {
   // (and the white pixel) when its coverage is bent by the text gamma.
   atlas->Flags |= ImFontAtlasFlags_NoBakedLines;
   fonts.clear();
+  std::set<const void*> ours;
   auto add_family = [&](const std::string& family, int px) -> ImFont* {
     ImFont* font = nullptr;
     const auto fam = font_defs.families.find(family);
@@ -113,11 +117,15 @@ void Context::Impl::rebuild_fonts() {
         const ShapingFont* parsed = shaper.font(font_defs, face);
         if (font == nullptr) first = parsed;
         ImFontConfig cfg;
-        cfg.FontDataOwnedByAtlas = false;
+        // The atlas copies data it does not own for every size of every
+        // family (a 19 MB face forty times over): it reads ours in place
+        // instead, and gives the ownership back at once (disown_fonts).
+        cfg.FontDataOwnedByAtlas = true;
         cfg.MergeMode = font != nullptr;
         cfg.FontNo = data->second.index;
         cfg.SizePixels =
             font == nullptr ? static_cast<float>(px) : fallback_pixels(first, parsed, static_cast<float>(px));
+        ours.insert(data->second.bytes->data());
         ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data->second.bytes->data()),
                                                 static_cast<int>(data->second.bytes->size()), cfg.SizePixels, &cfg,
                                                 kGlyphRanges);
@@ -134,6 +142,10 @@ void Context::Impl::rebuild_fonts() {
   for (const auto& [family, sizes] : font_sizes) {
     for (int px : sizes) fonts[{family, px}] = add_family(family, px);
   }
+  // The font data stays ours (font_defs): the atlas must never free it.
+  for (ImFontConfig& cfg : atlas->ConfigData) {
+    if (ours.contains(cfg.FontData)) cfg.FontDataOwnedByAtlas = false;
+  }
   if (!atlas->Build()) {
     // Damaged font data: the toolkit's own face keeps text readable.
     atlas->Clear();
@@ -143,6 +155,8 @@ void Context::Impl::rebuild_fonts() {
     fonts[{"proportional", pixel_size(kDefaultFontSize, ppp)}] = atlas->AddFontDefault(&cfg);
     atlas->Build();
   }
+  // Built, the glyphs need the faces no more.
+  atlas->ClearInputData();
   for (auto& [key, font] : fonts) font->Scale = 1 / ppp;
   ImGui::GetIO().FontDefault = fonts[{"proportional", pixel_size(kDefaultFontSize, ppp)}];
 
@@ -155,13 +169,18 @@ void Context::Impl::rebuild_fonts() {
     for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) pixels[i] = lut[pixels[i]];
   }
   atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-  ColorImage image;
-  image.width = w;
-  image.height = h;
-  image.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-  font_texture = owner.load_texture("font atlas", image);
+  {
+    ColorImage image;
+    image.width = w;
+    image.height = h;
+    image.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
+    font_texture = owner.load_texture("font atlas", image);
+  }
   atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(font_texture.id())));
   atlas->ClearTexData();
+  // The atlas's copies (tens of MB) were freed amid the heap: they go back
+  // to the system now rather than stay with the process.
+  ::malloc_trim(0);
   fonts_dirty = false;
   fonts_ppp = ppp;
 }
@@ -196,6 +215,7 @@ ImFont* Context::Impl::font_for(const FontId& font, float* draw_size) {
 }
 
 Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color) {
+  text = platform::cut_utf8(text, kMaxLaidOutBytes);
   float size = font.size;
   ImFont* f = font_for(font, &size);
   if (f == nullptr) return {};
@@ -375,6 +395,11 @@ std::string Context::elided(const FontId& font, std::string_view text, float max
 
 std::string Context::Impl::wrapped(const FontId& font, std::string_view text, float width) {
   auto measure = [&](std::string_view t) { return lay_out_text(nullptr, {}, font, t, 0).x; };
+  std::string cut;
+  if (text.size() > kMaxWrappedBytes) {
+    cut = std::string(platform::cut_utf8(text, kMaxWrappedBytes)) + "\u2026";
+    text = cut;
+  }
   std::string out;
   out.reserve(text.size() + 8);
   std::size_t para_start = 0;
@@ -400,18 +425,19 @@ std::string Context::Impl::wrapped(const FontId& font, std::string_view text, fl
         flush();
         line.assign(word);
       }
-      // A word wider than a line is broken between characters.
-      while (measure(line) > width) {
-        std::size_t cut = 0;
+      // A word wider than a line is broken between characters; only the
+      // characters up to the break are measured.
+      while (true) {
+        std::size_t at = 0;
         for (std::size_t j = 0; j < line.size();) {
           bool ok = true;
           platform::next_code_point(line, j, ok);
-          if (cut > 0 && measure(std::string_view(line).substr(0, j)) > width) break;
-          cut = j;
+          if (at > 0 && measure(std::string_view(line).substr(0, j)) > width) break;
+          at = j;
         }
-        if (cut == 0 || cut >= line.size()) break;
-        std::string rest = line.substr(cut);
-        line.resize(cut);
+        if (at == 0 || at >= line.size()) break;
+        std::string rest = line.substr(at);
+        line.resize(at);
         flush();
         line = std::move(rest);
       }

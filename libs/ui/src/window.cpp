@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "context_impl.h"
 #include "platform/files.h"
@@ -20,11 +23,36 @@
 namespace tavrel::ui {
 namespace {
 
+// A user who quit never finds the program lingering: whatever still runs
+// after the window closed (the last settings save, a render worker caught in
+// a hostile page, a thread that does not stop) has this long.
+void end_process_soon() {
+  constexpr auto kGrace = std::chrono::seconds(4);
+  std::thread([kGrace] {
+    std::this_thread::sleep_for(kGrace);
+    std::fputs("still running 4 s after the window closed; ending now\n", stderr);
+    std::_Exit(0);
+  }).detach();
+}
+
 std::string g_glfw_error;
 
 void on_glfw_error(int, const char* text) { g_glfw_error = text != nullptr ? text : "unknown"; }
 
 std::string last_glfw_error() { return g_glfw_error.empty() ? std::string("no reason given") : g_glfw_error; }
+
+// The alpha channel of a picture whose every pixel is white, else nothing.
+std::vector<std::uint8_t> white_coverage(const ColorImage& image) {
+  const std::size_t pixels = image.rgba.size() / 4;
+  if (pixels == 0 || pixels != static_cast<std::size_t>(image.width) * image.height) return {};
+  const std::uint8_t* p = image.rgba.data();
+  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+    if ((p[0] & p[1] & p[2]) != 0xFF) return {};
+  }
+  std::vector<std::uint8_t> alpha(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) alpha[i] = image.rgba[i * 4 + 3];
+  return alpha;
+}
 
 struct GlTextures : TextureBackend {
   std::uint64_t create(const ColorImage& image, std::string_view) override {
@@ -36,8 +64,16 @@ struct GlTextures : TextureBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.empty() ? nullptr : image.rgba.data());
+    if (std::vector<std::uint8_t> alpha = white_coverage(image); !alpha.empty()) {
+      // White with coverage (the font atlas, a blank page) keeps one
+      // channel: a quarter of the driver's memory, the same look.
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image.width, image.height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+      const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   image.rgba.empty() ? nullptr : image.rgba.data());
+    }
     // Texture names start at 1, so 0 stays "no texture".
     return tex;
   }
@@ -461,7 +497,10 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
     cursors.set(window, out.cursor);
     if (!pending.events.empty()) ctx->request_repaint();
 
-    if (closing && !cancel_close) break;
+    if (closing && !cancel_close) {
+      if (options.end_process_after_close) end_process_soon();
+      break;
+    }
     if (std::chrono::duration<double>(Clock::now() - last_save).count() >= app->auto_save_interval()) {
       save();
       last_save = Clock::now();

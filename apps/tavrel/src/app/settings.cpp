@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/tavrel_app.h"
+#include "json/members.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "platform/base64.h"
@@ -346,15 +347,19 @@ std::string TavrelApp::persist() const {
 }
 
 bool TavrelApp::restore(std::string_view text) {
-  auto parsed = json::parse(text);
+  // Member by member: one nested too deep is missing and costs no other
+  // preference. A document of another type counts as an empty object.
+  auto parsed = json::parse_members(text);
   if (!parsed) return false;
-  // A document of another type counts as an empty object.
-  static const Object kNone;
-  const Object& doc = parsed->is_object() ? *parsed->as_object() : kNone;
+  const Object& doc = parsed->read;
   const auto get = [&](std::string_view key) { return doc.find(key); };
 
-  if (const Value* docking = get("docking")) {
-    auto read = quarn_ui::from_json<Workspace>(*docking);
+  const auto too_deep = std::ranges::find(parsed->too_deep, "docking", [](const auto& m) { return m.first; });
+  const Value* docking = get("docking");
+  if (too_deep != parsed->too_deep.end() || docking != nullptr) {
+    quarn_ui::DockJsonResult<Workspace> read =
+        docking != nullptr ? quarn_ui::from_json<Workspace>(*docking)
+                           : std::unexpected(quarn_ui::DockJsonError(too_deep->second.display()));
     WorkspaceResult usable = read ? read->validate() : std::unexpected(read.error().display());
     if (usable) {
       workspace = std::move(*read);

@@ -3,6 +3,7 @@
 // jumps turned into scroll offsets, the page pass inside the scroll area,
 // and the render planning of what it drew.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -108,7 +109,9 @@ Placement place_pages(std::span<const engine::PageInfo> pages, const DocView& vi
   } else {
     for (std::size_t p = 0; p < n; ++p) widest = std::max(widest, size_of(p).x);
   }
-  if (view.layout == PageLayout::TwoUp) widest *= 2;
+  // Two pages side by side and the gap between them: with the gap left out a
+  // narrow window pushed the pairs off the centre line that the cover keeps.
+  if (view.layout == PageLayout::TwoUp) widest = widest * 2 + kPageGap;
   const float width = std::max(available_width, widest + kHorizontalMargin);
 
   out.layout_rects.resize(n);
@@ -116,20 +119,27 @@ Placement place_pages(std::span<const engine::PageInfo> pages, const DocView& vi
     float top = kTopMargin;
     bool first_row = true;
     for (const Row& row : two_up_rows(n, view.two_up_cover)) {
-      float row_width = 0;
       float row_height = 0;
-      for (std::size_t p = row.first; p <= row.last; ++p) {
-        row_width += size_of(p).x;
-        row_height = std::max(row_height, size_of(p).y);
+      for (std::size_t p = row.first; p <= row.last; ++p) row_height = std::max(row_height, size_of(p).y);
+      // A pair is placed from the centre line, so that right-hand pages of
+      // one width share one x with each other and with the cover, which
+      // stands where a right-hand page would; a lone last page is centred.
+      const float right_page = width / 2 + kPageGap / 2;
+      std::array<float, 2> xs{};
+      if (row.last > row.first) {
+        xs[1] = right_page + (size_of(row.first).x - size_of(row.last).x) / 2;
+        xs[0] = xs[1] - kPageGap - size_of(row.first).x;
+        if (xs[0] < kMinLeft) {
+          xs[1] += kMinLeft - xs[0];
+          xs[0] = kMinLeft;
+        }
+      } else {
+        xs[0] = first_row && view.two_up_cover ? right_page : (width - size_of(row.first).x) / 2;
+        xs[0] = std::max(xs[0], kMinLeft);
       }
-      row_width += kPageGap * static_cast<float>(row.last - row.first);
-      float left = std::max((width - row_width) / 2, kMinLeft);
-      // The cover stands where a right-hand page would.
-      if (first_row && view.two_up_cover) left = std::max(width / 2 + kPageGap / 2, kMinLeft);
       for (std::size_t p = row.first; p <= row.last; ++p) {
         const ui::Vec2 s = size_of(p);
-        out.layout_rects[p] = ui::Rect::from_min_size({left, top + (row_height - s.y) / 2}, s);
-        left += s.x + kPageGap;
+        out.layout_rects[p] = ui::Rect::from_min_size({xs[p - row.first], top + (row_height - s.y) / 2}, s);
       }
       top += row_height + kPageGap;
       first_row = false;

@@ -11,6 +11,7 @@
 #include "app/tavrel_app.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
+#include "platform/excerpt.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 #include "ui/ui_scale.h"
@@ -158,7 +159,7 @@ std::optional<annot::StampKind> stamp_named(std::string_view name) {
 
 std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_view value) {
   using Kind = CanvasTool::Kind;
-  const auto unknown = [&] { return fail(fmt::format("unknown tool {}", value)); };
+  const auto unknown = [&] { return fail(fmt::format("unknown tool {}", platform::excerpt(value))); };
   const auto plain = [](Kind kind) { return CanvasTool{kind, 0}; };
   if (value == "select") return plain(Kind::Select);
   if (value == "redact") return plain(Kind::Redact);
@@ -179,14 +180,14 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
   if (value == "enhance-camera") return plain(Kind::Straighten);
   if (value.starts_with("custom-stamp-")) {
     const auto n = parse_integer(value.substr(13));
-    if (!n) return fail(fmt::format("bad stamp {}", value));
+    if (!n) return fail(fmt::format("bad stamp {}", platform::excerpt(value)));
     if (*n >= app.custom_stamps.size())
       return fail(fmt::format("there are {} custom stamps", app.custom_stamps.size()));
     return CanvasTool{Kind::CustomStamp, static_cast<std::uint32_t>(*n)};
   }
   if (value.starts_with("stamp-")) {
     if (const auto kind = stamp_named(value.substr(6))) return CanvasTool{Kind::Stamp, kind->value()};
-    return fail(fmt::format("unknown stamp {}", value));
+    return fail(fmt::format("unknown stamp {}", platform::excerpt(value)));
   }
   if (value.starts_with("field-")) {
     if (const auto i = index_in(kFieldKinds, value.substr(6))) return CanvasTool{Kind::FormField, *i};
@@ -328,7 +329,8 @@ const OptionRow kOptions[] = {
      }},
     {"tool", false,
      [](TavrelApp& app, std::string_view value) -> Result {
-       if (engine::catalog::group(value) == nullptr) return fail(fmt::format("unknown tool {}", value));
+       if (engine::catalog::group(value) == nullptr)
+         return fail(fmt::format("unknown tool {}", platform::excerpt(value)));
        app.selected_tool = LeftPanel{std::string(value)};
        app.reveal_tools();
        return {};
@@ -390,7 +392,7 @@ const OptionRow kOptions[] = {
          name.front() = static_cast<char>(name.front() - 'a' + 'A');
          page = right_panel_from_name(name);
        }
-       if (!page) return fail(fmt::format("unknown panel {}", value));
+       if (!page) return fail(fmt::format("unknown panel {}", platform::excerpt(value)));
        app.right_panel = page;
        app.reveals.push_back(Panel::inspector);
        return {};
@@ -419,7 +421,7 @@ const OptionRow kOptions[] = {
        const engine::Document* document = app.session.get(*doc);
        const auto& layers = document->info.layers;
        const auto found = std::find_if(layers.begin(), layers.end(), [&](const auto& l) { return l.name == name; });
-       if (found == layers.end()) return fail(fmt::format("no layer named {}", name));
+       if (found == layers.end()) return fail(fmt::format("no layer named {}", platform::excerpt(name)));
        const bool visible = value.substr(split + 1) != "off";
        if (app.session.set_layer_visible(*doc, static_cast<std::size_t>(found - layers.begin()), visible)) {
          view_of(app).invalidate_content();
@@ -596,10 +598,11 @@ const OptionRow kOptions[] = {
 std::expected<void, std::string> TavrelApp::set_option(std::string_view key, std::string_view value) {
   for (const OptionRow& row : kOptions) {
     if (row.key != key) continue;
-    if (row.needs_document && !active_doc()) return fail(fmt::format("`{}` needs an open document", key));
+    if (row.needs_document && !active_doc())
+      return fail(fmt::format("`{}` needs an open document", platform::excerpt(key)));
     return row.apply(*this, value);
   }
-  return fail(fmt::format("unknown option {}", key));
+  return fail(fmt::format("unknown option {}", platform::excerpt(key)));
 }
 
 }  // namespace tavrel::desktop

@@ -9,6 +9,7 @@
 #include "app/tavrel_app.h"
 #include "canvas/view_names.h"
 #include "panels/docking.h"
+#include "platform/excerpt.h"
 #include "platform/text.h"
 #include "quarn_ui/docking/json_form.h"
 
@@ -236,7 +237,7 @@ control::Reply TavrelApp::open(std::string_view path) {
     return Object{{"opened", path}, {"password_prompt", password_prompt.has_value()}};
   }
   if (reason) return std::unexpected(std::move(*reason));
-  return std::unexpected(fmt::format("couldn't open {}", path));
+  return std::unexpected(fmt::format("couldn't open {}", platform::excerpt(path)));
 }
 
 bool TavrelApp::quit(ui::Context& c) {

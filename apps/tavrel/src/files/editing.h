@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cos/bytes.h"
+#include "platform/abandoned_staged.h"
 #include "platform/atomic_write.h"
 #include "platform/text.h"
 
@@ -29,10 +30,23 @@ inline std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The folder a file is in ("." for a bare name).
+inline std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// A save that was killed leaves its temporary file (often as large as the
+// document) beside the target: every save into a folder, and every opening of
+// a document, first clears those of writers that are gone.
+inline void remove_abandoned_beside(const std::filesystem::path& path) {
+  (void)platform::remove_abandoned_staged(folder_of(path));
+}
+
 // The target holds exactly `bytes`, or is as it was; the error's text() is
 // what messages show after "Couldn't write {name}: ".
 inline std::expected<void, platform::AtomicError> write_atomically(const std::filesystem::path& path,
                                                                    std::string_view bytes) {
+  remove_abandoned_beside(path);
   return platform::write_atomically(path, bytes, options());
 }
 
@@ -43,6 +57,7 @@ inline std::expected<void, platform::AtomicError> write_atomically(const std::fi
 // (should the move fail they keep reading the old file, which is still right).
 inline std::expected<void, platform::AtomicError> write_atomically(const std::filesystem::path& path,
                                                                    const cos::ByteStore& bytes) {
+  remove_abandoned_beside(path);
   int kept = -1;
   auto written = platform::write_staged(
       path,
@@ -67,6 +82,7 @@ inline std::string short_name(const std::filesystem::path& path) {
 
 // A new file that never replaces one: false when the name is taken.
 inline std::expected<bool, platform::AtomicError> write_new(const std::filesystem::path& path, std::string_view bytes) {
+  remove_abandoned_beside(path);
   return platform::write_new_atomically(path, bytes, options());
 }
 

@@ -8,6 +8,7 @@
 #include "app/tavrel_app.h"
 #include "create/source.h"
 #include "files/editing.h"
+#include "platform/excerpt.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -112,7 +113,8 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
   for (const fs::path& path : paths) {
     const std::string name = files::display_name(path);
     const auto too_large = [&] {
-      notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."), {{"name", name}}));
+      notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."),
+                       {{"name", platform::excerpt(name)}}));
     };
     if (use == FileUse::WordList) {
       // The size is checked again on the bytes when it cannot be read here.
@@ -125,7 +127,7 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
     auto bytes = platform::read_bytes(path);
     if (!bytes) {
       notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                       {{"name", name}, {"e", platform::os_error_text(bytes.error())}}));
+                       {{"name", platform::excerpt(name)}, {"e", platform::os_error_text(bytes.error())}}));
       return;
     }
     if (use == FileUse::CombinePage) {
@@ -167,7 +169,8 @@ void TavrelApp::use_files(FileUse use, FileBatch files) {
 void TavrelApp::load_word_list(const NamedFile& file) {
   const std::size_t size = file.bytes ? file.bytes->size() : 0;
   if (size > kMaxWordListBytes) {
-    notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."), {{"name", file.name}}));
+    notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."),
+                     {{"name", platform::excerpt(file.name)}}));
     return;
   }
   const std::vector<std::string> words = redact::patterns::word_list(
@@ -253,7 +256,7 @@ void TavrelApp::write_into(const fs::path& folder, const WriteList& files, After
   for (const FileToWrite& file : files) {
     const std::string shown = platform::utf8_lossy(file.name);
     if (!files::is_plain_file_name(file.name)) {
-      notify(i18n::fmt(i18n::t("Couldn't write {name}: not a plain file name"), {{"name", shown}}));
+      notify(i18n::fmt(i18n::t("Couldn't write {name}: not a plain file name"), {{"name", platform::excerpt(shown)}}));
       return;
     }
     // Nothing in the folder is replaced: a taken name, also one taken while
@@ -264,14 +267,15 @@ void TavrelApp::write_into(const fs::path& folder, const WriteList& files, After
       const fs::path target = folder / (n == 1 ? file.name : files::numbered_name(file.name, n));
       auto result = editing::write_new(target, as_text(file.bytes));
       if (!result) {
-        notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"), {{"name", shown}, {"e", result.error().text()}}));
+        notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
+                         {{"name", platform::excerpt(shown)}, {"e", result.error().text()}}));
         return;
       }
       written = *result;
     }
     if (!written) {
-      notify(
-          i18n::fmt(i18n::t("Couldn't write {name}: {e}"), {{"name", shown}, {"e", platform::os_error_text(EEXIST)}}));
+      notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
+                       {{"name", platform::excerpt(shown)}, {"e", platform::os_error_text(EEXIST)}}));
       return;
     }
   }

@@ -12,6 +12,7 @@
 #include "engine/link_safety.h"
 #include "files/editing.h"
 #include "inspect/inspector.h"
+#include "platform/excerpt.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -86,11 +87,11 @@ void TavrelApp::open_path(std::string path) {
   auto bytes = cos::map_file(path);
   if (!bytes) {
     notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                     {{"name", name}, {"e", platform::os_error_text(bytes.error())}}));
+                     {{"name", platform::excerpt(name)}, {"e", platform::os_error_text(bytes.error())}}));
     return;
   }
   if (auto opened = open_bytes_with_focus(name, fs::path(path), std::move(*bytes), true); !opened) {
-    notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"), {{"name", name}, {"e", opened.error()}}));
+    notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"), {{"name", platform::excerpt(name)}, {"e", opened.error()}}));
   }
 }
 
@@ -175,6 +176,7 @@ std::expected<void, std::string> TavrelApp::try_open(std::string name, std::opti
     }
   }
   if (path) {
+    editing::remove_abandoned_beside(*path);
     const std::string text = path->string();
     std::erase_if(recent, [&](const RecentFile& entry) { return entry.path == text; });
     recent.insert(recent.begin(), RecentFile{name, text, doc->info.pages.size(), bytes ? bytes->size() : 0});
@@ -217,7 +219,8 @@ void TavrelApp::submit_password(std::optional<std::string> password) {
   answering_prompt_ = false;
   if (password) wipe(*password);
   if (!opened) {
-    notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"), {{"name", prompt.name}, {"e", opened.error()}}));
+    notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"),
+                     {{"name", platform::excerpt(prompt.name)}, {"e", opened.error()}}));
   } else if (password_prompt) {
     // Wrong again: the prompt asks once more for the same purpose.
     password_prompt->recovery = std::move(prompt.recovery);
@@ -281,13 +284,15 @@ void TavrelApp::attachment_action(engine::DocId id, std::size_t index, bool open
   const inspect::Attachment& attachment = doc->info.attachments[index];
   auto data = inspect::attachment_data(doc->bytes, doc->password, attachment.source);
   if (!data) {
-    notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", attachment.name}, {"e", data.error()}}));
+    notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+                     {{"name", platform::excerpt(attachment.name)}, {"e", data.error()}}));
     return;
   }
   auto bytes = std::make_shared<const cos::Buffer>(std::move(*data));
   if (open) {
     if (auto opened = open_bytes_with_focus(attachment.name, std::nullopt, bytes, true); !opened) {
-      notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"), {{"name", attachment.name}, {"e", opened.error()}}));
+      notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"),
+                       {{"name", platform::excerpt(attachment.name)}, {"e", opened.error()}}));
     }
     return;
   }
@@ -300,7 +305,8 @@ void TavrelApp::attachment_action(engine::DocId id, std::size_t index, bool open
       app.notify(i18n::fmt(i18n::t("Couldn't save: {e}"), {{"e", written.error().text()}}));
       return;
     }
-    app.notify(i18n::fmt(i18n::t("Saved {name}"), {{"name", platform::utf8_lossy(chosen.native())}}));
+    app.notify(
+        i18n::fmt(i18n::t("Saved {name}"), {{"name", platform::excerpt(platform::utf8_lossy(chosen.native()))}}));
   });
 }
 

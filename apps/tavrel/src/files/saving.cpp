@@ -6,6 +6,7 @@
 
 #include "app/tavrel_app.h"
 #include "files/editing.h"
+#include "platform/excerpt.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -51,11 +52,13 @@ bool TavrelApp::save_doc_to(engine::DocId id, const std::string& path) {
   }
   auto bytes = session.save_bytes(id);
   if (!bytes) {
-    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"), {{"name", doc->name}, {"e", bytes.error().display()}}));
+    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
+                     {{"name", platform::excerpt(doc->name)}, {"e", bytes.error().display()}}));
     return false;
   }
   if (auto written = editing::write_atomically(path, **bytes); !written) {
-    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"), {{"name", path}, {"e", written.error().text()}}));
+    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
+                     {{"name", platform::excerpt(path)}, {"e", written.error().text()}}));
     return false;
   }
   if (auto marked = session.mark_saved(id, *bytes, path); !marked) {
@@ -66,7 +69,7 @@ bool TavrelApp::save_doc_to(engine::DocId id, const std::string& path) {
   if (const auto tab = tab_of(id)) {
     if (const engine::Document* saved = session.get(id)) tabs[*tab].document_changed(saved->info.pages);
   }
-  notify(i18n::fmt(i18n::t("Saved {name}"), {{"name", editing::short_name(path)}}));
+  notify(i18n::fmt(i18n::t("Saved {name}"), {{"name", platform::excerpt(editing::short_name(path))}}));
   return true;
 }
 

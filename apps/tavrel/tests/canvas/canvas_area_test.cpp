@@ -169,6 +169,39 @@ TEST(CanvasPlacement, LayoutsPlaceEveryPage) {
   }
 }
 
+// Two-up pages of one column stand at one x, the cover with the right-hand
+// pages, whatever the zoom and however narrow the window.
+TEST(CanvasPlacement, TwoUpColumnsShareOneXAtEveryZoom) {
+  const auto pages = pages_of(7, 612, 792);
+  for (const bool cover : {true, false}) {
+    for (const float zoom : {0.3f, 0.45f, 0.5f, 0.55f, 0.6f, 0.75f, 1.0f, 1.5f, 2.0f, 4.0f}) {
+      for (const float window : {400.0f, 900.0f, 1000.0f, 1500.0f}) {
+        SCOPED_TRACE(::testing::Message() << "cover " << cover << ", zoom " << zoom << ", window " << window);
+        DocView v(engine::DocId{1}, pages.size());
+        v.zoom = zoom;
+        v.fit = Fit::None;
+        v.layout = PageLayout::TwoUp;
+        v.two_up_cover = cover;
+        const canvas::Placement p = canvas::place_pages(pages, v, window);
+        std::set<float> left;
+        std::set<float> right;
+        // The last page of an odd row count stands alone, centred.
+        const std::size_t paired = cover ? pages.size() : pages.size() - 1;
+        for (std::size_t i = 0; i < paired; ++i) {
+          ((i % 2 == 0) == cover ? right : left).insert(p.layout_rects[i].min.x);
+        }
+        EXPECT_EQ(right.size(), 1u);
+        EXPECT_EQ(left.size(), 1u);
+        if (right.empty() || left.empty()) continue;
+        const float page_width = 612 * zoom * 4 / 3;
+        EXPECT_NEAR(*right.begin() - *left.begin(), page_width + 14, 1e-3);
+        EXPECT_GE(*left.begin(), 70);
+        EXPECT_NEAR(*right.begin(), p.content_size.x / 2 + 7, 1e-3);
+      }
+    }
+  }
+}
+
 TEST(CanvasPlacement, FitZoomFollowsTheWindow) {
   struct Case {
     const char* name;

@@ -81,9 +81,16 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
   const std::string languages =
       "language must be one of auto, en, ja, zh-hans, zh-hant, cs, pt-br, de, es, fr, ru, bg, te, hu, uk, it, ar, pl";
   const std::string long_author(300, 'a');
+  // An error shows at most 200 characters of what was asked.
+  const std::string huge_key(5'000'000, 'k');
+  const std::string huge_key_error = "unknown option " + std::string(200, 'k') + "\u2026";
+  const std::string huge_layer = std::string(300, 'L') + "=off";
+  const std::string huge_layer_error = "no layer named " + std::string(200, 'L') + "\u2026";
   const Case cases[] = {
       // Keys are exact.
       {"Mode", "read", With::Nothing, "unknown option Mode", {}},
+      {huge_key, "read", With::Nothing, huge_key_error, {}},
+      {"layer", huge_layer, With::Document, huge_layer_error, {}},
       {"scroll-speed", "fast", With::Document, "unknown option scroll-speed", {}},
       {"mode", "read", With::Nothing, "",
        [](App& a) {

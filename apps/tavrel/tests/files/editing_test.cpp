@@ -3,8 +3,11 @@
 // edit; saving, Save As, reverting and closing tabs and the window with
 // unsaved work, with pickers that answer at once and the recovery store
 // recorded.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <deque>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "corpus.h"
 #include "engine_fixture.h"
 #include "files/editing.h"
+#include "held_file.h"
 #include "inspect/records.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -455,6 +459,42 @@ TEST(Saving, APrivateFileStaysPrivateAndTheDocumentIsSaved) {
   EXPECT_FALSE(app.doc(tab).modified);
   EXPECT_EQ(app.forgotten, std::vector<engine::DocId>{app.tabs[tab].doc_id});
   EXPECT_TRUE(app.recovery_keys.empty());
+}
+
+// A save killed mid-write leaves its temporary file; the next opening of a
+// document in that folder, and the next save into it, remove those whose
+// writer is gone, and nothing else.
+TEST(Saving, TemporaryFilesOfKilledSavesGoAtTheNextOpenOrSave) {
+  TempDir dir;
+  auto leave = [&](const std::string& name, bool old) {
+    std::ofstream(dir / name) << "partial";
+    const timespec times[2] = {{::time(nullptr) - (old ? 120 : 0), 0}, {::time(nullptr) - (old ? 120 : 0), 0}};
+    ::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+  };
+  const std::string dead = ".paper.pdf.tavrel-00000000000000aa.tmp";
+  const std::string young = ".paper.pdf.tavrel-00000000000000bb.tmp";
+  const std::string live = ".paper.pdf.tavrel-00000000000000cc.tmp";
+  leave(dead, true);
+  leave(young, false);
+  leave(live, true);
+  // Another process that is still writing holds its file.
+  platform::testing::HeldByAnotherProcess writer(dir / live);
+  ASSERT_TRUE(writer.held());
+
+  EditingApp app;
+  const cos::SharedBuffer bytes = engine::testing::make_pdf(1);
+  std::ofstream(dir / "paper.pdf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  app.open_path((dir / "paper.pdf").string());
+  ASSERT_EQ(app.tabs.size(), 1u) << app.status_text();
+  const std::size_t tab = 0;
+  EXPECT_FALSE(fs::exists(dir / dead));
+  leave(dead, true);
+  ASSERT_TRUE(app.apply_edit(Edit::RotatePages{{0}, 90}));
+  ASSERT_TRUE(app.save_view(tab, false)) << app.status_text();
+  EXPECT_FALSE(fs::exists(dir / dead));
+  EXPECT_TRUE(fs::exists(dir / young));
+  EXPECT_TRUE(fs::exists(dir / live));
 }
 
 // A save over the document's own mapped file: the replaced file is let go at

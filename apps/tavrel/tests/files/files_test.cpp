@@ -354,7 +354,8 @@ TEST(WriteFiles, TheThirdOfFiveFailingLeavesTwoAndOnlyItsMessage) {
   app.answers.push_back({dir.path});
   app.write_files_then(list, "Choose a folder for the split files", [&](TavrelApp&) { after = true; });
   h.frame(app);
-  EXPECT_EQ(app.status, "Couldn't write " + list[2].name + ": File name too long (os error 36)");
+  // The message shows the first 200 characters of the name.
+  EXPECT_EQ(app.status, "Couldn't write " + std::string(200, 'n') + "\u2026: File name too long (os error 36)");
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"part 1.pdf", "part 2.pdf"}));
   EXPECT_FALSE(after);
 }

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
+#include "app/tavrel_app.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "line_client.h"
 #include "running_program.h"
 #include "test_files.h"
+#include "ui/storage.h"
 #include "virtual_display.h"
 
 namespace tavrel::desktop {
@@ -41,22 +47,39 @@ std::string dock(LineClient& client, int id, std::string_view method, std::strin
                      R"(","params":)" + std::string(params) + "}");
 }
 
+// The program started in `dir` with its control channel, and a client that
+// has signed in and seen the window draw; `problem` says what went wrong.
+struct Window {
+  pid_t pid = -1;
+  std::unique_ptr<LineClient> client;
+  std::string problem;
+};
+
+Window start_drawing(const TempDir& dir) {
+  Window w;
+  const std::filesystem::path control_file = dir.path / "control.json";
+  w.pid = start({"--control", control_file.string()}, dir.path, dir.path / "out");
+  const auto details = testing::wait_for_control_file(control_file);
+  if (!details) return {w.pid, nullptr, "no control file: " + read_all(dir.path / "out.err")};
+  w.client = std::make_unique<LineClient>(details->port, 30);
+  const std::string signed_in = w.client->call(testing::auth_request(details->token));
+  if (signed_in != R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})") w.problem = "auth: " + signed_in;
+  // The window draws before the requests are answered.
+  const std::string drawn = testing::call_once_drawing(
+      *w.client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":800}})");
+  if (drawn != R"({"id":2,"jsonrpc":"2.0","result":{"requested":[1200.0,800.0]}})") w.problem += "resize: " + drawn;
+  return w;
+}
+
 TEST(DesktopWorkspace, DockRequestsArrangeThePanelsAndRefusalsChangeNothing) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
   TempDir dir;
   use_folders_of(dir, x);
-  const std::filesystem::path control_file = dir.path / "control.json";
-  const pid_t window = start({"--control", control_file.string()}, dir.path, dir.path / "out");
-  const auto details = testing::wait_for_control_file(control_file);
-  ASSERT_TRUE(details) << read_all(dir.path / "out.err");
-  LineClient client(details->port, 30);
-  ASSERT_TRUE(client.connected());
-  EXPECT_EQ(client.call(testing::auth_request(details->token)), R"({"id":1,"jsonrpc":"2.0","result":{"ok":true}})");
-  // The window draws before the requests are answered.
-  ASSERT_EQ(testing::call_once_drawing(
-                client, R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":800}})"),
-            R"({"id":2,"jsonrpc":"2.0","result":{"requested":[1200.0,800.0]}})");
+  Window w = start_drawing(dir);
+  const pid_t window = w.pid;
+  ASSERT_TRUE(w.problem.empty()) << w.problem;
+  LineClient& client = *w.client;
 
   const std::string opened =
       member(dock(client, 3, "ui.dock", R"({"operation":"open","panel":"inspector"})"), "result");
@@ -92,6 +115,44 @@ TEST(DesktopWorkspace, DockRequestsArrangeThePanelsAndRefusalsChangeNothing) {
 
   ::kill(window, SIGTERM);
   finish(window);
+}
+
+// Settings whose "docking" is hostile (5 MB of text, or half a million
+// levels): the window starts and draws with every other preference, and
+// "ui.quit" ends the process promptly.
+TEST(DesktopWorkspace, AHostileStoredLayoutNeitherFreezesTheWindowNorKeepsItFromQuitting) {
+  std::string deep(500'000, '[');
+  deep += std::string(500'000, ']');
+  for (const std::string& docking : {'"' + std::string(5'000'000, 'Z') + '"', deep}) {
+    VirtualDisplay x;
+    ASSERT_TRUE(x.error().empty()) << x.error();
+    TempDir dir;
+    use_folders_of(dir, x);
+    const std::filesystem::path settings = dir.path / "data" / "Tavrel" / ui::kSettingsFileName;
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << "tavrel-settings 1\n"
+                            << kSettingsKey << '\t' << R"({"docking":)" << docking
+                            << R"(,"language":"de","theme":"Dark"})" << '\n';
+    Window w = start_drawing(dir);
+    const pid_t window = w.pid;
+    ASSERT_TRUE(w.problem.empty()) << w.problem;
+    LineClient& client = *w.client;
+    const auto state = json::parse(member(client.call(R"({"jsonrpc":"2.0","id":3,"method":"ui.state"})"), "result"));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state->get("language"), json::Value("de"));
+    EXPECT_EQ(*state->get("theme"), json::Value("Dark"));
+    if (const std::string* notice = state->get("notice")->as_string()) {
+      EXPECT_LT(notice->size(), 400u);
+    }
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(member(client.call(R"({"jsonrpc":"2.0","id":4,"method":"ui.quit"})"), "result"),
+              R"({"needs_confirmation":false,"quitting":true})");
+    EXPECT_EQ(finish(window, std::chrono::seconds(30)), 0);
+    // Four seconds after its window closed at the latest, and a loaded
+    // machine's frames on top: never the minutes a stuck teardown took.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  }
 }
 
 }  // namespace

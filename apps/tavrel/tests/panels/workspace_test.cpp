@@ -552,24 +552,52 @@ TEST(WorkspacePanelHeader, AnUnknownIconShowsTheSquareAboveTheMessage) {
   EXPECT_GE(unknown.rect.min.y, 40);
 }
 
+// A hostile stored layout (too deep, too wide, megabytes of text, half a
+// million levels) costs the panel layout alone: the window starts with the
+// default layout, says why in one short notice that draws in a frame of its
+// own time, and keeps every other preference.
 TEST(WorkspaceLimits, AHostileStoredLayoutStartsWithTheDefaultAndOneStatus) {
-  std::string deep = R"({"docking":{"layout":{"floating":[],"root":)";
-  for (int i = 0; i < 100000; ++i) deep += R"({"Split":{"axis":"Horizontal","size":{"Ratio":0.5},"first":)";
-  std::string wide = R"({"docking":{"layout":{"floating":[],"root":{"Tabs":{"active":0,"panels":["canvas")";
+  std::string splits = R"({"layout":{"floating":[],"root":)";
+  for (int i = 0; i < 100000; ++i) splits += R"({"Split":{"axis":"Horizontal","size":{"Ratio":0.5},"first":)";
+  splits += R"({"Tabs":{"active":0,"panels":["canvas"]}})";
+  for (int i = 0; i < 100000; ++i) splits += "}}";
+  splits += "}}";
+  std::string wide = R"({"layout":{"floating":[],"root":{"Tabs":{"active":0,"panels":["canvas")";
   for (int i = 0; i < 100000; ++i) wide += R"(,"tools")";
-  wide += "]}}}}}";
-  for (const std::string* text : {&deep, &wide}) {
+  wide += "]}}}}";
+  const std::string arrays = std::string(500'000, '[') + std::string(500'000, ']');
+  const struct {
+    const char* name;
+    std::string docking;
+    std::string notice;
+  } cases[] = {
+      {"100,000 splits", splits, "Panel layout could not be restored: recursion limit exceeded at line 1 column "},
+      {"100,000 tabs", wide, "Panel layout could not be restored: docking layout exceeds its size or depth limit"},
+      {"a 5 MB string", '"' + std::string(5'000'000, 'Z') + '"',
+       "Panel layout could not be restored: invalid type: string \"" + std::string(200, 'Z') + "\u2026\", expected "},
+      {"half a million levels", arrays,
+       "Panel layout could not be restored: recursion limit exceeded at line 1 column "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ui::Harness harness;
     ui::MemoryStorage storage;
-    storage.set_string(std::string(kSettingsKey), *text);
+    storage.set_string(std::string(kSettingsKey), R"({"author":"Ann","docking":)" + c.docking +
+                                                      R"(,"language":"de","theme":"Dark","ui_scale":1.5})");
     ui::CreationContext cc{harness.ctx(), storage};
     auto made = create_app(cc);
     ASSERT_TRUE(made.has_value());
     auto& app = dynamic_cast<TavrelApp&>(**made);
     EXPECT_EQ(app.workspace, Workspace::make_default());
     ASSERT_TRUE(app.status);
-    if (text == &wide)
-      EXPECT_EQ(*app.status, "Panel layout could not be restored: docking layout exceeds its size or depth limit");
+    EXPECT_EQ(app.status->substr(0, c.notice.size()), c.notice);
+    EXPECT_LT(app.status->size(), 400u);
+    EXPECT_EQ(app.comment_prefs.author, "Ann");
+    EXPECT_EQ(app.language, "de");
+    EXPECT_TRUE(app.dark);
+    EXPECT_EQ(app.ui_scale, 1.5f);
+    // The notice is drawn: its layout ends (an unbounded one never did).
+    for (int i = 0; i < 3; ++i) harness.frame(**made);
   }
 }
 

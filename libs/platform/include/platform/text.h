@@ -36,11 +36,11 @@ std::string utf8_lossy(std::string_view bytes);
 void append_utf8(std::string& out, char32_t c);
 std::string to_utf8(std::u32string_view text);
 
-// The quoted form used when a value is shown inside a message: in double
-// quotes, a backslash before every double quote and backslash, tab, CR, LF and
-// NUL as \t \r \n \0, and every other control or non-printing character
-// (format, combining, unassigned, private use, separators other than space)
-// as \u{hex}. Invalid UTF-8 shows as U+FFFD.
+// The one quoted form of input inside a message: in double quotes, a backslash
+// before every double quote and backslash, tab, CR, LF and NUL as \t \r \n \0,
+// other control or non-printing characters (format, combining, unassigned,
+// private use, separators but space) as \u{hex}, invalid UTF-8 as U+FFFD; at
+// most the first 200 characters, then "…" (a hostile value stays a short text).
 std::string quoted(std::string_view utf8);
 
 // ASCII-only case mapping, independent of any locale.

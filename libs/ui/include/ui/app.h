@@ -49,6 +49,9 @@ struct WindowOptions {
   // The settings file; none: the framework's settings folder for the app name.
   std::optional<std::filesystem::path> settings_path;
   bool vsync = true;
+  // Once the window has closed, the process ends within four seconds however
+  // its teardown goes (a program's own window; never a test's).
+  bool end_process_after_close = false;
 };
 
 struct CreationContext {

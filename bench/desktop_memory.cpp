@@ -1,0 +1,287 @@
+// bench-deps: tavrel::cos tavrel::json z
+// The desktop window's resident memory against the peer viewer mupdf-gl
+// (Debian package mupdf), in the same run, each program alone on a virtual
+// display (Xvfb) of its own with the same file: a small paper of 14 pages of
+// text and a scan of 600 pages of one image each. A program counts once it has
+// shown its first page and its memory has settled (no change of 1 MiB over
+// three seconds): the median of three starts, in MiB, and tavrel's figure as a
+// ratio of the peer's.
+//
+// BM_DesktopSoak then drives one window for five minutes (random keys, drags,
+// resizes and screenshots over the control channel) and reports how much it
+// grew between minute 2 and minute 5: a cache that fills stops at its bound
+// early, a leak goes on growing. TAVREL_SOAK_SECONDS shortens the run.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_files.h"
+#include "bench_run.h"
+#include "json/read.h"
+#include "line_client.h"
+#include "virtual_display.h"
+
+namespace tavrel::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A page of the tree at object 1, `width` by `height` points.
+ObjRef page(Document& d, int width, int height, Dict resources, std::string_view content) {
+  const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
+  return ObjRef{d.add(Dict{{"Type", Object::name("Page")},
+                           {"Parent", Object(ObjRef{1, 0})},
+                           {"MediaBox", Object(Array{Object(0), Object(0), Object(width), Object(height)})},
+                           {"Resources", Object(std::move(resources))},
+                           {"Contents", Object(ObjRef{contents, 0})}}),
+                0};
+}
+
+// 14 pages of running text in the standard fonts.
+Buffer make_paper() {
+  Document d = Document::new_empty();
+  const std::uint32_t font = d.add(Dict{{"Type", Object::name("Font")},
+                                        {"Subtype", Object::name("Type1")},
+                                        {"BaseFont", Object::name("Times-Roman")},
+                                        {"Encoding", Object::name("WinAnsiEncoding")}});
+  Array kids;
+  for (int p = 0; p < 14; ++p) {
+    std::string content = "BT /F1 10 Tf 12 TL 72 740 Td\n";
+    for (int line = 0; line < 55; ++line) {
+      content += "(Section " + std::to_string(p + 1) + "." + std::to_string(line) +
+                 ": the quick brown fox jumps over the lazy dog, and measured results follow.) '\n";
+    }
+    content += "ET\n";
+    kids.emplace_back(page(d, 612, 792, Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{font, 0})}})}}, content));
+  }
+  d.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(14)}}));
+  return cos::writer::write_full(d, {}).value();
+}
+
+// 600 pages, each one grey image of A4 at 150 dpi, different on every page.
+Buffer make_scan() {
+  constexpr int kWidth = 1240;
+  constexpr int kHeight = 1754;
+  Document d = Document::new_empty();
+  Array kids;
+  std::string pixels(static_cast<std::size_t>(kWidth) * kHeight, '\xF0');
+  for (int p = 0; p < 600; ++p) {
+    // Lines of "text": dark runs whose rhythm changes from page to page.
+    for (int y = 150; y < kHeight - 150; ++y) {
+      const bool ink = (y / 24) % 3 == 0;
+      char* row = pixels.data() + static_cast<std::size_t>(y) * kWidth;
+      for (int x = 100; x < kWidth - 100; ++x) row[x] = ink && (x / (7 + p % 5)) % 4 != 0 ? '\x1E' : '\xF0';
+    }
+    const std::uint32_t image = d.add(Object(Stream::flate(Dict{{"Type", Object::name("XObject")},
+                                                                {"Subtype", Object::name("Image")},
+                                                                {"Width", Object(kWidth)},
+                                                                {"Height", Object(kHeight)},
+                                                                {"ColorSpace", Object::name("DeviceGray")},
+                                                                {"BitsPerComponent", Object(8)}},
+                                                           pixels)));
+    kids.emplace_back(page(d, 595, 842, Dict{{"XObject", Object(Dict{{"I", Object(ObjRef{image, 0})}})}},
+                           "q 595 0 0 842 0 0 cm /I Do Q"));
+  }
+  d.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(600)}}));
+  return cos::writer::write_full(d, {}).value();
+}
+
+struct Files {
+  Folder folder{"tavrel-bench-memory"};
+  fs::path paper = folder.path / "paper.pdf";
+  fs::path scan = folder.path / "scan.pdf";
+  Files() {
+    write_file(paper, make_paper());
+    write_file(scan, make_scan());
+  }
+};
+
+const Files& files() {
+  static const Files f;
+  return f;
+}
+
+// The resident set of a process in bytes, from /proc; 0 once it has ended.
+double resident(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) * 1024;
+  }
+  return 0;
+}
+
+// A program started on `display` with a home of its own in `home`, its
+// output thrown away; ended (and waited for) with the object.
+struct Running {
+  pid_t pid = -1;
+  Running(const std::vector<std::string>& args, const std::string& display, const fs::path& home) {
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    pid = ::fork();
+    if (pid == 0) {
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::setenv("HOME", home.c_str(), 1);
+      ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Running() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
+// The resident memory once it has settled: unchanged within 1 MiB over three
+// seconds, at least six seconds after the start; 0 when the program ended.
+double settled_resident(pid_t pid) {
+  const auto start = Clock::now();
+  std::vector<double> samples;
+  while (Clock::now() - start < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const double now = resident(pid);
+    if (now == 0) return 0;
+    samples.push_back(now);
+    if (Clock::now() - start < std::chrono::seconds(6) || samples.size() < 12) continue;
+    const auto last = samples.end() - 12;
+    const auto [low, high] = std::minmax_element(last, samples.end());
+    if (*high - *low < 1 << 20) return now;
+  }
+  return samples.empty() ? 0 : samples.back();
+}
+
+double median_resident(const std::vector<std::string>& args, const std::string& display, const fs::path& home) {
+  std::vector<double> runs;
+  for (int run = 0; run < 3; ++run) {
+    fs::remove_all(home);
+    Running program(args, display, home);
+    runs.push_back(settled_resident(program.pid));
+  }
+  return median(runs);
+}
+
+void BM_DesktopResidentMemory(benchmark::State& state, bool scan) {
+  const fs::path& file = scan ? files().scan : files().paper;
+  desktop::VirtualDisplay x;
+  if (!x.error().empty()) {
+    state.SkipWithError(x.error().c_str());
+    return;
+  }
+  Folder homes("tavrel-bench-homes");
+  double ours = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    ours = median_resident({TAVREL_DESKTOP, file.string()}, x.display(), homes.path / "tavrel");
+    peer = median_resident({"mupdf-gl", file.string()}, x.display(), homes.path / "mupdf");
+  }
+  if (ours == 0 || peer == 0) {
+    state.SkipWithError(peer == 0 ? "mupdf-gl did not run (package mupdf)" : "tavrel ended early");
+    return;
+  }
+  state.counters["tavrel_MiB"] = ours / (1 << 20);
+  state.counters["mupdf_gl_MiB"] = peer / (1 << 20);
+  state.counters["ratio"] = ours / peer;
+}
+BENCHMARK_CAPTURE(BM_DesktopResidentMemory, paper, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_DesktopResidentMemory, scan, true)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The control file's port and token, once the window has written it.
+std::optional<std::pair<int, std::string>> control_of(const fs::path& path) {
+  for (int i = 0; i < 600; ++i) {
+    std::ifstream in(path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto parsed = json::parse(text);
+    if (parsed && parsed->get("port") && parsed->get("token")) {
+      const auto port = parsed->get("port")->as_i64();
+      const std::string* token = parsed->get("token")->as_string();
+      if (port && token) return std::pair{static_cast<int>(*port), *token};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+void BM_DesktopSoak(benchmark::State& state) {
+  const char* seconds_text = std::getenv("TAVREL_SOAK_SECONDS");
+  const int seconds = seconds_text ? std::max(30, std::atoi(seconds_text)) : 300;
+  desktop::VirtualDisplay x;
+  if (!x.error().empty()) {
+    state.SkipWithError(x.error().c_str());
+    return;
+  }
+  Folder home("tavrel-bench-soak");
+  const fs::path control = home.path / "control.json";
+  double at_two = 0;
+  double at_end = 0;
+  for (auto _ : state) {
+    Running program({TAVREL_DESKTOP, "--control", control.string(), files().paper.string()}, x.display(),
+                    home.path / "home");
+    const auto details = control_of(control);
+    if (!details) {
+      state.SkipWithError("the window wrote no control file");
+      return;
+    }
+    control::testing::LineClient client(details->first, 30);
+    client.call(R"({"jsonrpc":"2.0","id":0,"method":"auth","params":{"token":")" + details->second + R"("}})");
+    std::mt19937 random(7);
+    const char* keys[] = {"PageDown", "PageUp", "ArrowDown", "ArrowUp", "Home", "End", "Plus", "Minus", "Tab"};
+    const auto start = Clock::now();
+    const auto two_minutes = start + std::chrono::seconds(seconds * 2 / 5);
+    int id = 1;
+    while (Clock::now() - start < std::chrono::seconds(seconds)) {
+      std::string request;
+      switch (random() % 4) {
+        case 0:
+          request = std::string(R"("ui.key","params":{"key":")") + keys[random() % std::size(keys)] + "\"}";
+          break;
+        case 1:
+          request = R"("ui.drag","params":{"from":[)" + std::to_string(300 + random() % 600) + "," +
+                    std::to_string(200 + random() % 400) + "],\"to\":[" + std::to_string(300 + random() % 600) + "," +
+                    std::to_string(200 + random() % 400) + "]}";
+          break;
+        case 2:
+          request = R"("ui.resize","params":{"width":)" + std::to_string(900 + random() % 900) +
+                    ",\"height\":" + std::to_string(600 + random() % 400) + "}";
+          break;
+        default: request = R"("ui.screenshot","params":{})"; break;
+      }
+      client.call(R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":)" + request + "}");
+      if (at_two == 0 && Clock::now() >= two_minutes) at_two = resident(program.pid);
+    }
+    at_end = resident(program.pid);
+  }
+  if (at_two == 0 || at_end == 0) {
+    state.SkipWithError("the window ended during the soak");
+    return;
+  }
+  state.counters["at_2_of_5_MiB"] = at_two / (1 << 20);
+  state.counters["at_end_MiB"] = at_end / (1 << 20);
+  state.counters["growth_MiB"] = (at_end - at_two) / (1 << 20);
+}
+BENCHMARK(BM_DesktopSoak)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tavrel::bench
+
+BENCHMARK_MAIN();
