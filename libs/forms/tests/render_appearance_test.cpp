@@ -119,6 +119,7 @@ TEST(AppearanceRender, ResourceFontsStayInsideTheirWidgets) {
     EXPECT_GT(x + fonts::standard_width(face, text, size), 200) << text;
   }
 
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
   const fs::path pdf = write(form.d.doc, "field-fonts.pdf");
   const auto stext = run({"/usr/bin/mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf.string()});
   EXPECT_EQ(warnings(stext.err), "");
@@ -210,6 +211,7 @@ TEST(AppearanceRender, CheckStylesInTwoRenderers) {
   for (std::size_t i = 0; i < listed.size(); ++i)
     form.appearance(i, appearance::check_box_states(form.d.doc, listed[i].widgets[0], listed[i].kind, "Yes"));
 
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
   const fs::path pdf = write(form.d.doc, "check-styles.pdf");
   const fs::path mupdf = fs::absolute("check-styles-mutool.ppm");
   const auto drawn =
@@ -322,6 +324,7 @@ TEST(AppearanceRender, ValuesRunAlongTurnedWidgets) {
     ASSERT_TRUE(set) << set.error().display();
   }
 
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
   const fs::path pdf = write(form.d.doc, "turned-values.pdf");
   const std::vector<Word> words = words_of(pdf);
   const std::vector<TextLine> lines = lines_of(pdf);
@@ -360,6 +363,7 @@ TEST(AppearanceRender, ListBoxScrollsToItsChoice) {
   EXPECT_EQ(form.d.doc.get(10)->as_dict()->get("TI")->as_int(), 17);
   EXPECT_EQ(form.d.doc.get(30)->as_dict()->get("TI")->as_int(), 17);
 
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
   const fs::path pdf = write(form.d.doc, "list-choice.pdf");
   const Rect& rect = form.widgets[0].rect;
   std::vector<std::string> shown;
@@ -420,6 +424,7 @@ TEST(AppearanceRender, HostileNumbersGiveShortTokens) {
   }
   EXPECT_EQ(streams, 5);
 
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
   const fs::path pdf = write(form.d.doc, "hostile-numbers.pdf");
   const auto check = run({"/usr/bin/qpdf", "--check", pdf.string()});
   EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
