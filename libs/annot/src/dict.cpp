@@ -67,7 +67,7 @@ AnnotResult<> set_annots(cos::Document& doc, cos::ObjRef page_ref, cos::Array li
 cos::Object num_array(std::span<const double> numbers) {
   cos::Array out;
   out.reserve(numbers.size());
-  for (double v : numbers) out.emplace_back(cos::Object::real(v));
+  for (double v : numbers) out.emplace_back(cos::Object::real(platform::drawing_value(v)));
   return cos::Object(std::move(out));
 }
 

@@ -8,6 +8,7 @@
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "annot_fixture.h"
+#include "content_tokens.h"
 #include "cos/parser.h"
 #include "cos/writer.h"
 #include "fonts/written.h"
@@ -340,6 +341,24 @@ TEST(Build, NumbersTooLargeNeverBecomeWords) {
     // The content and the form's dictionary as the writer puts them.
     const std::string written = content(*stream) + cos::writer::to_pdf(Object(stream->dict));
     for (const char* word : {"inf", "nan"}) EXPECT_EQ(written.find(word), std::string::npos) << text;
+    EXPECT_EQ(cos::testing::long_number_tokens(content(*stream)), std::vector<std::string>{}) << text;
+  }
+}
+
+TEST(Build, HostileWidthsAndPlacesGiveShortNumbers) {
+  // Widths of 1e300 and places of 1e30, written as integer tokens a reader
+  // takes as reals: every kind still draws with numbers of a few digits.
+  const std::string width = "1" + std::string(300, '0');
+  const std::string far = "1" + std::string(30, '0');
+  const std::string look = " /C [0 0 0] /IC [1 0 0] /BS << /W " + width + " >> ";
+  for (const Golden& g : kGoldens) {
+    Dict dict = parse(g.dict);
+    Dict hostile = parse("<< /Rect [0 0 " + far + " " + far + "] " + look + ">>");
+    for (const auto& [key, value] : hostile) dict.set(key, value);
+    const auto stream = build(dict);
+    if (!stream) continue;
+    EXPECT_EQ(cos::testing::long_number_tokens(content(*stream)), std::vector<std::string>{}) << g.kind;
+    EXPECT_NO_THROW(cos::writer::to_pdf(Object(stream->dict))) << g.kind;
   }
 }
 

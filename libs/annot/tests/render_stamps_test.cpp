@@ -8,6 +8,7 @@
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "annot_fixture.h"
+#include "content_tokens.h"
 #include "cos/writer.h"
 #include "peer_render.h"
 
@@ -88,6 +89,7 @@ TEST(RenderStamps, EveryStampAndIconShowsInOtherReaders) {
   }
   ASSERT_EQ(sheet.rects.size(), 33u);
   ASSERT_TRUE(set_annots(sheet.p.doc, page, sheet.annots));
+  EXPECT_EQ(cos::testing::long_number_tokens(sheet.p.doc), std::vector<std::string>{});
 
   const auto bytes = cos::writer::write_full(sheet.p.doc, {});
   ASSERT_TRUE(bytes);

@@ -2,7 +2,10 @@
 // and their undo labels, and the refusals that change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "automation_fixture.h"
+#include "corpus.h"
 
 namespace tavrel::automation {
 namespace {
@@ -143,6 +146,66 @@ TEST(FillTools, Reset) {
   ASSERT_EQ(call_value(a, "doc_open", Object{{"path", (dir / "plain.pdf").string()}})["doc"], Value(1));
   EXPECT_NE(call(a, "form_reset", args(R"({"doc": 1})")).find("the document has no form fields"), std::string::npos);
   EXPECT_EQ(call_value(a, "form_fields", args(R"({"doc": 1})")), Value(Object{{"count", 0}, {"fields", Array{}}}));
+}
+
+// A form as one from outside may come: two narrow text widgets whose
+// appearances stand turned (one only by its /Matrix, one by /MK /R), and a
+// list box of twenty options that shows four rows.
+cos::SharedBuffer turned_pdf() {
+  std::string options;
+  for (int k = 0; k < 20; ++k) options += "(Option " + std::to_string(k) + ") ";
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R] >> >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R 11 0 R 12 0 R] >>");
+  f.stream(5, "", "/Type /XObject /Subtype /Form /BBox [0 0 80 15] /Matrix [0 1 -1 0 15 0]");
+  f.object(10,
+           "<< /Subtype /Widget /T (up) /FT /Tx /DA (/Helv 0 Tf 0 g) /Rect [100 600 115 680] "
+           "/AP << /N 5 0 R >> >>");
+  f.object(11,
+           "<< /Subtype /Widget /T (down) /FT /Tx /DA (/Helv 0 Tf 0 g) /Rect [200 600 215 680] "
+           "/MK << /R 270 >> >>");
+  f.object(12, "<< /Subtype /Widget /T (pick) /FT /Ch /DA (/Helv 10 Tf 0 g) /Rect [300 500 450 550] /Opt [" + options +
+                   "] >>");
+  f.xref_table("/Size 13 /Root 1 0 R");
+  return f.buffer();
+}
+
+TEST(FillTools, TurnedWidgetsAndListBoxesShowTheirValues) {
+  TempDir dir;
+  Automation a;
+  const cos::SharedBuffer pdf = turned_pdf();
+  write_file(dir / "turned.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+  EXPECT_EQ(call_value(a, "doc_open", Object{{"path", (dir / "turned.pdf").string()}})["doc"], Value(1));
+  call_value(a, "form_fill", args(R"({"doc": 1, "values": {"up": "twelve", "down": "Val0", "pick": "Option 17"}})"));
+  const std::string saved = (dir / "filled.pdf").string();
+  call_value(a, "doc_save", Object{{"doc", 1}, {"path", saved}});
+
+  const auto check = cos::testing::capture({"qpdf", "--check", saved}, true);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->status, 0) << check->out;
+  EXPECT_EQ(check->out.find("WARNING"), std::string::npos) << check->out;
+  const auto text = cos::testing::capture({"pdftotext", "-bbox", saved, "-"});
+  ASSERT_TRUE(text);
+  // Each value whole, inside its widget (y downwards from the page top).
+  const struct {
+    const char* word;
+    double x0, y0, x1, y1;
+  } expected[] = {{"twelve", 100, 112, 115, 192}, {"Val0", 200, 112, 215, 192}, {"17", 300, 242, 450, 292}};
+  for (const auto& e : expected) {
+    const std::string tail = std::string("\">") + e.word + "</word>";
+    const std::size_t end = text->out.find(tail);
+    ASSERT_NE(end, std::string::npos) << e.word << "\n" << text->out;
+    const std::size_t start = text->out.rfind("<word ", end);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(text->out.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0,
+                          &y0, &x1, &y1),
+              4);
+    EXPECT_GE(x0, e.x0 - 0.5) << e.word;
+    EXPECT_GE(y0, e.y0 - 0.5) << e.word;
+    EXPECT_LE(x1, e.x1 + 0.5) << e.word;
+    EXPECT_LE(y1, e.y1 + 0.5) << e.word;
+  }
 }
 
 }  // namespace

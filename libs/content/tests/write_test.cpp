@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ TEST(Write, Operations) {
       {Op("cm", {Object(1), Object(0), Object(0), Object(1), Object(0), Object(0)}), "1 0 0 1 0 0 cm\n"},
       {Op("q", {}), "q\n"},
       {Op("Tf", {Object::name("F1"), Object(12.5)}), "/F1 12.5 Tf\n"},
-      {Op("Td", {Object(3.0), Object(-0.0)}), "3 0 Td\n"},
-      {Op("Td", {Object(1e-7), Object(std::nan(""))}), "0.0000001 0 Td\n"},
+      {Op("Td", {Object(3.0), Object(-0.0)}), "3.0 0.0 Td\n"},
+      {Op("Td", {Object(1e-7), Object(2)}), "0.0000001 2 Td\n"},
       {Op("Tj", {Object::string("a(b)\\\n")}), "(a\\(b\\)\\\\\\n) Tj\n"},
       {Op("TJ", {Object(cos::Array{Object::string("A"), Object(-20), Object::string("\x01\x02", true)})}),
        "[(A) -20 <0102>] TJ\n"},
@@ -35,6 +36,8 @@ TEST(Write, Operations) {
       {Op("d0", {Object(true), Object()}), "true null d0\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(written(c.op), c.out);
+  // An operand that is not a number the parser could have read is refused.
+  EXPECT_THROW(written(Op("Td", {Object(1e-7), Object(std::nan(""))})), std::logic_error);
 }
 
 TEST(Write, InlineImage) {

@@ -6,6 +6,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/calendar.h"
 #include "platform/number_text.h"
@@ -18,14 +20,22 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void put(Buffer& out, char c) { out.push_back(static_cast<std::uint8_t>(c)); }
 
+// The range of the reals that PDF readers hold: single precision.
+constexpr double kLargestReal = std::numeric_limits<float>::max();
+constexpr double kSmallestReal = 1e-38;
+
 void write_real(double d, Buffer& out) {
-  if (!std::isfinite(d)) {
-    put(out, '0');
-    return;
-  }
-  // Whole numbers as integers, others in plain positional notation with the
-  // shortest digits that read back exactly.
-  append(out, platform::plain_number(d));
+  // The parser never makes such a value: one that reaches here is a fault of
+  // the program, not of the file, and no token would read back as it.
+  if (!std::isfinite(d)) throw std::logic_error("a real that is not finite was given to the PDF writer");
+  // Always a real token, so that a value reads back as a real: a whole value
+  // without a point would be read as an integer, and one beyond 64 bits is
+  // refused by other readers.
+  if (std::fabs(d) > kLargestReal) d = std::copysign(kLargestReal, d);
+  if (std::fabs(d) < kSmallestReal) d = 0;
+  std::string text = platform::shortest_decimal(d);
+  if (text.find('.') == std::string::npos) text += ".0";
+  append(out, text);
 }
 
 bool is_control(std::uint8_t b) { return (b < 0x20 || b > 0x7E) && b != 0x09 && b != 0x0A && b != 0x0D; }

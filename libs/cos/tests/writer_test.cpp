@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
+#include "corpus.h"
 #include "cos/page_labels.h"
 #include "cos/parser.h"
 #include "cos/writer.h"
@@ -26,8 +28,6 @@ struct Case {
 };
 
 TEST(Serialize, ScalarsAndContainers) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
       {Object(), "null"},
       {Object(true), "true"},
@@ -35,14 +35,11 @@ TEST(Serialize, ScalarsAndContainers) {
       {Object(0), "0"},
       {Object(-17), "-17"},
       {Object(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
-      {Object(3.0), "3"},
-      {Object(-0.0), "0"},
-      {Object(nan), "0"},
-      {Object(inf), "0"},
-      {Object(-inf), "0"},
-      {Object(1e15), "1000000000000000"},
-      {Object(-1.5e16), "-15000000000000000"},
-      {Object(999999999999999.0), "999999999999999"},
+      {Object(3.0), "3.0"},
+      {Object(-0.0), "0.0"},
+      {Object(1e15), "1000000000000000.0"},
+      {Object(-1.5e16), "-15000000000000000.0"},
+      {Object(999999999999999.0), "999999999999999.0"},
       {Object(1e-7), "0.0000001"},
       {Object(0.1), "0.1"},
       {Object(0.5), "0.5"},
@@ -59,11 +56,75 @@ TEST(Serialize, ScalarsAndContainers) {
 }
 
 TEST(Serialize, RealsReadBackExactly) {
-  for (double d :
-       {1.0 / 3, -2.0 / 3, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123456.789, 9.87654321e-5}) {
+  for (double d : {1.0 / 3, -2.0 / 3, 1.5e-38, 123456.789, 9.87654321e-5, 3.4028234663852886e38}) {
     const std::string text = to_pdf(Object(d));
     EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
     EXPECT_EQ(parser::parse_float(text), d) << text;
+  }
+}
+
+// A real is written as a real token within the range of single precision,
+// the range PDF readers hold; an integer as an integer. Each reads back, in
+// our parser and in qpdf, as the kind and (clamped) value written.
+TEST(Serialize, NumbersReadBackAsTheirKind) {
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  const struct {
+    Object value;
+    std::string_view pdf;
+    Object back;
+  } cases[] = {
+      {Object(1e30), "1000000000000000019884624838656.0", Object(1e30)},
+      {Object(-1e30), "-1000000000000000019884624838656.0", Object(-1e30)},
+      {Object(1e300), "340282346638528859811704183484516925440.0", Object(kFloatMax)},
+      {Object(-3.5e38), "-340282346638528859811704183484516925440.0", Object(-kFloatMax)},
+      {Object(1e-40), "0.0", Object(0.0)},
+      {Object(-1e-39), "0.0", Object(0.0)},
+      {Object(0.5), "0.5", Object(0.5)},
+      {Object(123456789.125), "123456789.125", Object(123456789.125)},
+      {Object(-0.0), "0.0", Object(0.0)},
+      {Object(std::int64_t{1} << 31), "2147483648", Object(std::int64_t{1} << 31)},
+      {Object(std::int64_t{1} << 53), "9007199254740992", Object(std::int64_t{1} << 53)},
+      {Object(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808",
+       Object(std::numeric_limits<std::int64_t>::min())},
+  };
+  Array all;
+  for (const auto& c : cases) {
+    const std::string text = to_pdf(c.value);
+    EXPECT_EQ(text, c.pdf);
+    const Object read = parse(text);
+    EXPECT_EQ(read.kind(), c.value.kind()) << text;
+    EXPECT_EQ(read.as_f64(), c.back.as_f64()) << text;
+    all.push_back(c.value);
+  }
+
+  // A file holding them: qpdf reads every number, none as null.
+  Document doc = Document::new_empty();
+  Dict pages = *doc.get(1)->as_dict();
+  pages.set("Numbers", Object(all));
+  doc.set(1, 0, Object(std::move(pages)));
+  const auto bytes = writer::write_full(doc, {});
+  ASSERT_TRUE(bytes);
+  const std::filesystem::path path = std::filesystem::absolute("numbers_read_back.pdf");
+  testing::write_file(path, text_of(*bytes));
+  const auto check = testing::capture({"qpdf", "--check", path.string()}, true);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->status, 0) << check->out;
+  EXPECT_EQ(check->out.find("WARNING"), std::string::npos) << check->out;
+  const auto json = testing::capture({"qpdf", "--json", "--json-key=qpdf", path.string()}, true);
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->status, 0) << json->out;
+  for (const auto& c : cases) EXPECT_NE(json->out.find(std::string(c.pdf)), std::string::npos) << c.pdf;
+  EXPECT_EQ(json->out.find("null"), std::string::npos) << json->out;
+}
+
+// The parser never makes a real that is not finite: one that reaches the
+// writer is the program's fault, refused rather than written as a token
+// that reads back as something else.
+TEST(Serialize, RefusesRealsThatAreNotFinite) {
+  for (const double d : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(to_pdf(Object(d)), std::logic_error) << d;
+    EXPECT_THROW(to_pdf(Object(Array{Object(1), Object(d)})), std::logic_error) << d;
   }
 }
 

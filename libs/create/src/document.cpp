@@ -16,8 +16,8 @@ namespace {
 
 constexpr double kMargin = 72;
 
-std::string three(double v) { return platform::fixed_decimals(v, 3); }
-std::string shortest(double v) { return platform::shortest_decimal(v); }
+std::string three(double v) { return platform::fixed_decimals(platform::drawing_value(v), 3); }
+std::string shortest(double v) { return platform::shortest_decimal(platform::drawing_value(v)); }
 
 // The Pages node that the catalog names, when the trailer leads to one.
 CreateResult<cos::ObjRef> page_tree(const cos::Document& doc) {

@@ -59,7 +59,7 @@ TEST(Blank, SizesAndCounts) {
   ASSERT_TRUE(doc) << doc.error().display();
   const auto pages = pages_of(*doc);
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), "[0 0 612 792]");
+  EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), "[0 0 612.0 792.0]");
   EXPECT_EQ(pdf(pages[0].dict.get("Resources")), "<<>>");
   EXPECT_FALSE(pages[0].dict.contains("Contents"));
   EXPECT_FALSE(doc->trailer().contains("Info"));
@@ -103,15 +103,15 @@ TEST(FromImages, PageSizesAndContent) {
     const char* content;
   };
   const std::vector<Case> cases = {
-      {"3000 x 2000 at 300", jpeg_file(3000, 2000, 72), 300.0, "[0 0 720 480]",
+      {"3000 x 2000 at 300", jpeg_file(3000, 2000, 72), 300.0, "[0 0 720.0 480.0]",
        "q 720.000 0 0 480.000 0 0 cm /Im0 Do Q\n"},
-      {"own density 150", jpeg_file(1500, 1500, 150), std::nullopt, "[0 0 720 720]",
+      {"own density 150", jpeg_file(1500, 1500, 150), std::nullopt, "[0 0 720.0 720.0]",
        "q 720.000 0 0 720.000 0 0 cm /Im0 Do Q\n"},
-      {"density 150 placed at 72", jpeg_file(1500, 1500, 150), 72.0, "[0 0 1500 1500]",
+      {"density 150 placed at 72", jpeg_file(1500, 1500, 150), 72.0, "[0 0 1500.0 1500.0]",
        "q 1500.000 0 0 1500.000 0 0 cm /Im0 Do Q\n"},
       // The sides keep their proportion (a JPEG 2000 image, which is not
       // decoded, may be 100,000 pixels wide).
-      {"longest side capped", jp2(ihdr(192, 57600)), 72.0, "[0 0 14400 48]",
+      {"longest side capped", jp2(ihdr(192, 57600)), 72.0, "[0 0 14400.0 48.0]",
        "q 14400.000 0 0 48.000 0 0 cm /Im0 Do Q\n"},
   };
   for (const Case& c : cases) {
@@ -141,7 +141,7 @@ TEST(FromImages, EveryTiffPageThenThePngInOrderWithTheTitle) {
   const auto pages = pages_of(*doc);
   ASSERT_EQ(pages.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(pdf(pages[i].dict.get("MediaBox")), "[0 0 " + std::to_string(10 * (i + 1)) + " 5]");
+    EXPECT_EQ(pdf(pages[i].dict.get("MediaBox")), "[0 0 " + std::to_string(10 * (i + 1)) + ".0 5.0]");
   }
   EXPECT_EQ(info(*doc, "Title"), "scan.001");
   EXPECT_EQ(info(*doc, "Producer"), "Tavrel");
@@ -177,7 +177,7 @@ TEST(FromText, FontSizeLeadingAndMargins) {
   const auto pages = pages_of(*doc);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].content, "BT /F1 11 Tf 13.750 TL 72 709.000 Td\n() Tj T*\nET\n");
-  EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), "[0 0 612 792]");
+  EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), "[0 0 612.0 792.0]");
   const cos::SharedObject font =
       doc->get(*pages[0].dict.get("Resources")->as_dict()->get("Font")->as_dict()->reference("F1"));
   EXPECT_EQ(pdf(font.get()), "<</Type /Font/Subtype /Type1/BaseFont /Helvetica/Encoding /WinAnsiEncoding>>");

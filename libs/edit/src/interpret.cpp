@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace tavrel::edit::text {
@@ -37,9 +38,12 @@ cos::Dict dict_value(const cos::Document& doc, const cos::Object* value) {
   return d ? *d : cos::Dict();
 }
 
+// A number the rewritten text state draws with: in the drawing range, four
+// decimals at most, whole values as integers.
 cos::Object number_operand(double v) {
-  if (v == std::trunc(v) && std::fabs(v) < 1e15) return cos::Object(static_cast<std::int64_t>(v));
-  return cos::Object(std::round(v * 10000) / 10000);
+  const double rounded = std::round(platform::drawing_value(v) * 10000) / 10000;
+  if (rounded == std::trunc(rounded)) return cos::Object(static_cast<std::int64_t>(rounded));
+  return cos::Object(rounded);
 }
 
 double clamp01(double v) { return v > 1 ? 1 : (v > 0 ? v : 0); }

@@ -111,7 +111,7 @@ TEST(Interpret, StateOfRunsAndTheirTextObject) {
   fractions.scale = 0.123456;
   fractions.leading = 1e15;
   fractions.rise = -2.00004;
-  EXPECT_EQ(written(TextState::ops(fractions)), "0 Tc\n0 Tw\n12.3456 Tz\n1000000000000000 TL\n-2 Ts\n");
+  EXPECT_EQ(written(TextState::ops(fractions)), "0 Tc\n0 Tw\n12.3456 Tz\n10000000 TL\n-2 Ts\n");
 }
 
 TEST(Interpret, ColourOperatorsKeptForRewrites) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content_tokens.h"
 #include "cos/writer.h"
 #include "fonts/written.h"
 #include "platform/process.h"
@@ -488,6 +489,29 @@ TEST(Backgrounds, CoversARotatedCroppedPageInPoppler) {
     EXPECT_EQ(static_cast<unsigned char>(pixels[at + 2]), 255) << x << "," << y;
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(Marks, FarOutSettingsAndPagesGiveShortNumbers) {
+  // Pages of 10^30 points and settings that are finite but far out: every
+  // mark still draws with numbers of a few digits.
+  const std::string far = "1" + std::string(30, '0');
+  MarkDoc d(2, "/CropBox [0 0 " + far + " " + far + "]");
+  HeaderFooter h = header("top");
+  h.footer_right = "<<1>> of <<n>>";
+  h.margins = {1e300, 1e300, 1e300, 1e300};
+  ASSERT_TRUE(add_header_footer(d.doc, {0, 1}, h, false, kMarch5));
+  WatermarkSettings w;
+  w.text = "DRAFT";
+  w.font_size = 1e300;
+  w.rotation = 1e300;
+  w.offset_x = -1e300;
+  w.offset_y = 1e300;
+  ASSERT_TRUE(add_watermark(d.doc, {0, 1}, w, false));
+  BackgroundSettings b;
+  b.scale = 1e300;
+  ASSERT_TRUE(add_background(d.doc, {0, 1}, b, false));
+  EXPECT_EQ(cos::testing::long_number_tokens(d.doc), std::vector<std::string>{});
+  EXPECT_NO_THROW(cos::writer::write_full(d.doc, {}));
 }
 
 }  // namespace

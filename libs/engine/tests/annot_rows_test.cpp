@@ -10,6 +10,7 @@
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "annot/read.h"
+#include "content_tokens.h"
 #include "cos/document.h"
 #include "engine/comments.h"
 #include "engine_fixture.h"
@@ -226,6 +227,7 @@ TEST_F(AnnotRowsTest, EveryKindShowsInOtherReaders) {
     rects.push_back(r);
   }
   ASSERT_EQ(rects.size(), 19u);
+  EXPECT_EQ(cos::testing::long_number_tokens(*written), std::vector<std::string>{});
 
   using annot::peers::run;
   const auto check = run({"/usr/bin/qpdf", "--check", pdf.string()});

@@ -75,7 +75,7 @@ cos::Object check_box_states(cos::Document& doc, const Widget& widget, FieldKind
   const cos::SharedObject object = doc.get(widget.object);
   const cos::Dict* found = dict_of(object);
   const cos::Dict dict = found ? *found : cos::Dict{};
-  const FormBox box = form_box(widget.rect, mk_rotation(doc, dict));
+  const FormBox box = form_box(widget.rect, drawing_rotation(doc, dict));
   const std::string frame_content = frame(doc, dict, box.width, box.height).content;
   const author::CheckStyle style = author::CheckStyle::of_widget(doc, dict, kind);
   const double s = std::min(box.width, box.height);

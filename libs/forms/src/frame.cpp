@@ -1,10 +1,12 @@
 // The shared pieces of every generated widget appearance: the box turned by
 // the widget's rotation, the /MK colours as operators, and the frame.
 #include <algorithm>
+#include <cmath>
 
 #include "cos/document.h"
 #include "forms/appearance.h"
 #include "forms/look.h"
+#include "platform/number_text.h"
 #include "read.h"
 
 namespace tavrel::forms::appearance {
@@ -12,8 +14,9 @@ namespace tavrel::forms::appearance {
 using detail::dict_of;
 
 FormBox form_box(const Rect& rect, int rotation) {
-  const double w = std::max(rect[2] - rect[0], 1.0);
-  const double h = std::max(rect[3] - rect[1], 1.0);
+  // Within the drawing range: the sides of a hostile rectangle can overflow.
+  const double w = std::clamp(rect[2] - rect[0], 1.0, platform::kDrawingLimit);
+  const double h = std::clamp(rect[3] - rect[1], 1.0, platform::kDrawingLimit);
   switch (rotation) {
     case 90: return FormBox{std::array<double, 6>{0, 1, -1, 0, w, 0}, h, w};
     case 180: return FormBox{std::array<double, 6>{-1, 0, 0, -1, w, h}, w, h};
@@ -22,12 +25,51 @@ FormBox form_box(const Rect& rect, int rotation) {
   }
 }
 
+namespace {
+
+// The turn of a form matrix by a multiple of 90 degrees, a uniform scale
+// allowed; none for a matrix that shears, mirrors or turns by another angle.
+std::optional<int> quarter_turn(const cos::Document& doc, const cos::Array& matrix) {
+  if (matrix.size() != 6) return std::nullopt;
+  std::array<double, 4> m{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto v = doc.resolve(matrix[k])->as_f64();
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    m[k] = *v;
+  }
+  const auto [a, b, c, d] = m;
+  const double scale = std::max(std::hypot(a, b), 1e-9);
+  const auto zero = [scale](double v) { return std::fabs(v) <= 1e-6 * scale; };
+  const auto same = [scale](double x, double y) { return std::fabs(x - y) <= 1e-6 * scale; };
+  if (zero(b) && zero(c) && same(a, d)) return a > 0 ? 0 : 180;
+  if (zero(a) && zero(d) && same(b, -c)) return b > 0 ? 90 : 270;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int drawing_rotation(const cos::Document& doc, const cos::Dict& widget) {
+  const cos::Object* mk_value = widget.get("MK");
+  const cos::SharedObject mk = mk_value ? doc.resolve(*mk_value) : nullptr;
+  if (const cos::Dict* mk_dict = dict_of(mk); mk_dict && mk_dict->contains("R")) return mk_rotation(doc, widget);
+  const cos::Object* ap_value = widget.get("AP");
+  const cos::SharedObject ap = ap_value ? doc.resolve(*ap_value) : nullptr;
+  const cos::Dict* ap_dict = dict_of(ap);
+  const cos::Object* normal_value = ap_dict ? ap_dict->get("N") : nullptr;
+  const cos::SharedObject normal = normal_value ? doc.resolve(*normal_value) : nullptr;
+  const cos::Stream* stream = normal ? normal->as_stream() : nullptr;
+  const cos::Object* matrix_value = stream ? stream->dict.get("Matrix") : nullptr;
+  const cos::SharedObject matrix = matrix_value ? doc.resolve(*matrix_value) : nullptr;
+  const cos::Array* items = matrix ? matrix->as_array() : nullptr;
+  return items ? quarter_turn(doc, *items).value_or(0) : 0;
+}
+
 void set_form_box(cos::Dict& dict, const FormBox& box) {
-  dict.set("BBox", cos::Object(cos::Array{cos::Object::real(0), cos::Object::real(0), cos::Object::real(box.width),
-                                          cos::Object::real(box.height)}));
+  const auto real = [](double v) { return cos::Object::real(platform::drawing_value(v)); };
+  dict.set("BBox", cos::Object(cos::Array{real(0), real(0), real(box.width), real(box.height)}));
   if (box.matrix) {
     cos::Array matrix;
-    for (const double v : *box.matrix) matrix.push_back(cos::Object::real(v));
+    for (const double v : *box.matrix) matrix.push_back(real(v));
     dict.set("Matrix", cos::Object(std::move(matrix)));
   }
 }
@@ -82,6 +124,9 @@ Frame frame(const cos::Document& doc, const cos::Dict& widget, double w, double 
     if (v->kind() == cos::Object::Kind::Integer || v->kind() == cos::Object::Kind::Real)
       bw = *v->as_f64() > 0 ? *v->as_f64() : 0;
   }
+  // A border wider than the box covers nothing more; keeping it to the box
+  // keeps the inset, and every number drawn from it, in the box's range.
+  bw = std::min(bw, std::min(w, h));
   const auto bc = color_array(doc, mk, "BC");
   if (!bc || !(bw > 0)) return out;
 

@@ -115,7 +115,8 @@ void apply_color(cos::Dict& mk, std::string_view key, const author::LookPatch::C
 namespace appearance {
 
 std::string n(double x) {
-  if (!std::isfinite(x) || std::fabs(x) < 0.0005) return "0";
+  x = platform::drawing_value(x);
+  if (std::fabs(x) < 0.0005) return "0";
   // Fixed notation of the exact binary value rounds ties to even.
   char buffer[400];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 3);

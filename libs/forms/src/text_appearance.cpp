@@ -180,22 +180,82 @@ double FontText::width(std::string_view text, double size) const {
   return width * size;
 }
 
+namespace {
+
+// What the layout of every widget starts from: its dictionary, its box and
+// its DA.
+struct Start {
+  cos::Dict dict;
+  FormBox box;
+  Da da;
+};
+
+Start start_of(const cos::Document& doc, const Field& field, const Widget& widget) {
+  const cos::SharedObject object = doc.get(widget.object);
+  const cos::Dict* found = dict_of(object);
+  Start out{found ? *found : cos::Dict{}, {}, {}};
+  out.box = form_box(widget.rect, drawing_rotation(doc, out.dict));
+  std::string da_text = field.da;
+  if (const cos::Object* own = out.dict.get("DA")) {
+    const cos::SharedObject value = doc.resolve(*own);
+    if (const cos::PdfString* s = value->as_string()) da_text = s->to_text();
+  }
+  out.da = parse_da(da_text);
+  return out;
+}
+
+// A list box's /TI: a positive integer (or integral real), else 0.
+std::size_t top_index(const cos::Document& doc, const cos::Dict& dict) {
+  if (const cos::Object* ti = dict.get("TI")) {
+    if (auto v = doc.resolve(*ti)->as_int(); v && *v > 0) return static_cast<std::size_t>(*v);
+  }
+  return 0;
+}
+
+// The baselines of a list box's rows from the top of the box down, each
+// `row` lower, while they stay inside: one call of `each` per row with its
+// place from the top and its y; the rows end early when it gives false.
+template <class F>
+void list_rows(double H, double p, double row, std::size_t count, F&& each) {
+  double y = H - p;
+  for (std::size_t k = 0; k < count; ++k) {
+    y -= row;
+    if (y < 0 || !each(k, y)) break;
+  }
+}
+
+}  // namespace
+
+std::optional<std::size_t> list_top_index(const cos::Document& doc, const Field& field, const Widget& widget,
+                                          const std::vector<std::string>& values) {
+  if (field.kind != FieldKind::List) return std::nullopt;
+  const std::unordered_set<std::string> chosen(values.begin(), values.end());
+  const auto first =
+      std::find_if(field.options.begin(), field.options.end(), [&](const auto& o) { return chosen.contains(o.first); });
+  if (first == field.options.end()) return std::nullopt;
+  const auto wanted = static_cast<std::size_t>(first - field.options.begin());
+  const Start start = start_of(doc, field, widget);
+  const std::size_t top = top_index(doc, start.dict);
+  if (wanted < top) return wanted;
+  const double s = start.da.size == 0 ? 12 : start.da.size;
+  const double p = frame(doc, start.dict, start.box.width, start.box.height).inset + 2;
+  bool drawn = false;
+  list_rows(start.box.height, p, 1.15 * s, field.options.size() - top, [&](std::size_t k, double) {
+    drawn = top + k == wanted;
+    return !drawn;
+  });
+  return drawn ? std::nullopt : std::optional(wanted);
+}
+
 cos::Object field_appearance_as(const cos::Document& doc, const Field& field, const Widget& widget,
                                 const std::vector<std::string>& values, bool apply_format) {
   const std::string text = display_text(field, values, apply_format);
 
-  const cos::SharedObject object = doc.get(widget.object);
-  const cos::Dict* found = dict_of(object);
-  const cos::Dict dict = found ? *found : cos::Dict{};
-  const FormBox box = form_box(widget.rect, mk_rotation(doc, dict));
+  const Start start = start_of(doc, field, widget);
+  const cos::Dict& dict = start.dict;
+  const FormBox& box = start.box;
   const double W = box.width, H = box.height;
-
-  std::string da_text = field.da;
-  if (const cos::Object* own = dict.get("DA")) {
-    const cos::SharedObject value = doc.resolve(*own);
-    if (const cos::PdfString* s = value->as_string()) da_text = s->to_text();
-  }
-  const Da da = parse_da(da_text);
+  const Da& da = start.da;
 
   std::string font_name = "Helv";
   FontText font{FontText::Standard{}};
@@ -231,19 +291,15 @@ cos::Object field_appearance_as(const cos::Document& doc, const Field& field, co
   if (field.kind == FieldKind::List) {
     if (s == 0) s = 12;
     const double row = 1.15 * s;
-    std::size_t top = 0;
-    if (const cos::Object* ti = dict.get("TI")) {
-      if (auto v = doc.resolve(*ti)->as_int(); v && *v > 0) top = static_cast<std::size_t>(*v);
-    }
+    const std::size_t top = std::min(top_index(doc, dict), field.options.size());
     const std::unordered_set<std::string> chosen(values.begin(), values.end());
-    double y = H - p;
-    for (std::size_t k = top; k < field.options.size(); ++k) {
-      y -= row;
-      if (y < 0) break;
-      if (chosen.contains(field.options[k].first))
+    list_rows(H, p, row, field.options.size() - top, [&](std::size_t k, double y) {
+      const auto& [export_text, shown] = field.options[top + k];
+      if (chosen.contains(export_text))
         layout.highlights += "0.6 0.75 0.86 rg\n" + n(i) + " " + n(y) + " " + n(W - 2 * i) + " " + n(row) + " re f\n";
-      writer.line(p, y + 0.25 * s, field.options[k].second);
-    }
+      writer.line(p, y + 0.25 * s, shown);
+      return true;
+    });
   } else if (field.kind == FieldKind::Text && (field.flags & kMultiline)) {
     if (s == 0) {
       s = 12;

@@ -255,6 +255,17 @@ FormResult<> redraw(cos::Document& doc, const Field& field, const std::vector<st
     apply_format = false;
   }
   for (const Widget& widget : field.widgets) {
+    // A list box scrolls to its first chosen option, so that what was chosen
+    // shows; the field keeps the same top index for other viewers.
+    if (const auto top = appearance::list_top_index(doc, field, widget, shown)) {
+      const auto scroll = [&](cos::Dict& d) { d.set("TI", cos::Object(static_cast<std::int64_t>(*top))); };
+      if (auto changed = stored(doc.update_dict(widget.object.num, widget.object.gen, scroll)); !changed)
+        return changed;
+      if (field.object != widget.object) {
+        if (auto changed = stored(doc.update_dict(field.object.num, field.object.gen, scroll)); !changed)
+          return changed;
+      }
+    }
     cos::Object stream = appearance::field_appearance_as(doc, field, widget, shown, apply_format);
     const std::uint32_t num = doc.add(std::move(stream));
     cos::Dict fresh;

@@ -50,7 +50,8 @@ TEST(AppearanceFrame, BoxTurnedByTheRotation) {
 
   cos::Dict dict{{"Type", cos::Object::name("XObject")}};
   appearance::set_form_box(dict, appearance::form_box(rect, 90));
-  EXPECT_EQ(cos::writer::to_pdf(cos::Object(dict)), "<</Type /XObject/BBox [0 0 20 100]/Matrix [0 1 -1 0 100 0]>>");
+  EXPECT_EQ(cos::writer::to_pdf(cos::Object(dict)),
+            "<</Type /XObject/BBox [0.0 0.0 20.0 100.0]/Matrix [0.0 1.0 -1.0 0.0 100.0 0.0]>>");
 }
 
 TEST(AppearanceFrame, ColourOperators) {
@@ -164,7 +165,7 @@ TEST(AppearanceCheck, TheWorkedCheckBox) {
   EXPECT_EQ(s.off, frame);
   for (const cos::Dict* dict : {&s.on_dict, &s.off_dict})
     EXPECT_EQ(cos::writer::to_pdf(cos::Object(*dict)),
-              "<</Type /XObject/Subtype /Form/BBox [0 0 12 12]/Filter /FlateDecode>>");
+              "<</Type /XObject/Subtype /Form/BBox [0.0 0.0 12.0 12.0]/Filter /FlateDecode>>");
 }
 
 TEST(AppearanceCheck, MarksOfEveryStyle) {
@@ -207,8 +208,8 @@ TEST(AppearanceCheck, RotatedWidgetsAndStateNames) {
   const States s = states_of(d, "c", "On#20Top");
   EXPECT_EQ(s.on_name, "On Top");
   for (const cos::Dict* dict : {&s.on_dict, &s.off_dict}) {
-    EXPECT_EQ(cos::writer::to_pdf(*dict->get("BBox")), "[0 0 10 30]");
-    EXPECT_EQ(cos::writer::to_pdf(*dict->get("Matrix")), "[0 1 -1 0 30 0]");
+    EXPECT_EQ(cos::writer::to_pdf(*dict->get("BBox")), "[0.0 0.0 10.0 30.0]");
+    EXPECT_EQ(cos::writer::to_pdf(*dict->get("Matrix")), "[0.0 1.0 -1.0 0.0 30.0 0.0]");
   }
   EXPECT_EQ(s.off, "1 0 0 RG\n1 w\n0.5 0.5 9 29 re S\n[] 0 d\n");
   // Nothing else of the document changed: two new objects, the widget as it was.

@@ -193,8 +193,8 @@ TEST(AppearanceLook, PatchingAWidget) {
   Doc direct = looks("/MK << /BG [1 1 1] /BC [0 0 0] /R 90 >> /BS << /W 1 >>");
   ASSERT_TRUE(author::patch_widget_look(direct.doc, {10, 0}, patch));
   EXPECT_EQ(direct.text(10),
-            "<</Subtype /Widget/Parent 20 0 R/Rect [0 0 100 20]/MK <</BC [0 0 1]/R 90>>"
-            "/BS <</W 2/S /D/D [3]>>>>");
+            "<</Subtype /Widget/Parent 20 0 R/Rect [0 0 100 20]/MK <</BC [0.0 0.0 1.0]/R 90>>"
+            "/BS <</W 2.0/S /D/D [3]>>>>");
 
   // A referenced /MK is changed where it is; an existing dash stays.
   Doc shared = looks("/MK 31 0 R /BS << /D [1 2] >>");
@@ -202,7 +202,7 @@ TEST(AppearanceLook, PatchingAWidget) {
   fill_only.fill = Rgb{1, 1, 0.5};
   fill_only.style = BorderStyle::Dashed;
   ASSERT_TRUE(author::patch_widget_look(shared.doc, {10, 0}, fill_only));
-  EXPECT_EQ(shared.text(31), "<</BC [1 0 0]/BG [1 1 0.5]>>");
+  EXPECT_EQ(shared.text(31), "<</BC [1 0 0]/BG [1.0 1.0 0.5]>>");
   EXPECT_EQ(shared.text(10), "<</Subtype /Widget/Parent 20 0 R/Rect [0 0 100 20]/MK 31 0 R/BS <</D [1 2]/S /D>>>>");
 
   // A patch of DA members alone reads nothing; a widget that is not a

@@ -8,12 +8,14 @@
 #include <regex>
 #include <sstream>
 
+#include "content_tokens.h"
 #include "cos/writer.h"
 #include "fonts/standard.h"
 #include "fonts/written.h"
 #include "forms/appearance.h"
 #include "forms/listing.h"
 #include "forms/look.h"
+#include "forms/value.h"
 #include "forms_fixture.h"
 #include "platform/process.h"
 
@@ -117,6 +119,7 @@ TEST(AppearanceRender, ResourceFontsStayInsideTheirWidgets) {
     EXPECT_GT(x + fonts::standard_width(face, text, size), 200) << text;
   }
 
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
   const fs::path pdf = write(form.d.doc, "field-fonts.pdf");
   const auto stext = run({"/usr/bin/mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf.string()});
   EXPECT_EQ(warnings(stext.err), "");
@@ -208,6 +211,7 @@ TEST(AppearanceRender, CheckStylesInTwoRenderers) {
   for (std::size_t i = 0; i < listed.size(); ++i)
     form.appearance(i, appearance::check_box_states(form.d.doc, listed[i].widgets[0], listed[i].kind, "Yes"));
 
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
   const fs::path pdf = write(form.d.doc, "check-styles.pdf");
   const fs::path mupdf = fs::absolute("check-styles-mutool.ppm");
   const auto drawn =
@@ -234,6 +238,201 @@ TEST(AppearanceRender, CheckStylesInTwoRenderers) {
       EXPECT_LE(apart * 50, total) << "widget " << i << ": " << apart << " of " << total << " pixels differ";
     }
   }
+}
+
+// The words pdftotext finds, with their boxes (y downwards from the page
+// top).
+struct Word {
+  std::string text;
+  std::array<double, 4> box;
+};
+std::vector<Word> words_of(const fs::path& pdf) {
+  const auto listed = run({"/usr/bin/pdftotext", "-bbox", pdf.string(), "-"});
+  static const std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  std::vector<Word> out;
+  for (std::sregex_iterator it(listed.out.begin(), listed.out.end(), word), end; it != end; ++it)
+    out.push_back({(*it)[5], {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
+  return out;
+}
+
+// A box in text coordinates (y downwards) inside a page rectangle, within
+// a tolerance.
+bool inside(const std::array<double, 4>& box, const Rect& rect, double slack = 0.5) {
+  return box[0] >= rect[0] - slack && box[2] <= rect[2] + slack && box[1] >= 792 - rect[3] - slack &&
+         box[3] <= 792 - rect[1] + slack;
+}
+
+// The lines mutool finds: their writing direction (y downwards) and the
+// characters with their origins.
+struct TextLine {
+  std::array<double, 2> dir;
+  std::string text;
+  std::vector<std::array<double, 2>> origins;
+};
+std::vector<TextLine> lines_of(const fs::path& pdf) {
+  const auto stext = run({"/usr/bin/mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf.string()});
+  EXPECT_EQ(warnings(stext.err), "");
+  static const std::regex item(
+      R"re(<line [^>]*dir="([-0-9.]+) ([-0-9.]+)"|<char [^>]*x="([-0-9.]+)" y="([-0-9.]+)"[^>]* c="([^"]*)")re");
+  std::vector<TextLine> out;
+  for (std::sregex_iterator it(stext.out.begin(), stext.out.end(), item), end; it != end; ++it) {
+    if ((*it)[1].matched) {
+      out.push_back({{std::stod((*it)[1]), std::stod((*it)[2])}, {}, {}});
+    } else if (!out.empty()) {
+      out.back().text += (*it)[5];
+      out.back().origins.push_back({std::stod((*it)[3]), std::stod((*it)[4])});
+    }
+  }
+  return out;
+}
+
+TEST(AppearanceRender, ValuesRunAlongTurnedWidgets) {
+  // Narrow widgets turned by /MK /R, or only by the /Matrix of the
+  // appearance they came with: the value runs along the long side, whole.
+  struct Case {
+    int turn;
+    bool by_matrix;
+    std::array<double, 2> dir;  // the line direction, y downwards
+  };
+  const Case cases[] = {{90, false, {0, -1}}, {180, false, {-1, 0}}, {270, false, {0, 1}},
+                        {90, true, {0, -1}},  {180, true, {-1, 0}},  {270, true, {0, 1}}};
+  const std::string values[] = {"Val0", "twelve"};
+  Form form;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const double x = 50 + 90.0 * static_cast<double>(i);
+    const Rect rect = c.turn == 180 ? Rect{x, 600, x + 80, 615} : Rect{x, 600, x + 15, 680};
+    std::string widget = "/MK << /BC [0 0 1]" + (c.by_matrix ? std::string() : " /R " + std::to_string(c.turn)) + " >>";
+    if (c.by_matrix) {
+      // The appearance the form came with, turned as the form box of that
+      // rotation is.
+      const FormBox box = appearance::form_box(rect, c.turn);
+      std::string matrix;
+      for (const double v : *box.matrix) matrix += appearance::n(v) + " ";
+      const auto num = static_cast<std::uint32_t>(60 + i);
+      form.d.stream(num, "",
+                    "/Type /XObject /Subtype /Form /BBox [0 0 " + appearance::n(box.width) + " " +
+                        appearance::n(box.height) + "] /Matrix [" + matrix + "]");
+      widget += " /AP << /N " + std::to_string(num) + " 0 R >>";
+    }
+    form.widgets.push_back({"/FT /Tx /DA (/Helv 0 Tf 0 g)", widget, rect});
+  }
+  form.build("");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto set = set_value(form.d.doc, "f" + std::to_string(i), FieldValue{FieldValue::Text{values[i % 2]}});
+    ASSERT_TRUE(set) << set.error().display();
+  }
+
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
+  const fs::path pdf = write(form.d.doc, "turned-values.pdf");
+  const std::vector<Word> words = words_of(pdf);
+  const std::vector<TextLine> lines = lines_of(pdf);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Rect& rect = form.widgets[i].rect;
+    const std::string& value = values[i % 2];
+    const std::string label = std::to_string(c.turn) + (c.by_matrix ? " by /Matrix" : " by /MK /R");
+    const auto word = std::find_if(words.begin(), words.end(),
+                                   [&](const Word& w) { return inside(w.box, rect, 20) && w.text == value; });
+    ASSERT_NE(word, words.end()) << label << ": pdftotext does not find " << value << " whole";
+    EXPECT_TRUE(inside(word->box, rect)) << label;
+    // The line of the value whose glyphs all start inside the widget.
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const TextLine& l) {
+      return l.text == value && std::all_of(l.origins.begin(), l.origins.end(), [&](const auto& o) {
+               return inside({o[0], o[1], o[0], o[1]}, rect);
+             });
+    });
+    ASSERT_NE(line, lines.end()) << label;
+    EXPECT_EQ(line->dir, c.dir) << label;
+  }
+  const auto check = run({"/usr/bin/qpdf", "--check", pdf.string()});
+  EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
+}
+
+TEST(AppearanceRender, ListBoxScrollsToItsChoice) {
+  // Twenty options in a box that shows four rows, the eighteenth chosen.
+  std::string options;
+  for (int k = 0; k < 20; ++k) options += "(Option " + std::to_string(k) + ") ";
+  Form form;
+  form.widgets.push_back(
+      {"/FT /Ch /Ff 0 /DA (/Helv 10 Tf 0 g) /Opt [" + options + "]", "/MK << /BC [0 0 0] >>", {100, 500, 250, 550}});
+  form.build("");
+  const auto set = set_value(form.d.doc, "f0", FieldValue{FieldValue::Choice{{"Option 17"}}});
+  ASSERT_TRUE(set) << set.error().display();
+  EXPECT_EQ(form.d.doc.get(10)->as_dict()->get("TI")->as_int(), 17);
+  EXPECT_EQ(form.d.doc.get(30)->as_dict()->get("TI")->as_int(), 17);
+
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
+  const fs::path pdf = write(form.d.doc, "list-choice.pdf");
+  const Rect& rect = form.widgets[0].rect;
+  std::vector<std::string> shown;
+  for (const Word& w : words_of(pdf))
+    if (inside(w.box, rect)) shown.push_back(w.text);
+  // The rows from the chosen one on, the first of them highlighted.
+  EXPECT_EQ(shown, (std::vector<std::string>{"Option", "17", "Option", "18", "Option", "19"}));
+  const fs::path stem = fs::absolute("list-choice");
+  run({"/usr/bin/pdftoppm", "-r", "72", "-singlefile", pdf.string(), stem.string()});
+  const Raster page(stem.string() + ".ppm");
+  ASSERT_EQ(page.width, 612);
+  // The highlight behind the first row: the colour 0.6 0.75 0.86.
+  const unsigned char* highlight = page.at(240, 792 - 540);
+  EXPECT_NEAR(highlight[0], 153, 3);
+  EXPECT_NEAR(highlight[1], 191, 3);
+  EXPECT_NEAR(highlight[2], 219, 3);
+  const auto check = run({"/usr/bin/qpdf", "--check", pdf.string()});
+  EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
+}
+
+TEST(AppearanceRender, HostileNumbersGiveShortTokens) {
+  // Border widths of 1e300 and turns of 1e308, as integer tokens a reader
+  // takes as reals: every widget kind still draws with short numbers.
+  const std::string huge_width = "1" + std::string(300, '0');
+  const std::string huge_turn = "1" + std::string(308, '0');
+  const std::string look = " /BS << /W " + huge_width + " /S /B >>";
+  const std::string mk = "/MK << /BC [0 0 1] /BG [1 1 0.8] /R " + huge_turn + " >>";
+  Form form;
+  form.widgets = {{"/FT /Tx /DA (/Helv 0 Tf 0 g)", mk + look, {50, 600, 250, 630}},
+                  {"/FT /Tx /Ff 4096 /DA (/Helv 0 Tf 0 g)", mk + look, {50, 500, 250, 580}},
+                  {"/FT /Ch /Opt [(a) (b) (c)]", mk + look, {300, 500, 400, 580}},
+                  {"/FT /Btn", mk + look, {300, 600, 330, 630}}};
+  form.build("");
+  const FieldValue values[] = {FieldValue{FieldValue::Text{"Hello"}}, FieldValue{FieldValue::Text{"two\nlines"}},
+                               FieldValue{FieldValue::Choice{{"c"}}}, FieldValue{FieldValue::Check{true}}};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const auto set = set_value(form.d.doc, "f" + std::to_string(i), values[i]);
+    ASSERT_TRUE(set) << set.error().display();
+  }
+  int streams = 0;
+  for (std::size_t i = 0; i < form.widgets.size(); ++i) {
+    const cos::Dict* ap = form.d.doc.get(static_cast<std::uint32_t>(10 + i))->as_dict()->get("AP")->as_dict();
+    ASSERT_TRUE(ap);
+    const cos::SharedObject normal = form.d.doc.resolve(*ap->get("N"));
+    std::vector<cos::SharedObject> states{normal};
+    if (const cos::Dict* d = normal->as_dict())
+      for (const auto& [name, ref] : *d) states.push_back(form.d.doc.resolve(ref));
+    for (const cos::SharedObject& state : states) {
+      const cos::Stream* stream = state->as_stream();
+      if (!stream) continue;
+      ++streams;
+      const auto data = stream->decoded();
+      ASSERT_TRUE(data);
+      const std::string content(data->begin(), data->end());
+      EXPECT_EQ(cos::testing::long_number_tokens(content), std::vector<std::string>{}) << "widget " << i << ":\n"
+                                                                                       << content;
+    }
+  }
+  EXPECT_EQ(streams, 5);
+
+  EXPECT_EQ(cos::testing::long_number_tokens(form.d.doc), std::vector<std::string>{});
+  const fs::path pdf = write(form.d.doc, "hostile-numbers.pdf");
+  const auto check = run({"/usr/bin/qpdf", "--check", pdf.string()});
+  EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  const fs::path stem = fs::absolute("hostile-numbers");
+  const auto drawn = run({"/usr/bin/pdftoppm", "-r", "36", "-singlefile", pdf.string(), stem.string()});
+  EXPECT_EQ(drawn.err, "");
+  EXPECT_EQ(Raster(stem.string() + ".ppm").width, 306);
 }
 
 }  // namespace

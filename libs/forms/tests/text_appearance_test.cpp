@@ -74,7 +74,7 @@ TEST(AppearanceText, TheWorkedSingleLine) {
             "0 0 0 RG\n1 w\n0.5 0.5 119 19 re S\n[] 0 d\n/Tx BMC\nq\n1 1 118 18 re W n\nBT\n/Helv 12 Tf\n0 g\n"
             "1 0 0 1 3 6.934 Tm (Hi) Tj\nET\nQ\nEMC\n");
   EXPECT_EQ(cos::writer::to_pdf(cos::Object(drawn.dict)),
-            "<</Type /XObject/Subtype /Form/BBox [0 0 120 20]/Resources <</Font <</Helv <</Type /Font/Subtype "
+            "<</Type /XObject/Subtype /Form/BBox [0.0 0.0 120.0 20.0]/Resources <</Font <</Helv <</Type /Font/Subtype "
             "/Type1/BaseFont /Helvetica/Encoding /WinAnsiEncoding>>>>>>/Filter /FlateDecode>>");
 }
 
@@ -223,8 +223,8 @@ TEST(AppearanceText, ListBoxes) {
 TEST(AppearanceText, RotatedWidget) {
   const Doc d = field("/FT /Tx /DA (/Helv 10 Tf 0 g) /V (x)", "[0 0 100 20]", "/MK << /R 90 >>");
   const Drawn drawn = draw(d);
-  EXPECT_EQ(cos::writer::to_pdf(*drawn.dict.get("BBox")), "[0 0 20 100]");
-  EXPECT_EQ(cos::writer::to_pdf(*drawn.dict.get("Matrix")), "[0 1 -1 0 100 0]");
+  EXPECT_EQ(cos::writer::to_pdf(*drawn.dict.get("BBox")), "[0.0 0.0 20.0 100.0]");
+  EXPECT_EQ(cos::writer::to_pdf(*drawn.dict.get("Matrix")), "[0.0 1.0 -1.0 0.0 100.0 0.0]");
   EXPECT_NE(drawn.content.find("0 0 20 100 re W n"), std::string::npos);
 }
 

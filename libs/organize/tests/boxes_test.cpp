@@ -63,15 +63,23 @@ TEST(SetPageBox, Writes) {
   };
   using S = BoxSetting;
   const Case cases[] = {
-      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Rect{0, 0, 1000, 1000}}, "CropBox", "[0 0 612 792]"},
-      {"/MediaBox [0 0 612 792]", PageBox::MediaBox, {S::Rect{0, 0, 1000, 1000}}, "MediaBox", "[0 0 1000 1000]"},
-      {"/MediaBox [0 0 612 792]", PageBox::TrimBox, {S::Rect{500, 700, 100, 100}}, "TrimBox", "[100 100 500 700]"},
-      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Margins{36, 36, 36, 36}}, "CropBox", "[36 36 576 756]"},
-      {"/MediaBox [10 10 100 100]", PageBox::MediaBox, {S::Margins{1, 2, 3, 4}}, "MediaBox", "[11 12 97 96]"},
-      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Margins{-0.0, 0, 0, 0}}, "CropBox", "[0 0 612 792]"},
-      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Rect{0, 0, 1, 1}}, "CropBox", "[0 0 1 1]"},
+      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Rect{0, 0, 1000, 1000}}, "CropBox", "[0.0 0.0 612.0 792.0]"},
+      {"/MediaBox [0 0 612 792]",
+       PageBox::MediaBox,
+       {S::Rect{0, 0, 1000, 1000}},
+       "MediaBox",
+       "[0.0 0.0 1000.0 1000.0]"},
+      {"/MediaBox [0 0 612 792]",
+       PageBox::TrimBox,
+       {S::Rect{500, 700, 100, 100}},
+       "TrimBox",
+       "[100.0 100.0 500.0 700.0]"},
+      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Margins{36, 36, 36, 36}}, "CropBox", "[36.0 36.0 576.0 756.0]"},
+      {"/MediaBox [10 10 100 100]", PageBox::MediaBox, {S::Margins{1, 2, 3, 4}}, "MediaBox", "[11.0 12.0 97.0 96.0]"},
+      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Margins{-0.0, 0, 0, 0}}, "CropBox", "[0.0 0.0 612.0 792.0]"},
+      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Rect{0, 0, 1, 1}}, "CropBox", "[0.0 0.0 1.0 1.0]"},
       // Removing a crop box the page only inherits shows the whole sheet.
-      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Remove{}}, "CropBox", "[0 0 612 792]"},
+      {"/MediaBox [0 0 612 792]", PageBox::CropBox, {S::Remove{}}, "CropBox", "[0.0 0.0 612.0 792.0]"},
       {"/MediaBox [0 0 612 792] /TrimBox [1 1 2 2]", PageBox::TrimBox, {S::Remove{}}, "TrimBox", "(none)"},
       {"/MediaBox [0 0 612 792]", PageBox::ArtBox, {S::Remove{}}, "ArtBox", "(none)"},
   };

@@ -101,7 +101,7 @@ TEST(InitialView, Writing) {
       {"", [](InitialView& v) { v.magnification = Magnification::percentage(0.5); }, "OpenAction",
        "[3 0 R /XYZ null null 0.01]"},
       {"", [](InitialView& v) { v.magnification = Magnification::percentage(10000); }, "OpenAction",
-       "[3 0 R /XYZ null null 64]"},
+       "[3 0 R /XYZ null null 64.0]"},
       {"", [](InitialView& v) { v.magnification = Magnification::of(MagKind::FitWidth); }, "OpenAction",
        "[3 0 R /FitH null]"},
       // A script stays unless a destination is written.

@@ -1,5 +1,6 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -100,8 +101,14 @@ std::string fixed_decimals(double v, std::uint8_t decimals) {
   return std::string(first, r.ptr);
 }
 
+double drawing_value(double v) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -kDrawingLimit, kDrawingLimit);
+}
+
 std::string content_number(double v) {
-  if (!std::isfinite(v) || std::fabs(v) < 0.0005) return "0";
+  v = drawing_value(v);
+  if (std::fabs(v) < 0.0005) return "0";
   std::string text = fixed_decimals(v, 3);
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();

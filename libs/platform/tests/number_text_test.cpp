@@ -93,16 +93,42 @@ TEST(NumberText, ContentNumbers) {
     double v;
     const char* text;
   } cases[] = {
-      {0.0004, "0"},       {-0.0001, "0"},    {-0.0006, "-0.001"}, {-1.25, "-1.25"}, {400.0, "400"},
-      {0.12345, "0.123"},  {1.5, "1.5"},      {12.0, "12"},        {2.00049, "2"},   {0.1236, "0.124"},
-      {-0.0004, "0"},      {0.0005, "0.001"}, {-0.0, "0"},         {100, "100"},     {1e15, "1000000000000000"},
-      {std::nan(""), "0"}, {kInf, "0"},       {-kInf, "0"},
+      {0.0004, "0"},
+      {-0.0001, "0"},
+      {-0.0006, "-0.001"},
+      {-1.25, "-1.25"},
+      {400.0, "400"},
+      {0.12345, "0.123"},
+      {1.5, "1.5"},
+      {12.0, "12"},
+      {2.00049, "2"},
+      {0.1236, "0.124"},
+      {-0.0004, "0"},
+      {0.0005, "0.001"},
+      {-0.0, "0"},
+      {100, "100"},
+      {9999999.9994, "9999999.999"},
+      {std::nan(""), "0"},
+      {kInf, "0"},
+      {-kInf, "0"},
+      // Beyond the drawing range: the limit with its sign, never a long token.
+      {1e15, "10000000"},
+      {-1e300, "-10000000"},
+      {std::numeric_limits<double>::max(), "10000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::content_number(c.v), c.text) << c.v;
-  // The largest finite value is written out in full, without an exponent.
-  const std::string max = platform::content_number(std::numeric_limits<double>::max());
-  EXPECT_EQ(max.size(), 309u);
-  EXPECT_EQ(max.find_first_not_of("0123456789"), std::string::npos);
+}
+
+TEST(NumberText, DrawingValuesStayInRange) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double v;
+    double drawn;
+  } cases[] = {
+      {0, 0},    {-2.5, -2.5}, {1e7, 1e7},        {1e7 + 1, 1e7},   {-1e308, -1e7},
+      {kInf, 0}, {-kInf, 0},   {std::nan(""), 0}, {5e-324, 5e-324},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::drawing_value(c.v), c.drawn) << c.v;
 }
 
 }  // namespace

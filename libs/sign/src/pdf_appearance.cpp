@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fonts/written.h"
+#include "platform/number_text.h"
 #include "sign/pdf.h"
 
 namespace tavrel::sign::pdf {
@@ -14,7 +15,7 @@ namespace {
 
 cos::Object reals(std::initializer_list<double> values) {
   cos::Array out;
-  for (const double v : values) out.push_back(cos::Object::real(v));
+  for (const double v : values) out.push_back(cos::Object::real(platform::drawing_value(v)));
   return out;
 }
 
@@ -26,7 +27,7 @@ void write_line(std::string& content, std::string_view line, double size, double
 }  // namespace
 
 std::string fmt(double value) {
-  std::string out = ::fmt::format("{:.2f}", value);
+  std::string out = ::fmt::format("{:.2f}", platform::drawing_value(value));
   while (!out.empty() && out.back() == '0') out.pop_back();
   while (!out.empty() && out.back() == '.') out.pop_back();
   return out;

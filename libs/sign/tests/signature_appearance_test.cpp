@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "content_tokens.h"
 #include "corpus.h"
 #include "cos/writer.h"
 #include "sign/pdf.h"
@@ -59,8 +60,17 @@ std::vector<std::string> shown_lines(const std::string& content) {
 }
 
 TEST(SignatureAppearance, NumbersAndDates) {
-  const std::pair<double, const char*> numbers[] = {{12, "12"},   {3.14159, "3.14"}, {-0.004, "-0"},  {0.5, "0.5"},
-                                                    {103, "103"}, {2.999, "3"},      {-7.25, "-7.25"}};
+  const std::pair<double, const char*> numbers[] = {{12, "12"},
+                                                    {3.14159, "3.14"},
+                                                    {-0.004, "-0"},
+                                                    {0.5, "0.5"},
+                                                    {103, "103"},
+                                                    {2.999, "3"},
+                                                    {-7.25, "-7.25"},
+                                                    // Beyond the drawing range, or not a number at all.
+                                                    {1e300, "10000000"},
+                                                    {-1e8, "-10000000"},
+                                                    {std::nan(""), "0"}};
   for (const auto& [value, expected] : numbers) EXPECT_EQ(fmt(value), expected) << value;
 
   const std::pair<std::string_view, const char*> dates[] = {
@@ -84,9 +94,10 @@ TEST(SignatureAppearance, TheStreamAndItsDictionary) {
   ASSERT_TRUE(ap.as_stream());
   cos::Dict dict = ap.as_stream()->dict;
   dict.remove("Length");
-  EXPECT_EQ(cos::writer::to_pdf(dict),
-            "<</Type /XObject/Subtype /Form/BBox [0 0 200 50]/Resources <</Font <</Helv <</Type /Font/Subtype /Type1"
-            "/BaseFont /Helvetica/Encoding /WinAnsiEncoding>>>>>>/Filter /FlateDecode>>");
+  EXPECT_EQ(
+      cos::writer::to_pdf(dict),
+      "<</Type /XObject/Subtype /Form/BBox [0.0 0.0 200.0 50.0]/Resources <</Font <</Helv <</Type /Font/Subtype /Type1"
+      "/BaseFont /Helvetica/Encoding /WinAnsiEncoding>>>>>>/Filter /FlateDecode>>");
 }
 
 TEST(SignatureAppearance, Layout) {
@@ -156,7 +167,17 @@ TEST(SignatureAppearance, EmptyBoxesAndNoSwitches) {
     EXPECT_EQ(content_of(ap), c.content) << c.name;
   }
   const cos::Object zero = appearance({0, 0, 0, 0}, "Ann", certificate(), all_on());
-  EXPECT_EQ(cos::writer::to_pdf(*zero.as_stream()->dict.get("BBox")), "[0 0 0 0]");
+  EXPECT_EQ(cos::writer::to_pdf(*zero.as_stream()->dict.get("BBox")), "[0.0 0.0 0.0 0.0]");
+}
+
+TEST(SignatureAppearance, AHugeBoxGivesShortNumbers) {
+  // The second box is wider than any double: its sides overflow.
+  for (const std::array<double, 4>& rect :
+       {std::array<double, 4>{0, 0, 1e300, 1e300}, {-1e308, -1e308, 1e308, 1e308}}) {
+    const cos::Object ap = appearance(rect, "Ann Example", certificate(), all_on());
+    EXPECT_EQ(cos::testing::long_number_tokens(content_of(ap)), std::vector<std::string>{});
+    EXPECT_NO_THROW(cos::writer::to_pdf(ap));
+  }
 }
 
 TEST(SignatureAppearance, ALongReasonShrinks) {

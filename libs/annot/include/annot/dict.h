@@ -37,7 +37,8 @@ cos::Dict base_dict(std::string_view subtype, const Rect& rect, cos::ObjRef page
 // dictionary gives Cos.
 AnnotResult<> set_annots(cos::Document& doc, cos::ObjRef page_ref, cos::Array list);
 
-// An array of reals.
+// An array of reals, each brought into the drawing range
+// (platform::drawing_value).
 cos::Object num_array(std::span<const double> numbers);
 // An array of three reals, each clamped to 0..1 (not a number gives 0).
 cos::Object rgb(const Rgb& color);

@@ -41,6 +41,11 @@ namespace appearance {
 // The box of a widget rectangle (each side at least 1) turned by a rotation
 // of 0, 90, 180 or 270 degrees.
 FormBox form_box(const Rect& rect, int rotation);
+// The turn a widget's appearance is drawn in: /MK /R when the widget has
+// it; otherwise the turn of its present normal appearance's /Matrix when
+// that is a multiple of 90 degrees, so that a value runs the way the form's
+// author drew the widget; 0 for any other matrix.
+int drawing_rotation(const cos::Document& doc, const cos::Dict& widget);
 // Sets /BBox [0 0 width height] and, for a rotated box, /Matrix.
 void set_form_box(cos::Dict& dict, const FormBox& box);
 
@@ -92,6 +97,13 @@ struct FontText {
 // set. A Flate-compressed form XObject that the caller adds. Never fails.
 cos::Object field_appearance_as(const cos::Document& doc, const Field& field, const Widget& widget,
                                 const std::vector<std::string>& values, bool apply_format);
+
+// The top index (/TI) a list box widget needs so that the first option
+// chosen by the values is drawn: none when nothing is chosen or the rows
+// drawn from the widget's present /TI already show it, else that option's
+// index, so that the rows start from it.
+std::optional<std::size_t> list_top_index(const cos::Document& doc, const Field& field, const Widget& widget,
+                                          const std::vector<std::string>& values);
 
 // The two normal appearances of a check box or radio button widget, added to
 // the document: << /N << /{on} {ref} /Off {ref} >> >>, the on state named

@@ -36,7 +36,8 @@ struct Da {
   bool operator==(const Da&) const = default;
 };
 
-// The number text of generated content: 0 below 0.0005 in magnitude (and for
+// The number text of generated content: the value brought into the drawing
+// range (platform::drawing_value), then 0 below 0.0005 in magnitude (and for
 // anything not finite), else rounded to three decimals with ties to even,
 // without trailing zeros, a trailing point or "-0".
 std::string n(double x);

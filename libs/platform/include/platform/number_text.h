@@ -33,11 +33,24 @@ std::string plain_number(double v);
 // by 10^decimals is already whole and is written as it is.
 std::string fixed_decimals(double v, std::uint8_t decimals);
 
-// The number text of content streams and DA strings: three decimals at most,
-// trailing zeros and a trailing point removed, never an exponent or "-0";
-// a magnitude below 0.0005, and anything not finite, is written 0 (so that
-// a number read from a damaged file never puts "inf" or "nan" into a
-// stream): "1.5", "12", "0.123", "-0.001".
+// The largest magnitude of a number in a drawing the program generates
+// (appearances, page marks, new pages): ten million points, about 3.5 km,
+// far beyond any page, and short as text.
+inline constexpr double kDrawingLimit = 1e7;
+
+// A number of a generated drawing brought into the drawing range before it
+// is written: beyond the limit gives the limit with its sign, anything not
+// finite gives 0. Every writer of numbers into generated content goes
+// through it, so that a hostile entry (a border width of 1e300) gives short,
+// finite tokens that every reader takes.
+double drawing_value(double v);
+
+// The number text of content streams and DA strings: the value brought into
+// the drawing range, then three decimals at most, trailing zeros and a
+// trailing point removed, never an exponent or "-0"; a magnitude below
+// 0.0005, and anything not finite, is written 0 (so that a number read from
+// a damaged file never puts "inf" or "nan" into a stream): "1.5", "12",
+// "0.123", "-0.001", "10000000" for 1e300.
 std::string content_number(double v);
 
 }  // namespace tavrel::platform

@@ -88,8 +88,9 @@ cos::Object appearance(const std::array<double, 4>& rect, std::string_view name,
 // written; pieces that are missing show as "00".
 std::string display_date(std::string_view date);
 
-// A number of the appearance's content: two decimals, trailing zeros and
-// then a trailing point removed ("12", "3.14", "-0").
+// A number of the appearance's content: brought into the drawing range
+// (platform::drawing_value), two decimals, trailing zeros and then a
+// trailing point removed ("12", "3.14", "-0").
 std::string fmt(double value);
 
 }  // namespace tavrel::sign::pdf
