@@ -14,6 +14,7 @@
 #include "automation/tools.h"
 #include "json/read.h"
 #include "json/write.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace tavrel::cli {
@@ -79,9 +80,9 @@ CliResult<> tools() {
 namespace {
 
 CliResult<> run_script(automation::Automation& session, const std::string& file) {
-  auto bytes = read(file);
-  if (!bytes) return std::unexpected(bytes.error());
-  const std::string_view text(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
+  auto read = platform::read_file(file, SIZE_MAX);
+  if (!read) return std::unexpected(CliError(automation::read_failure(file, read.error()).display()));
+  const std::string_view text = *read;
   if (!platform::is_valid_utf8(text))
     return std::unexpected(CliError(fmt::format("{}: stream did not contain valid UTF-8", file)));
   auto steps = json::parse_array(text);

@@ -1,6 +1,7 @@
 // The `tools`, `run` and `mcp` subcommands, run as child processes through
 // the shell so that standard input and output can be redirected and closed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +207,16 @@ TEST(RunCommand, ScriptsShareOneSession) {
   }
   r = cli(dir, {"run", "--script", "none.json"});
   EXPECT_EQ(r.err, "tavrel-cli: none.json: No such file or directory (os error 2)\n");
+  // A script that is no regular file is refused at once; a FIFO no one
+  // writes to must not hold the run (timeout ends it with 124 after 2 s).
+  ASSERT_EQ(::mkfifo((dir / "steps.fifo").c_str(), 0600), 0);
+  for (const std::string script : {"steps.fifo", ".", "/dev/zero"}) {
+    const std::string command = "cd " + quote(dir.path.string()) + " && timeout 2 " + quote(TAVREL_CLI) +
+                                " run --script " + quote(script) + " < /dev/null > .out 2> .err";
+    const int status = std::system(("bash -c " + quote(command)).c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << script;
+    EXPECT_EQ(slurp(dir / ".err"), "tavrel-cli: " + script + " is not a regular file\n");
+  }
 }
 
 TEST(McpCommand, ExitCodesAndBanner) {

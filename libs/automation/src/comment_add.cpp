@@ -167,7 +167,7 @@ ToolResult<std::string> read_attachment(const std::filesystem::path& path) {
   auto bytes = platform::read_file(path, kMaxAttachment);
   if (!bytes) {
     if (bytes.error().code() == EFBIG) return std::unexpected(too_large);
-    return std::unexpected(read_failure(path, bytes.error().code()));
+    return std::unexpected(read_failure(path, bytes.error()));
   }
   return std::move(*bytes);
 }

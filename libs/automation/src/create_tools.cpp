@@ -50,9 +50,10 @@ ToolResult<std::vector<Content>> one(ToolResult<Value> result) {
 ToolResult<ReadFile> read_input(const Automation& a, std::string_view text) {
   auto path = a.resolve(text, false);
   if (!path) return std::unexpected(path.error());
-  auto read = cos::map_file(*path);
+  auto read = platform::read_file_bytes(*path);
   if (!read) return std::unexpected(read_failure(*path, read.error()));
-  return ReadFile{*path, path->has_filename() ? lossy_text(path->filename()) : std::string(), std::move(*read)};
+  return ReadFile{*path, path->has_filename() ? lossy_text(path->filename()) : std::string(),
+                  std::make_shared<const cos::Buffer>(std::move(*read))};
 }
 
 }  // namespace

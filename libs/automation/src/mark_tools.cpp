@@ -60,7 +60,7 @@ ToolResult<std::optional<engine::MarkFile>> Automation::mark_file(const Args& ar
   auto read = platform::read_file(*path, kMaxMarkFile);
   if (!read) {
     if (read.error().code() == EFBIG) return too_large();
-    return std::unexpected(read_failure(*path, read.error().code()));
+    return std::unexpected(read_failure(*path, read.error()));
   }
   auto page = args.opt_int("file_page");
   if (!page) return std::unexpected(page.error());

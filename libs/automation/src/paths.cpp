@@ -28,6 +28,12 @@ ToolError read_failure(const fs::path& path, int error) {
   return ToolError::failed(fmt::format("{}: {}", lossy_text(path), os_error(error)));
 }
 
+ToolError read_failure(const fs::path& path, const platform::Error& error) {
+  if (error.kind() == platform::Error::Kind::NotRegularFile)
+    return ToolError::failed(fmt::format("{} is not a regular file", lossy_text(path)));
+  return read_failure(path, error.code());
+}
+
 std::string temporary_stem(std::string_view file_name) {
   return std::string(platform::cut_utf8(platform::utf8_lossy(file_name), 128));
 }

@@ -106,15 +106,50 @@ std::expected<void, Error> write_file_atomically(const std::filesystem::path& pa
   return {};
 }
 
-std::expected<std::string, Error> read_file(const std::filesystem::path& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error(path, "cannot open", errno));
-  std::string out;
-  const int e = read_rest(fd, limit, out);
-  ::close(fd);
+std::expected<UniqueFd, Error> open_regular(const std::filesystem::path& path) {
+  const auto not_regular = [&] {
+    return std::unexpected(Error(Error::Kind::NotRegularFile, path.string() + " is not a regular file"));
+  };
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and a
+  // terminal or device does not wait either; it is refused below.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int e = errno;
+    // A socket cannot be opened at all (ENXIO); name what it is.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular();
+    return std::unexpected(io_error(path, "cannot open", e));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(io_error(path, "cannot open", errno));
+  if (!S_ISREG(st.st_mode)) return not_regular();
+  // Reads of a regular file never wait; the flag goes for the sake of
+  // whoever gets the descriptor.
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+namespace {
+
+template <class Bytes>
+std::expected<Bytes, Error> read_regular(const std::filesystem::path& path, std::size_t limit) {
+  auto fd = open_regular(path);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  Bytes out;
+  const int e = read_rest(fd->get(), limit, out);
   if (e == EFBIG) return std::unexpected(io_error(path, "too large to read:", EFBIG));
   if (e != 0) return std::unexpected(io_error(path, "cannot read", e));
   return out;
+}
+
+}  // namespace
+
+std::expected<std::string, Error> read_file(const std::filesystem::path& path, std::size_t limit) {
+  return read_regular<std::string>(path, limit);
+}
+
+std::expected<std::vector<std::uint8_t>, Error> read_file_bytes(const std::filesystem::path& path, std::size_t limit) {
+  return read_regular<std::vector<std::uint8_t>>(path, limit);
 }
 
 std::expected<std::vector<std::uint8_t>, int> read_bytes(const std::filesystem::path& path) {

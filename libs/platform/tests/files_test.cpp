@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -36,6 +44,58 @@ TEST(Files, ReadsWholeFilesWithinTheirLimit) {
   EXPECT_EQ(read_bytes(dir / "missing").error(), ENOENT);
   EXPECT_EQ(read_bytes(dir).error(), EISDIR);
   EXPECT_FALSE(read_file(dir / "missing", 10));
+  fs::remove_all(dir);
+}
+
+// A file that someone names must be a regular file: a FIFO, a folder, a
+// device and a socket are refused at once, before a byte is read; nothing
+// waits for a writer that never comes (a watchdog ends the test after 2 s).
+TEST(Files, OpensOnlyRegularFilesAndNeverWaits) {
+  char pattern[] = "/tmp/tavrel-files-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "plain", std::ios::binary) << "plain";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "socket").string();
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::symlink((dir / "fifo").c_str(), (dir / "link to fifo").c_str()), 0);
+
+  std::atomic<bool> finished = false;
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!finished) {
+      std::fprintf(stderr, "a reader blocked on a file that is not a regular one\n");
+      std::_Exit(1);
+    }
+  });
+  for (const fs::path& path :
+       {dir / "fifo", dir / "link to fifo", dir, fs::path("/dev/zero"), fs::path("/dev/null"), dir / "socket"}) {
+    SCOPED_TRACE(path.string());
+    const std::string expected = path.string() + " is not a regular file";
+    const auto opened = open_regular(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind(), Error::Kind::NotRegularFile);
+    EXPECT_EQ(opened.error().display(), expected);
+    EXPECT_EQ(read_file(path, 100).error().display(), expected);
+    EXPECT_EQ(read_file_bytes(path).error().display(), expected);
+  }
+  finished = true;
+  watchdog.join();
+  ::close(listener);
+
+  const auto plain = open_regular(dir / "plain");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(::fcntl(plain->get(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(read_file_bytes(dir / "plain"), (std::vector<std::uint8_t>{'p', 'l', 'a', 'i', 'n'}));
+  const auto missing = open_regular(dir / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), Error::Kind::Io);
+  EXPECT_EQ(missing.error().code(), ENOENT);
   fs::remove_all(dir);
 }
 

@@ -114,7 +114,13 @@ std::optional<Bytes> ecdsa_rs(ByteView signature, std::size_t width, Notes& note
   }
   const ByteView r = (*ints)[0].value;
   const ByteView s = (*ints)[1].value;
-  if (!read->second.empty() || !canonical_integer(r) || !canonical_integer(s)) notes.push_back(kNoteEcdsaNotCanonical);
+  // Strict DER only, as the strict verifiers read it: the canonical encoding
+  // of the two INTEGERs must be the whole value, so long-form or padded
+  // lengths, padded or negative INTEGERs and trailing bytes are refused. A
+  // lenient reading would let one signature stand in many encodings.
+  if (!canonical_integer(r) || !canonical_integer(s)) return std::nullopt;
+  const Bytes canonical = der::seq({der::tlv(der::kInteger, r), der::tlv(der::kInteger, s)});
+  if (!std::equal(signature.begin(), signature.end(), canonical.begin(), canonical.end())) return std::nullopt;
   Bytes out;
   out.reserve(2 * width);
   if (!put_scalar(r, width, out) || !put_scalar(s, width, out)) return std::nullopt;

@@ -1,6 +1,8 @@
 // Reading CMS signed data from other programs: BER is accepted, what
 // validation does not use is skipped unread, and every leniency becomes a
 // note. The input is hostile: only the bounded element reader walks it.
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "oids.h"
@@ -68,6 +70,21 @@ std::expected<void, SignError> read_unsigned_attributes(const der::Tlv& set, Sig
 // two bytes or more.
 ByteView without_sign_byte(ByteView serial) {
   return serial.size() >= 2 && serial[0] == 0 ? serial.subspan(1) : serial;
+}
+
+// The OIDs of a digestAlgorithms SET; identifiers that do not read are
+// left out, and so is everything of an element that is no SET.
+std::vector<std::string> declared_digests(const der::Tlv& set) {
+  std::vector<std::string> out;
+  if (set.tag != der::kSet) return out;
+  auto identifiers = set.children();
+  if (!identifiers) return out;
+  for (const der::Tlv& identifier : *identifiers) {
+    auto parts = identifier.children();
+    if (!parts || parts->empty()) continue;
+    if (auto oid = parts->front().oid()) out.push_back(std::move(*oid));
+  }
+  return out;
 }
 
 }  // namespace
@@ -152,6 +169,7 @@ SignResult<SignedData> SignedData::parse(ByteView bytes) {
   if (!elements) return std::unexpected(std::move(elements.error()));
 
   if (elements->size() < 3) return der::bad("CMS: encapContentInfo");
+  out.digest_algorithms = declared_digests((*elements)[1]);
   auto encap = (*elements)[2].children();
   if (!encap) return std::unexpected(std::move(encap.error()));
   if (encap->size() >= 2 && (*encap)[1].tag == der::context_constructed(0)) {
@@ -207,6 +225,20 @@ SignResult<bool> SignedData::verify_signature_noting(const keys::PublicKey& publ
   // RFC 5652 (5.3) requires messageDigest among signed attributes: without
   // it the signature would cover no content at all.
   if (signer.signed_attrs && !signer.message_digest) return der::bad("CMS: signed attributes without messageDigest");
+  // A verifier digests the content with the algorithms the SignedData
+  // declares; a signer's digest outside them has nothing to be compared with
+  // (the strict verifiers fail such a value on its content), so it does not
+  // verify here either.
+  const auto declared = [&](const std::string& oid) { return keys::DigestAlg::from_oid(oid) == signer.digest; };
+  if (std::none_of(digest_algorithms.begin(), digest_algorithms.end(), declared)) {
+    std::string names;
+    for (const std::string& oid : digest_algorithms) {
+      const auto known = keys::DigestAlg::from_oid(oid);
+      names += (names.empty() ? "" : ", ") + (known ? std::string(known->name()) : oid);
+    }
+    return der::bad(fmt::format("CMS: the SignerInfo's digest algorithm {} is not among the SignedData's ({})",
+                                signer.digest.name(), names.empty() ? "none" : names));
+  }
   const keys::SignatureAlgorithm& algorithm = signer.signature_algorithm;
   if (algorithm.scheme.get<keys::Scheme::Ed25519>()) {
     if (!signer.signed_attrs)

@@ -133,8 +133,9 @@ Bytes ecdsa_value(std::string_view r, std::string_view s, std::string_view after
   return out;
 }
 
-TEST(EcdsaValue, DerRawAndLenientForms) {
-  const std::string_view not_canonical = kNoteEcdsaNotCanonical;
+// Only strict DER or raw r and s are read: any other encoding of a DER value
+// would let one signature pass in many forms.
+TEST(EcdsaValue, StrictDerAndRawForms) {
   const std::string_view raw = kNoteEcdsaRaw;
   const Bytes raw64(64, 0x55);
   struct Case {
@@ -146,16 +147,16 @@ TEST(EcdsaValue, DerRawAndLenientForms) {
   } cases[] = {
       {"canonical", ecdsa_value("01", "02"), 4, "0000000100000002", {}},
       {"sign bytes kept", ecdsa_value("0080", "00ff"), 2, "008000ff", {}},
-      {"superfluous zero", ecdsa_value("0001", "02"), 4, "0000000100000002", {not_canonical}},
-      {"missing sign byte", ecdsa_value("80", "02"), 2, "00800002", {not_canonical}},
-      {"empty integer", ecdsa_value("", "02"), 2, "00000002", {not_canonical}},
-      {"trailing zeros", ecdsa_value("01", "02", "0000"), 1, "0102", {not_canonical}},
+      {"superfluous zero", ecdsa_value("0001", "02"), 4, std::nullopt, {}},
+      {"missing sign byte (negative)", ecdsa_value("80", "02"), 2, std::nullopt, {}},
+      {"empty integer", ecdsa_value("", "02"), 2, std::nullopt, {}},
+      {"trailing zeros", ecdsa_value("01", "02", "0000"), 1, std::nullopt, {}},
+      // SEQUENCE { INTEGER 1, INTEGER 2 } with lengths written otherwise.
+      {"long-form sequence length", unhex("308106020101020102"), 4, std::nullopt, {}},
+      {"zero-padded sequence length", unhex("30820006020101020102"), 4, std::nullopt, {}},
+      {"long-form integer length", unhex("300702810101020102"), 4, std::nullopt, {}},
+      {"zero-padded integer length", unhex("30080282000101020102"), 4, std::nullopt, {}},
       {"one byte too long", ecdsa_value("01" + std::string(64, 'a'), "02"), 32, std::nullopt, {}},
-      {"not canonical and too long",
-       ecdsa_value("0000" + std::string(66, 'f'), "02"),
-       32,
-       std::nullopt,
-       {not_canonical}},
       {"raw", raw64, 32, hex(raw64), {raw}},
       {"raw of the wrong size", Bytes(63, 0x55), 32, std::nullopt, {}},
       {"trailing non-zero byte: raw", ecdsa_value("01", "02", "01ff"), 5, "300602010102010201ff", {raw}},

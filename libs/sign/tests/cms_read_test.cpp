@@ -1,7 +1,11 @@
 // Reading CMS signed data: values made by openssl in its several forms, the
 // signature of a real signed file, values assembled here for the cases no
 // program writes, and every error text.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "cms_fixture.h"
 #include "corpus.h"
@@ -154,6 +158,7 @@ TEST(CmsRead, AssembledValues) {
   testing::Assembly sha1_named = testing::assembly(rsa.cert, kContent, "1.2.840.113549.1.1.5");
   testing::Assembly sha1_signer = plain;
   sha1_signer.signer_prefix[2] = der::algorithm(oids::kDigests[0].oid, std::nullopt);
+  sha1_signer.digest_algorithms = der::set_of({der::algorithm(oids::kDigests[0].oid, std::nullopt)});
   testing::Assembly no_message_digest = plain;
   no_message_digest.signed_attributes->pop_back();
   testing::Assembly no_attributes = plain;
@@ -209,6 +214,97 @@ TEST(CmsRead, AssembledValues) {
   // Without attributes, the content digest is what was signed.
   const SignedData read_bare = testing::must(SignedData::parse(bare));
   EXPECT_FALSE(testing::must(read_bare.verify_signature(rsa.cert.public_key, Bytes(32, 0))));
+}
+
+// A one-page PDF whose signature field holds the value that `sign` makes of
+// the bytes its /ByteRange covers, laid out by hand as a signer does.
+std::string signed_pdf(const std::function<Bytes(const Bytes&)>& sign) {
+  constexpr std::size_t kContentsHex = 16384;
+  const std::string placeholder(30, ' ');
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const auto object = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[4 0 R]/SigFlags 3>>>>");
+  object("<</Type/Pages/Kids[3 0 R]/Count 1>>");
+  object("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[4 0 R]>>");
+  object("<</Type/Annot/Subtype/Widget/FT/Sig/T(Signature1)/Rect[0 0 0 0]/F 132/P 3 0 R/V 5 0 R>>");
+  object("<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/ByteRange[" + placeholder + "]/Contents<" +
+         std::string(kContentsHex, '0') + ">>>");
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 6\n0000000000 65535 f \n";
+  for (const std::size_t o : offsets) pdf += fmt::format("{:010} 00000 n \n", o);
+  pdf += fmt::format("trailer\n<</Size 6/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", xref);
+  const std::size_t gap_from = pdf.find("/Contents<") + 9;
+  const std::size_t gap_to = gap_from + kContentsHex + 2;
+  const std::string range = fmt::format("0 {} {} {}", gap_from, gap_to, pdf.size() - gap_to);
+  pdf.replace(pdf.find(placeholder), range.size(), range);
+  Bytes covered(pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(gap_from));
+  covered.insert(covered.end(), pdf.begin() + static_cast<std::ptrdiff_t>(gap_to), pdf.end());
+  const std::string value = testing::hex(sign(covered));
+  pdf.replace(gap_from + 1, value.size(), value);
+  return pdf;
+}
+
+// The SignedData's digestAlgorithms must hold the signer's digest: a value
+// that declares only others is refused with both named, as openssl (content
+// verify error) and pdfsig (digest mismatch) refuse it.
+TEST(CmsRead, ASignerDigestTheSignedDataDoesNotDeclare) {
+  const testing::Identity& rsa = testing::rsa_signer();
+  const Bytes sha1 = der::algorithm(oids::kDigests[0].oid, std::nullopt);
+  const Bytes sha256 = der::algorithm(oids::kDigests[2].oid, der::null());
+  const auto value = [&](const std::vector<Bytes>& declared, const Bytes& content) {
+    testing::Assembly a = testing::assembly(rsa.cert, content);
+    a.digest_algorithms = der::set_of(std::span(declared));
+    return a.build(testing::must(rsa.key.sign(keys::DigestAlg::Sha256, a.signed_set())));
+  };
+  const std::string refused =
+      "malformed data: CMS: the SignerInfo's digest algorithm SHA-256 is not among the "
+      "SignedData's ";
+  struct Case {
+    const char* name;
+    std::vector<Bytes> declared;
+    std::string expected;
+    // pdfsig digests the content with the first algorithm declared only
+    // (openssl with the signer's): where they part, openssl decides.
+    bool pdfsig_agrees = true;
+  } cases[] = {
+      {"SHA-256 declared", {sha256}, "true"},
+      {"SHA-1 and SHA-256 declared", {sha1, sha256}, "true", false},
+      {"only SHA-1 declared", {sha1}, refused + "(SHA-1)"},
+      {"SHA-1 and an unknown digest declared (in DER order)",
+       {sha1, der::algorithm("1.2.3.4", std::nullopt)},
+       refused + "(1.2.3.4, SHA-1)"},
+      {"nothing declared", {}, refused + "(none)"},
+  };
+  const testing::TempDir dir;
+  const std::string content = testing::write(dir, "content.bin", kContent);
+  const bool have_pdfsig = ::access("/usr/bin/pdfsig", X_OK) == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = value(c.declared, kContent);
+    const SignedData read = testing::must(SignedData::parse(bytes));
+    keys::Notes notes;
+    const auto verified = read.verify_signature_noting(rsa.cert.public_key, kSha256, notes);
+    EXPECT_EQ(verified ? (*verified ? "true" : "false") : verified.error().display(), c.expected);
+    const bool valid = c.expected == "true";
+
+    const std::string in = testing::write(dir, "value.der", bytes);
+    const auto peer = testing::openssl_run({"cms", "-verify", "-noverify", "-binary", "-inform", "DER", "-in", in,
+                                            "-content", content, "-out", "/dev/null"});
+    EXPECT_EQ(peer.code == 0, valid) << peer.err;
+
+    if (!have_pdfsig || !c.pdfsig_agrees) continue;
+    const std::string pdf = testing::write(
+        dir, "signed.pdf", testing::view(signed_pdf([&](const Bytes& covered) { return value(c.declared, covered); })));
+    platform::RunOptions options;
+    options.capture_errors = true;
+    const auto run = platform::run_captured({"/usr/bin/pdfsig", pdf}, options);
+    ASSERT_TRUE(run) << run.error().display();
+    EXPECT_EQ(run->out.find("Signature Validation: Signature is Valid.") != std::string::npos, valid) << run->out;
+  }
 }
 
 // Ed25519 signs the signed attributes themselves; openssl makes the

@@ -3,6 +3,8 @@
 // offers; a wrong password is told from a damaged file. Iteration counts past
 // the limit are refused before any derivation, binary files may end in a
 // white-space byte, and files are read only up to their limit.
+#include <sys/stat.h>
+
 #include <chrono>
 
 #include "pkcs12_fixture.h"
@@ -171,13 +173,20 @@ TEST(Pkcs12Interop, FilesAreReadUpToTheirLimit) {
   const std::string past_limit = (dir / "past-limit.p12").string();
   cos::testing::write_file(at_limit, std::string(kMaxFileSize, 'A'));
   cos::testing::write_file(past_limit, std::string(kMaxFileSize + 1, 'A'));
+  // What is not a regular file is refused before a byte is read: a FIFO
+  // that no one writes to does not hold the reader.
+  const std::string fifo = (dir / "fifo.p12").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (dir / ".").string();
   struct Case {
     std::string path;
     std::string expected;
   } cases[] = {
       {at_limit, "16777216 bytes"},
       {past_limit, "the digital ID file is larger than 16 MiB"},
-      {"/dev/zero", "the digital ID file is larger than 16 MiB"},
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {fifo, fifo + " is not a regular file"},
+      {folder, folder + " is not a regular file"},
       {(dir / "missing.p12").string(), "cannot open " + (dir / "missing.p12").string() + ": No such file or directory"},
   };
   for (const Case& c : cases)

@@ -190,6 +190,21 @@ TEST_F(SettingsFile, AFileOfAnotherFormatIsKeptBesideTheNewOne) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "settings.txt.damaged"));
 }
 
+// A settings path that names a FIFO is refused at once instead of waiting
+// for a writer; so is a device.
+TEST_F(SettingsFile, OnlyARegularFileIsRead) {
+  std::filesystem::create_directories(dir_);
+  const auto fifo = dir_ / "settings.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero")}) {
+    auto store = FileStorage::open(path);
+    ASSERT_FALSE(store.has_value()) << path;
+    EXPECT_EQ(store.error().kind(), Error::Kind::Settings);
+    EXPECT_NE(store.error().display().find(path.string() + " is not a regular file"), std::string::npos)
+        << store.error().display();
+  }
+}
+
 TEST_F(SettingsFile, AFolderThatCannotBeMadeIsASettingsError) {
   std::filesystem::create_directories(dir_);
   std::ofstream(dir_ / "file") << "x";

@@ -124,10 +124,13 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
         return;
       }
     }
-    auto bytes = platform::read_bytes(path);
+    auto bytes = platform::read_file_bytes(path);
     if (!bytes) {
+      const platform::Error& e = bytes.error();
       notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                       {{"name", platform::excerpt(name)}, {"e", platform::os_error_text(bytes.error())}}));
+                       {{"name", platform::excerpt(name)},
+                        {"e", e.kind() == platform::Error::Kind::NotRegularFile ? e.display()
+                                                                                : platform::os_error_text(e.code())}}));
       return;
     }
     if (use == FileUse::CombinePage) {

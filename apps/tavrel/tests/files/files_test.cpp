@@ -254,6 +254,16 @@ TEST(ChosenFiles, WordListsReplaceAndTheCombinePage) {
   EXPECT_EQ(app.staged[0][0].name, "second.txt");
   EXPECT_TRUE(app.staged[0][0].modified);
   EXPECT_FALSE(app.staged[0][0].path);
+
+  // A FIFO or a device is refused at once, before a byte is read.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const fs::path& path : {dir / "fifo", fs::path("/dev/zero")}) {
+    app.status.reset();
+    app.use_paths(FileUse::Replace, {path});
+    EXPECT_EQ(app.status,
+              "Couldn't read " + path.filename().string() + ": " + path.string() + " is not a regular file");
+  }
+  EXPECT_EQ(app.replaced.size(), 1u);
 }
 
 TEST(ChosenFiles, AMadeDocumentOpensAsAnUnsavedTabOrSaysWhyNot) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "automation/error.h"
+#include "platform/error.h"
 
 namespace tavrel::automation {
 
@@ -21,6 +22,9 @@ std::string lossy_text(const std::filesystem::path& path);
 std::string os_error(int error);
 // The failure "{path}: {error}" of a file that could not be read or written.
 ToolError read_failure(const std::filesystem::path& path, int error);
+// The same for a failure of platform::open_regular or its readers: a file
+// that is not a regular one is "{path} is not a regular file".
+ToolError read_failure(const std::filesystem::path& path, const platform::Error& error);
 
 // The temporary sibling's stem: the file name cut at a character boundary to
 // at most 128 bytes.

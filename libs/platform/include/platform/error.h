@@ -15,6 +15,8 @@ class Error {
     Spawn,
     // A thread could not be started.
     Thread,
+    // A file named for reading is a FIFO, a folder, a device or a socket.
+    NotRegularFile,
   };
 
   Error(Kind kind, std::string detail, int code = 0) : kind_(kind), detail_(std::move(detail)), code_(code) {}

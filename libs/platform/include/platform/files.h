@@ -12,6 +12,7 @@
 
 #include "platform/atomic_write.h"
 #include "platform/error.h"
+#include "platform/unique_fd.h"
 
 namespace tavrel::platform {
 
@@ -31,10 +32,25 @@ std::filesystem::path local_app_data();
 std::expected<void, Error> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                                  const AtomicOptions& options = {});
 
-// Reads a whole file (at most `limit` bytes; a longer file is an error).
-std::expected<std::string, Error> read_file(const std::filesystem::path& path, std::size_t limit);
+// Opens a file that someone named, for reading: without waiting (opening a
+// FIFO would block until a writer came) and only when it is a regular file.
+// A FIFO, folder, device or socket is refused before a byte is read, with
+// the kind NotRegularFile and the text "{path} is not a regular file";
+// other failures are "cannot open {path}: {system's text}" with the error
+// number. Every reader of a file a user names (digital IDs, certificates,
+// attachments, images, stamps, settings, data files, scripts) opens it so.
+std::expected<UniqueFd, Error> open_regular(const std::filesystem::path& path);
 
-// Reads a whole file of any size; a failure is the system's error number.
+// Reads a whole regular file through open_regular, at most `limit` bytes (a
+// longer file is an error "too large to read", code EFBIG).
+std::expected<std::string, Error> read_file(const std::filesystem::path& path, std::size_t limit);
+std::expected<std::vector<std::uint8_t>, Error> read_file_bytes(const std::filesystem::path& path,
+                                                                std::size_t limit = SIZE_MAX);
+
+// Reads a whole file of any size and any kind (a pipe waits for its writer);
+// a failure is the system's error number. For documents, which may come
+// through a pipe; a file a user names for any other use goes through
+// open_regular.
 std::expected<std::vector<std::uint8_t>, int> read_bytes(const std::filesystem::path& path);
 
 // Writes every byte, repeating writes that the system cut short or

@@ -80,6 +80,9 @@ struct SignedData {
   std::optional<Bytes> content;
   // Notes on what was read leniently, in the order they arose.
   keys::Notes notes;
+  // The OIDs of the digestAlgorithms SET that read, in order. The signer's
+  // digest must be among them for its signature to verify.
+  std::vector<std::string> digest_algorithms;
 
   // Reads a ContentInfo holding a SignedData; bytes after it are ignored.
   static SignResult<SignedData> parse(ByteView bytes);
@@ -90,7 +93,9 @@ struct SignedData {
   // Whether the signer's signature verifies under `public_key`. The content
   // digest is used only without signed attributes; comparing the signed
   // messageDigest with the content is the caller's. Weak or mismatched
-  // digests of a signature that verifies add notes to `notes`.
+  // digests of a signature that verifies add notes to `notes`. A signer's
+  // digest that the SignedData does not declare is a malformed-data error
+  // naming both.
   SignResult<bool> verify_signature_noting(const keys::PublicKey& public_key, ByteView content_digest,
                                            keys::Notes& notes) const;
   SignResult<bool> verify_signature(const keys::PublicKey& public_key, ByteView content_digest) const;

@@ -28,9 +28,6 @@ inline constexpr std::string_view kNoteRsaNoNull =
 inline constexpr std::string_view kNoteRsaLength =
     "The RSA signature value does not have the length of the key's modulus (leading zero bytes dropped or added); it "
     "was read anyway.";
-inline constexpr std::string_view kNoteEcdsaNotCanonical =
-    "The ECDSA signature is not in canonical DER (trailing bytes, padding or a missing sign byte); it was read "
-    "anyway.";
 inline constexpr std::string_view kNoteEcdsaRaw =
     "The ECDSA signature is the raw r and s values instead of a DER sequence; it was read anyway.";
 
@@ -186,8 +183,9 @@ SignResult<SignatureAlgorithm> signature_algorithm(const der::Tlv& alg);
 // identifier has only its OID).
 SignResult<PssParams> pss_params(const std::optional<der::Tlv>& params);
 // r followed by s, each `width` bytes (the curve's scalar length), from a
-// DER ECDSA-Sig-Value or raw r and s; nothing when the value cannot be read
-// so. Lenient readings append a note.
+// DER ECDSA-Sig-Value in strict DER (minimal lengths and INTEGERs, nothing
+// after it) or raw r and s; nothing when the value cannot be read so. Raw
+// values append a note.
 std::optional<Bytes> ecdsa_rs(ByteView signature, std::size_t width, Notes& notes);
 
 }  // namespace tavrel::sign::keys
