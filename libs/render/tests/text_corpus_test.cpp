@@ -400,11 +400,9 @@ std::vector<std::string> mupdf_pages(const fs::path& file, const std::optional<s
 }
 
 // Pages on which our words may agree less than the peers agree with each
-// other, and why.
-const std::map<std::string, std::string> kDisagreements = {
-    {"annotation-text-without-popup.pdf page 1",
-     "its only text is drawn by a note comment's appearance, which is page text here and which neither peer reads"},
-};
+// other, and why. (A note comment whose appearance lies outside the crop
+// box was one; only text meeting the crop box is read now.)
+const std::map<std::string, std::string> kDisagreements = {};
 
 // Words in any order against the better of two peers, pdftotext -raw and
 // mutool, page by page. Pages whose fonts map no text (mutool shows U+FFFD
