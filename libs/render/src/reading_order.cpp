@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <numeric>
 #include <optional>
 #include <string_view>
 
-#include <unicode/ubidi.h>
-#include <unicode/uchar.h>
-
+#include "platform/bidi.h"
 #include "platform/float_order.h"
 #include "text_chars.h"
 
@@ -403,26 +400,11 @@ std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, cons
   return gaps;
 }
 
-// The strong direction of a character, by its Unicode bidirectional class.
-enum class Strong : std::uint8_t { None, Left, Right };
-
-Strong strong_of(char32_t c) {
-  switch (u_charDirection(static_cast<UChar32>(c))) {
-    case U_LEFT_TO_RIGHT: return Strong::Left;
-    case U_RIGHT_TO_LEFT:
-    case U_RIGHT_TO_LEFT_ARABIC: return Strong::Right;
-    default: return Strong::None;
-  }
-}
-
 // Puts a line that holds right-to-left text, whose members are in visual
-// order (x0), into logical order by the Unicode bidirectional algorithm
-// run backwards over the line as seen, word gaps standing as spaces. The
-// line reads right to left when its rightmost strong character is right to
-// left and so is its leftmost, or right-to-left characters are the more
-// numerous. Gap flags follow the spaces; a mirrored character (a bracket)
-// set right to left reads as its mirror image, which is returned as a flag
-// per member. Lines without right-to-left text stay as they are.
+// order (x0), into logical order (see platform/bidi.h), word gaps standing
+// as spaces. Gap flags follow the spaces. Returns per member whether its
+// text reads as its mirror image. Lines without right-to-left text stay as
+// they are.
 template <class Text>
 std::vector<bool> logical_order(std::vector<std::size_t>& members, std::vector<bool>& gaps,
                                 const std::vector<Traits>& traits, Text text) {
@@ -431,69 +413,46 @@ std::vector<bool> logical_order(std::vector<std::size_t>& members, std::vector<b
   if (std::none_of(members.begin(), members.end(), [&](std::size_t m) { return traits[m].rtl; })) return mirrored;
 
   constexpr std::size_t kGap = std::numeric_limits<std::size_t>::max();
-  std::u16string units;
-  std::vector<std::size_t> owner;  // member of each unit, kGap for a word gap
-  std::size_t left = 0, right = 0;
-  Strong leftmost = Strong::None, rightmost = Strong::None;
+  std::u32string seen;
+  std::vector<std::size_t> owner;  // member of each character, kGap for a word gap
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0 && gaps[k]) {
-      units.push_back(u' ');
+      seen.push_back(U' ');
       owner.push_back(kGap);
     }
     for (char32_t c : platform::decode_utf8_lossy(text(members[k]))) {
-      const Strong strong = strong_of(c);
-      if (strong != Strong::None) {
-        if (leftmost == Strong::None) leftmost = strong;
-        rightmost = strong;
-        (strong == Strong::Left ? left : right) += 1;
-      }
-      if (c > 0xFFFF) {
-        units.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
-        units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        owner.insert(owner.end(), 2, k);
-      } else {
-        units.push_back(static_cast<char16_t>(c));
-        owner.push_back(k);
-      }
+      seen.push_back(c);
+      owner.push_back(k);
     }
   }
-  if (units.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return mirrored;
-  const auto length = static_cast<std::int32_t>(units.size());
-  const bool rtl = rightmost == Strong::Right && (leftmost == Strong::Right || right > left);
+  const std::vector<platform::bidi::Logical> order = platform::bidi::logical_order(seen);
+  if (order.empty()) return mirrored;
 
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_openSized(length, 0, &status), ubidi_close);
-  if (U_FAILURE(status) || !bidi) return mirrored;
-  ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_LIKE_DIRECT);
-  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(units.data()), length, rtl ? 1 : 0, nullptr, &status);
-  std::vector<std::int32_t> map(units.size());
-  ubidi_getVisualMap(bidi.get(), map.data(), &status);
-  if (U_FAILURE(status)) return mirrored;
-
-  std::vector<std::size_t> order;
-  std::vector<bool> order_gaps, order_mirrored, placed(n, false);
-  order.reserve(n);
+  std::vector<std::size_t> logical;
+  std::vector<bool> logical_gaps, logical_mirrored;
+  std::vector<std::size_t> place(n, kGap);  // of each member in the logical order
+  logical.reserve(n);
   bool gap = false;
-  for (std::int32_t source : map) {
-    if (source < 0 || static_cast<std::size_t>(source) >= owner.size()) continue;
-    const std::size_t k = owner[static_cast<std::size_t>(source)];
+  for (const platform::bidi::Logical& c : order) {
+    const std::size_t k = owner[c.seen];
     if (k == kGap) {
-      gap = !order.empty();
+      gap = !logical.empty();
       continue;
     }
-    if (placed[k]) continue;
-    placed[k] = true;
-    const char16_t unit = units[static_cast<std::size_t>(source)];
-    const bool mirror = (ubidi_getLevelAt(bidi.get(), source) & 1) != 0 && u_isMirrored(unit);
-    order.push_back(members[k]);
-    order_gaps.push_back(gap);
-    order_mirrored.push_back(mirror);
+    if (place[k] != kGap) {
+      if (c.mirrored) logical_mirrored[place[k]] = true;
+      continue;
+    }
+    place[k] = logical.size();
+    logical.push_back(members[k]);
+    logical_gaps.push_back(gap);
+    logical_mirrored.push_back(c.mirrored);
     gap = false;
   }
-  if (order.size() != n) return mirrored;  // not every member placed: keep the line as seen
-  members = std::move(order);
-  for (std::size_t k = 0; k < n; ++k) gaps[k] = order_gaps[k];
-  return order_mirrored;
+  if (logical.size() != n) return mirrored;
+  members = std::move(logical);
+  for (std::size_t k = 0; k < n; ++k) gaps[k] = logical_gaps[k];
+  return logical_mirrored;
 }
 
 }  // namespace
