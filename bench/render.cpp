@@ -18,6 +18,11 @@
 // under the document's lock as to rasterise, while drawing illustrated
 // pages costs far more than reading them.
 //
+// Overprinted text: a generated page of 10,000 glyphs, drawn once and with
+// every glyph drawn twice 0.4 points apart, and the reading order alone of
+// one line of 2,500 to 20,000 glyphs, once and drawn twice: the copies are
+// dropped in time linear in the glyph count.
+//
 // The document is $TAVREL_BENCH_PDF, or else the Valgrind manual (397 pages)
 // that Debian's valgrind package installs, unpacked to a temporary file.
 #include <benchmark/benchmark.h>
@@ -129,6 +134,79 @@ void BM_TextEveryPage(benchmark::State& state) {
   state.counters["glyphs"] = static_cast<double>(glyphs);
 }
 BENCHMARK(BM_TextEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A page of 10,000 glyphs in 100 lines, each line drawn `copies` times
+// 0.4 points apart (fake bold), the copies after the whole page.
+std::string overprinted_page(int copies) {
+  std::string content = "BT /F1 5 Tf 10 TL\n";
+  for (int copy = 0; copy < copies; ++copy) {
+    content += "1 0 0 1 " + std::to_string(40 + 0.4 * copy) + " 760 Tm\n";
+    for (int line = 0; line < 100; ++line)
+      content +=
+          "(abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij"
+          "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij) Tj T*\n";
+  }
+  content += "ET\n";
+  return tavrel::render::testing::one_page(content, "/MediaBox [0 0 612 792]",
+                                           "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+}
+
+// The text of that page drawn once (argument 1) and with every glyph drawn
+// twice (2): the copies are found among all the page's glyphs.
+void BM_TextOverprintedPage(benchmark::State& state) {
+  const auto bytes = tavrel::render::testing::shared(overprinted_page(static_cast<int>(state.range(0))));
+  auto document = raster::parse(bytes, nullptr);
+  if (!document) {
+    state.SkipWithError("the page could not be parsed");
+    return;
+  }
+  const auto settings = RenderConfig::settings(nullptr, false);
+  std::size_t glyphs = 0;
+  for (auto _ : state) {
+    auto text = tavrel::render::text::extract_page(*document, 0, settings);
+    glyphs = text ? text->size() : 0;
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["glyphs"] = static_cast<double>(glyphs);
+}
+BENCHMARK(BM_TextOverprintedPage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One line of n recorded glyphs, then (with `copies` 2) the whole line
+// again 0.4 units to the right: the reading order alone.
+void arrange_line(benchmark::State& state, int copies) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<tavrel::render::text::ExtractedGlyph> glyphs;
+  for (int copy = 0; copy < copies; ++copy) {
+    for (std::size_t i = 0; i < n; ++i) {
+      tavrel::render::text::ExtractedGlyph g;
+      const float x0 = 6.0f * static_cast<float>(i) + 0.4f * static_cast<float>(copy);
+      g.glyph.text = std::string(1, static_cast<char>('a' + i % 10));
+      g.glyph.rect = {x0, 10, x0 + 6, 20};
+      g.glyph.quad = {tavrel::render::Point{x0, 20}, {x0 + 6, 20}, {x0 + 6, 10}, {x0, 10}};
+      glyphs.push_back(std::move(g));
+    }
+  }
+  std::size_t out = 0;
+  for (auto _ : state) {
+    const auto text = tavrel::render::text::arrange_page(glyphs, 1e9f, 1000);
+    out = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  if (out != n) state.SkipWithError("the copies were not dropped");
+  state.SetComplexityN(state.range(0));
+}
+void BM_ArrangeLine(benchmark::State& state) { arrange_line(state, 1); }
+void BM_ArrangeLineDrawnTwice(benchmark::State& state) { arrange_line(state, 2); }
+BENCHMARK(BM_ArrangeLine)
+    ->RangeMultiplier(2)
+    ->Range(2500, 20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ArrangeLineDrawnTwice)
+    ->RangeMultiplier(2)
+    ->Range(2500, 20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void pdftotext(benchmark::State& state, std::vector<std::string> mode) {
   std::vector<std::string> args = {"pdftotext", "-q", "-enc", "UTF-8"};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "content/pieces.h"
+#include "platform/bidi.h"
 #include "platform/text.h"
 #include "separators.h"
 
@@ -24,6 +25,18 @@ bool only_white_space(std::string_view text) {
     if (!ok || !platform::is_white_space(c)) return false;
   }
   return true;
+}
+
+// A line drawn from left to right holds its text as seen; one that holds
+// right-to-left text is put into the order it is written in, as the page
+// text reads it. A line drawn the other way, run by run, already is.
+void in_logical_order(std::vector<TextLine>& lines, const std::vector<bool>& rightward) {
+  for (std::size_t i = 0; i < lines.size() && i < rightward.size(); ++i) {
+    std::string& text = lines[i].text;
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (rightward[i] && !ascii) text = platform::bidi::logical_text(text);
+  }
 }
 
 void drop_blank_lines(std::vector<TextLine>& lines) {
@@ -45,11 +58,14 @@ bool same_face(const std::optional<std::string>& a, const std::optional<std::str
 // a new line.
 class LineBuilder {
  public:
-  explicit LineBuilder(std::vector<TextLine>& lines) : lines_(lines) {}
+  // `rightward` holds, per line, whether each run of it starts right of
+  // the run before it.
+  LineBuilder(std::vector<TextLine>& lines, std::vector<bool>& rightward) : lines_(lines), rightward_(rightward) {}
 
   void add(Shown& run, std::size_t stream) {
     if (continues(run, stream)) {
       TextLine& line = lines_.back();
+      if (run.x0 < prev_->x0) rightward_.back() = false;
       const double gap = run.x0 - prev_->x1;
       if (gap > 0.2 * line.size && !line.text.ends_with(' ') && !run.text.starts_with(' ')) line.text += ' ';
       line.text += run.text;
@@ -59,7 +75,7 @@ class LineBuilder {
     } else {
       start_line(run, stream);
     }
-    prev_ = Prev{stream, run.text_object, run.y, run.x1, run.size};
+    prev_ = Prev{stream, run.text_object, run.y, run.x0, run.x1, run.size};
   }
 
   // The next run starts a new line.
@@ -69,20 +85,32 @@ class LineBuilder {
   struct Prev {
     std::size_t stream;
     std::size_t text_object;
-    double y, x1, size;
+    double y, x0, x1, size;
   };
 
+  // A run continues the line when it follows the previous run closely, in
+  // its text object, font, style and colour: on its baseline in the line's
+  // size, or raised or lowered (a superscript, a subscript, in any size)
+  // on the line's height.
   bool continues(const Shown& run, std::size_t stream) const {
     if (!prev_ || lines_.empty()) return false;
     const TextLine& line = lines_.back();
     if (prev_->stream != stream || prev_->text_object != run.text_object) return false;
     const bool same_font =
         run.font == line_font_bytes_ || platform::utf8_lossy(run.font) == line.font || same_face(run.face, line.face);
-    if (!same_font || !(std::fabs(run.size - line.size) < 0.01)) return false;
+    if (!same_font) return false;
     if (run.bold != line.bold || run.italic != line.italic) return false;
     if (fill_color(run.state.color_ops) != line.color) return false;
     const double h = prev_->size > 1.0 ? prev_->size : 1.0;
-    return std::fabs(run.y - prev_->y) < 0.3 * h && run.x0 > prev_->x1 - h && run.x0 - prev_->x1 < 3 * h;
+    if (!(run.x0 > prev_->x1 - h && run.x0 - prev_->x1 < 3 * h)) return false;
+    const double dy = std::fabs(run.y - prev_->y);
+    if (std::fabs(run.size - line.size) < 0.01 && dy < 0.3 * h) return true;
+    // A run in another size on the same baseline starts a line of its own.
+    if (dy < 0.1 * h) return false;
+    // Covering the line for more than half of the lower of the two: the
+    // next line under a tight leading touches it, a superscript does more.
+    const double overlap = std::min(run.bbox.y1, line.bbox.y1) - std::max(run.bbox.y0, line.bbox.y0);
+    return overlap > 0.5 * std::min(run.bbox.y1 - run.bbox.y0, line.bbox.y1 - line.bbox.y0);
   }
 
   void start_line(Shown& run, std::size_t stream) {
@@ -110,9 +138,11 @@ class LineBuilder {
     line.decoded = run.decoded;
     line_font_bytes_ = run.font;
     lines_.push_back(std::move(line));
+    rightward_.push_back(true);
   }
 
   std::vector<TextLine>& lines_;
+  std::vector<bool>& rightward_;
   std::optional<Prev> prev_;
   std::string line_font_bytes_;  // the last line's font name as bytes
 };
@@ -123,6 +153,7 @@ struct WalkContext {
 
   const cos::Document& doc;
   std::vector<TextLine> lines;
+  std::vector<bool> rightward;     // per line, see LineBuilder
   std::vector<cos::ObjRef> stack;  // forms being entered through references
   std::size_t next_identity = 0;
   std::uint32_t entered = 0;
@@ -156,7 +187,7 @@ void walk(WalkContext& context, std::span<const content::Op> ops, const cos::Dic
   FontCache cache(&context.fonts);
   std::vector<XObjectCall> calls;
   std::vector<Shown> runs = interpret(context.doc, ops, fonts, cache, carry, &calls);
-  LineBuilder builder(context.lines);
+  LineBuilder builder(context.lines, context.rightward);
   std::size_t next = 0;
   for (Shown& run : runs) {
     bool entered = false;
@@ -211,8 +242,10 @@ EditResult<std::vector<TextLine>> text_lines(const cos::Document& doc, std::size
   Carry carry;
   std::vector<Shown> runs = interpret(doc, parsed.ops, fonts, cache, carry);
   std::vector<TextLine> lines;
-  LineBuilder builder(lines);
+  std::vector<bool> rightward;
+  LineBuilder builder(lines, rightward);
   for (Shown& run : runs) builder.add(run, pieces.piece_of(parsed.ops[run.op].range.start));
+  in_logical_order(lines, rightward);
   drop_blank_lines(lines);
   return lines;
 }
@@ -282,6 +315,7 @@ EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std:
   context.next_identity = streams.size();
   Carry carry;
   reading_lines::walk(context, parsed.ops, resources, carry, Identity{0, &pieces});
+  in_logical_order(context.lines, context.rightward);
   drop_blank_lines(context.lines);
   return group_blocks(context.lines);
 }

@@ -43,9 +43,16 @@ TEST(TextLines, RunsJoinIntoLines) {
       // More than one size to the left of the previous end, on the same baseline.
       {"BT /F1 10 Tf 72 700 Td (ab) Tj -1 0 Td (cd) Tj ET", {"ab", "cd"}},
       {"BT /F1 10 Tf 72 700 Td (ab) Tj 1 0 Td (cd) Tj ET", {"abcd"}},
-      // Another baseline.
-      {"BT /F1 10 Tf 72 700 Td (ab) Tj 10 -3 Td (cd) Tj ET", {"ab", "cd"}},
+      // Another baseline: below the line, or lowered on its height.
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 10 -10 Td (cd) Tj ET", {"ab", "cd"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj 10 -3 Td (cd) Tj ET", {"abcd"}},
       {"BT /F1 10 Tf 72 700 Td (ab) Tj 10 -2 Td (cd) Tj ET", {"abcd"}},
+      // Raised and lowered text in a smaller size joins its line; the same
+      // size on the next line under a tight leading does not.
+      {"BT /F1 12 Tf 72 700 Td (E = mc) Tj /F1 8 Tf 4 Ts (2) Tj ET", {"E = mc2"}},
+      {"BT /F1 12 Tf 72 700 Td (H) Tj /F1 8 Tf -3 Ts (2) Tj /F1 12 Tf 0 Ts (O) Tj ET", {"H2O"}},
+      {"BT /F1 10 Tf 10 TL 72 700 Td (a) Tj T* (b) Tj ET", {"a", "b"}},
+      {"BT /F1 10 Tf 72 700 Td (ab) Tj /F1 8 Tf (cd) Tj ET", {"ab", "cd"}},
       // Separate text objects never join, even touching.
       {"BT /F1 10 Tf 72 700 Td (ab) Tj ET BT /F1 10 Tf 82 700 Td (cd) Tj ET", {"ab", "cd"}},
       // Colours must be equal exactly; so must size, font and style.
@@ -59,6 +66,50 @@ TEST(TextLines, RunsJoinIntoLines) {
   };
   // clang-format on
   for (const auto& c : cases) EXPECT_EQ(line_texts(c.content), c.lines) << c.content;
+}
+
+TEST(TextLines, RightToLeftLinesReadInLogicalOrder) {
+  // F2 codes are the characters' own numbers; each line drawn left to
+  // right as it is seen.
+  const struct {
+    std::string_view content;
+    Texts lines;
+  } cases[] = {
+      {"BT /F2 10 Tf 72 700 Td <05D305D2002005D105D0> Tj ET", {"\u05D0\u05D1 \u05D2\u05D3"}},
+      {"BT /F2 10 Tf 72 700 Td <0629> Tj <064A> Tj <0628> Tj <0631> Tj <0639> Tj <0644> Tj <0627> Tj ET",
+       {"\u0627\u0644\u0639\u0631\u0628\u064A\u0629"}},
+      {"BT /F2 10 Tf 72 700 Td <05D300200028003100320029002005D105D0> Tj ET", {"\u05D0\u05D1 (12) \u05D3"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line_texts(c.content), c.lines) << c.content;
+    EXPECT_EQ(texts_of(c.content, reading_blocks), c.lines) << c.content;
+  }
+}
+
+TEST(TextLines, Type3TextReadsLikeAnyOther) {
+  // Two Type 3 fonts drawing 500-unit boxes at a glyph space of a
+  // thousandth: one naming its glyphs by /Differences, one mapping its
+  // codes with a ToUnicode map; each draws inside a form of its own.
+  TestDoc fixture;
+  const std::uint32_t proc = fixture.stream("500 0 0 0 500 700 d1 0 0 500 700 re f");
+  const std::string common =
+      "/Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/FirstChar 97 /LastChar 99 /Widths [500 500 500] /Resources << >> /CharProcs << /a " +
+      std::to_string(proc) + " 0 R /b " + std::to_string(proc) + " 0 R /c " + std::to_string(proc) +
+      " 0 R >> /Encoding << /Differences [97 /a /b /c] >>";
+  const std::uint32_t map = fixture.stream(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 3 beginbfchar <61> <00E0> <62> <00C0> <63> <00E2> endbfchar endcmap end end");
+  fixture.obj(30, "<< " + common + " >>");
+  fixture.obj(31, "<< " + common + " /ToUnicode " + std::to_string(map) + " 0 R >>");
+  fixture.form(50, "BT /T3 10 Tf 72 700 Td (ababab) Tj ET", "/Resources << /Font << /T3 30 0 R >> >>");
+  fixture.form(51, "BT /T3 10 Tf 72 600 Td (a) Tj 8 0 Td (b) Tj 8 0 Td (c) Tj ET",
+               "/Resources << /Font << /T3 31 0 R >> >>");
+  fixture.page("/A Do /B Do", "/XObject << /A 50 0 R /B 51 0 R >>");
+  const std::vector<TextBlock> blocks = reading_blocks(fixture.doc, 0).value();
+  Texts texts;
+  for (const TextBlock& b : blocks) texts.push_back(b.text);
+  EXPECT_EQ(texts, (Texts{"ababab", "\u00E0 \u00C0 \u00E2"}));
 }
 
 TEST(TextLines, MembersOfALine) {

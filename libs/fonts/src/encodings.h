@@ -16,5 +16,6 @@ struct GlyphName {
   char16_t value;
 };
 extern const std::array<GlyphName, 231> kGlyphNames;
+extern const std::array<GlyphName, 201> kDingbatNames;
 
 }  // namespace tavrel::fonts::pdf::tables

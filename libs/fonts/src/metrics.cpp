@@ -44,12 +44,21 @@ std::optional<char32_t> hex_char(std::string_view s) {
   return static_cast<char32_t>(v);
 }
 
+// The character of a name in a table sorted by name.
+template <std::size_t N>
+std::optional<char32_t> named(const std::array<tables::GlyphName, N>& table, std::string_view name) {
+  auto it = std::lower_bound(table.begin(), table.end(), name,
+                             [](const tables::GlyphName& g, std::string_view n) { return g.name < n; });
+  if (it != table.end() && it->name == name) return it->value;
+  return std::nullopt;
+}
+
 }  // namespace
 
+std::optional<char32_t> dingbat_unicode(std::string_view name) { return named(tables::kDingbatNames, name); }
+
 std::optional<char32_t> glyph_unicode(std::string_view name) {
-  auto it = std::lower_bound(tables::kGlyphNames.begin(), tables::kGlyphNames.end(), name,
-                             [](const tables::GlyphName& g, std::string_view n) { return g.name < n; });
-  if (it != tables::kGlyphNames.end() && it->name == name) return it->value;
+  if (auto known = named(tables::kGlyphNames, name)) return known;
   if (name.size() < 3) return std::nullopt;
   if (name.size() == 7 && name.starts_with("uni")) {
     std::string_view digits = name.substr(3);

@@ -265,6 +265,18 @@ TEST(GlyphNames, Table) {
       {"uniXYZW", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(glyph_unicode(c.name), c.c) << c.name;
+
+  // The dingbats font's own names, apart from the general ones.
+  const struct {
+    const char* name;
+    std::optional<char32_t> c;
+  } dingbats[] = {
+      {"a1", 0x2701},   {"a19", 0x2713},       {"a20", 0x2714},         {"a35", 0x2605},
+      {"a71", 0x25CF},  {"a89", 0x2768},       {"a161", 0x2192},        {"a191", 0x27BE},
+      {"a206", 0x2770}, {"a80", std::nullopt}, {"alpha", std::nullopt},
+  };
+  for (const auto& c : dingbats) EXPECT_EQ(dingbat_unicode(c.name), c.c) << c.name;
+  EXPECT_EQ(glyph_unicode("a19"), std::nullopt);
 }
 
 TEST_F(Fonts, BaseEncodingsAndDifferences) {

@@ -579,7 +579,9 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
         [&] { return new_text_device(ctx, recorder); }, [&] { recorder.glyphs.clear(); });
   });
   if (recorder.failure) std::rethrow_exception(recorder.failure);
-  return {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+  const float width = bounds.x1 - bounds.x0, height = bounds.y1 - bounds.y0;
+  text::keep_on_page(recorder.glyphs, width, height);
+  return {width, height};
 }
 
 std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
+#include "platform/bidi.h"
 #include "platform/float_order.h"
 #include "text_chars.h"
 
@@ -81,6 +84,119 @@ Traits traits_of(std::string_view text) {
   return t;
 }
 
+bool finite(const Rect& r) {
+  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+// How far an overprinted copy of a glyph may stand from it.
+float copy_tolerance(const Rect& r) { return 0.2f * floor_height(r); }
+
+// Whether `later` is an overprinted copy of `earlier` (their texts aside):
+// nearly the same place and size, and covering at least half of the
+// narrower one along the line. The same letter set tight after itself, as
+// in a kerned "ll", starts within the tolerance too but covers less.
+bool covers_as_copy(const Rect& earlier, const Rect& later) {
+  const float tolerance = copy_tolerance(later);
+  const float overlap = min_ignoring_nan(earlier.x1, later.x1) - max_ignoring_nan(earlier.x0, later.x0);
+  return std::abs(later.x0 - earlier.x0) < tolerance && std::abs(later.y0 - earlier.y0) < tolerance &&
+         std::abs(height(later) - height(earlier)) < tolerance &&
+         overlap >= 0.5f * min_ignoring_nan(width(earlier), width(later));
+}
+
+// The glyphs kept so far, filed by text and place, so that looking for an
+// earlier copy of a glyph reads a few cells instead of every glyph before
+// it. A glyph goes into the grid of its scale (its tolerance rounded down
+// to a power of two), whose cells are eight times that, in the cell of its
+// x0 and y0. A copy of a glyph has nearly its height, so it is filed at one
+// of at most two scales, within the glyph's tolerance: a window that meets
+// at most two cells each way.
+class CopyIndex {
+ public:
+  explicit CopyIndex(std::size_t glyphs) {
+    std::size_t buckets = 16;
+    while (buckets < 2 * glyphs) buckets *= 2;
+    heads_.assign(buckets, kNone);
+    nodes_.reserve(glyphs);
+  }
+
+  void add(std::size_t pos, const Rect& r, std::string_view text) {
+    if (!finite(r)) return;
+    const int scale = std::ilogb(copy_tolerance(r));
+    const auto x = cell(r.x0, scale);
+    const auto y = cell(r.y0, scale);
+    if (!x || !y) return;
+    const Key key{std::hash<std::string_view>{}(text), *x, *y, scale};
+    std::size_t& head = heads_[bucket(key)];
+    nodes_.push_back(Node{key, pos, head});
+    head = nodes_.size() - 1;
+  }
+
+  // Whether a glyph filed so far is copied by glyph `pos`.
+  template <class Text>
+  bool copy_of_earlier(std::size_t pos, const std::vector<Rect>& boxes, Text text) const {
+    const Rect& r = boxes[pos];
+    if (!finite(r)) return false;
+    const float tolerance = copy_tolerance(r);
+    const std::size_t text_hash = std::hash<std::string_view>{}(text(pos));
+    const int low = std::ilogb(0.2f * max_ignoring_nan(height(r) - tolerance, 0.1f));
+    const int high = std::ilogb(0.2f * max_ignoring_nan(height(r) + tolerance, 0.1f));
+    // A little more than the tolerance, against rounding at a cell's edge.
+    const float reach = 1.01f * tolerance;
+    for (int scale = low; scale <= high; ++scale) {
+      const auto x0 = cell(r.x0 - reach, scale), x1 = cell(r.x0 + reach, scale);
+      const auto y0 = cell(r.y0 - reach, scale), y1 = cell(r.y0 + reach, scale);
+      if (!x0 || !x1 || !y0 || !y1) continue;
+      for (std::int64_t x = *x0; x <= *x1; ++x) {
+        for (std::int64_t y = *y0; y <= *y1; ++y) {
+          const Key key{text_hash, x, y, scale};
+          for (std::size_t k = heads_[bucket(key)]; k != kNone; k = nodes_[k].next) {
+            const Node& node = nodes_[k];
+            if (node.key == key && covers_as_copy(boxes[node.pos], r) && text(node.pos) == text(pos)) return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Key {
+    std::size_t text = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    int scale = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Node {
+    Key key;
+    std::size_t pos = 0;
+    std::size_t next = kNone;
+  };
+
+  // The cell of a coordinate at a scale; none far outside any page.
+  static std::optional<std::int64_t> cell(float v, int scale) {
+    const double c = std::floor(std::ldexp(double{v}, -(scale + 3)));
+    if (!(std::abs(c) < 1e15)) return std::nullopt;
+    return static_cast<std::int64_t>(c);
+  }
+
+  std::size_t bucket(const Key& key) const {
+    std::uint64_t h = key.text;
+    for (std::uint64_t part : {static_cast<std::uint64_t>(key.x), static_cast<std::uint64_t>(key.y),
+                               static_cast<std::uint64_t>(static_cast<std::int64_t>(key.scale))}) {
+      h ^= part + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    }
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & (heads_.size() - 1);
+  }
+
+  std::vector<std::size_t> heads_;
+  std::vector<Node> nodes_;
+};
+
 // A line fragment: glyph positions, their united box and the largest
 // (floored) glyph height.
 struct Seg {
@@ -89,8 +205,14 @@ struct Seg {
   float max_height = 0.1f;
 };
 
+// Two fragments of one line. Fragments that cover each other for more than
+// half of the narrower one are not: that is different text printed over
+// other text (a correction stamped over a word, a value over a
+// placeholder), each read as a line of its own.
 bool mergeable(const Seg& a, const Seg& b) {
   const float m = min_ignoring_nan(a.max_height, b.max_height);
+  const float overlap = min_ignoring_nan(a.box.x1, b.box.x1) - max_ignoring_nan(a.box.x0, b.box.x0);
+  if (overlap > 0.5f * min_ignoring_nan(width(a.box), width(b.box))) return false;
   return std::abs(centre_y(a.box) - centre_y(b.box)) < 0.3f * m && std::abs(a.max_height / b.max_height - 1) < 0.35f &&
          max_ignoring_nan(b.box.x0 - a.box.x1, a.box.x0 - b.box.x1) < 1.2f * m;
 }
@@ -278,43 +400,59 @@ std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, cons
   return gaps;
 }
 
-// Turns right-to-left runs round, with the flags between their glyphs. A
-// run takes in the neutral glyphs (white space, punctuation) between two of
-// its glyphs. On a line that is right to left at both ends, the neutral
-// glyphs on its left belong to the run beside them (they end its sentence:
-// a question mark, a full stop) and so do those on its right (they open it).
-void reverse_rtl_runs(std::vector<std::size_t>& members, std::vector<bool>& gaps, const std::vector<Traits>& traits) {
+// Puts a line that holds right-to-left text, whose members are in visual
+// order (x0), into logical order (see platform/bidi.h), word gaps standing
+// as spaces. Gap flags follow the spaces. Returns per member whether its
+// text reads as its mirror image. Lines without right-to-left text stay as
+// they are.
+template <class Text>
+std::vector<bool> logical_order(std::vector<std::size_t>& members, std::vector<bool>& gaps,
+                                const std::vector<Traits>& traits, Text text) {
   const std::size_t n = members.size();
-  auto rtl = [&](std::size_t k) { return traits[members[k]].rtl; };
-  auto neutral = [&](std::size_t k) { return traits[members[k]].neutral; };
-  std::size_t first = 0;
-  while (first < n && neutral(first)) ++first;
-  if (first == n) return;
-  std::size_t last = n - 1;
-  while (neutral(last)) --last;
-  const bool rtl_line = rtl(first) && rtl(last);
-  std::size_t i = first;
-  while (i < n) {
-    if (!rtl(i)) {
-      ++i;
+  std::vector<bool> mirrored(n, false);
+  if (std::none_of(members.begin(), members.end(), [&](std::size_t m) { return traits[m].rtl; })) return mirrored;
+
+  constexpr std::size_t kGap = std::numeric_limits<std::size_t>::max();
+  std::u32string seen;
+  std::vector<std::size_t> owner;  // member of each character, kGap for a word gap
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && gaps[k]) {
+      seen.push_back(U' ');
+      owner.push_back(kGap);
+    }
+    for (char32_t c : platform::decode_utf8_lossy(text(members[k]))) {
+      seen.push_back(c);
+      owner.push_back(k);
+    }
+  }
+  const std::vector<platform::bidi::Logical> order = platform::bidi::logical_order(seen);
+  if (order.empty()) return mirrored;
+
+  std::vector<std::size_t> logical;
+  std::vector<bool> logical_gaps, logical_mirrored;
+  std::vector<std::size_t> place(n, kGap);  // of each member in the logical order
+  logical.reserve(n);
+  bool gap = false;
+  for (const platform::bidi::Logical& c : order) {
+    const std::size_t k = owner[c.seen];
+    if (k == kGap) {
+      gap = !logical.empty();
       continue;
     }
-    const std::size_t start = rtl_line && i == first ? 0 : i;
-    std::size_t end = i + 1;
-    for (;;) {
-      while (end < n && rtl(end)) ++end;
-      std::size_t next = end;
-      while (next < n && neutral(next)) ++next;
-      if (next == end || next == n || !rtl(next)) break;
-      end = next;
+    if (place[k] != kGap) {
+      if (c.mirrored) logical_mirrored[place[k]] = true;
+      continue;
     }
-    if (rtl_line && end == last + 1) end = n;
-    std::reverse(members.begin() + static_cast<std::ptrdiff_t>(start),
-                 members.begin() + static_cast<std::ptrdiff_t>(end));
-    std::reverse(gaps.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                 gaps.begin() + static_cast<std::ptrdiff_t>(end));
-    i = end;
+    place[k] = logical.size();
+    logical.push_back(members[k]);
+    logical_gaps.push_back(gap);
+    logical_mirrored.push_back(c.mirrored);
+    gap = false;
   }
+  if (logical.size() != n) return mirrored;
+  members = std::move(logical);
+  for (std::size_t k = 0; k < n; ++k) gaps[k] = logical_gaps[k];
+  return logical_mirrored;
 }
 
 }  // namespace
@@ -403,17 +541,16 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   if (n == 0) return flow;
   auto text = [&](std::size_t pos) -> const std::string& { return glyphs[source[pos]].glyph.text; };
 
-  // Overprinted copies (fake bold, shadows) keep their first drawing. A
-  // copy has the size of what it copies: the same letter of a line in
-  // another size that happens to start there is a glyph of its own.
+  // Overprinted copies (fake bold, shadows) keep their first drawing,
+  // wherever in the flow it was drawn.
   std::vector<bool> kept(n, true);
-  for (std::size_t i = 1; i < n; ++i) {
-    const float tolerance = 0.2f * floor_height(box[i]);
-    for (std::size_t j = i; j-- > 0 && i - j <= 4;) {
-      if (kept[j] && std::abs(box[i].x0 - box[j].x0) < tolerance && std::abs(box[i].y0 - box[j].y0) < tolerance &&
-          std::abs(height(box[i]) - height(box[j])) < tolerance && text(j) == text(i)) {
+  {
+    CopyIndex copies(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (copies.copy_of_earlier(i, box, text)) {
         kept[i] = false;
-        break;
+      } else {
+        copies.add(i, box[i], text(i));
       }
     }
   }
@@ -472,13 +609,14 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
     for (std::size_t s : blocks[b].segs) {
       Seg& seg = segs[s];
       std::vector<bool> gaps = gap_flags(seg, box, traits);
-      reverse_rtl_runs(seg.members, gaps, traits);
+      const std::vector<bool> mirrored = logical_order(seg.members, gaps, traits, text);
       if (!first && line < std::numeric_limits<std::uint32_t>::max()) ++line;
       first = false;
       for (std::size_t k = 0; k < seg.members.size(); ++k) {
         flow.order.push_back(source[seg.members[k]]);
         flow.lines.push_back(line);
         flow.gaps.push_back(gaps[k]);
+        flow.mirrored.push_back(mirrored[k]);
       }
     }
   }

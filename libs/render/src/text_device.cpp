@@ -1,11 +1,14 @@
 #include "text_device.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
 
+#include "fonts/metrics.h"
 #include "platform/text.h"
 
 namespace tavrel::render::mupdf {
@@ -91,13 +94,44 @@ double advance_of(fz_context* ctx, fz_font* font, int gid) {
 
 bool has_unicode(int ucs) { return ucs >= 0 && ucs != FZ_REPLACEMENT_CHARACTER && ucs <= 0x10FFFF; }
 
+// A dingbats font (ZapfDingbats, embedded or not) names its glyphs "a1" to
+// "a206", names that the glyph list for that font maps to characters.
+// MuPDF knows only the general glyph list, as it does for Symbol's Greek
+// names, and takes the number in such a name for the character.
+bool dingbats_font(fz_context* ctx, fz_font* font) {
+  const char* given = font && !font->t3procs ? fz_font_name(ctx, font) : nullptr;
+  if (!given) return false;
+  std::string name = given;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.find("dingbats") != std::string::npos;
+}
+
+// The character of a glyph of a dingbats font through its glyph name, when
+// MuPDF gave none or the number in the name; otherwise `ucs` as given.
+int dingbat_character(fz_context* ctx, fz_font* font, int gid, int ucs) {
+  char name[64] = {};
+  fz_try(ctx) { fz_get_glyph_name(ctx, font, gid, name, sizeof name); }
+  fz_catch(ctx) { return ucs; }
+  const std::optional<char32_t> c = fonts::pdf::dingbat_unicode(name);
+  if (!c) return ucs;
+  int number = -1;
+  std::from_chars(name + 1, name + std::strlen(name), number);
+  return !has_unicode(ucs) || ucs == number ? static_cast<int>(*c) : ucs;
+}
+
 void record(fz_context* ctx, GlyphRecorder& recorder, const fz_text* text, fz_matrix ctm) {
   text::ShownGlyph shown;
   shown.transform = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+  fz_font* last_font = nullptr;
+  bool dingbats = false;
   for (const fz_text_span* span = text->head; span; span = span->next) {
     fz_font* font = span->font;
     shown.type3 = font && font->t3procs;
     shown.vertical = span->wmode != 0;
+    if (font != last_font) {
+      last_font = font;
+      dingbats = dingbats_font(ctx, font);
+    }
     const fz_matrix& trm = span->trm;
     for (int i = 0; i < span->len; ++i) {
       const fz_text_item& item = span->items[i];
@@ -105,7 +139,8 @@ void record(fz_context* ctx, GlyphRecorder& recorder, const fz_text* text, fz_ma
       // before them (one glyph mapped to several characters).
       if (item.gid < 0) continue;
       shown.text.clear();
-      if (has_unicode(item.ucs)) platform::append_utf8(shown.text, static_cast<char32_t>(item.ucs));
+      const int ucs = dingbats ? dingbat_character(ctx, font, item.gid, item.ucs) : item.ucs;
+      if (has_unicode(ucs)) platform::append_utf8(shown.text, static_cast<char32_t>(ucs));
       for (int k = i + 1; k < span->len && span->items[k].gid < 0; ++k) {
         if (has_unicode(span->items[k].ucs))
           platform::append_utf8(shown.text, static_cast<char32_t>(span->items[k].ucs));

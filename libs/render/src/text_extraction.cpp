@@ -1,6 +1,7 @@
 #include "render/text_extraction.h"
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <array>
@@ -108,6 +109,16 @@ std::vector<Flow> axis_flows(std::span<const ExtractedGlyph> glyphs,
   return flows;
 }
 
+// The text with each character that has a mirror image (a bracket) turned
+// into it.
+std::string mirrored(std::string_view text) {
+  std::string out;
+  for (char32_t c : platform::decode_utf8_lossy(text)) {
+    platform::append_utf8(out, static_cast<char32_t>(u_charMirror(static_cast<UChar32>(c))));
+  }
+  return out;
+}
+
 std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
   return b > std::numeric_limits<std::uint32_t>::max() - a ? std::numeric_limits<std::uint32_t>::max() : a + b;
 }
@@ -130,6 +141,7 @@ class Assembly {
       if (emitted_[index]) continue;
       emitted_[index] = true;
       out_.push_back(glyphs_[index].glyph);
+      if (k < flow.mirrored.size() && flow.mirrored[k]) out_.back().text = mirrored(out_.back().text);
       lines_.push_back(own_lines ? saturating_add(base, flow.lines[k]) : base);
       gaps_.push_back(flow.gaps[k]);
     }
@@ -222,6 +234,13 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) 
   }
   g.dir = {static_cast<float>(record.dx), static_cast<float>(record.dy)};
   return record;
+}
+
+void keep_on_page(std::vector<ExtractedGlyph>& glyphs, float width, float height) {
+  std::erase_if(glyphs, [&](const ExtractedGlyph& g) {
+    const Rect& r = g.glyph.rect;
+    return !(r.x0 < width && r.x1 > 0 && r.y0 < height && r.y1 > 0);
+  });
 }
 
 PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float height) {

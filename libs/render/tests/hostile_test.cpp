@@ -145,7 +145,7 @@ std::string with_tree(const std::string& root_entries, const std::string& count,
   const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   std::string kids;
   for (int i = 1; i <= 2; ++i) {
-    const int content = pdf.add_stream("", "BT /F1 24 Tf 72 700 Td (page " + std::to_string(i) + ") Tj ET");
+    const int content = pdf.add_stream("", "BT /F1 24 Tf 72 300 Td (page " + std::to_string(i) + ") Tj ET");
     kids += std::to_string(pdf.add("<< /Type /Page /Parent " + std::to_string(root) +
                                    " 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 " + std::to_string(font) +
                                    " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>")) +

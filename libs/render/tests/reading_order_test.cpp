@@ -55,13 +55,18 @@ Flow arrange(const std::vector<ExtractedGlyph>& glyphs) {
   return arrange_flow(glyphs, std::move(indices), std::move(boxes), 1, 0);
 }
 
-// The flow as text: lines joined by "\n", gaps as " ".
+// The flow as text: lines joined by "\n", gaps as " ", brackets read as
+// their mirror images where the flow says so.
 std::string read(const std::vector<ExtractedGlyph>& glyphs, const Flow& flow) {
   std::string out;
   for (std::size_t k = 0; k < flow.order.size(); ++k) {
     if (k > 0 && flow.lines[k] != flow.lines[k - 1]) out += '\n';
     if (k > 0 && flow.gaps[k]) out += ' ';
-    out += glyphs[flow.order[k]].glyph.text;
+    std::string text = glyphs[flow.order[k]].glyph.text;
+    if (flow.mirrored[k]) {
+      for (char& c : text) c = c == '(' ? ')' : c == ')' ? '(' : c;
+    }
+    out += text;
   }
   return out;
 }
@@ -96,6 +101,30 @@ TEST(ReadingOrder, OverprintedCopiesAreDroppedRepeatedLettersKept) {
   // as where lines of different sizes cross.
   const std::vector<ExtractedGlyph> sizes = {glyph("o", 10, 10, 16, 20), glyph("o", 11, 11, 20, 26)};
   EXPECT_EQ(arrange(sizes).order.size(), 2u);
+  // A copy drawn long after what it copies, a whole line later.
+  std::vector<ExtractedGlyph> late;
+  add_line(late, "overprinted", 10, 10);
+  add_line(late, "between", 10, 30);
+  add_line(late, "overprinted", 10.5f, 10.5f);
+  EXPECT_EQ(read(late), "overprinted\nbetween");
+  // A letter set so tight after itself that it starts within the tolerance
+  // but covers less than half of its twin.
+  std::vector<ExtractedGlyph> kerned;
+  add_line(kerned, "ll", 10, 10, 1.5f);
+  kerned[1].glyph.rect.x1 = kerned[0].glyph.rect.x1 + 1.5f;
+  EXPECT_EQ(read(kerned), "ll");
+}
+
+TEST(ReadingOrder, DifferentTextOverprintedReadsAsLinesOfTheirOwn) {
+  std::vector<ExtractedGlyph> page;
+  add_line(page, "Alpha", 10, 10);
+  add_line(page, "Omega", 13, 10);
+  EXPECT_EQ(read(page), "Alpha\nOmega");
+  // Fragments that only touch still join.
+  std::vector<ExtractedGlyph> touching;
+  add_line(touching, "to", 10, 10);
+  add_line(touching, "gether", 22, 10);
+  EXPECT_EQ(read(touching), "together");
 }
 
 TEST(ReadingOrder, ColumnsReadLeftFirstWhicheverStartsHigher) {
@@ -148,11 +177,12 @@ TEST(ReadingOrder, RightToLeftRunsTurnRound) {
   EXPECT_EQ(read(line, flow), dalet + gimel + " " + bet + alef);
   EXPECT_EQ(flow.gaps, (std::vector<bool>{false, false, true, false}));
 
-  // With a number between two Hebrew words each word turns round in place.
+  // A number between two Hebrew words keeps its digits' order and its
+  // place between them, the line read from its right end.
   std::vector<ExtractedGlyph> mixed = {glyph(alef, 0, 0, 6, 10),    glyph(bet, 6, 0, 12, 10),
                                        glyph("1", 18, 0, 24, 10),   glyph("2", 24, 0, 30, 10),
                                        glyph(gimel, 36, 0, 42, 10), glyph(dalet, 42, 0, 48, 10)};
-  EXPECT_EQ(read(mixed), bet + alef + " 12 " + dalet + gimel);
+  EXPECT_EQ(read(mixed), dalet + gimel + " 12 " + bet + alef);
 
   // A blank glyph inside a run moves with it; one at its end does not.
   std::vector<ExtractedGlyph> blank = {glyph(alef, 0, 0, 6, 10), glyph(" ", 6, 0, 12, 10), glyph(bet, 12, 0, 18, 10),
@@ -175,7 +205,9 @@ TEST(ReadingOrder, PunctuationOfARightToLeftSentenceStaysInIt) {
       {"quotation ending in a full stop", ".\"" + dalet + gimel + "\"", "\"" + gimel + dalet + "\"."},
       {"Hebrew word ending a Latin sentence", "is " + bet + alef + "?", "is " + alef + bet + "?"},
       {"Hebrew word after a Latin dash", "- " + bet + alef + " x", "- " + alef + bet + " x"},
-      {"number ending the sentence", "12 " + bet + alef, "12 " + alef + bet},
+      {"number ending the sentence", "12 " + bet + alef, alef + bet + " 12"},
+      {"brackets around a number", dalet + " (12) " + bet + alef, alef + bet + " (12) " + dalet},
+      {"brackets around a word and a number", "(" + gimel + "5) " + alef, alef + " (5" + gimel + ")"},
   };
   for (const Case& c : cases) EXPECT_EQ(read(glyphs_of(c.drawn)), c.expected) << c.name;
 

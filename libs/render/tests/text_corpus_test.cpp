@@ -19,6 +19,7 @@
 
 #include "corpus.h"
 #include "corpus_paths.h"
+#include "edit/text/lines.h"
 #include "platform/text.h"
 #include "render/config.h"
 #include "render/raster.h"
@@ -400,11 +401,9 @@ std::vector<std::string> mupdf_pages(const fs::path& file, const std::optional<s
 }
 
 // Pages on which our words may agree less than the peers agree with each
-// other, and why.
-const std::map<std::string, std::string> kDisagreements = {
-    {"annotation-text-without-popup.pdf page 1",
-     "its only text is drawn by a note comment's appearance, which is page text here and which neither peer reads"},
-};
+// other, and why. (A note comment whose appearance lies outside the crop
+// box was one; only text meeting the crop box is read now.)
+const std::map<std::string, std::string> kDisagreements = {};
 
 // Words in any order against the better of two peers, pdftotext -raw and
 // mutool, page by page. Pages whose fonts map no text (mutool shows U+FFFD
@@ -469,6 +468,51 @@ TEST(TextCorpus, WordsAgreeWithTheBetterOfTwoPeers) {
     ADD_FAILURE() << s.page << ": " << s.ours * 100 << "% of its words agree, the peers agree on " << s.peers * 100
                   << "%";
   }
+}
+
+// The reader that page text editing is built on (paragraphs in reading
+// order, forms entered) against the page text layer, words in any order,
+// page by page. They read the same content apart from what only the text
+// layer reads: annotations' appearances, text outside the crop box, codes
+// only the font program maps; the pages that differ are listed.
+TEST(TextCorpus, TheEditingReaderReadsTheWordsOfThePageText) {
+  const std::vector<fs::path> files = testing::corpus_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << TAVREL_CORPUS_DIR;
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  std::mutex mutex;
+  std::vector<std::pair<double, std::string>> scores;
+  each_file(files, [&](const fs::path& file, const std::optional<std::string>& password, const Document& document) {
+    const cos::SharedBuffer bytes = cos::testing::read_file(file);
+    auto doc = password ? cos::Document::open_with_password(bytes, *password) : cos::Document::open(bytes);
+    if (!doc) return;
+    for (std::size_t index = 0; index < document.page_count(); ++index) {
+      std::optional<PageText> text;
+      try {
+        text = text::extract_page(document, index, settings);
+      } catch (const std::exception&) {
+        continue;  // a page MuPDF cannot load: the render corpus test covers it
+      }
+      const auto blocks = edit::text::reading_blocks(*doc, index);
+      if (!text || !blocks) continue;
+      std::string edited;
+      for (const edit::text::TextBlock& b : *blocks) edited += b.text + "\n";
+      const Words ours = words_of(edited);
+      const Words layer = words_of(text->plain_text());
+      if (ours.empty() && layer.empty()) continue;
+      const double agree = multiset_similarity(ours, layer);
+      std::lock_guard lock(mutex);
+      scores.emplace_back(agree, page_name(file, index) + " (" + std::to_string(ours.size()) + " words against " +
+                                     std::to_string(layer.size()) + ")");
+    }
+  });
+  ASSERT_FALSE(scores.empty());
+  std::sort(scores.begin(), scores.end());
+  const double median = scores[scores.size() / 2].first;
+  std::cout << scores.size() << " pages, median " << median * 100 << "%; pages under 90%:\n";
+  for (const auto& [agree, page] : scores) {
+    if (agree < 0.9) std::cout << "  " << agree * 100 << "% " << page << "\n";
+  }
+  EXPECT_GE(median, 0.98);
 }
 
 }  // namespace

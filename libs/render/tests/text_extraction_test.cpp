@@ -253,6 +253,81 @@ TEST(TextExtraction, AHebrewQuestionEndsWithItsQuestionMark) {
   EXPECT_EQ(extract(pdf).plain_text(), "\u05D0\u05D1 \u05D2\u05D3?");
 }
 
+TEST(TextExtraction, OverprintedTextComesOutOnce) {
+  // Fake bold, shadows and redrawn strings: the copies of a string stand a
+  // fraction of a point apart, in any order among other drawing.
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string expected;
+  };
+  const std::string salad = "Potato salad";
+  const std::vector<Case> cases = {
+      {"drawn twice, 0.4 pt apart", shown(salad, 72, 700) + shown(salad, 72.4, 700), salad},
+      {"drawn twice, 0.4 pt right and 0.3 pt down", shown(salad, 72, 700) + shown(salad, 72.4, 699.7), salad},
+      {"fake bold and a shadow", shown(salad, 72, 700) + shown(salad, 72.4, 700) + shown(salad, 73, 699), salad},
+      {"another string drawn between the copies",
+       shown(salad, 72, 700) + shown("Green beans", 72, 680) + shown(salad, 72.4, 700), salad + "\nGreen beans"},
+      {"two different strings at one spot", shown("Alpha", 72, 700) + shown("Omega", 72, 700), "Alpha\nOmega"},
+      {"the same string 20 pt apart", shown(salad, 72, 700) + shown(salad, 72, 680), salad + "\n" + salad},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extract_content(c.content).plain_text(), c.expected) << c.name;
+}
+
+TEST(TextExtraction, KernedDoubledLettersStay) {
+  // Each doubled letter set 0.1 em closer than its advance.
+  const PageText text =
+      extract_content("BT /F1 12 Tf 72 700 Td [(wil) 100 (l ful) 100 (l smal) 100 (l wel) 100 (l)] TJ ET");
+  EXPECT_EQ(text.plain_text(), "will full small well");
+  for (const char* word : {"will", "full", "small", "well"}) EXPECT_EQ(text.find(word).size(), 1u) << word;
+}
+
+TEST(TextExtraction, OnlyTextMeetingTheCropBoxIsRead) {
+  // The crop box keeps the lower left 300 × 400 points of the sheet; one
+  // word straddles its right edge.
+  const std::string content = shown("Inside", 72, 300) + shown("Right", 400, 300) + shown("Above", 72, 500) +
+                              shown("Below", 72, -40) + shown("Edge", 295, 200);
+  const std::string pdf =
+      one_page(content, "/MediaBox [0 0 612 792] /CropBox [0 0 300 400]", "/Font << " + kHelvetica + " >>");
+  EXPECT_EQ(extract(pdf).plain_text(), "Inside\nE");
+}
+
+TEST(TextExtraction, ARightToLeftLineWithNumbersReadsInLogicalOrder) {
+  // What the line says: alef bet gimel, dalet he, (15)(4), vav zayin. As
+  // it is seen, left to right: zayin vav (4)(15) he dalet gimel bet alef,
+  // each glyph drawn by its own operator.
+  const std::vector<std::pair<char, std::string>> glyphs = {{'A', "05D6"}, {'B', "05D5"}, {'C', "0028"}, {'D', "0034"},
+                                                            {'E', "0029"}, {'F', "0031"}, {'G', "0035"}, {'H', "05D4"},
+                                                            {'I', "05D3"}, {'J', "05D2"}, {'K', "05D1"}, {'L', "05D0"}};
+  std::string to_unicode = std::to_string(glyphs.size()) + " beginbfchar";
+  std::vector<std::string> names;
+  for (const auto& [code, unicode] : glyphs) {
+    to_unicode += fmt::format(" <{:02X}> <{}>", code, unicode);
+    names.push_back(std::string("g") + code);
+  }
+  to_unicode += " endbfchar";
+  std::string content;
+  double x = 72;
+  for (char code : std::string("AB CDECFGE HI JKL")) {
+    if (code == ' ') {
+      x += 4;
+      continue;
+    }
+    content += fmt::format("BT /F3 12 Tf {:.1f} 700 Td ({}) Tj ET\n", x, code);
+    x += 6;
+  }
+  const std::string pdf = type3_page(content, [&](PdfFixture& f) { return type3_font(f, 'A', names, to_unicode); });
+  EXPECT_EQ(extract(pdf).plain_text(), "\u05D0\u05D1\u05D2 \u05D3\u05D4 (15)(4) \u05D5\u05D6");
+}
+
+TEST(TextExtraction, SymbolAndDingbatFontsReadThroughTheirGlyphNames) {
+  const std::string fonts = kHelvetica + " /F2 << /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>" +
+                            " /F3 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >>";
+  const PageText text =
+      extract_content("BT /F2 12 Tf 72 700 Td (3456) Tj ET BT /F3 12 Tf 72 680 Td (abg) Tj ET", fonts);
+  EXPECT_EQ(text.plain_text(), "\u2713\u2714\u2715\u2716\n\u03B1\u03B2\u03B3");
+}
+
 // The words of pages that set their text apart, a letter at a time or
 // with leaders, and of rotated lines in several sizes, as a reader sees
 // them.

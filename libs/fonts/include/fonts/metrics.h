@@ -130,6 +130,9 @@ std::optional<cos::Dict> dict(const cos::Document& doc, const cos::Object* value
 std::vector<double> nums(const cos::Document& doc, const cos::Object* value);
 // The character of a glyph name: a known name, uniXXXX, or uXXXX to uXXXXXX.
 std::optional<char32_t> glyph_unicode(std::string_view name);
+// The character of a glyph name of the dingbats font ("a1" to "a206", by
+// the glyph list for that font); none for any other name.
+std::optional<char32_t> dingbat_unicode(std::string_view name);
 // Stores the code for the character unless a smaller code is stored.
 void keep(std::unordered_map<char32_t, std::uint32_t>& map, char32_t c, std::uint32_t code);
 // Reads the codespace ranges and CID mappings of an encoding CMap.

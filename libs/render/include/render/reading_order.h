@@ -3,7 +3,8 @@
 // frame, in which text runs along +x and successive lines go along +y. The
 // arrangement drops overprinted duplicates, joins glyphs into line
 // fragments and fragments into blocks, orders blocks as columns read, and
-// sets word-gap flags; right-to-left runs are turned round.
+// sets word-gap flags; lines holding right-to-left text are put into
+// logical order.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,9 @@ struct Flow {
   std::vector<std::uint32_t> lines;
   // Word gap before each entry; false at the start of a line.
   std::vector<bool> gaps;
+  // Whether an entry's text reads as its mirror image: a bracket drawn in
+  // a line read right to left, whose shape faces the way it is seen.
+  std::vector<bool> mirrored;
   // The smallest page-space y0 of the input glyphs; +infinity for none.
   float top = 0;
   // 1 for the four rotation classes, 0 for slanted flows.

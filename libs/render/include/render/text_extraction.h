@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "render/interpreter.h"
 #include "render/page_text.h"
@@ -59,6 +60,11 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug);
 
 // Whether TAVREL_TEXT_DEBUG is set in the environment.
 bool text_debugging();
+
+// Leaves out the glyphs whose box does not meet the displayed page, the
+// crop box `width` × `height` from the origin: text set beyond the edge of
+// a page cut from a larger sheet, or kept off the page, is not the page's.
+void keep_on_page(std::vector<ExtractedGlyph>& glyphs, float width, float height);
 
 // The page text of the recorded glyphs (in the order the page shows them)
 // on a page `width` × `height`.

@@ -1,0 +1,33 @@
+// Logical order of text as a page shows it. A page draws a line's glyphs
+// from left to right whatever their script; a line holding right-to-left
+// text is read back into the order it is written in by running the Unicode
+// bidirectional algorithm backwards over the line as seen.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel::platform::bidi {
+
+// One character of the logical order: its position in the line as seen,
+// and whether it reads as its mirror image (a bracket set right to left,
+// whose shape faces the way it is seen).
+struct Logical {
+  std::size_t seen = 0;
+  bool mirrored = false;
+};
+
+// The characters of a line given left to right, in logical order. The line
+// reads right to left when its rightmost strong character is right to left
+// and so is its leftmost, or right-to-left characters are the more
+// numerous. Empty when the line holds no strong right-to-left character
+// (its order is the one seen) or the algorithm fails.
+std::vector<Logical> logical_order(std::u32string_view seen);
+
+// The UTF-8 text of a line given left to right, in logical order with its
+// brackets as written; the text itself when it holds no right-to-left text.
+std::string logical_text(std::string_view seen);
+
+}  // namespace tavrel::platform::bidi
