@@ -177,6 +177,7 @@ PageMap Structure::get_pages() const {
     const auto [id, depth] = stack.back();
     stack.pop_back();
     if (depth > kMaxPageTreeDepth || !visited.insert(id).second) continue;
+    if (visited.size() > kMaxPageTreeNodes) break;
     auto node = get_dictionary(id);
     if (!node) continue;
     std::string_view type;

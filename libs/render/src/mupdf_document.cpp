@@ -703,9 +703,10 @@ NodeKind node_kind(fz_context* ctx, pdf_obj* node) {
 // /Kids array that is not an intermediate node as a page, as MuPDF does (a
 // page that cannot be read then fails on its own). Each node's /Count must
 // be the pages found under it: MuPDF finds a page by those counts, so only
-// then is the walk's order MuPDF's. A cycle, a node beyond the bounds or a
-// count that the walk does not bear out leaves the tree damaged, with the
-// pages that both the walk and the root's /Count allow.
+// then is the walk's order MuPDF's. A cycle, a node beyond the depth bound
+// or a count that the walk does not bear out leaves the tree damaged, with
+// the pages that both the walk and the root's /Count allow; past the node
+// bound the walk stops with the pages found.
 PageTree read_page_tree(fz_context* ctx, pdf_document* doc) {
   PageTree tree;
   struct Frame {
@@ -753,7 +754,11 @@ PageTree read_page_tree(fz_context* ctx, pdf_document* doc) {
       pdf_obj* kids = top.kids;
       const int at = top.next++;
       if (++nodes > kMaxTreeNodes) {
-        tree.damaged = true;
+        // The rest of the tree is left out, as every walk leaves it. MuPDF
+        // still finds the pages found so far by the counts when each node
+        // still open counts at least the pages found under it.
+        for (const Frame& open : path)
+          if (open.count < 0 || static_cast<std::size_t>(open.count) < tree.pages - open.before) tree.damaged = true;
         break;
       }
       pdf_obj* kid = call<pdf_obj*>(ctx, [&] { return pdf_array_get(ctx, kids, at); });
@@ -857,7 +862,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   // here), is what this walk would find: the root's count is taken, and
   // each page is found by the counts.
   PageTree tree;
-  if (walked && !repaired && static_cast<std::size_t>(pages) == *walked) {
+  // A walk cut short at the node bound finds fewer pages than the root counts.
+  if (walked && !repaired && *walked <= static_cast<std::size_t>(pages)) {
     tree.pages = *walked;
   } else {
     tree = read_page_tree(ctx, doc);
