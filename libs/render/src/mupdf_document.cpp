@@ -825,6 +825,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   int ocg_count = 0;
   int views = 0;
   int repaired = 0;
+  std::int64_t objects = 0;
+  fz_var(objects);
   fz_var(authenticated);
   fz_var(pages);
   fz_var(version);
@@ -837,7 +839,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
     if (authenticated) {
       repaired = pdf_was_repaired(ctx, doc);
       // A file that needed repair would be repaired again by every view.
-      views = !repaired && pdf_xref_len(ctx, doc) <= kMaxViewObjects;
+      objects = pdf_xref_len(ctx, doc);
+      views = !repaired && objects <= kMaxViewObjects;
       pages = pdf_count_pages(ctx, doc);
       version = pdf_version(ctx, doc);
       // Layer choices are matched to MuPDF's layers through the document's
@@ -862,8 +865,11 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   // here), is what this walk would find: the root's count is taken, and
   // each page is found by the counts.
   PageTree tree;
-  // A walk cut short at the node bound finds fewer pages than the root counts.
-  if (walked && !repaired && *walked <= static_cast<std::size_t>(pages)) {
+  // A walk cut short at the node bound (only a file of more objects than
+  // the bound can have more nodes) finds fewer pages than the root counts.
+  const bool beyond_bound = objects > static_cast<std::int64_t>(kMaxTreeNodes);
+  if (walked && !repaired &&
+      (static_cast<std::size_t>(pages) == *walked || (beyond_bound && *walked < static_cast<std::size_t>(pages)))) {
     tree.pages = *walked;
   } else {
     tree = read_page_tree(ctx, doc);
