@@ -152,10 +152,14 @@ TEST(Extract, ThePeerListsTheImagesKept) {
     names += "/Im" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
   }
   source.stream(60, "<< >>", "q 10 0 0 10 0 0 cm /Im4 Do Q");
+  source.stream(61, "<< >>", "0 0 m 10 10 l S");
   source.obj(3, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 50 50] /Contents 60 0 R >>");
+  source.obj(4, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 50 50] /Contents 61 0 R >>");
   source.obj(1, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources << /XObject << " + names + ">> >> >>");
-  const cos::Document extracted = extract_pages(source.doc, Indices{0}).value();
   const cos::testing::TempDir dir;
+  // A page whose content draws no image keeps none.
+  EXPECT_EQ(saved_images(extract_pages(source.doc, Indices{1}).value(), dir / "none.pdf"), 0u);
+  const cos::Document extracted = extract_pages(source.doc, Indices{0}).value();
   EXPECT_EQ(saved_images(extracted, dir / "one.pdf"), 1u);
   const auto listed = cos::testing::capture({"pdfimages", "-list", (dir / "one.pdf").string()});
   ASSERT_TRUE(listed);
