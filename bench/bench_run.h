@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -81,6 +83,36 @@ struct Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 };
+
+// The end of a generated file after its objects, which begin at the given
+// offsets with object 1: a classic cross-reference table, the trailer with
+// /Size and `entries`, and startxref pointing at the table, which starts at
+// offset `at`. `put` appends text to the file.
+template <class Put>
+void put_xref_table(const Put& put, const std::vector<std::uint64_t>& offsets, std::uint64_t at,
+                    const std::string& entries) {
+  put("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
+  char line[32];
+  for (std::uint64_t o : offsets) {
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(o));
+    put(line);
+  }
+  put("trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " " + entries + " >>\nstartxref\n" +
+      std::to_string(at) + "\n%%EOF\n");
+}
+
+// A `tavrel-cli run --script` file of the given steps in the folder.
+inline std::string script(const Folder& folder, const std::string& name, const std::string& steps) {
+  const std::string path = (folder.path / name).string();
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f, "[%s]\n", steps.c_str());
+  std::fclose(f);
+  return path;
+}
+
+inline std::string open_step(const std::string& file) {
+  return "{\"tool\": \"doc_open\", \"args\": {\"path\": \"" + file + "\"}}";
+}
 
 inline void report(benchmark::State& state, const std::string& name, const std::vector<Run>& runs) {
   std::vector<double> ms, mb;

@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using tavrel::bench::Folder;
 using tavrel::bench::median;
+using tavrel::bench::open_step;
 using tavrel::bench::report;
 using tavrel::bench::Run;
 using tavrel::bench::run;
@@ -96,17 +97,9 @@ std::string make_scan(int rows) {
     at += image_bytes;
     put("\nendstream\nendobj\n");
   }
-  const std::uint64_t xref = at;
-  put("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
-  for (std::uint64_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(o));
-    put(line);
-  }
-  put("trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-      " /Root 1 0 R /Info 3 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>] "
-      ">>\nstartxref\n" +
-      std::to_string(xref) + "\n%%EOF\n");
+  tavrel::bench::put_xref_table(
+      put, offsets, at,
+      "/Root 1 0 R /Info 3 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]");
   if (std::fclose(f) != 0) return {};
   return path.string();
 }
@@ -120,15 +113,7 @@ const std::string& scan(std::int64_t gigabytes) {
 }
 
 std::string script(const std::string& name, const std::string& steps) {
-  const std::string path = (folder().path / name).string();
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fprintf(f, "[%s]\n", steps.c_str());
-  std::fclose(f);
-  return path;
-}
-
-std::string open_step(const std::string& file) {
-  return "{\"tool\": \"doc_open\", \"args\": {\"path\": \"" + file + "\"}}";
+  return tavrel::bench::script(folder(), name, steps);
 }
 
 std::string set_title(int n) {

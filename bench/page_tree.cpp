@@ -19,11 +19,7 @@
 
 namespace {
 
-using tavrel::bench::Folder;
-using tavrel::bench::report;
-using tavrel::bench::Run;
-using tavrel::bench::run;
-using tavrel::bench::versus;
+using namespace tavrel::bench;
 
 Folder& folder() {
   static Folder f("tavrel-page-tree");
@@ -49,15 +45,7 @@ std::string write_pdf(const std::string& name, std::size_t objects, const Body& 
     offsets.push_back(at);
     put(std::to_string(num) + " 0 obj\n" + body(num) + "\nendobj\n");
   }
-  const std::uint64_t xref = at;
-  put("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
-  char line[32];
-  for (std::uint64_t o : offsets) {
-    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(o));
-    put(line);
-  }
-  put("trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-      std::to_string(xref) + "\n%%EOF\n");
+  tavrel::bench::put_xref_table(put, offsets, at, "/Root 1 0 R");
   if (std::fclose(f) != 0) return {};
   return path;
 }
@@ -107,15 +95,7 @@ const std::string& self_listing() {
 }
 
 std::string script(const std::string& name, const std::string& steps) {
-  const std::string path = (folder().path / name).string();
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fprintf(f, "[%s]\n", steps.c_str());
-  std::fclose(f);
-  return path;
-}
-
-std::string open_step(const std::string& file) {
-  return "{\"tool\": \"doc_open\", \"args\": {\"path\": \"" + file + "\"}}";
+  return tavrel::bench::script(folder(), name, steps);
 }
 
 void open_alone(benchmark::State& state, const std::string& file) {

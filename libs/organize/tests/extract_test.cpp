@@ -79,6 +79,19 @@ TEST(Extract, InformationIsTrimmedAndBlankEntriesLeftOut) {
   EXPECT_FALSE(extract_pages(Doc::flat(2).doc, Indices{1}).value().trailer().contains("Info"));
 }
 
+// Tiny images Im0, Im1, … as objects 100 onwards; their entries for an
+// XObject dictionary.
+std::string add_images(Doc& doc, int count) {
+  std::string names;
+  for (int i = 0; i < count; ++i) {
+    doc.stream(100 + i,
+               "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+               std::string(4, static_cast<char>(i)));
+    names += "/Im" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
+  }
+  return names;
+}
+
 // The images of the saved file: streams of /Subtype /Image.
 std::size_t saved_images(const cos::Document& doc, const std::filesystem::path& path) {
   save(doc, path);
@@ -111,14 +124,7 @@ TEST(Extract, OnePageOfFiftySharedImagesKeepsTheImagesItDraws) {
   const cos::testing::TempDir dir;
   for (const Case& c : cases) {
     Doc source = Doc::flat(5);
-    std::string names;
-    for (int i = 0; i < 50; ++i) {
-      source.stream(100 + i,
-                    "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                    ">>",
-                    std::string(4, static_cast<char>(i)));
-      names += "/Im" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
-    }
+    const std::string names = add_images(source, 50);
     source.obj(21, "<< " + names + ">>");
     source.obj(20, c.names_by_reference ? "<< /XObject 21 0 R >>" : "<< /XObject << " + names + ">> >>");
     const std::string resources = c.by_reference ? "20 0 R" : cos::writer::to_pdf(*source.doc.get(20, 0));
@@ -143,14 +149,7 @@ TEST(Extract, OnePageOfFiftySharedImagesKeepsTheImagesItDraws) {
 TEST(Extract, ThePeerListsTheImagesKept) {
   if (!cos::testing::capture({"pdfimages", "-v"}, true)) GTEST_SKIP() << "pdfimages is not installed";
   Doc source = Doc::flat(2);
-  std::string names;
-  for (int i = 0; i < 10; ++i) {
-    source.stream(100 + i,
-                  "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                  ">>",
-                  std::string(4, static_cast<char>(i)));
-    names += "/Im" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
-  }
+  const std::string names = add_images(source, 10);
   source.stream(60, "<< >>", "q 10 0 0 10 0 0 cm /Im4 Do Q");
   source.stream(61, "<< >>", "0 0 m 10 10 l S");
   source.obj(3, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 50 50] /Contents 60 0 R >>");
