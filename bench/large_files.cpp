@@ -17,70 +17,27 @@
 //     against `qpdf in.pdf out.pdf`.
 // Run it alone on the machine (the files need 5 GB of temporary space).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_run.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using tavrel::bench::Folder;
 using tavrel::bench::median;
-
-struct Run {
-  double ms = -1;  // negative when the command failed or ran out of time
-  double mb = 0;   // peak resident memory
-};
-
-// Runs a program with its output thrown away, stopped after `limit`.
-Run run(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(120)) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Run r;
-  if (spawned != 0) return r;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() - start > limit) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      return r;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.ms = elapsed.count();
-  r.mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return r;
-}
+using tavrel::bench::open_step;
+using tavrel::bench::report;
+using tavrel::bench::Run;
+using tavrel::bench::run;
+using tavrel::bench::versus;
 
 Folder& folder() {
   static Folder f("tavrel-large");
@@ -140,17 +97,9 @@ std::string make_scan(int rows) {
     at += image_bytes;
     put("\nendstream\nendobj\n");
   }
-  const std::uint64_t xref = at;
-  put("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
-  for (std::uint64_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(o));
-    put(line);
-  }
-  put("trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-      " /Root 1 0 R /Info 3 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>] "
-      ">>\nstartxref\n" +
-      std::to_string(xref) + "\n%%EOF\n");
+  tavrel::bench::put_xref_table(
+      put, offsets, at,
+      "/Root 1 0 R /Info 3 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]");
   if (std::fclose(f) != 0) return {};
   return path.string();
 }
@@ -164,44 +113,12 @@ const std::string& scan(std::int64_t gigabytes) {
 }
 
 std::string script(const std::string& name, const std::string& steps) {
-  const std::string path = (folder().path / name).string();
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fprintf(f, "[%s]\n", steps.c_str());
-  std::fclose(f);
-  return path;
-}
-
-std::string open_step(const std::string& file) {
-  return "{\"tool\": \"doc_open\", \"args\": {\"path\": \"" + file + "\"}}";
+  return tavrel::bench::script(folder(), name, steps);
 }
 
 std::string set_title(int n) {
   return ", {\"tool\": \"doc_set_info\", \"args\": {\"doc\": 1, \"key\": \"Title\", \"value\": \"Edit " +
          std::to_string(n) + "\"}}";
-}
-
-void report(benchmark::State& state, const std::string& name, const std::vector<Run>& runs) {
-  std::vector<double> ms, mb;
-  for (const Run& r : runs) {
-    if (r.ms < 0) state.SkipWithError((name + " failed or ran out of time").c_str());
-    ms.push_back(r.ms);
-    mb.push_back(r.mb);
-  }
-  state.counters[name + "_ms"] = median(ms);
-  state.counters[name + "_MB"] = median(mb);
-}
-
-// Ours and the peer's take turns.
-void versus(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer) {
-  std::vector<Run> a, b;
-  for (auto _ : state) {
-    a.push_back(run(ours));
-    b.push_back(run(peer));
-  }
-  report(state, "ours", a);
-  report(state, "peer", b);
-  const double peer_ms = state.counters["peer_ms"];
-  state.counters["ratio"] = peer_ms > 0 ? state.counters["ours_ms"] / peer_ms : 0;
 }
 
 void BM_Info(benchmark::State& state) {

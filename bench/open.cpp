@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench_run.h"
 #include "cos/document.h"
 
 namespace {
@@ -32,15 +33,7 @@ SharedBuffer large_file(std::size_t size) {
     offsets.push_back(bytes->size());
     put(std::to_string(4 + i) + " 0 obj\n<< /N " + std::to_string(i) + " >>\nendobj\n");
   }
-  const std::uint64_t xref = bytes->size();
-  put("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
-  char line[32];
-  for (std::uint64_t o : offsets) {
-    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(o));
-    put(line);
-  }
-  put("trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-      std::to_string(xref) + "\n%%EOF\n");
+  tavrel::bench::put_xref_table(put, offsets, bytes->size(), "/Root 1 0 R");
   return bytes;
 }
 

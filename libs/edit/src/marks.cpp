@@ -372,11 +372,11 @@ EditResult<std::size_t> remove_marks(cos::Document& doc, const std::vector<std::
 
 std::vector<MarkKind> marks_present(const cos::Document& doc) {
   std::vector<MarkKind> found;
-  for (const auto& page : model::pages(doc)) {
-    const auto object = doc.get(page.id.num);
-    const cos::Dict* dict = object->dict_of();
-    const cos::Object* value = dict ? dict->get("Contents") : nullptr;
-    if (!value) continue;
+  // The page's own dictionary, as the walk meets it: nothing it inherits
+  // is needed, so nothing is copied.
+  model::walk_pages(doc, [&](cos::ObjRef, const cos::Dict& dict, const cos::Dict&) {
+    const cos::Object* value = found.size() < 3 ? dict.get("Contents") : nullptr;
+    if (!value) return;
     const auto resolved = doc.resolve(*value);
     const std::vector<cos::Object> items =
         resolved->as_array() ? *resolved->as_array() : std::vector<cos::Object>{*resolved};
@@ -387,8 +387,7 @@ std::vector<MarkKind> marks_present(const cos::Document& doc) {
         if (*t == kind_name(kind) && std::find(found.begin(), found.end(), kind) == found.end()) found.push_back(kind);
       }
     }
-    if (found.size() == 3) break;
-  }
+  });
   return found;
 }
 

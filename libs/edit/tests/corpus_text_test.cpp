@@ -139,6 +139,12 @@ const std::string kAnnotations =
 const std::string kRawCodes =
     "a composite font without a ToUnicode map: pdftotext writes its codes as characters, we give no text";
 const std::map<std::string, std::string> kKnownDifferences = {
+    {"qpdf/xref-compressed-in-compressed.pdf page 14",
+     "the object layer's reading of the damaged file draws two page numbers over each other, which read as one "
+     "line, letter by letter"},
+    {"qpdf/xref-compressed-in-compressed.pdf page 28",
+     "the object layer finds page 7's object in the 28th place of the damaged file's tree, where poppler finds "
+     "another"},
     {"pdfjs/annotation-tx.pdf page 1", kAnnotations},
     {"pdfjs/annotation-tx2.pdf page 1", kAnnotations},
     {"pdfjs/annotation-tx3.pdf page 1", kAnnotations},

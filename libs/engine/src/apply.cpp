@@ -8,6 +8,7 @@
 #include "engine/edit_ctx.h"
 #include "engine/session.h"
 #include "object_layer.h"
+#include "organize/pages.h"
 #include "platform/text.h"
 #include "xfa_data.h"
 
@@ -178,7 +179,14 @@ std::optional<EditResult<>> Session::refusal(const Document& doc, const Edit& ed
 EditResult<> Session::run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx) {
   if (!scripts_off && uses_scripts(edit) && features_.scripts.js_runner)
     ctx.script_runner = features_.scripts.js_runner(work, doc.name);
-  auto ran = guard([&] { return run_edit(work, edit, ctx); });
+  auto ran = guard([&]() -> EditResult<> {
+    // A page object that the tree lists in several places is one page at
+    // each of them: the first edit that may touch a page gives each place
+    // its own object, so that the edit changes only the page it names.
+    // A tree that cannot be rebuilt keeps them shared.
+    if (scope_of(edit) != Scope::Info) (void)organize::separate_repeated_pages(work);
+    return run_edit(work, edit, ctx);
+  });
   if (!ran)
     return std::unexpected(EditError::failed(
         fmt::format("{} failed unexpectedly ({}); the document was not changed", edit.label(), ran.error())));

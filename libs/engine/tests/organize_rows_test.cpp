@@ -2,6 +2,9 @@
 // the overview refreshed, refusals with the library's texts.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "corpus.h"
 #include "engine/queries.h"
 #include "engine/sources.h"
 #include "engine_fixture.h"
@@ -10,6 +13,7 @@ namespace tavrel::engine {
 namespace {
 
 using testing::make_pdf;
+using testing::pdf_of;
 
 class OrganizeRowsTest : public ::testing::Test {
  protected:
@@ -350,6 +354,58 @@ TEST(InitialViewEdit, ReplacingAnOpeningScriptIsReported) {
   ASSERT_TRUE(session.apply(id, Edit::SetInitialView{view}));
   EXPECT_EQ(session.get(id)->js_output.messages,
             std::vector<std::string>{"the document's opening script was replaced"});
+}
+
+// A page object that the tree lists in several places is a page at each:
+// rotating one place turns that page alone, and the saved file is sound and
+// shows the same rotations to the peers.
+TEST(RepeatedPages, EachPlaceIsAPageOfItsOwn) {
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+  const struct {
+    const char* name;
+    std::vector<std::string> bodies;
+    std::size_t places;
+  } cases[] = {
+      {"twice", {catalog, "<< /Type /Pages /Kids [4 0 R 4 0 R 5 0 R] /Count 3 >>", "<< >>", page, page}, 3},
+      {"three times", {catalog, "<< /Type /Pages /Kids [4 0 R 5 0 R 4 0 R 4 0 R] /Count 4 >>", "<< >>", page, page}, 4},
+      {"in two nodes",
+       {catalog, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>", "<< >>",
+        "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>"},
+       2},
+  };
+  const cos::testing::TempDir dir;
+  for (const auto& c : cases) {
+    for (std::size_t place = 0; place < c.places; ++place) {
+      SCOPED_TRACE(std::string(c.name) + ", place " + std::to_string(place + 1));
+      Session session;
+      const DocId id = *session.open("repeated.pdf", std::nullopt, pdf_of(c.bodies, "/Root 1 0 R"), std::nullopt);
+      ASSERT_EQ(session.get(id)->info.pages.size(), c.places);
+      ASSERT_TRUE(session.apply(id, Edit::RotatePages{{place}, 90}));
+      std::vector<int> expected(c.places, 0);
+      expected[place] = 90;
+      std::vector<int> shown;
+      for (const PageInfo& p : session.get(id)->info.pages) shown.push_back(p.rotation);
+      EXPECT_EQ(shown, expected);
+
+      const auto bytes = session.save_bytes(id).value();
+      const auto out = dir / "rotated.pdf";
+      cos::testing::write_file(out, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      const auto check = cos::testing::capture({"qpdf", "--check", out.string()});
+      ASSERT_TRUE(check);
+      EXPECT_EQ(check->status, 0) << check->out;
+      const auto info = cos::testing::capture({"pdfinfo", "-f", "1", "-l", std::to_string(c.places), out.string()});
+      ASSERT_TRUE(info && info->status == 0);
+      std::vector<int> theirs;
+      std::istringstream lines(info->out);
+      for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find(" rot: "); at != std::string::npos)
+          theirs.push_back(std::stoi(line.substr(at + 6)));
+      EXPECT_EQ(theirs, expected);
+    }
+  }
 }
 
 }  // namespace

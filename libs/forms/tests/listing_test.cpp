@@ -112,13 +112,14 @@ TEST(Listing, PagesOfWidgets) {
   EXPECT_EQ(list[2].widgets[1].tab, std::nullopt);
 }
 
-TEST(Listing, PageTreeLoopsListEveryPageOnce) {
+// Loops back to the root end; a page listed twice is a page at both places.
+TEST(Listing, PageTreeLoopsEndAndEveryPlaceIsAPage) {
   Doc d;
   d.obj(1, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 1 0 R] >>")
       .obj(3, "<< /Type /Page /Parent 1 0 R >>")
       .obj(4, "<< /Type /Pages /Kids [5 0 R 1 0 R] >>")
       .obj(5, "<< /Type /Page >>");
-  EXPECT_EQ(page_refs(d.doc), (std::vector<cos::ObjRef>{{3, 0}, {5, 0}}));
+  EXPECT_EQ(page_refs(d.doc), (std::vector<cos::ObjRef>{{3, 0}, {5, 0}, {3, 0}}));
   d.doc.trailer_mut().remove("Root");
   EXPECT_TRUE(page_refs(d.doc).empty());
   EXPECT_TRUE(fields_with_adopted(d.doc).fields.empty());

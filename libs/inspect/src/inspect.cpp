@@ -73,7 +73,8 @@ std::optional<DocInfo> object_layer_structure(const Reading& reading, const DocI
 
 // Deeper sound trees are walked by the interpreter after all.
 constexpr std::size_t kMaxSoundTreeDepth = 64;
-constexpr std::size_t kMaxSoundTreeNodes = 1'000'000;
+// Nodes taken, the root and the pages included, as every page-tree walk.
+constexpr std::size_t kMaxSoundTreeNodes = structure::kMaxPageTreeNodes;
 
 // The pages of a page tree that every reader walks alike, or nothing: from
 // the catalog's /Pages (with no /Parent), each node a /Type /Pages
@@ -130,8 +131,16 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
       path.pop_back();
       continue;
     }
+    if (seen.size() == kMaxSoundTreeNodes) {
+      // Every walk stops at the same node: the pages found so far are the
+      // document's, and each node still open counts at least the pages
+      // found under it, so that the interpreter finds them by the counts.
+      for (const Frame& open : path)
+        if (open.count < 0 || static_cast<std::uint64_t>(open.count) < found - open.before) return std::nullopt;
+      break;
+    }
     const ObjRef* kid = (*top.kids)[top.next++].as_reference();
-    if (!kid || !seen.insert(*kid).second || seen.size() > kMaxSoundTreeNodes) return std::nullopt;
+    if (!kid || !seen.insert(*kid).second) return std::nullopt;
     auto node = view.get_dictionary(*kid);
     if (!node) return std::nullopt;
     const ObjRef parent = top.id;

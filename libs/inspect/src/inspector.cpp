@@ -66,19 +66,19 @@ std::optional<std::string> Inspector::name(const Dictionary& dict, std::string_v
   return platform::utf8_lossy(*bytes);
 }
 
-std::optional<std::string> Inspector::text(const Dictionary& dict, std::string_view key) const {
+std::optional<std::string> Inspector::stored_text(const Dictionary& dict, std::string_view key) const {
   const Object* entry = dict.get(key);
   if (!entry) return std::nullopt;
   const Object& value = resolve(*entry);
-  std::string decoded;
-  if (const auto* n = value.as_name()) {
-    decoded = platform::utf8_lossy(n->bytes);
-  } else if (const auto* s = value.as_string()) {
-    decoded = text_string(s->bytes);
-  } else {
-    return std::nullopt;
-  }
-  const std::string_view trimmed = platform::trim_nuls_and_white_space(decoded);
+  if (const auto* n = value.as_name()) return platform::utf8_lossy(n->bytes);
+  if (const auto* s = value.as_string()) return text_string(s->bytes);
+  return std::nullopt;
+}
+
+std::optional<std::string> Inspector::text(const Dictionary& dict, std::string_view key) const {
+  const std::optional<std::string> decoded = stored_text(dict, key);
+  if (!decoded) return std::nullopt;
+  const std::string_view trimmed = platform::trim_nuls_and_white_space(*decoded);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

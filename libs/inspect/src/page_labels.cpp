@@ -130,7 +130,8 @@ void Inspector::read_page_labels(const Dictionary& catalog, DocInfo& info) const
                                                   : nullptr;
         if (raw) {
           if (raw->size() > kMaxRawPrefix) return Fail("a raw prefix exceeds 2050 bytes");
-          range.prefix = text(*d, "P").value_or("");
+          // A label shows its prefix as stored: "App " numbers "App 1".
+          range.prefix = stored_text(*d, "P").value_or("");
           if (range.prefix.size() > kMaxLabelBytes) return Fail("a decoded prefix exceeds 1024 UTF-8 bytes");
         }
       }

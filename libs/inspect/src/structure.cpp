@@ -172,13 +172,22 @@ PageMap Structure::get_pages() const {
   if (!root || !root->as_reference()) return pages;
 
   std::vector<std::pair<ObjRef, std::uint32_t>> stack{{*root->as_reference(), 0}};
+  // Nodes are walked once (which ends cycles); a page listed in several
+  // places is a page at each, and every place counts towards the bound.
   std::unordered_set<ObjRef> visited;
+  std::size_t taken = 0;
   while (!stack.empty()) {
     const auto [id, depth] = stack.back();
     stack.pop_back();
-    if (depth > kMaxPageTreeDepth || !visited.insert(id).second) continue;
+    if (depth > kMaxPageTreeDepth || visited.contains(id)) continue;
+    if (++taken > kMaxPageTreeNodes) break;
     auto node = get_dictionary(id);
-    if (!node) continue;
+    if (!node) {
+      visited.insert(id);
+      continue;
+    }
+    if (const Object* t = (*node)->get("Type"); !t || !t->as_name() || t->as_name()->bytes != "Page")
+      visited.insert(id);
     std::string_view type;
     if (const Object* t = (*node)->get("Type"); t && t->as_name()) {
       type = t->as_name()->bytes;

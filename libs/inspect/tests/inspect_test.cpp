@@ -9,6 +9,7 @@
 #include "corpus.h"
 #include "inspect/inspect.h"
 #include "inspect_files.h"
+#include "model/page.h"
 #include "scripted_interpreter.h"
 
 namespace tavrel::inspect {
@@ -232,6 +233,28 @@ TEST(Inspect, ASummaryTrustsOnlyAPageTreeEveryReaderWalksAlike) {
     EXPECT_EQ(summary->pages[0], full->pages[0]);
     EXPECT_EQ(summary->pages[1] == full->pages[1], !c.sound);
     EXPECT_EQ(summary->warnings, full->warnings);
+  }
+}
+
+// A damaged encrypted file whose tree lists its encryption dictionary as a
+// page: the report shows the pages that the object layer lists, drawn from
+// the rebuilt copy, in either scope.
+TEST(Inspect, ARebuiltTreeShowsThePageListsPages) {
+  // The render library's test file: the copy is that library's.
+  const auto file =
+      (std::filesystem::path(TAVREL_TEST_DATA_DIR) / "../../../render/tests/data/encryption-dictionary-as-page.pdf")
+          .lexically_normal();
+  const cos::SharedBuffer bytes = cos::testing::read_file(file);
+  ASSERT_FALSE(bytes->empty()) << file;
+  auto doc = cos::Document::open_with_stream_limit(bytes, std::nullopt, cos::Document::kDefaultStreamLimit);
+  ASSERT_TRUE(doc);
+  const std::size_t listed = model::pages(*doc).size();
+  EXPECT_EQ(listed, 9u);
+  for (Scope scope : {Scope::Full, Scope::Summary}) {
+    auto info = inspect(bytes, std::nullopt, scope);
+    ASSERT_TRUE(info.has_value()) << info.error().display();
+    EXPECT_EQ(info->pages.size(), listed);
+    EXPECT_TRUE(info->page_tree_rebuilt);
   }
 }
 

@@ -53,6 +53,14 @@ TEST_P(PageLabels, StylesPrefixesAndRanges) {
       {"<< /Nums [0 << /S /a >> 1 << /S /a /St 26 >>] >>", 4, {"a", "z", "aa", "bb"}, {}},
       {"<< /Nums [0 << /S /A >> 1 << /S /A /St 26 >>] >>", 4, {"A", "Z", "AA", "BB"}, {}},
       {"<< /Nums [1 << /P (Cover) >>] >>", 3, {"1", "Cover", "Cover"}, {}},
+      // A prefix is shown as stored: blanks, tabs and NULs are part of it.
+      {"<< /Nums [0 << /S /D /P (App ) >>] >>", 2, {"App 1", "App 2"}, {}},
+      {"<< /Nums [0 << /S /r /P (x\\t) >> 1 << /S /D /P <4100> >>] >>",
+       2,
+       {"x\ti", std::string("A\0"
+                            "1",
+                            3)},
+       {}},
       {"<< /Nums [0 << /S /d /P (x) >> 1 << /S /Dx >> 2 << /S /D /St 7 /P <FEFF00E9> >>] >>",
        3,
        {"x", "2", "\u00e97"},

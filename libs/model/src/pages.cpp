@@ -90,16 +90,26 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
   // stack (not the call stack) holds the depth.
   std::vector<std::pair<cos::ObjRef, SharedDict>> stack;
   stack.emplace_back(*top, std::make_shared<const cos::Dict>());
+  // Every node but a page is taken once, which ends cycles and shared
+  // subtrees; a page is a page at every place that lists it, as the
+  // interpreter shows it. Each place counts towards the bound.
   std::unordered_set<cos::ObjRef> visited;
+  std::size_t examined = 0;
 
   while (!stack.empty()) {
     auto [ref, inherited] = std::move(stack.back());
     stack.pop_back();
-    if (!visited.insert(ref).second) continue;
-    if (visited.size() > max_nodes) continue;
+    if (visited.contains(ref)) continue;
+    if (++examined > max_nodes) break;
 
     const cos::SharedObject node = doc.get(ref);
     const cos::Dict* dict = node ? node->dict_of() : nullptr;
+    const cos::Object* type = dict ? dict->get("Type") : nullptr;
+    const bool is_pages = type && type->is_name("Pages");
+    const bool is_page = type && type->is_name("Page");
+    const cos::Object* kids_value = dict ? dict->get("Kids") : nullptr;
+    const bool intermediate = is_pages || (kids_value && !is_page);
+    if (!dict || intermediate) visited.insert(ref);
     if (!dict) continue;
 
     if (std::any_of(kInherited.begin(), kInherited.end(), [&](std::string_view key) { return dict->contains(key); })) {
@@ -109,11 +119,7 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
       inherited = std::move(own);
     }
 
-    const cos::Object* type = dict->get("Type");
-    const bool is_pages = type && type->is_name("Pages");
-    const bool is_page = type && type->is_name("Page");
-    const cos::Object* kids_value = dict->get("Kids");
-    if (is_pages || (kids_value && !is_page)) {
+    if (intermediate) {
       if (!kids_value) continue;
       const cos::SharedObject kids = doc.resolve(*kids_value);
       const cos::Array* items = kids ? kids->as_array() : nullptr;

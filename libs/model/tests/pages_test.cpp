@@ -113,7 +113,8 @@ TEST(Pages, DamagedTrees) {
   // /Kids given as a reference to an array is followed once.
   const std::uint32_t array = t.doc.add(kids({ref(loop), ref(a)}));
   t.root({{"Kids", ref(array)}});
-  EXPECT_EQ(t.ids(), (std::vector<std::uint32_t>{a, b}));
+  // The loop back to the root ends; a page listed again is a page again.
+  EXPECT_EQ(t.ids(), (std::vector<std::uint32_t>{a, b, a}));
 }
 
 TEST(Pages, NoUsableTree) {

@@ -15,7 +15,10 @@ constexpr unsigned kMaxDepth = 32;
 constexpr std::size_t kMaxChain = 32;
 constexpr std::size_t kMaxRawPrefix = 2050;
 
-std::unexpected<OrganizeError> invalid(const char* message) { return std::unexpected(OrganizeError::invalid(message)); }
+// Every refusal of the labels says what it is about before its detail.
+std::unexpected<OrganizeError> invalid(std::string_view detail) {
+  return std::unexpected(OrganizeError::invalid(std::string(kRefusal) + std::string(detail)));
+}
 
 std::string upper(std::string text) {
   for (char& c : text)

@@ -144,6 +144,9 @@ void Pruner::content(std::span<const std::uint8_t> bytes, const cos::Dict& resou
     distrusted.insert(xkey);
     return;
   }
+  // Content read through that draws no XObject at all uses none of the
+  // dictionary's: it is pruned to what other content draws.
+  used.try_emplace(xkey);
   for (const content::Op& op : content::parse(bytes).ops) {
     if (op.operator_name != "Do" || op.operands.empty()) continue;
     const auto name = op.operands.front().as_name();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_set>
 
 #include "organize/pages.h"
 
@@ -26,6 +27,30 @@ OrganizeResult<PageList> walk(const cos::Document& doc, std::size_t max_nodes) {
       max_nodes);
   if (!found) return std::unexpected(OrganizeError::no_page_tree());
   return list;
+}
+
+OrganizeResult<bool> separate_repeated_pages(cos::Document& doc) {
+  auto list = walk(doc);
+  if (!list) return std::unexpected(list.error());
+  std::unordered_set<cos::ObjRef> seen;
+  seen.reserve(list->size());
+  std::vector<std::size_t> repeated;
+  for (std::size_t i = 0; i < list->size(); ++i)
+    if (!seen.insert((*list)[i].ref).second) repeated.push_back(i);
+  if (repeated.empty()) return false;
+
+  // On a copy: a tree that cannot be rebuilt keeps its repeated pages and
+  // gains no stray objects.
+  cos::Document separated = doc.clone();
+  for (std::size_t i : repeated) {
+    PageEntry& entry = (*list)[i];
+    // The walk lists only dictionaries and streams as pages.
+    const cos::SharedObject page = separated.get(entry.ref);
+    entry.ref = cos::ObjRef{separated.add(page ? *page : cos::Object(cos::Dict{})), 0};
+  }
+  if (auto rebuilt = rebuild(separated, *list); !rebuilt) return std::unexpected(rebuilt.error());
+  doc = std::move(separated);
+  return true;
 }
 
 OrganizeResult<std::size_t> page_count(const cos::Document& doc) {

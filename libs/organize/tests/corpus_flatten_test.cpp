@@ -45,9 +45,6 @@ const std::map<std::string, Known> kKnownDifferences = {
      {0,
       "the page tree holds pages written inside a Kids array, not as objects of their own; rebuilding it would "
       "lose them"}},
-    // One page object appears twice in the tree and is listed once.
-    {"qpdf/duplicate-page-inherited.pdf", {1}},
-    {"qpdf/xref-compressed-in-compressed.pdf", {29}},
     // The newest cross-reference section frees the page-tree root (opening
     // stops there), so there is no tree to write.
     {"qpdf/append-xref-loop.pdf", {0, "object 2 0 R is not a dictionary"}},

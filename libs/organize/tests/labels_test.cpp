@@ -74,7 +74,7 @@ TEST(Format, Styles) {
   for (const Case& c : cases) EXPECT_EQ(c.style.format(c.n), c.text) << c.n;
   EXPECT_EQ(LabelStyle(LabelStyle::LowerAlpha).format_checked(26 * 1024, 1024).value().size(), 1024u);
   EXPECT_EQ(LabelStyle(LabelStyle::Decimal).format_checked(100, 2).error().display(),
-            "a label exceeds 1024 UTF-8 bytes");
+            "Page labels could not be processed: a label exceeds 1024 UTF-8 bytes");
 }
 
 TEST(NumberPages, PartOfTheDocument) {
@@ -113,12 +113,16 @@ TEST(NumberPages, Refusals) {
   const Case cases[] = {
       {0, 10, LabelStyle::Decimal, "", 1, "page 10 does not exist"},
       {4, 3, LabelStyle::Decimal, "", 1, "page 4 does not exist"},
-      {0, 0, LabelStyle::Decimal, std::string(1025, 'p'), 1, "a prefix exceeds 1024 UTF-8 bytes"},
+      {0, 0, LabelStyle::Decimal, std::string(1025, 'p'), 1,
+       "Page labels could not be processed: a prefix exceeds 1024 UTF-8 bytes"},
       // Every styled number has at least one character.
-      {0, 0, LabelStyle::Decimal, std::string(1024, 'p'), 1, "a label exceeds 1024 UTF-8 bytes"},
-      {0, 9, LabelStyle::Decimal, std::string(1023, 'p'), 1, "a label exceeds 1024 UTF-8 bytes"},
-      {0, 1, LabelStyle::Decimal, "", 4294967295u, "a page number overflows"},
-      {0, 0, LabelStyle::LowerAlpha, "", 26 * 1024 + 1, "a label exceeds 1024 UTF-8 bytes"},
+      {0, 0, LabelStyle::Decimal, std::string(1024, 'p'), 1,
+       "Page labels could not be processed: a label exceeds 1024 UTF-8 bytes"},
+      {0, 9, LabelStyle::Decimal, std::string(1023, 'p'), 1,
+       "Page labels could not be processed: a label exceeds 1024 UTF-8 bytes"},
+      {0, 1, LabelStyle::Decimal, "", 4294967295u, "Page labels could not be processed: a page number overflows"},
+      {0, 0, LabelStyle::LowerAlpha, "", 26 * 1024 + 1,
+       "Page labels could not be processed: a label exceeds 1024 UTF-8 bytes"},
   };
   for (const Case& c : cases) {
     Doc d = Doc::flat(10);
@@ -167,9 +171,11 @@ TEST(Reading, ValuesAndLimits) {
       {"0 << /St 0 >> 1 << /S /D /St -4 >> 2 << /S /r /St 2.5 >> 3 << /S /A /St 3.0 >>", "0::1 1:D:1 2:r:1 3:A:3"},
       {"4 << /S /a >> 4 << /S /R /P (x) >> 1 7 6", "4:R:x:1"},  // the later pair wins; an odd key is ignored
       {"2.0 << /S /D >> 2.5 << /S /r >> -1 << /S /r >> /x << >> 3 7 5 << /S /Q /P 9 0 R >>", "2:D:1 5::y:1"},
-      {"0 << /S /D /St 4294967296 >>", "a first number exceeds the supported integer range"},
+      {"0 << /S /D /St 4294967296 >>",
+       "Page labels could not be processed: a first number exceeds the supported integer range"},
       {"0 << /St 99999999999 >>", "0::4294967295"},
-      {"0 << /P 10 0 R >>", "a number tree reference is cyclic or too deeply nested"},
+      {"0 << /P 10 0 R >>",
+       "Page labels could not be processed: a number tree reference is cyclic or too deeply nested"},
   };
   for (const Case& c : cases) {
     Doc d = with_labels(3, c.nums);
@@ -191,11 +197,17 @@ TEST(Reading, HostileTrees) {
     const char* error;
   };
   const Case cases[] = {
-      {"<< /Kids [20 0 R 20 0 R] >>", "the number tree repeats a node or contains a cycle"},
-      {"20 0 R", "the number tree repeats a node or contains a cycle"},  // 20 names itself as a kid
-      {"<< /Nums [0 << /P (" + std::string(2051, 'x') + ") >>] >>", "a raw prefix exceeds 2050 bytes"},
-      {"<< /Nums [0 << /P (" + std::string(1025, 'x') + ") >>] >>", "a decoded prefix exceeds 1024 UTF-8 bytes"},
-      {"<< /Nums 30 0 R >>", "a number tree reference is cyclic or too deeply nested"},
+      {"<< /Kids [20 0 R 20 0 R] >>",
+       "Page labels could not be processed: the number tree repeats a node or contains a cycle"},
+      {"20 0 R",
+       "Page labels could not be processed: the number tree repeats a node or contains a cycle"},  // 20 names itself as
+                                                                                                   // a kid
+      {"<< /Nums [0 << /P (" + std::string(2051, 'x') + ") >>] >>",
+       "Page labels could not be processed: a raw prefix exceeds 2050 bytes"},
+      {"<< /Nums [0 << /P (" + std::string(1025, 'x') + ") >>] >>",
+       "Page labels could not be processed: a decoded prefix exceeds 1024 UTF-8 bytes"},
+      {"<< /Nums 30 0 R >>",
+       "Page labels could not be processed: a number tree reference is cyclic or too deeply nested"},
   };
   for (const Case& c : cases) {
     Doc d = Doc::flat(1);
@@ -222,7 +234,7 @@ TEST(Reading, HostileTrees) {
     if (levels == 33)
       EXPECT_EQ(read.value().size(), 1u);
     else
-      EXPECT_EQ(read.error().display(), "the number tree is too deep");
+      EXPECT_EQ(read.error().display(), "Page labels could not be processed: the number tree is too deep");
   }
 
   // The budget: 200,000 entries and nodes.
@@ -230,7 +242,8 @@ TEST(Reading, HostileTrees) {
   std::string nums;
   for (int i = 0; i < 200'000; ++i) nums += std::to_string(i) + " 7 ";
   wide.obj(2, "<< /Type /Catalog /Pages 1 0 R /PageLabels << /Nums [" + nums + "] >> >>");
-  EXPECT_EQ(checked_ranges(wide.doc).error().display(), "the number tree has too many entries");
+  EXPECT_EQ(checked_ranges(wide.doc).error().display(),
+            "Page labels could not be processed: the number tree has too many entries");
 }
 
 TEST(SetRanges, ChecksAndWritesOneNode) {
@@ -240,13 +253,14 @@ TEST(SetRanges, ChecksAndWritesOneNode) {
       {{0, LabelStyle::Decimal, "", 1}, {0, LabelStyle::LowerRoman, "", 1}},
       {{9223372036854775808u, LabelStyle::Decimal, "", 1}},
   };
-  const char* errors[] = {"range starts and first numbers must be valid positive PDF integers",
-                          "range start pages must be unique",
-                          "range starts and first numbers must be valid positive PDF integers"};
+  const char* errors[] = {
+      "Page labels could not be processed: range starts and first numbers must be valid positive PDF integers",
+      "Page labels could not be processed: range start pages must be unique",
+      "Page labels could not be processed: range starts and first numbers must be valid positive PDF integers"};
   for (std::size_t i = 0; i < std::size(bad); ++i)
     EXPECT_EQ(set_page_label_ranges(d.doc, bad[i]).error().display(), errors[i]);
   EXPECT_EQ(set_page_label_ranges(d.doc, std::vector<LabelRange>(kMaxRanges + 1)).error().display(),
-            "the number tree has too many entries");
+            "Page labels could not be processed: the number tree has too many entries");
   EXPECT_EQ(tree(d), "(none)");
   ASSERT_TRUE(set_page_label_ranges(d.doc, {{2, LabelStyle::None, "Cover", 7}, {0, LabelStyle::UpperRoman, "É", 1}}));
   EXPECT_EQ(tree(d), "<</Nums [0 <</S /R/P <FEFF00C9>>> 2 <</P (Cover)/St 7>>]>>");

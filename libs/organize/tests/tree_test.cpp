@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "organize/pages.h"
@@ -25,9 +26,14 @@ TEST(Walk, TreeShapes) {
         {3, "<< /Type /Pages /Kids [4 0 R 1 0 R 3 0 R] >>"},
         {4, "<< /Type /Page >>"}},
        {4}},
-      {"a page referred to twice is listed once, at its first place",
+      {"a page referred to twice is a page at both places",
        {{1, "<< /Type /Pages /Kids [4 0 R 3 0 R 4 0 R] >>"}, {3, "<< /Type /Page >>"}, {4, "<< /Type /Page >>"}},
-       {4, 3}},
+       {4, 3, 4}},
+      {"a node referred to twice is walked once",
+       {{1, "<< /Type /Pages /Kids [3 0 R 3 0 R] >>"},
+        {3, "<< /Type /Pages /Kids [4 0 R] >>"},
+        {4, "<< /Type /Page >>"}},
+       {4}},
       {"a root of type Page without kids is one page", {{1, "<< /Type /Page >>"}}, {1}},
       {"Pages without kids", {{1, "<< /Type /Pages >>"}}, {}},
       {"type Page with kids is a page and its kids are ignored",
@@ -64,6 +70,65 @@ TEST(Walk, OwnValueOverParentOverGrandparent) {
   // Keys keep the place where they first appeared from the root.
   EXPECT_EQ(syntax(list[0].attributes), "<</Resources 7 0 R/MediaBox [0 0 20 20]/Rotate 270/CropBox [1 1 9 9]>>");
   EXPECT_EQ(syntax(list[1].attributes), "<</Resources 7 0 R/MediaBox [0 0 10 10]/Rotate 180/CropBox [1 1 9 9]>>");
+}
+
+// Each place of a page object listed more than once becomes a page of its
+// own, with what it inherits at that place; the first keeps the object.
+TEST(Walk, RepeatedPagesAreSeparated) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    // The walk's pages before, and /Rotate of each page after, in order.
+    std::vector<std::uint32_t> before;
+    std::vector<std::string> rotations;
+  };
+  const Case cases[] = {
+      {"twice",
+       {{1, "<< /Type /Pages /Kids [4 0 R 4 0 R 6 0 R] /Count 3 >>"},
+        {4, "<< /Type /Page /Rotate 90 >>"},
+        {6, "<< /Type /Page >>"}},
+       {4, 4, 6},
+       {"90", "90", "(none)"}},
+      {"three times",
+       {{1, "<< /Type /Pages /Kids [4 0 R 6 0 R 4 0 R 4 0 R] /Count 4 >>"},
+        {4, "<< /Type /Page >>"},
+        {6, "<< /Type /Page >>"}},
+       {4, 6, 4, 4},
+       {"(none)", "(none)", "(none)", "(none)"}},
+      {"in two nodes, inheriting differently",
+       {{1, "<< /Type /Pages /Kids [7 0 R 8 0 R] /Count 2 >>"},
+        {7, "<< /Type /Pages /Parent 1 0 R /Kids [4 0 R] /Count 1 /Rotate 180 >>"},
+        {8, "<< /Type /Pages /Parent 1 0 R /Kids [4 0 R] /Count 1 /Rotate 270 >>"},
+        {4, "<< /Type /Page /Parent 7 0 R >>"}},
+       {4, 4},
+       {"180", "270"}},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    for (const auto& [num, text] : c.objects) d.obj(num, text);
+    EXPECT_EQ(d.order(), c.before) << c.name;
+    ASSERT_TRUE(separate_repeated_pages(d.doc).value()) << c.name;
+    const PageList list = walk(d.doc).value();
+    ASSERT_EQ(list.size(), c.before.size()) << c.name;
+    std::unordered_set<cos::ObjRef> distinct;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      distinct.insert(list[i].ref);
+      EXPECT_EQ(testing::entry(d.doc, list[i].ref, "Rotate"), c.rotations[i]) << c.name << " page " << i + 1;
+      EXPECT_EQ(testing::entry(d.doc, list[i].ref, "Parent"), "1 0 R") << c.name;
+    }
+    EXPECT_EQ(distinct.size(), list.size()) << c.name;
+    // The first place keeps the object.
+    EXPECT_EQ(list[0].ref.num, c.before[0]) << c.name;
+    // Nothing more to do the second time.
+    EXPECT_FALSE(separate_repeated_pages(d.doc).value()) << c.name;
+  }
+  // Rotating a page then turns only its own place.
+  Doc d;
+  d.obj(1, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 2 >>").obj(4, "<< /Type /Page >>");
+  ASSERT_TRUE(separate_repeated_pages(d.doc));
+  ASSERT_TRUE(rotate_pages(d.doc, std::vector<std::size_t>{1}, 90));
+  EXPECT_EQ(page_rotation(d.doc, 0).value(), 0);
+  EXPECT_EQ(page_rotation(d.doc, 1).value(), 90);
 }
 
 TEST(Walk, NodeBound) {

@@ -705,9 +705,10 @@ NodeKind node_kind(fz_context* ctx, pdf_obj* node) {
 // /Kids array that is not an intermediate node as a page, as MuPDF does (a
 // page that cannot be read then fails on its own). Each node's /Count must
 // be the pages found under it: MuPDF finds a page by those counts, so only
-// then is the walk's order MuPDF's. A cycle, a node beyond the bounds or a
-// count that the walk does not bear out leaves the tree damaged, with the
-// pages that both the walk and the root's /Count allow.
+// then is the walk's order MuPDF's. A cycle, a node beyond the depth bound
+// or a count that the walk does not bear out leaves the tree damaged, with
+// the pages that both the walk and the root's /Count allow; past the node
+// bound the walk stops with the pages found.
 PageTree read_page_tree(fz_context* ctx, pdf_document* doc) {
   PageTree tree;
   struct Frame {
@@ -755,7 +756,11 @@ PageTree read_page_tree(fz_context* ctx, pdf_document* doc) {
       pdf_obj* kids = top.kids;
       const int at = top.next++;
       if (++nodes > kMaxTreeNodes) {
-        tree.damaged = true;
+        // The rest of the tree is left out, as every walk leaves it. MuPDF
+        // still finds the pages found so far by the counts when each node
+        // still open counts at least the pages found under it.
+        for (const Frame& open : path)
+          if (open.count < 0 || static_cast<std::size_t>(open.count) < tree.pages - open.before) tree.damaged = true;
         break;
       }
       pdf_obj* kid = call<pdf_obj*>(ctx, [&] { return pdf_array_get(ctx, kids, at); });
@@ -822,6 +827,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   int ocg_count = 0;
   int views = 0;
   int repaired = 0;
+  std::int64_t objects = 0;
+  fz_var(objects);
   fz_var(authenticated);
   fz_var(pages);
   fz_var(version);
@@ -834,7 +841,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
     if (authenticated) {
       repaired = pdf_was_repaired(ctx, doc);
       // A file that needed repair would be repaired again by every view.
-      views = !repaired && pdf_xref_len(ctx, doc) <= kMaxViewObjects;
+      objects = pdf_xref_len(ctx, doc);
+      views = !repaired && objects <= kMaxViewObjects;
       pages = pdf_count_pages(ctx, doc);
       version = pdf_version(ctx, doc);
       // Layer choices are matched to MuPDF's layers through the document's
@@ -859,7 +867,11 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   // here), is what this walk would find: the root's count is taken, and
   // each page is found by the counts.
   PageTree tree;
-  if (walked && !repaired && static_cast<std::size_t>(pages) == *walked) {
+  // A walk cut short at the node bound (only a file of more objects than
+  // the bound can have more nodes) finds fewer pages than the root counts.
+  const bool beyond_bound = objects > static_cast<std::int64_t>(kMaxTreeNodes);
+  if (walked && !repaired &&
+      (static_cast<std::size_t>(pages) == *walked || (beyond_bound && *walked < static_cast<std::size_t>(pages)))) {
     tree.pages = *walked;
   } else {
     tree = read_page_tree(ctx, doc);

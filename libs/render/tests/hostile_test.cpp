@@ -5,6 +5,10 @@
 
 #include <chrono>
 
+#include "corpus.h"
+#include "cos/document.h"
+#include "model/page.h"
+#include "page_tree_copy.h"
 #include "pdf_fixture.h"
 #include "render/config.h"
 #include "render/page_renderer.h"
@@ -224,6 +228,38 @@ TEST(PageTree, AWalkedCountIsTakenOnlyWhenTheRootStatesIt) {
       EXPECT_EQ(a.crop_box, b.crop_box);
     }
   }
+}
+
+// A damaged encrypted file whose page tree lists the encryption dictionary
+// as a page (and two arrays, and a font): the copy drawn for the
+// interpreter, written without encryption, still holds that page, so the
+// object layer, the copy, the interpreter and the renderer count the same
+// pages.
+TEST(PageTree, TheRebuiltCopyHoldsEveryPageOfTheList) {
+  const cos::SharedBuffer bytes =
+      cos::testing::read_file(std::filesystem::path(TAVREL_TEST_DATA_DIR) / "encryption-dictionary-as-page.pdf");
+  ASSERT_FALSE(bytes->empty());
+  auto doc = cos::Document::open_with_stream_limit(bytes, std::nullopt, cos::Document::kDefaultStreamLimit);
+  ASSERT_TRUE(doc);
+  const std::size_t listed = model::pages(*doc).size();
+  EXPECT_EQ(listed, 9u);
+
+  const cos::SharedBuffer copy = rebuilt_copy(bytes, "");
+  ASSERT_TRUE(copy);
+  auto again = cos::Document::open_with_stream_limit(copy, std::nullopt, cos::Document::kDefaultStreamLimit);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(model::pages(*again).size(), listed);
+
+  auto drawn = pdf_interpreter()->open(bytes, "");
+  ASSERT_TRUE(drawn);
+  EXPECT_TRUE((*drawn)->page_tree_rebuilt());
+  EXPECT_EQ((*drawn)->page_count(), listed);
+  PageRenderer renderer(bytes, RenderConfig{});
+  for (std::uint64_t page = 0; page < listed; ++page) {
+    const RenderedPage raster = renderer.render(Key{page, 0, std::nullopt, 0.25f, false});
+    EXPECT_FALSE(raster.error) << "page " << page + 1 << ": " << raster.error.value_or("");
+  }
+  EXPECT_EQ(renderer.render(text_key(listed)).error.value_or(""), "page 10 does not exist");
 }
 
 TEST(PageTree, AFileTheObjectLayerCannotHelpKeepsTheInterpretersReading) {

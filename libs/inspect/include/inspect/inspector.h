@@ -87,6 +87,8 @@ class Inspector {
   // The entry's name or text string, trimmed of NULs and then white space;
   // nothing when that leaves it empty.
   std::optional<std::string> text(const Dictionary& dict, std::string_view key) const;
+  // The same decoded exactly as stored, blanks and NULs kept.
+  std::optional<std::string> stored_text(const Dictionary& dict, std::string_view key) const;
   // The entry, resolved, as a dictionary (a stream's too) or as an array.
   const Dictionary* dict_entry(const Dictionary& dict, std::string_view key) const;
   const structure::Array* array_entry(const Dictionary& dict, std::string_view key) const;

@@ -255,6 +255,9 @@ Result<const Object*> required(const Dictionary& dict, std::string_view key);
 inline constexpr std::uint32_t kMaxReferenceChain = 127;
 // Deeper page-tree nodes are skipped.
 inline constexpr std::uint32_t kMaxPageTreeDepth = 256;
+// The nodes a page-tree walk takes, the root and the pages included; the
+// rest of a larger tree is left out, as the object layer's walk leaves it.
+inline constexpr std::size_t kMaxPageTreeNodes = 1'000'000;
 // Longest /Parent chain that the page-font collection follows.
 inline constexpr std::uint32_t kMaxParentChain = 100;
 

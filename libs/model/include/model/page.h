@@ -44,7 +44,8 @@ struct Page {
   Matrix view_matrix(const cos::Document& doc) const;
 };
 
-// The walk stops taking nodes after this many distinct references.
+// The walk stops taking nodes after this many (the root, every other node
+// and every place of a page counted).
 inline constexpr std::size_t kMaxPageTreeNodes = 1'000'000;
 
 // The page-tree root: the trailer's /Root, when a reference, names a catalog
@@ -59,8 +60,9 @@ std::optional<cos::ObjRef> page_tree_root(const cos::Document& doc);
 using PageVisit = std::function<void(cos::ObjRef ref, const cos::Dict& page, const cos::Dict& attributes)>;
 
 // The one page-tree walk that every page list is built from: depth first,
-// each node's /Kids in order, iterative, each reference taken once (so
-// cycles and shared kids end), at most `max_nodes` distinct references.
+// each node's /Kids in order, iterative, each intermediate node taken once
+// (so cycles and shared subtrees end), a page at every place that lists it,
+// at most `max_nodes` nodes.
 // Nodes that are missing or not dictionaries and /Kids elements that are not
 // references are passed over. A node of /Type /Pages, or with /Kids and a
 // /Type other than /Page, is intermediate; every other node is a page.

@@ -27,6 +27,8 @@ namespace tavrel::organize::labels {
 inline constexpr std::size_t kMaxLabelBytes = 1024;
 // The most ranges a written tree holds.
 inline constexpr std::size_t kMaxRanges = 199'999;
+// What every refusal of page-label processing begins with.
+inline constexpr std::string_view kRefusal = "Page labels could not be processed: ";
 
 // A numbering style.
 class LabelStyle {

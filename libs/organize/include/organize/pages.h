@@ -39,10 +39,17 @@ using PageList = std::vector<PageEntry>;
 // The page-tree root named by the catalog's /Pages, or NoPageTree.
 OrganizeResult<cos::ObjRef> pages_root(const cos::Document& doc);
 
-// The pages in reading order, each page object once (at its first place);
-// malformed parts of the tree are passed over, and at most `max_nodes`
-// distinct nodes are examined. Fails only with NoPageTree.
+// The pages in reading order, a page object listed in several places once
+// for each place; malformed parts of the tree are passed over, and at most
+// `max_nodes` nodes are examined. Fails only with NoPageTree.
 OrganizeResult<PageList> walk(const cos::Document& doc, std::size_t max_nodes = model::kMaxPageTreeNodes);
+
+// Gives each place after the first of a page object that the tree lists
+// more than once a page object of its own, a shallow copy (contents,
+// resources and annotations shared), and then leaves the tree flat, so that
+// an edit of one page number leaves the others alone. True when it changed
+// anything; a document without repeated pages is left as it is.
+OrganizeResult<bool> separate_repeated_pages(cos::Document& doc);
 
 // The length of the page list (a whole walk on every call).
 OrganizeResult<std::size_t> page_count(const cos::Document& doc);

@@ -247,9 +247,10 @@ class Interpreter {
   // Like open, for a caller that has walked the file's page tree itself and
   // found it sound (each node's /Count borne out, each /Parent the node
   // above, no cycle) with `walked` pages: an interpreter that reads the file
-  // without repair and the same count at the root may take that count
-  // instead of walking the tree again, and then finds each page by the
-  // counts when it is asked for.
+  // without repair and the same count at the root (or a larger one, when the
+  // walk stopped at its node bound) may take that count instead of walking
+  // the tree again, and then finds each page by the counts when it is asked
+  // for.
   virtual std::expected<std::shared_ptr<const Document>, ParseFailure> open_walked(cos::SharedBuffer bytes,
                                                                                    std::string_view password,
                                                                                    std::size_t walked) const {
