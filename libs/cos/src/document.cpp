@@ -197,6 +197,21 @@ CosResult<Object> Document::read_uncached(std::uint32_t num) const {
   return load_object(num);
 }
 
+CosResult<SharedObject> Document::get_unkept(std::uint32_t num) const {
+  if (auto it = overlay_.find(num); it != overlay_.end()) {
+    if (it->second.is_live()) return it->second.object;
+    return std::make_shared<const Object>();
+  }
+  {
+    auto lock = object_cache_->lock();
+    if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
+    if (auto it = lock->find(num); it != lock->end()) return it->second;
+  }
+  CosResult<Object> loaded = load_object(num);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return std::make_shared<const Object>(std::move(*loaded));
+}
+
 CosResult<Object> Document::load_object(std::uint32_t num) const {
   if (t_loading.size() >= kMaxLoadDepth || std::find(t_loading.begin(), t_loading.end(), num) != t_loading.end())
     return std::unexpected(CosError::syntax(0, fmt::format("reference cycle while loading object {}", num)));

@@ -178,6 +178,9 @@ class Document {
   // object not in memory yet is loaded without being kept in the shared
   // cache.
   CosResult<Object> read_uncached(std::uint32_t num) const;
+  // As try_get, for a reader that only looks and lets go: an object in
+  // memory is shared, one not in memory yet is loaded without being kept.
+  CosResult<SharedObject> get_unkept(std::uint32_t num) const;
   // As try_get, with Null for any error. The generation is not compared.
   SharedObject get(std::uint32_t num, std::uint16_t gen = 0) const;
   SharedObject get(ObjRef ref) const { return get(ref.num, ref.gen); }
