@@ -95,7 +95,7 @@ BENCHMARK(BM_ClearMarksLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `marks` marks, 100 a page, every second one with a pop-up; the first
 // three with `quad_numbers` numbers of /QuadPoints; then a page naming the
-// first mark `repeats` times.
+// fourth mark `repeats` times.
 Buffer make_hostile_marks(int marks, int quad_numbers, int repeats) {
   Document d = Document::new_empty();
   Array kids;
@@ -106,7 +106,7 @@ Buffer make_hostile_marks(int marks, int quad_numbers, int repeats) {
                                           {"Annots", Object(std::move(annots))}});
     kids.emplace_back(ObjRef{page, 0});
   };
-  std::optional<ObjRef> first;
+  std::optional<ObjRef> fourth;
   Array annots;
   for (int i = 0; i < marks; ++i) {
     const double y = 700 - (i % 100) * 6;
@@ -120,7 +120,7 @@ Buffer make_hostile_marks(int marks, int quad_numbers, int repeats) {
                                  {"IC", Object(Array{Object(0), Object(0), Object(0)})},
                                  {"OverlayText", Object::string("(b)(6)")}}),
                       0};
-    if (!first) first = mark;
+    if (i == 3) fourth = mark;
     annots.emplace_back(mark);
     if (i % 2 == 0)
       annots.emplace_back(
@@ -131,7 +131,7 @@ Buffer make_hostile_marks(int marks, int quad_numbers, int repeats) {
                  0});
     if (i % 100 == 99 || i + 1 == marks) add_page(std::exchange(annots, Array{}));
   }
-  add_page(Array(static_cast<std::size_t>(repeats), Object(*first)));
+  add_page(Array(static_cast<std::size_t>(repeats), Object(*fourth)));
   d.set(1, 0,
         Object(Dict{{"Type", Object::name("Pages")},
                     {"Kids", Object(kids)},
