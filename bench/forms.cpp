@@ -111,6 +111,24 @@ Dict js_action(std::string script) {
   return Dict{{"S", Object::name("JavaScript")}, {"JS", Object::string(std::move(script))}};
 }
 
+// Makes `page` the one page of the document, with the fields as its
+// annotations and as the form's fields, in the calculation order given.
+void place_form(Document& d, std::uint32_t page, Array fields, Array order) {
+  d.set(page, 0,
+        Object(Dict{{"Type", Object::name("Page")},
+                    {"Parent", Object(ObjRef{1, 0})},
+                    {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                    {"Annots", Object(fields)}}));
+  d.set(1, 0,
+        Object(Dict{
+            {"Type", Object::name("Pages")}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}, {"Count", Object(1)}}));
+  d.update_dict(2, 0, [&](Dict& catalog) {
+     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(fields))},
+                                         {"DA", Object::string("/Helv 0 Tf 0 g")},
+                                         {"CO", Object(std::move(order))}}));
+   }).value();
+}
+
 // One page of 500 text fields: v0 … v299 plain (each 1), c0 … c199 calculated in a
 // chain (c0 the sum of v0 and v1, each next one the one before plus its own
 // v), listed in /CO in chain order; a change of v0 changes all 200.
@@ -137,20 +155,7 @@ Document make_calculated_form() {
   for (int i = 1; i < kCalculatedFields; ++i)
     add_field("c" + std::to_string(i), kPlainFields + i,
               "/** BVCALC c" + std::to_string(i - 1) + " + v" + std::to_string(i) + " EVCALC **/");
-  Array fields = annots;
-  d.set(page, 0,
-        Object(Dict{{"Type", Object::name("Page")},
-                    {"Parent", Object(ObjRef{1, 0})},
-                    {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                    {"Annots", Object(std::move(annots))}}));
-  d.set(1, 0,
-        Object(Dict{
-            {"Type", Object::name("Pages")}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}, {"Count", Object(1)}}));
-  d.update_dict(2, 0, [&](Dict& catalog) {
-     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(fields))},
-                                         {"DA", Object::string("/Helv 0 Tf 0 g")},
-                                         {"CO", Object(std::move(order))}}));
-   }).value();
+  place_form(d, page, std::move(annots), std::move(order));
   return d;
 }
 
@@ -218,20 +223,7 @@ Buffer make_chained_form(int names) {
     add_field("c" + std::to_string(i), "/** BVCALC c" + std::to_string(i - 1) + " + 1 EVCALC **/");
   order.reserve(static_cast<std::size_t>(names));
   for (int i = 0; i < names; ++i) order.push_back(chain[static_cast<std::size_t>(i % kChained)]);
-  Array fields = annots;
-  d.set(page, 0,
-        Object(Dict{{"Type", Object::name("Page")},
-                    {"Parent", Object(ObjRef{1, 0})},
-                    {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                    {"Annots", Object(std::move(annots))}}));
-  d.set(1, 0,
-        Object(Dict{
-            {"Type", Object::name("Pages")}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}, {"Count", Object(1)}}));
-  d.update_dict(2, 0, [&](Dict& catalog) {
-     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(fields))},
-                                         {"DA", Object::string("/Helv 0 Tf 0 g")},
-                                         {"CO", Object(std::move(order))}}));
-   }).value();
+  place_form(d, page, std::move(annots), std::move(order));
   return cos::writer::write_full(d, {}).value();
 }
 

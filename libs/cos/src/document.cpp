@@ -171,16 +171,19 @@ Document Document::from_index(SharedBuffer source, XrefIndex xref, Dict trailer,
   return d;
 }
 
-CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
+std::optional<CosResult<SharedObject>> Document::in_memory(std::uint32_t num) const {
   if (auto it = overlay_.find(num); it != overlay_.end()) {
     if (it->second.is_live()) return it->second.object;
     return std::make_shared<const Object>();
   }
-  {
-    auto lock = object_cache_->lock();
-    if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
-    if (auto it = lock->find(num); it != lock->end()) return it->second;
-  }
+  auto lock = object_cache_->lock();
+  if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
+  if (auto it = lock->find(num); it != lock->end()) return it->second;
+  return std::nullopt;
+}
+
+CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
+  if (auto held = in_memory(num)) return std::move(*held);
   return load_from_file(num);
 }
 
@@ -198,15 +201,7 @@ CosResult<Object> Document::read_uncached(std::uint32_t num) const {
 }
 
 CosResult<SharedObject> Document::get_unkept(std::uint32_t num) const {
-  if (auto it = overlay_.find(num); it != overlay_.end()) {
-    if (it->second.is_live()) return it->second.object;
-    return std::make_shared<const Object>();
-  }
-  {
-    auto lock = object_cache_->lock();
-    if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
-    if (auto it = lock->find(num); it != lock->end()) return it->second;
-  }
+  if (auto held = in_memory(num)) return std::move(*held);
   CosResult<Object> loaded = load_object(num);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   return std::make_shared<const Object>(std::move(*loaded));

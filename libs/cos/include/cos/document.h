@@ -279,6 +279,8 @@ class Document {
   CosResult<void> authenticate(const Object& encrypt, const std::optional<std::string>& password);
 
   CosResult<SharedObject> load_from_file(std::uint32_t num) const;
+  // The overlay's object or the cached one; none when it is not in memory.
+  std::optional<CosResult<SharedObject>> in_memory(std::uint32_t num) const;
   // What load_from_file loads, not cached.
   CosResult<Object> load_object(std::uint32_t num) const;
   CosResult<Object> read_in_use(std::uint32_t num, std::uint64_t offset) const;
