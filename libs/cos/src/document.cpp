@@ -171,19 +171,16 @@ Document Document::from_index(SharedBuffer source, XrefIndex xref, Dict trailer,
   return d;
 }
 
-std::optional<CosResult<SharedObject>> Document::in_memory(std::uint32_t num) const {
+CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
   if (auto it = overlay_.find(num); it != overlay_.end()) {
     if (it->second.is_live()) return it->second.object;
     return std::make_shared<const Object>();
   }
-  auto lock = object_cache_->lock();
-  if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
-  if (auto it = lock->find(num); it != lock->end()) return it->second;
-  return std::nullopt;
-}
-
-CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
-  if (auto held = in_memory(num)) return std::move(*held);
+  {
+    auto lock = object_cache_->lock();
+    if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
+    if (auto it = lock->find(num); it != lock->end()) return it->second;
+  }
   return load_from_file(num);
 }
 
@@ -198,13 +195,6 @@ CosResult<Object> Document::read_uncached(std::uint32_t num) const {
     if (auto it = lock->find(num); it != lock->end()) return *it->second;
   }
   return load_object(num);
-}
-
-CosResult<SharedObject> Document::get_unkept(std::uint32_t num) const {
-  if (auto held = in_memory(num)) return std::move(*held);
-  CosResult<Object> loaded = load_object(num);
-  if (!loaded) return std::unexpected(std::move(loaded.error()));
-  return std::make_shared<const Object>(std::move(*loaded));
 }
 
 CosResult<Object> Document::load_object(std::uint32_t num) const {

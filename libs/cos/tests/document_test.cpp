@@ -230,28 +230,6 @@ TEST(Resolve, TakesOneStep) {
   EXPECT_EQ(*d.resolve(Object(5)), Object(5));
 }
 
-// A look that lets go: what is in memory is shared, what is not is loaded
-// and not kept.
-TEST(Caches, GetUnkeptSharesWhatIsLoadedAndKeepsNothing) {
-  TestFile f;
-  f.object(1, "(one)");
-  f.object(2, "(two)");
-  Document d = f.document();
-  const auto loaded = d.get_unkept(1);
-  ASSERT_TRUE(loaded);
-  EXPECT_EQ(**loaded, Object::string("one"));
-  EXPECT_TRUE(DocumentInternals::object_cache(d)->lock()->empty());
-
-  const SharedObject kept = d.get(2);
-  EXPECT_EQ(d.get_unkept(2).value(), kept);
-  d.set(3, 0, Object::string("three"));
-  EXPECT_EQ(d.get_unkept(3).value(), d.get(3));
-  d.free(3, 0);
-  EXPECT_TRUE(d.get_unkept(3).value()->is_null());
-  EXPECT_TRUE(d.get_unkept(99).value()->is_null());
-  EXPECT_EQ(DocumentInternals::object_cache(d)->lock()->size(), 1u);
-}
-
 TEST(ObjectReader, TrimsItsCaches) {
   TestFile f;
   for (std::uint32_t n = 1; n <= 200; ++n) f.object(n, std::to_string(n));

@@ -234,8 +234,8 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
   const auto is_mark_ref = [&](cos::ObjRef ref) {
     auto [at, fresh] = mark.try_emplace(ref, false);
     if (fresh)
-      if (auto loaded = doc.get_unkept(ref.num); loaded)
-        if (const cos::Dict* dict = referenced_dict(*loaded)) at->second = is_mark(doc, *dict);
+      if (auto loaded = doc.read_uncached(ref.num); loaded)
+        if (const cos::Dict* dict = loaded->dict_of()) at->second = is_mark(doc, *dict);
     return at->second;
   };
   std::unordered_set<cos::ObjRef> removed;
@@ -252,8 +252,8 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
     // A pop-up goes with the mark it belongs to.
     auto [at, fresh] = goes.try_emplace(ref, false);
     if (fresh)
-      if (auto loaded = doc.get_unkept(ref.num); loaded)
-        if (const cos::Dict* dict = referenced_dict(*loaded)) {
+      if (auto loaded = doc.read_uncached(ref.num); loaded)
+        if (const cos::Dict* dict = loaded->dict_of()) {
           const cos::Object* parent = dict->get("Parent");
           const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
           at->second = parent_ref && removed.contains(*parent_ref);

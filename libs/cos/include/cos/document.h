@@ -178,9 +178,6 @@ class Document {
   // object not in memory yet is loaded without being kept in the shared
   // cache.
   CosResult<Object> read_uncached(std::uint32_t num) const;
-  // As try_get, for a reader that only looks and lets go: an object in
-  // memory is shared, one not in memory yet is loaded without being kept.
-  CosResult<SharedObject> get_unkept(std::uint32_t num) const;
   // As try_get, with Null for any error. The generation is not compared.
   SharedObject get(std::uint32_t num, std::uint16_t gen = 0) const;
   SharedObject get(ObjRef ref) const { return get(ref.num, ref.gen); }
@@ -279,8 +276,6 @@ class Document {
   CosResult<void> authenticate(const Object& encrypt, const std::optional<std::string>& password);
 
   CosResult<SharedObject> load_from_file(std::uint32_t num) const;
-  // The overlay's object or the cached one; none when it is not in memory.
-  std::optional<CosResult<SharedObject>> in_memory(std::uint32_t num) const;
   // What load_from_file loads, not cached.
   CosResult<Object> load_object(std::uint32_t num) const;
   CosResult<Object> read_in_use(std::uint32_t num, std::uint64_t offset) const;
