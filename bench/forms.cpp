@@ -3,8 +3,11 @@
 // it and list every field with its widgets, scripts and tab positions,
 // against `qpdf --json --json-key=acroform` on the same file; and the
 // listing alone over an open document. Then one value change in a 500-field
-// form whose 200 calculated fields all change with it, and a recalculation
-// whose order repeats one field a million times.
+// form whose 200 calculated fields all change with it, a recalculation
+// whose order repeats one field a million times, and a value change in a form
+// of 1,000 chained fields whose calculation order names them 1,000,000 times,
+// from opening the file on (and at 10,000 names, where the fill was fast
+// already), with its peak memory.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +15,7 @@
 #include "bench_files.h"
 #include "forms/listing.h"
 #include "forms/value.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -107,6 +111,24 @@ Dict js_action(std::string script) {
   return Dict{{"S", Object::name("JavaScript")}, {"JS", Object::string(std::move(script))}};
 }
 
+// Makes `page` the one page of the document, with the fields as its
+// annotations and as the form's fields, in the calculation order given.
+void place_form(Document& d, std::uint32_t page, Array fields, Array order) {
+  d.set(page, 0,
+        Object(Dict{{"Type", Object::name("Page")},
+                    {"Parent", Object(ObjRef{1, 0})},
+                    {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                    {"Annots", Object(fields)}}));
+  d.set(1, 0,
+        Object(Dict{
+            {"Type", Object::name("Pages")}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}, {"Count", Object(1)}}));
+  d.update_dict(2, 0, [&](Dict& catalog) {
+     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(fields))},
+                                         {"DA", Object::string("/Helv 0 Tf 0 g")},
+                                         {"CO", Object(std::move(order))}}));
+   }).value();
+}
+
 // One page of 500 text fields: v0 … v299 plain (each 1), c0 … c199 calculated in a
 // chain (c0 the sum of v0 and v1, each next one the one before plus its own
 // v), listed in /CO in chain order; a change of v0 changes all 200.
@@ -133,20 +155,7 @@ Document make_calculated_form() {
   for (int i = 1; i < kCalculatedFields; ++i)
     add_field("c" + std::to_string(i), kPlainFields + i,
               "/** BVCALC c" + std::to_string(i - 1) + " + v" + std::to_string(i) + " EVCALC **/");
-  Array fields = annots;
-  d.set(page, 0,
-        Object(Dict{{"Type", Object::name("Page")},
-                    {"Parent", Object(ObjRef{1, 0})},
-                    {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                    {"Annots", Object(std::move(annots))}}));
-  d.set(1, 0,
-        Object(Dict{
-            {"Type", Object::name("Pages")}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}, {"Count", Object(1)}}));
-  d.update_dict(2, 0, [&](Dict& catalog) {
-     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(fields))},
-                                         {"DA", Object::string("/Helv 0 Tf 0 g")},
-                                         {"CO", Object(std::move(order))}}));
-   }).value();
+  place_form(d, page, std::move(annots), std::move(order));
   return d;
 }
 
@@ -189,6 +198,57 @@ void BM_RecalculateRepeatedOrder(benchmark::State& state) {
   state.counters["order"] = 1000000;
 }
 BENCHMARK(BM_RecalculateRepeatedOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kChained = 1000;
+
+// A page of 1,001 text fields: v, then c0 … c999, each one more than the one
+// before (c0 one more than v), by simplified-notation calculations; /CO
+// names the chain in order, over and over, `names` references in all.
+Buffer make_chained_form(int names) {
+  Document d = Document::new_empty();
+  const std::uint32_t page = d.add(Dict{});
+  Array annots, order, chain;
+  const auto add_field = [&](const std::string& name, std::optional<std::string> calculation) {
+    Dict field{{"Type", Object::name("Annot")}, {"Subtype", Object::name("Widget")},
+               {"FT", Object::name("Tx")},      {"T", Object::string(name)},
+               {"P", Object(ObjRef{page, 0})},  {"Rect", Object(Array{Object(0), Object(0), Object(100), Object(10)})}};
+    if (calculation) field.set("AA", Object(Dict{{"C", Object(js_action(*calculation))}}));
+    const ObjRef ref{d.add(std::move(field)), 0};
+    annots.emplace_back(ref);
+    if (calculation) chain.emplace_back(ref);
+  };
+  add_field("v", std::nullopt);
+  add_field("c0", "/** BVCALC v + 1 EVCALC **/");
+  for (int i = 1; i < kChained; ++i)
+    add_field("c" + std::to_string(i), "/** BVCALC c" + std::to_string(i - 1) + " + 1 EVCALC **/");
+  order.reserve(static_cast<std::size_t>(names));
+  for (int i = 0; i < names; ++i) order.push_back(chain[static_cast<std::size_t>(i % kChained)]);
+  place_form(d, page, std::move(annots), std::move(order));
+  return cos::writer::write_full(d, {}).value();
+}
+
+// Opening the file and one value change: every field of the chain is
+// calculated once, in order, so the last one ends 1,000 above the value.
+void BM_FillLongCalculationOrder(benchmark::State& state) {
+  const SharedBuffer file = std::make_shared<const Buffer>(make_chained_form(static_cast<int>(state.range(0))));
+  double peak = 0;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const bench::PeakMemory memory;
+    Document d = Document::open(file).value();
+    const std::string value = std::to_string(++n);
+    const auto set = forms::set_value(d, "v", forms::FieldValue{forms::FieldValue::Text{value}});
+    if (!set) state.SkipWithError(set.error().display().c_str());
+    peak = std::max(peak, memory.mib());
+    state.PauseTiming();
+    if (forms::fields(d).back().value != std::vector<std::string>{std::to_string(n + kChained)})
+      state.SkipWithError("the chain was not calculated once in order");
+    state.ResumeTiming();
+  }
+  state.counters["order"] = static_cast<double>(state.range(0));
+  state.counters["peak_mib"] = peak;
+}
+BENCHMARK(BM_FillLongCalculationOrder)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,15 +1,20 @@
 // bench-deps: tavrel::redact tavrel::cos tavrel::platform
 // Removing 100,000 redaction marks with their pop-ups (1,000 pages of 100
 // each) from a generated file, from opening it on (most of it is loading the
-// 200,000 objects), and from a document already loaded; and each built-in search
+// 200,000 objects), and from a document already loaded; 200,000 marks made
+// to be costly (half with pop-ups, three with a million-number /QuadPoints, a
+// page naming one mark 100,000 times) cleared from opening on, with the peak
+// memory, and the same at a hundredth of the size; and each built-in search
 // pattern over a megabyte of adversarial text: a million digits, "a@"
 // repeated, and a month name followed by a million spaces. No peer tool does
 // either, so the figures are absolute.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "bench_files.h"
+#include "peak_memory.h"
 #include "redact/marks.h"
 #include "redact/patterns.h"
 
@@ -87,6 +92,77 @@ void BM_ClearMarksLoaded(benchmark::State& state) {
   state.counters["marks"] = kMarkPages * kMarksPerPage;
 }
 BENCHMARK(BM_ClearMarksLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `marks` marks, 100 a page, every second one with a pop-up; the first
+// three with `quad_numbers` numbers of /QuadPoints; then a page naming the
+// fourth mark `repeats` times.
+Buffer make_hostile_marks(int marks, int quad_numbers, int repeats) {
+  Document d = Document::new_empty();
+  Array kids;
+  const auto add_page = [&](Array annots) {
+    const std::uint32_t page = d.add(Dict{{"Type", Object::name("Page")},
+                                          {"Parent", Object(ObjRef{1, 0})},
+                                          {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                                          {"Annots", Object(std::move(annots))}});
+    kids.emplace_back(ObjRef{page, 0});
+  };
+  std::optional<ObjRef> fourth;
+  Array annots;
+  for (int i = 0; i < marks; ++i) {
+    const double y = 700 - (i % 100) * 6;
+    Array quads{Object(72), Object(y + 5), Object(300), Object(y + 5), Object(72), Object(y), Object(300), Object(y)};
+    if (i < 3)
+      for (int n = 8; n < quad_numbers; ++n) quads.emplace_back(n % 600);
+    const ObjRef mark{d.add(Dict{{"Type", Object::name("Annot")},
+                                 {"Subtype", Object::name("Redact")},
+                                 {"Rect", Object(Array{Object(72), Object(y), Object(300), Object(y + 5)})},
+                                 {"QuadPoints", Object(std::move(quads))},
+                                 {"IC", Object(Array{Object(0), Object(0), Object(0)})},
+                                 {"OverlayText", Object::string("(b)(6)")}}),
+                      0};
+    if (i == 3) fourth = mark;
+    annots.emplace_back(mark);
+    if (i % 2 == 0)
+      annots.emplace_back(
+          ObjRef{d.add(Dict{{"Type", Object::name("Annot")},
+                            {"Subtype", Object::name("Popup")},
+                            {"Parent", Object(mark)},
+                            {"Rect", Object(Array{Object(400), Object(y), Object(500), Object(y + 50)})}}),
+                 0});
+    if (i % 100 == 99 || i + 1 == marks) add_page(std::exchange(annots, Array{}));
+  }
+  add_page(Array(static_cast<std::size_t>(repeats), Object(*fourth)));
+  d.set(1, 0,
+        Object(Dict{{"Type", Object::name("Pages")},
+                    {"Kids", Object(kids)},
+                    {"Count", Object(static_cast<std::int64_t>(kids.size()))}}));
+  return cos::writer::write_full(d, {}).value();
+}
+
+// Arguments: the marks, the numbers of the three long /QuadPoints, the
+// repeats of one mark. Every mark is cleared, and counted once.
+void BM_ClearHostileMarks(benchmark::State& state) {
+  const SharedBuffer bytes = std::make_shared<const Buffer>(make_hostile_marks(
+      static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
+  double peak = 0;
+  for (auto _ : state) {
+    const bench::PeakMemory memory;
+    Document d = Document::open(bytes).value();
+    const auto cleared = redact::clear_marks(d);
+    peak = std::max(peak, memory.mib());
+    state.PauseTiming();
+    if (!cleared || *cleared != static_cast<std::size_t>(state.range(0))) state.SkipWithError("wrong mark count");
+    if (!redact::marks(d).empty()) state.SkipWithError("marks left");
+    state.ResumeTiming();
+  }
+  state.counters["marks"] = static_cast<double>(state.range(0));
+  state.counters["peak_mib"] = peak;
+}
+BENCHMARK(BM_ClearHostileMarks)
+    ->Args({2000, 10000, 1000})
+    ->Args({200000, 1000000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 constexpr std::size_t kMegabyte = 1'000'000;
 

@@ -9,17 +9,21 @@
 // here: repeated subforms of text, numeric, choice and check fields with
 // scripts, exclusion groups, boilerplate and page areas, a form packet and
 // their data. A second case holds 200,000 subforms of one name, each matched
-// by an element of the form packet.
+// by an element of the form packet. A third is a template of 950,000
+// same-named subforms (48 MB), read with its peak memory, and the same at
+// 10,000 subforms.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
 
 #include "cos/document.h"
+#include "peak_memory.h"
 #include "platform/files.h"
 #include "xfa/data.h"
 #include "xfa/packets.h"
@@ -271,11 +275,46 @@ void xmllint_noout(benchmark::State& state) { run_xmllint(state, main_input()); 
 void parse_template_same_named(benchmark::State& state) { run_template(state, same_named_input()); }
 void xmllint_noout_same_named(benchmark::State& state) { run_xmllint(state, same_named_input()); }
 
+// A template of `rows` subforms of one name, each with a size and a
+// layout of its own, and nothing in them: 50 bytes each.
+std::string same_named_template(int rows) {
+  std::string t = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">\n";
+  for (int i = 0; i < rows; ++i) t += "<subform name=\"row\" layout=\"tb\" w=\"1in\" h=\"2mm\"/>\n";
+  t += "</subform></template>\n";
+  return t;
+}
+
+// Argument: the rows. Every row is read, with its size.
+void parse_same_named_rows(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string text = same_named_template(rows);
+  double peak = 0;
+  Counts counts;
+  for (auto _ : state) {
+    const bench::PeakMemory memory;
+    auto parsed = xfa::parse::parse(text);
+    peak = std::max(peak, memory.mib());
+    if (!parsed) {
+      state.SkipWithError(parsed.error().display().c_str());
+      return;
+    }
+    counts = Counts{};
+    counts.subform(parsed->model.root);
+    const auto& last = parsed->model.root.children.back().common();
+    if (counts.subforms != static_cast<std::size_t>(rows) + 1 || !last.name || *last.name != "row" || last.w != 72.0)
+      state.SkipWithError("rows not read");
+  }
+  state.counters["subforms"] = static_cast<double>(counts.subforms);
+  state.counters["peak_mib"] = peak;
+  state.counters["input_mb"] = static_cast<double>(text.size()) / 1e6;
+}
+
 BENCHMARK(parse_template)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_datasets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_noout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_template_same_named)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_noout_same_named)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(parse_same_named_rows)->Arg(10'000)->Arg(950'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

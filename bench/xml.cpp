@@ -6,14 +6,20 @@
 // The file is $TAVREL_BENCH_XML, or else a document of 1,000,000 elements
 // made here: records with attributes, text, entity references, a comment
 // and a CDATA section now and then, written to a temporary file.
+//
+// Then one element whose attributes take 100 MB, as many short ones or as
+// one long value, refused with its peak memory; and the same shapes at 100 kB,
+// which are read whole.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
 
+#include "peak_memory.h"
 #include "platform/files.h"
 #include "xml/xml.h"
 
@@ -105,6 +111,41 @@ void xmllint_noout(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.text.size()));
 }
 BENCHMARK(xmllint_noout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Arguments: the bytes of the attributes, and whether they are many short
+// ones (1) or one long value (0).
+void attributes_of_one_element(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  std::string text = "<r><e";
+  std::size_t count = 0;
+  if (state.range(1)) {
+    while (text.size() < bytes) text += " a" + std::to_string(count++) + "=\"value\"";
+  } else {
+    text += " a=\"" + std::string(bytes, 'v') + "\"";
+    count = 1;
+  }
+  text += "/></r>";
+  const bool refused = bytes > tavrel::xml::kMaxAttributeBytes;
+  double peak = 0;
+  for (auto _ : state) {
+    const tavrel::bench::PeakMemory memory;
+    auto doc = tavrel::xml::parse(text, std::numeric_limits<std::size_t>::max());
+    peak = std::max(peak, memory.mib());
+    if (refused) {
+      if (doc || doc.error().kind() != tavrel::xml::Error::Kind::AttributesTooLong)
+        state.SkipWithError("not refused for its attributes");
+    } else if (!doc || doc->root().first_child()->attributes().size() != count) {
+      state.SkipWithError("attributes not read whole");
+    }
+  }
+  state.counters["peak_mib"] = peak;
+  state.counters["attributes"] = static_cast<double>(count);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(attributes_of_one_element)
+    ->ArgsProduct({{100'000, 100'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

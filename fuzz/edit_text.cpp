@@ -84,13 +84,18 @@ cos::Document make_document(const cos::Buffer& content) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const cos::Document doc = make_document(cos::Buffer(data, data + size));
+  // A page that exists is refused only when it costs more than the page
+  // budget (the forms drawing each other can make it do so).
+  const auto refused = [](const edit::EditError& e) { return e.kind() == edit::EditError::Kind::Message; };
   const auto lines = edit::text::text_lines(doc, 0);
-  if (!lines) __builtin_trap();
-  for (const edit::text::TextLine& line : *lines) {
+  if (!lines && !refused(lines.error())) __builtin_trap();
+  for (const edit::text::TextLine& line : lines ? *lines : std::vector<edit::text::TextLine>{}) {
     if (line.ops.empty() || !std::is_sorted(line.ops.begin(), line.ops.end())) __builtin_trap();
   }
+  if (edit::text::text_lines(doc, 1)) __builtin_trap();
   const auto blocks = edit::text::reading_blocks(doc, 0);
-  if (!blocks) __builtin_trap();
+  if (!blocks && !refused(blocks.error())) __builtin_trap();
+  if (!blocks) return 0;
   const fonts::pdf::Metrics own = fonts::pdf::Metrics::from_dict(doc, *doc.get(3)->as_dict());
   edit::text::Measuring m;
   m.own_font = &own;
@@ -102,6 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         edit::text::wrap(block.text, 100, [&m](std::string_view t) { return edit::text::paragraph_width(m, t); });
     if (wrapped.empty()) __builtin_trap();
   }
-  if (edit::text::text_lines(doc, 1)) __builtin_trap();
   return 0;
 }

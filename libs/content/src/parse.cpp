@@ -73,7 +73,7 @@ InlineImageRead inline_image(ByteSpan bytes, std::size_t pos) {
   return take(n, n);
 }
 
-Parsed parse(ByteSpan bytes) {
+Parsed parse(ByteSpan bytes, std::size_t max_ops) {
   Parsed out;
   const std::size_t n = bytes.size();
   Lexer lx(bytes, 0);
@@ -83,7 +83,7 @@ Parsed parse(ByteSpan bytes) {
   // Real streams take some 30 bytes per operation; reserving for that saves
   // most of the moves of a growing list. Capped: a stream of a gigabyte of
   // white space must not reserve gigabytes.
-  out.ops.reserve(std::min<std::size_t>(n / 32, 65536));
+  out.ops.reserve(std::min({n / 32, std::size_t{65536}, max_ops}));
 
   // A failed object is read again from its next byte. Openers that never
   // close ("[[[[…") would make that quadratic, so once the bytes read again
@@ -129,6 +129,10 @@ Parsed parse(ByteSpan bytes) {
       continue;
     }
 
+    if (out.ops.size() == max_ops) {
+      out.cut = true;
+      return out;
+    }
     Op op;
     op.operator_name = token;
     if (token == "BI") {

@@ -360,9 +360,8 @@ const FontCache::Entry& FontCache::get(const cos::Document& doc, const cos::Dict
 
 std::shared_ptr<const cos::Buffer> FormBytes::decode(cos::ObjRef ref, const cos::Stream& stream) {
   if (auto it = held_.find(ref); it != held_.end()) return it->second;
-  auto decoded = stream.decoded_within(kDecodeBound - spent_);
+  auto decoded = content::decode_within(stream, *budget_);
   auto bytes = std::make_shared<const cos::Buffer>(decoded ? std::move(*decoded) : cos::Buffer());
-  spent_ += bytes->size();
   held_.emplace(ref, bytes);
   return bytes;
 }
@@ -399,7 +398,8 @@ EditResult<model::Page> page_dict(const cos::Document& doc, std::size_t page) {
   return std::move(*found);
 }
 
-std::vector<ContentStream> content_streams(const cos::Document& doc, const cos::Dict& page) {
+std::vector<ContentStream> content_streams(const cos::Document& doc, const cos::Dict& page,
+                                           content::PageBudget* budget) {
   std::vector<ContentStream> out;
   const cos::Object* contents = page.get("Contents");
   if (!contents) return out;
@@ -413,7 +413,8 @@ std::vector<ContentStream> content_streams(const cos::Document& doc, const cos::
     const cos::SharedObject object = doc.resolve(s.entry);
     const cos::Stream* stream = object ? object->as_stream() : nullptr;
     if (!stream) continue;
-    if (auto bytes = stream->decoded_within(kDecodeBound)) s.bytes = std::move(*bytes);
+    auto bytes = budget ? content::decode_within(*stream, *budget) : stream->decoded_within(kDecodeBound);
+    if (bytes) s.bytes = std::move(*bytes);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "content/budget.h"
 #include "content/pieces.h"
 #include "platform/bidi.h"
 #include "platform/text.h"
@@ -48,6 +49,18 @@ content::Pieces join(const std::vector<ContentStream>& streams) {
   spans.reserve(streams.size());
   for (const ContentStream& s : streams) spans.emplace_back(s.bytes);
   return content::Pieces::join(spans);
+}
+
+// Pays for the operations of a parse that was allowed what was left of the
+// budget: one that had more spends it.
+bool pay(const content::Parsed& parsed, content::PageBudget& budget) {
+  return budget.spend_operations(parsed.cut ? budget.operations_left() + 1 : parsed.ops.size());
+}
+
+content::Parsed parsed_within(const content::Pieces& pieces, content::PageBudget& budget) {
+  content::Parsed parsed = pieces.parse(budget.operations_left());
+  pay(parsed, budget);
+  return parsed;
 }
 
 bool same_face(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a && b && *a == *b; }
@@ -152,6 +165,9 @@ struct WalkContext {
   explicit WalkContext(const cos::Document& d) : doc(d) {}
 
   const cos::Document& doc;
+  // What the page and every form it draws may cost together; once spent,
+  // the walk stops and the page is refused.
+  content::PageBudget budget;
   std::vector<TextLine> lines;
   std::vector<bool> rightward;     // per line, see LineBuilder
   std::vector<cos::ObjRef> stack;  // forms being entered through references
@@ -160,7 +176,7 @@ struct WalkContext {
   // Nesting of entered forms, direct ones included.
   std::size_t depth = 0;
   FontCache::Shared fonts;
-  FormBytes bytes;
+  FormBytes bytes{&budget};
   std::map<cos::ObjRef, std::shared_ptr<const content::Parsed>> parsed;
 };
 
@@ -194,25 +210,30 @@ void walk(WalkContext& context, std::span<const content::Op> ops, const cos::Dic
     for (; next < calls.size() && calls[next].op < run.op; ++next) {
       entered = enter(context, resources, calls[next].name, calls[next].state) || entered;
     }
+    if (context.budget.spent()) return;
     if (entered) builder.forget();
     builder.add(run, identity.of(ops[run.op]));
   }
-  for (; next < calls.size(); ++next) enter(context, resources, calls[next].name, calls[next].state);
+  for (; next < calls.size() && !context.budget.spent(); ++next)
+    enter(context, resources, calls[next].name, calls[next].state);
 }
 
 // Walks the form that `/name Do` draws, from the state at the Do; nothing
 // the form does reaches the caller's state. False when no form was entered.
 bool enter(WalkContext& context, const cos::Dict& resources, const std::string& name, const Ts& state) {
-  if (context.depth >= kMaxFormDepth) return false;
+  if (context.depth >= kMaxFormDepth || context.budget.spent()) return false;
   auto call = form_call(context.doc, resources, name, state.ctm, context.stack, context.entered, &context.bytes);
-  if (!call) return false;
-  // A form reached through a reference is parsed once for the whole walk.
+  if (!call || context.budget.spent()) return false;
+  // A form reached through a reference is parsed once for the whole walk,
+  // but its operations count each time it is drawn.
   std::shared_ptr<const content::Parsed> parsed;
   if (call->ref) parsed = context.parsed[*call->ref];
   if (!parsed) {
-    parsed = std::make_shared<const content::Parsed>(content::parse(content::ByteSpan(*call->content)));
+    parsed = std::make_shared<const content::Parsed>(
+        content::parse(content::ByteSpan(*call->content), context.budget.operations_left()));
     if (call->ref) context.parsed[*call->ref] = parsed;
   }
+  if (!pay(*parsed, context.budget)) return false;
   Carry carry;
   carry.state = state;
   carry.state.ctm = call->matrix;
@@ -233,9 +254,11 @@ EditResult<std::vector<TextLine>> text_lines(const cos::Document& doc, std::size
   if (!dict) return std::unexpected(dict.error());
   const cos::Dict resources = page_resources(doc, dict->dict);
   const cos::Dict fonts = font_resources(doc, resources);
-  const std::vector<ContentStream> streams = content_streams(doc, dict->dict);
+  content::PageBudget budget;
+  const std::vector<ContentStream> streams = content_streams(doc, dict->dict, &budget);
   const content::Pieces pieces = join(streams);
-  const content::Parsed parsed = pieces.parse();
+  const content::Parsed parsed = parsed_within(pieces, budget);
+  if (budget.spent()) return std::unexpected(EditError::message(budget.refusal()));
 
   FontCache::Shared shared;
   FontCache cache(&shared);
@@ -306,15 +329,16 @@ EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std:
   auto dict = page_dict(doc, page);
   if (!dict) return std::unexpected(dict.error());
   const cos::Dict resources = page_resources(doc, dict->dict);
-  const std::vector<ContentStream> streams = content_streams(doc, dict->dict);
+  WalkContext context(doc);
+  const std::vector<ContentStream> streams = content_streams(doc, dict->dict, &context.budget);
   // The streams are read as one, as for editing: an operation may begin in
   // one stream and end in the next.
   const content::Pieces pieces = join(streams);
-  const content::Parsed parsed = pieces.parse();
-  WalkContext context(doc);
+  const content::Parsed parsed = parsed_within(pieces, context.budget);
   context.next_identity = streams.size();
   Carry carry;
-  reading_lines::walk(context, parsed.ops, resources, carry, Identity{0, &pieces});
+  if (!context.budget.spent()) reading_lines::walk(context, parsed.ops, resources, carry, Identity{0, &pieces});
+  if (context.budget.spent()) return std::unexpected(EditError::message(context.budget.refusal()));
   in_logical_order(context.lines, context.rightward);
   drop_blank_lines(context.lines);
   return group_blocks(context.lines);

@@ -224,6 +224,45 @@ TEST(TextLines, PagesAndForms) {
   }
 }
 
+TEST(TextLines, PageBudgetOfOperations) {
+  constexpr std::size_t kMost = content::PageBudget::kOperations;
+  const auto ops = [](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += "q\n";
+    return out;
+  };
+  const std::string refusal = "the page's content has more than 500000 operations";
+  TestDoc fixture;
+  // A form of 1,000 operations, and one of more than the whole budget.
+  fixture.form(50, ops(995) + "BT /F1 10 Tf (f) Tj ET Q", "/Resources << /Font << /F1 10 0 R >> >>");
+  fixture.form(51, ops(kMost + 1));
+  // 0: at the limit, with the text; 1: one operation more.
+  fixture.page(std::vector<std::string>{ops(kMost - 4), "BT /F1 10 Tf (a) Tj ET"});
+  fixture.page(std::vector<std::string>{ops(kMost - 3), "BT /F1 10 Tf (a) Tj ET"});
+  // 2: the form drawn 499 times, then 500 times: forms count each time they
+  // are drawn, with the page's own operations.
+  std::string draws;
+  for (int i = 0; i < 499; ++i) draws += "/Fm Do\n";
+  fixture.page(draws, "/XObject << /Fm 50 0 R >>");
+  fixture.page(draws + "/Fm Do", "/XObject << /Fm 50 0 R >>");
+  // 4: the big form drawn once.
+  fixture.page("/Big Do BT /F1 10 Tf (after) Tj ET", "/XObject << /Big 51 0 R >>");
+
+  EXPECT_EQ(text_lines(fixture.doc, 0).value().size(), 1u);
+  EXPECT_EQ(reading_blocks(fixture.doc, 0).value().size(), 1u);
+  for (const EditError& e :
+       {text_lines(fixture.doc, 1).error(), text_blocks(fixture.doc, 1).error(), reading_blocks(fixture.doc, 1).error(),
+        reading_blocks(fixture.doc, 3).error(), reading_blocks(fixture.doc, 4).error()})
+    EXPECT_EQ(e.display(), refusal);
+  const auto drawn = reading_blocks(fixture.doc, 2);
+  ASSERT_TRUE(drawn) << drawn.error().display();
+  std::string texts;
+  for (const TextBlock& b : *drawn) texts += b.text;
+  EXPECT_EQ(texts, std::string(499, 'f'));
+  // Reading in content order never enters forms.
+  EXPECT_EQ(text_lines(fixture.doc, 4).value().size(), 1u);
+}
+
 TEST(TextLines, ReadingOrderReadsTheStreamsAsOne) {
   TestDoc fixture;
   // An operation that begins in one stream and ends in the next; text after

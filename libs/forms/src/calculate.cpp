@@ -13,8 +13,6 @@
 
 namespace tavrel::forms {
 
-using detail::dict_of;
-
 namespace {
 
 bool calculated(const Field& f) { return f.actions.calculate || f.actions.calculate_script; }
@@ -34,18 +32,13 @@ std::vector<std::string> calculation_order(const cos::Document& doc, const std::
   std::vector<std::string> order;
   std::unordered_set<std::string_view> placed;
   // Read in place: the order may be long, and a direct value is not copied.
-  cos::SharedObject held[3];
-  const auto deref = [&](const cos::Object* value, cos::SharedObject& hold) -> const cos::Object* {
-    if (!value || !value->as_ref()) return value;
-    hold = doc.resolve(*value);
-    return hold.get();
-  };
-  const std::optional<cos::ObjRef> root = doc.root();
-  if (root) held[0] = doc.get(*root);
-  const cos::Dict* catalog = dict_of(held[0]);
-  const cos::Object* form = deref(catalog ? catalog->get("AcroForm") : nullptr, held[1]);
-  const cos::Dict* form_dict = form ? form->dict_of() : nullptr;
-  const cos::Object* co = deref(form_dict ? form_dict->get("CO") : nullptr, held[2]);
+  const FormDict form = acroform(doc);
+  const cos::Object* co = form ? form->get("CO") : nullptr;
+  cos::SharedObject held;
+  if (co && co->as_ref()) {
+    held = doc.resolve(*co);
+    co = held.get();
+  }
   if (const cos::Array* items = co ? co->as_array() : nullptr)
     for (const cos::Object& item : *items) {
       const auto ref = item.as_ref();

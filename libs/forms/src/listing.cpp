@@ -57,17 +57,20 @@ std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widg
 
 }  // namespace
 
-std::optional<cos::Dict> acroform(const cos::Document& doc) {
+FormDict acroform(const cos::Document& doc) {
+  FormDict out;
   const auto root = doc.root();
-  if (!root) return std::nullopt;
-  const cos::SharedObject catalog = doc.get(*root);
-  const cos::Dict* catalog_dict = dict_of(catalog);
+  if (!root) return out;
+  out.catalog_ = doc.get(*root);
+  const cos::Dict* catalog_dict = dict_of(out.catalog_);
   const cos::Object* form = catalog_dict ? catalog_dict->get("AcroForm") : nullptr;
-  if (!form) return std::nullopt;
-  const cos::SharedObject resolved = doc.resolve(*form);
-  const cos::Dict* form_dict = resolved->dict_of();
-  if (!form_dict) return std::nullopt;
-  return *form_dict;
+  if (!form) return out;
+  if (form->as_ref()) {
+    out.form_ = doc.resolve(*form);
+    form = out.form_.get();
+  }
+  out.dict_ = form ? form->dict_of() : nullptr;
+  return out;
 }
 
 std::vector<cos::ObjRef> page_refs(const cos::Document& doc) {

@@ -127,12 +127,15 @@ TEST(Listing, PageTreeLoopsEndAndEveryPlaceIsAPage) {
 
 TEST(Listing, FormDictionary) {
   Doc d;
-  EXPECT_EQ(acroform(d.doc), std::nullopt);
+  EXPECT_FALSE(acroform(d.doc));
   d.obj(2, "<< /Type /Catalog /Pages 1 0 R /AcroForm 9 0 R >>").obj(9, "<< /DA (x) >>");
   ASSERT_TRUE(acroform(d.doc));
   EXPECT_TRUE(acroform(d.doc)->contains("DA"));
   d.obj(9, "[1 2]");
-  EXPECT_EQ(acroform(d.doc), std::nullopt);
+  EXPECT_FALSE(acroform(d.doc));
+  d.obj(2, "<< /Type /Catalog /Pages 1 0 R /AcroForm << /DA (y) >> >>");
+  ASSERT_TRUE(acroform(d.doc));
+  EXPECT_TRUE(acroform(d.doc)->contains("DA"));
 }
 
 TEST(Listing, HugeInheritedNamesStopTheListingInsteadOfExhaustingMemory) {

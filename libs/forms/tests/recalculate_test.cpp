@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -151,6 +152,25 @@ TEST(Recalculation, EachFieldOnceHoweverOftenTheOrderRepeatsIt) {
   FakeScripts scripts;
   ASSERT_TRUE(recalculate_with(d.doc, scripts));
   EXPECT_EQ(scripts.runs.size(), 1u);
+
+  // Written into the form dictionary itself, and met again at every change.
+  Doc e = text_fields({"s|/AA << /C " + js("custom()") + " >>", "v"});
+  std::string repeated;
+  for (int i = 0; i < 100000; ++i) repeated += "10 0 R ";
+  e.form("/Fields [10 0 R 11 0 R] /CO [" + repeated + "11 0 R]");
+  FakeScripts counted;
+  counted.answer = [](FieldEvent event, std::string_view, std::string_view value) {
+    return ScriptResult{event == FieldEvent::Calculate ? "sum" : std::string(value), {}, std::nullopt, true};
+  };
+  for (const char* value : {"1", "2", "3"}) {
+    counted.runs.clear();
+    ASSERT_TRUE(set_value_with(e.doc, "v", text(value), counted)) << value;
+    EXPECT_EQ(std::count_if(counted.runs.begin(), counted.runs.end(),
+                            [](const FakeScripts::Run& r) { return r.event == FieldEvent::Calculate; }),
+              1)
+        << value;
+  }
+  EXPECT_EQ(value_of(e.doc, "s"), "sum");
 }
 
 TEST(ScriptSeam, ApplyChanges) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "annot/dict.h"
+#include "content/budget.h"
 #include "model/page.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
@@ -34,22 +37,28 @@ std::vector<double> numbers(const cos::Document& doc, const cos::Dict& dict, std
   return out;
 }
 
+// The bounding box of four points (x1 y1 … x4 y4); none when a side is
+// infinite.
+std::optional<Rect> quad_area(std::span<const double, 8> points) {
+  Rect box{kInf, kInf, -kInf, -kInf};
+  for (std::size_t i = 0; i < 8; i += 2) {
+    const double x = points[i], y = points[i + 1];
+    // A comparison with NaN is false: it never takes part.
+    if (x < box[0]) box[0] = x;
+    if (x > box[2]) box[2] = x;
+    if (y < box[1]) box[1] = y;
+    if (y > box[3]) box[3] = y;
+  }
+  if (!std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); })) return std::nullopt;
+  return box;
+}
+
 // The bounding box of each whole group of four points; a box with an
 // infinite side is left out.
 std::vector<Rect> quad_areas(const std::vector<double>& numbers) {
   std::vector<Rect> out;
-  for (std::size_t group = 0; group + 8 <= numbers.size(); group += 8) {
-    Rect box{kInf, kInf, -kInf, -kInf};
-    for (std::size_t i = group; i < group + 8; i += 2) {
-      const double x = numbers[i], y = numbers[i + 1];
-      // A comparison with NaN is false: it never takes part.
-      if (x < box[0]) box[0] = x;
-      if (x > box[2]) box[2] = x;
-      if (y < box[1]) box[1] = y;
-      if (y > box[3]) box[3] = y;
-    }
-    if (std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); })) out.push_back(box);
-  }
+  for (std::size_t group = 0; group + 8 <= numbers.size(); group += 8)
+    if (auto box = quad_area(std::span<const double, 8>(numbers.data() + group, 8))) out.push_back(*box);
   return out;
 }
 
@@ -97,6 +106,34 @@ std::uint8_t align_of(const cos::SharedObject& q) {
   return static_cast<std::uint8_t>(std::clamp<std::int64_t>(*value, 0, 2));
 }
 
+// Whether the first `key` entry is an array holding a group of eight direct
+// numbers whose bounding box is finite, as quad_areas would read it; read in
+// place, without gathering the numbers.
+bool has_quad_area(const cos::Document& doc, const cos::Dict& dict, std::string_view key) {
+  const cos::SharedObject value = entry(doc, dict, key);
+  const cos::Array* array = value ? value->as_array() : nullptr;
+  if (!array) return false;
+  std::array<double, 8> group{};
+  std::size_t filled = 0;
+  for (const cos::Object& element : *array) {
+    const auto number = element.as_f64();
+    if (!number) continue;
+    group[filled++] = *number;
+    if (filled < group.size()) continue;
+    filled = 0;
+    if (quad_area(group)) return true;
+  }
+  return false;
+}
+
+// Whether an annotation dictionary is a mark, without reading the mark:
+// what read_mark accepts.
+bool is_mark(const cos::Document& doc, const cos::Dict& dict) {
+  const cos::Object* subtype = dict.get("Subtype");
+  if (!subtype || !subtype->is_name("Redact")) return false;
+  return has_quad_area(doc, dict, "QuadPoints") || rect_of(doc, dict.get("Rect")).has_value();
+}
+
 // The mark an annotation dictionary describes, when it is one: /Subtype
 // /Redact as written and a usable area.
 std::optional<Mark> read_mark(const cos::Document& doc, const cos::Dict& dict, std::size_t page, cos::ObjRef ref) {
@@ -142,7 +179,7 @@ RedactResult<bool> reference_direct_marks(cos::Document& doc, const std::vector<
     bool changed = false;
     for (cos::Object& element : list) {
       const cos::Dict* dict = element.as_dict();
-      if (!dict || !read_mark(doc, *dict, index, {})) continue;
+      if (!dict || !is_mark(doc, *dict)) continue;
       element = cos::Object(cos::ObjRef{doc.add(std::move(element)), 0});
       changed = true;
     }
@@ -161,15 +198,24 @@ RedactResult<bool> reference_direct_marks(cos::Document& doc, const std::vector<
 std::vector<Mark> marks(const cos::Document& doc) {
   std::vector<Mark> out;
   const std::vector<model::Page> pages = model::pages(doc);
+  // Each annotation is read once, however often and on however many pages
+  // it is named; a page naming one mark many times has it once.
+  std::unordered_map<cos::ObjRef, std::optional<Mark>> read;
+  std::unordered_set<cos::ObjRef> on_page;
   for (std::size_t index = 0; index < pages.size(); ++index) {
+    on_page.clear();
     for (const cos::Object& element : annots_of(doc, pages[index].dict)) {
       const auto ref = element.as_ref();
-      if (!ref) continue;
-      auto loaded = doc.try_get(ref->num);
-      if (!loaded) continue;
-      const cos::Dict* dict = referenced_dict(*loaded);
-      if (!dict) continue;
-      if (auto mark = read_mark(doc, *dict, index, *ref)) out.push_back(std::move(*mark));
+      if (!ref || !on_page.insert(*ref).second) continue;
+      auto [at, fresh] = read.try_emplace(*ref);
+      if (fresh) {
+        auto loaded = doc.try_get(ref->num);
+        const cos::Dict* dict = loaded ? referenced_dict(*loaded) : nullptr;
+        if (dict) at->second = read_mark(doc, *dict, index, *ref);
+      }
+      if (!at->second) continue;
+      out.push_back(*at->second);
+      out.back().page = index;
     }
   }
   return out;
@@ -181,28 +227,45 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
   if (!referenced) return std::unexpected(referenced.error());
   if (*referenced) page_list = model::pages(doc);
 
+  // Which references name marks, and which annotations are pop-ups of which
+  // parent: each object is looked at once and not kept, and only as far as
+  // the question needs (a mark's areas are not gathered).
+  std::unordered_map<cos::ObjRef, bool> mark;
+  const auto is_mark_ref = [&](cos::ObjRef ref) {
+    auto [at, fresh] = mark.try_emplace(ref, false);
+    if (fresh)
+      if (auto loaded = doc.read_uncached(ref.num); loaded)
+        if (const cos::Dict* dict = loaded->dict_of()) at->second = is_mark(doc, *dict);
+    return at->second;
+  };
   std::unordered_set<cos::ObjRef> removed;
-  std::size_t count = 0;
-  for (const Mark& mark : marks(doc)) {
-    if (!listed(pages, mark.page)) continue;
-    removed.insert(mark.annot);
-    ++count;
+  for (std::size_t index = 0; index < page_list.size(); ++index) {
+    if (!listed(pages, index)) continue;
+    for (const cos::Object& element : annots_of(doc, page_list[index].dict))
+      if (const auto ref = element.as_ref(); ref && is_mark_ref(*ref)) removed.insert(*ref);
   }
-  if (count == 0) return std::unexpected(RedactError::no_marks());
+  if (removed.empty()) return std::unexpected(RedactError::no_marks());
 
+  std::unordered_map<cos::ObjRef, bool> goes;
+  const auto goes_with_mark = [&](cos::ObjRef ref) {
+    if (removed.contains(ref)) return true;
+    // A pop-up goes with the mark it belongs to.
+    auto [at, fresh] = goes.try_emplace(ref, false);
+    if (fresh)
+      if (auto loaded = doc.read_uncached(ref.num); loaded)
+        if (const cos::Dict* dict = loaded->dict_of()) {
+          const cos::Object* parent = dict->get("Parent");
+          const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
+          at->second = parent_ref && removed.contains(*parent_ref);
+        }
+    return at->second;
+  };
   for (const model::Page& page : page_list) {
     const cos::Array list = annots_of(doc, page.dict);
     cos::Array kept;
     kept.reserve(list.size());
     for (const cos::Object& element : list) {
-      if (const auto ref = element.as_ref()) {
-        if (removed.contains(*ref)) continue;
-        // A pop-up goes with the mark it belongs to.
-        const cos::Dict* dict = referenced_dict(doc.get(*ref));
-        const cos::Object* parent = dict ? dict->get("Parent") : nullptr;
-        const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
-        if (parent_ref && removed.contains(*parent_ref)) continue;
-      }
+      if (const auto ref = element.as_ref(); ref && goes_with_mark(*ref)) continue;
       kept.push_back(element);
     }
     if (kept.size() == list.size()) continue;
@@ -215,7 +278,7 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
     dict->set("Annots", cos::Object(std::move(kept)));
     doc.set(page.id.num, page.id.gen, std::move(copy));
   }
-  return count;
+  return removed.size();
 }
 
 RedactResult<PageStreams> page_streams(const cos::Document& doc, const cos::Dict& page, std::size_t index,
@@ -231,7 +294,7 @@ RedactResult<PageStreams> page_streams(const cos::Document& doc, const cos::Dict
   out.bytes.reserve(out.streams.size());
   // One budget for the page: content naming one compressed stream many
   // times must not decode it many times over.
-  std::uint64_t left = budget;
+  content::PageBudget left(budget, content::PageBudget::kOperations);
   for (const cos::Object& element : out.streams) {
     const cos::SharedObject value = doc.resolve(element);
     if (!value || value->is_null()) {
@@ -240,9 +303,8 @@ RedactResult<PageStreams> page_streams(const cos::Document& doc, const cos::Dict
     }
     const cos::Stream* stream = value->as_stream();
     if (!stream) return std::unexpected(RedactError::unreadable(index + 1));
-    auto decoded = stream->decoded_within(left);
+    auto decoded = content::decode_within(*stream, left);
     if (!decoded) return std::unexpected(RedactError::unreadable(index + 1));
-    left -= std::min<std::uint64_t>(left, decoded->size());
     out.bytes.push_back(std::move(*decoded));
   }
   return out;

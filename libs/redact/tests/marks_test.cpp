@@ -235,6 +235,64 @@ TEST(ClearMarks, MarksAndTheirPopUpsLeaveTheListedPages) {
   EXPECT_EQ(p.annots(2), Object(Array{}));
 }
 
+// Clearing looks only as far as it needs into each annotation; it removes
+// exactly what is read as a mark.
+TEST(ClearMarks, RemovesWhatIsReadAsAMark) {
+  const char* annotations[] = {
+      "<< /Subtype /Redact /Rect [0 0 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints [0 0 1 0 0 1 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints [0 0 1 0 0 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints [0 0 1 0 0 1 1] /Rect [0 0 5 5] >>",
+      "<< /Subtype /Redact /QuadPoints [0 0 1 0 0 1 1 /Inf 0 0 1 0 0 1 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints [/Inf 0 1 0 0 1 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints [/Inf 0 1 0 0 1 1 1] /Rect [0 0 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints [0 0 1 0 9 0 R 0 1 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints [0 0 1 0 (x) 0 1 1 1] >>",
+      "<< /Subtype /Redact /QuadPoints 9 0 R >>",
+      "<< /Subtype /Redact /Rect [0 0 1] >>",
+      "<< /Subtype /Redact >>",
+      "<< /Subtype /Text /Rect [0 0 1 1] >>",
+  };
+  for (const char* annotation : annotations) {
+    Pages p(1);
+    p.doc.set(9, 0, parse("[0 0 2 0 0 2 2 2]"));
+    // /Inf in the text stands for an infinite number.
+    Object dict = parse(annotation);
+    if (const Object* quads = dict.as_dict()->get("QuadPoints"); quads && quads->as_array()) {
+      Array numbers = *quads->as_array();
+      for (Object& n : numbers)
+        if (n.is_name("Inf")) n = Object(kInf);
+      dict.as_dict_mut()->set("QuadPoints", Object(std::move(numbers)));
+    }
+    const ObjRef ref{p.doc.add(std::move(dict)), 0};
+    p.set(0, "Annots", Object(Array{Object(ref)}));
+    const bool read = !marks(p.doc).empty();
+    const auto cleared = clear_marks(p.doc);
+    EXPECT_EQ(cleared.has_value(), read) << annotation;
+    EXPECT_EQ(p.annots(0), read ? Object(Array{}) : Object(Array{Object(ref)})) << annotation;
+  }
+}
+
+// A page may name one mark many times, and pages may share one; each page
+// has it once, and clearing counts it once.
+TEST(ClearMarks, AMarkNamedManyTimesIsOneMark) {
+  Pages p(2);
+  const ObjRef mark = p.add("<< /Subtype /Redact /Rect [0 0 1 1] >>");
+  const ObjRef popup = p.add("<< /Subtype /Popup /Parent " + written(mark) + " >>");
+  const ObjRef note = p.add("<< /Subtype /Text /Rect [0 0 1 1] >>");
+  Array many(100000, Object(mark));
+  many.emplace_back(note);
+  many.insert(many.end(), 1000, Object(popup));
+  p.set(0, "Annots", Object(std::move(many)));
+  p.set(1, "Annots", Object(Array{Object(mark), Object(mark)}));
+  std::vector<std::pair<std::size_t, ObjRef>> read;
+  for (const Mark& m : marks(p.doc)) read.emplace_back(m.page, m.annot);
+  EXPECT_EQ(read, (std::vector<std::pair<std::size_t, ObjRef>>{{0, mark}, {1, mark}}));
+  ASSERT_EQ(clear_marks(p.doc), 1u);
+  EXPECT_EQ(p.annots(0), Object(Array{Object(note)}));
+  EXPECT_EQ(p.annots(1), Object(Array{}));
+}
+
 TEST(ClearMarks, AnIndirectListIsReplacedAndKept) {
   Pages p(1);
   const ObjRef mark = p.add("<< /Subtype /Redact /Rect [0 0 1 1] >>");

@@ -21,8 +21,10 @@ using detail::NodeData;
 
 // Cannot occur in XML names or namespace names.
 constexpr char kSeparator = '\x01';
-// expat takes lengths as int.
-constexpr std::size_t kChunk = std::size_t{1} << 30;
+// The input goes to expat in pieces of this size, so that between two of
+// them a start tag still being read can be measured (and expat never holds a
+// copy of the whole input).
+constexpr std::size_t kChunk = std::size_t{4} << 20;
 
 struct NameHash {
   using is_transparent = void;
@@ -46,6 +48,9 @@ class Builder {
     // Called at "<!DOCTYPE name", before anything of an internal subset is
     // read, so no entity is ever declared, let alone expanded.
     XML_SetStartDoctypeDeclHandler(parser_, &Builder::on_doctype);
+    // Everything else (the declaration, white space around the document
+    // element) only moves the end of what has been read.
+    XML_SetDefaultHandlerExpand(parser_, &Builder::on_other);
   }
 
   std::expected<std::unique_ptr<detail::Tree>, Error> run(std::string_view text) {
@@ -55,6 +60,7 @@ class Builder {
       const bool last = at + n == text.size();
       if (XML_Parse(parser_, text.data() + at, static_cast<int>(n), last) == XML_STATUS_ERROR) break;
       at += n;
+      if (!last && refuse_long_start_tag(text, at)) break;
     } while (at < text.size());
     if (thrown_) std::rethrow_exception(thrown_);
     if (error_) return std::unexpected(std::move(*error_));
@@ -84,37 +90,88 @@ class Builder {
   }
 
   static void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
-    guarded(data, [&](Builder& b) { b.start(name, atts); });
+    guarded(data, [&](Builder& b) {
+      b.seen();
+      b.start(name, atts);
+    });
   }
   static void on_end(void* data, const XML_Char*) {
-    guarded(data, [](Builder& b) { b.end(); });
+    guarded(data, [](Builder& b) {
+      b.seen();
+      b.end();
+    });
   }
   static void on_text(void* data, const XML_Char* s, int len) {
-    guarded(data, [&](Builder& b) { b.characters(NodeKind::Text, s, static_cast<std::size_t>(len)); });
+    guarded(data, [&](Builder& b) {
+      b.seen();
+      b.characters(NodeKind::Text, s, static_cast<std::size_t>(len));
+    });
   }
   static void on_cdata_start(void* data) {
     guarded(data, [](Builder& b) {
+      b.seen();
       b.close_text();
       b.characters(NodeKind::CData, "", 0);
     });
   }
   static void on_cdata_end(void* data) {
-    guarded(data, [](Builder& b) { b.close_text(); });
+    guarded(data, [](Builder& b) {
+      b.seen();
+      b.close_text();
+    });
   }
   static void on_comment(void* data, const XML_Char* text) {
     guarded(data, [&](Builder& b) {
+      b.seen();
       b.close_text();
       b.add_leaf(NodeKind::Comment, kNone, text);
     });
   }
   static void on_pi(void* data, const XML_Char* target, const XML_Char* text) {
     guarded(data, [&](Builder& b) {
+      b.seen();
       b.close_text();
       b.add_leaf(NodeKind::ProcessingInstruction, b.intern(target), text);
     });
   }
+  static void on_other(void* data, const XML_Char*, int) {
+    guarded(data, [](Builder& b) { b.seen(); });
+  }
   static void on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     guarded(data, [](Builder& b) { b.fail(Error::Kind::DocumentType, "document type declarations are not allowed"); });
+  }
+
+  // Moves the end of what expat has reported past the current event.
+  void seen() {
+    const XML_Index index = XML_GetCurrentByteIndex(parser_);
+    if (index < 0) return;
+    const std::size_t end =
+        static_cast<std::size_t>(index) + static_cast<std::size_t>(std::max(0, XML_GetCurrentByteCount(parser_)));
+    reported_ = std::max(reported_, end);
+  }
+
+  static std::string attributes_too_long() {
+    return fmt::format("an element's attributes take more than {} bytes", kMaxAttributeBytes);
+  }
+
+  // Between two pieces of input: what expat holds unreported is one token.
+  // When that is a start tag already longer than the limit, reading stops
+  // here instead of when the tag ends. True when it stopped.
+  bool refuse_long_start_tag(std::string_view text, std::size_t fed) {
+    if (error_ || thrown_ || fed - reported_ <= kMaxAttributeBytes) return false;
+    const std::string_view pending = text.substr(reported_, fed - reported_);
+    if (pending.size() < 2 || pending[0] != '<' || pending[1] == '!' || pending[1] == '?' || pending[1] == '/')
+      return false;
+    // The position of the tag's "<", as expat would give it: lines counted
+    // from 1, columns in characters from 1.
+    const std::string_view before = text.substr(0, reported_);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const std::size_t column = 1 + static_cast<std::size_t>(std::count_if(
+                                       before.begin() + static_cast<std::ptrdiff_t>(line_start), before.end(),
+                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    error_.emplace(Error::Kind::AttributesTooLong, attributes_too_long(), line, column);
+    return true;
   }
 
   void fail(Error::Kind kind, std::string message) {
@@ -159,6 +216,17 @@ class Builder {
     close_text();
     if (open_.size() > kMaxDepth) {
       fail(Error::Kind::TooDeep, fmt::format("elements are nested more than {} levels deep", kMaxDepth));
+      return;
+    }
+    const auto tag_bytes = static_cast<std::size_t>(std::max(0, XML_GetCurrentByteCount(parser_)));
+    if (tag_bytes > kMaxAttributeBytes) {
+      fail(Error::Kind::AttributesTooLong, attributes_too_long());
+      return;
+    }
+    std::size_t count = 0;
+    for (const XML_Char** a = atts; *a; a += 2) ++count;
+    if (count > kMaxAttributes) {
+      fail(Error::Kind::TooManyAttributes, fmt::format("an element has more than {} attributes", kMaxAttributes));
       return;
     }
     const std::uint32_t index = add_node(NodeKind::Element);
@@ -235,6 +303,8 @@ class Builder {
   // The open elements, innermost last, under the document (index 0).
   std::vector<std::uint32_t> open_;
   std::uint32_t open_text_ = kNone;
+  // The end of the last event expat reported, as a byte offset.
+  std::size_t reported_ = 0;
   std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> ids_;
   std::optional<Error> error_;
   std::exception_ptr thrown_;

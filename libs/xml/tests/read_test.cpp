@@ -197,6 +197,51 @@ TEST(XmlRead, DepthLimitIsExact) {
   EXPECT_EQ(refused.error().display(), "elements are nested more than 1000 levels deep at line 1 column 3001");
 }
 
+TEST(XmlRead, AttributeLimitsAreExact) {
+  const auto attributes = [](std::size_t n) {
+    std::string text = "<r>\n  <e";
+    for (std::size_t i = 0; i < n; ++i) text += " a" + std::to_string(i) + "=''";
+    return text + "/></r>";
+  };
+  auto most = parse(attributes(kMaxAttributes), kManyNodes);
+  ASSERT_TRUE(most) << most.error().display();
+  EXPECT_EQ(most->root().first_child()->next_sibling()->attributes().size(), kMaxAttributes);
+
+  // The start tag as written, at the limit and one byte past it; then a tag
+  // far past it, refused while it is still being read, at its own position
+  // (the column counts characters).
+  const auto tag = [](std::size_t bytes) { return "<e a='" + std::string(bytes - 9, 'v') + "'/>"; };
+  auto longest = parse("<r>" + tag(kMaxAttributeBytes) + "</r>", kManyNodes);
+  ASSERT_TRUE(longest) << longest.error().display();
+  EXPECT_EQ(longest->root().first_child()->range().end - 3, kMaxAttributeBytes);
+
+  struct Case {
+    std::string text;
+    Error::Kind kind;
+    std::string display;
+  };
+  const Case cases[] = {
+      {attributes(kMaxAttributes + 1), Error::Kind::TooManyAttributes,
+       "an element has more than 10000 attributes at line 2 column 3"},
+      {"<r>" + tag(kMaxAttributeBytes + 1) + "</r>", Error::Kind::AttributesTooLong,
+       "an element's attributes take more than 16777216 bytes at line 1 column 4"},
+      {"<?xml version='1.0'?>\n<r>\n \xC3\xA9" + tag(3 * kMaxAttributeBytes) + "</r>", Error::Kind::AttributesTooLong,
+       "an element's attributes take more than 16777216 bytes at line 3 column 3"},
+  };
+  for (const Case& c : cases) {
+    auto doc = parse(c.text, kManyNodes);
+    ASSERT_FALSE(doc) << c.display;
+    EXPECT_EQ(doc.error().kind(), c.kind);
+    EXPECT_EQ(doc.error().display(), c.display);
+  }
+
+  // Long text and comments are no attributes.
+  const std::string filler(2 * kMaxAttributeBytes, 'x');
+  auto text = parse("<r><!--" + filler + "-->" + filler + "</r>", kManyNodes);
+  ASSERT_TRUE(text) << text.error().display();
+  EXPECT_EQ((*text->root().children().begin()).text().size(), filler.size());
+}
+
 TEST(XmlRead, TreeOutlivesMovesOfItsDocument) {
   auto parsed = parse("<a><b>t</b></a>", 10);
   ASSERT_TRUE(parsed);

@@ -73,11 +73,14 @@ struct Parsed {
   std::vector<Op> ops;
   // Bytes skipped as unreadable, plus operands left over at the end.
   std::uint64_t skipped = 0;
+  // The bytes held more operations than the parse was allowed to read; the
+  // list holds the first ones, and nothing is counted as skipped.
+  bool cut = false;
 };
 
-// Cuts content-stream bytes into operations. Never fails: damage becomes
-// skipped bytes, counted in the result.
-Parsed parse(ByteSpan bytes);
+// Cuts content-stream bytes into operations, at most `max_ops` of them.
+// Never fails: damage becomes skipped bytes, counted in the result.
+Parsed parse(ByteSpan bytes, std::size_t max_ops = SIZE_MAX);
 inline Parsed parse(std::string_view text) {
   return parse(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

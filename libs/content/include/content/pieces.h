@@ -28,7 +28,7 @@ struct Pieces {
   static Pieces join(std::span<const cos::Buffer> streams);
 
   // content::parse over the joined bytes.
-  Parsed parse() const { return content::parse(ByteSpan(bytes)); }
+  Parsed parse(std::size_t max_ops = SIZE_MAX) const { return content::parse(ByteSpan(bytes), max_ops); }
   // Stream i's bytes (without its line feed); past the last stream, the
   // empty range at the end.
   Range range(std::size_t index) const;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "cos/document.h"
 #include "cos/object.h"
 #include "forms/field.h"
 
@@ -22,8 +23,26 @@ struct Listing {
 Listing fields_with_adopted(const cos::Document& doc);
 std::vector<Field> fields(const cos::Document& doc);
 
-// A copy of the catalog's /AcroForm dictionary.
-std::optional<cos::Dict> acroform(const cos::Document& doc);
+// The catalog's /AcroForm dictionary, read in place: its /CO and /Fields
+// may be long, and every appearance built and every recalculation reads it.
+class FormDict {
+ public:
+  FormDict() = default;
+  explicit operator bool() const { return dict_ != nullptr; }
+  const cos::Dict& operator*() const { return *dict_; }
+  const cos::Dict* operator->() const { return dict_; }
+
+ private:
+  friend FormDict acroform(const cos::Document& doc);
+  // What keeps the dictionary alive: the catalog, and the form object when
+  // the catalog refers to it.
+  cos::SharedObject catalog_;
+  cos::SharedObject form_;
+  const cos::Dict* dict_ = nullptr;
+};
+
+// None when the catalog has no /AcroForm dictionary.
+FormDict acroform(const cos::Document& doc);
 
 // The page objects in document order.
 std::vector<cos::ObjRef> page_refs(const cos::Document& doc);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/budget.h"
 #include "cos/document.h"
 #include "redact/error.h"
 
@@ -48,8 +49,9 @@ struct Mark {
   friend bool operator==(const Mark&, const Mark&) = default;
 };
 
-// What the content streams of a page may decode to, all together.
-inline constexpr std::uint64_t kPageContentBudget = std::uint64_t{1} << 30;
+// What the content streams of a page may decode to, all together: the
+// bytes of the budget every page reader keeps to.
+inline constexpr std::uint64_t kPageContentBudget = content::PageBudget::kBytes;
 
 // Every redaction mark of the document, page by page and in /Annots order.
 // Only annotations that /Annots names by reference are marks; what cannot be

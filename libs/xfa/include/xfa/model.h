@@ -101,6 +101,44 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
+// An optional part that most containers leave out, kept on the heap so that
+// it costs a container without it one pointer: a form of a million
+// containers is mostly containers without borders or captions. Reads as
+// std::optional does.
+template <class T>
+class HeapOptional {
+ public:
+  HeapOptional() = default;
+  HeapOptional(std::nullopt_t) {}                                       // NOLINT: as std::optional
+  HeapOptional(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: as std::optional
+  HeapOptional(std::optional<T> value) {                                // NOLINT: as std::optional
+    if (value) p_ = std::make_unique<T>(std::move(*value));
+  }
+  HeapOptional(const HeapOptional& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  HeapOptional(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(const HeapOptional& other) {
+    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  HeapOptional& operator=(HeapOptional&&) noexcept = default;
+  ~HeapOptional() = default;
+
+  bool has_value() const { return p_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  void reset() { p_.reset(); }
+
+  friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a.p_ == *b.p_);
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 // Insets inside a box.
 struct Margin {
   double top = 0;
@@ -170,7 +208,7 @@ struct Common {
   std::optional<double> max_h;
   Presence presence = Presence::Visible;
   Margin margin;
-  std::optional<Border> border;
+  HeapOptional<Border> border;
   Font font;
   Para para;
   // Table columns spanned, 1 to 64.
@@ -334,8 +372,8 @@ struct Field {
   UiKind kind = UiKind::TextEdit;
   // The default value.
   Value value;
-  std::optional<Caption> caption;
-  std::optional<Border> ui_border;
+  HeapOptional<Caption> caption;
+  HeapOptional<Border> ui_border;
   Margin ui_margin;
   // Size of a check box or radio button; above 0 only.
   std::optional<double> mark_size;

@@ -2,7 +2,9 @@
 // CDATA sections, comments and processing instructions, read from UTF-8 text
 // over expat. Hostile input is bounded: a document type declaration is an
 // error (refused before any entity is declared), the caller limits the
-// number of nodes, and elements nest at most kMaxDepth levels. Names are
+// number of nodes, elements nest at most kMaxDepth levels, and an element
+// has at most kMaxAttributes attributes in a start tag of at most
+// kMaxAttributeBytes bytes. Names are
 // resolved against their namespace declarations; every element keeps the byte
 // range it spans in the input, so that writers can splice the original text.
 // Walking and freeing the tree never recurse on the document's depth.
@@ -22,6 +24,11 @@ namespace tavrel::xml {
 // Elements nested this deep are read (the document element is level 1); one
 // level more is an error.
 inline constexpr std::size_t kMaxDepth = 1000;
+// The attributes of one element: how many, and how many bytes its start tag
+// takes as written (names, values, quotes and spaces). A longer start tag is
+// refused while it is still being read, so that it is never held whole.
+inline constexpr std::size_t kMaxAttributes = 10'000;
+inline constexpr std::size_t kMaxAttributeBytes = std::size_t{16} << 20;
 
 class Error {
  public:
@@ -35,6 +42,11 @@ class Error {
     TooManyNodes,
     // "elements are nested more than 1000 levels deep".
     TooDeep,
+    // "an element has more than 10000 attributes".
+    TooManyAttributes,
+    // "an element's attributes take more than 16777216 bytes", reported at
+    // the start of the element.
+    AttributesTooLong,
   };
 
   Error(Kind kind, std::string message, std::size_t line, std::size_t column)

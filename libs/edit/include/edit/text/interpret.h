@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/budget.h"
 #include "content/matrix.h"
 #include "content/op.h"
 #include "cos/document.h"
@@ -171,16 +172,22 @@ class FontCache {
 };
 
 // The decoded content of the Form XObjects of one page walk, by reference:
-// a form drawn many times is decoded once. Together the forms of one walk
-// decode at most kDecodeBound bytes; a form that would go beyond reads as
-// empty, as a form whose content cannot be decoded does.
+// a form drawn many times is decoded once. The forms pay their bytes from the
+// page's budget when one is given, else from a budget of their own; a form
+// that would go beyond it reads as empty, as a form whose content cannot be
+// decoded does.
 class FormBytes {
  public:
+  explicit FormBytes(content::PageBudget* budget = nullptr) : budget_(budget ? budget : &own_) {}
+  FormBytes(const FormBytes&) = delete;
+  FormBytes& operator=(const FormBytes&) = delete;
+
   std::shared_ptr<const cos::Buffer> decode(cos::ObjRef ref, const cos::Stream& stream);
 
  private:
   std::map<cos::ObjRef, std::shared_ptr<const cos::Buffer>> held_;
-  std::uint64_t spent_ = 0;
+  content::PageBudget own_{kDecodeBound, content::PageBudget::kOperations};
+  content::PageBudget* budget_;
 };
 
 // An entered Form XObject.
@@ -204,8 +211,11 @@ struct ContentStream {
 // The page with its inherited attributes; page-missing for an index at or
 // past the page count.
 EditResult<model::Page> page_dict(const cos::Document& doc, std::size_t page);
-// Each /Contents entry (the array's elements, or the one value) decoded.
-std::vector<ContentStream> content_streams(const cos::Document& doc, const cos::Dict& page);
+// Each /Contents entry (the array's elements, or the one value) decoded:
+// within the page's budget, which pays for them, when one is given, else
+// each within kDecodeBound.
+std::vector<ContentStream> content_streams(const cos::Document& doc, const cos::Dict& page,
+                                           content::PageBudget* budget = nullptr);
 // The /Font dictionary of a resource dictionary; empty when absent.
 cos::Dict font_resources(const cos::Document& doc, const cos::Dict& resources);
 // The page's /Resources (a dictionary or a stream's); empty otherwise.

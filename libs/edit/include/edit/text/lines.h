@@ -4,7 +4,9 @@
 // document as it was read. `reading_blocks` reads the paragraphs in reading
 // order with the text of Form XObjects where they are drawn, for export.
 // Nothing here changes the document, and content is read tolerantly: the
-// only error is a page that does not exist.
+// only errors are a page that does not exist and a page whose content costs
+// more than the budget of every page reader (content/budget.h), the forms it
+// draws included.
 #pragma once
 
 #include <cstddef>
