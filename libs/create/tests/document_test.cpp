@@ -179,6 +179,18 @@ Picture upright(const Picture& stored, int orientation) {
   return seen;
 }
 
+// The document made of one image file, with its one page.
+std::optional<std::pair<cos::Document, Page>> one_page(std::string name, const Bytes& file) {
+  const ImageFile input{std::move(name), file};
+  auto doc = from_images(std::span(&input, 1));
+  EXPECT_TRUE(doc) << doc.error().display();
+  if (!doc) return std::nullopt;
+  auto pages = pages_of(*doc);
+  EXPECT_EQ(pages.size(), 1u);
+  if (pages.size() != 1) return std::nullopt;
+  return std::pair{std::move(*doc), std::move(pages[0])};
+}
+
 // The page's image object: its stream as stored.
 Bytes image_of(const cos::Document& doc, const cos::Dict& page) {
   const cos::Dict* xobjects = page.get("Resources")->as_dict()->get("XObject")->as_dict();
@@ -242,19 +254,17 @@ TEST(FromImages, EveryOrientationDrawnUpright) {
     for (const auto& [kind, file] :
          {std::pair{"jpg", &photo}, std::pair{"png", &png_file}, std::pair{"tif", &tiff_file}}) {
       SCOPED_TRACE(fmt::format("{} orientation {}", kind, c.orientation));
-      const ImageFile input{fmt::format("photo.{}", kind), *file};
-      auto doc = from_images(std::span(&input, 1));
-      ASSERT_TRUE(doc) << doc.error().display();
-      const auto pages = pages_of(*doc);
-      ASSERT_EQ(pages.size(), 1u);
+      auto made = one_page(fmt::format("photo.{}", kind), *file);
+      ASSERT_TRUE(made);
+      const auto& [doc, page] = *made;
       // At 72 dots per inch a pixel is a point.
-      EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), c.media_box);
-      EXPECT_EQ(pages[0].content, c.content);
+      EXPECT_EQ(pdf(page.dict.get("MediaBox")), c.media_box);
+      EXPECT_EQ(page.content, c.content);
       // The JPEG stream is the file itself: no pixel was decoded or encoded.
       if (file == &photo) {
-        EXPECT_EQ(image_of(*doc, pages[0].dict), photo);
+        EXPECT_EQ(image_of(doc, page.dict), photo);
       }
-      auto bytes = cos::writer::write_full(*doc, {});
+      auto bytes = cos::writer::write_full(doc, {});
       ASSERT_TRUE(bytes);
       expect_drawn_upright(draw(dir, *bytes, 72), want);
     }
@@ -288,13 +298,10 @@ TEST(FromImages, ResolutionFromExifAndHostileExifPlacedAsStored) {
                      "q 307.200 0 0 230.400 0 0 cm /Im0 Do Q\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ImageFile input{"p.jpg", c.file};
-    auto doc = from_images(std::span(&input, 1));
-    ASSERT_TRUE(doc) << doc.error().display();
-    const auto pages = pages_of(*doc);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pdf(pages[0].dict.get("MediaBox")), c.media_box);
-    EXPECT_EQ(pages[0].content, c.content);
+    auto made = one_page("p.jpg", c.file);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(pdf(made->second.dict.get("MediaBox")), c.media_box);
+    EXPECT_EQ(made->second.content, c.content);
   }
 }
 
