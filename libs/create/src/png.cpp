@@ -1,6 +1,7 @@
 // PNG through libpng, normalised to 8-bit gray or RGB with an optional alpha
-// byte, and turned as its eXIf chunk says when it is placed. Rows are decoded into storage that is reserved but not
-// filled, so a forged header costs memory only for the rows the file really holds.
+// byte, and turned as its eXIf chunk says when it is placed. Rows are decoded
+// into storage that is reserved but not filled, so a forged header costs
+// memory only for the rows the file really holds.
 #include <png.h>
 
 #include <csetjmp>
