@@ -3,6 +3,7 @@
 #include "create/document.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -73,6 +74,29 @@ CreateResult<void> add_pages(cos::Document& doc, std::vector<PendingPage> pages)
     refs.push_back(page_object(doc, *tree, p.width, p.height, std::move(p.resources), p.content));
   append_kids(doc, *tree, refs);
   return {};
+}
+
+// The content that fills a width × height page with the image seen upright:
+// the matrix puts the image's stored rows and columns where its orientation
+// says they are seen, so no pixel is decoded or turned.
+std::string upright_content(std::uint8_t orientation, double w, double h) {
+  std::array<double, 6> m{w, 0, 0, h, 0, 0};
+  switch (orientation) {
+    case 2: m = {-w, 0, 0, h, w, 0}; break;
+    case 3: m = {-w, 0, 0, -h, w, h}; break;
+    case 4: m = {w, 0, 0, -h, 0, h}; break;
+    case 5: m = {0, -h, -w, 0, w, h}; break;
+    case 6: m = {0, -h, w, 0, 0, h}; break;
+    case 7: m = {0, h, w, 0, 0, 0}; break;
+    case 8: m = {0, h, -w, 0, w, 0}; break;
+    default: break;
+  }
+  std::string content = "q";
+  for (const double v : m) {
+    content += ' ';
+    content += v == 0 ? "0" : three(v);
+  }
+  return content + " cm /Im0 Do Q\n";
 }
 
 bool within(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
@@ -146,16 +170,18 @@ CreateResult<cos::Document> from_images_with_resolution(std::span<const ImageFil
     const Resolution res = dpi ? Resolution{*dpi, *dpi} : image.resolution;
     double width = image.width * 72.0 / res.x;
     double height = image.height * 72.0 / res.y;
+    // A quarter turn makes the stored width the page's height.
+    if (image.orientation >= 5) std::swap(width, height);
     const double scale = std::min(1.0, kMaxSide / std::max(width, height));
     width *= scale;
     height *= scale;
+    const std::uint8_t orientation = image.orientation;
     const cos::ObjRef ref = add_image(doc, std::move(image), profiles);
     cos::Dict xobjects;
     xobjects.set("Im0", ref);
     cos::Dict resources;
     resources.set("XObject", std::move(xobjects));
-    pages.push_back(
-        {width, height, std::move(resources), "q " + three(width) + " 0 0 " + three(height) + " 0 0 cm /Im0 Do Q\n"});
+    pages.push_back({width, height, std::move(resources), upright_content(orientation, width, height)});
   }
   if (auto added = add_pages(doc, std::move(pages)); !added) return std::unexpected(added.error());
   set_title(doc, title_of(files.front().name));

@@ -1,5 +1,6 @@
 // JPEG and JPEG 2000 files are embedded as they are: only their headers are
-// read, within the bytes given, and no sample is decoded.
+// read, within the bytes given, and no sample is decoded. A JPEG's EXIF data
+// gives its orientation, and its resolution where JFIF gives none.
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +35,9 @@ Embedded stored_as_is(Embedded image, ByteView bytes, std::uint32_t width, std::
 CreateResult<Embedded> jpeg(std::string_view name, ByteView bytes) {
   const std::size_t n = bytes.size();
   if (n < 4) return file_error(name, "not a JPEG file");
-  Resolution resolution;
+  // The JFIF density wins over the EXIF resolution; neither gives 72.
+  std::optional<Resolution> jfif;
+  std::optional<Exif> exif;
   bool adobe = false;
   bool have_frame = false;
   std::uint32_t width = 0, height = 0, components = 0;
@@ -55,11 +58,13 @@ CreateResult<Embedded> jpeg(std::string_view name, ByteView bytes) {
     const ByteView payload = bytes.subspan(i + 2, length - 2);
     i += length;
     if (code == 0xE0 && payload.size() >= 12 && begins(payload, std::string_view("JFIF\0", 5))) {
-      const double x = be16(payload, 8), y = be16(payload, 10);
-      if (x != 0 && y != 0) {
-        if (payload[7] == 1) resolution = {x, y};
-        if (payload[7] == 2) resolution = {x * 2.54, y * 2.54};
-      }
+      // Units 1 are dots per inch, 2 dots per centimetre; 0 gives only the
+      // aspect ratio.
+      const double scale = payload[7] == 1 ? 1.0 : payload[7] == 2 ? 2.54 : 0.0;
+      const Resolution found{be16(payload, 8) * scale, be16(payload, 10) * scale};
+      if (usable_resolution(found.x) && usable_resolution(found.y)) jfif = found;
+    } else if (code == 0xE1 && !exif && begins(payload, std::string_view("Exif\0\0", 6))) {
+      exif = read_exif(payload.subspan(6));
     } else if (code == 0xE2 && payload.size() >= 14 && begins(payload, std::string_view("ICC_PROFILE\0", 12))) {
       chunks.push_back({payload[12], payload[13], payload.subspan(14)});
     } else if (code == 0xEE && payload.size() >= 5 && begins(payload, "Adobe")) {
@@ -85,6 +90,8 @@ CreateResult<Embedded> jpeg(std::string_view name, ByteView bytes) {
   image.dict.set("BitsPerComponent", 8);
   image.dict.set("Filter", cos::Object::name("DCTDecode"));
   image.icc_profile = jpeg_icc(std::move(chunks));
+  if (exif) image.orientation = exif->orientation;
+  const Resolution resolution = jfif ? *jfif : exif && exif->resolution ? *exif->resolution : Resolution{};
   return stored_as_is(std::move(image), bytes, width, height, resolution);
 }
 

@@ -1,6 +1,7 @@
 // PNG through libpng, normalised to 8-bit gray or RGB with an optional alpha
-// byte. Rows are decoded into storage that is reserved but not filled, so a
-// forged header costs memory only for the rows the file really holds.
+// byte, and turned as its eXIf chunk says when it is placed. Rows are decoded
+// into storage that is reserved but not filled, so a forged header costs
+// memory only for the rows the file really holds.
 #include <png.h>
 
 #include <csetjmp>
@@ -49,6 +50,7 @@ struct Header {
   bool palette = false;
   Resolution resolution;
   std::optional<cos::Buffer> icc;
+  std::uint8_t orientation = 1;
   std::uint64_t size = 0;  // the decoded size, 0 when above the limit
 };
 
@@ -79,6 +81,10 @@ bool decode(png_structp png, png_infop info, Reader& r, Header& h, bool& too_lar
   png_uint_32 profile_size = 0;
   if (png_get_iCCP(png, info, &icc_name, &compression, &profile, &profile_size) && profile)
     h.icc.emplace(profile, profile + profile_size);
+  // An eXIf chunk before the image data says how the photo is turned.
+  png_uint_32 exif_size = 0;
+  png_bytep exif = nullptr;
+  if (png_get_eXIf_1(png, info, &exif_size, &exif) && exif) h.orientation = read_exif({exif, exif_size}).orientation;
 
   h.width = png_get_image_width(png, info);
   h.height = png_get_image_height(png, info);
@@ -172,6 +178,7 @@ CreateResult<Embedded> read_png(std::string_view name, ByteView bytes) {
   image.width = h.width;
   image.height = h.height;
   image.resolution = h.resolution;
+  image.orientation = h.orientation;
   return image;
 }
 

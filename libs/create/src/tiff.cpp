@@ -104,6 +104,13 @@ Resolution resolution_of(TIFF* tif) {
   return {axis(TIFFTAG_XRESOLUTION), axis(TIFFTAG_YRESOLUTION)};
 }
 
+// The Orientation tag (1 to 8); anything else shows the image as stored.
+std::uint8_t orientation_of(TIFF* tif) {
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
+  return orientation >= 1 && orientation <= 8 ? static_cast<std::uint8_t>(orientation) : 1;
+}
+
 std::uint64_t row_bytes(std::uint64_t width, std::uint64_t samples, std::uint64_t bits) {
   return (width * samples * bits + 7) / 8;
 }
@@ -278,6 +285,7 @@ CreateResult<std::vector<Embedded>> read_tiff(std::string_view name, ByteView by
       TIFFClose(tif);
       return file_error(name, std::move(image.error()));
     }
+    image->orientation = orientation_of(tif);
     images.push_back(std::move(*image));
     if (TIFFLastDirectory(tif)) break;
     if (!TIFFReadDirectory(tif)) {

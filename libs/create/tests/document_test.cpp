@@ -1,7 +1,13 @@
 // New documents: blank pages, one page per image, plain text in Helvetica.
+// Photos stored turned take the turned page size, and their content matrix
+// shows them upright (pdftoppm draws each page, compared with the upright
+// pixels) while the JPEG stream stays the file's own bytes.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -126,6 +132,176 @@ TEST(FromImages, PageSizesAndContent) {
     const cos::Dict* xobjects = pages[0].dict.get("Resources")->as_dict()->get("XObject")->as_dict();
     EXPECT_EQ(xobjects->size(), 1u);
     EXPECT_TRUE(xobjects->reference("Im0"));
+  }
+}
+
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  Bytes rgb;
+  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const {
+    return rgb.data() + (std::size_t{y} * width + x) * 3;
+  }
+};
+
+// 64 × 32 pixels in four 32 × 16 quadrants, red and green over blue and
+// white: every turn and mirror of it looks different. The quadrants follow
+// the JPEG blocks, so the encoder keeps their colours.
+Picture quadrants() {
+  Picture p{64, 32, Bytes(64 * 32 * 3)};
+  const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const std::uint8_t* c = colours[(y < 16 ? 0 : 2) + (x < 32 ? 0 : 1)];
+      std::copy(c, c + 3, p.rgb.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * p.width + x) * 3));
+    }
+  return p;
+}
+
+// The picture as the EXIF orientation says it is seen, from its definition:
+// which side of the view the stored 0th row and 0th column lie on.
+Picture upright(const Picture& stored, int orientation) {
+  const bool row_top_or_bottom = orientation <= 4;
+  const bool row_first = orientation == 1 || orientation == 2 || orientation == 5 || orientation == 8;  // top or left
+  const bool column_first = orientation == 1 || orientation == 4 || orientation == 5 || orientation == 6;
+  Picture seen;
+  seen.width = row_top_or_bottom ? stored.width : stored.height;
+  seen.height = row_top_or_bottom ? stored.height : stored.width;
+  seen.rgb.resize(stored.rgb.size());
+  for (std::uint32_t y = 0; y < stored.height; ++y)
+    for (std::uint32_t x = 0; x < stored.width; ++x) {
+      const std::uint32_t along_rows = row_first ? y : stored.height - 1 - y;
+      const std::uint32_t along_columns = column_first ? x : stored.width - 1 - x;
+      const std::uint32_t sx = row_top_or_bottom ? along_columns : along_rows;
+      const std::uint32_t sy = row_top_or_bottom ? along_rows : along_columns;
+      std::copy(stored.at(x, y), stored.at(x, y) + 3,
+                seen.rgb.begin() + static_cast<std::ptrdiff_t>((std::size_t{sy} * seen.width + sx) * 3));
+    }
+  return seen;
+}
+
+// The document made of one image file, with its one page.
+std::optional<std::pair<cos::Document, Page>> one_page(std::string name, const Bytes& file) {
+  const ImageFile input{std::move(name), file};
+  auto doc = from_images(std::span(&input, 1));
+  EXPECT_TRUE(doc) << doc.error().display();
+  if (!doc) return std::nullopt;
+  auto pages = pages_of(*doc);
+  EXPECT_EQ(pages.size(), 1u);
+  if (pages.size() != 1) return std::nullopt;
+  return std::pair{std::move(*doc), std::move(pages[0])};
+}
+
+// The page's image object: its stream as stored.
+Bytes image_of(const cos::Document& doc, const cos::Dict& page) {
+  const cos::Dict* xobjects = page.get("Resources")->as_dict()->get("XObject")->as_dict();
+  return doc.get(*xobjects->reference("Im0"))->as_stream()->data.to_vector();
+}
+
+// The drawing of the page against the upright pixels, colour by colour, two
+// pixels away from the edges between colours (which the JPEG decoder's
+// colour interpolation and the rasteriser each may blur by a pixel).
+void expect_drawn_upright(const Drawn& drawn, const Picture& want) {
+  ASSERT_EQ(drawn.width, want.width);
+  ASSERT_EQ(drawn.height, want.height);
+  auto inside = [&](std::uint32_t x, std::uint32_t y) {
+    for (std::uint32_t ny = y < 2 ? 0 : y - 2; ny <= std::min(y + 2, want.height - 1); ++ny)
+      for (std::uint32_t nx = x < 2 ? 0 : x - 2; nx <= std::min(x + 2, want.width - 1); ++nx)
+        if (!std::equal(want.at(x, y), want.at(x, y) + 3, want.at(nx, ny))) return false;
+    return true;
+  };
+  std::size_t wrong = 0, compared = 0;
+  for (std::uint32_t y = 0; y < want.height; ++y)
+    for (std::uint32_t x = 0; x < want.width; ++x) {
+      if (!inside(x, y)) continue;
+      ++compared;
+      const std::size_t at = (std::size_t{y} * want.width + x) * 3;
+      for (std::size_t c = 0; c < 3; ++c) wrong += std::abs(int{drawn.rgb[at + c]} - int{want.rgb[at + c]}) > 48;
+    }
+  EXPECT_GT(compared, want.width * want.height / 2);
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(FromImages, EveryOrientationDrawnUpright) {
+  const Picture stored = quadrants();
+  struct Case {
+    int orientation;
+    const char* media_box;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {1, "[0 0 64 32]", "q 64.000 0 0 32.000 0 0 cm /Im0 Do Q\n"},
+      {2, "[0 0 64 32]", "q -64.000 0 0 32.000 64.000 0 cm /Im0 Do Q\n"},
+      {3, "[0 0 64 32]", "q -64.000 0 0 -32.000 64.000 32.000 cm /Im0 Do Q\n"},
+      {4, "[0 0 64 32]", "q 64.000 0 0 -32.000 0 32.000 cm /Im0 Do Q\n"},
+      {5, "[0 0 32 64]", "q 0 -64.000 -32.000 0 32.000 64.000 cm /Im0 Do Q\n"},
+      {6, "[0 0 32 64]", "q 0 -64.000 32.000 0 0 64.000 cm /Im0 Do Q\n"},
+      {7, "[0 0 32 64]", "q 0 64.000 32.000 0 0 0 cm /Im0 Do Q\n"},
+      {8, "[0 0 32 64]", "q 0 64.000 -32.000 0 32.000 0 cm /Im0 Do Q\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const auto o = static_cast<std::uint16_t>(c.orientation);
+    const Picture want = upright(stored, c.orientation);
+    const Bytes exif = exif_tiff({.little = c.orientation % 2 == 0, .orientation = o});
+    const Bytes photo = jpeg_photo({stored.width, stored.height, stored.rgb, true, 1, 72, 72, exif});
+    const Bytes png_file = png({.width = stored.width, .height = stored.height, .samples = stored.rgb, .exif = exif});
+    const Bytes tiff_file = tiff({{.width = stored.width,
+                                   .height = stored.height,
+                                   .samples = 3,
+                                   .photometric = PHOTOMETRIC_RGB,
+                                   .data = stored.rgb,
+                                   .orientation = o}});
+    for (const auto& [kind, file] :
+         {std::pair{"jpg", &photo}, std::pair{"png", &png_file}, std::pair{"tif", &tiff_file}}) {
+      SCOPED_TRACE(fmt::format("{} orientation {}", kind, c.orientation));
+      auto made = one_page(fmt::format("photo.{}", kind), *file);
+      ASSERT_TRUE(made);
+      const auto& [doc, page] = *made;
+      // At 72 dots per inch a pixel is a point.
+      EXPECT_EQ(pdf(page.dict.get("MediaBox")), c.media_box);
+      EXPECT_EQ(page.content, c.content);
+      // The JPEG stream is the file itself: no pixel was decoded or encoded.
+      if (file == &photo) {
+        EXPECT_EQ(image_of(doc, page.dict), photo);
+      }
+      auto bytes = cos::writer::write_full(doc, {});
+      ASSERT_TRUE(bytes);
+      expect_drawn_upright(draw(dir, *bytes, 72), want);
+    }
+  }
+}
+
+TEST(FromImages, ResolutionFromExifAndHostileExifPlacedAsStored) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* media_box;
+    const char* content;
+  };
+  using Pair = std::pair<std::uint32_t, std::uint32_t>;
+  const Bytes frame = sof(480, 640, 3) + kSos;
+  std::vector<Case> cases = {
+      {"EXIF 240", kSoi + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 192 144]",
+       "q 192.000 0 0 144.000 0 0 cm /Im0 Do Q\n"},
+      {"JFIF 160 wins over EXIF 240",
+       kSoi + jfif(1, 160, 160) + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 288 216]",
+       "q 288.000 0 0 216.000 0 0 cm /Im0 Do Q\n"},
+      // A quarter turn takes each axis's own resolution with it.
+      {"turned, 240 across and 120 down",
+       kSoi + app1_exif(exif_tiff({.orientation = 6, .x = Pair{240, 1}, .y = Pair{120, 1}})) + frame, "[0 0 288 192]",
+       "q 0 -192.000 288.000 0 0 192.000 cm /Im0 Do Q\n"},
+  };
+  // Hostile EXIF never fails the conversion: the photo is placed as stored,
+  // at the density found elsewhere.
+  for (const auto& [name, data] : hostile_exif())
+    cases.push_back({name, kSoi + jfif(1, 150, 150) + app1_exif(data) + frame, "[0 0 307.2 230.4]",
+                     "q 307.200 0 0 230.400 0 0 cm /Im0 Do Q\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = one_page("p.jpg", c.file);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(pdf(made->second.dict.get("MediaBox")), c.media_box);
+    EXPECT_EQ(made->second.content, c.content);
   }
 }
 

@@ -4,9 +4,14 @@
 
 #include <fmt/format.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
+
+#include <jpeglib.h>
 
 #include "cos/writer.h"
 #include "platform/process.h"
@@ -41,6 +46,8 @@ Bytes png(const PngSpec& spec) {
   if (spec.icc)
     png_set_iCCP(png, info, "test", PNG_COMPRESSION_TYPE_BASE, spec.icc->data(),
                  static_cast<png_uint_32>(spec.icc->size()));
+  if (spec.exif)
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(spec.exif->size()), const_cast<png_bytep>(spec.exif->data()));
   png_write_info(png, info);
   const std::size_t row = png_get_rowbytes(png, info);
   std::vector<png_bytep> rows(spec.height);
@@ -49,6 +56,41 @@ Bytes png(const PngSpec& spec) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+Bytes jpeg_photo(const JpegSpec& spec) {
+  jpeg_compress_struct out{};
+  jpeg_error_mgr err{};
+  out.err = jpeg_std_error(&err);
+  jpeg_create_compress(&out);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &buffer, &size);
+  out.image_width = spec.width;
+  out.image_height = spec.height;
+  out.input_components = 3;
+  out.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&out);
+  jpeg_set_quality(&out, 95, TRUE);
+  out.write_JFIF_header = spec.jfif ? TRUE : FALSE;
+  out.density_unit = spec.units;
+  out.X_density = spec.x_density;
+  out.Y_density = spec.y_density;
+  jpeg_start_compress(&out, TRUE);
+  if (spec.exif) {
+    Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
+    payload.insert(payload.end(), spec.exif->begin(), spec.exif->end());
+    jpeg_write_marker(&out, JPEG_APP0 + 1, payload.data(), static_cast<unsigned>(payload.size()));
+  }
+  while (out.next_scanline < out.image_height) {
+    JSAMPROW row = const_cast<std::uint8_t*>(spec.rgb.data()) + std::size_t{out.next_scanline} * spec.width * 3;
+    jpeg_write_scanlines(&out, &row, 1);
+  }
+  jpeg_finish_compress(&out);
+  jpeg_destroy_compress(&out);
+  Bytes file(buffer, buffer + size);
+  std::free(buffer);
+  return file;
 }
 
 TempDir::TempDir() {
@@ -95,6 +137,7 @@ Bytes tiff(const std::vector<TiffPage>& pages) {
       TIFFSetField(tif, TIFFTAG_YRESOLUTION, *p.x_resolution);
       TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, p.unit);
     }
+    if (p.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, *p.orientation);
     if (p.palette) {
       std::vector<std::uint16_t> map(std::size_t{1} << p.bits, 0);
       TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
@@ -141,6 +184,30 @@ Bytes magick(const std::vector<std::string>& args) {
   argv.insert(argv.end(), args.begin(), args.end());
   const std::string out = run(argv);
   return Bytes(out.begin(), out.end());
+}
+
+Drawn read_pnm(const Bytes& file) {
+  std::string text(file.begin(), file.end());
+  std::istringstream in(text);
+  std::string magic;
+  unsigned w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  const std::size_t channels = magic == "P6" ? 3 : 1;
+  const auto at = static_cast<std::size_t>(in.tellg());
+  Drawn d{w, h, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end())};
+  EXPECT_EQ(d.rgb.size(), std::size_t{w} * h * channels);
+  return d;
+}
+
+Drawn draw(const TempDir& dir, const Bytes& pdf, double dpi, bool gray) {
+  const auto file = dir.path / "page.pdf";
+  write_file(file, pdf);
+  std::vector<std::string> argv = {"pdftoppm", "-r", fmt::format("{}", dpi), "-singlefile"};
+  if (gray) argv.push_back("-gray");
+  argv.insert(argv.end(), {file.string(), (dir.path / "page").string()});
+  run(argv);
+  return read_pnm(read_file(dir.path / (gray ? "page.pgm" : "page.ppm")));
 }
 
 Bytes page_with_image(cos::Document doc, cos::ObjRef image, double width, double height) {

@@ -23,37 +23,6 @@ namespace {
 
 using namespace testing;
 
-struct Drawn {
-  std::uint32_t width = 0, height = 0;
-  Bytes rgb;
-};
-
-// A binary PPM (P6) or PGM (P5) read back.
-Drawn read_pnm(const Bytes& file) {
-  std::string text(file.begin(), file.end());
-  std::istringstream in(text);
-  std::string magic;
-  unsigned w = 0, h = 0, max = 0;
-  in >> magic >> w >> h >> max;
-  in.get();
-  const std::size_t channels = magic == "P6" ? 3 : 1;
-  const auto at = static_cast<std::size_t>(in.tellg());
-  Drawn d{w, h, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end())};
-  EXPECT_EQ(d.rgb.size(), std::size_t{w} * h * channels);
-  return d;
-}
-
-// The page of a file holding the one image, drawn at `dpi`.
-Drawn draw(const TempDir& dir, const Bytes& pdf, double dpi, bool gray = false) {
-  const auto file = dir.path / "page.pdf";
-  write_file(file, pdf);
-  std::vector<std::string> argv = {"pdftoppm", "-r", fmt::format("{}", dpi), "-singlefile"};
-  if (gray) argv.push_back("-gray");
-  argv.insert(argv.end(), {file.string(), (dir.path / "page").string()});
-  run(argv);
-  return read_pnm(read_file(dir.path / (gray ? "page.pgm" : "page.ppm")));
-}
-
 struct Fixture {
   const char* name;
   std::vector<std::string> make;  // ImageMagick arguments that write the file to standard output

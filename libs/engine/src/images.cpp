@@ -1,6 +1,7 @@
-// JPEG photos carry their orientation in EXIF, which PDF has no place for:
-// a sideways photo is decoded, turned upright and encoded again before it is
-// embedded. Everything else reaches the creation library as it came.
+// JPEG photos carry their orientation in EXIF, which an image object has no
+// place for: a sideways photo placed on a page is decoded, turned upright and
+// encoded again before it is embedded. Everything else reaches the creation
+// library as it came.
 #include "engine/images.h"
 
 #include <jpeglib.h>
@@ -28,47 +29,6 @@ using ByteView = std::span<const std::uint8_t>;
 constexpr std::uint64_t kMaxPixels = 67108864;
 
 std::uint32_t be16(ByteView b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
-
-// The orientation (1 to 8) of the EXIF data in an APP1 segment before the
-// first scan; none when missing or malformed.
-std::optional<int> exif_orientation(ByteView b) {
-  std::size_t i = 2;
-  while (i + 4 <= b.size() && b[i] == 0xFF) {
-    const std::uint8_t code = b[i + 1];
-    if (code == 0xDA || code == 0xD9) break;
-    if (code == 0x01 || (code >= 0xD0 && code <= 0xD8) || code == 0xFF) {
-      i += code == 0xFF ? 1 : 2;
-      continue;
-    }
-    const std::size_t length = be16(b, i + 2);
-    if (length < 2 || i + 2 + length > b.size()) break;
-    const ByteView payload = b.subspan(i + 4, length - 2);
-    i += 2 + length;
-    if (code != 0xE1 || payload.size() < 14 || std::memcmp(payload.data(), "Exif\0\0", 6) != 0) continue;
-    const ByteView tiff = payload.subspan(6);
-    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return std::nullopt;
-    auto u16 = [&](std::size_t at) -> std::uint32_t {
-      return little ? (std::uint32_t{tiff[at + 1]} << 8 | tiff[at]) : be16(tiff, at);
-    };
-    auto u32 = [&](std::size_t at) -> std::uint64_t {
-      return little ? (std::uint64_t{u16(at + 2)} << 16 | u16(at)) : (std::uint64_t{u16(at)} << 16 | u16(at + 2));
-    };
-    const std::uint64_t ifd = u32(4);
-    if (ifd + 2 > tiff.size()) return std::nullopt;
-    const std::uint32_t entries = u16(ifd);
-    for (std::uint32_t e = 0; e < entries; ++e) {
-      const std::uint64_t at = ifd + 2 + 12ull * e;
-      if (at + 12 > tiff.size()) return std::nullopt;
-      if (u16(at) != 0x0112) continue;
-      const std::uint32_t value = u16(at + 8);
-      if (u16(at + 2) != 3 || value < 1 || value > 8) return std::nullopt;
-      return static_cast<int>(value);
-    }
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
 
 // The units and densities of the first JFIF segment, when it gives them per
 // inch or per centimetre.
@@ -159,18 +119,31 @@ Pixels turned(const Pixels& src, int orientation) {
   return dst;
 }
 
-// The photo turned upright and encoded again; none to keep the given bytes.
-std::optional<std::vector<std::uint8_t>> upright(ByteView bytes) {
-  const auto orientation = exif_orientation(bytes);
-  if (!orientation || *orientation == 1) return std::nullopt;
+// A photo turned upright and encoded again, with its natural size in points
+// at its own resolution (the axes swapped by a quarter turn). The turned file
+// keeps the JFIF density only, so a resolution from EXIF is applied here.
+struct Upright {
+  std::vector<std::uint8_t> bytes;
+  double width = 0, height = 0;
+};
+
+// None to keep the given bytes.
+std::optional<Upright> upright(ByteView bytes) {
+  int orientation = 1;
+  create::Resolution resolution;
+  if (auto header = create::jpeg({}, bytes)) orientation = header->orientation, resolution = header->resolution;
+  if (orientation == 1) return std::nullopt;
   auto decoded = create::decode_jpeg(bytes, kMaxPixels);
   if (!decoded) return std::nullopt;
   Pixels px{decoded->width, decoded->height, static_cast<int>(decoded->channels), std::move(decoded->samples)};
-  Pixels up = turned(px, *orientation);
+  Pixels up = turned(px, orientation);
   px = {};
   if (up.width == 0 || up.height == 0 || up.width > 65535 || up.height > 65535) return std::nullopt;
   auto density = jfif_density(bytes);
-  if (density && *orientation >= 5) std::swap((*density)[1], (*density)[2]);
+  if (orientation >= 5) {
+    if (density) std::swap((*density)[1], (*density)[2]);
+    std::swap(resolution.x, resolution.y);
+  }
 
   jpeg_compress_struct out{};
   JpegError out_err{};
@@ -181,8 +154,9 @@ std::optional<std::vector<std::uint8_t>> upright(ByteView bytes) {
   unsigned long size = 0;
   const bool ok = encode(out, out_err, up, density, &buffer, &size);
   jpeg_destroy_compress(&out);
-  std::optional<std::vector<std::uint8_t>> result;
-  if (ok && buffer) result.emplace(buffer, buffer + size);
+  std::optional<Upright> result;
+  if (ok && buffer)
+    result.emplace(Upright{{buffer, buffer + size}, up.width * 72 / resolution.x, up.height * 72 / resolution.y});
   std::free(buffer);
   return result;
 }
@@ -191,10 +165,11 @@ std::optional<std::vector<std::uint8_t>> upright(ByteView bytes) {
 
 std::expected<Placed, create::CreateError> embed_image(cos::Document& doc, std::string_view name,
                                                        std::span<const std::uint8_t> bytes) {
-  std::optional<std::vector<std::uint8_t>> turned_bytes;
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) turned_bytes = upright(bytes);
-  auto placed = create::image_xobject(doc, name, turned_bytes ? ByteView(*turned_bytes) : bytes);
+  std::optional<Upright> turned_photo;
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) turned_photo = upright(bytes);
+  auto placed = create::image_xobject(doc, name, turned_photo ? ByteView(turned_photo->bytes) : bytes);
   if (!placed) return std::unexpected(placed.error());
+  if (turned_photo) return Placed{placed->ref, turned_photo->width, turned_photo->height};
   return Placed{placed->ref, placed->width, placed->height};
 }
 

@@ -13,6 +13,7 @@
 #include "engine/image_export.h"
 #include "engine/images.h"
 #include "engine_fixture.h"
+#include "image_headers.h"
 
 namespace tavrel::engine {
 namespace {
@@ -20,9 +21,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A JPEG of `width` × `height` whose top-left pixel is red and the rest blue,
-// with a JFIF density (units, x, y) and, when given, an EXIF orientation.
+// with a JFIF density (units, x, y) and, when given, an EXIF orientation and
+// resolution.
 Bytes photo(std::uint32_t width, std::uint32_t height, std::uint8_t units, unsigned x, unsigned y,
-            std::optional<std::uint16_t> orientation) {
+            std::optional<std::uint16_t> orientation,
+            std::optional<std::pair<std::uint32_t, std::uint32_t>> exif_resolution = std::nullopt) {
   Bytes rgba(std::size_t{width} * height * 4);
   for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 2] = 255, rgba[i + 3] = 255;
   for (std::uint32_t py = 0; py < 8; ++py)
@@ -36,42 +39,8 @@ Bytes photo(std::uint32_t width, std::uint32_t height, std::uint8_t units, unsig
   file[14] = static_cast<std::uint8_t>(x >> 8), file[15] = static_cast<std::uint8_t>(x);
   file[16] = static_cast<std::uint8_t>(y >> 8), file[17] = static_cast<std::uint8_t>(y);
   if (orientation) {
-    const Bytes exif = {0xFF,
-                        0xE1,
-                        0,
-                        34,
-                        'E',
-                        'x',
-                        'i',
-                        'f',
-                        0,
-                        0,
-                        'M',
-                        'M',
-                        0,
-                        42,
-                        0,
-                        0,
-                        0,
-                        8,
-                        0,
-                        1,
-                        0x01,
-                        0x12,
-                        0,
-                        3,
-                        0,
-                        0,
-                        0,
-                        1,
-                        static_cast<std::uint8_t>(*orientation >> 8),
-                        static_cast<std::uint8_t>(*orientation),
-                        0,
-                        0,
-                        0,
-                        0,
-                        0,
-                        0};
+    const Bytes exif = create::testing::app1_exif(
+        create::testing::exif_tiff({.orientation = *orientation, .x = exif_resolution, .y = exif_resolution}));
     file.insert(file.begin() + 20, exif.begin(), exif.end());
   }
   return file;
@@ -147,6 +116,14 @@ TEST(EmbedImage, SidewaysPhotoTurnedUprightWithItsDensity) {
   auto p0 = embed_image(units0, "u.jpg", photo(64, 32, 0, 300, 150, 6));
   ASSERT_TRUE(p0);
   EXPECT_EQ(create::jpeg("w", stream_data(units0, p0->ref))->resolution, (create::Resolution{72, 72}));
+
+  // A resolution that only EXIF gives still sizes the turned photo, each axis
+  // turned with it.
+  auto exif_only = cos::Document::new_empty();
+  auto pe = embed_image(exif_only, "e.jpg", photo(64, 32, 0, 1, 1, 6, std::pair{240u, 1u}));
+  ASSERT_TRUE(pe);
+  EXPECT_DOUBLE_EQ(pe->width, 32 * 72 / 240.0);
+  EXPECT_DOUBLE_EQ(pe->height, 64 * 72 / 240.0);
 }
 
 TEST(EmbedImage, EverythingElseReachesTheCreationLibraryUnchanged) {

@@ -54,6 +54,11 @@ struct Embedded {
   Resolution resolution;
   // The data is already compressed by the image's own codec and stays as it is.
   bool encoded = false;
+  // How the stored image is turned to be seen upright, numbered as the TIFF
+  // and EXIF Orientation tag numbers it (1 as stored, 6 a quarter turn
+  // clockwise, 2, 4, 5 and 7 mirrored). Pixels stay as stored; the page
+  // turns them when it draws the image.
+  std::uint8_t orientation = 1;
 };
 
 // ICC profiles already written into one document, found again by equal bytes.
@@ -79,6 +84,24 @@ struct PlacedImage {
 CreateResult<PlacedImage> image_xobject(cos::Document& doc, std::string_view name, ByteView bytes);
 
 // --- The reading steps, one format each ---
+
+// A resolution read from a file is believed when it is finite and from 1 to
+// 10,000 dots per inch; anything else is a damaged or absurd value.
+inline constexpr double kMaxResolution = 10000;
+bool usable_resolution(double dpi);
+
+// What a photo's EXIF data says about its main image: the Orientation (1 to
+// 8; 1 when missing or out of range) and the resolution, when both axes are
+// given in inches or centimetres and are usable.
+struct Exif {
+  std::uint8_t orientation = 1;
+  std::optional<Resolution> resolution;
+  friend bool operator==(const Exif&, const Exif&) = default;
+};
+// TIFF-structured EXIF data: a JPEG APP1 segment after its "Exif" and two
+// zero bytes, or a PNG eXIf chunk. Only the 0th directory is read, within
+// the data given; damaged data gives the defaults, never an error.
+Exif read_exif(ByteView tiff);
 
 // A JPEG file from its marker segments (no sample is decoded).
 CreateResult<Embedded> jpeg(std::string_view name, ByteView bytes);
