@@ -229,14 +229,14 @@ TEST(FromImages, EveryOrientationDrawnUpright) {
     std::string content;
   };
   const std::vector<Case> cases = {
-      {1, "[0 0 64 32]", "q 64.000 0 0 32.000 0 0 cm /Im0 Do Q\n"},
-      {2, "[0 0 64 32]", "q -64.000 0 0 32.000 64.000 0 cm /Im0 Do Q\n"},
-      {3, "[0 0 64 32]", "q -64.000 0 0 -32.000 64.000 32.000 cm /Im0 Do Q\n"},
-      {4, "[0 0 64 32]", "q 64.000 0 0 -32.000 0 32.000 cm /Im0 Do Q\n"},
-      {5, "[0 0 32 64]", "q 0 -64.000 -32.000 0 32.000 64.000 cm /Im0 Do Q\n"},
-      {6, "[0 0 32 64]", "q 0 -64.000 32.000 0 0 64.000 cm /Im0 Do Q\n"},
-      {7, "[0 0 32 64]", "q 0 64.000 32.000 0 0 0 cm /Im0 Do Q\n"},
-      {8, "[0 0 32 64]", "q 0 64.000 -32.000 0 32.000 0 cm /Im0 Do Q\n"},
+      {1, "[0 0 64.0 32.0]", "q 64.000 0 0 32.000 0 0 cm /Im0 Do Q\n"},
+      {2, "[0 0 64.0 32.0]", "q -64.000 0 0 32.000 64.000 0 cm /Im0 Do Q\n"},
+      {3, "[0 0 64.0 32.0]", "q -64.000 0 0 -32.000 64.000 32.000 cm /Im0 Do Q\n"},
+      {4, "[0 0 64.0 32.0]", "q 64.000 0 0 -32.000 0 32.000 cm /Im0 Do Q\n"},
+      {5, "[0 0 32.0 64.0]", "q 0 -64.000 -32.000 0 32.000 64.000 cm /Im0 Do Q\n"},
+      {6, "[0 0 32.0 64.0]", "q 0 -64.000 32.000 0 0 64.000 cm /Im0 Do Q\n"},
+      {7, "[0 0 32.0 64.0]", "q 0 64.000 32.000 0 0 0 cm /Im0 Do Q\n"},
+      {8, "[0 0 32.0 64.0]", "q 0 64.000 -32.000 0 32.000 0 cm /Im0 Do Q\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -281,14 +281,14 @@ TEST(FromImages, ResolutionFromExifAndHostileExifPlacedAsStored) {
   using Pair = std::pair<std::uint32_t, std::uint32_t>;
   const Bytes frame = sof(480, 640, 3) + kSos;
   std::vector<Case> cases = {
-      {"EXIF 240", kSoi + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 192 144]",
+      {"EXIF 240", kSoi + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 192.0 144.0]",
        "q 192.000 0 0 144.000 0 0 cm /Im0 Do Q\n"},
       {"JFIF 160 wins over EXIF 240",
-       kSoi + jfif(1, 160, 160) + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 288 216]",
+       kSoi + jfif(1, 160, 160) + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 288.0 216.0]",
        "q 288.000 0 0 216.000 0 0 cm /Im0 Do Q\n"},
       // A quarter turn takes each axis's own resolution with it.
       {"turned, 240 across and 120 down",
-       kSoi + app1_exif(exif_tiff({.orientation = 6, .x = Pair{240, 1}, .y = Pair{120, 1}})) + frame, "[0 0 288 192]",
+       kSoi + app1_exif(exif_tiff({.orientation = 6, .x = Pair{240, 1}, .y = Pair{120, 1}})) + frame, "[0 0 288.0 192.0]",
        "q 0 -192.000 288.000 0 0 192.000 cm /Im0 Do Q\n"},
   };
   // Hostile EXIF never fails the conversion: the photo is placed as stored,
