@@ -284,12 +284,12 @@ TEST(FromImages, ResolutionFromExifAndHostileExifPlacedAsStored) {
       {"EXIF 240", kSoi + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 192.0 144.0]",
        "q 192.000 0 0 144.000 0 0 cm /Im0 Do Q\n"},
       {"JFIF 160 wins over EXIF 240",
-       kSoi + jfif(1, 160, 160) + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame, "[0 0 288.0 216.0]",
-       "q 288.000 0 0 216.000 0 0 cm /Im0 Do Q\n"},
+       kSoi + jfif(1, 160, 160) + app1_exif(exif_tiff({.x = Pair{240, 1}, .y = Pair{240, 1}})) + frame,
+       "[0 0 288.0 216.0]", "q 288.000 0 0 216.000 0 0 cm /Im0 Do Q\n"},
       // A quarter turn takes each axis's own resolution with it.
       {"turned, 240 across and 120 down",
-       kSoi + app1_exif(exif_tiff({.orientation = 6, .x = Pair{240, 1}, .y = Pair{120, 1}})) + frame, "[0 0 288.0 192.0]",
-       "q 0 -192.000 288.000 0 0 192.000 cm /Im0 Do Q\n"},
+       kSoi + app1_exif(exif_tiff({.orientation = 6, .x = Pair{240, 1}, .y = Pair{120, 1}})) + frame,
+       "[0 0 288.0 192.0]", "q 0 -192.000 288.000 0 0 192.000 cm /Im0 Do Q\n"},
   };
   // Hostile EXIF never fails the conversion: the photo is placed as stored,
   // at the density found elsewhere.
