@@ -52,8 +52,7 @@ Bytes digest_info(keys::DigestAlg alg, ByteView digest, bool with_null) {
                    der::tlv(der::kOctetString, digest)});
 }
 
-SignResult<std::optional<Bytes>> encoded_message(ByteView modulus, ByteView exponent, ByteView signature,
-                                                 keys::Notes& notes) {
+SignResult<std::optional<Bytes>> encoded_message(ByteView modulus, ByteView exponent, ByteView signature) {
   if (bit_length(modulus) > kMaxModulusBits) return bad_key("modulus too large");
   if (compare(modulus, exponent) != std::strong_ordering::greater || is_even(modulus))
     return bad_key("invalid modulus");
@@ -66,7 +65,10 @@ SignResult<std::optional<Bytes>> encoded_message(ByteView modulus, ByteView expo
   if (e.size() <= 8 && e_value < 2) return bad_key("public exponent too small");
   if (e.size() > 8 || e_value > kMaxExponent) return bad_key("public exponent too large");
 
-  if (signature.size() != modulus.size()) notes.push_back(keys::kNoteRsaLength);
+  // Exactly the modulus's length, as openssl and pdfsig want it: zero bytes
+  // added in front or dropped would let one signature stand in many
+  // encodings.
+  if (signature.size() != without_leading_zeros(modulus).size()) return std::nullopt;
   const ByteView s = without_leading_zeros(signature);
   if (s.empty()) return std::nullopt;
   if (compare(s, modulus) != std::strong_ordering::less) return std::nullopt;

@@ -1,5 +1,5 @@
-// Signature verification, dispatched on the key: RSA here (PKCS #1 v1.5 with
-// its one leniency, and PSS), the curves and Ed25519 in their own files.
+// Signature verification, dispatched on the key: RSA here (PKCS #1 v1.5 and
+// PSS, strictly), the curves and Ed25519 in their own files.
 #include <algorithm>
 
 #include "ec512.h"
@@ -10,34 +10,26 @@ namespace tavrel::sign::keys {
 
 namespace {
 
-// EMSA-PKCS1-v1_5 over the DigestInfo with the NULL parameter, then (noted)
-// without it.
-SignResult<bool> verify_pkcs1(const PublicKey::Rsa& key, DigestAlg alg, ByteView digest, ByteView signature,
-                              Notes& notes) {
-  auto em = rsa_pad::encoded_message(key.modulus, key.exponent, signature, notes);
+// EMSA-PKCS1-v1_5, compared byte for byte with the one encoding of the
+// DigestInfo: with its NULL parameter. A DigestInfo without it, which some
+// older signers wrote, does not verify, as openssl and pdfsig refuse it.
+SignResult<bool> verify_pkcs1(const PublicKey::Rsa& key, DigestAlg alg, ByteView digest, ByteView signature) {
+  auto em = rsa_pad::encoded_message(key.modulus, key.exponent, signature);
   if (!em) return std::unexpected(std::move(em.error()));
   if (!*em) return false;
   const Bytes& m = **em;
-  for (const bool with_null : {true, false}) {
-    const Bytes t = rsa_pad::digest_info(alg, digest, with_null);
-    if (m.size() < t.size() + 11) continue;
-    const std::size_t padding = m.size() - t.size() - 3;
-    const bool match = m[0] == 0x00 && m[1] == 0x01 &&
-                       std::all_of(m.begin() + 2, m.begin() + 2 + static_cast<std::ptrdiff_t>(padding),
-                                   [](std::uint8_t b) { return b == 0xFF; }) &&
-                       m[2 + padding] == 0x00 &&
-                       std::equal(t.begin(), t.end(), m.begin() + 3 + static_cast<std::ptrdiff_t>(padding));
-    if (match) {
-      if (!with_null) notes.push_back(kNoteRsaNoNull);
-      return true;
-    }
-  }
-  return false;
+  const Bytes t = rsa_pad::digest_info(alg, digest, true);
+  if (m.size() < t.size() + 11) return false;
+  const std::size_t padding = m.size() - t.size() - 3;
+  return m[0] == 0x00 && m[1] == 0x01 &&
+         std::all_of(m.begin() + 2, m.begin() + 2 + static_cast<std::ptrdiff_t>(padding),
+                     [](std::uint8_t b) { return b == 0xFF; }) &&
+         m[2 + padding] == 0x00 && std::equal(t.begin(), t.end(), m.begin() + 3 + static_cast<std::ptrdiff_t>(padding));
 }
 
 SignResult<bool> verify_pss(const PublicKey::Rsa& key, const Scheme::RsaPss& pss, DigestAlg alg, ByteView digest,
-                            ByteView signature, Notes& notes) {
-  auto em = rsa_pad::encoded_message(key.modulus, key.exponent, signature, notes);
+                            ByteView signature) {
+  auto em = rsa_pad::encoded_message(key.modulus, key.exponent, signature);
   if (!em) return std::unexpected(std::move(em.error()));
   if (!*em) return false;
   return rsa_pad::pss_verify(**em, key.modulus, alg, digest, pss.mgf_digest, pss.salt_len);
@@ -48,9 +40,8 @@ SignResult<bool> verify_pss(const PublicKey::Rsa& key, const Scheme::RsaPss& pss
 SignResult<bool> PublicKey::verify_noting(const Scheme& scheme, DigestAlg digest_alg, ByteView digest,
                                           ByteView signature, Notes& notes) const {
   if (const auto* rsa = get<Rsa>()) {
-    if (scheme.get<Scheme::RsaPkcs1v15>()) return verify_pkcs1(*rsa, digest_alg, digest, signature, notes);
-    if (const auto* pss = scheme.get<Scheme::RsaPss>())
-      return verify_pss(*rsa, *pss, digest_alg, digest, signature, notes);
+    if (scheme.get<Scheme::RsaPkcs1v15>()) return verify_pkcs1(*rsa, digest_alg, digest, signature);
+    if (const auto* pss = scheme.get<Scheme::RsaPss>()) return verify_pss(*rsa, *pss, digest_alg, digest, signature);
     return false;
   }
   if (get<Ed25519>()) return std::unexpected(SignError::not_supported("Ed25519 signs the message, not a digest"));

@@ -337,8 +337,8 @@ Bytes pkcs1_em(std::size_t k, const Bytes& t, std::uint8_t type = 0x01, std::uin
 
 // RSA PKCS #1 v1.5 encoded messages with each padding fault of the
 // Wycheproof RSA signature suites, signed with the raw RSA operation: none
-// verifies. A DigestInfo without its NULL and a signature with a leading
-// zero byte verify with their notes, as the verifier reads them.
+// verifies, nor a DigestInfo without its NULL or a signature with a zero
+// byte added in front.
 TEST(RsaPkcs1Encodings, NoMalformedPaddingVerifies) {
   const RawRsa rsa;
   const PublicKey key = rsa.public_key;
@@ -376,6 +376,7 @@ TEST(RsaPkcs1Encodings, NoMalformedPaddingVerifies) {
       {"SHA-1's identifier",
        pkcs1_em(k, info(element(der::kSequence, cat({der::oid("1.3.14.3.2.26"), der::null()})), octets))},
       {"a digest bit flipped", pkcs1_em(k, rsa_pad::digest_info(sha256, flipped, true))},
+      {"a DigestInfo without its NULL", pkcs1_em(k, rsa_pad::digest_info(sha256, digest, false))},
       {"the digest cut short",
        pkcs1_em(k, info(algorithm, element(der::kOctetString, Bytes(digest.begin(), digest.end() - 1))))},
       {"garbage after the digest", pkcs1_em(k, info(algorithm, cat({octets, {0x00}})))},
@@ -396,12 +397,9 @@ TEST(RsaPkcs1Encodings, NoMalformedPaddingVerifies) {
                                                                                   {"s = n + 1", add(n, {1}, 1)},
                                                                                   {"s = n - 1", add(n, {1}, -1)},
                                                                                   {"nothing", {}}}) {
-    EXPECT_EQ(check(signature), what == "nothing" ? "false | " + std::string(kNoteRsaLength) : "false") << what;
+    EXPECT_EQ(check(signature), "false") << what;
   }
-  const Bytes good = rsa.sign(pkcs1_em(k, t));
-  EXPECT_EQ(check(cat({{0x00}, good})), "true | " + std::string(kNoteRsaLength));
-  EXPECT_EQ(check(rsa.sign(pkcs1_em(k, rsa_pad::digest_info(sha256, digest, false)))),
-            "true | " + std::string(kNoteRsaNoNull));
+  EXPECT_EQ(check(cat({{0x00}, rsa.sign(pkcs1_em(k, t))})), "false");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Signature verification: signatures made by the openssl program with keys
 // it makes (RSA PKCS #1 v1.5 and PSS, ECDSA on six curves, Ed25519), each
-// verified and then refused with one byte flipped; and the readings that are
-// tolerated with a note, the key refusals, the point forms and the strict
-// Ed25519 checks on hand-made values.
+// verified and then refused with one byte flipped; and RSA values read
+// strictly, as openssl reads them, the key refusals, the point forms and the
+// strict Ed25519 checks on hand-made values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,7 +184,24 @@ TEST(Verify, SignaturesMadeByOpensslVerifyAndOneFlippedByteFails) {
   EXPECT_EQ(shown(ed.key.verify_message(Scheme::Ed25519{}, flipped(message, 3), signature)), "false");
 }
 
-TEST(Verify, RsaReadingsToleratedWithANoteAndSignaturesOutOfRange) {
+// Whether `openssl pkeyutl -verify` accepts the signature over the digest.
+bool openssl_verifies(const testing::TempDir& dir, const Signer& signer, ByteView digest, ByteView signature,
+                      const Scheme& scheme) {
+  const std::string in = testing::write(dir, "digest.bin", digest);
+  const std::string sig = testing::write(dir, "checked.bin", signature);
+  std::vector<std::string> args = {"pkeyutl", "-verify",  "-inkey", signer.path, "-in",
+                                   in,        "-sigfile", sig,      "-pkeyopt",  "digest:sha256"};
+  if (const auto* pss = scheme.get<Scheme::RsaPss>())
+    args.insert(args.end(),
+                {"-pkeyopt", "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:" + std::to_string(pss->salt_len),
+                 "-pkeyopt", pss->mgf_digest == DigestAlg::Sha1 ? "rsa_mgf1_md:sha1" : "rsa_mgf1_md:sha256"});
+  return testing::openssl_run(args).code == 0;
+}
+
+// Every reading is strict, as openssl's (checked on each case): a DigestInfo
+// without its NULL and a value with a zero byte added or dropped in front
+// do not verify, and nothing leaves a note.
+TEST(Verify, RsaValuesReadStrictlyAndSignaturesOutOfRange) {
   const testing::TempDir dir;
   // 2041 bits: the modulus's first byte is 01, so half of all signatures
   // begin with a zero byte.
@@ -212,37 +229,41 @@ TEST(Verify, RsaReadingsToleratedWithANoteAndSignaturesOutOfRange) {
   const Bytes one_zero_less(leading_zero.begin() + 1, leading_zero.end());
   const Bytes pss = sign(dir, signer, "sha256", kMessage, {"rsa_padding_mode:pss", "rsa_pss_saltlen:32"});
 
-  const std::vector<std::string_view> none;
-  const std::vector<std::string_view> n1 = {kNoteRsaNoNull};
-  const std::vector<std::string_view> n2 = {kNoteRsaLength};
+  Bytes leading_zero_pss = pss;
+  leading_zero_pss.insert(leading_zero_pss.begin(), 0x00);
   struct Case {
     const char* name;
     Bytes signature;
     const Bytes* digest;
     Scheme scheme;
-    const char* expected;
-    std::vector<std::string_view> notes;
+    bool valid;
   } cases[] = {
-      {"DigestInfo with NULL", with_null, &digest, Scheme::RsaPkcs1v15{}, "true", none},
-      {"DigestInfo without NULL", without_null, &digest, Scheme::RsaPkcs1v15{}, "true", n1},
-      {"one leading zero byte too many", one_more_zero, &digest, Scheme::RsaPkcs1v15{}, "true", n2},
-      {"one leading zero byte missing", one_zero_less, &leading_zero_digest, Scheme::RsaPkcs1v15{}, "true", n2},
-      {"all zero bytes", Bytes(256, 0), &digest, Scheme::RsaPkcs1v15{}, "false", none},
-      {"all zero bytes, one too many", Bytes(257, 0), &digest, Scheme::RsaPkcs1v15{}, "false", n2},
-      {"the modulus itself", modulus, &digest, Scheme::RsaPkcs1v15{}, "false", none},
-      {"above the modulus", Bytes(256, 0xFF), &digest, Scheme::RsaPkcs1v15{}, "false", none},
-      {"a byte longer than the modulus", Bytes(257, 0x01), &digest, Scheme::RsaPkcs1v15{}, "false", n2},
-      {"PSS with its salt length", pss, &digest, Scheme::RsaPss{32, DigestAlg::Sha256}, "true", none},
-      {"PSS with another salt length", pss, &digest, Scheme::RsaPss{20, DigestAlg::Sha256}, "false", none},
-      {"PSS with another mask digest", pss, &digest, Scheme::RsaPss{32, DigestAlg::Sha1}, "false", none},
-      {"PSS signature as PKCS #1 v1.5", pss, &digest, Scheme::RsaPkcs1v15{}, "false", none},
-      {"PKCS #1 v1.5 signature as PSS", with_null, &digest, Scheme::RsaPss{32, DigestAlg::Sha256}, "false", none},
+      {"DigestInfo with NULL", with_null, &digest, Scheme::RsaPkcs1v15{}, true},
+      {"a leading zero byte", leading_zero, &leading_zero_digest, Scheme::RsaPkcs1v15{}, true},
+      {"DigestInfo without NULL", without_null, &digest, Scheme::RsaPkcs1v15{}, false},
+      {"one leading zero byte too many", one_more_zero, &digest, Scheme::RsaPkcs1v15{}, false},
+      {"one leading zero byte missing", one_zero_less, &leading_zero_digest, Scheme::RsaPkcs1v15{}, false},
+      {"all zero bytes", Bytes(256, 0), &digest, Scheme::RsaPkcs1v15{}, false},
+      {"all zero bytes, one too many", Bytes(257, 0), &digest, Scheme::RsaPkcs1v15{}, false},
+      {"nothing", Bytes{}, &digest, Scheme::RsaPkcs1v15{}, false},
+      {"the modulus itself", modulus, &digest, Scheme::RsaPkcs1v15{}, false},
+      {"above the modulus", Bytes(256, 0xFF), &digest, Scheme::RsaPkcs1v15{}, false},
+      {"a byte longer than the modulus", Bytes(257, 0x01), &digest, Scheme::RsaPkcs1v15{}, false},
+      {"PSS with its salt length", pss, &digest, Scheme::RsaPss{32, DigestAlg::Sha256}, true},
+      {"PSS with a leading zero byte too many", leading_zero_pss, &digest, Scheme::RsaPss{32, DigestAlg::Sha256},
+       false},
+      {"PSS with another salt length", pss, &digest, Scheme::RsaPss{20, DigestAlg::Sha256}, false},
+      {"PSS with another mask digest", pss, &digest, Scheme::RsaPss{32, DigestAlg::Sha1}, false},
+      {"PSS signature as PKCS #1 v1.5", pss, &digest, Scheme::RsaPkcs1v15{}, false},
+      {"PKCS #1 v1.5 signature as PSS", with_null, &digest, Scheme::RsaPss{32, DigestAlg::Sha256}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Notes notes;
-    EXPECT_EQ(shown(signer.key.verify_noting(c.scheme, DigestAlg::Sha256, *c.digest, c.signature, notes)), c.expected);
-    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(shown(signer.key.verify_noting(c.scheme, DigestAlg::Sha256, *c.digest, c.signature, notes)),
+              c.valid ? "true" : "false");
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(openssl_verifies(dir, signer, *c.digest, c.signature, c.scheme), c.valid);
   }
   // The digest is placed as it stands: a shorter one does not match.
   Notes notes;

@@ -23,11 +23,6 @@ class Scheme;
 // The caller's list of notes on lenient readings: fixed sentences.
 using Notes = std::vector<std::string_view>;
 
-inline constexpr std::string_view kNoteRsaNoNull =
-    "The RSA signature's DigestInfo has no NULL parameter (older signers write it so); it was read anyway.";
-inline constexpr std::string_view kNoteRsaLength =
-    "The RSA signature value does not have the length of the key's modulus (leading zero bytes dropped or added); it "
-    "was read anyway.";
 inline constexpr std::string_view kNoteEcdsaRaw =
     "The ECDSA signature is the raw r and s values instead of a DER sequence; it was read anyway.";
 
@@ -100,7 +95,10 @@ class PublicKey {
   // under this key and `scheme` (RSA PKCS #1 v1.5 and PSS, ECDSA). A scheme
   // the key cannot make, or a signature that does not verify, is false; an
   // error says the key itself cannot be used (or is Ed25519, which signs
-  // messages). Lenient readings append a note, also before a false answer.
+  // messages). RSA values are read strictly: exactly the modulus's length,
+  // the one PKCS #1 v1.5 encoding (its DigestInfo with the NULL parameter).
+  // Lenient readings (raw ECDSA r and s) append a note, also before a false
+  // answer.
   SignResult<bool> verify_noting(const Scheme& scheme, DigestAlg digest_alg, ByteView digest, ByteView signature,
                                  Notes& notes) const;
   // Whether an Ed25519 `signature` verifies over the whole message, strictly

@@ -17,11 +17,10 @@ namespace tavrel::sign::rsa_pad {
 Bytes digest_info(keys::DigestAlg alg, ByteView digest, bool with_null);
 
 // The encoded message s^e mod n in exactly as many bytes as the modulus is
-// stored in; nothing when the signature is zero or not below the modulus.
-// A key that cannot be used is an "RSA key: …" error. A signature whose
-// length differs from the modulus's appends a note.
-SignResult<std::optional<Bytes>> encoded_message(ByteView modulus, ByteView exponent, ByteView signature,
-                                                 keys::Notes& notes);
+// stored in; nothing when the signature is not exactly as long as the
+// modulus (in bytes, from its first non-zero one), is zero or is not below
+// the modulus. A key that cannot be used is an "RSA key: …" error.
+SignResult<std::optional<Bytes>> encoded_message(ByteView modulus, ByteView exponent, ByteView signature);
 
 // `length` bytes of MGF1 over `seed` with `alg`.
 Bytes mgf1(keys::DigestAlg alg, ByteView seed, std::size_t length);
