@@ -1,6 +1,7 @@
 // Public test vectors and the classes of malformed signatures they test: the
-// Wycheproof Ed25519 suite and the NIST CAVP verification files (tables in
-// tests/data, made by make_vector_tables.py there), then ECDSA values in
+// Wycheproof verification suites of ECDSA, RSA PKCS #1 v1.5, RSA-PSS and
+// Ed25519 and the NIST CAVP verification files (tables in tests/data, made
+// by make_vector_tables.py there), then ECDSA values in
 // every BER and non-minimal encoding of a good signature and RSA PKCS #1
 // v1.5 encoded messages with each kind of padding fault, made here. A
 // vector marked valid must verify, one marked invalid must not; what the
@@ -11,10 +12,12 @@
 #include <openssl/obj_mac.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 
+#include "platform/base64.h"
 #include "sign/keys.h"
 #include "sign/rsa_pad.h"
 #include "sign_test.h"
@@ -59,21 +62,164 @@ std::string outcome(const SignResult<bool>& r, const Notes& notes = {}) {
 
 bool verified(const SignResult<bool>& r) { return r && *r; }
 
-TEST(WycheproofEd25519, EveryValidVerifiesAndNoInvalidDoes) {
-  std::size_t valid = 0;
-  std::size_t invalid = 0;
-  for (const auto& row : table("ed25519_wycheproof.txt")) {
-    const PublicKey key = PublicKey::Ed25519{unhex(row[2])};
-    const auto r = key.verify_message(Scheme::Ed25519{}, unhex(row[3]), unhex(row[4]));
-    if (row[1] == "valid") {
-      ++valid;
-      EXPECT_EQ(outcome(r), "true") << "tcId " << row[0];
+// The groups of a Wycheproof table in tests/data/wycheproof (made by
+// make_vector_tables.py): the fields of each "key" line with the key read
+// from its DER, then the vectors under it, bytes decoded. The table's header
+// states how many vectors its suite has; all of them must be there.
+struct WycheproofVector {
+  std::string id;
+  std::string result;
+  Bytes message;
+  Bytes signature;
+  std::string flags;
+};
+struct WycheproofGroup {
+  PublicKey key;
+  std::vector<std::string> fields;  // after the key: digest, MGF1 digest, salt length
+  std::vector<WycheproofVector> vectors;
+};
+
+Bytes base64(const std::string& text) {
+  auto bytes = platform::base64_decode(text);
+  if (!bytes) throw std::runtime_error("not Base64: " + text);
+  return *bytes;
+}
+
+std::vector<WycheproofGroup> wycheproof(const std::string& suite) {
+  const std::string name = "wycheproof/" + suite + ".txt";
+  const auto rows = table(name);
+  // "# Wycheproof NAME (generator VERSION, COUNT tests), ..."
+  std::ifstream in(std::string(TAVREL_TEST_DATA_DIR) + "/" + name);
+  std::string header;
+  std::getline(in, header);
+  const std::size_t stated = std::stoul(header.substr(header.find(", ") + 2));
+  std::vector<WycheproofGroup> groups;
+  std::size_t count = 0;
+  for (const auto& row : rows) {
+    if (row[0] == "key") {
+      const Bytes der = base64(row[1]);
+      groups.push_back({testing::must(PublicKey::from_spki(testing::element(der))), {row.begin() + 2, row.end()}, {}});
     } else {
-      ++invalid;
-      EXPECT_FALSE(verified(r)) << "tcId " << row[0] << " " << row[5];
+      ++count;
+      groups.back().vectors.push_back({row[0], row[1], base64(row[2]), base64(row[3]), row[4]});
     }
   }
-  EXPECT_EQ(valid + invalid, 145u);
+  EXPECT_EQ(count, stated) << name;
+  return groups;
+}
+
+DigestAlg digest_titled(const std::string& name) {
+  for (const DigestAlg d : DigestAlg::all())
+    if (d.name() == name) return d;
+  throw std::runtime_error("no digest " + name);
+}
+
+// Runs every vector of the suites: `verify` gives a vector's outcome, notes
+// included. A valid vector gives `valid`, an invalid one a false answer
+// (with whatever notes), and one that the suites leave to the verifier
+// (acceptable) the outcome `acceptable` names for its flags.
+void run_suites(const std::vector<std::string>& suites,
+                const std::function<std::string(const WycheproofGroup&, const WycheproofVector&)>& verify,
+                const std::string& valid, const std::map<std::string, std::string>& acceptable = {}) {
+  for (const std::string& suite : suites) {
+    SCOPED_TRACE(suite);
+    for (const WycheproofGroup& group : wycheproof(suite)) {
+      for (const WycheproofVector& v : group.vectors) {
+        const std::string got = verify(group, v);
+        if (v.result == "valid") {
+          EXPECT_EQ(got, valid) << "tcId " << v.id;
+        } else if (v.result == "invalid") {
+          EXPECT_TRUE(got == "false" || got.starts_with("false | "))
+              << "tcId " << v.id << " " << v.flags << ": " << got;
+        } else {
+          ASSERT_TRUE(acceptable.contains(v.flags)) << "tcId " << v.id << " " << v.flags;
+          EXPECT_EQ(got, acceptable.at(v.flags)) << "tcId " << v.id << " " << v.flags;
+        }
+      }
+    }
+  }
+}
+
+// Over the digest of the vector's message, as a signer's digest reaches the
+// verifier.
+std::string verify_digest(const WycheproofGroup& group, const WycheproofVector& v, const Scheme& scheme) {
+  const DigestAlg digest = digest_titled(group.fields.at(0));
+  Notes notes;
+  return outcome(group.key.verify_noting(scheme, digest, digest.digest({v.message}), v.signature, notes), notes);
+}
+
+std::string ecdsa(const WycheproofGroup& group, const WycheproofVector& v) {
+  return verify_digest(group, v, Scheme::Ecdsa{});
+}
+
+// DER values. The legacy encodings left to the verifier are INTEGERs without
+// the sign byte their top bit needs: DER reads them as negative, so strict
+// DER refuses them, as openssl does.
+TEST(Wycheproof, EcdsaDer) {
+  run_suites({"ecdsa_secp256r1_sha256", "ecdsa_secp256r1_sha512", "ecdsa_secp384r1_sha384", "ecdsa_secp384r1_sha512",
+              "ecdsa_secp521r1_sha512", "ecdsa_brainpoolP256r1_sha256", "ecdsa_brainpoolP384r1_sha384",
+              "ecdsa_brainpoolP512r1_sha512"},
+             ecdsa, "true", {{"MissingZero", "false"}});
+}
+
+// Raw r and s (IEEE P1363), which the plain-ECDSA identifiers carry: read
+// with their note. A value of another size, left to the verifier, is not
+// read: raw values are exactly twice the curve's scalar length.
+TEST(Wycheproof, EcdsaRaw) {
+  run_suites({"ecdsa_secp256r1_sha256_p1363", "ecdsa_secp256r1_sha512_p1363", "ecdsa_secp384r1_sha384_p1363",
+              "ecdsa_secp384r1_sha512_p1363", "ecdsa_secp521r1_sha512_p1363", "ecdsa_brainpoolP256r1_sha256_p1363",
+              "ecdsa_brainpoolP384r1_sha384_p1363", "ecdsa_brainpoolP512r1_sha512_p1363"},
+             ecdsa, "true | " + std::string(kNoteEcdsaRaw), {{"SigSize", "false"}});
+}
+
+TEST(Wycheproof, RsaPkcs1v15) {
+  // Left to the verifier, and what it decides:
+  // - a DigestInfo without the NULL parameter, which older signers wrote:
+  //   refused, as openssl and pdfsig refuse it;
+  // - small signature values (leading zero bytes within the modulus length)
+  //   and values close to n: ordinary signatures, they verify;
+  // - 1024 and 1536-bit keys and SHA-1 in the signing suite: they verify;
+  //   the verifier answers whether the signature holds and sets no lower
+  //   limit on keys.
+  run_suites({"rsa_signature_2048_sha224", "rsa_signature_2048_sha256", "rsa_signature_2048_sha384",
+              "rsa_signature_2048_sha512", "rsa_signature_2048_sha512_224", "rsa_signature_2048_sha512_256",
+              "rsa_signature_3072_sha256", "rsa_signature_3072_sha384", "rsa_signature_3072_sha512",
+              "rsa_signature_3072_sha512_256", "rsa_signature_4096_sha384", "rsa_signature_4096_sha512",
+              "rsa_signature_4096_sha512_256", "rsa_sig_gen_misc"},
+             [](const WycheproofGroup& group, const WycheproofVector& v) {
+               return verify_digest(group, v, Scheme::RsaPkcs1v15{});
+             },
+             "true",
+             {{"MissingNull", "false"},
+              {"SmallPublicKey", "true"},
+              {"SmallModulus", "true"},
+              {"SmallModulus,SmallPublicKey", "true"},
+              {"WeakHash", "true"},
+              {"SmallModulus,WeakHash", "true"}});
+}
+
+TEST(Wycheproof, RsaPss) {
+  // SHA-1, left to the verifier, verifies: it is one of the digests
+  // validation recognises.
+  run_suites({"rsa_pss_2048_sha1_mgf1_20", "rsa_pss_2048_sha256_mgf1_0", "rsa_pss_2048_sha256_mgf1_32",
+              "rsa_pss_2048_sha512_256_mgf1_28", "rsa_pss_2048_sha512_256_mgf1_32", "rsa_pss_3072_sha256_mgf1_32",
+              "rsa_pss_4096_sha256_mgf1_32", "rsa_pss_4096_sha512_mgf1_32", "rsa_pss_misc"},
+             [](const WycheproofGroup& group, const WycheproofVector& v) {
+               const Scheme pss = Scheme::RsaPss{std::stoull(group.fields.at(2)), digest_titled(group.fields.at(1))};
+               return verify_digest(group, v, pss);
+             },
+             "true", {{"WeakHash", "true"}});
+}
+
+// Ed25519 over the whole message, strictly: no vector is left to the
+// verifier.
+TEST(Wycheproof, Ed25519) {
+  run_suites(
+      {"eddsa"},
+      [](const WycheproofGroup& group, const WycheproofVector& v) {
+        return outcome(group.key.verify_message(Scheme::Ed25519{}, v.message, v.signature));
+      },
+      "true");
 }
 
 // An uncompressed point of the curve's width from its coordinates.

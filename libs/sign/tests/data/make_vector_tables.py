@@ -1,27 +1,81 @@
 #!/usr/bin/env python3
 """Writes the compact vector tables of the signature tests from public files.
 
-Sources (Debian packages, read where they install):
-- golang-github-cloudflare-circl-dev: the Wycheproof Ed25519 verification
-  suite (eddsa_test.json, Apache-2.0).
+Sources (Debian packages):
+- android-platform-external-boringssl 13.0.0+r24 (a source package), its
+  orig tarball, folder src/third_party/wycheproof_testvectors/: the
+  Wycheproof test vectors (Apache-2.0, LICENSE in wycheproof/ beside the
+  tables). Only the verification suites of the schemes the verifier takes
+  are read, and nothing else of the tarball.
 - python3-cryptography-vectors: the NIST CAVP signature verification files
   (ECDSA SigVer for FIPS 186-3, RSA SigVer15 and SigVerPSS for FIPS 186-3,
-  SigVer15EMTest), public-domain NIST data.
+  SigVer15EMTest), public-domain NIST data, read where the package installs
+  them.
 
-Run once after installing both packages:
-    python3 libs/sign/tests/data/make_vector_tables.py libs/sign/tests/data
-Each table is plain text, one vector a line, fields separated by one space,
-"-" for an empty field; lines starting with "#" are comments. Messages are
-replaced by their digests, which is what the verifier takes.
+Run once with the Wycheproof folder unpacked somewhere:
+    python3 libs/sign/tests/data/make_vector_tables.py --wycheproof DIR [--cavp]
+Tables are plain text, one vector a line, fields separated by one space, "-"
+for an empty field; lines starting with "#" are comments. Bytes are in
+hexadecimal in the CAVP tables and in Base64 in the Wycheproof ones. The
+CAVP tables replace messages by their digests, which is what the verifier
+takes; the Wycheproof tables keep the messages, which the tests digest.
 """
+import argparse
+import base64
 import hashlib
 import json
 import os
-import sys
 
-CIRCL = "/usr/share/gocode/src/github.com/cloudflare/circl/sign/ed25519/testdata/wycheproof_Ed25519.json"
 CAVP = "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric"
 SHA2 = {"SHA224": "sha224", "SHA256": "sha256", "SHA384": "sha384", "SHA512": "sha512"}
+
+# The Wycheproof verification suites of the schemes and digests the verifier
+# takes: ECDSA on P-256, P-384, P-521 and the three brainpool curves with
+# SHA-2, as DER values and as raw r and s (IEEE P1363); RSA PKCS #1 v1.5 with
+# 2048 to 4096-bit keys and SHA-2, and the signing suite's signatures; every
+# RSA-PSS suite; Ed25519.
+WYCHEPROOF = [
+    "ecdsa_secp256r1_sha256",
+    "ecdsa_secp256r1_sha512",
+    "ecdsa_secp384r1_sha384",
+    "ecdsa_secp384r1_sha512",
+    "ecdsa_secp521r1_sha512",
+    "ecdsa_brainpoolP256r1_sha256",
+    "ecdsa_brainpoolP384r1_sha384",
+    "ecdsa_brainpoolP512r1_sha512",
+    "ecdsa_secp256r1_sha256_p1363",
+    "ecdsa_secp256r1_sha512_p1363",
+    "ecdsa_secp384r1_sha384_p1363",
+    "ecdsa_secp384r1_sha512_p1363",
+    "ecdsa_secp521r1_sha512_p1363",
+    "ecdsa_brainpoolP256r1_sha256_p1363",
+    "ecdsa_brainpoolP384r1_sha384_p1363",
+    "ecdsa_brainpoolP512r1_sha512_p1363",
+    "rsa_signature_2048_sha224",
+    "rsa_signature_2048_sha256",
+    "rsa_signature_2048_sha384",
+    "rsa_signature_2048_sha512",
+    "rsa_signature_2048_sha512_224",
+    "rsa_signature_2048_sha512_256",
+    "rsa_signature_3072_sha256",
+    "rsa_signature_3072_sha384",
+    "rsa_signature_3072_sha512",
+    "rsa_signature_3072_sha512_256",
+    "rsa_signature_4096_sha384",
+    "rsa_signature_4096_sha512",
+    "rsa_signature_4096_sha512_256",
+    "rsa_sig_gen_misc",
+    "rsa_pss_2048_sha1_mgf1_20",
+    "rsa_pss_2048_sha256_mgf1_0",
+    "rsa_pss_2048_sha256_mgf1_32",
+    "rsa_pss_2048_sha512_256_mgf1_28",
+    "rsa_pss_2048_sha512_256_mgf1_32",
+    "rsa_pss_3072_sha256_mgf1_32",
+    "rsa_pss_4096_sha256_mgf1_32",
+    "rsa_pss_4096_sha512_mgf1_32",
+    "rsa_pss_misc",
+    "eddsa",
+]
 
 
 class Picker:
@@ -46,19 +100,38 @@ def field(value):
     return value if value else "-"
 
 
-def ed25519(out):
-    data = json.load(open(CIRCL))
-    lines = [
-        "# Wycheproof eddsa_test.json (Ed25519), generator %s, %d tests." % (data["generatorVersion"], data["numberOfTests"]),
-        "# Copyright Google LLC, Apache License 2.0 (LICENSE-APACHE-2.0 beside this file).",
-        "# tcId result public-key message signature flags",
-    ]
-    for group in data["testGroups"]:
-        pk = group["key"]["pk"]
-        for t in group["tests"]:
-            lines.append(" ".join([str(t["tcId"]), t["result"], pk, field(t["msg"]), field(t["sig"]),
-                                   field(",".join(t["flags"]))]))
-    write(out, "ed25519_wycheproof.txt", lines)
+def b64(hex_digits):
+    return field(base64.b64encode(bytes.fromhex(hex_digits)).decode())
+
+
+def wycheproof(source, out):
+    """One table a suite: a "key" line starts each group of the file (the
+    key's DER SubjectPublicKeyInfo, then the digest and, for PSS, the MGF1
+    digest and the salt length), then its vectors: tcId, result, message,
+    signature and flags. Bytes are in Base64, which keeps the tables a third
+    smaller than hexadecimal."""
+    os.makedirs(out, exist_ok=True)
+    for suite in WYCHEPROOF:
+        name = suite + "_test.json"
+        data = json.load(open(os.path.join(source, name)))
+        pss = data["schema"].startswith("rsassa_pss")
+        lines = [
+            "# Wycheproof %s (generator %s, %d tests), Copyright Google LLC, Apache License 2.0 (LICENSE beside this"
+            % (name, data["generatorVersion"], data["numberOfTests"]),
+            "# file), from the Debian source package android-platform-external-boringssl 13.0.0+r24.",
+            "# key DER [digest%s]; then: tcId result message signature flags; bytes in Base64" % (" mgf1-digest salt-length" if pss else ""),
+        ]
+        for group in data["testGroups"]:
+            key = ["key", b64(group["keyDer"])]
+            if "sha" in group:
+                key.append(group["sha"])
+            if pss:
+                key += [group["mgfSha"], str(group["sLen"])]
+            lines.append(" ".join(key))
+            for t in group["tests"]:
+                lines.append(" ".join([str(t["tcId"]), t["result"], b64(t["msg"]), b64(t["sig"]),
+                                       field(",".join(t["flags"]))]))
+        write(os.path.join(out, suite + ".txt"), lines)
 
 
 def records(path):
@@ -103,7 +176,7 @@ def ecdsa(out):
         # P-521 values come with an odd number of digits.
         values = [even(r[k]) for k in ("Qx", "Qy", "R", "S")]
         lines.append(" ".join([curve, alg, result(r["Result"])] + values + [digest]))
-    write(out, "ecdsa_cavp.txt", lines)
+    write(os.path.join(out, "ecdsa_cavp.txt"), lines)
 
 
 def rsa(out, name, files, pss):
@@ -130,24 +203,30 @@ def rsa(out, name, files, pss):
             if pss:
                 row.append(str(len(r["SaltVal"]) // 2 if r["SaltVal"] != "00" else 0))
             lines.append(" ".join(row))
-    write(out, name.lower().replace(" ", "_") + "_cavp.txt", lines)
+    write(os.path.join(out, name.lower().replace(" ", "_") + "_cavp.txt"), lines)
 
 
 def even(digits):
     return digits if len(digits) % 2 == 0 else "0" + digits
 
 
-def write(out, name, lines):
-    with open(os.path.join(out, name), "w") as f:
+def write(path, lines):
+    with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    ed25519(out)
-    ecdsa(out)
-    rsa(out, "PKCS1 v1.5", ["RSA/FIPS_186-2/SigVer15_186-3.rsp", "RSA/SigVer15EMTest.txt"], False)
-    rsa(out, "PSS", ["RSA/FIPS_186-2/SigVerPSS_186-3.rsp"], True)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--wycheproof", metavar="DIR", help="the unpacked wycheproof_testvectors folder")
+    parser.add_argument("--cavp", action="store_true", help="also the CAVP tables, from python3-cryptography-vectors")
+    parser.add_argument("--out", default=os.path.dirname(os.path.abspath(__file__)), help="this folder by default")
+    args = parser.parse_args()
+    if args.wycheproof:
+        wycheproof(args.wycheproof, os.path.join(args.out, "wycheproof"))
+    if args.cavp:
+        ecdsa(args.out)
+        rsa(args.out, "PKCS1 v1.5", ["RSA/FIPS_186-2/SigVer15_186-3.rsp", "RSA/SigVer15EMTest.txt"], False)
+        rsa(args.out, "PSS", ["RSA/FIPS_186-2/SigVerPSS_186-3.rsp"], True)
 
 
 if __name__ == "__main__":
