@@ -4,9 +4,12 @@
 
 #include "annot/add.h"
 #include "annot/change.h"
+#include "annot/links.h"
 #include "annot/review.h"
 #include "engine/comments.h"
 #include "engine/edit_ctx.h"
+#include "engine/link_safety.h"
+#include "platform/text.h"
 
 namespace tavrel::engine {
 namespace {
@@ -28,6 +31,97 @@ annot::Style look_of(const StrokeLook& look) {
   style.opacity = look.opacity;
   style.width = look.width;
   return style;
+}
+
+// Links take their addresses from outside (a tool call, a document's
+// text): an address that may not be opened must not be planted in a file
+// either. An empty one is left to the library, which asks for one.
+EditResult<> check_address(const annot::links::LinkAction& action) {
+  const auto* uri = std::get_if<annot::links::LinkAction::Uri>(&action.value);
+  if (!uri || platform::trim_white_space(uri->text).empty()) return {};
+  auto checked = links::document_url(uri->text);
+  if (checked) return {};
+  return std::unexpected(
+      EditError(EditError::Kind::Annot, "this address can't be used for a link: " + checked.error().display()));
+}
+
+template <class T>
+const T* record(const LibraryRecord& value) {
+  return std::any_cast<T>(&value);
+}
+
+annot::links::LinkStyle style_or_default(const LibraryRecord& value) {
+  const auto* style = record<annot::links::LinkStyle>(value);
+  return style ? *style : annot::links::LinkStyle{};
+}
+
+void plug_link_rows(Features& features) {
+  features.annotations.links = [](const cos::Document& doc) {
+    std::vector<LinkItem> out;
+    for (annot::links::LinkItem& item : annot::links::list(doc)) {
+      LinkItem link{item.page, item.index, item.rect, {}};
+      link.details = std::move(item);
+      out.push_back(std::move(link));
+    }
+    return out;
+  };
+  features.annotations.find_urls = [](std::u32string_view chars) {
+    std::vector<links::UrlMatch> out;
+    for (annot::links::TextAddress& found : annot::links::find_urls(chars))
+      out.push_back(links::UrlMatch{found.start, found.end, std::move(found.url)});
+    return out;
+  };
+  features.rows[Edit(Edit::AddLink{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::AddLink>();
+    const auto* action = record<annot::links::LinkAction>(e.action);
+    if (!action) return std::unexpected(EditError::failed("the link's target is missing"));
+    if (auto checked = check_address(*action); !checked) return checked;
+    return done(annot::links::add(doc, e.page, e.rect, *action, style_or_default(e.style)));
+  };
+  features.rows[Edit(Edit::SetLinkProps{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                         EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::SetLinkProps>();
+    std::optional<annot::links::LinkAction> action;
+    if (e.action) {
+      const auto* given = record<annot::links::LinkAction>(*e.action);
+      if (!given) return std::unexpected(EditError::failed("the link's target is missing"));
+      if (auto checked = check_address(*given); !checked) return checked;
+      action = *given;
+    }
+    std::optional<annot::links::LinkStyle> style;
+    if (e.style) style = style_or_default(*e.style);
+    return done(annot::links::set(doc, e.page, e.index, e.rect, action, style));
+  };
+  features.rows[Edit(Edit::DeleteLink{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::DeleteLink>();
+    return done(annot::links::remove(doc, e.page, e.index));
+  };
+  features.rows[Edit(Edit::RemoveAllLinks{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                           EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::RemoveAllLinks>();
+    std::optional<std::vector<std::uint64_t>> pages;
+    if (e.pages) pages.emplace(e.pages->begin(), e.pages->end());
+    std::optional<std::span<const std::uint64_t>> chosen;
+    if (pages) chosen = std::span<const std::uint64_t>(*pages);
+    auto removed = annot::links::remove_all(doc, chosen);
+    if (!removed) return done(removed);
+    if (*removed == 0) return std::unexpected(EditError(EditError::Kind::Annot, "there are no links to remove"));
+    return {};
+  };
+  features.rows[Edit(Edit::CreateLinksFromText{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                                EditCtx&) -> EditResult<> {
+    const auto& e = *edit.as<Edit::CreateLinksFromText>();
+    const auto* found = record<std::vector<links::FoundUrl>>(e.found);
+    if (!found) return std::unexpected(EditError::failed("the found addresses are missing"));
+    std::vector<annot::links::UrlMatch> matches;
+    matches.reserve(found->size());
+    for (const links::FoundUrl& f : *found) {
+      const annot::links::LinkAction action{annot::links::LinkAction::Uri{f.url}};
+      if (auto checked = check_address(action); !checked) return checked;
+      matches.push_back(annot::links::UrlMatch{f.page, f.url, {f.rects.begin(), f.rects.end()}});
+    }
+    return done(annot::links::add_many(doc, matches, style_or_default(e.style)));
+  };
 }
 
 }  // namespace
@@ -52,6 +146,7 @@ Edit::AddAnnotation add_annotation_edit(annot::NewAnnotation annotation) {
 }
 
 void plug_annot_rows(Features& features) {
+  plug_link_rows(features);
   features.rows[Edit(Edit::AddAnnotation{}).index()] = [](cos::Document& doc, const Edit& edit,
                                                           EditCtx& ctx) -> EditResult<> {
     const auto* request = std::any_cast<annot::NewAnnotation>(&edit.as<Edit::AddAnnotation>()->annotation);

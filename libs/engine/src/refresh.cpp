@@ -65,6 +65,8 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope) {
       if (a.modified) a.modified = pretty_date(*a.modified);
     doc.info.annotations = std::move(annotations);
   }
+  // A comment added or deleted moves the links after it in its page's list.
+  if (scope == Scope::Comments && features_.annotations.links) doc.links = features_.annotations.links(graph);
   doc.info.file_size = (*bytes)->size();
   doc.fields = std::move(fields);
   if (has_signatures) doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));

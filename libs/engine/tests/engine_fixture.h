@@ -70,6 +70,28 @@ inline cos::SharedBuffer marked_pdf() {
       "/Root 1 0 R");
 }
 
+// Two Letter pages, the first showing the lines in 11-point Helvetica from
+// y = 700 down, 20 points apart; `annots` is more of the first page's
+// entries (object 7 is a note it may list).
+inline cos::SharedBuffer text_pdf(const std::vector<std::string>& lines, std::string annots = "") {
+  std::string content = "BT /F1 11 Tf 72 700 Td 20 TL";
+  for (const std::string& line : lines) content += " (" + line + ") Tj T*";
+  content += " ET";
+  return pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << /Font << /F1 6 0 R "
+          ">> >> " +
+              annots + " >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+          "<< /Type /Annot /Subtype /Text /Rect [500 500 520 520] >>",
+      },
+      "/Root 1 0 R");
+}
+
 // A form field as the form library lists it.
 inline FormField form_field(std::string name, FieldKind kind, std::vector<std::string> values = {}) {
   FormField f;

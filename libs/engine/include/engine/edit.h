@@ -259,12 +259,16 @@ struct ReplaceAddedImage { std::string image_name; cos::SharedBuffer image; Item
 // Redaction, links, data and security.
 struct ApplyRedactions { std::optional<std::vector<std::size_t>> marks; };
 struct ClearRedactionMarks {};
+// Style and action are the annotation library's `links::LinkStyle` and
+// `links::LinkAction`; rect, style and action of SetLinkProps change only
+// when given.
 struct AddLink { LibraryRecord style; LibraryRecord action; PageIndex page = 0; Rect4 rect{}; };
-struct SetLinkProps { Rect4 rect{}; std::optional<LibraryRecord> style; std::optional<LibraryRecord> action; PageIndex page = 0; std::size_t index = 0; };
+struct SetLinkProps { std::optional<Rect4> rect; std::optional<LibraryRecord> style; std::optional<LibraryRecord> action; PageIndex page = 0; std::size_t index = 0; };
 struct DeleteLink { PageIndex page = 0; std::size_t index = 0; };
 struct RemoveAllLinks { std::optional<Pages> pages; };
 struct CreateLinksFromText {
-  // The found addresses; `count` of them (the library's list is unread).
+  // The found addresses, a `std::vector<links::FoundUrl>` as
+  // `Session::find_urls` gives them; `count` of them.
   LibraryRecord found;
   std::size_t count = 0;
   LibraryRecord style;

@@ -24,6 +24,7 @@
 #include "engine/commands.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
+#include "engine/url_finding.h"
 #include "forms/field.h"
 #include "forms/look.h"
 
@@ -232,6 +233,8 @@ struct ScriptsFeature {
 
 // --- Annotations ---
 
+// One link annotation; `details` is the annotation library's
+// `links::LinkItem` (target, look, reference).
 struct LinkItem {
   PageIndex page = 0;
   std::size_t index = 0;
@@ -240,7 +243,11 @@ struct LinkItem {
 };
 
 struct AnnotationsFeature {
+  // Every link, in page order and then /Annots order.
   std::function<std::vector<LinkItem>(const cos::Document&)> links;
+  // The web and mail addresses in one page's characters
+  // (`Session::find_urls`).
+  links::UrlFinder find_urls;
   // Every comment as the overview lists it, in page and position order, with
   // its "M" date as written.
   std::function<std::vector<Annotation>(const cos::Document&)> summaries;

@@ -214,6 +214,13 @@ class Session {
   EditResult<> refresh_scoped(Document& doc, Scope scope);
   EditResult<> refresh(Document& doc);
 
+  // The web and mail addresses in the text of every page, in page order,
+  // each with the areas of its text lines that no link of the document
+  // covers yet (an address left without an area is not listed); addresses
+  // that links::document_url refuses are left out. Empty for an unknown
+  // document or without an address finder. Renders on this thread.
+  std::vector<links::FoundUrl> find_urls(DocId id) const;
+
   // --- Layers, comments, trust ---
 
   bool set_layer_visible(DocId id, std::size_t index, bool visible);
