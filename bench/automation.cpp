@@ -2,7 +2,9 @@
 // text_extract of every page of a generated 200-page text document through
 // the automation tools, with one extraction worker and with eight (each
 // run from an empty page-text cache), against poppler's `pdftotext` on the
-// same file.
+// same file; and the addresses of "Create links from URLs" found in every
+// page of the same document with a web and a mail address every few words
+// (Session::find_urls), against `pdftotext` on that file.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -18,8 +20,9 @@ using namespace tavrel::bench;
 
 constexpr int kTextPages = 200;
 
-// 200 Letter pages of 45 lines of prose each, in two fonts.
-Buffer make_text_file() {
+// 200 Letter pages of 45 lines of prose each, in two fonts; with addresses,
+// some words are web and mail addresses.
+Buffer make_text_file_with(bool addresses) {
   Document d = Document::new_empty();
   const std::uint32_t fonts[] = {
       d.add(Dict{{"Type", Object::name("Font")},
@@ -42,7 +45,10 @@ Buffer make_text_file() {
       std::string text;
       for (int w = 0; w < 12; ++w) {
         seed = seed * 1103515245u + 12345u;
-        text += words[(seed >> 16) % std::size(words)];
+        const std::size_t pick = (seed >> 16) % (std::size(words) + (addresses ? 2 : 0));
+        text += pick < std::size(words)    ? words[pick]
+                : pick == std::size(words) ? "www.example.org/a?b=1,"
+                                           : "ann@example.com";
         text += ' ';
       }
       content += "(" + text + ") '\n";
@@ -64,8 +70,16 @@ Buffer make_text_file() {
   return cos::writer::write_full(d, {}).value();
 }
 
+Buffer make_text_file() { return make_text_file_with(false); }
+Buffer make_address_file() { return make_text_file_with(true); }
+
 const Sample& text_sample() {
   static const Sample s(make_text_file);
+  return s;
+}
+
+const Sample& address_sample() {
+  static const Sample s(make_address_file);
   return s;
 }
 
@@ -96,6 +110,28 @@ void BM_Pdftotext(benchmark::State& state) {
     run_peer(state, {"pdftotext", "-q", "-enc", "UTF-8", s.input.string(), (s.dir / "text.txt").string()});
 }
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FindUrls(benchmark::State& state) {
+  const json::Value open = json::Object{{"path", address_sample().input.string()}};
+  automation::Automation a;
+  if (!a.call("doc_open", open)) state.SkipWithError("doc_open failed");
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const auto urls = a.session().find_urls(engine::DocId{1});
+    found = urls.size();
+    benchmark::DoNotOptimize(urls);
+  }
+  state.counters["pages"] = kTextPages;
+  state.counters["addresses"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FindUrls)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdftotextAddresses(benchmark::State& state) {
+  const Sample& s = address_sample();
+  for (auto _ : state)
+    run_peer(state, {"pdftotext", "-q", "-enc", "UTF-8", s.input.string(), (s.dir / "text.txt").string()});
+}
+BENCHMARK(BM_PdftotextAddresses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

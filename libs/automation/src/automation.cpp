@@ -12,6 +12,7 @@
 #include "create_tools.h"
 #include "engine/queries.h"
 #include "export_tools.h"
+#include "link_tools.h"
 #include "page_file_tools.h"
 #include "platform/text.h"
 #include "sign_tools.h"
@@ -27,12 +28,14 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_export_tools(*this);
   install_create_tools(*this);
   install_page_file_tools(*this);
+  install_link_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
   install_export_tools(*this);
   install_create_tools(*this);
   install_page_file_tools(*this);
+  install_link_tools(*this);
 }
 Automation::~Automation() = default;
 
