@@ -5,6 +5,8 @@
 #include <limits>
 #include <thread>
 
+#include "platform/process.h"
+
 namespace tavrel::inspect::structure {
 
 Result<Object> convert(cos::Object&& object, std::uint32_t depth) {
@@ -90,9 +92,8 @@ constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
 // More objects are read on demand, so that objects a walk never needs are
 // not all held at once.
 constexpr std::size_t kPrefetchUpTo = 1'000'000;
-// Objects read by one task of a prefetch, and at most this many threads.
+// Objects read by one task of a prefetch.
 constexpr std::size_t kPrefetchChunk = 128;
-constexpr std::size_t kPrefetchThreads = 8;
 }  // namespace
 
 LazyStructure::LazyStructure(cos::Document doc, Dictionary trailer)
@@ -151,13 +152,19 @@ Result<const Object*> LazyStructure::get_object(ObjRef id) const {
   return found;
 }
 
-void LazyStructure::prefetch() {
+void LazyStructure::prefetch(std::optional<std::size_t> readers) {
   if (slots_.size() < kPrefetchFrom || slots_.size() > kPrefetchUpTo || doc_.handlers()[0]) return;
   const std::size_t chunks = (slots_.size() + kPrefetchChunk - 1) / kPrefetchChunk;
-  const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kPrefetchThreads, chunks});
-  if (threads < 2) return;
-  // Each thread takes chunks of slots in turn; the walk starts after all
-  // have ended.
+  if (!readers) {
+    // On a busy machine helpers would take turns with this thread for the
+    // same time slices and only add the cost of their own copies.
+    const std::size_t idle = platform::idle_processors().value_or(std::thread::hardware_concurrency());
+    readers = std::min<std::size_t>({idle + 1, kPrefetchThreads, slots_.size() / kPrefetchPerReader});
+  }
+  if (*readers < 2) return;
+  const std::size_t helpers = std::min(*readers, chunks) - 1;
+  // Each reader takes chunks of slots in turn, this thread too; the walk
+  // starts after all have ended.
   std::atomic<std::size_t> next{0};
   const auto work = [this, &next, chunks] {
     try {
@@ -185,16 +192,17 @@ void LazyStructure::prefetch() {
         }
       }
     } catch (...) {
-      // What this thread did not read is read on demand.
+      // What this reader did not read is read on demand.
     }
   };
   std::vector<std::jthread> pool;
   try {
-    pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
   } catch (...) {
-    // Fewer threads, or none: what they do not read is read on demand.
+    // Fewer helpers, or none: what they do not read is read here or on demand.
   }
+  work();
 }
 
 bool LazyStructure::encrypted() const { return doc_.handlers()[0] != nullptr || trailer_.contains("Encrypt"); }

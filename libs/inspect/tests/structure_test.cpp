@@ -222,7 +222,8 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
     const auto prefetched = testing::open_view(bytes, Reader::Lazy);
     ASSERT_TRUE(plain && prefetched);
     auto& ahead = dynamic_cast<LazyStructure&>(*prefetched);
-    ahead.prefetch();
+    // Several threads whatever the machine's load.
+    ahead.prefetch(4);
     EXPECT_FALSE(ahead.damaged()) << "what nobody asked for is no damage yet";
 
     const DocInfo expected = testing::walk(*plain);

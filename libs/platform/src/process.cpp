@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,8 +10,10 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/guarded.h"
@@ -153,6 +156,32 @@ std::expected<std::string, Error> own_executable() {
     return std::unexpected(Error(Error::Kind::Io, std::strerror(ENAMETOOLONG)));
   path.resize(static_cast<std::size_t>(n));
   return path;
+}
+
+std::optional<std::size_t> idle_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::nullopt;
+  const auto usable = static_cast<std::size_t>(CPU_COUNT(&set));
+  // "0.52 0.58 0.59 3/467 12345": the fourth field counts the threads
+  // running or ready to run, the caller included.
+  const UniqueFd fd(::open("/proc/loadavg", O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  std::array<char, 128> text{};
+  const ssize_t n = ::read(fd.get(), text.data(), text.size() - 1);
+  if (n <= 0) return std::nullopt;
+  const std::string_view line(text.data(), static_cast<std::size_t>(n));
+  std::size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    at = line.find(' ', at);
+    if (at == std::string_view::npos) return std::nullopt;
+    ++at;
+  }
+  std::size_t runnable = 0;
+  const auto [end, error] = std::from_chars(line.data() + at, line.data() + line.size(), runnable);
+  if (error != std::errc() || end == line.data() + at || *end != '/') return std::nullopt;
+  const std::size_t others = runnable > 0 ? runnable - 1 : 0;
+  return usable > others ? usable - others : 0;
 }
 
 void keep_until_exit(std::shared_ptr<const void> object) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -73,6 +78,31 @@ TEST(RunCaptured, KillsAChildPastItsTimeLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_TRUE(own_executable());
   EXPECT_TRUE(own_executable()->ends_with("platform_tests"));
+}
+
+TEST(IdleProcessors, NoneWhileEveryUsableProcessorIsBusy) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const auto usable = static_cast<std::size_t>(CPU_COUNT(&set));
+  const auto before = idle_processors();
+  ASSERT_TRUE(before.has_value());
+  EXPECT_LE(*before, usable);
+
+  // Threads that never wait are ready to run all the time.
+  std::atomic<bool> stop{false};
+  std::vector<std::jthread> spinners;
+  for (std::size_t i = 0; i < usable; ++i) {
+    spinners.emplace_back([&stop] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto busy = idle_processors();
+  stop = true;
+  ASSERT_TRUE(busy.has_value());
+  EXPECT_EQ(*busy, 0u);
 }
 
 }  // namespace

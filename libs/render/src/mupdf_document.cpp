@@ -587,9 +587,11 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
 std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {
   if (index >= tree_.pages) return std::nullopt;
   // The glyph list keeps its storage on this thread from page to page:
-  // growing a fresh list for every page took as long as reading the page.
-  // A list grown by a crowded page is let go.
-  constexpr std::size_t kKeptGlyphs = 16384;
+  // growing a fresh list for every page took as long as reading the page,
+  // and ten times as long on a page of 20,000 glyphs (text drawn twice as
+  // fake bold), whose list the heap handed back to the system after every
+  // page. A list grown past 32,768 glyphs (3.5 MiB) is let go.
+  constexpr std::size_t kKeptGlyphs = 32768;
   thread_local std::vector<text::ExtractedGlyph> spare;
   GlyphRecorder recorder;
   recorder.glyphs = std::move(spare);

@@ -122,8 +122,9 @@ class CopyIndex {
   void add(std::size_t pos, const Rect& r, std::string_view text) {
     if (!finite(r)) return;
     const int scale = std::ilogb(copy_tolerance(r));
-    const auto x = cell(r.x0, scale);
-    const auto y = cell(r.y0, scale);
+    const double per = per_cell(scale);
+    const auto x = cell(r.x0, per);
+    const auto y = cell(r.y0, per);
     if (!x || !y) return;
     const Key key{std::hash<std::string_view>{}(text), *x, *y, scale};
     std::size_t& head = heads_[bucket(key)];
@@ -143,8 +144,9 @@ class CopyIndex {
     // A little more than the tolerance, against rounding at a cell's edge.
     const float reach = 1.01f * tolerance;
     for (int scale = low; scale <= high; ++scale) {
-      const auto x0 = cell(r.x0 - reach, scale), x1 = cell(r.x0 + reach, scale);
-      const auto y0 = cell(r.y0 - reach, scale), y1 = cell(r.y0 + reach, scale);
+      const double per = per_cell(scale);
+      const auto x0 = cell(r.x0 - reach, per), x1 = cell(r.x0 + reach, per);
+      const auto y0 = cell(r.y0 - reach, per), y1 = cell(r.y0 + reach, per);
       if (!x0 || !x1 || !y0 || !y1) continue;
       for (std::int64_t x = *x0; x <= *x1; ++x) {
         for (std::int64_t y = *y0; y <= *y1; ++y) {
@@ -174,9 +176,13 @@ class CopyIndex {
     std::size_t next = kNone;
   };
 
-  // The cell of a coordinate at a scale; none far outside any page.
-  static std::optional<std::int64_t> cell(float v, int scale) {
-    const double c = std::floor(std::ldexp(double{v}, -(scale + 3)));
+  // Cells per unit at a scale: a power of two, so that multiplying by it is
+  // exact (and much cheaper than ldexp for every coordinate).
+  static double per_cell(int scale) { return std::ldexp(1.0, -(scale + 3)); }
+
+  // The cell of a coordinate; none far outside any page.
+  static std::optional<std::int64_t> cell(float v, double per) {
+    const double c = std::floor(double{v} * per);
     if (!(std::abs(c) < 1e15)) return std::nullopt;
     return static_cast<std::int64_t>(c);
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cos/document.h"
@@ -20,6 +21,10 @@ inline constexpr std::uint32_t kMaxConversionDepth = 100;
 // Documents with fewer live objects are read on demand only: starting
 // threads would cost more than reading them.
 inline constexpr std::size_t kPrefetchFrom = 512;
+// Objects that each thread of a prefetch reads at least, and the most
+// threads that read.
+inline constexpr std::size_t kPrefetchPerReader = 512;
+inline constexpr std::size_t kPrefetchThreads = 8;
 
 // Converts an object-layer value. References are kept, never followed. A
 // value given up is taken apart (its texts are moved, not copied).
@@ -49,7 +54,12 @@ class LazyStructure final : public Structure {
   // Encrypted documents are read on demand only: reading decrypts every
   // stream's data, which a walk mostly never needs. Not to be called while
   // another thread uses the view.
-  void prefetch();
+  //
+  // `readers` threads read, the caller's included; by default as many as
+  // pay: one for every kPrefetchPerReader objects, at most one more than
+  // the processors idle at the time (none on a busy machine, where the
+  // walk then reads on demand), at most kPrefetchThreads.
+  void prefetch(std::optional<std::size_t> readers = std::nullopt);
 
   // Live objects in the document.
   std::size_t object_count() const { return slots_.size(); }

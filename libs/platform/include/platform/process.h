@@ -55,6 +55,14 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
 // The path of the running program's own executable.
 std::expected<std::string, Error> own_executable();
 
+// Processors this process may run on that no other thread of the system
+// wants at this instant: those of its affinity mask less the threads ready
+// to run besides the caller (one reading of the kernel's count, not an
+// average). For deciding how many helper threads pay: on a busy machine
+// they would only take turns with the caller for the same time slices.
+// Absent where the system does not tell.
+std::optional<std::size_t> idle_processors();
+
 // Holds the object until the process ends and never takes it apart: a
 // one-shot program's large structures are then given back to the operating
 // system at exit, all at once, instead of block by block.
