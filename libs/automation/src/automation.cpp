@@ -14,6 +14,7 @@
 #include "export_tools.h"
 #include "page_file_tools.h"
 #include "platform/text.h"
+#include "review_tools.h"
 #include "sign_tools.h"
 
 namespace tavrel::automation {
@@ -27,12 +28,14 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_export_tools(*this);
   install_create_tools(*this);
   install_page_file_tools(*this);
+  install_review_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
   install_export_tools(*this);
   install_create_tools(*this);
   install_page_file_tools(*this);
+  install_review_tools(*this);
 }
 Automation::~Automation() = default;
 
