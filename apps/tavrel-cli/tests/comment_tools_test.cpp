@@ -127,5 +127,37 @@ TEST(CommentConsole, TextNotFoundStopsTheScript) {
   EXPECT_NE(r.err.find("step 2 (comment_add): \"zzz\" was not found on page 1"), std::string::npos) << r.err;
 }
 
+// The review tools from a script: a note and a highlight given a status,
+// listed, and summarised into a PDF that other readers take.
+TEST(CommentConsole, ReviewAndSummaryFromAScript) {
+  TempDir dir;
+  write_file(dir / "hello.pdf", hello_pdf());
+  const std::string steps = R"([{"tool": "doc_open", "args": {"path": ")" + (dir / "hello.pdf").string() + R"("}},
+    {"tool": "comment_add", "args": {"doc": 1, "page": 1, "type": "note", "at": [300, 300], "contents": "Check this"}},
+    {"tool": "comment_add", "args": {"doc": 1, "page": 1, "type": "highlight", "find": "hello", "contents": "Why?"}},
+    {"tool": "comment_set_status", "args": {"doc": 1, "page": 1, "index": 3, "status": "accepted", "author": "Ann"}},
+    {"tool": "comment_list", "args": {"doc": 1}},
+    {"tool": "comments_summarize", "args": {"doc": 1, "out": ")" +
+                            (dir / "summary.pdf").string() + R"("}},
+    {"tool": "doc_save", "args": {"doc": 1}}])";
+  write_file(dir / "steps.json", steps);
+  const auto r = run_cli({"run", "--script", (dir / "steps.json").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"status\": \"Accepted\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"undo\": \"Set status Accepted\""), std::string::npos) << r.out;
+
+  const auto text = capture({"pdftotext", "-layout", (dir / "summary.pdf").string(), "-"});
+  ASSERT_TRUE(text && text->status == 0);
+  EXPECT_NE(text->out.find("Summary of Comments on hello.pdf"), std::string::npos) << text->out;
+  EXPECT_NE(text->out.find("Subject: Highlight"), std::string::npos) << text->out;
+  EXPECT_NE(text->out.find("Check this"), std::string::npos) << text->out;
+  EXPECT_EQ(text->out.find("Accepted set by"), std::string::npos) << text->out;
+  for (const char* file : {"summary.pdf", "hello.pdf"}) {
+    const auto check = capture({"qpdf", "--check", (dir / file).string()});
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->status, 0) << file << check->out;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::cli

@@ -11,31 +11,10 @@
 #include "annot/read.h"
 #include "fonts/written.h"
 #include "platform/text.h"
+#include "stored.h"
 
 namespace tavrel::annot {
 namespace {
-
-// A copy of the annotation's dictionary (a stream's dictionary too), or the
-// object layer's "not a dictionary".
-AnnotResult<cos::Dict> dict_at(const cos::Document& doc, cos::ObjRef ref) {
-  const cos::SharedObject object = doc.get(ref);
-  const cos::Dict* dict = object ? object->dict_of() : nullptr;
-  if (!dict) return std::unexpected(AnnotError::cos(cos::CosError::not_dictionary(ref)));
-  return *dict;
-}
-
-// Stores the whole dictionary back under the annotation's own number (a
-// stream keeps its data).
-AnnotResult<> store(cos::Document& doc, cos::ObjRef ref, cos::Dict dict) {
-  auto stored = doc.update_dict(ref.num, ref.gen, [&](cos::Dict& d) { d = std::move(dict); });
-  if (!stored) return std::unexpected(AnnotError::cos(stored.error()));
-  return {};
-}
-
-void remove_all(cos::Dict& d, std::string_view key) {
-  while (d.remove(key)) {
-  }
-}
 
 // The numbers of a direct array, other elements skipped.
 std::vector<double> lenient_numbers(const cos::Dict& dict, std::string_view key) {
@@ -49,38 +28,10 @@ std::vector<double> lenient_numbers(const cos::Dict& dict, std::string_view key)
   return out;
 }
 
-// The /W of a direct /BS dictionary.
-std::optional<double> border_style_width(const cos::Dict& dict) {
-  const cos::Object* bs = dict.get("BS");
-  const cos::Dict* style = bs ? bs->dict_of() : nullptr;
-  const cos::Object* w = style ? style->get("W") : nullptr;
-  return w ? w->as_f64() : std::nullopt;
-}
-
 bool valid(double v) { return std::isfinite(v) && std::fabs(v) < 10'000'000; }
 
 bool valid_color(const Rgb& c) {
   return std::all_of(c.begin(), c.end(), [](double v) { return valid(v); });
-}
-
-// The comment's reference and a copy of its dictionary, refused when locked.
-AnnotResult<std::pair<cos::ObjRef, cos::Dict>> unlocked(cos::Document& doc, std::uint64_t page, std::uint64_t index) {
-  auto refs = annot_ref(doc, page, index);
-  if (!refs) return std::unexpected(refs.error());
-  auto dict = dict_at(doc, refs->second);
-  if (!dict) return std::unexpected(dict.error());
-  if (flags(doc, refs->second) & 128) return std::unexpected(AnnotError::message("the comment is locked"));
-  return std::pair{refs->second, std::move(*dict)};
-}
-
-std::string subtype_text(const cos::Dict& dict) {
-  const auto subtype = dict.name("Subtype");
-  return subtype ? platform::utf8_lossy(*subtype) : std::string();
-}
-
-bool is_kind(const cos::Dict& dict, std::string_view name) {
-  const cos::Object* subtype = dict.get("Subtype");
-  return subtype && subtype->is_name(name);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "annot/dict.h"
 #include "annot/read.h"
+#include "platform/text.h"
 
 namespace tavrel::annot {
 namespace {
@@ -69,9 +70,18 @@ std::optional<cos::ObjRef> ref_entry(const cos::Dict& dict, std::string_view key
 
 }  // namespace
 
+namespace {
+constexpr std::array<std::string_view, 5> kStateNames = {"None", "Accepted", "Rejected", "Cancelled", "Completed"};
+}  // namespace
+
 std::string_view to_string(ReviewState state) {
-  constexpr std::array<std::string_view, 5> kNames = {"None", "Accepted", "Rejected", "Cancelled", "Completed"};
-  return kNames[std::min<std::size_t>(static_cast<std::size_t>(state), 4)];
+  return kStateNames[std::min<std::size_t>(static_cast<std::size_t>(state), 4)];
+}
+
+std::optional<ReviewState> review_state_from_name(std::string_view text) {
+  for (std::size_t i = 0; i < kStateNames.size(); ++i)
+    if (platform::ascii_equal_ignoring_case(text, kStateNames[i])) return static_cast<ReviewState>(i);
+  return std::nullopt;
 }
 
 AnnotResult<std::size_t> reply(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::string_view contents,

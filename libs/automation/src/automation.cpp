@@ -15,6 +15,7 @@
 #include "link_tools.h"
 #include "page_file_tools.h"
 #include "platform/text.h"
+#include "review_tools.h"
 #include "sign_tools.h"
 
 namespace tavrel::automation {
@@ -29,6 +30,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_create_tools(*this);
   install_page_file_tools(*this);
   install_link_tools(*this);
+  install_review_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -36,6 +38,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_create_tools(*this);
   install_page_file_tools(*this);
   install_link_tools(*this);
+  install_review_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -172,32 +172,6 @@ ToolResult<std::string> read_attachment(const std::filesystem::path& path) {
   return std::move(*bytes);
 }
 
-// A comment of the overview's listing: where it is and its unique name.
-struct Listed {
-  std::size_t page = 0;
-  std::size_t index = 0;
-  std::optional<std::string> id;
-};
-
-// Every comment of the document (pop-ups, links, widgets and the like left
-// out), page by page in /Annots order.
-std::vector<Listed> listed_comments(const cos::Document& doc) {
-  std::vector<Listed> out;
-  auto pages = annot::page_refs(doc);
-  if (!pages) return out;
-  for (std::size_t p = 0; p < pages->size(); ++p) {
-    const cos::Array list = annot::annots(doc, (*pages)[p]);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const cos::SharedObject object = doc.resolve(list[i]);
-      const cos::Dict* dict = object ? object->dict_of() : nullptr;
-      const auto subtype = dict ? dict->name("Subtype") : std::nullopt;
-      if (!subtype || !annot::is_comment_subtype(*subtype)) continue;
-      out.push_back({p, i, annot::text_value(doc, *dict, "NM")});
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 ToolResult<Value> Automation::comment_add(const Args& args) {
@@ -433,12 +407,12 @@ ToolResult<Value> Automation::comment_add(const Args& args) {
 
   const std::size_t lines = shape.kind() == 1 ? std::get<Shape::TextMarkup>(shape.value).quads.size() : std::size_t{0};
   const bool markup = shape.kind() == 1;
-  const auto graph = [&]() -> const cos::Document* {
+  // The records the engine refreshes after every comment edit.
+  const auto records = [&]() -> std::vector<engine::Annotation> {
     const engine::Document* now = session_.get(id);
-    return now && now->editor ? &now->editor->graph : nullptr;
+    return now ? now->info.annotations : std::vector<engine::Annotation>{};
   };
-  std::vector<Listed> before;
-  if (const cos::Document* g = graph()) before = listed_comments(*g);
+  const std::vector<engine::Annotation> before = records();
 
   annot::NewAnnotation request{*page_index,   std::move(shape), style.color, style.fill,
                                style.opacity, style.width,      text,        author};
@@ -449,24 +423,22 @@ ToolResult<Value> Automation::comment_add(const Args& args) {
   // (one without an id only when every earlier comment had one).
   std::vector<std::string> old_ids;
   bool all_named = true;
-  for (const Listed& l : before) {
-    if (l.id) {
-      old_ids.push_back(*l.id);
+  for (const engine::Annotation& a : before) {
+    if (a.name) {
+      old_ids.push_back(*a.name);
     } else {
       all_named = false;
     }
   }
   std::sort(old_ids.begin(), old_ids.end());
   Value found_id, found_index;
-  if (const cos::Document* g = graph()) {
-    for (const Listed& l : listed_comments(*g)) {
-      if (l.page != *page_index) continue;
-      const bool fresh = l.id ? !std::binary_search(old_ids.begin(), old_ids.end(), *l.id) : all_named;
-      if (!fresh) continue;
-      found_id = l.id ? Value(*l.id) : Value();
-      found_index = Value(l.index + 1);
-      break;
-    }
+  for (const engine::Annotation& a : records()) {
+    if (a.page != *page_index || a.subtype == "Popup") continue;
+    const bool fresh = a.name ? !std::binary_search(old_ids.begin(), old_ids.end(), *a.name) : all_named;
+    if (!fresh) continue;
+    found_id = a.name ? Value(*a.name) : Value();
+    found_index = Value(a.index + 1);
+    break;
   }
   Object comment{{"id", std::move(found_id)}, {"index", std::move(found_index)}, {"page", page_number}};
   if (markup) comment.insert("lines", lines);

@@ -4,7 +4,9 @@
 
 #include "annot/add.h"
 #include "annot/change.h"
+#include "annot/geometry.h"
 #include "annot/links.h"
+#include "annot/listing.h"
 #include "annot/review.h"
 #include "engine/comments.h"
 #include "engine/edit_ctx.h"
@@ -124,7 +126,36 @@ void plug_link_rows(Features& features) {
   };
 }
 
+// The overview's record of a listed comment; its date stays as written.
+Annotation record_of(annot::Summary s) {
+  Annotation a;
+  a.subtype = std::move(s.subtype);
+  a.author = std::move(s.author);
+  a.contents = std::move(s.contents);
+  a.modified = std::move(s.modified);
+  a.name = std::move(s.name);
+  a.in_reply_to = std::move(s.in_reply_to);
+  a.color = s.color;
+  a.state = std::move(s.state);
+  a.quads = std::move(s.quads);
+  a.intent = std::move(s.intent);
+  a.page = s.page;
+  a.index = s.index;
+  a.rect = {s.rect[0], s.rect[1], s.rect[2], s.rect[3]};
+  a.locked = s.locked;
+  a.fill_sign_mark = s.fill_sign;
+  return a;
+}
+
 }  // namespace
+
+std::vector<Annotation> comment_records(const cos::Document& doc) {
+  std::vector<annot::Summary> listed = annot::summaries(doc);
+  std::vector<Annotation> out;
+  out.reserve(listed.size());
+  for (annot::Summary& s : listed) out.push_back(record_of(std::move(s)));
+  return out;
+}
 
 Edit::AddAnnotation add_annotation_edit(annot::NewAnnotation annotation) {
   AnnotationKind kind;
@@ -147,6 +178,30 @@ Edit::AddAnnotation add_annotation_edit(annot::NewAnnotation annotation) {
 
 void plug_annot_rows(Features& features) {
   plug_link_rows(features);
+  features.annotations.summaries = comment_records;
+  features.annotations.props = [](const cos::Document& doc, PageIndex page, std::size_t index) {
+    return annot::props(doc, page, index);
+  };
+  features.rows[Edit(Edit::MoveAnnotation{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                           EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::MoveAnnotation>();
+    return done(annot::move_annotation(doc, e.annotation.page, e.annotation.index, e.dx, e.dy, meta_of(ctx)));
+  };
+  features.rows[Edit(Edit::ResizeAnnotation{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                             EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::ResizeAnnotation>();
+    return done(annot::set_rect(doc, e.annotation.page, e.annotation.index, e.rect, meta_of(ctx)));
+  };
+  // The width is the eraser's radius. A path that rubs out nothing makes no
+  // undo step.
+  features.rows[Edit(Edit::EraseInk{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                     EditCtx& ctx) -> EditResult<> {
+    const auto& e = *edit.as<Edit::EraseInk>();
+    auto erased = annot::erase_ink(doc, e.annotation.page, e.annotation.index, e.path, e.width, meta_of(ctx));
+    if (!erased) return done(erased);
+    if (!*erased) return std::unexpected(EditError::failed("the eraser touched no ink"));
+    return {};
+  };
   features.rows[Edit(Edit::AddAnnotation{}).index()] = [](cos::Document& doc, const Edit& edit,
                                                           EditCtx& ctx) -> EditResult<> {
     const auto* request = std::any_cast<annot::NewAnnotation>(&edit.as<Edit::AddAnnotation>()->annotation);

@@ -8,7 +8,12 @@
 
 namespace tavrel::engine {
 
-// Fills the rows of AddAnnotation, EditAnnotationText, ReplaceText, Reply,
+// Every comment of the document as the overview's records, listed by the
+// comment library (dates as written).
+std::vector<Annotation> comment_records(const cos::Document& doc);
+
+// Fills the comment listing and properties queries and the rows of
+// MoveAnnotation, ResizeAnnotation, EraseInk, AddAnnotation, EditAnnotationText, ReplaceText, Reply,
 // SetReviewState, SetMarked, SetLocked, DeleteAnnotation,
 // SetAnnotationStyle, SetAnnotationFill and SetAnnotationInfo; the link rows
 // AddLink, SetLinkProps, DeleteLink, RemoveAllLinks and CreateLinksFromText

@@ -84,6 +84,13 @@ EditResult<cos::SharedBuffer> Session::create_from_text(std::string_view title, 
   return write_new(*doc);
 }
 
+EditResult<cos::SharedBuffer> Session::summarize_comments(DocId id, SummarySort sort) const {
+  const Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  const std::string text = comment_summary(doc->name, doc->info.annotations, sort);
+  return create_from_text(fmt::format("Summary of Comments on {}", doc->name), text);
+}
+
 EditResult<cos::SharedBuffer> Session::create_from_images(const std::vector<SourceFile>& images) const {
   return create_from_images_with_resolution(images, std::nullopt);
 }

@@ -118,6 +118,11 @@ std::optional<forms::author::Look> Document::field_look(const std::string& name)
   return forms->field_look(editor->graph, name);
 }
 
+std::optional<annot::Props> Document::comment_props(PageIndex page, std::size_t index) const {
+  if (!editor || !annotations || !annotations->props) return std::nullopt;
+  return annotations->props(editor->graph, page, index);
+}
+
 std::optional<forms::author::CheckStyle> Document::field_check_style(const std::string& name) const {
   if (!editor || !forms || !forms->field_check_style) return std::nullopt;
   return forms->field_check_style(editor->graph, name);

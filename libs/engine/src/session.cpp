@@ -389,6 +389,7 @@ std::unique_ptr<Document> Session::new_document(std::string name, std::optional<
   doc->bytes = opening.current.bytes;
   doc->trusted_certificates = trusted_certificates_;
   doc->forms = &features_.forms;
+  doc->annotations = &features_.annotations;
   doc->xfa_layout = std::move(opening.layout);
   return doc;
 }

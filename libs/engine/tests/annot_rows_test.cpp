@@ -374,5 +374,85 @@ TEST_F(AnnotRowsTest, ReplacingTextIsOneStep) {
   EXPECT_EQ(failed.error().display(), "select the text to replace first");
 }
 
+// Moving, resizing and erasing on a page holding a drawing (0) and a
+// rectangle (1): one step each with its label, and the overview's comment
+// records follow every change, undo and redo.
+TEST_F(AnnotRowsTest, GeometryChangesAreUndoableSteps) {
+  ASSERT_TRUE(session.apply(id, add_annotation_edit(comment(Shape::Ink{{{{100, 500}, {300, 500}}}}))));
+  ASSERT_TRUE(session.apply(id, add_annotation_edit(comment(Shape::Rectangle{{300, 300, 400, 400}}))));
+  const auto rect_of = [&](std::size_t index) {
+    for (const Annotation& a : doc().info.annotations)
+      if (a.index == index) return std::array<float, 4>{a.rect.x0, a.rect.y0, a.rect.x1, a.rect.y1};
+    return std::array<float, 4>{};
+  };
+  struct Case {
+    Edit edit;
+    std::string label;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {Edit::MoveAnnotation{{0, 1}, 10, -5}, "Move comment",
+       [&] {
+         EXPECT_EQ(rect_of(1), (std::array<float, 4>{310, 295, 410, 395}));
+       }},
+      {Edit::ResizeAnnotation{{100, 100, 250, 200}, {0, 1}}, "Resize comment",
+       [&] {
+         EXPECT_EQ(rect_of(1), (std::array<float, 4>{100, 100, 250, 200}));
+       }},
+      {Edit::EraseInk{{{200, 480}, {200, 520}}, {0, 0}, 5}, "Erase",
+       [&] { EXPECT_EQ(annotations()[0].get("InkList")->as_array()->size(), 2u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<cos::Dict> before = annotations();
+    const std::vector<Annotation> records = doc().info.annotations;
+    auto applied = session.apply(id, c.edit);
+    ASSERT_TRUE(applied) << applied.error().display();
+    EXPECT_EQ(doc().editor->undo.back().label, c.label);
+    c.check();
+    const std::vector<Annotation> changed = doc().info.annotations;
+    EXPECT_EQ(*session.undo(id), c.label);
+    EXPECT_EQ(annotations(), before);
+    EXPECT_EQ(doc().info.annotations, records);
+    EXPECT_EQ(*session.redo(id), c.label);
+    EXPECT_EQ(doc().info.annotations, changed);
+  }
+
+  // An eraser that touches nothing makes no step; a locked comment stays.
+  const std::size_t steps = doc().editor->undo.size();
+  auto missed = session.apply(id, Edit::EraseInk{{{500, 700}}, {0, 0}, 5});
+  ASSERT_FALSE(missed);
+  EXPECT_EQ(missed.error().display(), "the eraser touched no ink");
+  ASSERT_TRUE(session.apply(id, Edit::SetLocked{{0, 1}, true}));
+  auto locked = session.apply(id, Edit::MoveAnnotation{{0, 1}, 1, 1});
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().display(), "the comment is locked");
+  EXPECT_EQ(doc().editor->undo.size(), steps + 1);
+
+  // A reply is listed at once, tied to its comment by name.
+  ASSERT_TRUE(session.apply(id, Edit::Reply{"Agreed", "Ann", {0, 1}}));
+  const std::vector<Annotation>& listed = doc().info.annotations;
+  const auto reply = std::find_if(listed.begin(), listed.end(), [](const Annotation& a) { return a.in_reply_to; });
+  ASSERT_NE(reply, listed.end());
+  EXPECT_EQ(reply->contents, "Agreed");
+  EXPECT_EQ(reply->modified, "2026-01-05 09:03");
+  EXPECT_EQ(reply->in_reply_to, annotations()[1].get("NM")->as_string()->to_text());
+}
+
+// The properties of a comment through the document's query.
+TEST_F(AnnotRowsTest, CommentPropertiesAreRead) {
+  NewAnnotation rectangle = comment(Shape::Rectangle{{300, 300, 400, 400}});
+  rectangle.fill = annot::Rgb{1, 1, 0};
+  ASSERT_TRUE(session.apply(id, add_annotation_edit(rectangle)));
+  const auto props = doc().comment_props(0, 0);
+  ASSERT_TRUE(props);
+  EXPECT_EQ(props->subtype, "Square");
+  EXPECT_EQ(props->fill, (annot::Rgb{1, 1, 0}));
+  EXPECT_EQ(props->width, 2);
+  EXPECT_EQ(props->author, "Reviewer");
+  EXPECT_TRUE(props->fillable);
+  EXPECT_EQ(doc().comment_props(0, 1), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tavrel::engine

@@ -18,6 +18,9 @@ namespace tavrel::annot {
 // reply text. In this order.
 enum class ReviewState : std::uint8_t { None, Accepted, Rejected, Cancelled, Completed };
 std::string_view to_string(ReviewState state);
+// The state whose name ("none", "accepted", …) equals the text in any ASCII
+// case; none for other text.
+std::optional<ReviewState> review_state_from_name(std::string_view text);
 
 // Adds a reply (a Text annotation with /IRT to the comment, /F 28, the
 // comment's /Rect and /C, an empty appearance), with a state when given, to

@@ -184,6 +184,26 @@ class Automation {
   // points) as one edit; the summary gains "comment": its id, 1-based index
   // and page ("lines" for text markup), or, for a replacement, page and type.
   ToolResult<json::Value> comment_add(const Args& args);
+  // The comment records of the document named by doc, pop-ups left out, in
+  // the overview's order (by page, then from the top down).
+  ToolResult<std::vector<engine::Annotation>> comments(const Args& args);
+  // The comment a call names: by id (first match), or by 1-based page and
+  // index, as comment_list reports them.
+  ToolResult<engine::AnnotRef> comment_target(const Args& args);
+  // Top-level comments with their replies, review status and checkmark.
+  ToolResult<json::Value> comment_list(const Args& args);
+  // Text, colour, opacity, width, fill, rectangle and position: one edit, or
+  // one batch "Edit comment".
+  ToolResult<json::Value> comment_edit(const Args& args);
+  ToolResult<json::Value> comment_delete(const Args& args);
+  ToolResult<json::Value> comment_reply(const Args& args);
+  ToolResult<json::Value> comment_set_status(const Args& args);
+  ToolResult<json::Value> comment_mark(const Args& args);
+  ToolResult<json::Value> comment_lock(const Args& args);
+  // Hides or shows every comment in the session's rendering; the file stays.
+  ToolResult<json::Value> comments_hide(const Args& args);
+  // The comment summary handed back as deliver does.
+  ToolResult<json::Value> comments_summarize(const Args& args);
 
   // --- Creating documents ---
 

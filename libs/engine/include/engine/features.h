@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "annot/listing.h"
 #include "cos/bytes.h"
 #include "engine/commands.h"
 #include "engine/edit.h"
@@ -251,6 +252,9 @@ struct AnnotationsFeature {
   // Every comment as the overview lists it, in page and position order, with
   // its "M" date as written.
   std::function<std::vector<Annotation>(const cos::Document&)> summaries;
+  // The editable properties of one comment (page and /Annots position);
+  // none when there is no such annotation.
+  std::function<std::optional<annot::Props>(const cos::Document&, PageIndex, std::size_t)> props;
   // A copy in which every comment has a normal appearance; none when no
   // comment lacked one.
   std::function<std::optional<cos::Document>(const cos::Document&)> with_missing_appearances;

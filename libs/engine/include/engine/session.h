@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cos/document.h"
+#include "engine/comment_summary.h"
 #include "engine/creation.h"
 #include "engine/dates.h"
 #include "engine/edit.h"
@@ -124,6 +125,8 @@ class Document {
   mutable std::uint64_t bookmark_revision = 0;
   // The forms queries of the session that opened it.
   const FormsFeature* forms = nullptr;
+  // Its comment queries.
+  const AnnotationsFeature* annotations = nullptr;
 
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.
@@ -162,6 +165,9 @@ class Document {
   // The check style of the first field of that name, only when it is a
   // check box or a radio button.
   std::optional<forms::author::CheckStyle> field_check_style(const std::string& name) const;
+  // The editable properties of the comment at that /Annots position; none
+  // when there is none or the comment library is not built in.
+  std::optional<annot::Props> comment_props(PageIndex page, std::size_t index) const;
 
  private:
   friend class Session;
@@ -280,6 +286,9 @@ class Session {
   EditResult<cos::SharedBuffer> create_blank(double width, double height, std::size_t count) const;
   // US Letter pages, 11-point Helvetica.
   EditResult<cos::SharedBuffer> create_from_text(std::string_view title, std::string_view text) const;
+  // The summary of an open document's comments (its records as last
+  // refreshed) set as text, titled "Summary of Comments on {name}".
+  EditResult<cos::SharedBuffer> summarize_comments(DocId id, SummarySort sort) const;
   // Each image at its own resolution, or all at `dpi`.
   EditResult<cos::SharedBuffer> create_from_images(const std::vector<SourceFile>& images) const;
   EditResult<cos::SharedBuffer> create_from_images_with_resolution(const std::vector<SourceFile>& images,

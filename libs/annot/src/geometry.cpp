@@ -1,0 +1,327 @@
+#include "annot/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "annot/change.h"
+#include "annot/dict.h"
+#include "annot/read.h"
+#include "annot/review.h"
+#include "stored.h"
+
+namespace tavrel::annot {
+namespace {
+
+constexpr double kLimit = 10'000'000;
+
+bool in_range(double v) { return std::isfinite(v) && std::fabs(v) < kLimit; }
+
+AnnotError too_small() { return AnnotError::message("invalid rectangle (too small)"); }
+
+// A value with one reference followed; a direct value as it stands.
+const cos::Object* followed(const cos::Document& doc, const cos::Object& value, cos::SharedObject& holder) {
+  if (!value.as_ref()) return &value;
+  holder = doc.resolve(value);
+  return holder.get();
+}
+
+// The numbers of an array, each element resolved, other elements skipped.
+std::vector<double> resolved_numbers(const cos::Document& doc, const cos::Array& items) {
+  std::vector<double> out;
+  out.reserve(items.size());
+  for (const cos::Object& item : items) {
+    cos::SharedObject holder;
+    const cos::Object* v = followed(doc, item, holder);
+    if (const auto n = v ? v->as_f64() : std::nullopt) out.push_back(*n);
+  }
+  return out;
+}
+
+// The strokes of /InkList: the list and each stroke resolved; a stroke's
+// numbers (elements resolved, others skipped) in pairs, a trailing odd
+// number dropped; an element that is no array gives an empty stroke.
+std::vector<Stroke> ink_strokes(const cos::Document& doc, const cos::Dict& dict) {
+  std::vector<Stroke> out;
+  const cos::Object* entry = dict.get("InkList");
+  if (!entry) return out;
+  cos::SharedObject list_holder;
+  const cos::Object* list = followed(doc, *entry, list_holder);
+  const cos::Array* strokes = list ? list->as_array() : nullptr;
+  if (!strokes) return out;
+  out.reserve(strokes->size());
+  for (const cos::Object& element : *strokes) {
+    Stroke stroke;
+    cos::SharedObject holder;
+    const cos::Object* value = followed(doc, element, holder);
+    if (const cos::Array* items = value ? value->as_array() : nullptr) {
+      const std::vector<double> numbers = resolved_numbers(doc, *items);
+      stroke.reserve(numbers.size() / 2);
+      for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) stroke.push_back({numbers[i], numbers[i + 1]});
+    }
+    out.push_back(std::move(stroke));
+  }
+  return out;
+}
+
+cos::Object stroke_array(const std::vector<Stroke>& strokes) {
+  cos::Array out;
+  out.reserve(strokes.size());
+  for (const Stroke& stroke : strokes) {
+    std::vector<double> flat;
+    flat.reserve(2 * stroke.size());
+    for (const Point& p : stroke) {
+      flat.push_back(p[0]);
+      flat.push_back(p[1]);
+    }
+    out.push_back(num_array(flat));
+  }
+  return cos::Object(std::move(out));
+}
+
+Rect normalised(const Rect& r) {
+  return {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
+}
+
+// The strokes mapped into `rect` with the margins between the old frame and
+// the ink kept; a drawing flat on one axis is centred on it.
+AnnotResult<> resize_ink(cos::Document& doc, cos::ObjRef ref, cos::Dict dict, const Rect& rect, const Meta& meta) {
+  std::vector<Stroke> strokes = ink_strokes(doc, dict);
+  const std::optional<Rect> ink = bounds(std::span<const Stroke>(strokes));
+  if (!ink) return std::unexpected(AnnotError::message("the drawing has no strokes"));
+  Rect frame = *ink;
+  if (const cos::Object* entry = dict.get("Rect")) {
+    cos::SharedObject holder;
+    const cos::Object* value = followed(doc, *entry, holder);
+    if (const cos::Array* items = value ? value->as_array() : nullptr) {
+      const std::vector<double> numbers = resolved_numbers(doc, *items);
+      if (numbers.size() == 4) frame = normalised({numbers[0], numbers[1], numbers[2], numbers[3]});
+    }
+  }
+  const Rect n = normalised(rect);
+  if (!std::all_of(n.begin(), n.end(), in_range)) return std::unexpected(too_small());
+  Rect inner{};
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const double lo = std::max(0.0, (*ink)[axis] - frame[axis]);
+    const double hi = std::max(0.0, frame[axis + 2] - (*ink)[axis + 2]);
+    inner[axis] = n[axis] + lo;
+    inner[axis + 2] = n[axis + 2] - hi;
+    if (inner[axis + 2] < inner[axis]) return std::unexpected(too_small());
+  }
+  if (n[2] - n[0] < 1 || n[3] - n[1] < 1) return std::unexpected(too_small());
+
+  for (Stroke& stroke : strokes) {
+    for (Point& p : stroke) {
+      for (std::size_t axis = 0; axis < 2; ++axis) {
+        const double from = (*ink)[axis], extent = (*ink)[axis + 2] - from;
+        const double to = inner[axis], room = inner[axis + 2] - to;
+        p[axis] = extent > 0 ? to + (p[axis] - from) / extent * room : to + room / 2;
+      }
+    }
+  }
+  dict.set("InkList", stroke_array(strokes));
+  dict.set("Rect", num_array(n));
+  touch(dict, meta);
+  if (auto stored = store(doc, ref, std::move(dict)); !stored) return stored;
+  return set_appearance(doc, ref);
+}
+
+AnnotResult<> resize_stamp(cos::Document& doc, cos::ObjRef ref, cos::Dict dict, const Rect& rect, const Meta& meta) {
+  const Rect n = normalised(rect);
+  if (!std::all_of(n.begin(), n.end(), in_range) || !(n[2] - n[0] > 0) || !(n[3] - n[1] > 0))
+    return std::unexpected(too_small());
+  dict.set("Rect", num_array(n));
+  touch(dict, meta);
+  return store(doc, ref, std::move(dict));
+}
+
+// Adds dx to the numbers at even positions and dy to those at odd ones,
+// among the first `count`; other elements stay.
+void shift(cos::Array& items, double dx, double dy, std::size_t count) {
+  const std::size_t end = std::min(count, items.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (const auto v = items[i].as_f64()) items[i] = cos::Object::real(*v + (i % 2 == 0 ? dx : dy));
+  }
+}
+
+// Shifts the entry when it is a direct array.
+void shift_entry(cos::Dict& dict, std::string_view key, double dx, double dy, std::size_t count) {
+  cos::Object* value = dict.get_mut(key);
+  if (cos::Array* items = value ? value->as_array_mut() : nullptr) shift(*items, dx, dy, count);
+}
+
+constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+
+// The eraser: a hit is a point within the radius of the path, a single
+// point or its segments.
+class Eraser {
+ public:
+  Eraser(std::span<const Point> path, double radius) : path_(path), radius_(radius) {
+    const Rect box = *bounds(path);
+    near_ = {box[0] - radius, box[1] - radius, box[2] + radius, box[3] + radius};
+  }
+
+  bool hits(const Point& p) const {
+    // Outside the path's box grown by the radius nothing can be hit; a
+    // point that is not a number never is.
+    if (!(p[0] >= near_[0] && p[0] <= near_[2] && p[1] >= near_[1] && p[1] <= near_[3])) return false;
+    if (path_.size() == 1) return std::hypot(p[0] - path_[0][0], p[1] - path_[0][1]) <= radius_;
+    for (std::size_t i = 0; i + 1 < path_.size(); ++i) {
+      const Point& q = path_[i];
+      const double rx = path_[i + 1][0] - q[0], ry = path_[i + 1][1] - q[1];
+      const double rr = rx * rx + ry * ry;
+      const double t = rr > 0 ? std::clamp(((p[0] - q[0]) * rx + (p[1] - q[1]) * ry) / rr, 0.0, 1.0) : 0.0;
+      if (std::hypot(p[0] - (q[0] + t * rx), p[1] - (q[1] + t * ry)) <= radius_) return true;
+    }
+    return false;
+  }
+
+  // The samples of a segment, at most half a radius apart and at most 2,000.
+  std::uint64_t steps(const Point& a, const Point& b) const {
+    const double q = std::hypot(b[0] - a[0], b[1] - a[1]) / (radius_ / 2);
+    if (!(q < 2000)) return 2000;
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(q)));
+  }
+
+  // How many samples the stroke gives.
+  std::uint64_t samples(const Stroke& stroke) const {
+    if (stroke.size() < 2) return stroke.size();
+    std::uint64_t n = 1;
+    for (std::size_t i = 0; i + 1 < stroke.size(); ++i) n += steps(stroke[i], stroke[i + 1]);
+    return n;
+  }
+
+  // Calls visit for every sample of the stroke in order.
+  template <class Visit>
+  void walk(const Stroke& stroke, Visit&& visit) const {
+    if (stroke.size() == 1) {
+      visit(stroke[0]);
+      return;
+    }
+    for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
+      const Point& a = stroke[i];
+      const Point& b = stroke[i + 1];
+      const std::uint64_t n = steps(a, b);
+      for (std::uint64_t j = 0; j < n; ++j) {
+        const double t = static_cast<double>(j) / static_cast<double>(n);
+        visit(Point{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+      }
+    }
+    if (!stroke.empty()) visit(stroke.back());
+  }
+
+ private:
+  std::span<const Point> path_;
+  double radius_;
+  Rect near_{};
+};
+
+}  // namespace
+
+AnnotResult<> set_rect(cos::Document& doc, std::uint64_t page, std::uint64_t index, const Rect& rect,
+                       const Meta& meta) {
+  auto found = unlocked(doc, page, index);
+  if (!found) return std::unexpected(found.error());
+  auto& [ref, dict] = *found;
+  if (is_kind(dict, "Ink")) return resize_ink(doc, ref, std::move(dict), rect, meta);
+  if (is_kind(dict, "Stamp")) return resize_stamp(doc, ref, std::move(dict), rect, meta);
+  if (is_kind(dict, "Square") || is_kind(dict, "Circle") || is_kind(dict, "FreeText"))
+    return apply_text_box(doc, ref, rect, meta);
+  return std::unexpected(AnnotError::message(fmt::format("{} comments can't be resized", subtype_text(dict))));
+}
+
+AnnotResult<> move_annotation(cos::Document& doc, std::uint64_t page, std::uint64_t index, double dx, double dy,
+                              const Meta& meta) {
+  if (!in_range(dx) || !in_range(dy)) return std::unexpected(AnnotError::message("invalid offset"));
+  auto found = unlocked(doc, page, index);
+  if (!found) return std::unexpected(found.error());
+  auto& [ref, dict] = *found;
+  const std::optional<cos::ObjRef> popup = dict.reference("Popup");
+  shift_entry(dict, "Rect", dx, dy, 4);
+  shift_entry(dict, "QuadPoints", dx, dy, kAll);
+  shift_entry(dict, "L", dx, dy, 4);
+  shift_entry(dict, "CL", dx, dy, kAll);
+  shift_entry(dict, "Vertices", dx, dy, kAll);
+  if (cos::Object* ink = dict.get_mut("InkList")) {
+    if (cos::Array* strokes = ink->as_array_mut()) {
+      for (cos::Object& stroke : *strokes) {
+        if (cos::Array* items = stroke.as_array_mut()) shift(*items, dx, dy, kAll);
+      }
+    }
+  }
+  touch(dict, meta);
+  if (auto stored = store(doc, ref, std::move(dict)); !stored) return stored;
+  if (!popup) return {};
+  const cos::SharedObject target = doc.get(*popup);
+  if (!target || !target->dict_of()) return {};
+  auto moved = doc.update_dict(popup->num, popup->gen, [&](cos::Dict& d) { shift_entry(d, "Rect", dx, dy, 4); });
+  if (!moved) return std::unexpected(AnnotError::cos(moved.error()));
+  return {};
+}
+
+AnnotResult<bool> erase_ink(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::span<const Point> path,
+                            double radius, const Meta& meta) {
+  auto found = unlocked(doc, page, index);
+  if (!found) return std::unexpected(found.error());
+  auto& [ref, dict] = *found;
+  if (!is_kind(dict, "Ink")) return std::unexpected(AnnotError::message("only drawings can be erased"));
+  const bool path_ok = !path.empty() && std::all_of(path.begin(), path.end(),
+                                                    [](const Point& p) { return in_range(p[0]) && in_range(p[1]); });
+  if (!path_ok || !std::isfinite(radius) || !(radius > 0))
+    return std::unexpected(AnnotError::message("invalid eraser path"));
+
+  const std::vector<Stroke> strokes = ink_strokes(doc, dict);
+  const Eraser eraser(path, radius);
+  // Counted before any is made: a stroke of a million points, or a tiny
+  // radius over a long one, would otherwise take billions of samples.
+  std::uint64_t total = 0;
+  for (const Stroke& stroke : strokes) {
+    total += eraser.samples(stroke);
+    if (total > kMaxEraseSamples) return std::unexpected(AnnotError::message("the drawing is too large to erase"));
+  }
+
+  std::vector<Stroke> left;
+  bool changed = false;
+  for (const Stroke& stroke : strokes) {
+    std::vector<Stroke> pieces;
+    Stroke run;
+    bool hit = false;
+    eraser.walk(stroke, [&](const Point& p) {
+      if (!eraser.hits(p)) {
+        run.push_back(p);
+        return;
+      }
+      hit = true;
+      if (run.size() >= 2) pieces.push_back(std::move(run));
+      run.clear();
+    });
+    if (!hit) {
+      // Untouched strokes keep their own points, not their samples.
+      if (!stroke.empty()) left.push_back(stroke);
+      continue;
+    }
+    changed = true;
+    if (run.size() >= 2) pieces.push_back(std::move(run));
+    for (Stroke& piece : pieces) left.push_back(std::move(piece));
+  }
+  if (!changed) return false;
+  if (left.empty()) {
+    if (auto deleted = delete_annotation(doc, page, index); !deleted) return std::unexpected(deleted.error());
+    return true;
+  }
+
+  const std::optional<double> w = border_style_width(dict);
+  const double margin = w ? *w / 2 + 1 : 1.5;
+  const Rect box = *bounds(std::span<const Stroke>(left));
+  dict.set("InkList", stroke_array(left));
+  dict.set("Rect", num_array(std::array{box[0] - margin, box[1] - margin, box[2] + margin, box[3] + margin}));
+  touch(dict, meta);
+  if (auto stored = store(doc, ref, std::move(dict)); !stored) return std::unexpected(stored.error());
+  if (auto drawn = set_appearance(doc, ref); !drawn) return std::unexpected(drawn.error());
+  return true;
+}
+
+}  // namespace tavrel::annot
