@@ -124,6 +124,8 @@ class Document {
   mutable std::uint64_t bookmark_revision = 0;
   // The forms queries of the session that opened it.
   const FormsFeature* forms = nullptr;
+  // Its measuring queries.
+  const MeasureFeature* measure = nullptr;
 
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.
@@ -162,6 +164,15 @@ class Document {
   // The check style of the first field of that name, only when it is a
   // check box or a radio button.
   std::optional<forms::author::CheckStyle> field_check_style(const std::string& name) const;
+  // The measurements of the document, with those that cannot be read; "the
+  // document can't be read" when unreadable. An empty listing when
+  // measuring is not built in.
+  std::expected<measure::Listing, std::string> measurements() const;
+  // The drawing scale in force at a user-space point of a page.
+  std::expected<measure::Scale, std::string> measurement_scale(PageIndex page, MeasurePoint user) const;
+  // A point of the displayed page (y down) in page user space, and back.
+  std::expected<MeasurePoint, std::string> measurement_to_user(PageIndex page, MeasurePoint view) const;
+  std::expected<MeasurePoint, std::string> measurement_to_view(PageIndex page, MeasurePoint user) const;
 
  private:
   friend class Session;
