@@ -128,6 +128,45 @@ std::optional<forms::author::CheckStyle> Document::field_check_style(const std::
   return forms->field_check_style(editor->graph, name);
 }
 
+namespace {
+
+constexpr std::string_view kUnreadable = "the document can't be read";
+constexpr std::string_view kNoMeasuring = "measuring is not built in";
+
+// The graph and the measuring query, or why a measurement query has no
+// answer.
+std::expected<const cos::Document*, std::string> measuring(const Document& doc, bool built_in) {
+  if (!doc.editor) return std::unexpected(std::string(kUnreadable));
+  if (!built_in) return std::unexpected(std::string(kNoMeasuring));
+  return &doc.editor->graph;
+}
+
+}  // namespace
+
+std::expected<measure::Listing, std::string> Document::measurements() const {
+  if (!editor) return std::unexpected(std::string(kUnreadable));
+  if (!measure || !measure->list) return measure::Listing{};
+  return measure->list(editor->graph);
+}
+
+std::expected<measure::Scale, std::string> Document::measurement_scale(PageIndex page, MeasurePoint user) const {
+  const auto graph = measuring(*this, measure && measure->scale_at);
+  if (!graph) return std::unexpected(graph.error());
+  return measure->scale_at(**graph, page, user);
+}
+
+std::expected<MeasurePoint, std::string> Document::measurement_to_user(PageIndex page, MeasurePoint view) const {
+  const auto graph = measuring(*this, measure && measure->to_user);
+  if (!graph) return std::unexpected(graph.error());
+  return measure->to_user(**graph, page, view);
+}
+
+std::expected<MeasurePoint, std::string> Document::measurement_to_view(PageIndex page, MeasurePoint user) const {
+  const auto graph = measuring(*this, measure && measure->to_view);
+  if (!graph) return std::unexpected(graph.error());
+  return measure->to_view(**graph, page, user);
+}
+
 std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
                                               std::uint16_t rotation) {
   const fonts::ScriptOutline outline = fonts::script::script_outline(text);

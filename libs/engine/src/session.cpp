@@ -10,6 +10,7 @@
 #include "engine/marks.h"
 #include "forms_rows.h"
 #include "inspect/inspect.h"
+#include "measure_rows.h"
 #include "object_layer.h"
 #include "organize_rows.h"
 #include "redact_rows.h"
@@ -53,6 +54,7 @@ Features Features::defaults() {
   plug_organize_rows(f);
   plug_forms(f);
   plug_annot_rows(f);
+  plug_measure(f);
   plug_marks(f);
   plug_redact_rows(f);
   return f;
@@ -390,6 +392,7 @@ std::unique_ptr<Document> Session::new_document(std::string name, std::optional<
   doc->trusted_certificates = trusted_certificates_;
   doc->forms = &features_.forms;
   doc->annotations = &features_.annotations;
+  doc->measure = &features_.measure;
   doc->xfa_layout = std::move(opening.layout);
   return doc;
 }

@@ -101,6 +101,16 @@ std::string fixed_decimals(double v, std::uint8_t decimals) {
   return std::string(first, r.ptr);
 }
 
+std::string fixed_decimals_even(double v, std::uint8_t decimals) {
+  char buf[kFixedRoom + 1];
+  char* first = buf + 1;
+  const auto r = std::to_chars(first, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals);
+  const std::string_view digits(first, r.ptr);
+  const bool zero = digits.find_first_not_of("0.") == std::string_view::npos;
+  if (std::signbit(v) && !zero) *--first = '-';
+  return std::string(first, r.ptr);
+}
+
 double drawing_value(double v) {
   if (!std::isfinite(v)) return 0;
   return std::clamp(v, -kDrawingLimit, kDrawingLimit);

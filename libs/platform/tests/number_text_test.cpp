@@ -72,6 +72,32 @@ TEST(NumberText, FixedRoundsHalvesAwayFromZero) {
   for (const auto& c : cases) EXPECT_EQ(platform::fixed_decimals(c.v, c.decimals), c.text) << c.v;
 }
 
+TEST(NumberText, FixedEvenRoundsTheExactBinaryValue) {
+  // 0.125 and 2.5 are exact ties and go to the even digit; 0.135 and 1.005
+  // are held a little above and below their decimal texts.
+  struct Case {
+    double v;
+    std::uint8_t decimals;
+    const char* text;
+  } cases[] = {
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {2.5, 0, "2"},
+      {3.5, 0, "4"},
+      {-2.5, 0, "-2"},
+      {0.135, 2, "0.14"},
+      {1.005, 2, "1.00"},
+      {-0.001, 2, "0.00"},
+      {12.5, 2, "12.50"},
+      {1e21, 0, "1000000000000000000000"},
+      {1296, 2, "1296.00"},
+      {1e-7, 6, "0.000000"},
+      {0.0000005, 6, "0.000000"},
+      {0.0000015, 6, "0.000002"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::fixed_decimals_even(c.v, c.decimals), c.text) << c.v;
+}
+
 TEST(NumberText, FixedKeepsMagnitudesTooLargeToScale) {
   // Scaling by 10^decimals overflows here; such values are whole already.
   const struct {

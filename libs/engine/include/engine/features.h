@@ -28,6 +28,7 @@
 #include "engine/url_finding.h"
 #include "forms/field.h"
 #include "forms/look.h"
+#include "measure/measurement.h"
 
 namespace tavrel::cos {
 class Document;
@@ -261,6 +262,22 @@ struct AnnotationsFeature {
   std::function<bool(const cos::Document&)> has_visible_fill_sign;
 };
 
+// --- Measuring ---
+
+// Points of page user space, or of the displayed page (y down).
+using MeasurePoint = std::array<double, 2>;
+
+struct MeasureFeature {
+  // Every measurement, with those that cannot be read and why.
+  std::function<measure::Listing(const cos::Document&)> list;
+  // The drawing scale in force at a user-space point of a page; the
+  // measuring library's error text on failure.
+  std::function<std::expected<measure::Scale, std::string>(const cos::Document&, PageIndex, MeasurePoint)> scale_at;
+  // A displayed-page point in user space, and back.
+  std::function<std::expected<MeasurePoint, std::string>(const cos::Document&, PageIndex, MeasurePoint)> to_user;
+  std::function<std::expected<MeasurePoint, std::string>(const cos::Document&, PageIndex, MeasurePoint)> to_view;
+};
+
 // --- Page marks and added content ---
 
 struct MarksFeature {
@@ -354,6 +371,7 @@ struct Features {
   XfaFeature xfa;
   ScriptsFeature scripts;
   AnnotationsFeature annotations;
+  MeasureFeature measure;
   MarksFeature marks;
   SignaturesFeature signatures;
   ServicesFeature services;
@@ -365,8 +383,9 @@ struct Features {
   // The inspector, the render pool, the page-organisation edits (rotating,
   // moving and inserting pages, document information), the form field list
   // with the tab-order and field-deletion edits, the comment edits that add
-  // a comment and change its text, and removing redaction marks; no other
-  // feature.
+  // a comment and change its text, measuring (the measurement queries and
+  // the edits that add a measurement or a drawing scale), and removing
+  // redaction marks; no other feature.
   static Features defaults();
 };
 

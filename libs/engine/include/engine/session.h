@@ -127,6 +127,8 @@ class Document {
   const FormsFeature* forms = nullptr;
   // Its comment queries.
   const AnnotationsFeature* annotations = nullptr;
+  // Its measuring queries.
+  const MeasureFeature* measure = nullptr;
 
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.
@@ -168,6 +170,15 @@ class Document {
   // The editable properties of the comment at that /Annots position; none
   // when there is none or the comment library is not built in.
   std::optional<annot::Props> comment_props(PageIndex page, std::size_t index) const;
+  // The measurements of the document, with those that cannot be read; "the
+  // document can't be read" when unreadable. An empty listing when
+  // measuring is not built in.
+  std::expected<measure::Listing, std::string> measurements() const;
+  // The drawing scale in force at a user-space point of a page.
+  std::expected<measure::Scale, std::string> measurement_scale(PageIndex page, MeasurePoint user) const;
+  // A point of the displayed page (y down) in page user space, and back.
+  std::expected<MeasurePoint, std::string> measurement_to_user(PageIndex page, MeasurePoint view) const;
+  std::expected<MeasurePoint, std::string> measurement_to_view(PageIndex page, MeasurePoint user) const;
 
  private:
   friend class Session;

@@ -33,6 +33,13 @@ std::string plain_number(double v);
 // by 10^decimals is already whole and is written as it is.
 std::string fixed_decimals(double v, std::uint8_t decimals);
 
+// Fixed notation with exactly `decimals` digits after the point, correctly
+// rounded from the exact binary value with an exact tie going to the even
+// digit (0.125 gives "0.12", 0.135, held as 0.13500000000000000888, gives
+// "0.14"); never an exponent; a minus sign only when the rounded value is
+// not zero. The readings of measurements are written this way.
+std::string fixed_decimals_even(double v, std::uint8_t decimals);
+
 // The largest magnitude of a number in a drawing the program generates
 // (appearances, page marks, new pages): ten million points, about 3.5 km,
 // far beyond any page, and short as text.
