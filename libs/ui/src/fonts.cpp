@@ -9,6 +9,7 @@
 #include "context_impl.h"
 #include "fonts/faces.h"
 #include "fonts/ui_faces.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "ui/text.h"
@@ -32,6 +33,18 @@ FontData embedded(std::span<const std::uint8_t> bytes) {
 int pixel_size(float points, float ppp) { return std::max(1, static_cast<int>(std::lround(points * ppp))); }
 
 }  // namespace
+
+SharedBytes FaceFile::read() const {
+  auto copy = copy_.lock();
+  if (SharedBytes bytes = copy->lock()) return bytes;
+  auto bytes = platform::read_file_bytes(path_, max_bytes_);
+  if (!bytes || bytes->empty()) return nullptr;
+  SharedBytes shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+  *copy = shared;
+  return shared;
+}
+
+bool FaceFile::in_memory() const { return !copy_.lock()->expired(); }
 
 FontDefinitions FontDefinitions::defaults() {
   static const FontDefinitions defs = [] {
@@ -104,6 +117,8 @@ void Context::Impl::rebuild_fonts() {
   atlas->Flags |= ImFontAtlasFlags_NoBakedLines;
   fonts.clear();
   std::set<const void*> ours;
+  // The faces read from their files for this build, let go once it is done.
+  std::map<std::string, SharedBytes> held;
   auto add_family = [&](const std::string& family, int px) -> ImFont* {
     ImFont* font = nullptr;
     const auto fam = font_defs.families.find(family);
@@ -111,9 +126,11 @@ void Context::Impl::rebuild_fonts() {
       const ShapingFont* first = nullptr;
       for (const std::string& face : fam->second) {
         const auto data = font_defs.data.find(face);
-        if (data == font_defs.data.end() || !data->second.bytes || data->second.bytes->empty()) {
-          continue;
-        }
+        if (data == font_defs.data.end()) continue;
+        auto [at, fresh] = held.try_emplace(face);
+        if (fresh) at->second = data->second.get();
+        const SharedBytes& bytes = at->second;
+        if (!bytes || bytes->empty()) continue;
         const ShapingFont* parsed = shaper.font(font_defs, face);
         if (font == nullptr) first = parsed;
         ImFontConfig cfg;
@@ -125,10 +142,9 @@ void Context::Impl::rebuild_fonts() {
         cfg.FontNo = data->second.index;
         cfg.SizePixels =
             font == nullptr ? static_cast<float>(px) : fallback_pixels(first, parsed, static_cast<float>(px));
-        ours.insert(data->second.bytes->data());
-        ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data->second.bytes->data()),
-                                                static_cast<int>(data->second.bytes->size()), cfg.SizePixels, &cfg,
-                                                kGlyphRanges);
+        ours.insert(bytes->data());
+        ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes->data()),
+                                                static_cast<int>(bytes->size()), cfg.SizePixels, &cfg, kGlyphRanges);
         if (font == nullptr) font = f;
       }
     }
@@ -157,6 +173,7 @@ void Context::Impl::rebuild_fonts() {
   }
   // Built, the glyphs need the faces no more.
   atlas->ClearInputData();
+  held.clear();
   for (auto& [key, font] : fonts) font->Scale = 1 / ppp;
   ImGui::GetIO().FontDefault = fonts[{"proportional", pixel_size(kDefaultFontSize, ppp)}];
 
@@ -352,7 +369,7 @@ std::size_t Context::missing_glyphs(const FontId& font, std::string_view text) {
     bool found = false;
     if (stretch_of(c) != Stretch::Toolkit) {
       found = std::any_of(faces.begin(), faces.end(),
-                          [&](ShapingFont* face) { return face->parsed->glyph_index(c).has_value(); });
+                          [&](ShapingFont* face) { return face->load() && face->parsed->glyph_index(c).has_value(); });
     } else if (c <= 0xFFFF && f != nullptr) {
       found = f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
     }

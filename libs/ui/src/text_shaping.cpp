@@ -62,19 +62,40 @@ void TextShaper::reset() {
   fonts_.clear();
 }
 
+bool ShapingFont::load() {
+  if (parsed && shaper) return true;
+  bytes = source.get();
+  if (bytes && !bytes->empty() && source.index >= 0) {
+    const auto index = static_cast<unsigned>(source.index);
+    parsed = fonts::ParsedFace::parse(*bytes, index);
+    shaper = fonts::ShapingFace::make(*bytes, index);
+    if (parsed && shaper) {
+      const int height = parsed->ascent() - parsed->descent();
+      em_scale = height > 0 ? double(parsed->units_per_em()) / height : 1;
+      return true;
+    }
+  }
+  shaper.reset();
+  parsed.reset();
+  bytes.reset();
+  return false;
+}
+
 ShapingFont* TextShaper::font(const FontDefinitions& defs, const std::string& name) {
   if (auto it = fonts_.find(name); it != fonts_.end()) return it->second.get();
   std::unique_ptr<ShapingFont> made;
   const auto data = defs.data.find(name);
-  if (data != defs.data.end() && data->second.bytes && !data->second.bytes->empty() && data->second.index >= 0) {
+  if (data != defs.data.end()) {
     auto f = std::make_unique<ShapingFont>();
-    f->bytes = data->second.bytes;
-    const auto index = static_cast<unsigned>(data->second.index);
-    f->parsed = fonts::ParsedFace::parse(*f->bytes, index);
-    f->shaper = fonts::ShapingFace::make(*f->bytes, index);
-    if (f->parsed && f->shaper) {
-      const int height = f->parsed->ascent() - f->parsed->descent();
-      f->em_scale = height > 0 ? double(f->parsed->units_per_em()) / height : 1;
+    f->source = data->second;
+    if (f->load()) {
+      if (!f->source.bytes) {
+        // A face read from its file keeps only its metrics until a text
+        // needs one of its letters.
+        f->shaper.reset();
+        f->parsed.reset();
+        f->bytes.reset();
+      }
       made = std::move(f);
     }
   }
@@ -108,7 +129,7 @@ ShapedRun& TextShaper::run(const FontDefinitions& defs, std::string_view family,
     bool ok = true;
     const char32_t c = platform::next_code_point(text, i, ok);
     ShapingFont* current = logical.empty() ? nullptr : logical.back().font;
-    const auto has = [&](ShapingFont* f) { return f && f->parsed->glyph_index(c).has_value(); };
+    const auto has = [&](ShapingFont* f) { return f && f->load() && f->parsed->glyph_index(c).has_value(); };
     ShapingFont* chosen = current;
     if (logical.empty() || !has(current)) {
       const auto first = std::find_if(faces.begin(), faces.end(), has);

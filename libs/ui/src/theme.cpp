@@ -19,7 +19,8 @@ namespace {
 constexpr std::string_view kLogTarget = "tavrel::ui::theme";
 // The largest fallback file read.
 constexpr std::uintmax_t kMaxFallbackBytes = 33'554'432;
-// The script faces are read whole as well; the CJK collection is about 19 MiB.
+// The script faces are read whole as well, while drawn from; the CJK
+// collection is about 19 MiB.
 constexpr std::size_t kMaxScriptFaceBytes = 64u << 20;
 constexpr Id kTokensKey{0x746f6b656e73};  // "tokens"
 
@@ -89,8 +90,9 @@ std::optional<std::pair<std::filesystem::path, int>> installed_face(const char* 
   return found;
 }
 
-// The faces for scripts that the compiled-in ones lack, read once; the
-// CJK collection is one file whose faces differ in their Han forms.
+// The faces for scripts that the compiled-in ones lack, found once and read
+// only while drawn from; the CJK collection is one file whose faces differ
+// in their Han forms.
 struct ScriptFaces {
   std::optional<FontData> hebrew;
   std::optional<FontData> telugu;
@@ -100,16 +102,19 @@ struct ScriptFaces {
 const ScriptFaces& script_faces() {
   static const ScriptFaces faces = [] {
     ScriptFaces f;
-    std::map<std::filesystem::path, SharedBytes> files;
+    // Each file read once here, to offer only faces that can be read.
+    std::map<std::filesystem::path, std::pair<std::shared_ptr<const FaceFile>, SharedBytes>> files;
     auto load = [&](const char* family) -> std::optional<FontData> {
       auto at = installed_face(family);
       if (!at) return std::nullopt;
       auto [it, fresh] = files.try_emplace(at->first);
-      if (fresh) it->second = read_limited(at->first, kMaxScriptFaceBytes).value_or(nullptr);
-      if (!it->second) return std::nullopt;
-      // Only a face that can be read is offered.
-      if (!fonts::ParsedFace::parse(*it->second, static_cast<unsigned>(at->second))) return std::nullopt;
-      return FontData{it->second, at->second};
+      auto& [file, bytes] = it->second;
+      if (fresh) {
+        file = std::make_shared<const FaceFile>(at->first, kMaxScriptFaceBytes);
+        bytes = file->read();
+      }
+      if (!bytes || !fonts::ParsedFace::parse(*bytes, static_cast<unsigned>(at->second))) return std::nullopt;
+      return FontData{nullptr, at->second, file};
     };
     f.hebrew = load("Noto Sans Hebrew");
     f.telugu = load("Noto Sans Telugu");

@@ -150,9 +150,38 @@ TEST(ThemeFonts, HanFormsFollowTheLanguage) {
   const auto ja = theme::installed_font_definitions(lang("ja")).data.at("Noto Sans CJK");
   const auto sc = theme::installed_font_definitions(lang("zh-hans")).data.at("Noto Sans CJK");
   const auto tc = theme::installed_font_definitions(lang("zh-hant")).data.at("Noto Sans CJK");
-  EXPECT_EQ(ja.bytes, sc.bytes) << "one collection file, read once";
+  ASSERT_NE(ja.file, nullptr);
+  EXPECT_EQ(ja.file, sc.file) << "one collection file";
   EXPECT_NE(ja.index, sc.index);
   EXPECT_NE(sc.index, tc.index);
+}
+
+// The CJK collection (about 19 MiB) stays on disk until a text needs one of
+// its letters, and goes when the fonts are installed anew.
+TEST(ThemeFonts, TheCjkFaceIsReadWhenItsLettersAreDrawn) {
+  const FontDefinitions d = theme::installed_font_definitions(lang("en"));
+  const auto cjk = d.data.find("Noto Sans CJK");
+  if (cjk == d.data.end()) GTEST_SKIP() << "no CJK face installed";
+  const std::shared_ptr<const FaceFile> file = cjk->second.file;
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(cjk->second.bytes, nullptr);
+  EXPECT_FALSE(file->in_memory());
+
+  Harness h;
+  h.ctx().set_fonts(d);
+  theme::apply(h.ctx(), false);
+  const std::string hebrew_file = "\u05D3\u05D5\u05D7 2024.pdf";
+  h.frames(2, [&](Ui& ui) {
+    ui.label("Open a document");
+    ui.label(hebrew_file);
+  });
+  EXPECT_FALSE(file->in_memory()) << "neither the atlas nor another script keeps it";
+  h.frames(2, [&](Ui& ui) { ui.label("\u65E5\u672C\u8A9E.pdf"); });
+  EXPECT_TRUE(file->in_memory());
+  EXPECT_EQ(h.ctx().missing_glyphs({"proportional", 13}, "\u65E5\u672C\u8A9E"), 0u);
+  h.ctx().set_fonts(d);
+  h.frames(2, [&](Ui& ui) { ui.label("Open a document"); });
+  EXPECT_FALSE(file->in_memory());
 }
 
 TEST(ThemeFonts, NativeNamesAndAHebrewFileNameHaveEveryGlyph) {
@@ -180,7 +209,9 @@ TEST(ThemeFonts, TeluguIsShapedIntoConjuncts) {
   const std::string ksha = "\u0C15\u0C4D\u0C37";
   const FontDefinitions d = theme::installed_font_definitions(lang("te"));
   const FontData& telugu = d.data.at("Noto Sans Telugu");
-  auto face = fonts::ShapingFace::make(*telugu.bytes, static_cast<unsigned>(telugu.index));
+  const SharedBytes bytes = telugu.get();
+  ASSERT_NE(bytes, nullptr);
+  auto face = fonts::ShapingFace::make(*bytes, static_cast<unsigned>(telugu.index));
   ASSERT_TRUE(face.has_value());
   auto shaped = face->shape(ksha, fonts::Direction::FromScript);
   ASSERT_TRUE(shaped.has_value());

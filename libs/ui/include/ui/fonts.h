@@ -3,18 +3,45 @@
 // lacks. The built-in set holds Inter and JetBrains Mono.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/guarded.h"
 #include "ui/types.h"
 
 namespace tavrel::ui {
 
+// A font file read only while something draws from it: the system's script
+// faces (the CJK collection alone is about 19 MiB) that most sessions never
+// draw a letter of.
+class FaceFile {
+ public:
+  FaceFile(std::filesystem::path path, std::size_t max_bytes) : path_(std::move(path)), max_bytes_(max_bytes) {}
+  // The file's bytes: the copy in use, else read now; null when the file is
+  // gone, unreadable or larger than the limit.
+  SharedBytes read() const;
+  // Whether a copy is in use.
+  bool in_memory() const;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::size_t max_bytes_;
+  mutable platform::Guarded<std::weak_ptr<const std::vector<std::uint8_t>>> copy_;
+};
+
 struct FontData {
+  // The face's file as kept in memory; null when it is read on use (file).
   SharedBytes bytes;
   // Face index within a collection file.
   int index = 0;
+  std::shared_ptr<const FaceFile> file;
+  // The bytes, read from the file when they are not kept.
+  SharedBytes get() const { return bytes ? bytes : file ? file->read() : nullptr; }
 };
 
 struct FontDefinitions {

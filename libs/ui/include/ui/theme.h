@@ -81,9 +81,10 @@ HanForms han_forms(i18n::Lang lang);
 
 // The interface's fonts for `lang`: font_definitions_for(), then the system's
 // faces for scripts the compiled-in ones lack (Hebrew, Telugu, and the CJK
-// face of han_forms(lang)), then "system-fallback" when one was found. Reads
-// the system's faces once per process. Install them again when han_forms of
-// the language changes.
+// face of han_forms(lang)), then "system-fallback" when one was found. Finds
+// the system's script faces once per process and reads each only while it is
+// drawn from (FaceFile). Install them again when han_forms of the language
+// changes.
 FontDefinitions installed_font_definitions(i18n::Lang lang);
 
 // The process-wide fallback face: the first sans-serif face of the system
