@@ -191,7 +191,7 @@ TEST(XfaTemplate, ContentTree) {
                         [](const model::Subform& root) {
                           const model::ExclGroup* g = root.children[1].excl_group();
                           return show(root.children[0].draw()->value) + " " + show(g->layout) + " " +
-                                 g->tool_tip.value_or("-") + " " + g->events.at(0).activity;
+                                 g->tool_tip.value_or("-") + " " + *g->events.at(0).activity;
                         });
        },
        "text[Hi] tb pick change"},
