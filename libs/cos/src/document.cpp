@@ -171,28 +171,26 @@ Document Document::from_index(SharedBuffer source, XrefIndex xref, Dict trailer,
   return d;
 }
 
-CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
+std::optional<CosResult<SharedObject>> Document::held(std::uint32_t num) const {
   if (auto it = overlay_.find(num); it != overlay_.end()) {
     if (it->second.is_live()) return it->second.object;
     return std::make_shared<const Object>();
   }
-  {
-    auto lock = object_cache_->lock();
-    if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
-    if (auto it = lock->find(num); it != lock->end()) return it->second;
-  }
+  auto lock = object_cache_->lock();
+  if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
+  if (auto it = lock->find(num); it != lock->end()) return it->second;
+  return std::nullopt;
+}
+
+CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
+  if (auto object = held(num)) return std::move(*object);
   return load_from_file(num);
 }
 
 CosResult<Object> Document::read_uncached(std::uint32_t num) const {
-  if (auto it = overlay_.find(num); it != overlay_.end()) {
-    if (it->second.is_live()) return *it->second.object;
-    return Object();
-  }
-  {
-    auto lock = object_cache_->lock();
-    if (lock.poisoned()) return std::unexpected(CosError::lock_poisoned());
-    if (auto it = lock->find(num); it != lock->end()) return *it->second;
+  if (auto object = held(num)) {
+    if (!*object) return std::unexpected(std::move(object->error()));
+    return ***object;
   }
   return load_object(num);
 }

@@ -230,6 +230,27 @@ TEST(Resolve, TakesOneStep) {
   EXPECT_EQ(*d.resolve(Object(5)), Object(5));
 }
 
+// What is in memory is shared as it is and nothing is loaded for a look;
+// an unkept read loads what is not in memory without keeping it.
+TEST(Caches, HeldSharesWhatIsInMemoryAndUnkeptReadsKeepNothing) {
+  TestFile f;
+  f.object(1, "(one)");
+  f.object(2, "(two)");
+  Document d = f.document();
+  EXPECT_FALSE(d.held(1));
+  EXPECT_EQ(d.read_uncached(1).value(), Object::string("one"));
+  EXPECT_FALSE(d.held(1));
+
+  const SharedObject kept = d.get(2);
+  EXPECT_EQ(d.held(2).value().value(), kept);
+  d.set(3, 0, Object::string("three"));
+  EXPECT_EQ(d.held(3).value().value(), d.get(3));
+  d.free(3, 0);
+  EXPECT_TRUE(d.held(3).value().value()->is_null());
+  EXPECT_FALSE(d.held(99));
+  EXPECT_EQ(DocumentInternals::object_cache(d)->lock()->size(), 1u);
+}
+
 TEST(ObjectReader, TrimsItsCaches) {
   TestFile f;
   for (std::uint32_t n = 1; n <= 200; ++n) f.object(n, std::to_string(n));

@@ -162,6 +162,15 @@ std::optional<Mark> read_mark(const cos::Document& doc, const cos::Dict& dict, s
 // The annotation dictionary that an /Annots entry names by reference.
 const cos::Dict* referenced_dict(const cos::SharedObject& object) { return object ? object->dict_of() : nullptr; }
 
+// The object under `ref` for a look that keeps nothing: one in memory is
+// shared as it is, one that is not is read without being kept. Null when it
+// cannot be read.
+cos::SharedObject look_at(const cos::Document& doc, cos::ObjRef ref) {
+  if (auto held = doc.held(ref.num)) return held->value_or(nullptr);
+  auto loaded = doc.read_uncached(ref.num);
+  return loaded ? std::make_shared<const cos::Object>(std::move(*loaded)) : nullptr;
+}
+
 bool listed(const std::optional<std::vector<std::size_t>>& pages, std::size_t page) {
   return !pages || std::find(pages->begin(), pages->end(), page) != pages->end();
 }
@@ -233,9 +242,10 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
   std::unordered_map<cos::ObjRef, bool> mark;
   const auto is_mark_ref = [&](cos::ObjRef ref) {
     auto [at, fresh] = mark.try_emplace(ref, false);
-    if (fresh)
-      if (auto loaded = doc.read_uncached(ref.num); loaded)
-        if (const cos::Dict* dict = loaded->dict_of()) at->second = is_mark(doc, *dict);
+    if (fresh) {
+      const cos::SharedObject object = look_at(doc, ref);
+      if (const cos::Dict* dict = referenced_dict(object)) at->second = is_mark(doc, *dict);
+    }
     return at->second;
   };
   std::unordered_set<cos::ObjRef> removed;
@@ -251,13 +261,14 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
     if (removed.contains(ref)) return true;
     // A pop-up goes with the mark it belongs to.
     auto [at, fresh] = goes.try_emplace(ref, false);
-    if (fresh)
-      if (auto loaded = doc.read_uncached(ref.num); loaded)
-        if (const cos::Dict* dict = loaded->dict_of()) {
-          const cos::Object* parent = dict->get("Parent");
-          const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
-          at->second = parent_ref && removed.contains(*parent_ref);
-        }
+    if (fresh) {
+      const cos::SharedObject object = look_at(doc, ref);
+      if (const cos::Dict* dict = referenced_dict(object)) {
+        const cos::Object* parent = dict->get("Parent");
+        const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
+        at->second = parent_ref && removed.contains(*parent_ref);
+      }
+    }
     return at->second;
   };
   for (const model::Page& page : page_list) {

@@ -8,6 +8,7 @@
 
 #include "cos/writer.h"
 #include "filters/filters.h"
+#include "model/page.h"
 #include "redact/marks.h"
 #include "syntax.h"
 
@@ -291,6 +292,28 @@ TEST(ClearMarks, AMarkNamedManyTimesIsOneMark) {
   ASSERT_EQ(clear_marks(p.doc), 1u);
   EXPECT_EQ(p.annots(0), Object(Array{Object(note)}));
   EXPECT_EQ(p.annots(1), Object(Array{}));
+}
+
+// Clearing the marks of a document read from a file shares what was in
+// memory before and keeps nothing of what it had to load.
+TEST(ClearMarks, KeepsNothingItLoads) {
+  Pages p(1);
+  const ObjRef mark = p.add("<< /Subtype /Redact /Rect [0 0 1 1] >>");
+  const ObjRef popup = p.add("<< /Subtype /Popup /Parent " + written(mark) + " >>");
+  const ObjRef note = p.add("<< /Subtype /Text /Rect [0 0 1 1] >>");
+  const ObjRef loaded = p.add("<< /Subtype /Redact /Rect [0 0 2 2] >>");
+  p.set(0, "Annots", Object(Array{Object(mark), Object(popup), Object(note), Object(loaded)}));
+  cos::Document d =
+      cos::Document::open(std::make_shared<const cos::Buffer>(cos::writer::write_full(p.doc, {}).value())).value();
+  // The saved file numbers its objects afresh.
+  std::vector<ObjRef> refs;
+  for (const Object& element : annots_of(d, model::pages(d).at(0).dict)) refs.push_back(element.as_ref().value());
+  ASSERT_EQ(refs.size(), 4u);
+  const cos::SharedObject before = d.get(refs[3]);
+  ASSERT_EQ(clear_marks(d), 2u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(d.held(refs[i].num)) << i;
+  EXPECT_EQ(d.held(refs[3].num).value().value(), before);
+  EXPECT_EQ(annots_of(d, model::pages(d).at(0).dict), Array{Object(refs[2])});
 }
 
 TEST(ClearMarks, AnIndirectListIsReplacedAndKept) {

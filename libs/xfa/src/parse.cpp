@@ -84,9 +84,10 @@ std::optional<double> measure(std::string_view text) {
   return std::clamp(*value * scale, -kMaxLength, kMaxLength);
 }
 
-model::Common parse_common(xml::Node node) {
+model::Common parse_common(xml::Node node, Context& ctx) {
   model::Common c;
-  if (const auto name = node.attribute("name"); name && !name->empty()) c.name = std::string(*name);
+  if (const auto name = node.attribute("name"); name && !name->empty()) c.name = ctx.texts(*name);
+  // Ids name one node each: nothing to share.
   if (const auto id = node.attribute("id")) c.id = std::string(*id);
   c.x = measure_attr(node, "x");
   c.y = measure_attr(node, "y");
@@ -99,7 +100,7 @@ model::Common parse_common(xml::Node node) {
   c.presence = model::parse_presence(node.attribute("presence"));
   c.margin = parse_margin(child(node, "margin"));
   c.border = parse_border(child(node, "border"));
-  c.font = parse_font(child(node, "font"));
+  c.font = parse_font(child(node, "font"), ctx);
   c.para = parse_para(child(node, "para"));
   if (const auto span = node.attribute("colSpan")) {
     const auto n = read_unsigned(trim_white_space(*span));
@@ -154,12 +155,12 @@ std::optional<model::Border> parse_border(std::optional<xml::Node> node) {
   return b;
 }
 
-model::Font parse_font(std::optional<xml::Node> node) {
+model::Font parse_font(std::optional<xml::Node> node, Context& ctx) {
   model::Font f;
   if (!node) return f;
   if (const auto face = node->attribute("typeface")) {
     const std::string_view t = trim_white_space(*face);
-    if (!t.empty()) f.typeface = std::string(t);
+    if (!t.empty()) f.typeface = ctx.texts(t);
   }
   if (const auto size = measure_attr(*node, "size"); size && *size > 0) f.size = size;
   if (const auto weight = node->attribute("weight")) f.bold = *weight == "bold";

@@ -79,7 +79,7 @@ model::Caption parse_caption(xml::Node node, Context& ctx) {
     if (const auto v = measure(*reserve); v && *v >= 0) c.reserve = v;
   c.presence = model::parse_presence(node.attribute("presence"));
   c.value = parse_value(child(node, "value"), ctx);
-  c.font = parse_font(child(node, "font"));
+  c.font = parse_font(child(node, "font"), ctx);
   c.para = parse_para(child(node, "para"));
   return c;
 }
@@ -97,10 +97,10 @@ std::optional<std::string> validate_message(xml::Node validate) {
 }
 
 // The script of a "calculate" or "validate" child.
-std::optional<model::Script> script_of(std::optional<xml::Node> holder, std::string_view activity) {
+std::optional<model::Script> script_of(std::optional<xml::Node> holder, std::string_view activity, Context& ctx) {
   const auto script = holder ? child(*holder, "script") : std::nullopt;
   if (!script) return std::nullopt;
-  return parse_script(*script, std::string(activity));
+  return parse_script(*script, activity, ctx);
 }
 
 bool is_image_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -179,7 +179,7 @@ model::Field parse_field(xml::Node node, Context& ctx) {
     if (const auto max = text->attribute("maxChars"))
       if (const auto n = read_unsigned(trim_white_space(*max)); n && *n > 0 && *n <= UINT32_MAX)
         f.max_chars = static_cast<std::uint32_t>(*n);
-  f.events = parse_events(node);
+  f.events = parse_events(node, ctx);
   read_choices(node, f, ctx);
   if (widget && widget->local_name() == "choiceList") {
     const auto open = widget->attribute("open");
@@ -187,7 +187,7 @@ model::Field parse_field(xml::Node node, Context& ctx) {
     f.list_open = f.multi_select || open == "always";
     f.text_entry = is_true(widget->attribute("textEntry"));
   }
-  f.common = parse_common(node);
+  f.common = parse_common(node, ctx);
   if (widget) read_widget_look(*widget, f);
   if (const auto caption = child(node, "caption")) f.caption = parse_caption(*caption, ctx);
   f.value = parse_value(value, ctx);
@@ -195,13 +195,13 @@ model::Field parse_field(xml::Node node, Context& ctx) {
   if (!f.numeric && value)
     for (xml::Node c : value->children())
       if (c.is_element() && is_number_value(c.local_name())) f.numeric = true;
-  f.tool_tip = tool_tip_of(node);
+  f.tool_tip = ctx.texts(tool_tip_of(node));
   f.access = model::parse_access(node.attribute("access"));
-  if (const auto ui = child(node, "ui")) f.picture = trimmed_text(child(*ui, "picture"));
-  f.calculate = script_of(child(node, "calculate"), "calculate");
+  if (const auto ui = child(node, "ui")) f.picture = ctx.texts(trimmed_text(child(*ui, "picture")));
+  f.calculate = script_of(child(node, "calculate"), "calculate", ctx);
   if (const auto validate = child(node, "validate")) {
-    f.validate = script_of(validate, "validate");
-    f.validate_message = validate_message(*validate);
+    f.validate = script_of(validate, "validate", ctx);
+    f.validate_message = ctx.texts(validate_message(*validate));
   }
   return f;
 }
@@ -244,22 +244,22 @@ std::vector<std::string> parse_items(xml::Node node, bool& truncated) {
   return texts;
 }
 
-std::vector<model::Script> parse_events(xml::Node node) {
+std::vector<model::Script> parse_events(xml::Node node, Context& ctx) {
   std::vector<model::Script> scripts;
   std::size_t events = 0;
   for (xml::Node c : node.children()) {
     if (!c.is_element() || c.local_name() != "event") continue;
     if (events++ == kMaxEvents) break;
     if (const auto script = child(c, "script"))
-      scripts.push_back(parse_script(*script, std::string(c.attribute("activity").value_or("click"))));
+      scripts.push_back(parse_script(*script, c.attribute("activity").value_or("click"), ctx));
   }
   return scripts;
 }
 
-model::Script parse_script(xml::Node node, std::string activity) {
+model::Script parse_script(xml::Node node, std::string_view activity, Context& ctx) {
   model::Script s;
-  s.activity = std::move(activity);
-  s.text = std::string(trim_white_space(text_of(node)));
+  s.activity = ctx.texts(activity);
+  s.text = ctx.texts(trim_white_space(text_of(node)));
   s.language = model::script_language_of(node.attribute("contentType"));
   return s;
 }

@@ -85,20 +85,20 @@ model::PageArea parse_page_area(xml::Node node, Context& ctx, std::size_t depth)
   }
   if (area.content_areas.empty()) area.content_areas.push_back(model::Rect{0, 0, area.width, area.height});
   if (const auto occur = child(node, "occur")) area.max_occur = parse_occur(occur).max;
-  if (const auto name = node.attribute("name")) area.name = std::string(*name);
+  if (const auto name = node.attribute("name")) area.name = ctx.texts(*name);
   return area;
 }
 
 model::Draw parse_draw(xml::Node node, Context& ctx) {
   model::Draw draw;
-  draw.common = parse_common(node);
+  draw.common = parse_common(node, ctx);
   draw.value = parse_value(child(node, "value"), ctx);
   return draw;
 }
 
 model::Area parse_area(xml::Node node, Context& ctx, std::size_t depth) {
   model::Area area;
-  area.common = parse_common(node);
+  area.common = parse_common(node, ctx);
   for (xml::Node c : node.children())
     if (auto n = parse_node(c, ctx, depth + 1)) area.children.push_back(std::move(*n));
   return area;
@@ -106,12 +106,12 @@ model::Area parse_area(xml::Node node, Context& ctx, std::size_t depth) {
 
 model::ExclGroup parse_excl_group(xml::Node node, Context& ctx) {
   model::ExclGroup group;
-  group.common = parse_common(node);
+  group.common = parse_common(node, ctx);
   group.layout = model::Layout::parse(node.attribute("layout"));
   for (xml::Node c : node.children())
     if (c.is_element() && c.local_name() == "field") group.fields.push_back(parse_field(c, ctx));
-  group.tool_tip = tool_tip_of(node);
-  group.events = parse_events(node);
+  group.tool_tip = ctx.texts(tool_tip_of(node));
+  group.events = parse_events(node, ctx);
   return group;
 }
 
@@ -120,9 +120,9 @@ void count_roles(const model::Field& field, std::vector<std::pair<std::string, m
     return s.activity == "layoutReady" || s.activity == "ready";
   });
   if (script == field.events.end() || !field.common.id) return;
-  if (contains(script->text, "pageCount")) {
+  if (contains(*script->text, "pageCount")) {
     roles.emplace_back(*field.common.id, model::PageRole::PageCount);
-  } else if (contains(script->text, "layout.page(") || contains(script->text, "layout.absPage(")) {
+  } else if (contains(*script->text, "layout.page(") || contains(*script->text, "layout.absPage(")) {
     roles.emplace_back(*field.common.id, model::PageRole::PageNumber);
   }
 }
@@ -177,7 +177,7 @@ std::optional<model::Node> parse_node(xml::Node node, Context& ctx, std::size_t 
 
 model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
   model::Subform s;
-  s.common = parse_common(node);
+  s.common = parse_common(node, ctx);
   for (xml::Node c : node.children()) {
     if (c.is_element() && c.local_name() == "pageSet") {
       s.page_set = model::PageSet{parse_page_set(c, ctx, depth + 1)};
@@ -187,7 +187,7 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
   }
   if (const auto widths = node.attribute("columnWidths")) s.column_widths = parse_column_widths(*widths);
   s.layout = model::Layout::parse(node.attribute("layout"));
-  s.events = parse_events(node);
+  s.events = parse_events(node, ctx);
   const Occur occur = parse_occur(child(node, "occur"));
   s.min_occur = occur.min;
   s.max_occur = occur.max;
@@ -201,7 +201,7 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
   s.break_after = any_break(node, "breakAfter");
   if (const auto overflow = child(node, "overflow"))
     if (const auto leader = overflow->attribute("leader"); leader && !leader->empty())
-      s.overflow_leader = std::string(*leader);
+      s.overflow_leader = ctx.texts(*leader);
   return s;
 }
 

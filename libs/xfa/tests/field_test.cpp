@@ -61,8 +61,8 @@ std::string image(std::string_view attrs, std::string_view data) {
 
 std::string script_text(const std::optional<model::Script>& s) {
   if (!s) return "none";
-  return fmt::format("{}:{}:{}", s->activity, s->language == model::ScriptLanguage::JavaScript ? "js" : "formcalc",
-                     s->text);
+  return fmt::format("{}:{}:{}", *s->activity, s->language == model::ScriptLanguage::JavaScript ? "js" : "formcalc",
+                     *s->text);
 }
 
 TEST(XfaField, WidgetsAndAttributes) {
@@ -226,7 +226,7 @@ TEST(XfaField, Scripts) {
       {"65 events give 64",
        [&] {
          return field_of(events65, [](const model::Field& f) {
-           return fmt::format("{} {}", f.events.size(), f.events.back().activity);
+           return fmt::format("{} {}", f.events.size(), *f.events.back().activity);
          });
        },
        "64 e63"},

@@ -144,6 +144,34 @@ TEST(XfaModel, RichTextPlainJoinsParagraphsWithLineFeeds) {
   EXPECT_EQ(rich.plain(), "ab\n\nc");
 }
 
+// A shared text reads and compares as an optional text: absent is not the
+// empty text, and texts compare by their bytes wherever they are held.
+TEST(XfaModel, SharedTextsReadAsOptionalTexts) {
+  const SharedText none;
+  const SharedText empty{std::string()};
+  const SharedText row{"row"};
+  EXPECT_FALSE(none.has_value());
+  EXPECT_EQ(*none, "");
+  EXPECT_EQ(none->size(), 0u);
+  EXPECT_EQ(none.value_or("-"), "-");
+  EXPECT_NE(none, empty);
+  EXPECT_NE(none, "");
+  EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(empty, "");
+  EXPECT_EQ(empty.value_or("-"), "");
+  EXPECT_EQ(row, SharedText(std::optional<std::string>("row")));
+  EXPECT_FALSE(row.shares(SharedText("row")));
+  EXPECT_EQ(row, std::string_view("row"));
+  EXPECT_EQ(row, std::string("row"));
+  EXPECT_NE(row, "rows");
+
+  using namespace std::literals;
+  TextPool pool;
+  EXPECT_TRUE(pool("row"sv).shares(pool(std::optional<std::string>("row"))));
+  EXPECT_FALSE(pool(std::nullopt).has_value());
+  EXPECT_FALSE(pool("row"sv).shares(pool("Row"sv)));
+}
+
 TEST(XfaModel, CopiesShareNothing) {
   Field field;
   field.common.name = "f";

@@ -21,11 +21,17 @@ std::string edge_of(std::string_view attrs, std::string_view content = "") {
 }
 
 std::string font_of(std::string_view xml) {
-  return with_element(xml, [](xml::Node n) { return show(parse_font(n)); });
+  return with_element(xml, [](xml::Node n) {
+    Context ctx;
+    return show(parse_font(n, ctx));
+  });
 }
 
 std::string common_of(std::string_view xml, const std::function<std::string(const model::Common&)>& part) {
-  return with_element(xml, [&](xml::Node n) { return part(parse_common(n)); });
+  return with_element(xml, [&](xml::Node n) {
+    Context ctx;
+    return part(parse_common(n, ctx));
+  });
 }
 
 std::string col_span(std::string_view value) {
@@ -128,7 +134,11 @@ TEST(XfaParse, SharedAttributesAndLooks) {
        plain + " / " + dashed},
 
       // Fonts.
-      {"no font", [] { return show(parse_font(std::nullopt)); },
+      {"no font",
+       [] {
+         Context ctx;
+         return show(parse_font(std::nullopt, ctx));
+       },
        "face unset size none color none bold unset italic unset underline unset"},
       {"weight 700", [] { return font_of("<font weight='700'/>"); },
        "face unset size none color none bold no italic unset underline unset"},

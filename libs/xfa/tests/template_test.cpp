@@ -191,7 +191,7 @@ TEST(XfaTemplate, ContentTree) {
                         [](const model::Subform& root) {
                           const model::ExclGroup* g = root.children[1].excl_group();
                           return show(root.children[0].draw()->value) + " " + show(g->layout) + " " +
-                                 g->tool_tip.value_or("-") + " " + g->events.at(0).activity;
+                                 g->tool_tip.value_or("-") + " " + *g->events.at(0).activity;
                         });
        },
        "text[Hi] tb pick change"},
@@ -445,6 +445,32 @@ TEST(XfaTemplate, SavedStateOfManySameNamedNodes) {
                                                 : model::Presence::Invisible;
     ASSERT_EQ(nodes[i].common().presence, expected) << i;
   }
+}
+
+// Rows repeat their names, fonts, scripts and help texts: each distinct
+// text is held once, whichever node it came from.
+TEST(XfaTemplate, RepeatedTextsAreKeptOnce) {
+  const std::string row =
+      "<subform name='row'><field name='cell'><font typeface='Arial'/><assist><toolTip>Help</toolTip></assist>"
+      "<event activity='click'><script>go()</script></event><calculate><script>go()</script></calculate></field>"
+      "</subform>";
+  const auto r = parse(xdp(row + row + "<subform name='other'><field name='Help'/></subform>"));
+  ASSERT_TRUE(r) << r.error().display();
+  const auto& rows = r->model.root.children;
+  ASSERT_EQ(rows.size(), 3u);
+  const auto cell = [&](std::size_t i) { return rows[i].subform()->children.at(0).field(); };
+  const model::Field& a = *cell(0);
+  const model::Field& b = *cell(1);
+  EXPECT_TRUE(rows[0].common().name.shares(rows[1].common().name));
+  EXPECT_TRUE(a.common.name.shares(b.common.name));
+  EXPECT_TRUE(a.common.font.typeface.shares(b.common.font.typeface));
+  EXPECT_TRUE(a.tool_tip.shares(b.tool_tip));
+  EXPECT_TRUE(a.events.at(0).text.shares(b.calculate->text));
+  EXPECT_TRUE(a.events.at(0).activity.shares(b.events.at(0).activity));
+  // The same text in another role is still one text; other texts are their own.
+  EXPECT_TRUE(cell(2)->common.name.shares(a.tool_tip));
+  EXPECT_EQ(rows[2].common().name, "other");
+  EXPECT_FALSE(rows[2].common().name.shares(rows[0].common().name));
 }
 
 }  // namespace

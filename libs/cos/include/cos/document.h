@@ -178,6 +178,9 @@ class Document {
   // object not in memory yet is loaded without being kept in the shared
   // cache.
   CosResult<Object> read_uncached(std::uint32_t num) const;
+  // The object under `num` when it is in memory already (the overlay's, or
+  // loaded and cached): shared, nothing loaded. None when it is not.
+  std::optional<CosResult<SharedObject>> held(std::uint32_t num) const;
   // As try_get, with Null for any error. The generation is not compared.
   SharedObject get(std::uint32_t num, std::uint16_t gen = 0) const;
   SharedObject get(ObjRef ref) const { return get(ref.num, ref.gen); }

@@ -6,16 +6,82 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace tavrel::xfa::model {
+
+// --- Texts that many nodes repeat ---
+
+// A text kept once however many nodes hold it: the names, fonts, scripts and
+// help texts of a form's repeated rows are the same texts, and a form of a
+// million same-named subforms holds its one name once. Immutable; a copy
+// shares the text, and a text set anew replaces it. Reads as
+// std::optional<std::string> does, except that an absent text reads as
+// empty instead of being undefined.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::nullopt_t) {}  // NOLINT: as std::optional
+  SharedText(std::string text)
+      : p_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT: as std::optional
+  SharedText(const char* text) : SharedText(std::string(text)) {}    // NOLINT: as std::optional
+  SharedText(std::optional<std::string> text) {                      // NOLINT: as std::optional
+    if (text) p_ = std::make_shared<const std::string>(std::move(*text));
+  }
+
+  bool has_value() const { return p_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::string& operator*() const { return p_ ? *p_ : empty(); }
+  const std::string* operator->() const { return &**this; }
+  std::string value_or(std::string_view fallback) const { return std::string(p_ ? std::string_view(*p_) : fallback); }
+  // Whether both hold their text in the same place.
+  bool shares(const SharedText& other) const { return p_ == other.p_; }
+
+  friend bool operator==(const SharedText& a, const SharedText& b) {
+    return a.has_value() == b.has_value() && (a.p_ == b.p_ || *a == *b);
+  }
+  // A text compares equal to the same text; an absent one to none.
+  template <class S>
+  requires std::convertible_to<const S&, std::string_view>
+  friend bool operator==(const SharedText& a, const S& b) {
+    return a.has_value() && std::string_view(*a) == std::string_view(b);
+  }
+
+ private:
+  static const std::string& empty() {
+    static const std::string none;
+    return none;
+  }
+
+  std::shared_ptr<const std::string> p_;
+};
+
+// Gives each distinct text one SharedText, for the parse of one template.
+class TextPool {
+ public:
+  SharedText operator()(std::string_view text) {
+    if (auto at = texts_.find(text); at != texts_.end()) return at->second;
+    SharedText shared{std::string(text)};
+    // The key views the pooled text, which never moves.
+    texts_.emplace(std::string_view(*shared), shared);
+    return shared;
+  }
+  SharedText operator()(const std::optional<std::string>& text) {
+    return text ? (*this)(std::string_view(*text)) : SharedText();
+  }
+
+ private:
+  std::unordered_map<std::string_view, SharedText> texts_;
+};
 
 // --- Enumerations, with the template texts that select them ---
 
@@ -169,7 +235,7 @@ struct Border {
 
 // Every field may be unset, which means "inherit".
 struct Font {
-  std::optional<std::string> typeface;
+  SharedText typeface;
   std::optional<double> size;
   std::optional<Color> color;
   std::optional<bool> bold;
@@ -195,9 +261,9 @@ struct Para {
 // What every container (subform, area, field, draw, exclusion group) shares.
 struct Common {
   // Absent when not given or empty.
-  std::optional<std::string> name;
+  SharedText name;
   // As written, also when empty.
-  std::optional<std::string> id;
+  SharedText id;
   std::optional<double> x;
   std::optional<double> y;
   std::optional<double> w;
@@ -280,9 +346,9 @@ struct Value {
 
 struct Script {
   // The event that runs it ("click" by default), or "calculate" or "validate".
-  std::string activity;
+  SharedText activity;
   // Trimmed; may be empty.
-  std::string text;
+  SharedText text;
   ScriptLanguage language = ScriptLanguage::FormCalc;
   friend bool operator==(const Script&, const Script&) = default;
 };
@@ -394,9 +460,9 @@ struct Field {
   std::vector<Script> events;
   std::optional<Script> calculate;
   std::optional<Script> validate;
-  std::optional<std::string> validate_message;
-  std::optional<std::string> tool_tip;
-  std::optional<std::string> picture;
+  SharedText validate_message;
+  SharedText tool_tip;
+  SharedText picture;
 
   // The value to store for a text as displayed: unchanged except in choice
   // lists, where each chosen line (the first that is not blank, or for
@@ -427,7 +493,7 @@ struct ExclGroup {
   Common common;
   std::vector<Field> fields;
   std::vector<Script> events;
-  std::optional<std::string> tool_tip;
+  SharedText tool_tip;
   Layout layout = Layout::Position;
   friend bool operator==(const ExclGroup&, const ExclGroup&) = default;
 };
@@ -443,7 +509,7 @@ struct Rect {
 // One master page.
 struct PageArea {
   // Kept even when empty.
-  std::optional<std::string> name;
+  SharedText name;
   // 1 to 14,400.
   double width = 612;
   double height = 792;
@@ -480,7 +546,7 @@ struct Subform {
   bool break_before = false;
   bool break_after = false;
   // The row subform a table repeats when it continues in a new content area.
-  std::optional<std::string> overflow_leader;
+  SharedText overflow_leader;
   friend bool operator==(const Subform&, const Subform&) = default;
 };
 

@@ -47,9 +47,10 @@ inline constexpr std::size_t kMaxImageBytes = 33'554'432;
 inline constexpr std::size_t kMaxImageText = 44'739'244;
 
 // What the parse functions pass down: the warnings so far, in the order they
-// arose.
+// arose, and the texts the model holds so far, each kept once.
 struct Context {
   std::vector<std::string> warnings;
+  model::TextPool texts;
 };
 
 // A parsed template with the warnings of its parse.
@@ -124,9 +125,9 @@ std::vector<std::string> parse_items(xml::Node node, bool& truncated);
 // The scripts of the element's first kMaxEvents "event" children, each with
 // the event's "activity" ("click" when absent); events without a "script"
 // add nothing.
-std::vector<model::Script> parse_events(xml::Node node);
+std::vector<model::Script> parse_events(xml::Node node, Context& ctx);
 // A "script" element: its text trimmed, its language from "contentType".
-model::Script parse_script(xml::Node node, std::string activity);
+model::Script parse_script(xml::Node node, std::string_view activity, Context& ctx);
 
 // --- The helpers and the shared attributes ---
 
@@ -146,7 +147,7 @@ std::optional<double> measure(std::string_view text);
 
 // The shared attributes of a container and its "margin", "border", "font"
 // and "para" children.
-model::Common parse_common(xml::Node node);
+model::Common parse_common(xml::Node node, Context& ctx);
 // The insets of a "margin" element; all 0 without it.
 model::Margin parse_margin(std::optional<xml::Node> node);
 // A "border" (or "rectangle") element: its edges spread over the four
@@ -156,7 +157,7 @@ model::Edge parse_edge(xml::Node node);
 // A solid fill colour: none without the element or when it is not shown,
 // white when it has no readable colour.
 std::optional<model::Color> parse_fill(std::optional<xml::Node> node);
-model::Font parse_font(std::optional<xml::Node> node);
+model::Font parse_font(std::optional<xml::Node> node, Context& ctx);
 model::Para parse_para(std::optional<xml::Node> node);
 
 // A "contentArea" of a page area: x and y (0 when unreadable), w and h (the
