@@ -126,7 +126,8 @@ EditResult<> Session::apply(DocId id, Edit edit) {
   Editor& editor = *doc->editor;
 
   cos::Document work = editor.graph.clone();
-  if (auto ran = run_on_copy(*doc, edit, work, ctx); !ran) return ran;
+  std::optional<organize::PageTreeShape> page_tree = editor.page_tree;
+  if (auto ran = run_on_copy(*doc, edit, work, ctx, page_tree); !ran) return ran;
   auto sync_messages = react_to_changed_fields(*doc, edit, work, ctx);
   if (!sync_messages) return std::unexpected(sync_messages.error());
   if (any_signed(*doc) && needs_full_rewrite(work) && !needs_full_rewrite(editor.graph))
@@ -134,6 +135,9 @@ EditResult<> Session::apply(DocId id, Edit edit) {
 
   const Scope scope = scope_of(edit);
   Commit commit = push_undo_step(editor, edit, work, scope);
+  // The shape holds on while the edit left every object that the walk read.
+  if (page_tree && !organize::same_page_tree(*page_tree, editor.undo.back().document, editor.graph)) page_tree.reset();
+  editor.page_tree = std::move(page_tree);
   adopt_keys(*doc);
   if (auto refreshed = refresh_scoped(*doc, scope); !refreshed) {
     roll_back(*doc, std::move(commit));
@@ -176,15 +180,24 @@ std::optional<EditResult<>> Session::refusal(const Document& doc, const Edit& ed
 
 // Runs the edit on the working copy, with the document's script host when
 // the edit uses scripts; an exception leaves the document unchanged.
-EditResult<> Session::run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx) {
+EditResult<> Session::run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx,
+                                  std::optional<organize::PageTreeShape>& page_tree) {
   if (!scripts_off && uses_scripts(edit) && features_.scripts.js_runner)
     ctx.script_runner = features_.scripts.js_runner(work, doc.name);
   auto ran = guard([&]() -> EditResult<> {
     // A page object that the tree lists in several places is one page at
     // each of them: the first edit that may touch a page gives each place
     // its own object, so that the edit changes only the page it names.
-    // A tree that cannot be rebuilt keeps them shared.
-    if (scope_of(edit) != Scope::Info) (void)organize::separate_repeated_pages(work);
+    // A tree that cannot be rebuilt keeps them shared. The tree is walked
+    // for this once, and again only after an edit changed it.
+    if (scope_of(edit) != Scope::Info) {
+      if (!page_tree)
+        if (auto shape = organize::page_tree_shape(work)) page_tree = std::move(*shape);
+      if (page_tree && page_tree->repeated) {
+        (void)organize::separate_repeated_pages(work);
+        page_tree.reset();
+      }
+    }
     return run_edit(work, edit, ctx);
   });
   if (!ran)
@@ -250,6 +263,7 @@ void Session::roll_back(Document& doc, Commit commit) {
   editor.redo = std::move(commit.previous_redo);
   editor.graph = std::move(entry.document);
   editor.keys = std::move(entry.keys);
+  editor.page_tree.reset();
   adopt_keys(doc);
   (void)refresh(doc);
 }
@@ -282,6 +296,7 @@ EditResult<> Session::exchange_state(DocId id, bool undo, std::string& label) {
   from.pop_back();
   std::swap(entry.document, editor.graph);
   std::swap(entry.keys, editor.keys);
+  editor.page_tree.reset();
   label = entry.label;
   const Scope scope = entry.scope;
   to.push_back(std::move(entry));

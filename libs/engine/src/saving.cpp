@@ -78,6 +78,7 @@ EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optio
     auto parsed = cos::Document::open_with_stream_limit(written, doc->editor->keys.permissions_password, kDecodeBound);
     if (!parsed) return std::unexpected(EditError::reopen_failed(parsed.error().display()));
     doc->editor->graph = std::move(*parsed);
+    doc->editor->page_tree.reset();
   }
   if (path) {
     doc->name = name_of(*path);
@@ -140,6 +141,7 @@ EditResult<> Session::revert(DocId id) {
     if (!parsed) continue;
     Keys winner = *keys;
     editor.graph = std::move(*parsed);
+    editor.page_tree.reset();
     editor.keys = std::move(winner);
     editor.undo.clear();
     editor.redo.clear();

@@ -180,43 +180,46 @@ std::optional<PdfVersion> version_of(std::string_view text) {
   return PdfVersion{text[0] - '0', text[2] - '0'};
 }
 
-std::optional<Quick> quick_reading(const Reading& reading, const cos::SharedBuffer& bytes) {
-  using structure::Object;
+// Follows references without counting an unreadable object as damage: the
+// interpreter would read such a file its own way.
+const structure::Object* quick_resolve(const structure::LazyStructure& view, const structure::Object* value) {
+  for (int followed = 0; value; ++followed) {
+    const ObjRef* ref = value->as_reference();
+    if (!ref) return value;
+    if (followed == kQuickChain) return nullptr;
+    auto next = view.find(*ref);
+    value = next ? *next : nullptr;
+  }
+  return nullptr;
+}
+
+// The version, where a large, unencrypted reading with pages leaves no doubt.
+std::optional<PdfVersion> quick_version(const Reading& reading, const cos::SharedBuffer& bytes) {
   const structure::LazyStructure& view = *reading.view;
   if (!bytes || view.object_count() < structure::kPrefetchFrom || view.encrypted() ||
       reading.inspector->pages().empty()) {
     return std::nullopt;
   }
-  // Follows references without counting an unreadable object as damage: the
-  // interpreter would read such a file its own way.
-  const auto resolve = [&](const Object* value) -> const Object* {
-    for (int followed = 0; value; ++followed) {
-      const ObjRef* ref = value->as_reference();
-      if (!ref) return value;
-      if (followed == kQuickChain) return nullptr;
-      auto next = view.find(*ref);
-      value = next ? *next : nullptr;
-    }
-    return nullptr;
-  };
-
   // The header, exactly, then a byte that cannot extend its version.
   const std::string_view head(reinterpret_cast<const char*>(bytes->data()), std::min<std::size_t>(bytes->size(), 9));
   if (!head.starts_with("%PDF-") || (head.size() > 8 && head[8] >= '0' && head[8] <= '9')) return std::nullopt;
   auto version = version_of(head.substr(5));
   auto catalog = view.catalog();
   if (!version || !catalog) return std::nullopt;
-  if (const Object* stated = (*catalog)->get("Version")) {
-    const Object* value = resolve(stated);
+  if (const structure::Object* stated = (*catalog)->get("Version")) {
+    const structure::Object* value = quick_resolve(view, stated);
     const structure::Name* name = value ? value->as_name() : nullptr;
     if (!name || name->bytes.size() != 3) return std::nullopt;
     version = version_of(name->bytes);
-    if (!version) return std::nullopt;
   }
+  return version;
+}
 
-  // The first page's values: each found on the page or the nearest node
-  // above it that has the key; false when one is of another kind.
-  auto page = view.find(reading.inspector->pages().front());
+// A page's values: each found on the page or the nearest node above it that
+// has the key; nothing when one is of another kind.
+std::optional<PageGeometry> quick_geometry(const structure::LazyStructure& view, ObjRef page_ref) {
+  using structure::Object;
+  auto page = view.find(page_ref);
   const structure::Dictionary* leaf = page ? (*page)->as_dictionary() : nullptr;
   if (!leaf) return std::nullopt;
   const auto inherited = [&](std::string_view key, const Object*& found) {
@@ -224,13 +227,13 @@ std::optional<Quick> quick_reading(const Reading& reading, const cos::SharedBuff
     const structure::Dictionary* node = leaf;
     for (int climbed = 0; node; ++climbed) {
       if (const Object* entry = node->get(key)) {
-        found = resolve(entry);
+        found = quick_resolve(view, entry);
         return found != nullptr;
       }
       const Object* parent = node->get("Parent");
       if (!parent) return true;
       if (climbed == kQuickChain) return false;
-      parent = resolve(parent);
+      parent = quick_resolve(view, parent);
       node = parent ? parent->as_dictionary() : nullptr;
     }
     return false;
@@ -259,12 +262,20 @@ std::optional<Quick> quick_reading(const Reading& reading, const cos::SharedBuff
   if (rotate && (!turns || *turns < -(1 << 30) || *turns > (1 << 30))) return std::nullopt;
   float user_unit = 1;
   if (const Object* unit = leaf->get("UserUnit")) {
-    const Object* value = resolve(unit);
+    const Object* value = quick_resolve(view, unit);
     const auto number = value ? value->as_number() : std::nullopt;
     if (!number) return std::nullopt;
     user_unit = *number;
   }
-  return Quick{*version, render::page_geometry(media, crop, user_unit, turns ? static_cast<int>(*turns) : 0)};
+  return render::page_geometry(media, crop, user_unit, turns ? static_cast<int>(*turns) : 0);
+}
+
+std::optional<Quick> quick_reading(const Reading& reading, const cos::SharedBuffer& bytes) {
+  auto version = quick_version(reading, bytes);
+  if (!version) return std::nullopt;
+  auto first = quick_geometry(*reading.view, reading.inspector->pages().front());
+  if (!first) return std::nullopt;
+  return Quick{*version, *first};
 }
 
 std::string version_text(PdfVersion version) { return fmt::format("{}.{}", version.major, version.minor); }
@@ -358,6 +369,32 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     if (structured && *structured) {
       if (keep) *keep = reading;
       return std::move(**structured);
+    }
+  }
+
+  // A full overview of a large sound tree whose every page is as plain as a
+  // summary's first page is read without the interpreter too: it would only
+  // walk the same tree again and hold a parse of every page.
+  if (reading && scope == Scope::Full) {
+    auto plain = guarded([&]() -> std::optional<DocInfo> {
+      const auto count = sound_page_count(*reading);
+      const auto version = count ? quick_version(*reading, bytes) : std::nullopt;
+      if (!version) return std::nullopt;
+      DocInfo start;
+      start.pdf_version = version_text(*version);
+      start.file_size = bytes->size();
+      start.pages.reserve(*count);
+      const std::vector<ObjRef>& refs = reading->inspector->pages();
+      for (std::size_t i = 0; i < *count; ++i) {
+        const auto geometry = quick_geometry(*reading->view, refs[i]);
+        if (!geometry) return std::nullopt;
+        start.pages.push_back(page_info(i, *geometry));
+      }
+      return object_layer_structure(*reading, start, scope);
+    });
+    if (plain && *plain) {
+      if (keep) *keep = reading;
+      return std::move(**plain);
     }
   }
 

@@ -278,11 +278,12 @@ class CountingInterpreter final : public render::Interpreter {
   std::shared_ptr<const render::Interpreter> real_ = render::pdf_interpreter();
 };
 
-TEST(Inspect, ASummaryOfALargeSoundFileAsksTheInterpreterOnlyWhereTheFileLeavesDoubt) {
+TEST(Inspect, ALargeSoundFileAsksTheInterpreterOnlyWhereTheFileLeavesDoubt) {
   // A sound tree of two pages under a root node, among enough other objects
   // to make the document large; the first page's values are its own or
-  // inherited from the root. Every case must give the full inspection's
-  // version, first page and warnings.
+  // inherited from the root. Every case must give the interpreter's version
+  // and page sizes (the first page's alone in a summary), and the summary
+  // the full inspection's warnings.
   const auto file = [](std::string header, std::string catalog, std::string root, std::string page,
                        bool unreadable_annotation = false, bool large = true) {
     cos::testing::TestFile f(header + "\n");
@@ -330,9 +331,16 @@ TEST(Inspect, ASummaryOfALargeSoundFileAsksTheInterpreterOnlyWhereTheFileLeavesD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    auto parsed = render::pdf_interpreter()->open(c.bytes, "");
+    ASSERT_TRUE(parsed.has_value());
+    const render::Document& pdf = **parsed;
     const CountingInterpreter interpreter;
     auto full = inspect(c.bytes, std::nullopt, interpreter);
     ASSERT_TRUE(full.has_value()) << full.error().display();
+    EXPECT_EQ(interpreter.opened, c.interpreter ? 1 : 0);
+    EXPECT_EQ(full->pdf_version, std::to_string(pdf.version().major) + "." + std::to_string(pdf.version().minor));
+    ASSERT_EQ(full->pages.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(full->pages[i], page_info(i, pdf.page(i))) << "page " << i + 1;
     interpreter.opened = 0;
     auto summary = inspect(c.bytes, std::nullopt, interpreter, Scope::Summary);
     ASSERT_TRUE(summary.has_value()) << summary.error().display();

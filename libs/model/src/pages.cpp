@@ -67,6 +67,12 @@ std::optional<cos::ObjRef> page_tree_root(const cos::Document& doc) {
   return pages_value ? pages_value->as_ref() : std::nullopt;
 }
 
+bool is_page_tree_node(const cos::Dict& dict) {
+  const cos::Object* type = dict.get("Type");
+  if (type && type->is_name("Pages")) return true;
+  return dict.contains("Kids") && !(type && type->is_name("Page"));
+}
+
 bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t max_nodes) {
   return walk_pages(doc, visit, NodeVisit(), max_nodes);
 }
@@ -104,11 +110,7 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
 
     const cos::SharedObject node = doc.get(ref);
     const cos::Dict* dict = node ? node->dict_of() : nullptr;
-    const cos::Object* type = dict ? dict->get("Type") : nullptr;
-    const bool is_pages = type && type->is_name("Pages");
-    const bool is_page = type && type->is_name("Page");
-    const cos::Object* kids_value = dict ? dict->get("Kids") : nullptr;
-    const bool intermediate = is_pages || (kids_value && !is_page);
+    const bool intermediate = dict && is_page_tree_node(*dict);
     if (!dict || intermediate) visited.insert(ref);
     if (!dict) continue;
 
@@ -120,6 +122,7 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
     }
 
     if (intermediate) {
+      const cos::Object* kids_value = dict->get("Kids");
       if (!kids_value) continue;
       const cos::SharedObject kids = doc.resolve(*kids_value);
       const cos::Array* items = kids ? kids->as_array() : nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +12,7 @@ namespace tavrel::organize {
 namespace {
 
 using testing::Doc;
+using testing::parse;
 using testing::syntax;
 
 struct WalkCase {
@@ -129,6 +131,66 @@ TEST(Walk, RepeatedPagesAreSeparated) {
   ASSERT_TRUE(rotate_pages(d.doc, std::vector<std::size_t>{1}, 90));
   EXPECT_EQ(page_rotation(d.doc, 0).value(), 0);
   EXPECT_EQ(page_rotation(d.doc, 1).value(), 90);
+}
+
+// After a change, the shape of the tree before it tells whether the page
+// list may now hold a page twice; every change that can make one is caught.
+TEST(Walk, ShapeCatchesEveryChangeThatCanRepeatAPage) {
+  // Object 9 is listed twice but missing; node 5 holds its kids in array 6.
+  const auto base = [] {
+    Doc d;
+    d.obj(1, "<< /Type /Pages /Kids [3 0 R 5 0 R 9 0 R 9 0 R] >>")
+        .obj(3, "<< /Type /Page >>")
+        .obj(4, "<< /Type /Page >>")
+        .obj(5, "<< /Type /Pages /Kids 6 0 R >>")
+        .obj(6, "[4 0 R]");
+    return d;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(cos::Document&)> change;
+    // The shape still holds; else whether the change did repeat a page.
+    bool same;
+    bool repeated;
+  };
+  const Case cases[] = {
+      {"a page rotated", [](cos::Document& doc) { doc.set(3, 0, parse("<< /Type /Page /Rotate 90 >>")); }, true, false},
+      {"an object nothing lists added", [](cos::Document& doc) { doc.add(parse("<< /Type /Annot >>")); }, true, false},
+      {"a page removed", [](cos::Document& doc) { doc.free(4, 0); }, true, false},
+      {"the root lists a page again",
+       [](cos::Document& doc) { doc.set(1, 0, parse("<< /Type /Pages /Kids [3 0 R 5 0 R 3 0 R] >>")); }, false, true},
+      {"a kids array of its own lists a page again", [](cos::Document& doc) { doc.set(6, 0, parse("[4 0 R 3 0 R]")); },
+       false, true},
+      {"an object listed twice while missing becomes a page",
+       [](cos::Document& doc) { doc.set(9, 0, parse("<< /Type /Page >>")); }, false, true},
+      {"a page becomes a node listing a page",
+       [](cos::Document& doc) { doc.set(4, 0, parse("<< /Type /Pages /Kids [3 0 R] >>")); }, false, true},
+      {"an object nothing lists becomes a node",
+       [](cos::Document& doc) { doc.add(parse("<< /Type /Pages /Kids [3 0 R] >>")); }, false, false},
+      {"the catalog names another root",
+       [](cos::Document& doc) {
+         doc.set(7, 0, parse("<< /Type /Pages /Kids [3 0 R 3 0 R] >>"));
+         doc.set(2, 0, parse("<< /Type /Catalog /Pages 7 0 R >>"));
+       },
+       false, true},
+  };
+  const Doc before = base();
+  const PageTreeShape shape = page_tree_shape(before.doc).value();
+  EXPECT_FALSE(shape.repeated);
+  EXPECT_FALSE(shape.bounded);
+  for (const Case& c : cases) {
+    cos::Document after = before.doc.clone();
+    c.change(after);
+    EXPECT_EQ(same_page_tree(shape, before.doc, after), c.same) << c.name;
+    EXPECT_EQ(page_tree_shape(after).value().repeated, c.repeated) << c.name;
+  }
+  // A page listed twice is seen, and a document without a tree has no shape.
+  Doc repeated;
+  repeated.obj(1, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] >>").obj(3, "<< /Type /Page >>").obj(4, "<< >>");
+  EXPECT_TRUE(page_tree_shape(repeated.doc).value().repeated);
+  Doc none;
+  none.obj(2, "<< /Type /Catalog >>");
+  EXPECT_FALSE(page_tree_shape(none.doc));
 }
 
 TEST(Walk, NodeBound) {

@@ -25,6 +25,7 @@
 #include "engine/overview.h"
 #include "engine/queries.h"
 #include "organize/boxes.h"
+#include "organize/pages.h"
 #include "organize/view.h"
 
 namespace tavrel::engine {
@@ -78,6 +79,10 @@ struct Editor {
   std::vector<UndoEntry> undo;
   std::vector<UndoEntry> redo;
   Keys keys;
+  // The shape of `graph`'s page tree once an edit has walked it, kept while
+  // edits leave the tree as it was so that it is not walked again; emptied
+  // whenever `graph` is replaced other than by an edit.
+  std::optional<organize::PageTreeShape> page_tree;
 };
 
 // At most this many undo entries are kept.
@@ -396,7 +401,8 @@ class Session {
   EditClock edit_clock() const;
   void prepare_context(EditCtx& ctx, const Document& doc, const EditClock& clock) const;
   std::optional<EditResult<>> refusal(const Document& doc, const Edit& edit) const;
-  EditResult<> run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx);
+  EditResult<> run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx,
+                           std::optional<organize::PageTreeShape>& page_tree);
   EditResult<std::vector<std::string>> react_to_changed_fields(Document& doc, const Edit& edit, cos::Document& work,
                                                                EditCtx& ctx);
   Commit push_undo_step(Editor& editor, const Edit& edit, cos::Document& work, Scope scope);

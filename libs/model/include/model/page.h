@@ -69,6 +69,10 @@ using PageVisit = std::function<void(cos::ObjRef ref, const cos::Dict& page, con
 // False when the document has no page tree (see page_tree_root).
 bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t max_nodes = kMaxPageTreeNodes);
 
+// The walk's rule: a dictionary of /Type /Pages, or with /Kids and a /Type
+// other than /Page, is an intermediate node; any other is a page.
+bool is_page_tree_node(const cos::Dict& dict);
+
 // An intermediate node as the walk meets it, with its /Kids array (resolved).
 using NodeVisit = std::function<void(cos::ObjRef ref, const cos::Array& kids)>;
 // The same walk, telling `nodes` of each intermediate node that has an array

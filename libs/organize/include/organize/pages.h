@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,35 @@ OrganizeResult<PageList> walk(const cos::Document& doc, std::size_t max_nodes = 
 // an edit of one page number leaves the others alone. True when it changed
 // anything; a document without repeated pages is left as it is.
 OrganizeResult<bool> separate_repeated_pages(cos::Document& doc);
+
+// What one walk of the page tree found, kept so that a later state of the
+// document can tell, from the objects changed since, whether its page list
+// may differ: the walk's result depends only on the catalog, the
+// intermediate nodes and their /Kids arrays, on listed objects that were
+// missing or not pages, and on no page becoming an intermediate node.
+struct PageTreeShape {
+  // Some page object is listed in more than one place.
+  bool repeated = false;
+  // The walk may have stopped at its node bound, so objects past it were
+  // never looked at: the shape holds for this state only.
+  bool bounded = false;
+  // The trailer's /Root as the walk met it.
+  std::optional<cos::ObjRef> catalog;
+  // Ascending, each once: the catalog, the root, every intermediate node,
+  // each /Kids array stored as an object of its own, and every listed object
+  // that was not a page.
+  std::vector<std::uint32_t> watched;
+};
+
+// One walk of the page tree, keeping no page's attributes. Fails only with
+// NoPageTree.
+OrganizeResult<PageTreeShape> page_tree_shape(const cos::Document& doc);
+
+// True when `after`, a changed copy of `before` (sharing its file), surely
+// lists the same page objects as `shape`, the shape of `before`, says: no
+// watched object changed, no changed object became an intermediate node,
+// and the catalog is the same. False whenever in doubt.
+bool same_page_tree(const PageTreeShape& shape, const cos::Document& before, const cos::Document& after);
 
 // The length of the page list (a whole walk on every call).
 OrganizeResult<std::size_t> page_count(const cos::Document& doc);
