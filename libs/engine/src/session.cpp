@@ -14,6 +14,7 @@
 #include "organize_rows.h"
 #include "redact_rows.h"
 #include "render/pool.h"
+#include "text_rows.h"
 #include "xfa_data.h"
 
 namespace tavrel::engine {
@@ -55,6 +56,7 @@ Features Features::defaults() {
   plug_annot_rows(f);
   plug_marks(f);
   plug_redact_rows(f);
+  plug_text_rows(f);
   return f;
 }
 
