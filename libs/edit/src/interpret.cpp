@@ -38,14 +38,6 @@ cos::Dict dict_value(const cos::Document& doc, const cos::Object* value) {
   return d ? *d : cos::Dict();
 }
 
-// A number the rewritten text state draws with: in the drawing range, four
-// decimals at most, whole values as integers.
-cos::Object number_operand(double v) {
-  const double rounded = std::round(platform::drawing_value(v) * 10000) / 10000;
-  if (rounded == std::trunc(rounded)) return cos::Object(static_cast<std::int64_t>(rounded));
-  return cos::Object(rounded);
-}
-
 double clamp01(double v) { return v > 1 ? 1 : (v > 0 ? v : 0); }
 
 // The text and width of each code of a font whose codes are single bytes,
@@ -377,6 +369,12 @@ TextState TextState::of(const Ts& ts) {
   s.leading = ts.leading;
   s.rise = ts.rise;
   return s;
+}
+
+cos::Object number_operand(double v) {
+  const double rounded = std::round(platform::drawing_value(v) * 10000) / 10000;
+  if (rounded == std::trunc(rounded)) return cos::Object(static_cast<std::int64_t>(rounded));
+  return cos::Object(rounded);
 }
 
 std::vector<content::Op> TextState::ops(const TextState& state) {

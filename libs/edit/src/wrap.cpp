@@ -11,14 +11,10 @@
 namespace tavrel::edit::text {
 namespace {
 
-double standard_measure(const Measuring& m, std::string_view text, std::size_t chars) {
-  switch (m.family) {
-    case added::Family::Helvetica: return fonts::helvetica_width(text, m.size) * (m.bold ? 1.05 : 1.0);
-    case added::Family::Times:
-      return fonts::standard_width(fonts::standard_face(added::Family::Times, m.bold, m.italic), text, m.size);
-    case added::Family::Courier: return 0.6 * m.size * static_cast<double>(chars);
-  }
-  return 0;
+// Text the program sets in a standard face is measured with that face's
+// own widths, as it is drawn.
+double standard_measure(const Measuring& m, std::string_view text) {
+  return fonts::standard_width(fonts::standard_face(m.family, m.bold, m.italic), text, m.size);
 }
 
 }  // namespace
@@ -35,7 +31,7 @@ double paragraph_width(const Measuring& m, std::string_view text) {
   } else {
     const std::u32string chars = platform::decode_utf8_lossy(text);
     if (!m.fallback) {
-      width = standard_measure(m, text, chars.size());
+      width = standard_measure(m, text);
     } else {
       std::unordered_map<char32_t, std::size_t> counts;
       for (const char32_t c : chars) ++counts[c];

@@ -51,19 +51,20 @@ class TestDoc {
   }
 
   // Appends a page drawing the streams in turn; `resources` adds entries to
-  // its /Resources (an /XObject dictionary, say).
-  void page(const std::vector<std::string>& contents, std::string_view resources = "") {
+  // its /Resources (an /XObject dictionary, say), `more_fonts` to its /Font.
+  void page(const std::vector<std::string>& contents, std::string_view resources = "",
+            std::string_view more_fonts = "") {
     std::string refs;
     for (const std::string& c : contents) refs += std::to_string(stream(c)) + " 0 R ";
     const std::uint32_t num = doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Contents [" + refs +
-                                            "] /Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R /FB 13 0 R >> " +
-                                            std::string(resources) + " >> >>"));
+                                            "] /Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R /FB 13 0 R " +
+                                            std::string(more_fonts) + " >> " + std::string(resources) + " >> >>"));
     kids_ += std::to_string(num) + " 0 R ";
     ++count_;
     obj(1, "<< /Type /Pages /Kids [" + kids_ + "] /Count " + std::to_string(count_) + " >>");
   }
-  void page(std::string_view content, std::string_view resources = "") {
-    page(std::vector<std::string>{std::string(content)}, resources);
+  void page(std::string_view content, std::string_view resources = "", std::string_view more_fonts = "") {
+    page(std::vector<std::string>{std::string(content)}, resources, more_fonts);
   }
 
   // The page resources' /Font dictionary.

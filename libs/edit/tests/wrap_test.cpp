@@ -53,10 +53,9 @@ TEST(ParagraphWidth, StandardFonts) {
     m.bold = bold;
     return paragraph_width(m, text);
   };
-  // Helvetica keeps the built-in widths, 5 % wider in bold.
-  EXPECT_DOUBLE_EQ(width(added::Family::Helvetica, true, "Hello"),
-                   1.05 * width(added::Family::Helvetica, false, "Hello"));
-  // Times by its own widths.
+  // Each face by its own widths, as the text is drawn.
+  EXPECT_NEAR(width(added::Family::Helvetica, false, "Hello"), 22.78, 1e-9);
+  EXPECT_NEAR(width(added::Family::Helvetica, true, "Hello"), 24.45, 1e-9);
   EXPECT_NEAR(width(added::Family::Times, false, "Hello"), 22.22, 1e-9);
   EXPECT_NEAR(width(added::Family::Times, true, "Hello"), 22.78, 1e-9);
   // Courier: 0.6 em a character, plus character spacing, times the horizontal scale.

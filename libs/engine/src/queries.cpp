@@ -6,6 +6,7 @@
 #include "cos/document.h"
 #include "cos/object.h"
 #include "crypt/security.h"
+#include "edit/text/lines.h"
 #include "engine/session.h"
 #include "fonts/outline.h"
 #include "info_entry.h"
@@ -55,6 +56,16 @@ std::optional<std::string> Document::info_value(std::string_view key) const {
 std::vector<organize::boxes::BoxSet> Document::page_boxes() const {
   if (!editor) return {};
   return organize::boxes::page_boxes(editor->graph).value_or(std::vector<organize::boxes::BoxSet>{});
+}
+
+std::vector<edit::text::TextLine> Document::text_lines(PageIndex page) const {
+  if (!editor) return {};
+  return edit::text::text_lines(editor->graph, page).value_or(std::vector<edit::text::TextLine>{});
+}
+
+std::vector<edit::text::TextBlock> Document::text_blocks(PageIndex page) const {
+  if (!editor) return {};
+  return edit::text::text_blocks(editor->graph, page).value_or(std::vector<edit::text::TextBlock>{});
 }
 
 organize::view::InitialView Document::initial_view() const {

@@ -15,6 +15,7 @@
 #include "organize_rows.h"
 #include "redact_rows.h"
 #include "render/pool.h"
+#include "text_rows.h"
 #include "xfa_data.h"
 
 namespace tavrel::engine {
@@ -57,6 +58,7 @@ Features Features::defaults() {
   plug_measure(f);
   plug_marks(f);
   plug_redact_rows(f);
+  plug_text_rows(f);
   return f;
 }
 

@@ -359,6 +359,13 @@ std::expected<GlyphOutline, GlyphError> japanese_glyph_from(const QuarnFont& fon
   if (!glyph) return std::unexpected(GlyphError::Unusable);
   const double advance = advance_em(*face, *glyph);
   if (!(advance > 0 && advance <= 2)) return std::unexpected(GlyphError::Unusable);
+  // A space has a glyph but nothing to draw.
+  if (platform::is_white_space(c) && !face->has_outline(*glyph)) {
+    GlyphOutline blank;
+    blank.advance = advance;
+    blank.max_x = advance;
+    return blank;
+  }
   return bounded_outline(*face, *glyph, advance);
 }
 

@@ -321,6 +321,13 @@ TEST(JapaneseGlyph, OutlinesACharacterWithItsAdvance) {
   EXPECT_GT(outline->max_y, outline->min_y);
 
   EXPECT_EQ(script::japanese_glyph_from(*font, U'\U0010FFFF').error(), GlyphError::Unusable);
+
+  // A space: its advance and nothing to draw.
+  const auto space = script::japanese_glyph_from(*font, U' ');
+  ASSERT_TRUE(space.has_value()) << space.error().display();
+  EXPECT_TRUE(space->contours.empty());
+  EXPECT_GT(space->advance, 0);
+  EXPECT_EQ(space->max_x, space->advance);
 }
 
 TEST(JapaneseGlyph, RefusesFontDataThatIsNotOneFont) {

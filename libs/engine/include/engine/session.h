@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cos/document.h"
+#include "edit/text/lines.h"
 #include "engine/comment_summary.h"
 #include "engine/creation.h"
 #include "engine/dates.h"
@@ -153,6 +154,10 @@ class Document {
   std::optional<std::string> info_value(std::string_view key) const;
   // Every page's five boxes, in page order.
   std::vector<organize::boxes::BoxSet> page_boxes() const;
+  // The page's own text as lines and as paragraphs (the indexes that
+  // ReplaceLine and RewriteBlock address); empty when the page cannot be read.
+  std::vector<edit::text::TextLine> text_lines(PageIndex page) const;
+  std::vector<edit::text::TextBlock> text_blocks(PageIndex page) const;
   // How the document asks to be opened; the default view when unreadable.
   organize::view::InitialView initial_view() const;
   // The comments of the overview whose subtype is "Redact".

@@ -96,6 +96,10 @@ struct Carry {
 };
 inline constexpr std::size_t kMaxSaved = 4096;
 
+// A number operand of rewritten text: brought into the drawing range, whole
+// values as Integers, others as Reals rounded to four decimals.
+cos::Object number_operand(double v);
+
 // The snapshot of a Ts that lines keep and rewrites re-emit.
 struct TextState {
   std::vector<content::Op> color_ops;

@@ -1,0 +1,322 @@
+// Rewriting a paragraph: one self-contained block of operations (q … Q)
+// that wraps the new text to the paragraph's width, aligns and justifies
+// each line and restores the text state afterwards.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "edit/text/rewrite.h"
+#include "edit/text/type3.h"
+#include "edit/text/wrap.h"
+#include "fonts/written.h"
+#include "page_text.h"
+#include "platform/text.h"
+#include "separators.h"
+
+namespace tavrel::edit::text {
+namespace {
+
+using content::Op;
+using detail::op;
+using detail::shows_text;
+
+constexpr double kMaxWidth = 14400;
+
+std::string normalised(std::string_view text) {
+  std::string out;
+  for (const std::string_view word : platform::split_if(text, is_separator)) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+// The larger of two candidates; one that is not a number never wins.
+double larger(double a, double b) {
+  if (std::isnan(b)) return a;
+  if (std::isnan(a)) return b;
+  return std::max(a, b);
+}
+
+std::string_view stroke_of(std::string_view fill) {
+  if (fill == "rg") return "RG";
+  if (fill == "g") return "G";
+  if (fill == "k") return "K";
+  if (fill == "cs") return "CS";
+  if (fill == "sc") return "SC";
+  return "SCN";
+}
+
+std::vector<cos::Object> six(const Matrix& m) {
+  return {number_operand(m.a), number_operand(m.b), number_operand(m.c),
+          number_operand(m.d), number_operand(m.e), number_operand(m.f)};
+}
+
+struct Run {
+  std::string font;
+  std::string codes;
+};
+
+// How the new text is written: one kind of font for the whole paragraph.
+struct Encoder {
+  enum class Kind : std::uint8_t { Own, Type3, Standard };
+  Kind kind = Kind::Standard;
+  std::string primary;
+  const fonts::pdf::Metrics* metrics = nullptr;
+  const Type3Fallback* fallback = nullptr;
+
+  std::optional<std::vector<Run>> runs(std::string_view t) const {
+    switch (kind) {
+      case Kind::Own: {
+        auto codes = metrics->encode(t);
+        if (!codes) return std::nullopt;
+        return std::vector<Run>{{primary, std::move(*codes)}};
+      }
+      case Kind::Type3: {
+        auto encoded = type3_encode(*fallback, t);
+        if (!encoded) return std::nullopt;
+        std::vector<Run> out;
+        for (Type3Run& r : *encoded) out.push_back({std::move(r.font), std::move(r.codes)});
+        return out;
+      }
+      case Kind::Standard: return std::vector<Run>{{primary, fonts::win_ansi(t)}};
+    }
+    return std::nullopt;
+  }
+};
+
+struct Segment {
+  double x0, x1, y;
+};
+
+}  // namespace
+
+EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page, std::size_t block,
+                                            const std::optional<std::string>& new_text, const BlockStyle& style,
+                                            Faces faces) {
+  auto lines = text_lines(doc, page);
+  if (!lines) return std::unexpected(lines.error());
+  const std::vector<TextBlock> blocks = group_blocks(*lines);
+  if (block >= blocks.size())
+    return std::unexpected(EditError::message(fmt::format("page {} has no paragraph {}", page + 1, block + 1)));
+  const TextBlock& paragraph = blocks[block];
+  const TextLine& l0 = (*lines)[paragraph.lines.front()];
+  auto loaded = detail::page_text(doc, page);
+  if (!loaded) return std::unexpected(loaded.error());
+  detail::PageText& p = *loaded;
+  const std::vector<Op>& ops = p.parsed.ops;
+
+  const std::string text = normalised(new_text ? *new_text : paragraph.text);
+  if (!l0.state.font) return std::unexpected(EditError::message("the paragraph has no font"));
+
+  const std::optional<fonts::pdf::Metrics> metrics = detail::font_metrics(doc, p.fonts, *l0.state.font);
+  const bool own =
+      !style.font && !style.bold && metrics && detail::own_codes(doc, p, *l0.state.font, *metrics, text).has_value();
+
+  const double k = l0.scale >= 1e-6 ? l0.scale : 1e-6;
+  double z = l0.state.size;
+  if (style.size) {
+    z = *style.size / k;
+    if (!(z >= 0.1)) z = 0.1;
+  }
+  const double char_spacing = style.char_spacing ? *style.char_spacing / k : l0.state.char_spacing;
+  const double h = style.scale ? std::clamp(*style.scale / 100, 0.1, 10.0) : l0.state.scale;
+  const added::Family family = style.font ? style.font->family : source_family(paragraph.font);
+  const bool bold = style.bold ? *style.bold : (style.font ? style.font->bold : paragraph.bold);
+  const bool italic = style.font ? style.font->italic : paragraph.italic;
+  const Point offset = style.offset.value_or(Point{0, 0});
+
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y))
+    return std::unexpected(EditError::message("the paragraph can't be moved that far"));
+  if (style.width && !std::isfinite(*style.width))
+    return std::unexpected(EditError::message("the paragraph's width must be a number"));
+
+  std::optional<Point> move;
+  if (offset.x != 0 || offset.y != 0) {
+    const Matrix linear{l0.ctm.a, l0.ctm.b, l0.ctm.c, l0.ctm.d, 0, 0};
+    const std::optional<Matrix> inverse = linear.invert();
+    if (!inverse) return std::unexpected(EditError::message("the paragraph is drawn in a space it can't be moved in"));
+    move = Point{offset.x * inverse->a + offset.y * inverse->c, offset.x * inverse->b + offset.y * inverse->d};
+  }
+
+  // The width in page points. A displayed size beyond the largest width
+  // still gets one size per line.
+  const double displayed = z * k;
+  double width = 0;
+  if (style.width) {
+    width = std::max(displayed, std::min(*style.width, kMaxWidth));
+  } else {
+    width = larger(paragraph.bbox.x1 - paragraph.bbox.x0, displayed);
+    if (paragraph.lines.size() == 1) width = larger(width, p.page.crop(doc).x1 - 36 - (paragraph.bbox.x0 + offset.x));
+  }
+
+  std::optional<Type3Fallback> fallback;
+  if (!own && needs_type3(text)) {
+    auto built = type3_font(doc, p.fonts, text, faces);
+    if (!built) return std::unexpected(built.error());
+    fallback = std::move(*built);
+  }
+
+  Encoder encoder;
+  Notice notice;
+  if (own) {
+    encoder = Encoder{Encoder::Kind::Own, *l0.state.font, &*metrics, nullptr};
+  } else if (fallback) {
+    if (fallback->font_names.empty()) return std::unexpected(no_japanese_font());
+    encoder = Encoder{Encoder::Kind::Type3, fallback->font_names.front(), nullptr, &*fallback};
+    notice = fmt::format("{} Type3", fallback->family);
+  } else {
+    const std::string base(added::base_font(family, bold, italic));
+    if (detail::win_ansi_loses(text, fonts::win_ansi(text))) {
+      return std::unexpected(EditError::message(
+          fmt::format("\"{}\" has characters neither {} nor {} can show", text, paragraph.font, base)));
+    }
+    const std::string name = detail::substitute_name(base);
+    p.fonts.set(name, cos::Object(detail::substitute_font(base)));
+    encoder = Encoder{Encoder::Kind::Standard, name, nullptr, nullptr};
+    if (!style.font) notice = base;
+  }
+
+  Measuring measuring;
+  measuring.own_font = metrics ? &*metrics : nullptr;
+  measuring.own_font_usable = own;
+  measuring.size = z;
+  measuring.char_spacing = char_spacing;
+  measuring.word_spacing = l0.state.word_spacing;
+  measuring.horizontal_scale = h;
+  if (fallback) measuring.fallback = std::span<const Advance>(fallback->widths);
+  measuring.family = family;
+  measuring.bold = bold;
+  measuring.italic = italic;
+  measuring.scale = k;
+  const auto measure = [&](std::string_view t) { return paragraph_width(measuring, t); };
+  const std::vector<std::string> wrapped = wrap(text, width + 0.5, measure);
+
+  double leading = 0;
+  if (style.line_spacing) {
+    leading = std::clamp(*style.line_spacing, 0.5, 5.0) * z;
+  } else if (paragraph.lines.size() == 1) {
+    leading = l0.state.leading > 0 ? l0.state.leading : 1.2 * z;
+  } else {
+    const TextLine& l1 = (*lines)[paragraph.lines[1]];
+    leading = (l0.origin.y - l1.origin.y) / k * z / l0.state.size;
+  }
+  // A size of 0 in the text state makes the old distance infinite.
+  if (!(std::isfinite(leading) && leading > 0)) leading = 1.2 * z;
+
+  TextState ns = l0.state;
+  ns.font = encoder.primary;
+  ns.size = z;
+  ns.char_spacing = char_spacing;
+  ns.scale = h;
+  if (style.color) {
+    ns.color_ops = {
+        op("rg", {number_operand(style.color->r), number_operand(style.color->g), number_operand(style.color->b)})};
+  }
+
+  std::vector<Op> n;
+  n.push_back(op("q"));
+  if (move) {
+    n.push_back(op("cm", {cos::Object(std::int64_t{1}), cos::Object(std::int64_t{0}), cos::Object(std::int64_t{0}),
+                          cos::Object(std::int64_t{1}), number_operand(move->x), number_operand(move->y)}));
+  }
+  n.push_back(op("BT"));
+  for (Op& o : TextState::ops(ns)) n.push_back(std::move(o));
+  n.push_back(op("Tm", six(l0.tm)));
+
+  const Align align = style.align.value_or(Align::Left);
+  const bool justifiable = !(encoder.kind == Encoder::Kind::Own && metrics->composite);
+  double word_spacing = 0;
+  std::string current_font = encoder.primary;
+  double previous_x = 0;
+  std::vector<Segment> segments;
+  for (std::size_t i = 0; i < wrapped.size(); ++i) {
+    const std::string& t = wrapped[i];
+    const double w = measure(t);
+    const double slack = std::max(0.0, width - w) / k;
+    const double x = align == Align::Right ? slack : (align == Align::Centre ? slack / 2 : 0);
+    if (i > 0 || x != 0) n.push_back(op("Td", {number_operand(x - previous_x), number_operand(i > 0 ? -leading : 0)}));
+    const auto spaces = static_cast<double>(std::ranges::count(t, ' '));
+    double tw = 0;
+    if (align == Align::Justify && justifiable && spaces > 0 && i + 1 < wrapped.size())
+      tw = std::max(0.0, width - w) / k / h / spaces;
+    if (tw != word_spacing) {
+      n.push_back(op("Tw", {number_operand(tw)}));
+      word_spacing = tw;
+    }
+    auto runs = encoder.runs(t);
+    if (!runs) return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", t)));
+    for (Run& run : *runs) {
+      if (run.font != current_font) {
+        n.push_back(op("Tf", {cos::Object::name(run.font), number_operand(z)}));
+        current_font = run.font;
+      }
+      n.push_back(op("Tj", {cos::Object::string(run.codes)}));
+    }
+    segments.push_back(Segment{x, x + w / k + tw * spaces * h, -0.12 * z - static_cast<double>(i) * leading});
+    previous_x = x;
+  }
+  n.push_back(op("ET"));
+  if (style.underline.value_or(false)) {
+    n.push_back(op("q"));
+    n.push_back(op("cm", six(l0.tm)));
+    for (const Op& c : ns.color_ops) n.push_back(op(stroke_of(c.operator_name), c.operands));
+    n.push_back(op("w", {number_operand(0.06 * z)}));
+    for (const Segment& s : segments) {
+      n.push_back(op("m", {number_operand(s.x0), number_operand(s.y)}));
+      n.push_back(op("l", {number_operand(s.x1), number_operand(s.y)}));
+    }
+    n.push_back(op("S"));
+    n.push_back(op("Q"));
+  }
+  n.push_back(op("Q"));
+
+  std::vector<Rect> boxes;
+  for (const std::size_t i : paragraph.lines) boxes.push_back((*lines)[i].bbox);
+  std::set<std::size_t> removed = coincident_ops(*lines, boxes);
+  for (const std::size_t i : paragraph.lines) removed.insert((*lines)[i].ops.begin(), (*lines)[i].ops.end());
+
+  const std::size_t first = l0.ops.empty() ? l0.bt_op : l0.ops.front();
+  bool inside = false;
+  if (l0.bt_op <= first && first <= ops.size()) {
+    for (std::size_t i = l0.bt_op; i < first && !inside; ++i) inside = shows_text(ops[i]) && !removed.contains(i);
+  }
+  std::size_t at = l0.bt_op;
+  if (inside) {
+    n.insert(n.begin(), op("ET"));
+    for (Op& o : TextState::ops(l0.state)) n.push_back(std::move(o));
+    n.push_back(op("BT"));
+    n.push_back(op("Tm", six(l0.line_matrix)));
+    at = first;
+  } else {
+    for (Op& o : TextState::ops(l0.start)) n.push_back(std::move(o));
+  }
+
+  const cos::Buffer written = content::serialize_ops(n);
+  const std::vector<cos::Buffer> bytes = splice(p.pieces, ops, [&](std::size_t i) {
+    if (i == at)
+      return SpliceChoice{removed.contains(i) ? SpliceChoice::Action::Replace : SpliceChoice::Action::InsertBefore,
+                          written};
+    if (removed.contains(i)) return SpliceChoice{SpliceChoice::Action::Remove, {}};
+    return SpliceChoice{};
+  });
+  cos::Object contents = rewritten_contents(doc, p.streams, bytes);
+  if (!own) p.resources.set("Font", cos::Object(p.fonts));
+  auto stored = detail::store_page(doc, p, std::move(contents), !own);
+  if (!stored) return std::unexpected(stored.error());
+  return notice;
+}
+
+EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page, std::size_t block,
+                                            const std::optional<std::string>& text, const BlockStyle& style) {
+  const std::vector<const fonts::QuarnFont*> faces = fonts::quarn::document_faces();
+  return rewrite_block_with_limit(doc, page, block, text, style, faces);
+}
+
+EditResult<Notice> rewrite_block(cos::Document& doc, std::size_t page, std::size_t block,
+                                 const std::optional<std::string>& text, const BlockStyle& style) {
+  return rewrite_block_with_limit(doc, page, block, text, style);
+}
+
+}  // namespace tavrel::edit::text
