@@ -361,8 +361,8 @@ struct Features {
   // The inspector, the render pool, the page-organisation edits (rotating,
   // moving and inserting pages, document information), the form field list
   // with the tab-order and field-deletion edits, the comment edits that add
-  // a comment and change its text, and removing redaction marks; no other
-  // feature.
+  // a comment and change its text, the link listing, address finder and
+  // link edits, and removing redaction marks; no other feature.
   static Features defaults();
 };
 
