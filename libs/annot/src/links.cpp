@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "annot/dict.h"
 #include "annot/read.h"
@@ -27,18 +28,27 @@ bool usable_area(const Rect& r) {
 
 bool is_link(const cos::Dict* dict) { return dict && dict->name("Subtype") == std::optional<std::string_view>("Link"); }
 
+// Each page's index by its reference; a page listed twice keeps its first.
+using PageIndex = std::unordered_map<cos::ObjRef, std::uint64_t>;
+
+PageIndex index_pages(const std::vector<cos::ObjRef>& pages) {
+  PageIndex out;
+  out.reserve(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) out.emplace(pages[i], i);
+  return out;
+}
+
 // The page of a destination array: its first element, a page's reference
 // or a non-negative integer (taken as it stands).
-std::optional<std::uint64_t> dest_page(const cos::Document& doc, const cos::Object& value,
-                                       const std::vector<cos::ObjRef>& pages) {
+std::optional<std::uint64_t> dest_page(const cos::Document& doc, const cos::Object& value, const PageIndex& pages) {
   const cos::SharedObject dest = doc.resolve(value);
   const cos::Array* items = dest ? dest->as_array() : nullptr;
   if (!items || items->empty()) return std::nullopt;
   const cos::Object& first = items->front();
   if (const auto ref = first.as_ref()) {
-    const auto at = std::find(pages.begin(), pages.end(), *ref);
+    const auto at = pages.find(*ref);
     if (at == pages.end()) return std::nullopt;
-    return static_cast<std::uint64_t>(at - pages.begin());
+    return at->second;
   }
   if (first.kind() == cos::Object::Kind::Integer) {
     const auto number = first.as_int();
@@ -49,7 +59,7 @@ std::optional<std::uint64_t> dest_page(const cos::Document& doc, const cos::Obje
 
 LinkAction::Other other(std::string text) { return LinkAction::Other{std::move(text)}; }
 
-LinkAction read_action(const cos::Document& doc, const cos::Dict& dict, const std::vector<cos::ObjRef>& pages) {
+LinkAction read_action(const cos::Document& doc, const cos::Dict& dict, const PageIndex& pages) {
   if (const cos::Object* dest = dict.get("Dest")) {
     if (const auto page = dest_page(doc, *dest, pages)) return {LinkAction::GoTo{*page}};
     return {other("named destination")};
@@ -131,6 +141,7 @@ std::vector<LinkItem> list(const cos::Document& doc) {
   std::vector<LinkItem> out;
   auto pages = page_refs(doc);
   if (!pages) return out;
+  const PageIndex by_reference = index_pages(*pages);
   for (std::size_t p = 0; p < pages->size(); ++p) {
     const cos::Array entries = annots(doc, (*pages)[p]);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -147,7 +158,7 @@ std::vector<LinkItem> list(const cos::Document& doc) {
       item.page = p;
       item.index = i;
       item.rect = normalised({numbers[0], numbers[1], numbers[2], numbers[3]});
-      item.action = read_action(doc, *dict, *pages);
+      item.action = read_action(doc, *dict, by_reference);
       item.style = read_style(doc, *dict);
       item.reference = reference;
       out.push_back(std::move(item));

@@ -383,10 +383,10 @@ struct Features {
   // The inspector, the render pool, the page-organisation edits (rotating,
   // moving and inserting pages, document information), the form field list
   // with the tab-order and field-deletion edits, the comment edits that add
-  // a comment and change its text, the page marks, measuring (the
-  // measurement queries and the edits that add a measurement or a drawing
-  // scale), removing redaction marks and the edits of a page's own text; no
-  // other feature.
+  // a comment and change its text, the link listing, address finder and
+  // link edits, the page marks, measuring (the measurement queries and the
+  // edits that add a measurement or a drawing scale), removing redaction
+  // marks and the edits of a page's own text; no other feature.
   static Features defaults();
 };
 
