@@ -11,6 +11,7 @@
 #include "fonts/outline.h"
 #include "fonts/written.h"
 #include "page_text.h"
+#include "platform/bidi.h"
 #include "platform/text.h"
 
 namespace tavrel::edit::text {
@@ -310,9 +311,12 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
     return std::unexpected(EditError::message("the page's content changed"));
   const std::size_t first = selected.ops.front();
 
+  // The text is given in logical order; one shown string draws it from
+  // left to right, so right-to-left text is written as it is seen.
+  const std::string drawn = platform::bidi::seen_text(text);
   std::optional<std::string> own;
   if (auto metrics = detail::font_metrics(doc, p.fonts, selected.font))
-    own = detail::own_codes(doc, p, selected.font, *metrics, text);
+    own = detail::own_codes(doc, p, selected.font, *metrics, drawn);
 
   std::vector<content::Op> added;
   const content::Op& shown = ops[first];
@@ -333,8 +337,8 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
   if (own) {
     added.push_back(op("Tj", {literal(*own)}));
   } else if (!needs_type3(text)) {
-    const std::string bytes = fonts::win_ansi(text);
-    if (detail::win_ansi_loses(text, bytes)) {
+    const std::string bytes = fonts::win_ansi(drawn);
+    if (detail::win_ansi_loses(drawn, bytes)) {
       return std::unexpected(EditError::message(
           fmt::format("\"{}\" has characters neither {} nor Helvetica can show", text, selected.base_font)));
     }
@@ -347,9 +351,9 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
     notice = base;
     font_added = true;
   } else {
-    auto fallback = type3_font(doc, p.fonts, text, faces);
+    auto fallback = type3_font(doc, p.fonts, drawn, faces);
     if (!fallback) return std::unexpected(fallback.error());
-    const auto runs = type3_encode(*fallback, text);
+    const auto runs = type3_encode(*fallback, drawn);
     if (!runs)
       return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown by the Japanese fallback", text)));
     for (const Type3Run& run : *runs) {

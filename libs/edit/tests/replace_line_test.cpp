@@ -83,6 +83,18 @@ TEST(ReplaceLine, QuoteOperatorSetsItsSpacingFirst) {
   EXPECT_EQ(content_of(fixture.doc), "BT /F1 12 Tf 14 TL 72 700 Td 0 Tw\n2 Tc\nT*\n(Bye) Tj\n ET|");
 }
 
+TEST(ReplaceLine, RightToLeftTextIsWrittenAsItIsSeen) {
+  // F2's codes are the characters' own numbers; the line is drawn left to
+  // right as it is seen and reads in logical order.
+  TestDoc fixture;
+  fixture.page("BT /F2 10 Tf 72 700 Td <05D305D2002005D105D0> Tj ET");
+  ASSERT_EQ(line_texts(fixture.doc), std::vector<std::string>{"\u05D0\u05D1 \u05D2\u05D3"});
+  const std::string text = "\u05D2\u05D3 (\u05D4\u05D5)";
+  ASSERT_TRUE(replace_line_with_limit(fixture.doc, 0, 0, text, faces()));
+  EXPECT_EQ(content_of(fixture.doc), "BT /F2 10 Tf 72 700 Td <002805D505D40029002005D305D2> Tj\n ET|");
+  EXPECT_EQ(line_texts(fixture.doc), std::vector<std::string>{text});
+}
+
 TEST(ReplaceLine, StandardSubstituteOfTheSameLook) {
   TestDoc fixture;
   fixture.obj(20, ascii_font("ABCDEF+Georgia-Bold"));
