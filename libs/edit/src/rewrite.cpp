@@ -183,6 +183,27 @@ EditResult<void> store_page(cos::Document& doc, const PageText& page, cos::Objec
   return {};
 }
 
+std::vector<content::Op> quote_moves(const content::Op& shown) {
+  std::vector<content::Op> out;
+  if (shown.operator_name == "\"") {
+    const auto operand = [&](std::size_t i) {
+      return i < shown.operands.size() ? shown.operands[i] : cos::Object(std::int64_t{0});
+    };
+    out.push_back(op("Tw", {operand(0)}));
+    out.push_back(op("Tc", {operand(1)}));
+    out.push_back(op("T*"));
+  } else if (shown.operator_name == "'") {
+    out.push_back(op("T*"));
+  }
+  return out;
+}
+
+SpliceChoice removal(const content::Op& o) {
+  const std::vector<content::Op> moves = quote_moves(o);
+  if (moves.empty()) return SpliceChoice{SpliceChoice::Action::Remove, {}};
+  return SpliceChoice{SpliceChoice::Action::Replace, content::serialize_ops(moves)};
+}
+
 bool shows_text(const content::Op& o) {
   const std::string& n = o.operator_name;
   return n == "Tj" || n == "TJ" || n == "'" || n == "\"";
@@ -318,18 +339,7 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
   if (auto metrics = detail::font_metrics(doc, p.fonts, selected.font))
     own = detail::own_codes(doc, p, selected.font, *metrics, drawn);
 
-  std::vector<content::Op> added;
-  const content::Op& shown = ops[first];
-  if (shown.operator_name == "\"") {
-    const auto operand = [&](std::size_t i) {
-      return i < shown.operands.size() ? shown.operands[i] : cos::Object(std::int64_t{0});
-    };
-    added.push_back(op("Tw", {operand(0)}));
-    added.push_back(op("Tc", {operand(1)}));
-    added.push_back(op("T*"));
-  } else if (shown.operator_name == "'") {
-    added.push_back(op("T*"));
-  }
+  std::vector<content::Op> added = detail::quote_moves(ops[first]);
 
   Notice notice;
   bool font_added = false;
@@ -370,7 +380,7 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
   const cos::Buffer written = content::serialize_ops(added);
   const std::vector<cos::Buffer> bytes = splice(p.pieces, ops, [&](std::size_t i) {
     if (i == first) return SpliceChoice{SpliceChoice::Action::Replace, written};
-    if (removed.contains(i)) return SpliceChoice{SpliceChoice::Action::Remove, {}};
+    if (removed.contains(i)) return detail::removal(ops[i]);
     return SpliceChoice{};
   });
   cos::Object contents = rewritten_contents(doc, p.streams, bytes);

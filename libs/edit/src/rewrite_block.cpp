@@ -304,7 +304,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     if (i == at)
       return SpliceChoice{removed.contains(i) ? SpliceChoice::Action::Replace : SpliceChoice::Action::InsertBefore,
                           written};
-    if (removed.contains(i)) return SpliceChoice{SpliceChoice::Action::Remove, {}};
+    if (removed.contains(i)) return detail::removal(ops[i]);
     return SpliceChoice{};
   });
   cos::Object contents = rewritten_contents(doc, p.streams, bytes);
