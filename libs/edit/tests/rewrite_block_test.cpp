@@ -169,7 +169,7 @@ TEST(RewriteBlock, TextAfterTheParagraphStaysInPlace) {
   EXPECT_EQ(lines[1].text, "zz");
   EXPECT_EQ(lines[1].origin, (Point{72, 588}));
   EXPECT_EQ(lines[2].origin, (Point{72, 576}));
-  EXPECT_EQ(lines[1].state.word_spacing, 2);
+  EXPECT_EQ(lines[1].state.word_spacing, 2) << content_of(fixture.doc);
   EXPECT_EQ(content_of(fixture.doc).find("(bb)"), std::string::npos);
 }
 
