@@ -1,6 +1,7 @@
 // Replacing one line of a page's own text in place.
 #include <gtest/gtest.h>
 
+#include "corpus.h"
 #include "cos/writer.h"
 #include "edit/text/rewrite.h"
 #include "edit/text/type3.h"
@@ -180,6 +181,16 @@ TEST(ReplaceLine, PagesSharingContentAndResources) {
                 cos::writer::to_pdf(*fixture.doc.get(content)),
             second);
   EXPECT_EQ(line_texts(fixture.doc, 1), std::vector<std::string>{"Hello"});
+  // As poppler reads the saved file.
+  cos::testing::TempDir dir;
+  const auto bytes = cos::writer::write_full(fixture.doc, {});
+  ASSERT_TRUE(bytes);
+  cos::testing::write_file(dir / "shared.pdf",
+                           std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const auto text =
+      cos::testing::capture({"pdftotext", "-q", "-raw", "-f", "2", "-l", "2", (dir / "shared.pdf").string(), "-"});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->out, "Hello\n\f");
 }
 
 TEST(ReplaceLine, OtherScriptsInType3Fonts) {
