@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a page's content to the text reading: the lines
 // in content order, the paragraphs in reading order, and each paragraph
-// wrapped as a rewrite would. The page has fixed fonts (a simple font with
+// wrapped as a rewrite would; then rewrites the first line and the first
+// paragraph (in the own font or a standard one) and reads the page again. The page has fixed fonts (a simple font with
 // widths, a composite font with a ToUnicode map, a Type 3 font) and two Form
 // XObjects holding the same bytes that draw each other and themselves.
 // Run with -dict=fuzz/edit_text.dict.
@@ -10,6 +11,7 @@
 
 #include "cos/document.h"
 #include "edit/text/lines.h"
+#include "edit/text/rewrite.h"
 #include "edit/text/wrap.h"
 #include "fonts/metrics.h"
 
@@ -93,6 +95,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.ops.empty() || !std::is_sorted(line.ops.begin(), line.ops.end())) __builtin_trap();
   }
   if (edit::text::text_lines(doc, 1)) __builtin_trap();
+  if (lines && !lines->empty()) {
+    const std::vector<const fonts::QuarnFont*> no_faces;
+    cos::Document line_doc = doc.clone();
+    if (edit::text::replace_line_with_limit(line_doc, 0, 0, "Edited \xC3\xA9", no_faces)) {
+      const auto again = edit::text::text_lines(line_doc, 0);
+      if (!again && !refused(again.error())) __builtin_trap();
+    }
+    cos::Document block_doc = doc.clone();
+    edit::text::BlockStyle style;
+    style.align = edit::text::Align::Justify;
+    style.underline = true;
+    style.offset = edit::text::Point{3, -4};
+    style.width = 60;
+    if (edit::text::rewrite_block_with_limit(block_doc, 0, 0, std::nullopt, style, no_faces)) {
+      const auto again = edit::text::text_lines(block_doc, 0);
+      if (!again && !refused(again.error())) __builtin_trap();
+    }
+  }
   const auto blocks = edit::text::reading_blocks(doc, 0);
   if (!blocks && !refused(blocks.error())) __builtin_trap();
   if (!blocks) return 0;

@@ -49,6 +49,13 @@ bool win_ansi_loses(std::string_view text, std::string_view bytes);
 // page object.
 EditResult<void> store_page(cos::Document& doc, const PageText& page, cos::Object contents, bool with_resources);
 
+// What the quote operators do besides showing: " sets the word and
+// character spacing, both move to the next line. Empty for others.
+std::vector<content::Op> quote_moves(const content::Op& shown);
+// Taking a show operation out: a quote operator leaves its moves behind,
+// so that the text after it stays where it was.
+SpliceChoice removal(const content::Op& o);
+
 // Tj, TJ, ' and ".
 bool shows_text(const content::Op& o);
 content::Op op(std::string_view name, std::vector<cos::Object> operands = {});

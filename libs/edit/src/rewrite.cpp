@@ -11,6 +11,7 @@
 #include "fonts/outline.h"
 #include "fonts/written.h"
 #include "page_text.h"
+#include "platform/bidi.h"
 #include "platform/text.h"
 
 namespace tavrel::edit::text {
@@ -182,6 +183,27 @@ EditResult<void> store_page(cos::Document& doc, const PageText& page, cos::Objec
   return {};
 }
 
+std::vector<content::Op> quote_moves(const content::Op& shown) {
+  std::vector<content::Op> out;
+  if (shown.operator_name == "\"") {
+    const auto operand = [&](std::size_t i) {
+      return i < shown.operands.size() ? shown.operands[i] : cos::Object(std::int64_t{0});
+    };
+    out.push_back(op("Tw", {operand(0)}));
+    out.push_back(op("Tc", {operand(1)}));
+    out.push_back(op("T*"));
+  } else if (shown.operator_name == "'") {
+    out.push_back(op("T*"));
+  }
+  return out;
+}
+
+SpliceChoice removal(const content::Op& o) {
+  const std::vector<content::Op> moves = quote_moves(o);
+  if (moves.empty()) return SpliceChoice{SpliceChoice::Action::Remove, {}};
+  return SpliceChoice{SpliceChoice::Action::Replace, content::serialize_ops(moves)};
+}
+
 bool shows_text(const content::Op& o) {
   const std::string& n = o.operator_name;
   return n == "Tj" || n == "TJ" || n == "'" || n == "\"";
@@ -310,22 +332,14 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
     return std::unexpected(EditError::message("the page's content changed"));
   const std::size_t first = selected.ops.front();
 
+  // The text is given in logical order; one shown string draws it from
+  // left to right, so right-to-left text is written as it is seen.
+  const std::string drawn = platform::bidi::seen_text(text);
   std::optional<std::string> own;
   if (auto metrics = detail::font_metrics(doc, p.fonts, selected.font))
-    own = detail::own_codes(doc, p, selected.font, *metrics, text);
+    own = detail::own_codes(doc, p, selected.font, *metrics, drawn);
 
-  std::vector<content::Op> added;
-  const content::Op& shown = ops[first];
-  if (shown.operator_name == "\"") {
-    const auto operand = [&](std::size_t i) {
-      return i < shown.operands.size() ? shown.operands[i] : cos::Object(std::int64_t{0});
-    };
-    added.push_back(op("Tw", {operand(0)}));
-    added.push_back(op("Tc", {operand(1)}));
-    added.push_back(op("T*"));
-  } else if (shown.operator_name == "'") {
-    added.push_back(op("T*"));
-  }
+  std::vector<content::Op> added = detail::quote_moves(ops[first]);
 
   Notice notice;
   bool font_added = false;
@@ -333,8 +347,8 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
   if (own) {
     added.push_back(op("Tj", {literal(*own)}));
   } else if (!needs_type3(text)) {
-    const std::string bytes = fonts::win_ansi(text);
-    if (detail::win_ansi_loses(text, bytes)) {
+    const std::string bytes = fonts::win_ansi(drawn);
+    if (detail::win_ansi_loses(drawn, bytes)) {
       return std::unexpected(EditError::message(
           fmt::format("\"{}\" has characters neither {} nor Helvetica can show", text, selected.base_font)));
     }
@@ -347,9 +361,9 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
     notice = base;
     font_added = true;
   } else {
-    auto fallback = type3_font(doc, p.fonts, text, faces);
+    auto fallback = type3_font(doc, p.fonts, drawn, faces);
     if (!fallback) return std::unexpected(fallback.error());
-    const auto runs = type3_encode(*fallback, text);
+    const auto runs = type3_encode(*fallback, drawn);
     if (!runs)
       return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown by the Japanese fallback", text)));
     for (const Type3Run& run : *runs) {
@@ -366,7 +380,7 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
   const cos::Buffer written = content::serialize_ops(added);
   const std::vector<cos::Buffer> bytes = splice(p.pieces, ops, [&](std::size_t i) {
     if (i == first) return SpliceChoice{SpliceChoice::Action::Replace, written};
-    if (removed.contains(i)) return SpliceChoice{SpliceChoice::Action::Remove, {}};
+    if (removed.contains(i)) return detail::removal(ops[i]);
     return SpliceChoice{};
   });
   cos::Object contents = rewritten_contents(doc, p.streams, bytes);

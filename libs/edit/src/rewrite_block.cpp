@@ -11,6 +11,7 @@
 #include "edit/text/wrap.h"
 #include "fonts/written.h"
 #include "page_text.h"
+#include "platform/bidi.h"
 #include "platform/text.h"
 #include "separators.h"
 
@@ -108,11 +109,15 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   const std::vector<Op>& ops = p.parsed.ops;
 
   const std::string text = normalised(new_text ? *new_text : paragraph.text);
+  // Every character the lines may draw: right-to-left runs are drawn as
+  // they are seen, some brackets mirrored.
+  const std::string seen = platform::bidi::seen_text(text);
+  const std::string shown = seen == text ? text : text + seen;
   if (!l0.state.font) return std::unexpected(EditError::message("the paragraph has no font"));
 
   const std::optional<fonts::pdf::Metrics> metrics = detail::font_metrics(doc, p.fonts, *l0.state.font);
   const bool own =
-      !style.font && !style.bold && metrics && detail::own_codes(doc, p, *l0.state.font, *metrics, text).has_value();
+      !style.font && !style.bold && metrics && detail::own_codes(doc, p, *l0.state.font, *metrics, shown).has_value();
 
   const double k = l0.scale >= 1e-6 ? l0.scale : 1e-6;
   double z = l0.state.size;
@@ -153,7 +158,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
 
   std::optional<Type3Fallback> fallback;
   if (!own && needs_type3(text)) {
-    auto built = type3_font(doc, p.fonts, text, faces);
+    auto built = type3_font(doc, p.fonts, shown, faces);
     if (!built) return std::unexpected(built.error());
     fallback = std::move(*built);
   }
@@ -245,7 +250,8 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
       n.push_back(op("Tw", {number_operand(tw)}));
       word_spacing = tw;
     }
-    auto runs = encoder.runs(t);
+    // Each line in logical order, drawn from left to right as it is seen.
+    auto runs = encoder.runs(platform::bidi::seen_text(t));
     if (!runs) return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", t)));
     for (Run& run : *runs) {
       if (run.font != current_font) {
@@ -298,7 +304,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     if (i == at)
       return SpliceChoice{removed.contains(i) ? SpliceChoice::Action::Replace : SpliceChoice::Action::InsertBefore,
                           written};
-    if (removed.contains(i)) return SpliceChoice{SpliceChoice::Action::Remove, {}};
+    if (removed.contains(i)) return detail::removal(ops[i]);
     return SpliceChoice{};
   });
   cos::Object contents = rewritten_contents(doc, p.streams, bytes);

@@ -1,6 +1,7 @@
 // Replacing one line of a page's own text in place.
 #include <gtest/gtest.h>
 
+#include "corpus.h"
 #include "cos/writer.h"
 #include "edit/text/rewrite.h"
 #include "edit/text/type3.h"
@@ -81,6 +82,18 @@ TEST(ReplaceLine, QuoteOperatorSetsItsSpacingFirst) {
   fixture.page("BT /F1 12 Tf 14 TL 72 700 Td 0 2 (Hello) \" ET");
   ASSERT_TRUE(replace_line_with_limit(fixture.doc, 0, 0, "Bye", faces()));
   EXPECT_EQ(content_of(fixture.doc), "BT /F1 12 Tf 14 TL 72 700 Td 0 Tw\n2 Tc\nT*\n(Bye) Tj\n ET|");
+}
+
+TEST(ReplaceLine, RightToLeftTextIsWrittenAsItIsSeen) {
+  // F2's codes are the characters' own numbers; the line is drawn left to
+  // right as it is seen and reads in logical order.
+  TestDoc fixture;
+  fixture.page("BT /F2 10 Tf 72 700 Td <05D305D2002005D105D0> Tj ET");
+  ASSERT_EQ(line_texts(fixture.doc), std::vector<std::string>{"\u05D0\u05D1 \u05D2\u05D3"});
+  const std::string text = "\u05D2\u05D3 (\u05D4\u05D5)";
+  ASSERT_TRUE(replace_line_with_limit(fixture.doc, 0, 0, text, faces()));
+  EXPECT_EQ(content_of(fixture.doc), "BT /F2 10 Tf 72 700 Td <002805D505D40029002005D305D2> Tj\n ET|");
+  EXPECT_EQ(line_texts(fixture.doc), std::vector<std::string>{text});
 }
 
 TEST(ReplaceLine, StandardSubstituteOfTheSameLook) {
@@ -168,6 +181,16 @@ TEST(ReplaceLine, PagesSharingContentAndResources) {
                 cos::writer::to_pdf(*fixture.doc.get(content)),
             second);
   EXPECT_EQ(line_texts(fixture.doc, 1), std::vector<std::string>{"Hello"});
+  // As poppler reads the saved file.
+  cos::testing::TempDir dir;
+  const auto bytes = cos::writer::write_full(fixture.doc, {});
+  ASSERT_TRUE(bytes);
+  cos::testing::write_file(dir / "shared.pdf",
+                           std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const auto text =
+      cos::testing::capture({"pdftotext", "-q", "-raw", "-f", "2", "-l", "2", (dir / "shared.pdf").string(), "-"});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->out, "Hello\n\f");
 }
 
 TEST(ReplaceLine, OtherScriptsInType3Fonts) {

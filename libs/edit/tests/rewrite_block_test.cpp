@@ -157,6 +157,22 @@ TEST(RewriteBlock, ParagraphSharingItsTextObject) {
                 "1 0 0 1 72 600 Tm\n(new) Tj\nET\nQ\n" + state() + "BT\n1 0 0 1 72 600 Tm\n ET");
 }
 
+TEST(RewriteBlock, TextAfterTheParagraphStaysInPlace) {
+  // The paragraph's second line moves with a quote operator, and the text
+  // after it in the text object moves on from there: taking the line out
+  // leaves its move behind.
+  TestDoc fixture;
+  fixture.page("BT /F1 10 Tf 12 TL 72 700 Td (aa) Tj 2 1 (bb) \" 0 -100 Td (zz) Tj (yy) ' ET");
+  ASSERT_TRUE(rewrite_block_with_limit(fixture.doc, 0, 0, "new", {}, faces()));
+  const std::vector<TextLine> lines = text_lines(fixture.doc, 0).value();
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[1].text, "zz");
+  EXPECT_EQ(lines[1].origin, (Point{72, 588}));
+  EXPECT_EQ(lines[2].origin, (Point{72, 576}));
+  EXPECT_EQ(lines[1].state.word_spacing, 2) << content_of(fixture.doc);
+  EXPECT_EQ(content_of(fixture.doc).find("(bb)"), std::string::npos);
+}
+
 TEST(RewriteBlock, FontChoices) {
   // Bold alone: the source's family, bold, even where the own font could show the text.
   BlockStyle bold;

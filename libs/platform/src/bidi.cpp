@@ -93,4 +93,44 @@ std::string logical_text(std::string_view seen) {
   return out;
 }
 
+std::string seen_text(std::string_view logical) {
+  const std::u32string chars = decode_utf8_lossy(logical);
+  std::u16string units;
+  units.reserve(chars.size());
+  bool right = false;
+  for (const char32_t c : chars) {
+    right = right || strong_of(c) == Strong::Right;
+    if (c > 0xFFFF && c <= 0x10FFFF) {
+      units.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      units.push_back(c > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(c));
+    }
+  }
+  if (!right || units.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
+    return std::string(logical);
+  const auto length = static_cast<std::int32_t>(units.size());
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, decltype(&ubidi_close)> line(ubidi_openSized(length, 0, &status), ubidi_close);
+  if (U_FAILURE(status) || !line) return std::string(logical);
+  ubidi_setPara(line.get(), reinterpret_cast<const UChar*>(units.data()), length, UBIDI_DEFAULT_LTR, nullptr, &status);
+  // Mirroring keeps the length; nothing is inserted or removed.
+  std::u16string seen(units.size(), u'\0');
+  const std::int32_t written =
+      ubidi_writeReordered(line.get(), reinterpret_cast<UChar*>(seen.data()), length, UBIDI_DO_MIRRORING, &status);
+  if (U_FAILURE(status) || written != length) return std::string(logical);
+  std::string out;
+  out.reserve(logical.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const char16_t u = seen[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < seen.size() && seen[i + 1] >= 0xDC00 && seen[i + 1] <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (seen[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      append_utf8(out, u);
+    }
+  }
+  return out;
+}
+
 }  // namespace tavrel::platform::bidi

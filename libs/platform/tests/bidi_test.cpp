@@ -25,6 +25,8 @@ TEST(Bidi, LinesAsSeenReadInLogicalOrder) {
       {"a character beyond the basic plane", "\U0001F600 \u05D1\u05D0", "\u05D0\u05D1 \U0001F600"},
   };
   for (const Case& c : cases) EXPECT_EQ(bidi::logical_text(c.seen), c.logical) << c.name;
+  // Written back as seen: one shown string draws them so.
+  for (const Case& c : cases) EXPECT_EQ(bidi::seen_text(c.logical), c.seen) << c.name;
 
   // Positions as seen, brackets set right to left marked as mirrored.
   const std::vector<bidi::Logical> order = bidi::logical_order(U"(\u05D0)");

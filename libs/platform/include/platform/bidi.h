@@ -30,4 +30,11 @@ std::vector<Logical> logical_order(std::u32string_view seen);
 // brackets as written; the text itself when it holds no right-to-left text.
 std::string logical_text(std::string_view seen);
 
+// The UTF-8 text of a line in logical order as it is seen, left to right,
+// which is the order in which one shown string draws it: its direction is
+// that of its first strong character, brackets of right-to-left runs
+// mirrored. The text itself when it holds no right-to-left text (or the
+// algorithm fails). logical_text reads it back.
+std::string seen_text(std::string_view logical);
+
 }  // namespace tavrel::platform::bidi
