@@ -162,14 +162,24 @@ std::optional<Mark> read_mark(const cos::Document& doc, const cos::Dict& dict, s
 // The annotation dictionary that an /Annots entry names by reference.
 const cos::Dict* referenced_dict(const cos::SharedObject& object) { return object ? object->dict_of() : nullptr; }
 
-// The object under `ref` for a look that keeps nothing: one in memory is
-// shared as it is, one that is not is read without being kept. Null when it
-// cannot be read.
-cos::SharedObject look_at(const cos::Document& doc, cos::ObjRef ref) {
-  if (auto held = doc.held(ref.num)) return held->value_or(nullptr);
-  auto loaded = doc.read_uncached(ref.num);
-  return loaded ? std::make_shared<const cos::Object>(std::move(*loaded)) : nullptr;
-}
+// The dictionary under `ref`, looked at without keeping it: an object in
+// memory is shared as it is, one that is not is read without being kept.
+class Look {
+ public:
+  Look(const cos::Document& doc, cos::ObjRef ref) {
+    if (auto held = doc.held(ref.num)) {
+      if (*held) shared_ = std::move(**held);
+    } else if (auto loaded = doc.read_uncached(ref.num)) {
+      read_ = std::move(*loaded);
+    }
+  }
+  // Null when the object is no dictionary or could not be read.
+  const cos::Dict* dict() const { return shared_ ? shared_->dict_of() : read_.dict_of(); }
+
+ private:
+  cos::SharedObject shared_;
+  cos::Object read_;
+};
 
 bool listed(const std::optional<std::vector<std::size_t>>& pages, std::size_t page) {
   return !pages || std::find(pages->begin(), pages->end(), page) != pages->end();
@@ -243,8 +253,8 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
   const auto is_mark_ref = [&](cos::ObjRef ref) {
     auto [at, fresh] = mark.try_emplace(ref, false);
     if (fresh) {
-      const cos::SharedObject object = look_at(doc, ref);
-      if (const cos::Dict* dict = referenced_dict(object)) at->second = is_mark(doc, *dict);
+      const Look look(doc, ref);
+      if (const cos::Dict* dict = look.dict()) at->second = is_mark(doc, *dict);
     }
     return at->second;
   };
@@ -262,8 +272,8 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
     // A pop-up goes with the mark it belongs to.
     auto [at, fresh] = goes.try_emplace(ref, false);
     if (fresh) {
-      const cos::SharedObject object = look_at(doc, ref);
-      if (const cos::Dict* dict = referenced_dict(object)) {
+      const Look look(doc, ref);
+      if (const cos::Dict* dict = look.dict()) {
         const cos::Object* parent = dict->get("Parent");
         const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
         at->second = parent_ref && removed.contains(*parent_ref);
