@@ -43,20 +43,28 @@ Value colour_text(const std::optional<std::array<float, 3>>& colour) {
   return out;
 }
 
-// The keys every comment and reply object has.
-Object base_object(const engine::Document& doc, const engine::Annotation& a) {
+// The members every comment and reply object has. Built by moving each
+// value in: an object written as a list of members would copy them all,
+// which a listing of 100,000 comments feels.
+std::vector<json::Member> base_members(const engine::Document& doc, const engine::Annotation& a) {
   const auto& pages = doc.info.pages;
   std::array<float, 4> rect{a.rect.x0, a.rect.y0, a.rect.x1, a.rect.y1};
   if (!pages.empty()) rect = comments::rect_to_view(pages[std::min<std::size_t>(a.page, pages.size() - 1)], rect);
-  return Object{{"author", text_or_null(a.author)},
-                {"color", colour_text(a.color)},
-                {"contents", text_or_null(a.contents)},
-                {"id", text_or_null(a.name)},
-                {"index", a.index + 1},
-                {"modified", text_or_null(a.modified)},
-                {"page", a.page + 1},
-                {"rect", Array{rect[0], rect[1], rect[2], rect[3]}},
-                {"type", a.subtype}};
+  Array corners;
+  corners.reserve(4);
+  for (const float v : rect) corners.emplace_back(v);
+  std::vector<json::Member> out;
+  out.reserve(13);
+  out.push_back({"author", text_or_null(a.author)});
+  out.push_back({"color", colour_text(a.color)});
+  out.push_back({"contents", text_or_null(a.contents)});
+  out.push_back({"id", text_or_null(a.name)});
+  out.push_back({"index", Value(a.index + 1)});
+  out.push_back({"modified", text_or_null(a.modified)});
+  out.push_back({"page", Value(a.page + 1)});
+  out.push_back({"rect", Value(std::move(corners))});
+  out.push_back({"type", Value(a.subtype)});
+  return out;
 }
 
 bool is_checkmark(const std::string& state) { return state == "Marked" || state == "Unmarked"; }
@@ -65,24 +73,25 @@ bool is_checkmark(const std::string& state) { return state == "Marked" || state 
 // reply targets (at most 64 links, each found through one index of the first
 // comment of every id) is followed once, and the comment joins the thread of
 // every id on it, in list order.
-std::unordered_map<std::string, std::vector<std::size_t>> threads(const std::vector<engine::Annotation>& list) {
+std::unordered_map<std::string_view, std::vector<std::size_t>> threads(
+    const std::vector<const engine::Annotation*>& list) {
   std::unordered_map<std::string_view, std::size_t> first;
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].name) first.try_emplace(*list[i].name, i);
-  std::unordered_map<std::string, std::vector<std::size_t>> out;
+    if (list[i]->name) first.try_emplace(*list[i]->name, i);
+  std::unordered_map<std::string_view, std::vector<std::size_t>> out;
   std::vector<std::string_view> chain;
   for (std::size_t m = 0; m < list.size(); ++m) {
     chain.clear();
-    const std::optional<std::string>* target = &list[m].in_reply_to;
+    const std::optional<std::string>* target = &list[m]->in_reply_to;
     for (std::size_t step = 0; step < kMaxReplyLinks && *target; ++step) {
       const std::string_view t = **target;
       if (std::find(chain.begin(), chain.end(), t) == chain.end()) {
         chain.push_back(t);
-        out[std::string(t)].push_back(m);
+        out[t].push_back(m);
       }
       const auto found = first.find(t);
       if (found == first.end()) break;
-      target = &list[found->second].in_reply_to;
+      target = &list[found->second]->in_reply_to;
     }
   }
   return out;
@@ -90,12 +99,13 @@ std::unordered_map<std::string, std::vector<std::size_t>> threads(const std::vec
 
 }  // namespace
 
-ToolResult<std::vector<engine::Annotation>> Automation::comments(const Args& args) {
+ToolResult<std::vector<const engine::Annotation*>> Automation::comments(const Args& args) {
   auto d = doc(args);
   if (!d) return std::unexpected(d.error());
-  std::vector<engine::Annotation> out;
+  std::vector<const engine::Annotation*> out;
+  out.reserve((*d)->info.annotations.size());
   for (const engine::Annotation& a : (*d)->info.annotations)
-    if (a.subtype != "Popup") out.push_back(a);
+    if (a.subtype != "Popup") out.push_back(&a);
   return out;
 }
 
@@ -105,8 +115,8 @@ ToolResult<engine::AnnotRef> Automation::comment_target(const Args& args) {
   if (const Value* id = args.get("id")) {
     const std::string* text = id->as_string();
     if (text == nullptr) return std::unexpected(must_be("id", "a string"));
-    for (const engine::Annotation& a : *list)
-      if (a.name == *text) return engine::AnnotRef{a.page, a.index};
+    for (const engine::Annotation* a : *list)
+      if (a->name == *text) return engine::AnnotRef{a->page, a->index};
     return std::unexpected(
         ToolError::failed(fmt::format("no comment with id {} (see comment_list)", platform::quoted(*text))));
   }
@@ -116,9 +126,9 @@ ToolResult<engine::AnnotRef> Automation::comment_target(const Args& args) {
   if (!index) return std::unexpected(index.error());
   if (!*page || !*index) return std::unexpected(invalid("pass the comment's id, or page and index"));
   const std::int64_t p = std::max<std::int64_t>(**page, 1), i = std::max<std::int64_t>(**index, 1);
-  for (const engine::Annotation& a : *list)
-    if (a.page + 1 == static_cast<std::uint64_t>(p) && a.index + 1 == static_cast<std::uint64_t>(i))
-      return engine::AnnotRef{a.page, a.index};
+  for (const engine::Annotation* a : *list)
+    if (a->page + 1 == static_cast<std::uint64_t>(p) && a->index + 1 == static_cast<std::uint64_t>(i))
+      return engine::AnnotRef{a->page, a->index};
   return std::unexpected(ToolError::failed(fmt::format("there is no comment {} on page {} (see comment_list)", i, p)));
 }
 
@@ -132,21 +142,22 @@ ToolResult<Value> Automation::comment_list(const Args& args) {
   const std::optional<std::uint64_t> only =
       *page ? std::optional<std::uint64_t>(std::max<std::int64_t>(**page, 1) - 1) : std::nullopt;
 
-  const auto members = threads(*list);
+  const auto thread_of = threads(*list);
   static const std::vector<std::size_t> kNone;
   Array out;
-  for (const engine::Annotation& a : *list) {
+  for (const engine::Annotation* listed : *list) {
+    const engine::Annotation& a = *listed;
     if (a.in_reply_to || (only && a.page != *only)) continue;
-    Object object = base_object(**d, a);
+    std::vector<json::Member> members = base_members(**d, a);
     const std::vector<std::size_t>* thread = &kNone;
     if (a.name) {
-      if (const auto found = members.find(*a.name); found != members.end()) thread = &found->second;
+      if (const auto found = thread_of.find(*a.name); found != thread_of.end()) thread = &found->second;
     }
     Value status;
     std::optional<bool> marked;
     Array replies;
     for (auto it = thread->rbegin(); it != thread->rend(); ++it) {
-      const engine::Annotation& m = (*list)[*it];
+      const engine::Annotation& m = *(*list)[*it];
       if (!m.state) continue;
       if (is_checkmark(*m.state)) {
         if (!marked) marked = *m.state == "Marked";
@@ -155,15 +166,19 @@ ToolResult<Value> Automation::comment_list(const Args& args) {
       }
     }
     for (const std::size_t m : *thread)
-      if (!(*list)[m].state) replies.push_back(base_object(**d, (*list)[m]));
-    object.insert("locked", a.locked);
-    object.insert("marked", marked.value_or(false));
-    object.insert("replies", std::move(replies));
-    object.insert("status", std::move(status));
-    out.push_back(std::move(object));
+      if (!(*list)[m]->state) replies.emplace_back(Object(base_members(**d, *(*list)[m])));
+    members.push_back({"locked", Value(a.locked)});
+    members.push_back({"marked", Value(marked.value_or(false))});
+    members.push_back({"replies", Value(std::move(replies))});
+    members.push_back({"status", std::move(status)});
+    out.emplace_back(Object(std::move(members)));
   }
   const std::size_t count = out.size();
-  return Object{{"comments", std::move(out)}, {"count", count}};
+  // Inserted, not listed: a list of members is copied.
+  Object listing;
+  listing.insert("comments", std::move(out));
+  listing.insert("count", count);
+  return listing;
 }
 
 ToolResult<Value> Automation::comment_edit(const Args& args) {

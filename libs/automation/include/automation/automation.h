@@ -185,8 +185,9 @@ class Automation {
   // and page ("lines" for text markup), or, for a replacement, page and type.
   ToolResult<json::Value> comment_add(const Args& args);
   // The comment records of the document named by doc, pop-ups left out, in
-  // the overview's order (by page, then from the top down).
-  ToolResult<std::vector<engine::Annotation>> comments(const Args& args);
+  // the overview's order (by page, then from the top down); they stand for
+  // the document until its next change.
+  ToolResult<std::vector<const engine::Annotation*>> comments(const Args& args);
   // The comment a call names: by id (first match), or by 1-based page and
   // index, as comment_list reports them.
   ToolResult<engine::AnnotRef> comment_target(const Args& args);
