@@ -63,9 +63,8 @@ std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
 // The structure read through the object layer, when that reading is
 // faithful: the view sees the interpreter's pages, and every object the walk
 // touched could be read.
-std::optional<DocInfo> object_layer_structure(const Reading& reading, const DocInfo& start, Scope scope) {
-  if (reading.inspector->page_count() != start.pages.size()) return std::nullopt;
-  DocInfo info = start;
+std::optional<DocInfo> object_layer_structure(const Reading& reading, DocInfo info, Scope scope) {
+  if (reading.inspector->page_count() != info.pages.size()) return std::nullopt;
   reading.inspector->fill(info, scope);
   if (reading.view->damaged()) return std::nullopt;
   return info;
@@ -365,7 +364,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     start.pdf_version = version_text((*quick)->version);
     start.file_size = bytes->size();
     start.pages = page_list(*walked, true, [&](std::size_t) { return (*quick)->first; });
-    auto structured = guarded([&] { return object_layer_structure(*reading, start, scope); });
+    auto structured = guarded([&] { return object_layer_structure(*reading, std::move(start), scope); });
     if (structured && *structured) {
       if (keep) *keep = reading;
       return std::move(**structured);
@@ -390,7 +389,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
         if (!geometry) return std::nullopt;
         start.pages.push_back(page_info(i, *geometry));
       }
-      return object_layer_structure(*reading, start, scope);
+      return object_layer_structure(*reading, std::move(start), scope);
     });
     if (plain && *plain) {
       if (keep) *keep = reading;

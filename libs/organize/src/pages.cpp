@@ -12,6 +12,38 @@ std::int64_t normalised(std::int64_t degrees) {
   return r < 0 ? r + 360 : r;
 }
 
+// The page count, and the entries at the given places (in their order; an
+// empty entry past the end), from one walk that copies nothing of the
+// other pages.
+struct Picked {
+  std::size_t count = 0;
+  std::vector<PageEntry> entries;
+};
+
+OrganizeResult<Picked> pick(const cos::Document& doc, std::span<const std::size_t> places) {
+  std::vector<std::size_t> wanted(places.begin(), places.end());
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<PageEntry> found(wanted.size());
+  std::size_t at = 0;
+  auto next = wanted.begin();
+  const bool tree = model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict& attributes) {
+    if (next != wanted.end() && *next == at) {
+      found[static_cast<std::size_t>(next - wanted.begin())] = {ref, attributes};
+      ++next;
+    }
+    ++at;
+  });
+  if (!tree) return std::unexpected(OrganizeError::no_page_tree());
+  Picked picked{at, {}};
+  picked.entries.reserve(places.size());
+  for (std::size_t place : places) {
+    const auto it = std::lower_bound(wanted.begin(), wanted.end(), place);
+    picked.entries.push_back(place < at ? found[static_cast<std::size_t>(it - wanted.begin())] : PageEntry{});
+  }
+  return picked;
+}
+
 }  // namespace
 
 int rotation_value(const cos::Object* value) {
@@ -53,14 +85,13 @@ OrganizeResult<> move_pages(cos::Document& doc, std::span<const std::size_t> pag
 
 OrganizeResult<> rotate_pages(cos::Document& doc, std::span<const std::size_t> pages, std::int64_t degrees) {
   if (degrees % 90 != 0) return std::unexpected(OrganizeError::invalid("rotation must be a multiple of 90 degrees"));
-  auto list = walk(doc);
-  if (!list) return std::unexpected(list.error());
-  if (auto checked = check_indices(pages, list->size()); !checked) return checked;
+  auto picked = pick(doc, pages);
+  if (!picked) return std::unexpected(picked.error());
+  if (auto checked = check_indices(pages, picked->count); !checked) return checked;
 
   // Both parts are reduced first, so that no stored value can overflow the sum.
   const std::int64_t turn = normalised(degrees);
-  for (std::size_t i : pages) {
-    const PageEntry& entry = (*list)[i];
+  for (const PageEntry& entry : picked->entries) {
     auto changed = doc.update_dict(entry.ref.num, entry.ref.gen, [&](cos::Dict& page) {
       const cos::Object* own = page.get("Rotate");
       const int current = own && own->as_int() ? rotation_value(own) : rotation_value(entry.attributes.get("Rotate"));
