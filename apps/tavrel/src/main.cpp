@@ -1,5 +1,6 @@
 // The desktop program: logger, command line, the single running window, and
 // then the window itself.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,5 +77,11 @@ int start(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   // A write to a closed socket or pipe is an error value, not the end.
   ::signal(SIGPIPE, SIG_IGN);
+  // Blocks of 1 MiB and more (page rasters, textures and their upload
+  // copies) come from the system and go back to it when freed. Left to
+  // itself the allocator raises that bound to the largest block freed, up to
+  // 32 MiB, and then keeps every freed raster of a window that is resized or
+  // zoomed: hundreds of MB within minutes.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   return start(std::vector<std::string>(argv + 1, argv + argc));
 }

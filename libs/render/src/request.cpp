@@ -25,15 +25,21 @@ struct Recycled {
 struct RecycleBin {
   std::vector<Recycled> rasters;  // oldest first
   std::size_t bytes = 0;
+  std::size_t limit = kDefaultRecycledRasterBytes;
+
+  // Frees the oldest rasters past the limit.
+  void trim() {
+    auto oldest = rasters.begin();
+    for (; bytes > limit; ++oldest) {
+      bytes -= oldest->count * sizeof(Rgba);
+      std::free(oldest->data);
+    }
+    rasters.erase(rasters.begin(), oldest);
+  }
 };
 
 // Smaller buffers come back from the allocator's own free lists.
 constexpr std::size_t kSmallestRecycled = 256 * 1024;
-// Enough for what a pool of eight workers has in flight at 150 dpi: a page
-// raster of about 8 MiB in each worker and up to 32 MiB of finished ones in
-// its queue. With less, rasters released in a burst overflow the bin and
-// are freed, and the next ones come fresh from the system again.
-constexpr std::size_t kMostKept = 128 * 1024 * 1024;
 
 // Never destroyed: rasters may be released during static destruction.
 platform::Guarded<RecycleBin>& recycle_bin() {
@@ -66,24 +72,31 @@ Rgba* take_recycled(std::size_t count) {
 void Pixels::Release::operator()(Rgba* p) const noexcept {
   const std::size_t bytes = count * sizeof(Rgba);
   bool kept = false;
-  if (p && bytes >= kSmallestRecycled && bytes <= kMostKept) {
+  if (p && bytes >= kSmallestRecycled) {
     try {
       recycle_bin().with([&](RecycleBin& bin) {
+        if (bytes > bin.limit) return;
         bin.rasters.push_back({p, count});
         kept = true;
         bin.bytes += bytes;
-        auto oldest = bin.rasters.begin();
-        for (; bin.bytes > kMostKept; ++oldest) {
-          bin.bytes -= oldest->count * sizeof(Rgba);
-          std::free(oldest->data);
-        }
-        bin.rasters.erase(bin.rasters.begin(), oldest);
+        bin.trim();
       });
     } catch (...) {
       // No memory to note it: the raster is freed instead.
     }
   }
   if (!kept) std::free(p);
+}
+
+void set_recycled_raster_bytes(std::size_t bytes) {
+  recycle_bin().with([&](RecycleBin& bin) {
+    bin.limit = bytes;
+    bin.trim();
+  });
+}
+
+std::size_t recycled_raster_bytes() {
+  return recycle_bin().with([](RecycleBin& bin) { return bin.bytes; });
 }
 
 Pixels Pixels::zeroed(std::size_t count) {

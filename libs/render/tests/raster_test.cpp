@@ -196,6 +196,27 @@ TEST(Pixels, LargeRastersReuseReleasedMemoryOfTheSameSize) {
   EXPECT_EQ(same_size.size(), kCount);
 }
 
+// A window keeps fewer released rasters than batch rendering: the oldest go
+// past the limit, a raster larger than it is never kept, and a lower limit
+// frees at once.
+TEST(Pixels, ReleasedRastersAreKeptUpToTheLimit) {
+  constexpr std::size_t kCount = 1000 * 333;
+  constexpr std::size_t kBytes = kCount * sizeof(Rgba);
+  set_recycled_raster_bytes(0);
+  EXPECT_EQ(recycled_raster_bytes(), 0u);
+  set_recycled_raster_bytes(2 * kBytes + kBytes / 2);
+  {
+    Pixels a = Pixels::for_overwrite(kCount);
+    Pixels b = Pixels::for_overwrite(kCount);
+    Pixels c = Pixels::for_overwrite(kCount);
+    Pixels too_large = Pixels::for_overwrite(3 * kCount);
+  }
+  EXPECT_EQ(recycled_raster_bytes(), 2 * kBytes);
+  set_recycled_raster_bytes(kBytes);
+  EXPECT_EQ(recycled_raster_bytes(), kBytes);
+  set_recycled_raster_bytes(kDefaultRecycledRasterBytes);
+}
+
 TEST(PanicMessage, TakesTheTextOfTheCrash) {
   EXPECT_EQ(raster::panic_message(std::make_exception_ptr(std::runtime_error("bad page"))), "bad page");
   EXPECT_EQ(raster::panic_message(std::make_exception_ptr(std::string("owned"))), "owned");

@@ -5,9 +5,13 @@
 // active document.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/tavrel_app.h"
 #include "chrome/palette.h"
 #include "panels/regions.h"
+#include "render/request.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -173,6 +177,17 @@ RenderSource* TavrelApp::render_source(engine::Document& doc) {
 // its pool only when it changed; finished renders come in. Views of other
 // tabs give up their images and queued work.
 void TavrelApp::finish_render_frame(ui::Context& c) {
+  // Released rasters are kept for reuse up to two windows of pixels: a
+  // window's rasters change size with every zoom and resize, and the bin's
+  // batch-rendering default (128 MiB) would hold stale sizes.
+  const ui::Rect shown = c.input().screen_rect;
+  const double ppp = c.input().pixels_per_point;
+  const double pixels = std::max(0.0, shown.width() * ppp) * std::max(0.0, shown.height() * ppp);
+  const std::size_t bytes = std::isfinite(pixels) ? static_cast<std::size_t>(std::min(2 * 4 * pixels, 1e12)) : 0;
+  if (bytes != recycled_raster_bytes) {
+    render::set_recycled_raster_bytes(bytes);
+    recycled_raster_bytes = bytes;
+  }
   for (std::size_t i = 0; i < tabs.size(); ++i) {
     if (active && *active == i) continue;
     DocView& view = tabs[i];

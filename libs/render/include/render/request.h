@@ -84,6 +84,19 @@ class Pixels {
   std::size_t size_ = 0;
 };
 
+// The memory of released rasters kept for the next raster of the same size,
+// in bytes. The default suits batch rendering: what a pool of eight workers
+// has in flight at 150 dpi, a page raster of about 8 MiB in each worker and
+// up to 32 MiB of finished ones in its queue; with less, rasters released in
+// a burst overflow the bin and are freed, and the next ones come fresh from
+// the system again. A window, whose rasters change size with every zoom and
+// resize, keeps what its screen shows (set_recycled_raster_bytes).
+inline constexpr std::size_t kDefaultRecycledRasterBytes = 128 * 1024 * 1024;
+// Sets that limit for the process; rasters past it are freed at once.
+void set_recycled_raster_bytes(std::size_t bytes);
+// The memory of the rasters kept now.
+std::size_t recycled_raster_bytes();
+
 // Content was skipped because the page exceeded the interpreter's safety
 // budget (the only kind there is).
 enum class RenderWarning : std::uint8_t { ContentPastBudget };
