@@ -16,18 +16,6 @@
 namespace tavrel::annot {
 namespace {
 
-// The numbers of a direct array, other elements skipped.
-std::vector<double> lenient_numbers(const cos::Dict& dict, std::string_view key) {
-  std::vector<double> out;
-  const cos::Object* value = dict.get(key);
-  const cos::Array* items = value ? value->as_array() : nullptr;
-  if (!items) return out;
-  for (const cos::Object& item : *items) {
-    if (const auto v = item.as_f64()) out.push_back(*v);
-  }
-  return out;
-}
-
 bool valid(double v) { return std::isfinite(v) && std::fabs(v) < 10'000'000; }
 
 bool valid_color(const Rgb& c) {
@@ -82,7 +70,7 @@ AnnotResult<> apply_text_box(cos::Document& doc, cos::ObjRef annot_ref, const Re
   if (!dict) return std::unexpected(dict.error());
 
   Rect rect{x0, y0, x1, y1};
-  const std::vector<double> cl = lenient_numbers(*dict, "CL");
+  const std::vector<double> cl = direct_numbers(*dict, "CL");
   if (cl.size() == 6) {
     const Point tip{cl[0], cl[1]}, knee{cl[2], cl[3]};
     Point end{(x0 + x1) / 2, knee[1] > y1 ? y1 : y0};
@@ -211,7 +199,7 @@ void ensure_ending_room(cos::Dict& dict) {
   if (!box) return;
   const double w = border_width_of(dict);
   const double g = 3 * w + 6 + w / 2 + 1;
-  const std::vector<double> old = lenient_numbers(dict, "Rect");
+  const std::vector<double> old = direct_numbers(dict, "Rect");
   if (old.size() < 4) return;
   const std::array<double, 4> grown{std::min(old[0], (*box)[0] - g), std::min(old[1], (*box)[1] - g),
                                     std::max(old[2], (*box)[2] + g), std::max(old[3], (*box)[3] + g)};

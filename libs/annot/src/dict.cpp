@@ -82,6 +82,17 @@ cos::Object ending_pair(LineEnding start, LineEnding end) {
   return cos::Object(cos::Array{cos::Object::name(start.name()), cos::Object::name(end.name())});
 }
 
+std::vector<double> direct_numbers(const cos::Dict& dict, std::string_view key) {
+  std::vector<double> out;
+  const cos::Object* value = dict.get(key);
+  const cos::Array* items = value ? value->as_array() : nullptr;
+  if (!items) return out;
+  for (const cos::Object& item : *items) {
+    if (const auto v = item.as_f64()) out.push_back(*v);
+  }
+  return out;
+}
+
 std::optional<std::vector<Point>> pair_points(const cos::Dict& dict, std::string_view key) {
   const cos::Object* value = dict.get(key);
   const cos::Array* items = value ? value->as_array() : nullptr;

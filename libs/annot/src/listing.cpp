@@ -96,18 +96,6 @@ Summary summary_of(const cos::Document& doc, const cos::Dict& d, std::string_vie
   return s;
 }
 
-// The numbers of a direct array, elements not resolved, others skipped.
-std::vector<double> direct_numbers(const cos::Dict& dict, std::string_view key) {
-  std::vector<double> out;
-  const cos::Object* value = dict.get(key);
-  const cos::Array* items = value ? value->as_array() : nullptr;
-  if (!items) return out;
-  for (const cos::Object& item : *items) {
-    if (const auto v = item.as_f64()) out.push_back(*v);
-  }
-  return out;
-}
-
 // /IC as RGB: one number grey, three RGB, four CMYK; none for another count
 // or a component beyond 1e7; clamped to 0..1.
 std::optional<Rgb> interior_colour(const cos::Dict& dict) {

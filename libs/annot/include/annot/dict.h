@@ -49,6 +49,10 @@ cos::Object ending_pair(LineEnding start, LineEnding end);
 // most; see platform::content_number).
 inline std::string n(double x) { return platform::content_number(x); }
 
+// The numbers of a direct array, its elements not resolved and the others
+// skipped; empty when `key` is no direct array.
+std::vector<double> direct_numbers(const cos::Dict& dict, std::string_view key);
+
 // The points of the first `key` entry, which must be an array: its numbers
 // in pairs (other elements skipped); none for fewer than four numbers, an
 // odd count or a number that is not finite.
