@@ -136,9 +136,11 @@ void BM_TextEveryPage(benchmark::State& state) {
 BENCHMARK(BM_TextEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A page of 10,000 glyphs in 100 lines, each line drawn `copies` times
-// 0.4 points apart (fake bold), the copies after the whole page.
+// 0.4 points apart (fake bold), the copies after the whole page. Every line
+// lies on the page (the lowest at 67 points), so that all 10,000 glyphs are
+// read.
 std::string overprinted_page(int copies) {
-  std::string content = "BT /F1 5 Tf 10 TL\n";
+  std::string content = "BT /F1 5 Tf 7 TL\n";
   for (int copy = 0; copy < copies; ++copy) {
     content += "1 0 0 1 " + std::to_string(40 + 0.4 * copy) + " 760 Tm\n";
     for (int line = 0; line < 100; ++line)

@@ -1,6 +1,7 @@
 #include "render/reading_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -103,44 +104,67 @@ bool covers_as_copy(const Rect& earlier, const Rect& later) {
          overlap >= 0.5f * min_ignoring_nan(width(earlier), width(later));
 }
 
+// A key of a glyph's text for hashing: the bytes themselves for short
+// texts (nearly every glyph), else their hash.
+std::uint64_t text_key(std::string_view text) {
+  if (text.size() > 8) return std::hash<std::string_view>{}(text);
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return bytes ^ (std::uint64_t{text.size()} << 60);
+}
+
+// The binary exponent of a finite positive float of at least the smallest
+// normal one (ilogb without the library call).
+int exponent_of(float v) { return static_cast<int>((std::bit_cast<std::uint32_t>(v) >> 23) & 0xFF) - 127; }
+
 // The glyphs kept so far, filed by text and place, so that looking for an
 // earlier copy of a glyph reads a few cells instead of every glyph before
 // it. A glyph goes into the grid of its scale (its tolerance rounded down
 // to a power of two), whose cells are eight times that, in the cell of its
 // x0 and y0. A copy of a glyph has nearly its height, so it is filed at one
 // of at most two scales, within the glyph's tolerance: a window that meets
-// at most two cells each way.
+// at most two cells each way. Glyphs whose box or tolerance is not finite
+// are neither filed nor looked for.
 class CopyIndex {
  public:
-  explicit CopyIndex(std::size_t glyphs) {
+  // Empties the index for a flow of `glyphs` glyphs, keeping its storage.
+  void reset(std::size_t glyphs) {
     std::size_t buckets = 16;
-    while (buckets < 2 * glyphs) buckets *= 2;
+    while (buckets < glyphs) buckets *= 2;
     heads_.assign(buckets, kNone);
+    nodes_.clear();
     nodes_.reserve(glyphs);
   }
 
-  void add(std::size_t pos, const Rect& r, std::string_view text) {
-    if (!finite(r)) return;
-    const int scale = std::ilogb(copy_tolerance(r));
+  // Lets go of storage for more than `glyphs` glyphs.
+  void trim(std::size_t glyphs) {
+    if (heads_.capacity() > glyphs) heads_ = {};
+    if (nodes_.capacity() > glyphs) nodes_ = {};
+  }
+
+  void add(std::size_t pos, const Rect& r, std::uint64_t text) {
+    const float tolerance = copy_tolerance(r);
+    if (!finite(r) || !std::isfinite(tolerance)) return;
+    const int scale = exponent_of(tolerance);
     const double per = per_cell(scale);
     const auto x = cell(r.x0, per);
     const auto y = cell(r.y0, per);
     if (!x || !y) return;
-    const Key key{std::hash<std::string_view>{}(text), *x, *y, scale};
+    const Key key{text, *x, *y, scale};
     std::size_t& head = heads_[bucket(key)];
     nodes_.push_back(Node{key, pos, head});
     head = nodes_.size() - 1;
   }
 
-  // Whether a glyph filed so far is copied by glyph `pos`.
+  // Whether a glyph filed so far is copied by glyph `pos`, whose text has
+  // the key `key`.
   template <class Text>
-  bool copy_of_earlier(std::size_t pos, const std::vector<Rect>& boxes, Text text) const {
+  bool copy_of_earlier(std::size_t pos, const std::vector<Rect>& boxes, std::uint64_t key_of_text, Text text) const {
     const Rect& r = boxes[pos];
-    if (!finite(r)) return false;
     const float tolerance = copy_tolerance(r);
-    const std::size_t text_hash = std::hash<std::string_view>{}(text(pos));
-    const int low = std::ilogb(0.2f * max_ignoring_nan(height(r) - tolerance, 0.1f));
-    const int high = std::ilogb(0.2f * max_ignoring_nan(height(r) + tolerance, 0.1f));
+    if (!finite(r) || !std::isfinite(tolerance)) return false;
+    const int low = exponent_of(0.2f * max_ignoring_nan(height(r) - tolerance, 0.1f));
+    const int high = exponent_of(0.2f * max_ignoring_nan(height(r) + tolerance, 0.1f));
     // A little more than the tolerance, against rounding at a cell's edge.
     const float reach = 1.01f * tolerance;
     for (int scale = low; scale <= high; ++scale) {
@@ -150,7 +174,7 @@ class CopyIndex {
       if (!x0 || !x1 || !y0 || !y1) continue;
       for (std::int64_t x = *x0; x <= *x1; ++x) {
         for (std::int64_t y = *y0; y <= *y1; ++y) {
-          const Key key{text_hash, x, y, scale};
+          const Key key{key_of_text, x, y, scale};
           for (std::size_t k = heads_[bucket(key)]; k != kNone; k = nodes_[k].next) {
             const Node& node = nodes_[k];
             if (node.key == key && covers_as_copy(boxes[node.pos], r) && text(node.pos) == text(pos)) return true;
@@ -164,7 +188,7 @@ class CopyIndex {
  private:
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   struct Key {
-    std::size_t text = 0;
+    std::uint64_t text = 0;
     std::int64_t x = 0;
     std::int64_t y = 0;
     int scale = 0;
@@ -176,31 +200,60 @@ class CopyIndex {
     std::size_t next = kNone;
   };
 
-  // Cells per unit at a scale: a power of two, so that multiplying by it is
-  // exact (and much cheaper than ldexp for every coordinate).
-  static double per_cell(int scale) { return std::ldexp(1.0, -(scale + 3)); }
-
-  // The cell of a coordinate; none far outside any page.
-  static std::optional<std::int64_t> cell(float v, double per) {
-    const double c = std::floor(double{v} * per);
-    if (!(std::abs(c) < 1e15)) return std::nullopt;
-    return static_cast<std::int64_t>(c);
+  // Cells per unit at a scale, 2^-(scale + 3), built from its bits: a power
+  // of two, so that multiplying by it is exact. Scales run from -6 (the
+  // smallest tolerance, 0.02) to 125.
+  static double per_cell(int scale) {
+    const int exponent = std::clamp(-(scale + 3), -1022, 1023);
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
   }
 
+  // The cell of a coordinate; none far outside any page. The conversion
+  // rounds toward zero; one step down makes it the floor.
+  static std::optional<std::int64_t> cell(float v, double per) {
+    const double c = double{v} * per;
+    if (!(std::abs(c) < 1e15)) return std::nullopt;
+    const auto whole = static_cast<std::int64_t>(c);
+    return static_cast<double>(whole) > c ? whole - 1 : whole;
+  }
+
+  // Neighbouring cells of a row go to neighbouring buckets, so that the
+  // glyphs of a line, filed and looked for in the order they are drawn,
+  // read memory that is near at hand; rows and scales are spread by a
+  // multiplication. The text only tells the entries of a bucket apart.
   std::size_t bucket(const Key& key) const {
-    std::uint64_t h = key.text;
-    for (std::uint64_t part : {static_cast<std::uint64_t>(key.x), static_cast<std::uint64_t>(key.y),
-                               static_cast<std::uint64_t>(static_cast<std::int64_t>(key.scale))}) {
-      h ^= part + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    }
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h) & (heads_.size() - 1);
+    std::uint64_t row = static_cast<std::uint64_t>(key.y) * 0x9E3779B97F4A7C15ull;
+    row ^= static_cast<std::uint64_t>(static_cast<std::int64_t>(key.scale)) * 0xC2B2AE3D27D4EB4Full;
+    row ^= row >> 29;
+    return static_cast<std::size_t>(row + static_cast<std::uint64_t>(key.x)) & (heads_.size() - 1);
   }
 
   std::vector<std::size_t> heads_;
   std::vector<Node> nodes_;
+};
+
+// The working lists of an arrangement, kept on each thread from one flow to
+// the next: allocated afresh for every page, the heap gave their memory back
+// to the system and took it again, page faults that cost as much as the
+// arrangement itself. Lists grown past kKeptGlyphs entries are let go.
+struct Workspace {
+  static constexpr std::size_t kKeptGlyphs = 32768;
+  std::vector<std::size_t> source;
+  std::vector<Rect> box;
+  std::vector<char> kept;
+  std::vector<Traits> traits;
+  CopyIndex copies;
+
+  void trim() {
+    auto let_go = [](auto& list) {
+      if (list.capacity() > kKeptGlyphs) list = {};
+    };
+    let_go(source);
+    let_go(box);
+    let_go(kept);
+    let_go(traits);
+    copies.trim(kKeptGlyphs);
+  }
 };
 
 // A line fragment: glyph positions, their united box and the largest
@@ -531,9 +584,17 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   flow.rotation = rotation;
   flow.top = std::numeric_limits<float>::infinity();
 
+  thread_local Workspace workspace;
+  struct Trim {
+    Workspace& workspace;
+    ~Trim() { workspace.trim(); }
+  } trim{workspace};
+
   // The arranged glyphs: caller index and frame box.
-  std::vector<std::size_t> source;
-  std::vector<Rect> box;
+  std::vector<std::size_t>& source = workspace.source;
+  std::vector<Rect>& box = workspace.box;
+  source.clear();
+  box.clear();
   const std::size_t pairs = std::min(indices.size(), boxes.size());
   source.reserve(pairs);
   box.reserve(pairs);
@@ -549,14 +610,17 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
 
   // Overprinted copies (fake bold, shadows) keep their first drawing,
   // wherever in the flow it was drawn.
-  std::vector<bool> kept(n, true);
+  std::vector<char>& kept = workspace.kept;
+  kept.assign(n, true);
   {
-    CopyIndex copies(n);
+    CopyIndex& copies = workspace.copies;
+    copies.reset(n);
     for (std::size_t i = 0; i < n; ++i) {
-      if (copies.copy_of_earlier(i, box, text)) {
+      const std::uint64_t key = text_key(text(i));
+      if (copies.copy_of_earlier(i, box, key, text)) {
         kept[i] = false;
       } else {
-        copies.add(i, box[i], text(i));
+        copies.add(i, box[i], key);
       }
     }
   }
@@ -605,7 +669,8 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   }
   stack_columns(blocks, segs);
 
-  std::vector<Traits> traits(n);
+  std::vector<Traits>& traits = workspace.traits;
+  traits.assign(n, Traits{});
   for (std::size_t i = 0; i < n; ++i) {
     if (kept[i]) traits[i] = traits_of(text(i));
   }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -32,12 +33,56 @@ struct ClipText {
   fz_matrix ctm{};
 };
 
+// The advance of each glyph recorded so far on the page, by font and glyph:
+// asking MuPDF takes a lock and an error frame for every glyph, as long as
+// the rest of the glyph's record. The fonts of the entries are kept alive
+// (up to kFonts of them, then all are let go and the entries forgotten), so
+// that no other font can take the address of one that is cached. Zeroed
+// memory is an empty cache.
+struct AdvanceCache {
+  static constexpr std::size_t kFonts = 16;
+  static constexpr std::size_t kEntries = 1024;
+  struct Entry {
+    const fz_font* font;
+    // Entries of another generation (0: never written) are empty.
+    std::uint64_t generation;
+    double advance;
+    int gid;
+  };
+  fz_font* fonts[kFonts];
+  std::size_t font_count;
+  std::uint64_t generation;
+  // The slot of the font of the current span in `fonts`.
+  std::size_t slot;
+  Entry entries[kEntries];
+};
+
 struct TextDevice {
   fz_device super;
   GlyphRecorder* recorder;
   Painted painted;
   ClipText clip;
+  AdvanceCache advances;
 };
+
+void forget_advances(fz_context* ctx, AdvanceCache& cache) {
+  for (std::size_t i = 0; i < cache.font_count; ++i) fz_drop_font(ctx, cache.fonts[i]);
+  cache.font_count = 0;
+  ++cache.generation;
+}
+
+// Makes `font` the cache's current font.
+void use_font(fz_context* ctx, AdvanceCache& cache, fz_font* font) {
+  for (std::size_t i = 0; i < cache.font_count; ++i) {
+    if (cache.fonts[i] == font) {
+      cache.slot = i;
+      return;
+    }
+  }
+  if (cache.font_count == AdvanceCache::kFonts || cache.generation == 0) forget_advances(ctx, cache);
+  cache.slot = cache.font_count;
+  cache.fonts[cache.font_count++] = fz_keep_font(ctx, font);
+}
 
 bool same_item(const fz_text_item& a, const fz_text_item& b) {
   return a.gid == b.gid && a.ucs == b.ucs && a.x == b.x && a.y == b.y;
@@ -119,7 +164,20 @@ int dingbat_character(fz_context* ctx, fz_font* font, int gid, int ucs) {
   return !has_unicode(ucs) || ucs == number ? static_cast<int>(*c) : ucs;
 }
 
-void record(fz_context* ctx, GlyphRecorder& recorder, const fz_text* text, fz_matrix ctm) {
+// The advance of a glyph of the cache's current font `font`.
+double cached_advance(fz_context* ctx, AdvanceCache& cache, fz_font* font, int gid) {
+  // Fibonacci hashing spreads neighbouring glyph numbers over the table.
+  const auto key = static_cast<std::uint32_t>(static_cast<std::size_t>(gid) * AdvanceCache::kFonts + cache.slot);
+  const std::size_t at = (key * 2654435761u) >> 22;
+  static_assert(AdvanceCache::kEntries == std::size_t{1} << 10);
+  AdvanceCache::Entry& entry = cache.entries[at];
+  if (entry.generation == cache.generation && entry.font == font && entry.gid == gid) return entry.advance;
+  const double advance = advance_of(ctx, font, gid);
+  entry = {font, cache.generation, advance, gid};
+  return advance;
+}
+
+void record(fz_context* ctx, GlyphRecorder& recorder, AdvanceCache& advances, const fz_text* text, fz_matrix ctm) {
   text::ShownGlyph shown;
   shown.transform = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
   fz_font* last_font = nullptr;
@@ -131,6 +189,7 @@ void record(fz_context* ctx, GlyphRecorder& recorder, const fz_text* text, fz_ma
     if (font != last_font) {
       last_font = font;
       dingbats = dingbats_font(ctx, font);
+      if (font) use_font(ctx, advances, font);
     }
     const fz_matrix& trm = span->trm;
     for (int i = 0; i < span->len; ++i) {
@@ -140,14 +199,18 @@ void record(fz_context* ctx, GlyphRecorder& recorder, const fz_text* text, fz_ma
       if (item.gid < 0) continue;
       shown.text.clear();
       const int ucs = dingbats ? dingbat_character(ctx, font, item.gid, item.ucs) : item.ucs;
-      if (has_unicode(ucs)) platform::append_utf8(shown.text, static_cast<char32_t>(ucs));
+      if (ucs >= 0 && ucs < 0x80) {
+        shown.text.push_back(static_cast<char>(ucs));
+      } else if (has_unicode(ucs)) {
+        platform::append_utf8(shown.text, static_cast<char32_t>(ucs));
+      }
       for (int k = i + 1; k < span->len && span->items[k].gid < 0; ++k) {
         if (has_unicode(span->items[k].ucs))
           platform::append_utf8(shown.text, static_cast<char32_t>(span->items[k].ucs));
       }
       shown.glyph_transform = {trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, item.x, item.y};
-      shown.advance = font ? advance_of(ctx, font, item.gid) : 500;
-      if (auto glyph = text::record_glyph(shown, recorder.debug)) recorder.glyphs.push_back(std::move(*glyph));
+      shown.advance = font ? cached_advance(ctx, advances, font, item.gid) : 500;
+      if (!text::record_glyph_into(shown, recorder.debug, recorder.glyphs.emplace_back())) recorder.glyphs.pop_back();
     }
   }
 }
@@ -160,7 +223,7 @@ void shown_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
   GlyphRecorder& recorder = *self(dev).recorder;
   if (recorder.failure || !text) return;
   try {
-    record(ctx, recorder, text, ctm);
+    record(ctx, recorder, self(dev).advances, text, ctm);
   } catch (...) {
     recorder.failure = std::current_exception();
   }
@@ -257,9 +320,11 @@ void begin_group(fz_context* ctx, fz_device* dev, fz_rect, fz_colorspace*, int, 
 void end_group(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
 void end_tile(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
 void close_device(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
-// Dropped without closing (a failed run): the kept reference goes too.
+// Dropped, closed or not: a clip text still waiting (a failed run) and the
+// cached fonts are let go.
 void drop_device(fz_context* ctx, fz_device* dev) {
   if (fz_text* text = std::exchange(self(dev).clip.text, nullptr)) fz_drop_text(ctx, text);
+  forget_advances(ctx, self(dev).advances);
 }
 
 }  // namespace

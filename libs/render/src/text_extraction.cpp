@@ -23,6 +23,18 @@ constexpr std::size_t kUnranked = std::numeric_limits<std::size_t>::max();
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// Whether the text holds control characters only; ASCII text (nearly every
+// glyph) is read byte by byte without decoding.
+bool only_control(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::u32string chars = platform::decode_utf8_lossy(text);
+      return std::all_of(chars.begin(), chars.end(), is_control);
+    }
+  }
+  return std::all_of(text.begin(), text.end(), [](char c) { return is_control(static_cast<unsigned char>(c)); });
+}
+
 std::string show(const Matrix& m) { return fmt::format("[{}, {}, {}, {}, {}, {}]", m.a, m.b, m.c, m.d, m.e, m.f); }
 
 // The text in double quotes, control characters, quotes and backslashes
@@ -93,16 +105,16 @@ bool curved(std::span<const ExtractedGlyph> glyphs, const std::vector<std::size_
 
 // The flows of glyphs sorted by rotation class, each in its class's frame,
 // highest first.
-std::vector<Flow> axis_flows(std::span<const ExtractedGlyph> glyphs,
-                             const std::array<std::vector<std::size_t>, 4>& buckets, float width, float height) {
+std::vector<Flow> axis_flows(std::span<const ExtractedGlyph> glyphs, std::array<std::vector<std::size_t>, 4> buckets,
+                             float width, float height) {
   std::vector<Flow> flows;
   for (std::size_t rotation = 0; rotation < 4; ++rotation) {
-    const std::vector<std::size_t>& bucket = buckets[rotation];
+    std::vector<std::size_t>& bucket = buckets[rotation];
     if (bucket.empty()) continue;
     std::vector<Rect> boxes;
     boxes.reserve(bucket.size());
     for (std::size_t i : bucket) boxes.push_back(frame_box(glyphs[i].glyph.rect, rotation, width, height));
-    flows.push_back(arrange_flow(glyphs, bucket, std::move(boxes), 1, static_cast<std::uint8_t>(rotation)));
+    flows.push_back(arrange_flow(glyphs, std::move(bucket), std::move(boxes), 1, static_cast<std::uint8_t>(rotation)));
   }
   std::stable_sort(flows.begin(), flows.end(),
                    [](const Flow& a, const Flow& b) { return platform::total_cmp(a.top, b.top) < 0; });
@@ -151,7 +163,7 @@ class Assembly {
 
  private:
   std::span<const ExtractedGlyph> glyphs_;
-  std::vector<bool> emitted_;
+  std::vector<char> emitted_;
   std::vector<TextGlyph> out_;
   std::vector<std::uint32_t> lines_;
   std::vector<bool> gaps_;
@@ -180,14 +192,19 @@ bool text_debugging() { return std::getenv("TAVREL_TEXT_DEBUG") != nullptr; }
 std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown) { return record_glyph(shown, text_debugging()); }
 
 std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) {
+  ExtractedGlyph record;
+  if (!record_glyph_into(shown, debug, record)) return std::nullopt;
+  return record;
+}
+
+bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& record) {
   const char* kind = shown.type3 ? "t3" : "ol";
   const Matrix m = concat(shown.glyph_transform, shown.transform);
   if (shown.text.empty()) {
     if (debug) debug_line(fmt::format("NOUNICODE {} {}\n", kind, show(m)));
-    return std::nullopt;
+    return false;
   }
-  const std::u32string chars = platform::decode_utf8_lossy(shown.text);
-  if (std::all_of(chars.begin(), chars.end(), is_control)) return std::nullopt;
+  if (only_control(shown.text)) return false;
   if (debug) {
     debug_line(fmt::format("{} {} transform={} glyph_transform={}\n", kind, escaped(shown.text), show(shown.transform),
                            show(shown.glyph_transform)));
@@ -205,12 +222,15 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) 
     corners = {origin - 200 * o, origin + w * n - 200 * o, origin + w * n + 800 * o, origin + 800 * o};
   }
 
-  ExtractedGlyph record;
+  // One test for the eight coordinates: their sum is not finite when one
+  // is not (or when it overflows, for coordinates far beyond a float, whose
+  // box the test below drops anyway).
+  double sum = 0;
+  for (const Vec& c : corners) sum += c.x + c.y;
+  if (!std::isfinite(sum)) return false;
   TextGlyph& g = record.glyph;
-  g.text = shown.text;
   double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y)) return std::nullopt;
     g.quad[i] = {static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)};
     x0 = std::min(x0, corners[i].x);
     y0 = std::min(y0, corners[i].y);
@@ -219,21 +239,24 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) 
   }
   g.rect = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
   const Rect& r = g.rect;
-  if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return std::nullopt;
-  if (r.x1 - r.x0 > 10000 || r.y1 - r.y0 > 10000) return std::nullopt;
+  if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return false;
+  if (r.x1 - r.x0 > 10000 || r.y1 - r.y0 > 10000) return false;
 
+  g.text = shown.text;
   if (std::abs(v.x) >= std::abs(v.y)) {
     record.rotation = v.x >= 0 ? 0 : 2;
   } else {
     record.rotation = v.y > 0 ? 1 : 3;
   }
+  record.dx = 1;
+  record.dy = 0;
   const double length = std::hypot(v.x, v.y);
   if (length > 0 && std::isfinite(length)) {
     record.dx = v.x / length;
     record.dy = v.y / length;
   }
   g.dir = {static_cast<float>(record.dx), static_cast<float>(record.dy)};
-  return record;
+  return true;
 }
 
 void keep_on_page(std::vector<ExtractedGlyph>& glyphs, float width, float height) {
@@ -244,10 +267,11 @@ void keep_on_page(std::vector<ExtractedGlyph>& glyphs, float width, float height
 }
 
 PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float height) {
-  // Runs of glyphs set along a curve.
+  // Runs of glyphs set along a curve. Only a run holding a slanted glyph
+  // can be one, so a page without slanted text skips the search.
   std::vector<std::vector<std::size_t>> curves;
   std::vector<bool> on_curve(glyphs.size(), false);
-  {
+  if (std::any_of(glyphs.begin(), glyphs.end(), slanted)) {
     std::vector<std::size_t> chain;
     auto close_chain = [&] {
       if (!chain.empty() && curved(glyphs, chain)) {
@@ -287,7 +311,7 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
     groups[k].push_back(i);
   }
 
-  const std::vector<Flow> axis = axis_flows(glyphs, buckets, width, height);
+  const std::vector<Flow> axis = axis_flows(glyphs, std::move(buckets), width, height);
   std::vector<Flow> slants;
   for (std::vector<std::size_t>& run : curves) {
     std::vector<Rect> boxes = unrolled_boxes(glyphs, run);
@@ -307,7 +331,7 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
     std::array<std::vector<std::size_t>, 4> all;
     for (std::size_t i = 0; i < glyphs.size(); ++i) all[glyphs[i].rotation % 4].push_back(i);
     std::size_t next = 0;
-    for (const Flow& flow : axis_flows(glyphs, all, width, height)) {
+    for (const Flow& flow : axis_flows(glyphs, std::move(all), width, height)) {
       for (std::size_t i : flow.order) rank[i] = next++;
     }
     std::vector<std::size_t> order(slants.size());

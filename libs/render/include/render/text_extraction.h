@@ -57,6 +57,10 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown);
 // The same with the environment already read: `debug` tells whether
 // TAVREL_TEXT_DEBUG is set.
 std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug);
+// The same written into `record` (every field set when it is kept), so that
+// a recorder fills its list in place; false when the glyph is dropped, with
+// `record` then partly written.
+bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& record);
 
 // Whether TAVREL_TEXT_DEBUG is set in the environment.
 bool text_debugging();
