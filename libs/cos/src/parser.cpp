@@ -3,13 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <forward_list>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "cos/value_reader.h"
 #include "platform/text.h"
 
 namespace tavrel::cos::parser {
@@ -126,96 +125,6 @@ std::optional<double> parse_float(std::string_view s) {
 
 namespace {
 
-// A dictionary entry while its dictionary is parsed: its key is a view of
-// the data (or of a decoded copy), made a string once, in the final entry.
-struct PendingEntry {
-  template <class... Args>
-  explicit PendingEntry(std::string_view k, Args&&... args) : key(k), value(std::forward<Args>(args)...) {}
-
-  std::string_view key;
-  Object value;
-};
-
-// Containers are parsed onto per-thread stacks and moved into a vector of
-// their final size once complete, instead of growing one vector per container
-// element by element. Nested containers use the same stack above their
-// parent's elements and take theirs off before the parent goes on.
-struct Scratch {
-  std::vector<Object> items;
-  std::vector<PendingEntry> entries;
-};
-
-Scratch& scratch() {
-  thread_local Scratch s;
-  return s;
-}
-
-// Room a thread keeps between parses; a huge container's is given back.
-constexpr std::size_t kKeptScratch = 4096;
-
-template <class T>
-class ScratchFrame {
- public:
-  explicit ScratchFrame(std::vector<T>& stack) : stack_(stack), base_(stack.size()) {}
-  ~ScratchFrame() {
-    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(base_), stack_.end());
-    if (base_ == 0 && stack_.capacity() > kKeptScratch) std::vector<T>().swap(stack_);
-  }
-  ScratchFrame(const ScratchFrame&) = delete;
-  ScratchFrame& operator=(const ScratchFrame&) = delete;
-
-  std::vector<T>& stack() { return stack_; }
-  const std::vector<T>& stack() const { return stack_; }
-  std::size_t base() const { return base_; }
-  std::span<T> parsed() { return std::span<T>(stack_).subspan(base_); }
-
- private:
-  std::vector<T>& stack_;
-  std::size_t base_;
-};
-
-// The keys of a dictionary being parsed. A key is compared with the others
-// only when its bit in a mask of the keys so far is set, which for most keys
-// of a usual dictionary it is not; a large dictionary's keys are hashed, so
-// that many keys are not quadratic.
-class KeyFinder {
- public:
-  static constexpr std::size_t kScanned = 32;
-
-  // The position of `key` among the frame's entries, or none; remembers the
-  // key as one that will be added when it is not found.
-  std::optional<std::size_t> find(const ScratchFrame<PendingEntry>& frame, std::string_view key) {
-    const std::uint64_t bit = key_bit(key);
-    const bool maybe = (seen_ & bit) != 0;
-    seen_ |= bit;
-    if (!maybe) return std::nullopt;
-    return search(frame, key);
-  }
-
- private:
-  [[gnu::noinline]] std::optional<std::size_t> search(const ScratchFrame<PendingEntry>& frame, std::string_view key) {
-    const auto& stack = frame.stack();
-    const std::size_t count = stack.size() - frame.base();
-    if (count <= kScanned) {
-      for (std::size_t i = frame.base(); i < stack.size(); ++i)
-        if (stack[i].key == key) return i;
-      return std::nullopt;
-    }
-    while (hashed_ < count) {
-      positions_.emplace(std::hash<std::string_view>{}(stack[frame.base() + hashed_].key), frame.base() + hashed_);
-      ++hashed_;
-    }
-    auto [first, last] = positions_.equal_range(std::hash<std::string_view>{}(key));
-    for (auto it = first; it != last; ++it)
-      if (stack[it->second].key == key) return it->second;
-    return std::nullopt;
-  }
-
-  std::uint64_t seen_ = 0;
-  std::unordered_multimap<std::size_t, std::size_t> positions_;
-  std::size_t hashed_ = 0;
-};
-
 // The value of a plain decimal number, which is what almost every number of
 // a file is: an optional minus, then at most 15 digits with at most one point
 // (an integer when there is none). Both the digits and the power of ten are
@@ -227,17 +136,20 @@ struct PlainNumber {
   double real = 0;
 };
 
-std::optional<PlainNumber> plain_number(std::string_view tok) {
+// The number token at `p` read as it is scanned; `p` ends past the token
+// when it is such a number.
+std::optional<PlainNumber> plain_number(ByteSpan data, std::size_t& p) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = 0;
-  const bool negative = !tok.empty() && tok[0] == '-';
-  if (negative) ++i;
+  const std::uint8_t* d = data.data();
+  const std::size_t size = data.size();
+  const bool negative = p < size && d[p] == '-';
+  if (negative) ++p;
   std::uint64_t mantissa = 0;
   std::size_t digits = 0, fraction = 0;
   bool point = false;
-  for (; i < tok.size(); ++i) {
-    const char c = tok[i];
+  for (; p < size && is_regular(d[p]); ++p) {
+    const std::uint8_t c = d[p];
     if (c >= '0' && c <= '9') {
       if (++digits > 15) return std::nullopt;
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
@@ -264,24 +176,6 @@ std::optional<PlainNumber> plain_number(std::string_view tok) {
 
 Lexer::Lexer(ByteSpan data, std::uint64_t pos) : data_(data), pos_(pos < data.size() ? pos : data.size()) {}
 
-void Lexer::skip_ws() { pos_ = skip_ws_from(pos_); }
-
-std::size_t Lexer::skip_ws_from(std::size_t p) const {
-  const std::uint8_t* d = data_.data();
-  const std::size_t n = data_.size();
-  while (p < n) {
-    const std::uint8_t b = d[p];
-    if (is_white(b)) {
-      ++p;
-    } else if (b == '%') {
-      while (p < n && d[p] != '\r' && d[p] != '\n') ++p;
-    } else {
-      break;
-    }
-  }
-  return p;
-}
-
 std::string_view Lexer::token() {
   const std::uint8_t* d = data_.data();
   const std::size_t n = data_.size();
@@ -303,62 +197,9 @@ bool Lexer::eat_keyword(std::string_view keyword) {
   return true;
 }
 
-template <class Emit>
-CosResult<void> Lexer::value(std::uint32_t depth, Emit&& emit) {
-  if (depth > kMaxDepth) return std::unexpected(CosError::syntax(pos_, "nesting too deep"));
-  skip_ws();
-  if (at_end()) return std::unexpected(CosError::syntax(pos_, "unexpected end of data"));
-  // Hands over a parsed part, or passes its error on.
-  auto hand_over = [&emit]<class T>(CosResult<T>&& parsed) -> CosResult<void> {
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    emit(std::in_place_type<T>, std::move(*parsed));
-    return {};
-  };
-  const std::uint8_t b = data_[pos_];
-  switch (b) {
-    case '(': ++pos_; return hand_over(literal_string());
-    case '/': {
-      ++pos_;
-      std::string decoded;
-      emit(std::in_place_type<Name>, std::string(name_bytes(decoded)));
-      return {};
-    }
-    case '[': ++pos_; return hand_over(array(depth));
-    case '<':
-      if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
-        pos_ += 2;
-        return hand_over(dict_body(depth));
-      }
-      ++pos_;
-      return hand_over(hex_string());
-    default:
-      if (b == '+' || b == '-' || b == '.' || is_digit(b)) {
-        auto n = number();
-        if (!n) return std::unexpected(std::move(n.error()));
-        switch (n->kind) {
-          case Object::Kind::Real: emit(std::in_place_type<double>, n->real); break;
-          case Object::Kind::Reference: emit(std::in_place_type<ObjRef>, n->ref); break;
-          default: emit(std::in_place_type<std::int64_t>, n->integer);
-        }
-        return {};
-      }
-      auto k = keyword();
-      if (!k) return std::unexpected(std::move(k.error()));
-      if (*k) {
-        emit(std::in_place_type<bool>, **k);
-      } else {
-        emit(std::in_place_type<Null>);
-      }
-      return {};
-  }
-}
+CosResult<Object> Lexer::object_depth(std::uint32_t depth) { return ValueReader<CosModel>(*this).object(depth); }
 
-CosResult<Object> Lexer::object_depth(std::uint32_t depth) {
-  std::optional<Object> out;
-  auto done = value(depth, [&out](auto&&... v) { out.emplace(std::forward<decltype(v)>(v)...); });
-  if (!done) return std::unexpected(std::move(done.error()));
-  return std::move(*out);
-}
+CosResult<Dict> Lexer::dict_body(std::uint32_t depth) { return ValueReader<CosModel>(*this).dict_body(depth); }
 
 CosResult<std::optional<bool>> Lexer::keyword() {
   const std::uint64_t start = pos_;
@@ -392,12 +233,14 @@ CosResult<Lexer::Number> Lexer::number() {
     return reference_or(known_value_);
   }
   const std::uint64_t start = pos_;
-  const std::string_view tok = token();
   std::int64_t value = 0;
-  if (const auto plain = plain_number(tok)) {
+  std::size_t end = pos_;
+  if (const auto plain = plain_number(data_, end)) {
+    pos_ = end;
     if (plain->is_real) return real(plain->real);
     value = plain->integer;
   } else {
+    const std::string_view tok = token();
     if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
 
     if (tok.find('.') != std::string_view::npos) {
@@ -582,83 +425,7 @@ std::string_view Lexer::name_bytes(std::string& decoded) {
   return decoded;
 }
 
-CosResult<Array> Lexer::array(std::uint32_t depth) {
-  ScratchFrame<Object> items(scratch().items);
-  auto& stack = items.stack();
-  auto push = [&stack](auto&&... v) { stack.emplace_back(std::forward<decltype(v)>(v)...); };
-  for (;;) {
-    skip_ws();
-    if (at_end()) return std::unexpected(CosError::syntax(pos_, "unterminated array"));
-    if (data_[pos_] == ']') {
-      ++pos_;
-      const auto parsed = items.parsed();
-      return Array(std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
-    }
-    const std::uint64_t before = pos_;
-    auto element = value(depth + 1, push);
-    if (!element) {
-      if (pos_ != before) return std::unexpected(std::move(element.error()));
-      ++pos_;
-    }
-  }
-}
-
-CosResult<Dict> Lexer::dict_body(std::uint32_t depth) {
-  ScratchFrame<PendingEntry> entries(scratch().entries);
-  auto& stack = entries.stack();
-  KeyFinder keys;
-  std::string decoded;
-  // Decoded keys, where the views of the pending entries can find them.
-  std::forward_list<std::string> decoded_keys;
-  std::string_view key;
-  // A repeated key keeps its first place and takes the later value.
-  auto put = [&](auto&&... v) {
-    if (auto at = keys.find(entries, key)) {
-      stack[*at].value = Object(std::forward<decltype(v)>(v)...);
-    } else {
-      stack.emplace_back(key, std::forward<decltype(v)>(v)...);
-    }
-  };
-  for (;;) {
-    skip_ws();
-    if (at_end()) return std::unexpected(CosError::syntax(pos_, "unterminated dictionary"));
-    if (data_[pos_] == '>' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '>') {
-      pos_ += 2;
-      Dict dict;
-      auto& out = dict.entries_mut();
-      const auto parsed = entries.parsed();
-      out.reserve(parsed.size());
-      for (auto& e : parsed)
-        out.emplace_back(std::piecewise_construct, std::forward_as_tuple(e.key),
-                         std::forward_as_tuple(std::move(e.value)));
-      return dict;
-    }
-    if (data_[pos_] == '/') {
-      ++pos_;
-      key = name_bytes(decoded);
-      if (key.data() == decoded.data()) {
-        decoded_keys.push_front(std::move(decoded));
-        key = decoded_keys.front();
-        decoded.clear();
-      }
-      skip_ws();
-      if (pos_ + 1 < data_.size() && data_[pos_] == '>' && data_[pos_ + 1] == '>') {
-        put(std::in_place_type<Null>);
-        continue;
-      }
-      auto done = value(depth + 1, put);
-      if (!done) return std::unexpected(std::move(done.error()));
-      continue;
-    }
-    const std::uint64_t before = pos_;
-    (void)value(depth + 1, [](auto&&...) {});
-    if (pos_ == before) ++pos_;
-  }
-}
-
-CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer, std::uint64_t offset,
-                                      const LengthResolver& resolve_length) {
-  Lexer lx(data, offset);
+CosResult<IndirectHeader> indirect_header(Lexer& lx) {
   const std::uint64_t header_at = lx.pos();
   lx.skip_ws();
   const auto num = parse_u64(lx.token());
@@ -666,10 +433,19 @@ CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
   const auto gen = parse_u64(lx.token());
   if (!num || !gen) return std::unexpected(CosError::syntax(header_at, "expected object header"));
   if (!lx.eat_keyword("obj")) return std::unexpected(CosError::syntax(lx.pos(), "expected 'obj'"));
+  return IndirectHeader{static_cast<std::uint32_t>(std::min<std::uint64_t>(*num, 0xFFFFFFFFu)),
+                        static_cast<std::uint16_t>(std::min<std::uint64_t>(*gen, 0xFFFFu))};
+}
+
+CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer, std::uint64_t offset,
+                                      const LengthResolver& resolve_length) {
+  Lexer lx(data, offset);
+  const auto header = indirect_header(lx);
+  if (!header) return std::unexpected(header.error());
 
   Indirect result;
-  result.num = static_cast<std::uint32_t>(std::min<std::uint64_t>(*num, 0xFFFFFFFFu));
-  result.gen = static_cast<std::uint16_t>(std::min<std::uint64_t>(*gen, 0xFFFFu));
+  result.num = header->num;
+  result.gen = header->gen;
 
   auto parsed = lx.object_depth(0);
   if (!parsed) {

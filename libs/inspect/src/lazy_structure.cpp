@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "cos/value_reader.h"
 #include "platform/process.h"
 
 namespace tavrel::inspect::structure {
@@ -125,9 +126,59 @@ std::uint16_t LazyStructure::generation(Slot& slot) const {
   return slot.gen;
 }
 
+namespace {
+
+// The inspector's values as the object layer's reader builds them.
+struct Model {
+  using Object = structure::Object;
+  using Array = structure::Array;
+  using Dict = structure::Dictionary;
+  using Name = structure::Name;
+  using String = structure::String;
+  // IEEE rounding: values beyond the single-precision range become infinite.
+  using Real = float;
+  using Null = structure::Null;
+
+  static Name name(std::string_view bytes) { return Name{std::string(bytes)}; }
+  static String string(cos::PdfString&& s) {
+    return String{std::move(s.bytes), s.hex ? String::Form::Hexadecimal : String::Form::Literal};
+  }
+  static Array array(std::span<Object> items) {
+    return Array(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  }
+  static Dict dict(std::span<cos::parser::PendingEntry<Object>> entries) {
+    std::vector<Dictionary::Entry> out;
+    out.reserve(entries.size());
+    for (auto& e : entries) out.emplace_back(std::string(e.key), std::move(e.value));
+    return Dictionary::from_distinct(std::move(out));
+  }
+  static bool is_dict(const Object& object) { return object.as_dictionary() != nullptr; }
+};
+
+// Values at most this many containers deep always convert: each level adds
+// at most 2 to the conversion's depth.
+constexpr std::uint32_t kPlainDepth = kMaxConversionDepth / 2 - 1;
+
+// An object stored in the file as it stands (unencrypted, unchanged, not in
+// an object stream), read straight into the inspector's values: it is what
+// reading it through the object layer and converting it gives, without the
+// object layer's values in between. Nothing for any other object, and for
+// one whose reading needs more than that (a stream, a wrong offset, damage),
+// which is then read the general way.
+std::optional<Object> read_plain(const cos::Document& doc, std::uint32_t num) {
+  if (doc.handlers()[0] || doc.is_edited(num) || !doc.source()) return std::nullopt;
+  const auto entry = doc.xref_entry(num);
+  if (!entry || entry->kind != cos::XrefEntry::Kind::InUse) return std::nullopt;
+  return cos::parser::plain_indirect<Model>(*doc.source(), entry->offset, num, kPlainDepth);
+}
+
+}  // namespace
+
 void LazyStructure::read(const cos::Document& doc, Slot& slot) {
   std::unique_ptr<const Object> object;
-  if (auto loaded = doc.read_uncached(slot.num)) {
+  if (auto plain = read_plain(doc, slot.num)) {
+    object = std::make_unique<const Object>(std::move(*plain));
+  } else if (auto loaded = doc.read_uncached(slot.num)) {
     if (auto converted = convert(std::move(*loaded), 0)) object = std::make_unique<const Object>(std::move(*converted));
   }
   slot.object = std::move(object);

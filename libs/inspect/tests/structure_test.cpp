@@ -237,6 +237,88 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
   }
 }
 
+TEST(LazyStructure, ObjectsReadStraightFromTheFileAreTheObjectLayersConverted) {
+  // Objects the view reads from the file's bytes itself, and objects it
+  // leaves to the object layer (streams, values nested deeper than it reads,
+  // damage, an offset that points elsewhere, a changed object): either way a
+  // value is the object layer's reading converted, and an object that reading
+  // or converting fails on is missing.
+  const auto arrays = [](int levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); };
+  const auto dicts = [](int levels) {
+    std::string text = "1";
+    for (int i = 0; i < levels; ++i) text = "<< /K " + text + " >>";
+    return text;
+  };
+  const struct {
+    std::string body;
+    bool readable;
+  } cases[] = {
+      {"<< /A 1 /B (l\\(i\\)t\\101\r\n) /C <41 4> /D /N#41me#2 /E [1 2.5 -3 .5 +4 1.2.3 true false null 7 0 R 8 1 R] "
+       "/F << /G [] /H <<>> >> /A 2 /Empty >>",
+       true},
+      {"[/a ( b ) <> 4 5 6 R 9 0 obj]", false},
+      {"<< 5 /A 1 (x) /B >>", true},
+      {"[1 2 ) 3]", false},
+      {"<< /Dup 1 /Dup 2 /Dup 3 >>", true},
+      {"-17", true},
+      {"3.25", true},
+      {"1e300", true},
+      {"(top)", true},
+      {"", false},
+      {"<< /A [1 2", false},
+      {"<< /Length 6 >>\nstream\nfiller\nendstream", true},
+      {arrays(49), true},
+      {arrays(50), true},
+      {arrays(51), true},
+      {arrays(100), true},
+      {arrays(101), false},
+      {dicts(24), true},
+      {dicts(25), true},
+      {dicts(26), true},
+      {dicts(50), true},
+      {dicts(51), false},
+  };
+  constexpr std::uint32_t kFirst = 10;
+  constexpr std::uint32_t kMoved = 5;
+  constexpr std::uint32_t kChanged = 6;
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  f.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  // Listed at the offset of object 1: found by its own header elsewhere.
+  f.object(kMoved, "<< /Moved true >>");
+  f.entry(kMoved, cos::XrefEntry::in_use(9, 0));
+  f.object(kChanged, "<< /Changed false >>");
+  for (std::size_t i = 0; i < std::size(cases); ++i) f.object(kFirst + static_cast<std::uint32_t>(i), cases[i].body);
+  f.xref_table(fmt::format("/Size {} /Root 1 0 R", kFirst + std::size(cases)));
+  auto doc = cos::Document::open(f.buffer());
+  ASSERT_TRUE(doc.has_value()) << doc.error().display();
+  doc->set(kChanged, 0, cos::Object(cos::Dict{{"Changed", cos::Object(true)}}));
+  const cos::Document general = doc->clone();
+  const LazyStructure view = lazy(std::move(*doc));
+
+  std::vector<std::uint32_t> numbers{kMoved, kChanged}, unreadable;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    numbers.push_back(kFirst + static_cast<std::uint32_t>(i));
+    if (!cases[i].readable) unreadable.push_back(numbers.back());
+  }
+  std::vector<std::uint32_t> missing;
+  for (const std::uint32_t num : numbers) {
+    SCOPED_TRACE(num);
+    auto loaded = general.read_uncached(num);
+    const auto expected = loaded ? convert(std::move(*loaded), 0)
+                                 : Result<Object>(std::unexpected(StructureError::object_not_found({num, 0})));
+    auto found = view.find({num, 0});
+    ASSERT_EQ(found.has_value(), expected.has_value()) << error_text(found);
+    if (!found) {
+      missing.push_back(num);
+      continue;
+    }
+    EXPECT_EQ(**found, *expected);
+  }
+  EXPECT_EQ(missing, unreadable);
+  EXPECT_EQ(**view.find({kChanged, 0}), Object(*convert(cos::Object(cos::Dict{{"Changed", cos::Object(true)}}), 0)));
+}
+
 TEST(LazyStructure, AtMost127ReferencesAreFollowed) {
   // A chain of `refs` references from the one given to the integer 7.
   const auto chain = [](std::uint32_t refs) {

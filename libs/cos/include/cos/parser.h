@@ -60,6 +60,9 @@ class Lexer {
   std::string name_body();
 
  private:
+  template <class Model>
+  friend class ValueReader;
+
   // A number token: an integer, a real, or the reference it begins.
   struct Number {
     Object::Kind kind = Object::Kind::Integer;
@@ -68,10 +71,6 @@ class Lexer {
     ObjRef ref;
   };
 
-  // Parses one object and hands its value to `emit`, which constructs the
-  // object where it belongs; on failure nothing is handed over.
-  template <class Emit>
-  CosResult<void> value(std::uint32_t depth, Emit&& emit);
   // The bytes of a name after its slash: a view of the data when the name
   // has no #xx escape, else of `decoded`, which holds the decoded bytes.
   std::string_view name_bytes(std::string& decoded);
@@ -82,7 +81,6 @@ class Lexer {
   std::size_t skip_ws_from(std::size_t p) const;
   CosResult<PdfString> literal_string();
   CosResult<PdfString> hex_string();
-  CosResult<Array> array(std::uint32_t depth);
   // true, false or null (nullopt).
   CosResult<std::optional<bool>> keyword();
 
@@ -95,8 +93,35 @@ class Lexer {
   std::int64_t known_value_ = 0;
 };
 
+// In the header: every value and every token of a container starts here.
+inline void Lexer::skip_ws() { pos_ = skip_ws_from(pos_); }
+
+inline std::size_t Lexer::skip_ws_from(std::size_t p) const {
+  const std::uint8_t* d = data_.data();
+  const std::size_t n = data_.size();
+  while (p < n) {
+    const std::uint8_t b = d[p];
+    if (is_white(b)) {
+      ++p;
+    } else if (b == '%') {
+      while (p < n && d[p] != '\r' && d[p] != '\n') ++p;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 // Answers the value of an indirect /Length, or nothing.
 using LengthResolver = std::function<std::optional<std::uint64_t>(std::uint32_t, std::uint16_t)>;
+
+// The number and generation of an indirect object's header "N G obj".
+struct IndirectHeader {
+  std::uint32_t num = 0;
+  std::uint16_t gen = 0;
+};
+// Reads the header at the lexer's position (after skipping) and moves past it.
+CosResult<IndirectHeader> indirect_header(Lexer& lexer);
 
 struct Indirect {
   std::uint32_t num = 0;

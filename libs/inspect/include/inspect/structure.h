@@ -146,6 +146,9 @@ class Object {
   Object(structure::Dictionary d) : v_(std::move(d)) {}
   Object(structure::Stream s) : v_(Boxed<structure::Stream>(std::move(s))) {}
   Object(ObjRef r) : v_(r) {}
+  // The value of type T constructed in place from `args`.
+  template <class T, class... Args>
+  explicit Object(std::in_place_type_t<T> type, Args&&... args) : v_(type, std::forward<Args>(args)...) {}
 
   static Object name(std::string_view bytes) { return Object(structure::Name{std::string(bytes)}); }
   static Object string(std::string_view bytes) { return Object(structure::String{std::string(bytes)}); }

@@ -1,0 +1,333 @@
+// The reading of PDF values into a model of objects: the object layer's own
+// (CosModel), or another library's, which then builds its objects straight
+// from the file's bytes instead of converting the object layer's.
+//
+// A model gives the types Object, Array, Dict, Name, String, Real and Null;
+// Object is constructible from std::in_place_type<T> and a T for each of
+// them and for bool, std::int64_t and ObjRef; and the functions
+//   name(std::string_view) and string(PdfString&&): what in-place-constructs
+//     its Name and String;
+//   array(std::span<Object>): an Array of the items, moved;
+//   dict(std::span<PendingEntry<Object>>): a Dict of the entries, moved,
+//     whose keys are distinct;
+//   is_dict(const Object&).
+#pragma once
+
+#include <cstdint>
+#include <forward_list>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "cos/parser.h"
+
+namespace tavrel::cos::parser {
+
+// A dictionary entry while its dictionary is parsed: its key is a view of
+// the data (or of a decoded copy), made a string once, in the final entry.
+template <class Value>
+struct PendingEntry {
+  template <class... Args>
+  explicit PendingEntry(std::string_view k, Args&&... args) : key(k), value(std::forward<Args>(args)...) {}
+
+  std::string_view key;
+  Value value;
+};
+
+// The object layer's values.
+struct CosModel {
+  using Object = cos::Object;
+  using Array = cos::Array;
+  using Dict = cos::Dict;
+  using Name = cos::Name;
+  using String = PdfString;
+  using Real = double;
+  using Null = cos::Null;
+
+  static std::string name(std::string_view bytes) { return std::string(bytes); }
+  static PdfString&& string(PdfString&& s) { return std::move(s); }
+  static Array array(std::span<Object> items) {
+    return Array(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  }
+  static Dict dict(std::span<PendingEntry<Object>> entries) {
+    Dict dict;
+    auto& out = dict.entries_mut();
+    out.reserve(entries.size());
+    for (auto& e : entries)
+      out.emplace_back(std::piecewise_construct, std::forward_as_tuple(e.key),
+                       std::forward_as_tuple(std::move(e.value)));
+    return dict;
+  }
+  static bool is_dict(const Object& object) { return object.kind() == Object::Kind::Dictionary; }
+};
+
+namespace detail {
+
+// Containers are parsed onto per-thread stacks and moved into a vector of
+// their final size once complete, instead of growing one vector per container
+// element by element. Nested containers use the same stack above their
+// parent's elements and take theirs off before the parent goes on.
+template <class Model>
+struct Scratch {
+  std::vector<typename Model::Object> items;
+  std::vector<PendingEntry<typename Model::Object>> entries;
+};
+
+template <class Model>
+Scratch<Model>& scratch() {
+  thread_local Scratch<Model> s;
+  return s;
+}
+
+// Room a thread keeps between parses; a huge container's is given back.
+inline constexpr std::size_t kKeptScratch = 4096;
+
+template <class T>
+class ScratchFrame {
+ public:
+  explicit ScratchFrame(std::vector<T>& stack) : stack_(stack), base_(stack.size()) {}
+  ~ScratchFrame() {
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(base_), stack_.end());
+    if (base_ == 0 && stack_.capacity() > kKeptScratch) std::vector<T>().swap(stack_);
+  }
+  ScratchFrame(const ScratchFrame&) = delete;
+  ScratchFrame& operator=(const ScratchFrame&) = delete;
+
+  std::vector<T>& stack() { return stack_; }
+  const std::vector<T>& stack() const { return stack_; }
+  std::size_t base() const { return base_; }
+  std::span<T> parsed() { return std::span<T>(stack_).subspan(base_); }
+
+ private:
+  std::vector<T>& stack_;
+  std::size_t base_;
+};
+
+// The keys of a dictionary being parsed. A key is compared with the others
+// only when its bit in a mask of the keys so far is set, which for most keys
+// of a usual dictionary it is not; a large dictionary's keys are hashed, so
+// that many keys are not quadratic.
+template <class Entry>
+class KeyFinder {
+ public:
+  static constexpr std::size_t kScanned = 32;
+
+  // The position of `key` among the frame's entries, or none; remembers the
+  // key as one that will be added when it is not found.
+  std::optional<std::size_t> find(const ScratchFrame<Entry>& frame, std::string_view key) {
+    const std::uint64_t bit = key_bit(key);
+    const bool maybe = (seen_ & bit) != 0;
+    seen_ |= bit;
+    if (!maybe) return std::nullopt;
+    return search(frame, key);
+  }
+
+ private:
+  [[gnu::noinline]] std::optional<std::size_t> search(const ScratchFrame<Entry>& frame, std::string_view key) {
+    const auto& stack = frame.stack();
+    const std::size_t count = stack.size() - frame.base();
+    if (count <= kScanned) {
+      for (std::size_t i = frame.base(); i < stack.size(); ++i)
+        if (stack[i].key == key) return i;
+      return std::nullopt;
+    }
+    while (hashed_ < count) {
+      positions_.emplace(std::hash<std::string_view>{}(stack[frame.base() + hashed_].key), frame.base() + hashed_);
+      ++hashed_;
+    }
+    auto [first, last] = positions_.equal_range(std::hash<std::string_view>{}(key));
+    for (auto it = first; it != last; ++it)
+      if (stack[it->second].key == key) return it->second;
+    return std::nullopt;
+  }
+
+  std::uint64_t seen_ = 0;
+  std::unordered_multimap<std::size_t, std::size_t> positions_;
+  std::size_t hashed_ = 0;
+};
+
+}  // namespace detail
+
+// Reads values at a lexer's position into `Model`'s objects. A value deeper
+// than `max_depth` containers fails ("nesting too deep"); a container then
+// skips it as it skips any byte it cannot read, and too_deep() tells.
+template <class Model>
+class ValueReader {
+ public:
+  using Object = typename Model::Object;
+
+  explicit ValueReader(Lexer& lexer, std::uint32_t max_depth = kMaxDepth) : lx_(lexer), max_depth_(max_depth) {}
+
+  bool too_deep() const { return too_deep_; }
+
+  CosResult<Object> object(std::uint32_t depth) {
+    std::optional<Object> out;
+    auto done = value(depth, [&out](auto&&... v) { out.emplace(std::forward<decltype(v)>(v)...); });
+    if (!done) return std::unexpected(std::move(done.error()));
+    return std::move(*out);
+  }
+
+  // A dictionary's entries, after its "<<".
+  CosResult<typename Model::Dict> dict_body(std::uint32_t depth) {
+    using Entry = PendingEntry<Object>;
+    detail::ScratchFrame<Entry> entries(detail::scratch<Model>().entries);
+    auto& stack = entries.stack();
+    detail::KeyFinder<Entry> keys;
+    std::string decoded;
+    // Decoded keys, where the views of the pending entries can find them.
+    std::forward_list<std::string> decoded_keys;
+    std::string_view key;
+    // A repeated key keeps its first place and takes the later value.
+    auto put = [&](auto&&... v) {
+      if (auto at = keys.find(entries, key)) {
+        stack[*at].value = Object(std::forward<decltype(v)>(v)...);
+      } else {
+        stack.emplace_back(key, std::forward<decltype(v)>(v)...);
+      }
+    };
+    const auto data = lx_.data_;
+    for (;;) {
+      lx_.skip_ws();
+      if (lx_.at_end()) return std::unexpected(CosError::syntax(lx_.pos_, "unterminated dictionary"));
+      if (data[lx_.pos_] == '>' && lx_.pos_ + 1 < data.size() && data[lx_.pos_ + 1] == '>') {
+        lx_.pos_ += 2;
+        return Model::dict(entries.parsed());
+      }
+      if (data[lx_.pos_] == '/') {
+        ++lx_.pos_;
+        key = lx_.name_bytes(decoded);
+        if (key.data() == decoded.data()) {
+          decoded_keys.push_front(std::move(decoded));
+          key = decoded_keys.front();
+          decoded.clear();
+        }
+        lx_.skip_ws();
+        if (lx_.pos_ + 1 < data.size() && data[lx_.pos_] == '>' && data[lx_.pos_ + 1] == '>') {
+          put(std::in_place_type<typename Model::Null>);
+          continue;
+        }
+        auto done = value(depth + 1, put);
+        if (!done) return std::unexpected(std::move(done.error()));
+        continue;
+      }
+      const std::uint64_t before = lx_.pos_;
+      (void)value(depth + 1, [](auto&&...) {});
+      if (lx_.pos_ == before) ++lx_.pos_;
+    }
+  }
+
+ private:
+  // Parses one object and hands its value to `emit`, which constructs the
+  // object where it belongs; on failure nothing is handed over.
+  template <class Emit>
+  CosResult<void> value(std::uint32_t depth, Emit&& emit) {
+    if (depth > max_depth_) {
+      too_deep_ = true;
+      return std::unexpected(CosError::syntax(lx_.pos_, "nesting too deep"));
+    }
+    lx_.skip_ws();
+    if (lx_.at_end()) return std::unexpected(CosError::syntax(lx_.pos_, "unexpected end of data"));
+    // Hands over a parsed part, or passes its error on.
+    auto hand_over = [&emit]<class T>(CosResult<T>&& parsed) -> CosResult<void> {
+      if (!parsed) return std::unexpected(std::move(parsed.error()));
+      emit(std::in_place_type<T>, std::move(*parsed));
+      return {};
+    };
+    auto hand_over_string = [&emit](CosResult<PdfString>&& parsed) -> CosResult<void> {
+      if (!parsed) return std::unexpected(std::move(parsed.error()));
+      emit(std::in_place_type<typename Model::String>, Model::string(std::move(*parsed)));
+      return {};
+    };
+    const auto data = lx_.data_;
+    const std::uint8_t b = data[lx_.pos_];
+    switch (b) {
+      case '(': ++lx_.pos_; return hand_over_string(lx_.literal_string());
+      case '/': {
+        ++lx_.pos_;
+        std::string decoded;
+        emit(std::in_place_type<typename Model::Name>, Model::name(lx_.name_bytes(decoded)));
+        return {};
+      }
+      case '[': ++lx_.pos_; return hand_over(array(depth));
+      case '<':
+        if (lx_.pos_ + 1 < data.size() && data[lx_.pos_ + 1] == '<') {
+          lx_.pos_ += 2;
+          return hand_over(dict_body(depth));
+        }
+        ++lx_.pos_;
+        return hand_over_string(lx_.hex_string());
+      default:
+        if (b == '+' || b == '-' || b == '.' || (b >= '0' && b <= '9')) {
+          auto n = lx_.number();
+          if (!n) return std::unexpected(std::move(n.error()));
+          switch (n->kind) {
+            case cos::Object::Kind::Real:
+              emit(std::in_place_type<typename Model::Real>, static_cast<typename Model::Real>(n->real));
+              break;
+            case cos::Object::Kind::Reference: emit(std::in_place_type<ObjRef>, n->ref); break;
+            default: emit(std::in_place_type<std::int64_t>, n->integer);
+          }
+          return {};
+        }
+        auto k = lx_.keyword();
+        if (!k) return std::unexpected(std::move(k.error()));
+        if (*k) {
+          emit(std::in_place_type<bool>, **k);
+        } else {
+          emit(std::in_place_type<typename Model::Null>);
+        }
+        return {};
+    }
+  }
+
+  CosResult<typename Model::Array> array(std::uint32_t depth) {
+    detail::ScratchFrame<Object> items(detail::scratch<Model>().items);
+    auto& stack = items.stack();
+    auto push = [&stack](auto&&... v) { stack.emplace_back(std::forward<decltype(v)>(v)...); };
+    const auto data = lx_.data_;
+    for (;;) {
+      lx_.skip_ws();
+      if (lx_.at_end()) return std::unexpected(CosError::syntax(lx_.pos_, "unterminated array"));
+      if (data[lx_.pos_] == ']') {
+        ++lx_.pos_;
+        return Model::array(items.parsed());
+      }
+      const std::uint64_t before = lx_.pos_;
+      auto element = value(depth + 1, push);
+      if (!element) {
+        if (lx_.pos_ != before) return std::unexpected(std::move(element.error()));
+        ++lx_.pos_;
+      }
+    }
+  }
+
+  Lexer& lx_;
+  std::uint32_t max_depth_;
+  bool too_deep_ = false;
+};
+
+// The value of the indirect object whose header starts at `offset`, read
+// into `Model`'s objects, when the header is object `num`'s and the value
+// reads without a fault, no part of it deeper than `max_depth` containers,
+// and is no stream's dictionary; nothing otherwise, and the object is then
+// to be read the general way, which also finds objects whose offset is wrong.
+template <class Model>
+std::optional<typename Model::Object> plain_indirect(ByteSpan data, std::uint64_t offset, std::uint32_t num,
+                                                     std::uint32_t max_depth) {
+  Lexer lx(data, offset);
+  const auto header = indirect_header(lx);
+  if (!header || header->num != num) return std::nullopt;
+  ValueReader<Model> values(lx, max_depth);
+  auto parsed = values.object(0);
+  if (!parsed || values.too_deep() || (Model::is_dict(*parsed) && lx.eat_keyword("stream"))) return std::nullopt;
+  return std::move(*parsed);
+}
+
+}  // namespace tavrel::cos::parser
