@@ -2,8 +2,10 @@
 // One idle frame of the desktop window on the headless harness (no input,
 // nothing changing) with the command palette open, so that its candidates
 // are rebuilt as in every frame it is drawn: with an empty query, with a
-// query, and with a document open in a tab (whose facts the enablement
-// rules read). The frame should stay under 2 ms.
+// query, with a document open in a tab (whose facts the enablement rules
+// read), and with the one-letter query "e" that nearly every row matches
+// over a document. The frame (mode bar and rail included) should stay
+// under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -39,6 +41,9 @@ BENCHMARK(BM_IdleFrameWithThePaletteOpenAndAQuery)->Unit(benchmark::kMicrosecond
 
 void BM_IdleFrameWithThePaletteOpenOverADocument(benchmark::State& state) { idle_palette_frame(state, "page", true); }
 BENCHMARK(BM_IdleFrameWithThePaletteOpenOverADocument)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleFrameWithThePaletteOpenOnE(benchmark::State& state) { idle_palette_frame(state, "e", true); }
+BENCHMARK(BM_IdleFrameWithThePaletteOpenOnE)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

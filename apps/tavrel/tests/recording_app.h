@@ -77,6 +77,14 @@ inline std::size_t open_tab(TavrelApp& app, std::string name) {
   return *app.active;
 }
 
+// The first widget of `role` labelled `label` in the last frame.
+inline const ui::AccessNode* widget(const ui::Harness& h, std::string_view label, ui::Role role) {
+  for (const ui::AccessNode& n : h.access_tree().nodes) {
+    if (n.role == role && n.label == label) return &n;
+  }
+  return nullptr;
+}
+
 // Runs the first frame (fonts and look, nothing drawn) and one that draws.
 inline void start(ui::Harness& h, TavrelApp& app) {
   h.frame(app);

@@ -192,8 +192,10 @@ Answer Control::run(Host& host, ui::Context& ctx, std::string_view method, const
     }
     const auto mods = modifiers(params.get("modifiers"));
     if (!mods) return error(mods.error());
-    const std::uint32_t passes =
-        inject({{ui::event::Key{*key, true, false, *mods}}, {ui::event::Key{*key, false, false, *mods}}});
+    Batch press{ui::event::Key{*key, true, false, *mods}};
+    // As the window's own key presses do, Ctrl+C copies and Ctrl+X cuts.
+    if (auto clipboard = ui::clipboard_event(*key, *mods)) press.push_back(std::move(*clipboard));
+    const std::uint32_t passes = inject({std::move(press), {ui::event::Key{*key, false, false, *mods}}});
     return answer::AfterPasses{passes, json::Object{{"key", std::move(*name)}}};
   }
   if (method == "ui.screenshot") {

@@ -337,6 +337,31 @@ TEST(Control, KeysAreAPressInOnePassAndTheReleaseInTheNext) {
   EXPECT_EQ(release.modifiers, command);
 }
 
+TEST(Control, CtrlCAndCtrlXCopyAndCutAsTheWindowsOwnKeysDo) {
+  struct Case {
+    std::string_view params;
+    std::size_t events;
+    bool copy;
+  };
+  for (const Case& c :
+       {Case{R"({"key":"C","modifiers":["command"]})", 2, true}, Case{R"({"key":"X","modifiers":["ctrl"]})", 2, false},
+        Case{R"({"key":"C","modifiers":["command","alt"]})", 1, false}, Case{R"({"key":"C"})", 1, false}}) {
+    SCOPED_TRACE(c.params);
+    Window w;
+    auto reply = w.ask("ui.key", c.params);
+    for (int i = 0; i < 4; ++i) w.frame();
+    ASSERT_GE(w.observer->passes.size(), 3u);
+    const auto& press = w.observer->passes[1];
+    ASSERT_EQ(press.size(), c.events);
+    EXPECT_TRUE(std::holds_alternative<ui::event::Key>(press[0]));
+    if (c.events == 2) {
+      EXPECT_EQ(std::holds_alternative<ui::event::Copy>(press[1]), c.copy);
+      EXPECT_EQ(std::holds_alternative<ui::event::Cut>(press[1]), !c.copy);
+    }
+    EXPECT_EQ(w.observer->passes[2].size(), 1u);
+  }
+}
+
 TEST(Control, MethodsCheckTheirParamsWithTheseTexts) {
   const std::string unknown_method_list =
       " (ui.state, ui.inspect, ui.click, ui.focus, ui.resize, ui.quit, ui.move, ui.drag, ui.type, ui.key, "

@@ -482,6 +482,7 @@ void Context::begin_frame(RawInput raw) {
   d.focusable.clear();
   d.nodes.clear();
   d.node_index.clear();
+  d.access_parents.clear();
   AccessNode root;
   root.id = d.root_id;
   root.role = Role::Window;
@@ -750,7 +751,7 @@ AccessNode& Context::access_node(Id id, Role role) {
     n.role = role;
     return n;
   }
-  d.nodes[0].children.push_back(id.value);
+  d.nodes[d.access_parents.empty() ? 0 : d.access_parents.back()].children.push_back(id.value);
   d.node_index[id.value] = d.nodes.size();
   AccessNode& n = d.nodes.emplace_back();
   n.id = id.value;

@@ -100,6 +100,9 @@ struct Context::Impl {
   std::uint64_t root_id = 0;
   std::vector<AccessNode> nodes;
   std::unordered_map<std::uint64_t, std::size_t> node_index;
+  // The nodes that new nodes are recorded under (an open menu's), innermost
+  // last; the window when empty.
+  std::vector<std::size_t> access_parents;
 
   // Images.
   std::map<std::string, SharedBytes, std::less<>> bytes;
@@ -189,7 +192,9 @@ struct Context::Impl {
   Rect text_item(Ui& ui, std::string_view text, const FontId& font, std::optional<Color32> color);
   // Runs the toolkit pop-up `popup` (with these extra window flags) as a
   // menu window of the style's look while it is open; returns whether it is.
-  bool popup_window(unsigned popup, int extra_flags, const std::function<void()>& add);
+  // With `menu` the pop-up is recorded for accessibility as a menu holding
+  // the nodes recorded while `add` runs.
+  bool popup_window(unsigned popup, int extra_flags, const std::function<void()>& add, bool menu = false);
   // Copies the style into the toolkit's.
   void apply_style();
   void move_focus(bool backwards);

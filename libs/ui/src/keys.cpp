@@ -53,4 +53,11 @@ std::optional<Key> key_from_name(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<Event> clipboard_event(Key key, Modifiers modifiers) {
+  if (!modifiers.ctrl || modifiers.alt) return std::nullopt;
+  if (key == Key::C) return event::Copy{};
+  if (key == Key::X) return event::Cut{};
+  return std::nullopt;
+}
+
 }  // namespace tavrel::ui

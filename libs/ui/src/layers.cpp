@@ -222,7 +222,8 @@ void Ui::context_menu(const Response& owner, const std::function<void(Ui&)>& add
     ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
     if (in.pointer_pos) ImGui::SetNextWindowPos(im(*in.pointer_pos));
   }
-  d.popup_window(popup, 0, [&] { add(*this); });
+  d.popup_window(
+      popup, 0, [&] { add(*this); }, true);
 }
 
 void Ui::menu_below(const Response& owner, const std::function<void(Ui&)>& add) {
@@ -238,7 +239,8 @@ void Ui::menu_below(const Response& owner, const std::function<void(Ui&)>& add) 
     }
   }
   ImGui::SetNextWindowPos({owner.rect.min.x, owner.rect.max.y});
-  d.popup_window(popup, 0, [&] { add(*this); });
+  d.popup_window(
+      popup, 0, [&] { add(*this); }, true);
 }
 
 namespace {
@@ -260,7 +262,8 @@ Response menu_row(Ui& ui, std::string_view text, std::string_view access_label, 
   const WidgetVisuals& v = r.hovered || open ? st.visuals.widgets.hovered : st.visuals.widgets.inactive;
   Painter p = ui.painter();
   if (r.hovered || open) p.rect_filled(rect, v.corner_radius, v.weak_bg_fill);
-  const Color32 fg = st.visuals.text_color();
+  Color32 fg = st.visuals.text_color();
+  if (!r.enabled) fg.a = static_cast<std::uint8_t>(fg.a * 2 / 5);
   p.text({rect.min.x + pad.x, rect.center().y - text_size.y / 2}, font, text, fg);
   if (arrow) {
     const Vec2 c{rect.max.x - pad.x - arrow_w / 2, rect.center().y};
@@ -268,7 +271,7 @@ Response menu_row(Ui& ui, std::string_view text, std::string_view access_label, 
     ImGui::GetWindowDrawList()->AddTriangleFilled({c.x - h * 0.6f, c.y - h * 1.2f}, {c.x - h * 0.6f, c.y + h * 1.2f},
                                                   {c.x + h * 0.8f, c.y}, IM_COL32(fg.r, fg.g, fg.b, fg.a));
   }
-  AccessNode& n = ctx.access_node(id, Role::Button);
+  AccessNode& n = ctx.access_node(id, Role::MenuItem);
   n.label = std::string(access_label);
   n.bounds = rect;
   n.disabled = !r.enabled;
@@ -290,7 +293,8 @@ void Ui::submenu(std::string_view text, std::string_view access_label, const std
   const Response r = menu_row(*this, text, access_label, true, open);
   if ((r.hovered || r.clicked) && !open) ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
   ImGui::SetNextWindowPos({r.rect.max.x, r.rect.min.y});
-  d.popup_window(popup, ImGuiWindowFlags_ChildMenu, [&] { add(*this); });
+  d.popup_window(
+      popup, ImGuiWindowFlags_ChildMenu, [&] { add(*this); }, true);
 }
 
 void Ui::close_menu() { ImGui::CloseCurrentPopup(); }

@@ -408,7 +408,7 @@ bool Context::modal(Id id, bool top_most, const std::function<void(Ui&)>& add) {
 
 // Pop-up windows -------------------------------------------------------------
 
-bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::function<void()>& add) {
+bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::function<void()>& add, bool menu) {
   const Style& st = style;
   const Margin mm = st.spacing.menu_margin;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(mm.left, mm.top));
@@ -432,7 +432,13 @@ bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::fun
                          st.visuals.window_stroke.color);
     const auto saved = row;
     row = {};
+    if (menu) {
+      AccessNode& n = owner.access_node(Id{popup}, Role::Menu);
+      n.bounds = area;
+      access_parents.push_back(node_index.at(popup));
+    }
     add();
+    if (menu) access_parents.pop_back();
     row = saved;
     ImGui::EndPopup();
   }
@@ -520,33 +526,74 @@ Response Ui::selectable(bool selected, std::string_view text) {
   return r;
 }
 
-Response Ui::radio(bool checked, std::string_view text) {
-  Context::Impl& d = ctx_->impl();
+namespace {
+
+// A radio button or check box: the mark (drawn by `paint_mark` in the
+// box-sized square at the left, with the state's visuals) and the label,
+// recorded as `role` with its toggle state.
+Response toggle_row(Ui& ui, bool checked, std::string_view text, Role role,
+                    const std::function<void(Painter&, Rect, const WidgetVisuals&)>& paint_mark) {
+  Context& ctx = ui.ctx();
+  Context::Impl& d = ctx.impl();
   const Style& st = d.style;
   const FontId font = st.text_style(TextStyle::Button);
   const float box = font.size;
   const float gap = st.spacing.item_spacing.x / 2;
   const Vec2 text_size = d.lay_out_text(nullptr, {}, font, text, 0);
-  const Id id = auto_id(text);
-  const Rect rect = allocate_exact_size({box + gap + std::ceil(text_size.x), std::max(box, text_size.y)});
-  Response r = interact(rect, id, Sense::clickable());
+  const Id id = ui.auto_id(text);
+  const Rect rect = ui.allocate_exact_size({box + gap + std::ceil(text_size.x), std::max(box, text_size.y)});
+  Response r = ui.interact(rect, id, Sense::clickable());
   const WidgetVisuals& v = r.is_pointer_button_down_on ? st.visuals.widgets.active
                            : r.hovered                 ? st.visuals.widgets.hovered
                                                        : st.visuals.widgets.inactive;
-  Painter p = painter();
-  const Vec2 c{rect.min.x + box / 2, rect.center().y};
-  const float radius = box / 2 - 1;
-  p.circle_filled(c, radius, v.bg_fill);
-  ImGui::GetWindowDrawList()->AddCircle(im(c), radius, col(v.fg_stroke.color), 0, 1);
-  if (checked) p.circle_filled(c, radius * 0.45f, st.visuals.text_color());
-  p.text({rect.min.x + box + gap, rect.center().y - text_size.y / 2}, font, text, st.visuals.text_color());
-  AccessNode& n = ctx_->access_node(id, Role::RadioButton);
+  Painter p = ui.painter();
+  paint_mark(p, Rect::from_min_size({rect.min.x, rect.center().y - box / 2}, {box, box}), v);
+  Color32 fg = st.visuals.text_color();
+  if (!r.enabled) fg.a = static_cast<std::uint8_t>(fg.a * 2 / 5);
+  p.text({rect.min.x + box + gap, rect.center().y - text_size.y / 2}, font, text, fg);
+  AccessNode& n = ctx.access_node(id, role);
   n.label = std::string(text);
   n.bounds = rect;
   n.toggled = checked ? Toggled::True : Toggled::False;
   n.disabled = !r.enabled;
   if (r.enabled) n.actions = {AccessAction::Click, AccessAction::Focus};
   return r;
+}
+
+}  // namespace
+
+Response Ui::radio(bool checked, std::string_view text) {
+  const Color32 dot = ctx_->style().visuals.text_color();
+  return toggle_row(*this, checked, text, Role::RadioButton, [&](Painter& p, Rect square, const WidgetVisuals& v) {
+    const Vec2 c = square.center();
+    const float radius = square.width() / 2 - 1;
+    p.circle_filled(c, radius, v.bg_fill);
+    ImGui::GetWindowDrawList()->AddCircle(im(c), radius, col(v.fg_stroke.color), 0, 1);
+    if (checked) p.circle_filled(c, radius * 0.45f, dot);
+  });
+}
+
+Response Ui::checkbox(bool checked, std::string_view text) {
+  const Color32 mark = ctx_->style().visuals.text_color();
+  return toggle_row(*this, checked, text, Role::CheckBox, [&](Painter& p, Rect square, const WidgetVisuals& v) {
+    p.rect_filled(square, v.corner_radius, v.bg_fill);
+    p.rect_stroke_inside(square, v.corner_radius, 1, v.fg_stroke.color);
+    if (!checked) return;
+    const float box = square.width();
+    const Vec2 a{square.min.x + box * 0.22f, square.min.y + box * 0.52f};
+    const Vec2 b{square.min.x + box * 0.42f, square.min.y + box * 0.72f};
+    const Vec2 c{square.min.x + box * 0.78f, square.min.y + box * 0.3f};
+    p.line(a, b, 1.6f, mark);
+    p.line(b, c, 1.6f, mark);
+  });
+}
+
+void Ui::separator() {
+  const Style& st = ctx_->impl().style;
+  const float spacing = st.spacing.item_spacing.y;
+  const Rect rect = allocate_exact_size({std::max(available_rect().width(), 1.0f), spacing});
+  const float y = std::round(rect.center().y) + 0.5f;
+  painter().line({rect.min.x, y}, {rect.max.x, y}, 1, st.visuals.widgets.noninteractive.bg_stroke.color);
 }
 
 namespace {

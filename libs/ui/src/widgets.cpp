@@ -111,6 +111,7 @@ Response mode_tab(Ui& ui, std::string_view label, bool selected) {
   const FontId font = selected ? theme::semibold(13.5f) : theme::medium(13.5f);
   const float w = ui.ctx().text_width(font, label);
   const Response r = measured_button(ui, label, {w + 22, 48}, selected);
+  ui.ctx().access_node(r.id, Role::Tab);
   const Tokens t = Tokens::get(ui.ctx());
   Painter p = ui.painter();
   if (!selected && r.hovered) {
@@ -134,13 +135,18 @@ Response menu_item(Ui& ui, std::string_view label, std::string_view shortcut) {
   const float min_w = 2 * pad.x + label_w + (shortcut.empty() ? 0 : st.spacing.item_spacing.x + shortcut_w);
   const float width = std::max(min_w, ui.available_rect().width());
   const Response r = measured_button(ui, label, {width, font.size + 2 * pad.y});
+  AccessNode& n = ui.ctx().access_node(r.id, Role::MenuItem);
+  if (!shortcut.empty()) n.description = std::string(shortcut);
   const WidgetVisuals& v = r.is_pointer_button_down_on ? st.visuals.widgets.active
                            : r.hovered                 ? st.visuals.widgets.hovered
                                                        : st.visuals.widgets.inactive;
   Painter p = ui.painter();
   p.rect_filled(r.rect, v.corner_radius, v.weak_bg_fill);
   const float top = centred_top(r.rect.center().y, font);
-  p.text({r.rect.min.x + pad.x, top}, font, label, st.visuals.override_text_color.value_or(v.fg_stroke.color));
+  Color32 fg = st.visuals.override_text_color.value_or(v.fg_stroke.color);
+  // A greyed entry is drawn faded.
+  if (!r.enabled) fg.a = static_cast<std::uint8_t>(fg.a * 2 / 5);
+  p.text({r.rect.min.x + pad.x, top}, font, label, fg);
   if (!shortcut.empty()) {
     p.text({r.rect.max.x - pad.x - shortcut_w, top}, font, shortcut, st.visuals.weak_text_color());
   }

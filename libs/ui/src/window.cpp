@@ -198,13 +198,11 @@ void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
   if (!k) return;
   const bool pressed = action != GLFW_RELEASE;
   p.events.push_back(event::Key{*k, pressed, action == GLFW_REPEAT, p.modifiers});
-  if (pressed && p.modifiers.ctrl && !p.modifiers.alt) {
-    if (*k == Key::C) p.events.push_back(event::Copy{});
-    if (*k == Key::X) p.events.push_back(event::Cut{});
-    if (*k == Key::V) {
-      const char* text = glfwGetClipboardString(w);
-      p.events.push_back(event::Paste{text != nullptr ? text : ""});
-    }
+  if (!pressed) return;
+  if (auto clipboard = clipboard_event(*k, p.modifiers)) p.events.push_back(std::move(*clipboard));
+  if (*k == Key::V && p.modifiers.ctrl && !p.modifiers.alt) {
+    const char* text = glfwGetClipboardString(w);
+    p.events.push_back(event::Paste{text != nullptr ? text : ""});
   }
 }
 

@@ -222,7 +222,7 @@ TEST(DockAreaTabs, ClickActivatesOnceAndFocusesSecondaryClickOpensTheMenu) {
   s.frame();
 
   s.open_tab_menu(3);
-  EXPECT_NE(s.node("Float panel", Role::Button), nullptr);
+  EXPECT_NE(s.node("Float panel", Role::MenuItem), nullptr);
   EXPECT_TRUE(s.frame().actions.empty());
 }
 
@@ -260,9 +260,9 @@ TEST(DockAreaTabs, MenuEntriesFollowThePanelsFlags) {
     s.perms[1] = c.flags;
     s.frame();
     s.open_tab_menu(1);
-    EXPECT_EQ(s.node("Float panel", Role::Button) != nullptr, c.float_entry);
-    EXPECT_EQ(s.node("Move to group", Role::Button) != nullptr, c.move_entry);
-    EXPECT_EQ(s.node("Close panel", Role::Button) != nullptr, c.close_entry);
+    EXPECT_EQ(s.node("Float panel", Role::MenuItem) != nullptr, c.float_entry);
+    EXPECT_EQ(s.node("Move to group", Role::MenuItem) != nullptr, c.move_entry);
+    EXPECT_EQ(s.node("Close panel", Role::MenuItem) != nullptr, c.close_entry);
   }
 }
 
@@ -280,10 +280,10 @@ TEST(DockAreaTabs, FloatPanelPlacesTheGroupMovedAndKeptInsideTheWindow) {
     s.layout.floating.push_back(F{{2}, 0, c.window});
     s.frame();
     s.open_tab_menu(2);
-    s.click_node("Float panel", Role::Button);
+    s.click_node("Float panel", Role::MenuItem);
     EXPECT_EQ(s.frame().actions, (std::vector<A>{A::Float{2, c.floated}}));
     s.frame();
-    EXPECT_EQ(s.node("Float panel", Role::Button), nullptr) << "the menu closed";
+    EXPECT_EQ(s.node("Float panel", Role::MenuItem), nullptr) << "the menu closed";
   }
 }
 
@@ -294,18 +294,18 @@ TEST(DockAreaTabs, MoveSubmenuListsOtherPanelsThatAcceptTabsTreeFirst) {
   s.perms[5] = {true, true, true, false};
   s.frame();
   s.open_tab_menu(1);
-  s.click_node("Move to group", Role::Button);
+  s.click_node("Move to group", Role::MenuItem);
   s.frame();
   s.frame();
   std::vector<std::string> entries;
-  for (const std::string& l : s.labels(Role::Button)) {
+  for (const std::string& l : s.labels(Role::MenuItem)) {
     if (l.starts_with("Panel ")) entries.push_back(l);
   }
   EXPECT_EQ(entries, (std::vector<std::string>{"Panel 2", "Panel 3", "Panel 4"}));
-  s.click_node("Panel 4", Role::Button);
+  s.click_node("Panel 4", Role::MenuItem);
   EXPECT_EQ(s.frame().actions, (std::vector<A>{A::Move{1, 4, q::Placement<int>::tab()}}));
   s.frame();
-  EXPECT_EQ(s.node("Float panel", Role::Button), nullptr) << "the submenu and the menu closed";
+  EXPECT_EQ(s.node("Float panel", Role::MenuItem), nullptr) << "the submenu and the menu closed";
 }
 
 // Groups ---------------------------------------------------------------------------------
@@ -337,13 +337,13 @@ TEST(DockAreaGroups, HiddenTabsFillTheOverflowMenuInFitOrder) {
   s.frame();
   s.frame();
   std::vector<std::string> entries;
-  for (const std::string& l : s.labels(Role::Button)) {
+  for (const std::string& l : s.labels(Role::MenuItem)) {
     if (l.starts_with("Panel ")) entries.push_back(l);
   }
   std::vector<std::string> expected;
   for (std::size_t i : fit.hidden) expected.push_back(title_of(panels[i]));
   EXPECT_EQ(entries, expected);
-  s.click_node(expected.front(), Role::Button);
+  s.click_node(expected.front(), Role::MenuItem);
   const auto out = s.frame();
   EXPECT_EQ(out.actions, (std::vector<A>{A::Activate{panels[fit.hidden.front()]}}));
   EXPECT_EQ(out.focused, panels[fit.hidden.front()]);
@@ -386,7 +386,7 @@ TEST(DockAreaGroups, AClickOnTheOverflowButtonOpensAndClosesItsMenu) {
   };
   auto entries = [&] {
     std::size_t n = 0;
-    for (const std::string& l : s.labels(Role::Button)) n += l.starts_with("Panel ") ? 1 : 0;
+    for (const std::string& l : s.labels(Role::MenuItem)) n += l.starts_with("Panel ") ? 1 : 0;
     return n;
   };
   click();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/app.h"
 #include "ui/harness.h"
@@ -186,6 +188,60 @@ struct CountingPlugin : Plugin {
     last_nodes = out.access ? out.access->nodes.size() : 0;
   }
 };
+
+TEST(Harness, MenusAreRecordedAsMenusHoldingTheirEntries) {
+  Harness h;
+  int chosen = 0;
+  auto content = [&](Ui& ui) {
+    const Response open = ui.button("Open menu");
+    ui.menu_below(open, [&](Ui& menu) {
+      if (menu.menu_button("First", "First").clicked) ++chosen;
+      menu.separator();
+      menu.submenu("More", "More", [&](Ui& sub) {
+        (void)sub.checkbox(true, "Checked");
+        sub.add_enabled(false, [](Ui& off) { (void)off.checkbox(false, "Inert"); });
+      });
+    });
+  };
+  h.frame(content);
+  h.access_request(Id{h.node("Open menu")->id}, AccessAction::Click);
+  h.frame(content);
+  h.access_request(Id{h.node("More")->id}, AccessAction::Click);
+  h.frame(content);
+  h.frame(content);
+  const AccessTree& tree = h.access_tree();
+  std::vector<const AccessNode*> menus;
+  for (const AccessNode& n : tree.nodes) {
+    if (n.role == Role::Menu) menus.push_back(&n);
+  }
+  ASSERT_EQ(menus.size(), 2u);
+  auto labels = [&](const AccessNode& menu) {
+    std::vector<std::string> out;
+    for (std::uint64_t id : menu.children) {
+      const AccessNode* n = tree.find(id);
+      out.push_back(n->role == Role::Menu ? "(menu)" : n->label.value_or("?"));
+    }
+    return out;
+  };
+  EXPECT_EQ(labels(*menus[0]), (std::vector<std::string>{"First", "More", "(menu)"}));
+  EXPECT_EQ(labels(*menus[1]), (std::vector<std::string>{"Checked", "Inert"}));
+  const AccessNode* more = h.node("More");
+  EXPECT_EQ(more->role, Role::MenuItem);
+  EXPECT_EQ(more->expanded, true);
+  const AccessNode* checked = h.node("Checked");
+  EXPECT_EQ(checked->role, Role::CheckBox);
+  EXPECT_EQ(checked->toggled, Toggled::True);
+  EXPECT_FALSE(checked->disabled);
+  EXPECT_TRUE(h.node("Inert")->disabled);
+  EXPECT_EQ(h.node("Inert")->toggled, Toggled::False);
+  // The button stays where it was, outside the menus.
+  EXPECT_NE(
+      std::find(tree.find(tree.root)->children.begin(), tree.find(tree.root)->children.end(), h.node("Open menu")->id),
+      tree.find(tree.root)->children.end());
+  h.access_request(Id{h.node("First")->id}, AccessAction::Click);
+  h.frame(content);
+  EXPECT_EQ(chosen, 1);
+}
 
 TEST(Harness, PluginsExtendTheInputAndSeeTheOutput) {
   Harness h;

@@ -206,7 +206,8 @@ TEST(ThemeWidgets, HeadingsListTextMenuRowsAndTheMark) {
   EXPECT_TRUE(shows_text(h, "Ctrl+O"));
   const AccessNode* menu = h.node("Open…");
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->role, Role::Button);
+  EXPECT_EQ(menu->role, Role::MenuItem);
+  EXPECT_EQ(menu->description, "Ctrl+O");
   const AccessNode* mark = h.node("Tavrel");
   ASSERT_NE(mark, nullptr);
   EXPECT_EQ(mark->role, Role::Image);

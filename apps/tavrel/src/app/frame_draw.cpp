@@ -28,8 +28,8 @@ const ui::Id kInspector = ui::Id::from("tavrel-inspector");
 const ui::Id kPalette = ui::Id::from("tavrel-palette");
 // The palette's rectangle in the frame before, for clicks outside it.
 const ui::Id kPaletteRect = ui::Id::from("tavrel-palette-rect");
-// The palette's inner width, until the chrome's row list sizes it.
-constexpr float kPaletteWidth = 520;
+// The palette's inner width.
+constexpr float kPaletteWidth = 560;
 
 ui::FrameStyle bar_frame(ui::Color32 fill, ui::Margin margin, std::optional<ui::Color32> outline = std::nullopt) {
   ui::FrameStyle f;
@@ -151,8 +151,9 @@ void TavrelApp::palette_step(ui::Context& c) {
   const ui::Rect area =
       c.top_layer_area(kPalette, {content.center().x, content.min.y + 96}, {0.5f, 0}, [&](ui::Ui& ui) {
         // The search field takes the keys from the palette's first frame.
-        ui.frame(frame, kPaletteWidth,
-                 [&](ui::Ui& inner) { chosen = palette::show(inner, palette_query, hits, !before.has_value()); });
+        ui.frame(frame, kPaletteWidth, [&](ui::Ui& inner) {
+          chosen = palette::show(inner, palette_query, hits, !before.has_value(), kPaletteWidth);
+        });
       });
   c.data_insert(kPaletteRect, area);
   if (!chosen) return;

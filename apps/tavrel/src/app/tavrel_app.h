@@ -182,9 +182,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // A document opened in its default mode: the tools panel opens on the
   // mode's tool.
   void select_mode(Mode mode);
-  // Enters Read mode (hiding the inspector) or returns to All tools
-  // (showing the page Read mode hid).
+  // Enters Read mode (hiding the inspector) or leaves it (showing the page
+  // Read mode hid, unless another page is shown by then).
   void switch_mode(Mode mode);
+  // A mode tab's choice: the mode with its tool in the tools panel, shown
+  // (also for the mode already chosen), and Read mode entered or left as
+  // switch_mode does.
+  void choose_mode(Mode mode);
   // Shows a page of the inspector, or none.
   void choose_right_panel(std::optional<RightPanel> page);
   // Opens the tools panel on `selected_tool`.
@@ -328,6 +332,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Redo follow its own history; otherwise the row's rule for the active
   // document, and the cover page needs the two-page layout.
   bool command_enabled(const engine::commands::CommandSpec& row) const;
+  // The same with the active document's facts already read (none: no
+  // document), for callers that judge many rows at once.
+  bool command_enabled(const engine::commands::CommandSpec& row, const engine::commands::DocumentFacts* facts) const;
   // The combine page fills the document area: no tab is active and the page
   // is the one in front.
   bool combine_showing() const;
@@ -586,6 +593,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
  private:
   // The window's light or dark report, else the watcher's last answer.
   std::optional<bool> system_dark() const;
+  // Hides the inspector page on entering Read mode from `before`, brings it
+  // back on leaving Read mode.
+  void settle_read_mode(Mode before);
 
   // The logic step, part by part (frame_logic.cpp).
   struct LogicStep;

@@ -166,17 +166,6 @@ void DocView::zoom_to_rect(ui::Rect rect) {
   }
 }
 
-void DocView::select_all() {
-  if (organize) {
-    selected_pages.clear();
-    for (std::size_t p = 0; p < page_count; ++p) selected_pages.insert(selected_pages.end(), p);
-    return;
-  }
-  const auto layer = text_layers.find(page);
-  if (layer == text_layers.end() || !layer->second || layer->second->empty()) return;
-  selection = Selection{Selection::Glyphs{0, layer->second->size() - 1}, page};
-}
-
 void DocView::refresh_find_page(std::size_t p) {
   if (!find) return;
   std::erase_if(find->matches, [&](const FindMatch& m) { return m.page == p; });
@@ -191,26 +180,6 @@ void DocView::refresh_find_page(std::size_t p) {
   if (find->current && *find->current >= find->matches.size()) find->current.reset();
 }
 
-void DocView::go_to_page(std::size_t p) {
-  if (page_count == 0) return;
-  p = std::min(p, page_count - 1);
-  if (back_history.size() == kBackHistory) back_history.erase(back_history.begin());
-  back_history.push_back(page);
-  set_page(p);
-  scroll_to = ScrollTarget{p, 0};
-}
-
-void DocView::select_pages(std::span<const std::size_t> pages) {
-  std::set<std::size_t> kept;
-  for (std::size_t p : pages) {
-    if (p < page_count) kept.insert(p);
-  }
-  selected_pages = std::move(kept);
-  if (selected_pages.empty()) return;
-  page_anchor = *selected_pages.begin();
-  page = *selected_pages.begin();
-}
-
 void DocView::rerun_find() {
   if (!find) return;
   find->searched = find->query;
@@ -219,6 +188,63 @@ void DocView::rerun_find() {
   std::vector<std::size_t> known;
   for (const auto& [p, layer] : text_layers) known.push_back(p);
   for (std::size_t p : known) refresh_find_page(p);
+}
+
+std::string Selection::text(const render::PageText& layer) const {
+  if (const auto* range = std::get_if<Glyphs>(&kind)) {
+    const auto [low, high] = std::minmax(range->anchor, range->focus);
+    // The end stays at the largest word rather than wrapping to 0.
+    const std::uint64_t end = high == std::numeric_limits<std::uint64_t>::max() ? high : high + 1;
+    const auto to_size = [](std::uint64_t v) {
+      return static_cast<std::size_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::size_t>::max()));
+    };
+    return layer.text_of(to_size(low), to_size(end));
+  }
+  const Box& box = std::get<Box>(kind);
+  const std::vector<std::size_t> glyphs = layer.glyphs_in({box.start.x, box.start.y, box.end.x, box.end.y});
+  return layer.column_text(glyphs);
+}
+
+std::optional<std::string> DocView::selected_text() const {
+  if (!selection) return std::nullopt;
+  const auto layer = text_layers.find(selection->page);
+  if (layer == text_layers.end() || !layer->second) return std::nullopt;
+  std::string text = selection->text(*layer->second);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+void DocView::flash_match(std::size_t p) {
+  float fraction = 0;
+  if (find && find->current && *find->current < find->matches.size() && p < page_heights.size()) {
+    const FindMatch& hit = find->matches[*find->current];
+    const auto layer = text_layers.find(hit.page);
+    if (layer != text_layers.end() && layer->second && hit.start < layer->second->size()) {
+      // The hit stands 60 page points below the canvas's top when it lies
+      // on page p.
+      const float top = layer->second->glyphs()[hit.start].rect.y0;
+      const float f = (top - 60) / std::max(page_heights[p], 0.001f);
+      fraction = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
+    }
+  }
+  scroll_to = ScrollTarget{p, fraction};
+  page = p;
+}
+
+bool DocView::step_match(bool forward) {
+  if (!find || find->matches.empty()) return false;
+  const std::size_t n = find->matches.size();
+  std::size_t next = 0;
+  if (find->current && *find->current < n) {
+    const std::size_t c = *find->current;
+    next = forward ? (c + 1) % n : (c + n - 1) % n;
+  } else {
+    // Without a current hit the first step lands on an end.
+    next = forward ? 0 : n - 1;
+  }
+  find->current = next;
+  flash_match(find->matches[next].page);
+  return true;
 }
 
 void DocView::need_thumbnail(std::size_t p, bool urgent) {

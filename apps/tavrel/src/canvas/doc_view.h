@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "canvas/autoscroll.h"
 #include "canvas/form_view.h"
 #include "canvas/page_xform.h"
 #include "canvas/pending_typing.h"
@@ -46,19 +47,6 @@ inline constexpr float kMinZoom = 0.08f;
 inline constexpr float kMaxZoom = 64.0f;
 // Screen points per PDF point at zoom 1 (96 / 72).
 inline constexpr float kPointsPerPdfPoint = 4.0f / 3.0f;
-
-// The middle-button autoscroll: it runs while its state is not idle.
-struct AutoScroll {
-  enum class State : std::uint8_t { Idle, Held, Latched };
-  State state = State::Idle;
-  std::optional<ui::Vec2> anchor;
-
-  bool running() const { return state != State::Idle; }
-  void stop() {
-    state = State::Idle;
-    anchor.reset();
-  }
-};
 
 // An in-place edit of the view not yet committed: the inline text editor,
 // an added-text draft or a form-field draft.
@@ -82,6 +70,11 @@ struct Selection {
   };
   std::variant<Glyphs, Box> kind;
   std::size_t page = 0;
+
+  // The selected text of the page whose text layer is `text` (possibly
+  // empty): a glyph range in reading order, a box by columns.
+  std::string text(const render::PageText& layer) const;
+
   friend bool operator==(const Selection&, const Selection&) = default;
 };
 
@@ -186,6 +179,10 @@ struct DestTarget {
   ui::Vec2 offset;
 };
 
+// Where a wheel event stands in a touch gesture; a mouse wheel's events are
+// all Move.
+enum class WheelPhase : std::uint8_t { Start, Move, End, Cancel };
+
 // The single layout's wheel paging.
 struct WheelPager {
   enum class Gesture : std::uint8_t { Idle, Active, Momentum };
@@ -195,6 +192,33 @@ struct WheelPager {
   float distance = 0;
   std::optional<bool> last_forward;
   Gesture gesture = Gesture::Idle;
+};
+
+// The one-shot page commands that canvas parts leave in `page_command` for
+// the application, by their byte.
+enum class PageCommand : std::uint8_t {
+  InsertFromFile,
+  InsertFileAt,
+  SavePages,
+  ExtractPages,
+  SplitPages,
+  CopyPages,
+  PastePages,
+  EnhanceCameraPage,
+  LeaveCamera,
+  RotateCameraPage,
+  RunCommand,
+};
+
+// The corners of a photographed sheet being straightened: state 0 idle,
+// 1 dragging corner `corner`, 2 no corners; the corners in displayed-page
+// points, top-left, top-right, bottom-right, bottom-left.
+struct CameraEdit {
+  static constexpr std::uint8_t kNoCorners = 2;
+  std::uint8_t state = kNoCorners;
+  std::size_t corner = 0;
+  std::size_t page = 0;
+  std::array<ui::Vec2, 4> corners{};
 };
 
 // A rectangle of a page shown briefly; start 0 means not drawn yet.
@@ -289,26 +313,60 @@ class DocView {
   // Zooms so that a screen rectangle fills the canvas, centred.
   void zoom_to_rect(ui::Rect rect);
 
-  // --- Navigation ---
+  // --- Navigation (navigation.cpp) ---
 
-  // Makes the page current (the last one when past it) and brings it into
-  // view; the page left is kept for going back (200 pages at most).
+  // Makes the page current (the last one when past it) and brings its top
+  // into view; the page left is kept for Previous View (200 pages at most)
+  // and Next View is forgotten. The current page itself only scrolls.
   void go_to_page(std::size_t p);
+  // Next View (true) or Previous View; false when there is nowhere to go.
+  bool view_history(bool forward);
+  // One page forward or back, or one spread in the two-up layout.
+  void step_page(bool forward);
+  // The page of a typed label (any letter case) or number ("7", "+7");
+  // false, changing nothing, for anything else. `labels` has one text per
+  // page and may be shorter than the page list.
+  bool go_to_typed(std::string_view text, std::span<const std::string> labels);
+  // The page `p` shown as the destination asks: fit, zoom and the point to
+  // bring into view, in the page's user space.
+  void go_to_dest(std::size_t p, const inspect::DestView& dest, std::span<const engine::PageInfo> pages);
+  // A wheel event in the single layout: turns the page when paging is
+  // armed (`at_edge`: the shown page fits the canvas), one turn per gesture
+  // and direction. True when the page changed.
+  bool single_page_wheel(ui::WheelUnit unit, float delta, WheelPhase phase, double time, bool at_edge);
   // Brings the current page back into view after the layout changed.
   void scroll_to_current() { scroll_to = ScrollTarget{page, 0}; }
+
+  // --- Page selection (navigation.cpp) ---
+
+  // A click on a page's thumbnail: Shift selects the range from the anchor
+  // (or the current page), the command key toggles the page, no modifier
+  // selects it alone. `empty_is_current`: an empty selection stands for
+  // the current page (the thumbnails panel).
+  void click_page(std::size_t p, ui::Modifiers modifiers, bool empty_is_current);
   // The pages below the page count become the selection; the lowest is the
   // anchor and becomes current.
   void select_pages(std::span<const std::size_t> pages);
+  // In the page organiser every page; elsewhere all text of the current
+  // page. False when nothing got selected.
+  bool select_all();
 
   // --- Selection and find (their gestures and bar come with their features) ---
 
-  // In the page organiser every page; elsewhere all text of the current page.
-  void select_all();
+  // The selected text; none without a selection, without its page's text
+  // layer, or when it is empty.
+  std::optional<std::string> selected_text() const;
   // Replaces the page's hits with those of the query searched, from its
   // text layer.
   void refresh_find_page(std::size_t page);
   // Searches again for the query over every page whose text is known.
   void rerun_find();
+  // Makes `p` current and scrolls so that the current hit, when it lies on
+  // that page, stands 60 page points below the canvas's top.
+  void flash_match(std::size_t p);
+  // The next (or previous) hit becomes current and is shown; without a
+  // current hit that is the first (or the last). False without hits.
+  bool step_match(bool forward);
 
   // --- Render results and texture caches ---
 
@@ -347,7 +405,7 @@ class DocView {
 
   // --- Frame loop stand-ins until the canvas input comes ---
 
-  // Input goes elsewhere: the autoscroll stops and a press in progress is
+  // Input goes elsewhere: the panning stops and a press in progress is
   // forgotten.
   void suspend_input() {
     input_suspended = true;
@@ -430,6 +488,10 @@ class DocView {
   std::vector<CompareMark> compare_marks;
   std::optional<Flash> flash;
   std::optional<CommentRef> selected_comment;
+  // Straightening a photographed page (the camera tool): its corners, and
+  // the page enhanced since the tool was chosen.
+  CameraEdit camera_edit;
+  std::optional<std::size_t> camera_enhanced;
   // The comments panel is to scroll to the selected comment once.
   bool reveal_selected_comment = false;
 

@@ -211,6 +211,10 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
     return;
   }
   if (!(app.dialog && app.dialog->kind == Dialog::Kind::Print)) view.print_previews.clear();
+  // The organiser's thumbnails keep within 0.5..3 of their size.
+  if (const auto z = std::exchange(view.grid_zoom_request, std::nullopt); z && std::isfinite(*z)) {
+    view.grid_zoom = std::clamp(*z, 0.5f, 3.0f);
+  }
 
   const bool form_prep_active = app.is_preparing();
   const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
@@ -229,13 +233,30 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   }
 
   view.viewport = available;
-  // Middle-button panning comes with its feature; it never runs while
-  // something else holds the input.
-  if (!canvas_input) view.auto_scroll.stop();
-  const ui::Vec2 autoscroll_step{};
-  const bool input_blocked = view.auto_scroll.running();
+  // Middle-button panning never runs while something else holds the input.
+  ui::Vec2 autoscroll_step{};
+  if (canvas_input) {
+    autoscroll_step = view.auto_scroll.update(ui, available);
+  } else {
+    view.auto_scroll.stop();
+  }
+  const bool input_blocked = view.auto_scroll.dragging;
 
   const Placement placement = place_pages(pages, view, available.width());
+
+  // In the single layout a page that fits the canvas turns with the wheel
+  // instead of scrolling.
+  bool paging = false;
+  if (view.layout == PageLayout::Single) {
+    const float shown_height = placement.layout_rects[placement.page_order.front()].height();
+    paging = shown_height + 2 * kTopMargin <= available.height() + 1 && !input_blocked && canvas_input && pointer_over;
+    for (const ui::Event& e : in.events()) {
+      const auto* w = std::get_if<ui::event::Wheel>(&e);
+      if (w == nullptr) continue;
+      const bool held = w->modifiers.ctrl || w->modifiers.shift || w->modifiers.command || w->modifiers.mac_cmd;
+      view.single_page_wheel(w->unit, held ? 0.0f : w->delta.y, WheelPhase::Move, in.time, paging);
+    }
+  }
 
   // Trackpads and smooth wheels scroll the view itself for a moment after
   // each event; wheels that click by lines leave it to the scroll area.
@@ -248,6 +269,10 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
       if (w->unit != ui::WheelUnit::Point) {
         view.wheel_until = 0;
         stepped = true;
+        if (paging) {
+          const ui::Vec2 p = in.wheel_points(*w);
+          wheel_delta.x += w->modifiers.shift ? p.x + p.y : p.x;
+        }
         continue;
       }
       if (!w->delta.is_finite()) continue;
@@ -259,8 +284,15 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
     }
     if (!stepped && !(wheel_delta == ui::Vec2{})) view.wheel_until = in.time + kWheelHold;
   }
-  const bool own_wheel = view.wheel_until > in.time;
-  if (!own_wheel) wheel_delta = {};
+  bool own_wheel = view.wheel_until > in.time;
+  if (paging) {
+    // The wheel turns pages: the scroll area takes none, and only the
+    // sideways part scrolls.
+    wheel_delta.y = 0;
+    own_wheel = true;
+  } else if (!own_wheel) {
+    wheel_delta = {};
+  }
 
   // Pending jumps of the tab become offsets, each taken once.
   std::optional<float> offset_x;
@@ -343,6 +375,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
     view.at_top_bottom.reset();
   }
   view.plan_page_requests(std::move(result.requests), result.visible, cx.render_scale, cx.render_key, cx.hand_tool);
+  view.auto_scroll.paint(ui);
   // The overlays, keys and actions the pages ask for come with their tools.
 }
 

@@ -142,6 +142,9 @@ void open_find(TavrelApp& app, bool for_search_panel) {
   DocView* view = active_view(app);
   if (view == nullptr) return;
   if (!view->find) view->find.emplace();
+  // Ctrl+F reaches this before the canvas keys, also from a text field: the
+  // find field takes the keys when it is next drawn.
+  view->find->focus_query = true;
   if (for_search_panel) view->find->shown_in_panel = true;
 }
 
@@ -268,13 +271,21 @@ Handler handler_of(std::string_view id) {
 bool TavrelApp::combine_showing() const { return !active_doc() && combine.open && combine.shown; }
 
 bool TavrelApp::command_enabled(const CommandSpec& row) const {
+  const std::optional<engine::DocId> doc = active_doc();
+  const engine::Document* open = doc ? session.get(*doc) : nullptr;
+  if (open == nullptr) return command_enabled(row, nullptr);
+  const engine::commands::DocumentFacts facts = engine::commands::facts_of(*open, row.rule.kind == Rule::Encrypted);
+  return command_enabled(row, &facts);
+}
+
+bool TavrelApp::command_enabled(const CommandSpec& row, const engine::commands::DocumentFacts* facts) const {
   // The combine page keeps its own history for Undo and Redo; every other
   // command there is judged as without a document.
   if (combine_showing() && (row.id == "edit.undo" || row.id == "edit.redo")) {
     return (row.id == "edit.undo" ? combine.undo_steps : combine.redo_steps) != 0;
   }
+  if (!engine::commands::is_enabled(row, facts)) return false;
   const std::optional<engine::DocId> doc = active_doc();
-  if (!engine::commands::is_enabled(row, session.documents(), doc)) return false;
   return row.rule.kind != Rule::CoverPage || (doc && tabs[*active].layout == PageLayout::TwoUp);
 }
 

@@ -55,7 +55,7 @@ void TavrelApp::keyboard_step(ui::Context& c) {
   if (modal_open()) return;
   if (const auto doc = active_doc()) {
     DocView& view = tabs[*active];
-    if (view.auto_scroll.running() && in.consume_key_any(Key::Escape) > 0) {
+    if (view.auto_scroll.dragging && in.consume_key_any(Key::Escape) > 0) {
       view.auto_scroll.stop();
       return;
     }

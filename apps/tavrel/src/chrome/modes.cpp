@@ -79,11 +79,21 @@ void TavrelApp::select_mode(Mode m) {
 void TavrelApp::switch_mode(Mode m) {
   const Mode before = mode;
   mode = m;
-  if (m != Mode::AllTools && before != Mode::Read) {
+  settle_read_mode(before);
+}
+
+void TavrelApp::choose_mode(Mode m) {
+  const Mode before = mode;
+  select_mode(m);
+  settle_read_mode(before);
+}
+
+void TavrelApp::settle_read_mode(Mode before) {
+  if (mode == Mode::Read && before != Mode::Read) {
     // The inspector disappears in Read mode; its page comes back after it.
     mode_right_panel = right_panel;
     right_panel.reset();
-  } else if (m == Mode::AllTools && before == Mode::Read) {
+  } else if (mode != Mode::Read && before == Mode::Read) {
     if (!right_panel) right_panel = mode_right_panel;
     mode_right_panel.reset();
     if (right_panel) reveals.push_back(Panel::inspector);

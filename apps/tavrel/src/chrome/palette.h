@@ -1,6 +1,6 @@
 // The command palette: its candidates (the commands, tools and tool items
-// that match the query, best first, at most 12) and, until the chrome's row
-// list comes, its search field and rows drawn plainly.
+// that match the query, best first, at most 12), its search field and its
+// rows.
 #pragma once
 
 #include <cstdint>
@@ -39,21 +39,32 @@ using Candidate = std::pair<std::uint32_t, Hit>;
 
 inline constexpr std::size_t kMaxRows = 12;
 
-// The score of `text` for a case-folded query: 0 for an empty query, else
-// the byte offset of the query in the case-folded text; none when it does
-// not occur. (The chrome's ranking replaces this measure.)
+// Where a query falls in a rank, lower ranking first.
+inline constexpr std::uint32_t kInOrderScore = 100;
+inline constexpr std::uint32_t kIdPenalty = 50;
+inline constexpr std::uint32_t kToolPenalty = 1;
+
+// The score of `text` for a trimmed, case-folded query: 0 for an empty
+// query; the byte offset of the query's first occurrence in the case-folded
+// text; under a right-to-left interface, for a query of several words that
+// each occur, the smallest of their offsets; 100 when the query's
+// characters occur in order with gaps; none otherwise. (So a match beyond
+// byte 100 ranks after one in order only.)
 std::optional<std::uint32_t> score(std::string_view text, std::string_view folded_query);
 
 // The candidates for `query` in the application's state: every command of
 // the table (by its label, else the untranslated label, else its id at 50
-// more), every tool and every catalogue item that is not a command, sorted
-// by score with usable rows first (ties keep that order), cut to 12.
+// more), every tool by its title and each of its catalogue items that is
+// not a command (by title, else id at 50 more; one more for being an item),
+// sorted by score with usable rows first (ties keep that order), cut to 12.
 std::vector<Candidate> candidates(const TavrelApp& app, std::string_view query);
 
 // The search field, editing `query` (taking the keyboard focus when
 // `focus`), and one row per candidate, or "No matching tools"; the index of
-// the row chosen in this frame (a click, or Enter for the first row).
-std::optional<std::size_t> show(ui::Ui& ui, std::string& query, std::span<const Candidate> hits, bool focus);
+// the row chosen in this frame (a click, or Enter for the first row). The
+// rows fill `width` points.
+std::optional<std::size_t> show(ui::Ui& ui, std::string& query, std::span<const Candidate> hits, bool focus,
+                                float width);
 
 }  // namespace palette
 }  // namespace tavrel::desktop

@@ -101,7 +101,7 @@ Value view_report(const DocView& view) {
   if (view.selected_comment) {
     comment = Object{{"index", view.selected_comment->index + 1}, {"page", view.selected_comment->page + 1}};
   }
-  return Object{{"auto_scrolling", view.auto_scroll.running()},
+  return Object{{"auto_scrolling", view.auto_scroll.dragging},
                 // The comment composer comes with the commenting tools.
                 {"comment_composer_open", false},
                 {"doc", view.doc_id.value},

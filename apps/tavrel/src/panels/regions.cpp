@@ -11,7 +11,6 @@ namespace tavrel::desktop {
 
 namespace chrome {
 void tab_strip(TavrelApp&, ui::Ui&) {}
-void mode_bar(TavrelApp&, ui::Ui&) {}
 void right_rail(TavrelApp&, ui::Ui&) {}
 }  // namespace chrome
 
@@ -39,10 +38,6 @@ void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   if (panel_header(ui, t, "All tools", false).close) app.docking_left_open = false;
 }
 }  // namespace panels
-
-namespace canvas {
-void shortcuts(DocView&, ui::Context&) {}
-}  // namespace canvas
 
 namespace combine_ui {
 void page(TavrelApp&, ui::Ui&) {}

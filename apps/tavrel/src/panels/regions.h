@@ -19,7 +19,8 @@ struct DocView;
 namespace chrome {
 // Nothing yet.
 void tab_strip(TavrelApp& app, ui::Ui& ui);
-// Nothing yet.
+// The Menu button, the mode tabs, the palette's field and the Document
+// properties, Save and Print buttons (mode_bar.cpp).
 void mode_bar(TavrelApp& app, ui::Ui& ui);
 // Nothing yet.
 void right_rail(TavrelApp& app, ui::Ui& ui);
@@ -44,7 +45,9 @@ namespace canvas {
 // The tab's pages in the region: fitted and placed in its layout, scrolled
 // and zoomed, drawn as cards with their images (document_area.cpp).
 void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui);
-// The view's own keys (pages, zoom, history, copy, find); none yet.
+// The view's own keys: find, rotation, zoom and fit, find next and
+// previous, page history, copy, Escape, pages and scrolling
+// (canvas_keys.cpp).
 void shortcuts(DocView& view, ui::Context& ctx);
 }  // namespace canvas
 

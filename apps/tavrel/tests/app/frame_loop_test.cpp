@@ -266,13 +266,13 @@ TEST(FrameLogic, OnlyTheActiveTabTakesInputWhileNothingModalHolds) {
     open_tab(app, "b.pdf");
     app.active = 0;
     app.tabs[0].input_suspended = true;
-    app.tabs[1].auto_scroll.state = AutoScroll::State::Latched;
+    app.tabs[1].auto_scroll.dragging = true;
     app.tabs[1].press_origin = ui::Vec2{3, 4};
     row.hold(app, h);
     h.frame(app);
     EXPECT_EQ(app.tabs[0].input_suspended, !row.active_takes_input) << row.name;
     EXPECT_TRUE(app.tabs[1].input_suspended);
-    EXPECT_FALSE(app.tabs[1].auto_scroll.running());
+    EXPECT_FALSE(app.tabs[1].auto_scroll.dragging);
     EXPECT_FALSE(app.tabs[1].press_origin);
   }
 }

@@ -93,7 +93,8 @@ TEST(DesktopWindow, AScreenshotShowsTheTabStripAndTheModeBarAboveTheCentralRegio
     }
   }
   // The tab strip (38 points of `bg`), the mode bar (48 points of `panel`
-  // inside a 1-point `divider` outline), then the central region: the tools
+  // inside a 1-point `divider` outline, its tabs at the left and its field
+  // and buttons at the right), then the central region: the tools
   // panel (272 points, `card` under its tab strip) and the document view
   // (`sunken`; the inspector waits for a document).
   const ui::Tokens& t = ui::Tokens::light();
@@ -101,10 +102,11 @@ TEST(DesktopWindow, AScreenshotShowsTheTabStripAndTheModeBarAboveTheCentralRegio
   for (int y = 0; y < 38; ++y) ASSERT_TRUE(row_is(img, y, 0, right, t.bg)) << "row " << y;
   EXPECT_TRUE(row_is(img, 38, 0, right, t.divider));
   for (int y = 39; y < 85; ++y) {
-    ASSERT_TRUE(row_is(img, y, 1, right - 1, t.panel)) << "row " << y;
+    ASSERT_TRUE(row_is(img, y, 500, 1000, t.panel)) << "row " << y;
     EXPECT_TRUE(row_is(img, y, 0, 0, t.divider) && row_is(img, y, right, right, t.divider)) << "row " << y;
   }
-  EXPECT_TRUE(row_is(img, 85, 0, right, t.divider));
+  // (The selected tab's underline lies on the bottom outline.)
+  EXPECT_TRUE(row_is(img, 85, 500, right, t.divider));
   for (int y : {86, 300, img.height - 1}) EXPECT_TRUE(row_is(img, y, 280, right, t.sunken)) << "row " << y;
   for (int y : {300, img.height - 20}) EXPECT_TRUE(row_is(img, y, 4, 264, t.card)) << "row " << y;
 }

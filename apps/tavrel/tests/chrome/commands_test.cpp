@@ -142,6 +142,19 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
          EXPECT_EQ(a.tabs[0].layout, PageLayout::Continuous);
          EXPECT_EQ(a.tabs[0].fit, Fit::Width);
        }},
+      {"edit.find",
+       [](App& a) {
+         a.tabs[0].find = Find{};
+         a.tabs[0].find->query = "kept";
+       },
+       [](App& a) {
+         // Ctrl+F comes here first, also from a text field: the find field
+         // is to take the keys.
+         ASSERT_TRUE(a.tabs[0].find);
+         EXPECT_TRUE(a.tabs[0].find->focus_query);
+         EXPECT_EQ(a.tabs[0].find->query, "kept");
+         EXPECT_FALSE(a.tabs[0].find->shown_in_panel);
+       }},
       {"edit.advanced_search",
        {},
        [](App& a) {

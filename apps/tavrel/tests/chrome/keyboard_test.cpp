@@ -141,13 +141,13 @@ const Case kCases[] = {
     {"Escape stops the autoscroll and nothing else",
      [](RecordingApp& a, ui::Harness&) {
        a.full_screen = true;
-       a.tabs[0].auto_scroll.state = AutoScroll::State::Latched;
+       a.tabs[0].auto_scroll.dragging = true;
      },
      {{{Key::Escape, {}}, {Key::S, kCtrl}}},
      {},
      {},
      [](const RecordingApp& a, const ui::FrameOutput& out) {
-       EXPECT_FALSE(a.tabs[0].auto_scroll.running());
+       EXPECT_FALSE(a.tabs[0].auto_scroll.dragging);
        EXPECT_TRUE(a.full_screen);
        EXPECT_FALSE(has_fullscreen_off(out));
      }},

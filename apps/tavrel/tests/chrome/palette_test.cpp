@@ -78,15 +78,92 @@ TEST(Palette, AnIdMatchRanksFiftyBehindLabelMatches) {
       const auto& [b, hb] = list[i];
       EXPECT_TRUE(a < b || (a == b && (ha.enabled || !hb.enabled))) << query << " row " << i;
     }
+    // A row's score is its label's (one more for a catalogue item), else
+    // its id's 50 more.
     for (const auto& [score, hit] : list) {
-      const bool in_label = palette::score(hit.label, query).has_value();
-      EXPECT_EQ(score < 50, in_label) << query << ": " << hit.label;
+      const auto by_label = palette::score(hit.label, query);
+      if (!by_label) continue;
+      const bool item = hit.tool.has_value() && hit.command.has_value();
+      EXPECT_EQ(score, *by_label + (item ? 1u : 0u)) << query << ": " << hit.label;
     }
   }
   EXPECT_TRUE(palette::candidates(app, "no such thing at all").empty());
   EXPECT_EQ(palette::score("Rotate pages", "pages"), 7u);
   EXPECT_EQ(palette::score("Anything", ""), 0u);
   EXPECT_EQ(palette::score("İstanbul", "istanbul"), 0u) << "the search folding";
+}
+
+TEST(Palette, ScoresOffsetsThenCharactersInOrderAndWordsOnlyRightToLeft) {
+  struct Case {
+    std::string_view lang;
+    std::string text;
+    std::string_view query;
+    std::optional<std::uint32_t> score;
+  };
+  const Case cases[] = {
+      // Characters in order, gaps allowed, rank after any offset below 100.
+      {"en", "Rotate pages", "rtp", 100},
+      {"en", std::string(120, 'x') + "find", "find", 120},
+      {"en", "Rotate pages", "ptr", std::nullopt},
+      // Several words each found: only under a right-to-left interface.
+      {"en", "Rotate pages", "pages rot", std::nullopt},
+      {"ar", "Rotate pages", "pages rot", 0},
+      {"en", "Rotate pages", "rot pages", 100},
+      {"ar", "Rotate pages", "pages zz", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ui::i18n::set_current(*ui::i18n::Lang::from_code(c.lang));
+    EXPECT_EQ(palette::score(c.text, c.query), c.score) << c.lang << " " << c.text << " / " << c.query;
+  }
+  ui::i18n::set_current(ui::i18n::english());
+
+  RecordingApp app;
+  const auto by_id = palette::candidates(app, "palette");
+  ASSERT_FALSE(by_id.empty());
+  EXPECT_EQ(by_id[0].first, 55u);
+  EXPECT_EQ(by_id[0].second.label, "Find tools and commands…");
+}
+
+TEST(Palette, NothingMatchingSaysSoAndEnterRunsNothing) {
+  ui::Harness h({1200, 800});
+  RecordingApp app;
+  start_quickly(h, app);
+  app.palette_open = true;
+  app.palette_query = "zzz";
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  EXPECT_TRUE(h.node("No matching tools"));
+  EXPECT_TRUE(drawn_rows(h).empty());
+  h.key(ui::Key::Enter);
+  h.frame(app);
+  h.frame(app);
+  EXPECT_TRUE(app.palette_open);
+  EXPECT_TRUE(app.commands_run.empty());
+}
+
+// Runs what the palette chooses as the window does.
+struct RunningApp : RecordingApp {
+  void run_command(std::string_view id) override { TavrelApp::run_command(id); }
+};
+
+TEST(Palette, APlannedItemOpensItsToolAndSaysWhenItComes) {
+  ui::Harness h({1200, 800});
+  RunningApp app;
+  start_quickly(h, app);
+  app.palette_open = true;
+  app.palette_query = "Spreadsheet";
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  const ui::AccessNode* row = nullptr;
+  for (const ui::AccessNode& n : h.access_tree().nodes) {
+    if (n.role == ui::Role::ListItem && n.label == "Spreadsheet (.xlsx)") row = &n;
+  }
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->disabled) << "planned";
+  EXPECT_EQ(row->description, "Export a PDF");
+  h.access_request(ui::Id{row->id}, ui::AccessAction::Click);
+  h.frame(app);
+  EXPECT_EQ(app.selected_tool.tool, "export");
+  EXPECT_TRUE(app.docking_left_open);
+  EXPECT_EQ(app.status.value_or(""), "`export.xlsx` ships in milestone M10");
 }
 
 TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
@@ -128,8 +205,12 @@ TEST(Palette, EscapeKeepsTheQueryAndAPressOutsideClearsIt) {
   ASSERT_TRUE(field && field->bounds);
   EXPECT_EQ(field->value, "rot");
   const ui::Rect inside = *field->bounds;
-  EXPECT_FLOAT_EQ(inside.center().x, 600) << "centred";
   EXPECT_GE(inside.min.y, 96) << "96 points below the top";
+  for (const ui::AccessNode& n : h.access_tree().nodes) {
+    if (n.role != ui::Role::ListItem) continue;
+    EXPECT_FLOAT_EQ(n.bounds->center().x, 600) << "centred";
+    EXPECT_FLOAT_EQ(n.bounds->width(), 560);
+  }
 
   h.key(ui::Key::Escape);
   h.frame(app);

@@ -301,6 +301,11 @@ class Ui {
   Response selectable(bool selected, std::string_view text);
   // A radio button with its label.
   Response radio(bool checked, std::string_view text);
+  // A check box with its label showing `checked`; a click reports itself,
+  // the caller changes what it shows.
+  Response checkbox(bool checked, std::string_view text);
+  // A thin horizontal line over the available width.
+  void separator();
   // A one-line text field over the available width, editing `text`;
   // `hint` shows while it is empty and names it for accessibility. With
   // `take_focus` it takes the keyboard focus.
@@ -331,8 +336,9 @@ class Ui {
   // A menu below the widget of `owner` that a click on it opens or closes;
   // otherwise as context_menu.
   void menu_below(const Response& owner, const std::function<void(Ui&)>& add);
-  // An entry of a menu showing `text`, recorded for accessibility as a button
-  // labelled `access_label`.
+  // An entry of a menu showing `text`, recorded for accessibility as a menu
+  // item labelled `access_label`. (Menus are recorded as menu nodes holding
+  // their entries.)
   Response menu_button(std::string_view text, std::string_view access_label);
   // An entry followed by the submenu arrow whose submenu (filled by `add`)
   // opens beside the menu when the entry is hovered or clicked.

@@ -126,6 +126,11 @@ struct DroppedFile {
   friend bool operator==(const DroppedFile&, const DroppedFile&) = default;
 };
 
+// The clipboard event that a key press raises after itself: Copy for
+// Ctrl+C and Cut for Ctrl+X, not with Alt. (Paste carries the clipboard's
+// text, which only the window reads.)
+std::optional<Event> clipboard_event(Key key, Modifiers modifiers);
+
 // What the window system (or the harness) hands the framework for one frame.
 struct RawInput {
   // The window's content area in points; none keeps the previous one.

@@ -30,10 +30,10 @@ Response ghost_button_sized(Ui& ui, std::string_view icon, std::string_view labe
 // A rounded button 30 high with an icon before its label.
 Response icon_pill(Ui& ui, std::string_view icon, std::string_view label, bool primary);
 // A tab of a segmented control (the mode bar), 48 high; the selected one is
-// underlined.
+// underlined. Recorded as a tab, selected or not.
 Response mode_tab(Ui& ui, std::string_view label, bool selected);
 // A menu row over the available width: the label, and the shortcut dimmed at
-// the right.
+// the right. Recorded as a menu item described by its shortcut.
 Response menu_item(Ui& ui, std::string_view label, std::string_view shortcut);
 // An upper-case heading; `english` is translated here.
 void section_title(Ui& ui, std::string_view english);

@@ -1,0 +1,196 @@
+// The canvas keys and middle-button panning in the running program on a
+// virtual X display, driven by keys and a drag that the control channel
+// injects and seen through its state report: first and last page, zoom
+// steps and fits, spreads, page history, and pages following the pointer.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "json/read.h"
+#include "json/write.h"
+#include "line_client.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using control::testing::LineClient;
+using testing::finish;
+using testing::read_all;
+using testing::start;
+using testing::TempDir;
+using testing::use_folders_of;
+
+// A PDF of `count` pages of 400 × 500 points, each with a box.
+void write_pages(const fs::path& path, int count) {
+  const std::string content = "0.2 0.4 0.8 rg 50 50 300 400 re f\n";
+  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>"};
+  std::string kids;
+  for (int i = 0; i < count; ++i) kids += std::to_string(4 + i) + " 0 R ";
+  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  for (int i = 0; i < count; ++i) {
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 3 0 R >>");
+  }
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+}
+
+struct Window {
+  Window(const TempDir& dir, std::vector<std::string> args) {
+    const fs::path control_file = dir.path / "control.json";
+    args.insert(args.begin(), {"--control", control_file.string()});
+    pid = start(args, dir.path, dir.path / "out");
+    const auto details = testing::wait_for_control_file(control_file);
+    if (!details) return;
+    client.emplace(details->port, 30);
+    client->call(testing::auth_request(details->token));
+    testing::call_once_drawing(*client,
+                               R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":900}})");
+  }
+  ~Window() {
+    ::kill(pid, SIGTERM);
+    finish(pid);
+  }
+  std::string call(const std::string& method, const std::string& params) {
+    return client->call(R"({"jsonrpc":"2.0","id":5,"method":")" + method + R"(","params":)" + params + "}");
+  }
+  std::string key(const std::string& name, bool command = false) {
+    return call("ui.key", R"({"key":")" + name + R"(")" + (command ? R"(,"modifiers":["command"]})" : "}"));
+  }
+  // The active view's report.
+  json::Value view() {
+    const auto reply = json::parse(call("ui.state", "{}"));
+    if (!reply) return {};
+    return (*reply)["result"]["active"];
+  }
+  // The view's report once `done` holds for it, at most 20 seconds; the
+  // last one either way.
+  json::Value until(const std::function<bool(const json::Value&)>& done) {
+    json::Value last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      last = view();
+      if (done(last)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+  }
+  std::uint64_t page_after() {
+    return until([](const json::Value& v) { return v["page"].as_u64().has_value(); })["page"].as_u64().value_or(0);
+  }
+
+  pid_t pid = -1;
+  std::optional<LineClient> client;
+};
+
+std::uint64_t page_of(const json::Value& v) { return v["page"].as_u64().value_or(0); }
+double zoom_of(const json::Value& v) { return v["zoom_percent"].as_f64().value_or(0); }
+
+// The top of page `page` on screen in the report, if it is shown.
+std::optional<double> top_of(const json::Value& v, std::uint64_t page) {
+  const json::Array* shown = v["pages_on_screen"].as_array();
+  if (shown == nullptr) return std::nullopt;
+  for (const json::Value& entry : *shown) {
+    if (entry["page"].as_u64() != page) continue;
+    const json::Array* rect = entry["rect"].as_array();
+    if (rect == nullptr || rect->size() != 4) return std::nullopt;
+    return (*rect)[1].as_f64();
+  }
+  return std::nullopt;
+}
+
+TEST(DesktopCanvasNav, KeysMoveThroughPagesZoomAndHistoryAndTheMiddleButtonPans) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "twelve.pdf";
+  write_pages(pdf, 12);
+  Window w(dir, {"--left", "closed", "--zoom", "100", pdf.string()});
+  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
+  ASSERT_EQ(zoom_of(w.until([](const json::Value& v) { return zoom_of(v) == 100; })), 100);
+
+  {
+    SCOPED_TRACE("End and Home");
+    w.key("End");
+    EXPECT_EQ(page_of(w.until([](const json::Value& v) { return page_of(v) == 12; })), 12u);
+    w.key("Home");
+    EXPECT_EQ(page_of(w.until([](const json::Value& v) { return page_of(v) == 1; })), 1u);
+  }
+  {
+    SCOPED_TRACE("zoom steps and fits");
+    w.key("Plus", true);
+    EXPECT_EQ(zoom_of(w.view()), 125);
+    w.key("Minus", true);
+    w.key("Minus", true);
+    EXPECT_EQ(zoom_of(w.view()), 75);
+    for (int i = 0; i < 20; ++i) w.key("Plus", true);
+    EXPECT_EQ(zoom_of(w.view()), 3200);
+    w.key("Num0", true);
+    EXPECT_EQ(*w.view()["fit"].as_string(), "Page");
+    w.key("Num2", true);
+    EXPECT_EQ(*w.view()["fit"].as_string(), "Width");
+  }
+  {
+    SCOPED_TRACE("two-up with the cover");
+    w.call("ui.set", R"({"key":"layout","value":"two-up"})");
+    w.call("ui.set", R"({"key":"cover","value":"on"})");
+    w.key("Home");
+    ASSERT_EQ(page_of(w.until([](const json::Value& v) { return page_of(v) == 1; })), 1u);
+    for (std::uint64_t expected : {2, 4, 6, 8}) {
+      w.key("ArrowRight");
+      EXPECT_EQ(page_of(w.until([&](const json::Value& v) { return page_of(v) == expected; })), expected);
+    }
+  }
+  {
+    SCOPED_TRACE("back and forth over a jump");
+    w.call("ui.set", R"({"key":"page","value":"11"})");
+    ASSERT_EQ(page_of(w.until([](const json::Value& v) { return page_of(v) == 11; })), 11u);
+    w.key("OpenBracket", true);
+    EXPECT_EQ(page_of(w.until([](const json::Value& v) { return page_of(v) == 8; })), 8u);
+    w.key("CloseBracket", true);
+    EXPECT_EQ(page_of(w.until([](const json::Value& v) { return page_of(v) == 11; })), 11u);
+  }
+  {
+    SCOPED_TRACE("a middle-button drag");
+    w.call("ui.set", R"({"key":"layout","value":"continuous"})");
+    w.call("ui.set", R"({"key":"zoom","value":"100"})");
+    w.call("ui.set", R"({"key":"page","value":"3"})");
+    const json::Value before = w.until([](const json::Value& v) { return top_of(v, 4).has_value(); });
+    const auto top = top_of(before, 4);
+    ASSERT_TRUE(top) << json::write(before);
+    const json::Array* viewport = before["viewport"].as_array();
+    ASSERT_TRUE(viewport != nullptr && viewport->size() == 4);
+    const double cx = ((*viewport)[0].as_f64().value_or(0) + (*viewport)[2].as_f64().value_or(0)) / 2;
+    const double cy = ((*viewport)[1].as_f64().value_or(0) + (*viewport)[3].as_f64().value_or(0)) / 2;
+    const std::string from = "[" + std::to_string(cx) + "," + std::to_string(cy + 100) + "]";
+    const std::string to = "[" + std::to_string(cx) + "," + std::to_string(cy - 100) + "]";
+    const std::string dragged =
+        w.call("ui.drag", R"({"from":)" + from + R"(,"to":)" + to + R"(,"button":"middle","steps":10})");
+    ASSERT_NE(dragged.find("\"dragged\""), std::string::npos) << dragged;
+    const json::Value after = w.until([&](const json::Value& v) {
+      const auto now = top_of(v, 4);
+      return now && std::fabs(*now - (*top - 200)) <= 2 && v["auto_scrolling"] == json::Value(false);
+    });
+    const auto moved = top_of(after, 4);
+    ASSERT_TRUE(moved) << json::write(after);
+    EXPECT_NEAR(*moved, *top - 200, 2);
+    EXPECT_EQ(after["auto_scrolling"], json::Value(false));
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
