@@ -7,12 +7,16 @@
 // whose order repeats one field a million times, and a value change in a form
 // of 1,000 chained fields whose calculation order names them 1,000,000 times,
 // from opening the file on (and at 10,000 names, where the fill was fast
-// already), with its peak memory.
+// already), with its peak memory. Last, adding a text field without a name
+// to a form of 10,000 top-level fields Text1 to Text10000, which is named
+// Text10001 (under 0.2 s).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench_files.h"
+#include "form_sample.h"
+#include "forms/author.h"
 #include "forms/listing.h"
 #include "forms/value.h"
 #include "peak_memory.h"
@@ -21,65 +25,6 @@ namespace {
 
 using namespace tavrel;
 using namespace tavrel::bench;
-
-constexpr int kFormPages = 100;
-constexpr int kFieldsPerPage = 100;
-
-// 100 pages, each with a parent field "pN" of 100 text fields merged with
-// their widgets (every fourth with a number format and a range check), laid
-// out in rows, and the page's /Tabs /R.
-Buffer make_form() {
-  Document d = Document::new_empty();
-  Array kids, top;
-  for (int p = 0; p < kFormPages; ++p) {
-    const std::uint32_t page = d.add(Dict{});
-    const std::uint32_t parent = d.add(Dict{});
-    Array annots, fields;
-    for (int i = 0; i < kFieldsPerPage; ++i) {
-      const double x = 36 + (i % 5) * 110, y = 740 - (i / 5) * 34;
-      Dict field{{"Type", Object::name("Annot")},
-                 {"Subtype", Object::name("Widget")},
-                 {"T", Object::string(std::string("f") + std::to_string(i))},
-                 {"Parent", Object(ObjRef{parent, 0})},
-                 {"P", Object(ObjRef{page, 0})},
-                 {"V", Object::string(std::string("value ") + std::to_string(i))},
-                 {"Rect", Object(Array{Object(x), Object(y), Object(x + 100), Object(y + 20)})}};
-      if (i % 4 == 0)
-        field.set("AA", Object(Dict{{"F", Object(Dict{{"S", Object::name("JavaScript")},
-                                                      {"JS", Object::string("AFNumber_Format(2,0,0,0,\"\",true);")}})},
-                                    {"V", Object(Dict{{"S", Object::name("JavaScript")},
-                                                      {"JS", Object::string("AFRange_Validate(true,0,true,99);")}})}}));
-      const ObjRef ref{d.add(std::move(field)), 0};
-      annots.emplace_back(ref);
-      fields.emplace_back(ref);
-    }
-    d.set(parent, 0,
-          Object(Dict{{"T", Object::string(std::string("p") + std::to_string(p))},
-                      {"FT", Object::name("Tx")},
-                      {"DA", Object::string("/Helv 10 Tf 0 g")},
-                      {"Kids", Object(std::move(fields))}}));
-    d.set(page, 0,
-          Object(Dict{{"Type", Object::name("Page")},
-                      {"Parent", Object(ObjRef{1, 0})},
-                      {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                      {"Tabs", Object::name("R")},
-                      {"Annots", Object(std::move(annots))}}));
-    kids.emplace_back(ObjRef{page, 0});
-    top.emplace_back(ObjRef{parent, 0});
-  }
-  d.set(
-      1, 0,
-      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kFormPages)}}));
-  d.update_dict(2, 0, [&](Dict& catalog) {
-     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(top))}}));
-   }).value();
-  return cos::writer::write_full(d, {}).value();
-}
-
-const Sample& form_sample() {
-  static const Sample s(make_form);
-  return s;
-}
 
 void BM_ListFields(benchmark::State& state) {
   const Sample& s = form_sample();
@@ -249,6 +194,61 @@ void BM_FillLongCalculationOrder(benchmark::State& state) {
   state.counters["peak_mib"] = peak;
 }
 BENCHMARK(BM_FillLongCalculationOrder)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kNamedFields = 10000;
+
+// 100 pages of 100 text fields each, merged with their widgets and named
+// Text1 to Text10000 at the top of the form.
+Document make_named_form() {
+  Document d = Document::new_empty();
+  Array kids, top;
+  for (int p = 0; p < kNamedFields / 100; ++p) {
+    const std::uint32_t page = d.add(Dict{});
+    Array annots;
+    for (int i = 0; i < 100; ++i) {
+      const double x = 36 + (i % 5) * 110, y = 740 - (i / 5) * 34;
+      const ObjRef ref{d.add(Dict{{"Type", Object::name("Annot")},
+                                  {"Subtype", Object::name("Widget")},
+                                  {"FT", Object::name("Tx")},
+                                  {"T", Object::string("Text" + std::to_string(p * 100 + i + 1))},
+                                  {"P", Object(ObjRef{page, 0})},
+                                  {"Rect", Object(Array{Object(x), Object(y), Object(x + 100), Object(y + 20)})}}),
+                       0};
+      annots.emplace_back(ref);
+      top.emplace_back(ref);
+    }
+    d.set(page, 0,
+          Object(Dict{{"Type", Object::name("Page")},
+                      {"Parent", Object(ObjRef{1, 0})},
+                      {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                      {"Annots", Object(std::move(annots))}}));
+    kids.emplace_back(ObjRef{page, 0});
+  }
+  d.set(
+      1, 0,
+      Object(Dict{
+          {"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kNamedFields / 100)}}));
+  d.update_dict(2, 0, [&](Dict& catalog) {
+     catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(top))}}));
+   }).value();
+  return Document::open(std::make_shared<const Buffer>(cos::writer::write_full(d, {}).value())).value();
+}
+
+// One text field added to the open document (a copy of it each time): the
+// listing for its name, the form set-up, and its appearance.
+void BM_AddField(benchmark::State& state) {
+  const Document form = make_named_form();
+  using F = forms::author::NewField;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document d = form.clone();
+    state.ResumeTiming();
+    const auto added = forms::author::add_field(d, 0, {36, 20, 136, 40}, F{F::Text{}}, std::nullopt);
+    if (!added || *added != "Text10001") state.SkipWithError(added ? added->c_str() : "refused");
+  }
+  state.counters["fields"] = kNamedFields;
+}
+BENCHMARK(BM_AddField)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,14 +1,22 @@
 // bench-deps: tavrel::measure tavrel::cos
 // Listing 10,000 measurements of one page, each read back with its scale
-// and its reading recomputed; and the shape check of a 2048-vertex polygon,
-// whose self-intersection test is quadratic.
+// and its reading recomputed; the shape check of a 2048-vertex polygon,
+// whose self-intersection test is quadratic; and snapping: the geometry of
+// a page of some 20,000 segments (curves and lines) opened from its file,
+// with `mutool trace` of the same file timed for scale (the peer walks and
+// prints the whole drawing; no peer snaps), and one snap at a point near 256
+// crossing segments of that page (its crossing search is quadratic).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <string>
 
+#include "bench_run.h"
 #include "cos/document.h"
 #include "measure/measurement.h"
+#include "measure/snap.h"
 
 namespace {
 
@@ -64,6 +72,102 @@ void BM_Validate2048VertexPolygon(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Validate2048VertexPolygon)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 250 stroked circles of four curves (64 pieces each), 3,700 single
+// lines, and a grid of 128 horizontal and 128 vertical lines around
+// (500, 500), each within 5 units of it.
+std::string drawing() {
+  std::string out;
+  constexpr double k = 0.5522847498 * 100;
+  for (int i = 0; i < 250; ++i) {
+    const double cx = 120 + (i % 25) * 15, cy = 120 + (i / 25) * 15;
+    out += std::to_string(cx + 100) + " " + std::to_string(cy) + " m\n";
+    const double q[4][6] = {{100, k, k, 100, 0, 100},
+                            {-k, 100, -100, k, -100, 0},
+                            {-100, -k, -k, -100, 0, -100},
+                            {k, -100, 100, -k, 100, 0}};
+    for (const auto& c : q)
+      out += std::to_string(cx + c[0]) + " " + std::to_string(cy + c[1]) + " " + std::to_string(cx + c[2]) + " " +
+             std::to_string(cy + c[3]) + " " + std::to_string(cx + c[4]) + " " + std::to_string(cy + c[5]) + " c\n";
+    out += "S\n";
+  }
+  for (int i = 0; i < 3700; ++i) {
+    const double y = 10 + (i % 700);
+    out += std::to_string(10 + i / 700 * 20) + " " + std::to_string(y) + " m " + std::to_string(25 + i / 700 * 20) +
+           " " + std::to_string(y + 3) + " l S\n";
+  }
+  for (int i = 0; i < 128; ++i) {
+    const double at = 497 + i * (6.0 / 128);
+    out += "497 " + std::to_string(at) + " m 503 " + std::to_string(at) + " l S\n";
+    out += std::to_string(at) + " 497 m " + std::to_string(at) + " 503 l S\n";
+  }
+  return out;
+}
+
+// The drawing as a one-page file, written once.
+const std::string& drawing_file() {
+  static tavrel::bench::Folder folder("tavrel-bench-snap");
+  static const std::string path = [] {
+    const std::string content = drawing();
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1000] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string file = "%PDF-1.7\n";
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+      offsets.push_back(file.size());
+      file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::uint64_t at = file.size();
+    tavrel::bench::put_xref_table([&](const std::string& text) { file += text; }, offsets, at, "/Root 1 0 R");
+    const std::string out = (folder.path / "drawing.pdf").string();
+    std::ofstream(out, std::ios::binary) << file;
+    return out;
+  }();
+  return path;
+}
+
+std::shared_ptr<const cos::Buffer> drawing_bytes() {
+  std::ifstream in(drawing_file(), std::ios::binary);
+  return std::make_shared<const cos::Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void BM_SnapGeometryOfA20000SegmentPage(benchmark::State& state) {
+  const auto bytes = drawing_bytes();
+  std::size_t segments = 0;
+  for (auto _ : state) {
+    const auto doc = cos::Document::open(bytes);
+    const auto g = measure::snap::geometry(*doc, 0);
+    if (!g || g->truncated) state.SkipWithError("the geometry was cut short");
+    segments = g ? g->segments.size() : 0;
+    benchmark::DoNotOptimize(segments);
+  }
+  state.counters["segments"] = static_cast<double>(segments);
+}
+BENCHMARK(BM_SnapGeometryOfA20000SegmentPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MutoolTraceOfThePage(benchmark::State& state) {
+  const std::string& file = drawing_file();
+  for (auto _ : state) {
+    if (tavrel::bench::run({"mutool", "trace", file}).ms < 0) state.SkipWithError("mutool trace failed");
+  }
+}
+BENCHMARK(BM_MutoolTraceOfThePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SnapNear256Segments(benchmark::State& state) {
+  const auto doc = cos::Document::open(drawing_bytes());
+  const measure::snap::Geometry g = *measure::snap::geometry(*doc, 0);
+  if (g.intersection_limited({500, 500}, 5)) state.SkipWithError("more than 256 segments are near");
+  for (auto _ : state) {
+    const auto snapped = g.snap({500.01, 500.02}, 5, {});
+    if (!snapped || !*snapped) state.SkipWithError("nothing was snapped to");
+    benchmark::DoNotOptimize(snapped);
+  }
+}
+BENCHMARK(BM_SnapNear256Segments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -10,9 +10,11 @@
 #include "automation/tools.h"
 #include "caches.h"
 #include "create_tools.h"
+#include "data_tools.h"
 #include "engine/queries.h"
 #include "export_tools.h"
 #include "link_tools.h"
+#include "measure_tools.h"
 #include "page_file_tools.h"
 #include "platform/text.h"
 #include "review_tools.h"
@@ -31,6 +33,8 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_page_file_tools(*this);
   install_link_tools(*this);
   install_review_tools(*this);
+  install_data_tools(*this);
+  install_measure_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -39,6 +43,8 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_page_file_tools(*this);
   install_link_tools(*this);
   install_review_tools(*this);
+  install_data_tools(*this);
+  install_measure_tools(*this);
 }
 Automation::~Automation() = default;
 
@@ -100,6 +106,18 @@ ToolResult<std::vector<Content>> Automation::call(std::string_view name, const j
   return dispatch(def->name, Args(given));
 }
 
+void install_value_tools(Automation& automation, std::span<const std::pair<std::string_view, ValueTool>> tools) {
+  for (const auto& [name, tool] : tools) {
+    automation.install(std::string(name), [tool](Automation& a, const Args& args) -> ToolResult<std::vector<Content>> {
+      auto result = tool(a, args);
+      if (!result) return std::unexpected(result.error());
+      std::vector<Content> out;
+      out.emplace_back(std::move(*result));
+      return out;
+    });
+  }
+}
+
 namespace {
 
 std::vector<Content> one(Value v) {
@@ -124,6 +142,7 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"form_reset", &Automation::form_reset},
       {"form_tab_order", &Automation::form_tab_order},
       {"form_delete_field", &Automation::form_delete_field},
+      {"form_add_field", &Automation::form_add_field},
       {"page_set_box", &Automation::page_set_box},
       {"doc_initial_view", &Automation::doc_initial_view},
       {"page_replace", &Automation::page_replace},
@@ -315,6 +334,18 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     auto to = position(args, "to");
     if (!to) return std::unexpected(to.error());
     return apply(args, engine::Edit::MovePages{std::move(*list), *to});
+  }
+  if (name == "form_set_image") {
+    auto text = args.str("path");
+    if (!text) return std::unexpected(text.error());
+    auto path = resolve(*text, false);
+    if (!path) return std::unexpected(path.error());
+    auto read = read_limited(*path);
+    if (!read) return std::unexpected(read.error());
+    auto field = args.str("field");
+    if (!field) return std::unexpected(field.error());
+    return apply(args, engine::Edit::SetButtonImage{std::string(*field),
+                                                    std::make_shared<const cos::Buffer>(read->begin(), read->end())});
   }
   if (name == "doc_open_revision") {
     auto d = doc(args);

@@ -2,10 +2,8 @@
 // points, converted to user space, styled by its kind's default look and
 // added as one undoable edit; "replace" strikes text out and puts the new
 // text in a caret.
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -31,9 +29,6 @@ namespace {
 
 using annot::LineEnding;
 using annot::Shape;
-
-// A file to attach is read whole; larger ones are refused before reading.
-constexpr std::uintmax_t kMaxAttachment = std::uintmax_t{256} << 20;
 
 constexpr std::string_view kEndingNames =
     "None, Square, Circle, Diamond, OpenArrow, ClosedArrow, Butt, ROpenArrow, RClosedArrow, Slash";
@@ -154,22 +149,6 @@ std::optional<annot::AttachIcon> attach_icon_named(std::string_view name) {
       return annot::AttachIcon(static_cast<annot::AttachIcon::Value>(i));
   }
   return std::nullopt;
-}
-
-// The whole file, at most kMaxAttachment bytes: "{path}: the file is larger
-// than 256 MiB" or "{path}: {error}".
-ToolResult<std::string> read_attachment(const std::filesystem::path& path) {
-  const ToolError too_large = ToolError::failed(fmt::format("{}: the file is larger than 256 MiB", lossy_text(path)));
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::unexpected(read_failure(path, errno));
-  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxAttachment)
-    return std::unexpected(too_large);
-  auto bytes = platform::read_file(path, kMaxAttachment);
-  if (!bytes) {
-    if (bytes.error().code() == EFBIG) return std::unexpected(too_large);
-    return std::unexpected(read_failure(path, bytes.error()));
-  }
-  return std::move(*bytes);
 }
 
 }  // namespace
@@ -349,7 +328,7 @@ ToolResult<Value> Automation::comment_add(const Args& args) {
     if (!path_arg) return std::unexpected(path_arg.error());
     auto path = resolve(*path_arg, false);
     if (!path) return std::unexpected(path.error());
-    auto data = read_attachment(*path);
+    auto data = read_limited(*path);
     if (!data) return std::unexpected(data.error());
     const std::string name = path->has_filename() ? lossy_text(path->filename()) : std::string();
     auto icon_name = args.opt_str("icon");

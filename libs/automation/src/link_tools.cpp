@@ -202,24 +202,14 @@ R<Value> links_from_urls(Automation& a, const Args& args) {
   return result;
 }
 
-using Tool = R<Value> (*)(Automation&, const Args&);
-
 }  // namespace
 
 void install_link_tools(Automation& automation) {
-  static constexpr std::pair<std::string_view, Tool> kTools[] = {
+  static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
       {"link_list", &link_list},     {"link_add", &link_add},         {"link_edit", &link_edit},
       {"link_delete", &link_delete}, {"links_remove", &links_remove}, {"links_from_urls", &links_from_urls},
   };
-  for (const auto& [name, tool] : kTools) {
-    automation.install(std::string(name), [tool](Automation& a, const Args& args) -> R<std::vector<Content>> {
-      auto result = tool(a, args);
-      if (!result) return std::unexpected(result.error());
-      std::vector<Content> out;
-      out.emplace_back(std::move(*result));
-      return out;
-    });
-  }
+  install_value_tools(automation, kTools);
 }
 
 }  // namespace tavrel::automation

@@ -21,9 +21,6 @@ using json::Value;
 
 namespace {
 
-// A picture file is read whole; larger files are refused rather than read.
-constexpr std::size_t kMaxMarkFile = std::size_t{256} << 20;
-
 template <class T>
 using R = ToolResult<T>;
 
@@ -51,17 +48,8 @@ ToolResult<std::optional<engine::MarkFile>> Automation::mark_file(const Args& ar
   if (text == nullptr) return std::unexpected(ToolError::invalid("file must be a string"));
   auto path = resolve(*text, false);
   if (!path) return std::unexpected(path.error());
-  const auto too_large = [&] {
-    return std::unexpected(ToolError::failed(fmt::format("{}: the file is larger than 256 MiB", lossy_text(*path))));
-  };
-  // A regular file's size is known before a byte is read.
-  std::error_code ec;
-  if (const auto known = std::filesystem::file_size(*path, ec); !ec && known > kMaxMarkFile) return too_large();
-  auto read = platform::read_file(*path, kMaxMarkFile);
-  if (!read) {
-    if (read.error().code() == EFBIG) return too_large();
-    return std::unexpected(read_failure(*path, read.error()));
-  }
+  auto read = read_limited(*path);
+  if (!read) return std::unexpected(read.error());
   auto page = args.opt_int("file_page");
   if (!page) return std::unexpected(page.error());
   const std::int64_t number = page->value_or(1);

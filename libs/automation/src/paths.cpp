@@ -34,6 +34,19 @@ ToolError read_failure(const fs::path& path, const platform::Error& error) {
   return read_failure(path, error.code());
 }
 
+ToolResult<std::string> read_limited(const fs::path& path) {
+  const ToolError too_large = ToolError::failed(fmt::format("{}: the file is larger than 256 MiB", lossy_text(path)));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(read_failure(path, errno));
+  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxWholeFile) return std::unexpected(too_large);
+  auto bytes = platform::read_file(path, kMaxWholeFile);
+  if (!bytes) {
+    if (bytes.error().code() == EFBIG) return std::unexpected(too_large);
+    return std::unexpected(read_failure(path, bytes.error()));
+  }
+  return std::move(*bytes);
+}
+
 std::string temporary_stem(std::string_view file_name) {
   return std::string(platform::cut_utf8(platform::utf8_lossy(file_name), 128));
 }

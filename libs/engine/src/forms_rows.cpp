@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "cos/document.h"
 #include "engine/edit_ctx.h"
+#include "engine/images.h"
 #include "forms/author.h"
 #include "forms/listing.h"
 #include "forms/look.h"
@@ -108,6 +110,37 @@ void plug_forms(Features& features) {
     if (auto count = forms::reset(doc, e.names); !count)
       return std::unexpected(EditError(EditError::Kind::Form, count.error().display()));
     return {};
+  });
+  features.forms.redraw_field = [](cos::Document& doc, const std::string& name) -> std::expected<void, std::string> {
+    if (auto redrawn = forms::author::redraw_field(doc, name); !redrawn)
+      return std::unexpected(redrawn.error().display());
+    return {};
+  };
+  row<Edit::AddField>(features, [](cos::Document& doc, const Edit::AddField& e) -> EditResult<> {
+    const auto* kind = std::any_cast<forms::author::NewField>(&e.field);
+    if (!kind) return std::unexpected(EditError::failed("the new field is missing"));
+    auto added = forms::author::add_field(doc, e.page, e.rect, *kind, e.name);
+    if (!added) return std::unexpected(EditError(EditError::Kind::Form, added.error().display()));
+    return {};
+  });
+  row<Edit::DuplicateField>(features, [](cos::Document& doc, const Edit::DuplicateField& e) -> EditResult<> {
+    auto copied = forms::author::duplicate_field(doc, e.name, e.pages);
+    if (!copied) return std::unexpected(EditError(EditError::Kind::Form, copied.error().display()));
+    return {};
+  });
+  // The picture, embedded under the field's name, becomes the button's icon
+  // at its size in pixels.
+  row<Edit::SetButtonImage>(features, [](cos::Document& doc, const Edit::SetButtonImage& e) -> EditResult<> {
+    if (!e.image) return std::unexpected(EditError::failed("the picture is missing"));
+    auto placed = embed_image(doc, e.name, *e.image);
+    if (!placed) return std::unexpected(EditError(EditError::Kind::Create, placed.error().display()));
+    const cos::SharedObject image = doc.get(placed->ref);
+    const cos::Dict* dict = image->dict_of();
+    const auto pixels = [&](std::string_view key) -> std::uint32_t {
+      const auto v = dict ? dict->integer(key) : std::nullopt;
+      return v && *v > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(*v, UINT32_MAX)) : 0;
+    };
+    return done(forms::author::set_button_icon(doc, e.name, placed->ref, pixels("Width"), pixels("Height")));
   });
   row<Edit::DeleteField>(features, [](cos::Document& doc, const Edit::DeleteField& e) {
     return done(forms::author::delete_field(doc, e.name));

@@ -6,8 +6,10 @@
 
 namespace tavrel::engine {
 
-// Fills the field list and the look and check-style queries of the forms seam
-// and the rows of DeleteField, SetTabOrder and MoveInTabOrder.
+// Fills the field list, the look and check-style queries and the field redraw
+// of the forms seam, and the rows of FillField, ResetForm, AddField,
+// DuplicateField, SetButtonImage, DeleteField, SetTabOrder and
+// MoveInTabOrder.
 void plug_forms(Features& features);
 
 }  // namespace tavrel::engine

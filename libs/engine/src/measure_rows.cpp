@@ -5,6 +5,7 @@
 #include "engine/edit_ctx.h"
 #include "engine/measures.h"
 #include "measure/scale.h"
+#include "measure/snap.h"
 
 namespace tavrel::engine {
 namespace {
@@ -38,6 +39,9 @@ void plug_measure(Features& features) {
   };
   features.measure.to_view = [](const cos::Document& doc, PageIndex page, MeasurePoint point) {
     return text_of(measure::user_to_view(doc, page, point));
+  };
+  features.measure.paths = [](const cos::Document& doc, PageIndex page) {
+    return text_of(measure::snap::geometry(doc, page));
   };
 
   features.rows[Edit(Edit::Measure{}).index()] = [](cos::Document& doc, const Edit& edit,

@@ -178,6 +178,12 @@ std::expected<MeasurePoint, std::string> Document::measurement_to_view(PageIndex
   return measure->to_view(**graph, page, user);
 }
 
+std::expected<measure::snap::Geometry, std::string> Document::measurement_paths(PageIndex page) const {
+  const auto graph = measuring(*this, measure && measure->paths);
+  if (!graph) return std::unexpected(graph.error());
+  return measure->paths(**graph, page);
+}
+
 std::optional<InkShape> typed_signature_shape(std::array<double, 2> anchor, std::string_view text, double height,
                                               std::uint16_t rotation) {
   const fonts::ScriptOutline outline = fonts::script::script_outline(text);

@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "engine_fixture.h"
+#include "forms/author.h"
 #include "forms/button.h"
 #include "forms_rows.h"
+#include "raw_png.h"
 
 namespace tavrel::engine {
 namespace {
@@ -146,6 +148,106 @@ TEST_F(FormsRowsTest, ValuesWithoutScriptsForFormData) {
   ASSERT_TRUE(session->features().forms.set_value_without_scripts(copy, "b", FieldValue{FieldValue::Text{"x"}}));
   EXPECT_EQ(session->features().forms.set_value_without_scripts(copy, "zz", FieldValue{FieldValue::Text{"x"}}).error(),
             "there is no field named \"zz\"");
+}
+
+// Authoring through the engine: each change one undo step with its label,
+// and a refused change leaves the document as it was, also where the library
+// had already set the form up.
+class AuthoringRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Features features;
+    plug_forms(features);
+    session.emplace(std::move(features));
+    id = *session->open("plain.pdf", std::nullopt, testing::make_pdf(3), std::nullopt);
+  }
+  Document& doc() { return *session->get(id); }
+  const FormField* field(std::string_view name) {
+    for (const FormField& f : *doc().fields)
+      if (f.name == name) return &f;
+    return nullptr;
+  }
+  EditResult<> add(forms::author::NewField kind, std::optional<std::string> name = std::nullopt, PageIndex page = 0) {
+    return session->apply(id, Edit::AddField{std::move(name), std::move(kind), page, Rect4{100, 100, 244, 122}});
+  }
+  std::optional<Session> session;
+  DocId id;
+};
+
+using NewField = forms::author::NewField;
+
+TEST_F(AuthoringRowsTest, AddDuplicateAndImageAreUndoableSteps) {
+  ASSERT_TRUE(add(NewField{NewField::Text{}}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Add field");
+  ASSERT_NE(field("Text1"), nullptr);
+  ASSERT_TRUE(add(NewField{NewField::Image{}}));
+  ASSERT_NE(field("Image1"), nullptr);
+
+  ASSERT_TRUE(session->apply(id, Edit::DuplicateField{"Text1", {1, 2}}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Duplicate field");
+  EXPECT_EQ(field("Text1")->widgets.size(), 3u);
+
+  // Red and green, then blue and white.
+  const std::vector<std::uint8_t> rows = {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255};
+  const auto png = create::testing::raw_png(2, 2, 2, false, rows);
+  ASSERT_TRUE(
+      session->apply(id, Edit::SetButtonImage{"Image1", std::make_shared<const cos::Buffer>(png.begin(), png.end())}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Set the image of Image1");
+  const cos::Document& graph = doc().editor->graph;
+  const auto mk = graph.get(field("Image1")->ref)->as_dict()->get("MK");
+  const auto icon = graph.get(*mk->as_dict()->reference("I"));
+  const auto data = icon->as_stream()->decoded();
+  EXPECT_EQ(std::string(data->begin(), data->end()), "q 2 0 0 2 0 0 cm /Im0 Do Q\n") << "the picture's pixel size";
+
+  EXPECT_EQ(*session->undo(id), "Set the image of Image1");
+  EXPECT_EQ(*session->undo(id), "Duplicate field");
+  EXPECT_EQ(field("Text1")->widgets.size(), 1u);
+  EXPECT_EQ(*session->undo(id), "Add field");
+  EXPECT_EQ(*session->undo(id), "Add field");
+  EXPECT_TRUE(doc().fields->empty());
+}
+
+TEST_F(AuthoringRowsTest, RefusalsChangeNothing) {
+  struct Case {
+    Edit edit;
+    const char* text;
+  };
+  const Case cases[] = {
+      // Refused after the form set-up: no form is left behind.
+      {Edit::AddField{std::nullopt, NewField{NewField::Radio{"Off", std::nullopt}}, 0, Rect4{0, 0, 20, 20}},
+       "a radio button needs an export value other than Off"},
+      {Edit::AddField{std::nullopt, NewField{NewField::Text{}}, 5, Rect4{0, 0, 20, 20}}, "page 6 does not exist"},
+      {Edit::AddField{std::nullopt, std::string("not a field"), 0, Rect4{0, 0, 20, 20}}, "the new field is missing"},
+      {Edit::DuplicateField{"Text1", {5}}, "there is no field named \"Text1\""},
+      {Edit::SetButtonImage{"Image1", std::make_shared<const cos::Buffer>(cos::Buffer{'x'})},
+       "Image1: use a PNG, JPEG, JPEG 2000, TIFF, GIF or BMP image"},
+  };
+  for (const Case& c : cases) {
+    auto applied = session->apply(id, c.edit);
+    ASSERT_FALSE(applied) << c.text;
+    EXPECT_EQ(applied.error().display(), c.text);
+  }
+  EXPECT_TRUE(doc().editor->undo.empty());
+  EXPECT_TRUE(doc().editor->graph.overlay().empty());
+
+  ASSERT_TRUE(add(NewField{NewField::Text{}}));
+  const auto text =
+      session->apply(id, Edit::SetButtonImage{"Text1", std::make_shared<const cos::Buffer>(cos::Buffer{'x'})});
+  ASSERT_FALSE(text);
+  const std::vector<std::uint8_t> rows = {0, 1, 2, 3};
+  const auto png = create::testing::raw_png(1, 1, 2, false, rows);
+  const auto refused =
+      session->apply(id, Edit::SetButtonImage{"Text1", std::make_shared<const cos::Buffer>(png.begin(), png.end())});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "Text1 is not a button or image field");
+  EXPECT_EQ(doc().editor->undo.size(), 1u);
+}
+
+TEST_F(AuthoringRowsTest, TheRedrawSeam) {
+  ASSERT_TRUE(add(NewField{NewField::Button{"Go"}}));
+  cos::Document copy = doc().editor->graph.clone();
+  ASSERT_TRUE(session->features().forms.redraw_field(copy, "Button1"));
+  EXPECT_EQ(session->features().forms.redraw_field(copy, "zz").error(), "there is no field named \"zz\"");
 }
 
 TEST(FormsFeature, ButtonActionsTravelUnread) {

@@ -5,6 +5,7 @@
 #include "engine/measures.h"
 #include "engine/session.h"
 #include "measure/scale.h"
+#include "measure/snap.h"
 #include "test_file.h"
 
 namespace tavrel::engine {
@@ -104,6 +105,21 @@ TEST_F(MeasureRowsTest, ARefusedMeasurementChangesNothing) {
     EXPECT_TRUE(doc().editor->undo.empty());
     EXPECT_TRUE(doc().measurements()->measurements.empty());
   }
+}
+
+TEST(MeasurePaths, ThePageDrawingThroughTheEngine) {
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+  f.stream(4, "0 0 m 100 0 l S");
+  f.xref_table("/Size 5 /Root 1 0 R");
+  Session session;
+  const DocId id = *session.open("a.pdf", std::nullopt, f.buffer(), std::nullopt);
+  const auto paths = session.get(id)->measurement_paths(0);
+  ASSERT_TRUE(paths) << paths.error();
+  EXPECT_EQ(paths->segments, (std::vector<measure::snap::Segment>{{{0, 0}, {100, 0}}}));
+  EXPECT_EQ(session.get(id)->measurement_paths(1).error(), "measurement page does not exist");
 }
 
 }  // namespace

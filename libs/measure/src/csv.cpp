@@ -3,24 +3,11 @@
 #include <limits>
 
 #include "platform/number_text.h"
+#include "platform/spreadsheet.h"
 #include "platform/text.h"
 
 namespace tavrel::measure {
 namespace {
-
-// Whether a spreadsheet could take the text for a formula.
-bool needs_guard(std::string_view text) {
-  if (!text.empty() && (text.front() == '\t' || text.front() == '\r')) return true;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    bool ok = true;
-    const char32_t c = platform::next_code_point(text, i, ok);
-    if (ok && platform::is_white_space(c)) continue;
-    const char first = text[start];
-    return first == '=' || first == '+' || first == '-' || first == '@';
-  }
-  return false;
-}
 
 // Counted from 1, saturating.
 std::string ordinal(std::uint64_t index) {
@@ -31,7 +18,7 @@ std::string ordinal(std::uint64_t index) {
 
 std::string csv_field(std::string_view text) {
   std::string out = "\"";
-  if (needs_guard(text)) out += '\'';
+  if (platform::formula_lead(text)) out += '\'';
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;

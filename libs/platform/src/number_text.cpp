@@ -125,4 +125,14 @@ std::string content_number(double v) {
   return text;
 }
 
+std::string trimmed_decimals(double v, std::uint8_t decimals) {
+  std::string text = fixed_decimals(v, decimals);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
 }  // namespace tavrel::platform

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -160,6 +161,9 @@ class Automation {
   // resulting "tab_order" to the summary.
   ToolResult<json::Value> form_tab_order(const Args& args);
   ToolResult<json::Value> form_delete_field(const Args& args);
+  // A new field of one of nine types on a page; adds "field": its name (a
+  // joined radio group's), or null.
+  ToolResult<json::Value> form_add_field(const Args& args);
   // The names of the document's fields in tab order, each run of one name
   // given once.
   ToolResult<json::Value> tab_sequence(const Args& args);
@@ -250,5 +254,10 @@ json::Value summary(const engine::Document& doc);
 // A rendered raster (four bytes a pixel, colour premultiplied by alpha, rows
 // top to bottom) as PNG file bytes; the encoder's failure as a Failed error.
 ToolResult<std::string> encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels);
+
+// A tool whose result is one JSON value.
+using ValueTool = ToolResult<json::Value> (*)(Automation&, const Args&);
+// Serves each named tool of the table through Automation::install.
+void install_value_tools(Automation& automation, std::span<const std::pair<std::string_view, ValueTool>> tools);
 
 }  // namespace tavrel::automation

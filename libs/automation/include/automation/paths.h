@@ -3,6 +3,7 @@
 // file names inside an output folder.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,6 +26,14 @@ ToolError read_failure(const std::filesystem::path& path, int error);
 // The same for a failure of platform::open_regular or its readers: a file
 // that is not a regular one is "{path} is not a regular file".
 ToolError read_failure(const std::filesystem::path& path, const platform::Error& error);
+
+// The largest file a tool reads whole into memory (a picture or a file to
+// attach): 256 MiB.
+inline constexpr std::size_t kMaxWholeFile = std::size_t{256} << 20;
+// The whole file; a larger one fails with "{path}: the file is larger than
+// 256 MiB" (a regular file before a byte is read), other failures as
+// read_failure.
+ToolResult<std::string> read_limited(const std::filesystem::path& path);
 
 // The temporary sibling's stem: the file name cut at a character boundary to
 // at most 128 bytes.

@@ -29,6 +29,7 @@
 #include "forms/field.h"
 #include "forms/look.h"
 #include "measure/measurement.h"
+#include "measure/snap.h"
 
 namespace tavrel::cos {
 class Document;
@@ -276,6 +277,8 @@ struct MeasureFeature {
   // A displayed-page point in user space, and back.
   std::function<std::expected<MeasurePoint, std::string>(const cos::Document&, PageIndex, MeasurePoint)> to_user;
   std::function<std::expected<MeasurePoint, std::string>(const cos::Document&, PageIndex, MeasurePoint)> to_view;
+  // The painted vector paths of a page that measurement points snap to.
+  std::function<std::expected<measure::snap::Geometry, std::string>(const cos::Document&, PageIndex)> paths;
 };
 
 // --- Page marks and added content ---

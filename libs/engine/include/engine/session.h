@@ -189,6 +189,9 @@ class Document {
   // A point of the displayed page (y down) in page user space, and back.
   std::expected<MeasurePoint, std::string> measurement_to_user(PageIndex page, MeasurePoint view) const;
   std::expected<MeasurePoint, std::string> measurement_to_view(PageIndex page, MeasurePoint user) const;
+  // The page's vector drawing in user space, as measurement points snap to
+  // it.
+  std::expected<measure::snap::Geometry, std::string> measurement_paths(PageIndex page) const;
 
  private:
   friend class Session;
@@ -299,6 +302,14 @@ class Session {
   // The optimisation run to its end on this thread.
   EditResult<OptimizedBytes> optimized_bytes(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds);
   EditResult<cos::SharedBuffer> print_pdf(DocId id, const LibraryRecord& settings) const;
+
+  // --- Form data ---
+
+  // The comments and/or form values of an open document, as it stands, in a
+  // data file of the format (0 XFDF, 1 FDF, 2 XML form data, 3 CSV, 4 tab
+  // text); the two choices serve XFDF and FDF only. XFDF and FDF name the
+  // document's file name as their source.
+  EditResult<std::string> export_data(DocId id, std::uint8_t format, bool comments, bool fields) const;
 
   // --- New files ---
   // Each returns the bytes of a new file written by write_new; no open

@@ -1,15 +1,123 @@
-// Changing a form's fields.
+// Changing a form's fields: the form set-up every authoring step shares,
+// adding, duplicating and deleting fields, button icons and the redraw of a
+// field's appearances. Every operation lists the fields afresh and stops at
+// its first failure, leaving the writes made before it: callers run it on a
+// working copy of the document.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "cos/object.h"
+#include "forms/appearance.h"
 #include "forms/error.h"
+#include "forms/field.h"
 
 namespace tavrel::cos {
 class Document;
 }
 
 namespace tavrel::forms::author {
+
+// The kind of a new field, with what it needs.
+struct NewField {
+  struct Text {
+    bool multiline = false;
+    bool operator==(const Text&) const = default;
+  };
+  // A text field that formats and checks dates as mm/dd/yyyy.
+  struct Date {
+    bool operator==(const Date&) const = default;
+  };
+  struct CheckBox {
+    bool operator==(const CheckBox&) const = default;
+  };
+  struct Radio {
+    // The on state's name.
+    std::string export_value;
+    // The radio group to join, or to create under that name.
+    std::optional<std::string> group;
+    bool operator==(const Radio&) const = default;
+  };
+  struct Combo {
+    std::vector<std::string> options;
+    bool editable = false;
+    bool operator==(const Combo&) const = default;
+  };
+  struct List {
+    std::vector<std::string> options;
+    bool multi_select = false;
+    bool operator==(const List&) const = default;
+  };
+  struct Button {
+    std::string caption;
+    bool operator==(const Button&) const = default;
+  };
+  // A push button that asks for a picture when clicked.
+  struct Image {
+    bool operator==(const Image&) const = default;
+  };
+  struct Signature {
+    bool operator==(const Signature&) const = default;
+  };
+  // In this order; the order is part of the interface.
+  std::variant<Text, Date, CheckBox, Radio, Combo, List, Button, Image, Signature> kind;
+  bool operator==(const NewField&) const = default;
+};
+
+// --- The shared steps ---
+
+// The form dictionary, made fit to take fields: an object of its own (an
+// inline one moved out whole), /Fields, /DA and the fonts Helv, TiRo and
+// Cour in /DR; existing entries are kept. Written back on every call.
+FormResult<cos::ObjRef> ensure_form(cos::Document& doc);
+// Appends a reference to the field (generation 0) to the form's /Fields.
+void add_to_fields(cos::Document& doc, cos::ObjRef form, std::uint32_t field);
+// Appends a reference to the widget (generation 0) to the page's /Annots; an
+// /Annots array of its own object grows there.
+FormResult<> add_to_page(cos::Document& doc, cos::ObjRef page, std::uint32_t widget);
+// A form XObject of the content, Flate-compressed, in the box.
+cos::Object form_stream(std::string_view content, const FormBox& box, cos::Dict resources);
+
+// The plain frame of a push button or signature field.
+struct PlainFrame {
+  // A line "r g b rg 0 0 w h re f" for /MK /BG and a line
+  // "r g b RG 1 w 0.5 0.5 w-1 h-1 re S" for /MK /BC (three numbers each).
+  std::string content;
+  FormBox box;
+};
+PlainFrame frame_only(const cos::Document& doc, const Widget& widget);
+
+// The library's error carrying the message unchanged.
+FormError invalid(std::string message);
+
+// --- Operations by field name (the first field listed of that name) ---
+
+// New normal appearances for every widget of the field from the field as it
+// stands; /AS and /V stay.
+FormResult<> redraw_field(cos::Document& doc, std::string_view name);
+// Makes the image (already in the document) the icon of every widget of a
+// push button, then redraws it. Sizes of 0 count as 1.
+FormResult<> set_button_icon(cos::Document& doc, std::string_view name, cos::ObjRef image, std::uint32_t width,
+                             std::uint32_t height);
+
+// Puts a new field on the page (0-based) at the rectangle (any two opposite
+// corners, user space) and gives the full name of the field that received
+// the new widget: the given name, the radio group's, or the first free one
+// of the kind's prefix ("Text1", "Check Box2", …).
+FormResult<std::string> add_field(cos::Document& doc, std::size_t page, const Rect& rect, const NewField& kind,
+                                  const std::optional<std::string>& name);
+
+// Copies the field's first widget onto the pages (0-based) that hold none of
+// its widgets; a field merged with its widget is split first. The number of
+// widgets added.
+FormResult<std::size_t> duplicate_field(cos::Document& doc, std::string_view name, std::span<const std::size_t> pages);
 
 // Removes the field's widgets from the pages and the field from its parent's
 // /Kids or the form's /Fields. The objects themselves stay, unreferenced.

@@ -60,4 +60,9 @@ double drawing_value(double v);
 // "0.123", "-0.001", "10000000" for 1e300.
 std::string content_number(double v);
 
+// fixed_decimals with its trailing zeros and then a trailing point removed;
+// "-0" becomes "0": 2 gives "2", 1.23456 with four decimals "1.2346",
+// -0.00001 "0", 1e20 its twenty-one digits.
+std::string trimmed_decimals(double v, std::uint8_t decimals);
+
 }  // namespace tavrel::platform

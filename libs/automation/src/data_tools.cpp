@@ -1,0 +1,65 @@
+// The form and comment data tools: an open document's comments and form
+// values written to a data file whose extension picks the format.
+#include "data_tools.h"
+
+#include <fmt/format.h>
+
+#include "automation/paths.h"
+#include "platform/text.h"
+#include "xfdf/data.h"
+
+namespace tavrel::automation {
+namespace {
+
+using json::Object;
+using json::Value;
+
+ToolResult<Value> export_data(Automation& a, const Args& args) {
+  auto d = a.doc(args);
+  if (!d) return std::unexpected(d.error());
+  auto text = args.str("path");
+  if (!text) return std::unexpected(text.error());
+  auto path = a.resolve(*text, true);
+  if (!path) return std::unexpected(path.error());
+  const auto extension = data_extension(*path);
+  const auto format = extension ? xfdf::Format::from_extension(*extension) : std::nullopt;
+  if (!format) return std::unexpected(ToolError::invalid("the path must end in .xfdf, .fdf, .xml, .csv or .txt"));
+  auto what = args.opt_str("what");
+  if (!what) return std::unexpected(what.error());
+  const std::string_view choice = what->value_or("all");
+  if (choice != "all" && choice != "comments" && choice != "fields")
+    return std::unexpected(
+        ToolError::invalid(fmt::format("unknown what {} (all, comments, fields)", platform::quoted(choice))));
+  const bool comments = choice != "fields";
+  const bool fields = choice != "comments";
+  if (comments && *format != xfdf::Format::Xfdf && *format != xfdf::Format::Fdf)
+    return std::unexpected(
+        ToolError::invalid("comments travel as .xfdf or .fdf; .xml, .csv and .txt hold form data (use what: fields)"));
+  auto bytes = a.session().export_data((*d)->id, format->value, comments, fields);
+  if (!bytes) return std::unexpected(failed(bytes.error()));
+  if (auto written = write_atomic(*path, *bytes); !written) return std::unexpected(written.error());
+  return Object{{"bytes", bytes->size()}, {"path", lossy_text(*path)}};
+}
+
+}  // namespace
+
+std::optional<std::string> data_extension(const std::filesystem::path& path) {
+  if (!path.has_filename()) return std::nullopt;
+  const std::string name = platform::utf8_lossy(path.filename().native());
+  if (name == "..") return std::nullopt;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+void install_data_tools(Automation& automation) {
+  automation.install("doc_export_data", [](Automation& a, const Args& args) -> ToolResult<std::vector<Content>> {
+    auto result = export_data(a, args);
+    if (!result) return std::unexpected(result.error());
+    std::vector<Content> out;
+    out.emplace_back(std::move(*result));
+    return out;
+  });
+}
+
+}  // namespace tavrel::automation
