@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "canvas/doc_view.h"
+#include "platform/text.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -22,21 +23,6 @@ constexpr double kMomentumGap = 0.1;
 constexpr double kNotchPause = 0.15;
 // The distance, in points, that turns the page.
 constexpr float kTurnDistance = 40;
-
-bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && ascii_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ascii_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // "7" or "+7", digits only, within an unsigned word.
 std::optional<std::size_t> page_number(std::string_view s) {
@@ -100,9 +86,9 @@ void DocView::step_page(bool forward) {
 }
 
 bool DocView::go_to_typed(std::string_view text, std::span<const std::string> labels) {
-  text = trimmed(text);
+  text = platform::trim_white_space(text);
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (labels[i].empty() || !same_ignoring_ascii_case(labels[i], text)) continue;
+    if (labels[i].empty() || !platform::ascii_equal_ignoring_case(labels[i], text)) continue;
     if (i >= page_count) break;
     go_to_page(i);
     return true;

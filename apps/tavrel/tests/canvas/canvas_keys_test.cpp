@@ -96,6 +96,13 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(v.rotation, 270);
          EXPECT_EQ(v.zoom, 1);
        }},
+      {"Ctrl+Plus zooms in from 1 to 1.25",
+       {},
+       {{{Key::Plus, kCtrl}}},
+       [](const DocView& v) {
+         EXPECT_EQ(v.zoom, 1.25f);
+         EXPECT_EQ(v.fit, Fit::None);
+       }},
       {"Ctrl+Alt+Plus zooms in", {}, {{{Key::Plus, kCtrlAlt}}}, [](const DocView& v) { EXPECT_EQ(v.zoom, 1.25f); }},
       {"Ctrl+Equals zooms in", {}, {{{Key::Equals, kCtrl}}}, [](const DocView& v) { EXPECT_EQ(v.zoom, 1.25f); }},
       {"Ctrl+Minus zooms out from 1 to 0.75",
@@ -302,13 +309,24 @@ const std::vector<Case>& cases() {
        },
        {{{Key::ArrowRight}}},
        [](const DocView& v) { EXPECT_EQ(v.page, 1u); }},
-      {"two-up with cover: Right from 1 and from 2 goes to 3",
+      {"two-up with cover: Right from 1 goes to 3, Left back to 1",
        [](DocView& v) {
          v.layout = PageLayout::TwoUp;
          v.two_up_cover = true;
          v.page = 1;
        },
        {{{Key::ArrowRight}}, {{Key::ArrowLeft}}, {{Key::ArrowRight}}},
+       [](const DocView& v) {
+         EXPECT_EQ(v.page, 3u);
+         EXPECT_EQ(v.back_history, (std::vector<std::size_t>{1, 3, 1}));
+       }},
+      {"two-up with cover: Right from 2 goes to 3",
+       [](DocView& v) {
+         v.layout = PageLayout::TwoUp;
+         v.two_up_cover = true;
+         v.page = 2;
+       },
+       {{{Key::ArrowRight}}},
        [](const DocView& v) { EXPECT_EQ(v.page, 3u); }},
       {"two-up with cover: Left from 4 goes to 1",
        [](DocView& v) {
@@ -317,6 +335,14 @@ const std::vector<Case>& cases() {
        },
        {{{Key::ArrowLeft}}},
        [](const DocView& v) { EXPECT_EQ(v.page, 1u); }},
+      {"two-up with cover: Left from 2 goes to 0",
+       [](DocView& v) {
+         v.layout = PageLayout::TwoUp;
+         v.two_up_cover = true;
+         v.page = 2;
+       },
+       {{{Key::ArrowLeft}}},
+       [](const DocView& v) { EXPECT_EQ(v.page, 0u); }},
       {"Home and End in one frame end on the last page",
        {},
        {{{Key::End}, {Key::Home}}},

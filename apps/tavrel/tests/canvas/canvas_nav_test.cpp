@@ -153,6 +153,8 @@ TEST(CanvasNavTyped, LabelsFirstThenNumbers) {
   const Case cases[] = {
       {"IV", 3},
       {" ii\t", 1},
+      // Any white space around the text, as a pasted number brings.
+      {"\u00a0IV\u3000", 3},
       {"a-3", 7},
       // A label that reads as a number wins over the number.
       {"1", 5},
