@@ -122,5 +122,17 @@ TEST(MeasurePaths, ThePageDrawingThroughTheEngine) {
   EXPECT_EQ(session.get(id)->measurement_paths(1).error(), "measurement page does not exist");
 }
 
+// Without an object graph no measurement query can answer.
+TEST_F(MeasureRowsTest, QueriesOfAnUnreadableDocument) {
+  doc().editor.reset();
+  doc().unreadable = "damaged";
+  const std::string unreadable = "the document can't be read";
+  EXPECT_EQ(doc().measurement_paths(0).error(), unreadable);
+  EXPECT_EQ(doc().measurements().error(), unreadable);
+  EXPECT_EQ(doc().measurement_scale(0, {10, 10}).error(), unreadable);
+  EXPECT_EQ(doc().measurement_to_user(0, {10, 10}).error(), unreadable);
+  EXPECT_EQ(doc().measurement_to_view(0, {10, 10}).error(), unreadable);
+}
+
 }  // namespace
 }  // namespace tavrel::engine
