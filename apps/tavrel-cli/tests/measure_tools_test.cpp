@@ -179,9 +179,11 @@ TEST(MeasureConsole, AddListUndoAndExport) {
                  call("measure_list", "", false) + ", " + call("measure_list", R"("page": 0)", false) + ", " +
                  call("measure_list", R"("page": 7)", false) + ", " +
                  call("measure_export", R"("out": ")" + (dir / "m.csv").string() + R"(")", false) + ", " +
+                 R"({"tool": "edit_undo", "args": {"doc": 1}}, )" + call("measure_list", "", false) + ", " +
+                 R"({"tool": "edit_undo", "args": {"doc": 1}}, {"tool": "edit_undo", "args": {"doc": 1}}, )" +
                  R"({"tool": "edit_undo", "args": {"doc": 1}}, )" + call("measure_list", "", false));
   ASSERT_EQ(s.run.code, 0) << s.run.err;
-  ASSERT_EQ(s.results.size(), 11u) << s.run.out;
+  ASSERT_EQ(s.results.size(), 15u) << s.run.out;
   EXPECT_EQ(s.results[1]["undo"], json::Value("Measure distance"));
   EXPECT_EQ(s.results[2]["undo"], json::Value("Measure perimeter"));
   EXPECT_EQ(s.results[3]["undo"], json::Value("Measure area"));
@@ -224,6 +226,11 @@ TEST(MeasureConsole, AddListUndoAndExport) {
   EXPECT_EQ(s.results[9]["undone"], json::Value("Measure distance"));
   EXPECT_EQ(s.results[9]["document"]["undo"], json::Value("Measure area"));
   EXPECT_EQ(s.results[10]["count"], json::Value(3));
+  // Each of the others was one step too.
+  EXPECT_EQ(s.results[11]["undone"], json::Value("Measure area"));
+  EXPECT_EQ(s.results[12]["undone"], json::Value("Measure perimeter"));
+  EXPECT_EQ(s.results[13]["undone"], json::Value("Measure distance"));
+  EXPECT_EQ(s.results[14]["count"], json::Value(0));
 }
 
 TEST(MeasureConsole, ScalesReadAndSet) {
@@ -238,9 +245,10 @@ TEST(MeasureConsole, ScalesReadAndSet) {
                R"("points": [[0, 0], [0, 100]], "distance": 25, "unit": "ft", "precision": 0, "rect": [0, 0, 50, 50],
                   "name": "Detail")") +
           ", " + call("measure_info", R"("points": [[10, 10], [10, 14]])") + ", " +
-          R"({"tool": "doc_save", "args": {"doc": 1, "path": ")" + (dir / "scaled.pdf").string() + R"("}})");
+          R"({"tool": "doc_save", "args": {"doc": 1, "path": ")" + (dir / "scaled.pdf").string() + R"("}}, )" +
+          R"({"tool": "edit_undo", "args": {"doc": 1}}, )" + call("measure_info", R"("points": [[10, 10], [10, 14]])"));
   ASSERT_EQ(s.run.code, 0) << s.run.err;
-  ASSERT_EQ(s.results.size(), 8u) << s.run.out;
+  ASSERT_EQ(s.results.size(), 10u) << s.run.out;
   // Reading on a page without viewports: the default scale, nothing else.
   EXPECT_EQ(json::write(s.results[1]),
             R"({"scale":{"area_factor":1.0,"area_unit":"in^2","distance_factor":1.0,"precision":2,)"
@@ -252,6 +260,9 @@ TEST(MeasureConsole, ScalesReadAndSet) {
   EXPECT_EQ(s.results[4]["scale"]["unit"], json::Value("m"));
   EXPECT_EQ(s.results[5]["scale"]["ratio"], json::Value("1 pt = 0.25 ft"));
   EXPECT_EQ(s.results[6]["reading"]["label"], json::Value("1 ft"));
+  // Setting a scale is one step: undone, the half-metre scale is back.
+  EXPECT_EQ(s.results[8]["undone"], json::Value("Set measurement scale"));
+  EXPECT_EQ(s.results[9]["reading"]["label"], json::Value("2.00 m"));
 
   // The 10-point distance under the half-metre scale.
   const Script listed = script(dir, "scaled.pdf", call("measure_list", "", false));

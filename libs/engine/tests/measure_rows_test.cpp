@@ -39,7 +39,10 @@ class MeasureRowsTest : public ::testing::Test {
   // The readings of the listing, in order.
   std::vector<std::string> readings() {
     std::vector<std::string> out;
-    for (const auto& m : doc().measurements()->measurements) out.push_back(m.reading.label);
+    // Held here: a range over a member of the temporary result would
+    // outlive it.
+    const auto listing = doc().measurements();
+    for (const auto& m : listing->measurements) out.push_back(m.reading.label);
     return out;
   }
   Session session;
@@ -120,6 +123,18 @@ TEST(MeasurePaths, ThePageDrawingThroughTheEngine) {
   ASSERT_TRUE(paths) << paths.error();
   EXPECT_EQ(paths->segments, (std::vector<measure::snap::Segment>{{{0, 0}, {100, 0}}}));
   EXPECT_EQ(session.get(id)->measurement_paths(1).error(), "measurement page does not exist");
+}
+
+// Without an object graph no measurement query can answer.
+TEST_F(MeasureRowsTest, QueriesOfAnUnreadableDocument) {
+  doc().editor.reset();
+  doc().unreadable = "damaged";
+  const std::string unreadable = "the document can't be read";
+  EXPECT_EQ(doc().measurement_paths(0).error(), unreadable);
+  EXPECT_EQ(doc().measurements().error(), unreadable);
+  EXPECT_EQ(doc().measurement_scale(0, {10, 10}).error(), unreadable);
+  EXPECT_EQ(doc().measurement_to_user(0, {10, 10}).error(), unreadable);
+  EXPECT_EQ(doc().measurement_to_view(0, {10, 10}).error(), unreadable);
 }
 
 }  // namespace
