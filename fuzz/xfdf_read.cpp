@@ -50,10 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fdf) return 0;
   auto body = xfdf::fdf_body(*fdf);
   if (!body) return 0;
-  if (const cos::Object* fields = body->get("Fields"))
-    if (const cos::Array* items = fdf->resolve(*fields)->as_array()) {
+  if (const cos::Object* fields = body->get("Fields")) {
+    // The resolved array lives as long as this handle.
+    const cos::SharedObject resolved = fdf->resolve(*fields);
+    if (const cos::Array* items = resolved->as_array()) {
       xfdf::ValueList values;
       xfdf::walk_fdf(*fdf, *items, "", values);
     }
+  }
   return 0;
 }

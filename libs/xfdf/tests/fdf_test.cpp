@@ -21,6 +21,7 @@ using testing::person_form;
 using V = std::vector<std::string>;
 
 constexpr std::string_view kHeader = "%FDF-1.2\n%\xE2\xE3\xCF\xD3\n";
+static_assert(kHeader.size() == 15);
 
 cos::Document open(const std::string& bytes) {
   auto doc = cos::Document::open(buffer(bytes));
@@ -60,6 +61,22 @@ TEST(Fdf, GoldenFiles) {
                          "1 0 obj\n<< /FDF << /F (form.pdf) >> >>\nendobj\nxref\n0 2\n"
                          "0000000000 65535 f \n0000000015 00000 n \ntrailer\n<< /Root 1 0 R >>\n"
                          "startxref\n61\n%%EOF\n");
+  expect_offsets_hold(neither);
+
+  // A comment and its reply as objects 2 and 3: page links dropped, the
+  // reply link renumbered, the page index last.
+  Doc c;
+  c.pages({"/Annots [40 0 R 41 0 R]"});
+  c.obj(40, "<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /NM (p) /P 1 0 R >>")
+      .obj(41, "<< /Subtype /Text /Rect [1 1 2 2] /IRT 40 0 R /Contents (re) >>");
+  const std::string both = export_fdf(c.doc, true, true, "c.pdf");
+  EXPECT_EQ(both, std::string(kHeader) +
+                      "1 0 obj\n<< /FDF << /Fields [] /Annots [2 0 R 3 0 R ] /F (c.pdf) >> >>\nendobj\n"
+                      "2 0 obj\n<</Type /Annot/Subtype /Square/Rect [0 0 9 9]/NM (p)/Page 0>>\nendobj\n"
+                      "3 0 obj\n<</Subtype /Text/Rect [1 1 2 2]/Contents (re)/IRT 2 0 R/Page 0>>\nendobj\n"
+                      "xref\n0 4\n0000000000 65535 f \n0000000015 00000 n \n0000000092 00000 n \n"
+                      "0000000169 00000 n \ntrailer\n<< /Root 1 0 R >>\nstartxref\n249\n%%EOF\n");
+  expect_offsets_hold(both);
   EXPECT_NE(export_fdf(d.doc, true, true, "form.pdf")
                 .find("<< /FDF << /Fields [<< /T (person.first) /V (Ann) >> << /T (person.last) /V (Lee) >> "
                       "<< /T (agree) /V /Off >> ] /Annots [] /F (form.pdf) >> >>"),
@@ -201,14 +218,20 @@ TEST(Fdf, ReadingFieldTrees) {
   }
 }
 
-// Forty levels of "Kids [x x]": every field read once, 33 levels deep.
+// Forty levels of "Kids [x x]" (2^40 paths): every field read once, 33
+// levels deep, from the file as the import opens it.
 TEST(Fdf, DoubledKidsAreWalkedOnce) {
-  Doc d;
+  cos::testing::TestFile file("%FDF-1.2\n");
+  file.object(1, "<< /FDF << /Fields [200 0 R] >> >>");
   for (std::uint32_t level = 0; level < 40; ++level)
-    d.obj(200 + level, "<< /T (k) /V (v) /Kids [" + std::to_string(201 + level) + " 0 R " +
-                           std::to_string(201 + level) + " 0 R] >>");
+    file.object(200 + level, "<< /T (k) /V (v) /Kids [" + std::to_string(201 + level) + " 0 R " +
+                                 std::to_string(201 + level) + " 0 R] >>");
+  file.xref_table("/Root 1 0 R");
+  const cos::Document fdf = open(file.text());
+  auto body = fdf_body(fdf);
+  ASSERT_TRUE(body);
   ValueList out;
-  walk_fdf(d.doc, *cos::testing::parse("[200 0 R]").as_array(), "", out);
+  walk_fdf(fdf, *fdf.resolve(*body->get("Fields"))->as_array(), "", out);
   EXPECT_EQ(out.size(), 33u);
   EXPECT_EQ(out.back().first.size(), 33u * 2 - 1);
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "xfdf/fdf.h"
+#include "xfdf/table.h"
 #include "xfdf/xfdf.h"
 #include "xfdf_fixture.h"
 
@@ -160,7 +162,8 @@ TEST(Xfdf, ReadingFieldSections) {
 }
 
 // A field name of a million dots is a path of a million segments: written
-// without any recursion, read back as deep as XML nests.
+// without any recursion (and whole in the flat formats), read back as deep
+// as XML nests.
 TEST(Xfdf, HostileNamesExport) {
   Doc d = one_page("10 0 R");
   d.obj(10, "<< /Subtype /Widget /FT /Tx /V (x) /Rect [0 0 1 1] /T (" + std::string(1'000'000, '.') + ") >>");
@@ -169,6 +172,12 @@ TEST(Xfdf, HostileNamesExport) {
   for (std::size_t at = out.find("<field "); at != std::string::npos; at = out.find("<field ", at + 1)) ++fields;
   EXPECT_EQ(fields, 1'000'001u);
   EXPECT_NE(out.find("<value>x</value></field>\n</field>\n"), std::string::npos);
+  // The flat formats carry the name whole.
+  const std::string dots(1'000'000, '.');
+  EXPECT_NE(export_fdf(d.doc, true, true, "").find("<< /T (" + dots + ") /V (x) >>"), std::string::npos);
+  EXPECT_NE(export_data(d.doc, Format::Xml).find("<_" + dots + " xfdf:original=\"" + dots + "\">x</_"),
+            std::string::npos);
+  EXPECT_EQ(export_data(d.doc, Format::Csv), dots + "\nx\n");
 
   std::string nested;
   for (int i = 0; i < 998; ++i) nested += "<field name=\"s\">";
