@@ -39,7 +39,9 @@ class MeasureRowsTest : public ::testing::Test {
   // The readings of the listing, in order.
   std::vector<std::string> readings() {
     std::vector<std::string> out;
-    for (const auto& m : doc().measurements()->measurements) out.push_back(m.reading.label);
+    // Held: the loop would otherwise walk a temporary that is already gone.
+    const auto listing = doc().measurements();
+    for (const auto& m : listing->measurements) out.push_back(m.reading.label);
     return out;
   }
   Session session;
