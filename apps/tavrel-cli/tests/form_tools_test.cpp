@@ -214,7 +214,9 @@ TEST(FormTools, AuthoredFieldsShowInOtherViewers) {
   auto reopened = cos::Document::open(std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end()));
   ASSERT_TRUE(reopened);
   for (const forms::Field& f : forms::fields(*reopened))
-    if (f.name == "Text1") EXPECT_EQ(f.widgets.at(0).rect, (forms::Rect{100, 670, 244, 692}));
+    if (f.name == "Text1") {
+      EXPECT_EQ(f.widgets.at(0).rect, (forms::Rect{100, 670, 244, 692}));
+    }
   EXPECT_FALSE(forms::acroform(*reopened)->contains("NeedAppearances"));
 
   // Both peers draw every widget from its own appearance, the picture

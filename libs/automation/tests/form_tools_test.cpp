@@ -200,6 +200,12 @@ TEST(FormTools, SetImage) {
             "error: " + missing + ": No such file or directory (os error 2)");
   EXPECT_EQ(call(s.a, "form_set_image", Object{{"doc", 1}, {"field", "Nobody"}, {"path", path}}),
             "error: there is no field named \"Nobody\"");
+  // Read whole, so a picture above 256 MiB is refused unread (a sparse file).
+  const std::filesystem::path big = s.dir / "big.png";
+  write_file(big, "");
+  std::filesystem::resize_file(big, (std::uintmax_t{256} << 20) + 1);
+  EXPECT_EQ(call(s.a, "form_set_image", Object{{"doc", 1}, {"field", "Image1"}, {"path", big.string()}}),
+            "error: " + big.string() + ": the file is larger than 256 MiB");
   ASSERT_EQ(json::parse(s.add(R"("page": 1, "type": "text", "rect": [0, 0, 50, 20])"))->operator[]("field"),
             Value("Text1"));
   EXPECT_EQ(call(s.a, "form_set_image", Object{{"doc", 1}, {"field", "Text1"}, {"path", path}}),

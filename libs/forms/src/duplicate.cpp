@@ -26,9 +26,11 @@ FormResult<std::size_t> duplicate_field(cos::Document& doc, std::string_view nam
   std::unordered_set<std::size_t> held;
   for (const Widget& w : field->widgets)
     if (w.page) held.insert(*w.page);
+  // A page listed twice gets one widget: two stacked copies of one field
+  // would only hide each other.
   std::vector<std::size_t> targets;
   for (const std::size_t page : pages)
-    if (!held.contains(page)) targets.push_back(page);
+    if (held.insert(page).second) targets.push_back(page);
   if (targets.empty()) return 0;
 
   const cos::ObjRef self = field->object;

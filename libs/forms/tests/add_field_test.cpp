@@ -196,6 +196,14 @@ TEST(AddField, FormAndPageRegistration) {
   const cos::Object* n = dict(d, box->object).get("AP")->as_dict()->get("N");
   EXPECT_TRUE(n->as_dict()->contains("Yes"));
   EXPECT_TRUE(n->as_dict()->contains("Off"));
+  // An image button is drawn without border or background: its picture
+  // fills it once it is set.
+  auto image = author::add_field(d.doc, 0, {0, 50, 100, 150}, F{F::Image{}}, std::nullopt);
+  const std::vector<Field> with_image = fields(d.doc);
+  const cos::Object* drawn = dict(d, named(with_image, *image)->object).get("AP")->as_dict()->get("N");
+  const auto data = d.doc.get(*drawn->as_ref())->as_stream()->decoded();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::string(data->begin(), data->end()), "");
 }
 
 TEST(AddField, RadioGroups) {

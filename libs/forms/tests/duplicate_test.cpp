@@ -91,8 +91,8 @@ TEST(DuplicateField, SplitsAMergedFieldAndCopies) {
 
 TEST(DuplicateField, KidsGrowWithoutSplit) {
   Doc d = four_pages();
-  const std::size_t to[] = {3, 1};
-  ASSERT_EQ(*author::duplicate_field(d.doc, "Kids", to), 2u);
+  const std::size_t to[] = {3, 1, 3};
+  ASSERT_EQ(*author::duplicate_field(d.doc, "Kids", to), 2u) << "a page listed twice gets one widget";
   const std::vector<Field> listed = fields(d.doc);
   const Field& kids = field(listed, "Kids");
   ASSERT_EQ(kids.widgets.size(), 3u);
