@@ -217,13 +217,15 @@ class CopyIndex {
     return static_cast<double>(whole) > c ? whole - 1 : whole;
   }
 
-  // Neighbouring cells of a row go to neighbouring buckets, so that the
-  // glyphs of a line, filed and looked for in the order they are drawn,
-  // read memory that is near at hand; rows and scales are spread by a
-  // multiplication. The text only tells the entries of a bucket apart.
+  // Rows, scales and texts are spread by a multiplication; neighbouring
+  // cells of a row go to neighbouring buckets. The text must take part:
+  // without it, glyphs of many different texts drawn at one spot (which
+  // are no copies, so all are filed) share one bucket, and looking for
+  // copies becomes quadratic.
   std::size_t bucket(const Key& key) const {
     std::uint64_t row = static_cast<std::uint64_t>(key.y) * 0x9E3779B97F4A7C15ull;
     row ^= static_cast<std::uint64_t>(static_cast<std::int64_t>(key.scale)) * 0xC2B2AE3D27D4EB4Full;
+    row ^= key.text * 0xD6E8FEB86659FD93ull;
     row ^= row >> 29;
     return static_cast<std::size_t>(row + static_cast<std::uint64_t>(key.x)) & (heads_.size() - 1);
   }

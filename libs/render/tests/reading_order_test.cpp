@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "platform/text.h"
 #include "render/reading_order.h"
@@ -377,6 +378,26 @@ TEST(GlyphRecord, AdvanceWidths) {
   EXPECT_EQ(outline_font_advance(0, 720), 720);
   EXPECT_EQ(outline_font_advance(-5, 100), 500);
   EXPECT_EQ(outline_font_advance(std::numeric_limits<double>::quiet_NaN(), 0), 500);
+}
+
+TEST(ReadingOrder, DifferentTextsOverprintedAtOneSpotStayLinear) {
+  // Each glyph a character of its own, all in one box, then every one again
+  // a little to the right: the copies go, the first drawings stay, in the
+  // order drawn. Filing glyphs by place alone, not by text, makes this
+  // quadratic.
+  constexpr int kGlyphs = 40'000;
+  std::vector<ExtractedGlyph> page;
+  for (const float x : {10.0f, 10.4f}) {
+    for (int i = 0; i < kGlyphs; ++i) {
+      std::string one;
+      platform::append_utf8(one, static_cast<char32_t>(0x20000 + i));
+      page.push_back(glyph(std::move(one), x, 10, x + 6, 20));
+    }
+  }
+  const Flow flow = arrange(page);
+  std::vector<std::size_t> first(kGlyphs);
+  std::iota(first.begin(), first.end(), std::size_t{0});
+  EXPECT_EQ(flow.order, first);
 }
 
 }  // namespace

@@ -274,6 +274,43 @@ TEST(TextExtraction, OverprintedTextComesOutOnce) {
   for (const Case& c : cases) EXPECT_EQ(extract_content(c.content).plain_text(), c.expected) << c.name;
 }
 
+TEST(TextExtraction, EachFontKeepsItsOwnAdvances) {
+  // More fonts on one page than the recording keeps advances for, each
+  // giving its glyph another width, each used twice, far apart: every glyph
+  // is as wide as its own font says, however often the kept advances are
+  // let go.
+  constexpr int kFonts = 40;
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  std::string fonts, content;
+  for (int i = 0; i < kFonts; ++i) {
+    const int width = 300 + 10 * i;
+    const int proc = pdf.add_stream("", fmt::format("{} 0 0 0 {} 700 d1 0 0 {} 700 re f", width, width, width));
+    fonts += fmt::format(
+        "/F{} {} 0 R ", i,
+        pdf.add(fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                            "/CharProcs << /a {} 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                            "/FirstChar 97 /LastChar 97 /Widths [{}] /Resources << >> >>",
+                            proc, width)));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kFonts; ++i)
+      content += fmt::format("BT /F{} 10 Tf {} {} Td (a) Tj ET\n", i, 20 + 14 * i, 700 - 100 * round);
+  }
+  const int stream = pdf.add_stream("", content);
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts +
+                           ">> >> /Contents " + std::to_string(stream) + " 0 R >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  const PageText text = extract(pdf.build(catalog));
+  ASSERT_EQ(text.size(), 2u * kFonts);
+  for (const TextGlyph& g : text.glyphs()) {
+    const int font = static_cast<int>(std::lround((g.rect.x0 - 20) / 14));
+    EXPECT_NEAR(g.rect.x1 - g.rect.x0, (300 + 10 * font) / 100.0, 0.01) << "font " << font;
+  }
+}
+
 TEST(TextExtraction, KernedDoubledLettersStay) {
   // Each doubled letter set 0.1 em closer than its advance.
   const PageText text =
