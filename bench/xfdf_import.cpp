@@ -64,14 +64,15 @@ const Sample& small_form() {
   return s;
 }
 
-// New values for every field of the 1,000-field form, as nested XFDF.
+// New values for every field of the 1,000-field form, as nested XFDF: each
+// field its number, which the range checks of every fourth field accept.
 const fs::path& values_file() {
   static const fs::path path = [] {
     std::string xfdf = "<?xml version=\"1.0\"?>\n<xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><fields>\n";
     for (int p = 0; p < kSmallFormPages; ++p) {
       xfdf += "<field name=\"p" + std::to_string(p) + "\">";
       for (int i = 0; i < kFieldsPerPage; ++i)
-        xfdf += "<field name=\"f" + std::to_string(i) + "\"><value>new " + std::to_string(i) + "</value></field>";
+        xfdf += "<field name=\"f" + std::to_string(i) + "\"><value>" + std::to_string(i) + "</value></field>";
       xfdf += "</field>\n";
     }
     xfdf += "</fields></xfdf>\n";
@@ -91,7 +92,13 @@ void BM_ImportValues(benchmark::State& state) {
     Document d = Document::open(read_file(s.input)).value();
     const SharedBuffer values = read_file(data);
     const auto report = xfdf::import(d, values->span());
-    if (!report || report->fields != 1000) state.SkipWithError("the import failed");
+    if (!report || report->fields != 1000) {
+      const std::string why = report ? std::to_string(report->fields) + " values set, " +
+                                           std::to_string(report->not_set.size()) + " refused"
+                                     : report.error().display();
+      state.SkipWithError(("the import failed: " + why).c_str());
+      break;
+    }
     write_file(s.dir / "ours.pdf", cos::writer::write_full(d, {}).value());
   }
   state.counters["values"] = 1000;
