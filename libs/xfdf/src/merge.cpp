@@ -35,16 +35,12 @@ bool pdf_marker(std::string_view text) {
   return at != std::string_view::npos && at < kPdfMarkerWindow;
 }
 
+// The export's CSV cell, quoted also for a carriage return alone (a cell
+// the export leaves unquoted holds no double quote to double).
 std::string merge_cell(std::string_view text) {
-  std::string cell = guard_cell(text);
-  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (const char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
+  std::string cell = csv_cell(text);
+  if (!cell.starts_with('"') && cell.find('\r') != std::string::npos) cell = '"' + cell + '"';
+  return cell;
 }
 
 }  // namespace
