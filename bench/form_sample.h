@@ -11,13 +11,13 @@ namespace tavrel::bench {
 inline constexpr int kFormPages = 100;
 inline constexpr int kFieldsPerPage = 100;
 
-// 100 pages, each with a parent field "pN" of 100 text fields merged with
+// 100 pages (or `pages`), each with a parent field "pN" of 100 text fields merged with
 // their widgets (every fourth with a number format and a range check), laid
 // out in rows, and the page's /Tabs /R.
-inline Buffer make_form() {
+inline Buffer make_form(int pages = kFormPages) {
   Document d = Document::new_empty();
   Array kids, top;
-  for (int p = 0; p < kFormPages; ++p) {
+  for (int p = 0; p < pages; ++p) {
     const std::uint32_t page = d.add(Dict{});
     const std::uint32_t parent = d.add(Dict{});
     Array annots, fields;
@@ -53,9 +53,8 @@ inline Buffer make_form() {
     kids.emplace_back(ObjRef{page, 0});
     top.emplace_back(ObjRef{parent, 0});
   }
-  d.set(
-      1, 0,
-      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kFormPages)}}));
+  d.set(1, 0,
+        Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(pages)}}));
   d.update_dict(2, 0, [&](Dict& catalog) {
      catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(top))}}));
    }).value();
@@ -63,7 +62,7 @@ inline Buffer make_form() {
 }
 
 inline const Sample& form_sample() {
-  static const Sample s(make_form);
+  static const Sample s([] { return make_form(); });
   return s;
 }
 

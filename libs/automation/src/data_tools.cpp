@@ -1,5 +1,6 @@
 // The form and comment data tools: an open document's comments and form
-// values written to a data file whose extension picks the format.
+// values written to a data file whose extension picks the format, and a
+// data file read back into the document.
 #include "data_tools.h"
 
 #include <fmt/format.h>
@@ -41,6 +42,47 @@ ToolResult<Value> export_data(Automation& a, const Args& args) {
   return Object{{"bytes", bytes->size()}, {"path", lossy_text(*path)}};
 }
 
+// The counts after an import are taken from the records the engine
+// refreshes after every edit.
+ToolResult<Value> import_data(Automation& a, const Args& args) {
+  auto text = args.str("path");
+  if (!text) return std::unexpected(text.error());
+  auto path = a.resolve(*text, false);
+  if (!path) return std::unexpected(path.error());
+  // Read whole, so refused beyond the size any tool reads into memory.
+  auto bytes = read_limited(*path);
+  if (!bytes) return std::unexpected(bytes.error());
+  const std::string name = path->has_filename() ? lossy_text(path->filename()) : std::string();
+  auto d = a.doc(args);
+  if (!d) return std::unexpected(d.error());
+  const engine::DocId id = (*d)->id;
+  auto comments = [&] {
+    const engine::Document* now = a.session().get(id);
+    return now ? static_cast<std::int64_t>(now->info.annotations.size()) : std::int64_t{0};
+  };
+  const std::int64_t before = comments();
+  auto data = std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end());
+  auto result = a.apply(args, engine::Edit::ImportData{name, cos::SharedBuffer(std::move(data))});
+  if (!result) return result;
+  std::size_t filled = 0;
+  if (const engine::Document* now = a.session().get(id); now && now->fields)
+    for (const engine::FormField& field : *now->fields)
+      if (!field.values.empty()) ++filled;
+  result->as_object()->insert("comments", comments() - before);
+  result->as_object()->insert("filled_fields", filled);
+  return result;
+}
+
+// A tool that gives one JSON value, as a handler.
+template <ToolResult<Value> (*tool)(Automation&, const Args&)>
+ToolResult<std::vector<Content>> served(Automation& a, const Args& args) {
+  auto result = tool(a, args);
+  if (!result) return std::unexpected(result.error());
+  std::vector<Content> out;
+  out.emplace_back(std::move(*result));
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> data_extension(const std::filesystem::path& path) {
@@ -53,13 +95,8 @@ std::optional<std::string> data_extension(const std::filesystem::path& path) {
 }
 
 void install_data_tools(Automation& automation) {
-  automation.install("doc_export_data", [](Automation& a, const Args& args) -> ToolResult<std::vector<Content>> {
-    auto result = export_data(a, args);
-    if (!result) return std::unexpected(result.error());
-    std::vector<Content> out;
-    out.emplace_back(std::move(*result));
-    return out;
-  });
+  automation.install("doc_export_data", served<export_data>);
+  automation.install("doc_import_data", served<import_data>);
 }
 
 }  // namespace tavrel::automation

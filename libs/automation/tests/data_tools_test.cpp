@@ -1,9 +1,13 @@
 // The form and comment data tools over a small form written by the test:
 // the format from the path's extension, the content choice and its
 // refusals, and what each format's file holds.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "../src/data_tools.h"
+#include "automation/paths.h"
 #include "automation_fixture.h"
 #include "test_file.h"
 
@@ -91,6 +95,46 @@ TEST(DataTools, ExportsEachFormat) {
         << c.name;
     EXPECT_NE(file.find(c.holds), std::string::npos) << c.name << "\n" << file;
   }
+}
+
+// A data file read back: the counts, the same file again, the undo step,
+// and the refusals before and after the document is looked up.
+TEST(DataTools, ImportCountsAndRefusals) {
+  TempDir dir;
+  write_form(dir / "form.pdf");
+  Automation a;
+  ASSERT_TRUE(call_value(a, "doc_open", Object{{"path", (dir / "form.pdf").string()}}).is_object());
+  const fs::path xfdf = dir / "d.xfdf";
+  write_file(xfdf,
+             "<xfdf><annots><circle page=\"0\" rect=\"1,1,9,9\" name=\"new\"/>"
+             "<square page=\"0\" rect=\"1,1,9,9\" name=\"sq\"/></annots>"
+             "<fields><field name=\"name\"><value>Bo</value></field></fields></xfdf>");
+  const json::Value first = call_value(a, "doc_import_data", Object{{"doc", 1}, {"path", xfdf.string()}});
+  EXPECT_EQ(first["comments"], json::Value(1)) << json::write(first);
+  EXPECT_EQ(first["filled_fields"], json::Value(1));
+  const json::Value again = call_value(a, "doc_import_data", Object{{"doc", 1}, {"path", xfdf.string()}});
+  EXPECT_EQ(again["comments"], json::Value(0)) << json::write(again);
+  ASSERT_TRUE(call_value(a, "edit_undo", Object{{"doc", 1}}).is_object());
+  ASSERT_TRUE(call_value(a, "edit_undo", Object{{"doc", 1}}).is_object());
+  EXPECT_EQ(call(a, "edit_undo", Object{{"doc", 1}}), "error: nothing to undo");
+
+  write_file(dir / "empty.txt", "");
+  EXPECT_EQ(call(a, "doc_import_data", Object{{"doc", 1}, {"path", (dir / "empty.txt").string()}}),
+            "error: this file isn't XFDF, FDF, XML or text form data");
+  write_file(dir / "other.xfdf", "<xfdf><fields><field name=\"nobody\"><value>x</value></field></fields></xfdf>");
+  EXPECT_EQ(call(a, "doc_import_data", Object{{"doc", 1}, {"path", (dir / "other.xfdf").string()}}),
+            "error: nothing in the file matches this document");
+  const fs::path missing = dir / "gone.xfdf";
+  EXPECT_EQ(call(a, "doc_import_data", Object{{"doc", 9}, {"path", missing.string()}}),
+            "error: " + missing.string() + ": " + os_error(ENOENT));
+  // A sparse file over the cap is refused without being read.
+  const fs::path big = dir / "big.xfdf";
+  const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{257} << 20), 0);
+  ::close(fd);
+  EXPECT_EQ(call(a, "doc_import_data", Object{{"doc", 1}, {"path", big.string()}}),
+            "error: " + big.string() + ": the file is larger than 256 MiB");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "annot_rows.h"
+#include "data_rows.h"
 #include "engine/marks.h"
 #include "forms_rows.h"
 #include "inspect/inspect.h"
@@ -58,6 +59,7 @@ Features Features::defaults() {
   plug_measure(f);
   plug_marks(f);
   plug_redact_rows(f);
+  plug_data_rows(f);
   plug_text_rows(f);
   return f;
 }

@@ -76,6 +76,7 @@ void apply_values(cos::Document& doc, const ValueList& values, Report& report) {
   std::unordered_map<std::string_view, const forms::Field*> by_name;
   for (const auto& field : fields) by_name.emplace(field.name, &field);
   forms::scripting::NoScripts no_scripts;
+  bool written = false;
   for (const auto& [name, texts] : values) {
     const auto found = by_name.find(name);
     if (found == by_name.end()) continue;
@@ -85,12 +86,18 @@ void apply_values(cos::Document& doc, const ValueList& values, Report& report) {
     // Data files fill read-only fields too: the flag is lifted for the write.
     const bool read_only = (field.flags & forms::flag::kReadOnly) != 0;
     if (read_only) store_flags(doc, field.object, field.flags & ~forms::flag::kReadOnly);
-    if (forms::set_value_with(doc, name, *value, no_scripts))
+    // The form is calculated once, after the last value: a calculation
+    // after each would make a large file quadratic in the size of the form.
+    if (forms::write_value(doc, field, *value, no_scripts)) {
       ++report.fields;
-    else
+      written = true;
+    } else {
       report.not_set.push_back(name);
+    }
     if (read_only) store_flags(doc, field.object, field.flags);
   }
+  // The values stand whatever the calculation makes of them.
+  if (written) (void)forms::recalculate_with(doc, no_scripts);
 }
 
 }  // namespace tavrel::xfdf
