@@ -182,14 +182,21 @@ FormResult<> check_flags(const Field& field, const FieldProps& props, std::uint3
 
 cos::Object text(std::string_view utf8) { return cos::Object(cos::PdfString::text(utf8)); }
 
+using Options = std::vector<std::pair<std::string, std::string>>;
+
 // The options sorted by their lower-cased display text, stably.
-cos::Object sorted_options(std::vector<std::pair<std::string, std::string>> pairs) {
+Options sorted_pairs(Options pairs) {
   std::vector<std::pair<std::string, std::size_t>> keys;
   for (std::size_t i = 0; i < pairs.size(); ++i) keys.emplace_back(platform::lowercase(pairs[i].second), i);
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Options out;
+  for (const auto& [key, i] : keys) out.push_back(std::move(pairs[i]));
+  return out;
+}
+
+cos::Object options_array(const Options& pairs) {
   cos::Array out;
-  for (const auto& [key, i] : keys) {
-    const auto& [exported, shown] = pairs[i];
+  for (const auto& [exported, shown] : pairs) {
     if (exported == shown)
       out.push_back(text(shown));
     else
@@ -302,6 +309,10 @@ FormResult<> write_rotation(cos::Document& doc, const Widget& widget, std::uint3
   });
 }
 
+Rect normalised(const Rect& r) {
+  return {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
+}
+
 cos::Object reals(const Rect& r) {
   return cos::Object(
       cos::Array{cos::Object::real(r[0]), cos::Object::real(r[1]), cos::Object::real(r[2]), cos::Object::real(r[3])});
@@ -381,12 +392,12 @@ FormResult<std::string> set_props(cos::Document& doc, std::string_view name, con
       d.set("Opt", cos::Object(std::move(items)));
     }
     if ((flags & kSort) && is_choice(field.kind)) {
-      std::vector<std::pair<std::string, std::string>> pairs;
+      Options pairs;
       if (props.options)
         for (const std::string& option : *props.options) pairs.emplace_back(option, option);
       else
         pairs = field.options;
-      d.set("Opt", sorted_options(std::move(pairs)));
+      d.set("Opt", options_array(sorted_pairs(std::move(pairs))));
     }
     if (props.alignment) d.set("Q", cos::Object(*props.alignment));
     if (props.default_value) {
@@ -430,8 +441,7 @@ FormResult<std::string> set_props(cos::Document& doc, std::string_view name, con
     const auto& [index, given] = *props.rect;
     if (index >= field.widgets.size())
       return std::unexpected(invalid(fmt::format("{} has no widget {}", name, index + 1)));
-    const Rect r{std::min(given[0], given[2]), std::min(given[1], given[3]), std::max(given[0], given[2]),
-                 std::max(given[1], given[3])};
+    const Rect r = normalised(given);
     if (!usable(r)) return std::unexpected(too_small());
     if (auto done = update(doc, field.widgets[index].object, [&](cos::Dict& d) { d.set("Rect", reals(r)); }); !done)
       return std::unexpected(done.error());
@@ -451,7 +461,23 @@ FormResult<std::string> set_props(cos::Document& doc, std::string_view name, con
       return std::unexpected(done.error());
   }
 
-  if (auto redrawn = redraw_field(doc, full); !redrawn) return std::unexpected(redrawn.error());
+  // The field as it now reads, for the redraw: listing the whole form again
+  // for each field of a bulk change would cost more than the change itself.
+  Field now = field;
+  now.name = full;
+  now.flags = flags;
+  if (writes_da) now.da = da;
+  if (props.max_length) now.max_length = *props.max_length;
+  if (props.options) {
+    now.options.clear();
+    for (const std::string& option : *props.options) now.options.emplace_back(option, option);
+  }
+  if ((flags & kSort) && is_choice(field.kind)) now.options = sorted_pairs(std::move(now.options));
+  if (props.alignment) now.alignment = *props.alignment;
+  if (props.format) now.actions.format = *props.format;
+  if (props.rect) now.widgets[props.rect->first].rect = normalised(props.rect->second);
+  if (props.rotation && *turned) now.widgets[props.rotation->first].rect = **turned;
+  if (auto redrawn = detail::redraw_listed(doc, now); !redrawn) return std::unexpected(redrawn.error());
   if (props.calculate) {
     scripting::NoScripts none;
     if (auto recalculated = recalculate_with(doc, none); !recalculated) return std::unexpected(recalculated.error());

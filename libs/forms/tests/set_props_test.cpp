@@ -318,5 +318,63 @@ TEST(SetProps, LookFontAndCheckStyle) {
   EXPECT_EQ(entry(d, 19, "MK"), "<</CA (H)>>");
 }
 
+// The appearance drawn with the change equals the one drawn from a fresh
+// listing afterwards: the field as changed is what the redraw saw.
+TEST(SetProps, TheRedrawSeesTheChangedField) {
+  const auto normal = [](const Doc& d, std::uint32_t widget) {
+    const cos::Object* ap = d.doc.get(widget)->as_dict()->get("AP");
+    const cos::SharedObject n = d.doc.resolve(*ap->as_dict()->get("N"));
+    const auto bytes = n->as_stream()->decoded();
+    return std::string(bytes->begin(), bytes->end()) + cos::writer::to_pdf(cos::Object(n->as_stream()->dict));
+  };
+  struct Case {
+    const char* what;
+    const char* field;
+    std::uint32_t widget;
+    P props;
+  };
+  const auto with = [](auto set) {
+    P p;
+    set(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"size and alignment", "Total", 10, with([](P& p) { p.font_size = 14, p.alignment = 1; })},
+      {"comb", "Total", 10, with([](P& p) {
+         p.flag_changes = {{0x1000000, true}}, p.max_length = std::optional<std::uint64_t>{5};
+       })},
+      {"format", "Total", 10, with([](P& p) {
+         p.format = af::Format{af::Format::Number{2, 0, 0, "$", true}};
+       })},
+      {"place", "Total", 10, with([](P& p) {
+         p.rect = {{0, {200, 300, 100, 340}}};
+       })},
+      {"turn", "Total", 10, with([](P& p) {
+         p.rotation = {{0, 90}};
+       })},
+      {"rename and look", "Address.Street", 11,
+       with([](P& p) { p.name = "Road", p.look_patch = author::LookPatch{.font = author::FieldFont::Courier}; })},
+      {"sorted options", "Pick", 15, with([](P& p) {
+         p.options = std::vector<std::string>{"b", "A"}, p.flag_changes = {{0x80000, true}};
+       })},
+      {"a separate widget", "Note", 21,
+       with([](P& p) { p.multiline = true, p.font_size = 6, p.look_patch = author::LookPatch{.width = 3}; })},
+  };
+  for (const Case& c : cases) {
+    Doc d = form();
+    d.obj(10, "<< /Type /Annot /Subtype /Widget /P 100 0 R /FT /Tx /T (Total) /Rect [0 0 100 20] /V (12.5) >>");
+    d.obj(15,
+          "<< /Type /Annot /Subtype /Widget /P 100 0 R /FT /Ch /Ff 131072 /T (Pick) /Opt [(x)] /V (A) "
+          "/Rect [0 120 100 140] >>");
+    d.obj(21, "<< /Type /Annot /Subtype /Widget /P 100 0 R /Parent 20 0 R /Rect [0 210 100 230] >>");
+    d.obj(20, "<< /FT /Tx /T (Note) /DA (/Helv 11 Tf 0 g) /V (a b c d e f g h) /Kids [21 0 R] >>");
+    auto changed = author::set_props(d.doc, c.field, c.props);
+    ASSERT_TRUE(changed) << c.what << ": " << changed.error().display();
+    const std::string drawn = normal(d, c.widget);
+    ASSERT_TRUE(author::redraw_field(d.doc, *changed)) << c.what;
+    EXPECT_EQ(drawn, normal(d, c.widget)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::forms
