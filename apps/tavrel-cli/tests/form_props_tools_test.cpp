@@ -16,33 +16,12 @@ namespace tavrel::cli {
 namespace {
 
 using cos::testing::capture;
+using testing::Picture;
 using testing::qpdf_check;
+using testing::read_ppm;
 using testing::run_cli;
 using testing::TempDir;
 using testing::write_file;
-
-// Whether anything but white is drawn inside the box of a binary PPM of the
-// page at 72 dpi (x0, y0, x1, y1 from the top left).
-std::optional<bool> inked(const std::filesystem::path& path, const std::array<int, 4>& box) {
-  const auto bytes = cos::testing::read_file(path);
-  if (!bytes) return std::nullopt;
-  const std::string text(bytes->begin(), bytes->end());
-  std::size_t at = 0;
-  std::vector<std::string> header;
-  while (header.size() < 4 && at < text.size()) {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    const std::size_t start = at;
-    while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    header.push_back(text.substr(start, at - start));
-  }
-  if (header.size() != 4 || header[0] != "P6" || header[1] != "612") return std::nullopt;
-  const std::string rgb = text.substr(at + 1);
-  for (int y = box[1]; y < box[3]; ++y)
-    for (int x = box[0]; x < box[2]; ++x)
-      for (int c = 0; c < 3; ++c)
-        if (static_cast<unsigned char>(rgb[3 * (static_cast<std::size_t>(y) * 612 + x) + c]) != 255) return true;
-  return false;
-}
 
 TEST(FormPropsTools, ChangesShowInTheSavedFile) {
   TempDir dir;
@@ -106,8 +85,10 @@ TEST(FormPropsTools, ChangesShowInTheSavedFile) {
   ASSERT_TRUE(capture({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", saved.string(), (dir / "poppler").string()}));
   ASSERT_TRUE(capture({"mutool", "draw", "-r", "72", "-o", (dir / "mupdf.ppm").string(), saved.string(), "1"}));
   for (const char* file : {"poppler-1.ppm", "mupdf.ppm"}) {
-    EXPECT_EQ(inked(dir / file, {340, 160, 360, 260}), true) << file;
-    EXPECT_EQ(inked(dir / file, {366, 202, 398, 218}), false) << file;
+    const Picture page = read_ppm(dir / file);
+    ASSERT_EQ(page.width, 612) << file;
+    EXPECT_TRUE(page.inked({340, 160, 360, 260})) << file;
+    EXPECT_FALSE(page.inked({366, 202, 398, 218})) << file;
   }
 
   // The locked field refuses other changes, and a bulk call naming a

@@ -15,6 +15,19 @@ using author::LookPatch;
 
 json::Value js(std::string_view text) { return *json::parse(text); }
 
+// The reader's result for the JSON text: the value expected, or the refusal.
+template <class T, class Read>
+void expect_read(const char* text, const std::variant<T, const char*>& expected, const Read& read) {
+  auto got = read(js(text));
+  if (const T* value = std::get_if<T>(&expected)) {
+    ASSERT_TRUE(got) << text << ": " << got.error().display();
+    EXPECT_EQ(*got, *value) << text;
+  } else {
+    ASSERT_FALSE(got) << text;
+    EXPECT_EQ(got.error().display(), std::get<const char*>(expected)) << text;
+  }
+}
+
 TEST(FieldArgs, Format) {
   struct Case {
     const char* json;
@@ -47,16 +60,7 @@ TEST(FieldArgs, Format) {
       {R"({"type": "mask"})", R"(mask needs "mask")"},
       {R"({"type": "mask", "mask": ""})", F{F::Mask{""}}},
   };
-  for (const Case& c : cases) {
-    auto read = format_arg(js(c.json));
-    if (const F* f = std::get_if<F>(&c.expected)) {
-      ASSERT_TRUE(read) << c.json << ": " << read.error().display();
-      EXPECT_EQ(*read, *f) << c.json;
-    } else {
-      ASSERT_FALSE(read) << c.json;
-      EXPECT_EQ(read.error().display(), std::get<const char*>(c.expected)) << c.json;
-    }
-  }
+  for (const Case& c : cases) expect_read(c.json, c.expected, format_arg);
 }
 
 TEST(FieldArgs, Validate) {
@@ -73,16 +77,7 @@ TEST(FieldArgs, Validate) {
       {"{}", "validate needs min, max or both"},
       {"[]", "validate must be {\"min\": \u2026, \"max\": \u2026} or \"none\""},
   };
-  for (const Case& c : cases) {
-    auto read = validate_arg(js(c.json));
-    if (const auto* v = std::get_if<std::optional<af::Validate>>(&c.expected)) {
-      ASSERT_TRUE(read) << c.json;
-      EXPECT_EQ(*read, *v) << c.json;
-    } else {
-      ASSERT_FALSE(read) << c.json;
-      EXPECT_EQ(read.error().display(), std::get<const char*>(c.expected)) << c.json;
-    }
-  }
+  for (const Case& c : cases) expect_read(c.json, c.expected, validate_arg);
 }
 
 TEST(FieldArgs, Calculate) {
@@ -108,16 +103,7 @@ TEST(FieldArgs, Calculate) {
       {R"({"op": "max", "fields": ["a"]})", C{C::Simple{{"a"}, O::Max}}},
       {R"({"op": "maximum", "fields": ["a"]})", C{C::Simple{{"a"}, O::Max}}},
   };
-  for (const Case& c : cases) {
-    auto read = calculate_arg(js(c.json));
-    if (const C* v = std::get_if<C>(&c.expected)) {
-      ASSERT_TRUE(read) << c.json;
-      EXPECT_EQ(*read, *v) << c.json;
-    } else {
-      ASSERT_FALSE(read) << c.json;
-      EXPECT_EQ(read.error().display(), std::get<const char*>(c.expected)) << c.json;
-    }
-  }
+  for (const Case& c : cases) expect_read(c.json, c.expected, calculate_arg);
 }
 
 TEST(FieldArgs, Look) {
@@ -150,16 +136,7 @@ TEST(FieldArgs, Look) {
       {R"({"font": "arial"})", R"(unknown font "arial" (helvetica, times, courier))"},
       {"[]", "appearance must be an object"},
   };
-  for (const Case& c : cases) {
-    auto read = look_arg(js(c.json), color);
-    if (const LookPatch* v = std::get_if<LookPatch>(&c.expected)) {
-      ASSERT_TRUE(read) << c.json << ": " << read.error().display();
-      EXPECT_EQ(*read, *v) << c.json;
-    } else {
-      ASSERT_FALSE(read) << c.json;
-      EXPECT_EQ(read.error().display(), std::get<const char*>(c.expected)) << c.json;
-    }
-  }
+  for (const Case& c : cases) expect_read(c.json, c.expected, [&](const json::Value& v) { return look_arg(v, color); });
 }
 
 }  // namespace
