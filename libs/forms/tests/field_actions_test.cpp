@@ -113,8 +113,8 @@ TEST(FieldActions, WritingEveryWidget) {
 
 TEST(FieldActions, WritingRefusals) {
   Doc d = form("");
-  EXPECT_EQ(actions::set_field_actions(d.doc, "Go", {{Trigger::MouseUp, A{A::GoTo{99}}}}).error().display(),
-            "the document has no page 100");
+  EXPECT_EQ(actions::set_field_actions(d.doc, "Go", {{Trigger::MouseUp, A{A::GoTo{98}}}}).error().display(),
+            "the document has no page 99");
   EXPECT_EQ(actions::set_field_actions(d.doc, "Nope", {}).error().display(), "there is no field named \"Nope\"");
 }
 
