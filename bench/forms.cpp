@@ -1,4 +1,4 @@
-// bench-deps: tavrel::forms tavrel::cos
+// bench-deps: tavrel::forms tavrel::cos tavrel::engine
 // Listing the fields of a generated 10,000-field form: read the file, open
 // it and list every field with its widgets, scripts and tab positions,
 // against `qpdf --json --json-key=acroform` on the same file; and the
@@ -9,12 +9,14 @@
 // from opening the file on (and at 10,000 names, where the fill was fast
 // already), with its peak memory. Last, adding a text field without a name
 // to a form of 10,000 top-level fields Text1 to Text10000, which is named
-// Text10001 (under 0.2 s).
+// Text10001 (under 0.2 s). And one bulk change through the engine that makes
+// every field of a 1,000-field form read-only, as one undo step (under 5 s).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench_files.h"
+#include "engine/session.h"
 #include "form_sample.h"
 #include "forms/author.h"
 #include "forms/listing.h"
@@ -197,12 +199,12 @@ BENCHMARK(BM_FillLongCalculationOrder)->Arg(10000)->Arg(1000000)->Unit(benchmark
 
 constexpr int kNamedFields = 10000;
 
-// 100 pages of 100 text fields each, merged with their widgets and named
-// Text1 to Text10000 at the top of the form.
-Document make_named_form() {
+// Pages of 100 text fields each, merged with their widgets and named Text1
+// to Text{count} at the top of the form, as file bytes.
+Buffer named_form_bytes(int count) {
   Document d = Document::new_empty();
   Array kids, top;
-  for (int p = 0; p < kNamedFields / 100; ++p) {
+  for (int p = 0; p < count / 100; ++p) {
     const std::uint32_t page = d.add(Dict{});
     Array annots;
     for (int i = 0; i < 100; ++i) {
@@ -226,12 +228,15 @@ Document make_named_form() {
   }
   d.set(
       1, 0,
-      Object(Dict{
-          {"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kNamedFields / 100)}}));
+      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(count / 100)}}));
   d.update_dict(2, 0, [&](Dict& catalog) {
      catalog.set("AcroForm", Object(Dict{{"Fields", Object(std::move(top))}}));
    }).value();
-  return Document::open(std::make_shared<const Buffer>(cos::writer::write_full(d, {}).value())).value();
+  return cos::writer::write_full(d, {}).value();
+}
+
+Document make_named_form() {
+  return Document::open(std::make_shared<const Buffer>(named_form_bytes(kNamedFields))).value();
 }
 
 // One text field added to the open document (a copy of it each time): the
@@ -249,6 +254,31 @@ void BM_AddField(benchmark::State& state) {
   state.counters["fields"] = kNamedFields;
 }
 BENCHMARK(BM_AddField)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kBulkFields = 1000;
+
+// read_only set on every field of a 1,000-field form (and cleared again on
+// the next run) by one batch of property changes: the engine's working copy,
+// each field's change with its redraw, and the refresh after it.
+void BM_BulkReadOnly(benchmark::State& state) {
+  engine::Session session;
+  const auto id = session.open("form.pdf", std::nullopt, std::make_shared<const Buffer>(named_form_bytes(kBulkFields)),
+                               std::nullopt);
+  if (!id) return state.SkipWithError("the form did not open");
+  bool on = true;
+  for (auto _ : state) {
+    forms::author::FieldProps props;
+    props.read_only = on;
+    std::vector<engine::Edit> edits;
+    for (int i = 1; i <= kBulkFields; ++i)
+      edits.emplace_back(engine::Edit::SetFieldProps{"Text" + std::to_string(i), props});
+    if (!session.apply(*id, engine::Edit::Batch{"Change field properties", std::move(edits)}))
+      state.SkipWithError("refused");
+    on = !on;
+  }
+  state.counters["fields"] = kBulkFields;
+}
+BENCHMARK(BM_BulkReadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

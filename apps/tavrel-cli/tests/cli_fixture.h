@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,47 @@ inline std::optional<std::string> qpdf_check(const std::filesystem::path& path) 
 
 inline std::string letter_pages(std::size_t count) {
   return pages_pdf(std::vector<std::string>(count, "[0 0 612 792]"));
+}
+
+// A binary PPM (P6, maxval 255) as its size and RGB bytes.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  // The pixel at (x, y), from the top left.
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
+    return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+            static_cast<unsigned char>(rgb[i + 2])};
+  }
+  // Whether anything but white is drawn inside the box (points at 72 dpi).
+  bool inked(const std::array<int, 4>& box) const {
+    for (int y = box[1]; y < box[3]; ++y)
+      for (int x = box[0]; x < box[2]; ++x)
+        if (at(x, y) != std::array<int, 3>{255, 255, 255}) return true;
+    return false;
+  }
+};
+
+inline Picture read_ppm(const std::filesystem::path& path) {
+  const auto bytes = cos::testing::read_file(path);
+  if (!bytes) return {};
+  const std::string text(bytes->begin(), bytes->end());
+  Picture p;
+  std::size_t at = 0;
+  std::vector<std::string> header;
+  while (header.size() < 4 && at < text.size()) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    const std::size_t start = at;
+    while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    header.push_back(text.substr(start, at - start));
+  }
+  if (header.size() != 4 || header[0] != "P6" || header[3] != "255") return {};
+  p.width = std::stoi(header[1]);
+  p.height = std::stoi(header[2]);
+  p.rgb = text.substr(at + 1);
+  if (p.rgb.size() != 3u * p.width * p.height) return {};
+  return p;
 }
 
 }  // namespace tavrel::cli::testing

@@ -143,6 +143,7 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"form_tab_order", &Automation::form_tab_order},
       {"form_delete_field", &Automation::form_delete_field},
       {"form_add_field", &Automation::form_add_field},
+      {"form_set_props", &Automation::form_set_props},
       {"page_set_box", &Automation::page_set_box},
       {"doc_initial_view", &Automation::doc_initial_view},
       {"page_replace", &Automation::page_replace},

@@ -21,4 +21,7 @@ cos::Array elements(const cos::Document& doc, const cos::Object* value);
 // page's /Annots then names instead of the field. The new widget's reference.
 FormResult<cos::ObjRef> split_merged(cos::Document& doc, const Field& field);
 
+// redraw_field of a field as listed, without listing again.
+FormResult<> redraw_listed(cos::Document& doc, const Field& field);
+
 }  // namespace tavrel::forms::author::detail

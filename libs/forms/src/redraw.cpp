@@ -105,6 +105,11 @@ cos::Dict normal(cos::Document& doc, cos::Object stream) {
 FormResult<> redraw_field(cos::Document& doc, std::string_view name) {
   auto field = field_named(doc, name);
   if (!field) return std::unexpected(field.error());
+  return detail::redraw_listed(doc, *field);
+}
+
+FormResult<> detail::redraw_listed(cos::Document& doc, const Field& listed) {
+  const Field* field = &listed;
   for (const Widget& widget : field->widgets) {
     cos::Dict fresh;
     switch (field->kind) {

@@ -24,6 +24,10 @@
 #include "engine/session.h"
 #include "json/value.h"
 
+namespace tavrel::forms::author {
+struct FieldProps;
+}
+
 namespace tavrel::render {
 class Interpreter;
 class PageRenderer;
@@ -167,6 +171,13 @@ class Automation {
   // The names of the document's fields in tab order, each run of one name
   // given once.
   ToolResult<json::Value> tab_sequence(const Args& args);
+  // Changes the properties of one field (field) or of up to 1,000 (fields)
+  // as one undo step; adds "field" (its name afterwards) or "fields".
+  ToolResult<json::Value> form_set_props(const Args& args);
+  // The property keys of the arguments as one property set for the field;
+  // the document and the field are needed only for rect.
+  ToolResult<forms::author::FieldProps> field_props_arg(const Args& args, const engine::Document& document,
+                                                        const engine::FormField& field);
 
   // --- Pictures and text of pages ---
 
