@@ -179,6 +179,15 @@ void plug_forms(Features& features) {
   row<Edit::MoveInTabOrder>(features, [](cos::Document& doc, const Edit::MoveInTabOrder& e) {
     return done(forms::move_in_tab_order(doc, e.name, !e.later));
   });
+  // The properties travel unread; a refused change leaves the working copy
+  // to be dropped, so a batch of them applies to every field or to none.
+  row<Edit::SetFieldProps>(features, [](cos::Document& doc, const Edit::SetFieldProps& e) -> EditResult<> {
+    const auto* props = std::any_cast<forms::author::FieldProps>(&e.props);
+    if (!props) return std::unexpected(EditError::failed("the field properties are missing"));
+    auto changed = forms::author::set_props(doc, e.name, *props);
+    if (!changed) return std::unexpected(EditError(EditError::Kind::Form, changed.error().display()));
+    return {};
+  });
 }
 
 }  // namespace tavrel::engine

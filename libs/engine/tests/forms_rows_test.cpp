@@ -267,5 +267,88 @@ TEST(FormsFeature, ButtonActionsTravelUnread) {
   EXPECT_EQ(*action, (forms::af::ButtonAction{forms::af::ButtonAction::Named{"NextPage"}}));
 }
 
+// Field properties through the engine: one step each, refusals and batches
+// that change nothing, and one undo for a whole batch.
+class FieldPropsRowTest : public FormsRowsTest {
+ protected:
+  static Edit change(std::string name, forms::author::FieldProps props) {
+    return Edit::SetFieldProps{std::move(name), std::move(props)};
+  }
+  static forms::author::FieldProps read_only() {
+    forms::author::FieldProps p;
+    p.read_only = true;
+    return p;
+  }
+  static Edit batch(std::vector<Edit> edits) { return Edit::Batch{"Change field properties", std::move(edits)}; }
+  std::vector<std::uint32_t> flags() {
+    std::vector<std::uint32_t> out;
+    for (const FormField& f : *doc().fields) out.push_back(f.flags);
+    return out;
+  }
+};
+
+TEST_F(FieldPropsRowTest, OneStepAndARename) {
+  forms::author::FieldProps p;
+  p.name = " total ";
+  p.tooltip = "Sum";
+  ASSERT_TRUE(session->apply(id, change("a", p)));
+  EXPECT_EQ(doc().editor->undo.back().label, "Change field properties");
+  EXPECT_EQ((*doc().fields)[0].name, "total");
+  EXPECT_EQ((*doc().fields)[0].tooltip, "Sum");
+  EXPECT_EQ(*session->undo(id), "Change field properties");
+  EXPECT_EQ((*doc().fields)[0].name, "a");
+}
+
+TEST_F(FieldPropsRowTest, RefusalsAndBatchesChangeNothing) {
+  forms::author::FieldProps lock;
+  lock.locked = true;
+  ASSERT_TRUE(session->apply(id, change("b", lock)));
+  const std::size_t steps = doc().editor->undo.size();
+  const std::vector<std::uint32_t> before = flags();
+  struct Case {
+    Edit edit;
+    const char* text;
+  };
+  const Case cases[] = {
+      {change("zz", read_only()), "there is no field named \"zz\""},
+      {Edit::SetFieldProps{"a", LibraryRecord{}}, "the field properties are missing"},
+      {batch({change("a", read_only()), change("d", read_only()), change("zz", read_only())}),
+       "there is no field named \"zz\""},
+      {batch({change("a", read_only()), change("b", read_only()), change("d", read_only())}),
+       "b is locked: unlock it first"},
+  };
+  for (const Case& c : cases) {
+    auto applied = session->apply(id, c.edit);
+    ASSERT_FALSE(applied) << c.text;
+    EXPECT_EQ(applied.error().display(), c.text);
+    EXPECT_EQ(doc().editor->undo.size(), steps) << c.text;
+    EXPECT_EQ(flags(), before) << c.text;
+  }
+
+  forms::author::FieldProps unlock = read_only();
+  unlock.locked = false;
+  ASSERT_TRUE(session->apply(id, batch({change("a", unlock), change("b", unlock), change("d", unlock)})));
+  EXPECT_EQ(doc().editor->undo.size(), steps + 1);
+  EXPECT_EQ(doc().editor->undo.back().label, "Change field properties");
+  EXPECT_EQ(flags(), (std::vector<std::uint32_t>{1, 1, 1, before[3]}));
+  EXPECT_EQ(*session->undo(id), "Change field properties");
+  EXPECT_EQ(flags(), before) << "one undo restores every field";
+}
+
+TEST_F(FieldPropsRowTest, ActionsTravelWithTheProperties) {
+  using forms::actions::FieldAction;
+  using forms::actions::Trigger;
+  forms::author::FieldProps p;
+  p.actions = forms::actions::Pairs{{Trigger::MouseUp, FieldAction{FieldAction::GoTo{1}}},
+                                    {Trigger::Blur, FieldAction{FieldAction::JavaScript{"x"}}}};
+  ASSERT_TRUE(session->apply(id, change("a", p)));
+  auto read = forms::actions::field_actions(doc().editor->graph, "a");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, *p.actions);
+  p.actions = forms::actions::Pairs{{Trigger::MouseUp, FieldAction{FieldAction::GoTo{2}}}};
+  EXPECT_EQ(session->apply(id, change("a", p)).error().display(), "the document has no page 3");
+  EXPECT_EQ(forms::actions::field_actions(doc().editor->graph, "a")->size(), 2u);
+}
+
 }  // namespace
 }  // namespace tavrel::engine

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "cos/ref.h"
+#include "forms/error.h"
 
 namespace tavrel::cos {
 class Document;
@@ -78,5 +80,28 @@ std::optional<std::string> file_spec_text(const cos::Document& doc, const cos::O
 
 // Adds a JavaScript action object for the script and gives its reference.
 cos::ObjRef js_action(cos::Document& doc, std::string_view script);
+
+// --- A field's actions, read and written ---
+
+using Pairs = std::vector<std::pair<Trigger, FieldAction>>;
+
+// The actions of the field's first widget, at most one per trigger, in
+// trigger order: mouse up is /A (else /AA /U), the others /AA /D, /E, /X,
+// /Fo and /Bl. An action of a type not modelled (a layer or sound action, a
+// jump to a named destination) reads as `Other` with its type, so that
+// writing the list back leaves it in place. NoField when no field has the
+// full name; a damaged action is no pair.
+FormResult<Pairs> field_actions(const cos::Document& doc, std::string_view name);
+
+// Rewrites the actions of the six triggers of every widget of the field: the
+// first pair of a trigger gets a new action object, a trigger without a pair
+// loses its action, and an `Other` pair leaves the trigger as it is. Stops at
+// the first failure ("the document has no page {n}" for a jump beyond the
+// last page), leaving the widgets written before it.
+FormResult<> set_field_actions(cos::Document& doc, std::string_view name, const Pairs& pairs);
+
+// The texts of a field-name list: a string's one text, the elements of an
+// array that resolve to strings, or nothing.
+std::vector<std::string> texts(const cos::Document& doc, const cos::Object& value);
 
 }  // namespace tavrel::forms::actions

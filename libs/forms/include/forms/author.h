@@ -11,13 +11,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "cos/object.h"
+#include "forms/actions.h"
 #include "forms/appearance.h"
 #include "forms/error.h"
 #include "forms/field.h"
+#include "forms/look.h"
 
 namespace tavrel::cos {
 class Document;
@@ -122,5 +125,54 @@ FormResult<std::size_t> duplicate_field(cos::Document& doc, std::string_view nam
 // Removes the field's widgets from the pages and the field from its parent's
 // /Kids or the form's /Fields. The objects themselves stay, unreferenced.
 FormResult<> delete_field(cos::Document& doc, std::string_view name);
+
+// --- Field properties ---
+
+// A partial set of a field's properties: a member that is not set keeps its
+// property; for the optionals of optionals, an empty inner value removes the
+// property.
+struct FieldProps {
+  // The new partial name (the last component of the full name); trimmed.
+  std::optional<std::string> name;
+  // /TU; empty removes it.
+  std::optional<std::string> tooltip;
+  std::optional<bool> read_only;
+  std::optional<bool> required;
+  // Text fields only.
+  std::optional<bool> multiline;
+  // The annotation flag Locked of every widget.
+  std::optional<bool> locked;
+  // Further /Ff bits set (true) or cleared, in order.
+  std::vector<std::pair<std::uint32_t, bool>> flag_changes;
+  std::optional<std::optional<std::uint64_t>> max_length;
+  // Each text both export value and display text.
+  std::optional<std::vector<std::string>> options;
+  std::optional<std::optional<std::string>> default_value;
+  // /Q: 0 left, 1 centre, 2 right.
+  std::optional<std::uint32_t> alignment;
+  // The default appearance's size; 0 means automatic.
+  std::optional<double> font_size;
+  std::optional<Look> look;
+  std::optional<LookPatch> look_patch;
+  std::optional<CheckStyle> check_style;
+  // A widget (by index in the field's widget order) and its new rectangle.
+  std::optional<std::pair<std::size_t, Rect>> rect;
+  // A widget and its new /MK /R: 0, 90, 180 or 270.
+  std::optional<std::pair<std::size_t, std::uint32_t>> rotation;
+  std::optional<af::Format> format;
+  std::optional<std::optional<af::Validate>> validate;
+  std::optional<af::Calculate> calculate;
+  std::optional<actions::Pairs> actions;
+
+  bool operator==(const FieldProps&) const = default;
+  // Whether nothing is set (an empty flag list sets nothing).
+  bool empty() const;
+};
+
+// Applies the set members to the field of that full name, redraws it and,
+// after a change of calculation, recalculates the form natively. The field's
+// full name afterwards (the new one after a rename). A locked field takes
+// only a change of `locked`, or an unlocking with other changes.
+FormResult<std::string> set_props(cos::Document& doc, std::string_view name, const FieldProps& props);
 
 }  // namespace tavrel::forms::author

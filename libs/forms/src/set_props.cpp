@@ -1,0 +1,462 @@
+// Changing the properties of an existing field: the request checked first,
+// then the field dictionary, its widgets, its scripts and the calculation
+// order written, and the field redrawn.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "authoring.h"
+#include "cos/document.h"
+#include "forms/author.h"
+#include "forms/listing.h"
+#include "forms/look.h"
+#include "forms/scripting.h"
+#include "forms/value.h"
+#include "platform/text.h"
+#include "read.h"
+
+namespace tavrel::forms::author {
+
+using forms::detail::dict_of;
+
+namespace {
+
+constexpr std::uint32_t kMultiline = 0x1000;
+constexpr std::uint32_t kPassword = 0x2000;
+constexpr std::uint32_t kSort = 0x80000;
+constexpr std::uint32_t kFileSelect = 0x100000;
+constexpr std::uint32_t kComb = 0x1000000;
+constexpr std::uint32_t kLockedAnnotation = 128;
+
+FormError not_dictionary(cos::ObjRef ref) { return FormError::cos(cos::CosError::not_dictionary(ref)); }
+
+FormResult<> update(cos::Document& doc, cos::ObjRef ref, const std::function<void(cos::Dict&)>& change) {
+  if (auto done = doc.update_dict(ref.num, ref.gen, change); !done)
+    return std::unexpected(FormError::cos(done.error()));
+  return {};
+}
+
+// The object's dictionary copied; empty when it is not one.
+cos::Dict copy_of(const cos::Document& doc, cos::ObjRef ref) {
+  const cos::SharedObject object = doc.get(ref);
+  const cos::Dict* dict = dict_of(object);
+  return dict ? *dict : cos::Dict{};
+}
+
+// An entry of the dictionary resolved and copied as a dictionary; empty when
+// missing or of another type.
+cos::Dict member_dict(const cos::Document& doc, const cos::Dict& dict, std::string_view key) {
+  const cos::Object* value = dict.get(key);
+  if (!value) return {};
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const cos::Dict* found = dict_of(resolved);
+  return found ? *found : cos::Dict{};
+}
+
+bool valid_color(const Rgb& c) {
+  return std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v) && v >= 0 && v <= 1; });
+}
+
+bool valid_color(const LookPatch::ColorChange& change) {
+  const auto* color = std::get_if<Rgb>(&change);
+  return !color || valid_color(*color);
+}
+
+FormResult<> check_request(const FieldProps& props) {
+  if (props.font_size && (!std::isfinite(*props.font_size) || *props.font_size < 0))
+    return std::unexpected(invalid("font size must be a finite, non-negative number"));
+  if (props.look && props.look_patch)
+    return std::unexpected(invalid("give an appearance patch or a complete look, not both"));
+  if (const auto& patch = props.look_patch) {
+    if (!valid_color(patch->border) || !valid_color(patch->fill) ||
+        (patch->text_color && !valid_color(*patch->text_color)))
+      return std::unexpected(invalid("appearance colours must be finite RGB values between 0 and 1"));
+    if (patch->width && !(std::isfinite(*patch->width) && *patch->width >= 0 && *patch->width <= 12))
+      return std::unexpected(invalid("border width must be between 0 and 12 points"));
+  }
+  return {};
+}
+
+bool quarter(std::uint32_t degrees) { return degrees == 90 || degrees == 270; }
+
+bool usable(const Rect& r) {
+  return std::all_of(r.begin(), r.end(), [](double v) { return std::isfinite(v); }) && r[2] - r[0] >= 4 &&
+         r[3] - r[1] >= 4;
+}
+
+FormError too_small() { return invalid("the field is too small"); }
+
+// The rectangle turned a quarter about its centre, when the rotation moves
+// the widget between upright and sideways and no rectangle is given.
+FormResult<std::optional<Rect>> turned_rect(std::string_view name, const Field& field, const FieldProps& props) {
+  if (!props.rotation) return std::nullopt;
+  const auto [index, degrees] = *props.rotation;
+  if (index >= field.widgets.size())
+    return std::unexpected(invalid(fmt::format("{} has no widget {}", name, index + 1)));
+  if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
+    return std::unexpected(invalid("rotation must be 0, 90, 180 or 270 degrees"));
+  const Widget& widget = field.widgets[index];
+  if (props.rect || quarter(degrees) == quarter(static_cast<std::uint32_t>(widget.rotation))) return std::nullopt;
+  const Rect& r = widget.rect;
+  const double cx = (r[0] + r[2]) / 2;
+  const double cy = (r[1] + r[3]) / 2;
+  const double hw = (r[2] - r[0]) / 2;
+  const double hh = (r[3] - r[1]) / 2;
+  const Rect turned{cx - hh, cy - hw, cx + hh, cy + hw};
+  const bool finite = std::all_of(r.begin(), r.end(), [](double v) { return std::isfinite(v); });
+  if (!finite || !usable(turned)) return std::unexpected(too_small());
+  return turned;
+}
+
+// Whether the request sets nothing but `locked`.
+bool only_locked(const FieldProps& props) {
+  FieldProps rest = props;
+  rest.locked.reset();
+  return rest.empty();
+}
+
+FormResult<> set_locked(cos::Document& doc, const Field& field, bool locked) {
+  for (const Widget& widget : field.widgets) {
+    const cos::SharedObject object = doc.get(widget.object);
+    const cos::Dict* dict = dict_of(object);
+    if (!dict) return std::unexpected(not_dictionary(widget.object));
+    std::int64_t flags = 0;
+    if (const cos::Object* f = dict->get("F")) flags = doc.resolve(*f)->as_int().value_or(0);
+    flags = locked ? flags | kLockedAnnotation : flags & ~std::int64_t{kLockedAnnotation};
+    if (auto done = update(doc, widget.object, [&](cos::Dict& d) { d.set("F", cos::Object(flags)); }); !done)
+      return done;
+  }
+  return {};
+}
+
+// The new full name after a rename, or the refusal.
+FormResult<std::string> renamed(const std::vector<Field>& listed, const Field& field, std::string_view wanted) {
+  const std::string_view trimmed = platform::trim_white_space(wanted);
+  if (trimmed == field.name) return field.name;
+  if (trimmed.empty() || trimmed.find('.') != std::string_view::npos)
+    return std::unexpected(invalid("field names can't be empty or contain a period"));
+  const std::size_t dot = field.name.rfind('.');
+  const std::string full =
+      (dot == std::string::npos ? std::string() : field.name.substr(0, dot + 1)) + std::string(trimmed);
+  if (full == field.name) return full;
+  // A full name of another field, or a parent of one, would make two nodes
+  // of one name.
+  for (const Field& other : listed) {
+    if (other.object == field.object) continue;
+    const bool beneath =
+        other.name.size() > full.size() && other.name.starts_with(full) && other.name[full.size()] == '.';
+    if (other.name == full || beneath)
+      return std::unexpected(invalid(fmt::format("a field named {} already exists", platform::quoted(full))));
+  }
+  return full;
+}
+
+std::uint32_t new_flags(const Field& field, const FieldProps& props) {
+  std::uint32_t flags = field.flags;
+  const auto apply = [&](std::uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; };
+  if (props.read_only) apply(flag::kReadOnly, *props.read_only);
+  if (props.required) apply(flag::kRequired, *props.required);
+  if (props.multiline && field.kind == FieldKind::Text) apply(kMultiline, *props.multiline);
+  for (const auto& [bit, on] : props.flag_changes) apply(bit, on);
+  return flags;
+}
+
+bool is_choice(FieldKind kind) { return kind == FieldKind::Combo || kind == FieldKind::List; }
+bool is_check(FieldKind kind) { return kind == FieldKind::CheckBox || kind == FieldKind::Radio; }
+
+FormResult<> check_flags(const Field& field, const FieldProps& props, std::uint32_t& flags) {
+  if (field.kind == FieldKind::Text && (flags & kComb)) {
+    std::optional<std::uint64_t> limit = props.max_length ? *props.max_length : field.max_length;
+    if (!limit || *limit == 0) return std::unexpected(invalid("a comb of characters needs a character limit"));
+    flags &= ~(kMultiline | kPassword | kFileSelect);
+  }
+  if (props.alignment && *props.alignment > 2)
+    return std::unexpected(invalid("alignment is 0 (left), 1 (centre) or 2 (right)"));
+  if (props.options && props.options->empty() && is_choice(field.kind))
+    return std::unexpected(invalid("a list needs at least one option"));
+  if (props.check_style && !is_check(field.kind))
+    return std::unexpected(invalid("only check boxes and radio buttons have a check style"));
+  return {};
+}
+
+cos::Object text(std::string_view utf8) { return cos::Object(cos::PdfString::text(utf8)); }
+
+// The options sorted by their lower-cased display text, stably.
+cos::Object sorted_options(std::vector<std::pair<std::string, std::string>> pairs) {
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  for (std::size_t i = 0; i < pairs.size(); ++i) keys.emplace_back(platform::lowercase(pairs[i].second), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  cos::Array out;
+  for (const auto& [key, i] : keys) {
+    const auto& [exported, shown] = pairs[i];
+    if (exported == shown)
+      out.push_back(text(shown));
+    else
+      out.emplace_back(cos::Array{text(exported), text(shown)});
+  }
+  return cos::Object(std::move(out));
+}
+
+cos::Object javascript(std::string_view script) {
+  return cos::Object(cos::Dict{{"S", cos::Object::name("JavaScript")}, {"JS", cos::Object::string(script)}});
+}
+
+cos::Object clamped_rgb(const Rgb& c) {
+  return rgb(Rgb{std::clamp(c[0], 0.0, 1.0), std::clamp(c[1], 0.0, 1.0), std::clamp(c[2], 0.0, 1.0)});
+}
+
+// A complete look written into one widget: /MK /BC and /BG, and a new /BS.
+FormResult<> write_look(cos::Document& doc, cos::ObjRef widget, const Look& look) {
+  return update(doc, widget, [&](cos::Dict& d) {
+    const cos::Object* stored = d.get("MK");
+    cos::Dict mk = stored && stored->as_dict() ? *stored->as_dict() : cos::Dict{};
+    const auto color = [&](std::string_view key, const std::optional<Rgb>& c) {
+      if (c)
+        mk.set(key, clamped_rgb(*c));
+      else
+        mk.remove(key);
+    };
+    color("BC", look.border);
+    color("BG", look.fill);
+    d.set("MK", cos::Object(std::move(mk)));
+    const double width = std::isnan(look.width) ? 0 : std::clamp(look.width, 0.0, 12.0);
+    cos::Dict bs{{"W", cos::Object::real(width)}, {"S", cos::Object::name(std::string(1, letter(look.style)))}};
+    if (look.style == BorderStyle::Dashed) bs.set("D", cos::Object(cos::Array{cos::Object(3)}));
+    d.set("BS", cos::Object(std::move(bs)));
+  });
+}
+
+// Replaces a separate widget's own /DA, when it has one that is a string.
+FormResult<> replace_widget_da(cos::Document& doc, const Field& field, const Widget& widget,
+                               const std::function<std::string(std::string_view)>& make) {
+  if (widget.object == field.object) return {};
+  const cos::SharedObject object = doc.get(widget.object);
+  const cos::Dict* dict = dict_of(object);
+  const cos::Object* value = dict ? dict->get("DA") : nullptr;
+  if (!value) return {};
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const cos::PdfString* da = resolved->as_string();
+  if (!da) return {};
+  const std::string fresh = make(da->bytes);
+  return update(doc, widget.object, [&](cos::Dict& d) { d.set("DA", cos::Object::string(fresh)); });
+}
+
+// The field's scripts and its place in the calculation order.
+FormResult<> write_scripts(cos::Document& doc, const Field& field, const FieldProps& props) {
+  if (field.kind != FieldKind::Text && field.kind != FieldKind::Combo)
+    return std::unexpected(invalid("only text fields and drop-down lists have format, validate and calculate scripts"));
+  cos::Dict aa = member_dict(doc, copy_of(doc, field.object), "AA");
+  if (props.format) {
+    aa.remove("F");
+    aa.remove("K");
+    if (const auto scripts = af::format_js(*props.format)) {
+      if (!scripts->first.empty()) aa.set("F", javascript(scripts->first));
+      aa.set("K", javascript(scripts->second));
+    }
+  }
+  if (props.validate) {
+    aa.remove("V");
+    if (const auto script = af::validate_js(*props.validate)) aa.set("V", javascript(*script));
+  }
+  if (props.calculate) {
+    aa.remove("C");
+    if (const auto script = af::calculate_js(*props.calculate)) aa.set("C", javascript(*script));
+    auto form = ensure_form(doc);
+    if (!form) return std::unexpected(form.error());
+    const cos::Dict form_dict = copy_of(doc, *form);
+    cos::Array order = detail::elements(doc, form_dict.get("CO"));
+    std::erase_if(order, [&](const cos::Object& item) { return item.as_ref() == field.object; });
+    if (!std::holds_alternative<af::Calculate::None>(props.calculate->value)) order.emplace_back(field.object);
+    auto written = update(doc, *form, [&](cos::Dict& d) {
+      if (order.empty())
+        d.remove("CO");
+      else
+        d.set("CO", cos::Object(order));
+    });
+    if (!written) return written;
+  }
+  return update(doc, field.object, [&](cos::Dict& d) {
+    if (aa.empty())
+      d.remove("AA");
+    else
+      d.set("AA", cos::Object(aa));
+  });
+}
+
+FormResult<> write_rotation(cos::Document& doc, const Widget& widget, std::uint32_t degrees,
+                            const std::optional<Rect>& turned) {
+  cos::Dict mk = member_dict(doc, copy_of(doc, widget.object), "MK");
+  if (degrees == 0)
+    mk.remove("R");
+  else
+    mk.set("R", cos::Object(degrees));
+  return update(doc, widget.object, [&](cos::Dict& d) {
+    if (turned)
+      d.set("Rect", cos::Object(cos::Array{cos::Object::real((*turned)[0]), cos::Object::real((*turned)[1]),
+                                           cos::Object::real((*turned)[2]), cos::Object::real((*turned)[3])}));
+    if (mk.empty())
+      d.remove("MK");
+    else
+      d.set("MK", cos::Object(mk));
+  });
+}
+
+cos::Object reals(const Rect& r) {
+  return cos::Object(
+      cos::Array{cos::Object::real(r[0]), cos::Object::real(r[1]), cos::Object::real(r[2]), cos::Object::real(r[3])});
+}
+
+}  // namespace
+
+bool FieldProps::empty() const {
+  return !name && !tooltip && !read_only && !required && !multiline && !locked && flag_changes.empty() && !max_length &&
+         !options && !default_value && !alignment && !font_size && !look && !look_patch && !check_style && !rect &&
+         !rotation && !format && !validate && !calculate && !actions;
+}
+
+FormResult<std::string> set_props(cos::Document& doc, std::string_view name, const FieldProps& props) {
+  if (auto checked = check_request(props); !checked) return std::unexpected(checked.error());
+  const std::vector<Field> listed = fields(doc);
+  const auto found = std::find_if(listed.begin(), listed.end(), [&](const Field& f) { return f.name == name; });
+  if (found == listed.end()) return std::unexpected(FormError::no_field(std::string(name)));
+  const Field field = *found;
+
+  auto turned = turned_rect(name, field, props);
+  if (!turned) return std::unexpected(turned.error());
+
+  if (field.locked() && props.locked != false && !only_locked(props))
+    return std::unexpected(invalid(fmt::format("{} is locked: unlock it first", name)));
+  if (props.locked) {
+    if (auto done = set_locked(doc, field, *props.locked); !done) return std::unexpected(done.error());
+    if (only_locked(props)) return std::string(name);
+  }
+
+  if (props.actions)
+    if (auto done = actions::set_field_actions(doc, name, *props.actions); !done) return std::unexpected(done.error());
+
+  std::string full = field.name;
+  if (props.name) {
+    auto changed = renamed(listed, field, *props.name);
+    if (!changed) return std::unexpected(changed.error());
+    if (*changed != field.name) {
+      const std::size_t dot = changed->rfind('.');
+      const std::string partial = dot == std::string::npos ? *changed : changed->substr(dot + 1);
+      if (auto done = update(doc, field.object, [&](cos::Dict& d) { d.set("T", text(partial)); }); !done)
+        return std::unexpected(done.error());
+      full = std::move(*changed);
+    }
+  }
+
+  // The default appearance.
+  const LookPatch patch = props.look_patch.value_or(LookPatch{});
+  const double size = props.font_size ? *props.font_size : appearance::parse_da(field.da).size;
+  const std::string da = props.look ? da_string(props.look->font, size, props.look->text_color)
+                                    : patch_da(field.da, props.font_size, patch);
+  if (props.look || (props.look_patch && props.look_patch->font))
+    if (auto form = ensure_form(doc); !form) return std::unexpected(form.error());
+
+  std::uint32_t flags = new_flags(field, props);
+  if (auto checked = check_flags(field, props, flags); !checked) return std::unexpected(checked.error());
+
+  if (!dict_of(doc.get(field.object))) return std::unexpected(not_dictionary(field.object));
+  const bool writes_da = props.font_size || props.look || (props.look_patch && (patch.font || patch.text_color));
+  auto written = update(doc, field.object, [&](cos::Dict& d) {
+    d.set("Ff", cos::Object(flags));
+    if (props.tooltip) {
+      if (props.tooltip->empty())
+        d.remove("TU");
+      else
+        d.set("TU", text(*props.tooltip));
+    }
+    if (props.max_length) {
+      if (*props.max_length)
+        d.set("MaxLen", cos::Object(static_cast<std::int64_t>(std::min<std::uint64_t>(**props.max_length, INT64_MAX))));
+      else
+        d.remove("MaxLen");
+    }
+    if (props.options) {
+      cos::Array items;
+      for (const std::string& option : *props.options) items.push_back(text(option));
+      d.set("Opt", cos::Object(std::move(items)));
+    }
+    if ((flags & kSort) && is_choice(field.kind)) {
+      std::vector<std::pair<std::string, std::string>> pairs;
+      if (props.options)
+        for (const std::string& option : *props.options) pairs.emplace_back(option, option);
+      else
+        pairs = field.options;
+      d.set("Opt", sorted_options(std::move(pairs)));
+    }
+    if (props.alignment) d.set("Q", cos::Object(*props.alignment));
+    if (props.default_value) {
+      if (!*props.default_value)
+        d.remove("DV");
+      else if (is_check(field.kind))
+        d.set("DV", cos::Object::name(name_bytes(**props.default_value)));
+      else
+        d.set("DV", text(**props.default_value));
+    }
+    if (writes_da) d.set("DA", cos::Object::string(da));
+  });
+  if (!written) return std::unexpected(written.error());
+
+  // The widgets' look.
+  if (props.look_patch || (props.font_size && !props.look)) {
+    const bool da_change = patch.font || patch.text_color || props.font_size;
+    for (const Widget& widget : field.widgets) {
+      if (auto done = patch_widget_look(doc, widget.object, patch); !done) return std::unexpected(done.error());
+      if (!da_change) continue;
+      auto done = replace_widget_da(doc, field, widget,
+                                    [&](std::string_view own) { return patch_da(own, props.font_size, patch); });
+      if (!done) return std::unexpected(done.error());
+    }
+  } else if (props.look) {
+    for (const Widget& widget : field.widgets)
+      if (auto done = write_look(doc, widget.object, *props.look); !done) return std::unexpected(done.error());
+  }
+
+  if (props.check_style) {
+    const std::string caption(1, props.check_style->caption());
+    for (const Widget& widget : field.widgets) {
+      cos::Dict mk = member_dict(doc, copy_of(doc, widget.object), "MK");
+      mk.set("CA", cos::Object::string(caption));
+      if (auto done = update(doc, widget.object, [&](cos::Dict& d) { d.set("MK", cos::Object(mk)); }); !done)
+        return std::unexpected(done.error());
+    }
+  }
+
+  if (props.rect) {
+    const auto& [index, given] = *props.rect;
+    if (index >= field.widgets.size())
+      return std::unexpected(invalid(fmt::format("{} has no widget {}", name, index + 1)));
+    const Rect r{std::min(given[0], given[2]), std::min(given[1], given[3]), std::max(given[0], given[2]),
+                 std::max(given[1], given[3])};
+    if (!usable(r)) return std::unexpected(too_small());
+    if (auto done = update(doc, field.widgets[index].object, [&](cos::Dict& d) { d.set("Rect", reals(r)); }); !done)
+      return std::unexpected(done.error());
+  }
+
+  if (props.format || props.validate || props.calculate)
+    if (auto done = write_scripts(doc, field, props); !done) return std::unexpected(done.error());
+
+  if (props.look)
+    for (const Widget& widget : field.widgets)
+      if (auto done = replace_widget_da(doc, field, widget, [&](std::string_view) { return da; }); !done)
+        return std::unexpected(done.error());
+
+  if (props.rotation) {
+    const auto& [index, degrees] = *props.rotation;
+    if (auto done = write_rotation(doc, field.widgets[index], degrees, *turned); !done)
+      return std::unexpected(done.error());
+  }
+
+  if (auto redrawn = redraw_field(doc, full); !redrawn) return std::unexpected(redrawn.error());
+  if (props.calculate) {
+    scripting::NoScripts none;
+    if (auto recalculated = recalculate_with(doc, none); !recalculated) return std::unexpected(recalculated.error());
+  }
+  return full;
+}
+
+}  // namespace tavrel::forms::author
