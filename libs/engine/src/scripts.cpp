@@ -34,6 +34,12 @@ std::vector<std::vector<std::string>> take_resets(js::Outcome& outcome) {
 
 }  // namespace
 
+forms::actions::Pairs Document::field_actions(std::string_view name) const {
+  if (!editor) return {};
+  auto read = forms::actions::field_actions(editor->graph, name);
+  return read ? std::move(*read) : forms::actions::Pairs{};
+}
+
 std::vector<std::pair<std::string, std::string>> Document::document_scripts() const {
   if (!editor) return {};
   return forms::scripting::document_scripts_named(editor->graph);

@@ -25,6 +25,7 @@
 #include "engine/features.h"
 #include "engine/overview.h"
 #include "engine/queries.h"
+#include "forms/actions.h"
 #include "js/run.h"
 #include "organize/boxes.h"
 #include "organize/pages.h"
@@ -178,6 +179,9 @@ class Document {
   // The check style of the first field of that name, only when it is a
   // check box or a radio button.
   std::optional<forms::author::CheckStyle> field_check_style(const std::string& name) const;
+  // The actions of the field of that full name, by trigger, as the form
+  // library reads them; empty when unreadable or when no field has the name.
+  forms::actions::Pairs field_actions(std::string_view name) const;
   // The document-level scripts as (name, script), as the form library lists
   // them; empty when the document is unreadable.
   std::vector<std::pair<std::string, std::string>> document_scripts() const;
