@@ -8,12 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/session.h"
+#include "engine_fixture.h"
 #include "js/run.h"
 
 namespace {
@@ -112,7 +112,7 @@ BENCHMARK(BM_loop_limit)->Name("loop_limit")->Unit(benchmark::kMillisecond)->Rep
 }  // namespace
 
 // 500 text fields on one page, f0 to f499; the last 200 calculate from f0.
-std::shared_ptr<const std::vector<std::uint8_t>> calculated_form() {
+tavrel::cos::SharedBuffer calculated_form() {
   std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
   std::string refs, order;
@@ -131,22 +131,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> calculated_form() {
                ") >> >>";
     bodies.push_back(field + " >>");
   }
-  std::string text = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (const std::string& body : bodies) {
-    offsets.push_back(text.size());
-    text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  }
-  const std::size_t xref = text.size();
-  text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t at : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-    text += line;
-  }
-  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+  return tavrel::engine::testing::pdf_of(bodies, "/Root 1 0 R");
 }
 
 // One fill of f0: the edit runs the 200 calculations, one event each.

@@ -12,18 +12,6 @@ using namespace testing;
 using json::Object;
 using json::Value;
 
-struct FormSession {
-  TempDir dir;
-  Automation a;
-  FormSession() {
-    const cos::SharedBuffer pdf = engine::testing::form_pdf();
-    write_file(dir / "form.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
-    EXPECT_EQ(call_value(a, "doc_open", Object{{"path", (dir / "form.pdf").string()}})["doc"], Value(1));
-  }
-  engine::Document& doc() { return *a.session().get(engine::DocId{1}); }
-  std::size_t undo_steps() { return doc().editor->undo.size(); }
-};
-
 struct Step {
   std::string_view tool;
   std::string_view arguments;
