@@ -1,13 +1,19 @@
-// bench-deps: tavrel::js
+// bench-deps: tavrel::js tavrel::engine
 // Document JavaScript runs: a field event of a typical form (three document
 // scripts of about 2 KB, 50 fields), each run in its own worker thread and
 // fresh context; the same form's total summed through field objects and
-// written with util.printf; and a runaway loop stopped by the loop limit.
+// written with util.printf; a runaway loop stopped by the loop limit; and
+// one value change in a generated form of 500 fields whose 200 JavaScript
+// calculations run through the engine's script host.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/session.h"
+#include "engine_fixture.h"
 #include "js/run.h"
 
 namespace {
@@ -104,5 +110,58 @@ void BM_loop_limit(benchmark::State& state) {
 BENCHMARK(BM_loop_limit)->Name("loop_limit")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
+
+// 500 text fields on one page, f0 to f499; the last 200 calculate from f0.
+tavrel::cos::SharedBuffer calculated_form() {
+  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+  std::string refs, order;
+  for (int i = 0; i < 500; ++i) {
+    refs += std::to_string(5 + i) + " 0 R ";
+    if (i >= 300) order += std::to_string(5 + i) + " 0 R ";
+  }
+  bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>");
+  bodies.push_back("<< /Fields [" + refs + "] /CO [" + order + "] /DA (/Helv 0 Tf 0 g) >>");
+  for (int i = 0; i < 500; ++i) {
+    std::string field = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [" +
+                        std::to_string(i % 10 * 60) + " " + std::to_string(i / 10 * 15) + " " +
+                        std::to_string(i % 10 * 60 + 50) + " " + std::to_string(i / 10 * 15 + 12) + "] /P 3 0 R";
+    if (i >= 300)
+      field += " /AA << /C << /S /JavaScript /JS (event.value = this.getField\\('f0'\\).value * " + std::to_string(i) +
+               ") >> >>";
+    bodies.push_back(field + " >>");
+  }
+  return tavrel::engine::testing::pdf_of(bodies, "/Root 1 0 R");
+}
+
+// One fill of f0: the edit runs the 200 calculations, one event each.
+void BM_form_recalculation(benchmark::State& state) {
+  tavrel::engine::Session session;
+  auto id = session.open("form.pdf", std::nullopt, calculated_form(), std::nullopt);
+  if (!id) {
+    state.SkipWithError("the form did not open");
+    return;
+  }
+  int round = 0;
+  std::chrono::nanoseconds spent{0};
+  for (auto _ : state) {
+    const std::string value = std::to_string(++round);
+    const auto start = std::chrono::steady_clock::now();
+    auto filled = session.apply(*id, tavrel::engine::Edit::FillField{
+                                         "f0", tavrel::engine::FieldValue{tavrel::engine::FieldValue::Text{value}}});
+    spent += std::chrono::steady_clock::now() - start;
+    if (!filled) state.SkipWithError("the fill failed");
+    const auto output = session.take_js_output(*id);
+    if (!output.errors.empty()) state.SkipWithError(output.errors.front().c_str());
+  }
+  // 200 calculation events a fill.
+  state.counters["ms_per_event"] =
+      std::chrono::duration<double, std::milli>(spent).count() / (static_cast<double>(state.iterations()) * 200);
+}
+BENCHMARK(BM_form_recalculation)
+    ->Name("form_recalculation")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 
 BENCHMARK_MAIN();

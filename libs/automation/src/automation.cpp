@@ -18,6 +18,7 @@
 #include "page_file_tools.h"
 #include "platform/text.h"
 #include "review_tools.h"
+#include "script_tools.h"
 #include "sign_tools.h"
 
 namespace tavrel::automation {
@@ -35,6 +36,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_review_tools(*this);
   install_data_tools(*this);
   install_measure_tools(*this);
+  install_script_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -45,6 +47,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_review_tools(*this);
   install_data_tools(*this);
   install_measure_tools(*this);
+  install_script_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -1,6 +1,7 @@
 // A temporary folder and an automation session for the tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,5 +60,19 @@ inline json::Value call_value(Automation& a, std::string_view tool, const json::
   if (!r) return json::Value("error: " + r.error().display());
   return std::get<json::Value>(r->at(0));
 }
+
+// An automation session with the engine tests' two-page form open as
+// document 1.
+struct FormSession {
+  TempDir dir;
+  Automation a;
+  FormSession() {
+    const cos::SharedBuffer pdf = engine::testing::form_pdf();
+    write_file(dir / "form.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+    EXPECT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "form.pdf").string()}})["doc"], json::Value(1));
+  }
+  engine::Document& doc() { return *a.session().get(engine::DocId{1}); }
+  std::size_t undo_steps() { return doc().editor->undo.size(); }
+};
 
 }  // namespace tavrel::automation::testing

@@ -14,17 +14,6 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-// An automation session with the two-page form open as document 1.
-struct FormSession {
-  TempDir dir;
-  Automation a;
-  FormSession() {
-    const cos::SharedBuffer pdf = engine::testing::form_pdf();
-    write_file(dir / "form.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
-    EXPECT_EQ(call_value(a, "doc_open", Object{{"path", (dir / "form.pdf").string()}})["doc"], Value(1));
-  }
-};
-
 Value names(std::initializer_list<const char*> list) {
   Array out;
   for (const char* n : list) out.emplace_back(n);

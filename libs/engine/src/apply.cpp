@@ -183,7 +183,7 @@ std::optional<EditResult<>> Session::refusal(const Document& doc, const Edit& ed
 EditResult<> Session::run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx,
                                   std::optional<organize::PageTreeShape>& page_tree) {
   if (!scripts_off && uses_scripts(edit) && features_.scripts.js_runner)
-    ctx.script_runner = features_.scripts.js_runner(work, doc.name);
+    ctx.script_runner = features_.scripts.js_runner(work, doc.name, features_.scripts.budget);
   auto ran = guard([&]() -> EditResult<> {
     // A page object that the tree lists in several places is one page at
     // each of them: the first edit that may touch a page gives each place

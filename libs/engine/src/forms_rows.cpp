@@ -8,6 +8,7 @@
 #include "forms/author.h"
 #include "forms/listing.h"
 #include "forms/look.h"
+#include "forms/scripting.h"
 #include "forms/tab_order.h"
 #include "forms/value.h"
 
@@ -24,6 +25,20 @@ template <class T, class Run>
 void row(Features& features, Run run) {
   features.rows[Edit(T{}).index()] = [run](cos::Document& doc, const Edit& edit, EditCtx&) -> EditResult<> {
     return run(doc, *edit.as<T>());
+  };
+}
+
+// The row of edit variant `T`, whose form events run through the edit's
+// script host when it has one, else without scripts.
+template <class T, class Run>
+void scripted_row(Features& features, Run run) {
+  features.rows[Edit(T{}).index()] = [run](cos::Document& doc, const Edit& edit, EditCtx& ctx) -> EditResult<> {
+    forms::scripting::NoScripts none;
+    forms::scripting::Scripts* scripts = &none;
+    if (ctx.script_runner)
+      if (auto* host = std::any_cast<std::shared_ptr<forms::scripting::Scripts>>(&*ctx.script_runner); host && *host)
+        scripts = host->get();
+    return run(doc, *edit.as<T>(), *scripts);
   };
 }
 
@@ -95,17 +110,28 @@ void plug_forms(Features& features) {
       return std::unexpected(set.error().display());
     return {};
   };
-  // The document's script host, when the edit runs with one; else no scripts.
-  features.rows[Edit(Edit::FillField{}).index()] = [](cos::Document& doc, const Edit& edit,
-                                                      EditCtx& ctx) -> EditResult<> {
-    const auto& fill = *edit.as<Edit::FillField>();
-    forms::scripting::NoScripts none;
-    forms::scripting::Scripts* scripts = &none;
-    if (ctx.script_runner)
-      if (auto* host = std::any_cast<std::shared_ptr<forms::scripting::Scripts>>(&*ctx.script_runner); host && *host)
-        scripts = host->get();
-    return done(forms::set_value_with(doc, fill.name, library_value(fill.value), *scripts));
-  };
+  scripted_row<Edit::FillField>(features,
+                                [](cos::Document& doc, const Edit::FillField& e, forms::scripting::Scripts& scripts) {
+                                  return done(forms::set_value_with(doc, e.name, library_value(e.value), scripts));
+                                });
+  scripted_row<Edit::SetFieldScript>(
+      features,
+      [](cos::Document& doc, const Edit::SetFieldScript& e, forms::scripting::Scripts& scripts) -> EditResult<> {
+        if (auto set = forms::scripting::set_field_script(doc, e.field, e.trigger, e.script); !set) return done(set);
+        if (auto calculated = forms::recalculate_with(doc, scripts); !calculated)
+          return std::unexpected(EditError(EditError::Kind::Form, calculated.error().display()));
+        return {};
+      });
+  scripted_row<Edit::ApplyScriptChanges>(
+      features,
+      [](cos::Document& doc, const Edit::ApplyScriptChanges& e, forms::scripting::Scripts& scripts) -> EditResult<> {
+        const auto* changes = std::any_cast<std::vector<forms::scripting::FieldChange>>(&e.changes);
+        if (!changes) return std::unexpected(EditError::failed("the script changes are missing"));
+        return done(forms::scripting::apply_script_changes(doc, *changes, scripts));
+      });
+  row<Edit::SetDocumentScript>(features, [](cos::Document& doc, const Edit::SetDocumentScript& e) {
+    return done(forms::scripting::set_document_script(doc, e.name, e.script));
+  });
   row<Edit::ResetForm>(features, [](cos::Document& doc, const Edit::ResetForm& e) -> EditResult<> {
     if (auto count = forms::reset(doc, e.names); !count)
       return std::unexpected(EditError(EditError::Kind::Form, count.error().display()));

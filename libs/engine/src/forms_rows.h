@@ -8,8 +8,8 @@ namespace tavrel::engine {
 
 // Fills the field list, the look and check-style queries and the field redraw
 // of the forms seam, and the rows of FillField, ResetForm, AddField,
-// DuplicateField, SetButtonImage, DeleteField, SetTabOrder and
-// MoveInTabOrder.
+// DuplicateField, SetButtonImage, DeleteField, SetTabOrder, MoveInTabOrder,
+// SetFieldScript, ApplyScriptChanges and SetDocumentScript.
 void plug_forms(Features& features);
 
 }  // namespace tavrel::engine

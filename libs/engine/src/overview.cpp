@@ -31,6 +31,7 @@ void JsOutput::append(JsOutput&& source) {
   move_all(messages, source.messages);
   move_all(requests, source.requests);
   move_all(notices, source.notices);
+  move_all(errors, source.errors);
 }
 
 }  // namespace tavrel::engine

@@ -11,6 +11,7 @@
 #include "engine/marks.h"
 #include "forms_rows.h"
 #include "inspect/inspect.h"
+#include "js_runner.h"
 #include "measure_rows.h"
 #include "object_layer.h"
 #include "organize_rows.h"
@@ -55,6 +56,7 @@ Features Features::defaults() {
   };
   plug_organize_rows(f);
   plug_forms(f);
+  plug_scripts(f);
   plug_annot_rows(f);
   plug_measure(f);
   plug_marks(f);

@@ -10,6 +10,19 @@
 namespace tavrel::forms::actions {
 
 namespace {
+constexpr std::string_view kTriggerIds[] = {"mouse_up",   "mouse_down", "mouse_enter",
+                                            "mouse_exit", "on_focus",   "on_blur"};
+}  // namespace
+
+std::string_view trigger_id(Trigger trigger) { return kTriggerIds[static_cast<std::size_t>(trigger) % 6]; }
+
+std::optional<Trigger> trigger_from_id(std::string_view id) {
+  for (std::size_t i = 0; i < std::size(kTriggerIds); ++i)
+    if (kTriggerIds[i] == id) return static_cast<Trigger>(i);
+  return std::nullopt;
+}
+
+namespace {
 
 std::string joined(const std::vector<std::string>& names) {
   std::string out;

@@ -17,24 +17,6 @@
 
 namespace tavrel::js {
 
-Event Event::doc(std::string name) {
-  return Event{.name = std::move(name),
-               .event_type = "Doc",
-               .value = {},
-               .change = {},
-               .target_name = std::nullopt,
-               .will_commit = false};
-}
-
-Event Event::field(std::string name, std::string target, std::string value) {
-  return Event{.name = std::move(name),
-               .event_type = "Field",
-               .value = std::move(value),
-               .change = {},
-               .target_name = std::move(target),
-               .will_commit = true};
-}
-
 void Cancel::cancel() {
   requested_.store(true);
   auto runs = runs_.lock();

@@ -166,9 +166,13 @@ struct XfaChanges {
 // The output collected from a document's scripts.
 struct JsOutput {
   std::vector<std::string> console;
+  // The alerts scripts showed, and what the XFA runner reports.
   std::vector<std::string> messages;
+  // js::Request values, in the order made.
   std::vector<LibraryRecord> requests;
   std::vector<std::string> notices;
+  // The error texts of runs that failed.
+  std::vector<std::string> errors;
   // Moves every item of `source` to the end of the matching list.
   void append(JsOutput&& source);
 };
@@ -226,12 +230,21 @@ struct XfaFeature {
 
 // --- JavaScript ---
 
+// How long the scripts of one edit may run in all, and one run at most;
+// once the whole is spent, later events of the edit run no script.
+struct ScriptBudget {
+  std::chrono::nanoseconds total = std::chrono::seconds(10);
+  std::chrono::nanoseconds per_run = std::chrono::seconds(5);
+};
+
 struct ScriptsFeature {
-  // The document's JavaScript host over the working copy; it reaches the
-  // form library's operations through the edit context. Its output is taken
-  // with `output` after a successful edit.
-  std::function<LibraryRecord(cos::Document& copy, const std::string& document_name)> js_runner;
+  // The document's JavaScript host over the working copy, as the
+  // std::shared_ptr<forms::scripting::Scripts> the form rows run their
+  // events with. Its output is taken with `output` after a successful edit.
+  std::function<LibraryRecord(cos::Document& copy, const std::string& document_name, const ScriptBudget& budget)>
+      js_runner;
   std::function<JsOutput(LibraryRecord& runner)> output;
+  ScriptBudget budget;
 };
 
 // --- Annotations ---

@@ -25,6 +25,8 @@
 #include "engine/features.h"
 #include "engine/overview.h"
 #include "engine/queries.h"
+#include "forms/actions.h"
+#include "js/run.h"
 #include "organize/boxes.h"
 #include "organize/pages.h"
 #include "organize/view.h"
@@ -177,6 +179,12 @@ class Document {
   // The check style of the first field of that name, only when it is a
   // check box or a radio button.
   std::optional<forms::author::CheckStyle> field_check_style(const std::string& name) const;
+  // The actions of the field of that full name, by trigger, as the form
+  // library reads them; empty when unreadable or when no field has the name.
+  forms::actions::Pairs field_actions(std::string_view name) const;
+  // The document-level scripts as (name, script), as the form library lists
+  // them; empty when the document is unreadable.
+  std::vector<std::pair<std::string, std::string>> document_scripts() const;
   // The editable properties of the comment at that /Annots position; none
   // when there is none or the comment library is not built in.
   std::optional<annot::Props> comment_props(PageIndex page, std::size_t index) const;
@@ -302,6 +310,18 @@ class Session {
   // The optimisation run to its end on this thread.
   EditResult<OptimizedBytes> optimized_bytes(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds);
   EditResult<cos::SharedBuffer> print_pdf(DocId id, const LibraryRecord& settings) const;
+
+  // --- JavaScript ---
+
+  // Runs one script on the document outside form events: as the console's
+  // "Console" event, or with `field` as that button's "Mouse Up". The
+  // script's field changes and form resets become one undo step "Run
+  // JavaScript"; the outcome keeps every other request. A script error is
+  // the outcome's, not the call's.
+  EditResult<js::Outcome> run_javascript(DocId id, std::string_view script, const std::optional<std::string>& field);
+  // What the document's scripts have collected; the document's lists are
+  // left empty. Empty for an unknown document.
+  JsOutput take_js_output(DocId id);
 
   // --- Form data ---
 

@@ -24,6 +24,11 @@ namespace tavrel::forms::actions {
 // In this order.
 enum class Trigger : std::uint8_t { MouseUp, MouseDown, MouseEnter, MouseExit, Focus, Blur };
 
+// "mouse_up", "mouse_down", "mouse_enter", "mouse_exit", "on_focus", "on_blur".
+std::string_view trigger_id(Trigger trigger);
+// The trigger of exactly that identifier (case and blanks count); none else.
+std::optional<Trigger> trigger_from_id(std::string_view id);
+
 // One action of a field.
 struct FieldAction {
   struct JavaScript {

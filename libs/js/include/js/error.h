@@ -37,7 +37,23 @@ class Error {
   const std::string& detail() const { return detail_; }
   // True for the kinds that the run's limits produce.
   bool is_limit() const;
-  std::string display() const;
+  // Written here, not in the library, so that callers that load the script
+  // engine on demand can show an error without linking it.
+  std::string display() const {
+    switch (kind_) {
+      case Kind::TooLong: return "the script is too long (" + detail_ + " KiB; the limit is 256 KiB)";
+      case Kind::NestedTooDeeply: return "the script is nested too deeply to run safely";
+      case Kind::EngineCouldNotStart: return "the script engine could not start: " + detail_;
+      case Kind::Internal: return "the script stopped with an internal error";
+      case Kind::LoopLimit: return "the script looped too many times";
+      case Kind::DepthLimit: return "the script is nested too deeply";
+      case Kind::TimeLimit: return "the script ran too long";
+      case Kind::MemoryLimit: return "the script used too much memory";
+      case Kind::Cancelled: return "the script was cancelled";
+      case Kind::Thrown: return detail_;
+    }
+    return detail_;
+  }
 
   bool operator==(const Error&) const = default;
 

@@ -30,8 +30,23 @@ struct Event {
   std::optional<std::string> target_name;  // full field name; none for document events
   bool will_commit = false;
 
-  static Event doc(std::string name);
-  static Event field(std::string name, std::string target, std::string value);
+  // Inline, so that callers that load the engine on demand can build one.
+  static Event doc(std::string name) {
+    return Event{.name = std::move(name),
+                 .event_type = "Doc",
+                 .value = {},
+                 .change = {},
+                 .target_name = std::nullopt,
+                 .will_commit = false};
+  }
+  static Event field(std::string name, std::string target, std::string value) {
+    return Event{.name = std::move(name),
+                 .event_type = "Field",
+                 .value = std::move(value),
+                 .change = {},
+                 .target_name = std::move(target),
+                 .will_commit = true};
+  }
 };
 
 // Facts about the document that scripts may read.

@@ -1,0 +1,77 @@
+// The engine's JavaScript host for AcroForm forms: the form runtime's script
+// hook over the script engine, with a document's facts and scripts, a time
+// budget for one edit, and the output its runs collect.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cos/document.h"
+#include "engine/features.h"
+#include "forms/scripting.h"
+#include "js/run.h"
+
+namespace tavrel::js {
+
+// One field as scripts see it; its display is read from the first widget's
+// /F in `doc`.
+FieldState field_state(const cos::Document& doc, const forms::Field& field);
+// What a run changed, by the after list's order: value, display, read-only
+// and required, each only when it differs.
+std::vector<forms::scripting::FieldChange> changes(std::span<const FieldState> before,
+                                                   std::span<const FieldState> after);
+
+}  // namespace tavrel::js
+
+namespace tavrel::engine {
+
+// js::run through the script engine's module, which is loaded on the first
+// call and kept; when it cannot be loaded the outcome carries why.
+js::Outcome run_script(std::string_view script, const js::Event& event, const js::DocInfo& doc,
+                       std::span<const js::FieldState> fields, std::span<const std::string> doc_scripts,
+                       const js::Limits& limits);
+
+// For each before state, the first state of the outcome with its name, else
+// the before state itself.
+std::vector<js::FieldState> after_states(std::span<const js::FieldState> before, const js::Outcome& outcome);
+
+inline constexpr std::string_view kBudgetSpent = "the form's scripts ran too long; the rest were skipped";
+
+class JsRunner final : public forms::scripting::Scripts {
+ public:
+  // The document's facts and scripts are read now, from a clone taken now.
+  JsRunner(const cos::Document& doc, std::string file_name, ScriptBudget budget = {});
+
+  forms::scripting::ScriptResult run(forms::scripting::FieldEvent event, std::string_view script,
+                                     const forms::Field& field, std::string_view value,
+                                     const std::vector<forms::Field>& fields) override;
+  // One script with the document's scripts before it, under what is left of
+  // the budget; its output goes to the caller, not to the runner's. None
+  // when the budget is spent (the runner's errors then say so, once).
+  std::optional<js::Outcome> run_event(std::string_view script, const js::Event& event,
+                                       std::span<const js::FieldState> before);
+
+  const cos::Document& document() const { return doc_; }
+  const js::DocInfo& facts() const { return facts_; }
+  const std::vector<std::string>& doc_scripts() const { return doc_scripts_; }
+  // What the runs so far collected; the runner's list is left empty.
+  JsOutput take_output();
+
+ private:
+  cos::Document doc_;
+  js::DocInfo facts_;
+  std::vector<std::string> doc_scripts_;
+  JsOutput output_;
+  ScriptBudget budget_;
+  std::chrono::nanoseconds spent_{0};
+  bool skipped_ = false;
+};
+
+// Fills `Features::scripts` with the runner.
+void plug_scripts(Features& features);
+
+}  // namespace tavrel::engine

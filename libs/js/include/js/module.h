@@ -1,0 +1,28 @@
+// What a program and the module holding the script engine agree on: the
+// module's one entry point, found by name when the module is loaded, so that
+// a program pays for SpiderMonkey only once it runs its first script.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "js/run.h"
+
+namespace tavrel::js {
+
+// The arguments of one js::run.
+struct ModuleRun {
+  std::string_view script;
+  const Event* event = nullptr;
+  const DocInfo* doc = nullptr;
+  std::span<const FieldState> fields;
+  std::span<const std::string> doc_scripts;
+  const Limits* limits = nullptr;
+};
+
+// Runs js::run with the arguments into `out`.
+using RunEntry = void(const ModuleRun& run, Outcome& out);
+inline constexpr const char* kRunEntry = "tavrel_js_run";
+
+}  // namespace tavrel::js
