@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas_tool.h"
@@ -17,7 +19,12 @@
 #include "canvas/render_queue.h"
 #include "engine/session.h"
 #include "ui/context.h"
+#include "ui/theme.h"
 #include "ui/types.h"
+
+namespace tavrel::desktop {
+class TavrelApp;
+}
 
 namespace tavrel::desktop::canvas {
 
@@ -80,6 +87,15 @@ Permissions permissions_of(const engine::Document& doc);
 // alone while it is typed into.
 ui::Id page_input_id();
 
+// What the page pass leaves for the end of the frame; each starts empty.
+struct FrameRequests {
+  // A tooltip near the pointer: where, and its text.
+  std::optional<std::pair<ui::Vec2, std::string>> hover_tip;
+  // A link to follow.
+  std::optional<inspect::LinkTarget> link_action;
+  std::optional<std::string> error_message;
+};
+
 // What the document area hands the page pass for one frame.
 struct PagePass {
   DocView* view = nullptr;
@@ -107,6 +123,7 @@ struct PagePass {
   bool content_edit_active = false;
   int max_texture_side = 8192;
   double time = 0;
+  FrameRequests requests;
 };
 
 // The content moves by this in the frame: the autoscroll's step and the
@@ -127,5 +144,44 @@ PagePassResult page_pass(ui::Ui& ui, ui::ScrollViewFrame& frame, PagePass& cx);
 // and its render requests appended to `out`.
 void page_card(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXform& xform, bool visible,
                ui::Rect screen_viewport, std::vector<RenderRequest>& out);
+
+// --- The end of the frame (canvas_requests.cpp) ---
+
+// What a link does, as its tooltip says it: "Go to page {p}" (the target
+// page's label, "?" past the last page), the address, "Set layer
+// visibility", or "{s} action".
+std::string link_tip(const inspect::LinkTarget& target, std::span<const engine::PageInfo> pages);
+// The tooltip the pages asked for, near the pointer.
+void hover_tip(ui::Ui& ui, const FrameRequests& slots);
+// The canvas's keys while no text field has the focus: Escape drops the
+// selected comment, then leaves the Comment tool; Delete or Backspace
+// queues the deletion of the selected comment (not a locked one) or, with
+// the Link tool, of the selected link.
+void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const Permissions& permissions);
+// The requests of the frame, in order, each taken once: the link to follow,
+// the finished marquee, the marked text, an error to show.
+void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots);
+
+// --- The find bar (find_bar.cpp) ---
+
+// What the find bar asked for in a frame.
+enum class FindStep : std::uint8_t { None, Previous, Next };
+
+// A search text as it is searched and shown: the pieces between runs of
+// white space joined by single spaces.
+std::string normalize_query(std::string text);
+// The counter beside the query: nothing for a blank query, "{c} of {n}"
+// (with "+" while pages are still unsearched), "No matches", or
+// "Searching… {s}/{p}".
+std::string find_counter(const Find& find, std::size_t pages_searched, std::size_t page_total);
+// The two find options as check boxes; a change empties `searched`, so
+// that the query is searched again.
+void find_options(ui::Ui& ui, std::string& searched, bool& match_case, bool& whole_word);
+// The bar's row: it edits `find` and sets `step` and `close`.
+void find_bar(ui::Ui& ui, const ui::Tokens& tokens, Find& find, FindStep& step, bool& close, std::size_t pages_searched,
+              std::size_t page_total);
+// The bar at the canvas's top right corner while the view has a find not
+// shown in the panel, then what it asked: close, search again, step.
+void run_find_bar(ui::Ui& ui, DocView& view, std::size_t page_total);
 
 }  // namespace tavrel::desktop::canvas

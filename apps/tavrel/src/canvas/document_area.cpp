@@ -376,7 +376,12 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   }
   view.plan_page_requests(std::move(result.requests), result.visible, cx.render_scale, cx.render_key, cx.hand_tool);
   view.auto_scroll.paint(ui);
-  // The overlays, keys and actions the pages ask for come with their tools.
+  hover_tip(ui, cx.requests);
+  run_find_bar(ui, view, pages.size());
+  if (canvas_input) canvas_keys(app, tab, ctx, cx.permissions);
+  canvas_requests(app, tab, cx.requests);
+  // The other overlays, keys and actions the pages ask for come with their
+  // tools.
 }
 
 }  // namespace canvas
