@@ -26,6 +26,15 @@ std::string key_of(bool shift) {
   return commands::shortcut_label(engine::commands::Shortcut{.key = "G", .command = true, .shift = shift});
 }
 
+// An Enter press of the frame with Shift held.
+bool shift_enter(const ui::InputState& in) {
+  for (const ui::Event& e : in.events()) {
+    const auto* key = std::get_if<ui::event::Key>(&e);
+    if (key != nullptr && key->pressed && key->key == ui::Key::Enter && key->modifiers.shift) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string normalize_query(std::string text) {
@@ -77,8 +86,8 @@ void find_bar(ui::Ui& ui, const ui::Tokens& tokens, Find& find, FindStep& step, 
     const ui::InputState& in = ctx.input();
     if (field.submitted || (field.lost_focus && in.key_pressed(ui::Key::Enter))) {
       // Enter walks through the hits without leaving the field.
-      step = in.modifiers.shift ? FindStep::Previous : FindStep::Next;
-      ctx.request_focus(field.id);
+      step = in.modifiers.shift || shift_enter(in) ? FindStep::Previous : FindStep::Next;
+      find.focus_query = true;
     } else if ((field.has_focus || field.lost_focus) && in.key_pressed(ui::Key::Escape)) {
       close = true;
     }
