@@ -123,8 +123,29 @@ struct PagePass {
   bool content_edit_active = false;
   int max_texture_side = 8192;
   double time = 0;
+  // The document's links.
+  std::span<const inspect::Link> links;
   FrameRequests requests;
 };
+
+// One page of the page pass as its tools' steps see it; `taken`: an
+// earlier step took the pointer on this page this frame.
+struct PageStepCx {
+  std::size_t page = 0;
+  const PageXform& xform;
+  const engine::PageInfo& info;
+  const ui::Response& response;
+  PagePass& pass;
+  bool taken = false;
+};
+
+// The find hits and the text selection of a page, and the pointer input
+// that selects its text; a markup tool's finished selection becomes the
+// view's `text_mark`.
+bool text_selection_step(ui::Ui& ui, PageStepCx& cx);
+// The links under the pointer: the pointing hand, the tooltip and, with the
+// Select tool, the click that follows the last of them.
+bool link_hover_step(ui::Ui& ui, PageStepCx& cx);
 
 // The content moves by this in the frame: the autoscroll's step and the
 // wheel's, less the keys' correction downwards.

@@ -159,6 +159,14 @@ struct TextMark {
   std::vector<std::array<double, 8>> quads;
 };
 
+// A press on a page's text: where it began on screen, and whether it has
+// moved far enough to be a drag.
+struct TextPress {
+  std::size_t page = 0;
+  ui::Vec2 start;
+  bool moved = false;
+};
+
 // A cached page image and the key of the request that produced it.
 struct PageTex {
   ui::TextureHandle texture;
@@ -536,6 +544,7 @@ class DocView {
   // Text selection, find, history and page highlights.
   std::optional<Selection> selection;
   std::uint32_t click_count = 0;
+  std::optional<TextPress> text_press;
   std::optional<Find> find;
   std::vector<std::size_t> back_history;
   std::vector<std::size_t> forward_history;

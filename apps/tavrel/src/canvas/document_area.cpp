@@ -346,9 +346,15 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.tool = app.canvas_tool;
   cx.permissions = permissions_of(*doc);
   const CanvasTool::Kind kind = app.canvas_tool.kind;
-  // The comment tools that mark text join when comments come.
+  using comments::CommentTool;
+  const auto comment = static_cast<CommentTool>(app.canvas_tool.choice);
+  const bool marks_text =
+      kind == CanvasTool::Kind::Comment &&
+      (comment == CommentTool::Highlight || comment == CommentTool::Underline || comment == CommentTool::StrikeOut ||
+       comment == CommentTool::Squiggly || comment == CommentTool::Replace);
   cx.text_tool = (kind == CanvasTool::Kind::Select && !form_prep_active) || kind == CanvasTool::Kind::Redact ||
-                 kind == CanvasTool::Kind::ColumnSelect;
+                 kind == CanvasTool::Kind::ColumnSelect || marks_text;
+  cx.links = doc->info.links;
   cx.form_prep_active = form_prep_active;
   cx.content_edit_active = content_edit_active;
   cx.max_texture_side = ctx.max_texture_side();

@@ -301,5 +301,103 @@ TEST(CanvasFindBar, TypingSearchesEnterStepsAndEscapeCloses) {
   EXPECT_FALSE(v.find);
 }
 
+// --- Text on the page ---
+
+// Page 0 of a blank tab at one point a PDF point, with the text layer
+// "ab cd" / "ef" (glyphs of 10 × 12 from (50, 100), lines 20 apart).
+struct TextPage : Canvas {
+  TextPage() {
+    view().fit = Fit::None;
+    view().zoom = 0.75f;
+    std::vector<render::TextGlyph> glyphs;
+    std::vector<std::uint32_t> lines;
+    std::vector<bool> gaps;
+    const std::vector<std::string> text{"ab cd", "ef"};
+    for (std::uint32_t l = 0; l < text.size(); ++l) {
+      for (std::size_t i = 0; i < text[l].size(); ++i) {
+        if (text[l][i] == ' ') continue;
+        render::TextGlyph g;
+        g.text = std::string(1, text[l][i]);
+        const float x = 50 + 10 * static_cast<float>(i);
+        const float y = 100 + 20 * static_cast<float>(l);
+        g.rect = {x, y, x + 10, y + 12};
+        glyphs.push_back(g);
+        lines.push_back(l);
+        gaps.push_back(i > 0 && text[l][i - 1] == ' ');
+      }
+    }
+    view().text_layers[0] = std::make_shared<const render::PageText>(glyphs, lines, gaps);
+    frame();
+  }
+  // A displayed-page point of page 0 on screen.
+  ui::Vec2 at(float x, float y) { return view().page_rects.at(0).second.min + ui::Vec2{x, y}; }
+  void click(ui::Vec2 p, ui::Modifiers modifiers = {}) {
+    h.move_pointer(p);
+    h.push(ui::event::PointerButton{p, ui::PointerButton::Primary, true, modifiers});
+    frame();
+    h.push(ui::event::PointerButton{p, ui::PointerButton::Primary, false, modifiers});
+    frame();
+  }
+  std::optional<Selection::Glyphs> glyphs() {
+    if (!view().selection) return std::nullopt;
+    const auto* g = std::get_if<Selection::Glyphs>(&view().selection->kind);
+    return g ? std::optional(*g) : std::nullopt;
+  }
+};
+
+TEST(CanvasPageText, MultiClicksSelectWordLineAndPage) {
+  TextPage t;
+  const ui::Vec2 on_c = t.at(85, 105);
+  t.click(on_c);
+  EXPECT_FALSE(t.view().selection) << "a single click selects nothing";
+  t.click(on_c);
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{2, 3})) << "word";
+  t.click(on_c);
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{0, 3})) << "line";
+  t.click(on_c);
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{0, 5})) << "page";
+  EXPECT_EQ(t.view().selected_text(), "ab cd\nef");
+
+  // Shift+click moves the focus of a range; a plain click clears it.
+  t.h.advance_time(2);
+  t.view().selection = Selection{Selection::Glyphs{0, 0}, 0};
+  t.click(t.at(55, 125), {.shift = true});
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{0, 4}));
+  t.h.advance_time(2);
+  t.view().selection = Selection{Selection::Box{{0, 0}, {200, 200}}, 0};
+  t.click(t.at(55, 125), {.shift = true});
+  EXPECT_FALSE(t.view().selection) << "Shift+click clears a box";
+
+  // A double click beside the text is a click.
+  t.h.advance_time(2);
+  t.view().selection = Selection{Selection::Glyphs{0, 1}, 0};
+  t.click(t.at(300, 400));
+  t.click(t.at(300, 400));
+  EXPECT_FALSE(t.view().selection);
+}
+
+TEST(CanvasPageText, AHighlightDoubleClickMakesOneCommentAndALinkIsFollowed) {
+  TextPage t;
+  t.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Highlight)};
+  t.click(t.at(55, 105));
+  t.click(t.at(55, 105));
+  EXPECT_FALSE(t.view().selection) << "the word became the highlight";
+  ASSERT_EQ(t.view().queued_edits.size(), 1u);
+  EXPECT_TRUE(t.view().queued_edits[0].as<engine::Edit::AddAnnotation>());
+
+  // A link over the second line: a press there selects nothing, a click
+  // follows it; the last of two overlapping links decides.
+  t.h.advance_time(2);
+  t.app.canvas_tool = CanvasTool::select();
+  const float top = 800 - 118;
+  t.doc().info.links = {
+      inspect::Link{Target{Target::Page{{1, {}}}}, 0, {40, top - 20, 80, top + 5}},
+      inspect::Link{Target{Target::Page{{2, {}}}}, 0, {40, top - 20, 80, top + 5}},
+  };
+  t.click(t.at(55, 125));
+  EXPECT_FALSE(t.view().selection);
+  EXPECT_EQ(t.view().page, 2u);
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
