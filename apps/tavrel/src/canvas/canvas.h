@@ -17,6 +17,7 @@
 #include "canvas/doc_view.h"
 #include "canvas/page_xform.h"
 #include "canvas/render_queue.h"
+#include "engine/queries.h"
 #include "engine/session.h"
 #include "ui/context.h"
 #include "ui/theme.h"
@@ -182,6 +183,63 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const Permis
 // The requests of the frame, in order, each taken once: the link to follow,
 // the finished marquee, the marked text, an error to show.
 void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots);
+
+// --- The notice bar and page gaps (notices.cpp) ---
+
+// What the notice bar reads about a document.
+struct NoticeFacts {
+  enum class Status : std::uint8_t { Valid, Unknown, Invalid };
+  struct Signer {
+    std::string display_name;
+    // The subject's organizationName, the issuer's commonName.
+    std::optional<std::string> organization;
+    std::optional<std::string> issuer_cn;
+  };
+  struct Signature {
+    bool is_signed = false;
+    bool certification = false;
+    Status status = Status::Unknown;
+    std::optional<Signer> signer;
+  };
+  std::vector<Signature> signatures;
+  std::optional<engine::SecuritySummary> security;
+  // One a form field, push buttons included.
+  std::vector<inspect::FieldKind> field_kinds;
+  bool repaired = false;
+  // A sentence the engine keeps with the document.
+  std::string note;
+};
+
+// The notice chosen: its message, icon and icon colour (the strong accent
+// when none), and which buttons it shows.
+struct Notice {
+  std::string text;
+  std::string icon;
+  std::optional<ui::Color32> color;
+  bool signature_bar = false;
+  bool field_button = false;
+  bool security_button = false;
+  bool details_button = false;
+};
+
+// The facts of an open document (its signatures and XFA state are not read
+// yet).
+NoticeFacts notice_facts(const engine::Document& doc);
+// The one notice to show, first rule first: signatures (shown even when
+// the tab's notices are dismissed), security, form fields, repair, the
+// engine's note; none when nothing applies.
+std::optional<Notice> choose_notice(const NoticeFacts& facts, bool notices_hidden);
+// The bar across the canvas's top and what its buttons do: Dismiss, field
+// highlighting (saved as the default), Security settings, Details, the
+// Signatures page.
+void notice_bar(TavrelApp& app, std::size_t tab, ui::Ui& ui, const Notice& notice);
+// `text` cut to `width` points with "…" at its end when it is wider.
+std::string ellipsized(ui::Context& ctx, std::string_view text, const ui::FontId& font, float width);
+
+// The gap nearest to a point among the organiser's cells (page, screen
+// rectangle) in their order: the gap before the nearest cell when the point
+// lies left of its centre, else the one after; the earlier cell wins a tie.
+std::optional<std::size_t> drop_gap(std::span<const std::pair<std::size_t, ui::Rect>> cells, float x, float y);
 
 // --- The find bar (find_bar.cpp) ---
 

@@ -150,10 +150,6 @@ void hover_tip(ui::Ui& ui, const FrameRequests& slots) {
 void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const Permissions& permissions) {
   DocView& view = app.tabs[tab];
   const ui::InputState& in = ctx.input();
-  bool any_down = false;
-  for (int b = 0; b < ui::kPointerButtonCount; ++b)
-    any_down = any_down || in.button_down(static_cast<ui::PointerButton>(b));
-  if (!any_down) view.input_suspended = false;
   const bool link_tool = app.canvas_tool.kind == CanvasTool::Kind::Link;
   if (!link_tool) view.selected_link.reset();
   if (ctx.wants_keyboard_input()) return;

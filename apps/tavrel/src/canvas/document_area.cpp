@@ -200,7 +200,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   engine::Document* doc = app.session.get(view.doc_id);
   if (doc == nullptr) return;
   const std::span<const engine::PageInfo> pages = doc->info.pages;
-  const ui::Rect available = ui.available_rect();
+  ui::Rect available = ui.available_rect();
 
   if (pages.empty()) {
     view.auto_scroll.stop();
@@ -218,7 +218,11 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
 
   const bool form_prep_active = app.is_preparing();
   const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
-  // The notice bar comes with the document notices.
+  if (const auto notice = choose_notice(notice_facts(*doc), view.notices_hidden)) {
+    notice_bar(app, tab, ui, *notice);
+    // The pages take what the bar leaves.
+    available = ui.available_rect();
+  }
   const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
   // The page organiser comes with its grid; until then the page view shows.
 

@@ -399,5 +399,105 @@ TEST(CanvasPageText, AHighlightDoubleClickMakesOneCommentAndALinkIsFollowed) {
   EXPECT_EQ(t.view().page, 2u);
 }
 
+// --- Notices and gaps ---
+
+TEST(CanvasNotices, TheFirstRuleThatAppliesWins) {
+  using Facts = canvas::NoticeFacts;
+  using Kind = inspect::FieldKind;
+  const Facts::Signature valid{true, false, Facts::Status::Valid, std::nullopt};
+  const engine::SecuritySummary secured{"AES, 256-bit", -1 & ~8, false, false, false};
+  {
+    SCOPED_TRACE("signed and secured: the signature bar alone, also once dismissed");
+    Facts f;
+    f.signatures = {valid};
+    f.security = secured;
+    for (bool hidden : {false, true}) {
+      const auto n = canvas::choose_notice(f, hidden);
+      ASSERT_TRUE(n);
+      EXPECT_EQ(n->text, "Signed and all signatures are valid.");
+      EXPECT_TRUE(n->signature_bar);
+    }
+    f.signatures = {};
+    const auto n = canvas::choose_notice(f, false);
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(n->security_button);
+    EXPECT_FALSE(canvas::choose_notice(f, true)) << "dismissed";
+  }
+  {
+    SCOPED_TRACE("certified: the name, no organisation, an unknown issuer");
+    Facts f;
+    f.signatures = {{true, true, Facts::Status::Valid, Facts::Signer{"Ana Reyes", std::nullopt, std::nullopt}}};
+    EXPECT_EQ(canvas::choose_notice(f, false)->text,
+              "Certified by Ana Reyes, certificate issued by an unknown issuer.");
+    f.signatures[0].status = Facts::Status::Invalid;
+    EXPECT_EQ(canvas::choose_notice(f, false)->text, "At least one signature is invalid.");
+  }
+  {
+    SCOPED_TRACE("forms and repairs");
+    Facts f;
+    f.field_kinds = {Kind::PushButton, Kind::PushButton};
+    f.repaired = true;
+    auto n = canvas::choose_notice(f, false);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->text, "This file was damaged and has been repaired. Saving keeps the repaired version.");
+    EXPECT_FALSE(n->details_button) << "not with fields";
+    f.field_kinds = {Kind::Text, Kind::PushButton, Kind::PushButton, Kind::PushButton};
+    n = canvas::choose_notice(f, false);
+    EXPECT_EQ(n->text, "This document contains 4 interactive form fields.");
+    EXPECT_TRUE(n->field_button);
+    EXPECT_FALSE(n->details_button);
+    f.field_kinds.clear();
+    EXPECT_TRUE(canvas::choose_notice(f, false)->details_button);
+    f.repaired = false;
+    EXPECT_FALSE(canvas::choose_notice(f, false));
+  }
+}
+
+TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
+  Canvas c;
+  canvas::Notice n;
+  n.text = "This document is secured. Some changes are restricted by its security settings.";
+  n.icon = "lock";
+  n.security_button = true;
+  n.field_button = true;
+  const auto bar = [&] { c.h.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); }); };
+  const auto press = [&](std::string_view label) {
+    bar();
+    const auto r = c.h.rect_of(label);
+    ASSERT_TRUE(r) << label;
+    c.h.move_pointer(r->center());
+    c.h.press();
+    bar();
+    c.h.release();
+    bar();
+  };
+  press("Security settings");
+  ASSERT_TRUE(c.app.dialog);
+  EXPECT_EQ(dialog_name(*c.app.dialog), "Properties(Security)");
+  press("Highlight fields");
+  EXPECT_TRUE(c.view().highlight_fields);
+  EXPECT_TRUE(c.app.view_defaults.highlight_fields) << "saved with the settings";
+  press("Dismiss");
+  EXPECT_TRUE(c.view().notices_hidden);
+
+  const ui::FontId font{"proportional", 14};
+  const std::string cut = canvas::ellipsized(c.h.ctx(), n.text, font, 100);
+  EXPECT_TRUE(cut.ends_with("…"));
+  EXPECT_LE(c.h.ctx().text_size(font, cut).x, 100);
+  EXPECT_EQ(canvas::ellipsized(c.h.ctx(), "ok", font, 100), "ok");
+}
+
+TEST(CanvasGaps, TheNearestCellsSideNamesTheGap) {
+  const std::vector<std::pair<std::size_t, ui::Rect>> cells{
+      {0, ui::Rect{{0, 0}, {100, 100}}}, {1, ui::Rect{{120, 0}, {220, 100}}}, {2, ui::Rect{{0, 140}, {100, 240}}}};
+  EXPECT_EQ(canvas::drop_gap(cells, 50, 50), 1u) << "on the centre line: after";
+  EXPECT_EQ(canvas::drop_gap(cells, 49, 50), 0u);
+  EXPECT_EQ(canvas::drop_gap(cells, 20, 120), 0u) << "a tie between rows: the earlier cell";
+  EXPECT_EQ(canvas::drop_gap(cells, 300, 200), 2u) << "beyond the last row's end: after its last cell";
+  EXPECT_EQ(canvas::drop_gap({}, 1, 1), std::nullopt);
+  const std::vector<std::pair<std::size_t, ui::Rect>> empty_rect{{4, ui::Rect{{10, 10}, {0, 0}}}};
+  EXPECT_EQ(canvas::drop_gap(empty_rect, 0, 0), 4u) << "a rectangle of no extent is infinitely far yet the only one";
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
