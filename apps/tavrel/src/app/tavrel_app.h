@@ -418,8 +418,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Undo or redo on the combine page's list of files; until the combine
   // page comes, nothing.
   virtual void combine_history_step(bool back);
-  // Applies the tab's queued edit; false only when a queued field value was
-  // refused (the field keeps its focus and text).
+  // Applies the tab's queued edits in order; after a refused one, or one
+  // that moved, deleted or inserted pages, the rest are dropped and the
+  // status says so. False only when a queued field value was refused (the
+  // field keeps its focus and text).
   bool apply_queued_edit(std::size_t tab);
   // Commits the active tab's queued edit and its focused field's value.
   bool commit_form_typing();
@@ -591,6 +593,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   redact_ui::SearchDraft redact_search;
 
  private:
+  // One queued edit: whether it was accepted; `result` turns false when it
+  // was the focused field's refused value.
+  bool apply_one_queued(std::size_t tab, engine::Edit edit, const std::optional<forms_ui::Focus>& restore,
+                        bool& result);
   // The window's light or dark report, else the watcher's last answer.
   std::optional<bool> system_dark() const;
   // Hides the inspector page on entering Read mode from `before`, brings it

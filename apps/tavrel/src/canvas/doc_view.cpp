@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
 #include "shell/logging.h"
 
 namespace tavrel::desktop {
@@ -166,18 +167,40 @@ void DocView::zoom_to_rect(ui::Rect rect) {
   }
 }
 
+void DocView::replace_find_page(std::size_t p) {
+  std::erase_if(find->matches, [&](const FindMatch& m) { return m.page == p; });
+  const render::PageText& layer = *text_layers.at(p);
+  for (const auto& range : layer.find_opts(find->searched, find->match_case, find->whole_word)) {
+    find->matches.push_back({p, range.start, range.end});
+  }
+  std::stable_sort(find->matches.begin(), find->matches.end(), [](const FindMatch& a, const FindMatch& b) {
+    return std::pair{a.page, a.start} < std::pair{b.page, b.start};
+  });
+}
+
+void DocView::pick_current_match() {
+  find->current.reset();
+  if (find->matches.empty()) return;
+  const auto at =
+      std::find_if(find->matches.begin(), find->matches.end(), [&](const FindMatch& m) { return m.page >= page; });
+  find->current = at == find->matches.end() ? 0 : static_cast<std::size_t>(at - find->matches.begin());
+  flash_match(find->matches[*find->current].page);
+}
+
 void DocView::refresh_find_page(std::size_t p) {
   if (!find) return;
-  std::erase_if(find->matches, [&](const FindMatch& m) { return m.page == p; });
   const auto layer = text_layers.find(p);
-  if (layer == text_layers.end() || !layer->second || find->searched.empty()) return;
-  std::vector<FindMatch> found;
-  for (const auto& range : layer->second->find_opts(find->searched, find->match_case, find->whole_word)) {
-    found.push_back({p, range.start, range.end});
+  if (layer == text_layers.end() || !layer->second || platform::trim_white_space(find->searched).empty()) return;
+  std::optional<FindMatch> was;
+  if (find->current && *find->current < find->matches.size()) was = find->matches[*find->current];
+  replace_find_page(p);
+  if (was) {
+    if (const auto same = std::find(find->matches.begin(), find->matches.end(), *was); same != find->matches.end()) {
+      find->current = static_cast<std::size_t>(same - find->matches.begin());
+      return;
+    }
   }
-  const auto at = std::lower_bound(find->matches.begin(), find->matches.end(), FindMatch{p, 0, 0});
-  find->matches.insert(at, found.begin(), found.end());
-  if (find->current && *find->current >= find->matches.size()) find->current.reset();
+  pick_current_match();
 }
 
 void DocView::rerun_find() {
@@ -185,24 +208,67 @@ void DocView::rerun_find() {
   find->searched = find->query;
   find->matches.clear();
   find->current.reset();
-  std::vector<std::size_t> known;
-  for (const auto& [p, layer] : text_layers) known.push_back(p);
-  for (std::size_t p : known) refresh_find_page(p);
+  if (platform::trim_white_space(find->searched).empty()) return;
+  // Every known page first, then one choice of the current hit: the pages
+  // come in no particular order, so choosing on the way would depend on it.
+  for (const auto& [p, layer] : text_layers) {
+    if (layer) replace_find_page(p);
+  }
+  pick_current_match();
+}
+
+namespace {
+
+// A glyph range's low index and its end past the high one (the largest word
+// stays, rather than wrapping to 0).
+std::pair<std::size_t, std::size_t> glyph_span(const Selection::Glyphs& range) {
+  const auto [low, high] = std::minmax(range.anchor, range.focus);
+  const std::uint64_t end = high == std::numeric_limits<std::uint64_t>::max() ? high : high + 1;
+  const auto to_size = [](std::uint64_t v) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::size_t>::max()));
+  };
+  return {to_size(low), to_size(end)};
+}
+
+}  // namespace
+
+std::vector<render::Rect> Selection::rects(const render::PageText& layer) const {
+  if (const auto* range = std::get_if<Glyphs>(&kind)) {
+    const auto [start, end] = glyph_span(*range);
+    return layer.line_rects(start, end);
+  }
+  const Box& box = std::get<Box>(kind);
+  const std::vector<std::size_t> glyphs = layer.glyphs_in({box.start.x, box.start.y, box.end.x, box.end.y});
+  return layer.glyph_rects(glyphs);
 }
 
 std::string Selection::text(const render::PageText& layer) const {
   if (const auto* range = std::get_if<Glyphs>(&kind)) {
-    const auto [low, high] = std::minmax(range->anchor, range->focus);
-    // The end stays at the largest word rather than wrapping to 0.
-    const std::uint64_t end = high == std::numeric_limits<std::uint64_t>::max() ? high : high + 1;
-    const auto to_size = [](std::uint64_t v) {
-      return static_cast<std::size_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::size_t>::max()));
-    };
-    return layer.text_of(to_size(low), to_size(end));
+    const auto [start, end] = glyph_span(*range);
+    return layer.text_of(start, end);
   }
   const Box& box = std::get<Box>(kind);
   const std::vector<std::size_t> glyphs = layer.glyphs_in({box.start.x, box.start.y, box.end.x, box.end.y});
   return layer.column_text(glyphs);
+}
+
+std::optional<TextMark> DocView::selection_quads(std::span<const engine::PageInfo> pages) const {
+  if (!selection || selection->page >= pages.size()) return std::nullopt;
+  const auto layer = text_layers.find(selection->page);
+  if (layer == text_layers.end() || !layer->second) return std::nullopt;
+  TextMark out{selection->page, {}};
+  const engine::PageInfo& info = pages[selection->page];
+  for (const render::Rect& r : selection->rects(*layer->second)) {
+    const auto corners = info.view_rect_to_quad(r.x0, r.y0, r.x1, r.y1);
+    std::array<double, 8> quad{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      quad[2 * i] = corners[i].first;
+      quad[2 * i + 1] = corners[i].second;
+    }
+    out.quads.push_back(quad);
+  }
+  if (out.quads.empty()) return std::nullopt;
+  return out;
 }
 
 std::optional<std::string> DocView::selected_text() const {

@@ -74,6 +74,9 @@ struct Selection {
   // The selected text of the page whose text layer is `text` (possibly
   // empty): a glyph range in reading order, a box by columns.
   std::string text(const render::PageText& layer) const;
+  // The rectangles to highlight: one a line of a glyph range, one a glyph
+  // of a box (displayed-page points).
+  std::vector<render::Rect> rects(const render::PageText& layer) const;
 
   friend bool operator==(const Selection&, const Selection&) = default;
 };
@@ -109,6 +112,59 @@ struct CommentRef {
   std::size_t page = 0;
   std::size_t index = 0;
   friend bool operator==(const CommentRef&, const CommentRef&) = default;
+};
+
+// A link of a page: its page and its place among the page's links.
+struct LinkRef {
+  std::size_t page = 0;
+  std::size_t index = 0;
+  friend bool operator==(const LinkRef&, const LinkRef&) = default;
+};
+
+// The Link tool's last click: when, on which page, on which link if any.
+struct LinkClick {
+  double time = 0;
+  std::size_t page = 0;
+  std::optional<std::size_t> index;
+};
+
+// A new link being drawn with the Link tool: its page and where it began
+// on screen.
+struct LinkDrag {
+  bool active = false;
+  std::size_t page = 0;
+  ui::Vec2 start;
+};
+
+// A newly drawn link's rectangle in page user space: minimum and maximum
+// corners.
+struct NewLinkRect {
+  std::size_t page = 0;
+  std::array<double, 2> min{};
+  std::array<double, 2> max{};
+};
+
+// A finished marquee of the Marquee zoom or Snapshot tool: on screen, and
+// on its page in displayed-page points (x0, y0, x1, y1).
+struct MarqueeDone {
+  ui::Rect screen;
+  std::size_t page = 0;
+  std::array<float, 4> page_rect{};
+};
+
+// Marked text of a page as quadrilaterals in user space (the Highlight
+// and Redact tools).
+struct TextMark {
+  std::size_t page = 0;
+  std::vector<std::array<double, 8>> quads;
+};
+
+// A press on a page's text: where it began on screen, and whether it has
+// moved far enough to be a drag.
+struct TextPress {
+  std::size_t page = 0;
+  ui::Vec2 start;
+  bool moved = false;
 };
 
 // A cached page image and the key of the request that produced it.
@@ -356,8 +412,14 @@ class DocView {
   // The selected text; none without a selection, without its page's text
   // layer, or when it is empty.
   std::optional<std::string> selected_text() const;
+  // The selection as quadrilaterals of its page's user space (top left,
+  // top right, bottom left, bottom right, one a rectangle of
+  // Selection::rects); none without a selection, its text layer or its
+  // page in `pages`, or without rectangles.
+  std::optional<TextMark> selection_quads(std::span<const engine::PageInfo> pages) const;
   // Replaces the page's hits with those of the query searched, from its
-  // text layer.
+  // text layer; the current hit stays on its hit, and without one the first
+  // at or after the current page is chosen and shown.
   void refresh_find_page(std::size_t page);
   // Searches again for the query over every page whose text is known.
   void rerun_find();
@@ -482,12 +544,23 @@ class DocView {
   // Text selection, find, history and page highlights.
   std::optional<Selection> selection;
   std::uint32_t click_count = 0;
+  std::optional<TextPress> text_press;
   std::optional<Find> find;
   std::vector<std::size_t> back_history;
   std::vector<std::size_t> forward_history;
   std::vector<CompareMark> compare_marks;
   std::optional<Flash> flash;
   std::optional<CommentRef> selected_comment;
+  // The Link tool's selection, clicks and drawing, and what it asks the
+  // document area for (each taken in the frame it is set).
+  std::optional<LinkRef> selected_link;
+  std::optional<LinkClick> last_link_click;
+  LinkDrag link_drag;
+  std::optional<NewLinkRect> new_link_rect;
+  std::optional<LinkRef> edit_link;
+  // One-shot requests of the page tools for the end of the frame.
+  std::optional<MarqueeDone> marquee_done;
+  std::optional<TextMark> text_mark;
   // Straightening a photographed page (the camera tool): its corners, and
   // the page enhanced since the tool was chosen.
   CameraEdit camera_edit;
@@ -518,10 +591,9 @@ class DocView {
 
   // The in-place edit waiting for the application after the frame.
   std::optional<PendingEdit> pending_edit;
-  // The edit a gesture on the canvas or a panel left for the application,
-  // which applies it once the view is drawn; a newer one replaces one still
-  // waiting.
-  std::optional<engine::Edit> queued_edit;
+  // The edits gestures on the canvas and panels left for the application,
+  // which applies them in order once the view is drawn.
+  std::vector<engine::Edit> queued_edits;
   // Once the queued edit is applied, the newest comment of this page is
   // selected.
   std::optional<std::size_t> comment_page;
@@ -540,6 +612,12 @@ class DocView {
 
  private:
   void set_page(std::size_t p);
+  // The page's hits found again, the list kept sorted; `find` and the
+  // page's text layer are there.
+  void replace_find_page(std::size_t p);
+  // The first hit at or after the current page (else the first) becomes
+  // current and is shown; none without hits.
+  void pick_current_match();
 };
 
 }  // namespace tavrel::desktop

@@ -200,7 +200,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   engine::Document* doc = app.session.get(view.doc_id);
   if (doc == nullptr) return;
   const std::span<const engine::PageInfo> pages = doc->info.pages;
-  const ui::Rect available = ui.available_rect();
+  ui::Rect available = ui.available_rect();
 
   if (pages.empty()) {
     view.auto_scroll.stop();
@@ -218,7 +218,11 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
 
   const bool form_prep_active = app.is_preparing();
   const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
-  // The notice bar comes with the document notices.
+  if (const auto notice = choose_notice(notice_facts(*doc), view.notices_hidden)) {
+    notice_bar(app, tab, ui, *notice);
+    // The pages take what the bar leaves.
+    available = ui.available_rect();
+  }
   const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
   // The page organiser comes with its grid; until then the page view shows.
 
@@ -346,9 +350,15 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.tool = app.canvas_tool;
   cx.permissions = permissions_of(*doc);
   const CanvasTool::Kind kind = app.canvas_tool.kind;
-  // The comment tools that mark text join when comments come.
+  using comments::CommentTool;
+  const auto comment = static_cast<CommentTool>(app.canvas_tool.choice);
+  const bool marks_text =
+      kind == CanvasTool::Kind::Comment &&
+      (comment == CommentTool::Highlight || comment == CommentTool::Underline || comment == CommentTool::StrikeOut ||
+       comment == CommentTool::Squiggly || comment == CommentTool::Replace);
   cx.text_tool = (kind == CanvasTool::Kind::Select && !form_prep_active) || kind == CanvasTool::Kind::Redact ||
-                 kind == CanvasTool::Kind::ColumnSelect;
+                 kind == CanvasTool::Kind::ColumnSelect || marks_text;
+  cx.links = doc->info.links;
   cx.form_prep_active = form_prep_active;
   cx.content_edit_active = content_edit_active;
   cx.max_texture_side = ctx.max_texture_side();
@@ -376,7 +386,12 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   }
   view.plan_page_requests(std::move(result.requests), result.visible, cx.render_scale, cx.render_key, cx.hand_tool);
   view.auto_scroll.paint(ui);
-  // The overlays, keys and actions the pages ask for come with their tools.
+  hover_tip(ui, cx.requests);
+  run_find_bar(ui, view, pages.size());
+  if (canvas_input) canvas_keys(app, tab, ctx, cx.permissions);
+  canvas_requests(app, tab, cx.requests);
+  // The other overlays, keys and actions the pages ask for come with their
+  // tools.
 }
 
 }  // namespace canvas

@@ -51,13 +51,6 @@ PageXform exact(const PageXform& page, ui::Vec2 pixels, float pixels_per_point) 
 }
 
 // One step of the active tool on a page; true when it took the pointer.
-struct PageStepCx {
-  std::size_t page = 0;
-  const PageXform& xform;
-  const engine::PageInfo& info;
-  const ui::Response& response;
-  PagePass& pass;
-};
 using PageStep = bool (*)(ui::Ui&, PageStepCx&);
 
 // The tools' page steps in the order they run; each tool fills its row
@@ -84,26 +77,24 @@ constexpr std::array<PageStepRow, 26> kPageSteps{{
     {"link tool input"},
     {"comment gestures"},
     {"signature picture drag preview"},
-    {"text selection and find highlights"},
+    {"text selection and find highlights", text_selection_step},
     {"comment and mark overlays"},
     {"added items"},
     {"inline text editor and object selection overlay"},
     {"camera quadrilateral"},
     {"links drawing"},
     {"form field overlays"},
-    {"link hover and following"},
+    {"link hover and following", link_hover_step},
     {"comparison marks and flash"},
 }};
 
 void run_page_steps(ui::Ui& ui, PageStepCx& cx) {
-  bool took = false;
   for (const PageStepRow& row : kPageSteps) {
     if (row.step == nullptr) continue;
     // A step that took the pointer keeps it for the rest of the page; the
     // steps themselves look at what they need.
-    took = row.step(ui, cx) || took;
+    cx.taken = row.step(ui, cx) || cx.taken;
   }
-  (void)took;
 }
 
 void error_card(ui::Ui& ui, const ui::Rect& r, const std::string& error) {

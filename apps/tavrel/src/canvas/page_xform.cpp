@@ -92,6 +92,16 @@ ui::Vec2 PageXform::user_to_screen(const engine::PageInfo& page, UserPoint point
   return place(*this, rotate_fraction(page.rotation, user_fraction(page, point, kMinSize)));
 }
 
+ui::Vec2 PageXform::view_to_screen(ui::Vec2 point) const {
+  return place(*this, {point.x / std::max(view_size.x, 1.0f), point.y / std::max(view_size.y, 1.0f)});
+}
+
+ui::Rect PageXform::view_rect(float x0, float y0, float x1, float y1) const {
+  const ui::Vec2 a = view_to_screen({x0, y0});
+  const ui::Vec2 b = view_to_screen({x1, y1});
+  return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
 ui::Vec2 PageXform::screen_to_view(ui::Vec2 point) const {
   const Fraction f = displayed_fraction(*this, point);
   return {static_cast<float>(f.x * view_size.x), static_cast<float>(f.y * view_size.y)};

@@ -47,6 +47,10 @@ struct PageXform {
   // tinted with `tint`.
   void paint_user_image(ui::Painter& painter, const ui::TextureHandle& texture, const engine::PageInfo& page,
                         const UserRect& rect, std::uint16_t image_rotation, ui::Color32 tint) const;
+  // A displayed-page point on screen, and a displayed-page rectangle
+  // (x0, y0, x1, y1) as the screen rectangle that holds it.
+  ui::Vec2 view_to_screen(ui::Vec2 point) const;
+  ui::Rect view_rect(float x0, float y0, float x1, float y1) const;
   // A screen point as a displayed-page point, in points.
   ui::Vec2 screen_to_view(ui::Vec2 point) const;
   // A user-space rectangle (x0, y0, x1, y1) of `pages[page]` on screen;

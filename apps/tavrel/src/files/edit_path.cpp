@@ -94,6 +94,13 @@ bool is_pencil_stroke(const Edit& edit, const CanvasTool& tool) {
          tool.choice == static_cast<std::uint32_t>(comments::CommentTool::Ink);
 }
 
+// Edits after which the pages of a frame's other edits may name other pages.
+bool moves_pages(const Edit& edit) {
+  if (const auto* batch = edit.as<Edit::Batch>()) return std::ranges::any_of(batch->edits, moves_pages);
+  return edit.as<Edit::MovePages>() || edit.as<Edit::DeletePages>() || edit.as<Edit::InsertBlankPage>() ||
+         edit.as<Edit::InsertPagesFrom>() || edit.as<Edit::DuplicatePages>() || edit.as<Edit::ReplacePages>();
+}
+
 }  // namespace
 
 std::optional<std::size_t> TavrelApp::tab_of(engine::DocId doc) const {
@@ -174,12 +181,39 @@ void TavrelApp::redo() {
 void TavrelApp::combine_history_step(bool) {}
 
 bool TavrelApp::apply_queued_edit(std::size_t tab) {
-  if (tab >= tabs.size() || !tabs[tab].queued_edit) return true;
+  if (tab >= tabs.size() || tabs[tab].queued_edits.empty()) return true;
   DocView& view = tabs[tab];
   const engine::DocId id = view.doc_id;
-  engine::Edit edit = std::move(*std::exchange(view.queued_edit, std::nullopt));
+  std::vector<engine::Edit> edits = std::exchange(view.queued_edits, {});
   const std::optional<std::size_t> remembered_page = std::exchange(view.comment_page, std::nullopt);
   const std::optional<forms_ui::Focus> restore = std::exchange(view.form_view.restore, std::nullopt);
+  bool result = true;
+  bool accepted = false;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const auto now = tab_of(id);
+    if (!now) return result;
+    const bool moved = moves_pages(edits[i]);
+    accepted = apply_one_queued(*now, std::move(edits[i]), restore, result);
+    if (i + 1 < edits.size() && (!accepted || moved)) {
+      // The later edits were made against the document as it was: they may
+      // name pages or objects that are no longer where they were.
+      notify(i18n::fmt(i18n::t("{label} wasn't applied: the document changed at the same moment. Try again."),
+                       {{"label", i18n::action_label(edits[i + 1].label())}}));
+      return result;
+    }
+  }
+  const auto now = tab_of(id);
+  const engine::Document* doc = session.get(id);
+  if (accepted && remembered_page && now && doc != nullptr) {
+    select_newest_comment(tabs[*now], *doc, *remembered_page);
+    canvas_tool = CanvasTool::select();
+  }
+  return result;
+}
+
+bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::optional<forms_ui::Focus>& restore,
+                                 bool& result) {
+  const engine::DocId id = tabs[tab].doc_id;
   const auto* fill = edit.as<Edit::FillField>();
   const std::optional<std::string> field =
       fill != nullptr && restore && fill->name == restore->field ? std::optional(fill->name) : std::nullopt;
@@ -187,13 +221,17 @@ bool TavrelApp::apply_queued_edit(std::size_t tab) {
   const bool accepted = apply_edit_in(tab, std::move(edit));
   const auto now = tab_of(id);
   const engine::Document* doc = session.get(id);
-  if (!now || doc == nullptr) return accepted || !field;
+  if (!now || doc == nullptr) {
+    if (!accepted && field) result = false;
+    return accepted;
+  }
   DocView& after = tabs[*now];
   if (!accepted) {
-    if (!field) return true;
+    if (!field) return false;
     // The user stays in the field with the text that was refused.
     after.form_view.focus = *restore;
     after.form_view.typing = true;
+    result = false;
     return false;
   }
   forms_ui::FormView& form = after.form_view;
@@ -205,10 +243,6 @@ bool TavrelApp::apply_queued_edit(std::size_t tab) {
       form.focus->chosen = f.values;
       break;
     }
-  }
-  if (remembered_page) {
-    select_newest_comment(after, *doc, *remembered_page);
-    canvas_tool = CanvasTool::select();
   }
   return true;
 }
@@ -248,7 +282,7 @@ bool TavrelApp::commit_typing_in(engine::DocId id) {
   }
 
   const DocView& view = tabs[*tab];
-  const bool pending = view.queued_edit || view.form_view.focus ||
+  const bool pending = !view.queued_edits.empty() || view.form_view.focus ||
                        std::ranges::any_of(view.typing, [&](const auto& s) { return doc && s->holds_work(*doc); });
   if (active != *tab) {
     if (!pending) return true;
@@ -279,7 +313,7 @@ bool TavrelApp::has_unsaved_work(std::size_t tab) const {
   const DocView& view = tabs[tab];
   const engine::Document* doc = session.get(view.doc_id);
   if (doc == nullptr) return false;
-  if (doc->modified || view.queued_edit) return true;
+  if (doc->modified || !view.queued_edits.empty()) return true;
   if (view.form_view.focus && forms_ui::draft_edit(*view.form_view.focus, *doc)) return true;
   if (std::ranges::any_of(view.typing, [&](const auto& s) { return s->holds_work(*doc); })) return true;
   // The keyboard's record of an in-place edit that is not committed yet.

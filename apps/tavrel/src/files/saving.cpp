@@ -112,7 +112,7 @@ void TavrelApp::revert_active() {
       view.document_changed(doc->info.pages);
       view.form_view.focus.reset();
       view.form_view.restore.reset();
-      view.queued_edit.reset();
+      view.queued_edits.clear();
     }
   }
   notify_tr("Reverted to the last saved version");

@@ -467,6 +467,70 @@ TEST(CanvasNavText, SteppingThroughHitsWraps) {
   EXPECT_FALSE(closed.step_match(true));
 }
 
+TEST(CanvasNavText, TheFirstHitIsAtOrAfterTheViewsPageWhateverOrderPagesCome) {
+  // Hits on pages 3 and 9 with the view on 2: the hit on 3, for either order
+  // of the text layers and any shape of their map.
+  for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{3, 9}, std::vector<std::size_t>{9, 3}}) {
+    for (std::size_t buckets : {1, 2, 13, 64}) {
+      SCOPED_TRACE(::testing::Message() << order.front() << " first, " << buckets << " buckets");
+      DocView view(engine::DocId{1}, pages_of(12), ViewDefaults{});
+      view.text_layers.rehash(buckets);
+      for (std::size_t p : order) view.text_layers[p] = text_layer({"a needle b"});
+      view.page = 2;
+      view.find = Find{};
+      view.find->query = "needle";
+      view.rerun_find();
+      ASSERT_EQ(view.find->matches, (std::vector<FindMatch>{{3, 1, 7}, {9, 1, 7}}));
+      EXPECT_EQ(view.find->current, 0u);
+      EXPECT_EQ(view.page, 3u);
+      // Past the last hit's page: the first.
+      view.page = 10;
+      view.rerun_find();
+      EXPECT_EQ(view.find->current, 0u);
+    }
+  }
+}
+
+TEST(CanvasNavText, HitsArrivingInAnyOrderStaySortedAndTheCurrentOneStays) {
+  DocView view(engine::DocId{1}, pages_of(8), ViewDefaults{});
+  view.page = 4;
+  view.find = Find{};
+  view.find->query = view.find->searched = "ab";
+  const auto arrive = [&](std::size_t p, std::vector<std::string> lines) {
+    view.text_layers[p] = text_layer(lines);
+    view.refresh_find_page(p);
+  };
+  arrive(2, {"ab ab"});
+  EXPECT_EQ(view.find->current, 0u) << "no hit at or after 4 yet: the first";
+  view.find->current = 1;
+  arrive(6, {"ab"});
+  arrive(0, {"xab"});
+  arrive(5, {"ab", "ab"});
+  EXPECT_EQ(view.find->matches,
+            (std::vector<FindMatch>{{0, 1, 3}, {2, 0, 2}, {2, 2, 4}, {5, 0, 2}, {5, 2, 4}, {6, 0, 2}}));
+  ASSERT_TRUE(view.find->current);
+  EXPECT_EQ(view.find->matches[*view.find->current], (FindMatch{2, 2, 4})) << "the same hit, at its new index";
+  // A page's text again: the current hit stays on its hit.
+  arrive(2, {"ab ab"});
+  EXPECT_EQ(view.find->matches[*view.find->current], (FindMatch{2, 2, 4}));
+
+  // Only white space finds nothing, though it was searched.
+  view.find->query = "  ";
+  view.rerun_find();
+  EXPECT_EQ(view.find->searched, "  ");
+  EXPECT_TRUE(view.find->matches.empty());
+  arrive(7, {"a  b"});
+  EXPECT_TRUE(view.find->matches.empty());
+  EXPECT_FALSE(view.find->current);
+
+  // Select All without the current page's text keeps the selection.
+  view.organize = false;
+  view.page = 3;
+  view.selection = Selection{Selection::Glyphs{0, 1}, 2};
+  EXPECT_FALSE(view.select_all());
+  EXPECT_EQ(view.selection, (Selection{Selection::Glyphs{0, 1}, 2}));
+}
+
 // --- Zoom steps ---
 
 TEST(CanvasNavZoomSteps, StepsFromAnyZoom) {

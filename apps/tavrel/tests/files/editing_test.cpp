@@ -266,12 +266,12 @@ TEST(QueuedEdits, AppliedAfterTheFrameAndARefusedValueKeepsItsField) {
   // A field value the engine refuses: the user stays in the field with the
   // refused text, and the frame's queued commands are dropped.
   forms_ui::Focus refused{"nope", 0, "typed", {}};
-  view.queued_edit = Edit::FillField{"nope", {engine::FieldValue::Text{"typed"}}};
+  view.queued_edits.push_back(Edit::FillField{"nope", {engine::FieldValue::Text{"typed"}}});
   view.form_view.restore = refused;
   EXPECT_FALSE(app.process_pending_edits());
   EXPECT_EQ(view.form_view.focus, refused);
   EXPECT_TRUE(view.form_view.typing);
-  EXPECT_FALSE(view.queued_edit);
+  EXPECT_TRUE(view.queued_edits.empty());
   EXPECT_FALSE(view.form_view.restore);
   const std::string label = Edit(Edit::FillField{"nope", {}}).label();
   EXPECT_TRUE(app.status_text().starts_with(ui::i18n::action_label(label) + " failed: ")) << app.status_text();
@@ -279,7 +279,7 @@ TEST(QueuedEdits, AppliedAfterTheFrameAndARefusedValueKeepsItsField) {
   // Accepted: the field shows the value as the document now stores it.
   view.form_view.focus = forms_ui::Focus{"a", 0, "hello", {}};
   view.form_view.typing = true;
-  view.queued_edit = Edit::FillField{"a", {engine::FieldValue::Text{"hello"}}};
+  view.queued_edits.push_back(Edit::FillField{"a", {engine::FieldValue::Text{"hello"}}});
   view.form_view.restore = forms_ui::Focus{"a", 0, "hello", {}};
   view.form_view.focus->draft = "stale";
   EXPECT_TRUE(app.process_pending_edits()) << app.status_text();
@@ -287,18 +287,54 @@ TEST(QueuedEdits, AppliedAfterTheFrameAndARefusedValueKeepsItsField) {
   EXPECT_EQ(view.form_view.focus->chosen, std::vector<std::string>{"hello"});
 
   // Any other queued edit that is refused does not hold the frame up.
-  view.queued_edit = Edit::RotatePages{{9}, 90};
+  view.queued_edits.push_back(Edit::RotatePages{{9}, 90});
   EXPECT_TRUE(app.apply_queued_edit(tab));
   EXPECT_TRUE(app.apply_queued_edit(99)) << "no such tab";
 
   // A remembered page selects its newest comment and the default tool.
   app.canvas_tool = {CanvasTool::Kind::Comment, 0};
   *comments = {record(1, 0), record(0, 1)};
-  view.queued_edit = add(note_on(1));
+  view.queued_edits.push_back(add(note_on(1)));
   view.comment_page = 1;
   EXPECT_TRUE(app.apply_queued_edit(tab));
   EXPECT_EQ(view.selected_comment, (CommentRef{1, 0}));
   EXPECT_EQ(app.canvas_tool, CanvasTool::select());
+}
+
+TEST(QueuedEdits, EveryEditOfAFrameRunsInOrderUntilThePagesMove) {
+  TempDir dir;
+  EditingApp app;
+  const std::size_t tab = app.open_file(dir, "a.pdf", 3);
+  const auto undo_depth = [&] { return app.doc(tab).editor->undo.size(); };
+  const auto skipped = [](const Edit& e) {
+    return ui::i18n::action_label(e.label()) + " wasn't applied: the document changed at the same moment. Try again.";
+  };
+
+  // Two edits of one frame: both applied, two undo steps.
+  app.tabs[tab].queued_edits.push_back(Edit::RotatePages{{0}, 90});
+  app.tabs[tab].queued_edits.push_back(Edit::RotatePages{{1}, 180});
+  EXPECT_TRUE(app.process_pending_edits());
+  EXPECT_EQ(undo_depth(), 2u);
+  EXPECT_EQ(app.doc(tab).info.pages[1].rotation, 180);
+  EXPECT_TRUE(app.tabs[tab].queued_edits.empty());
+
+  // A page move first: the later edit named pages as they were.
+  const Edit later = Edit::RotatePages{{2}, 90};
+  app.tabs[tab].queued_edits = {Edit::MovePages{{0}, 3}, later, Edit::RotatePages{{0}, 90}};
+  EXPECT_TRUE(app.process_pending_edits());
+  EXPECT_EQ(undo_depth(), 3u) << "only the move";
+  EXPECT_EQ(app.status_text(), skipped(later));
+  EXPECT_TRUE(app.tabs[tab].queued_edits.empty());
+
+  // A refused edit drops the rest too; the last of a list needs no word.
+  app.tabs[tab].queued_edits = {Edit::RotatePages{{9}, 90}, later};
+  EXPECT_TRUE(app.process_pending_edits());
+  EXPECT_EQ(undo_depth(), 3u);
+  EXPECT_EQ(app.status_text(), skipped(later));
+  app.tabs[tab].queued_edits = {later, Edit::DeletePages{{0}}};
+  EXPECT_TRUE(app.process_pending_edits());
+  EXPECT_EQ(undo_depth(), 5u);
+  EXPECT_EQ(app.doc(tab).page_count(), 2u);
 }
 
 // A stand-in for a tool's typing: its work, its edit and whether the
@@ -532,14 +568,14 @@ TEST(Saving, RevertGoesBackToTheFileAndDropsWhatWaits) {
   const std::size_t tab = app.open_file(dir, "a.pdf", 2);
   ASSERT_TRUE(app.apply_edit(Edit::RotatePages{{0}, 90}));
   ASSERT_TRUE(app.apply_edit(Edit::InsertBlankPage{2, 612, 792}));
-  app.tabs[tab].queued_edit = Edit::DeletePages{{0}};
+  app.tabs[tab].queued_edits.push_back(Edit::DeletePages{{0}});
   app.tabs[tab].form_view.focus = forms_ui::Focus{"a", 0, "x", {}};
   app.revert_active();
   EXPECT_EQ(app.status_text(), "Reverted to the last saved version");
   EXPECT_FALSE(app.doc(tab).modified);
   EXPECT_EQ(app.doc(tab).info.pages[0].rotation, 0);
   EXPECT_EQ(app.tabs[tab].page_count, 2u);
-  EXPECT_FALSE(app.tabs[tab].queued_edit);
+  EXPECT_TRUE(app.tabs[tab].queued_edits.empty());
   EXPECT_FALSE(app.tabs[tab].form_view.focus);
   EXPECT_TRUE(app.process_pending_edits());
   EXPECT_EQ(app.doc(tab).page_count(), 2u) << "the queued deletion never ran";

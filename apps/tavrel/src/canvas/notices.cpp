@@ -1,0 +1,195 @@
+// The notice bar at the top of a tab's canvas: the one thing that matters
+// most about the document (its signatures, its security, its form, its
+// repair), chosen afresh every frame; and the organiser's page gaps.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/tavrel_app.h"
+#include "canvas/canvas.h"
+#include "ui/i18n.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
+
+namespace tavrel::desktop::canvas {
+namespace {
+
+namespace i18n = ui::i18n;
+
+constexpr ui::Color32 kCertified{20, 115, 230, 255};
+constexpr ui::Color32 kInvalid{215, 55, 63, 255};
+constexpr ui::Color32 kProblems{230, 134, 25, 255};
+constexpr ui::Color32 kValid{45, 157, 120, 255};
+// Below this width the message stays on one line and is cut short.
+constexpr float kWrapWidth = 120;
+
+Notice notice(std::string text, std::string_view icon, std::optional<ui::Color32> color = {}) {
+  Notice n;
+  n.text = std::move(text);
+  n.icon = std::string(icon);
+  n.color = color;
+  return n;
+}
+
+std::optional<Notice> signature_notice(const NoticeFacts& facts) {
+  std::vector<const NoticeFacts::Signature*> counted;
+  for (const auto& s : facts.signatures) {
+    if (s.is_signed) counted.push_back(&s);
+  }
+  if (counted.empty()) return std::nullopt;
+  using Status = NoticeFacts::Status;
+  std::optional<Notice> out;
+  const auto certified = std::ranges::find_if(counted, [](const auto* s) { return s->certification; });
+  if (certified != counted.end() && (*certified)->status == Status::Valid) {
+    std::string by;
+    if (const auto& signer = (*certified)->signer) {
+      by = signer->display_name;
+      if (signer->organization) by += ", " + *signer->organization;
+      by += ", certificate issued by ";
+      by += signer->issuer_cn ? *signer->issuer_cn : std::string(i18n::t("an unknown issuer"));
+      by += ".";
+    }
+    out = notice(i18n::fmt(i18n::t("Certified by {by}"), {{"by", by}}), "badge-check", kCertified);
+  } else if (std::ranges::any_of(counted, [](const auto* s) { return s->status == Status::Invalid; })) {
+    out = notice(std::string(i18n::t("At least one signature is invalid.")), "circle-x", kInvalid);
+  } else if (std::ranges::any_of(counted, [](const auto* s) { return s->status != Status::Valid; })) {
+    out = notice(std::string(i18n::t("At least one signature has problems.")), "triangle-alert", kProblems);
+  } else {
+    out = notice(std::string(i18n::t("Signed and all signatures are valid.")), "circle-check", kValid);
+  }
+  out->signature_bar = true;
+  return out;
+}
+
+}  // namespace
+
+NoticeFacts notice_facts(const engine::Document& doc) {
+  NoticeFacts facts;
+  facts.security = doc.security_summary();
+  facts.repaired = !doc.repair_log().empty();
+  for (const inspect::Field& f : doc.info.fields) facts.field_kinds.push_back(f.kind);
+  return facts;
+}
+
+std::optional<Notice> choose_notice(const NoticeFacts& facts, bool notices_hidden) {
+  if (auto signed_bar = signature_notice(facts)) return signed_bar;
+  if (notices_hidden) return std::nullopt;
+  if (facts.security && (facts.security->permissions & 8) == 0 && !facts.security->owner &&
+      !facts.security->unrestricted) {
+    Notice n =
+        notice(std::string(i18n::t("This document is secured. Some changes are restricted by its security settings.")),
+               "lock");
+    n.security_button = true;
+    return n;
+  }
+  const bool any_field = !facts.field_kinds.empty();
+  if (std::ranges::any_of(facts.field_kinds,
+                          [](inspect::FieldKind k) { return k != inspect::FieldKind::PushButton; })) {
+    Notice n = notice(i18n::fmt(i18n::t("This document contains {n} interactive form fields."),
+                                {{"n", std::to_string(facts.field_kinds.size())}}),
+                      "text-cursor-input");
+    n.field_button = true;
+    return n;
+  }
+  if (facts.repaired) {
+    Notice n =
+        notice(std::string(i18n::t("This file was damaged and has been repaired. Saving keeps the repaired version.")),
+               "bandage");
+    n.details_button = !any_field;
+    return n;
+  }
+  if (!facts.note.empty()) return notice(facts.note, "triangle-alert");
+  return std::nullopt;
+}
+
+void notice_bar(TavrelApp& app, std::size_t tab, ui::Ui& ui, const Notice& n) {
+  const ui::Tokens tokens = ui::Tokens::get(ui.ctx());
+  ui::FrameStyle style;
+  style.inner_margin = ui::Margin::symmetric(14, 7);
+  style.fill = tokens.accent_tint;
+  const ui::Rect available = ui.available_rect();
+  bool dismiss = false;
+  bool highlight = false;
+  bool security = false;
+  bool details = false;
+  bool signatures = false;
+  const bool highlighted = app.tabs[tab].highlight_fields;
+  ui.frame(style, available.width() - 28, [&](ui::Ui& bar) {
+    bar.horizontal_right_to_left([&](ui::Ui& row) {
+      if (n.signature_bar) {
+        signatures = ui::widgets::pill_button(row, i18n::t("Signature panel"), false).clicked;
+      } else {
+        dismiss = ui::icons::button(row, "x", 22, false, i18n::t("Dismiss")).clicked;
+        if (n.field_button) {
+          highlight =
+              ui::widgets::pill_button(
+                  row, highlighted ? i18n::t("Hide field highlights") : i18n::t("Highlight fields"), highlighted)
+                  .clicked;
+        }
+        if (n.security_button) {
+          security = ui::widgets::pill_button(row, i18n::t("Security settings"), false).clicked;
+        } else if (n.details_button) {
+          details = ui::widgets::pill_button(row, i18n::t("Details"), false).clicked;
+        }
+      }
+      row.horizontal([&](ui::Ui& message) {
+        ui::icons::paint(message, message.allocate_exact_size({16, 16}), n.icon, 16,
+                         n.color.value_or(tokens.accent_strong));
+        const ui::FontId font = message.ctx().style().text_style(ui::TextStyle::Body);
+        if (message.available_rect().width() >= kWrapWidth) {
+          message.label_wrapped(n.text, font, tokens.text);
+        } else {
+          message.label_in(ellipsized(message.ctx(), n.text, font, message.available_rect().width()), font,
+                           tokens.text);
+        }
+      });
+    });
+  });
+  DocView& view = app.tabs[tab];
+  if (dismiss) view.notices_hidden = true;
+  if (highlight) {
+    view.highlight_fields = !view.highlight_fields;
+    // Saved with the settings.
+    app.view_defaults.highlight_fields = view.highlight_fields;
+  }
+  if (security) app.dialog = Dialog::properties(PropertiesTab::Security);
+  if (details) app.dialog = Dialog::properties(PropertiesTab::Advanced);
+  if (signatures) app.right_panel = RightPanel::Signatures;
+}
+
+std::string ellipsized(ui::Context& ctx, std::string_view text, const ui::FontId& font, float width) {
+  if (ctx.text_size(font, text).x <= width) return std::string(text);
+  std::string cut(text);
+  while (!cut.empty()) {
+    // Back to the start of the last UTF-8 character.
+    do cut.pop_back();
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
+    if (ctx.text_size(font, cut + "…").x <= width) break;
+  }
+  return cut + "…";
+}
+
+std::optional<std::size_t> drop_gap(std::span<const std::pair<std::size_t, ui::Rect>> cells, float x, float y) {
+  std::optional<std::size_t> best;
+  float best_distance = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const ui::Rect& r = cells[i].second;
+    float d = std::numeric_limits<float>::infinity();
+    if (!(r.min.x > r.max.x || r.min.y > r.max.y)) {
+      const float dx = x < r.min.x ? r.min.x - x : (x > r.max.x ? x - r.max.x : 0);
+      const float dy = y < r.min.y ? r.min.y - y : (y > r.max.y ? y - r.max.y : 0);
+      d = dx * dx + dy * dy;
+    }
+    // The earlier cell wins a tie; a NaN distance never wins.
+    if (!best || d < best_distance) {
+      if (best && !(d < best_distance)) continue;
+      best = i;
+      best_distance = d;
+    }
+  }
+  if (!best) return std::nullopt;
+  const auto& [page, r] = cells[*best];
+  return x < (r.min.x + r.max.x) / 2 ? page : page + 1;
+}
+
+}  // namespace tavrel::desktop::canvas

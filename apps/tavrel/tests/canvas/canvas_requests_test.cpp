@@ -1,0 +1,503 @@
+// The end of the document area's frame on the harness: the canvas's Escape
+// and Delete keys, the links, marquees and marked text the pages leave, and
+// the find bar with its counter, stepping and options.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas_fakes.h"
+#include "panels/regions.h"
+#include "ui/harness.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using ui::Key;
+using Target = inspect::LinkTarget;
+
+// A text layer of one line, one glyph a letter of 10 × 12 points from
+// (50, 100).
+std::shared_ptr<const render::PageText> one_line(const std::string& line) {
+  std::vector<render::TextGlyph> glyphs;
+  std::vector<std::uint32_t> lines;
+  std::vector<bool> gaps;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ' ') continue;
+    render::TextGlyph g;
+    g.text = std::string(1, line[i]);
+    const float x = 50 + 10 * static_cast<float>(i);
+    g.rect = {x, 100, x + 10, 112};
+    glyphs.push_back(g);
+    lines.push_back(0);
+    gaps.push_back(i > 0 && line[i - 1] == ' ');
+  }
+  return std::make_shared<const render::PageText>(std::move(glyphs), std::move(lines), std::move(gaps));
+}
+
+// One tab of a blank document of `pages` pages, its document area the
+// harness's whole window.
+struct Canvas {
+  explicit Canvas(int pages = 3) {
+    const auto id = app.session.open("doc.pdf", std::nullopt, testing::content_pdf(pages, 600, 800), std::nullopt);
+    if (!id) throw std::runtime_error("the test document did not open");
+    app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
+  }
+  void frame() {
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+  }
+  DocView& view() { return app.tabs[0]; }
+  engine::Document& doc() { return *app.session.get(view().doc_id); }
+  std::string status() const { return app.status.value_or(""); }
+  void comment(std::size_t page, std::size_t index, bool locked) {
+    inspect::Annotation a;
+    a.page = page;
+    a.index = index;
+    a.locked = locked;
+    doc().info.annotations.push_back(a);
+  }
+
+  ui::Harness h{{1000, 800}};
+  testing::PoolApp app;
+};
+
+TEST(CanvasEndKeys, EscapeAndDeleteOnTheSelectedComment) {
+  Canvas c;
+  c.comment(1, 0, false);
+  c.comment(1, 1, true);
+
+  // Escape first drops the comment and keeps the tool; the next leaves the
+  // Comment tool.
+  c.app.canvas_tool = {CanvasTool::Kind::Comment, 0};
+  c.view().selected_comment = CommentRef{1, 0};
+  c.h.key(Key::Escape);
+  c.frame();
+  EXPECT_FALSE(c.view().selected_comment);
+  EXPECT_EQ(c.app.canvas_tool.kind, CanvasTool::Kind::Comment);
+  c.h.key(Key::Escape);
+  c.frame();
+  EXPECT_EQ(c.app.canvas_tool, CanvasTool::select());
+
+  // A locked comment is not deleted and stays selected.
+  c.view().selected_comment = CommentRef{1, 1};
+  c.h.key(Key::Delete);
+  c.frame();
+  EXPECT_TRUE(c.view().queued_edits.empty());
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{1, 1}));
+  EXPECT_EQ(c.status(), "the comment is locked");
+
+  // Backspace deletes an unlocked one.
+  c.view().selected_comment = CommentRef{1, 0};
+  c.h.key(Key::Backspace);
+  c.frame();
+  EXPECT_FALSE(c.view().selected_comment);
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  EXPECT_EQ(c.view().queued_edits[0].label(), engine::Edit(engine::Edit::DeleteAnnotation{{1, 0}}).label());
+  c.view().queued_edits.clear();
+
+  // Not while a text field has the keyboard: the find bar's field here.
+  c.view().selected_comment = CommentRef{1, 0};
+  c.view().find = Find{};
+  c.view().find->focus_query = true;
+  c.frame();
+  c.h.key(Key::Delete);
+  c.frame();
+  EXPECT_TRUE(c.view().queued_edits.empty());
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{1, 0}));
+}
+
+TEST(CanvasEndKeys, DeleteDoesNothingWhereCommentsMayNotChangeAndDeletesTheToolsLink) {
+  EXPECT_FALSE(canvas::permissions_from(8).may_annotate) << "modify contents only";
+  Canvas c;
+  c.comment(0, 0, false);
+  c.view().selected_comment = CommentRef{0, 0};
+  c.h.key(Key::Delete);
+  c.h.frame([&](ui::Ui& ui) { canvas::canvas_keys(c.app, 0, ui.ctx(), canvas::permissions_from(8)); });
+  EXPECT_TRUE(c.view().queued_edits.empty());
+  EXPECT_TRUE(c.view().selected_comment);
+
+  // The Link tool's selected link; without the tool the selection goes.
+  c.view().selected_comment.reset();
+  c.app.canvas_tool = {CanvasTool::Kind::Link, 0};
+  c.view().selected_link = LinkRef{0, 2};
+  c.h.key(Key::Delete);
+  c.frame();
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  EXPECT_EQ(c.view().queued_edits[0].label(), engine::Edit(engine::Edit::DeleteLink{0, 2}).label());
+  c.view().selected_link = LinkRef{0, 1};
+  c.app.canvas_tool = CanvasTool::select();
+  c.frame();
+  EXPECT_FALSE(c.view().selected_link);
+}
+
+TEST(CanvasEndRequests, LinksAreFollowedOrRefusedInPlainWords) {
+  Canvas c(12);
+  auto follow = [&](Target target) {
+    canvas::FrameRequests slots;
+    slots.link_action = std::move(target);
+    canvas::canvas_requests(c.app, 0, slots);
+    EXPECT_FALSE(slots.link_action) << "taken once";
+  };
+  follow(Target{Target::Page{{7, {}}}});
+  EXPECT_EQ(c.view().page, 7u);
+
+  follow(Target{Target::Other{"Launch"}});
+  EXPECT_EQ(c.status(), "This link's Launch action isn't supported");
+  EXPECT_FALSE(c.app.pending_link) << "nothing launched";
+  EXPECT_EQ(c.view().page, 7u);
+
+  follow(Target{Target::Uri{"https://example.org/a"}});
+  ASSERT_TRUE(c.app.pending_link) << "asked before opening";
+
+  // The tooltips: the target page's label, "?" past the last page.
+  std::vector<engine::PageInfo> pages = testing::pages_of(3);
+  pages[2].label = "iii";
+  EXPECT_EQ(canvas::link_tip(Target{Target::Page{{2, {}}}}, pages), "Go to page iii");
+  EXPECT_EQ(canvas::link_tip(Target{Target::Page{{3, {}}}}, pages), "Go to page ?");
+  EXPECT_EQ(canvas::link_tip(Target{Target::Uri{"mailto:a@b"}}, pages), "mailto:a@b");
+  EXPECT_EQ(canvas::link_tip(Target{Target::Layers{}}, pages), "Set layer visibility");
+  EXPECT_EQ(canvas::link_tip(Target{Target::Other{"JavaScript"}}, pages), "JavaScript action");
+}
+
+TEST(CanvasEndRequests, MarqueesZoomAndTinySnapshotsDoNothing) {
+  Canvas c;
+  const struct {
+    float zoom;
+    float after;
+  } clicks[] = {{40, 60}, {50, 64}, {2, 3}};
+  c.app.canvas_tool = {CanvasTool::Kind::MarqueeZoom, 0};
+  for (const auto& row : clicks) {
+    c.view().zoom = row.zoom;
+    c.view().marquee_done = MarqueeDone{ui::Rect{{100, 100}, {103, 104}}, 0, {}};
+    canvas::FrameRequests slots;
+    canvas::canvas_requests(c.app, 0, slots);
+    EXPECT_FLOAT_EQ(c.view().zoom, row.after) << row.zoom;
+    EXPECT_FALSE(c.view().marquee_done);
+  }
+  c.app.canvas_tool = {CanvasTool::Kind::Snapshot, 0};
+  c.app.status.reset();
+  c.view().marquee_done = MarqueeDone{ui::Rect{{0, 0}, {50, 50}}, 0, {10, 10, 11.5f, 20}};
+  canvas::FrameRequests slots;
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_FALSE(c.app.status) << "a 1.5 × 10 snapshot says nothing";
+}
+
+TEST(CanvasEndRequests, MarkedTextBecomesTheMarkupToolsComment) {
+  Canvas c;
+  c.app.comment_prefs.author = "Ana";
+  c.view().text_mark = TextMark{1, {{1, 2, 3, 2, 1, 0, 3, 0}}};
+  canvas::FrameRequests slots;
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "the Select tool marks nothing";
+
+  c.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Highlight)};
+  c.view().text_mark = TextMark{1, {{1, 2, 3, 2, 1, 0, 3, 0}}};
+  canvas::canvas_requests(c.app, 0, slots);
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  const auto* add = c.view().queued_edits[0].as<engine::Edit::AddAnnotation>();
+  ASSERT_NE(add, nullptr);
+  const auto* made = std::any_cast<annot::NewAnnotation>(&add->annotation);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->page, 1u);
+  EXPECT_EQ(made->author, "Ana");
+  const auto* markup = std::get_if<annot::Shape::TextMarkup>(&made->shape.value);
+  ASSERT_NE(markup, nullptr);
+  EXPECT_EQ(markup->kind, annot::MarkupKind::Highlight);
+  EXPECT_EQ(markup->quads.size(), 1u);
+}
+
+// --- The find bar ---
+
+TEST(CanvasFindBar, TheCounterAndTheQueryAsSearched) {
+  const auto counter = [](std::string query, std::size_t hits, std::optional<std::size_t> current, std::size_t searched,
+                          std::size_t total) {
+    Find f;
+    f.query = std::move(query);
+    f.matches.resize(hits);
+    f.current = current;
+    return canvas::find_counter(f, searched, total);
+  };
+  EXPECT_EQ(counter("   ", 0, std::nullopt, 1, 10), "");
+  EXPECT_EQ(counter("a", 0, std::nullopt, 3, 10), "Searching… 3/10");
+  EXPECT_EQ(counter("a", 5, 1, 3, 10), "2 of 5+");
+  EXPECT_EQ(counter("a", 5, std::nullopt, 10, 10), "0 of 5");
+  EXPECT_EQ(counter("a", 0, std::nullopt, 10, 10), "No matches");
+
+  EXPECT_EQ(canvas::normalize_query("a\t\n b"), "a b");
+  EXPECT_EQ(canvas::normalize_query("  \t\n"), "");
+  EXPECT_EQ(canvas::normalize_query(" one  two "), "one two");
+}
+
+TEST(CanvasFindBar, AChangedQueryOrOptionSearchesAgain) {
+  Canvas c(4);
+  DocView& v = c.view();
+  for (std::size_t p = 0; p < 4; ++p) v.text_layers[p] = one_line(p == 1 || p == 3 ? "ab x ab" : "x");
+  v.find = Find{};
+  // One space, then two: each a new search that finds nothing.
+  for (const std::string q : {" ", "  "}) {
+    v.find->query = q;
+    c.frame();
+    EXPECT_EQ(v.find->searched, q);
+    EXPECT_TRUE(v.find->matches.empty());
+  }
+  v.find->query = "AB";
+  c.frame();
+  EXPECT_EQ(v.find->matches.size(), 4u);
+  // The options menu's body: a change empties what was searched.
+  const auto options = [&] {
+    c.h.frame([&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
+  };
+  options();
+  const auto box = c.h.rect_of("Case-sensitive");
+  ASSERT_TRUE(box);
+  c.h.move_pointer(box->center());
+  c.h.press();
+  options();
+  c.h.release();
+  options();
+  EXPECT_EQ(v.find->searched, "");
+  c.frame();
+  EXPECT_TRUE(v.find->match_case);
+  EXPECT_TRUE(v.find->matches.empty()) << "searched again, case-sensitive";
+}
+
+TEST(CanvasFindBar, TypingSearchesEnterStepsAndEscapeCloses) {
+  Canvas c(4);
+  DocView& v = c.view();
+  for (std::size_t p = 0; p < 4; ++p) v.text_layers[p] = one_line(p == 1 || p == 3 ? "ab x ab" : "x");
+  v.find = Find{};
+  v.find->focus_query = true;
+  c.frame();
+  c.frame();
+  c.h.type("ab");
+  c.frame();
+  ASSERT_TRUE(v.find);
+  EXPECT_EQ(v.find->searched, "ab");
+  EXPECT_EQ(v.find->matches.size(), 4u);
+  EXPECT_EQ(v.find->current, 0u);
+  c.frame();
+  EXPECT_NE(c.h.node("1 of 4"), nullptr) << "the counter is recorded";
+
+  // Next from the last wraps to the first; Shift+Enter steps back and keeps
+  // the field focused.
+  v.find->current = 3;
+  c.h.key(Key::Enter);
+  c.frame();
+  EXPECT_EQ(v.find->current, 0u);
+  c.frame();
+  c.frame();
+  EXPECT_TRUE(c.h.ctx().wants_keyboard_input()) << "the field has the keyboard again";
+  c.h.key(Key::Enter, {.shift = true});
+  c.frame();
+  EXPECT_EQ(v.find->current, 3u);
+  EXPECT_EQ(v.page, 3u);
+  c.frame();
+  c.frame();
+  EXPECT_TRUE(c.h.ctx().wants_keyboard_input()) << "the field keeps the keyboard";
+
+  c.h.key(Key::Escape);
+  c.frame();
+  EXPECT_FALSE(v.find);
+}
+
+// --- Text on the page ---
+
+// Page 0 of a blank tab at one point a PDF point, with the text layer
+// "ab cd" / "ef" (glyphs of 10 × 12 from (50, 100), lines 20 apart).
+struct TextPage : Canvas {
+  TextPage() {
+    view().fit = Fit::None;
+    view().zoom = 0.75f;
+    std::vector<render::TextGlyph> glyphs;
+    std::vector<std::uint32_t> lines;
+    std::vector<bool> gaps;
+    const std::vector<std::string> text{"ab cd", "ef"};
+    for (std::uint32_t l = 0; l < text.size(); ++l) {
+      for (std::size_t i = 0; i < text[l].size(); ++i) {
+        if (text[l][i] == ' ') continue;
+        render::TextGlyph g;
+        g.text = std::string(1, text[l][i]);
+        const float x = 50 + 10 * static_cast<float>(i);
+        const float y = 100 + 20 * static_cast<float>(l);
+        g.rect = {x, y, x + 10, y + 12};
+        glyphs.push_back(g);
+        lines.push_back(l);
+        gaps.push_back(i > 0 && text[l][i - 1] == ' ');
+      }
+    }
+    view().text_layers[0] = std::make_shared<const render::PageText>(glyphs, lines, gaps);
+    frame();
+  }
+  // A displayed-page point of page 0 on screen.
+  ui::Vec2 at(float x, float y) { return view().page_rects.at(0).second.min + ui::Vec2{x, y}; }
+  void click(ui::Vec2 p, ui::Modifiers modifiers = {}) {
+    h.move_pointer(p);
+    h.push(ui::event::PointerButton{p, ui::PointerButton::Primary, true, modifiers});
+    frame();
+    h.push(ui::event::PointerButton{p, ui::PointerButton::Primary, false, modifiers});
+    frame();
+  }
+  std::optional<Selection::Glyphs> glyphs() {
+    if (!view().selection) return std::nullopt;
+    const auto* g = std::get_if<Selection::Glyphs>(&view().selection->kind);
+    return g ? std::optional(*g) : std::nullopt;
+  }
+};
+
+TEST(CanvasPageText, MultiClicksSelectWordLineAndPage) {
+  TextPage t;
+  const ui::Vec2 on_c = t.at(85, 105);
+  t.click(on_c);
+  EXPECT_FALSE(t.view().selection) << "a single click selects nothing";
+  t.click(on_c);
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{2, 3})) << "word";
+  t.click(on_c);
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{0, 3})) << "line";
+  t.click(on_c);
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{0, 5})) << "page";
+  EXPECT_EQ(t.view().selected_text(), "ab cd\nef");
+
+  // Shift+click moves the focus of a range; a plain click clears it.
+  t.h.advance_time(2);
+  t.view().selection = Selection{Selection::Glyphs{0, 0}, 0};
+  t.click(t.at(55, 125), {.shift = true});
+  EXPECT_EQ(t.glyphs(), (Selection::Glyphs{0, 4}));
+  t.h.advance_time(2);
+  t.view().selection = Selection{Selection::Box{{0, 0}, {200, 200}}, 0};
+  t.click(t.at(55, 125), {.shift = true});
+  EXPECT_FALSE(t.view().selection) << "Shift+click clears a box";
+
+  // A double click beside the text is a click.
+  t.h.advance_time(2);
+  t.view().selection = Selection{Selection::Glyphs{0, 1}, 0};
+  t.click(t.at(300, 400));
+  t.click(t.at(300, 400));
+  EXPECT_FALSE(t.view().selection);
+}
+
+TEST(CanvasPageText, AHighlightDoubleClickMakesOneCommentAndALinkIsFollowed) {
+  TextPage t;
+  t.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Highlight)};
+  t.click(t.at(55, 105));
+  t.click(t.at(55, 105));
+  EXPECT_FALSE(t.view().selection) << "the word became the highlight";
+  ASSERT_EQ(t.view().queued_edits.size(), 1u);
+  EXPECT_TRUE(t.view().queued_edits[0].as<engine::Edit::AddAnnotation>());
+
+  // A link over the second line: a press there selects nothing, a click
+  // follows it; the last of two overlapping links decides.
+  t.h.advance_time(2);
+  t.app.canvas_tool = CanvasTool::select();
+  const float top = 800 - 118;
+  t.doc().info.links = {
+      inspect::Link{Target{Target::Page{{1, {}}}}, 0, {40, top - 20, 80, top + 5}},
+      inspect::Link{Target{Target::Page{{2, {}}}}, 0, {40, top - 20, 80, top + 5}},
+  };
+  t.click(t.at(55, 125));
+  EXPECT_FALSE(t.view().selection);
+  EXPECT_EQ(t.view().page, 2u);
+}
+
+// --- Notices and gaps ---
+
+TEST(CanvasNotices, TheFirstRuleThatAppliesWins) {
+  using Facts = canvas::NoticeFacts;
+  using Kind = inspect::FieldKind;
+  const Facts::Signature valid{true, false, Facts::Status::Valid, std::nullopt};
+  const engine::SecuritySummary secured{"AES, 256-bit", -1 & ~8, false, false, false};
+  {
+    SCOPED_TRACE("signed and secured: the signature bar alone, also once dismissed");
+    Facts f;
+    f.signatures = {valid};
+    f.security = secured;
+    for (bool hidden : {false, true}) {
+      const auto n = canvas::choose_notice(f, hidden);
+      ASSERT_TRUE(n);
+      EXPECT_EQ(n->text, "Signed and all signatures are valid.");
+      EXPECT_TRUE(n->signature_bar);
+    }
+    f.signatures = {};
+    const auto n = canvas::choose_notice(f, false);
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(n->security_button);
+    EXPECT_FALSE(canvas::choose_notice(f, true)) << "dismissed";
+  }
+  {
+    SCOPED_TRACE("certified: the name, no organisation, an unknown issuer");
+    Facts f;
+    f.signatures = {{true, true, Facts::Status::Valid, Facts::Signer{"Ana Reyes", std::nullopt, std::nullopt}}};
+    EXPECT_EQ(canvas::choose_notice(f, false)->text,
+              "Certified by Ana Reyes, certificate issued by an unknown issuer.");
+    f.signatures[0].status = Facts::Status::Invalid;
+    EXPECT_EQ(canvas::choose_notice(f, false)->text, "At least one signature is invalid.");
+  }
+  {
+    SCOPED_TRACE("forms and repairs");
+    Facts f;
+    f.field_kinds = {Kind::PushButton, Kind::PushButton};
+    f.repaired = true;
+    auto n = canvas::choose_notice(f, false);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->text, "This file was damaged and has been repaired. Saving keeps the repaired version.");
+    EXPECT_FALSE(n->details_button) << "not with fields";
+    f.field_kinds = {Kind::Text, Kind::PushButton, Kind::PushButton, Kind::PushButton};
+    n = canvas::choose_notice(f, false);
+    EXPECT_EQ(n->text, "This document contains 4 interactive form fields.");
+    EXPECT_TRUE(n->field_button);
+    EXPECT_FALSE(n->details_button);
+    f.field_kinds.clear();
+    EXPECT_TRUE(canvas::choose_notice(f, false)->details_button);
+    f.repaired = false;
+    EXPECT_FALSE(canvas::choose_notice(f, false));
+  }
+}
+
+TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
+  Canvas c;
+  canvas::Notice n;
+  n.text = "This document is secured. Some changes are restricted by its security settings.";
+  n.icon = "lock";
+  n.security_button = true;
+  n.field_button = true;
+  const auto bar = [&] { c.h.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); }); };
+  const auto press = [&](std::string_view label) {
+    bar();
+    const auto r = c.h.rect_of(label);
+    ASSERT_TRUE(r) << label;
+    c.h.move_pointer(r->center());
+    c.h.press();
+    bar();
+    c.h.release();
+    bar();
+  };
+  press("Security settings");
+  ASSERT_TRUE(c.app.dialog);
+  EXPECT_EQ(dialog_name(*c.app.dialog), "Properties(Security)");
+  press("Highlight fields");
+  EXPECT_TRUE(c.view().highlight_fields);
+  EXPECT_TRUE(c.app.view_defaults.highlight_fields) << "saved with the settings";
+  press("Dismiss");
+  EXPECT_TRUE(c.view().notices_hidden);
+
+  const ui::FontId font{"proportional", 14};
+  const std::string cut = canvas::ellipsized(c.h.ctx(), n.text, font, 100);
+  EXPECT_TRUE(cut.ends_with("…"));
+  EXPECT_LE(c.h.ctx().text_size(font, cut).x, 100);
+  EXPECT_EQ(canvas::ellipsized(c.h.ctx(), "ok", font, 100), "ok");
+}
+
+TEST(CanvasGaps, TheNearestCellsSideNamesTheGap) {
+  const std::vector<std::pair<std::size_t, ui::Rect>> cells{
+      {0, ui::Rect{{0, 0}, {100, 100}}}, {1, ui::Rect{{120, 0}, {220, 100}}}, {2, ui::Rect{{0, 140}, {100, 240}}}};
+  EXPECT_EQ(canvas::drop_gap(cells, 50, 50), 1u) << "on the centre line: after";
+  EXPECT_EQ(canvas::drop_gap(cells, 49, 50), 0u);
+  EXPECT_EQ(canvas::drop_gap(cells, 20, 120), 0u) << "a tie between rows: the earlier cell";
+  EXPECT_EQ(canvas::drop_gap(cells, 300, 200), 2u) << "beyond the last row's end: after its last cell";
+  EXPECT_EQ(canvas::drop_gap({}, 1, 1), std::nullopt);
+  const std::vector<std::pair<std::size_t, ui::Rect>> empty_rect{{4, ui::Rect{{10, 10}, {0, 0}}}};
+  EXPECT_EQ(canvas::drop_gap(empty_rect, 0, 0), 4u) << "a rectangle of no extent is infinitely far yet the only one";
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
