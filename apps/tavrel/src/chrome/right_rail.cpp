@@ -168,7 +168,9 @@ std::optional<std::string_view> rail_view_controls(ui::Ui& ui, DocView& view, st
   place("rail-page-display", next(kControl, kControl), [&](ui::Ui& u) {
     const std::string tip = i18n::fmt(i18n::t("Page display: {layout}"), {{"layout", layout_name(view.layout)}});
     const ui::Response r = ui::icons::button(u, layout_icon(view.layout), kControl, false, tip);
-    u.menu_below(r, [&](ui::Ui& menu) {
+    // The rail stands at the window's right edge: the menu opens to its
+    // left, ending level with the button's bottom.
+    u.menu_at(r, {r.rect.min.x - 4, r.rect.max.y}, {1, 1}, [&](ui::Ui& menu) {
       if (const auto id = rail_view_menu(menu, view)) chosen = id;
     });
   });

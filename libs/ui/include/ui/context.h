@@ -342,6 +342,9 @@ class Ui {
   // A menu below the widget of `owner` that a click on it opens or closes;
   // otherwise as context_menu.
   void menu_below(const Response& owner, const std::function<void(Ui&)>& add);
+  // The same menu with its point `pivot` (0..1 of its size) at `pos`, for
+  // owners at the window's bottom or right edge.
+  void menu_at(const Response& owner, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add);
   // An entry of a menu showing `text`, recorded for accessibility as a menu
   // item labelled `access_label`. (Menus are recorded as menu nodes holding
   // their entries.)
