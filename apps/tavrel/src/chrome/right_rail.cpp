@@ -220,12 +220,14 @@ std::optional<std::string_view> rail_view_controls(ui::Ui& ui, DocView& view, st
   p.rect_filled(field, ui::CornerRadius::same(5), t.field);
   p.rect_stroke_inside(field, ui::CornerRadius::same(5), 1, t.border);
   place("rail-page-field", field.shrink(2), [&](ui::Ui& u) {
+    // Asked again until the field has the focus (it takes it a frame later).
     const bool focus = ctx.data_get<bool>(focus_request()).value_or(false);
-    if (focus) ctx.data_remove<bool>(focus_request());
+    if (focus) ctx.request_repaint();
     const std::string_view hover = i18n::t("Current page — type a page number or label (such as iv) and press Enter");
     const ui::Id id = canvas::page_input_id();
     const ui::Response r = u.text_field_with_id(id, view.page_input, hover, 34, ui::theme::medium(12), focus);
     if (r.has_focus) {
+      ctx.data_remove<bool>(focus_request());
       ctx.request_focus(id);
     } else if (r.lost_focus) {
       ctx.surrender_focus(id);
@@ -243,6 +245,7 @@ void focus_page_input(TavrelApp& app) {
   if (app.ctx == nullptr || !app.active_doc()) return;
   app.ctx->request_focus(canvas::page_input_id());
   app.ctx->data_insert(focus_request(), true);
+  app.ctx->request_repaint();
 }
 
 void right_rail(TavrelApp& app, ui::Ui& ui) {

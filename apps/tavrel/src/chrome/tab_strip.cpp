@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "app/tavrel_app.h"
@@ -59,6 +60,39 @@ struct Shown {
   bool combine = false;
   friend bool operator==(const Shown&, const Shown&) = default;
 };
+
+// What the strip measured of each name. Measuring every tab's text anew is
+// most of a frame with hundreds of tabs, so the widths are kept while the
+// fonts and the pixel density stay, for at most a few thousand names.
+struct Measured {
+  float natural = 0;
+  std::optional<float> cap;
+  std::string label;
+  float width = 0;
+};
+struct MeasureCache {
+  std::uint64_t fonts = 0;
+  float pixels_per_point = 0;
+  std::unordered_map<std::string, Measured> names;
+};
+constexpr std::size_t kMeasuredLimit = 4096;
+
+ui::Id measure_key() { return ui::Id::from("tab-strip-measured"); }
+
+MeasureCache& measure_cache(ui::Context& ctx) {
+  MeasureCache* cache = ctx.data_mut<MeasureCache>(measure_key());
+  if (cache == nullptr) {
+    ctx.data_insert(measure_key(), MeasureCache{});
+    cache = ctx.data_mut<MeasureCache>(measure_key());
+  }
+  if (cache->fonts != ctx.font_installs() || cache->pixels_per_point != ctx.input().pixels_per_point ||
+      cache->names.size() > kMeasuredLimit) {
+    cache->names.clear();
+    cache->fonts = ctx.font_installs();
+    cache->pixels_per_point = ctx.input().pixels_per_point;
+  }
+  return *cache;
+}
 
 struct ThemeRow {
   ui::ThemePreference preference;
@@ -243,7 +277,14 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
   struct Shown_tab {
     std::optional<std::size_t> index;
     const engine::Document* doc = nullptr;
-    float natural = 0;
+    std::string name;
+    Measured* measured = nullptr;
+  };
+  MeasureCache& cache = measure_cache(ctx);
+  const auto measured = [&](const std::string& name) {
+    auto [it, added] = cache.names.try_emplace(name);
+    if (added) it->second.natural = tab_natural_width(ctx, name);
+    return &it->second;
   };
   std::vector<Shown_tab> shown;
   std::vector<float> widths;
@@ -253,12 +294,15 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
   for (std::size_t i = 0; i < app.tabs.size(); ++i) {
     const engine::Document* doc = app.session.get(app.tabs[i].doc_id);
     if (doc == nullptr) continue;
-    shown.push_back({i, doc, tab_natural_width(ctx, doc->display_name())});
-    widths.push_back(shown.back().natural);
+    std::string name = doc->display_name();
+    Measured* m = measured(name);
+    shown.push_back({i, doc, std::move(name), m});
+    widths.push_back(m->natural);
   }
   if (app.combine.open) {
-    shown.push_back({std::nullopt, nullptr, tab_natural_width(ctx, combine_name)});
-    widths.push_back(shown.back().natural);
+    Measured* m = measured(std::string(combine_name));
+    shown.push_back({std::nullopt, nullptr, std::string(combine_name), m});
+    widths.push_back(m->natural);
   }
   const TabFit fit = fit_tabs(widths, budget);
   const TabScroll scroll = tab_scroll(ctx).value_or(TabScroll{});
@@ -279,19 +323,20 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
   ctx.data_insert(shown_key(), now);
 
   // The labels and widths of the row.
-  std::vector<std::string> labels;
   std::vector<float> tab_widths;
-  labels.reserve(shown.size());
   tab_widths.reserve(shown.size());
   float content = 0;
   for (const Shown_tab& s : shown) {
-    const std::string name = s.doc != nullptr ? s.doc->display_name() : std::string(combine_name);
-    std::string label = tab_label(ctx, name, fit.cap);
-    float w = visual_width(ctx, label) + kTabPadding;
+    Measured& m = *s.measured;
+    if (m.label.empty() || m.cap != fit.cap) {
+      m.cap = fit.cap;
+      m.label = tab_label(ctx, s.name, fit.cap);
+      m.width = visual_width(ctx, m.label) + kTabPadding;
+    }
+    float w = m.width;
     if (fit.cap) w = std::min(*fit.cap, w);
-    if (!labels.empty()) content += kStripSpacing;
+    if (!tab_widths.empty()) content += kStripSpacing;
     content += w;
-    labels.push_back(std::move(label));
     tab_widths.push_back(w);
   }
   const float row_w = std::min(fit.budget, content);
@@ -330,21 +375,19 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
               const ui::Rect rect{{origin + left, f.screen.min.y}, {origin + left + w, f.screen.min.y + kTabHeight}};
               bool close = false;
               TabLook look;
-              std::string name;
-              std::string file;
+              std::string_view file;
               ui::Id id;
               bool is_active = false;
               if (s.doc != nullptr) {
-                name = s.doc->display_name();
-                if (s.doc->name != name) file = s.doc->name;
-                look = {"file-text", name, file, s.doc->modified, app.active == s.index};
+                if (s.doc->name != s.name) file = s.doc->name;
+                look = {"file-text", s.name, file, s.doc->modified, app.active == s.index};
                 id = ui::Id::from("doc-tab").with(static_cast<std::uint64_t>(s.doc->id.value));
               } else {
                 look = {"files", combine_name, {}, false, combine_shown};
                 id = ui::Id::from("combine-tab");
               }
               is_active = look.active;
-              if (tab(in_row, id, t, look, labels[k], rect, close).clicked) {
+              if (tab(in_row, id, t, look, s.measured->label, rect, close).clicked) {
                 if (s.index) {
                   app.active = s.index;
                 } else {
