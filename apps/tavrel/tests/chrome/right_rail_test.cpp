@@ -11,29 +11,20 @@
 #include "chrome/camera_command.h"
 #include "chrome/right_rail.h"
 #include "engine_fixture.h"
+#include "labelled_pdf.h"
 #include "panels/regions.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
 namespace {
 
+using testing::labelled_pdf;
 using testing::open_tab;
 using testing::RecordingApp;
 using testing::start_quickly;
 using testing::widget;
 
 constexpr std::string_view kFieldHover = "Current page — type a page number or label (such as iv) and press Enter";
-
-// Eight pages labelled i to iv, then 1 to 4.
-cos::SharedBuffer labelled_pdf() {
-  std::vector<std::string> bodies{
-      "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 4 << /S /D >>] >> >>"};
-  std::string kids;
-  for (int i = 0; i < 8; ++i) kids += std::to_string(3 + i) + " 0 R ";
-  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count 8 >>");
-  for (int i = 0; i < 8; ++i) bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-  return engine::testing::pdf_of(bodies, "/Root 1 0 R");
-}
 
 std::size_t open_bytes(TavrelApp& app, const cos::SharedBuffer& bytes) {
   const auto id = app.session.open("doc.pdf", std::nullopt, bytes, std::nullopt);

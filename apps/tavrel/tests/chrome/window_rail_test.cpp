@@ -15,6 +15,7 @@
 #include "cli_client.h"
 #include "engine_fixture.h"
 #include "json/read.h"
+#include "labelled_pdf.h"
 #include "running_program.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -72,13 +73,7 @@ TEST(DesktopRail, PageFieldZoomFitThemeAndTabArrowsThroughTheConsoleClient) {
   ASSERT_TRUE(x.error().empty()) << x.error();
   TempDir dir;
   use_folders_of(dir, x);
-  std::vector<std::string> bodies{
-      "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 4 << /S /D >>] >> >>"};
-  std::string kids;
-  for (int i = 0; i < 8; ++i) kids += std::to_string(3 + i) + " 0 R ";
-  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count 8 >>");
-  for (int i = 0; i < 8; ++i) bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-  write(dir.path / "labelled.pdf", engine::testing::pdf_of(bodies, "/Root 1 0 R"));
+  write(dir.path / "labelled.pdf", testing::labelled_pdf());
 
   const std::filesystem::path control = dir.path / "control.json";
   const pid_t window = start({"--control", control.string()}, dir.path, dir.path / "out");
