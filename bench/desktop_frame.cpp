@@ -5,13 +5,16 @@
 // query, with a document open in a tab (whose facts the enablement rules
 // read), and with the one-letter query "e" that nearly every row matches
 // over a document. The frame (mode bar and rail included) should stay
-// under 2 ms.
+// under 2 ms. Also the tab strip alone with 500 tabs of 100-character names,
+// squeezed and scrolling: under 2 ms too.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "app/tavrel_app.h"
+#include "chrome/tab_strip.h"
 #include "engine_fixture.h"
+#include "panels/regions.h"
 #include "ui/harness.h"
 
 using namespace tavrel;
@@ -46,5 +49,24 @@ void BM_IdleFrameWithThePaletteOpenOnE(benchmark::State& state) { idle_palette_f
 BENCHMARK(BM_IdleFrameWithThePaletteOpenOnE)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+void BM_TabStripWith500Tabs(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const cos::SharedBuffer bytes = engine::testing::make_pdf(1);
+  for (int i = 0; i < 500; ++i) {
+    std::string name = "Tab " + std::to_string(i) + " ";
+    name.resize(96, 'x');
+    name += ".pdf";
+    const auto id = app.session.open(name, std::nullopt, bytes, std::nullopt);
+    app.tabs.emplace_back(*id, 1);
+  }
+  app.active = 250;
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  const auto strip = [&](ui::Ui& ui) { desktop::chrome::tab_strip(app, ui); };
+  h.frame(strip);
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(strip));
+}
+BENCHMARK(BM_TabStripWith500Tabs)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -347,6 +347,7 @@ void Context::Impl::update_input(const RawInput& raw, std::vector<Event> events)
   in.pixels_per_point = raw.pixels_per_point > 0 && std::isfinite(raw.pixels_per_point) ? raw.pixels_per_point : 1;
   in.focused = raw.focused;
   in.close_requested = raw.close_requested;
+  in.maximized = raw.maximized;
   in.system_theme = raw.system_theme;
   in.modifiers = raw.modifiers;
   in.dropped_files = raw.dropped_files;
@@ -681,6 +682,11 @@ bool Context::wants_keyboard_input() const { return impl_->focused.has_value() |
 
 std::optional<Id> Context::focused() const { return impl_->focused; }
 bool Context::has_focus(Id id) const { return impl_->focused == id; }
+std::optional<std::pair<std::size_t, std::size_t>> Context::text_selection(Id id) const {
+  const auto it = impl_->text_selections.find(id.value);
+  if (it == impl_->text_selections.end()) return std::nullopt;
+  return it->second;
+}
 void Context::request_focus(Id id) { impl_->focused = id; }
 void Context::surrender_focus(Id id) {
   if (impl_->focused == id) impl_->focused.reset();

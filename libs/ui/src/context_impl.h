@@ -94,6 +94,8 @@ struct Context::Impl {
   std::vector<Id> focusable;
   std::vector<Id> focusable_last_frame;
   std::set<std::uint64_t> used_ids;
+  // The selection (in characters) of each text field being edited.
+  std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> text_selections;
 
   // Accessibility.
   bool access_active = false;

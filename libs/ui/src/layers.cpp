@@ -227,6 +227,10 @@ void Ui::context_menu(const Response& owner, const std::function<void(Ui&)>& add
 }
 
 void Ui::menu_below(const Response& owner, const std::function<void(Ui&)>& add) {
+  menu_at(owner, {owner.rect.min.x, owner.rect.max.y}, {0, 0}, add);
+}
+
+void Ui::menu_at(const Response& owner, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add) {
   Context::Impl& d = ctx_->impl();
   const ImGuiID popup = iid(owner.id.with("##menu"));
   close_on_escape(*ctx_, popup);
@@ -238,7 +242,7 @@ void Ui::menu_below(const Response& owner, const std::function<void(Ui&)>& add) 
       ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
     }
   }
-  ImGui::SetNextWindowPos({owner.rect.min.x, owner.rect.max.y});
+  ImGui::SetNextWindowPos(im(pos), ImGuiCond_Always, im(pivot));
   d.popup_window(
       popup, 0, [&] { add(*this); }, true);
 }

@@ -618,19 +618,30 @@ Response Ui::password_field(std::string& text, std::string_view hint, bool take_
   return edit_field(text, hint, take_focus, true);
 }
 
+Response Ui::text_field_with_id(Id id, std::string& text, std::string_view hint, float width, const FontId& font,
+                                bool take_focus) {
+  return edit_field_as(id, text, hint, take_focus, false, width, font, take_focus);
+}
+
 Response Ui::edit_field(std::string& text, std::string_view hint, bool take_focus, bool masked) {
+  const Id id = auto_id(hint.empty() ? std::string_view("text field") : hint);
+  return edit_field_as(id, text, hint, take_focus, masked, std::nullopt, std::nullopt, false);
+}
+
+Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool take_focus, bool masked,
+                           std::optional<float> fixed_width, std::optional<FontId> fixed_font, bool select_all) {
   Context::Impl& d = ctx_->impl();
   const Style& st = d.style;
-  const Id id = auto_id(hint.empty() ? std::string_view("text field") : hint);
+  d.used_ids.insert(id.value);
   InputState& in = d.input;
   if (!in.consume_access_requests(id.value, AccessAction::Focus).empty() ||
       !in.consume_access_requests(id.value, AccessAction::Click).empty()) {
     take_focus = true;
   }
   float size = 0;
-  ImFont* font = d.font_for(st.text_style(TextStyle::Body), &size);
+  ImFont* font = d.font_for(fixed_font ? *fixed_font : st.text_style(TextStyle::Body), &size);
   const Vec2 pad = st.spacing.button_padding;
-  const float width = std::max(1.0f, available_rect().width());
+  const float width = std::max(1.0f, fixed_width ? *fixed_width : available_rect().width());
   next_item({width, size + 2 * pad.y});
   ImGui::PushFont(font);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pad.x, pad.y));
@@ -640,8 +651,9 @@ Response Ui::edit_field(std::string& text, std::string_view hint, bool take_focu
   char label[40];
   std::snprintf(label, sizeof label, "##text%016llx", static_cast<unsigned long long>(id.value));
   const std::string hint_text(hint);
-  const ImGuiInputTextFlags flags =
-      ImGuiInputTextFlags_CallbackResize | (masked ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None);
+  const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize |
+                                    (masked ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None) |
+                                    (select_all ? ImGuiInputTextFlags_AutoSelectAll : ImGuiInputTextFlags_None);
   const bool edited =
       ImGui::InputTextWithHint(label, hint_text.c_str(), text.data(), text.capacity() + 1, flags, resize_string, &text);
   ImGui::PopStyleVar(2);
@@ -656,6 +668,12 @@ Response Ui::edit_field(std::string& text, std::string_view hint, bool take_focu
   r.changed = edited;
   r.lost_focus = ImGui::IsItemDeactivated();
   r.submitted = r.lost_focus && in.key_pressed(Key::Enter);
+  if (const ImGuiInputTextState* state = r.has_focus ? ImGui::GetInputTextState(ImGui::GetItemID()) : nullptr) {
+    d.text_selections[id.value] = {static_cast<std::size_t>(state->Stb.select_start),
+                                   static_cast<std::size_t>(state->Stb.cursor)};
+  } else {
+    d.text_selections.erase(id.value);
+  }
   AccessNode& n = ctx_->access_node(id, Role::TextInput);
   n.label = std::string(hint);
   // What is typed into a masked field never leaves it.

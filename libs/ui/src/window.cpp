@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -381,6 +382,9 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   auto last_save = Clock::now();
   bool close_next = false;
   bool first = true;
+  // Where the pointer took hold of the window for a move (window
+  // coordinates); the window follows it until the primary button is let go.
+  std::optional<std::array<double, 2>> grab;
   auto save = [&] {
     app->save(*storage);
     if (app->keeps_toolkit_memory()) storage->set_string(std::string(kToolkitMemoryKey), ctx->toolkit_memory());
@@ -413,6 +417,21 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       }
     }
     first = false;
+    if (grab) {
+      if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) != GLFW_PRESS) {
+        grab.reset();
+      } else {
+        double cx = 0;
+        double cy = 0;
+        int wx = 0;
+        int wy = 0;
+        glfwGetCursorPos(window, &cx, &cy);
+        glfwGetWindowPos(window, &wx, &wy);
+        const int dx = static_cast<int>(std::lround(cx - (*grab)[0]));
+        const int dy = static_cast<int>(std::lround(cy - (*grab)[1]));
+        if (dx != 0 || dy != 0) glfwSetWindowPos(window, wx + dx, wy + dy);
+      }
+    }
 
     int win_w = 0;
     int win_h = 0;
@@ -433,6 +452,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
     raw.pixels_per_point = ppp;
     raw.time = glfwGetTime();
     raw.focused = pending.focused;
+    raw.maximized = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) != 0;
     raw.modifiers = pending.modifiers;
     raw.events = std::move(pending.events);
     pending.events.clear();
@@ -481,6 +501,17 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
         } else if (!f->fullscreen) {
           glfwSetWindowMonitor(window, nullptr, 40, 40, win_w, win_h, GLFW_DONT_CARE);
         }
+      } else if (const auto* x = std::get_if<viewport::Maximized>(&command)) {
+        if (x->maximized) {
+          glfwMaximizeWindow(window);
+        } else {
+          glfwRestoreWindow(window);
+        }
+      } else if (std::holds_alternative<viewport::StartDrag>(command)) {
+        double cx = 0;
+        double cy = 0;
+        glfwGetCursorPos(window, &cx, &cy);
+        grab = std::array<double, 2>{cx, cy};
       } else if (const auto* s = std::get_if<viewport::InnerSize>(&command)) {
         glfwSetWindowSize(window, static_cast<int>(std::lround(s->size.x * ppp / px_per_coord)),
                           static_cast<int>(std::lround(s->size.y * ppp / px_per_coord)));

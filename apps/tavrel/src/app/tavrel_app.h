@@ -579,6 +579,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The update check's window is open.
   bool update_window_open = false;
   CombineTab combine;
+  // The document the accessibility checker's last report is about (the
+  // checker comes later; until then none).
+  std::optional<engine::DocId> a11y_report;
 
   // The page list of the command being run: the active view's selected
   // pages in ascending order, else its current page; empty without a tab.

@@ -6,7 +6,9 @@
 #include <exception>
 
 #include "app/tavrel_app.h"
+#include "chrome/camera_command.h"
 #include "engine/enablement.h"
+#include "panels/regions.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -257,6 +259,8 @@ constexpr HandlerRow kHandlers[] = {
     {"tools.document_js", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::DocumentJs}; }},
     {"help.shortcuts", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::Shortcuts}; }},
     {"help.about", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::About}; }},
+    {"view.focus_page_input", [](TavrelApp& app) { chrome::focus_page_input(app); }},
+    {"ocr.enhance_camera", [](TavrelApp& app) { chrome::enhance_camera(app); }},
 };
 
 Handler handler_of(std::string_view id) {

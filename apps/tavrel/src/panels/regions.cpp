@@ -9,11 +9,6 @@
 
 namespace tavrel::desktop {
 
-namespace chrome {
-void tab_strip(TavrelApp&, ui::Ui&) {}
-void right_rail(TavrelApp&, ui::Ui&) {}
-}  // namespace chrome
-
 namespace panels {
 void right_panel(TavrelApp&, ui::Ui& ui) {
   const ui::Tokens t = ui::Tokens::get(ui.ctx());

@@ -17,13 +17,19 @@ class TavrelApp;
 struct DocView;
 
 namespace chrome {
-// Nothing yet.
+// Home, the document tabs and the combine page's, Open, the theme,
+// shortcuts and Contact buttons; the window's title area (tab_strip.cpp).
 void tab_strip(TavrelApp& app, ui::Ui& ui);
 // The Menu button, the mode tabs, the palette's field and the Document
 // properties, Save and Print buttons (mode_bar.cpp).
 void mode_bar(TavrelApp& app, ui::Ui& ui);
-// Nothing yet.
+// The inspector pages' buttons and the active view's controls
+// (right_rail.cpp).
 void right_rail(TavrelApp& app, ui::Ui& ui);
+// "view.focus_page_input": the rail's page field takes the keyboard focus
+// with its text selected; nothing before the first frame or without a
+// document tab.
+void focus_page_input(TavrelApp& app);
 }  // namespace chrome
 
 namespace panels {

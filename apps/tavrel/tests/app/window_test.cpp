@@ -92,14 +92,16 @@ TEST(DesktopWindow, AScreenshotShowsTheTabStripAndTheModeBarAboveTheCentralRegio
       ppm.write(reinterpret_cast<const char*>(&img.rgba[i]), 3);
     }
   }
-  // The tab strip (38 points of `bg`), the mode bar (48 points of `panel`
+  // The tab strip (38 points of `bg` between its Home and Open buttons at
+  // the left and its Contact, shortcuts and theme buttons at the right),
+  // the mode bar (48 points of `panel`
   // inside a 1-point `divider` outline, its tabs at the left and its field
   // and buttons at the right), then the central region: the tools
   // panel (272 points, `card` under its tab strip) and the document view
   // (`sunken`; the inspector waits for a document).
   const ui::Tokens& t = ui::Tokens::light();
   const int right = img.width - 1;
-  for (int y = 0; y < 38; ++y) ASSERT_TRUE(row_is(img, y, 0, right, t.bg)) << "row " << y;
+  for (int y = 0; y < 38; ++y) ASSERT_TRUE(row_is(img, y, 200, 1200, t.bg)) << "row " << y;
   EXPECT_TRUE(row_is(img, 38, 0, right, t.divider));
   for (int y = 39; y < 85; ++y) {
     ASSERT_TRUE(row_is(img, y, 500, 1000, t.panel)) << "row " << y;

@@ -69,7 +69,16 @@ struct Window {
   void frames(int n = 2) {
     for (int i = 0; i < n; ++i) h.frame(app);
   }
-  const ui::AccessNode* node(std::string_view label) const { return h.node(label); }
+  // The last widget labelled `label`: the modals are drawn after the
+  // window's bars, which hold labels of their own ("Open", "Keyboard
+  // shortcuts").
+  const ui::AccessNode* node(std::string_view label) const {
+    const ui::AccessNode* found = nullptr;
+    for (const ui::AccessNode& n : h.access_tree().nodes) {
+      if (n.label == label) found = &n;
+    }
+    return found;
+  }
   // Clicks the control labelled `label` through its accessibility action.
   void click(std::string_view label) {
     const ui::AccessNode* n = node(label);
@@ -169,8 +178,9 @@ TEST(DialogFrame, ABackdropClickClosesOnlyTheTopModal) {
   // A click inside a modal is no backdrop click.
   w.app.dialog = Dialog{Kind::Shortcuts};
   w.frames();
-  const auto heading = w.h.rect_of("Keyboard shortcuts");
-  ASSERT_TRUE(heading);
+  const ui::AccessNode* shown = w.node("Keyboard shortcuts");
+  ASSERT_TRUE(shown && shown->bounds);
+  const auto heading = shown->bounds;
   w.click_at(heading->center());
   EXPECT_TRUE(w.app.dialog);
 }

@@ -6,6 +6,7 @@
 // own run their own workers and read only shared, immutable buffers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -246,6 +247,10 @@ class Session {
   // in outline order, those at most 33 levels deep; none when no open
   // document has that id.
   std::optional<BookmarkPage> bookmark_page(DocId id, std::size_t offset, std::size_t limit) const;
+  // The four corners of a photographed sheet on the page, in page space, in
+  // the order found; none when no sheet is found. Camera pages are not
+  // recognised yet: nothing is found.
+  std::optional<std::array<std::array<double, 2>, 4>> detect_camera_corners(DocId id, std::size_t page) const;
 
   // --- Derived data ---
 

@@ -51,6 +51,7 @@ class InputState {
   float native_pixels_per_point = 1;
   bool focused = true;
   bool close_requested = false;
+  bool maximized = false;
   std::optional<Theme> system_theme;
   Modifiers modifiers;
   std::vector<DroppedFile> dropped_files;
@@ -313,6 +314,11 @@ class Ui {
   // A text field whose characters show as dots: it cannot be copied from,
   // and its accessibility node carries no value.
   Response password_field(std::string& text, std::string_view hint, bool take_focus = false);
+  // A one-line text field `width` wide in `font` whose identifier is `id`
+  // (the same in every frame, so that others can refer to it). With
+  // `take_focus` it takes the keyboard focus with its whole text selected.
+  Response text_field_with_id(Id id, std::string& text, std::string_view hint, float width, const FontId& font,
+                              bool take_focus);
   // The image stretched over exactly `size` points, recorded for
   // accessibility as an image with `alt_text`.
   Response image(const TextureHandle& texture, Vec2 size, std::string_view alt_text);
@@ -336,6 +342,9 @@ class Ui {
   // A menu below the widget of `owner` that a click on it opens or closes;
   // otherwise as context_menu.
   void menu_below(const Response& owner, const std::function<void(Ui&)>& add);
+  // The same menu with its point `pivot` (0..1 of its size) at `pos`, for
+  // owners at the window's bottom or right edge.
+  void menu_at(const Response& owner, Vec2 pos, Vec2 pivot, const std::function<void(Ui&)>& add);
   // An entry of a menu showing `text`, recorded for accessibility as a menu
   // item labelled `access_label`. (Menus are recorded as menu nodes holding
   // their entries.)
@@ -362,6 +371,8 @@ class Ui {
   // Moves the layout cursor to where the next widget of `size` goes.
   void next_item(Vec2 size);
   Response edit_field(std::string& text, std::string_view hint, bool take_focus, bool masked);
+  Response edit_field_as(Id id, std::string& text, std::string_view hint, bool take_focus, bool masked,
+                         std::optional<float> width, std::optional<FontId> font, bool select_all);
   Context* ctx_;
 };
 
@@ -577,6 +588,9 @@ class Context {
   bool wants_keyboard_input() const;
   std::optional<Id> focused() const;
   bool has_focus(Id id) const;
+  // The selection of the text field `id` while it is being edited: its two
+  // ends counted in characters (the anchor first, then the cursor).
+  std::optional<std::pair<std::size_t, std::size_t>> text_selection(Id id) const;
   void request_focus(Id id);
   void surrender_focus(Id id);
   // Ends the editing of any text field and wipes the toolkit's own copy of

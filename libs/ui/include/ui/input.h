@@ -144,6 +144,8 @@ struct RawInput {
   bool focused = true;
   // The user asked to close the window (its close button, or viewport::Close).
   bool close_requested = false;
+  // The window is maximised.
+  bool maximized = false;
   // The desktop's light or dark theme, when known.
   std::optional<Theme> system_theme;
   Modifiers modifiers;

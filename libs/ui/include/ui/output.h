@@ -29,6 +29,13 @@ struct CancelClose {};
 struct Fullscreen {
   bool fullscreen = false;
 };
+// Maximise the window, or restore it from the maximised state.
+struct Maximized {
+  bool maximized = false;
+};
+// Move the window with the pointer while the primary button stays down (the
+// title bar's drag).
+struct StartDrag {};
 struct InnerSize {
   Vec2 size;
 };
@@ -43,9 +50,9 @@ struct OpenUrl {
 };
 }  // namespace viewport
 
-using ViewportCommand =
-    std::variant<viewport::Title, viewport::Focus, viewport::Minimized, viewport::Close, viewport::CancelClose,
-                 viewport::Fullscreen, viewport::InnerSize, viewport::Screenshot, viewport::OpenUrl>;
+using ViewportCommand = std::variant<viewport::Title, viewport::Focus, viewport::Minimized, viewport::Close,
+                                     viewport::CancelClose, viewport::Fullscreen, viewport::Maximized,
+                                     viewport::StartDrag, viewport::InnerSize, viewport::Screenshot, viewport::OpenUrl>;
 
 enum class CursorIcon : std::uint8_t {
   Default,
