@@ -73,16 +73,6 @@ ToolResult<Value> import_data(Automation& a, const Args& args) {
   return result;
 }
 
-// A tool that gives one JSON value, as a handler.
-template <ToolResult<Value> (*tool)(Automation&, const Args&)>
-ToolResult<std::vector<Content>> served(Automation& a, const Args& args) {
-  auto result = tool(a, args);
-  if (!result) return std::unexpected(result.error());
-  std::vector<Content> out;
-  out.emplace_back(std::move(*result));
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> data_extension(const std::filesystem::path& path) {
@@ -95,8 +85,11 @@ std::optional<std::string> data_extension(const std::filesystem::path& path) {
 }
 
 void install_data_tools(Automation& automation) {
-  automation.install("doc_export_data", served<export_data>);
-  automation.install("doc_import_data", served<import_data>);
+  static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
+      {"doc_export_data", &export_data},
+      {"doc_import_data", &import_data},
+  };
+  install_value_tools(automation, kTools);
 }
 
 }  // namespace tavrel::automation
