@@ -36,6 +36,7 @@
 #include "files/files.h"
 #include "files/pickers.h"
 #include "files/remembered_files.h"
+#include "panels/compare_state.h"
 #include "panels/workspace.h"
 #include "platform/desktop_theme.h"
 #include "shell/single_instance.h"
@@ -582,6 +583,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;
+  // The last document comparison, and the signature fields whose details
+  // the Signatures page shows.
+  std::optional<compare_ui::CompareState> comparison;
+  std::vector<std::string> expanded_signatures;
 
   // The page list of the command being run: the active view's selected
   // pages in ascending order, else its current page; empty without a tab.

@@ -264,6 +264,7 @@ enum class PageCommand : std::uint8_t {
   LeaveCamera,
   RotateCameraPage,
   RunCommand,
+  CutPages,
 };
 
 // The corners of a photographed sheet being straightened: state 0 idle,

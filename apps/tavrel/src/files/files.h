@@ -75,6 +75,12 @@ namespace files {
 // ("CON", "LPT1", …) led by an underscore. May be empty.
 std::string file_stem_from_user(std::string_view text);
 
+// The name a save dialog suggests for an embedded file, whose name the
+// document chose: the part after the last "/" or "\", without control
+// characters and leading full stops and spaces, at most 255 bytes cut at a
+// character's end; "attachment" when nothing is left.
+std::string attachment_save_name(std::string_view name);
+
 // The name of a path as text: its last component with invalid UTF-8
 // replaced, or "file.pdf" when it has none.
 std::string display_name(const std::filesystem::path& path);

@@ -298,7 +298,7 @@ void TavrelApp::attachment_action(engine::DocId id, std::size_t index, bool open
   }
   Ask request;
   request.kind = AskKind::Save;
-  request.file_name = attachment.name;
+  request.file_name = files::attachment_save_name(attachment.name);
   ask_one(std::move(request), std::nullopt, [bytes](TavrelApp& app, fs::path chosen) {
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = editing::write_atomically(chosen, text); !written) {

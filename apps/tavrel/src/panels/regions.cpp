@@ -10,11 +10,6 @@
 namespace tavrel::desktop {
 
 namespace panels {
-void right_panel(TavrelApp&, ui::Ui& ui) {
-  const ui::Tokens t = ui::Tokens::get(ui.ctx());
-  empty(ui, t, "panel-right", "This page is not available yet.");
-}
-
 void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   if (app.selected_tool.tool) {
     const engine::catalog::ToolGroup* group = engine::catalog::group(*app.selected_tool.tool);

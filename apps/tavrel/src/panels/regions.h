@@ -33,7 +33,8 @@ void focus_page_input(TavrelApp& app);
 }  // namespace chrome
 
 namespace panels {
-// The inspector's current page; an empty state yet.
+// The inspector's current page for the active tab, with its header; the
+// pages' requests carried out after drawing (inspector.cpp).
 void right_panel(TavrelApp& app, ui::Ui& ui);
 // The tools panel: its header (with the back button while one tool group
 // is open) whose buttons return to all tools and close the panel; the list

@@ -1,0 +1,290 @@
+// The inspector's frame: the header row with the page's title, its count
+// and buttons, the page body in a scroll area, and the requests carried out
+// after drawing.
+#include "panels/inspector.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "app/tavrel_app.h"
+#include "canvas/canvas.h"
+#include "chrome/command_labels.h"
+#include "panels/panel_widgets.h"
+#include "panels/regions.h"
+#include "ui/i18n.h"
+#include "ui/icons.h"
+
+namespace tavrel::desktop::panels {
+namespace {
+
+namespace i18n = ui::i18n;
+
+constexpr float kHeaderButton = 26;
+// The body's content height of the frame before, for its scroll area.
+const ui::Id kBodyScroll = ui::Id::from("tavrel-inspector-body");
+
+struct Flags {
+  bool outline_editable = false;
+};
+
+Flags flags_of(const engine::Document& doc) {
+  const canvas::Permissions p = canvas::permissions_of(doc);
+  return {p.may_modify || p.may_organise};
+}
+
+// The header: title, count, the pages selected, and the buttons from the
+// far end (mirrored in a right-to-left layout).
+void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, const engine::Document& doc,
+            const DocView& view, const Flags& flags, InspectorRequests& req) {
+  const bool rtl = ui.layout_right_to_left();
+  const ui::Rect row = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), kHeaderButton});
+  const float spacing = ui.ctx().style().spacing.item_spacing.x;
+  const auto span = [&](float from, float width, float h) {
+    const float top = row.center().y - h / 2;
+    return rtl ? ui::Rect{{row.max.x - from - width, top}, {row.max.x - from, top + h}}
+               : ui::Rect{{row.min.x + from, top}, {row.min.x + from + width, top + h}};
+  };
+  const auto place = [&](std::string_view id, ui::Rect rect, const std::function<void(ui::Ui&)>& add) {
+    if (rect.width() > 0 && rect.height() > 0) ui.child(ui.make_id(id), rect, add);
+  };
+
+  // Buttons from the far end.
+  float trail = 0;
+  const auto button = [&](std::string_view id, std::string_view icon, std::string_view tip, bool selected) {
+    bool clicked = false;
+    place(id, span(row.width() - trail - kHeaderButton, kHeaderButton, kHeaderButton),
+          [&](ui::Ui& u) { clicked = ui::icons::button(u, icon, kHeaderButton, selected, tip).clicked; });
+    trail += kHeaderButton + spacing;
+    return clicked;
+  };
+  if (button("inspector-close", "x", i18n::t("Close"), false)) req.close = true;
+  if (page == RightPanel::Bookmarks) {
+    if (flags.outline_editable || !doc.info.outline.empty()) {
+      button("inspector-bookmark-options", "ellipsis", i18n::t("Bookmark options"), false);
+    }
+    if (flags.outline_editable) {
+      const std::string tip = commands::command_tip(i18n::t("New bookmark ({key})"), "bookmark.add");
+      if (button("inspector-bookmark-add", "bookmark-plus", tip, false)) req.command = "bookmark.add";
+    }
+  }
+
+  // The texts from the leading end, within what the buttons left.
+  const float room = std::max(0.0f, row.width() - trail);
+  float lead = 0;
+  const auto text = [&](std::string_view id, std::string_view s, const ui::FontId& font, ui::Color32 color) {
+    const ui::Vec2 size = ui.ctx().text_size(font, s);
+    const float width = std::min(size.x + 1, std::max(0.0f, room - lead));
+    place(id, span(lead, width, size.y), [&](ui::Ui& u) { u.label_in(s, font, color); });
+    lead += width + spacing;
+  };
+  text("inspector-title", i18n::t(page_title(page)), ui::theme::semibold(15.5f), t.text);
+  if (const auto count = page_count_of(app, page, doc)) {
+    text("inspector-count", std::to_string(*count), ui::theme::medium(13.0f), t.text_faint);
+  }
+  if (page == RightPanel::Pages && view.selected_pages.size() > 1) {
+    text("inspector-selected",
+         i18n::fmt(i18n::t("{n} pages selected"), {{"n", std::to_string(view.selected_pages.size())}}),
+         ui::theme::medium(12.0f), t.accent_strong);
+  }
+}
+
+void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engine::Document& doc, DocView& view,
+          const Flags& flags, InspectorRequests& req) {
+  const float kept = ui.ctx().data_get<float>(kBodyScroll).value_or(0);
+  ui::ScrollViewOptions options;
+  options.content_size = {0, kept};
+  ui.scroll_view(kBodyScroll, options, [&](ui::Ui& area, ui::ScrollViewFrame& frame) {
+    const float top = area.available_rect().min.y;
+    ui::Vec2 scroll_after{};
+    switch (page) {
+      case RightPanel::Pages:
+        pages(area, frame, scroll_after, t, doc.info, view, flags.outline_editable,
+              app.modal_open() || app.palette_open, req.navigation);
+        break;
+      case RightPanel::Layers: layers(area, t, doc.info, req.layer); break;
+      case RightPanel::Attachments: attachments(area, t, doc.info, req.attachment); break;
+      case RightPanel::Signatures:
+        sign_ui::panel(area, t, sign_ui::rows_of(doc), app.expanded_signatures, req.signature);
+        break;
+      case RightPanel::Search: search_ui::panel(area, t, doc.info, view); break;
+      case RightPanel::Compare: compare_ui::panel(area, t, app.comparison, view.doc_id, req.compare); break;
+      case RightPanel::Comments:
+      case RightPanel::Bookmarks:
+      case RightPanel::Fields:
+      case RightPanel::Accessibility: empty(area, t, "panel-right", "This page is not available yet."); break;
+    }
+    frame.scroll_after = scroll_after;
+    area.ctx().data_insert(kBodyScroll, std::max(0.0f, area.available_rect().min.y - top));
+  });
+}
+
+}  // namespace
+
+std::string_view page_title(RightPanel page) {
+  switch (page) {
+    case RightPanel::Comments: return "Comments";
+    case RightPanel::Bookmarks: return "Bookmarks";
+    case RightPanel::Pages: return "Pages";
+    case RightPanel::Fields: return "Fields";
+    case RightPanel::Layers: return "Layers";
+    case RightPanel::Attachments: return "Attachments";
+    case RightPanel::Signatures: return "Signatures";
+    case RightPanel::Accessibility: return "Accessibility Checker";
+    case RightPanel::Search: return "Search";
+    case RightPanel::Compare: return "Compare";
+  }
+  return "";
+}
+
+std::optional<std::size_t> page_count_of(const TavrelApp& app, RightPanel page, const engine::Document& doc) {
+  const inspect::DocInfo& info = doc.info;
+  switch (page) {
+    case RightPanel::Comments:
+      return static_cast<std::size_t>(std::count_if(info.annotations.begin(), info.annotations.end(),
+                                                    [](const inspect::Annotation& a) { return !a.state; }));
+    case RightPanel::Pages: return info.pages.size();
+    case RightPanel::Fields: return info.fields.size();
+    case RightPanel::Layers: return info.layers.size();
+    case RightPanel::Attachments: return info.attachments.size();
+    case RightPanel::Signatures: {
+      if (!doc.signatures) return 0;
+      return static_cast<std::size_t>(std::count_if(doc.signatures->begin(), doc.signatures->end(),
+                                                    [](const engine::SignatureInfo& s) { return s.is_signed; }));
+    }
+    case RightPanel::Compare:
+      if (app.comparison && app.comparison->doc == doc.id) return app.comparison->differences.size();
+      return std::nullopt;
+    case RightPanel::Bookmarks:
+    case RightPanel::Accessibility:
+    case RightPanel::Search: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void right_panel(TavrelApp& app, ui::Ui& ui) {
+  if (!app.active || *app.active >= app.tabs.size() || !app.right_panel) return;
+  DocView& view = app.tabs[*app.active];
+  engine::Document* doc = app.session.get(view.doc_id);
+  if (doc == nullptr) return;
+  const ui::Tokens t = ui::Tokens::get(ui.ctx());
+  const RightPanel page = *app.right_panel;
+  const Flags flags = flags_of(*doc);
+  InspectorRequests req;
+
+  const ui::Rect outer = ui.allocate_exact_size(ui.available_rect().size());
+  if (!outer.is_finite() || !(outer.width() > 0) || !(outer.height() > 0)) return;
+  ui::Painter paint = ui.painter();
+  paint.rect_filled(outer, ui::CornerRadius{}, t.panel);
+  paint.rect_stroke_inside(outer, ui::CornerRadius{}, 1, t.border);
+  const ui::Rect inner{{outer.min.x + 14, outer.min.y + 12}, {outer.max.x - 12, outer.max.y - 8}};
+  if (inner.width() > 0 && inner.height() > 0) {
+    ui.child(ui.make_id("tavrel-inspector"), inner, [&](ui::Ui& in) {
+      header(in, t, app, page, *doc, view, flags, req);
+      in.add_space(6);
+      body(in, t, app, page, *doc, view, flags, req);
+    });
+  }
+  carry_out(app, std::move(req));
+}
+
+void carry_out(TavrelApp& app, InspectorRequests req) {
+  if (!app.active || *app.active >= app.tabs.size()) return;
+  const std::size_t tab = *app.active;
+  const engine::DocId id = app.tabs[tab].doc_id;
+  if (req.close) {
+    if (app.mode == Mode::Read) app.mode_right_panel.reset();
+    if (app.right_panel == RightPanel::Comments) app.comments_panel_closed = true;
+    app.right_panel.reset();
+  }
+  if (req.edit) app.apply_edit(std::move(*req.edit));
+  if (req.command) app.run_command(*req.command);
+  if (req.compare && app.comparison) {
+    compare_ui::CompareState& c = *app.comparison;
+    switch (req.compare->kind) {
+      case compare_ui::CompareAction::Kind::GoTo: {
+        c.selected = req.compare->index;
+        if (req.compare->index >= c.differences.size() || tab >= app.tabs.size()) break;
+        const compare_ui::Difference& d = c.differences[req.compare->index];
+        const std::array<float, 4> rect = !d.rects.empty() ? d.rects.front() : d.rect.value_or(std::array<float, 4>{});
+        DocView& view = app.tabs[tab];
+        view.go_to_page(d.page);
+        view.flash = Flash{rect, d.page, 0};
+        break;
+      }
+      case compare_ui::CompareAction::Kind::Mark: {
+        if (!c.mark) break;
+        auto added = c.mark(app.session);
+        if (!added) {
+          app.notify_error(std::string_view(added.error()));
+          break;
+        }
+        if (const engine::Document* doc = app.session.get(id); doc != nullptr && tab < app.tabs.size()) {
+          const std::vector<inspect::PageInfo> pages = doc->info.pages;
+          app.tabs[tab].document_changed(pages);
+        }
+        if (*added == 1) {
+          app.notify_tr("Added 1 comment");
+        } else {
+          app.notify_fmt("Added {n} comments", {{"n", std::to_string(*added)}});
+        }
+        break;
+      }
+      case compare_ui::CompareAction::Kind::Report: {
+        if (!c.report) break;
+        auto bytes = c.report(app.session);
+        if (!bytes) {
+          app.notify_error(std::string_view(bytes.error()));
+          break;
+        }
+        if (auto opened = app.open_bytes_with_focus("Compare Report.pdf", std::nullopt, *bytes, true); !opened) {
+          app.notify_error(std::string_view(opened.error()));
+        }
+        break;
+      }
+      case compare_ui::CompareAction::Kind::Close:
+        app.comparison.reset();
+        if (tab < app.tabs.size()) app.tabs[tab].compare_marks.clear();
+        app.right_panel.reset();
+        break;
+    }
+  }
+  if (req.signature) {
+    std::visit(
+        [&](const auto& action) {
+          using A = std::decay_t<decltype(action)>;
+          if constexpr (std::is_same_v<A, sign_ui::PanelAction::ValidateAll>) {
+            app.run_command("sign.validate");
+          } else if constexpr (std::is_same_v<A, sign_ui::PanelAction::GoToPage>) {
+            if (tab < app.tabs.size()) app.tabs[tab].go_to_page(action.page);
+          } else {
+            if (tab < app.tabs.size()) app.start_signing(app.tabs[tab].page, false);
+          }
+        },
+        req.signature->value);
+  }
+  if (req.attachment) app.attachment_action(id, req.attachment->index, req.attachment->open);
+  if (req.layer && app.session.set_layer_visible(id, req.layer->index, req.layer->visible)) {
+    if (const auto t = app.tab_of(id)) app.tabs[*t].invalidate_content();
+  }
+  if (req.navigation && tab < app.tabs.size() && app.tabs[tab].doc_id == id) {
+    DocView& view = app.tabs[tab];
+    std::visit(
+        [&](const auto& target) {
+          using T = std::decay_t<decltype(target)>;
+          if constexpr (std::is_same_v<T, NavTarget::Page>) {
+            view.go_to_page(target.page);
+          } else if constexpr (std::is_same_v<T, NavTarget::PageRect>) {
+            view.go_to_page(target.page);
+            view.flash = Flash{target.rect, target.page, 0};
+          } else if (const engine::Document* doc = app.session.get(id); doc != nullptr) {
+            view.go_to_dest(target.page, target.view, doc->info.pages);
+          } else {
+            view.go_to_page(target.page);
+          }
+        },
+        req.navigation->value);
+  }
+}
+
+}  // namespace tavrel::desktop::panels

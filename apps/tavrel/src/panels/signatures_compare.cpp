@@ -1,0 +1,211 @@
+// The inspector's Signatures and Compare pages: the document's signature
+// fields in a stable order, each expanding into its details, and the
+// differences of the app's comparison. The rows' insides are small until
+// signature validation and the comparison bring theirs.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+#include "panels/inspector.h"
+#include "ui/i18n.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace i18n = ui::i18n;
+
+constexpr std::size_t kMaxDifferences = 2000;
+constexpr float kRowHeight = 26;
+
+// A full-width row that reads `text`, selected or not, with an identity of
+// its own; true when clicked.
+bool list_row(ui::Ui& ui, const ui::Tokens& t, ui::Id id, std::string_view text, bool selected) {
+  const ui::Rect rect = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), kRowHeight});
+  const ui::Response r = ui.interact(rect, id, ui::Sense::clickable());
+  ui::AccessNode& node = ui.ctx().access_node(r.id, ui::Role::Button);
+  node.label = std::string(text);
+  node.bounds = rect;
+  node.selected = selected;
+  node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  ui::Painter paint = ui.painter();
+  if (selected) {
+    paint.rect_filled(rect, ui::CornerRadius::same(6), t.accent_tint);
+  } else if (r.hovered) {
+    paint.rect_filled(rect, ui::CornerRadius::same(6), t.hover);
+  }
+  const ui::FontId font = ui.ctx().style().text_style(ui::TextStyle::Body);
+  const std::string shown = ui.ctx().elided(font, text, std::max(0.0f, rect.width() - 12));
+  paint.text({rect.min.x + 6, rect.center().y - ui.ctx().text_size(font, shown).y / 2}, font, shown, t.text);
+  return r.clicked;
+}
+
+}  // namespace
+
+namespace sign_ui {
+namespace {
+
+struct Look {
+  std::string_view icon;
+  ui::Color32 color;
+};
+
+Look look_of(const SignatureRow& row) {
+  if (!row.is_signed) return {"pen-line", {128, 128, 128, 255}};
+  switch (row.status) {
+    case 0: return {"circle-check", {45, 157, 120, 255}};
+    case 2: return {"circle-x", {215, 55, 63, 255}};
+    default: return {"triangle-alert", {230, 134, 25, 255}};
+  }
+}
+
+// The field's row: the expand chevron, its status icon and its title;
+// true when the chevron was clicked.
+bool signature_row(ui::Ui& ui, const ui::Tokens& t, bool expanded, const Look& look, std::string_view title) {
+  bool clicked = false;
+  ui.horizontal_wrapped({6, 4}, false, [&](ui::Ui& row) {
+    clicked = ui::icons::button(row, expanded ? "chevron-down" : "chevron-right", 22, false,
+                                expanded ? i18n::t("Collapse") : i18n::t("Expand"))
+                  .clicked;
+    ui::icons::paint(row, row.allocate_exact_size({18, 18}), look.icon, 16, look.color);
+    row.label_in(title, row.ctx().style().text_style(ui::TextStyle::Body), t.text);
+  });
+  return clicked;
+}
+
+void signature_details(ui::Ui& ui, const ui::Tokens& t, const SignatureRow& row, std::optional<PanelAction>& action) {
+  ui.label_in(i18n::fmt(i18n::t("Field: {name}"), {{"name", row.field}}),
+              ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
+  if (!row.is_signed && ui::widgets::pill_button(ui, i18n::t("Sign this field"), false).clicked) {
+    action = PanelAction{PanelAction::SignField{row.field}};
+  }
+}
+
+}  // namespace
+
+std::vector<SignatureRow> rows_of(const engine::Document& doc) {
+  std::vector<SignatureRow> rows;
+  if (!doc.signatures) return rows;
+  for (const engine::SignatureInfo& s : *doc.signatures) {
+    SignatureRow row;
+    row.field = s.field;
+    row.is_signed = s.is_signed;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<SignatureRow> ordered(std::vector<SignatureRow> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const SignatureRow& a, const SignatureRow& b) {
+    return std::pair{!a.is_signed, a.revision} < std::pair{!b.is_signed, b.revision};
+  });
+  return rows;
+}
+
+std::string title_of(const SignatureRow& row) {
+  if (!row.is_signed) return fmt::format("Unsigned signature field: {}", row.field);
+  return fmt::format("Rev. {}: {} by {}", row.revision, row.certified ? "Certified" : "Signed",
+                     row.signer ? *row.signer : std::string("an unknown signer"));
+}
+
+void panel(ui::Ui& ui, const ui::Tokens& t, const std::vector<SignatureRow>& rows, std::vector<std::string>& expanded,
+           std::optional<PanelAction>& action) {
+  ui.horizontal([&](ui::Ui& row) {
+    if (ui::widgets::pill_button(row, i18n::t("Validate all"), false).clicked) {
+      action = PanelAction{PanelAction::ValidateAll{}};
+    }
+  });
+  ui.add_space(6);
+  if (rows.empty()) {
+    ui.add_space(24);
+    ui::icons::paint(ui, ui.allocate_exact_size({32, 32}), "signature", 32, t.text_faint);
+    ui.add_space(6);
+    ui.label_in(i18n::t("This document has no signatures."), ui.ctx().style().text_style(ui::TextStyle::Body),
+                t.text_muted);
+    return;
+  }
+  const std::vector<SignatureRow> list = ordered(rows);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const SignatureRow& row = list[i];
+    const bool open = std::find(expanded.begin(), expanded.end(), row.field) != expanded.end();
+    const bool clicked = signature_row(ui, t, open, look_of(row), title_of(row));
+    if (clicked) {
+      if (open) {
+        std::erase(expanded, row.field);
+      } else {
+        expanded.push_back(row.field);
+      }
+    }
+    if (open) {
+      ui::FrameStyle style;
+      style.inner_margin = {44, 4, 2, 8};
+      ui.frame(style, std::nullopt, [&](ui::Ui& details) { signature_details(details, t, row, action); });
+    }
+  }
+}
+
+}  // namespace sign_ui
+
+namespace compare_ui {
+namespace {
+
+void summary_row(ui::Ui& ui, const ui::Tokens& t, const CompareState& c) {
+  std::size_t counts[3] = {0, 0, 0};
+  for (const Difference& d : c.differences) ++counts[static_cast<std::size_t>(d.kind)];
+  ui.label_in(i18n::fmt(i18n::t("{i} inserted · {d} deleted · {r} replaced"),
+                        {{"i", std::to_string(counts[0])},
+                         {"d", std::to_string(counts[1])},
+                         {"r", std::to_string(counts[2])}}),
+              ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
+}
+
+void action_row(ui::Ui& ui, std::optional<CompareAction>& action) {
+  if (ui::widgets::pill_button(ui, i18n::t("Mark as comments"), false).clicked) {
+    action = CompareAction{CompareAction::Kind::Mark, 0};
+  }
+  if (ui::widgets::pill_button(ui, i18n::t("Report…"), false).clicked) {
+    action = CompareAction{CompareAction::Kind::Report, 0};
+  }
+  if (ui::widgets::pill_button(ui, i18n::t("Clear"), false).clicked) {
+    action = CompareAction{CompareAction::Kind::Close, 0};
+  }
+}
+
+}  // namespace
+
+std::string difference_text(const Difference& d) {
+  switch (d.kind) {
+    case Difference::Kind::Inserted: return fmt::format("+ \"{}\"", d.new_text);
+    case Difference::Kind::Deleted: return fmt::format("\u2212 \"{}\"", d.old_text);
+    case Difference::Kind::Replaced: return fmt::format("\"{}\" \u2192 \"{}\"", d.old_text, d.new_text);
+  }
+  return {};
+}
+
+void panel(ui::Ui& ui, const ui::Tokens& t, const std::optional<CompareState>& comparison, engine::DocId doc,
+           std::optional<CompareAction>& action) {
+  const ui::FontId body = ui.ctx().style().text_style(ui::TextStyle::Body);
+  if (!comparison || comparison->doc != doc) {
+    ui.label_wrapped(i18n::t("Compare this file with an older version: Compare files… in All tools."), body,
+                     t.text_muted);
+    return;
+  }
+  const CompareState& c = *comparison;
+  if (c.differences.empty()) ui.label_in(i18n::t("No differences in the text."), body);
+  ui.horizontal([&](ui::Ui& row) { summary_row(row, t, c); });
+  ui.add_space(6);
+  ui.horizontal([&](ui::Ui& row) { action_row(row, action); });
+  ui.separator();
+  const std::size_t shown = std::min(c.differences.size(), kMaxDifferences);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (list_row(ui, t, ui.make_id("tavrel-difference").with(i), difference_text(c.differences[i]), c.selected == i)) {
+      action = CompareAction{CompareAction::Kind::GoTo, i};
+    }
+  }
+}
+
+}  // namespace compare_ui
+
+}  // namespace tavrel::desktop
