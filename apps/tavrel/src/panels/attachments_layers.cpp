@@ -73,8 +73,8 @@ void attachments(ui::Ui& ui, const ui::Tokens& t, const inspect::DocInfo& overvi
         ui::Painter paint = row.painter();
         paint.clipped(texts, [&] {
           paint.text(texts.min, name_font, ctx.elided(name_font, a.name, column), t.text);
-          paint.text({texts.min.x, texts.min.y + name_size.y + 2}, detail_font, ctx.elided(detail_font, details, column),
-                     t.text_muted);
+          paint.text({texts.min.x, texts.min.y + name_size.y + 2}, detail_font,
+                     ctx.elided(detail_font, details, column), t.text_muted);
         });
         ui::AccessNode& node = ctx.access_node(row.make_id("attachment").with(i), ui::Role::Label);
         node.label = a.name;
@@ -85,7 +85,8 @@ void attachments(ui::Ui& ui, const ui::Tokens& t, const inspect::DocInfo& overvi
             request = AttachmentRequest{i, false};
           }
           if (ends_with_pdf(a.name) &&
-              ui::icons::button(buttons, "file-input", kAttachmentButton, false, i18n::t("Open in a new tab")).clicked) {
+              ui::icons::button(buttons, "file-input", kAttachmentButton, false, i18n::t("Open in a new tab"))
+                  .clicked) {
             request = AttachmentRequest{i, true};
           }
         });
@@ -112,8 +113,8 @@ void layers(ui::Ui& ui, const ui::Tokens& t, const inspect::DocInfo& overview, s
     node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
     ui::Painter paint = ui.painter();
     if (r.hovered) paint.rect_filled(row, ui::CornerRadius::same(6), t.hover);
-    ui::icons::paint(ui, ui::Rect::from_min_size(row.min + ui::Vec2{4, 7}, {18, 18}),
-                     layer.visible ? "eye" : "eye-off", 16, t.icon);
+    ui::icons::paint(ui, ui::Rect::from_min_size(row.min + ui::Vec2{4, 7}, {18, 18}), layer.visible ? "eye" : "eye-off",
+                     16, t.icon);
     const ui::Vec2 size = ctx.text_size(font, layer.name);
     paint.clipped(row, [&] {
       paint.text({row.min.x + 32, row.center().y - size.y / 2}, font, layer.name,

@@ -126,12 +126,12 @@ bool snippet_button(ui::Ui& ui, const ui::Tokens& t, const std::array<std::strin
 
 std::string status_line(std::string_view query, std::size_t n, std::size_t s, std::size_t p) {
   if (platform::trim_white_space(query).empty()) return {};
-  const std::string progress = s < p ? i18n::fmt(i18n::t("Searching… {s} of {p} pages"),
-                                                 {{"s", std::to_string(s)}, {"p", std::to_string(p)}})
-                                     : std::string();
+  const std::string progress =
+      s < p ? i18n::fmt(i18n::t("Searching… {s} of {p} pages"), {{"s", std::to_string(s)}, {"p", std::to_string(p)}})
+            : std::string();
   if (n == 0 && s < p) return progress;
-  std::string line = n == 1 ? std::string(i18n::t("1 instance"))
-                            : i18n::fmt(i18n::t("{n} instances"), {{"n", std::to_string(n)}});
+  std::string line =
+      n == 1 ? std::string(i18n::t("1 instance")) : i18n::fmt(i18n::t("{n} instances"), {{"n", std::to_string(n)}});
   if (s < p) {
     line += i18n::fmt(i18n::t(" (searching… {s} of {p} pages)"), {{"s", std::to_string(s)}, {"p", std::to_string(p)}});
   }

@@ -154,11 +154,10 @@ namespace {
 void summary_row(ui::Ui& ui, const ui::Tokens& t, const CompareState& c) {
   std::size_t counts[3] = {0, 0, 0};
   for (const Difference& d : c.differences) ++counts[static_cast<std::size_t>(d.kind)];
-  ui.label_in(i18n::fmt(i18n::t("{i} inserted · {d} deleted · {r} replaced"),
-                        {{"i", std::to_string(counts[0])},
-                         {"d", std::to_string(counts[1])},
-                         {"r", std::to_string(counts[2])}}),
-              ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
+  ui.label_in(
+      i18n::fmt(i18n::t("{i} inserted · {d} deleted · {r} replaced"),
+                {{"i", std::to_string(counts[0])}, {"d", std::to_string(counts[1])}, {"r", std::to_string(counts[2])}}),
+      ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
 }
 
 void action_row(ui::Ui& ui, std::optional<CompareAction>& action) {
