@@ -63,34 +63,45 @@ void attachments(ui::Ui& ui, const ui::Tokens& t, const inspect::DocInfo& overvi
   for (std::size_t i = 0; i < overview.attachments.size(); ++i) {
     const inspect::Attachment& a = overview.attachments[i];
     ui.frame(style, std::nullopt, [&](ui::Ui& frame) {
-      frame.horizontal([&](ui::Ui& row) {
-        ui::icons::paint(row, row.allocate_exact_size({16, 16}), "paperclip", 16, t.icon);
-        const float column = std::max(0.0f, row.available_rect().width() - 70);
-        const ui::Vec2 name_size = ctx.text_size(name_font, "Ag");
-        const ui::Vec2 detail_size = ctx.text_size(detail_font, "Ag");
-        const ui::Rect texts = row.allocate_exact_size({column, name_size.y + detail_size.y + 2});
-        const std::string details = attachment_details(a, overview);
-        ui::Painter paint = row.painter();
-        paint.clipped(texts, [&] {
-          paint.text(texts.min, name_font, ctx.elided(name_font, a.name, column), t.text);
-          paint.text({texts.min.x, texts.min.y + name_size.y + 2}, detail_font,
-                     ctx.elided(detail_font, details, column), t.text_muted);
-        });
-        ui::AccessNode& node = ctx.access_node(row.make_id("attachment").with(i), ui::Role::Label);
-        node.label = a.name;
-        node.description = details;
-        node.bounds = texts;
-        row.horizontal_right_to_left([&](ui::Ui& buttons) {
-          if (ui::icons::button(buttons, "file-down", kAttachmentButton, false, i18n::t("Save attachment…")).clicked) {
-            request = AttachmentRequest{i, false};
-          }
-          if (ends_with_pdf(a.name) &&
-              ui::icons::button(buttons, "file-input", kAttachmentButton, false, i18n::t("Open in a new tab"))
-                  .clicked) {
-            request = AttachmentRequest{i, true};
-          }
-        });
+      const float width = std::max(0.0f, frame.available_rect().width());
+      const float name_h = ctx.text_size(name_font, "Ag").y;
+      const float detail_h = ctx.text_size(detail_font, "Ag").y;
+      const ui::Rect row = frame.allocate_exact_size({width, std::max(kAttachmentButton, name_h + detail_h + 2)});
+      ui::icons::paint(frame, ui::Rect::from_min_size({row.min.x, row.center().y - 8}, {16, 16}), "paperclip", 16,
+                       t.icon);
+      // The texts' column leaves 70 points for the buttons.
+      const float column = std::max(0.0f, width - 70);
+      const ui::Rect texts{
+          {row.min.x + 24, row.center().y - (name_h + detail_h + 2) / 2},
+          {row.min.x + 24 + std::max(0.0f, column - 24), row.center().y + (name_h + detail_h + 2) / 2}};
+      const std::string details = attachment_details(a, overview);
+      ui::Painter paint = frame.painter();
+      paint.clipped(texts, [&] {
+        paint.text(texts.min, name_font, ctx.elided(name_font, a.name, texts.width()), t.text);
+        paint.text({texts.min.x, texts.min.y + name_h + 2}, detail_font,
+                   ctx.elided(detail_font, details, texts.width()), t.text_muted);
       });
+      ui::AccessNode& node = ctx.access_node(frame.make_id("attachment").with(i), ui::Role::Label);
+      node.label = a.name;
+      node.description = details;
+      node.bounds = texts;
+      // The buttons from the row's far end.
+      float right = row.max.x;
+      const auto button = [&](std::string_view id, std::string_view icon, std::string_view tip) {
+        bool clicked = false;
+        const ui::Rect at{{right - kAttachmentButton, row.center().y - kAttachmentButton / 2},
+                          {right, row.center().y + kAttachmentButton / 2}};
+        if (at.min.x >= row.min.x) {
+          frame.child(frame.make_id(id).with(i), at,
+                      [&](ui::Ui& u) { clicked = ui::icons::button(u, icon, kAttachmentButton, false, tip).clicked; });
+        }
+        right -= kAttachmentButton + ctx.style().spacing.item_spacing.x;
+        return clicked;
+      };
+      if (button("attachment-save", "file-down", i18n::t("Save attachment…"))) request = AttachmentRequest{i, false};
+      if (ends_with_pdf(a.name) && button("attachment-open", "file-input", i18n::t("Open in a new tab"))) {
+        request = AttachmentRequest{i, true};
+      }
     });
   }
 }

@@ -11,6 +11,7 @@
 #include "inspector_fixture.h"
 #include "labelled_pdf.h"
 #include "test_files.h"
+#include "ui/images.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -233,6 +234,68 @@ TEST(InspectorLayers, AClickAsksForTheOppositeAndTheRowWaitsForIt) {
   none.open(engine::testing::make_pdf(), RightPanel::Layers);
   none.frame();
   EXPECT_NE(none.node("This document has no layers.", ui::Role::Label), nullptr);
+}
+
+// A page whose black square belongs to the layer "Notes", shown or not at
+// opening.
+cos::SharedBuffer layered_pdf(bool shown) {
+  const std::string content = "1 0 0 rg 20 20 60 60 re f /OC /oc1 BDC 0 0 0 rg 100 50 200 100 re f EMC";
+  return engine::testing::pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /" + std::string(shown ? "ON" : "OFF") +
+           " [5 0 R] >> >> >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Properties << /oc1 5 0 R "
+       ">> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /OCG /Name (Notes) >>"},
+      "/Root 1 0 R");
+}
+
+// The share of pixels within 32 levels of each other.
+double agreement(const Snapshot& shot, const ui::ColorImage& ref) {
+  if (static_cast<int>(shot.width) != ref.width || static_cast<int>(shot.height) != ref.height) return 0;
+  std::size_t close = 0;
+  for (int y = 0; y < ref.height; ++y) {
+    for (int x = 0; x < ref.width; ++x) {
+      const std::uint8_t* a = &shot.pixels[(static_cast<std::size_t>(y) * shot.width + x) * 4];
+      const ui::Color32 b = ref.pixel(x, y);
+      close += std::abs(a[0] - b.r) <= 32 && std::abs(a[1] - b.g) <= 32 && std::abs(a[2] - b.b) <= 32;
+    }
+  }
+  return static_cast<double>(close) / (static_cast<double>(ref.width) * ref.height);
+}
+
+TEST(InspectorLayers, HidingALayerRendersThePageWithoutIt) {
+  testing::TempDir dir;
+  {
+    const cos::SharedBuffer off = layered_pdf(false);
+    std::ofstream(dir / "off.pdf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(off->data()), static_cast<std::streamsize>(off->size()));
+  }
+  const std::string command = "pdftoppm -r 72 -png -singlefile '" + (dir / "off.pdf").string() + "' '" +
+                              (dir / "off").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string png = testing::read_all(dir / "off.png");
+  const auto ref = ui::rasterise_image(std::vector<std::uint8_t>(png.begin(), png.end()), "off.png", 0, 0);
+  ASSERT_TRUE(ref) << ref.error();
+
+  InspectorHarness t;
+  engine::Document& doc = t.open(layered_pdf(true), RightPanel::Layers);
+  ASSERT_EQ(doc.info.layers.size(), 1u);
+  t.view().zoom = 1;
+  t.app.use_clipboard = false;
+  ASSERT_TRUE(t.app.snapshot(0, 0, {0, 0, 400, 200}));
+  const double before = agreement(*t.app.last_snapshot, *ref);
+  EXPECT_LT(before, 0.9) << "the square shows while the layer is on";
+
+  t.view().page_textures[0] = PageTex{};
+  t.frame();
+  t.click("Notes", ui::Role::CheckBox);
+  EXPECT_FALSE(doc.info.layers[0].visible);
+  EXPECT_EQ(t.view().page_textures.at(0).key, render_key::kStale) << "the pages are drawn again";
+  EXPECT_FALSE(doc.modified);
+  ASSERT_TRUE(t.app.snapshot(0, 0, {0, 0, 400, 200}));
+  EXPECT_GT(agreement(*t.app.last_snapshot, *ref), 0.99);
 }
 
 // A text layer of one line of single-letter glyphs.
