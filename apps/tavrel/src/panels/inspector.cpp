@@ -121,6 +121,20 @@ void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engi
 
 }  // namespace
 
+ui::Response list_row(ui::Ui& ui, const ui::Tokens& t, ui::Id id, float height, std::string_view label, bool selected) {
+  const ui::Rect rect = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), height});
+  const ui::Response r = ui.interact(rect, id, ui::Sense::clickable());
+  ui::AccessNode& node = ui.ctx().access_node(r.id, ui::Role::Button);
+  node.label = std::string(label);
+  node.bounds = rect;
+  node.selected = selected;
+  node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  if (selected || r.hovered) {
+    ui.painter().rect_filled(rect, ui::CornerRadius::same(6), selected ? t.accent_tint : t.hover);
+  }
+  return r;
+}
+
 std::string_view page_title(RightPanel page) {
   switch (page) {
     case RightPanel::Comments: return "Comments";

@@ -155,6 +155,12 @@ struct InspectorRequests {
   std::optional<NavTarget> navigation;
 };
 
+// A row over the available width, `height` high, that senses clicks:
+// recorded for accessibility as a button labelled `label`, filled while
+// selected or hovered. The caller paints its contents.
+ui::Response list_row(ui::Ui& ui, const ui::Tokens& tokens, ui::Id id, float height, std::string_view label,
+                      bool selected);
+
 // The title of a page and the count shown after it (none for pages
 // without one).
 std::string_view page_title(RightPanel page);

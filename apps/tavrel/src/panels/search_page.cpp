@@ -21,15 +21,6 @@ constexpr float kSnippetSize = 12.5f;
 constexpr ui::Color32 kMatchFill{255, 215, 0, 90};
 const ui::Id kSearchField = ui::Id::from("tavrel-inspector-search");
 
-std::string collapsed(std::string_view text) {
-  std::string out;
-  for (std::string_view piece : platform::split_white_space(text)) {
-    if (!out.empty()) out += ' ';
-    out += piece;
-  }
-  return out;
-}
-
 // A run of text in one look.
 struct Piece {
   std::string text;
@@ -94,19 +85,10 @@ bool snippet_button(ui::Ui& ui, const ui::Tokens& t, const std::array<std::strin
   const float width = std::max(0.0f, ui.available_rect().width());
   std::vector<Placed> words;
   const float height = lay_out(ctx, pieces, std::max(1.0f, width - 2 * pad.x), words);
-  const ui::Rect rect = ui.allocate_exact_size({width, height + 2 * pad.y});
-  const ui::Response r = ui.interact(rect, ui.make_id("tavrel-search-result").with(index), ui::Sense::clickable());
-  ui::AccessNode& node = ctx.access_node(r.id, ui::Role::Button);
-  node.label = pieces[0].text + pieces[1].text + pieces[2].text;
-  node.bounds = rect;
-  node.selected = selected;
-  node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  const ui::Response r = panels::list_row(ui, t, ui.make_id("tavrel-search-result").with(index), height + 2 * pad.y,
+                                          pieces[0].text + pieces[1].text + pieces[2].text, selected);
+  const ui::Rect rect = r.rect;
   ui::Painter paint = ui.painter();
-  if (selected) {
-    paint.rect_filled(rect, ui::CornerRadius::same(6), t.accent_tint);
-  } else if (r.hovered) {
-    paint.rect_filled(rect, ui::CornerRadius::same(6), t.hover);
-  }
   const ui::Vec2 origin = rect.min + pad;
   paint.clipped(rect, [&] {
     for (const Placed& w : words) {
@@ -144,8 +126,8 @@ std::array<std::string, 3> snippet(const render::PageText& text, const FindMatch
   const std::size_t b = std::min(match.end, length);
   const std::size_t from = match.start > kContextGlyphs ? match.start - kContextGlyphs : 0;
   const std::size_t to = std::min(match.end > length ? length : match.end + kContextGlyphs, length);
-  return {collapsed(text.text_of(std::min(from, a), a)), collapsed(text.text_of(a, b)),
-          collapsed(text.text_of(b, std::max(b, to)))};
+  return {canvas::normalize_query(text.text_of(std::min(from, a), a)), canvas::normalize_query(text.text_of(a, b)),
+          canvas::normalize_query(text.text_of(b, std::max(b, to)))};
 }
 
 void panel(ui::Ui& ui, const ui::Tokens& t, const inspect::DocInfo& overview, DocView& view) {

@@ -22,23 +22,11 @@ constexpr float kRowHeight = 26;
 
 // A full-width row that reads `text`, selected or not, with an identity of
 // its own; true when clicked.
-bool list_row(ui::Ui& ui, const ui::Tokens& t, ui::Id id, std::string_view text, bool selected) {
-  const ui::Rect rect = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), kRowHeight});
-  const ui::Response r = ui.interact(rect, id, ui::Sense::clickable());
-  ui::AccessNode& node = ui.ctx().access_node(r.id, ui::Role::Button);
-  node.label = std::string(text);
-  node.bounds = rect;
-  node.selected = selected;
-  node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
-  ui::Painter paint = ui.painter();
-  if (selected) {
-    paint.rect_filled(rect, ui::CornerRadius::same(6), t.accent_tint);
-  } else if (r.hovered) {
-    paint.rect_filled(rect, ui::CornerRadius::same(6), t.hover);
-  }
+bool text_row(ui::Ui& ui, const ui::Tokens& t, ui::Id id, std::string_view text, bool selected) {
+  const ui::Response r = panels::list_row(ui, t, id, kRowHeight, text, selected);
   const ui::FontId font = ui.ctx().style().text_style(ui::TextStyle::Body);
-  const std::string shown = ui.ctx().elided(font, text, std::max(0.0f, rect.width() - 12));
-  paint.text({rect.min.x + 6, rect.center().y - ui.ctx().text_size(font, shown).y / 2}, font, shown, t.text);
+  const std::string shown = ui.ctx().elided(font, text, std::max(0.0f, r.rect.width() - 12));
+  ui.painter().text({r.rect.min.x + 6, r.rect.center().y - ui.ctx().text_size(font, shown).y / 2}, font, shown, t.text);
   return r.clicked;
 }
 
@@ -199,7 +187,7 @@ void panel(ui::Ui& ui, const ui::Tokens& t, const std::optional<CompareState>& c
   ui.separator();
   const std::size_t shown = std::min(c.differences.size(), kMaxDifferences);
   for (std::size_t i = 0; i < shown; ++i) {
-    if (list_row(ui, t, ui.make_id("tavrel-difference").with(i), difference_text(c.differences[i]), c.selected == i)) {
+    if (text_row(ui, t, ui.make_id("tavrel-difference").with(i), difference_text(c.differences[i]), c.selected == i)) {
       action = CompareAction{CompareAction::Kind::GoTo, i};
     }
   }

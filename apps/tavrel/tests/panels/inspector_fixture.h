@@ -49,6 +49,16 @@ struct InspectorHarness {
     h.access_request(ui::Id{n->id}, ui::AccessAction::Click);
     frame();
   }
+  // Opens the context menu of what lies at `at`.
+  void menu_at(ui::Vec2 at) {
+    h.move_pointer(at);
+    frame();
+    h.press(ui::PointerButton::Secondary);
+    frame();
+    h.release(ui::PointerButton::Secondary);
+    frame();
+    frame();
+  }
   ui::Vec2 centre_of(std::string_view label) const {
     const ui::AccessNode* n = node(label);
     if (n == nullptr || !n->bounds) throw std::runtime_error("no widget " + std::string(label));

@@ -322,12 +322,18 @@ TEST(InspectorSearch, TheStatusLineCountsAndShowsProgress) {
   EXPECT_EQ(search_ui::status_line("   ", 5, 4, 10), "");
 }
 
-TEST(InspectorSearch, MatchesAreGroupedByPageWithTheirContext) {
-  InspectorHarness t;
-  t.open(engine::testing::make_pdf(10), RightPanel::Search);
+// A tab of `pages` pages showing the Search page with the query typed.
+DocView& searching(InspectorHarness& t, int pages, std::string query) {
+  t.open(engine::testing::make_pdf(pages), RightPanel::Search);
   DocView& v = t.view();
   v.find = Find{};
-  v.find->query = "ab";
+  v.find->query = std::move(query);
+  return v;
+}
+
+TEST(InspectorSearch, MatchesAreGroupedByPageWithTheirContext) {
+  InspectorHarness t;
+  DocView& v = searching(t, 10, "ab");
   for (std::size_t p : {0u, 1u, 2u, 3u}) v.text_layers[p] = line_of("0123456789ab xyz ab");
   t.frame();
   EXPECT_NE(t.node("8 instances (searching… 4 of 10 pages)", ui::Role::Label), nullptr);
@@ -356,10 +362,7 @@ TEST(InspectorSearch, MatchesAreGroupedByPageWithTheirContext) {
 
 TEST(InspectorSearch, ABlankQueryShowsAnEmptyStatusAndAChangedOptionSearchesAgain) {
   InspectorHarness t;
-  t.open(engine::testing::make_pdf(2), RightPanel::Search);
-  DocView& v = t.view();
-  v.find = Find{};
-  v.find->query = "  ";
+  DocView& v = searching(t, 2, "  ");
   v.text_layers[0] = line_of("abc");
   t.frame();
   EXPECT_EQ(v.find->searched, "  ");

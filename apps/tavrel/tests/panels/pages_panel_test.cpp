@@ -146,13 +146,7 @@ TEST(InspectorPages, DeleteKeepsAtLeastOnePage) {
 
   // With every page selected the menu's entry is disabled.
   p.view().selected_pages = {0, 1, 2, 3, 4};
-  p.h.move_pointer(p.card(2));
-  p.frame();
-  p.h.press(ui::PointerButton::Secondary);
-  p.frame();
-  p.h.release(ui::PointerButton::Secondary);
-  p.frame();
-  p.frame();
+  p.menu_at(p.card(2));
   const ui::AccessNode* entry = p.node("Delete pages", ui::Role::MenuItem);
   ASSERT_NE(entry, nullptr);
   EXPECT_TRUE(entry->disabled);
@@ -181,13 +175,7 @@ TEST(InspectorPages, KeysAreIgnoredWithThePointerOutsideOrADialogOpen) {
 TEST(InspectorPages, TheMenuLeavesItsRequestAndSelectsThePageItWasOpenedOn) {
   Pages p;
   p.view().selected_pages = {0};
-  p.h.move_pointer(p.card(2));
-  p.frame();
-  p.h.press(ui::PointerButton::Secondary);
-  p.frame();
-  p.h.release(ui::PointerButton::Secondary);
-  p.frame();
-  p.frame();
+  p.menu_at(p.card(2));
   EXPECT_EQ(p.view().selected_pages, (std::set<std::size_t>{2}));
   p.click("Cut", ui::Role::MenuItem);
   EXPECT_EQ(p.view().page_command, static_cast<std::uint8_t>(PageCommand::CutPages));
@@ -209,11 +197,7 @@ TEST(InspectorPages, PagesThatMayNotChangeNeitherDragNorCutPasteOrDelete) {
   EXPECT_FALSE(p.view().dragged_pages);
   p.h.release();
   p.frame();
-  p.h.press(ui::PointerButton::Secondary);
-  p.frame();
-  p.h.release(ui::PointerButton::Secondary);
-  p.frame();
-  p.frame();
+  p.menu_at(start);
   for (std::string_view entry : {"Cut", "Paste after", "Delete pages"}) {
     ASSERT_NE(p.node(entry, ui::Role::MenuItem), nullptr) << entry;
     EXPECT_TRUE(p.node(entry, ui::Role::MenuItem)->disabled) << entry;
