@@ -756,7 +756,9 @@ TEST(CanvasNotices, TheBarFollowsTheSignaturesAndDetailsOpensTheAdvancedProperti
   EXPECT_NE(c.h.node("Signature panel"), nullptr);
   EXPECT_EQ(c.h.node("Dismiss"), nullptr);
 
-  canvas::Notice n = *canvas::choose_notice(canvas::NoticeFacts{.repaired = true}, false);
+  canvas::NoticeFacts repaired;
+  repaired.repaired = true;
+  canvas::Notice n = *canvas::choose_notice(repaired, false);
   ASSERT_TRUE(n.details_button);
   const auto bar = [&] { c.h.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); }); };
   bar();
