@@ -23,6 +23,10 @@ constexpr ui::Color32 kProblems{230, 134, 25, 255};
 constexpr ui::Color32 kValid{45, 157, 120, 255};
 // Below this width the message stays on one line and is cut short.
 constexpr float kWrapWidth = 120;
+// The bar's row, the icon's slot and the least line height of its text.
+constexpr float kBarRow = 28;
+constexpr float kIconSlot = 16;
+constexpr float kMinLine = 16;
 
 Notice notice(std::string text, std::string_view icon, std::optional<ui::Color32> color = {}) {
   Notice n;
@@ -146,34 +150,58 @@ void notice_bar(TavrelApp& app, std::size_t tab, ui::Ui& ui, const Notice& n) {
   bool signatures = false;
   const bool highlighted = app.tabs[tab].highlight_fields;
   ui.frame(style, available.width() - 28, [&](ui::Ui& bar) {
+    ui::Context& ctx = bar.ctx();
+    const ui::Rect inner = bar.available_rect();
+    const float spacing = ctx.style().spacing.item_spacing.x;
+    // The buttons from the right; the message takes what they leave.
+    float buttons_left = inner.max.x + spacing;
+    const auto pressed = [&](const ui::Response& r) {
+      buttons_left = std::min(buttons_left, r.rect.min.x);
+      return r.clicked;
+    };
     bar.horizontal_right_to_left([&](ui::Ui& row) {
       if (n.signature_bar) {
-        signatures = ui::widgets::pill_button(row, i18n::t("Signature panel"), false).clicked;
+        signatures = pressed(ui::widgets::pill_button(row, i18n::t("Signature panel"), false));
       } else {
-        dismiss = ui::icons::button(row, "x", 22, false, i18n::t("Dismiss")).clicked;
+        dismiss = pressed(ui::icons::button(row, "x", 22, false, i18n::t("Dismiss")));
         if (n.field_button) {
-          highlight =
-              ui::widgets::pill_button(
-                  row, highlighted ? i18n::t("Hide field highlights") : i18n::t("Highlight fields"), highlighted)
-                  .clicked;
+          highlight = pressed(ui::widgets::pill_button(
+              row, highlighted ? i18n::t("Hide field highlights") : i18n::t("Highlight fields"), highlighted));
         }
         if (n.security_button) {
-          security = ui::widgets::pill_button(row, i18n::t("Security settings"), false).clicked;
+          security = pressed(ui::widgets::pill_button(row, i18n::t("Security settings"), false));
         } else if (n.details_button) {
-          details = ui::widgets::pill_button(row, i18n::t("Details"), false).clicked;
+          details = pressed(ui::widgets::pill_button(row, i18n::t("Details"), false));
         }
       }
-      row.horizontal([&](ui::Ui& message) {
-        ui::icons::paint(message, message.allocate_exact_size({16, 16}), n.icon, 16,
-                         n.color.value_or(tokens.accent_strong));
-        const ui::FontId font = message.ctx().style().text_style(ui::TextStyle::Body);
-        if (message.available_rect().width() >= kWrapWidth) {
-          message.label_wrapped(n.text, font, tokens.text);
-        } else {
-          message.label_in(ellipsized(message.ctx(), n.text, font, message.available_rect().width()), font,
-                           tokens.text);
-        }
-      });
+      // The row is at least this high.
+      row.allocate_exact_size({0, kBarRow});
+    });
+
+    const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
+    const float line = std::max(ctx.text_size(font, "Ag").y, kMinLine);
+    // One line of text sits in the middle of the bar.
+    const float drop = std::max(std::round((kBarRow - line) / 2 * 32) / 32, 0.0f);
+    const float message_width = std::max(buttons_left - spacing - inner.min.x, 0.0f);
+    const float text_width = message_width - kIconSlot - spacing;
+    const bool wraps = text_width >= kWrapWidth;
+    const std::string shown =
+        wraps ? ctx.wrap_text(font, n.text, text_width) : ellipsized(ctx, n.text, font, std::max(text_width, 0.0f));
+    const float height = std::max(kBarRow, drop + ctx.text_size(font, shown).y);
+    if (height > kBarRow) bar.allocate_exact_size({0, height - kBarRow});
+    const ui::Rect area = ui::Rect::from_min_size(inner.min, {message_width, height});
+    bar.child(bar.make_id("notice-message"), area, [&](ui::Ui& message) {
+      const ui::Rect icon = ui::Rect::from_min_size(area.min + ui::Vec2{0, drop}, {kIconSlot, line});
+      ui::icons::paint(message, ui::Rect::from_center_size(icon.center(), {16, 16}), n.icon, 16,
+                       n.color.value_or(tokens.accent_strong));
+      message.child(message.make_id("text"), ui::Rect{{icon.max.x + spacing, icon.min.y}, {area.max.x, area.max.y}},
+                    [&](ui::Ui& label) {
+                      if (wraps) {
+                        label.label_wrapped(n.text, font, tokens.text);
+                      } else {
+                        label.label_in(shown, font, tokens.text);
+                      }
+                    });
     });
   });
   DocView& view = app.tabs[tab];

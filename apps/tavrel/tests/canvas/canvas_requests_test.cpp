@@ -744,6 +744,10 @@ TEST(CanvasNotices, XfaFormsComeBeforeOtherFields) {
   f.xfa_layout->notes = {"a table was cut", "an image is missing"};
   EXPECT_EQ(canvas::choose_notice(f, false)->text,
             "Dynamic XFA form laid out from its template: 1 page, 3 fields. a table was cut; an image is missing.");
+
+  Facts buttons;
+  buttons.field_kinds = {inspect::FieldKind::PushButton};
+  EXPECT_FALSE(canvas::choose_notice(buttons, false)) << "push buttons only";
 }
 
 TEST(CanvasNotices, TheBarFollowsTheSignaturesAndDetailsOpensTheAdvancedProperties) {
@@ -797,6 +801,7 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   press("Highlight fields");
   EXPECT_TRUE(c.view().highlight_fields);
   EXPECT_TRUE(c.app.view_defaults.highlight_fields) << "saved with the settings";
+  EXPECT_NE(c.app.persist().find("\"highlight_fields\":true"), std::string::npos);
   press("Dismiss");
   EXPECT_TRUE(c.view().notices_hidden);
 
@@ -805,6 +810,16 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   EXPECT_TRUE(cut.ends_with("…"));
   EXPECT_LE(c.h.ctx().text_size(font, cut).x, 100);
   EXPECT_EQ(canvas::ellipsized(c.h.ctx(), "ok", font, 100), "ok");
+
+  // A bar too narrow for 120 points of message keeps it on one line, cut.
+  ui::Harness narrow({420, 200});
+  narrow.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
+  bool cut_label = false;
+  for (const ui::AccessNode& node : narrow.access_tree().nodes) {
+    const std::string label = node.label.value_or("");
+    cut_label = cut_label || (label.ends_with("…") && label.starts_with("This doc"));
+  }
+  EXPECT_TRUE(cut_label);
 }
 
 TEST(CanvasGaps, TheNearestCellsSideNamesTheGap) {
