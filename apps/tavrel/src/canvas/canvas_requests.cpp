@@ -228,7 +228,7 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
   if (!link_tool) view.selected_link.reset();
   if (ctx.wants_keyboard_input()) return;
   const bool del = delete_pressed(in);
-  const bool escape = !del && in.key_pressed(ui::Key::Escape);
+  bool escape = !del && in.key_pressed(ui::Key::Escape);
 
   if (in.key_pressed(ui::Key::Escape)) {
     if (view.comment_gesture) {
@@ -254,7 +254,9 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
   if (flags.form_prep_active) {
     FieldSelection& fields = view.field_selection;
     if (fields.marquee && in.key_pressed(ui::Key::Escape)) {
+      // The marquee alone is cancelled: no later key looks at this Escape.
       in.consume_key_any(ui::Key::Escape);
+      escape = false;
       fields.marquee = false;
       fields.selected = std::exchange(fields.selected_before, std::nullopt);
       fields.further = std::exchange(fields.further_before, {});
