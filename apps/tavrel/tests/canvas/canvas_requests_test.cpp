@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,18 @@ struct Canvas {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
   }
   DocView& view() { return app.tabs[0]; }
+  // Clicks the widget labelled `label` of what `draw` shows, a frame each
+  // for showing, pressing and releasing.
+  void click_on(std::string_view label, const std::function<void(ui::Ui&)>& draw) {
+    h.frame(draw);
+    const auto r = h.rect_of(label);
+    ASSERT_TRUE(r) << label;
+    h.move_pointer(r->center());
+    h.press();
+    h.frame(draw);
+    h.release();
+    h.frame(draw);
+  }
   engine::Document& doc() { return *app.session.get(view().doc_id); }
   std::string status() const { return app.status.value_or(""); }
   void comment(std::size_t page, std::size_t index, bool locked) {
@@ -290,17 +303,8 @@ TEST(CanvasFindBar, AChangedQueryOrOptionSearchesAgain) {
   c.frame();
   EXPECT_EQ(v.find->matches.size(), 4u);
   // The options menu's body: a change empties what was searched.
-  const auto options = [&] {
-    c.h.frame([&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
-  };
-  options();
-  const auto box = c.h.rect_of("Case-sensitive");
-  ASSERT_TRUE(box);
-  c.h.move_pointer(box->center());
-  c.h.press();
-  options();
-  c.h.release();
-  options();
+  c.click_on("Case-sensitive",
+             [&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
   EXPECT_EQ(v.find->searched, "");
   c.frame();
   EXPECT_TRUE(v.find->match_case);
@@ -764,15 +768,7 @@ TEST(CanvasNotices, TheBarFollowsTheSignaturesAndDetailsOpensTheAdvancedProperti
   repaired.repaired = true;
   canvas::Notice n = *canvas::choose_notice(repaired, false);
   ASSERT_TRUE(n.details_button);
-  const auto bar = [&] { c.h.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); }); };
-  bar();
-  const auto r = c.h.rect_of("Details");
-  ASSERT_TRUE(r);
-  c.h.move_pointer(r->center());
-  c.h.press();
-  bar();
-  c.h.release();
-  bar();
+  c.click_on("Details", [&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
   ASSERT_TRUE(c.app.dialog);
   EXPECT_EQ(dialog_name(*c.app.dialog), "Properties(Advanced)");
 }
@@ -784,16 +780,8 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   n.icon = "lock";
   n.security_button = true;
   n.field_button = true;
-  const auto bar = [&] { c.h.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); }); };
   const auto press = [&](std::string_view label) {
-    bar();
-    const auto r = c.h.rect_of(label);
-    ASSERT_TRUE(r) << label;
-    c.h.move_pointer(r->center());
-    c.h.press();
-    bar();
-    c.h.release();
-    bar();
+    c.click_on(label, [&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
   };
   press("Security settings");
   ASSERT_TRUE(c.app.dialog);
@@ -893,16 +881,8 @@ TEST(CanvasFindBar, EachToggleOfAnOptionSearchesAgain) {
   c.frame();
   EXPECT_EQ(v.find->matches.size(), 4u);
   const auto toggle = [&] {
-    const auto options = [&] {
-      c.h.frame(
-          [&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
-    };
-    options();
-    c.h.move_pointer(c.h.rect_of("Case-sensitive")->center());
-    c.h.press();
-    options();
-    c.h.release();
-    options();
+    c.click_on("Case-sensitive",
+               [&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
     c.frame();
   };
   toggle();
