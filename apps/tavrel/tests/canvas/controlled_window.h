@@ -21,10 +21,12 @@
 namespace tavrel::desktop::testing {
 
 struct ControlledWindow {
-  ControlledWindow(const TempDir& dir, std::vector<std::string> args) {
-    const std::filesystem::path control_file = dir.path / "control.json";
+  // Started in `dir` with `args`; its control file and output are named
+  // `name` ("control.json" and "out" without one).
+  ControlledWindow(const TempDir& dir, std::vector<std::string> args, const std::string& name = "") {
+    const std::filesystem::path control_file = dir.path / (name.empty() ? "control.json" : name + ".json");
     args.insert(args.begin(), {"--control", control_file.string()});
-    pid = start(args, dir.path, dir.path / "out");
+    pid = start(args, dir.path, dir.path / (name.empty() ? "out" : name));
     const auto details = testing::wait_for_control_file(control_file);
     if (!details) return;
     client.emplace(details->port, 30);
