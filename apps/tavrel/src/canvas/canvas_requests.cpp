@@ -119,19 +119,21 @@ constexpr std::uint32_t kCertify = 1;
 
 // A clicked signature field: a signed one is shown in the Signatures page
 // (listed once for its page), an empty one is signed.
-void sign_field(TavrelApp& app, const DocView& view, const engine::Document& doc, std::string name) {
-  const auto field = std::ranges::find_if(doc.info.fields, [&](const inspect::Field& f) {
+void sign_field(TavrelApp& app, std::size_t current_page, engine::DocId id, std::string name) {
+  const engine::Document* doc = app.session.get(id);
+  if (doc == nullptr) return;
+  const auto field = std::ranges::find_if(doc->info.fields, [&](const inspect::Field& f) {
     return f.name == name && f.kind == inspect::FieldKind::Signature;
   });
   bool is_signed = false;
-  if (field != doc.info.fields.end()) {
+  if (field != doc->info.fields.end()) {
     is_signed = field->value.has_value();
-    if (doc.signatures) {
-      for (const engine::SignatureInfo& s : *doc.signatures) is_signed = is_signed || (s.field == name && s.is_signed);
+    if (doc->signatures) {
+      for (const engine::SignatureInfo& s : *doc->signatures) is_signed = is_signed || (s.field == name && s.is_signed);
     }
   }
   if (!is_signed) {
-    app.start_signing_at(view.page, std::nullopt, std::move(name), false);
+    app.start_signing_at(current_page, std::nullopt, std::move(name), false);
     return;
   }
   app.right_panel = RightPanel::Signatures;
@@ -140,8 +142,8 @@ void sign_field(TavrelApp& app, const DocView& view, const engine::Document& doc
 }
 
 // An existing image: a picture chosen to replace it, or its file saved.
-void image_request(TavrelApp& app, std::size_t tab, const ImageRequest& request) {
-  const engine::Document* doc = app.session.get(app.tabs[tab].doc_id);
+void image_request(TavrelApp& app, std::size_t tab, engine::DocId id, const ImageRequest& request) {
+  const engine::Document* doc = app.session.get(id);
   if (doc == nullptr) return;
   if (request.kind == ImageRequest::Kind::Replace) {
     Ask ask;
@@ -330,14 +332,27 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
     tool.kind = Kind::Select;
   }
 
-  // R1: the selected field's properties are wanted.
+  // Every carrier is taken first: what the application is asked for below
+  // may open dialogs or tabs, and the view is not looked at again.
   std::optional<FieldPick> props_for;
   auto field_request = std::exchange(slots.field_request, std::nullopt);
   if (field_request && field_request->kind == FieldRequest::Kind::Properties) slots.field_props_wanted = true;
   if (std::exchange(slots.field_props_wanted, false) && app.is_preparing()) props_for = view.field_selection.selected;
+  auto menu = std::exchange(slots.menu_result, std::nullopt);
+  auto link = std::exchange(slots.link_action, std::nullopt);
+  auto done = std::exchange(view.marquee_done, std::nullopt);
+  auto sign_rect = std::exchange(view.sign_rect, std::nullopt);
+  auto signed_field = std::exchange(view.sign_field, std::nullopt);
+  auto attach_at = std::exchange(view.attach_file_at, std::nullopt);
+  auto make_default = std::exchange(view.make_default, std::nullopt);
+  auto drawn_link = std::exchange(view.new_link_rect, std::nullopt);
+  auto edited_link = std::exchange(view.edit_link, std::nullopt);
+  auto mark = std::exchange(view.text_mark, std::nullopt);
+  const std::size_t current_page = view.page;
+  const std::size_t page_count = doc->page_count();
 
   std::optional<comments::CanvasAction::CommentProperties> comment_props;
-  if (auto menu = std::exchange(slots.menu_result, std::nullopt)) {
+  if (menu) {
     std::visit(
         [&](auto& m) {
           using T = std::decay_t<decltype(m)>;
@@ -351,43 +366,44 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
         },
         menu->value);
   }
-  if (auto link = std::exchange(slots.link_action, std::nullopt)) follow_link(app, view, *doc, *link);
-  if (auto done = std::exchange(view.marquee_done, std::nullopt)) marquee(app, tab, *done);
-
-  // Signing: in a drawn rectangle, or into a clicked field.
-  if (auto rect = std::exchange(view.sign_rect, std::nullopt); rect && tool.kind == Kind::Sign) {
-    tool.kind = Kind::Select;
-    app.canvas_tool = tool;
-    app.start_signing_at(rect->page, rect->rect, std::nullopt, tool.choice == kCertify);
-  }
-  if (auto name = std::exchange(view.sign_field, std::nullopt)) sign_field(app, view, *doc, std::move(*name));
-  app.canvas_tool = tool;
-
-  if (auto at = std::exchange(view.attach_file_at, std::nullopt)) app.attach_file_comment(at->page, at->at);
-  if (comment_props) app.open_comment_props(comment_props->page, comment_props->index);
-  if (auto ref = std::exchange(view.make_default, std::nullopt)) app.make_comment_default(ref->page, ref->index);
-  if (props_for) app.open_field_props(props_for->name, props_for->widget);
-  if (field_request && field_request->kind == FieldRequest::Kind::Duplicate) {
-    app.open_duplicate_field(std::move(field_request->name), 1, std::max<std::size_t>(doc->page_count(), 1));
-  }
-  if (auto drawn = std::exchange(view.new_link_rect, std::nullopt)) {
-    app.open_link_props(drawn->page, std::array{drawn->min[0], drawn->min[1], drawn->max[0], drawn->max[1]},
-                        std::nullopt);
-  }
-  if (auto link = std::exchange(view.edit_link, std::nullopt))
-    app.open_link_props(link->page, std::nullopt, link->index);
-  if (auto mark = std::exchange(view.text_mark, std::nullopt)) {
+  // Marked text becomes the markup tool's comment or a redaction mark.
+  if (mark) {
     if (const auto markup = markup_tool(tool)) {
       view.queued_edits.push_back(markup_edit(app.comment_prefs, markup->first, markup->second, std::move(*mark)));
     } else if (tool.kind == Kind::Redact) {
       view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), app.comment_prefs.author));
     }
   }
-  if (auto image = std::exchange(slots.image_request, std::nullopt)) image_request(app, tab, *image);
+  if (link) follow_link(app, view, *doc, *link);
+  if (done) marquee(app, tab, *done);
+
+  // Signing: in a drawn rectangle, or into a clicked field.
+  if (sign_rect && tool.kind == Kind::Sign) {
+    tool.kind = Kind::Select;
+    app.canvas_tool = tool;
+    app.start_signing_at(sign_rect->page, sign_rect->rect, std::nullopt, tool.choice == kCertify);
+  }
+  if (signed_field) sign_field(app, current_page, id, std::move(*signed_field));
+  app.canvas_tool = tool;
+
+  if (attach_at) app.attach_file_comment(attach_at->page, attach_at->at);
+  if (comment_props) app.open_comment_props(comment_props->page, comment_props->index);
+  if (make_default) app.make_comment_default(make_default->page, make_default->index);
+  if (props_for) app.open_field_props(props_for->name, props_for->widget);
+  if (field_request && field_request->kind == FieldRequest::Kind::Duplicate) {
+    app.open_duplicate_field(std::move(field_request->name), 1, std::max<std::size_t>(page_count, 1));
+  }
+  if (drawn_link) {
+    app.open_link_props(drawn_link->page,
+                        std::array{drawn_link->min[0], drawn_link->min[1], drawn_link->max[0], drawn_link->max[1]},
+                        std::nullopt);
+  }
+  if (edited_link) app.open_link_props(edited_link->page, std::nullopt, edited_link->index);
+  if (auto image = std::exchange(slots.image_request, std::nullopt)) image_request(app, tab, id, *image);
   if (auto error = std::exchange(slots.error_message, std::nullopt)) app.notify_error(std::string_view(*error));
   const bool initials = std::exchange(slots.new_initials, false);
   if (std::exchange(slots.new_signature, false) || initials) app.open_signature_pad(initials, app.comment_prefs.author);
-  if (std::exchange(slots.open_page_boxes, false)) app.open_page_boxes(view.page);
+  if (std::exchange(slots.open_page_boxes, false)) app.open_page_boxes(current_page);
   app.form_button_requests(tab);
 }
 
