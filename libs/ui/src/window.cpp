@@ -251,7 +251,8 @@ class Cursors {
         case CursorIcon::ResizeNwSe:
         case CursorIcon::Move:
         case CursorIcon::Grab:
-        case CursorIcon::Grabbing: shape = GLFW_CROSSHAIR_CURSOR; break;
+        case CursorIcon::Grabbing:
+        case CursorIcon::Crosshair: shape = GLFW_CROSSHAIR_CURSOR; break;
         default: break;
       }
       cursors_[i] = glfwCreateStandardCursor(shape);

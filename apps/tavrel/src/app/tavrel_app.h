@@ -211,6 +211,39 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // nothing.
   void start_signing(std::size_t page, bool certify);
 
+  // --- What the canvas asks for at the end of its frame (canvas_seams.cpp) ---
+  // Until their features come, those that have a dialog open it, and the
+  // others do nothing.
+
+  // Signing on a page: in a drawn rectangle (user space) or into a field.
+  virtual void start_signing_at(std::size_t page, std::optional<std::array<double, 4>> rect,
+                                std::optional<std::string> field, bool certify);
+  // A file comment at a point of a page (user space).
+  virtual void attach_file_comment(std::size_t page, std::array<double, 2> at);
+  virtual void open_comment_props(std::size_t page, std::size_t index);
+  // The comment's look becomes its tool's default.
+  virtual void make_comment_default(std::size_t page, std::size_t index);
+  virtual void open_field_props(std::string name, std::size_t widget);
+  // The Duplicate Field dialog for a field, its pages preset to first..last
+  // (counted from 1).
+  virtual void open_duplicate_field(std::string name, std::size_t first_page, std::size_t last_page);
+  // The link dialog for a new link drawn in `rect`, or for link `index` of
+  // the page.
+  virtual void open_link_props(std::size_t page, std::optional<std::array<double, 4>> rect,
+                               std::optional<std::size_t> index);
+  // A chosen picture replaces image `image` of a page.
+  virtual void replace_page_image(std::size_t page, std::size_t image, std::filesystem::path picture);
+  // The signature pad, on a new draft signed by `signer`.
+  virtual void open_signature_pad(bool initials, std::string signer);
+  // The Set Page Boxes dialog for a page, with the crop box chosen.
+  virtual void open_page_boxes(std::size_t page);
+  // The form filling's blocked fields and button presses of the tab.
+  virtual void form_button_requests(std::size_t tab);
+  // The document's signatures as the notice bar shows them; by default each
+  // signature field's signed flag, its state unknown until validation
+  // reports it.
+  virtual std::vector<SignatureState> notice_signatures(const engine::Document& doc) const;
+
   // Settles the pending close with the unsaved-changes answer: Save saves
   // the tab it asks about (asking where for a document never saved), Don't
   // save closes it, Cancel ends the close; then the next tab with unsaved
@@ -574,6 +607,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Crash-recovery records not yet recovered.
   std::vector<RecoveryMeta> recovered;
   std::optional<PendingLink> pending_link;
+  // The signed fields a click on the canvas showed in the Signatures page,
+  // by page.
+  std::map<std::size_t, std::vector<std::string>> shown_signature_fields;
   // Snapshots go to the system clipboard; off: into `last_snapshot`.
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;

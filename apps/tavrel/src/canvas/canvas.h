@@ -5,12 +5,14 @@
 // frame for the active tab.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "canvas/canvas_tool.h"
@@ -26,6 +28,24 @@
 namespace tavrel::desktop {
 class TavrelApp;
 }
+
+namespace tavrel::desktop::comments {
+
+// What a comment's page menu asks the document area for: an edit to apply,
+// the Comments page, or the properties of a comment.
+struct CanvasAction {
+  struct Apply {
+    engine::Edit edit;
+  };
+  struct ShowCommentsPanel {};
+  struct CommentProperties {
+    std::size_t page = 0;
+    std::size_t index = 0;
+  };
+  std::variant<Apply, ShowCommentsPanel, CommentProperties> value;
+};
+
+}  // namespace tavrel::desktop::comments
 
 namespace tavrel::desktop::canvas {
 
@@ -88,14 +108,54 @@ Permissions permissions_of(const engine::Document& doc);
 // alone while it is typed into.
 ui::Id page_input_id();
 
+// A form-authoring request: the selected field's properties, or a copy of
+// the named field on other pages.
+struct FieldRequest {
+  enum class Kind : std::uint8_t { Properties, Duplicate };
+  Kind kind = Kind::Properties;
+  std::string name;
+};
+
+// An existing image of a page to replace or to save.
+struct ImageRequest {
+  enum class Kind : std::uint8_t { Replace, Save };
+  Kind kind = Kind::Save;
+  std::size_t page = 0;
+  std::size_t image = 0;
+};
+
 // What the page pass leaves for the end of the frame; each starts empty.
 struct FrameRequests {
   // A tooltip near the pointer: where, and its text.
   std::optional<std::pair<ui::Vec2, std::string>> hover_tip;
+  std::optional<comments::CanvasAction> menu_result;
   // A link to follow.
   std::optional<inspect::LinkTarget> link_action;
+  std::optional<FieldRequest> field_request;
+  // A double click in form preparation asks for the field's properties.
+  bool field_props_wanted = false;
+  std::optional<ImageRequest> image_request;
   std::optional<std::string> error_message;
+  // Fill & Sign needs a signature (or initials) drawn first.
+  bool new_signature = false;
+  bool new_initials = false;
+  // The Crop tool's double click asks for the page boxes.
+  bool open_page_boxes = false;
+  bool stamp_placed = false;
+  bool field_tool_used = false;
+  // The added-text editor finished.
+  bool added_text_finished = false;
 };
+
+// A link of the Link tool's own list: its page, its place among the page's
+// links and its rectangle in user space (x0, y0, x1, y1).
+struct ToolLink {
+  std::size_t page = 0;
+  std::size_t index = 0;
+  std::array<double, 4> rect{};
+};
+// The Link tool's list of the document's links, numbered page by page.
+std::vector<ToolLink> tool_links(std::span<const inspect::Link> links);
 
 // What the document area hands the page pass for one frame.
 struct PagePass {
@@ -126,6 +186,10 @@ struct PagePass {
   double time = 0;
   // The document's links.
   std::span<const inspect::Link> links;
+  // The Link tool's list; empty with any other tool.
+  std::span<const ToolLink> tool_links;
+  // An area mark is being dragged on some page.
+  bool area_mark_drag = false;
   FrameRequests requests;
 };
 
@@ -147,6 +211,13 @@ bool text_selection_step(ui::Ui& ui, PageStepCx& cx);
 // The links under the pointer: the pointing hand, the tooltip and, with the
 // Select tool, the click that follows the last of them.
 bool link_hover_step(ui::Ui& ui, PageStepCx& cx);
+// The Link tool on a page that may be changed: a drag draws a new link
+// (4 by 4 points at least, clamped to the page), a click selects a link and
+// a second click within half a second, or a double click, edits it.
+bool link_tool_step(ui::Ui& ui, PageStepCx& cx);
+// The Link tool's outlines of the page's links, the selected one heavier,
+// and the rectangle being drawn.
+bool link_outline_step(ui::Ui& ui, PageStepCx& cx);
 
 // The content moves by this in the frame: the autoscroll's step and the
 // wheel's, less the keys' correction downwards.
@@ -175,34 +246,49 @@ void page_card(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXform
 std::string link_tip(const inspect::LinkTarget& target, std::span<const engine::PageInfo> pages);
 // The tooltip the pages asked for, near the pointer.
 void hover_tip(ui::Ui& ui, const FrameRequests& slots);
-// The canvas's keys while no text field has the focus: Escape drops the
-// selected comment, then leaves the Comment tool; Delete or Backspace
-// queues the deletion of the selected comment (not a locked one) or, with
-// the Link tool, of the selected link.
-void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const Permissions& permissions);
-// The requests of the frame, in order, each taken once: the link to follow,
-// the finished marquee, the marked text, an error to show.
+// What the document area knows about the frame's tools.
+struct ToolFlags {
+  Permissions permissions;
+  bool form_prep_active = false;
+  bool content_edit_active = false;
+};
+// The canvas's keys while no text field has the focus: Escape ends a
+// comment gesture, else drops the selected comment, then leaves the
+// Comment tool; Delete or Backspace queues the deletion of the selected
+// comment (not a locked one), of the selected fields while preparing a
+// form, of the selected added item, or, with the Link tool, of the selected
+// link; Escape cancels a field marquee or clears those selections.
+void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFlags& flags);
+// The tool changes and the requests of the frame, in order, each taken
+// once: field properties, the page menu's action, the link to follow, the
+// finished marquee, signing, the tool written back, comment attachments,
+// properties and defaults, field and link dialogs, marked text, images,
+// errors, signature drawing, page boxes, form buttons.
 void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots);
+
+// A redaction mark over marked text of a page, by `author`.
+engine::Edit redaction_mark_edit(TextMark mark, std::string author);
+// The edit that deletes form preparation's selected fields; none without.
+std::optional<engine::Edit> delete_selected_fields(const FieldSelection& selection);
 
 // --- The notice bar and page gaps (notices.cpp) ---
 
 // What the notice bar reads about a document.
 struct NoticeFacts {
-  enum class Status : std::uint8_t { Valid, Unknown, Invalid };
-  struct Signer {
-    std::string display_name;
-    // The subject's organizationName, the issuer's commonName.
-    std::optional<std::string> organization;
-    std::optional<std::string> issuer_cn;
-  };
-  struct Signature {
-    bool is_signed = false;
-    bool certification = false;
-    Status status = Status::Unknown;
-    std::optional<Signer> signer;
+  using Status = SignatureState::Status;
+  using Signer = SignatureState::Signer;
+  using Signature = SignatureState;
+  enum class Xfa : std::uint8_t { None, Static, Dynamic };
+  // A dynamic form the engine laid out: its pages, fields and notes.
+  struct XfaLayout {
+    std::uint64_t pages = 0;
+    std::uint64_t fields = 0;
+    std::vector<std::string> notes;
   };
   std::vector<Signature> signatures;
   std::optional<engine::SecuritySummary> security;
+  Xfa xfa = Xfa::None;
+  std::optional<XfaLayout> xfa_layout;
   // One a form field, push buttons included.
   std::vector<inspect::FieldKind> field_kinds;
   bool repaired = false;
@@ -222,12 +308,12 @@ struct Notice {
   bool details_button = false;
 };
 
-// The facts of an open document (its signatures and XFA state are not read
-// yet).
-NoticeFacts notice_facts(const engine::Document& doc);
+// The facts of an open document, its signatures as `signatures` gives
+// them.
+NoticeFacts notice_facts(const engine::Document& doc, std::vector<SignatureState> signatures);
 // The one notice to show, first rule first: signatures (shown even when
-// the tab's notices are dismissed), security, form fields, repair, the
-// engine's note; none when nothing applies.
+// the tab's notices are dismissed), security, the XFA form, form fields,
+// repair, the engine's note; none when nothing applies.
 std::optional<Notice> choose_notice(const NoticeFacts& facts, bool notices_hidden);
 // The bar across the canvas's top and what its buttons do: Dismiss, field
 // highlighting (saved as the default), Security settings, Details, the
@@ -240,6 +326,18 @@ std::string ellipsized(ui::Context& ctx, std::string_view text, const ui::FontId
 // rectangle) in their order: the gap before the nearest cell when the point
 // lies left of its centre, else the one after; the earlier cell wins a tie.
 std::optional<std::size_t> drop_gap(std::span<const std::pair<std::size_t, ui::Rect>> cells, float x, float y);
+// The round plus button in gap `gap`, centred at (x, y): hovered, the
+// insertion line `height` long across the gap and the tooltip. True when
+// it was clicked.
+bool gap_button(ui::Ui& ui, std::size_t gap, float x, float y, float height, std::string_view tooltip,
+                const ui::Tokens& tokens);
+// While files from outside are dragged over the organiser (`area`): its
+// outline, the line of the gap they would go to, and a plus badge at the
+// pointer. `drop_target` is the gap under the pointer, none when the
+// pointer is elsewhere, pages may not be organised or pages of the grid are
+// being dragged.
+void file_drop_feedback(ui::Ui& ui, DocView& view, std::span<const std::pair<std::size_t, ui::Rect>> cells,
+                        ui::Rect area, bool may_organise, bool grid_drag, const ui::Tokens& tokens);
 
 // --- The find bar (find_bar.cpp) ---
 

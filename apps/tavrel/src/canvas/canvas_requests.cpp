@@ -1,7 +1,8 @@
 // The end of the document area's frame: the hover tip, the canvas's own
-// keys (Escape, Delete on a selected comment or link), and the requests the
-// pages left (links to follow, finished marquees, marked text), carried out
-// in a fixed order, each taken once.
+// keys (Escape, Delete on what is selected), the tool changes and the
+// requests the pages left (links to follow, finished marquees, signing,
+// dialogs, marked text, images), carried out in a fixed order, each taken
+// once.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "engine/comments.h"
+#include "engine/image_export.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 
@@ -110,6 +112,75 @@ void marquee(TavrelApp& app, std::size_t tab, const MarqueeDone& done) {
   }
 }
 
+// The page box that cropping sets, by its number in SetPageBox.
+constexpr std::uint8_t kCropBox = 1;
+// The Sign tool's choice that certifies.
+constexpr std::uint32_t kCertify = 1;
+
+// A clicked signature field: a signed one is shown in the Signatures page
+// (listed once for its page), an empty one is signed.
+void sign_field(TavrelApp& app, std::size_t current_page, engine::DocId id, std::string name) {
+  const engine::Document* doc = app.session.get(id);
+  if (doc == nullptr) return;
+  const auto field = std::ranges::find_if(doc->info.fields, [&](const inspect::Field& f) {
+    return f.name == name && f.kind == inspect::FieldKind::Signature;
+  });
+  bool is_signed = false;
+  if (field != doc->info.fields.end()) {
+    is_signed = field->value.has_value();
+    if (doc->signatures) {
+      for (const engine::SignatureInfo& s : *doc->signatures) is_signed = is_signed || (s.field == name && s.is_signed);
+    }
+  }
+  if (!is_signed) {
+    app.start_signing_at(current_page, std::nullopt, std::move(name), false);
+    return;
+  }
+  app.right_panel = RightPanel::Signatures;
+  std::vector<std::string>& shown = app.shown_signature_fields[static_cast<std::size_t>(field->page.value_or(0))];
+  if (std::ranges::find(shown, name) == shown.end()) shown.push_back(std::move(name));
+}
+
+// An existing image: a picture chosen to replace it, or its file saved.
+void image_request(TavrelApp& app, std::size_t tab, engine::DocId id, const ImageRequest& request) {
+  const engine::Document* doc = app.session.get(id);
+  if (doc == nullptr) return;
+  if (request.kind == ImageRequest::Kind::Replace) {
+    Ask ask;
+    ask.kind = AskKind::OpenOne;
+    ask.title = std::string(i18n::t("Replace image"));
+    ask.filters = {
+        {std::string(i18n::t("Images")), {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}}};
+    app.ask_one(std::move(ask), doc->id, [page = request.page, image = request.image](TavrelApp& a, auto path) {
+      a.replace_page_image(page, image, std::move(path));
+    });
+    return;
+  }
+  if (!app.active || *app.active != tab || doc->unreadable) return;
+  const std::array pages{request.page};
+  auto found = engine::image_export::extract_images(doc->export_source(), pages, 0);
+  std::string error;
+  if (!found) {
+    error = found.error();
+  } else {
+    std::vector<create::extract::ExtractedImage*> on_page;
+    for (auto& image : found->images) {
+      if (image.page == request.page) on_page.push_back(&image);
+    }
+    if (request.image < on_page.size()) {
+      create::extract::ExtractedImage& image = *on_page[request.image];
+      const std::string name = "Image page " + std::to_string(request.page + 1) + " #" +
+                               std::to_string(request.image + 1) + "." + image.extension;
+      app.write_files({FileToWrite{name, cos::SharedBuffer(std::make_shared<cos::Buffer>(std::move(image.bytes)))}},
+                      std::string(i18n::t("Save image")));
+      return;
+    }
+    error = i18n::fmt(i18n::t("page {p} has no image {n}"),
+                      {{"p", std::to_string(request.page + 1)}, {"n", std::to_string(request.image + 1)}});
+  }
+  say(app, i18n::fmt(i18n::t("Couldn't save the image: {e}"), {{"e", error}}));
+}
+
 }  // namespace
 
 std::string link_tip(const inspect::LinkTarget& target, std::span<const engine::PageInfo> pages) {
@@ -147,20 +218,31 @@ void hover_tip(ui::Ui& ui, const FrameRequests& slots) {
   });
 }
 
-void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const Permissions& permissions) {
+void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFlags& flags) {
   DocView& view = app.tabs[tab];
-  const ui::InputState& in = ctx.input();
+  ui::InputState& in = ctx.input_mut();
+  const bool buttons_up =
+      std::ranges::none_of(std::array{ui::PointerButton::Primary, ui::PointerButton::Secondary,
+                                      ui::PointerButton::Middle, ui::PointerButton::Extra1, ui::PointerButton::Extra2},
+                           [&](ui::PointerButton b) { return in.button_down(b); });
+  if (buttons_up) view.comment_input_suspended = false;
   const bool link_tool = app.canvas_tool.kind == CanvasTool::Kind::Link;
   if (!link_tool) view.selected_link.reset();
   if (ctx.wants_keyboard_input()) return;
   const bool del = delete_pressed(in);
+  bool escape = !del && in.key_pressed(ui::Key::Escape);
 
-  if (in.key_pressed(ui::Key::Escape) && !del) {
-    const bool had_comment = view.selected_comment.has_value();
-    view.selected_comment.reset();
-    if (!had_comment && app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool::select();
+  if (in.key_pressed(ui::Key::Escape)) {
+    if (view.comment_gesture) {
+      // Only the drawing ends.
+      view.comment_gesture.reset();
+    } else {
+      const bool had_comment = view.selected_comment.has_value();
+      view.selected_comment.reset();
+      if (!had_comment && app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool::select();
+    }
   }
-  if (permissions.may_annotate && view.selected_comment && del) {
+  if (flags.permissions.may_annotate && view.selected_comment && del) {
     const engine::Document* doc = app.session.get(view.doc_id);
     const inspect::Annotation* comment = doc ? comment_at(*doc, *view.selected_comment) : nullptr;
     if (comment != nullptr && comment->locked) {
@@ -171,14 +253,64 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const Permis
       view.queued_edits.push_back(engine::Edit::DeleteAnnotation{{ref.page, ref.index}});
     }
   }
+  if (flags.form_prep_active) {
+    FieldSelection& fields = view.field_selection;
+    if (fields.marquee && in.key_pressed(ui::Key::Escape)) {
+      // The marquee alone is cancelled: no later key looks at this Escape.
+      in.consume_key_any(ui::Key::Escape);
+      escape = false;
+      fields.marquee = false;
+      fields.selected = std::exchange(fields.selected_before, std::nullopt);
+      fields.further = std::exchange(fields.further_before, {});
+    } else if (fields.selected) {
+      if (del) {
+        if (auto edit = delete_selected_fields(fields)) view.queued_edits.push_back(std::move(*edit));
+        fields.selected.reset();
+        fields.further.clear();
+      } else if (escape) {
+        fields.selected.reset();
+        fields.further.clear();
+      }
+    }
+  }
+  if (flags.content_edit_active && view.selected_item && !view.content_edit) {
+    if (del) {
+      const engine::ItemRef item = *std::exchange(view.selected_item, std::nullopt);
+      view.queued_edits.push_back(engine::Edit::DeleteContent{item});
+    } else if (escape) {
+      view.selected_item.reset();
+    }
+  }
   if (link_tool && view.selected_link) {
     if (del) {
       const LinkRef ref = *std::exchange(view.selected_link, std::nullopt);
       view.queued_edits.push_back(engine::Edit::DeleteLink{ref.page, ref.index});
-    } else if (in.key_pressed(ui::Key::Escape)) {
+    } else if (escape) {
       view.selected_link.reset();
     }
   }
+}
+
+std::optional<engine::Edit> delete_selected_fields(const FieldSelection& selection) {
+  if (!selection.selected) return std::nullopt;
+  std::vector<std::string> names{selection.selected->name};
+  for (const FieldPick& f : selection.further) {
+    if (std::ranges::find(names, f.name) == names.end()) names.push_back(f.name);
+  }
+  if (names.size() == 1) return engine::Edit::DeleteField{names[0]};
+  engine::Edit::Batch batch{std::string(i18n::t("Delete fields")), {}};
+  for (std::string& name : names) batch.edits.emplace_back(engine::Edit::DeleteField{std::move(name)});
+  return engine::Edit(std::move(batch));
+}
+
+engine::Edit redaction_mark_edit(TextMark mark, std::string author) {
+  annot::Shape::Redact redact;
+  redact.quads = std::move(mark.quads);
+  annot::NewAnnotation a{mark.page, annot::Shape{std::move(redact)}};
+  // A red outline until applied, as marks are shown before redacting.
+  a.color = {1, 0, 0};
+  a.author = std::move(author);
+  return engine::add_annotation_edit(std::move(a));
 }
 
 void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
@@ -187,15 +319,92 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   const engine::Document* doc = app.session.get(id);
   if (doc == nullptr) return;
   DocView& view = app.tabs[tab];
+  CanvasTool tool = app.canvas_tool;
+  using Kind = CanvasTool::Kind;
 
-  if (auto link = std::exchange(slots.link_action, std::nullopt)) follow_link(app, view, *doc, *link);
-  if (auto done = std::exchange(view.marquee_done, std::nullopt)) marquee(app, tab, *done);
-  if (auto mark = std::exchange(view.text_mark, std::nullopt)) {
-    if (const auto tool = markup_tool(app.canvas_tool)) {
-      app.tabs[tab].queued_edits.push_back(markup_edit(app.comment_prefs, tool->first, tool->second, std::move(*mark)));
+  // Tool changes.
+  if (std::exchange(slots.field_tool_used, false) || std::exchange(slots.stamp_placed, false)) tool.kind = Kind::Select;
+  if (std::exchange(slots.added_text_finished, false) && tool.kind == Kind::AddText) tool.kind = Kind::Select;
+  if (tool.kind == Kind::Crop && std::ranges::any_of(view.queued_edits, [](const engine::Edit& e) {
+        const auto* box = e.as<engine::Edit::SetPageBox>();
+        return box != nullptr && box->box == kCropBox;
+      })) {
+    tool.kind = Kind::Select;
+  }
+
+  // Every carrier is taken first: what the application is asked for below
+  // may open dialogs or tabs, and the view is not looked at again.
+  std::optional<FieldPick> props_for;
+  auto field_request = std::exchange(slots.field_request, std::nullopt);
+  if (field_request && field_request->kind == FieldRequest::Kind::Properties) slots.field_props_wanted = true;
+  if (std::exchange(slots.field_props_wanted, false) && app.is_preparing()) props_for = view.field_selection.selected;
+  auto menu = std::exchange(slots.menu_result, std::nullopt);
+  auto link = std::exchange(slots.link_action, std::nullopt);
+  auto done = std::exchange(view.marquee_done, std::nullopt);
+  auto sign_rect = std::exchange(view.sign_rect, std::nullopt);
+  auto signed_field = std::exchange(view.sign_field, std::nullopt);
+  auto attach_at = std::exchange(view.attach_file_at, std::nullopt);
+  auto make_default = std::exchange(view.make_default, std::nullopt);
+  auto drawn_link = std::exchange(view.new_link_rect, std::nullopt);
+  auto edited_link = std::exchange(view.edit_link, std::nullopt);
+  auto mark = std::exchange(view.text_mark, std::nullopt);
+  const std::size_t current_page = view.page;
+  const std::size_t page_count = doc->page_count();
+
+  std::optional<comments::CanvasAction::CommentProperties> comment_props;
+  if (menu) {
+    std::visit(
+        [&](auto& m) {
+          using T = std::decay_t<decltype(m)>;
+          if constexpr (std::is_same_v<T, comments::CanvasAction::Apply>) {
+            view.queued_edits.push_back(std::move(m.edit));
+          } else if constexpr (std::is_same_v<T, comments::CanvasAction::ShowCommentsPanel>) {
+            app.right_panel = RightPanel::Comments;
+          } else {
+            comment_props = m;
+          }
+        },
+        menu->value);
+  }
+  // Marked text becomes the markup tool's comment or a redaction mark.
+  if (mark) {
+    if (const auto markup = markup_tool(tool)) {
+      view.queued_edits.push_back(markup_edit(app.comment_prefs, markup->first, markup->second, std::move(*mark)));
+    } else if (tool.kind == Kind::Redact) {
+      view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), app.comment_prefs.author));
     }
   }
+  if (link) follow_link(app, view, *doc, *link);
+  if (done) marquee(app, tab, *done);
+
+  // Signing: in a drawn rectangle, or into a clicked field.
+  if (sign_rect && tool.kind == Kind::Sign) {
+    tool.kind = Kind::Select;
+    app.canvas_tool = tool;
+    app.start_signing_at(sign_rect->page, sign_rect->rect, std::nullopt, tool.choice == kCertify);
+  }
+  if (signed_field) sign_field(app, current_page, id, std::move(*signed_field));
+  app.canvas_tool = tool;
+
+  if (attach_at) app.attach_file_comment(attach_at->page, attach_at->at);
+  if (comment_props) app.open_comment_props(comment_props->page, comment_props->index);
+  if (make_default) app.make_comment_default(make_default->page, make_default->index);
+  if (props_for) app.open_field_props(props_for->name, props_for->widget);
+  if (field_request && field_request->kind == FieldRequest::Kind::Duplicate) {
+    app.open_duplicate_field(std::move(field_request->name), 1, std::max<std::size_t>(page_count, 1));
+  }
+  if (drawn_link) {
+    app.open_link_props(drawn_link->page,
+                        std::array{drawn_link->min[0], drawn_link->min[1], drawn_link->max[0], drawn_link->max[1]},
+                        std::nullopt);
+  }
+  if (edited_link) app.open_link_props(edited_link->page, std::nullopt, edited_link->index);
+  if (auto image = std::exchange(slots.image_request, std::nullopt)) image_request(app, tab, id, *image);
   if (auto error = std::exchange(slots.error_message, std::nullopt)) app.notify_error(std::string_view(*error));
+  const bool initials = std::exchange(slots.new_initials, false);
+  if (std::exchange(slots.new_signature, false) || initials) app.open_signature_pad(initials, app.comment_prefs.author);
+  if (std::exchange(slots.open_page_boxes, false)) app.open_page_boxes(current_page);
+  app.form_button_requests(tab);
 }
 
 }  // namespace tavrel::desktop::canvas

@@ -159,6 +159,68 @@ struct TextMark {
   std::vector<std::array<double, 8>> quads;
 };
 
+// A comment being drawn on a page: its points in user space so far.
+struct CommentGesture {
+  std::size_t page = 0;
+  std::vector<std::array<double, 2>> points;
+};
+
+// A place of a page in user space.
+struct PagePoint {
+  std::size_t page = 0;
+  std::array<double, 2> at{};
+};
+
+// A rectangle of a page in user space (x0, y0, x1, y1).
+struct PageRect {
+  std::size_t page = 0;
+  std::array<double, 4> rect{};
+};
+
+// A field of form preparation's selection: its full name and widget.
+struct FieldPick {
+  std::string name;
+  std::size_t widget = 0;
+  friend bool operator==(const FieldPick&, const FieldPick&) = default;
+};
+
+// Form preparation's selection on the canvas, and while a marquee is
+// dragged, the selection it began from (which Escape brings back).
+struct FieldSelection {
+  std::optional<FieldPick> selected;
+  std::vector<FieldPick> further;
+  bool marquee = false;
+  std::optional<FieldPick> selected_before;
+  std::vector<FieldPick> further_before;
+};
+
+// A comment being written in the composer: a replacement text for marked
+// text, anchored in user space.
+struct ComposerDraft {
+  enum class Kind : std::uint8_t { ReplacementText };
+  Kind kind = Kind::ReplacementText;
+  std::size_t page = 0;
+  std::array<double, 2> anchor{};
+  std::string text;
+  bool focus = false;
+};
+
+// A signature as the notice bar sees it: signed, certifying, its status,
+// and the signer certificate's names.
+struct SignatureState {
+  enum class Status : std::uint8_t { Valid, Unknown, Invalid };
+  struct Signer {
+    std::string display_name;
+    // The subject's organizationName, the issuer's commonName.
+    std::optional<std::string> organization;
+    std::optional<std::string> issuer_cn;
+  };
+  bool is_signed = false;
+  bool certification = false;
+  Status status = Status::Unknown;
+  std::optional<Signer> signer;
+};
+
 // A press on a page's text: where it began on screen, and whether it has
 // moved far enough to be a drag.
 struct TextPress {
@@ -552,6 +614,24 @@ class DocView {
   std::vector<CompareMark> compare_marks;
   std::optional<Flash> flash;
   std::optional<CommentRef> selected_comment;
+  // The comment being drawn; comment input waits until every pointer button
+  // is up; the comment whose look becomes its tool's default; where a file
+  // is to be attached.
+  std::optional<CommentGesture> comment_gesture;
+  bool comment_input_suspended = false;
+  std::optional<CommentRef> make_default;
+  std::optional<PagePoint> attach_file_at;
+  // The composer's draft, and the marked text a replacement is for.
+  std::optional<ComposerDraft> composer;
+  std::optional<TextMark> replace_target;
+  // Form preparation's selected fields.
+  FieldSelection field_selection;
+  // The selected added item, and the one being edited.
+  std::optional<engine::ItemRef> selected_item;
+  std::optional<engine::ItemRef> content_edit;
+  // The Sign tool's rectangle, a clicked signature field's name.
+  std::optional<PageRect> sign_rect;
+  std::optional<std::string> sign_field;
   // The Link tool's selection, clicks and drawing, and what it asks the
   // document area for (each taken in the frame it is set).
   std::optional<LinkRef> selected_link;

@@ -218,7 +218,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
 
   const bool form_prep_active = app.is_preparing();
   const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
-  if (const auto notice = choose_notice(notice_facts(*doc), view.notices_hidden)) {
+  if (const auto notice = choose_notice(notice_facts(*doc, app.notice_signatures(*doc)), view.notices_hidden)) {
     notice_bar(app, tab, ui, *notice);
     // The pages take what the bar leaves.
     available = ui.available_rect();
@@ -359,6 +359,9 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.text_tool = (kind == CanvasTool::Kind::Select && !form_prep_active) || kind == CanvasTool::Kind::Redact ||
                  kind == CanvasTool::Kind::ColumnSelect || marks_text;
   cx.links = doc->info.links;
+  std::vector<ToolLink> tool_link_list;
+  if (kind == CanvasTool::Kind::Link) tool_link_list = tool_links(doc->info.links);
+  cx.tool_links = tool_link_list;
   cx.form_prep_active = form_prep_active;
   cx.content_edit_active = content_edit_active;
   cx.max_texture_side = ctx.max_texture_side();
@@ -388,7 +391,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   view.auto_scroll.paint(ui);
   hover_tip(ui, cx.requests);
   run_find_bar(ui, view, pages.size());
-  if (canvas_input) canvas_keys(app, tab, ctx, cx.permissions);
+  if (canvas_input) canvas_keys(app, tab, ctx, ToolFlags{cx.permissions, form_prep_active, content_edit_active});
   canvas_requests(app, tab, cx.requests);
   // The other overlays, keys and actions the pages ask for come with their
   // tools.

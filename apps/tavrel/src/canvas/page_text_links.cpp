@@ -1,11 +1,12 @@
-// Two page steps of the page pass: the find hits and the text selection of
+// The page steps of text and links: the find hits and the text selection of
 // a page with the pointer input that selects text (drag, double, triple and
-// quadruple clicks, Shift+click, column boxes with Alt), and the links under
+// quadruple clicks, Shift+click, column boxes with Alt), the links under
 // the pointer with their tooltip and, with the Select tool, the click that
-// follows them.
+// follows them, and the Link tool's drawing, selecting and outlines.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "app/comment_prefs.h"
@@ -20,6 +21,15 @@ constexpr ui::Color32 kHit{255, 215, 0, 90};
 constexpr ui::Color32 kCurrentHit{255, 139, 0, 110};
 constexpr ui::Color32 kSelection{58, 124, 240, 70};
 constexpr ui::Color32 kBoxOutline{58, 123, 240, 255};
+constexpr ui::Color32 kAccent{20, 115, 230, 255};
+constexpr ui::Color32 kLinkOutline{20, 115, 230, 153};
+constexpr ui::Color32 kLinkDrawFill{20, 115, 230, 20};
+// A drawn link smaller than this on screen is no link.
+constexpr float kMinLinkSide = 4;
+// The Link tool's hit area reaches this far beyond a link.
+constexpr float kLinkReach = 2;
+// A second click on a link within this many seconds edits it.
+constexpr double kLinkReclick = 0.5;
 
 bool is_markup(std::uint32_t choice) {
   using comments::CommentTool;
@@ -91,7 +101,134 @@ void paint_highlights(ui::Ui& ui, const PageStepCx& cx, const render::PageText& 
   }
 }
 
+ui::Rect tool_link_rect(const PageStepCx& cx, const ToolLink& link) {
+  return cx.xform.user_rect(cx.pass.pages, cx.page,
+                            {static_cast<float>(link.rect[0]), static_cast<float>(link.rect[1]),
+                             static_cast<float>(link.rect[2]), static_cast<float>(link.rect[3])});
+}
+
+// The largest count among the frame's primary releases; 0 without one.
+int primary_release_count(const ui::InputState& in) {
+  int count = 0;
+  for (const ui::PointerClick& c : in.clicks) {
+    if (c.button == ui::PointerButton::Primary && !c.pressed) count = std::max(count, c.count);
+  }
+  return count;
+}
+
+// A click of the Link tool: a double click (or a second click on the same
+// link soon enough) edits the link, a click selects it, a click beside
+// every link selects none.
+void link_tool_click(DocView& view, std::size_t page, std::optional<std::size_t> hit, int count, double time) {
+  if (count == 2) {
+    if (hit) {
+      view.selected_link = LinkRef{page, *hit};
+      view.edit_link = LinkRef{page, *hit};
+    } else {
+      view.last_link_click.reset();
+      view.selected_link.reset();
+    }
+    return;
+  }
+  if (!hit) {
+    view.last_link_click = LinkClick{time, page, std::nullopt};
+    view.selected_link.reset();
+    return;
+  }
+  view.selected_link = LinkRef{page, *hit};
+  const auto& last = view.last_link_click;
+  if (last && last->page == page && last->index == hit && time - last->time < kLinkReclick) {
+    view.edit_link = LinkRef{page, *hit};
+    view.last_link_click.reset();
+  } else {
+    view.last_link_click = LinkClick{time, page, hit};
+  }
+}
+
 }  // namespace
+
+std::vector<ToolLink> tool_links(std::span<const inspect::Link> links) {
+  std::vector<ToolLink> out;
+  std::map<std::size_t, std::size_t> on_page;
+  for (const inspect::Link& link : links) {
+    const auto page = static_cast<std::size_t>(link.page);
+    out.push_back({page, on_page[page]++, {link.rect.x0, link.rect.y0, link.rect.x1, link.rect.y1}});
+  }
+  return out;
+}
+
+bool link_tool_step(ui::Ui& ui, PageStepCx& cx) {
+  if (cx.pass.tool.kind != CanvasTool::Kind::Link || !cx.pass.permissions.may_modify) return false;
+  DocView& view = *cx.pass.view;
+  ui::Context& ctx = ui.ctx();
+  const ui::InputState& in = ctx.input();
+  const auto pointer = in.pointer_pos;
+  const ui::Response& r = cx.response;
+  bool click = false;
+  if (view.link_drag.active && view.link_drag.page == cx.page) {
+    if (!r.drag_stopped && in.button_down(ui::PointerButton::Primary)) return true;
+    view.link_drag.active = false;
+    const ui::Vec2 start = view.link_drag.start;
+    const ui::Vec2 end = pointer.value_or(start);
+    // A press that hardly moved is a click, not a drawing.
+    if (std::hypot(end.x - start.x, end.y - start.y) <= kDragSlop) {
+      click = true;
+    } else {
+      const ui::Rect& page = cx.xform.rect;
+      const ui::Vec2 lo{std::clamp(std::min(start.x, end.x), page.min.x, page.max.x),
+                        std::clamp(std::min(start.y, end.y), page.min.y, page.max.y)};
+      const ui::Vec2 hi{std::clamp(std::max(start.x, end.x), page.min.x, page.max.x),
+                        std::clamp(std::max(start.y, end.y), page.min.y, page.max.y)};
+      if (hi.x - lo.x >= kMinLinkSide && hi.y - lo.y >= kMinLinkSide) {
+        const UserPoint a = crop::to_user(cx.xform, cx.pass.pages, cx.page, lo);
+        const UserPoint b = crop::to_user(cx.xform, cx.pass.pages, cx.page, hi);
+        view.new_link_rect = NewLinkRect{
+            cx.page, {std::min(a[0], b[0]), std::min(a[1], b[1])}, {std::max(a[0], b[0]), std::max(a[1], b[1])}};
+      }
+      return true;
+    }
+  }
+  if (!pointer || !cx.xform.rect.contains(*pointer)) return click;
+
+  std::optional<std::size_t> hit;
+  for (const ToolLink& link : cx.pass.tool_links) {
+    if (link.page != cx.page) continue;
+    if (tool_link_rect(cx, link).expand2({kLinkReach, kLinkReach}).contains(*pointer)) {
+      hit = link.index;
+      break;
+    }
+  }
+  ctx.set_cursor_icon(hit ? ui::CursorIcon::PointingHand : ui::CursorIcon::Crosshair);
+  if (click) {
+    link_tool_click(view, cx.page, hit, std::max(primary_release_count(in), 1), in.time);
+    return true;
+  }
+  if (r.drag_started) {
+    view.link_drag = LinkDrag{true, cx.page, in.press_origin.value_or(*pointer)};
+    return true;
+  }
+  return false;
+}
+
+bool link_outline_step(ui::Ui& ui, PageStepCx& cx) {
+  if (cx.pass.tool.kind != CanvasTool::Kind::Link) return false;
+  const DocView& view = *cx.pass.view;
+  ui::Painter p = ui.painter();
+  for (const ToolLink& link : cx.pass.tool_links) {
+    if (link.page != cx.page) continue;
+    const bool selected = view.selected_link == LinkRef{link.page, link.index};
+    p.rect_stroke_inside(tool_link_rect(cx, link), {}, selected ? 2.0f : 1.0f, selected ? kAccent : kLinkOutline);
+  }
+  const auto pointer = ui.ctx().input().pointer_pos;
+  if (view.link_drag.active && view.link_drag.page == cx.page && pointer) {
+    const ui::Vec2 a = view.link_drag.start;
+    const ui::Rect drawn{{std::min(a.x, pointer->x), std::min(a.y, pointer->y)},
+                         {std::max(a.x, pointer->x), std::max(a.y, pointer->y)}};
+    p.rect_filled(drawn, {}, kLinkDrawFill);
+    p.rect_stroke_inside(drawn, {}, 1, kAccent);
+  }
+  return false;
+}
 
 bool text_selection_step(ui::Ui& ui, PageStepCx& cx) {
   DocView& view = *cx.pass.view;
@@ -109,7 +246,11 @@ bool text_selection_step(ui::Ui& ui, PageStepCx& cx) {
       const bool on_text = std::ranges::any_of(text->glyphs(), [&](const auto& g) { return contains(g.rect, at); });
       const bool on_link = over_link(cx, *pointer);
       const bool column = cx.pass.tool.kind == CanvasTool::Kind::ColumnSelect || in.modifiers.alt;
-      if (!on_link && on_text && !column) ctx.set_cursor_icon(ui::CursorIcon::Text);
+      if (!on_link && column) {
+        ctx.set_cursor_icon(ui::CursorIcon::Crosshair);
+      } else if (!on_link && on_text) {
+        ctx.set_cursor_icon(ui::CursorIcon::Text);
+      }
 
       // A press becomes a selection once the pointer moves: a click is no
       // drag.
@@ -190,14 +331,30 @@ bool text_selection_step(ui::Ui& ui, PageStepCx& cx) {
     }
   }
 
-  // A markup tool turns the finished selection into its comment.
-  const bool markup = cx.pass.tool.kind == CanvasTool::Kind::Comment && is_markup(cx.pass.tool.choice);
-  if (markup && cx.pass.permissions.may_annotate &&
-      (cx.response.drag_stopped || primary_release(ui.ctx().input(), 2))) {
-    if (auto quads = view.selection_quads(cx.pass.pages); quads && quads->page == cx.page) {
-      view.selection.reset();
-      view.text_mark = std::move(*quads);
-    }
+  // A markup tool turns the finished selection into its comment, the
+  // Replace tool into a replacement's draft, the Redact tool into a mark.
+  const bool finished = cx.response.drag_stopped || primary_release(ui.ctx().input(), 2);
+  const CanvasTool& tool = cx.pass.tool;
+  const bool comment_tool = tool.kind == CanvasTool::Kind::Comment && cx.pass.permissions.may_annotate;
+  const bool markup = comment_tool && is_markup(tool.choice);
+  const bool replace =
+      comment_tool && static_cast<comments::CommentTool>(tool.choice) == comments::CommentTool::Replace;
+  // An area mark being dragged owns the drag's end.
+  const bool redact =
+      tool.kind == CanvasTool::Kind::Redact && cx.pass.permissions.may_modify && !cx.pass.area_mark_drag;
+  if (!finished || !(markup || replace || redact)) return false;
+  auto quads = view.selection_quads(cx.pass.pages);
+  if (!quads || quads->page != cx.page || quads->quads.empty()) return false;
+  view.selection.reset();
+  if (replace) {
+    const auto& last = quads->quads.back();
+    // The top-right corner: the larger x of the right corners, the larger y
+    // of the top ones.
+    const std::array<double, 2> anchor{std::max(last[2], last[6]), std::max(last[1], last[3])};
+    view.composer = ComposerDraft{ComposerDraft::Kind::ReplacementText, cx.page, anchor, "", true};
+    view.replace_target = std::move(*quads);
+  } else {
+    view.text_mark = std::move(*quads);
   }
   return false;
 }

@@ -1,8 +1,10 @@
 // The end of the document area's frame on the harness: the canvas's Escape
 // and Delete keys, the links, marquees and marked text the pages leave, and
 // the find bar with its counter, stepping and options.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,49 @@ std::shared_ptr<const render::PageText> one_line(const std::string& line) {
   return std::make_shared<const render::PageText>(std::move(glyphs), std::move(lines), std::move(gaps));
 }
 
+// The canvas's calls of the application, recorded as text; the notice
+// bar's signatures come from the test.
+class SeamApp : public testing::PoolApp {
+ public:
+  void start_signing_at(std::size_t page, std::optional<std::array<double, 4>> rect, std::optional<std::string> field,
+                        bool certify) override {
+    calls.push_back(
+        fmt::format("sign p{} rect {} field {} certify {}", page, rect.has_value(), field.value_or("-"), certify));
+  }
+  void attach_file_comment(std::size_t page, std::array<double, 2> at) override {
+    calls.push_back(fmt::format("attach p{} at {},{}", page, at[0], at[1]));
+  }
+  void open_comment_props(std::size_t page, std::size_t index) override {
+    calls.push_back(fmt::format("comment props p{} #{}", page, index));
+  }
+  void make_comment_default(std::size_t page, std::size_t index) override {
+    calls.push_back(fmt::format("comment default p{} #{}", page, index));
+  }
+  void open_field_props(std::string name, std::size_t widget) override {
+    calls.push_back(fmt::format("field props {} widget {}", name, widget));
+  }
+  void open_duplicate_field(std::string name, std::size_t first, std::size_t last) override {
+    calls.push_back(fmt::format("duplicate {} pages {}-{}", name, first, last));
+  }
+  void open_link_props(std::size_t page, std::optional<std::array<double, 4>> rect,
+                       std::optional<std::size_t> index) override {
+    if (rect) {
+      calls.push_back(fmt::format("new link p{} {:.0f} {:.0f} {:.0f} {:.0f}", page, (*rect)[0], (*rect)[1], (*rect)[2],
+                                  (*rect)[3]));
+    } else {
+      calls.push_back(fmt::format("edit link p{} #{}", page, index.value_or(99)));
+    }
+  }
+  void open_signature_pad(bool initials, std::string signer) override {
+    calls.push_back(fmt::format("pad initials {} by {}", initials, signer));
+  }
+  void open_page_boxes(std::size_t page) override { calls.push_back(fmt::format("page boxes p{}", page)); }
+  std::vector<SignatureState> notice_signatures(const engine::Document&) const override { return signatures; }
+
+  std::vector<std::string> calls;
+  std::vector<SignatureState> signatures;
+};
+
 // One tab of a blank document of `pages` pages, its document area the
 // harness's whole window.
 struct Canvas {
@@ -48,6 +93,18 @@ struct Canvas {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
   }
   DocView& view() { return app.tabs[0]; }
+  // Clicks the widget labelled `label` of what `draw` shows, a frame each
+  // for showing, pressing and releasing.
+  void click_on(std::string_view label, const std::function<void(ui::Ui&)>& draw) {
+    h.frame(draw);
+    const auto r = h.rect_of(label);
+    ASSERT_TRUE(r) << label;
+    h.move_pointer(r->center());
+    h.press();
+    h.frame(draw);
+    h.release();
+    h.frame(draw);
+  }
   engine::Document& doc() { return *app.session.get(view().doc_id); }
   std::string status() const { return app.status.value_or(""); }
   void comment(std::size_t page, std::size_t index, bool locked) {
@@ -59,7 +116,7 @@ struct Canvas {
   }
 
   ui::Harness h{{1000, 800}};
-  testing::PoolApp app;
+  SeamApp app;
 };
 
 TEST(CanvasEndKeys, EscapeAndDeleteOnTheSelectedComment) {
@@ -113,7 +170,8 @@ TEST(CanvasEndKeys, DeleteDoesNothingWhereCommentsMayNotChangeAndDeletesTheTools
   c.comment(0, 0, false);
   c.view().selected_comment = CommentRef{0, 0};
   c.h.key(Key::Delete);
-  c.h.frame([&](ui::Ui& ui) { canvas::canvas_keys(c.app, 0, ui.ctx(), canvas::permissions_from(8)); });
+  c.h.frame(
+      [&](ui::Ui& ui) { canvas::canvas_keys(c.app, 0, ui.ctx(), canvas::ToolFlags{canvas::permissions_from(8)}); });
   EXPECT_TRUE(c.view().queued_edits.empty());
   EXPECT_TRUE(c.view().selected_comment);
 
@@ -245,17 +303,8 @@ TEST(CanvasFindBar, AChangedQueryOrOptionSearchesAgain) {
   c.frame();
   EXPECT_EQ(v.find->matches.size(), 4u);
   // The options menu's body: a change empties what was searched.
-  const auto options = [&] {
-    c.h.frame([&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
-  };
-  options();
-  const auto box = c.h.rect_of("Case-sensitive");
-  ASSERT_TRUE(box);
-  c.h.move_pointer(box->center());
-  c.h.press();
-  options();
-  c.h.release();
-  options();
+  c.click_on("Case-sensitive",
+             [&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
   EXPECT_EQ(v.find->searched, "");
   c.frame();
   EXPECT_TRUE(v.find->match_case);
@@ -399,6 +448,231 @@ TEST(CanvasPageText, AHighlightDoubleClickMakesOneCommentAndALinkIsFollowed) {
   EXPECT_EQ(t.view().page, 2u);
 }
 
+TEST(CanvasPageText, ColumnSelectsTripleClickClearsAndReplaceAndRedactTakeTheSelection) {
+  TextPage t;
+  const ui::Vec2 on_c = t.at(85, 105);
+  // Column select: the third click only raises the level and clears.
+  t.app.canvas_tool = {CanvasTool::Kind::ColumnSelect, 0};
+  t.view().selection = Selection{Selection::Glyphs{0, 1}, 0};
+  t.click(on_c);
+  t.click(on_c);
+  t.click(on_c);
+  EXPECT_FALSE(t.view().selection);
+  EXPECT_EQ(t.view().click_count, 3u);
+
+  // Replace: a double click on a word becomes a replacement's draft at the
+  // word's top-right corner.
+  t.h.advance_time(2);
+  t.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Replace)};
+  t.click(on_c);
+  t.click(on_c);
+  EXPECT_FALSE(t.view().selection);
+  ASSERT_TRUE(t.view().composer);
+  EXPECT_EQ(t.view().composer->kind, ComposerDraft::Kind::ReplacementText);
+  EXPECT_TRUE(t.view().composer->focus);
+  EXPECT_NEAR(t.view().composer->anchor[0], 100, 0.01) << "right edge of \"cd\"";
+  EXPECT_NEAR(t.view().composer->anchor[1], 800 - 100, 0.01) << "its top in user space";
+  ASSERT_TRUE(t.view().replace_target);
+  EXPECT_EQ(t.view().replace_target->quads.size(), 1u);
+  EXPECT_TRUE(t.view().queued_edits.empty());
+
+  // Redact: the word becomes a redaction mark.
+  t.h.advance_time(2);
+  t.app.canvas_tool = {CanvasTool::Kind::Redact, 0};
+  t.click(on_c);
+  t.click(on_c);
+  EXPECT_FALSE(t.view().selection);
+  ASSERT_EQ(t.view().queued_edits.size(), 1u);
+  const auto* add = t.view().queued_edits[0].as<engine::Edit::AddAnnotation>();
+  ASSERT_NE(add, nullptr);
+  const auto* made = std::any_cast<annot::NewAnnotation>(&add->annotation);
+  ASSERT_NE(made, nullptr);
+  const auto* redact = std::get_if<annot::Shape::Redact>(&made->shape.value);
+  ASSERT_NE(redact, nullptr);
+  EXPECT_EQ(redact->quads.size(), 1u);
+}
+
+// --- The Link tool ---
+
+TEST(CanvasLinkTool, DrawsLinksOfFourPointsClampedToThePageAndEditsOnAQuickSecondClick) {
+  TextPage t;
+  t.app.canvas_tool = {CanvasTool::Kind::Link, 0};
+  // A link over displayed-page (40, 160)..(120, 200).
+  t.doc().info.links = {inspect::Link{Target{Target::Uri{"https://example.org"}}, 0, {40, 600, 120, 640}}};
+  const auto drag = [&](ui::Vec2 from, ui::Vec2 to) {
+    t.h.move_pointer(from);
+    t.h.press();
+    t.frame();
+    t.h.move_pointer(to);
+    t.frame();
+    t.h.release();
+    t.frame();
+    t.h.advance_time(2);
+  };
+  drag(t.at(300, 300), t.at(303, 330));
+  EXPECT_TRUE(t.app.calls.empty()) << "3 points wide is no link";
+  drag(t.at(300, 300), t.at(340, 330));
+  drag(t.at(580, 300), t.at(650, 340));
+  EXPECT_EQ(t.app.calls, (std::vector<std::string>{"new link p0 300 470 340 500", "new link p0 580 460 600 500"}))
+      << "the second clamped to the page's right edge";
+  EXPECT_FALSE(t.view().new_link_rect) << "taken in its frame";
+  t.app.calls.clear();
+
+  const ui::Vec2 on_link = t.at(60, 180);
+  t.click(on_link);
+  EXPECT_EQ(t.view().selected_link, (LinkRef{0, 0}));
+  EXPECT_TRUE(t.app.calls.empty());
+  t.h.advance_time(0.4);
+  t.click(on_link);
+  EXPECT_EQ(t.app.calls, (std::vector<std::string>{"edit link p0 #0"})) << "0.4 s later: edited";
+  t.app.calls.clear();
+
+  t.h.advance_time(2);
+  t.click(on_link);
+  t.h.advance_time(0.6);
+  t.click(on_link);
+  EXPECT_TRUE(t.app.calls.empty()) << "0.6 s later: only selected";
+  EXPECT_EQ(t.view().selected_link, (LinkRef{0, 0}));
+  t.h.advance_time(2);
+  t.click(t.at(300, 500));
+  EXPECT_FALSE(t.view().selected_link) << "a click beside it selects none";
+}
+
+// --- Keys and requests of the tools ---
+
+TEST(CanvasEndKeys, GesturesFieldMarqueesAndAddedItems) {
+  Canvas c;
+  c.comment(0, 0, false);
+  c.app.canvas_tool = {CanvasTool::Kind::Comment, 0};
+  c.view().selected_comment = CommentRef{0, 0};
+  c.view().comment_gesture = CommentGesture{0, {{1, 2}, {3, 4}}};
+  c.view().comment_input_suspended = true;
+  c.h.key(Key::Escape);
+  c.frame();
+  EXPECT_FALSE(c.view().comment_gesture) << "the drawing ends";
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{0, 0})) << "and nothing else";
+  EXPECT_FALSE(c.view().comment_input_suspended) << "no button is held";
+
+  // Preparing a form: Escape during a marquee brings the earlier selection
+  // back; Delete deletes the selected fields.
+  c.app.canvas_tool = {CanvasTool::Kind::FormField, 0};
+  FieldSelection& fields = c.view().field_selection;
+  fields.marquee = true;
+  fields.selected_before = FieldPick{"name", 0};
+  fields.further_before = {FieldPick{"city", 1}};
+  c.h.key(Key::Escape);
+  c.frame();
+  EXPECT_FALSE(fields.marquee);
+  EXPECT_EQ(fields.selected, (FieldPick{"name", 0}));
+  EXPECT_EQ(fields.further.size(), 1u);
+  c.h.key(Key::Delete);
+  c.frame();
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  const auto* batch = c.view().queued_edits[0].as<engine::Edit::Batch>();
+  ASSERT_NE(batch, nullptr);
+  EXPECT_EQ(batch->edits.size(), 2u);
+  EXPECT_FALSE(fields.selected);
+  c.view().queued_edits.clear();
+
+  // The Add text tool: Delete removes the selected item, not while its
+  // editor is open.
+  c.app.canvas_tool = {CanvasTool::Kind::AddText, 0};
+  c.view().selected_item = engine::ItemRef{0, 2};
+  c.view().content_edit = engine::ItemRef{0, 2};
+  c.h.key(Key::Delete);
+  c.frame();
+  EXPECT_TRUE(c.view().queued_edits.empty());
+  c.view().content_edit.reset();
+  c.h.key(Key::Backspace);
+  c.frame();
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  EXPECT_EQ(c.view().queued_edits[0].label(), "Delete content");
+  EXPECT_FALSE(c.view().selected_item);
+}
+
+TEST(CanvasEndRequests, EachRequestReachesItsServiceInOrder) {
+  Canvas c(12);
+  DocView& v = c.view();
+  c.app.comment_prefs.author = "Ana";
+  c.doc().info.fields = {inspect::Field{0, "Signed1", "x", {}, {}, false, inspect::FieldKind::Signature},
+                         inspect::Field{2, "Empty1", {}, {}, {}, false, inspect::FieldKind::Signature}};
+  c.app.canvas_tool = {CanvasTool::Kind::Sign, 1};
+  v.page = 4;
+  v.sign_rect = PageRect{3, {1, 2, 3, 4}};
+  v.sign_field = "Empty1";
+  v.attach_file_at = PagePoint{1, {5, 6}};
+  v.make_default = CommentRef{2, 1};
+  v.edit_link = LinkRef{0, 3};
+  canvas::FrameRequests slots;
+  slots.menu_result = comments::CanvasAction{comments::CanvasAction::CommentProperties{2, 0}};
+  slots.field_request = canvas::FieldRequest{canvas::FieldRequest::Kind::Duplicate, "Total"};
+  slots.new_initials = true;
+  slots.open_page_boxes = true;
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_EQ(c.app.calls, (std::vector<std::string>{
+                             "sign p3 rect true field - certify true",
+                             "sign p4 rect false field Empty1 certify false",
+                             "attach p1 at 5,6",
+                             "comment props p2 #0",
+                             "comment default p2 #1",
+                             "duplicate Total pages 1-12",
+                             "edit link p0 #3",
+                             "pad initials true by Ana",
+                             "page boxes p4",
+                         }));
+  EXPECT_EQ(c.app.canvas_tool.kind, CanvasTool::Kind::Select) << "signing leaves the Sign tool";
+  EXPECT_FALSE(v.sign_rect || v.sign_field || v.attach_file_at || v.make_default || v.edit_link) << "each taken";
+
+  // A signed field is shown in the Signatures page, listed once.
+  c.app.calls.clear();
+  for (int i = 0; i < 2; ++i) {
+    v.sign_field = "Signed1";
+    canvas::canvas_requests(c.app, 0, slots);
+  }
+  EXPECT_TRUE(c.app.calls.empty());
+  EXPECT_EQ(c.app.right_panel, RightPanel::Signatures);
+  EXPECT_EQ(c.app.shown_signature_fields[0], (std::vector<std::string>{"Signed1"}));
+
+  // Field properties while preparing; the page menu's edit and panel.
+  c.app.canvas_tool = {CanvasTool::Kind::FormField, 0};
+  v.field_selection.selected = FieldPick{"Total", 2};
+  slots.field_props_wanted = true;
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_EQ(c.app.calls, (std::vector<std::string>{"field props Total widget 2"}));
+  slots.menu_result = comments::CanvasAction{comments::CanvasAction::ShowCommentsPanel{}};
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_EQ(c.app.right_panel, RightPanel::Comments);
+  slots.menu_result = comments::CanvasAction{comments::CanvasAction::Apply{engine::Edit::DeleteAnnotation{{0, 0}}}};
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_EQ(v.queued_edits.size(), 1u);
+
+  // Tool changes: a placed stamp and a crop go back to Select.
+  c.app.canvas_tool = {CanvasTool::Kind::Stamp, 0};
+  slots.stamp_placed = true;
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_EQ(c.app.canvas_tool, CanvasTool::select());
+  c.app.canvas_tool = {CanvasTool::Kind::Crop, 0};
+  v.queued_edits = {engine::Edit::SetPageBox{{}, {0}, 1}};
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_EQ(c.app.canvas_tool, CanvasTool::select());
+
+  // An image that is not there cannot be saved; a replacement asks for a
+  // picture.
+  c.app.active = 0;
+  slots.image_request = canvas::ImageRequest{canvas::ImageRequest::Kind::Save, 0, 0};
+  canvas::canvas_requests(c.app, 0, slots);
+  EXPECT_EQ(c.status(), "Couldn't save the image: page 1 has no image 1");
+  std::deque<Paths> answers;
+  std::vector<Ask> asked;
+  testing::answer_at_once(c.app.pickers, answers, asked);
+  slots.image_request = canvas::ImageRequest{canvas::ImageRequest::Kind::Replace, 0, 0};
+  canvas::canvas_requests(c.app, 0, slots);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].title, "Replace image");
+  ASSERT_EQ(asked[0].filters.size(), 1u);
+  EXPECT_EQ(asked[0].filters[0].extensions.size(), 10u);
+}
+
 // --- Notices and gaps ---
 
 TEST(CanvasNotices, TheFirstRuleThatAppliesWins) {
@@ -453,6 +727,52 @@ TEST(CanvasNotices, TheFirstRuleThatAppliesWins) {
   }
 }
 
+TEST(CanvasNotices, XfaFormsComeBeforeOtherFields) {
+  using Facts = canvas::NoticeFacts;
+  Facts f;
+  f.field_kinds = {inspect::FieldKind::Text};
+  f.xfa = Facts::Xfa::Static;
+  auto n = canvas::choose_notice(f, false);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->text, "XFA form: its fields and its XFA data are kept in step, so other viewers show what you fill in.");
+  EXPECT_TRUE(n->field_button);
+  f.xfa = Facts::Xfa::Dynamic;
+  n = canvas::choose_notice(f, false);
+  EXPECT_EQ(n->text,
+            "This is a dynamic XFA form, which Tavrel can't display yet. What you see is the file's placeholder page.");
+  EXPECT_FALSE(n->field_button);
+  f.xfa_layout = Facts::XfaLayout{1, 3, {}};
+  n = canvas::choose_notice(f, false);
+  EXPECT_EQ(n->text, "Dynamic XFA form laid out from its template: 1 page, 3 fields.");
+  EXPECT_TRUE(n->field_button);
+  f.xfa_layout->notes = {"a table was cut", "an image is missing"};
+  EXPECT_EQ(canvas::choose_notice(f, false)->text,
+            "Dynamic XFA form laid out from its template: 1 page, 3 fields. a table was cut; an image is missing.");
+
+  Facts buttons;
+  buttons.field_kinds = {inspect::FieldKind::PushButton};
+  EXPECT_FALSE(canvas::choose_notice(buttons, false)) << "push buttons only";
+}
+
+TEST(CanvasNotices, TheBarFollowsTheSignaturesAndDetailsOpensTheAdvancedProperties) {
+  Canvas c;
+  // The document area asks the application for the signatures.
+  c.app.signatures = {SignatureState{true, false, SignatureState::Status::Valid, std::nullopt}};
+  c.view().notices_hidden = true;
+  c.frame();
+  EXPECT_NE(c.h.node("Signed and all signatures are valid."), nullptr) << "also once dismissed";
+  EXPECT_NE(c.h.node("Signature panel"), nullptr);
+  EXPECT_EQ(c.h.node("Dismiss"), nullptr);
+
+  canvas::NoticeFacts repaired;
+  repaired.repaired = true;
+  canvas::Notice n = *canvas::choose_notice(repaired, false);
+  ASSERT_TRUE(n.details_button);
+  c.click_on("Details", [&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
+  ASSERT_TRUE(c.app.dialog);
+  EXPECT_EQ(dialog_name(*c.app.dialog), "Properties(Advanced)");
+}
+
 TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   Canvas c;
   canvas::Notice n;
@@ -460,16 +780,8 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   n.icon = "lock";
   n.security_button = true;
   n.field_button = true;
-  const auto bar = [&] { c.h.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); }); };
   const auto press = [&](std::string_view label) {
-    bar();
-    const auto r = c.h.rect_of(label);
-    ASSERT_TRUE(r) << label;
-    c.h.move_pointer(r->center());
-    c.h.press();
-    bar();
-    c.h.release();
-    bar();
+    c.click_on(label, [&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
   };
   press("Security settings");
   ASSERT_TRUE(c.app.dialog);
@@ -477,6 +789,7 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   press("Highlight fields");
   EXPECT_TRUE(c.view().highlight_fields);
   EXPECT_TRUE(c.app.view_defaults.highlight_fields) << "saved with the settings";
+  EXPECT_NE(c.app.persist().find("\"highlight_fields\":true"), std::string::npos);
   press("Dismiss");
   EXPECT_TRUE(c.view().notices_hidden);
 
@@ -485,6 +798,16 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   EXPECT_TRUE(cut.ends_with("…"));
   EXPECT_LE(c.h.ctx().text_size(font, cut).x, 100);
   EXPECT_EQ(canvas::ellipsized(c.h.ctx(), "ok", font, 100), "ok");
+
+  // A bar too narrow for 120 points of message keeps it on one line, cut.
+  ui::Harness narrow({420, 200});
+  narrow.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
+  bool cut_label = false;
+  for (const ui::AccessNode& node : narrow.access_tree().nodes) {
+    const std::string label = node.label.value_or("");
+    cut_label = cut_label || (label.ends_with("…") && label.starts_with("This doc"));
+  }
+  EXPECT_TRUE(cut_label);
 }
 
 TEST(CanvasGaps, TheNearestCellsSideNamesTheGap) {
@@ -497,6 +820,75 @@ TEST(CanvasGaps, TheNearestCellsSideNamesTheGap) {
   EXPECT_EQ(canvas::drop_gap({}, 1, 1), std::nullopt);
   const std::vector<std::pair<std::size_t, ui::Rect>> empty_rect{{4, ui::Rect{{10, 10}, {0, 0}}}};
   EXPECT_EQ(canvas::drop_gap(empty_rect, 0, 0), 4u) << "a rectangle of no extent is infinitely far yet the only one";
+}
+
+TEST(CanvasGaps, TheGapButtonShowsItsLineOnHoverAndFilesShowTheirGap) {
+  Canvas c;
+  const ui::Tokens tokens = ui::Tokens::get(c.h.ctx());
+  bool clicked = false;
+  const auto button = [&] {
+    c.h.frame([&](ui::Ui& ui) { clicked = canvas::gap_button(ui, 3, 200, 200, 120, "Insert pages here", tokens); });
+  };
+  const auto lines = [&] {
+    std::vector<ui::Rect> out;
+    for (const ui::PaintedShape& s : c.h.shapes()) {
+      if (s.kind == ui::PaintedShape::Kind::Line && s.width == 3) out.push_back(s.rect);
+    }
+    return out;
+  };
+  c.h.move_pointer({500, 500});
+  button();
+  EXPECT_NE(c.h.node("Insert pages here"), nullptr) << "a button labelled with its tooltip";
+  EXPECT_TRUE(lines().empty());
+  c.h.move_pointer({205, 195});
+  button();
+  ASSERT_EQ(lines().size(), 1u) << "the insertion line";
+  EXPECT_FLOAT_EQ(lines()[0].height(), 120);
+  c.h.press();
+  button();
+  c.h.release();
+  button();
+  EXPECT_TRUE(clicked);
+
+  // Files dragged over the organiser: the outline, the gap's line, the badge.
+  const std::vector<std::pair<std::size_t, ui::Rect>> cells{{0, ui::Rect{{20, 20}, {120, 160}}},
+                                                            {1, ui::Rect{{140, 20}, {240, 160}}}};
+  const ui::Rect area{{0, 0}, {600, 400}};
+  const auto drop = [&](bool may_organise, bool grid_drag) {
+    c.h.next_input().hovered_files = {"/tmp/a.pdf"};
+    c.h.frame(
+        [&](ui::Ui& ui) { canvas::file_drop_feedback(ui, c.view(), cells, area, may_organise, grid_drag, tokens); });
+  };
+  c.h.move_pointer({230, 90});
+  drop(true, false);
+  EXPECT_EQ(c.view().drop_target, 2u);
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_FLOAT_EQ(lines()[0].min.x, 237) << "after the last cell";
+  drop(true, true);
+  EXPECT_FALSE(c.view().drop_target) << "pages of the grid are being dragged";
+  EXPECT_TRUE(lines().empty());
+  drop(false, false);
+  EXPECT_FALSE(c.view().drop_target);
+  EXPECT_TRUE(c.h.shapes().empty()) << "nothing drawn where pages may not be organised";
+}
+
+TEST(CanvasFindBar, EachToggleOfAnOptionSearchesAgain) {
+  Canvas c(2);
+  DocView& v = c.view();
+  for (std::size_t p = 0; p < 2; ++p) v.text_layers[p] = one_line("Ab ab");
+  v.find = Find{};
+  v.find->query = "ab";
+  c.frame();
+  EXPECT_EQ(v.find->matches.size(), 4u);
+  const auto toggle = [&] {
+    c.click_on("Case-sensitive",
+               [&](ui::Ui& ui) { canvas::find_options(ui, v.find->searched, v.find->match_case, v.find->whole_word); });
+    c.frame();
+  };
+  toggle();
+  EXPECT_EQ(v.find->matches.size(), 2u) << "case-sensitive";
+  toggle();
+  EXPECT_EQ(v.find->matches.size(), 4u) << "searched again";
 }
 
 }  // namespace

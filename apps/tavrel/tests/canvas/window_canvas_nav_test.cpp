@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "controlled_window.h"
 #include "engine_fixture.h"
 #include "json/read.h"
 #include "json/write.h"
-#include "line_client.h"
 #include "running_program.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -25,7 +25,6 @@ namespace tavrel::desktop {
 namespace {
 
 namespace fs = std::filesystem;
-using control::testing::LineClient;
 using testing::finish;
 using testing::read_all;
 using testing::start;
@@ -48,53 +47,7 @@ void write_pages(const fs::path& path, int count) {
       .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
 }
 
-struct Window {
-  Window(const TempDir& dir, std::vector<std::string> args) {
-    const fs::path control_file = dir.path / "control.json";
-    args.insert(args.begin(), {"--control", control_file.string()});
-    pid = start(args, dir.path, dir.path / "out");
-    const auto details = testing::wait_for_control_file(control_file);
-    if (!details) return;
-    client.emplace(details->port, 30);
-    client->call(testing::auth_request(details->token));
-    testing::call_once_drawing(*client,
-                               R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":900}})");
-  }
-  ~Window() {
-    ::kill(pid, SIGTERM);
-    finish(pid);
-  }
-  std::string call(const std::string& method, const std::string& params) {
-    return client->call(R"({"jsonrpc":"2.0","id":5,"method":")" + method + R"(","params":)" + params + "}");
-  }
-  std::string key(const std::string& name, bool command = false) {
-    return call("ui.key", R"({"key":")" + name + R"(")" + (command ? R"(,"modifiers":["command"]})" : "}"));
-  }
-  // The active view's report.
-  json::Value view() {
-    const auto reply = json::parse(call("ui.state", "{}"));
-    if (!reply) return {};
-    return (*reply)["result"]["active"];
-  }
-  // The view's report once `done` holds for it, at most 20 seconds; the
-  // last one either way.
-  json::Value until(const std::function<bool(const json::Value&)>& done) {
-    json::Value last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      last = view();
-      if (done(last)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return last;
-  }
-  std::uint64_t page_after() {
-    return until([](const json::Value& v) { return v["page"].as_u64().has_value(); })["page"].as_u64().value_or(0);
-  }
-
-  pid_t pid = -1;
-  std::optional<LineClient> client;
-};
+using Window = testing::ControlledWindow;
 
 std::uint64_t page_of(const json::Value& v) { return v["page"].as_u64().value_or(0); }
 double zoom_of(const json::Value& v) { return v["zoom_percent"].as_f64().value_or(0); }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "controlled_window.h"
 #include "engine_fixture.h"
 #include "line_client.h"
 #include "running_program.h"
@@ -133,22 +134,9 @@ std::optional<Picture> reference(const fs::path& pdf, const fs::path& stem) {
 }
 
 // One running window with a document and its control channel.
-struct Window {
-  Window(const TempDir& dir, const std::string& name, std::vector<std::string> args) {
-    const fs::path control_file = dir.path / (name + ".json");
-    args.insert(args.begin(), {"--control", control_file.string()});
-    pid = start(args, dir.path, dir.path / name);
-    const auto details = testing::wait_for_control_file(control_file);
-    if (!details) return;
-    client.emplace(details->port, 30);
-    client->call(testing::auth_request(details->token));
-    testing::call_once_drawing(*client,
-                               R"({"jsonrpc":"2.0","id":2,"method":"ui.resize","params":{"width":1200,"height":900}})");
-  }
-  ~Window() {
-    ::kill(pid, SIGTERM);
-    finish(pid);
-  }
+struct Window : testing::ControlledWindow {
+  Window(const TempDir& dir, const std::string& name, std::vector<std::string> args)
+      : ControlledWindow(dir, std::move(args), name) {}
   // Screenshots until `done` holds for one, at most two minutes.
   template <class Done>
   std::optional<Picture> until(Done done) {
@@ -161,8 +149,6 @@ struct Window {
     }
     return last;
   }
-  pid_t pid = -1;
-  std::optional<LineClient> client;
 };
 
 TEST(DesktopCanvas, APageFitsTheWidthAndMatchesAReferenceRenderingAtActualSize) {

@@ -66,6 +66,8 @@ enum class CursorIcon : std::uint8_t {
   Grab,
   Grabbing,
   NotAllowed,
+  // Aiming at a point: drawing a rectangle, selecting a column.
+  Crosshair,
 };
 
 struct FrameOutput {
