@@ -582,15 +582,17 @@ TEST(DialogBody, EachKindHasItsWidth) {
     }
     EXPECT_EQ(dialogs::content_width(kind), expected) << tag;
   }
-  // The drawn body is that wide: the footer's "Close" sits at its right edge.
+  // The drawn body is that wide: the footer's "Close" (the images' own
+  // "Create") sits at its right edge.
   for (const Kind kind : {Kind::Marks, Kind::RedactSearch, Kind::CreateImages}) {
     Window w;
     w.app.dialog = Dialog{kind};
+    if (kind == Kind::CreateImages) w.app.image_import = create_ui::ImageImport{{{"a.png", nullptr}}};
     w.frames();
     const auto heading = w.h.rect_of(kind == Kind::Marks          ? "Add Header and Footer"
                                      : kind == Kind::RedactSearch ? "Find text and redact"
                                                                   : "Create PDF from images");
-    const auto close = w.h.rect_of("Close");
+    const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : "Close");
     ASSERT_TRUE(heading && close);
     EXPECT_NEAR(close->max.x - heading->min.x, dialogs::content_width(kind), 1.0f);
   }
