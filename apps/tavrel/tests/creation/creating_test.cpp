@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "create/pixels.h"
+#include "peer_tools.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "raw_png.h"
@@ -63,29 +64,10 @@ class CreateApp : public TavrelApp {
   std::vector<Ask> asked;
 };
 
-// Frames of the app on the harness, with its widgets found by label.
-struct Window {
-  ui::Harness h;
-  CreateApp app;
-  Window() { testing::start_quickly(h, app); }
-  void frames(int n = 2) {
-    for (int i = 0; i < n; ++i) h.frame(app);
-  }
-  // The last widget labelled `label` (the dialog draws after the bars).
-  const ui::AccessNode* node(std::string_view label) const {
-    const ui::AccessNode* found = nullptr;
-    for (const ui::AccessNode& n : h.access_tree().nodes) {
-      if (n.label == label) found = &n;
-    }
-    return found;
-  }
-  void act(std::string_view label, ui::AccessAction action, std::optional<double> value = {}) {
-    const ui::AccessNode* n = node(label);
-    ASSERT_NE(n, nullptr) << label;
-    h.access_request(ui::Id{n->id}, action, value);
-    frames(2);
-  }
-  void click(std::string_view label) { act(label, ui::AccessAction::Click); }
+// Frames of the app on the harness; each use of a widget runs two frames.
+struct Window : testing::AppFrames<CreateApp> {
+  void click(std::string_view label) { act(label, ui::AccessAction::Click, {}, 2); }
+  void set(std::string_view label, double value) { act(label, ui::AccessAction::SetValue, value, 2); }
 };
 
 std::vector<std::uint8_t> rgba(std::size_t pixels) {
@@ -102,28 +84,8 @@ void write(const fs::path& path, std::span<const std::uint8_t> bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string run(const std::vector<std::string>& argv) {
-  platform::RunOptions options;
-  options.time_limit = std::chrono::seconds(20);
-  auto done = platform::run_captured(argv, options);
-  if (!done || !done->exit || done->exit->code != 0) return "failed";
-  return done->out;
-}
-
-// The size pdfinfo gives each page, in points.
-std::vector<std::pair<double, double>> page_sizes(const fs::path& pdf) {
-  const std::string info = run({"/usr/bin/pdfinfo", "-f", "1", "-l", "100", pdf.string()});
-  std::vector<std::pair<double, double>> sizes;
-  std::istringstream lines(info);
-  std::string line;
-  while (std::getline(lines, line)) {
-    double width = 0, height = 0;
-    int page = 0;
-    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf pts", &page, &width, &height) == 3)
-      sizes.emplace_back(width, height);
-  }
-  return sizes;
-}
+const auto run = testing::peer_output;
+using testing::pdfinfo_page_sizes;
 
 void expect_sizes(const std::vector<std::pair<double, double>>& got,
                   const std::vector<std::pair<double, double>>& wanted) {
@@ -153,7 +115,7 @@ TEST(CreateBlank, AnUnsavedLetterPageOpensAsUntitled) {
   EXPECT_FALSE(doc.path);
   EXPECT_FALSE(app.status);
   const fs::path file = saved(app, 0, dir / "blank.pdf");
-  expect_sizes(page_sizes(file), {{612, 792}});
+  expect_sizes(pdfinfo_page_sizes(file), {{612, 792}});
 }
 
 TEST(CreateClipboard, TheImageOrTheTextBecomesClipboardPdfAndEveryFaultIsSaid) {
@@ -356,7 +318,7 @@ TEST(CreateImages, TheDialogPassesItsChoiceAndKeepsTheCustomValueInRange) {
     if (!c.choose.empty()) w.click(c.choose);
     if (c.custom) {
       EXPECT_FALSE(w.node("Custom DPI")->disabled);
-      w.act("Custom DPI", ui::AccessAction::SetValue, *c.custom);
+      w.set("Custom DPI", *c.custom);
     }
     const double held = w.app.image_import->custom_resolution;
     EXPECT_GE(held, 1);
@@ -377,7 +339,7 @@ TEST(CreateImages, TheDialogPassesItsChoiceAndKeepsTheCustomValueInRange) {
   w.app.begin_image_import(two());
   w.frames();
   w.click("Use custom DPI");
-  w.act("Custom DPI", ui::AccessAction::SetValue, 600);
+  w.set("Custom DPI", 600);
   w.click("Use 72 DPI (one point per pixel)");
   EXPECT_TRUE(w.node("Custom DPI")->disabled);
   EXPECT_EQ(w.app.image_import->custom_resolution, 600);
@@ -463,7 +425,7 @@ TEST(CreateImagesPeers, PagesFollowTheImagesResolutionOrOnePointAPixel) {
     app.create_from_images_with_resolution(std::move(files), c.resolution);
     ASSERT_EQ(app.tabs.size(), 1u) << app.status.value_or("");
     const fs::path file = saved(app, 0, dir / "made.pdf");
-    expect_sizes(page_sizes(file), c.sizes);
+    expect_sizes(pdfinfo_page_sizes(file), c.sizes);
     const std::string images = run({"/usr/bin/pdfimages", "-list", file.string()});
     EXPECT_NE(images.find("   600   300 "), std::string::npos) << images;
     EXPECT_NE(images.find("    90    45 "), std::string::npos) << images;

@@ -18,6 +18,7 @@
 #include "cli_client.h"
 #include "json/read.h"
 #include "json/write.h"
+#include "peer_tools.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "running_program.h"
@@ -36,13 +37,7 @@ using testing::TempDir;
 using testing::ui;
 using testing::use_folders_of;
 
-std::string run(const std::vector<std::string>& argv) {
-  platform::RunOptions options;
-  options.time_limit = std::chrono::seconds(20);
-  auto done = platform::run_captured(argv, options);
-  if (!done || !done->exit || done->exit->code != 0) return "failed";
-  return done->out;
-}
+const auto run = testing::peer_output;
 
 // The window's state report; null when it cannot be had.
 json::Value state_of(const fs::path& control) {
@@ -75,23 +70,6 @@ json::Value active_document(const json::Value& report) {
 bool notice_is(const json::Value& report, std::string_view text) {
   const std::string* notice = report["notice"].as_string();
   return notice != nullptr && *notice == text;
-}
-
-// The size pdfinfo gives each page, "612 x 792", …
-std::vector<std::string> page_sizes(const fs::path& pdf) {
-  std::istringstream lines(run({"/usr/bin/pdfinfo", "-f", "1", "-l", "10", pdf.string()}));
-  std::vector<std::string> sizes;
-  std::string line;
-  while (std::getline(lines, line)) {
-    char size[64] = {};
-    int page = 0;
-    if (std::sscanf(line.c_str(), "Page %d size: %63[0-9. x] pts", &page, size) == 2) {
-      std::string s = size;
-      while (!s.empty() && s.back() == ' ') s.pop_back();
-      sizes.push_back(s);
-    }
-  }
-  return sizes;
 }
 
 // Saves the active document through Save As (answered by the next line of
@@ -144,7 +122,7 @@ TEST(DesktopCreate, BlankPagesImagesAndTheClipboardBecomeNewDocuments) {
   EXPECT_EQ(blank["pages"].as_u64(), 1u);
   EXPECT_TRUE(blank["path"].is_null());
   save_as(control, dir / "blank.pdf");
-  EXPECT_EQ(page_sizes(dir / "blank.pdf"), std::vector<std::string>{"612 x 792"});
+  EXPECT_EQ(testing::pdfinfo_page_sizes(dir / "blank.pdf"), (std::vector<std::pair<double, double>>{{612, 792}}));
 
   // Two images at one point a pixel.
   ASSERT_EQ(ui(control, {"command", "id=create.images"}).code, 0);
@@ -159,7 +137,8 @@ TEST(DesktopCreate, BlankPagesImagesAndTheClipboardBecomeNewDocuments) {
   EXPECT_EQ(active_document(images)["pages"].as_u64(), 2u);
   EXPECT_TRUE(images["dialog"].is_null());
   save_as(control, dir / "images.pdf");
-  EXPECT_EQ(page_sizes(dir / "images.pdf"), (std::vector<std::string>{"600 x 300", "90 x 45"}));
+  EXPECT_EQ(testing::pdfinfo_page_sizes(dir / "images.pdf"),
+            (std::vector<std::pair<double, double>>{{600, 300}, {90, 45}}));
 
   // A PNG on the clipboard.
   hold_on_clipboard(dir / "clip.png", "image/png");

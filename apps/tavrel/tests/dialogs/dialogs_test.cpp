@@ -61,31 +61,9 @@ class DialogApp : public RecordingApp {
 };
 
 // A harness and an app past its first frames; `frames` shows what is set.
-struct Window {
-  ui::Harness h;
-  DialogApp app;
-  // The framework's own fonts: the faces do not matter here.
-  Window() { testing::start_quickly(h, app); }
-  void frames(int n = 2) {
-    for (int i = 0; i < n; ++i) h.frame(app);
-  }
-  // The last widget labelled `label`: the modals are drawn after the
-  // window's bars, which hold labels of their own ("Open", "Keyboard
-  // shortcuts").
-  const ui::AccessNode* node(std::string_view label) const {
-    const ui::AccessNode* found = nullptr;
-    for (const ui::AccessNode& n : h.access_tree().nodes) {
-      if (n.label == label) found = &n;
-    }
-    return found;
-  }
+struct Window : testing::AppFrames<DialogApp> {
   // Clicks the control labelled `label` through its accessibility action.
-  void click(std::string_view label) {
-    const ui::AccessNode* n = node(label);
-    ASSERT_NE(n, nullptr) << label;
-    h.access_request(ui::Id{n->id}, ui::AccessAction::Click);
-    h.frame(app);
-  }
+  void click(std::string_view label) { act(label, ui::AccessAction::Click); }
   void key(ui::Key key) {
     h.key(key);
     h.frame(app);
