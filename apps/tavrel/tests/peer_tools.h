@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -36,6 +37,20 @@ inline std::vector<std::pair<double, double>> pdfinfo_page_sizes(const std::file
       sizes.emplace_back(width, height);
   }
   return sizes;
+}
+
+// Writes a PNG of one colour made by ImageMagick: at `dpi` when given, else
+// without a resolution of its own (no pHYs chunk). False when it failed.
+inline bool write_png(const std::filesystem::path& path, int width, int height, std::optional<int> dpi = {}) {
+  std::vector<std::string> argv{"/usr/bin/convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+                                "xc:#336699"};
+  if (dpi) {
+    argv.insert(argv.end(), {"-units", "PixelsPerInch", "-density", std::to_string(*dpi)});
+  } else {
+    argv.insert(argv.end(), {"-define", "png:exclude-chunks=pHYs,date,tIME"});
+  }
+  argv.push_back(path.string());
+  return peer_output(argv) != "failed";
 }
 
 }  // namespace tavrel::desktop::testing

@@ -225,47 +225,44 @@ TEST(CreateClipboard, TextKeepsItsSpacesAndAForgedImageSizeCostsNoMemory) {
 TEST(CreateImages, TheFileDialogStartsTheImportOrSaysWhyNot) {
   TempDir dir;
   write(dir / "a.png", png_of(4, 2));
+  // "create.images" answered with `paths`, and the frame that takes the
+  // answer.
+  const auto picked = [](Paths paths) {
+    auto app = std::make_unique<CreateApp>();
+    app->answers.push_back(std::move(paths));
+    app->execute("create.images");
+    ui::Harness h;
+    testing::start_quickly(h, *app);
+    app->ctx = nullptr;  // the harness ends here
+    return app;
+  };
   {
-    CreateApp app;
-    app.answers.push_back({});
-    app.execute("create.images");
-    ASSERT_EQ(app.asked.size(), 1u);
-    EXPECT_EQ(app.asked[0].title, "Choose images");
-    EXPECT_EQ(app.asked[0].kind, AskKind::OpenMany);
-    ASSERT_EQ(app.asked[0].filters.size(), 1u);
-    EXPECT_EQ(app.asked[0].filters[0].name, "Images");
-    EXPECT_EQ(app.asked[0].filters[0].extensions,
+    auto app = picked({});
+    ASSERT_EQ(app->asked.size(), 1u);
+    EXPECT_EQ(app->asked[0].title, "Choose images");
+    EXPECT_EQ(app->asked[0].kind, AskKind::OpenMany);
+    ASSERT_EQ(app->asked[0].filters.size(), 1u);
+    EXPECT_EQ(app->asked[0].filters[0].name, "Images");
+    EXPECT_EQ(app->asked[0].filters[0].extensions,
               (std::vector<std::string>{"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}));
-    ui::Harness h;
-    testing::start_quickly(h, app);
     // Cancelled: nothing starts and nothing is said.
-    EXPECT_FALSE(app.dialog);
-    EXPECT_FALSE(app.image_import);
-    EXPECT_FALSE(app.status);
+    EXPECT_FALSE(app->dialog);
+    EXPECT_FALSE(app->image_import);
+    EXPECT_FALSE(app->status);
   }
   {
-    CreateApp app;
-    app.answers.push_back({dir / "a.png", dir / "missing.png"});
-    app.execute("create.images");
-    ui::Harness h;
-    testing::start_quickly(h, app);
-    EXPECT_EQ(app.status,
+    auto app = picked({dir / "a.png", dir / "missing.png"});
+    EXPECT_EQ(app->status,
               "Couldn't read " + (dir / "missing.png").string() + ": No such file or directory (os error 2)");
-    EXPECT_FALSE(app.dialog);
-    EXPECT_FALSE(app.image_import);
+    EXPECT_FALSE(app->dialog);
+    EXPECT_FALSE(app->image_import);
   }
-  {
-    CreateApp app;
-    app.answers.push_back({dir / "a.png", dir / "a.png"});
-    app.execute("create.images");
-    ui::Harness h;
-    testing::start_quickly(h, app);
-    ASSERT_TRUE(app.image_import);
-    EXPECT_EQ(app.image_import->files.size(), 2u);
-    EXPECT_EQ(app.image_import->files[1].name, "a.png");
-    EXPECT_EQ(app.image_import->files[1].bytes->size(), fs::file_size(dir / "a.png"));
-    EXPECT_EQ(app.dialog->kind, Dialog::Kind::CreateImages);
-  }
+  auto app = picked({dir / "a.png", dir / "a.png"});
+  ASSERT_TRUE(app->image_import);
+  EXPECT_EQ(app->image_import->files.size(), 2u);
+  EXPECT_EQ(app->image_import->files[1].name, "a.png");
+  EXPECT_EQ(app->image_import->files[1].bytes->size(), fs::file_size(dir / "a.png"));
+  EXPECT_EQ(app->dialog->kind, Dialog::Kind::CreateImages);
 }
 
 TEST(CreateImages, TheDocumentIsNamedAfterItsOneImage) {
@@ -404,21 +401,17 @@ TEST(CreateImages, TheLaunchsImagesOpenTheDialogAtStart) {
 TEST(CreateImagesPeers, PagesFollowTheImagesResolutionOrOnePointAPixel) {
   TempDir dir;
   // 600 × 300 at 300 DPI, and 90 × 45 with no resolution of its own.
-  ASSERT_NE(run({"/usr/bin/convert", "-size", "600x300", "xc:#336699", "-units", "PixelsPerInch", "-density", "300",
-                 (dir / "wide.png").string()}),
-            "failed");
-  ASSERT_NE(run({"/usr/bin/convert", "-size", "90x45", "xc:#993366", "-define", "png:exclude-chunks=pHYs,date,tIME",
-                 (dir / "small.png").string()}),
-            "failed");
+  ASSERT_TRUE(testing::write_png(dir / "wide.png", 600, 300, 300));
+  ASSERT_TRUE(testing::write_png(dir / "small.png", 90, 45));
   struct Case {
     std::optional<double> resolution;
     std::vector<std::pair<double, double>> sizes;
   };
   for (const Case& c : {Case{std::nullopt, {{144, 72}, {90, 45}}}, Case{72.0, {{600, 300}, {90, 45}}}}) {
+    ui::Harness h;
     CreateApp app;
     app.answers.push_back({dir / "wide.png", dir / "small.png"});
     app.create_from_images_dialog();
-    ui::Harness h;
     testing::start_quickly(h, app);
     ASSERT_TRUE(app.image_import);
     std::vector<engine::SourceFile> files = std::move(app.image_import->files);

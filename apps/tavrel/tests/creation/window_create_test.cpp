@@ -97,13 +97,9 @@ TEST(DesktopCreate, BlankPagesImagesAndTheClipboardBecomeNewDocuments) {
   ASSERT_TRUE(x.error().empty()) << x.error();
   TempDir dir;
   use_folders_of(dir, x);
-  ASSERT_NE(run({"/usr/bin/convert", "-size", "600x300", "xc:#336699", "-units", "PixelsPerInch", "-density", "300",
-                 (dir / "wide.png").string()}),
-            "failed");
-  ASSERT_NE(run({"/usr/bin/convert", "-size", "90x45", "xc:#993366", "-define", "png:exclude-chunks=pHYs,date,tIME",
-                 (dir / "small.png").string()}),
-            "failed");
-  ASSERT_NE(run({"/usr/bin/convert", "-size", "320x200", "xc:#669933", (dir / "clip.png").string()}), "failed");
+  ASSERT_TRUE(testing::write_png(dir / "wide.png", 600, 300, 300));
+  ASSERT_TRUE(testing::write_png(dir / "small.png", 90, 45));
+  ASSERT_TRUE(testing::write_png(dir / "clip.png", 320, 200));
   std::ofstream(dir / "answers") << (dir / "blank.pdf").string() << "\n"
                                  << (dir / "wide.png").string() << "\t" << (dir / "small.png").string() << "\n"
                                  << (dir / "images.pdf").string() << "\n"
