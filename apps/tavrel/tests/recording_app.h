@@ -4,7 +4,10 @@
 // instead of done (the palette's and panels' choices too).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,5 +102,35 @@ inline ui::FrameOutput start_quickly(ui::Harness& h, TavrelApp& app) {
   app.han_forms = ui::theme::han_forms(ui::i18n::frame_lang(app.language));
   return h.frame(app);
 }
+
+// A harness and an app past its first frame (the framework's own fonts), with
+// the last frame's widgets found by label and used through their
+// accessibility actions.
+template <class App>
+struct AppFrames {
+  ui::Harness h;
+  App app;
+  AppFrames() { start_quickly(h, app); }
+  void frames(int n = 2) {
+    for (int i = 0; i < n; ++i) h.frame(app);
+  }
+  // The last widget labelled `label`: the modals are drawn after the
+  // window's bars, which hold labels of their own ("Open", "Keyboard
+  // shortcuts").
+  const ui::AccessNode* node(std::string_view label) const {
+    const ui::AccessNode* found = nullptr;
+    for (const ui::AccessNode& n : h.access_tree().nodes) {
+      if (n.label == label) found = &n;
+    }
+    return found;
+  }
+  // Asks the widget labelled `label` for `action`, then runs `n` frames.
+  void act(std::string_view label, ui::AccessAction action, std::optional<double> value = {}, int n = 1) {
+    const ui::AccessNode* found = node(label);
+    ASSERT_NE(found, nullptr) << label;
+    h.access_request(ui::Id{found->id}, action, value);
+    frames(n);
+  }
+};
 
 }  // namespace tavrel::desktop::testing

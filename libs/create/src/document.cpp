@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "edit/undrawable.h"
@@ -97,6 +99,30 @@ std::string upright_content(std::uint8_t orientation, double w, double h) {
     content += v == 0 ? "0" : three(v);
   }
   return content + " cm /Im0 Do Q\n";
+}
+
+// The lines of a page's text wrapped to `width`. fonts::wrap drops the
+// spaces that lead a line; text set as a document keeps them, so they ride
+// through the wrap as no-break spaces of the same width and come back.
+std::vector<std::string> wrap_keeping_indents(std::string_view text, double size, double width) {
+  constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+  std::vector<std::string> lines;
+  while (true) {
+    const std::size_t brk = std::min(text.find_first_of("\r\n"), text.size());
+    const std::string_view hard = text.substr(0, brk);
+    std::size_t lead = std::min(hard.find_first_not_of(' '), hard.size());
+    std::string held;
+    for (std::size_t i = 0; i < lead; ++i) held += kNoBreakSpace;
+    held += hard.substr(lead);
+    for (std::string& line : fonts::wrap(held, size, width)) {
+      for (std::size_t at = 0; lead > 0 && line.compare(at, kNoBreakSpace.size(), kNoBreakSpace) == 0; ++at, --lead)
+        line.replace(at, kNoBreakSpace.size(), " ");
+      lines.push_back(std::move(line));
+    }
+    if (brk == text.size()) break;
+    text.remove_prefix(brk + 1);
+  }
+  return lines;
 }
 
 bool within(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
@@ -204,7 +230,8 @@ CreateResult<cos::Document> from_text(std::string_view title, std::string_view t
   std::size_t start = 0;
   while (true) {
     const std::size_t end = std::min(body.find('\f', start), body.size());
-    for (std::string& line : fonts::wrap(std::string_view(body).substr(start, end - start), size, text_width)) {
+    for (std::string& line :
+         wrap_keeping_indents(std::string_view(body).substr(start, end - start), size, text_width)) {
       if (page_lines.back().size() >= per_page) page_lines.emplace_back();
       page_lines.back().push_back(std::move(line));
     }

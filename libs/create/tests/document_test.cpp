@@ -387,6 +387,7 @@ TEST(FromText, LinesPagesAndBreaks) {
       {"48 lines need two", lines(48), 792, {47, 1}, {"(line 1) Tj T*", "(line 48) Tj T*"}},
       {"height 100 holds one line", lines(3), 100, {1, 1, 1}, {}},
       {"CR LF is one break, a tab four spaces", "a\r\nb\tc", 792, {2}, {"(a) Tj T*"}},
+      {"the spaces around a line are kept", "  a \n b", 792, {2}, {"(  a ) Tj T*"}},
       {"a lone CR breaks the line", "a\rb", 792, {2}, {}},
       {"form feed", "x\fy", 792, {1, 1}, {"(x) Tj T*", "(y) Tj T*"}},
       {"form feed at the end", "x\f", 792, {1, 1}, {"(x) Tj T*", "() Tj T*"}},

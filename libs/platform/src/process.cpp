@@ -5,12 +5,15 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -146,6 +149,24 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
   for (Sink& sink : sinks)
     if (sink.fd.get() >= 0) drain(sink, options.output_limit);
   return run;
+}
+
+std::optional<std::filesystem::path> find_program(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest = path;
+  while (true) {
+    const std::size_t end = std::min(rest.find(':'), rest.size());
+    const std::string_view folder = rest.substr(0, end);
+    if (!folder.empty()) {
+      const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    if (end == rest.size()) return std::nullopt;
+    rest.remove_prefix(end + 1);
+  }
 }
 
 std::expected<std::string, Error> own_executable() {

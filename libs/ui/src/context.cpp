@@ -599,6 +599,13 @@ void Context::copy_text(std::string text) { impl_->copied_text = std::move(text)
 void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor = icon; }
 void Context::set_clipboard_reader(std::function<std::string()> reader) { impl_->clipboard_reader = std::move(reader); }
 
+std::optional<std::string> Context::clipboard_text() const {
+  if (!impl_->clipboard_reader) return std::nullopt;
+  std::string text = impl_->clipboard_reader();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 // Textures and images ---------------------------------------------------------
 
 std::uint64_t TextureHandle::id() const { return slot_ ? slot_->native : 0; }

@@ -96,6 +96,8 @@ struct Context::Impl {
   std::set<std::uint64_t> used_ids;
   // The selection (in characters) of each text field being edited.
   std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> text_selections;
+  // The text typed into each number field that has the focus.
+  std::map<std::uint64_t, std::string> number_texts;
 
   // Accessibility.
   bool access_active = false;

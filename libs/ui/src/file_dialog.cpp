@@ -149,24 +149,6 @@ std::optional<Paths> next_test_answer() {
   return split_paths(line, '\t');
 }
 
-std::optional<fs::path> find_program(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  std::string_view rest = path;
-  while (true) {
-    const std::size_t end = std::min(rest.find(':'), rest.size());
-    const std::string_view folder = rest.substr(0, end);
-    if (!folder.empty()) {
-      const fs::path candidate = fs::path(folder) / name;
-      struct stat st {};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-        return candidate;
-    }
-    if (end == rest.size()) return std::nullopt;
-    rest.remove_prefix(end + 1);
-  }
-}
-
 Paths show(const Request& request, InWindow* in_window) {
   if (auto answer = next_test_answer()) return *answer;
   if (auto zenity = find_program("zenity")) {

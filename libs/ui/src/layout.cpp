@@ -12,6 +12,8 @@
 #include <cstdio>
 
 #include "context_impl.h"
+#include "platform/number_text.h"
+#include "platform/text.h"
 
 namespace tavrel::ui {
 namespace {
@@ -681,6 +683,44 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
   n.bounds = r.rect;
   n.disabled = !r.enabled;
   if (r.enabled) n.actions = {AccessAction::Focus, AccessAction::Click};
+  return r;
+}
+
+Response Ui::number_field(double& value, double min, double max, std::string_view suffix, std::string_view label,
+                          float width) {
+  Context::Impl& d = ctx_->impl();
+  const Id id = auto_id(label.empty() ? std::string_view("number field") : label);
+  const auto clamped = [&](double v) { return std::clamp(v, min, std::max(min, max)); };
+  const double before = value;
+  const bool enabled = is_enabled();
+  for (const event::AccessRequest& req : d.input.consume_access_requests(id.value, AccessAction::SetValue)) {
+    if (enabled && req.value && std::isfinite(*req.value)) {
+      value = clamped(*req.value);
+      d.number_texts.erase(id.value);
+    }
+  }
+  const auto typed = d.number_texts.find(id.value);
+  std::string text = typed != d.number_texts.end() ? typed->second : platform::plain_number(value);
+  Response r;
+  horizontal([&](Ui& row) {
+    r = row.edit_field_as(id, text, label, false, false, width, std::nullopt, false);
+    if (!suffix.empty()) row.label(suffix);
+  });
+  if (r.changed) {
+    if (const auto number = platform::parse_decimal(platform::trim_white_space(text)); number && std::isfinite(*number))
+      value = clamped(*number);
+  }
+  if (r.has_focus) {
+    d.number_texts[id.value] = std::move(text);
+  } else {
+    d.number_texts.erase(id.value);
+  }
+  r.changed = value != before;
+  AccessNode& n = ctx_->access_node(id, Role::TextInput);
+  n.numeric_value = value;
+  n.min_value = min;
+  n.max_value = max;
+  if (r.enabled) n.actions.push_back(AccessAction::SetValue);
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/number_text.h"
 #include "ui/app.h"
 #include "ui/harness.h"
 
@@ -382,6 +383,57 @@ TEST(Harness, TextFieldsEditTheirTextAndHoldTheKeysWhileEdited) {
   h.frame(content(false));
   EXPECT_FALSE(h.ctx().text_field_focused());
   EXPECT_EQ(h.node("Search")->value, "cdé");
+}
+
+TEST(Harness, NumberFieldsClampWhatIsTypedAndSetAndIgnoreBothWhenDisabled) {
+  Harness h;
+  double value = 300;
+  bool enabled = true;
+  Response r;
+  auto content = [&](Ui& ui) {
+    ui.add_enabled(enabled, [&](Ui& inner) { r = inner.number_field(value, 1, 1200, " DPI", "Resolution"); });
+  };
+  h.frame(content);
+  const AccessNode* node = h.node("Resolution");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->value, "300");
+  EXPECT_EQ(node->numeric_value, 300);
+  EXPECT_EQ(node->max_value, 1200);
+  EXPECT_TRUE(node->supports(AccessAction::SetValue));
+  EXPECT_TRUE(h.node(" DPI"));
+
+  struct Case {
+    std::string typed;
+    double value;
+  };
+  for (const Case& c : std::vector<Case>{{"0", 1}, {"5000", 1200}, {"72.5", 72.5}, {"abc", 300}}) {
+    Harness typing;
+    value = 300;
+    typing.frame(content);
+    typing.access_request(Id{typing.node("Resolution")->id}, AccessAction::Focus);
+    typing.frames(2, content);
+    // Taking the focus selects the text, so typing replaces it.
+    typing.type(c.typed);
+    typing.frame(content);
+    EXPECT_EQ(value, c.value) << c.typed;
+    // The typed text stays while the field has the focus.
+    EXPECT_EQ(typing.node("Resolution")->value, c.typed);
+    typing.key(Key::Enter);
+    typing.frames(2, content);
+    EXPECT_EQ(typing.node("Resolution")->value, platform::plain_number(c.value)) << c.typed;
+  }
+
+  h.access_request(Id{h.node("Resolution")->id}, AccessAction::SetValue, 0.2);
+  h.frame(content);
+  EXPECT_TRUE(r.changed);
+  EXPECT_EQ(value, 1);
+  enabled = false;
+  h.frame(content);
+  EXPECT_TRUE(h.node("Resolution")->disabled);
+  EXPECT_FALSE(h.node("Resolution")->supports(AccessAction::SetValue));
+  h.access_request(Id{h.node("Resolution")->id}, AccessAction::SetValue, 600);
+  h.frame(content);
+  EXPECT_EQ(value, 1);
 }
 
 TEST(Harness, FontsMeasureTextInEachFamily) {

@@ -27,6 +27,7 @@
 #include "canvas/doc_view.h"
 #include "canvas/view_defaults.h"
 #include "control/control.h"
+#include "creation/create_ui.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/prompts.h"
@@ -332,9 +333,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // files at their pages, except those among `files` (the launch's own) and
   // those with recovery records, then makes its active file's tab active.
   void reopen_last_files(const std::vector<std::string>& files);
-  // Starts making a PDF of the launch's image files ("--create-images");
-  // the error text to show when it cannot. Until the image import comes, it
-  // says it is not available yet.
+  // Reads the launch's image files ("--create-images") in order and starts
+  // their import; the first that cannot be read gives "Couldn't read
+  // {path}: {e}" and nothing starts.
   virtual std::optional<std::string> begin_image_import_paths(std::vector<std::string> paths);
   // Carries out what a document's open scripts asked for; until the script
   // console comes, nothing.
@@ -435,6 +436,30 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   virtual void start_replace(std::string name, cos::SharedBuffer bytes);
   // The files' text is recognised in one batch.
   virtual void ocr_files(FileBatch files);
+
+  // --- Making new documents (creating.cpp) ---
+  // Each opens what it made as a new, unsaved, active tab, or says
+  // "Couldn't create a PDF: {e}".
+
+  // "create.blank": one blank US Letter page, "Untitled.pdf".
+  void create_blank();
+  // "create.clipboard": the clipboard's image, else its text when that is
+  // more than white space, as "Clipboard.pdf".
+  void create_from_clipboard();
+  // Makes and opens the PDF of one clip; the error text when it cannot.
+  std::optional<std::string> create_from_clip(create_ui::Clip clip);
+  // "create.images": the chosen image files are read and become the
+  // pending import.
+  void create_from_images_dialog();
+  // Makes the files the pending import (replacing one pending) and opens
+  // its dialog; an empty list does nothing.
+  void begin_image_import(std::vector<engine::SourceFile> files);
+  // The dialog's "Create": the pending files, taken out of the import, at
+  // the resolution its choice gives.
+  void create_from_pending_import();
+  // One document of the images in order, at each image's own resolution
+  // (none) or at `resolution` DPI; an empty list does nothing.
+  void create_from_images_with_resolution(std::vector<engine::SourceFile> files, std::optional<double> resolution);
 
   // --- Editing, undo and redo (edit_path.cpp) ---
 
@@ -610,6 +635,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The signed fields a click on the canvas showed in the Signatures page,
   // by page.
   std::map<std::size_t, std::vector<std::string>> shown_signature_fields;
+  // The image files waiting for the "Create PDF from images" dialog.
+  std::optional<create_ui::ImageImport> image_import;
+  // The system clipboard (tests put a fake here).
+  std::unique_ptr<platform::Clipboard> clipboard = create_ui::window_clipboard(*this);
   // Snapshots go to the system clipboard; off: into `last_snapshot`.
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;

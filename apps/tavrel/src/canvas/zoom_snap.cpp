@@ -1,18 +1,13 @@
 // Fit Visible and the area snapshot: both render the page once,
 // synchronously, outside the render pool.
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "app/tavrel_app.h"
 #include "create/pixels.h"
-#include "platform/process.h"
 #include "render/page_renderer.h"
 
 namespace tavrel::desktop {
@@ -40,65 +35,14 @@ std::uint32_t saturate_u32(double v) {
   return static_cast<std::uint32_t>(v);
 }
 
-// Finds a program on PATH.
-std::optional<std::string> on_path(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (dir.empty()) continue;
-    std::string candidate = fmt::format("{}/{}", dir, name);
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
-// Puts premultiplied RGBA pixels on the system clipboard as a PNG image,
-// through xclip or wl-copy.
-std::optional<std::string> copy_image(const Snapshot& image) {
-  std::optional<std::vector<std::string>> argv;
-  if (auto xclip = on_path("xclip")) {
-    argv = std::vector<std::string>{*xclip, "-selection", "clipboard", "-t", "image/png", "-i"};
-  } else if (auto wl = on_path("wl-copy")) {
-    argv = std::vector<std::string>{*wl, "--type", "image/png"};
-  }
-  if (!argv) return "the clipboard image isn't available on this system";
+// Puts premultiplied RGBA pixels on the clipboard as a PNG image.
+std::optional<std::string> copy_image(platform::Clipboard* clipboard, const Snapshot& image) {
+  if (clipboard == nullptr) return "the clipboard image isn't available on this system";
   std::vector<std::uint8_t> straight = image.pixels;
   ui::unpremultiply(straight);
   auto png = create::encode_png(image.width, image.height, 4, straight, 1);
   if (!png) return png.error();
-  // The image goes in through a private file, read as the tool's input.
-  std::error_code ec;
-  const auto dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return ec.message();
-  std::string path = (dir / "tavrel-snapshot-XXXXXX").string();
-  const int fd = ::mkstemp(path.data());
-  if (fd < 0) return std::string(std::strerror(errno));
-  ::close(fd);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    if (!out) {
-      std::filesystem::remove(path, ec);
-      return "the snapshot could not be written for the clipboard";
-    }
-  }
-  platform::RunOptions options;
-  options.time_limit = std::chrono::seconds(10);
-  options.capture_errors = true;
-  options.input_file = path;
-  auto run = platform::run_captured(*argv, options);
-  std::filesystem::remove(path, ec);
-  if (!run) return run.error().display();
-  if (!run->exit) return "the clipboard did not answer";
-  if (run->exit->code != 0) {
-    const std::string_view why = run->err.empty() ? std::string_view(run->exit->display()) : run->err;
-    return fmt::format("the clipboard refused the image: {}", why);
-  }
-  return std::nullopt;
+  return clipboard->put_png(*png);
 }
 
 }  // namespace
@@ -199,7 +143,7 @@ std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> TavrelApp::s
     }
   }
   if (use_clipboard) {
-    if (auto failed = copy_image(shot)) return std::unexpected(*failed);
+    if (auto failed = copy_image(clipboard.get(), shot)) return std::unexpected(*failed);
   } else {
     last_snapshot = std::move(shot);
   }

@@ -119,6 +119,10 @@ void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, 
       area.label_in(shown, ui::theme::semibold(18), colours.text);
       area.add_space(8);
     }
+    if (dialog.kind == Kind::CreateImages) {
+      create_ui::image_import_body(area, app.image_import, colours, outcome.create_images_now, outcome.close);
+      return;
+    }
     const bool has_changes = dialog.kind == Kind::Properties && !draft_changes(app).empty();
     footer(area, dialog.kind, std::nullopt, has_changes, outcome);
   });

@@ -89,6 +89,8 @@ void update_window(ui::Ui& ui, const ui::Tokens& colours, bool& close) {
 void drop_drafts(TavrelApp& app) {
   app.description_draft.reset();
   app.initial_view_draft.reset();
+  // Images chosen for a PDF wait only while their dialog is open.
+  app.image_import.reset();
 }
 
 // Document Properties edits the active document's description and open
@@ -213,6 +215,7 @@ void show(TavrelApp& app, ui::Context& ctx) {
   // A "protect." command opens a dialog of its own: this one closes first,
   // so that the command's dialog is the one left open.
   const bool protect = outcome.command && outcome.command->starts_with("protect.");
+  if (outcome.create_images_now) app.create_from_pending_import();
   if (outcome.close || outcome.revision || protect || asks_close) {
     app.dialog.reset();
     drop_drafts(app);

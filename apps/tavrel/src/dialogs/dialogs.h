@@ -74,6 +74,8 @@ struct DialogOutcome {
   std::optional<RecoveryAnswer> recovery;
   // "OK" with Document Properties edits to apply.
   bool properties = false;
+  // "Create" of Create PDF from images.
+  bool create_images_now = false;
 };
 
 namespace dialogs {

@@ -52,6 +52,11 @@ std::string display_name(const fs::path& path) {
   return platform::utf8_lossy(path.filename().native());
 }
 
+std::string read_error_text(const platform::Error& error) {
+  return error.kind() == platform::Error::Kind::NotRegularFile ? std::string(error.display())
+                                                               : platform::os_error_text(error.code());
+}
+
 bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
@@ -126,11 +131,8 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
     }
     auto bytes = platform::read_file_bytes(path);
     if (!bytes) {
-      const platform::Error& e = bytes.error();
       notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                       {{"name", platform::excerpt(name)},
-                        {"e", e.kind() == platform::Error::Kind::NotRegularFile ? e.display()
-                                                                                : platform::os_error_text(e.code())}}));
+                       {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
       return;
     }
     if (use == FileUse::CombinePage) {

@@ -16,6 +16,7 @@
 
 #include "cos/bytes.h"
 #include "engine/session.h"
+#include "platform/error.h"
 
 namespace tavrel::desktop {
 
@@ -84,6 +85,10 @@ std::string attachment_save_name(std::string_view name);
 // The name of a path as text: its last component with invalid UTF-8
 // replaced, or "file.pdf" when it has none.
 std::string display_name(const std::filesystem::path& path);
+
+// Why a chosen file could not be read, as "Couldn't read {name}: {e}" says
+// it: the refusal of what is not a regular file, else the system's text.
+std::string read_error_text(const platform::Error& error);
 
 // A name that can be written inside a folder as it is: not empty, not "."
 // or "..", without "/" or NUL.

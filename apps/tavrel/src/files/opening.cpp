@@ -343,9 +343,4 @@ void TavrelApp::reopen_last_files(const std::vector<std::string>& files) {
 
 void TavrelApp::handle_js(engine::JsOutput) {}
 
-std::optional<std::string> TavrelApp::begin_image_import_paths(std::vector<std::string>) {
-  return i18n::fmt(i18n::t("`{command}` {when}"),
-                   {{"command", "create.images"}, {"when", i18n::t("is not available yet")}});
-}
-
 }  // namespace tavrel::desktop

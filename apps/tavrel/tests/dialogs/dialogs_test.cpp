@@ -61,31 +61,9 @@ class DialogApp : public RecordingApp {
 };
 
 // A harness and an app past its first frames; `frames` shows what is set.
-struct Window {
-  ui::Harness h;
-  DialogApp app;
-  // The framework's own fonts: the faces do not matter here.
-  Window() { testing::start_quickly(h, app); }
-  void frames(int n = 2) {
-    for (int i = 0; i < n; ++i) h.frame(app);
-  }
-  // The last widget labelled `label`: the modals are drawn after the
-  // window's bars, which hold labels of their own ("Open", "Keyboard
-  // shortcuts").
-  const ui::AccessNode* node(std::string_view label) const {
-    const ui::AccessNode* found = nullptr;
-    for (const ui::AccessNode& n : h.access_tree().nodes) {
-      if (n.label == label) found = &n;
-    }
-    return found;
-  }
+struct Window : testing::AppFrames<DialogApp> {
   // Clicks the control labelled `label` through its accessibility action.
-  void click(std::string_view label) {
-    const ui::AccessNode* n = node(label);
-    ASSERT_NE(n, nullptr) << label;
-    h.access_request(ui::Id{n->id}, ui::AccessAction::Click);
-    h.frame(app);
-  }
+  void click(std::string_view label) { act(label, ui::AccessAction::Click); }
   void key(ui::Key key) {
     h.key(key);
     h.frame(app);
@@ -582,15 +560,17 @@ TEST(DialogBody, EachKindHasItsWidth) {
     }
     EXPECT_EQ(dialogs::content_width(kind), expected) << tag;
   }
-  // The drawn body is that wide: the footer's "Close" sits at its right edge.
+  // The drawn body is that wide: the footer's "Close" (the images' own
+  // "Create") sits at its right edge.
   for (const Kind kind : {Kind::Marks, Kind::RedactSearch, Kind::CreateImages}) {
     Window w;
     w.app.dialog = Dialog{kind};
+    if (kind == Kind::CreateImages) w.app.image_import = create_ui::ImageImport{{{"a.png", nullptr}}};
     w.frames();
     const auto heading = w.h.rect_of(kind == Kind::Marks          ? "Add Header and Footer"
                                      : kind == Kind::RedactSearch ? "Find text and redact"
                                                                   : "Create PDF from images");
-    const auto close = w.h.rect_of("Close");
+    const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : "Close");
     ASSERT_TRUE(heading && close);
     EXPECT_NEAR(close->max.x - heading->min.x, dialogs::content_width(kind), 1.0f);
   }

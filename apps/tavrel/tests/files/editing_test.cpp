@@ -18,6 +18,7 @@
 #include "files/editing.h"
 #include "held_file.h"
 #include "inspect/records.h"
+#include "peer_tools.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "recording_app.h"
@@ -710,13 +711,7 @@ TEST(Closing, TabsCloseAroundTheActiveOne) {
 
 // --- Files of the shared corpus ---
 
-std::string run(const std::vector<std::string>& argv) {
-  platform::RunOptions options;
-  options.time_limit = std::chrono::seconds(20);
-  auto done = platform::run_captured(argv, options);
-  if (!done || !done->exit || done->exit->code != 0) return "failed";
-  return done->out;
-}
+const auto run = testing::peer_output;
 
 // The value of a line of pdfinfo's report, without the blanks around it.
 std::string pdfinfo_value(const std::string& report, std::string_view key) {

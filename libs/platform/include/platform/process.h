@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error.h"
@@ -51,6 +53,10 @@ struct CapturedRun {
 // output while it runs, so that a child that writes more than a pipe holds
 // never blocks.
 std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& argv, const RunOptions& options);
+
+// The program's path when `name` is an executable regular file in a folder
+// of PATH (the first such folder).
+std::optional<std::filesystem::path> find_program(std::string_view name);
 
 // The path of the running program's own executable.
 std::expected<std::string, Error> own_executable();

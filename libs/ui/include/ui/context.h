@@ -311,6 +311,14 @@ class Ui {
   // `hint` shows while it is empty and names it for accessibility. With
   // `take_focus` it takes the keyboard focus.
   Response text_field(std::string& text, std::string_view hint, bool take_focus = false);
+  // A field `width` wide for a number from `min` to `max`, followed by
+  // `suffix` (" DPI"), named `label` for accessibility. What is typed counts
+  // as soon as it reads as a number, clamped to the range; the field shows
+  // the value again when it loses focus. Recorded as a text input with its
+  // numeric value and range that accepts SetValue (clamped). `changed` says
+  // that the value changed.
+  Response number_field(double& value, double min, double max, std::string_view suffix, std::string_view label,
+                        float width = 80);
   // A text field whose characters show as dots: it cannot be copied from,
   // and its accessibility node carries no value.
   Response password_field(std::string& text, std::string_view hint, bool take_focus = false);
@@ -459,6 +467,9 @@ class Context {
   void set_cursor_icon(CursorIcon icon);
   // The system clipboard's text, for paste inside text fields.
   void set_clipboard_reader(std::function<std::string()> reader);
+  // The system clipboard's text through that reader; none without a reader
+  // or when the clipboard holds no text.
+  std::optional<std::string> clipboard_text() const;
 
   // Zoom and wheel -----------------------------------------------------------
   // How much larger than the display's own scale everything is drawn: a point

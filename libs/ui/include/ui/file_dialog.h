@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace tavrel::ui {
 class Context;
 }
@@ -54,8 +56,7 @@ Paths parse_kdialog(std::string_view out);
 // None when the variable is not set.
 std::optional<Paths> next_test_answer();
 
-// The program's path when `name` is an executable file on PATH.
-std::optional<std::filesystem::path> find_program(std::string_view name);
+using platform::find_program;
 
 // The dialog drawn in the window, for systems without a dialog program: a
 // worker asks and waits; the window draws the question once a frame.

@@ -1,0 +1,200 @@
+// New documents from the window: a blank page, the clipboard's image or
+// text, and chosen image files confirmed in their dialog. Reading and
+// converting run on the window's thread, inside the frame.
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "app/tavrel_app.h"
+#include "create/document.h"
+#include "create/pixels.h"
+#include "files/files.h"
+#include "platform/excerpt.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace i18n = ui::i18n;
+namespace fs = std::filesystem;
+
+// US Letter, in points.
+constexpr double kLetterWidth = 612;
+constexpr double kLetterHeight = 792;
+
+template <class T>
+std::expected<cos::SharedBuffer, std::string> as_made(engine::EditResult<T> made) {
+  if (!made) return std::unexpected(std::string(made.error().display()));
+  return std::move(*made);
+}
+
+// The bytes made opened as a tab named `name`; the error text otherwise.
+std::optional<std::string> open_made(TavrelApp& app, std::string name,
+                                     std::expected<cos::SharedBuffer, std::string> made) {
+  auto opened = app.open_created_bytes(std::move(name), std::move(made));
+  if (!opened) return std::move(opened.error());
+  return std::nullopt;
+}
+
+void say_not_created(TavrelApp& app, std::string_view why) {
+  app.notify(i18n::fmt(i18n::t("Couldn't create a PDF: {e}"), {{"e", why}}));
+}
+
+// A chosen file that could not be read: its full path and the system's text.
+struct Unreadable {
+  std::string path;
+  std::string error;
+};
+
+// Reads the files in order, each under its path's last component; stops at
+// the first that cannot be read.
+std::expected<std::vector<engine::SourceFile>, Unreadable> read_images(const std::vector<fs::path>& paths) {
+  std::vector<engine::SourceFile> files;
+  for (const fs::path& path : paths) {
+    auto bytes = platform::read_file_bytes(path);
+    if (!bytes)
+      return std::unexpected(Unreadable{platform::utf8_lossy(path.native()), files::read_error_text(bytes.error())});
+    files.push_back(
+        {platform::utf8_lossy(path.filename().native()), std::make_shared<const cos::Buffer>(std::move(*bytes))});
+  }
+  return files;
+}
+
+}  // namespace
+
+namespace create_ui {
+
+std::optional<double> ImageImport::resolution() const {
+  switch (choice) {
+    case ResolutionChoice::Image: return std::nullopt;
+    case ResolutionChoice::Dpi72: return 72.0;
+    case ResolutionChoice::Custom: return custom_resolution;
+  }
+  return std::nullopt;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> png_from_rgba(std::size_t width, std::size_t height,
+                                                                    std::span<const std::uint8_t> pixels) {
+  constexpr std::size_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+  if (width > kMax32 || height > kMax32) return std::unexpected(std::string("number too large to fit in target type"));
+  std::size_t bytes = 0;
+  if (width == 0 || height == 0 || __builtin_mul_overflow(width, height, &bytes) ||
+      __builtin_mul_overflow(bytes, std::size_t{4}, &bytes) || bytes != pixels.size()) {
+    return std::unexpected(std::string("the clipboard image is empty or malformed"));
+  }
+  return create::encode_png(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 4, pixels, 6);
+}
+
+std::string images_document_name(const std::vector<engine::SourceFile>& files) {
+  if (files.size() == 1) return fmt::format("{}.pdf", create::title_of(files.front().name));
+  return "Images.pdf";
+}
+
+std::unique_ptr<platform::Clipboard> window_clipboard(const TavrelApp& app) {
+  return platform::system_clipboard([&app]() -> std::optional<std::string> {
+    if (app.ctx == nullptr) return std::nullopt;
+    return app.ctx->clipboard_text();
+  });
+}
+
+}  // namespace create_ui
+
+void TavrelApp::create_blank() {
+  if (auto failed = open_made(*this, "Untitled.pdf", as_made(session.create_blank(kLetterWidth, kLetterHeight, 1)))) {
+    say_not_created(*this, *failed);
+  }
+}
+
+void TavrelApp::create_from_clipboard() {
+  std::optional<create_ui::Clip> clip;
+  std::optional<std::string> image_failure;
+  if (clipboard) {
+    auto image = clipboard->image();
+    if (!image) {
+      image_failure = std::move(image.error().text);
+    } else if (*image) {
+      clip = std::visit([](auto& held) { return create_ui::Clip(std::move(held)); }, **image);
+    }
+    if (!clip) {
+      // Text that is only white space is no text; other text is set as it
+      // stands, its spaces kept.
+      auto text = clipboard->text();
+      if (text && !platform::trim_white_space(*text).empty()) clip = std::move(*text);
+    }
+  }
+  if (!clip) {
+    if (image_failure) return say_not_created(*this, *image_failure);
+    return notify(std::string(i18n::t("The clipboard has no image or text")));
+  }
+  if (auto failed = create_from_clip(std::move(*clip))) say_not_created(*this, *failed);
+}
+
+std::optional<std::string> TavrelApp::create_from_clip(create_ui::Clip clip) {
+  if (auto* text = std::get_if<std::string>(&clip)) {
+    return open_made(*this, "Clipboard.pdf", as_made(session.create_from_text("Clipboard", *text)));
+  }
+  std::vector<std::uint8_t> png;
+  if (auto* pixels = std::get_if<platform::ClipPixels>(&clip)) {
+    auto encoded = create_ui::png_from_rgba(pixels->width, pixels->height, pixels->rgba);
+    if (!encoded) return std::move(encoded.error());
+    png = std::move(*encoded);
+  } else {
+    png = std::move(std::get<platform::ClipPng>(clip).bytes);
+  }
+  const std::vector<engine::SourceFile> images{{"Clipboard.png", std::make_shared<const cos::Buffer>(std::move(png))}};
+  return open_made(*this, "Clipboard.pdf", as_made(session.create_from_images(images)));
+}
+
+void TavrelApp::create_from_images_dialog() {
+  Ask request;
+  request.kind = AskKind::OpenMany;
+  request.title = std::string(i18n::t("Choose images"));
+  request.filters = {
+      {std::string(i18n::t("Images")), {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}}};
+  ask(std::move(request), std::nullopt, [](TavrelApp& app, Paths paths) {
+    auto files = read_images(paths);
+    if (!files) {
+      app.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+                           {{"name", platform::excerpt(files.error().path)}, {"e", files.error().error}}));
+      return;
+    }
+    app.begin_image_import(std::move(*files));
+  });
+}
+
+std::optional<std::string> TavrelApp::begin_image_import_paths(std::vector<std::string> paths) {
+  auto files = read_images(std::vector<fs::path>(paths.begin(), paths.end()));
+  if (!files) {
+    return fmt::format("Couldn't read {}: {}", platform::excerpt(files.error().path), files.error().error);
+  }
+  begin_image_import(std::move(*files));
+  return std::nullopt;
+}
+
+void TavrelApp::begin_image_import(std::vector<engine::SourceFile> files) {
+  if (files.empty()) return;
+  image_import = create_ui::ImageImport{std::move(files)};
+  dialog = Dialog{Dialog::Kind::CreateImages};
+}
+
+void TavrelApp::create_from_pending_import() {
+  if (!image_import) return;
+  std::vector<engine::SourceFile> files = std::move(image_import->files);
+  const std::optional<double> resolution = image_import->resolution();
+  image_import.reset();
+  create_from_images_with_resolution(std::move(files), resolution);
+}
+
+void TavrelApp::create_from_images_with_resolution(std::vector<engine::SourceFile> files,
+                                                   std::optional<double> resolution) {
+  if (files.empty()) return;
+  std::string name = create_ui::images_document_name(files);
+  if (auto failed =
+          open_made(*this, std::move(name), as_made(session.create_from_images_with_resolution(files, resolution)))) {
+    say_not_created(*this, *failed);
+  }
+}
+
+}  // namespace tavrel::desktop
