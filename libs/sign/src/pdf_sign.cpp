@@ -234,16 +234,26 @@ SignResult<std::pair<ObjRef, std::array<double, 4>>> use_field(cos::Document& co
   return std::pair{widget_ref.value_or(field), box};
 }
 
-// The byte-range placeholder may occur in the source: that must fail as a
-// repeated placeholder does, the one just written being in the update.
-bool in_head(const cos::SharedBuffer& head, ByteView tail) {
+// The source's part of the digest, read once a slice at a time and let go
+// of behind (a mapped file's pages need not stay in memory). Also tells
+// whether the source holds the byte-range placeholder text, alone or across
+// the seam to the update: the one just written is in the update, so such a
+// file has it twice.
+bool digest_head(const cos::SharedBuffer& head, ByteView tail, keys::Digester& digest) {
   if (!head || head->empty()) return false;
+  constexpr std::size_t kSlice = std::size_t{4} << 20;
   const ByteView bytes = head->span();
-  if (find(bytes, kByteRangePlaceholder)) return true;
-  // Across the seam.
-  const std::size_t keep = std::min(bytes.size(), kByteRangePlaceholder.size() - 1);
+  const std::size_t overlap = kByteRangePlaceholder.size() - 1;
+  for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+    const std::size_t end = std::min(bytes.size(), at + kSlice);
+    // Each search runs on into the next slice, so a text across two is seen.
+    if (find(bytes.subspan(at, std::min(bytes.size(), end + overlap) - at), kByteRangePlaceholder)) return true;
+    digest.update(bytes.subspan(at, end - at));
+    head->release(at, end);
+  }
+  const std::size_t keep = std::min(bytes.size(), overlap);
   Bytes seam(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end());
-  seam.insert(seam.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(std::min(tail.size(), keep)));
+  seam.insert(seam.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(std::min(tail.size(), overlap)));
   return find(seam, kByteRangePlaceholder).has_value();
 }
 
@@ -391,7 +401,8 @@ SignResult<cos::SharedBuffer> sign_inner(const cos::Document& doc, const pkcs12:
 
   // The dictionary was written in the update, so the placeholders are
   // found there; the source must not hold the byte-range text at all.
-  if (in_head(parts->head, tail)) return std::unexpected(refusal("ByteRange placeholder not found"));
+  keys::Digester running(digest);
+  if (digest_head(parts->head, tail, running)) return std::unexpected(refusal("ByteRange placeholder not found"));
   auto found = locate(tail, n);
   if (!found) return std::unexpected(found.error());
   const std::size_t s = head + found->start;
@@ -403,9 +414,9 @@ SignResult<cos::SharedBuffer> sign_inner(const cos::Document& doc, const pkcs12:
   std::copy(range.begin(), range.end(), tail.begin() + static_cast<std::ptrdiff_t>(found->range));
 
   const ByteView tail_view(tail);
-  const ByteView slices[] = {parts->head ? parts->head->span() : ByteView{}, tail_view.first(found->start),
-                             tail_view.subspan(found->end)};
-  const Bytes message_digest = digest.digest(slices);
+  running.update(tail_view.first(found->start));
+  running.update(tail_view.subspan(found->end));
+  const Bytes message_digest = running.finish();
   auto cms = cms::build(id.key, id.certificate, id.chain, digest, message_digest);
   if (!cms) return std::unexpected(cms.error());
   // Time-stamp tokens are not requested yet: no caller hands in an

@@ -278,6 +278,26 @@ TEST(SignDocument, PlaceholderSizeFollowsTheCertificates) {
   EXPECT_EQ(f.contents.size(), n);
 }
 
+// The source is searched a slice of 4 MiB at a time: a placeholder text
+// across two slices is found all the same.
+TEST(SignDocument, PlaceholderTextAcrossSourceSlices) {
+  const std::string text(kByteRangePlaceholder);
+  auto file_with = [&](std::size_t padding) {
+    cos::testing::TestFile file;
+    const std::vector<std::string> bodies = plain_bodies();
+    for (std::size_t i = 0; i < bodies.size(); ++i) file.object(static_cast<std::uint32_t>(i + 1), bodies[i]);
+    file.stream(4, std::string(padding, ' ') + text);
+    file.xref_table("/Size 5 /Root 1 0 R");
+    return file;
+  };
+  constexpr std::size_t kSlice = std::size_t{4} << 20;
+  const std::size_t first = file_with(kSlice - 4096).text().find(text);
+  const cos::testing::TestFile file = file_with(kSlice - 4096 + (kSlice - 17 - first));
+  ASSERT_EQ(file.text().find(text), kSlice - 17);
+  const cos::Document doc = testing::must_open(file.buffer());
+  EXPECT_EQ(sign(doc, testing::made_id("P-256").id, defaults()).error().display(), "ByteRange placeholder not found");
+}
+
 TEST(SignDocument, LocateFindsThePlaceholders) {
   const std::string zeros = "<" + std::string(8, '0') + ">";
   const std::string range(kByteRangePlaceholder);
