@@ -274,12 +274,8 @@ std::size_t contents_size(const pkcs12::DigitalId& id, bool timestamp) {
 }
 
 std::optional<std::vector<double>> nums(const cos::Document& doc, const cos::Dict& entries, std::string_view key) {
-  const Object* entry = nullptr;
-  for (const auto& [k, v] : entries.entries())
-    if (k == key) {
-      entry = &v;
-      break;
-    }
+  // The first entry of that key (Dict::get), should the file repeat it.
+  const Object* entry = entries.get(key);
   if (!entry) return std::nullopt;
   const cos::SharedObject value = doc.resolve(*entry);
   const cos::Array* array = value->as_array();
@@ -341,7 +337,8 @@ SignResult<Placeholders> locate(ByteView bytes, std::size_t n) {
     const ByteView candidate = bytes.subspan(*open + 1, 2 * n);
     const auto zeros = std::find_if(candidate.begin(), candidate.end(), [](std::uint8_t b) { return b != '0'; });
     if (zeros == candidate.end() && bytes[*open + 1 + 2 * n] == '>') return Placeholders{r, *open, *open + length};
-    at = *open + 1;
+    // No "<" among the zeros just read: the next candidate starts after them.
+    at = *open + 1 + static_cast<std::size_t>(zeros - candidate.begin());
   }
   return std::unexpected(refusal("Contents placeholder not found"));
 }
