@@ -36,8 +36,8 @@ void sign_as(const cos::Document& doc, pdf::SignOptions options) {
   if (!bytes) return;
   if (!cos::Document::open(*bytes)) std::abort();
   const cos::ByteStore& source = *doc.source();
-  if (!doc.revisions().empty() && ((*bytes)->size() < source.size() ||
-                                   !std::equal(source.begin(), source.end(), (*bytes)->begin())))
+  if (!doc.revisions().empty() &&
+      ((*bytes)->size() < source.size() || !std::equal(source.begin(), source.end(), (*bytes)->begin())))
     std::abort();
 }
 
