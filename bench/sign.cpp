@@ -19,6 +19,12 @@
 // Finding the signature fields of a form whose field tree is one chain of
 // 100,000 /Kids, ending in a signature field (the walk should stay well under
 // a second).
+//
+// Signing the empty signature field of a generated 200 MB file, mapped as
+// the program maps the files it opens (sign_large, with the rise of peak
+// memory as "peak_MiB"), against `openssl dgst -sha256` on the same file
+// (sign_large_peer_openssl_dgst): at most twice its time, and under half the
+// file's size in memory.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -27,10 +33,14 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
+#include "bench_files.h"
 #include "cos/document.h"
+#include "peak_memory.h"
 #include "platform/files.h"
 #include "sign/digest.h"
 #include "sign/keys.h"
@@ -277,5 +287,85 @@ void sig_fields_deep_chain(benchmark::State& state) {
 BENCHMARK(sig_fields_deep_chain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A one-page form whose field "Approval" is empty, with a 200 MB stream of
+// pseudo-random bytes.
+tavrel::cos::Buffer large_form() {
+  constexpr std::size_t kData = std::size_t{200} << 20;
+  std::string head = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const std::string bodies[] = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+      "<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /Rect [50 50 250 100] /P 3 0 R >>",
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    offsets.push_back(head.size());
+    head += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  offsets.push_back(head.size());
+  head += "5 0 obj\n<< /Length " + std::to_string(kData) + " >>\nstream\n";
+  tavrel::cos::Buffer out(head.begin(), head.end());
+  out.resize(head.size() + kData);
+  std::mt19937_64 rng(7);
+  for (std::size_t i = head.size(); i + 8 <= out.size(); i += 8) {
+    const std::uint64_t v = rng();
+    std::memcpy(out.data() + i, &v, 8);
+  }
+  std::string tail = "\nendstream\nendobj\n";
+  const std::size_t xref = out.size() + tail.size();
+  tail += "xref\n0 6\n0000000000 65535 f \n";
+  char line[24];
+  for (const std::size_t at : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    tail += line;
+  }
+  tail += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+const tavrel::bench::Sample& large_sample() {
+  static const tavrel::bench::Sample s(large_form);
+  return s;
+}
+
+void sign_large(benchmark::State& state) {
+  const auto& sample = large_sample();
+  auto key = tavrel::sign::keys::PrivateKey::generate_p256();
+  if (!key) return state.SkipWithError("no key");
+  auto certificate =
+      tavrel::sign::x509::Certificate::self_signed(tavrel::sign::x509::Name::build("Bench Signer", "", "", "", ""),
+                                                   *key, tavrel::sign::der::Time{2026, 1, 1, 0, 0, 0}, 1, Bytes{0x01});
+  if (!certificate) return state.SkipWithError("no certificate");
+  const tavrel::sign::pkcs12::DigitalId id{*key, *certificate, {}, std::nullopt};
+  tavrel::sign::pdf::SignOptions options;
+  options.field = "Approval";
+  options.date = "D:20260301120000Z";
+  options.show_name = options.show_date = options.show_labels = true;
+  double peak = 0;
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto mapped = tavrel::cos::map_file(sample.input.string());
+    if (!mapped) return state.SkipWithError("the sample cannot be mapped");
+    auto doc = tavrel::cos::Document::open(*mapped);
+    if (!doc) return state.SkipWithError("the sample does not open");
+    const tavrel::bench::PeakMemory memory;
+    auto bytes = tavrel::sign::pdf::sign(*doc, id, options);
+    peak = std::max(peak, memory.mib());
+    if (!bytes) return state.SkipWithError(bytes.error().display().c_str());
+    size = (*bytes)->size();
+  }
+  state.counters["peak_MiB"] = peak;
+  state.counters["file_MiB"] = static_cast<double>(size) / (1 << 20);
+}
+BENCHMARK(sign_large)->Unit(benchmark::kMillisecond);
+
+void sign_large_peer_openssl_dgst(benchmark::State& state) {
+  const auto& sample = large_sample();
+  for (auto _ : state) tavrel::bench::run_peer(state, {"openssl", "dgst", "-sha256", sample.input.string()});
+}
+BENCHMARK(sign_large_peer_openssl_dgst)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

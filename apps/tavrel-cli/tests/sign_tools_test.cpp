@@ -1,5 +1,6 @@
-// The digital-ID creation tool run by the program: its answer agrees with
-// what openssl reads from the file it wrote.
+// The signing tools run by the program: a new digital ID agrees with what
+// openssl reads from the file written, and a script that signs with it
+// leaves a file that pdfsig accepts as the session's document.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -69,6 +70,40 @@ TEST(SignTools, CreatedIdentityAgreesWithOpenssl) {
   EXPECT_EQ(text_of(cert, "sha256"), fingerprint);
   EXPECT_EQ(text_of(cert, "serial"), after(shown->out, "serial="));
   EXPECT_EQ(text_of(cert, "serial").size(), 32u) << "16 bytes";
+}
+
+TEST(SignTools, AScriptSignsADocument) {
+  const TempDir dir;
+  const std::filesystem::path root = std::filesystem::canonical((dir / "x").parent_path());
+  testing::write_file(root / "F.pdf", testing::pages_pdf({"[0 0 612 792]"}));
+  const std::string password = "pw-" + std::to_string(getpid());
+  testing::write_file(root / "s.json", R"([
+    {"tool": "sign_id_create", "args": {"name": "Ann Example", "password": ")" +
+                                           password +
+                                           R"(", "path": "ann.p12", "key": "p256"}},
+    {"tool": "doc_open", "args": {"path": "F.pdf"}},
+    {"tool": "doc_set_info", "args": {"doc": 1, "key": "Title", "value": "Signed"}},
+    {"tool": "sign_document", "args": {"doc": 1, "id": "ann.p12", "password": ")" +
+                                           password + R"(", "page": 1, "rect": [100, 100, 300, 160], "out": "out.pdf"}},
+    {"tool": "doc_list", "args": {}},
+    {"tool": "edit_undo", "args": {"doc": 1}}])");
+  const auto r = run_cli({"run", "--root", root.string(), "--script", (root / "s.json").string()});
+  EXPECT_EQ(r.err, "tavrel-cli: step 6 (edit_undo): nothing to undo\n");
+  EXPECT_EQ(r.out.find(password), std::string::npos);
+  const std::filesystem::path out = root / "out.pdf";
+  EXPECT_NE(r.out.find("\"bytes\": " + std::to_string(std::filesystem::file_size(out)) + ",\n  \"path\": \"" +
+                       out.string() + "\",\n  \"signature\": null"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"dirty\": false,\n      \"doc\": 1,\n      \"editable\": true,\n      "
+                       "\"encrypted\": false,\n      \"name\": \"out.pdf\""),
+            std::string::npos)
+      << r.out;
+  const auto checked = capture({"pdfsig", "-nocert", out.string()});
+  ASSERT_TRUE(checked);
+  EXPECT_NE(checked->out.find("Signature is Valid."), std::string::npos) << checked->out;
+  EXPECT_NE(checked->out.find("Total document signed"), std::string::npos) << checked->out;
+  EXPECT_TRUE(testing::qpdf_check(out));
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
-// The signing tools: the certificate object they answer with, and a new
-// self-signed digital ID written as a password-protected PKCS #12 file. The
-// password and the key live only for the length of the call: they are never
-// part of a message, a log line or the result.
+// The signing tools: the certificate object they answer with, a new
+// self-signed digital ID written as a password-protected PKCS #12 file, and
+// signing a document with a digital ID into a new file. Passwords and keys
+// live only for the length of the call: they are never part of a message, a
+// log line or the result.
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "automation/automation.h"
+#include "automation/comments.h"
 #include "automation/paths.h"
 #include "automation/signing.h"
+#include "engine/signatures.h"
 #include "platform/text.h"
 #include "sign/pkcs12.h"
+#include "sign/windows.h"
 #include "sign_tools.h"
 
 namespace tavrel::automation {
@@ -114,14 +118,127 @@ ToolResult<Value> Automation::sign_id_create(const Args& args) {
   return Object{{"certificate", signing::cert_json(*certificate)}, {"path", lossy_text(*path)}};
 }
 
+ToolResult<sign::pkcs12::DigitalId> Automation::open_id(std::string_view reference, const Args& args) const {
+  if (reference.starts_with("keychain:"))
+    return std::unexpected(
+        ToolError::failed(fmt::format("{}: Keychain identities are only available on macOS", reference)));
+  if (reference.starts_with("windows:")) {
+    auto found = sign::windows::find(reference);
+    if (!found) return std::unexpected(failed(found.error()));
+    return std::move(*found);
+  }
+  auto path = resolve(reference, false);
+  if (!path) return std::unexpected(path.error());
+  auto bytes = sign::pkcs12::read_file(*path);
+  if (!bytes)
+    return std::unexpected(ToolError::failed(fmt::format("{}: {}", lossy_text(*path), bytes.error().display())));
+  auto password = args.opt_str("password");
+  if (!password) return std::unexpected(password.error());
+  auto id = sign::pkcs12::open(*bytes, password->value_or(""));
+  if (!id) {
+    if (id.error().kind() == sign::SignError::Kind::BadPassword)
+      return std::unexpected(ToolError::invalid("the digital ID password is incorrect"));
+    return std::unexpected(failed(id.error()));
+  }
+  return std::move(*id);
+}
+
+namespace {
+
+// The 1-based page of a new field, checked against the page count; the
+// first page when absent.
+ToolResult<std::size_t> signing_page(const Args& args, std::size_t pages) {
+  const json::Value* v = args.get("page");
+  if (!v) return 0;
+  const auto n = v->is_integer() ? v->as_i64() : std::nullopt;
+  if (!n) return std::unexpected(ToolError::invalid("page must be an integer"));
+  if (*n < 1 || static_cast<std::uint64_t>(*n) > pages)
+    return std::unexpected(ToolError::invalid(fmt::format("page {} does not exist", *n)));
+  return static_cast<std::size_t>(*n - 1);
+}
+
+// The DocMDP level of "certify", or none without it.
+ToolResult<std::optional<std::uint8_t>> certify_level(const Args& args) {
+  const json::Value* v = args.get("certify");
+  if (!v) return std::nullopt;
+  if (const std::string* name = v->as_string()) {
+    constexpr std::string_view kLevels[] = {"no_changes", "form_fill", "comments"};
+    for (std::size_t i = 0; i < 3; ++i)
+      if (*name == kLevels[i]) return static_cast<std::uint8_t>(i + 1);
+    return std::unexpected(ToolError::invalid(
+        fmt::format("unknown certify level {} (no_changes, form_fill, comments)", platform::quoted(*name))));
+  }
+  const auto n = v->is_integer() ? v->as_i64() : std::nullopt;
+  if (!n || *n < 1 || *n > 3) return std::unexpected(ToolError::invalid("certify must be 1, 2 or 3"));
+  return static_cast<std::uint8_t>(*n);
+}
+
+}  // namespace
+
+ToolResult<Value> Automation::sign_document(const Args& args) {
+  auto reference = args.str("id");
+  if (!reference) return std::unexpected(reference.error());
+  // The ID comes first: its errors are reported whatever the document.
+  auto id = open_id(*reference, args);
+  if (!id) return std::unexpected(id.error());
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  const engine::DocId doc_id = (*d)->id;
+
+  sign::pdf::SignOptions options;
+  if (const json::Value* field = args.get("field")) {
+    const std::string* name = field->as_string();
+    if (!name) return std::unexpected(ToolError::invalid("field must be a string"));
+    options.field = *name;
+  }
+  auto page = signing_page(args, (*d)->page_count());
+  if (!page) return std::unexpected(page.error());
+  options.page_index = *page;
+  auto rect = args.nums<4>("rect");
+  if (!rect) return std::unexpected(rect.error());
+  if (*rect) {
+    if (*page >= (*d)->info.pages.size())
+      return std::unexpected(ToolError::invalid(fmt::format("page {} does not exist", *page + 1)));
+    const std::array<double, 4> user = comments::rect_to_user((*d)->info.pages[*page], **rect);
+    if (user[2] - user[0] < 4.0 || user[3] - user[1] < 4.0)
+      return std::unexpected(ToolError::invalid("the signature rectangle is too small"));
+    options.rect = user;
+  }
+  auto level = certify_level(args);
+  if (!level) return std::unexpected(level.error());
+  options.certify = level->has_value();
+  options.mdp_level = level->value_or(0);
+  auto out = args.str("out");
+  if (!out) return std::unexpected(out.error());
+  auto path = resolve(*out, true);
+  if (!path) return std::unexpected(path.error());
+  std::optional<std::string>* texts[] = {&options.reason, &options.location, &options.contact};
+  const char* const text_keys[] = {"reason", "location", "contact"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto text = args.opt_str(text_keys[i]);
+    if (!text) return std::unexpected(text.error());
+    if (*text) *texts[i] = std::string(**text);
+  }
+  options.show_name = options.show_date = options.show_labels = true;
+
+  auto signed_bytes = session_.sign(doc_id, engine::LibraryRecord(std::move(*id)), engine::LibraryRecord(options));
+  if (!signed_bytes) return std::unexpected(failed(signed_bytes.error()));
+  const cos::SharedBuffer bytes = *signed_bytes;
+  if (auto written = write_atomic_with(*path, [&](int fd) { return bytes->write_to(fd); }); !written)
+    return std::unexpected(written.error());
+  const std::string shown = lossy_text(*path);
+  if (auto marked = session_.mark_signed(doc_id, bytes, *path); !marked) return std::unexpected(failed(marked.error()));
+  // The newest signed record of the re-read list would be described here;
+  // the list holds no validated signature in this build, so there is none.
+  return Object{{"bytes", static_cast<std::uint64_t>(bytes->size())}, {"path", shown}, {"signature", Value()}};
+}
+
 void install_sign_tools(Automation& automation) {
-  automation.install("sign_id_create", [](Automation& a, const Args& args) -> ToolResult<std::vector<Content>> {
-    auto result = a.sign_id_create(args);
-    if (!result) return std::unexpected(result.error());
-    std::vector<Content> out;
-    out.emplace_back(std::move(*result));
-    return out;
-  });
+  static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
+      {"sign_id_create", [](Automation& a, const Args& args) { return a.sign_id_create(args); }},
+      {"sign_document", [](Automation& a, const Args& args) { return a.sign_document(args); }},
+  };
+  install_value_tools(automation, kTools);
 }
 
 }  // namespace tavrel::automation

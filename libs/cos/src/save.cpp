@@ -405,31 +405,39 @@ CosResult<Buffer> appended_update(const Document& doc, const WriteOptions& optio
 
 }  // namespace
 
-CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options) {
-  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
-  if (rewrites_in_full(doc)) return write_full(doc, options);
-  if (!doc.source()->intact()) return std::unexpected(CosError::truncated());
-  auto update = appended_update(doc, options);
-  if (!update) return std::unexpected(std::move(update.error()));
-  const ByteStore& source = *doc.source();
-  Buffer result;
-  result.reserve(source.size() + update->size());
-  result.insert(result.end(), source.begin(), source.end());
-  result.insert(result.end(), update->begin(), update->end());
-  return result;
-}
-
-CosResult<SharedBuffer> write_incremental_shared(const Document& doc, const WriteOptions& options) {
+CosResult<Increment> write_increment(const Document& doc, const WriteOptions& options) {
   if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
   if (rewrites_in_full(doc)) {
     auto full = write_full(doc, options);
     if (!full) return std::unexpected(std::move(full.error()));
-    return SharedBuffer(std::make_shared<const ByteStore>(std::move(*full)));
+    return Increment{nullptr, std::move(*full)};
   }
   if (!doc.source()->intact()) return std::unexpected(CosError::truncated());
   auto update = appended_update(doc, options);
   if (!update) return std::unexpected(std::move(update.error()));
-  return ByteStore::joined(doc.source(), *update);
+  return Increment{doc.source(), std::move(*update)};
+}
+
+CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options) {
+  auto parts = write_increment(doc, options);
+  if (!parts) return std::unexpected(std::move(parts.error()));
+  if (!parts->head) return std::move(parts->tail);
+  Buffer result;
+  result.reserve(parts->head->size() + parts->tail.size());
+  result.insert(result.end(), parts->head->begin(), parts->head->end());
+  result.insert(result.end(), parts->tail.begin(), parts->tail.end());
+  return result;
+}
+
+CosResult<SharedBuffer> write_incremental_shared(const Document& doc, const WriteOptions& options) {
+  auto parts = write_increment(doc, options);
+  if (!parts) return std::unexpected(std::move(parts.error()));
+  return std::move(*parts).joined();
+}
+
+SharedBuffer Increment::joined() && {
+  if (!head) return SharedBuffer(std::make_shared<const ByteStore>(std::move(tail)));
+  return ByteStore::joined(head, tail);
 }
 
 }  // namespace tavrel::cos::writer

@@ -9,6 +9,7 @@
 #include "annot_rows.h"
 #include "data_rows.h"
 #include "engine/marks.h"
+#include "engine/signatures.h"
 #include "forms_rows.h"
 #include "inspect/inspect.h"
 #include "js_runner.h"
@@ -60,6 +61,7 @@ Features Features::defaults() {
   plug_annot_rows(f);
   plug_measure(f);
   plug_marks(f);
+  plug_signatures(f);
   plug_redact_rows(f);
   plug_data_rows(f);
   plug_text_rows(f);

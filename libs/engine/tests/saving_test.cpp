@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "cos/document.h"
+#include "engine/signatures.h"
 #include "engine_fixture.h"
 
 namespace tavrel::engine {
@@ -113,6 +114,31 @@ TEST_F(SavingTest, MarkSignedEmptiesTheHistory) {
   auto bytes = session.save_bytes(id);
   ASSERT_TRUE(session.mark_signed(id, *bytes, std::nullopt));
   EXPECT_FALSE(doc().modified);
+  EXPECT_EQ(session.undo(id).error().kind(), EditError::Kind::NothingToUndo);
+}
+
+// The signature library signs the current graph with the session's date;
+// the document stays as it was until the signed bytes are marked.
+TEST_F(SavingTest, SigningGivesTheSignedFile) {
+  auto key = sign::keys::PrivateKey::generate_p256();
+  ASSERT_TRUE(key);
+  auto certificate =
+      sign::x509::Certificate::self_signed(sign::x509::Name::build("Ann Example", "", "", "", ""), *key,
+                                           sign::der::Time{2026, 1, 1, 0, 0, 0}, 1, std::vector<std::uint8_t>{0x42});
+  ASSERT_TRUE(certificate);
+  const sign::pkcs12::DigitalId identity{*key, *certificate, {}, std::nullopt};
+  edit("Second");
+  EXPECT_EQ(session.sign(id, identity, 0).error().display(), "the signing options are missing");
+  auto signed_bytes = session.sign(id, identity, sign::pdf::SignOptions{});
+  ASSERT_TRUE(signed_bytes) << signed_bytes.error().display();
+  EXPECT_TRUE(doc().modified);
+  EXPECT_TRUE(starts_with(*signed_bytes, source));
+  EXPECT_NE(text_of(*signed_bytes).find("/M (D:20260115120000Z)"), std::string::npos);
+
+  ASSERT_TRUE(session.mark_signed(id, *signed_bytes, "/docs/signed.pdf"));
+  EXPECT_EQ(*session.save_bytes(id), *signed_bytes);
+  EXPECT_EQ(doc().name, "signed.pdf");
+  EXPECT_EQ(doc().info_value("Title"), "Second");
   EXPECT_EQ(session.undo(id).error().kind(), EditError::Kind::NothingToUndo);
 }
 
@@ -351,6 +377,8 @@ TEST_F(SavingTest, SigningDate) {
 
 // The services the engine only hands work to.
 TEST_F(SavingTest, SigningOptimisingAndPrintingGoThroughTheirLibraries) {
+  EXPECT_EQ(session.sign(id, {}, {}).error().display(), "the digital ID is missing");
+  session.features().signatures.sign = nullptr;
   EXPECT_EQ(session.sign(id, {}, {}).error().display(), "signing isn't available in this build");
   EXPECT_EQ(session.print_pdf(id, {}).error().display(), "printing isn't available in this build");
   EXPECT_EQ(session.optimized_bytes(id, {}, {}).error().display(), "optimizing isn't available in this build");

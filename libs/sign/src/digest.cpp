@@ -19,10 +19,6 @@ constexpr std::array<const char*, DigestAlg::kCount> kFetchNames = {
     "SHA2-512/256", "SHA3-224", "SHA3-256", "SHA3-384", "SHA3-512", "RIPEMD-160",
 };
 
-struct CtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 }  // namespace
 
 const char* evp_name(DigestAlg alg) { return kFetchNames[alg.value()]; }
@@ -50,14 +46,33 @@ std::optional<DigestAlg> DigestAlg::from_oid(std::string_view dotted) {
 }
 
 Bytes DigestAlg::digest(std::span<const ByteView> slices) const {
-  const std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-  Bytes out(size());
+  Digester running(*this);
+  for (const ByteView slice : slices) running.update(slice);
+  return running.finish();
+}
+
+// Digesting fails only when memory runs out.
+[[noreturn]] static void digest_failed(DigestAlg alg) {
+  throw std::runtime_error(std::string("digest failed: ") + std::string(alg.name()));
+}
+
+Digester::Digester(DigestAlg alg) : alg_(alg), ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_, evp_md(alg), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx_);
+    digest_failed(alg);
+  }
+}
+
+Digester::~Digester() { EVP_MD_CTX_free(ctx_); }
+
+void Digester::update(ByteView bytes) {
+  if (EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) != 1) digest_failed(alg_);
+}
+
+Bytes Digester::finish() {
+  Bytes out(alg_.size());
   unsigned int written = 0;
-  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), evp_md(*this), nullptr) == 1;
-  for (const ByteView slice : slices) ok = ok && EVP_DigestUpdate(ctx.get(), slice.data(), slice.size()) == 1;
-  ok = ok && EVP_DigestFinal_ex(ctx.get(), out.data(), &written) == 1 && written == out.size();
-  // Digesting fails only when memory runs out.
-  if (!ok) throw std::runtime_error(std::string("digest failed: ") + std::string(name()));
+  if (EVP_DigestFinal_ex(ctx_, out.data(), &written) != 1 || written != out.size()) digest_failed(alg_);
   return out;
 }
 

@@ -43,12 +43,8 @@ struct Pending {
 }  // namespace
 
 std::optional<std::string> text(const cos::Document& doc, const cos::Dict& entries, std::string_view key) {
-  const cos::Object* entry = nullptr;
-  for (const auto& [k, v] : entries.entries())
-    if (k == key) {
-      entry = &v;
-      break;
-    }
+  // The first entry of that key (Dict::get), should the file repeat it.
+  const cos::Object* entry = entries.get(key);
   if (!entry) return std::nullopt;
   const cos::SharedObject value = doc.resolve(*entry);
   std::string decoded;

@@ -23,6 +23,7 @@
 #include "engine/images.h"
 #include "engine/session.h"
 #include "json/value.h"
+#include "sign/pkcs12.h"
 
 namespace tavrel::forms::author {
 struct FieldProps;
@@ -241,6 +242,16 @@ class Automation {
   // A new self-signed digital ID written as a password-protected PKCS #12
   // file: its path and the certificate object.
   ToolResult<json::Value> sign_id_create(const Args& args);
+  // The digital ID a reference names: "keychain:" refused, "windows:" from
+  // the certificate store, anything else a digital-ID file opened with the
+  // argument "password" (a wrong one is an invalid argument).
+  ToolResult<sign::pkcs12::DigitalId> open_id(std::string_view reference, const Args& args) const;
+  // Signs the document with the ID named by "id" (an existing field, or a
+  // new one on "page" at "rect", invisible without it; "certify" for a
+  // certification), writes the signed file to "out" and makes it the
+  // session's document with empty undo and redo histories: the path, the
+  // file's size and the signature made.
+  ToolResult<json::Value> sign_document(const Args& args);
 
  private:
   ToolResult<std::vector<Content>> dispatch(std::string_view name, const Args& args);

@@ -116,6 +116,17 @@ CosResult<std::uint64_t> write_full_to(const Document& doc, const WriteOptions& 
 // The source bytes with the edited objects and a new cross-reference section
 // appended; a full rewrite when the document cannot be updated in place.
 CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options);
+// The two parts of those bytes: the source as it stands (`head`) and what
+// the update appends to it (`tail`); a full rewrite has no head and the
+// whole file as its tail. A caller that patches bytes of the update (a
+// signature's placeholders) does so in `tail` before joining them.
+struct Increment {
+  SharedBuffer head;
+  Buffer tail;
+  // Both parts as one store, the head not copied (as write_incremental_shared).
+  SharedBuffer joined() &&;
+};
+CosResult<Increment> write_increment(const Document& doc, const WriteOptions& options);
 // The same bytes as one shared store that holds the source without copying
 // it (a mapped source stays mapped, the update follows it in memory).
 CosResult<SharedBuffer> write_incremental_shared(const Document& doc, const WriteOptions& options);

@@ -402,7 +402,8 @@ struct Features {
   // a comment and change its text, the link listing, address finder and
   // link edits, the page marks, measuring (the measurement queries and the
   // edits that add a measurement or a drawing scale), removing redaction
-  // marks and the edits of a page's own text; no other feature.
+  // marks, the edits of a page's own text and signing a document; no other
+  // feature.
   static Features defaults();
 };
 

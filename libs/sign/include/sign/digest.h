@@ -12,6 +12,8 @@
 
 #include "sign/error.h"
 
+struct evp_md_ctx_st;
+
 namespace tavrel::sign::keys {
 
 class DigestAlg {
@@ -59,6 +61,23 @@ class DigestAlg {
 
  private:
   Value value_;
+};
+
+// One running digest fed piece by piece, for input that is read (and let
+// go of) a part at a time. Finished once.
+class Digester {
+ public:
+  explicit Digester(DigestAlg alg);
+  ~Digester();
+  Digester(const Digester&) = delete;
+  Digester& operator=(const Digester&) = delete;
+
+  void update(ByteView bytes);
+  Bytes finish();
+
+ private:
+  DigestAlg alg_;
+  evp_md_ctx_st* ctx_;
 };
 
 }  // namespace tavrel::sign::keys
