@@ -49,17 +49,31 @@ cos::Object raw_stream(std::string_view data) {
 
 }  // namespace
 
-std::string type3_to_unicode(std::span<const Type3Glyph> glyphs) {
+std::string to_unicode_map(std::span<const std::pair<std::uint8_t, std::string>> codes) {
   std::string data(kCMapHead);
-  for (std::size_t first = 0; first < glyphs.size(); first += kBfcharBlock) {
-    const std::size_t count = std::min(kBfcharBlock, glyphs.size() - first);
+  for (std::size_t first = 0; first < codes.size(); first += kBfcharBlock) {
+    const std::size_t count = std::min(kBfcharBlock, codes.size() - first);
     data += fmt::format("{} beginbfchar\n", count);
-    for (std::size_t i = first; i < first + count; ++i)
-      data += fmt::format("<{:02X}> <{}>\n", glyphs[i].code, utf16_hex(glyphs[i].character));
+    for (std::size_t i = first; i < first + count; ++i) {
+      std::string units;
+      for (const char32_t c : platform::decode_utf8_lossy(codes[i].second)) units += utf16_hex(c);
+      data += fmt::format("<{:02X}> <{}>\n", codes[i].first, units);
+    }
     data += "endbfchar\n";
   }
   data += kCMapTail;
   return data;
+}
+
+std::string type3_to_unicode(std::span<const Type3Glyph> glyphs) {
+  std::vector<std::pair<std::uint8_t, std::string>> codes;
+  codes.reserve(glyphs.size());
+  for (const Type3Glyph& g : glyphs) {
+    std::string text;
+    platform::append_utf8(text, g.character);
+    codes.emplace_back(g.code, std::move(text));
+  }
+  return to_unicode_map(codes);
 }
 
 namespace {

@@ -76,6 +76,9 @@ Type3Glyph type3_glyph(char32_t character, const fonts::GlyphOutline& outline, s
 
 // The ToUnicode map of one font's glyphs, in blocks of at most 100 codes.
 std::string type3_to_unicode(std::span<const Type3Glyph> glyphs);
+// The same for one-byte codes that each stand for a UTF-8 text (a character
+// above U+FFFF as its surrogate pair), in the order given.
+std::string to_unicode_map(std::span<const std::pair<std::uint8_t, std::string>> codes);
 
 // The text as runs of codes; none when a character has no code, or the
 // fallback none at all. An empty text gives no runs.
