@@ -143,8 +143,9 @@ TEST(AddedWriting, TextBoxFontsLinesAndParameters) {
 
 TEST(AddedWriting, AlignmentAndJustification) {
   AddedDoc d(1);
-  // Helvetica "a" is 556/1000 em: "aa" at 36 is 40.032 wide.
-  TextBox centred = box("aa", {100, 700, 200, 800}, 36);
+  // Times-Roman "n" is half an em: "nn" at 40 is 40 wide.
+  TextBox centred = box("nn", {100, 700, 200, 800}, 40);
+  centred.family = Family::Times;
   centred.align = 1;
   ASSERT_TRUE(add_content(d.doc, 0, Content{centred}));
   TextBox justified = box("aaa aaa aaa aaa aaa aaa aaa aaa aaa aaa aaa aaa aaa", {0, 700, 100, 800}, 10);
@@ -155,7 +156,7 @@ TEST(AddedWriting, AlignmentAndJustification) {
   ASSERT_TRUE(add_content(d.doc, 0, Content{right}));
   const auto items = list_added(d.doc);
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(text_lines(d.data(items[0].stream)), std::vector<std::string>{"1 0 0 1 129.984 765.8 Tm 0 Tw (aa) Tj"});
+  EXPECT_EQ(text_lines(d.data(items[0].stream)), std::vector<std::string>{"1 0 0 1 130 762 Tm 0 Tw (nn) Tj"});
   const auto stretched = text_lines(d.data(items[1].stream));
   ASSERT_EQ(stretched.size(), 3u);
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(stretched[i].find(" 0 Tw "), std::string::npos) << stretched[i];
@@ -241,10 +242,12 @@ TEST(AddedWriting, UpdatingAndDeleting) {
   EXPECT_FALSE(page_fonts(d, 0).contains(arabic_fonts[0]));
   EXPECT_TRUE(page_fonts(d, 0).contains(again[0]));
 
-  // Deleting the Arabic item drops its fonts, the standard one stays.
+  // Deleting the Arabic item drops its fonts, the standard one stays; the
+  // later items move down.
   ASSERT_TRUE(delete_content(d.doc, 0, 1));
   EXPECT_FALSE(page_fonts(d, 0).contains(again[0]));
   EXPECT_TRUE(page_fonts(d, 0).contains("LVFHelvetica"));
+  EXPECT_EQ(find(d.doc, 0, 1)->content.text()->text, "three");
   ASSERT_TRUE(delete_content(d.doc, 0, 0));
   items = list_added(d.doc);
   ASSERT_EQ(items.size(), 1u);
@@ -256,6 +259,21 @@ TEST(AddedWriting, UpdatingAndDeleting) {
 // Courier boxes of one page share their font entry: written without an
 // encoding for an all-ASCII box, that entry would draw a later box's
 // "café" with the font's own encoding. Every box keeps WinAnsi.
+TEST(AddedWriting, DeletingTheFirstOfThree) {
+  AddedDoc d(1);
+  for (const char* text : {"one", "two", "three"}) ASSERT_TRUE(add_content(d.doc, 0, Content{box(text)}));
+  ASSERT_TRUE(delete_content(d.doc, 0, 0));
+  const auto items = list_added(d.doc);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(find(d.doc, 0, 0)->content.text()->text, "two");
+  EXPECT_EQ(find(d.doc, 0, 1)->content.text()->text, "three");
+  // The page's own content, its wrap and the two items, directly.
+  const cos::Object page = d.page(0);
+  const cos::Array* contents = page.as_dict()->get("Contents")->as_array();
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(contents->size(), 5u);
+}
+
 TEST(AddedWriting, SharedCourierEntryKeepsWinAnsi) {
   AddedDoc d(1);
   TextBox accented = box("caf\u00E9");
