@@ -236,28 +236,35 @@ std::vector<Line> wrapped(const Content::Text& box, const ArabicFace& face) {
       }
       return western_width(box, piece);
     };
-    const double space = arabic ? measure(" ") : 0;
+    // A Western line is measured as a whole; its width is the sum of its
+    // characters' whole-number widths, so it is kept as that sum (exactly
+    // what measuring the whole line gives) rather than measured again for
+    // every word, which would take time growing with the square of a long
+    // line.
+    const fonts::StandardFace standard = fonts::standard_face(box.family, box.bold, box.italic);
+    const auto units = [&](std::string_view piece) { return fonts::standard_width(standard, piece, 1000); };
+    const auto western = [&](double sum) { return box.size * sum / 1000.0; };
+    const double space = arabic ? measure(" ") : units(" ");
     std::string current;
-    double width = 0;
+    double width = 0;  // Arabic: the width; Western: the sum of units
     std::size_t word_start = 0;
     while (true) {
       const std::size_t word_end = std::min(paragraph.find(' ', word_start), paragraph.size());
       const std::string_view word = paragraph.substr(word_start, word_end - word_start);
+      const double word_width = arabic ? measure(word) : units(word);
       if (current.empty()) {
         current = word;
-        width = measure(word);
+        width = word_width;
       } else {
-        std::string candidate = current;
-        candidate += ' ';
-        candidate += word;
-        const double candidate_width = arabic ? width + space + measure(word) : measure(candidate);
-        if (candidate_width > max_width) {
+        const double candidate = width + space + word_width;
+        if ((arabic ? candidate : western(candidate)) > max_width) {
           out.push_back(Line{std::move(current), rtl});
           current = word;
-          width = measure(word);
+          width = word_width;
         } else {
-          current = std::move(candidate);
-          width = candidate_width;
+          current += ' ';
+          current += word;
+          width = candidate;
         }
       }
       if (word_end >= paragraph.size()) break;
