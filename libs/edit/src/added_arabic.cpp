@@ -75,12 +75,6 @@ std::string procedure(const fonts::ShapedCluster& cluster, const std::map<std::u
   return p;
 }
 
-cos::Object reals(std::initializer_list<double> values) {
-  cos::Array out;
-  for (const double v : values) out.push_back(cos::Object(v));
-  return cos::Object(std::move(out));
-}
-
 }  // namespace
 
 EditResult<void> draw_laid_arabic(cos::Document& doc, const Content::Text& box, const std::vector<LaidLine>& laid,
@@ -114,53 +108,23 @@ EditResult<void> draw_laid_arabic(cos::Document& doc, const Content::Text& box, 
   std::vector<std::string> font_names;
   for (std::size_t first = 0; first < distinct.size(); first += kArabicGlyphs) {
     const std::size_t count = std::min(kArabicGlyphs, distinct.size() - first);
-    cos::Array differences{cos::Object(std::int64_t{1})};
-    cos::Array widths;
-    cos::Dict procs;
+    text::Type3Glyphs glyphs;
     std::vector<std::pair<std::uint8_t, std::string>> codes;
     Box bbox;
     for (std::size_t i = 0; i < count; ++i) {
       const fonts::ShapedCluster& cluster = *distinct[first + i];
-      const auto code = static_cast<std::uint8_t>(i + 1);
       Box glyph_box;
       const std::string proc = procedure(cluster, outlines, glyph_box);
-      const std::uint32_t num = doc.add(cos::Object(cos::Stream::flate({}, proc)));
-      const std::string name = fmt::format("g{:02X}", code);
-      procs.set(name, cos::Object(cos::ObjRef{num, 0}));
-      differences.push_back(cos::Object::name(name));
-      widths.push_back(cos::Object(std::round(cluster.advance * 1000)));
+      glyphs.add(doc.add(cos::Object(cos::Stream::flate({}, proc))), cluster.advance);
       bbox = {std::min(bbox.llx, glyph_box.llx), std::min(bbox.lly, glyph_box.lly), std::max(bbox.urx, glyph_box.urx),
               std::max(bbox.ury, glyph_box.ury)};
-      codes.emplace_back(code, cluster.text);
+      codes.emplace_back(static_cast<std::uint8_t>(i + 1), cluster.text);
     }
     const std::uint32_t cmap = doc.add(cos::Object(cos::Stream::flate({}, text::to_unicode_map(codes))));
-
-    cos::Dict descriptor;
-    descriptor.set("Type", cos::Object::name("FontDescriptor"));
-    descriptor.set("FontName", cos::Object::name("Arabic"));
-    descriptor.set("FontFamily", cos::Object::string("Arabic"));
-    descriptor.set("Flags", cos::Object(std::int64_t{4}));
-    descriptor.set("ItalicAngle", cos::Object(std::int64_t{0}));
-    const std::uint32_t descriptor_num = doc.add(cos::Object(std::move(descriptor)));
-
-    cos::Dict encoding;
-    encoding.set("Type", cos::Object::name("Encoding"));
-    encoding.set("Differences", cos::Object(std::move(differences)));
-    cos::Dict font;
-    font.set("Type", cos::Object::name("Font"));
-    font.set("Subtype", cos::Object::name("Type3"));
-    font.set("FontDescriptor", cos::Object(cos::ObjRef{descriptor_num, 0}));
-    font.set("FontBBox", reals({bbox.llx, bbox.lly, bbox.urx, bbox.ury}));
-    font.set("FontMatrix",
-             cos::Object(cos::Array{cos::Object(0.001), cos::Object(std::int64_t{0}), cos::Object(std::int64_t{0}),
-                                    cos::Object(0.001), cos::Object(std::int64_t{0}), cos::Object(std::int64_t{0})}));
-    font.set("FirstChar", cos::Object(std::int64_t{1}));
-    font.set("LastChar", cos::Object(static_cast<std::int64_t>(count)));
-    font.set("Widths", cos::Object(std::move(widths)));
-    font.set("Encoding", cos::Object(std::move(encoding)));
-    font.set("CharProcs", cos::Object(std::move(procs)));
-    font.set("ToUnicode", cos::Object(cos::ObjRef{cmap, 0}));
-    const std::uint32_t font_num = doc.add(cos::Object(std::move(font)));
+    const std::uint32_t descriptor = text::add_type3_descriptor(doc, "Arabic", "Arabic", 4);
+    cos::Array box_numbers{cos::Object(bbox.llx), cos::Object(bbox.lly), cos::Object(bbox.urx), cos::Object(bbox.ury)};
+    const std::uint32_t font_num = doc.add(
+        cos::Object(text::type3_font_dict(std::nullopt, descriptor, std::move(box_numbers), std::move(glyphs), cmap)));
 
     const std::string plain = fmt::format("LVAr{}", font_num);
     std::string name = plain;

@@ -1,6 +1,5 @@
-// Documents the added-item tests build: pages of 600 by 800 points (objects
-// 100 + index) each drawn by a stream of its own (10 + index), item streams
-// made from their `LVAdded` text, and a face that stands in for the Arabic
+// Documents the added-item tests build: the pages of `pages_doc`, item
+// streams made from their `LVAdded` text, and a face that stands in for the Arabic
 // one with glyphs the test can predict.
 #pragma once
 
@@ -11,6 +10,7 @@
 
 #include "cos/document.h"
 #include "edit/added.h"
+#include "pages_doc.h"
 #include "platform/text.h"
 #include "syntax.h"
 
@@ -19,21 +19,7 @@ namespace tavrel::edit::added::testing {
 using cos::testing::parse;
 
 struct AddedDoc {
-  explicit AddedDoc(std::size_t count, std::string_view extra = "") {
-    std::string kids;
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto stream = static_cast<std::uint32_t>(10 + i);
-      const auto page = static_cast<std::uint32_t>(100 + i);
-      doc.set(stream, 0, cos::Object(cos::Stream::from_raw({}, cos::Buffer{'0', ' ', 'g', '\n'})));
-      doc.set(page, 0,
-              parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 600 800] " + std::string(extra) + " /Contents " +
-                    std::to_string(stream) + " 0 R >>"));
-      kids += std::to_string(page) + " 0 R ";
-    }
-    doc.set(1, 0, parse("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>"));
-    doc.set(2, 0, parse("<< /Type /Catalog /Pages 1 0 R >>"));
-    doc.trailer_mut().set("Root", cos::Object(cos::ObjRef{2, 0}));
-  }
+  explicit AddedDoc(std::size_t count, std::string_view extra = "") : doc(edit::testing::pages_doc(count, extra)) {}
 
   // An item stream under `num` whose LVAdded is the given dictionary text.
   void item(std::uint32_t num, std::string_view params, std::string_view mark = "/Added") {
