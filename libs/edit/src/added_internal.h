@@ -11,8 +11,6 @@
 
 namespace tavrel::edit::added {
 
-// U+200E, U+200F, U+061C, U+202A–U+202E, U+2066–U+2069: never drawn.
-bool is_bidi_control(char32_t c);
 // Whether the text holds a character of the Arabic range.
 bool holds_arabic(std::string_view text);
 // The refusal of Arabic text in a build without the Arabic face.

@@ -8,6 +8,7 @@
 #include "added_internal.h"
 #include "edit/added.h"
 #include "fonts/standard.h"
+#include "platform/bidi.h"
 #include "platform/text.h"
 
 namespace tavrel::edit::added {
@@ -30,22 +31,6 @@ std::vector<Char> decode(std::string_view text) {
     out.push_back(Char{c, start, i});
   }
   return out;
-}
-
-char32_t mirror(char32_t c) {
-  switch (c) {
-    case '(': return ')';
-    case ')': return '(';
-    case '<': return '>';
-    case '>': return '<';
-    case '[': return ']';
-    case ']': return '[';
-    case '{': return '}';
-    case '}': return '{';
-    case U'\u00AB': return U'\u00BB';
-    case U'\u00BB': return U'\u00AB';
-    default: return c;
-  }
 }
 
 struct BidiDeleter {
@@ -139,10 +124,6 @@ bool in_arabic_range(char32_t c) {
          (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
 }
 
-bool is_bidi_control(char32_t c) {
-  return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 bool holds_arabic(std::string_view text) {
   return std::ranges::any_of(platform::decode_utf8_lossy(text), in_arabic_range);
 }
@@ -191,7 +172,7 @@ EditResult<Layout> arabic_layout(const Content::Text& box, std::string_view text
     };
     std::vector<Raw> raws;
     for (const Char& ch : chars) {
-      if (ch.start < run.start || ch.start >= run.end || is_bidi_control(ch.c)) continue;
+      if (ch.start < run.start || ch.start >= run.end || platform::bidi::is_directional_format(ch.c)) continue;
       const bool arabic = arabic_class(ch.c, run.rtl, face);
       if (raws.empty() || raws.back().arabic != arabic) raws.push_back(Raw{arabic, {}});
       raws.back().text.push_back(ch.c);
@@ -201,7 +182,7 @@ EditResult<Layout> arabic_layout(const Content::Text& box, std::string_view text
       for (Raw& raw : raws) {
         if (raw.arabic) continue;
         std::reverse(raw.text.begin(), raw.text.end());
-        for (char32_t& c : raw.text) c = mirror(c);
+        for (char32_t& c : raw.text) c = platform::bidi::bracket_partner(c);
       }
     }
     for (const Raw& raw : raws) {

@@ -7,6 +7,7 @@
 #include "edit/added.h"
 #include "fonts/written.h"
 #include "model/page.h"
+#include "platform/bidi.h"
 #include "platform/text.h"
 
 namespace tavrel::edit::added {
@@ -26,7 +27,7 @@ cos::Dict dict_copy(const cos::Document& doc, const cos::Object* value) {
   return dict ? *dict : cos::Dict{};
 }
 
-bool arabic_letter(char32_t c) { return in_arabic_range(c) && !is_bidi_control(c); }
+bool arabic_letter(char32_t c) { return in_arabic_range(c) && !platform::bidi::is_directional_format(c); }
 
 bool holds_arabic_letter(std::string_view text) {
   return std::ranges::any_of(platform::decode_utf8_lossy(text), arabic_letter);
