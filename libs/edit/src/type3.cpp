@@ -49,17 +49,31 @@ cos::Object raw_stream(std::string_view data) {
 
 }  // namespace
 
-std::string type3_to_unicode(std::span<const Type3Glyph> glyphs) {
+std::string to_unicode_map(std::span<const std::pair<std::uint8_t, std::string>> codes) {
   std::string data(kCMapHead);
-  for (std::size_t first = 0; first < glyphs.size(); first += kBfcharBlock) {
-    const std::size_t count = std::min(kBfcharBlock, glyphs.size() - first);
+  for (std::size_t first = 0; first < codes.size(); first += kBfcharBlock) {
+    const std::size_t count = std::min(kBfcharBlock, codes.size() - first);
     data += fmt::format("{} beginbfchar\n", count);
-    for (std::size_t i = first; i < first + count; ++i)
-      data += fmt::format("<{:02X}> <{}>\n", glyphs[i].code, utf16_hex(glyphs[i].character));
+    for (std::size_t i = first; i < first + count; ++i) {
+      std::string units;
+      for (const char32_t c : platform::decode_utf8_lossy(codes[i].second)) units += utf16_hex(c);
+      data += fmt::format("<{:02X}> <{}>\n", codes[i].first, units);
+    }
     data += "endbfchar\n";
   }
   data += kCMapTail;
   return data;
+}
+
+std::string type3_to_unicode(std::span<const Type3Glyph> glyphs) {
+  std::vector<std::pair<std::uint8_t, std::string>> codes;
+  codes.reserve(glyphs.size());
+  for (const Type3Glyph& g : glyphs) {
+    std::string text;
+    platform::append_utf8(text, g.character);
+    codes.emplace_back(g.code, std::move(text));
+  }
+  return to_unicode_map(codes);
 }
 
 namespace {
@@ -75,56 +89,62 @@ std::string free_name(const cos::Dict& fonts) {
 // Stores one font of up to 240 glyphs and gives its resource name.
 std::string add_font(cos::Document& doc, cos::Dict& fonts, std::span<const Type3Glyph> glyphs,
                      const fonts::QuarnFont& face) {
-  cos::Array differences{cos::Object(std::int64_t{1})};
-  cos::Array widths;
-  cos::Dict procs;
-  for (const Type3Glyph& g : glyphs) {
-    const std::uint32_t num = doc.add(raw_stream(g.procedure));
-    const std::string name = glyph_name(g.code);
-    procs.set(name, cos::Object(cos::ObjRef{num, 0}));
-    differences.push_back(cos::Object::name(name));
-    widths.push_back(cos::Object(static_cast<double>(std::round(g.advance * 1000))));
-  }
+  Type3Glyphs parts;
+  for (const Type3Glyph& g : glyphs) parts.add(doc.add(raw_stream(g.procedure)), g.advance);
   const std::uint32_t cmap = doc.add(raw_stream(type3_to_unicode(glyphs)));
-
-  cos::Dict encoding;
-  encoding.set("Type", cos::Object::name("Encoding"));
-  encoding.set("Differences", cos::Object(std::move(differences)));
-
-  cos::Dict font;
-  font.set("Type", cos::Object::name("Font"));
-  font.set("Subtype", cos::Object::name("Type3"));
-  font.set("Name", cos::Object::name("LVJapanese"));
-
   std::string font_name = fmt::format("{}-{}", face.family, face.style);
   std::erase(font_name, ' ');
-  cos::Dict descriptor;
-  descriptor.set("Type", cos::Object::name("FontDescriptor"));
-  descriptor.set("FontName", cos::Object::name(font_name));
-  descriptor.set("FontFamily", cos::Object::string(face.family));
-  descriptor.set("Flags", cos::Object(std::int64_t{face.family.find("Mincho") != std::string_view::npos ? 6 : 4}));
-  descriptor.set("ItalicAngle", cos::Object(std::int64_t{0}));
-  const std::uint32_t descriptor_num = doc.add(std::move(descriptor));
-
-  font.set("FontDescriptor", cos::Object(cos::ObjRef{descriptor_num, 0}));
-  font.set("FontBBox", cos::Object(cos::Array{cos::Object(std::int64_t{0}), cos::Object(std::int64_t{-300}),
-                                              cos::Object(std::int64_t{1000}), cos::Object(std::int64_t{1000})}));
-  font.set("FontMatrix",
-           cos::Object(cos::Array{cos::Object(0.001), cos::Object(std::int64_t{0}), cos::Object(std::int64_t{0}),
-                                  cos::Object(0.001), cos::Object(std::int64_t{0}), cos::Object(std::int64_t{0})}));
-  font.set("FirstChar", cos::Object(std::int64_t{1}));
-  font.set("LastChar", cos::Object(static_cast<std::int64_t>(glyphs.size())));
-  font.set("Widths", cos::Object(std::move(widths)));
-  font.set("Encoding", cos::Object(std::move(encoding)));
-  font.set("CharProcs", cos::Object(std::move(procs)));
-  font.set("ToUnicode", cos::Object(cos::ObjRef{cmap, 0}));
-
+  const std::uint32_t descriptor =
+      add_type3_descriptor(doc, font_name, face.family, face.family.find("Mincho") != std::string_view::npos ? 6 : 4);
+  cos::Array bbox{cos::Object(std::int64_t{0}), cos::Object(std::int64_t{-300}), cos::Object(std::int64_t{1000}),
+                  cos::Object(std::int64_t{1000})};
   std::string name = free_name(fonts);
-  fonts.set(name, cos::Object(std::move(font)));
+  fonts.set(name, cos::Object(type3_font_dict("LVJapanese", descriptor, std::move(bbox), std::move(parts), cmap)));
   return name;
 }
 
 }  // namespace
+
+void Type3Glyphs::add(std::uint32_t procedure, double advance_em) {
+  const std::string name = glyph_name(static_cast<std::uint8_t>(++count));
+  procs.set(name, cos::Object(cos::ObjRef{procedure, 0}));
+  differences.push_back(cos::Object::name(name));
+  widths.push_back(cos::Object(static_cast<double>(std::round(advance_em * 1000))));
+}
+
+std::uint32_t add_type3_descriptor(cos::Document& doc, std::string_view font_name, std::string_view family,
+                                   std::int64_t flags) {
+  cos::Dict descriptor;
+  descriptor.set("Type", cos::Object::name("FontDescriptor"));
+  descriptor.set("FontName", cos::Object::name(font_name));
+  descriptor.set("FontFamily", cos::Object::string(family));
+  descriptor.set("Flags", cos::Object(flags));
+  descriptor.set("ItalicAngle", cos::Object(std::int64_t{0}));
+  return doc.add(cos::Object(std::move(descriptor)));
+}
+
+cos::Dict type3_font_dict(std::optional<std::string_view> name, std::uint32_t descriptor, cos::Array bbox,
+                          Type3Glyphs glyphs, std::uint32_t to_unicode) {
+  cos::Dict encoding;
+  encoding.set("Type", cos::Object::name("Encoding"));
+  encoding.set("Differences", cos::Object(std::move(glyphs.differences)));
+  cos::Dict font;
+  font.set("Type", cos::Object::name("Font"));
+  font.set("Subtype", cos::Object::name("Type3"));
+  if (name) font.set("Name", cos::Object::name(*name));
+  font.set("FontDescriptor", cos::Object(cos::ObjRef{descriptor, 0}));
+  font.set("FontBBox", cos::Object(std::move(bbox)));
+  font.set("FontMatrix",
+           cos::Object(cos::Array{cos::Object(0.001), cos::Object(std::int64_t{0}), cos::Object(std::int64_t{0}),
+                                  cos::Object(0.001), cos::Object(std::int64_t{0}), cos::Object(std::int64_t{0})}));
+  font.set("FirstChar", cos::Object(std::int64_t{1}));
+  font.set("LastChar", cos::Object(glyphs.count));
+  font.set("Widths", cos::Object(std::move(glyphs.widths)));
+  font.set("Encoding", cos::Object(std::move(encoding)));
+  font.set("CharProcs", cos::Object(std::move(glyphs.procs)));
+  font.set("ToUnicode", cos::Object(cos::ObjRef{to_unicode, 0}));
+  return font;
+}
 
 bool needs_type3(std::string_view text) {
   for (const char32_t c : platform::decode_utf8_lossy(text)) {

@@ -14,6 +14,7 @@
 #include "content_tokens.h"
 #include "cos/writer.h"
 #include "fonts/written.h"
+#include "pages_doc.h"
 #include "platform/process.h"
 #include "syntax.h"
 
@@ -23,24 +24,9 @@ namespace {
 using cos::testing::parse;
 using cos::testing::snapshot;
 
-// A document of `count` pages, each drawn by one stream of its own (object
-// 10 + page), with the page objects 100 + page.
+// The pages of `testing::pages_doc`, with what the tests read of them.
 struct MarkDoc {
-  explicit MarkDoc(std::size_t count, std::string_view extra = "") {
-    std::string kids;
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto stream = static_cast<std::uint32_t>(10 + i);
-      const auto page = static_cast<std::uint32_t>(100 + i);
-      doc.set(stream, 0, cos::Object(cos::Stream::from_raw({}, cos::Buffer{'0', ' ', 'g', '\n'})));
-      doc.set(page, 0,
-              parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 600 800] " + std::string(extra) + " /Contents " +
-                    std::to_string(stream) + " 0 R >>"));
-      kids += std::to_string(page) + " 0 R ";
-    }
-    doc.set(1, 0, parse("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>"));
-    doc.set(2, 0, parse("<< /Type /Catalog /Pages 1 0 R >>"));
-    doc.trailer_mut().set("Root", cos::Object(cos::ObjRef{2, 0}));
-  }
+  explicit MarkDoc(std::size_t count, std::string_view extra = "") : doc(testing::pages_doc(count, extra)) {}
 
   cos::Object page(std::size_t i) const { return *doc.get(static_cast<std::uint32_t>(100 + i)); }
   void set_page(std::size_t i, std::string_view text) { doc.set(static_cast<std::uint32_t>(100 + i), 0, parse(text)); }

@@ -2,6 +2,7 @@
 #include <numeric>
 #include <vector>
 
+#include "added_rows.h"
 #include "engine/edit_ctx.h"
 #include "engine/marks.h"
 #include "model/page.h"
@@ -80,6 +81,7 @@ void plug_marks(Features& features) {
     if (!removed) return std::unexpected(EditError(EditError::Kind::PageEdit, removed.error().display()));
     return {};
   };
+  plug_added(features);
 }
 
 }  // namespace tavrel::engine

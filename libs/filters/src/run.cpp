@@ -1,12 +1,16 @@
 #include <array>
+#include <atomic>
 
 #include <fmt/format.h>
 
 #include "bounded.h"
+#include "filters/count.h"
 #include "platform/text.h"
 
 namespace tavrel::filters {
 namespace {
+
+std::atomic<std::uint64_t> g_chains_decoded{0};
 
 struct Known {
   Filter::Kind kind;
@@ -68,6 +72,7 @@ std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::
     result.data.assign(data.begin(), data.end());
     return result;
   }
+  g_chains_decoded.fetch_add(1, std::memory_order_relaxed);
   // Refuse the whole chain before any work when one filter is not ours.
   for (const auto& [filter, params] : chain)
     if (!filter.decoded_here()) return std::unexpected(FilterError::unsupported(filter.name()));
@@ -88,6 +93,8 @@ std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::
   result.data = std::move(current);
   return result;
 }
+
+std::uint64_t chains_decoded() { return g_chains_decoded.load(std::memory_order_relaxed); }
 
 std::expected<Buffer, FilterError> decode(const Chain& chain, ByteSpan data, std::uint64_t bound) {
   auto r = run(chain, data, bound, true);

@@ -93,6 +93,26 @@ std::string logical_text(std::string_view seen) {
   return out;
 }
 
+bool is_directional_format(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+char32_t bracket_partner(char32_t c) {
+  switch (c) {
+    case '(': return ')';
+    case ')': return '(';
+    case '[': return ']';
+    case ']': return '[';
+    case '{': return '}';
+    case '}': return '{';
+    case '<': return '>';
+    case '>': return '<';
+    case U'\u00AB': return U'\u00BB';
+    case U'\u00BB': return U'\u00AB';
+    default: return c;
+  }
+}
+
 std::string seen_text(std::string_view logical) {
   const std::u32string chars = decode_utf8_lossy(logical);
   std::u16string units;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/bidi.h"
 #include "platform/text.h"
 #include "ui/text.h"
 
@@ -32,28 +33,6 @@ namespace bidi {
 
 namespace {
 
-// Embeddings, overrides, isolates and marks: they steer the levels and are
-// left out of the output.
-bool is_directional_format(char32_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
-}
-
-char32_t mirrored(char32_t c) {
-  switch (c) {
-    case '(': return ')';
-    case ')': return '(';
-    case '[': return ']';
-    case ']': return '[';
-    case '{': return '}';
-    case '}': return '{';
-    case '<': return '>';
-    case '>': return '<';
-    case U'«': return U'»';
-    case U'»': return U'«';
-    default: return c;
-  }
-}
-
 struct BidiCloser {
   void operator()(UBiDi* b) const { ubidi_close(b); }
 };
@@ -71,7 +50,7 @@ void write_reversed(std::string& out, std::u32string_view run) {
     if (script) {
       for (std::size_t i = start; i < end; ++i) platform::append_utf8(out, run[i]);
     } else {
-      for (std::size_t i = end; i > start; --i) platform::append_utf8(out, mirrored(run[i - 1]));
+      for (std::size_t i = end; i > start; --i) platform::append_utf8(out, platform::bidi::bracket_partner(run[i - 1]));
     }
     end = start;
   }
@@ -84,7 +63,7 @@ void push_visual(std::string& out, std::string_view text, bool rtl) {
   const std::u32string chars = platform::decode_utf8_lossy(text);
   const auto keep_logical = [&] {
     for (char32_t c : chars)
-      if (!is_directional_format(c)) platform::append_utf8(out, c);
+      if (!platform::bidi::is_directional_format(c)) platform::append_utf8(out, c);
   };
   // ICU counts in 32-bit UTF-16 offsets.
   if (chars.size() > static_cast<std::size_t>(INT32_MAX) / 2) return keep_logical();
@@ -134,7 +113,7 @@ void push_visual(std::string& out, std::string_view text, bool rtl) {
       const std::size_t to = char_of[static_cast<std::size_t>(start + first + count - 1)] + 1;
       run.clear();
       for (std::size_t i = from; i < to; ++i)
-        if (!is_directional_format(chars[i])) run.push_back(chars[i]);
+        if (!platform::bidi::is_directional_format(chars[i])) run.push_back(chars[i]);
       if (odd) {
         write_reversed(visual, run);
       } else {

@@ -245,7 +245,8 @@ struct SetHeaderFooter { Pages pages; LibraryRecord settings; bool update = fals
 struct SetWatermark { Pages pages; LibraryRecord settings; bool update = false; };
 struct SetBackground { Pages pages; LibraryRecord settings; bool update = false; };
 struct RemoveMarks { std::uint8_t which = 0; };
-struct AddText { std::string text; Rect4 rect{}; double font_size = 12; std::string font; std::array<std::uint8_t, 4> style{}; PageIndex page = 0; };
+// The text box is the added-content library's `added::Content` record.
+struct AddText { LibraryRecord content; PageIndex page = 0; };
 struct AddImage {
   // None: centred on the page.
   std::optional<Rect4> placement;

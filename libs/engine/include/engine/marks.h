@@ -23,8 +23,8 @@ struct BackgroundRecord {
   std::optional<MarkFile> file;
 };
 
-// The header-and-footer, watermark, background and remove-marks rows, and
-// the marks the document holds.
+// The header-and-footer, watermark, background and remove-marks rows, the
+// marks the document holds, and the added items with their rows.
 void plug_marks(Features& features);
 
 }  // namespace tavrel::engine

@@ -37,4 +37,12 @@ std::string logical_text(std::string_view seen);
 // algorithm fails). logical_text reads it back.
 std::string seen_text(std::string_view logical);
 
+// Embeddings, overrides, isolates and marks (U+202A–U+202E, U+2066–U+2069,
+// U+200E, U+200F, U+061C): they steer the levels and are never shown.
+bool is_directional_format(char32_t c);
+
+// The partner of a bracket that text set right to left shows turned: ( ) < >
+// [ ] { } « »; every other character is itself.
+char32_t bracket_partner(char32_t c);
+
 }  // namespace tavrel::platform::bidi

@@ -76,6 +76,30 @@ Type3Glyph type3_glyph(char32_t character, const fonts::GlyphOutline& outline, s
 
 // The ToUnicode map of one font's glyphs, in blocks of at most 100 codes.
 std::string type3_to_unicode(std::span<const Type3Glyph> glyphs);
+// The same for one-byte codes that each stand for a UTF-8 text (a character
+// above U+FFFF as its surrogate pair), in the order given.
+std::string to_unicode_map(std::span<const std::pair<std::uint8_t, std::string>> codes);
+
+// The glyphs of one generated font, collected while its procedures are
+// stored: /CharProcs, /Differences (after the first code, 1) and /Widths in
+// code order.
+struct Type3Glyphs {
+  cos::Dict procs;
+  cos::Array differences{cos::Object(std::int64_t{1})};
+  cos::Array widths;
+  std::int64_t count = 0;
+  // Adds code `count + 1` ("g01", "g02", …) drawn by the stored procedure.
+  void add(std::uint32_t procedure, double advance_em);
+};
+
+// Stores a font descriptor of a generated font and the font dictionary:
+// /Type, /Subtype, /Name (when given), /FontDescriptor, /FontBBox, the
+// 1/1000 /FontMatrix, /FirstChar 1, /LastChar, /Widths, /Encoding,
+// /CharProcs and /ToUnicode. The descriptor's number.
+std::uint32_t add_type3_descriptor(cos::Document& doc, std::string_view font_name, std::string_view family,
+                                   std::int64_t flags);
+cos::Dict type3_font_dict(std::optional<std::string_view> name, std::uint32_t descriptor, cos::Array bbox,
+                          Type3Glyphs glyphs, std::uint32_t to_unicode);
 
 // The text as runs of codes; none when a character has no code, or the
 // fallback none at all. An empty text gives no runs.
