@@ -21,9 +21,10 @@ std::string picture_pdf() {
   const int catalog = pdf.reserve();
   const int pages = pdf.reserve();
   const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  const int image = pdf.add_stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
-                                   "/BitsPerComponent 8",
-                                   std::string("\x20\x40\x60\x80\xA0\xC0\xE0\xFF", 8));
+  const int image = pdf.add_stream(
+      "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8",
+      std::string("\x20\x40\x60\x80\xA0\xC0\xE0\xFF", 8));
   const int content = pdf.add_stream("",
                                      "BT /F1 12 Tf 72 700 Td (Alpha line) Tj 0 -20 Td (Beta line) Tj ET "
                                      "q 200 0 0 100 50 500 cm /Im0 Do Q q 100 0 0 50 300 500 cm /Im0 Do Q");
@@ -41,7 +42,8 @@ int listed_images(const std::filesystem::path& path) {
   const auto run = capture({"pdfimages", "-list", path.string()});
   if (!run || run->status != 0) return -1;
   int rows = 0;
-  for (std::size_t at = run->out.find("\n   1 "); at != std::string::npos; at = run->out.find("\n   1 ", at + 1)) ++rows;
+  for (std::size_t at = run->out.find("\n   1 "); at != std::string::npos; at = run->out.find("\n   1 ", at + 1))
+    ++rows;
   return rows;
 }
 
@@ -49,7 +51,8 @@ TEST(PageEditTools, ImagesAndTextChangedAndSaved) {
   TempDir dir;
   write_file(dir / "p.pdf", picture_pdf());
   write_file(dir / "steps.json", R"([
-    {"tool": "doc_open", "args": {"path": ")" + (dir / "p.pdf").string() + R"("}},
+    {"tool": "doc_open", "args": {"path": ")" +
+                                     (dir / "p.pdf").string() + R"("}},
     {"tool": "page_images", "args": {"doc": 1, "page": 1}},
     {"tool": "image_edit", "args": {"doc": 1, "page": 1, "image": 1, "action": "rotate"}},
     {"tool": "image_edit", "args": {"doc": 1, "page": 1, "image": 2, "action": "move", "rect": [10, 10, 110, 60]}},
