@@ -24,9 +24,12 @@ Value hundredths(double v) {
   return std::round(v * 100) / 100;
 }
 
+// A user-space rectangle on the displayed page, each coordinate rounded to
+// hundredths; null for a page without a record.
 Value displayed(const engine::Document& doc, std::size_t page, const content::Rect& r) {
   if (page >= doc.info.pages.size()) return Value();
-  return displayed_rect(doc.info.pages[page], {r.x0, r.y0, r.x1, r.y1});
+  const auto v = comments::rect_to_view_exact(doc.info.pages[page], {r.x0, r.y0, r.x1, r.y1});
+  return Array{hundredths(v[0]), hundredths(v[1]), hundredths(v[2]), hundredths(v[3])};
 }
 
 // The 1-based number under `key`, checked against the count of what it
@@ -40,36 +43,50 @@ ToolResult<std::size_t> numbered(const Args& args, std::string_view key, std::si
   return static_cast<std::size_t>(*n - 1);
 }
 
+// The page and the document of a call, read in that order.
+struct PageOf {
+  std::size_t page = 0;
+  engine::Document* doc = nullptr;
+};
+
+ToolResult<PageOf> page_of(Automation& a, const Args& args) {
+  auto page = a.page(args);
+  if (!page) return std::unexpected(page.error());
+  auto d = a.doc(args);
+  if (!d) return std::unexpected(d.error());
+  return PageOf{*page, *d};
+}
+
 ToolResult<Value> listing(std::size_t page, std::string_view key, Array items) {
   const std::size_t count = items.size();
   return Object{{"count", count}, {std::string(key), std::move(items)}, {"page", page + 1}};
 }
 
 ToolResult<Value> text_lines(Automation& a, const Args& args) {
-  auto page = a.page(args);
-  if (!page) return std::unexpected(page.error());
-  auto d = a.doc(args);
-  if (!d) return std::unexpected(d.error());
+  auto at = page_of(a, args);
+  if (!at) return std::unexpected(at.error());
+  const std::size_t page = at->page;
+  engine::Document& d = *at->doc;
   Array items;
-  const auto lines = (*d)->text_lines(*page);
+  const auto lines = d.text_lines(page);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const edit::text::TextLine& l = lines[i];
     items.push_back(Object{{"font", l.font},
                            {"line", i + 1},
-                           {"rect", displayed(**d, *page, l.bbox)},
+                           {"rect", displayed(d, page, l.bbox)},
                            {"size", hundredths(l.size)},
                            {"text", l.text}});
   }
-  return listing(*page, "lines", std::move(items));
+  return listing(page, "lines", std::move(items));
 }
 
 ToolResult<Value> text_paragraphs(Automation& a, const Args& args) {
-  auto page = a.page(args);
-  if (!page) return std::unexpected(page.error());
-  auto d = a.doc(args);
-  if (!d) return std::unexpected(d.error());
+  auto at = page_of(a, args);
+  if (!at) return std::unexpected(at.error());
+  const std::size_t page = at->page;
+  engine::Document& d = *at->doc;
   Array items;
-  const auto blocks = (*d)->text_blocks(*page);
+  const auto blocks = d.text_blocks(page);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const edit::text::TextBlock& b = blocks[i];
     Array lines;
@@ -77,11 +94,11 @@ ToolResult<Value> text_paragraphs(Automation& a, const Args& args) {
     items.push_back(Object{{"font", b.font},
                            {"lines", std::move(lines)},
                            {"paragraph", i + 1},
-                           {"rect", displayed(**d, *page, b.bbox)},
+                           {"rect", displayed(d, page, b.bbox)},
                            {"size", hundredths(b.size)},
                            {"text", b.text}});
   }
-  return listing(*page, "paragraphs", std::move(items));
+  return listing(page, "paragraphs", std::move(items));
 }
 
 ToolResult<Value> edit_line(Automation& a, const Args& args, engine::DocId id, std::size_t page) {
@@ -179,22 +196,22 @@ ToolResult<Value> edit_paragraph(Automation& a, const Args& args, engine::DocId 
 }
 
 ToolResult<Value> text_edit(Automation& a, const Args& args) {
-  auto page = a.page(args);
-  if (!page) return std::unexpected(page.error());
-  auto d = a.doc(args);
-  if (!d) return std::unexpected(d.error());
+  auto at = page_of(a, args);
+  if (!at) return std::unexpected(at.error());
+  const std::size_t page = at->page;
+  engine::Document& d = *at->doc;
   const Value* paragraph = args.get("paragraph");
-  if (paragraph && !paragraph->is_null()) return edit_paragraph(a, args, (*d)->id, *page);
-  return edit_line(a, args, (*d)->id, *page);
+  if (paragraph && !paragraph->is_null()) return edit_paragraph(a, args, d.id, page);
+  return edit_line(a, args, d.id, page);
 }
 
 ToolResult<Value> page_images(Automation& a, const Args& args) {
-  auto page = a.page(args);
-  if (!page) return std::unexpected(page.error());
-  auto d = a.doc(args);
-  if (!d) return std::unexpected(d.error());
+  auto at = page_of(a, args);
+  if (!at) return std::unexpected(at.error());
+  const std::size_t page = at->page;
+  engine::Document& d = *at->doc;
   Array items;
-  const auto images = (*d)->page_images(*page);
+  const auto images = d.page_images(page);
   for (std::size_t i = 0; i < images.size(); ++i) {
     const edit::images::PageImage& image = images[i];
     const auto& b = image.bounds;
@@ -202,9 +219,9 @@ ToolResult<Value> page_images(Automation& a, const Args& args) {
                            {"kind", image.form ? "form" : "image"},
                            {"name", image.name},
                            {"pixels", Array{image.width, image.height}},
-                           {"rect", displayed(**d, *page, {b[0], b[1], b[2], b[3]})}});
+                           {"rect", displayed(d, page, {b[0], b[1], b[2], b[3]})}});
   }
-  return listing(*page, "images", std::move(items));
+  return listing(page, "images", std::move(items));
 }
 
 // The page, the document and the 0-based image of image_edit and image_save.
@@ -215,13 +232,11 @@ struct Picked {
 };
 
 ToolResult<Picked> picked(Automation& a, const Args& args) {
-  auto page = a.page(args);
-  if (!page) return std::unexpected(page.error());
-  auto d = a.doc(args);
-  if (!d) return std::unexpected(d.error());
-  auto image = numbered(args, "image", (*d)->page_images(*page).size(), *page);
+  auto at = page_of(a, args);
+  if (!at) return std::unexpected(at.error());
+  auto image = numbered(args, "image", at->doc->page_images(at->page).size(), at->page);
   if (!image) return std::unexpected(image.error());
-  return Picked{*page, *d, *image};
+  return Picked{at->page, at->doc, *image};
 }
 
 ToolResult<Value> image_save(Automation& a, const Args& args) {
@@ -289,28 +304,6 @@ ToolResult<Value> image_edit(Automation& a, const Args& args) {
 }
 
 }  // namespace
-
-Value displayed_rect(const inspect::PageInfo& page, const std::array<double, 4>& rect) {
-  const inspect::Rect& box = page.crop_box;
-  const double bw = std::fmax(static_cast<double>(box.x1) - box.x0, 0.001);
-  const double bh = std::fmax(static_cast<double>(box.y1) - box.y0, 0.001);
-  std::array<double, 2> xs{}, ys{};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const double fx = (rect[2 * i] - box.x0) / bw;
-    const double fy = (box.y1 - rect[2 * i + 1]) / bh;
-    double u = fx, v = fy;
-    switch (page.rotation) {
-      case 90: u = 1 - fy, v = fx; break;
-      case 180: u = 1 - fx, v = 1 - fy; break;
-      case 270: u = fy, v = 1 - fx; break;
-      default: break;
-    }
-    xs[i] = u * page.width;
-    ys[i] = v * page.height;
-  }
-  return Array{hundredths(std::fmin(xs[0], xs[1])), hundredths(std::fmin(ys[0], ys[1])),
-               hundredths(std::fmax(xs[0], xs[1])), hundredths(std::fmax(ys[0], ys[1]))};
-}
 
 void install_page_edit_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
