@@ -15,7 +15,8 @@ using json::Value;
 
 // Helvetica "Alpha line" and "Beta line"; one 4 × 2 image drawn 200 × 100
 // at (50, 500) and 100 × 50 at (300, 500). A second page, turned 90
-// degrees, with a line along its left edge, and an empty third page.
+// degrees, with a line along its left edge, an empty third page and a fourth
+// whose content does not decode.
 cos::SharedBuffer page_pdf() {
   const std::string content =
       "BT /F1 12 Tf 72 700 Td (Alpha line) Tj 0 -20 Td (Beta line) Tj ET "
@@ -26,7 +27,7 @@ cos::SharedBuffer page_pdf() {
   return engine::testing::pdf_of(
       {
           "<< /Type /Catalog /Pages 2 0 R >>",
-          "<< /Type /Pages /Kids [3 0 R 7 0 R 9 0 R] /Count 3 >>",
+          "<< /Type /Pages /Kids [3 0 R 7 0 R 9 0 R 10 0 R] /Count 4 >>",
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " + fonts + " >>",
           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
@@ -36,6 +37,8 @@ cos::SharedBuffer page_pdf() {
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 /Contents 8 0 R " + fonts + " >>",
           "<< /Length " + std::to_string(turned.size()) + " >>\nstream\n" + turned + "\nendstream",
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 11 0 R " + fonts + " >>",
+          "<< /Filter /FlateDecode /Length 5 >>\nstream\nnot z\nendstream",
       },
       "/Root 1 0 R");
 }
@@ -83,7 +86,8 @@ TEST(PageEditTools, Listings) {
   EXPECT_GT(r[3].as_f64().value(), r[2].as_f64().value() - r[0].as_f64().value());
 
   for (const std::string_view tool : {"text_lines", "text_paragraphs", "page_images"})
-    EXPECT_EQ(d.value(tool, R"({"page": 3})")["count"], Value(0)) << tool;
+    for (const std::string_view page : {R"({"page": 3})", R"({"page": 4})"})
+      EXPECT_EQ(d.value(tool, page)["count"], Value(0)) << tool << page;
 }
 
 TEST(PageEditTools, TextEdits) {
