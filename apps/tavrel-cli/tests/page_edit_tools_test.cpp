@@ -82,6 +82,18 @@ TEST(PageEditTools, ImagesAndTextChangedAndSaved) {
   EXPECT_EQ(text->out.find("Beta"), std::string::npos) << text->out;
   EXPECT_EQ(testing::qpdf_check(dir / "p.pdf"), "");
   EXPECT_EQ(listed_images(dir / "p.pdf"), 2);
+
+  // Drawn by the peer where the listing says: the turned image stands
+  // upright over its old centre, the moved one at its new place only.
+  const auto drawn =
+      capture({"pdftoppm", "-r", "72", "-singlefile", (dir / "p.pdf").string(), (dir / "drawn").string()});
+  ASSERT_TRUE(drawn && drawn->status == 0);
+  const auto picture = testing::read_ppm(dir / "drawn.ppm");
+  ASSERT_GT(picture.width, 0);
+  EXPECT_TRUE(picture.inked({140, 160, 160, 330}));
+  EXPECT_FALSE(picture.inked({55, 200, 95, 280}));
+  EXPECT_TRUE(picture.inked({20, 15, 100, 55}));
+  EXPECT_FALSE(picture.inked({310, 250, 390, 285}));
 }
 
 }  // namespace
