@@ -15,6 +15,7 @@
 #include "export_tools.h"
 #include "link_tools.h"
 #include "measure_tools.h"
+#include "page_edit_tools.h"
 #include "page_file_tools.h"
 #include "platform/text.h"
 #include "review_tools.h"
@@ -37,6 +38,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_data_tools(*this);
   install_measure_tools(*this);
   install_script_tools(*this);
+  install_page_edit_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -48,6 +50,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_data_tools(*this);
   install_measure_tools(*this);
   install_script_tools(*this);
+  install_page_edit_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -62,15 +62,20 @@ std::array<double, 4> rect_to_user(const inspect::PageInfo& page, const std::arr
   return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
 }
 
-std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::array<float, 4>& rect) {
+namespace {
+
+// The two corners of a user-space rectangle on the displayed page, smaller
+// coordinates first, computed in T.
+template <class T>
+std::array<T, 4> on_view(const inspect::PageInfo& page, const std::array<T, 4>& rect) {
   const inspect::Rect& box = page.crop_box;
-  const float bw = std::fmax(box.x1 - box.x0, 0.001f);
-  const float bh = std::fmax(box.y1 - box.y0, 0.001f);
-  std::array<float, 2> xs{}, ys{};
+  const T bw = std::fmax(static_cast<T>(box.x1) - static_cast<T>(box.x0), T(0.001));
+  const T bh = std::fmax(static_cast<T>(box.y1) - static_cast<T>(box.y0), T(0.001));
+  std::array<T, 2> xs{}, ys{};
   for (std::size_t i = 0; i < 2; ++i) {
-    const float fx = (rect[2 * i] - box.x0) / bw;
-    const float fy = (box.y1 - rect[2 * i + 1]) / bh;
-    float u = fx, v = fy;
+    const T fx = (rect[2 * i] - box.x0) / bw;
+    const T fy = (box.y1 - rect[2 * i + 1]) / bh;
+    T u = fx, v = fy;
     switch (page.rotation) {
       case 90: u = 1 - fy, v = fx; break;
       case 180: u = 1 - fx, v = 1 - fy; break;
@@ -80,10 +85,20 @@ std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::arra
     xs[i] = u * page.width;
     ys[i] = v * page.height;
   }
+  return {std::fmin(xs[0], xs[1]), std::fmin(ys[0], ys[1]), std::fmax(xs[0], xs[1]), std::fmax(ys[0], ys[1])};
+}
+
+}  // namespace
+
+std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::array<float, 4>& rect) {
+  std::array<float, 4> out = on_view(page, rect);
   // Halves away from zero, in single precision.
-  const auto hundredths = [](float v) { return std::round(v * 100.0f) / 100.0f; };
-  return {hundredths(std::min(xs[0], xs[1])), hundredths(std::min(ys[0], ys[1])), hundredths(std::max(xs[0], xs[1])),
-          hundredths(std::max(ys[0], ys[1]))};
+  for (float& v : out) v = std::round(v * 100.0f) / 100.0f;
+  return out;
+}
+
+std::array<double, 4> rect_to_view_exact(const inspect::PageInfo& page, const std::array<double, 4>& rect) {
+  return on_view(page, rect);
 }
 
 ToolResult<std::pair<annot::LineEnding, annot::LineEnding>> ending_pair(

@@ -3,7 +3,6 @@
 // image with the very pixels of pdfimages -png, and each image object that
 // pdfimages lists either written or skipped with a reason.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -26,6 +25,7 @@
 #include "create/extract.h"
 #include "image_files.h"
 #include "model/page.h"
+#include "pdfimages_listing.h"
 
 namespace tavrel::create::extract {
 namespace {
@@ -55,42 +55,11 @@ const std::map<std::string, Known> kKnownDifferences = {
       "no image drawn there"}},
 };
 
-struct Row {
-  std::string num;  // the number in pdfimages' file names
-  std::string type, color, bpc, enc;
-  std::uint32_t object = 0;
-};
+using Row = testing::ListedImage;
+using testing::rgb_of;
 
-std::vector<Row> rows_of(const std::string& listing) {
-  std::vector<Row> rows;
-  std::istringstream lines(listing);
-  std::string line;
-  std::getline(lines, line);
-  std::getline(lines, line);
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-    if (w.size() < 12) continue;
-    // Inline images have no object number.
-    std::uint32_t object = 0;
-    std::from_chars(w[10].data(), w[10].data() + w[10].size(), object);
-    rows.push_back({w[1], w[2], w[5], w[7], w[8], object});
-  }
-  return rows;
-}
-
-// RGB of a PNG file, alpha dropped; empty when it cannot be read.
-Bytes rgb_of(const Bytes& file) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
-  image.format = PNG_FORMAT_RGB;
-  Bytes out(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) return {};
-  return out;
-}
-
-std::string name_of(std::uint32_t n, std::string_view ext) { return fmt::format("img-{:03}.{}", n, ext); }
+std::vector<Row> rows_of(const std::string& listing) { return testing::listed_images(listing); }
+std::string name_of(std::uint32_t n, std::string_view ext) { return testing::pdfimages_name(n, ext); }
 
 TEST(CorpusExtract, AgreesWithPdfimages) {
   const auto files = corpus::all_corpus_files();

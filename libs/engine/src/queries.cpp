@@ -1,11 +1,15 @@
 // Document queries: thin readers of an open document that never change it and
 // turn every failure into an empty answer.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "cos/document.h"
 #include "cos/object.h"
+#include "create/extract.h"
 #include "crypt/security.h"
+#include "edit/images.h"
 #include "edit/text/lines.h"
 #include "engine/session.h"
 #include "fonts/outline.h"
@@ -66,6 +70,23 @@ std::vector<edit::text::TextLine> Document::text_lines(PageIndex page) const {
 std::vector<edit::text::TextBlock> Document::text_blocks(PageIndex page) const {
   if (!editor) return {};
   return edit::text::text_blocks(editor->graph, page).value_or(std::vector<edit::text::TextBlock>{});
+}
+
+std::vector<edit::images::PageImage> Document::page_images(PageIndex page) const {
+  if (!editor) return {};
+  return edit::images::page_images(editor->graph, page).value_or(std::vector<edit::images::PageImage>{});
+}
+
+std::expected<create::extract::ImageFile, std::string> Document::page_image_file(PageIndex page,
+                                                                                 std::size_t index) const {
+  if (!editor) return std::unexpected("the document can't be read");
+  const std::vector<edit::images::PageImage> images = page_images(page);
+  if (index >= images.size()) return std::unexpected(fmt::format("page {} has no image {}", page + 1, index + 1));
+  const edit::images::PageImage& image = images[index];
+  if (image.form)
+    return std::unexpected("grouped Form artwork is not a bitmap; Save Image As is only available for raster images");
+  if (!image.object) return std::unexpected("the image has no object");
+  return create::extract::image_file(editor->graph, *image.object);
 }
 
 organize::view::InitialView Document::initial_view() const {

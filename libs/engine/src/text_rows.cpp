@@ -1,15 +1,62 @@
 #include "text_rows.h"
 
+#include <algorithm>
 #include <any>
 
+#include <fmt/format.h>
+
+#include "edit/images.h"
 #include "edit/text/rewrite.h"
 #include "engine/edit_ctx.h"
+#include "engine/images.h"
 
 namespace tavrel::engine {
 namespace {
 
+EditError page_edit(const edit::EditError& error) { return EditError(EditError::Kind::PageEdit, error.display()); }
+
 EditResult<> done(const edit::EditResult<edit::text::Notice>& result) {
-  if (!result) return std::unexpected(EditError(EditError::Kind::PageEdit, result.error().display()));
+  if (!result) return std::unexpected(page_edit(result.error()));
+  return {};
+}
+
+// The change of one page image: moves, turns and flips become a page-space
+// transform of its current bounds; a replacement is embedded first.
+EditResult<> image_row(cos::Document& doc, const Edit::EditImage& e) {
+  using Change = edit::images::ImageChange;
+  auto images = edit::images::page_images(doc, e.page);
+  if (!images) return std::unexpected(page_edit(images.error()));
+  if (e.index >= images->size())
+    return std::unexpected(
+        EditError(EditError::Kind::PageEdit, fmt::format("page {} has no image {}", e.page + 1, e.index + 1)));
+  const edit::images::PageImage& image = (*images)[e.index];
+  const auto [x0, y0, x1, y1] = image.bounds;
+  Change change;
+  if (const auto* move = std::get_if<Edit::ImageEdit::Move>(&e.edit.change)) {
+    const auto& to = move->bounds;
+    const double sx = (to[2] - to[0]) / std::max(x1 - x0, 0.000001);
+    const double sy = (to[3] - to[1]) / std::max(y1 - y0, 0.000001);
+    change.change = Change::Transform{{sx, 0, 0, sy, to[0] - x0 * sx, to[1] - y0 * sy}};
+  } else if (const auto* rotate = std::get_if<Edit::ImageEdit::Rotate>(&e.edit.change)) {
+    // A negative count wraps, and turns the remaining quarters clockwise.
+    change.change = Change::Transform{
+        edit::images::turn_about_centre(image.bounds, static_cast<std::uint32_t>(rotate->quarter_turns), false, false)};
+  } else if (const auto* flip = std::get_if<Edit::ImageEdit::Flip>(&e.edit.change)) {
+    change.change = Change::Transform{flip->vertical ? content::Matrix{1, 0, 0, -1, 0, y0 + y1}
+                                                     : content::Matrix{-1, 0, 0, 1, x0 + x1, 0}};
+  } else if (const auto* replace = std::get_if<Edit::ImageEdit::Replace>(&e.edit.change)) {
+    if (image.form) return std::unexpected(EditError::invalid("grouped Form artwork cannot be replaced with a bitmap"));
+    const auto& picture = replace->picture;
+    auto placed =
+        embed_image(doc, picture.name,
+                    picture.bytes ? std::span<const std::uint8_t>(*picture.bytes) : std::span<const std::uint8_t>());
+    if (!placed) return std::unexpected(EditError(EditError::Kind::Create, placed.error().display()));
+    change.change = Change::Replace{placed->ref};
+  } else {
+    change.change = Change::Delete{};
+  }
+  auto changed = edit::images::change_image(doc, e.page, e.index, change);
+  if (!changed) return std::unexpected(page_edit(changed.error()));
   return {};
 }
 
@@ -27,6 +74,9 @@ void plug_text_rows(Features& features) {
     const auto* style = std::any_cast<edit::text::BlockStyle>(&e.block);
     if (!style) return std::unexpected(EditError::failed("the paragraph's style is missing"));
     return done(edit::text::rewrite_block_with_limit(doc, e.page, e.line, e.text, *style));
+  };
+  features.rows[Edit(Edit::EditImage{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx&) -> EditResult<> {
+    return image_row(doc, *edit.as<Edit::EditImage>());
   };
 }
 

@@ -2,6 +2,7 @@
 // step, a refused one leaving the document as it was.
 #include <gtest/gtest.h>
 
+#include "create/pixels.h"
 #include "edit/text/lines.h"
 #include "engine_fixture.h"
 
@@ -81,6 +82,127 @@ TEST_F(TextRowsTest, RefusedEditsChangeNothing) {
   refused(Edit::RewriteBlock{edit::text::BlockStyle{}, "x", 0, 5}, "page 1 has no paragraph 6");
   refused(Edit::RewriteBlock{std::string("not a style"), "x", 0, 0}, "the paragraph's style is missing");
   EXPECT_EQ(lines(), (Texts{"Alpha original", "Beta original", "Gamma original text"}));
+}
+
+}  // namespace
+}  // namespace tavrel::engine
+
+namespace tavrel::engine {
+namespace {
+
+using testing::pdf_of;
+
+// One 4 × 2 grey image drawn twice, and a form drawn once.
+cos::SharedBuffer image_pdf() {
+  const std::string content = "q 200 0 0 100 50 500 cm /Im0 Do Q q 100 0 0 50 300 500 cm /Im0 Do Q /Fm0 Do";
+  const std::string pixels(8, '\x80');
+  return pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 "
+          "R /Fm0 6 0 R >> >> >>",
+          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+          "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length "
+          "8 >>\nstream\n" +
+              pixels + "\nendstream",
+          "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream",
+      },
+      "/Root 1 0 R");
+}
+
+// A 1 × 1 PNG.
+cos::SharedBuffer dot_png() {
+  const std::uint8_t red[] = {255, 0, 0};
+  return std::make_shared<const cos::Buffer>(create::encode_png(1, 1, 3, red, 6).value());
+}
+
+class ImageRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { id = *session.open("i.pdf", std::nullopt, image_pdf(), std::nullopt); }
+  Document& doc() { return *session.get(id); }
+  std::array<double, 4> bounds(std::size_t index) { return doc().page_images(0).at(index).bounds; }
+  std::shared_ptr<testing::Probe> probe = std::make_shared<testing::Probe>();
+  Session session{testing::probed_features(probe)};
+  DocId id;
+};
+
+using Box = std::array<double, 4>;
+
+void near(const Box& got, const Box& want) {
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+}
+
+TEST_F(ImageRowsTest, EachChangeIsOneUndoableStep) {
+  ASSERT_EQ(doc().page_images(0).size(), 3U);
+  EXPECT_EQ(bounds(0), (Box{50, 500, 250, 600}));
+  using IE = Edit::ImageEdit;
+  const cos::SharedBuffer bytes = dot_png();
+  const struct {
+    IE edit;
+    std::size_t index;
+    std::string label;
+    Box after;
+  } cases[] = {
+      {{IE::Move{{10, 10, 110, 60}}}, 1, "Move image", {10, 10, 110, 60}},
+      {{IE::Rotate{1}}, 0, "Rotate image", {100, 450, 200, 650}},
+      {{IE::Rotate{-1}}, 0, "Rotate image", {100, 450, 200, 650}},
+      {{IE::Flip{true}}, 0, "Flip image", {50, 500, 250, 600}},
+      {{IE::Flip{false}}, 2, "Flip image", {0, 0, 10, 10}},
+      {{IE::Replace{SourceFile{"dot.png", bytes}}}, 1, "Replace image", {300, 500, 400, 550}},
+  };
+  for (const auto& c : cases) {
+    const Box before = bounds(c.index);
+    auto applied = session.apply(id, Edit::EditImage{c.edit, 0, c.index});
+    ASSERT_TRUE(applied) << c.label << ": " << applied.error().display();
+    EXPECT_EQ(doc().editor->undo.back().label, c.label);
+    near(bounds(c.index), c.after);
+    EXPECT_EQ(*session.undo(id), c.label);
+    EXPECT_EQ(bounds(c.index), before);
+    EXPECT_EQ(*session.redo(id), c.label);
+    near(bounds(c.index), c.after);
+    ASSERT_TRUE(session.undo(id));
+  }
+  // The replacement is the new picture, in the old place.
+  ASSERT_TRUE(session.apply(id, Edit::EditImage{{IE::Replace{SourceFile{"dot.png", bytes}}}, 0, 1}));
+  EXPECT_EQ(doc().page_images(0).at(1).width, 1U);
+  EXPECT_NE(doc().page_images(0).at(1).name, "Im0");
+
+  ASSERT_TRUE(session.apply(id, Edit::EditImage{{IE::Delete{}}, 0, 0}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Delete image");
+  EXPECT_EQ(doc().page_images(0).size(), 2U);
+}
+
+TEST_F(ImageRowsTest, RefusalsAndFiles) {
+  using IE = Edit::ImageEdit;
+  const auto refused = [&](const Edit& edit, std::string_view text) {
+    auto result = session.apply(id, edit);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), text);
+    EXPECT_FALSE(doc().modified);
+  };
+  const cos::SharedBuffer bytes = dot_png();
+  refused(Edit::EditImage{{IE::Delete{}}, 0, 3}, "page 1 has no image 4");
+  refused(Edit::EditImage{{IE::Replace{SourceFile{"dot.png", bytes}}}, 0, 2},
+          "grouped Form artwork cannot be replaced with a bitmap");
+  refused(Edit::EditImage{{IE::Delete{}}, 4, 0}, "page 4 does not exist");
+
+  auto file = doc().page_image_file(0, 0);
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->extension, "png");
+  EXPECT_EQ(doc().page_image_file(0, 3).error(), "page 1 has no image 4");
+  EXPECT_EQ(doc().page_image_file(0, 2).error(),
+            "grouped Form artwork is not a bitmap; Save Image As is only available for raster images");
+}
+
+TEST_F(ImageRowsTest, AnImageStoredInTheResourcesHasNoObjectOfItsOwn) {
+  cos::Document& graph = doc().editor->graph;
+  ASSERT_TRUE(graph.update_dict(3, 0, [](cos::Dict& page) {
+    cos::Dict image{{"Subtype", cos::Object::name("Image")}, {"Width", cos::Object(std::int64_t{1})}};
+    cos::Dict xobjects{{"Im0", cos::Object(cos::Stream::from_raw(std::move(image), {}))}};
+    page.set("Resources", cos::Object(cos::Dict{{"XObject", cos::Object(std::move(xobjects))}}));
+  }));
+  EXPECT_EQ(doc().page_image_file(0, 0).error(), "the image has no object");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ std::array<double, 4> rect_to_user(const inspect::PageInfo& page, const std::arr
 // A user-space rectangle as [left, top, right, bottom] on the displayed page,
 // computed in single precision and rounded to hundredths of a point.
 std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::array<float, 4>& rect);
+// The same in double precision and not rounded.
+std::array<double, 4> rect_to_view_exact(const inspect::PageInfo& page, const std::array<double, 4>& rect);
 
 // The start and end of a line, arrow or connected lines: the two given
 // endings in order; without endings None and None (an arrow: None and

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "cos/document.h"
+#include "create/extract.h"
+#include "edit/images.h"
 #include "edit/text/lines.h"
 #include "engine/comment_summary.h"
 #include "engine/creation.h"
@@ -161,6 +163,12 @@ class Document {
   // ReplaceLine and RewriteBlock address); empty when the page cannot be read.
   std::vector<edit::text::TextLine> text_lines(PageIndex page) const;
   std::vector<edit::text::TextBlock> text_blocks(PageIndex page) const;
+  // The pictures the page draws (the indexes EditImage addresses); empty
+  // when the page cannot be read.
+  std::vector<edit::images::PageImage> page_images(PageIndex page) const;
+  // One raster image of the page as a file: JPEG data as stored, others as
+  // PNG; or why not.
+  std::expected<create::extract::ImageFile, std::string> page_image_file(PageIndex page, std::size_t index) const;
   // How the document asks to be opened; the default view when unreadable.
   organize::view::InitialView initial_view() const;
   // The comments of the overview whose subtype is "Redact".
