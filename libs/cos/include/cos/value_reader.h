@@ -153,22 +153,6 @@ class KeyFinder {
   std::size_t hashed_ = 0;
 };
 
-inline std::size_t skip_white(ByteSpan data, std::size_t p) {
-  const std::uint8_t* d = data.data();
-  const std::size_t n = data.size();
-  while (p < n) {
-    const std::uint8_t b = d[p];
-    if (is_white(b)) {
-      ++p;
-    } else if (b == '%') {
-      while (p < n && d[p] != '\r' && d[p] != '\n') ++p;
-    } else {
-      break;
-    }
-  }
-  return p;
-}
-
 inline constexpr std::size_t kNotSkipped = std::size_t(-1);
 
 // A number as ValueReader::value reads it without its general token path
