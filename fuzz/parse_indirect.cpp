@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the indirect-object parser, with and without a
-// shared buffer and with a /Length resolver that answers from the input.
+// shared buffer and with a /Length resolver that answers from the input; and
+// checks that a dictionary read with some entries left out is the whole
+// reading less them.
 #include <cstddef>
 #include <cstdint>
 
 #include "cos/parser.h"
+#include "cos/value_reader.h"
 
 using namespace tavrel::cos;
 
@@ -19,5 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto copied = parser::parse_indirect_in(span, nullptr, 0, {});
   if (shared && shared->object.as_stream()) (void)shared->object.as_stream()->data.view();
   if (copied) (void)(copied->object == copied->object.clone());
+
+  parser::Lexer lx(span, offset);
+  if (const auto header = parser::indirect_header(lx)) {
+    constexpr std::uint32_t kDepth = 8;
+    const auto keep = [](std::string_view key) { return key.size() % 2 == 0; };
+    auto whole = parser::plain_indirect<parser::CosModel>(span, offset, header->num, kDepth);
+    auto some = parser::plain_indirect_entries<parser::CosModel>(span, offset, header->num, kDepth, keep);
+    if (whole && whole->as_dict()) {
+      Dict expected;
+      for (const auto& [key, value] : whole->as_dict()->entries())
+        if (keep(key)) expected.set(key, value.clone());
+      if (!some || !(*some == Object(std::move(expected)))) __builtin_trap();
+    } else if (some) {
+      __builtin_trap();
+    }
+  }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "cos/parser.h"
+#include "cos/value_reader.h"
 
 namespace tavrel::cos::parser {
 namespace {
@@ -336,6 +337,88 @@ TEST(Parser, FailedContainersLeaveNothingBehind) {
     auto after = parse(good);
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, expected) << "after " << bad;
+  }
+}
+
+// A dictionary read with only some of its entries is the whole reading less
+// the others, or nothing when the whole reading gives no dictionary: the
+// values passed over unbuilt end where the reader ends them and fail where it
+// fails, with the same nesting bound.
+TEST(Parser, EntriesLeftOutAreTheWholeReadingLessThem) {
+  const auto keep = [](std::string_view key) { return key != "X"; };
+  const auto check = [&](const std::string& body) {
+    const std::string text = "7 0 obj\n" + body + "\nendobj\n";
+    const ByteSpan data = as_bytes(text);
+    constexpr std::uint32_t kDepth = 6;
+    auto whole = plain_indirect<CosModel>(data, 0, 7, kDepth);
+    auto some = plain_indirect_entries<CosModel>(data, 0, 7, kDepth, keep);
+    if (whole && whole->as_dict()) {
+      Dict expected;
+      for (const auto& [key, value] : whole->as_dict()->entries())
+        if (keep(key)) expected.set(key, value.clone());
+      ASSERT_TRUE(some) << body;
+      EXPECT_EQ(*some, Object(std::move(expected))) << body;
+    } else {
+      EXPECT_FALSE(some) << body;
+    }
+  };
+  const std::string values[] = {
+      "1",
+      "-0 0 R",
+      "12 0 R",
+      "4294967296 0 R",
+      "123456789 0 R",
+      "1234567890 0 R",
+      "12 0 obj",
+      "1.5",
+      "-.5",
+      "+1",
+      "1.2.3",
+      "1e5",
+      "1234567890123456",
+      "(a\\)b(c)d)",
+      "(a\\",
+      "(",
+      "<41 42>",
+      "<4G>",
+      "<",
+      "/N#41",
+      "[1 [2 [3]]]",
+      "[[[[[[1]]]]]]",
+      "[1 2",
+      "<< /A << /B 1 >> >>",
+      "<< 3 /A 1 >>",
+      "<< /A >>",
+      "true",
+      "nul",
+      "null",
+      "%c\n1",
+      ")",
+      "{",
+      "<< /A [(x) <00> /n 1 0 R] %c\n >>",
+  };
+  for (const std::string& value : values) {
+    check("<< /A 1 /X " + value + " /B (b) >>");
+    check("<< /X " + value + " >>");
+    // An array forgives nothing that a dictionary's body passes over.
+    check("<< /X [" + value + "] /A 1 >>");
+    check("<< /X << /Y [" + value + "] >> >>");
+    check("<< /X " + value + " /X 2 /A " + value + " >>");
+  }
+  // Token soup: every mix of the reader's hard cases.
+  const std::string_view pieces[] = {"(",  ")",  "\\",   "[",   "]",    "<<",   ">>",          "<",         ">",
+                                     "/X", "/A", "1",    "0",   "R",    "-0",   "1.5",         "%c\n",      " ",
+                                     "ab", "+1", "true", "obj", "\r\n", "<4f>", "99999999999", "4294967296"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string body = "<< /X ";
+    const int count = 1 + static_cast<int>(rng() % 14);
+    for (int i = 0; i < count; ++i) {
+      body += pieces[rng() % std::size(pieces)];
+      if (rng() % 2) body += ' ';
+    }
+    body += rng() % 4 ? " /A 1 >>" : " >>";
+    check(body);
   }
 }
 

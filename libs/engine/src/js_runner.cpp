@@ -95,27 +95,47 @@ namespace tavrel::engine {
 
 namespace {
 
-// The module's entry point, or why it could not be had.
-std::expected<js::RunEntry*, std::string> entry_point() {
+// The module's entry points.
+struct Module {
+  js::RunEntry* run = nullptr;
+  js::SessionOpenEntry* open = nullptr;
+  js::SessionRunEntry* session_run = nullptr;
+  js::SessionCloseEntry* close = nullptr;
+};
+
+// The module, or why it could not be had.
+const std::expected<Module, std::string>& module() {
   static std::once_flag once;
-  static std::expected<js::RunEntry*, std::string> entry = std::unexpected(std::string());
+  static std::expected<Module, std::string> loaded = std::unexpected(std::string());
   std::call_once(once, [] {
     // Bound at once, so that a missing library fails here; local, so that
     // nothing of SpiderMonkey joins the program's symbols.
-    void* module = dlopen(TAVREL_JS_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
+    void* handle = dlopen(TAVREL_JS_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
       const char* why = dlerror();
-      entry = std::unexpected(why ? std::string(why) : std::string("unknown error"));
+      loaded = std::unexpected(why ? std::string(why) : std::string("unknown error"));
       return;
     }
-    void* symbol = dlsym(module, js::kRunEntry);
-    if (!symbol) {
-      entry = std::unexpected(std::string("its entry point is missing"));
+    Module m;
+    m.run = reinterpret_cast<js::RunEntry*>(dlsym(handle, js::kRunEntry));
+    m.open = reinterpret_cast<js::SessionOpenEntry*>(dlsym(handle, js::kSessionOpenEntry));
+    m.session_run = reinterpret_cast<js::SessionRunEntry*>(dlsym(handle, js::kSessionRunEntry));
+    m.close = reinterpret_cast<js::SessionCloseEntry*>(dlsym(handle, js::kSessionCloseEntry));
+    if (!m.run || !m.open || !m.session_run || !m.close) {
+      loaded = std::unexpected(std::string("its entry point is missing"));
       return;
     }
-    entry = reinterpret_cast<js::RunEntry*>(symbol);
+    loaded = m;
   });
-  return entry;
+  return loaded;
+}
+
+js::Outcome could_not_start(const js::Event& event, const std::string& why) {
+  js::Outcome out;
+  out.value = event.value;
+  out.change = event.change;
+  out.error = js::Error(js::Error::Kind::EngineCouldNotStart, why);
+  return out;
 }
 
 const char* event_name(forms::scripting::FieldEvent event) {
@@ -158,15 +178,10 @@ void append_outcome(JsOutput& output, js::Outcome& outcome) {
 js::Outcome run_script(std::string_view script, const js::Event& event, const js::DocInfo& doc,
                        std::span<const js::FieldState> fields, std::span<const std::string> doc_scripts,
                        const js::Limits& limits) {
+  const auto& m = module();
+  if (!m) return could_not_start(event, m.error());
   js::Outcome out;
-  auto entry = entry_point();
-  if (!entry) {
-    out.value = event.value;
-    out.change = event.change;
-    out.error = js::Error(js::Error::Kind::EngineCouldNotStart, entry.error());
-    return out;
-  }
-  (*entry)(js::ModuleRun{script, &event, &doc, fields, doc_scripts, &limits}, out);
+  m->run(js::ModuleRun{script, &event, &doc, fields, doc_scripts, &limits}, out);
   return out;
 }
 
@@ -201,7 +216,7 @@ std::optional<js::Outcome> JsRunner::run_event(std::string_view script, const js
   js::Limits limits;
   limits.time = std::min<std::chrono::nanoseconds>(budget_.per_run, total - spent_);
   const auto start = std::chrono::steady_clock::now();
-  js::Outcome outcome = run_script(script, event, facts_, before, doc_scripts_, limits);
+  js::Outcome outcome = run_in_session(script, event, before, limits);
   spent_ += std::chrono::steady_clock::now() - start;
   return outcome;
 }
@@ -229,6 +244,20 @@ forms::scripting::ScriptResult JsRunner::run(forms::scripting::FieldEvent event,
   if (!outcome->rc) result.message = std::move(last_alert);
   result.accepted = outcome->rc;
   return result;
+}
+
+js::Outcome JsRunner::run_in_session(std::string_view script, const js::Event& event,
+                                     std::span<const js::FieldState> before, const js::Limits& limits) {
+  const auto& m = module();
+  if (!m) return could_not_start(event, m.error());
+  if (!session_) {
+    js::Session* made = m->open();
+    if (!made) return could_not_start(event, "the script session could not be made");
+    session_ = std::shared_ptr<js::Session>(made, m->close);
+  }
+  js::Outcome out;
+  m->session_run(session_.get(), js::ModuleRun{script, &event, &facts_, before, doc_scripts_, &limits}, out);
+  return out;
 }
 
 JsOutput JsRunner::take_output() { return std::exchange(output_, JsOutput{}); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,8 @@ std::vector<js::FieldState> after_states(std::span<const js::FieldState> before,
 
 inline constexpr std::string_view kBudgetSpent = "the form's scripts ran too long; the rest were skipped";
 
+// One edit's script host: its runs (every event of one fill, reset or
+// script change) share one script session, whose context each run resets.
 class JsRunner final : public forms::scripting::Scripts {
  public:
   // The document's facts and scripts are read now, from a clone taken now.
@@ -62,6 +65,9 @@ class JsRunner final : public forms::scripting::Scripts {
   JsOutput take_output();
 
  private:
+  js::Outcome run_in_session(std::string_view script, const js::Event& event, std::span<const js::FieldState> before,
+                             const js::Limits& limits);
+
   cos::Document doc_;
   js::DocInfo facts_;
   std::vector<std::string> doc_scripts_;
@@ -69,6 +75,8 @@ class JsRunner final : public forms::scripting::Scripts {
   ScriptBudget budget_;
   std::chrono::nanoseconds spent_{0};
   bool skipped_ = false;
+  // Made at the first run, through the module.
+  std::shared_ptr<js::Session> session_;
 };
 
 // Fills `Features::scripts` with the runner.

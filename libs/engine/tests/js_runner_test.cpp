@@ -186,6 +186,25 @@ TEST_F(ScriptSession, TheBudgetOfOneEdit) {
   EXPECT_EQ(std::count(output.errors.begin(), output.errors.end(), std::string(kBudgetSpent)), 1);
 }
 
+// Nothing a script leaves reaches another run: not the next event of the
+// same edit, not the next edit, not another document's.
+TEST_F(ScriptSession, NoScriptStateReachesAnotherRun) {
+  const std::string leaving = "console.println\\(typeof left\\); globalThis.left = 1; Object.prototype.x = 2";
+  const cos::SharedBuffer form_text =
+      form({{"a", ""}, {"b", calculate(leaving)}, {"c", calculate(leaving)}}, "/CO [6 0 R 7 0 R]");
+  const DocId one = open(form_text);
+  const DocId two = open(form_text);
+  for (const DocId id : {one, two, one}) {
+    ASSERT_TRUE(session.apply(id, Edit::FillField{"a", FieldValue{FieldValue::Text{"typed"}}}));
+    const JsOutput output = session.take_js_output(id);
+    EXPECT_EQ(output.console, (std::vector<std::string>{"undefined", "undefined"}));
+    EXPECT_TRUE(output.errors.empty());
+    auto ran = session.run_javascript(id, "typeof left + ' ' + ({}).x", std::nullopt);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ran->result, "undefined undefined");
+  }
+}
+
 TEST_F(ScriptSession, ConsoleRuns) {
   const DocId id = open(form({{"a", "/V (1) /DV (d)"}, {"b", "/DV (e)"}}));
   // Nothing changed: no undo step, the outcome as the script left it.

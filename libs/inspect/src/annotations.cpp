@@ -111,12 +111,14 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
   // same order on every run.
   for (const ObjRef& page_id : pages_) {
     const std::uint64_t page_index = page_index_.at(page_id);
-    auto page = structure_.get_dictionary(page_id);
+    auto page = structure_.get_page_node(page_id);
     if (!page) continue;
     const structure::Array* annots = array_entry(**page, "Annots");
     if (!annots) continue;
     for (std::uint64_t index = 0; index < annots->size(); ++index) {
-      const Dictionary* d = dict((*annots)[index]);
+      const ObjRef* id = (*annots)[index].as_reference();
+      const Dictionary* brief = id ? structure_.brief_annotation(*id) : nullptr;
+      const Dictionary* d = brief ? brief : dict((*annots)[index]);
       if (!d) continue;
       // Compared as bytes: a known name is one in its UTF-8 text too.
       const std::optional<std::string_view> subtype = name_bytes(*d, "Subtype");

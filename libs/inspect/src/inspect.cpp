@@ -47,7 +47,7 @@ struct Reading {
 };
 
 std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
-                                              const std::optional<std::string>& password) {
+                                              const std::optional<std::string>& password, Scope scope) {
   auto doc = cos::Document::open_with_stream_limit(bytes, password, kInspectStreamLimit);
   if (!doc || !doc->repair_notes().empty()) return nullptr;
   auto view = structure::LazyStructure::create(std::move(*doc));
@@ -56,6 +56,7 @@ std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
   reading->view = std::make_unique<structure::LazyStructure>(std::move(*view));
   // The walk then finds most objects read already.
   reading->view->prefetch();
+  reading->view->read_in_brief(scope == Scope::Summary);
   reading->inspector = std::make_unique<const Inspector>(*reading->view);
   return reading;
 }
@@ -120,7 +121,7 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
   auto catalog = view.catalog();
   const structure::Object* root = catalog ? (*catalog)->get("Pages") : nullptr;
   const ObjRef* root_id = root ? root->as_reference() : nullptr;
-  auto root_node = root_id ? view.get_dictionary(*root_id) : structure::Result<const structure::Dictionary*>();
+  auto root_node = root_id ? view.get_page_node(*root_id) : structure::Result<const structure::Dictionary*>();
   if (!root_id || !root_node || !enter(*root_id, **root_node, nullptr)) return std::nullopt;
   seen.insert(*root_id);
   while (!path.empty()) {
@@ -140,7 +141,7 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
     }
     const ObjRef* kid = (*top.kids)[top.next++].as_reference();
     if (!kid || !seen.insert(*kid).second) return std::nullopt;
-    auto node = view.get_dictionary(*kid);
+    auto node = view.get_page_node(*kid);
     if (!node) return std::nullopt;
     const ObjRef parent = top.id;
     if (type_of(**node) == "Page") {
@@ -347,7 +348,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
   // The object layer reads first: a summary's interpreter then need not walk
   // a page tree that the reading found sound. A crash of this reading is
   // dropped: the fallback reads the file afresh.
-  auto first = guarded([&] { return object_layer_reading(bytes, password); });
+  auto first = guarded([&] { return object_layer_reading(bytes, password, scope); });
   std::shared_ptr<Reading> reading = first ? std::move(*first) : nullptr;
   std::optional<std::size_t> walked;
   if (reading && scope == Scope::Summary) {

@@ -99,7 +99,7 @@ std::optional<std::uint64_t> Inspector::page_listing(std::span<const ObjRef> ids
     // order of a hash map.
     auto& pages = annotation_pages_.emplace();
     for (std::uint64_t index = 0; index < pages_.size(); ++index) {
-      auto page = structure_.get_dictionary(pages_[index]);
+      auto page = structure_.get_page_node(pages_[index]);
       if (!page) continue;
       const Object* annots = (*page)->get("Annots");
       if (!annots) continue;

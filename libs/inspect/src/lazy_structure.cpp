@@ -172,7 +172,46 @@ std::optional<Object> read_plain(const cos::Document& doc, std::uint32_t num) {
   return cos::parser::plain_indirect<Model>(*doc.source(), entry->offset, num, kPlainDepth);
 }
 
+// The entries that the walks of the page tree read.
+bool page_tree_key(std::string_view key) {
+  return key == "Type" || key == "Kids" || key == "Count" || key == "Parent" || key == "Annots" || key == "Linearized";
+}
+
+// All but the entries that no reading of a page's annotations takes.
+bool annotation_key(std::string_view key) {
+  return !(key == "Type" || key == "Border" || key == "BS" || key == "AP" || key == "P" || key == "Popup" ||
+           key == "StructParent");
+}
+
+enum : std::uint8_t { kPageNode = 1, kAnnotation = 2 };
+
 }  // namespace
+
+const Dictionary* LazyStructure::brief(ObjRef id, std::uint8_t kind, bool (*keep)(std::string_view)) const {
+  Slot* found = brief_ ? slot(id.num) : nullptr;
+  if (!found || found->read || (found->brief_as && found->brief_as != kind) || generation(*found) != id.gen)
+    return nullptr;
+  if (!found->brief_as) {
+    found->brief_as = kind;
+    // As read_plain reads objects, with the entries `keep` takes.
+    const auto entry = doc_.xref_entry(found->num);
+    if (!doc_.handlers()[0] && !doc_.is_edited(found->num) && doc_.source() && entry &&
+        entry->kind == cos::XrefEntry::Kind::InUse) {
+      auto read =
+          cos::parser::plain_indirect_entries<Model>(*doc_.source(), entry->offset, found->num, kPlainDepth, keep);
+      if (read) found->brief = std::make_unique<const Object>(std::move(*read));
+    }
+  }
+  return found->brief ? found->brief->as_dictionary() : nullptr;
+}
+
+Result<const Dictionary*> LazyStructure::get_page_node(ObjRef id) const {
+  // What cannot be read in brief is read in full, where a fault counts.
+  if (const Dictionary* node = brief(id, kPageNode, page_tree_key)) return node;
+  return get_dictionary(id);
+}
+
+const Dictionary* LazyStructure::brief_annotation(ObjRef id) const { return brief(id, kAnnotation, annotation_key); }
 
 void LazyStructure::read(const cos::Document& doc, Slot& slot) {
   std::unique_ptr<const Object> object;

@@ -156,6 +156,10 @@ Result<const Dictionary*> Structure::get_dictionary(ObjRef id) const {
   return std::unexpected(StructureError::wrong_type(Object::Kind::Dictionary, resolved->object->kind()));
 }
 
+Result<const Dictionary*> Structure::get_page_node(ObjRef id) const { return get_dictionary(id); }
+
+const Dictionary* Structure::brief_annotation(ObjRef) const { return nullptr; }
+
 Result<const Dictionary*> Structure::catalog() const {
   auto root = required(trailer(), "Root");
   if (!root) return std::unexpected(root.error());
@@ -181,7 +185,7 @@ PageMap Structure::get_pages() const {
     stack.pop_back();
     if (depth > kMaxPageTreeDepth || visited.contains(id)) continue;
     if (++taken > kMaxPageTreeNodes) break;
-    auto node = get_dictionary(id);
+    auto node = get_page_node(id);
     if (!node) {
       visited.insert(id);
       continue;

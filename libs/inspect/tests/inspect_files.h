@@ -79,7 +79,7 @@ inline std::map<std::uint32_t, std::string> document_objects(const std::map<std:
 
 // The overview that the walk gives over a view, from pages labelled "1",
 // "2", ... as the inspection starts them.
-inline inspect::DocInfo walk(const structure::Structure& view) {
+inline inspect::DocInfo walk(const structure::Structure& view, inspect::Scope scope = inspect::Scope::Full) {
   const inspect::Inspector in(view);
   inspect::DocInfo info;
   for (std::uint64_t i = 0; i < in.page_count(); ++i) {
@@ -87,7 +87,7 @@ inline inspect::DocInfo walk(const structure::Structure& view) {
     page.label = std::to_string(i + 1);
     info.pages.push_back(std::move(page));
   }
-  in.fill(info);
+  in.fill(info, scope);
   return info;
 }
 

@@ -237,6 +237,76 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
   }
 }
 
+TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
+  // Pages and their annotations with entries that no summary reads, a page
+  // whose contents are a stream of its own, one that lists itself among its
+  // annotations, a widget whose field only it leads to, and a node stored
+  // as a stream (so read in full).
+  std::map<std::uint32_t, std::string> pages{
+      {3,
+       "/Resources << /Font << /F1 20 0 R >> /ProcSet [/PDF /Text] >> /Contents 21 0 R /CropBox [0 0 600 780] "
+       "/Annots [10 0 R 11 0 R 12 0 R] /Rotate 90"},
+      {4, "/Annots [4 0 R 13 0 R] /Resources 22 0 R"},
+      {5, "/Annots 14 0 R /Thumb 23 0 R"},
+  };
+  cos::testing::TestFile f;
+  for (const auto& [num, body] : testing::document_objects(pages, "/AcroForm << /Fields [] >>")) f.object(num, body);
+  f.object(10, "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [1 2 3 4] /A << /S /URI /URI (https://x) >> >>");
+  f.object(11,
+           "<< /Type /Annot /Subtype /Text /Rect [5 6 7 8] /Contents (note \\(1\\)) /T (me) /NM (n1) /M "
+           "(D:20240101120000Z) /C [1 0 0] /AP << /N 24 0 R >> /P 3 0 R /Popup 15 0 R /F 128 /Border [0 0 1] >>");
+  f.object(12,
+           "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (v) /Rect [0 0 9 9] /P 3 0 R /AP 24 0 R "
+           "/MK << /BG [1] >> >>");
+  f.object(13, "<< /Subtype /Highlight /QuadPoints [0 0 1 0 0 1 1 1] /IRT 11 0 R /BS << /W 2 >> /StructParent 3 >>");
+  f.object(14, "[16 0 R]");
+  f.object(15, "<< /Type /Annot /Subtype /Popup /Parent 11 0 R >>");
+  f.object(16, "<< /Subtype /Link /Rect [0 0 1 1] /Dest [3 0 R /Fit] /Type /Annot >>");
+  f.object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  f.object(21, "<< /Length 2 >>\nstream\nq Q\nendstream");
+  f.object(22, "<< /Font << >> >>");
+  f.object(23, "<< /Length 0 >>\nstream\n\nendstream");
+  f.object(24, "<< /Length 0 /Subtype /Form /BBox [0 0 1 1] >>\nstream\n\nendstream");
+  f.xref_table("/Size 25 /Root 1 0 R");
+  const cos::SharedBuffer bytes = f.buffer();
+
+  const auto whole = testing::open_view(bytes, Reader::Lazy);
+  const auto brief = testing::open_view(bytes, Reader::Lazy);
+  ASSERT_TRUE(whole && brief);
+  auto& view = dynamic_cast<LazyStructure&>(*brief);
+  view.read_in_brief(true);
+  const DocInfo expected = testing::walk(*whole, Scope::Summary);
+  EXPECT_EQ(testing::walk(view, Scope::Summary), expected);
+  EXPECT_EQ(expected.links.size(), 2u);
+  EXPECT_EQ(expected.annotations.size(), 2u);
+  EXPECT_EQ(expected.fields.size(), 1u);
+  EXPECT_FALSE(view.damaged());
+
+  // What each reading holds.
+  const Dictionary* page = *view.get_page_node({3, 0});
+  EXPECT_TRUE(page->contains("Annots") && page->contains("Parent") && page->contains("Type"));
+  EXPECT_FALSE(page->contains("Resources") || page->contains("MediaBox") || page->contains("Rotate"));
+  const Dictionary* full = *view.get_dictionary({3, 0});
+  EXPECT_NE(full, page);
+  EXPECT_TRUE(full->contains("Resources"));
+  const Dictionary* link = view.brief_annotation({10, 0});
+  const Dictionary* highlight = view.brief_annotation({13, 0});
+  ASSERT_TRUE(link && highlight);
+  EXPECT_TRUE(link->contains("A") && link->contains("Rect") && link->contains("Subtype"));
+  EXPECT_FALSE(link->contains("Border") || link->contains("Type"));
+  EXPECT_TRUE(highlight->contains("QuadPoints") && highlight->contains("IRT"));
+  EXPECT_FALSE(highlight->contains("BS") || highlight->contains("StructParent"));
+  EXPECT_EQ(view.brief_annotation({11, 0}), nullptr) << "read in full as the highlight's subject";
+  // A page read in full is given in full; an object read in brief one way
+  // is not read in brief the other way; a view not reading in brief reads
+  // nothing so.
+  EXPECT_EQ(*view.get_page_node({3, 0}), full);
+  EXPECT_EQ(view.brief_annotation({4, 0}), nullptr);
+  EXPECT_EQ(view.brief_annotation({12, 0}), nullptr) << "read in full for the form";
+  EXPECT_EQ(whole->brief_annotation({11, 0}), nullptr);
+  EXPECT_EQ(*whole->get_page_node({4, 0}), *whole->get_dictionary({4, 0}));
+}
+
 TEST(LazyStructure, ObjectsReadStraightFromTheFileAreTheObjectLayersConverted) {
   // Objects the view reads from the file's bytes itself, and objects it
   // leaves to the object layer (streams, values nested deeper than it reads,

@@ -3,15 +3,45 @@
 
 #include "js/module.h"
 
+namespace {
+
+// The outcome of a run that failed inside the module.
+void internal_failure(const tavrel::js::ModuleRun& run, tavrel::js::Outcome& out) {
+  out = tavrel::js::Outcome{};
+  out.value = run.event->value;
+  out.change = run.event->change;
+  out.error = tavrel::js::Error(tavrel::js::Error::Kind::Internal);
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) void tavrel_js_run(const tavrel::js::ModuleRun& run,
                                                                      tavrel::js::Outcome& out) {
-  using tavrel::js::Error;
   try {
     out = tavrel::js::run(run.script, *run.event, *run.doc, run.fields, run.doc_scripts, *run.limits);
   } catch (const std::exception&) {
-    out = tavrel::js::Outcome{};
-    out.value = run.event->value;
-    out.change = run.event->change;
-    out.error = Error(Error::Kind::Internal);
+    internal_failure(run, out);
   }
+}
+
+extern "C" __attribute__((visibility("default"))) tavrel::js::Session* tavrel_js_session_open() {
+  try {
+    return new tavrel::js::Session();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) void tavrel_js_session_run(tavrel::js::Session* session,
+                                                                             const tavrel::js::ModuleRun& run,
+                                                                             tavrel::js::Outcome& out) {
+  try {
+    out = session->run(run.script, *run.event, *run.doc, run.fields, run.doc_scripts, *run.limits);
+  } catch (const std::exception&) {
+    internal_failure(run, out);
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) void tavrel_js_session_close(tavrel::js::Session* session) {
+  delete session;
 }

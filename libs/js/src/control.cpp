@@ -99,7 +99,6 @@ class Clock {
 }  // namespace
 
 RunControl::RunControl(JSContext* cx, const Limits& limits) : cx_(cx), limits_(limits) {
-  JS_AddInterruptCallback(cx, &RunControl::on_interrupt);
   JS::SetOutOfMemoryCallback(cx, out_of_memory, this);
   measured_after_gc_ = JS_GetGCParameter(cx, JSGC_MAJOR_GC_NUMBER);
   if (limits_.cancel) {

@@ -18,7 +18,9 @@ namespace tavrel::js::detail {
 
 class RunControl {
  public:
-  // Installs the callbacks on `cx` and joins the limits' cancel request.
+  // Installs the memory callback on `cx` (whose interrupt callback must be
+  // on_interrupt: new_context installs it) and joins the limits' cancel
+  // request.
   RunControl(JSContext* cx, const Limits& limits);
   ~RunControl();
   RunControl(const RunControl&) = delete;

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "control.h"
+
 namespace tavrel::js::detail {
 namespace {
 
@@ -88,6 +90,8 @@ std::expected<JSContext*, std::string> new_context(std::uint64_t heap_bytes) {
   ++live_contexts;
   const std::size_t stack = stack_size_of_this_thread();
   JS_SetNativeStackQuota(cx, stack > 2 * kStackMargin ? stack - kStackMargin : stack / 2);
+  // Once for the context's life: every run's control answers through it.
+  JS_AddInterruptCallback(cx, &RunControl::on_interrupt);
   // Form scripts need neither WebAssembly nor its compilers.
   JS::ContextOptionsRef(cx).setWasm(false);
   // Promise reactions are queued but never run, like the host's timers: a

@@ -2,10 +2,15 @@
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
+#include <js/GCAPI.h>
 #include <js/SourceText.h>
 #include <jsapi.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 #include "context.h"
@@ -127,30 +132,16 @@ void run_scripts(JSContext* cx, detail::Host& host, std::string_view script, con
   outcome.change = std::move(*change);
 }
 
-}  // namespace
-
-Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
-                 std::span<const std::string> doc_scripts, const Limits& limits) {
+// One run in `cx`, with a host of its own.
+Outcome run_in(JSContext* cx, std::string_view script, const Event& event, const DocInfo& doc,
+               std::span<const FieldState> fields, std::span<const std::string> doc_scripts, const Limits& limits) {
   Outcome outcome;
   outcome.value = event.value;
   outcome.change = event.change;
-  auto cx = detail::new_context(limits.memory);
-  if (!cx) {
-    outcome.error = Error(Error::Kind::EngineCouldNotStart, cx.error());
-    return outcome;
-  }
   detail::Host host;
-  {
-    // The context goes on the thread that made it, also when a failure
-    // escapes the run.
-    struct Destroy {
-      JSContext* cx;
-      ~Destroy() { detail::destroy_context(cx); }
-    } destroy{*cx};
-    host.fields.assign(fields.begin(), fields.end());
-    host.doc = doc;
-    run_scripts(*cx, host, script, event, doc_scripts, limits, outcome);
-  }
+  host.fields.assign(fields.begin(), fields.end());
+  host.doc = doc;
+  run_scripts(cx, host, script, event, doc_scripts, limits, outcome);
   if (outcome.error) {
     outcome.value = event.value;
     outcome.change = event.change;
@@ -165,11 +156,32 @@ Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc
   return outcome;
 }
 
+// The pre-check of a run's scripts.
+std::optional<Error> refused(std::string_view script, std::span<const std::string> doc_scripts) {
+  if (auto refused = refuse(script)) return refused;
+  for (const std::string& doc_script : doc_scripts)
+    if (auto refused = refuse(doc_script)) return refused;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
+                 std::span<const std::string> doc_scripts, const Limits& limits) {
+  auto cx = detail::new_context(limits.memory);
+  if (!cx) return refusal(event, Error(Error::Kind::EngineCouldNotStart, cx.error()));
+  // The context goes on the thread that made it, also when a failure
+  // escapes the run.
+  struct Destroy {
+    JSContext* cx;
+    ~Destroy() { detail::destroy_context(cx); }
+  } destroy{*cx};
+  return run_in(*cx, script, event, doc, fields, doc_scripts, limits);
+}
+
 Outcome run(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
             std::span<const std::string> doc_scripts, const Limits& limits) {
-  if (auto refused = refuse(script)) return refusal(event, std::move(*refused));
-  for (const std::string& doc_script : doc_scripts)
-    if (auto refused = refuse(doc_script)) return refusal(event, std::move(*refused));
+  if (auto refusing = refused(script, doc_scripts)) return refusal(event, std::move(*refusing));
 
   std::optional<Outcome> outcome;
   auto worker = platform::Thread::spawn("tavrel-js",
@@ -183,6 +195,105 @@ Outcome run(std::string_view script, const Event& event, const DocInfo& doc, std
                                         {.stack_size = kWorkerStack});
   if (!worker) return refusal(event, Error(Error::Kind::EngineCouldNotStart, worker.error().display()));
   worker->join();
+  if (!outcome) return refusal(event, Error(Error::Kind::Internal));
+  return std::move(*outcome);
+}
+
+}  // namespace tavrel::js
+
+namespace tavrel::js {
+
+// The session's thread and what it is asked to do: one job at a time, handed
+// over under the lock; the context lives on the thread alone.
+struct Session::Worker {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::function<void(JSContext*&)> job;
+  bool stopping = false;
+  std::atomic<std::uint64_t> contexts{0};
+  // The memory limit the thread's context was made with.
+  std::uint64_t context_memory = 0;
+  std::optional<platform::Thread> thread;
+
+  void loop() {
+    JSContext* cx = nullptr;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return job || stopping; });
+      if (!job) break;
+      lock.unlock();
+      job(cx);
+      lock.lock();
+      job = nullptr;
+      changed.notify_all();
+    }
+    if (cx) detail::destroy_context(cx);
+  }
+};
+
+Session::Session() : worker_(std::make_unique<Worker>()) {}
+
+Session::~Session() {
+  if (!worker_->thread) return;
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->stopping = true;
+  }
+  worker_->changed.notify_all();
+  worker_->thread->join();
+}
+
+std::uint64_t Session::contexts_made() const { return worker_->contexts.load(); }
+
+Outcome Session::run(std::string_view script, const Event& event, const DocInfo& doc,
+                     std::span<const FieldState> fields, std::span<const std::string> doc_scripts,
+                     const Limits& limits) {
+  if (auto refusing = refused(script, doc_scripts)) return refusal(event, std::move(*refusing));
+  Worker& w = *worker_;
+  if (!w.thread) {
+    auto thread = platform::Thread::spawn("tavrel-js", [&w] { w.loop(); }, {.stack_size = kWorkerStack});
+    if (!thread) return refusal(event, Error(Error::Kind::EngineCouldNotStart, thread.error().display()));
+    w.thread.emplace(std::move(*thread));
+  }
+  std::optional<Outcome> outcome;
+  auto job = [&](JSContext*& cx) {
+    try {
+      // A context made for another memory limit is not this run's.
+      if (cx && w.context_memory != limits.memory) {
+        detail::destroy_context(cx);
+        cx = nullptr;
+      }
+      if (!cx) {
+        auto made = detail::new_context(limits.memory);
+        if (!made) {
+          outcome = refusal(event, Error(Error::Kind::EngineCouldNotStart, made.error()));
+          return;
+        }
+        cx = *made;
+        w.context_memory = limits.memory;
+        ++w.contexts;
+      }
+      outcome = run_in(cx, script, event, doc, fields, doc_scripts, limits);
+      // A run that ended early may leave the context in any state; a sound
+      // one leaves nothing that a later run could reach.
+      if (outcome->error || JS_IsExceptionPending(cx)) {
+        detail::destroy_context(cx);
+        cx = nullptr;
+      } else {
+        JS::ClearKeptObjects(cx);
+      }
+    } catch (const std::exception&) {
+      outcome.reset();
+      if (cx) detail::destroy_context(cx);
+      cx = nullptr;
+    }
+  };
+  {
+    std::unique_lock lock(w.mutex);
+    w.job = job;
+    w.changed.notify_all();
+    w.changed.wait(lock, [&w] { return !w.job; });
+  }
   if (!outcome) return refusal(event, Error(Error::Kind::Internal));
   return std::move(*outcome);
 }

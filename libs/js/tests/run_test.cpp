@@ -224,6 +224,65 @@ TEST(Run, TheLoopLimitCountsBackEdgesAndCallsOfTheWholeRun) {
             "the script looped too many times");
 }
 
+// A session's runs share its context and nothing else: what one run left
+// in its global, in the built-ins' prototypes or in the document scripts'
+// scope is gone in the next, and each outcome is a fresh run's.
+TEST(Session, RunsShareTheContextAndNothingElse) {
+  Session session;
+  const Event event = Event::field("Calculate", "total", "given");
+  const std::vector<std::string> doc_scripts{"var seen = typeof seen; var counter = (typeof counter) + '!'"};
+  const char* leaving =
+      "globalThis.left = 1; var v = 2; Object.prototype.x = 3; Array.prototype.push = null; "
+      "String.prototype.trim = function(){ return 'patched' }; Math.random = () => 4; "
+      "new Promise(r => r()).then(() => { globalThis.late = 1 }); event.value = 'first'";
+  const char* looking =
+      "[typeof left, typeof v, ({}).x, typeof [].push, ' a '.trim(), Math.random() === 4, typeof late, seen, "
+      "counter].join(',')";
+  const std::string clean = "undefined,undefined,,function,a,false,undefined,undefined,undefined!";
+  const FieldState field{.name = "total", .value = {"1"}};
+  const std::vector<FieldState> fields{field};
+  Outcome first = session.run(leaving, event, DocInfo{}, fields, doc_scripts, Limits{});
+  EXPECT_EQ(error_text(first), "(none)");
+  EXPECT_EQ(first.value, "first");
+  for (int round = 0; round < 3; ++round) {
+    const Outcome later = session.run(looking, event, DocInfo{}, fields, doc_scripts, Limits{});
+    EXPECT_EQ(later, run(looking, event, DocInfo{}, fields, doc_scripts, Limits{}));
+    EXPECT_EQ(later.result, clean);
+    EXPECT_EQ(later.value, "given");
+  }
+  EXPECT_EQ(session.contexts_made(), 1u);
+}
+
+// A run that fails or hits a limit leaves no context for the next run, nor
+// does one made for another memory limit serve; a refused script makes none.
+TEST(Session, AFailedRunLeavesNoContextBehind) {
+  Session session;
+  const Event event = Event::doc("Console");
+  Limits few;
+  few.loops = 1000;
+  const auto run_in = [&](const char* script, const Limits& limits = {}) {
+    return session.run(script, event, DocInfo{}, {}, {}, limits);
+  };
+  EXPECT_EQ(run_in("1 + 1").result, "2");
+  EXPECT_EQ(session.contexts_made(), 1u);
+  EXPECT_EQ(error_text(run_in("for(;;){}", few)), "the script looped too many times");
+  EXPECT_EQ(run_in("'after the limit'").result, "after the limit");
+  EXPECT_EQ(session.contexts_made(), 2u);
+  EXPECT_EQ(error_text(run_in("throw 1")), "uncaught exception: 1");
+  EXPECT_EQ(run_in("typeof left").result, "undefined");
+  EXPECT_EQ(session.contexts_made(), 3u);
+  Limits smaller;
+  smaller.memory = std::uint64_t{64} << 20;
+  EXPECT_EQ(run_in("'other memory'", smaller).result, "other memory");
+  EXPECT_EQ(session.contexts_made(), 4u);
+  const std::string deep(65, '[');
+  EXPECT_EQ(error_text(run_in(deep.c_str())), "the script is nested too deeply to run safely");
+  EXPECT_EQ(session.contexts_made(), 4u) << "refused before it ran";
+  // Each run is counted by its own limit from zero.
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(error_text(run_in("for (var i = 0; i < 900; i++) {}", few)), "(none)");
+}
+
 TEST(Run, CancelFromAnotherThread) {
   for (const char* script : {"for(;;){}", "/(a+)+$/.test('a'.repeat(40)+'b')"}) {
     Limits limits;

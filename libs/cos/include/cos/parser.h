@@ -36,6 +36,23 @@ inline bool is_white(std::uint8_t b) { return byte_class::kTable[b] == byte_clas
 inline bool is_delimiter(std::uint8_t b) { return byte_class::kTable[b] == byte_class::kDelimiter; }
 inline bool is_regular(std::uint8_t b) { return byte_class::kTable[b] == 0; }
 
+// Past the white space and comments of `data` at `p`.
+inline std::size_t skip_white(ByteSpan data, std::size_t p) {
+  const std::uint8_t* d = data.data();
+  const std::size_t n = data.size();
+  while (p < n) {
+    const std::uint8_t b = d[p];
+    if (is_white(b)) {
+      ++p;
+    } else if (b == '%') {
+      while (p < n && d[p] != '\r' && d[p] != '\n') ++p;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 class Lexer {
  public:
   Lexer(ByteSpan data, std::uint64_t pos);
@@ -96,21 +113,7 @@ class Lexer {
 // In the header: every value and every token of a container starts here.
 inline void Lexer::skip_ws() { pos_ = skip_ws_from(pos_); }
 
-inline std::size_t Lexer::skip_ws_from(std::size_t p) const {
-  const std::uint8_t* d = data_.data();
-  const std::size_t n = data_.size();
-  while (p < n) {
-    const std::uint8_t b = d[p];
-    if (is_white(b)) {
-      ++p;
-    } else if (b == '%') {
-      while (p < n && d[p] != '\r' && d[p] != '\n') ++p;
-    } else {
-      break;
-    }
-  }
-  return p;
-}
+inline std::size_t Lexer::skip_ws_from(std::size_t p) const { return skip_white(data_, p); }
 
 // Answers the value of an indirect /Length, or nothing.
 using LengthResolver = std::function<std::optional<std::uint64_t>(std::uint32_t, std::uint16_t)>;

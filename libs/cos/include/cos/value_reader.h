@@ -153,6 +153,115 @@ class KeyFinder {
   std::size_t hashed_ = 0;
 };
 
+inline constexpr std::size_t kNotSkipped = std::size_t(-1);
+
+// A number as ValueReader::value reads it without its general token path
+// (an optional minus, at most 15 digits with at most one point), at `p`; a
+// whole number followed by a generation and R is the reference it begins.
+// Its end, or kNotSkipped.
+inline std::size_t skip_number(ByteSpan data, std::size_t p) {
+  const std::uint8_t* d = data.data();
+  const std::size_t n = data.size();
+  const bool negative = d[p] == '-';
+  if (negative) ++p;
+  std::size_t digits = 0;
+  bool point = false;
+  bool zero = true;
+  for (; p < n && is_regular(d[p]); ++p) {
+    const std::uint8_t c = d[p];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return kNotSkipped;
+      zero = zero && c == '0';
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return kNotSkipped;
+    }
+  }
+  if (digits == 0) return kNotSkipped;
+  // Minus zero is zero, and may begin a reference as zero does.
+  if (point || (negative && !zero)) return p;
+  // "N G R": G all digits, then R standing alone. N is below 2^32 with at
+  // most nine digits; a longer N is left to the reader, which tells.
+  std::size_t q = skip_white(data, p);
+  if (q >= n || d[q] < '0' || d[q] > '9') return p;
+  for (; q < n && is_regular(d[q]); ++q)
+    if (d[q] < '0' || d[q] > '9') return p;
+  q = skip_white(data, q);
+  if (q < n && d[q] == 'R' && (q + 1 >= n || !is_regular(d[q + 1]))) return digits > 9 ? kNotSkipped : q + 1;
+  return p;
+}
+
+// The end of the value at `p` (after white space), as ValueReader::value
+// reads it without a fault at `depth`; kNotSkipped where that cannot be told
+// so cheaply: any byte that is not plainly part of a name, a number of the
+// usual form, a reference, true, false, null, a string, or an array or
+// dictionary of such values, and any depth beyond `max_depth`.
+inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth, std::uint32_t max_depth) {
+  const std::uint8_t* d = data.data();
+  const std::size_t n = data.size();
+  if (depth > max_depth) return kNotSkipped;
+  p = skip_white(data, p);
+  if (p >= n) return kNotSkipped;
+  const std::uint8_t b = d[p];
+  switch (b) {
+    case '/':
+      for (++p; p < n && is_regular(d[p]);) ++p;
+      return p;
+    case '(': {
+      int nesting = 1;
+      for (++p; p < n; ++p) {
+        const std::uint8_t c = d[p];
+        if (c == '\\') {
+          // The escaped byte never opens or closes; what follows an octal
+          // escape or a line break reads as itself.
+          if (++p == n) return kNotSkipped;
+        } else if (c == '(') {
+          ++nesting;
+        } else if (c == ')' && --nesting == 0) {
+          return p + 1;
+        }
+      }
+      return kNotSkipped;
+    }
+    case '[':
+      for (++p;;) {
+        p = skip_white(data, p);
+        if (p >= n) return kNotSkipped;
+        if (d[p] == ']') return p + 1;
+        p = skip_value(data, p, depth + 1, max_depth);
+        if (p == kNotSkipped) return p;
+      }
+    case '<':
+      if (p + 1 < n && d[p + 1] == '<') {
+        for (p += 2;;) {
+          p = skip_white(data, p);
+          if (p >= n) return kNotSkipped;
+          if (d[p] == '>' && p + 1 < n && d[p + 1] == '>') return p + 2;
+          if (d[p] != '/') return kNotSkipped;
+          for (++p; p < n && is_regular(d[p]);) ++p;
+          p = skip_white(data, p);
+          if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') continue;
+          p = skip_value(data, p, depth + 1, max_depth);
+          if (p == kNotSkipped) return p;
+        }
+      }
+      for (++p; p < n; ++p) {
+        const std::uint8_t c = d[p];
+        if (c == '>') return p + 1;
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!is_white(c) && !hex) return kNotSkipped;
+      }
+      return kNotSkipped;
+    default: break;
+  }
+  if (b == '-' || b == '.' || (b >= '0' && b <= '9')) return skip_number(data, p);
+  const std::size_t start = p;
+  while (p < n && is_regular(d[p])) ++p;
+  const std::string_view word(reinterpret_cast<const char*>(d) + start, p - start);
+  return word == "true" || word == "false" || word == "null" ? p : kNotSkipped;
+}
+
 }  // namespace detail
 
 // Reads values at a lexer's position into `Model`'s objects. A value deeper
@@ -174,8 +283,11 @@ class ValueReader {
     return std::move(*out);
   }
 
-  // A dictionary's entries, after its "<<".
-  CosResult<typename Model::Dict> dict_body(std::uint32_t depth) {
+  // A dictionary's entries, after its "<<". With `keep`, only the entries
+  // whose keys it takes: the others' values are passed over without being
+  // built, and the dictionary is what the whole reading gives less those
+  // entries (every fault the others' values would give, it gives too).
+  CosResult<typename Model::Dict> dict_body(std::uint32_t depth, bool (*keep)(std::string_view) = nullptr) {
     using Entry = PendingEntry<Object>;
     detail::ScratchFrame<Entry> entries(detail::scratch<Model>().entries);
     auto& stack = entries.stack();
@@ -210,7 +322,19 @@ class ValueReader {
         }
         lx_.skip_ws();
         if (lx_.pos_ + 1 < data.size() && data[lx_.pos_] == '>' && data[lx_.pos_ + 1] == '>') {
-          put(std::in_place_type<typename Model::Null>);
+          if (!keep || keep(key)) put(std::in_place_type<typename Model::Null>);
+          continue;
+        }
+        if (keep && !keep(key)) {
+          const std::size_t end = detail::skip_value(data, lx_.pos_, depth + 1, max_depth_);
+          if (end != detail::kNotSkipped) {
+            lx_.pos_ = end;
+            continue;
+          }
+          // What the skip cannot vouch for is read as the whole reading
+          // reads it, and dropped.
+          auto dropped = value(depth + 1, [](auto&&...) {});
+          if (!dropped) return std::unexpected(std::move(dropped.error()));
           continue;
         }
         auto done = value(depth + 1, put);
@@ -328,6 +452,25 @@ std::optional<typename Model::Object> plain_indirect(ByteSpan data, std::uint64_
   auto parsed = values.object(0);
   if (!parsed || values.too_deep() || (Model::is_dict(*parsed) && lx.eat_keyword("stream"))) return std::nullopt;
   return std::move(*parsed);
+}
+
+// The dictionary of the indirect object whose header starts at `offset`,
+// with only the entries whose keys `keep` takes, when plain_indirect would
+// read that object as a dictionary: the same dictionary less the other
+// entries, whose values are passed over unbuilt. Nothing otherwise.
+template <class Model>
+std::optional<typename Model::Object> plain_indirect_entries(ByteSpan data, std::uint64_t offset, std::uint32_t num,
+                                                             std::uint32_t max_depth, bool (*keep)(std::string_view)) {
+  Lexer lx(data, offset);
+  const auto header = indirect_header(lx);
+  if (!header || header->num != num) return std::nullopt;
+  lx.skip_ws();
+  if (lx.pos() + 1 >= data.size() || data[lx.pos()] != '<' || data[lx.pos() + 1] != '<') return std::nullopt;
+  lx.set_pos(lx.pos() + 2);
+  ValueReader<Model> values(lx, max_depth);
+  auto parsed = values.dict_body(0, keep);
+  if (!parsed || values.too_deep() || lx.eat_keyword("stream")) return std::nullopt;
+  return typename Model::Object(std::in_place_type<typename Model::Dict>, std::move(*parsed));
 }
 
 }  // namespace tavrel::cos::parser

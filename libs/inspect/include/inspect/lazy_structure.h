@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "cos/document.h"
@@ -45,6 +46,16 @@ class LazyStructure final : public Structure {
   const Dictionary& trailer() const override { return trailer_; }
   Result<const Object*> get_object(ObjRef id) const override;
   bool encrypted() const override;
+  // In brief (see brief_page_nodes), a node not read in full already is
+  // read with only the entries the walks read, and kept apart from the
+  // objects get_object gives.
+  Result<const Dictionary*> get_page_node(ObjRef id) const override;
+  const Dictionary* brief_annotation(ObjRef id) const override;
+
+  // Whether get_page_node and brief_annotation read in brief: for a
+  // summary, which reads nothing else of its pages and annotations, not for
+  // an overview that reads the pages' resources too (off by default).
+  void read_in_brief(bool on) { brief_ = on; }
 
   // Reads and converts every live object ahead of a walk, on several
   // threads, when the document has enough objects for that to pay (and not
@@ -79,7 +90,11 @@ class LazyStructure final : public Structure {
     std::uint16_t gen = 0;
     bool gen_known = false;
     bool read = false;
+    // How the object was read in brief, if it was.
+    std::uint8_t brief_as = 0;
     std::unique_ptr<const Object> object;
+    // The dictionary in brief, when it could be read so.
+    std::unique_ptr<const Object> brief;
   };
 
   Slot* slot(std::uint32_t num) const;
@@ -87,6 +102,10 @@ class LazyStructure final : public Structure {
   std::uint16_t generation(Slot& slot) const;
   // Reads through `doc`, the view's document or a copy of it.
   static void read(const cos::Document& doc, Slot& slot);
+  // The dictionary under `id` with the entries `keep` takes (kind tells
+  // the filters apart), when it is stored plainly and not read in full
+  // already nor in brief by another filter.
+  const Dictionary* brief(ObjRef id, std::uint8_t kind, bool (*keep)(std::string_view)) const;
 
   cos::Document doc_;
   Dictionary trailer_;
@@ -96,6 +115,7 @@ class LazyStructure final : public Structure {
   // are dense enough for a table; else the slots are searched.
   std::vector<std::uint32_t> positions_;
   mutable bool damaged_ = false;
+  bool brief_ = false;
 };
 
 }  // namespace tavrel::inspect::structure

@@ -291,6 +291,17 @@ class Structure {
   virtual Result<Resolved> dereference(const Object& object) const;
   // The object under `id`, dereferenced, which must be a Dictionary.
   virtual Result<const Dictionary*> get_dictionary(ObjRef id) const;
+  // The page-tree node or page under `id`, as get_dictionary gives it,
+  // except that a view may leave out the entries that no walk of the page
+  // tree reads: it keeps at least /Type, /Kids, /Count, /Parent, /Annots and
+  // /Linearized.
+  virtual Result<const Dictionary*> get_page_node(ObjRef id) const;
+  // An annotation's dictionary in brief: the object under `id` when it is a
+  // dictionary, less the entries that no reading of a page's annotations
+  // takes (/Type, /Border, /BS, /AP, /P, /Popup, /StructParent); nothing
+  // where the view reads no annotation so, and the caller then reads it as
+  // any object.
+  virtual const Dictionary* brief_annotation(ObjRef id) const;
   // The dictionary that the trailer's /Root references.
   virtual Result<const Dictionary*> catalog() const;
   // The pages reached through references from the catalog's /Pages, in

@@ -25,4 +25,13 @@ struct ModuleRun {
 using RunEntry = void(const ModuleRun& run, Outcome& out);
 inline constexpr const char* kRunEntry = "tavrel_js_run";
 
+// A js::Session: made (nothing when it cannot be), run in as js::run runs,
+// and ended, which frees it.
+using SessionOpenEntry = Session*();
+using SessionRunEntry = void(Session* session, const ModuleRun& run, Outcome& out);
+using SessionCloseEntry = void(Session* session);
+inline constexpr const char* kSessionOpenEntry = "tavrel_js_session_open";
+inline constexpr const char* kSessionRunEntry = "tavrel_js_session_run";
+inline constexpr const char* kSessionCloseEntry = "tavrel_js_session_close";
+
 }  // namespace tavrel::js

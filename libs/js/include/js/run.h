@@ -198,6 +198,32 @@ std::optional<Error> refuse(std::string_view text);
 Outcome run(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
             std::span<const std::string> doc_scripts, const Limits& limits);
 
+// Runs one after another in one engine context, kept on a worker thread of
+// the session's own (with the same stack as run's), so that the runs of one
+// edit pay for the context once. Each run gets a global and a host of its
+// own: nothing a script made is seen by a later run; only the engine's
+// context (its heap and its compiled built-ins) is shared, and a run that
+// failed or hit a limit leaves none: the next run gets a new one. A session
+// is used by one thread at a time.
+class Session {
+ public:
+  Session();
+  // Ends the worker, which destroys the context.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // As js::run, in the session's context.
+  Outcome run(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
+              std::span<const std::string> doc_scripts, const Limits& limits);
+  // Contexts the session has made so far.
+  std::uint64_t contexts_made() const;
+
+ private:
+  struct Worker;
+  std::unique_ptr<Worker> worker_;
+};
+
 // The same run on the calling thread, without the pre-check.
 Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
                  std::span<const std::string> doc_scripts, const Limits& limits);
