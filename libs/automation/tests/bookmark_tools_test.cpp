@@ -111,6 +111,17 @@ TEST(BookmarkTools, PageNumber) {
   EXPECT_EQ(call_value(o.a, "page_number",
                        args(R"({"doc": 1, "from": 3, "to": 3, "style": "none", "prefix": "End"})"))["labels"],
             Value(json::Array{"A", "i", "End"}));
+  // A prefix shows as stored, blanks and tabs kept, in the answer and in the
+  // document's information.
+  EXPECT_EQ(call_value(o.a, "page_number", args(R"({"doc": 1, "from": 1, "to": 2, "prefix": "App "})"))["labels"],
+            Value(json::Array{"App 1", "App 2", "End"}));
+  EXPECT_EQ(call_value(o.a, "page_number",
+                       args(R"({"doc": 1, "from": 3, "to": 3, "prefix": "x\t", "style": "lower-roman"})"))["labels"],
+            Value(json::Array{"App 1", "App 2", "x\ti"}));
+  const Value info = call_value(o.a, "doc_info", args(R"({"doc": 1})"));
+  const auto& pages = *info["pages"].as_array();
+  EXPECT_EQ(pages.at(0)["label"], Value("App 1"));
+  EXPECT_EQ(pages.at(2)["label"], Value("x\ti"));
   const std::pair<const char*, const char*> refusals[] = {
       {R"("from": 0, "to": 1)", "error: from and to must satisfy 1 \u2264 from \u2264 to \u2264 3"},
       {R"("from": 3, "to": 2)", "error: from and to must satisfy 1 \u2264 from \u2264 to \u2264 3"},

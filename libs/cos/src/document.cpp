@@ -182,6 +182,14 @@ std::optional<CosResult<SharedObject>> Document::held(std::uint32_t num) const {
   return std::nullopt;
 }
 
+void Document::forget_loaded() const {
+  // Taken out under the locks, released after them.
+  std::unordered_map<std::uint32_t, SharedObject> objects;
+  std::unordered_map<std::uint32_t, std::shared_ptr<const ObjStm>> streams;
+  if (auto lock = object_cache_->lock(); !lock.poisoned()) objects.swap(*lock);
+  if (auto lock = objstm_cache_->lock(); !lock.poisoned()) streams.swap(*lock);
+}
+
 CosResult<SharedObject> Document::try_get(std::uint32_t num) const {
   if (auto object = held(num)) return std::move(*object);
   return load_from_file(num);
@@ -429,7 +437,7 @@ CosResult<void> Document::update_dict(std::uint32_t num, std::uint16_t gen, cons
 ObjectReader Document::object_reader() const {
   Document copy = clone();
   DocumentInternals::fresh_caches(copy);
-  return ObjectReader(std::move(copy));
+  return ObjectReader(std::move(copy), object_cache_);
 }
 
 ObjectScan Document::scan_objects_subset(std::vector<std::uint32_t> numbers) const {
@@ -445,6 +453,13 @@ ObjectScan Document::scan_original_objects_subset(std::vector<std::uint32_t> num
 }
 
 CosResult<SharedObject> ObjectReader::try_get(std::uint32_t num) {
+  // The same file read the same way: what the family holds already is not
+  // parsed a second time.
+  if (loaded_ && !doc.is_edited(num)) {
+    auto lock = loaded_->lock();
+    if (!lock.poisoned())
+      if (auto it = lock->find(num); it != lock->end()) return it->second;
+  }
   auto r = doc.try_get(num);
   trim(num, r);
   return r;

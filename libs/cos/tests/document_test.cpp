@@ -251,6 +251,33 @@ TEST(Caches, HeldSharesWhatIsInMemoryAndUnkeptReadsKeepNothing) {
   EXPECT_EQ(DocumentInternals::object_cache(d)->lock()->size(), 1u);
 }
 
+// A reader takes what the family of copies has loaded instead of parsing it
+// again, an edit first; forgetting empties the family's caches, and what
+// was handed out stays valid.
+TEST(Caches, ReadersTakeWhatIsLoadedAndForgettingEmptiesTheFamilysCaches) {
+  TestFile f;
+  f.object(1, "(one)");
+  f.object_stream(2, {{3, "(three)"}});
+  Document d = f.document();
+  const Document copy = d.clone();
+  const SharedObject one = d.get(1);
+  ObjectReader reader = d.object_reader();
+  EXPECT_EQ(reader.get(1), one);
+  EXPECT_TRUE(DocumentInternals::object_cache(reader.doc)->lock()->empty());
+  d.set(1, 0, Object::string("edited"));
+  EXPECT_EQ(*d.object_reader().get(1), Object::string("edited"));
+  EXPECT_EQ(*d.scan_original_objects_subset({1}).next()->object.value(), Object::string("one"));
+
+  ASSERT_EQ(*copy.get(3), Object::string("three"));
+  copy.forget_loaded();
+  EXPECT_FALSE(copy.held(1));
+  EXPECT_FALSE(d.held(3));
+  EXPECT_TRUE(DocumentInternals::objstm_cache(d)->lock()->empty());
+  EXPECT_EQ(*one, Object::string("one"));
+  EXPECT_EQ(*copy.get(3), Object::string("three"));
+  EXPECT_EQ(*copy.get(1), Object::string("one"));
+}
+
 TEST(ObjectReader, TrimsItsCaches) {
   TestFile f;
   for (std::uint32_t n = 1; n <= 200; ++n) f.object(n, std::to_string(n));

@@ -372,20 +372,29 @@ EditResult<std::size_t> remove_marks(cos::Document& doc, const std::vector<std::
 
 std::vector<MarkKind> marks_present(const cos::Document& doc) {
   std::vector<MarkKind> found;
+  const auto note = [&](const cos::Object& item) {
+    const auto t = stream_tag(doc, item);
+    if (!t) return;
+    for (const MarkKind kind : {MarkKind::HeaderFooter, MarkKind::Watermark, MarkKind::Background}) {
+      if (*t == kind_name(kind) && std::find(found.begin(), found.end(), kind) == found.end()) found.push_back(kind);
+    }
+  };
+  // Pages in a row often draw the same contents: those are looked at once.
+  std::optional<cos::ObjRef> last;
   // The page's own dictionary, as the walk meets it: nothing it inherits
   // is needed, so nothing is copied.
   model::walk_pages(doc, [&](cos::ObjRef, const cos::Dict& dict, const cos::Dict&) {
     const cos::Object* value = found.size() < 3 ? dict.get("Contents") : nullptr;
     if (!value) return;
+    if (const auto ref = value->as_ref()) {
+      if (ref == last) return;
+      last = ref;
+    }
     const auto resolved = doc.resolve(*value);
-    const std::vector<cos::Object> items =
-        resolved->as_array() ? *resolved->as_array() : std::vector<cos::Object>{*resolved};
-    for (const auto& item : items) {
-      const auto t = stream_tag(doc, item);
-      if (!t) continue;
-      for (const MarkKind kind : {MarkKind::HeaderFooter, MarkKind::Watermark, MarkKind::Background}) {
-        if (*t == kind_name(kind) && std::find(found.begin(), found.end(), kind) == found.end()) found.push_back(kind);
-      }
+    if (const cos::Array* items = resolved->as_array()) {
+      for (const auto& item : *items) note(item);
+    } else {
+      note(*resolved);
     }
   });
   return found;

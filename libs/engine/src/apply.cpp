@@ -139,7 +139,7 @@ EditResult<> Session::apply(DocId id, Edit edit) {
   if (page_tree && !organize::same_page_tree(*page_tree, editor.undo.back().document, editor.graph)) page_tree.reset();
   editor.page_tree = std::move(page_tree);
   adopt_keys(*doc);
-  if (auto refreshed = refresh_scoped(*doc, scope); !refreshed) {
+  if (auto refreshed = refresh_scoped(*doc, scope, &editor.undo.back().document); !refreshed) {
     roll_back(*doc, std::move(commit));
     return std::unexpected(refreshed.error());
   }
@@ -302,7 +302,7 @@ EditResult<> Session::exchange_state(DocId id, bool undo, std::string& label) {
   to.push_back(std::move(entry));
 
   adopt_keys(*doc);
-  if (auto refreshed = refresh_scoped(*doc, scope); !refreshed) {
+  if (auto refreshed = refresh_scoped(*doc, scope, &to.back().document); !refreshed) {
     // Put the document back as it was before the exchange.
     UndoEntry back = std::move(to.back());
     to.pop_back();

@@ -7,7 +7,9 @@
 
 #include "engine/session.h"
 #include "info_entry.h"
+#include "model/page.h"
 #include "object_layer.h"
+#include "render/interpreter.h"
 
 namespace tavrel::engine {
 
@@ -19,13 +21,54 @@ EditResult<cos::SharedBuffer> Session::current_bytes(const Document& doc) const 
   return *written;
 }
 
-EditResult<> Session::refresh_scoped(Document& doc, Scope scope) {
+namespace {
+
+// Each page in the walk's order with the turn the overview shows for its
+// /Rotate (the nearest quarter turn).
+std::vector<std::pair<cos::ObjRef, int>> page_turns(const cos::Document& doc) {
+  std::vector<std::pair<cos::ObjRef, int>> turns;
+  model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict& attributes) {
+    const cos::Object* value = attributes.get("Rotate");
+    const cos::SharedObject resolved = value ? doc.resolve(*value) : nullptr;
+    const auto degrees = resolved ? resolved->as_int() : std::nullopt;
+    const int turn = degrees ? static_cast<int>(*degrees % 360) : 0;
+    turns.emplace_back(ref, render::page_geometry(std::nullopt, std::nullopt, 1, turn).rotation);
+  });
+  return turns;
+}
+
+// After a change of the pages' /Rotate alone: each page of the overview
+// takes its new turn, width and height trading places for a quarter turn.
+// False, with nothing changed, unless both states list the same page
+// objects and the overview showed the turns the state before gives; the
+// overview is then read again in full.
+bool turn_pages(DocInfo& info, const cos::Document& before, const cos::Document& after) {
+  const auto old_turns = page_turns(before);
+  const auto new_turns = page_turns(after);
+  if (old_turns.size() != info.pages.size() || new_turns.size() != info.pages.size()) return false;
+  for (std::size_t i = 0; i < info.pages.size(); ++i)
+    if (old_turns[i].first != new_turns[i].first || info.pages[i].rotation != old_turns[i].second) return false;
+  for (std::size_t i = 0; i < info.pages.size(); ++i) {
+    PageInfo& page = info.pages[i];
+    const int turn = new_turns[i].second;
+    if ((turn - page.rotation) % 180 != 0) std::swap(page.width, page.height);
+    page.rotation = static_cast<std::uint16_t>(turn);
+  }
+  return true;
+}
+
+}  // namespace
+
+EditResult<> Session::refresh_scoped(Document& doc, Scope scope, const cos::Document* before) {
   if (!doc.editor) return {};
   const cos::Document& graph = doc.editor->graph;
   if (scope == Scope::Full || encrypted_for_saving(graph) != doc.info.encrypted) return refresh(doc);
 
   auto bytes = current_bytes(doc);
   if (!bytes) return std::unexpected(bytes.error());
+  // Turning pages changes nothing that fields, comments, links or marks
+  // show: no page is read again.
+  if (scope == Scope::Rotation && !(before && turn_pages(doc.info, *before, graph))) return refresh(doc);
   const bool has_signatures = doc.signatures && !doc.signatures->empty();
 
   if (scope == Scope::Info) {
@@ -41,7 +84,7 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope) {
     return {};
   }
 
-  SharedFields fields = list_fields(graph, nullptr);
+  SharedFields fields = scope == Scope::Rotation ? doc.fields : list_fields(graph, nullptr);
   if (scope == Scope::Fields) {
     for (OverviewField& record : doc.info.fields) {
       auto it = std::find_if(fields->begin(), fields->end(), [&](const FormField& f) { return f.name == record.name; });
@@ -59,7 +102,7 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope) {
         record.value = std::move(joined);
       }
     }
-  } else if (features_.annotations.summaries) {
+  } else if (scope != Scope::Rotation && features_.annotations.summaries) {
     std::vector<Annotation> annotations = features_.annotations.summaries(graph);
     for (Annotation& a : annotations)
       if (a.modified) a.modified = pretty_date(*a.modified);

@@ -77,6 +77,10 @@ EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optio
   if (doc->editor) {
     auto parsed = cos::Document::open_with_stream_limit(written, doc->editor->keys.permissions_password, kDecodeBound);
     if (!parsed) return std::unexpected(EditError::reopen_failed(parsed.error().display()));
+    // The states before the save are read again only by an undo: what they
+    // loaded goes before the saved file is read, so that a large document
+    // is not held twice.
+    doc->editor->graph.forget_loaded();
     doc->editor->graph = std::move(*parsed);
     doc->editor->page_tree.reset();
   }

@@ -89,12 +89,13 @@ TEST_F(ApplyTest, UndoAndRedoExchangeStates) {
 }
 
 TEST_F(ApplyTest, FailedRefreshAfterUndoLeavesTheDocumentAsItWas) {
-  session.features().rows[0] = [](cos::Document& graph, const Edit&, EditCtx&) -> EditResult<> {
+  session.features().rows[Edit(Edit::InsertBlankPage{}).index()] = [](cos::Document& graph, const Edit&,
+                                                                      EditCtx&) -> EditResult<> {
     graph.note_repair("edited");
     return {};
   };
   session.features().rows[1] = no_op();
-  ASSERT_TRUE(session.apply(id, Edit::RotatePages{{0}, 90}));
+  ASSERT_TRUE(session.apply(id, Edit::InsertBlankPage{}));
   ASSERT_TRUE(session.apply(id, Edit::DeletePages{{0}}));
   ASSERT_TRUE(session.undo(id));
   const std::uint64_t revision = doc().revision;
@@ -108,7 +109,7 @@ TEST_F(ApplyTest, FailedRefreshAfterUndoLeavesTheDocumentAsItWas) {
   EXPECT_EQ(undone.error().kind(), EditError::Kind::ReopenFailed);
   const Editor& editor = *doc().editor;
   ASSERT_EQ(editor.undo.size(), 1u);
-  EXPECT_EQ(editor.undo.back().label, "Rotate page");
+  EXPECT_EQ(editor.undo.back().label, "Insert blank page");
   ASSERT_EQ(editor.redo.size(), 1u);
   EXPECT_EQ(editor.redo.back().label, "Delete page");
   EXPECT_EQ(doc().repair_log(), repairs);
@@ -122,15 +123,15 @@ TEST_F(ApplyTest, FailedRefreshAfterUndoLeavesTheDocumentAsItWas) {
   EXPECT_EQ(editor.undo.size(), 1u);
 
   probe->fail_inspection = false;
-  EXPECT_EQ(*session.undo(id), "Rotate page");
+  EXPECT_EQ(*session.undo(id), "Insert blank page");
 }
 
 TEST_F(ApplyTest, FailedRefreshAfterApplyIsRolledBack) {
-  session.features().rows[0] = no_op();
-  ASSERT_TRUE(session.apply(id, Edit::RotatePages{{0}, 90}));
+  session.features().rows[Edit(Edit::InsertBlankPage{}).index()] = no_op();
+  ASSERT_TRUE(session.apply(id, Edit::InsertBlankPage{}));
   ASSERT_TRUE(session.undo(id));
   probe->fail_inspection = true;
-  auto applied = session.apply(id, Edit::RotatePages{{0}, 180});
+  auto applied = session.apply(id, Edit::InsertBlankPage{});
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().kind(), EditError::Kind::ReopenFailed);
   EXPECT_TRUE(doc().editor->undo.empty());

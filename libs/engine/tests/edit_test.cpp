@@ -17,9 +17,9 @@ AnnotationKind shape(std::uint8_t kind, std::uint8_t variety = 0) { return Annot
 
 TEST(EditLabels, LabelsAndScopes) {
   const std::vector<LabelCase> cases = {
-      {E::RotatePages{{0}, 90}, "Rotate page", Scope::Full},
-      {E::RotatePages{{}, 90}, "Rotate pages", Scope::Full},
-      {E::RotatePages{{0, 1, 2}, 90}, "Rotate pages", Scope::Full},
+      {E::RotatePages{{0}, 90}, "Rotate page", Scope::Rotation},
+      {E::RotatePages{{}, 90}, "Rotate pages", Scope::Rotation},
+      {E::RotatePages{{0, 1, 2}, 90}, "Rotate pages", Scope::Rotation},
       {E::DeletePages{{3}}, "Delete page", Scope::Full},
       {E::InsertBlankPage{}, "Insert blank page", Scope::Full},
       {E::SetPageBox{{}, {0, 1}, 1}, "Crop pages", Scope::Full},
@@ -65,6 +65,8 @@ TEST(EditLabels, LabelsAndScopes) {
       {E::Batch{"Two", {E::MoveAnnotation{}, E::SetLocked{}}}, "Two", Scope::Comments},
       {E::Batch{"Nested", {E::Batch{"in", {E::SetInfo{}}}, E::SetInfo{}}}, "Nested", Scope::Info},
       {E::Batch{"Empty", {}}, "Empty", Scope::Full},
+      {E::Batch{"Turn", {E::RotatePages{{0}, 90}, E::RotatePages{{1}, 180}}}, "Turn", Scope::Rotation},
+      {E::Batch{"Turn and crop", {E::RotatePages{{0}, 90}, E::SetPageBox{{}, {0}, 1}}}, "Turn and crop", Scope::Full},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -127,6 +127,55 @@ TEST_F(RefreshTest, FieldValuesAfterAFillIn) {
   EXPECT_EQ(probe->inspections, inspections);
 }
 
+// Turning pages changes only their turns and sizes: the overview takes them
+// without reading the file again, and shows what a fresh reading of the
+// written bytes shows, through undo and redo; a page listed twice is given
+// an object of its own and everything is read again.
+TEST_F(RefreshTest, TurnedPagesWithoutReadingTheFileAgain) {
+  const auto shown = [](const DocInfo& info) {
+    std::vector<std::tuple<float, float, int>> pages;
+    for (const PageInfo& p : info.pages) pages.emplace_back(p.width, p.height, p.rotation);
+    return pages;
+  };
+  const auto fresh = [&](const cos::SharedBuffer& bytes) {
+    Session other;
+    const DocId again = *other.open("b.pdf", std::nullopt, bytes, std::nullopt);
+    return shown(other.get(again)->info);
+  };
+  open(testing::pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R >>",
+       "<< /Type /Pages /Kids [4 0 R 3 0 R 7 0 R] /Count 4 /MediaBox [0 0 200 100] >>",
+       "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 /Rotate 90 >>", "<< /Type /Page /Parent 2 0 R >>",
+       "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 3 0 R /Rotate -90 /MediaBox [0 0 300 50] >>",
+       "<< /Type /Page /Parent 2 0 R /Rotate 45 >>"},
+      "/Root 1 0 R"));
+  const int inspections = probe->inspections;
+  const std::vector<Edit> edits = {Edit::RotatePages{{0, 1, 2, 3}, 90}, Edit::RotatePages{{1}, 180},
+                                   Edit::RotatePages{{0, 0, 2}, -90}};
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(session.apply(id, edit));
+    EXPECT_EQ(shown(doc().info), fresh(doc().bytes));
+    EXPECT_EQ(doc().info.file_size, doc().bytes->size());
+    EXPECT_EQ(probe->pools.back().bytes, doc().bytes);
+  }
+  for (bool undo : {true, true, false}) {
+    ASSERT_TRUE(undo ? session.undo(id) : session.redo(id));
+    EXPECT_EQ(shown(doc().info), fresh(doc().bytes));
+  }
+  EXPECT_EQ(probe->inspections, inspections);
+
+  open(testing::pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 /MediaBox [0 0 200 100] >>",
+       "<< /Type /Page /Parent 2 0 R >>"},
+      "/Root 1 0 R"));
+  const int before = probe->inspections;
+  ASSERT_TRUE(session.apply(id, Edit::RotatePages{{1}, 90}));
+  EXPECT_EQ(probe->inspections, before + 1);
+  EXPECT_EQ(shown(doc().info), (std::vector<std::tuple<float, float, int>>{{200, 100, 0}, {100, 200, 90}}));
+  ASSERT_TRUE(session.undo(id));
+  EXPECT_EQ(shown(doc().info), fresh(doc().bytes));
+}
+
 TEST_F(RefreshTest, CommentDatesAfterACommentEdit) {
   session.features().annotations.summaries = [](const cos::Document&) {
     Annotation a;

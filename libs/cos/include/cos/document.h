@@ -201,6 +201,11 @@ class Document {
   // Where each stored revision of the file ends: just after its "%%EOF" and
   // line end; strictly ascending.
   std::vector<std::uint64_t> revision_ends() const;
+  // Empties the caches that this copy shares with its clones, so that what
+  // was loaded is loaded again when next asked for; objects already handed
+  // out stay valid. For a family of copies that is kept but seldom read,
+  // such as the states an undo can go back to.
+  void forget_loaded() const;
   // Tells which family of copies this document belongs to; keeps nothing alive.
   std::weak_ptr<const void> source_identity() const { return identity_; }
 
@@ -317,7 +322,11 @@ class Document {
 // many objects.
 class ObjectReader {
  public:
-  explicit ObjectReader(Document doc) : doc(std::move(doc)) {}
+  // `loaded`: the cache of the family `doc` was copied from, whose objects
+  // are taken as they are instead of being read again (nothing is added to
+  // it).
+  explicit ObjectReader(Document doc, std::shared_ptr<ObjectCache> loaded = nullptr)
+      : doc(std::move(doc)), loaded_(std::move(loaded)) {}
 
   // As Document::try_get, then trims the caches.
   CosResult<SharedObject> try_get(std::uint32_t num);
@@ -328,6 +337,7 @@ class ObjectReader {
 
  private:
   void trim(std::uint32_t num, const CosResult<SharedObject>& loaded);
+  std::shared_ptr<ObjectCache> loaded_;
   // The size of the object cache when last trimmed, and the bytes its
   // objects held then: a read that adds one object adds its bytes, so that
   // the cache is not walked whole after every read.

@@ -126,8 +126,9 @@ struct Protection {
   std::int32_t permission_bits() const;
 };
 
-// How much of a document's derived data an edit invalidates.
-enum class Scope : std::uint8_t { Full, Info, Comments, Fields };
+// How much of a document's derived data an edit invalidates. Rotation: only
+// the pages' /Rotate changed, so the overview needs their new turns alone.
+enum class Scope : std::uint8_t { Full, Info, Comments, Fields, Rotation };
 
 class Edit;
 

@@ -262,7 +262,10 @@ class Session {
 
   // --- Derived data ---
 
-  EditResult<> refresh_scoped(Document& doc, Scope scope);
+  // `before` is the state the document had before the change (for
+  // Scope::Rotation, which compares the two; without it everything is read
+  // again).
+  EditResult<> refresh_scoped(Document& doc, Scope scope, const cos::Document* before = nullptr);
   EditResult<> refresh(Document& doc);
 
   // The web and mail addresses in the text of every page, in page order,
