@@ -169,7 +169,8 @@ FieldOf field_of(const cos::Document& doc, const cos::Dict& widget) {
     }
     if (!out.type) {
       if (const auto* ft = current.get("FT")) {
-        if (auto name = doc.resolve(*ft)->as_name()) out.type = std::string(*name);
+        const auto type = doc.resolve(*ft);
+        if (auto name = type->as_name()) out.type = std::string(*name);
       }
     }
     if (!have_flags) {
