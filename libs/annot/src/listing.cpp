@@ -139,6 +139,24 @@ bool is_fill_sign(const cos::Document& doc, const cos::Dict& dict) {
   return false;
 }
 
+bool has_visible_fill_sign(const cos::Document& doc) {
+  constexpr std::int64_t kHidden = 2, kNoView = 32;
+  const auto pages = page_refs(doc);
+  if (!pages) return false;
+  for (const cos::ObjRef page : *pages) {
+    for (const cos::Object& item : annots(doc, page)) {
+      const cos::SharedObject object = doc.resolve(item);
+      const cos::Dict* dict = object ? object->dict_of() : nullptr;
+      if (!dict) continue;
+      const cos::Object* f = dict->get("F");
+      const std::int64_t flags = f ? doc.resolve(*f)->as_int().value_or(0) : 0;
+      if ((flags & (kHidden | kNoView)) != 0) continue;
+      if (is_fill_sign(doc, *dict)) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<Summary> summaries(const cos::Document& doc) {
   std::vector<Summary> out;
   auto pages = page_refs(doc);

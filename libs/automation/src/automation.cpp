@@ -287,6 +287,15 @@ ToolResult<Value> Automation::inline_tool(std::string_view name, const Args& arg
     applied->as_object()->insert("security", security(**d));
     return applied;
   }
+  if (name == "doc_flatten") {
+    auto comments = args.opt_bool("comments");
+    if (!comments) return std::unexpected(comments.error());
+    auto fields = args.opt_bool("fields");
+    if (!fields) return std::unexpected(fields.error());
+    const bool c = comments->value_or(true), f = fields->value_or(true);
+    if (!c && !f) return std::unexpected(ToolError::invalid("nothing to flatten"));
+    return apply(args, engine::Edit::Flatten{c, f});
+  }
   if (name == "doc_set_info") {
     auto key = args.str("key");
     if (!key) return std::unexpected(key.error());

@@ -10,6 +10,7 @@
 #include "data_rows.h"
 #include "engine/marks.h"
 #include "engine/signatures.h"
+#include "flatten_rows.h"
 #include "forms_rows.h"
 #include "inspect/inspect.h"
 #include "js_runner.h"
@@ -59,6 +60,7 @@ Features Features::defaults() {
   plug_forms(f);
   plug_scripts(f);
   plug_annot_rows(f);
+  plug_flatten_rows(f);
   plug_measure(f);
   plug_marks(f);
   plug_signatures(f);

@@ -35,6 +35,8 @@ TEST_F(ApplyTest, UnknownDocument) {
 }
 
 TEST_F(ApplyTest, FeatureNotBuiltInIsRefused) {
+  // As a build without the editing library has it.
+  session.features().rows[Edit(Edit::Flatten{}).index()] = nullptr;
   auto applied = session.apply(id, Edit::Flatten{});
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().display(), "Flatten isn't available in this build");

@@ -49,6 +49,9 @@ std::vector<Summary> summaries(const cos::Document& doc);
 // with the subject "Signature", a Fill & Sign stamp or picture, or
 // typewriter text.
 bool is_fill_sign(const cos::Document& doc, const cos::Dict& dict);
+// Whether some page holds a Fill & Sign mark that is neither hidden nor
+// NoView; false without a page tree.
+bool has_visible_fill_sign(const cos::Document& doc);
 
 // The editable properties of one comment.
 struct Props {
