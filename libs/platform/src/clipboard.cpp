@@ -69,8 +69,9 @@ std::string why_failed(const CapturedRun& run) {
 
 class SystemClipboard final : public Clipboard {
  public:
-  SystemClipboard(std::function<std::optional<std::string>()> read_text, ClipboardLimits limits)
-      : read_text_(std::move(read_text)), limits_(limits) {}
+  SystemClipboard(std::function<std::optional<std::string>()> read_text, std::function<void(std::string)> write_text,
+                  ClipboardLimits limits)
+      : read_text_(std::move(read_text)), write_text_(std::move(write_text)), limits_(limits) {}
 
   std::expected<std::optional<ClipImage>, ClipError> image() override {
     const std::optional<Helper> helper = find_helper(false);
@@ -119,6 +120,10 @@ class SystemClipboard final : public Clipboard {
 
   std::optional<std::string> text() override { return read_text_ ? read_text_() : std::nullopt; }
 
+  void put_text(std::string text) override {
+    if (write_text_) write_text_(std::move(text));
+  }
+
   std::optional<std::string> put_png(std::span<const std::uint8_t> png) override {
     const std::optional<Helper> helper = find_helper(true);
     if (!helper) return std::string(kUnavailable);
@@ -152,14 +157,15 @@ class SystemClipboard final : public Clipboard {
 
  private:
   std::function<std::optional<std::string>()> read_text_;
+  std::function<void(std::string)> write_text_;
   ClipboardLimits limits_;
 };
 
 }  // namespace
 
 std::unique_ptr<Clipboard> system_clipboard(std::function<std::optional<std::string>()> read_text,
-                                            ClipboardLimits limits) {
-  return std::make_unique<SystemClipboard>(std::move(read_text), limits);
+                                            std::function<void(std::string)> write_text, ClipboardLimits limits) {
+  return std::make_unique<SystemClipboard>(std::move(read_text), std::move(write_text), limits);
 }
 
 }  // namespace tavrel::platform

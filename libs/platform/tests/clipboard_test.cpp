@@ -98,7 +98,7 @@ TEST(Clipboard, ImagesAreAskedForOnlyWhenTheClipboardOffersAPng) {
     fake.write("targets", c.targets);
     fake.write("targets_rc", c.targets_rc);
     fake.write("data", png);
-    auto clipboard = system_clipboard(nullptr);
+    auto clipboard = system_clipboard(nullptr, nullptr);
     auto got = clipboard->image();
     ASSERT_TRUE(got) << c.targets << got.error().text;
     EXPECT_EQ(got->has_value(), c.image) << c.targets;
@@ -112,19 +112,27 @@ TEST(Clipboard, ImagesAreAskedForOnlyWhenTheClipboardOffersAPng) {
   }
 }
 
-TEST(Clipboard, WithoutAProgramTheImageIsUnavailableAndTheTextStillComes) {
+TEST(Clipboard, WithoutAProgramTheImageIsUnavailableAndTheTextStillComesAndGoes) {
   FakePrograms fake;
-  auto clipboard = system_clipboard([] { return std::optional<std::string>(" a "); });
+  std::vector<std::string> written;
+  auto clipboard = system_clipboard([] { return std::optional<std::string>(" a "); },
+                                    [&](std::string text) { written.push_back(std::move(text)); });
   auto got = clipboard->image();
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().kind, ClipError::Kind::Unavailable);
   EXPECT_EQ(got.error().text, "the clipboard image isn't available on this system");
   EXPECT_EQ(clipboard->put_png(bytes_of("x")), "the clipboard image isn't available on this system");
   EXPECT_EQ(clipboard->text(), " a ");
-  EXPECT_EQ(system_clipboard(nullptr)->text(), std::nullopt);
+  EXPECT_EQ(system_clipboard(nullptr, nullptr)->text(), std::nullopt);
+  system_clipboard(nullptr, nullptr)->put_text("dropped");
   // wl-paste is no help outside Wayland.
   fake.install("wl-paste");
-  EXPECT_FALSE(system_clipboard(nullptr)->image());
+  EXPECT_FALSE(system_clipboard(nullptr, nullptr)->image());
+  // Text goes to the window even where a clipboard program is at hand.
+  fake.install("xclip");
+  clipboard->put_text("b\nc");
+  EXPECT_EQ(written, (std::vector<std::string>{"b\nc"}));
+  EXPECT_EQ(fake.calls(), "");
 }
 
 TEST(Clipboard, AProgramThatNeverAnswersIsStoppedAndALargerImageRefused) {
@@ -135,7 +143,7 @@ TEST(Clipboard, AProgramThatNeverAnswersIsStoppedAndALargerImageRefused) {
   ClipboardLimits limits;
   limits.time_limit = std::chrono::milliseconds(300);
   const auto t0 = std::chrono::steady_clock::now();
-  auto hung = system_clipboard(nullptr, limits)->image();
+  auto hung = system_clipboard(nullptr, nullptr, limits)->image();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   ASSERT_FALSE(hung);
   EXPECT_EQ(hung.error().kind, ClipError::Kind::Failed);
@@ -144,11 +152,11 @@ TEST(Clipboard, AProgramThatNeverAnswersIsStoppedAndALargerImageRefused) {
 
   limits.max_image_bytes = 10;
   fake.write("data", "0123456789");
-  auto whole = system_clipboard(nullptr, limits)->image();
+  auto whole = system_clipboard(nullptr, nullptr, limits)->image();
   ASSERT_TRUE(whole && *whole);
   EXPECT_EQ(std::get<ClipPng>(**whole).bytes.size(), 10u);
   fake.write("data", "0123456789A");
-  auto cut = system_clipboard(nullptr, limits)->image();
+  auto cut = system_clipboard(nullptr, nullptr, limits)->image();
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().text, "the clipboard image is larger than 1 MiB");
 }
@@ -161,7 +169,7 @@ TEST(Clipboard, WaylandSessionsUseWlPasteAndWlCopy) {
   ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
   fake.write("targets", "image/png\n");
   fake.write("data", "PNG");
-  auto clipboard = system_clipboard(nullptr);
+  auto clipboard = system_clipboard(nullptr, nullptr);
   auto got = clipboard->image();
   ASSERT_TRUE(got && *got);
   EXPECT_EQ(std::get<ClipPng>(**got).bytes, bytes_of("PNG"));
@@ -173,7 +181,7 @@ TEST(Clipboard, WaylandSessionsUseWlPasteAndWlCopy) {
 TEST(Clipboard, AnImageIsPutThroughXclipAndItsRefusalIsSaid) {
   FakePrograms fake;
   fake.install("xclip");
-  auto clipboard = system_clipboard(nullptr);
+  auto clipboard = system_clipboard(nullptr, nullptr);
   const std::string png("\x89PNG\0\1", 6);
   EXPECT_EQ(clipboard->put_png(bytes_of(png)), std::nullopt);
   EXPECT_EQ(read_all(fake.dir / "put"), png);

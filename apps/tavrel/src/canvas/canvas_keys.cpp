@@ -119,7 +119,7 @@ void single_page_arrows(DocView& view, const ui::InputState& in) {
 
 }  // namespace
 
-void shortcuts(DocView& view, ui::Context& ctx) {
+void shortcuts(DocView& view, ui::Context& ctx, platform::Clipboard* clipboard) {
   ui::InputState& in = ctx.input_mut();
   if (chord(in, Key::F) > 0) {
     if (!view.find) view.find.emplace();
@@ -134,8 +134,8 @@ void shortcuts(DocView& view, ui::Context& ctx) {
   if (previous || next) view.step_match(next);
   if (chord(in, Key::OpenBracket) > 0) view.view_history(false);
   if (chord(in, Key::CloseBracket) > 0) view.view_history(true);
-  if (copy_asked(in)) {
-    if (auto text = view.selected_text()) ctx.copy_text(std::move(*text));
+  if (clipboard != nullptr && copy_asked(in)) {
+    if (auto text = view.selected_text()) clipboard->put_text(std::move(*text));
   }
   if (in.key_pressed(Key::Escape)) escape(view);
   if (in.key_pressed(Key::Home)) view.go_to_page(0);

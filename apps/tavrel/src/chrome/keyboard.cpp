@@ -140,7 +140,7 @@ void TavrelApp::view_keys(ui::Context& c) {
       canvas_tool = CanvasTool::hand();
     }
   }
-  canvas::shortcuts(view, c);
+  canvas::shortcuts(view, c, clipboard.get());
 }
 
 // After the canvas hand-off: the edits are committed, then the shortcuts that

@@ -93,10 +93,14 @@ std::string images_document_name(const std::vector<engine::SourceFile>& files) {
 }
 
 std::unique_ptr<platform::Clipboard> window_clipboard(const TavrelApp& app) {
-  return platform::system_clipboard([&app]() -> std::optional<std::string> {
-    if (app.ctx == nullptr) return std::nullopt;
-    return app.ctx->clipboard_text();
-  });
+  return platform::system_clipboard(
+      [&app]() -> std::optional<std::string> {
+        if (app.ctx == nullptr) return std::nullopt;
+        return app.ctx->clipboard_text();
+      },
+      [&app](std::string text) {
+        if (app.ctx != nullptr) app.ctx->copy_text(std::move(text));
+      });
 }
 
 }  // namespace create_ui

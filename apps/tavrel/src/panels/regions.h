@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "platform/clipboard.h"
 #include "ui/context.h"
 #include "ui/theme.h"
 
@@ -53,9 +54,9 @@ namespace canvas {
 // and zoomed, drawn as cards with their images (document_area.cpp).
 void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui);
 // The view's own keys: find, rotation, zoom and fit, find next and
-// previous, page history, copy, Escape, pages and scrolling
-// (canvas_keys.cpp).
-void shortcuts(DocView& view, ui::Context& ctx);
+// previous, page history, copy (onto `clipboard`, when there is one),
+// Escape, pages and scrolling (canvas_keys.cpp).
+void shortcuts(DocView& view, ui::Context& ctx, platform::Clipboard* clipboard);
 }  // namespace canvas
 
 namespace combine_ui {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas_fakes.h"
+#include "fake_clipboard.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
 
@@ -394,8 +395,9 @@ TEST(CanvasKeys, EachKeyDoesWhatItSays) {
     if (c.setup) c.setup(view);
     view.scroll_to.reset();
     std::string field;
+    testing::FakeClipboard clipboard;
     auto content = [&](ui::Ui& ui) {
-      canvas::shortcuts(view, ui.ctx());
+      canvas::shortcuts(view, ui.ctx(), &clipboard);
       if (c.text_field) ui.text_field(field, "", true);
     };
     h.frame(content);
@@ -419,12 +421,22 @@ TEST(CanvasKeys, CopyPutsTheSelectedTextOnTheClipboard) {
   }
   view.text_layers[4] =
       std::make_shared<const render::PageText>(glyphs, std::vector<std::uint32_t>{0, 0, 0}, std::vector<bool>(3));
-  auto content = [&](ui::Ui& ui) { canvas::shortcuts(view, ui.ctx()); };
+  testing::FakeClipboard clipboard;
+  auto content = [&](ui::Ui& ui) { canvas::shortcuts(view, ui.ctx(), &clipboard); };
   h.push(ui::event::Copy{});
-  EXPECT_FALSE(h.frame(content).copied_text) << "nothing selected";
+  h.frame(content);
+  EXPECT_TRUE(clipboard.texts.empty()) << "nothing selected";
   view.selection = Selection{Selection::Glyphs{2, 1}, 4};
   h.push(ui::event::Copy{});
-  EXPECT_EQ(h.frame(content).copied_text, std::optional<std::string>("yz"));
+  h.frame(content);
+  EXPECT_EQ(clipboard.texts, (std::vector<std::string>{"yz"}));
+  // Without a clipboard the copy goes nowhere and the other keys still work.
+  h.push(ui::event::Copy{});
+  h.key(ui::Key::End, {});
+  auto without = [&](ui::Ui& ui) { canvas::shortcuts(view, ui.ctx(), nullptr); };
+  EXPECT_FALSE(h.frame(without).copied_text);
+  EXPECT_EQ(clipboard.texts.size(), 1u);
+  EXPECT_EQ(view.page, 9u);
 }
 
 }  // namespace

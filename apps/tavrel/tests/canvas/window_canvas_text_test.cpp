@@ -1,7 +1,8 @@
 // Finding text, following links and the secured notice in the running
 // program on a virtual X display, driven through the control channel: the
 // find's counter against pdftotext's count, a page link, a link that asks
-// to launch a program, and the notice of a copy that may not be changed.
+// to launch a program, a line dragged over and copied to the system's
+// clipboard, and the notice of a copy that may not be changed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "controlled_window.h"
 #include "engine_fixture.h"
 #include "json/write.h"
+#include "peer_tools.h"
 #include "running_program.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -127,6 +129,26 @@ TEST(DesktopCanvasText, FindCountsWhatPdftotextFindsLinksAreFollowedOrRefusedAnd
         [](const json::Value& s) { return s["notice"] == json::Value("This link's Launch action isn't supported"); });
     EXPECT_EQ(said["notice"], json::Value("This link's Launch action isn't supported")) << json::write(said);
     EXPECT_EQ(page_of(w.view()), 1u);
+  }
+  // xclip reads the clipboard as any other program would (scripts/setup
+  // installs it).
+  if (fs::exists("/usr/bin/xclip")) {
+    SCOPED_TRACE("a drag across page 1's line, then Ctrl+C: the system clipboard holds what pdftotext reads there");
+    const json::Value want("a needle and a Needle");
+    const std::string line = testing::peer_output({"/usr/bin/pdftotext", "-f", "1", "-l", "1", pdf.string(), "-"});
+    ASSERT_EQ(line.substr(0, line.find_first_of("\n\f")), *want.as_string());
+    const json::Value top = w.until([](const json::Value& v) { return on_page_one(v, 60, 704).has_value(); });
+    const auto from = on_page_one(top, 60, 704), to = on_page_one(top, 400, 704);
+    ASSERT_TRUE(from && to) << json::write(top);
+    w.call("ui.drag", "{\"from\":[" + std::to_string(from->first) + "," + std::to_string(from->second) + "],\"to\":[" +
+                          std::to_string(to->first) + "," + std::to_string(to->second) + "]}");
+    w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
+    const json::Value copied = w.wait_for(
+        [] {
+          return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
+        },
+        [&](const json::Value& v) { return v == want; });
+    EXPECT_EQ(json::write(copied), json::write(want));
   }
   {
     SCOPED_TRACE("a copy that may not be changed");

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "create/pixels.h"
+#include "fake_clipboard.h"
 #include "peer_tools.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -29,24 +30,7 @@ using platform::ClipPixels;
 using platform::ClipPng;
 using testing::TempDir;
 
-// A clipboard holding what the test puts in it.
-class FakeClipboard : public platform::Clipboard {
- public:
-  std::expected<std::optional<ClipImage>, ClipError> image() override {
-    ++image_reads;
-    return held_image;
-  }
-  std::optional<std::string> text() override { return held_text; }
-  std::optional<std::string> put_png(std::span<const std::uint8_t> png) override {
-    put.emplace_back(png.begin(), png.end());
-    return std::nullopt;
-  }
-
-  std::expected<std::optional<ClipImage>, ClipError> held_image = std::optional<ClipImage>();
-  std::optional<std::string> held_text;
-  int image_reads = 0;
-  std::vector<std::vector<std::uint8_t>> put;
-};
+using testing::FakeClipboard;
 
 // The real application with the fake clipboard and pickers answering in turn.
 class CreateApp : public TavrelApp {

@@ -1,8 +1,9 @@
-// The system clipboard as the desktop program uses it: its text, its image
-// and putting an image on it. Images travel through the desktop's own
-// clipboard programs (xclip under X, wl-paste and wl-copy under Wayland),
-// which the window library cannot reach; the text comes from whoever owns
-// the window (a reader handed in). Tests put a fake in its place.
+// The system clipboard as the desktop program uses it: its text and its
+// image, read and put. Images travel through the desktop's own clipboard
+// programs (xclip under X, wl-paste and wl-copy under Wayland), which the
+// window library cannot reach; the text comes from and goes to whoever owns
+// the window (a reader and a writer handed in). Tests put a fake in its
+// place.
 #pragma once
 
 #include <chrono>
@@ -49,6 +50,8 @@ class Clipboard {
   virtual std::expected<std::optional<ClipImage>, ClipError> image() = 0;
   // The clipboard's text; none when it holds none.
   virtual std::optional<std::string> text() = 0;
+  // Puts text on the clipboard.
+  virtual void put_text(std::string text) = 0;
   // Puts a PNG image on the clipboard; the error text when it could not.
   virtual std::optional<std::string> put_png(std::span<const std::uint8_t> png) = 0;
 };
@@ -66,8 +69,9 @@ struct ClipboardLimits {
 // otherwise xclip alone. An image is asked for only when the clipboard
 // lists "image/png" among its targets (xclip answers any target with what it
 // holds, text included). `read_text` gives the text, none when there is
-// none.
+// none; `write_text` puts text there. Without them there is no text and
+// text put is dropped.
 std::unique_ptr<Clipboard> system_clipboard(std::function<std::optional<std::string>()> read_text,
-                                            ClipboardLimits limits = {});
+                                            std::function<void(std::string)> write_text, ClipboardLimits limits = {});
 
 }  // namespace tavrel::platform
