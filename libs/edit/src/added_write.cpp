@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "added_internal.h"
+#include "dicts.h"
 #include "edit/added.h"
 #include "fonts/written.h"
 #include "model/page.h"
@@ -18,14 +19,8 @@ constexpr double kLineHeight = 1.2;
 constexpr double kFirstBaseline = 0.95;
 constexpr double kMaxCrop = 0.45;
 
-EditError not_dictionary(cos::ObjRef ref) { return EditError::from_cos(cos::CosError::not_dictionary(ref)); }
-
-cos::Dict dict_copy(const cos::Document& doc, const cos::Object* value) {
-  if (!value) return {};
-  const auto resolved = doc.resolve(*value);
-  const cos::Dict* dict = resolved->dict_of();
-  return dict ? *dict : cos::Dict{};
-}
+using dicts::dict_copy;
+using dicts::not_dictionary;
 
 bool arabic_letter(char32_t c) { return in_arabic_range(c) && !platform::bidi::is_directional_format(c); }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dicts.h"
 #include "edit/marks.h"
 #include "model/page.h"
 #include "platform/number_text.h"
@@ -21,16 +22,8 @@ constexpr std::int64_t kPushButton = 1 << 16;
 // entries.
 constexpr unsigned kMaxFieldDepth = 64;
 
-EditError not_dictionary(cos::ObjRef ref) { return EditError::from_cos(cos::CosError::not_dictionary(ref)); }
-
-// A copy of a dictionary or a stream's dictionary, references followed once;
-// empty for anything else.
-cos::Dict dict_copy(const cos::Document& doc, const cos::Object* value) {
-  if (!value) return {};
-  const auto resolved = doc.resolve(*value);
-  const cos::Dict* dict = resolved->dict_of();
-  return dict ? *dict : cos::Dict{};
-}
+using dicts::dict_copy;
+using dicts::not_dictionary;
 
 cos::Dict* dict_mut(cos::Object& object) {
   if (auto* dict = object.as_dict_mut()) return dict;

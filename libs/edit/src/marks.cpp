@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "dicts.h"
 #include "fonts/written.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
@@ -22,14 +23,7 @@ EditError not_dictionary(std::uint32_t num, std::uint16_t gen) {
   return EditError::from_cos(cos::CosError::not_dictionary(cos::ObjRef{num, gen}));
 }
 
-// A copy of the entries of a dictionary or a stream's dictionary, resolved
-// once; empty for anything else.
-cos::Dict dict_copy(const cos::Document& doc, const cos::Object* value) {
-  if (!value) return {};
-  const auto resolved = doc.resolve(*value);
-  const cos::Dict* dict = resolved->dict_of();
-  return dict ? *dict : cos::Dict{};
-}
+using dicts::dict_copy;
 
 // Sets one entry of the page object (a dictionary, or a stream's) and stores
 // it under its number and generation.
