@@ -1,0 +1,120 @@
+// bench-deps: tavrel::platform
+// Flattening a large commented form, whole processes, ours and the peer's in
+// the same run: a generated 500-page file of 20 comments and 10 filled text
+// fields a page, `tavrel-cli run --script` of doc_open, doc_flatten and
+// doc_save to a new path against `qpdf --flatten-annotations=all in out`
+// (each result must pass `qpdf --check`). Reports the median wall time and
+// peak resident memory of both, and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+
+namespace {
+
+using namespace tavrel::bench;
+
+Folder& folder() {
+  static Folder f("tavrel-flatten");
+  return f;
+}
+
+constexpr std::size_t kPages = 500;
+constexpr std::size_t kComments = 20;
+constexpr std::size_t kWidgets = 10;
+constexpr std::size_t kPerPage = 1 + kComments + kWidgets;
+constexpr std::size_t kFirstPage = 5;
+
+std::string ref(std::size_t num) { return std::to_string(num) + " 0 R"; }
+
+// 1 catalog, 2 page root, 3 the pages' content, 4 the appearance every
+// annotation shares; then each page followed by its comments and widgets.
+std::string body(std::size_t num) {
+  if (num == 1) {
+    std::string fields;
+    for (std::size_t p = 0; p < kPages; ++p) {
+      for (std::size_t w = 0; w < kWidgets; ++w) fields += ref(kFirstPage + p * kPerPage + 1 + kComments + w) + " ";
+    }
+    return "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields +
+           "] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+           "/Encoding /WinAnsiEncoding >> >> >> >> >>";
+  }
+  if (num == 2) {
+    std::string kids;
+    for (std::size_t p = 0; p < kPages; ++p) kids += ref(kFirstPage + p * kPerPage) + " ";
+    return "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " /MediaBox [0 0 612 792] >>";
+  }
+  if (num == 3) return "<< /Length 19 >>\nstream\n72 72 m 540 720 l S\nendstream";
+  if (num == 4) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 23 >>\nstream\n0 0 1 rg 0 0 20 20 re "
+           "f\n\nendstream";
+  }
+  const std::size_t page = (num - kFirstPage) / kPerPage;
+  const std::size_t slot = (num - kFirstPage) % kPerPage;
+  const std::size_t page_num = kFirstPage + page * kPerPage;
+  if (slot == 0) {
+    std::string annots;
+    for (std::size_t i = 1; i < kPerPage; ++i) annots += ref(page_num + i) + " ";
+    return "<< /Type /Page /Parent 2 0 R /Contents 3 0 R /Annots [" + annots + "] >>";
+  }
+  const std::size_t i = slot - 1;
+  const std::string x = std::to_string(40 + (i % 6) * 90);
+  const std::string y = std::to_string(60 + (i / 6) * 120);
+  const std::string rect = "/Rect [" + x + " " + y + " " + std::to_string(40 + (i % 6) * 90 + 20) + " " +
+                           std::to_string(60 + (i / 6) * 120 + 20) + "]";
+  if (i < kComments) {
+    return "<< /Type /Annot /Subtype /Square " + rect + " /C [1 0 0] /F 4 /AP << /N 4 0 R >> /P " + ref(page_num) +
+           " >>";
+  }
+  return "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(page) + "_" + std::to_string(i) + ") " +
+         rect + " /V (value) /DA (/Helv 10 Tf 0 g) /F 4 /AP << /N 4 0 R >> /P " + ref(page_num) + " >>";
+}
+
+const std::string& commented_form() {
+  static const std::string path = [] {
+    const std::string p = (folder().path / "form.pdf").string();
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    if (f == nullptr) return std::string();
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t at = 0;
+    auto put = [&](const std::string& s) {
+      std::fwrite(s.data(), 1, s.size(), f);
+      at += s.size();
+    };
+    put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    const std::size_t objects = kFirstPage - 1 + kPages * kPerPage;
+    for (std::size_t num = 1; num <= objects; ++num) {
+      offsets.push_back(at);
+      put(std::to_string(num) + " 0 obj\n" + body(num) + "\nendobj\n");
+    }
+    put_xref_table(put, offsets, at, "/Root 1 0 R");
+    return std::fclose(f) == 0 ? p : std::string();
+  }();
+  return path;
+}
+
+void BM_FlattenVsQpdf(benchmark::State& state) {
+  const std::string& in = commented_form();
+  if (in.empty()) return state.SkipWithError("the form could not be written");
+  const std::string ours = (folder().path / "ours.pdf").string();
+  const std::string theirs = (folder().path / "theirs.pdf").string();
+  const std::string steps = script(folder(), "flatten.json",
+                                   open_step(in) +
+                                       ",\n {\"tool\": \"doc_flatten\", \"args\": {\"doc\": 1}},\n"
+                                       " {\"tool\": \"doc_save\", \"args\": {\"doc\": 1, \"path\": \"" +
+                                       ours + "\"}}");
+  const std::vector<std::string> peer{"qpdf", "--flatten-annotations=all", in, theirs};
+  if (run({TAVREL_CLI, "run", "--script", steps}).ms < 0 || run({"qpdf", "--check", ours}).ms < 0) {
+    return state.SkipWithError("our flattened file does not pass qpdf --check");
+  }
+  if (run(peer).ms < 0) return state.SkipWithError("qpdf could not flatten the form");
+  versus(state, {TAVREL_CLI, "run", "--script", steps}, peer);
+}
+BENCHMARK(BM_FlattenVsQpdf)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
