@@ -13,6 +13,7 @@
 
 #include "cos/document.h"
 #include "edit/images.h"
+#include "page_with_forms.h"
 
 using namespace tavrel;
 
@@ -34,24 +35,7 @@ cos::Document make_document(const cos::Buffer& content) {
                            {"Fm0", cos::Object(cos::ObjRef{7, 0})},
                            {"Fm1", cos::Object(cos::ObjRef{8, 0})}};
   const cos::Dict resources{{"XObject", cos::Object(xobjects)}};
-  for (std::uint32_t form : {7u, 8u}) {
-    cos::Dict dict{{"Type", name("XObject")},
-                   {"Subtype", name("Form")},
-                   {"BBox", cos::Object(cos::Array{0, 0, 100, 100})},
-                   {"Matrix", cos::Object(cos::Array{0.5, 0, 0, 0.5, 10, form})}};
-    if (form == 8) dict.set("Resources", cos::Object(resources));
-    doc.set(form, 0, cos::Object(cos::Stream::from_raw(std::move(dict), content)));
-  }
-  const std::size_t half = content.size() / 2;
-  doc.set(9, 0, cos::Object(cos::Stream::from_raw({}, cos::Buffer(content.begin(), content.begin() + half))));
-  doc.set(10, 0, cos::Object(cos::Stream::from_raw({}, cos::Buffer(content.begin() + half, content.end()))));
-  doc.set(11, 0,
-          cos::Dict{{"Type", name("Page")},
-                    {"Parent", cos::Object(cos::ObjRef{1, 0})},
-                    {"Resources", cos::Object(resources)},
-                    {"Contents", cos::Object(cos::Array{cos::ObjRef{9, 0}, cos::ObjRef{10, 0}})}});
-  doc.set(1, 0,
-          cos::Dict{{"Type", name("Pages")}, {"Kids", cos::Object(cos::Array{cos::ObjRef{11, 0}})}, {"Count", 1}});
+  fuzz::add_page_with_forms(doc, content, resources);
   return doc;
 }
 
