@@ -7,6 +7,7 @@
 #include "cos/document.h"
 #include "engine/edit_ctx.h"
 #include "engine/session.h"
+#include "forms/listing.h"
 #include "object_layer.h"
 #include "organize/pages.h"
 #include "platform/text.h"
@@ -18,6 +19,13 @@ namespace {
 constexpr std::string_view kScriptsStopped =
     "A script of this form ran too long and was abandoned; the form's scripts are off for this document (reopen it "
     "to run them again)";
+
+// Flattening the fields drops /XFA: the flat page is then the form, so no
+// data or field script goes back into it.
+bool keeps_xfa(const cos::Document& work) {
+  const forms::FormDict form = forms::acroform(work);
+  return form && form->get("XFA");
+}
 
 EditResult<> protect(cos::Document& doc, const Protection& protection, EditCtx& ctx) {
   if (auto valid = protection.validate(); !valid) return valid;
@@ -213,6 +221,7 @@ EditResult<std::vector<std::string>> Session::react_to_changed_fields(Document& 
                                                                       cos::Document& work, EditCtx& ctx) {
   const Scope scope = scope_of(edit);
   const bool data_scope = scope != Scope::Info && scope != Scope::Comments;
+  if (!keeps_xfa(work)) return std::vector<std::string>{};
   auto write_data = [&]() -> EditResult<std::vector<std::string>> {
     auto synced = guard([&] { return xfa_sync_datasets(features_, work, ctx.xfa_template, doc.xfa_datasets_state); });
     if (!synced)

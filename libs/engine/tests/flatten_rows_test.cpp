@@ -2,7 +2,9 @@
 // Fill & Sign flattening where there is nothing to flatten leaves no step.
 #include <gtest/gtest.h>
 
+#include "cos/document.h"
 #include "engine_fixture.h"
+#include "forms/listing.h"
 
 namespace tavrel::engine {
 namespace {
@@ -25,6 +27,67 @@ TEST(FlattenRows, CommentsGoIntoThePageAsOneStep) {
 
   ASSERT_TRUE(session.undo(id));
   EXPECT_FALSE(doc.info.annotations.empty());
+}
+
+// An XFA form with one filled text field and its datasets.
+cos::SharedBuffer xfa_form_pdf() {
+  cos::testing::TestFile f;
+  f.object(1,
+           "<< /Type /Catalog /Pages 2 0 R /NeedsRendering false "
+           "/AcroForm << /Fields [10 0 R] /XFA [(datasets) 20 0 R] >> >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R] >>");
+  f.object(10,
+           "<< /Type /Annot /Subtype /Widget /T (total) /FT /Tx /V (12) /Rect [100 680 200 700] /P 3 0 R "
+           "/DA (/Helv 10 Tf 0 g) >>");
+  f.stream(20, "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"/>");
+  f.xref_table("/Size 21 /Root 1 0 R");
+  return f.buffer();
+}
+
+// Once the fields are flattened the page is the form: its /XFA is gone and
+// the datasets writer is not called to put data back, until undo brings the
+// form back.
+TEST(FlattenRows, FieldsLeaveNoXfaDataBehind) {
+  auto writes = std::make_shared<int>(0);
+  Features f = Features::defaults();
+  f.xfa.template_of = [](const cos::Document&) -> std::expected<XfaTemplate, std::string> {
+    return std::make_shared<int>(1);
+  };
+  f.xfa.has_scripts = [](const XfaTemplate&) { return true; };
+  f.xfa.existing_layout = [](const cos::Document&) { return std::optional<XfaReport>(XfaReport{}); };
+  f.xfa.write_datasets = [writes](cos::Document& graph, const std::optional<XfaTemplate>&, const std::vector<XfaDatum>&,
+                                  LibraryRecord&) -> std::expected<std::vector<std::string>, std::string> {
+    ++*writes;
+    // As a real writer would: the datasets go into the form's /XFA.
+    const forms::FormDict form = forms::acroform(graph);
+    if (!form) return std::unexpected(std::string("no form"));
+    const std::uint32_t at = graph.add(cos::Dict{});
+    cos::Object catalog = *graph.get(graph.root()->num);
+    cos::Dict* cat = catalog.as_dict_mut();
+    cos::Dict acro = *form;
+    acro.set("XFA", cos::Object(cos::Array{cos::Object(cos::PdfString("datasets")), cos::Object(cos::ObjRef{at, 0})}));
+    cat->set("AcroForm", cos::Object(std::move(acro)));
+    graph.set(graph.root()->num, graph.root()->gen, std::move(catalog));
+    return std::vector<std::string>{};
+  };
+  Session session(std::move(f));
+  const DocId id = *session.open("form.pdf", std::nullopt, xfa_form_pdf(), std::nullopt);
+  Document& doc = *session.get(id);
+  ASSERT_TRUE(doc.xfa_template);
+
+  ASSERT_TRUE(session.apply(id, Edit::FillField{"total", FieldValue{FieldValue::Text{"13"}}}));
+  const int before = *writes;
+  EXPECT_GT(before, 0);
+
+  ASSERT_TRUE(session.apply(id, Edit::Flatten{false, true}));
+  EXPECT_EQ(*writes, before);
+  EXPECT_FALSE(forms::acroform(doc.editor->graph)->get("XFA"));
+  EXPECT_FALSE(doc.editor->graph.get(doc.editor->graph.root()->num)->dict_of()->get("NeedsRendering"));
+
+  ASSERT_TRUE(session.undo(id));
+  ASSERT_TRUE(session.apply(id, Edit::FillField{"total", FieldValue{FieldValue::Text{"14"}}}));
+  EXPECT_GT(*writes, before);
 }
 
 }  // namespace
