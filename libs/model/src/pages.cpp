@@ -124,8 +124,10 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
     if (intermediate) {
       const cos::Object* kids_value = dict->get("Kids");
       if (!kids_value) continue;
-      const cos::SharedObject kids = doc.resolve(*kids_value);
-      const cos::Array* items = kids ? kids->as_array() : nullptr;
+      // A direct /Kids is read in place (its node holds it): a flat tree's
+      // array can hold a million references.
+      const cos::SharedObject kids = kids_value->as_ref() ? doc.get(*kids_value->as_ref()) : nullptr;
+      const cos::Array* items = kids ? kids->as_array() : kids_value->as_array();
       if (!items) continue;
       if (nodes) nodes(ref, *items);
       for (auto it = items->rbegin(); it != items->rend(); ++it)
