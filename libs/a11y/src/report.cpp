@@ -2,20 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/markup.h"
+
 namespace tavrel::a11y::report {
 
 std::string esc(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
+  platform::append_markup_escaped(out, text);
   return out;
 }
 
