@@ -13,21 +13,15 @@
 
 using namespace tavrel;
 
-namespace {
-
-cos::Object parsed(std::string_view text) {
-  cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
-  auto object = lexer.object();
-  return object ? std::move(*object) : cos::Object();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   cos::Document doc = cos::Document::new_empty();
-  doc.set(1, 0, parsed("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"));
-  doc.set(2, 0, parsed("<< /Type /Catalog /Pages 1 0 R /StructTreeRoot 10 0 R >>"));
-  for (std::uint32_t n = 3; n <= 5; ++n) doc.set(n, 0, parsed("<< /Type /Page /Parent 1 0 R >>"));
+  cos::Array kids;
+  for (std::uint32_t n = 3; n <= 5; ++n) {
+    doc.set(n, 0, cos::Dict{{"Type", cos::Object::name("Page")}, {"Parent", cos::ObjRef{1, 0}}});
+    kids.push_back(cos::ObjRef{n, 0});
+  }
+  doc.set(1, 0, cos::Dict{{"Type", cos::Object::name("Pages")}, {"Kids", kids}, {"Count", 3}});
+  doc.update_dict(2, 0, [](cos::Dict& catalog) { catalog.set("StructTreeRoot", cos::ObjRef{10, 0}); });
   cos::parser::Lexer lexer(cos::parser::ByteSpan(data, size), 0);
   for (std::uint32_t num = 10; num < 10 + 4096; ++num) {
     lexer.skip_ws();
