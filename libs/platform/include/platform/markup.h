@@ -1,0 +1,13 @@
+// Text put into HTML or XML markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrel::platform {
+
+// The text appended to `out` with "&", "<", ">" and the double quote as
+// entities (the apostrophe stays): safe in text and in quoted attributes.
+void append_markup_escaped(std::string& out, std::string_view text);
+
+}  // namespace tavrel::platform
