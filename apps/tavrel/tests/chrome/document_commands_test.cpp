@@ -17,7 +17,10 @@
 #include "chrome/document_commands.h"
 #include "engine_fixture.h"
 #include "json/read.h"
+#include "peer_tools.h"
 #include "platform/process.h"
+#include "render/raster.h"
+#include "render/text_extraction.h"
 #include "test_files.h"
 #include "text_layer.h"
 
@@ -632,6 +635,165 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
                                                        "sign.panel",   "ocr.enhance_camera"};
     if (!document_command || std::ranges::find(kWindowRows, id) != std::end(kWindowRows)) continue;
     EXPECT_TRUE(handled || waiting.contains(id)) << id << " neither runs nor waits";
+  }
+}
+
+// --- Saved and read back by the peer tools ---
+
+// qpdf's JSON of a file.
+json::Value qpdf_json(const std::filesystem::path& pdf) {
+  platform::RunOptions options;
+  options.time_limit = std::chrono::seconds(20);
+  options.capture_errors = true;
+  const auto run = platform::run_captured({"/usr/bin/qpdf", "--json", pdf.string()}, options);
+  if (!run) throw std::runtime_error("qpdf did not run");
+  auto parsed = json::parse(run->out);
+  if (!parsed) throw std::runtime_error("qpdf gave no JSON: " + run->err);
+  return std::move(*parsed);
+}
+
+// The dictionary of an object of qpdf's JSON ("7 0 R"), or the value itself
+// when it is not a reference.
+const json::Value& resolved(const json::Value& file, const json::Value& value) {
+  const std::string* ref = value.as_string();
+  if (ref == nullptr) return value;
+  return (*file["qpdf"].as_array())[1]["obj:" + *ref]["value"];
+}
+
+// Each page's dictionary, in page order.
+std::vector<const json::Value*> page_dicts(const json::Value& file) {
+  std::vector<const json::Value*> pages;
+  for (const json::Value& page : *file["pages"].as_array()) pages.push_back(&resolved(file, page["object"]));
+  return pages;
+}
+
+int exit_code(const std::vector<std::string>& argv) {
+  platform::RunOptions options;
+  options.time_limit = std::chrono::seconds(20);
+  const auto run = platform::run_captured(argv, options);
+  return run && run->exit ? run->exit->code.value_or(-1) : -1;
+}
+
+TEST(DocumentCommands, SavedHighlightBlankPageTabOrderAndRemovedSecurityReadBackByPeers) {
+  const testing::TempDir dir;
+  // A highlight over the line of page 3, in the default yellow.
+  {
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Hello world) Tj ET";
+    const auto bytes = engine::testing::pdf_of(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << /Font << /F1 7 0 R >> "
+         ">> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        "/Root 1 0 R");
+    App app;
+    const engine::DocId id = app.open(bytes);
+    app.comment_prefs.styles.clear();
+    auto parsed = render::raster::parse(bytes, nullptr);
+    ASSERT_TRUE(parsed);
+    auto text = render::text::extract_page(*parsed, 2, render::RenderConfig::settings({}, false));
+    ASSERT_TRUE(text && text->size() >= 10u);
+    const std::uint64_t last = text->size() - 1;
+    app.view().text_layers[2] = std::make_shared<const render::PageText>(std::move(*text));
+    app.view().selection = Selection{Selection::Glyphs{0, last}, 2};
+    app.execute("comment.highlight");
+    const std::filesystem::path saved = dir / "highlight.pdf";
+    ASSERT_TRUE(app.save_doc_to(id, saved.string()));
+
+    const json::Value file = qpdf_json(saved);
+    const auto pages = page_dicts(file);
+    ASSERT_EQ(pages.size(), 3u);
+    std::vector<const json::Value*> highlights;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const json::Array* annots = (*pages[p])["/Annots"].as_array();
+      if (annots == nullptr) continue;
+      for (const json::Value& a : *annots) {
+        const json::Value& dict = resolved(file, a);
+        if (dict["/Subtype"] == json::Value("/Highlight")) {
+          EXPECT_EQ(p, 2u);
+          highlights.push_back(&dict);
+        }
+      }
+    }
+    ASSERT_EQ(highlights.size(), 1u);
+    const json::Array& colour = *(*highlights[0])["/C"].as_array();
+    ASSERT_EQ(colour.size(), 3u);
+    EXPECT_NEAR(colour[0].as_f64().value_or(-1), 1, 1e-6);
+    EXPECT_NEAR(colour[1].as_f64().value_or(-1), 0.82, 1e-6);
+    EXPECT_NEAR(colour[2].as_f64().value_or(-1), 0, 1e-6);
+    const json::Array& q = *(*highlights[0])["/QuadPoints"].as_array();
+    ASSERT_EQ(q.size(), 8u);
+    std::vector<double> xs, ys;
+    for (std::size_t i = 0; i < 8; ++i) (i % 2 == 0 ? xs : ys).push_back(q[i].as_f64().value_or(-1));
+
+    const std::filesystem::path boxes = dir / "words.html";
+    testing::peer_output({"/usr/bin/pdftotext", "-f", "3", "-l", "3", "-bbox", saved.string(), boxes.string()});
+    const std::string html = testing::read_all(boxes);
+    const std::regex word(R"re(xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">(\w+)<)re");
+    double left = 1e9, right = -1e9, top = -1e9, bottom = 1e9;
+    int words = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+      ++words;
+      left = std::min(left, std::stod((*it)[1]));
+      right = std::max(right, std::stod((*it)[3]));
+      top = std::max(top, 792 - std::stod((*it)[2]));
+      bottom = std::min(bottom, 792 - std::stod((*it)[4]));
+    }
+    ASSERT_EQ(words, 2) << html;
+    EXPECT_NEAR(*std::ranges::min_element(xs), left, 1);
+    EXPECT_NEAR(*std::ranges::max_element(xs), right, 1);
+    EXPECT_NEAR(*std::ranges::max_element(ys), top, 1);
+    EXPECT_NEAR(*std::ranges::min_element(ys), bottom, 1);
+  }
+  // A blank page after the selection {2, 5} of seven pages, of page 6's size.
+  {
+    App app;
+    const engine::DocId id =
+        app.open(sized_pdf({{612, 792}, {612, 792}, {300, 400}, {612, 792}, {612, 792}, {500, 700}, {612, 792}}));
+    app.view().selected_pages = {2, 5};
+    app.execute("page.insert_blank");
+    const std::filesystem::path saved = dir / "blank.pdf";
+    ASSERT_TRUE(app.save_doc_to(id, saved.string()));
+    const auto sizes = testing::pdfinfo_page_sizes(saved);
+    ASSERT_EQ(sizes.size(), 8u);
+    EXPECT_EQ(sizes[6], sizes[5]);
+    EXPECT_EQ(sizes[6], (std::pair<double, double>{500, 700}));
+  }
+  // Tab order by rows on every page.
+  {
+    App app;
+    const engine::DocId id = app.open(engine::testing::form_pdf());
+    app.execute("form.tab_order.row");
+    const std::filesystem::path saved = dir / "tabs.pdf";
+    ASSERT_TRUE(app.save_doc_to(id, saved.string()));
+    const json::Value file = qpdf_json(saved);
+    const auto pages = page_dicts(file);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const json::Value* page : pages) EXPECT_EQ((*page)["/Tabs"], json::Value("/R"));
+  }
+  // Security removed from a copy qpdf encrypted, opened with its owner
+  // password.
+  {
+    const std::filesystem::path plain = dir / "plain.pdf";
+    const cos::SharedBuffer bytes = engine::testing::make_pdf(2);
+    std::ofstream(plain, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    const std::filesystem::path locked = dir / "locked.pdf";
+    const int encrypted = exit_code(
+        {"/usr/bin/qpdf", "--encrypt", "u", "o", "256", "--modify=none", "--", plain.string(), locked.string()});
+    ASSERT_TRUE(encrypted == 0 || encrypted == 3);
+    const std::string locked_bytes = testing::read_all(locked);
+    App app;
+    const engine::DocId id =
+        app.open(std::make_shared<const cos::Buffer>(locked_bytes.begin(), locked_bytes.end()), "o");
+    app.execute("protect.remove");
+    EXPECT_EQ(app.status, "Security will be removed when you save");
+    const std::filesystem::path saved = dir / "open.pdf";
+    ASSERT_TRUE(app.save_doc_to(id, saved.string()));
+    EXPECT_EQ(exit_code({"/usr/bin/qpdf", "--is-encrypted", saved.string()}), 2) << "not encrypted";
+    EXPECT_EQ(exit_code({"/usr/bin/qpdf", "--check", saved.string()}), 0);
   }
 }
 
