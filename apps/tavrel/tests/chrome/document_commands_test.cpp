@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
+#include "sized_pdf.h"
 #include "test_files.h"
 #include "text_layer.h"
 
@@ -67,17 +68,11 @@ void run_handler(TavrelApp& app, std::string_view id) {
   FAIL() << id << " has no handler";
 }
 
-// Pages of the given sizes (width, height in points).
-cos::SharedBuffer sized_pdf(const std::vector<std::pair<int, int>>& sizes) {
-  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>"};
-  std::string kids;
-  for (std::size_t i = 0; i < sizes.size(); ++i) kids += std::to_string(3 + i) + " 0 R ";
-  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>");
-  for (const auto& [w, h] : sizes) {
-    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
-                     "] >>");
-  }
-  return engine::testing::pdf_of(bodies, "/Root 1 0 R");
+using testing::sized_pdf;
+
+// Seven pages; the page at index 5 is 500 × 700 points.
+cos::SharedBuffer seven_pages() {
+  return sized_pdf({{612, 792}, {612, 792}, {300, 400}, {612, 792}, {612, 792}, {500, 700}, {612, 792}});
 }
 
 // One page carrying a header and footer, a watermark and a background.
@@ -410,7 +405,7 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
 
 TEST(DocumentCommands, ThePageListGivesTheBlankPageItsPlaceAndSizeAndNumberPagesItsRange) {
   App app;
-  app.open(sized_pdf({{612, 792}, {612, 792}, {300, 400}, {612, 792}, {612, 792}, {500, 700}, {612, 792}}));
+  app.open(seven_pages());
   app.view().selected_pages = {2, 5};
   EXPECT_EQ(app.execute("page.insert_blank"), CommandOutcome::ran());
   EXPECT_EQ(app.last_change(), "Insert blank page");
@@ -667,6 +662,12 @@ std::vector<const json::Value*> page_dicts(const json::Value& file) {
   return pages;
 }
 
+// Saves the document to `path` and reads the file back with qpdf.
+json::Value saved_json(App& app, engine::DocId id, const std::filesystem::path& path) {
+  if (!app.save_doc_to(id, path.string())) throw std::runtime_error("not saved");
+  return qpdf_json(path);
+}
+
 int exit_code(const std::vector<std::string>& argv) {
   platform::RunOptions options;
   options.time_limit = std::chrono::seconds(20);
@@ -700,9 +701,7 @@ TEST(DocumentCommands, SavedHighlightBlankPageTabOrderAndRemovedSecurityReadBack
     app.view().selection = Selection{Selection::Glyphs{0, last}, 2};
     app.execute("comment.highlight");
     const std::filesystem::path saved = dir / "highlight.pdf";
-    ASSERT_TRUE(app.save_doc_to(id, saved.string()));
-
-    const json::Value file = qpdf_json(saved);
+    const json::Value file = saved_json(app, id, saved);
     const auto pages = page_dicts(file);
     ASSERT_EQ(pages.size(), 3u);
     std::vector<const json::Value*> highlights;
@@ -750,8 +749,7 @@ TEST(DocumentCommands, SavedHighlightBlankPageTabOrderAndRemovedSecurityReadBack
   // A blank page after the selection {2, 5} of seven pages, of page 6's size.
   {
     App app;
-    const engine::DocId id =
-        app.open(sized_pdf({{612, 792}, {612, 792}, {300, 400}, {612, 792}, {612, 792}, {500, 700}, {612, 792}}));
+    const engine::DocId id = app.open(seven_pages());
     app.view().selected_pages = {2, 5};
     app.execute("page.insert_blank");
     const std::filesystem::path saved = dir / "blank.pdf";
@@ -766,9 +764,7 @@ TEST(DocumentCommands, SavedHighlightBlankPageTabOrderAndRemovedSecurityReadBack
     App app;
     const engine::DocId id = app.open(engine::testing::form_pdf());
     app.execute("form.tab_order.row");
-    const std::filesystem::path saved = dir / "tabs.pdf";
-    ASSERT_TRUE(app.save_doc_to(id, saved.string()));
-    const json::Value file = qpdf_json(saved);
+    const json::Value file = saved_json(app, id, dir / "tabs.pdf");
     const auto pages = page_dicts(file);
     ASSERT_EQ(pages.size(), 2u);
     for (const json::Value* page : pages) EXPECT_EQ((*page)["/Tabs"], json::Value("/R"));
