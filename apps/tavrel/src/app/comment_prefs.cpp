@@ -29,6 +29,22 @@ std::optional<CommentTool> from_command(std::string_view id) {
   return std::nullopt;
 }
 
+std::size_t group_of(CommentTool tool) {
+  switch (tool) {
+    case CommentTool::Note:
+    case CommentTool::FreeText:
+    case CommentTool::Callout:
+    case CommentTool::Attach: return 0;
+    case CommentTool::Highlight:
+    case CommentTool::Underline:
+    case CommentTool::StrikeOut:
+    case CommentTool::Squiggly:
+    case CommentTool::Caret:
+    case CommentTool::Replace: return 1;
+    default: return 2;
+  }
+}
+
 std::string default_author() {
   for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
     const char* value = std::getenv(name);

@@ -40,6 +40,9 @@ enum class CommentTool : std::uint8_t {
 std::string_view command_id(CommentTool tool);
 // The tool whose command id equals `id` exactly.
 std::optional<CommentTool> from_command(std::string_view id);
+// The group of the commenting toolbar the tool belongs to: 0 notes, 1 text
+// markup, 2 drawing.
+std::size_t group_of(CommentTool tool);
 
 using Rgb = std::array<double, 3>;
 

@@ -22,6 +22,7 @@
 
 #include "app/combine_tab.h"
 #include "app/comment_prefs.h"
+#include "app/dialog_drafts.h"
 #include "app/saved_signatures.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
@@ -664,6 +665,18 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   Pickers pickers;
   std::shared_ptr<ui::RepaintSignal> waker;
   redact_ui::SearchDraft redact_search;
+
+  // The drafts of the dialogs the document commands open, prepared by the
+  // command that opens each one (dialog_drafts.h).
+  LabelsDraft labels_draft;
+  BoxesDraft boxes_draft;
+  MarksDraft marks_draft;
+  RotateDraft rotate_draft;
+  RedactPagesDraft redact_pages_draft;
+  ProtectDraft protect_draft;
+  ActionWizardState action_wizard;
+  PdfaState pdfa;
+  A11yState a11y;
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "annot/model.h"
+#include "app/comment_prefs.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
 #include "canvas/page_xform.h"
@@ -266,6 +268,12 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
 // errors, signature drawing, page boxes, form buttons.
 void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots);
 
+// The text-markup comment tool that is active, with its kind of markup.
+std::optional<std::pair<comments::CommentTool, annot::MarkupKind>> markup_tool(const CanvasTool& tool);
+// The comment of a markup tool over marked text, in the tool's saved look
+// (yellow, opaque, 1 point, no fill without one) and by the comment author.
+engine::Edit markup_edit(const comments::CommentPrefs& prefs, comments::CommentTool tool, annot::MarkupKind kind,
+                         TextMark mark);
 // A redaction mark over marked text of a page, by `author`.
 engine::Edit redaction_mark_edit(TextMark mark, std::string author);
 // The edit that deletes form preparation's selected fields; none without.

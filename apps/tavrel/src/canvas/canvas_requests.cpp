@@ -28,33 +28,6 @@ constexpr float kMarqueeMinSide = 6;
 // A snapshot smaller than this on the page is no snapshot.
 constexpr float kSnapshotMinSide = 2;
 
-// The text-markup comment tool that is active, with its kind of markup.
-std::optional<std::pair<comments::CommentTool, annot::MarkupKind>> markup_tool(const CanvasTool& tool) {
-  using comments::CommentTool;
-  if (tool.kind != CanvasTool::Kind::Comment) return std::nullopt;
-  switch (static_cast<CommentTool>(tool.choice)) {
-    case CommentTool::Highlight: return std::pair{CommentTool::Highlight, annot::MarkupKind::Highlight};
-    case CommentTool::Underline: return std::pair{CommentTool::Underline, annot::MarkupKind::Underline};
-    case CommentTool::StrikeOut: return std::pair{CommentTool::StrikeOut, annot::MarkupKind::StrikeOut};
-    case CommentTool::Squiggly: return std::pair{CommentTool::Squiggly, annot::MarkupKind::Squiggly};
-    default: return std::nullopt;
-  }
-}
-
-// The comment of a markup tool over marked text, in the tool's saved look
-// (yellow, opaque, 1 point without one) and by the comment author.
-engine::Edit markup_edit(const comments::CommentPrefs& prefs, comments::CommentTool tool, annot::MarkupKind kind,
-                         TextMark mark) {
-  const auto saved = std::ranges::find(prefs.styles, tool, &comments::CommentStyle::tool);
-  const comments::CommentStyle look = saved == prefs.styles.end() ? comments::CommentStyle{tool} : *saved;
-  annot::NewAnnotation a{mark.page, annot::Shape{annot::Shape::TextMarkup{kind, std::move(mark.quads)}}};
-  a.color = look.color;
-  a.opacity = look.opacity;
-  a.width = look.width;
-  a.author = prefs.author;
-  return engine::add_annotation_edit(std::move(a));
-}
-
 const inspect::Annotation* comment_at(const engine::Document& doc, const CommentRef& ref) {
   for (const inspect::Annotation& a : doc.info.annotations) {
     if (a.page == ref.page && a.index == ref.index) return &a;
@@ -301,6 +274,31 @@ std::optional<engine::Edit> delete_selected_fields(const FieldSelection& selecti
   engine::Edit::Batch batch{std::string(i18n::t("Delete fields")), {}};
   for (std::string& name : names) batch.edits.emplace_back(engine::Edit::DeleteField{std::move(name)});
   return engine::Edit(std::move(batch));
+}
+
+std::optional<std::pair<comments::CommentTool, annot::MarkupKind>> markup_tool(const CanvasTool& tool) {
+  using comments::CommentTool;
+  if (tool.kind != CanvasTool::Kind::Comment) return std::nullopt;
+  switch (static_cast<CommentTool>(tool.choice)) {
+    case CommentTool::Highlight: return std::pair{CommentTool::Highlight, annot::MarkupKind::Highlight};
+    case CommentTool::Underline: return std::pair{CommentTool::Underline, annot::MarkupKind::Underline};
+    case CommentTool::StrikeOut: return std::pair{CommentTool::StrikeOut, annot::MarkupKind::StrikeOut};
+    case CommentTool::Squiggly: return std::pair{CommentTool::Squiggly, annot::MarkupKind::Squiggly};
+    default: return std::nullopt;
+  }
+}
+
+engine::Edit markup_edit(const comments::CommentPrefs& prefs, comments::CommentTool tool, annot::MarkupKind kind,
+                         TextMark mark) {
+  const auto saved = std::ranges::find(prefs.styles, tool, &comments::CommentStyle::tool);
+  const comments::CommentStyle look = saved == prefs.styles.end() ? comments::CommentStyle{tool} : *saved;
+  annot::NewAnnotation a{mark.page, annot::Shape{annot::Shape::TextMarkup{kind, std::move(mark.quads)}}};
+  a.color = look.color;
+  a.opacity = look.opacity;
+  a.width = look.width;
+  a.fill = look.fill;
+  a.author = prefs.author;
+  return engine::add_annotation_edit(std::move(a));
 }
 
 engine::Edit redaction_mark_edit(TextMark mark, std::string author) {

@@ -7,6 +7,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/camera_command.h"
+#include "chrome/document_commands.h"
 #include "engine/enablement.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -119,11 +120,12 @@ std::string refusal(const CommandSpec& row, const engine::Session& session, std:
 
 // --- Handlers ---
 
-using Handler = void (*)(TavrelApp&);
+using chrome::Handler;
+using chrome::HandlerRow;
 
-// The active tab's view; the checks before a handler make sure there is one
-// for the commands that need it, and the handlers still do nothing without.
-DocView* active_view(TavrelApp& app) { return app.active_doc() ? &app.tabs[*app.active] : nullptr; }
+// The checks before a handler make sure there is an active view for the
+// commands that need it, and the handlers still do nothing without.
+using chrome::active_view;
 
 void set_layout(TavrelApp& app, PageLayout layout) {
   DocView* view = active_view(app);
@@ -157,13 +159,9 @@ void open_recent(TavrelApp& app) {
   app.open_recent(std::string(app.recent.front().path));
 }
 
-struct HandlerRow {
-  std::string_view id;
-  Handler run;
-};
-
-// The handlers of the commands whose operations exist; every other command
-// of the table says it is not available yet, until its feature comes.
+// The handlers of the window's own commands whose operations exist, beside
+// the document commands' (document_commands.cpp); every other command of the
+// table says it is not available yet, until its feature comes.
 constexpr HandlerRow kHandlers[] = {
     {"file.open", [](TavrelApp& app) { app.open_dialog(); }},
     {"file.open_recent", open_recent},
@@ -268,6 +266,9 @@ constexpr HandlerRow kHandlers[] = {
 
 Handler handler_of(std::string_view id) {
   for (const HandlerRow& row : kHandlers) {
+    if (row.id == id) return row.run;
+  }
+  for (const HandlerRow& row : chrome::document_handlers()) {
     if (row.id == id) return row.run;
   }
   return nullptr;

@@ -116,36 +116,6 @@ DocView& view_of(TavrelApp& app) { return app.tabs[*app.active]; }
 // --- Canvas tools of `quick` ---
 
 constexpr std::string_view kMeasureTools[] = {"distance", "perimeter", "area", "calibrate"};
-constexpr std::string_view kFieldKinds[] = {"text",   "checkbox", "radio", "list",     "combo",
-                                            "button", "image",    "date",  "signature"};
-constexpr std::string_view kFillKinds[] = {"text", "check", "cross", "dot", "line", "date", "signature", "initials"};
-
-template <std::size_t N>
-std::optional<std::uint32_t> index_in(const std::string_view (&names)[N], std::string_view name) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == name) return static_cast<std::uint32_t>(i);
-  }
-  return std::nullopt;
-}
-
-// The group of the commenting toolbar a comment tool belongs to: notes, text
-// markup or drawing.
-std::size_t comment_group(comments::CommentTool tool) {
-  using comments::CommentTool;
-  switch (tool) {
-    case CommentTool::Note:
-    case CommentTool::FreeText:
-    case CommentTool::Callout:
-    case CommentTool::Attach: return 0;
-    case CommentTool::Highlight:
-    case CommentTool::Underline:
-    case CommentTool::StrikeOut:
-    case CommentTool::Squiggly:
-    case CommentTool::Caret:
-    case CommentTool::Replace: return 1;
-    default: return 2;
-  }
-}
 
 // The standard stamp named so in any ASCII case, without the private prefix.
 std::optional<annot::StampKind> stamp_named(std::string_view name) {
@@ -164,7 +134,7 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
   if (value == "select") return plain(Kind::Select);
   if (value == "redact") return plain(Kind::Redact);
   if (value.starts_with("measure-")) {
-    if (const auto i = index_in(kMeasureTools, value.substr(8))) return CanvasTool{Kind::Measure, *i};
+    if (const auto i = tool_choice(kMeasureTools, value.substr(8))) return CanvasTool{Kind::Measure, *i};
     return unknown();
   }
   if (value == "hand") return plain(Kind::Hand);
@@ -190,16 +160,16 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
     return fail(fmt::format("unknown stamp {}", platform::excerpt(value)));
   }
   if (value.starts_with("field-")) {
-    if (const auto i = index_in(kFieldKinds, value.substr(6))) return CanvasTool{Kind::FormField, *i};
+    if (const auto i = tool_choice(kFieldTools, value.substr(6))) return CanvasTool{Kind::FormField, *i};
     return unknown();
   }
   if (value.starts_with("fill-")) {
-    if (const auto i = index_in(kFillKinds, value.substr(5))) return CanvasTool{Kind::FillSign, *i};
+    if (const auto i = tool_choice(kFillTools, value.substr(5))) return CanvasTool{Kind::FillSign, *i};
     return unknown();
   }
   const auto tool = comments::from_command("comment." + std::string(value));
   if (!tool) return unknown();
-  app.comment_prefs.last_comment_tool[comment_group(*tool)] = *tool;
+  app.comment_prefs.last_comment_tool[comments::group_of(*tool)] = *tool;
   return CanvasTool{Kind::Comment, static_cast<std::uint32_t>(*tool)};
 }
 
@@ -223,8 +193,8 @@ std::string quick_tool_text(const CanvasTool& tool) {
     case Kind::Measure: return named(kMeasureTools, "measure-");
     case Kind::Crop: return "crop";
     case Kind::Straighten: return "enhance-camera";
-    case Kind::FillSign: return named(kFillKinds, "fill-");
-    case Kind::FormField: return named(kFieldKinds, "field-");
+    case Kind::FillSign: return named(kFillTools, "fill-");
+    case Kind::FormField: return named(kFieldTools, "field-");
     case Kind::Redact: return "redact";
     case Kind::AddText: return "add-text";
     case Kind::EditText: return "edit-text";

@@ -13,6 +13,7 @@
 #include "canvas/canvas.h"
 #include "canvas_fakes.h"
 #include "panels/regions.h"
+#include "sized_pdf.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {
@@ -20,19 +21,7 @@ namespace {
 
 using testing::blank_texture;
 using testing::pages_of;
-
-// A PDF whose pages have these sizes.
-cos::SharedBuffer sized_pdf(const std::vector<std::pair<float, float>>& sizes) {
-  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>"};
-  std::string kids;
-  for (std::size_t i = 0; i < sizes.size(); ++i) kids += std::to_string(3 + i) + " 0 R ";
-  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>");
-  for (const auto& [w, h] : sizes) {
-    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
-                     "] >>");
-  }
-  return engine::testing::pdf_of(bodies, "/Root 1 0 R");
-}
+using testing::sized_pdf;
 
 // The document area of tabs on the harness, the window its whole region.
 struct Area {

@@ -11,6 +11,7 @@
 #include "canvas/canvas.h"
 #include "canvas_fakes.h"
 #include "panels/regions.h"
+#include "text_layer.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {
@@ -19,24 +20,7 @@ namespace {
 using ui::Key;
 using Target = inspect::LinkTarget;
 
-// A text layer of one line, one glyph a letter of 10 × 12 points from
-// (50, 100).
-std::shared_ptr<const render::PageText> one_line(const std::string& line) {
-  std::vector<render::TextGlyph> glyphs;
-  std::vector<std::uint32_t> lines;
-  std::vector<bool> gaps;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ' ') continue;
-    render::TextGlyph g;
-    g.text = std::string(1, line[i]);
-    const float x = 50 + 10 * static_cast<float>(i);
-    g.rect = {x, 100, x + 10, 112};
-    glyphs.push_back(g);
-    lines.push_back(0);
-    gaps.push_back(i > 0 && line[i - 1] == ' ');
-  }
-  return std::make_shared<const render::PageText>(std::move(glyphs), std::move(lines), std::move(gaps));
-}
+using testing::one_line;
 
 // The canvas's calls of the application, recorded as text; the notice
 // bar's signatures come from the test.

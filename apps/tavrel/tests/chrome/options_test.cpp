@@ -339,9 +339,13 @@ TEST(Options, NumberPagesRunsItsCommandBeforeTheDialogOpens) {
   ASSERT_TRUE(id);
   app.tabs.emplace_back(*id, 2);
   app.active = 0;
+  app.tabs[0].page = 1;
   ASSERT_TRUE(app.set_option("dialog", "number-pages"));
   EXPECT_EQ(app.dialog->kind, Dialog::Kind::NumberPages);
-  EXPECT_EQ(app.status, "`page.number` is not available yet");
+  EXPECT_FALSE(app.status);
+  // The command prepared the draft: the current page alone.
+  EXPECT_EQ(app.labels_draft.first, 2u);
+  EXPECT_EQ(app.labels_draft.last, 2u);
 }
 
 }  // namespace

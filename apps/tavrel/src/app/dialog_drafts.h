@@ -1,0 +1,136 @@
+// The working copies of the page, security, redaction, action, standards and
+// accessibility dialogs, kept by the application for the whole run and not
+// saved. The commands that open a dialog prepare some of their fields; the
+// dialogs edit them in place and keep the rest between openings.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/actions.h"
+#include "engine/edit.h"
+
+namespace tavrel::desktop {
+
+// Number Pages: the labels given to pages `first` to `last` (1-based).
+struct LabelsDraft {
+  std::string prefix;
+  std::size_t first = 1;
+  std::size_t last = 1;
+  std::uint32_t start = 1;
+  // 0 decimal, 1 upper-case roman, 2 lower-case roman, 3 upper-case
+  // letters, 4 lower-case letters, 5 none (the prefix alone).
+  std::uint8_t style = 0;
+};
+
+// Set Page Boxes: the box edited as margins in from the media box.
+struct BoxesDraft {
+  // Says the margins were never filled from the document.
+  static constexpr std::uint8_t kNotLoaded = 255;
+
+  // 0 media, 1 crop, 2 bleed, 3 trim, 4 art box.
+  std::uint8_t kind = 1;
+  bool all_pages = true;
+  // 0 points, 1 inches, 2 millimetres.
+  std::uint8_t unit = 1;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+  double top = 0;
+  // Where the margins were last filled from; every opening refills them.
+  std::size_t loaded_page = 0;
+  std::uint8_t loaded_kind = kNotLoaded;
+};
+
+// Protect Using Password. A fresh draft: nothing typed, "Viewing", the
+// advanced options closed, 256-bit AES, everything encrypted, printing at
+// high resolution, screen readers allowed, copying and changes not.
+struct ProtectDraft {
+  static engine::Protection fresh_protection() {
+    engine::Protection p;
+    p.allow_screen_readers = true;
+    p.printing = 2;
+    return p;
+  }
+
+  std::string password;
+  std::string confirm;
+  // The permissions and level as the engine takes them; the passwords are
+  // set only in the copy made when applying.
+  engine::Protection protection = fresh_protection();
+  // "Viewing": the password opens the document; else it guards the
+  // restrictions only.
+  bool open_password = true;
+  bool advanced_open = false;
+};
+
+// Header & Footer, Watermark and Background.
+struct MarksDraft {
+  // Marks of the dialog's kind exist and are being updated.
+  bool present = false;
+  // The header's left, centre and right texts, then the footer's.
+  std::array<std::string, 6> texts;
+  // The header or footer text being edited, 0 to 5.
+  std::size_t active_box = 0;
+};
+
+// Rotate Pages.
+struct RotateDraft {
+  // 0 all pages, 1 the selected pages (else the current one), 2 the range.
+  enum class Range : std::uint8_t { All, Selection, FromTo };
+  // Degrees clockwise: 90, 180 or 270.
+  std::int64_t angle = 90;
+  std::size_t from = 1;
+  std::size_t to = 1;
+  Range range = Range::All;
+  // 0 even and odd, 1 even only, 2 odd only.
+  std::uint8_t parity = 0;
+  // 0 any, 1 landscape only, 2 portrait only.
+  std::uint8_t orientation = 0;
+};
+
+// Mark Page Range for redaction: the current page, or `first` to `last`
+// (1-based).
+struct RedactPagesDraft {
+  bool current_page = true;
+  std::size_t first = 1;
+  std::size_t last = 1;
+};
+
+// The Action Wizard: the chosen action and the one being edited (its old
+// name when it is an existing user action, and the draft).
+struct ActionWizardState {
+  std::optional<std::string> selected;
+  std::optional<std::pair<std::optional<std::string>, engine::actions::Action>> edit;
+  // The step kind chosen in the editor's "Add Step" list.
+  std::size_t step_choice = 0;
+};
+
+// One problem found by verifying against a PDF/A level.
+struct PdfaIssue {
+  std::optional<std::size_t> page;
+  std::string message;
+  // The clause of the standard, such as "6.6.3".
+  std::string clause;
+  bool fixable = false;
+};
+
+// The PDF/A dialog: the level aimed at (0 PDF/A-2b, 1 PDF/A-3b) and the last
+// verification's issues.
+struct PdfaState {
+  std::uint8_t level = 0;
+  std::optional<std::vector<PdfaIssue>> result;
+};
+
+// The accessibility checker's dialog state.
+struct A11yState {
+  // The options dialog shows before each check.
+  bool show_at_start = true;
+};
+
+}  // namespace tavrel::desktop
