@@ -103,7 +103,7 @@ EditResult<> Session::mark_signed(DocId id, cos::SharedBuffer written, std::opti
   return {};
 }
 
-void Session::mark_recovered(DocId id, std::filesystem::path path) {
+void Session::mark_recovered(DocId id, std::optional<std::filesystem::path> path) {
   Document* doc = get(id);
   if (!doc) return;
   doc->path = std::move(path);

@@ -79,19 +79,24 @@ class Writer {
       }
       case Type::Object: {
         const Object& o = *v.as_object();
-        out_.push_back('{');
-        bool first = true;
-        for (const Member& m : o) {
-          item_start(first);
-          first = false;
-          write_string(out_, m.key);
-          out_ += pretty_ ? ": " : ":";
-          value(m.value);
-        }
-        close(o.empty(), '}');
+        members(o.begin(), o.end(), o.empty());
         break;
       }
     }
+  }
+
+  template <class It>
+  void members(It first_member, It end, bool empty) {
+    out_.push_back('{');
+    bool first = true;
+    for (It m = first_member; m != end; ++m) {
+      item_start(first);
+      first = false;
+      write_string(out_, m->key);
+      out_ += pretty_ ? ": " : ":";
+      value(m->value);
+    }
+    close(empty, '}');
   }
 
  private:
@@ -127,6 +132,12 @@ void write_to(std::string& out, const Value& value, Style style) { Writer(out, s
 std::string write(const Value& value, Style style) {
   std::string out;
   write_to(out, value, style);
+  return out;
+}
+
+std::string write_in_order(std::span<const Member> members, Style style) {
+  std::string out;
+  Writer(out, style).members(members.begin(), members.end(), members.empty());
   return out;
 }
 

@@ -58,6 +58,21 @@ TEST(Write, Pretty) {
   EXPECT_EQ(write(Value("x"), Style::Pretty), "\"x\"");
 }
 
+TEST(Write, InOrderKeepsTheGivenMemberOrder) {
+  const std::vector<Member> members = {{"z", 1}, {"a", Object{{"y", 2}, {"x", 3}}}, {"m", nullptr}};
+  EXPECT_EQ(write_in_order(members), R"({"z":1,"a":{"x":3,"y":2},"m":null})");
+  EXPECT_EQ(write_in_order(members, Style::Pretty),
+            "{\n"
+            "  \"z\": 1,\n"
+            "  \"a\": {\n"
+            "    \"x\": 3,\n"
+            "    \"y\": 2\n"
+            "  },\n"
+            "  \"m\": null\n"
+            "}");
+  EXPECT_EQ(write_in_order({}, Style::Pretty), "{}");
+}
+
 TEST(Write, Floats) {
   const struct {
     double in;

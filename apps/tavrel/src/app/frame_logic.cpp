@@ -2,6 +2,7 @@
 // arrived from outside the frame's widgets is taken in, in a fixed order,
 // each part seeing what the parts before it changed. Parts whose state comes
 // with a later feature keep their place and do nothing yet.
+#include <algorithm>
 #include <array>
 
 #include "app/tavrel_app.h"
@@ -173,12 +174,22 @@ void TavrelApp::close_step(ui::Context& c) {
   shutdown_recovery();
 }
 
-// Every 60 seconds of GUI time while crash recovery is on.
+// Every 60 seconds of GUI time while crash recovery is on. Frames come only
+// with input, so a change still waiting for its copy asks for the frame that
+// is due to write it: an idle window autosaves too.
 void TavrelApp::autosave_step(ui::Context& c) {
+  if (!recovery_store) return;
   const double now = c.input().time;
-  if (!recovery_dir || now - last_autosave < 60.0) return;
-  last_autosave = now;
-  autosave_now();
+  if (now - last_autosave >= 60.0) {
+    last_autosave = now;
+    autosave_now();
+  }
+  for (const auto& doc : session.documents()) {
+    if (doc->modified && doc->revision != doc->snapshot_revision) {
+      c.request_repaint_after(std::max(0.0, last_autosave + 60.0 - now));
+      break;
+    }
+  }
 }
 
 // The update check's result, taken without waiting.

@@ -72,11 +72,12 @@ LastSession TavrelApp::open_session() const {
     const engine::Document* doc = session.get(tabs[i].doc_id);
     // A document never saved has no file to reopen.
     if (doc == nullptr || !doc->path) continue;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(*doc->path, error);
-    const std::string path = (error ? *doc->path : absolute).string();
-    last.files.push_back({path, tabs[i].page});
-    if (active == i) last.active = path;
+    last.files.push_back({last_session::absolute(*doc->path), tabs[i].page});
+  }
+  // The active file may lie beyond the recorded ones.
+  if (active && *active < tabs.size()) {
+    const engine::Document* doc = session.get(tabs[*active].doc_id);
+    if (doc != nullptr && doc->path) last.active = last_session::absolute(*doc->path);
   }
   return last;
 }
@@ -87,10 +88,6 @@ bool TavrelApp::process_pending_edits() {
   if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
   return apply_queued_edit(*active);
 }
-
-void TavrelApp::autosave_now() {}
-
-void TavrelApp::shutdown_recovery() {}
 
 void wipe(std::string& secret) {
   // Through a volatile pointer, so that the stores are not left out as dead.

@@ -37,6 +37,7 @@
 #include "engine/session.h"
 #include "files/files.h"
 #include "files/pickers.h"
+#include "files/recovery.h"
 #include "files/remembered_files.h"
 #include "panels/compare_state.h"
 #include "panels/workspace.h"
@@ -259,11 +260,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The tab's document has changes not saved, or the tab holds a queued
   // edit or typing that would change it.
   virtual bool has_unsaved_work(std::size_t tab) const;
-  // Writes recovery copies of the documents with unsaved changes; until
-  // crash recovery comes, nothing.
+  // Writes a recovery copy of each document changed since its last copy
+  // (files/crash_recovery.cpp); a copy that cannot be written is logged as
+  // "autosave failed: …" and tried again after the document's next change.
   virtual void autosave_now();
   // At a clean exit, removes this run's recovery records when nothing is
-  // unsaved; until crash recovery comes, nothing.
+  // unsaved; with unsaved work every record stays for the next start.
   void shutdown_recovery();
   // The Fit Visible command for the tab's current page: zooms to the page's
   // visible content (fit Width when it has none); an error text otherwise.
@@ -324,15 +326,27 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // and the date language (else the interface language); the format's
   // error text when it is refused.
   std::expected<std::string, std::string> date_text(std::optional<std::string_view> format) const;
-  // What crash recovery fills in; until it comes: a recovered document that
-  // opened needs nothing more, and forgetting drops the document's key.
+  // --- Crash recovery (files/crash_recovery.cpp) ---
+  // The document of the last tab came from the record: it takes the
+  // record's file, counts as changed but already copied, and keeps the
+  // record's key.
   virtual void finish_recovery(RecoveryMeta record);
+  // Drops the document's record, removing its files.
   virtual void forget_recovery(engine::DocId id);
-  // Turns crash recovery on with its folder.
-  void enable_recovery(std::filesystem::path folder);
+  // Turns crash recovery on: the store's leftovers become the recoverable
+  // records, offered in the Recovery dialog when there are any.
+  void enable_recovery(RecoveryStore store);
+  // The Recovery dialog's answers, for the given keys: each record opened
+  // as an unsaved tab (newest first, the last one active), or deleted.
+  void recover(const std::vector<std::string>& keys);
+  void discard_recovered(const std::vector<std::string>& keys);
+  // Seconds since 1970 by the recovery clock (0 before 1970).
+  std::uint64_t recovery_now() const;
   // Takes the session read at start and, when reopening is on, opens its
-  // files at their pages, except those among `files` (the launch's own) and
-  // those with recovery records, then makes its active file's tab active.
+  // files at their pages, except those among `files` (the launch's own),
+  // those with recovery records and those a tab shows, then makes its
+  // active file's tab active; of its protected files only the first asks
+  // for a password, and only when no prompt was waiting.
   void reopen_last_files(const std::vector<std::string>& files);
   // Reads the launch's image files ("--create-images") in order and starts
   // their import; the first that cannot be read gives "Couldn't read
@@ -605,10 +619,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   single_instance::OsEventsHook os_events;
   // The control channel, when the window was started with a control file.
   std::optional<control::Control> control;
-  std::optional<std::filesystem::path> recovery_dir;
+  // Crash recovery: the store (none: off), each document's record key, the
+  // GUI-clock seconds of the last autosave, and the clock that dates the
+  // records (none: the system's; tests set one).
+  std::optional<RecoveryStore> recovery_store;
   std::map<engine::DocId, std::string> recovery_keys;
-  // GUI-clock seconds of the last recovery autosave.
   double last_autosave = 0.0;
+  std::function<std::uint64_t()> recovery_clock;
   std::vector<QueuedShortcut> queued_shortcuts;
   std::optional<PendingClose> pending_close;
   bool quitting = false;

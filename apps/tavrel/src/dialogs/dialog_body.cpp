@@ -2,12 +2,15 @@
 // the theme for this area only, its heading, then the contents of its kind
 // and the standard footer. Until a kind's contents come with their feature,
 // the body shows the heading and the footer, whose "Close" closes it.
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "app/tavrel_app.h"
 #include "dialogs/dialogs.h"
+#include "files/recovery.h"
 #include "ui/i18n.h"
+#include "ui/icons.h"
 #include "ui/widgets.h"
 
 namespace tavrel::desktop::dialogs {
@@ -68,7 +71,7 @@ std::string_view heading(Dialog dialog) {
     case Kind::RotatePages: return "Rotate Pages";
     case Kind::RemoveHidden: return "Remove hidden information";
     case Kind::Sanitize: return "Sanitize document";
-    case Kind::Recovery: return "Recover unsaved documents?";
+    case Kind::Recovery: return {};
     case Kind::SummarizeComments: return "Summarize Options";
     case Kind::Sign: return "Sign Document";
     case Kind::Optimize: return "PDF Optimizer";
@@ -100,6 +103,51 @@ ui::Style restyled(ui::Style style, const ui::Tokens& t) {
   return style;
 }
 
+// The Revert question about the active document (an empty name without one).
+void revert_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) {
+  std::string name;
+  if (const auto id = app.active_doc()) {
+    if (const engine::Document* doc = app.session.get(*id)) name = doc->name;
+  }
+  const std::string question = i18n::fmt(
+      i18n::t("Revert to the previously saved version of “{name}”? Changes since then can't be undone afterwards."),
+      {{"name", name}});
+  ui.label_wrapped(question, ui.ctx().style().text_style(ui::TextStyle::Body), colours.text);
+}
+
+// The Recovery dialog above its footer: its header, why it is shown, and a
+// row per record with the age of its copy.
+void recovery_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) {
+  ui.horizontal([&](ui::Ui& row) {
+    ui::icons::paint(row, row.allocate_exact_size({22, 22}), "clock-3", 22, colours.accent);
+    row.label_in(i18n::t("Recover unsaved documents?"), ui::theme::semibold(18), colours.text);
+  });
+  ui.add_space(6);
+  const ui::FontId body = ui.ctx().style().text_style(ui::TextStyle::Body);
+  ui.label_wrapped(i18n::t("Tavrel didn't shut down normally. These documents had changes that were autosaved:"), body,
+                   colours.text);
+  ui.add_space(8);
+  // Two columns: the names, as wide as the widest, then 18 points, then the
+  // ages; 6 points between rows.
+  const ui::FontId name_font = ui::theme::medium(13);
+  float names_width = 0;
+  for (const RecoveryMeta& record : app.recovered) {
+    names_width = std::max(names_width, ui.ctx().text_width(name_font, record.name));
+  }
+  const std::uint64_t now = app.recovery_now();
+  for (std::size_t i = 0; i < app.recovered.size(); ++i) {
+    const RecoveryMeta& record = app.recovered[i];
+    if (i > 0) ui.add_space(6);
+    ui.horizontal([&](ui::Ui& row) {
+      row.label_in(record.name, name_font, colours.text);
+      row.add_space(names_width - row.ctx().text_width(name_font, record.name) + 18);
+      std::string age = recovery::age_text(record.saved_at, now);
+      if (record.encrypted) age += i18n::t(" · password-protected");
+      row.label_in(age, body, colours.text_muted);
+    });
+  }
+}
+
 }  // namespace
 
 float content_width(Kind kind) {
@@ -123,6 +171,8 @@ void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, 
       create_ui::image_import_body(area, app.image_import, colours, outcome.create_images_now, outcome.close);
       return;
     }
+    if (dialog.kind == Kind::Revert) revert_body(area, app, colours);
+    if (dialog.kind == Kind::Recovery) recovery_body(area, app, colours);
     const bool has_changes = dialog.kind == Kind::Properties && !draft_changes(app).empty();
     footer(area, dialog.kind, std::nullopt, has_changes, outcome);
   });
@@ -149,6 +199,13 @@ void footer(ui::Ui& ui, Kind kind, const std::optional<files::SplitPlan>& split_
       case Kind::NumberPages:
         if (pill_button(row, i18n::t("OK"), true).clicked) {
           outcome.page_labels_apply = true;
+          outcome.close = true;
+        }
+        if (pill_button(row, i18n::t("Cancel"), false).clicked) outcome.close = true;
+        break;
+      case Kind::Revert:
+        if (pill_button(row, i18n::t("Revert"), true).clicked) {
+          outcome.revert = true;
           outcome.close = true;
         }
         if (pill_button(row, i18n::t("Cancel"), false).clicked) outcome.close = true;
@@ -197,6 +254,24 @@ std::vector<engine::Edit> draft_changes(const TavrelApp& app) {
     edits.emplace_back(engine::Edit::SetInitialView{app.initial_view_draft->view});
   }
   return edits;
+}
+
+PrintInputs print_inputs(std::span<const engine::PageInfo> pages) {
+  PrintInputs inputs;
+  inputs.sizes.reserve(pages.size());
+  inputs.labels.reserve(pages.size());
+  for (const engine::PageInfo& page : pages) {
+    inputs.sizes.push_back({double{page.width}, double{page.height}});
+    inputs.labels.push_back(page.label);
+  }
+  return inputs;
+}
+
+std::optional<ui::TextureHandle> print_thumbnail(DocView& view, std::size_t page) {
+  view.need_thumbnail(page, false);
+  const auto cached = view.thumbnails.find(page);
+  if (cached == view.thumbnails.end()) return std::nullopt;
+  return cached->second.texture;
 }
 
 }  // namespace tavrel::desktop::dialogs

@@ -215,6 +215,16 @@ void show(TavrelApp& app, ui::Context& ctx) {
   // A "protect." command opens a dialog of its own: this one closes first,
   // so that the command's dialog is the one left open.
   const bool protect = outcome.command && outcome.command->starts_with("protect.");
+  if (outcome.recovery) {
+    std::vector<std::string> keys;
+    for (const RecoveryMeta& record : app.recovered) keys.push_back(record.key);
+    if (*outcome.recovery == RecoveryAnswer::Recover) {
+      app.recover(keys);
+    } else {
+      app.discard_recovered(keys);
+    }
+  }
+  if (outcome.revert) app.revert_active();
   if (outcome.create_images_now) app.create_from_pending_import();
   if (outcome.close || outcome.revision || protect || asks_close) {
     app.dialog.reset();

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@
 namespace tavrel::desktop {
 
 class TavrelApp;
+class DocView;
 enum class CloseChoice : std::uint8_t;
 
 namespace files {
@@ -72,6 +74,8 @@ struct DialogOutcome {
   // The Number pages footer's "OK".
   bool page_labels_apply = false;
   std::optional<RecoveryAnswer> recovery;
+  // Revert's "Revert".
+  bool revert = false;
   // "OK" with Document Properties edits to apply.
   bool properties = false;
   // "Create" of Create PDF from images.
@@ -116,6 +120,17 @@ void footer(ui::Ui& ui, Dialog::Kind kind, const std::optional<files::SplitPlan>
 // The edits that the Document Properties drafts would make to the active
 // document; empty when nothing changed.
 std::vector<engine::Edit> draft_changes(const TavrelApp& app);
+
+// What the Print dialog's form takes from the active document's page list:
+// each page's displayed width and height and its label, in page order.
+struct PrintInputs {
+  std::vector<std::array<double, 2>> sizes;
+  std::vector<std::string> labels;
+};
+PrintInputs print_inputs(std::span<const engine::PageInfo> pages);
+// The Print dialog's thumbnail of a page (from 0): the view is told that it
+// is wanted, and it is there once the view's thumbnail cache holds it.
+std::optional<ui::TextureHandle> print_thumbnail(DocView& view, std::size_t page);
 
 }  // namespace dialogs
 

@@ -317,28 +317,41 @@ std::expected<std::string, std::string> TavrelApp::date_text(std::optional<std::
   return dates.today_text(format, language);
 }
 
-void TavrelApp::finish_recovery(RecoveryMeta) {}
-
-void TavrelApp::forget_recovery(engine::DocId id) { recovery_keys.erase(id); }
-
-void TavrelApp::enable_recovery(fs::path folder) { recovery_dir = std::move(folder); }
-
 void TavrelApp::reopen_last_files(const std::vector<std::string>& files) {
-  LastSession last = std::exchange(pending_session, {});
+  const LastSession last = std::exchange(pending_session, {});
   if (!reopen_last_session) return;
+  std::vector<std::string> skip;
+  for (const std::string& file : files) skip.push_back(last_session::absolute(file));
+  for (const RecoveryMeta& record : recovered) {
+    if (record.path) skip.push_back(last_session::absolute(*record.path));
+  }
+  const auto shown = [&](const std::string& path) {
+    return std::any_of(tabs.begin(), tabs.end(), [&](const DocView& view) {
+      const engine::Document* doc = session.get(view.doc_id);
+      return doc != nullptr && doc->path && last_session::absolute(*doc->path) == path;
+    });
+  };
+  // A prompt already waiting stays; of the session's protected files only
+  // the first asks, so that a start does not queue a prompt per file.
+  std::optional<PasswordPrompt> kept = std::exchange(password_prompt, std::nullopt);
+  std::optional<std::size_t> to_activate;
   for (const LastSession::File& file : last.files) {
-    if (std::find(files.begin(), files.end(), file.path) != files.end()) continue;
-    if (std::any_of(recovered.begin(), recovered.end(), [&](const RecoveryMeta& r) { return r.path == file.path; }))
-      continue;
+    if (std::find(skip.begin(), skip.end(), file.path) != skip.end()) continue;
+    std::error_code error;
+    if (!fs::is_regular_file(file.path, error) || shown(file.path)) continue;
     const std::size_t before = tabs.size();
     open_path(file.path);
-    if (tabs.size() > before) tabs.back().go_to_page(static_cast<std::size_t>(file.page));
+    if (password_prompt) {
+      std::optional<PasswordPrompt> made = std::exchange(password_prompt, std::nullopt);
+      if (!kept) kept = std::move(made);
+    }
+    if (tabs.size() > before) {
+      tabs.back().go_to_page(static_cast<std::size_t>(file.page));
+      if (last.active == file.path) to_activate = tabs.size() - 1;
+    }
   }
-  if (!last.active) return;
-  for (std::size_t i = 0; i < tabs.size(); ++i) {
-    const engine::Document* doc = session.get(tabs[i].doc_id);
-    if (doc != nullptr && doc->path && doc->path->string() == *last.active) active = i;
-  }
+  password_prompt = std::move(kept);
+  if (to_activate) active = *to_activate;
 }
 
 void TavrelApp::handle_js(engine::JsOutput) {}

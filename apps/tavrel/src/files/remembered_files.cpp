@@ -46,6 +46,21 @@ json::Value LastSession::to_json() const {
   return json::Object{{"active", active ? json::Value(*active) : json::Value()}, {"files", std::move(list)}};
 }
 
+namespace last_session {
+
+std::string absolute(const std::filesystem::path& path) {
+  if (path.empty()) return {};
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return platform::utf8_lossy(path.native());
+  std::string text = platform::utf8_lossy(full.lexically_normal().native());
+  // "/a/b/.." names the folder "/a", not "/a/".
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace last_session
+
 namespace folders_ui {
 
 std::optional<std::string> clean(std::string_view path) {

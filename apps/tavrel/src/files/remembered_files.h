@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +65,16 @@ struct LastSession {
 
 // A session lists at most this many tabs.
 inline constexpr std::size_t kMaxSessionFiles = 64;
+
+namespace last_session {
+
+// The path made absolute against the current folder, "." and ".." resolved
+// without following links or asking whether it exists, as UTF-8 (what is
+// not becomes U+FFFD); the path's own text when that fails, and empty text
+// for an empty path. Recording a session and comparing its files use it.
+std::string absolute(const std::filesystem::path& path);
+
+}  // namespace last_session
 
 // The home screen's pinned folders.
 struct PinnedFolders {

@@ -136,8 +136,7 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
 }
 
 void finish_creation(TavrelApp& app, const Launch& launch, const ui::portable::Portable& portable) {
-  const std::filesystem::path data = data_folder(portable);
-  if (!data.empty()) app.enable_recovery(data / "Recovery");
+  if (const auto folder = RecoveryStore::default_dir(portable)) app.enable_recovery(RecoveryStore(*folder));
   logging::logf(platform::LogLevel::Info, "tavrel", "drawing with the OpenGL renderer");
   // Each message here replaces the one before: a file's own message is the
   // one left to show.

@@ -204,7 +204,7 @@ TEST(FrameLogic, RecoveryAutosavesEverySixtySecondsOfGuiTime) {
   at(70);
   EXPECT_TRUE(app.autosaves.empty()) << "only while crash recovery is on";
   app.last_autosave = 0;
-  app.recovery_dir = "/tmp/tavrel-recovery-unused";
+  app.recovery_store.emplace("/tmp/tavrel-recovery-unused");
   at(0);
   at(59.9);
   EXPECT_TRUE(app.autosaves.empty());

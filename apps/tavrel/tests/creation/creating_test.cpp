@@ -361,6 +361,7 @@ TEST(CreateImages, BytesThatDoNotOpenMakeNoTab) {
 
 TEST(CreateImages, TheLaunchsImagesOpenTheDialogAtStart) {
   TempDir dir;
+  const testing::LocalAppData local(dir.path);
   write(dir / "a.png", png_of(4, 2));
   write(dir / "b.png", png_of(2, 2));
   Launch launch;

@@ -516,6 +516,7 @@ struct LogLines {
 
 TEST(Creation, FilesOpenThenOptionsApplyInOrder) {
   TempDir dir;
+  const testing::LocalAppData local(dir.path);
   write(dir / "a.pdf", make_pdf(5));
   LogLines log;
   OpenApp app;
@@ -535,6 +536,7 @@ TEST(Creation, FilesOpenThenOptionsApplyInOrder) {
 
 TEST(Creation, APortableNoticeGivesWayToAFilesMessage) {
   TempDir dir;
+  const testing::LocalAppData local(dir.path);
   const ui::portable::Portable portable{
       std::nullopt, ui::portable::Unwritable{dir / "portable.txt", dir / "TavrelData", "Permission denied"}};
   {
@@ -553,6 +555,7 @@ TEST(Creation, APortableNoticeGivesWayToAFilesMessage) {
 
 TEST(Creation, TheLastSessionReopensBeforeTheLaunchsFiles) {
   TempDir dir;
+  const testing::LocalAppData local(dir.path);
   write(dir / "a.pdf", make_pdf(3));
   write(dir / "b.pdf", make_pdf(1));
   OpenApp app;

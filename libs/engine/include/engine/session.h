@@ -309,8 +309,9 @@ class Session {
   EditResult<> mark_saved(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path);
   // As mark_saved, then the undo and redo history is emptied.
   EditResult<> mark_signed(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path);
-  // The document was restored from a recovery copy at `path`.
-  void mark_recovered(DocId id, std::filesystem::path path);
+  // The document was restored from a recovery copy of the file at `path`
+  // (none: a document never saved): changed, and already copied.
+  void mark_recovered(DocId id, std::optional<std::filesystem::path> path);
   // The documents changed since their last snapshot, in session order.
   std::vector<RecoverySnapshot> autosave_snapshots();
   // Back to the last saved bytes, with whichever known password opens them.
