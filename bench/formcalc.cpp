@@ -161,8 +161,8 @@ void BM_run_file(benchmark::State& state) {
     state.PauseTiming();
     xfa::XfaNode root = tree ? *tree : form();
     state.ResumeTiming();
-    auto out = formcalc::run_formcalc_within(script, event, {}, std::move(root), 1'000'000, 256,
-                                             std::chrono::seconds(3));
+    auto out =
+        formcalc::run_formcalc_within(script, event, {}, std::move(root), 1'000'000, 256, std::chrono::seconds(3));
     label = describe(out);
     benchmark::DoNotOptimize(out);
   }
