@@ -5,6 +5,7 @@
 
 #include "annot/appearance.h"
 #include "annot/dict.h"
+#include "platform/markup.h"
 #include "platform/text.h"
 
 namespace tavrel::annot {
@@ -73,23 +74,6 @@ bool is_comment_subtype(std::string_view name) {
   return std::find(std::begin(kNotComments), std::end(kNotComments), name) == std::end(kNotComments);
 }
 
-namespace {
-
-// "&", "<", ">" and the double quote as entities; the apostrophe stays.
-void append_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-}
-
-}  // namespace
-
 void rich_text(cos::Dict& dict) {
   std::string text;
   if (const cos::Object* contents = dict.get("Contents")) {
@@ -119,7 +103,7 @@ void rich_text(cos::Dict& dict) {
     std::string_view piece = rest.substr(0, lf);
     while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
     paragraphs += "<p dir=\"ltr\">";
-    append_escaped(paragraphs, piece);
+    platform::append_escaped_markup(paragraphs, piece);
     paragraphs += "</p>";
     if (lf == std::string_view::npos) break;
     rest.remove_prefix(lf + 1);

@@ -11,6 +11,7 @@
 #include "formcalc_interp.h"
 #include "platform/calendar.h"
 #include "platform/files.h"
+#include "platform/markup.h"
 #include "platform/text.h"
 
 namespace tavrel::js::formcalc {
@@ -128,18 +129,9 @@ std::string percent_decode(std::string_view text) {
   return platform::utf8_lossy(bytes);
 }
 
-// Entities first by "&", so that no replacement is replaced again.
 std::string entity_encode(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
+  platform::append_escaped_markup(out, text);
   return out;
 }
 

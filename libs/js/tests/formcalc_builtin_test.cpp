@@ -225,7 +225,8 @@ TEST(FormCalcBuiltins, TextLimits) {
 }
 
 TEST(FormCalcBuiltins, UuidsAreRandomVersion4) {
-  const std::regex shape("=[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15} false");
+  // Its truth depends on whether it begins with a digit.
+  const std::regex shape("=[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15} (true|false)");
   const std::string first = ran("Uuid()");
   EXPECT_TRUE(std::regex_match(first, shape)) << first;
   EXPECT_NE(ran("Uuid()"), first);

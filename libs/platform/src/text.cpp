@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include "platform/excerpt.h"
+#include "platform/markup.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -140,6 +141,18 @@ std::string excerpt(std::string_view utf8) {
     next_code_point(utf8, i, ok);
   }
   return std::string(utf8);
+}
+
+void append_escaped_markup(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
 }
 
 std::string quoted(std::string_view utf8) {
