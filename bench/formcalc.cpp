@@ -1,19 +1,26 @@
-// bench-deps: tavrel::js
+// bench-deps: tavrel::js tavrel::json
 // FormCalc runs, each on its own worker thread: a script (the file named by
 // TAVREL_BENCH_FORMCALC, else a generated calculation) under the limits of a
-// click event; an endless loop stopped by the cost cap alone; and the parse
-// of a script of the largest size a run accepts. No peer tool runs FormCalc,
-// so these figures are absolute.
+// click event, over a form (the JSON file named by TAVREL_BENCH_FORMCALC_TREE,
+// else one empty subform) from the target TAVREL_BENCH_FORMCALC_TARGET; an
+// endless loop stopped by the cost cap alone; and the parse of a script of
+// the largest size a run accepts. No peer tool runs FormCalc, so these
+// figures are absolute.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "js/formcalc.h"
+#include "json/read.h"
 
 namespace {
 
@@ -44,6 +51,93 @@ xfa::XfaNode form() {
   return root;
 }
 
+// A form node from JSON: keys as the node's fields, missing ones at their
+// defaults, "max" null or absent for unlimited.
+xfa::XfaNode node_of(const tavrel::json::Value& value) {
+  xfa::XfaNode node;
+  const auto* object = value.as_object();
+  if (!object) return node;
+  const auto text = [object](std::string_view key) {
+    const auto* v = object->find(key);
+    return v && v->as_string() ? *v->as_string() : std::string();
+  };
+  const auto number = [object](std::string_view key) -> std::optional<std::uint64_t> {
+    const auto* v = object->find(key);
+    return v ? v->as_u64() : std::nullopt;
+  };
+  const auto flag = [object](std::string_view key) {
+    const auto* v = object->find(key);
+    return v && v->as_bool().value_or(false);
+  };
+  node.max = number("max");
+  node.name = text("name");
+  node.som = text("som");
+  node.value = text("value");
+  node.presence = text("presence");
+  node.access = text("access");
+  node.min = number("min").value_or(0);
+  node.index = number("index").value_or(0);
+  node.numeric = flag("numeric");
+  node.repeatable = flag("repeatable");
+  node.kind = static_cast<std::uint8_t>(std::min<std::uint64_t>(number("kind").value_or(255), 255));
+  if (const auto* children = object->find("children"); children && children->as_array())
+    for (const auto& child : *children->as_array()) node.children.push_back(node_of(child));
+  return node;
+}
+
+// The form of TAVREL_BENCH_FORMCALC_TREE, or none when it is unset or
+// cannot be read (the run then reports the reason).
+std::optional<xfa::XfaNode> tree_to_run(std::string& problem) {
+  const char* path = std::getenv("TAVREL_BENCH_FORMCALC_TREE");
+  if (!path || !*path) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  auto value = tavrel::json::parse(text);
+  if (!value) {
+    problem = std::string("the form tree could not be read: ") + path;
+    return std::nullopt;
+  }
+  return node_of(*value);
+}
+
+std::string target_to_run() {
+  const char* target = std::getenv("TAVREL_BENCH_FORMCALC_TARGET");
+  return target && *target ? target : "form1[0]";
+}
+
+// The result or the error, then a line for each effect and note.
+std::string describe(const xfa::XfaOutcome& out) {
+  std::string text = out.error ? "error: " + *out.error : out.result.value_or("");
+  for (const xfa::XfaEffect& effect : out.effects) {
+    text += '\n';
+    std::visit(
+        [&text](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::SetValue>) text += "SetValue " + e.som + " " + e.value;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::SetPresence>)
+            text += "SetPresence " + e.som + " " + e.presence;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::SetAccess>) text += "SetAccess " + e.som + " " + e.access;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::AddInstance>) text += "AddInstance " + e.som;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::RemoveInstance>) text += "RemoveInstance " + e.som;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::Message>) text += "Message " + e.text;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::ResetData>) {
+            text += "ResetData ";
+            for (std::size_t i = 0; i < e.names.size(); ++i) text += (i ? "," : "") + e.names[i];
+          }
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::Print>) text += "Print";
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::Save>) text += "Save";
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::GotoUrl>) text += "GotoUrl " + e.url;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::SetFocus>) text += "SetFocus " + e.target;
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::Beep>) text += "Beep";
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::Recalculate>) text += "Recalculate";
+          if constexpr (std::is_same_v<E, xfa::XfaEffect::Relayout>) text += "Relayout";
+        },
+        effect.kind);
+  }
+  for (const std::string& note : out.notes) text += "\n" + note;
+  return text;
+}
+
 std::string script_to_run() {
   if (const char* path = std::getenv("TAVREL_BENCH_FORMCALC"); path && *path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,14 +148,25 @@ std::string script_to_run() {
 
 void BM_run_file(benchmark::State& state) {
   const std::string script = script_to_run();
-  const xfa::XfaEvent event{"click", "form1[0]", "", ""};
+  std::string problem;
+  const auto tree = tree_to_run(problem);
+  if (!problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  const xfa::XfaEvent event{"click", target_to_run(), "", ""};
   std::string label;
   for (auto _ : state) {
-    auto out = formcalc::run_formcalc_within(script, event, {}, form(), 1'000'000, 256, std::chrono::seconds(3));
-    label = out.error ? "error: " + *out.error : out.result.value_or("");
+    // A run takes its form: the copy is made outside the timing.
+    state.PauseTiming();
+    xfa::XfaNode root = tree ? *tree : form();
+    state.ResumeTiming();
+    auto out =
+        formcalc::run_formcalc_within(script, event, {}, std::move(root), 1'000'000, 256, std::chrono::seconds(3));
+    label = describe(out);
     benchmark::DoNotOptimize(out);
   }
-  state.SetLabel(label.substr(0, 60));
+  state.SetLabel(label);
 }
 BENCHMARK(BM_run_file)->Name("run_file")->Unit(benchmark::kMillisecond)->Repetitions(5);
 

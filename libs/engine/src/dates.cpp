@@ -301,13 +301,6 @@ std::string unwritable(std::string_view text) {
   return platform::to_utf8(seen);
 }
 
-std::int64_t local_utc_offset(std::int64_t utc_secs) {
-  const auto t = static_cast<std::time_t>(utc_secs);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return 0;
-  return local.tm_gmtoff;
-}
-
 std::string local_pdf_date(std::int64_t utc_secs, std::int64_t offset_secs) {
   std::string out = cos::writer::pdf_date(utc_secs + offset_secs);
   while (out.ends_with('Z')) out.pop_back();

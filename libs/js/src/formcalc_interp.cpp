@@ -27,21 +27,17 @@ class Deeper {
   std::uint64_t& depth_;
 };
 
-// The byte bound of a built-in's text result.
-constexpr std::size_t kMaxResultBytes = 1'048'576;
-// The bound of collected value lists.
-constexpr std::size_t kMaxListValues = 100'000;
-
 }  // namespace
 
 Interp::Interp(xfa::XHost& host_state, xfa::XfaEvent run_event, std::optional<Clock::time_point> run_deadline,
-               std::uint64_t loop_budget, std::uint64_t nesting_limit)
+               std::uint64_t loop_budget, std::uint64_t nesting_limit, WallClock wall_clock)
     : scopes(1),
       event(std::move(run_event)),
       host(host_state),
       deadline(run_deadline),
       loops_left(loop_budget),
-      max_depth(nesting_limit) {}
+      max_depth(nesting_limit),
+      clock(std::move(wall_clock)) {}
 
 void Interp::declare(const std::string& name, Val value) {
   if (scopes.empty()) return;
@@ -243,11 +239,9 @@ Fallible<Val> Interp::eval_inner(const Expr& e) {
   }
   if (const auto* i = std::get_if<Expr::Index>(&e.kind)) return index(*i);
   if (const auto* d = std::get_if<Expr::Descend>(&e.kind)) {
-    auto object = eval(*d->object);
-    if (!object) return object;
-    // Values hold no form nodes until the form's names are resolved: the
-    // descendants of none are none.
-    return Val{};
+    auto found = descend(*d);
+    if (!found) return std::unexpected(std::move(found.error()));
+    return set_val(std::move(*found), false);
   }
   if (const auto* c = std::get_if<Expr::Call>(&e.kind)) return call(*c);
   if (const auto* neg = std::get_if<Expr::Neg>(&e.kind)) {
@@ -315,41 +309,6 @@ Fallible<Val> Interp::chain(const Expr::Infix& top) {
   return acc;
 }
 
-Fallible<Val> Interp::ident(std::string_view name) {
-  if (auto v = lookup(name)) return std::move(*v);
-  return std::unexpected("unknown name " + std::string(name));
-}
-
-Fallible<Val> Interp::member(Val object, std::string_view name) {
-  if (std::holds_alternative<Val::Null>(object.v))
-    return std::unexpected("no object to take " + std::string(name) + " from");
-  if (std::holds_alternative<double>(object.v) || std::holds_alternative<std::string>(object.v))
-    return std::unexpected(to_str(object) + " has no property " + std::string(name));
-  // The objects of the form are not modelled yet.
-  return Val{Val::Unsupported{}};
-}
-
-Fallible<Val> Interp::method(Val object, std::string_view name, std::span<const Expr> args) {
-  if (std::holds_alternative<Val::Null>(object.v))
-    return std::unexpected("no object to call " + std::string(name) + " on");
-  if (std::holds_alternative<double>(object.v) || std::holds_alternative<std::string>(object.v))
-    return std::unexpected(to_str(object) + " has no method " + std::string(name));
-  return Val{};
-}
-
-Fallible<Val> Interp::index(const Expr::Index& e) {
-  // The instances an index chooses from are form nodes, which values do not
-  // hold until the form's names are resolved: every index finds none.
-  auto base = eval(*e.object);
-  if (!base) return base;
-  if (std::holds_alternative<Idx::All>(e.idx.kind)) return Val{Val::List{}};
-  if (const auto* at = std::get_if<Idx::At>(&e.idx.kind)) {
-    auto position = eval(*at->index);
-    if (!position) return position;
-  }
-  return Val{};
-}
-
 Fallible<Val> Interp::call(const Expr::Call& c) {
   if (const auto* name = std::get_if<Expr::Ident>(&c.callee->kind)) {
     if (auto found = funcs.find(platform::ascii_lowercase(name->name)); found != funcs.end()) {
@@ -397,10 +356,6 @@ Fallible<Val> Interp::call_func(const Func& func, std::span<const Expr> args) {
   }
 }
 
-Fallible<Val> Interp::builtin_inner(std::string_view name, std::span<const Expr> args) {
-  return std::unexpected("unknown function " + std::string(name));
-}
-
 Fallible<void> Interp::assign(const Expr& target, Val value) {
   if (const auto* name = std::get_if<Expr::Ident>(&target.kind)) {
     if (set_var(name->name, value)) return {};
@@ -419,16 +374,6 @@ Fallible<void> Interp::assign(const Expr& target, Val value) {
     return assign_to(std::move(*object), m->name, std::move(value));
   }
   return std::unexpected("cannot assign to that");
-}
-
-Fallible<void> Interp::assign_to(Val target, std::string_view name, Val value) {
-  if (auto* list = std::get_if<Val::List>(&target.v)) {
-    for (Val& element : list->items)
-      if (auto assigned = assign_to(std::move(element), name, value); !assigned) return assigned;
-  }
-  // Numbers, texts and null have nothing to assign to; form nodes are not
-  // reached yet.
-  return {};
 }
 
 Fallible<std::vector<Val>> Interp::arg_values_keeping(std::span<const Expr> args, bool keeping) {

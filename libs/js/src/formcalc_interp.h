@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -23,6 +25,11 @@ namespace tavrel::js::formcalc {
 
 template <class T>
 using Fallible = std::expected<T, std::string>;
+
+// The byte bound of a built-in's text result.
+inline constexpr std::size_t kMaxResultBytes = 1'048'576;
+// The bound of collected value and node lists.
+inline constexpr std::size_t kMaxListValues = 100'000;
 
 // One FormCalc value. Copies are deep.
 struct Val {
@@ -98,7 +105,7 @@ class Interp {
 
   // `nesting_limit` is used as given: the run clamps it to 8..128.
   Interp(xfa::XHost& host, xfa::XfaEvent event, std::optional<Clock::time_point> deadline, std::uint64_t loop_budget,
-         std::uint64_t nesting_limit);
+         std::uint64_t nesting_limit, WallClock wall_clock = {});
 
   Fallible<Done> block(std::span<const Stmt> stmts);
   Fallible<Val> eval(const Expr& e);
@@ -123,6 +130,24 @@ class Interp {
   // Evaluates each argument in order; without `keeping` each is charged and
   // dereferenced. Nulls are left out, lists give their non-null elements.
   Fallible<std::vector<Val>> arg_values_keeping(std::span<const Expr> args, bool keeping);
+  // One argument evaluated, charged and dereferenced; null past the last.
+  Fallible<Val> arg(std::span<const Expr> args, std::size_t at);
+  Fallible<double> arg_num(std::span<const Expr> args, std::size_t at);
+  Fallible<std::string> arg_str(std::span<const Expr> args, std::size_t at);
+
+  // Form references. The node list an index chooses from: the instances the
+  // expression names.
+  Fallible<std::vector<std::size_t>> all_of(const Expr& e);
+  // The node references in a value, nested lists included, duplicates kept.
+  std::vector<std::size_t> nodes_of(const Val& v) const;
+  std::vector<std::size_t> nodes_list(const Val& v) const;
+  // Appends a value unless it is a node already collected.
+  Fallible<void> list_push(std::vector<Val>& out, std::unordered_set<std::size_t>& seen, Val v);
+  // Null, one node or a list of them (always a list with `as_list`).
+  static Val set_val(std::vector<std::size_t> found, bool as_list);
+  // Appends the found nodes not yet collected; then charges one unit.
+  Fallible<void> gather(std::vector<std::size_t>& out, std::unordered_set<std::size_t>& seen,
+                        const std::vector<std::size_t>& found);
 
   std::vector<std::map<std::string, Val, std::less<>>> scopes;
   std::map<std::string, std::shared_ptr<const Func>, std::less<>> funcs;
@@ -134,6 +159,7 @@ class Interp {
   std::uint64_t depth = 0;
   std::uint64_t max_depth = 8;
   bool exiting = false;
+  WallClock clock;
 
  private:
   struct Outcome {
@@ -146,6 +172,8 @@ class Interp {
   Fallible<Val> chain(const Expr::Infix& top);
   Fallible<Val> ident(std::string_view name);
   Fallible<Val> member(Val object, std::string_view name);
+  Fallible<Val> node_member(std::size_t node, std::string_view name);
+  Fallible<std::vector<std::size_t>> descend(const Expr::Descend& d);
   Fallible<Val> method(Val object, std::string_view name, std::span<const Expr> args);
   Fallible<Val> index(const Expr::Index& e);
   Fallible<Val> call_func(const Func& func, std::span<const Expr> args);
@@ -153,6 +181,14 @@ class Interp {
   Fallible<void> assign(const Expr& target, Val value);
   Fallible<void> assign_to(Val target, std::string_view name, Val value);
   Fallible<void> next_iteration();
+  Fallible<void> assign_node(std::size_t node, std::string_view name, Val value);
+  // Built-in groups; none when the name is not theirs.
+  std::optional<Fallible<Val>> builtin_math(std::string_view lower, std::span<const Expr> args);
+  std::optional<Fallible<Val>> builtin_date(std::string_view lower, std::span<const Expr> args);
+  std::optional<Fallible<Val>> builtin_finance(std::string_view lower, std::span<const Expr> args);
+  std::optional<Fallible<Val>> builtin_logic(std::string_view lower, std::span<const Expr> args);
+  std::optional<Fallible<Val>> builtin_text(std::string_view lower, std::span<const Expr> args);
+  std::optional<Fallible<Val>> builtin_other(std::string_view name, std::string_view lower, std::span<const Expr> args);
   bool live(std::size_t node) const;
 };
 

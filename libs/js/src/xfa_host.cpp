@@ -132,6 +132,59 @@ std::vector<std::string> XHost::notes() const {
   return out;
 }
 
+void XHost::push(XfaEffect effect) {
+  if (auto* set = std::get_if<XfaEffect::SetValue>(&effect.kind)) {
+    auto [text, cut] = clip_value(set->value);
+    if (cut) ++cut_values;
+    set->value = std::move(text);
+  }
+  if (auto* message = std::get_if<XfaEffect::Message>(&effect.kind)) {
+    message->text = clip(message->text);
+    if (shown >= kMaxMessages) {
+      ++dropped_messages;
+      return;
+    }
+    ++shown;
+  }
+  const std::string* som = nullptr;
+  if (const auto* e = std::get_if<XfaEffect::SetValue>(&effect.kind)) som = &e->som;
+  if (const auto* e = std::get_if<XfaEffect::SetPresence>(&effect.kind)) som = &e->som;
+  if (const auto* e = std::get_if<XfaEffect::SetAccess>(&effect.kind)) som = &e->som;
+  if (som) {
+    auto key = std::make_pair(effect.kind.index(), *som);
+    if (auto at = latest.find(key); at != latest.end() && at->second >= barrier && at->second < effects.size()) {
+      effects[at->second] = std::move(effect);
+      return;
+    }
+    if (effects.size() >= kMaxEffects) {
+      ++dropped_changes;
+      return;
+    }
+    latest.insert_or_assign(std::move(key), effects.size());
+    effects.push_back(std::move(effect));
+    return;
+  }
+  if (effects.size() >= kMaxEffects) {
+    ++dropped_changes;
+    return;
+  }
+  if (std::holds_alternative<XfaEffect::AddInstance>(effect.kind) ||
+      std::holds_alternative<XfaEffect::RemoveInstance>(effect.kind) ||
+      std::holds_alternative<XfaEffect::ResetData>(effect.kind))
+    barrier = effects.size() + 1;
+  effects.push_back(std::move(effect));
+}
+
+bool XHost::set_value(std::size_t node, std::string_view text) {
+  if (node >= nodes.size() || nodes[node].removed || (nodes[node].kind != 2 && nodes[node].kind != 3)) return false;
+  auto [value, cut] = clip_value(text);
+  if (cut) ++cut_values;
+  nodes[node].value = value;
+  // Clipped already: push must not count the cut twice.
+  push(XfaEffect{XfaEffect::SetValue{nodes[node].som, std::move(value)}});
+  return true;
+}
+
 std::string clip(std::string_view text) {
   const auto cut = cut_point(text, kMaxMessageChars);
   if (!cut) return std::string(text);

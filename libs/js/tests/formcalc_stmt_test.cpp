@@ -64,8 +64,8 @@ TEST(FormCalcStatements, Table) {
       {"1 = 2", "error: cannot assign to that"},
       {"var f = 1 f() = 2", "error: cannot assign to that"},
       {"-a = 2", "error: cannot assign to that"},
-      // Names, members, indexes and calls before the form is reachable.
-      {"$form", "error: unknown name $form"},
+      // Names, members, indexes and calls on values that are not of the form.
+      {"$form", "= none"},
       {"var x = 5 x.y", "error: 5 has no property y"},
       {"\"ab\".y", "error: ab has no property y"},
       {"null.y", "error: no object to take y from"},
@@ -77,8 +77,9 @@ TEST(FormCalcStatements, Table) {
       {"var x = 1 x[*]", "= none"},
       {"var x = 1 x[1/0]", "error: division by zero"},
       {"var x = 1 x..y", "= none"},
-      {"y[0]", "error: unknown name y"},
-      {"sum(1, 2)", "error: unknown function sum"},
+      {"y[0]", "= none"},
+      {"y", "error: unknown name y"},
+      {"sum(1, 2)", "=3 true"},
   };
   for (const Case& c : cases) EXPECT_EQ(ran(c.source), c.outcome) << c.source;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 namespace tavrel::platform {
 
@@ -49,6 +50,13 @@ std::int64_t unix_seconds(const DateTime& t) {
   if (__builtin_mul_overflow(days, std::int64_t{86400}, &out) || __builtin_add_overflow(out, secs_of_day, &out))
     return days < 0 ? INT64_MIN : INT64_MAX;
   return out;
+}
+
+std::int64_t local_utc_offset(std::int64_t utc_secs) {
+  const auto t = static_cast<std::time_t>(utc_secs);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return 0;
+  return local.tm_gmtoff;
 }
 
 }  // namespace tavrel::platform

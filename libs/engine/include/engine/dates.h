@@ -74,7 +74,7 @@ using platform::DateTime;
 
 // The local time zone's offset from UTC in seconds at that instant (from the
 // system's zone data, so TZ applies).
-std::int64_t local_utc_offset(std::int64_t utc_secs);
+using platform::local_utc_offset;
 
 // A PDF date of local time: `utc_secs + offset` as D:YYYYMMDDHHmmSS followed by
 // Z for a zero offset, else +HH'mm' or -HH'mm'.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,18 +201,45 @@ std::optional<double> parse_num(std::string_view text);
 // Whether the whole trimmed text is a finite decimal number.
 bool is_numeric_text(std::string_view text);
 
+// Dates and number words of the built-in functions. A civil date of the
+// proleptic Gregorian calendar; day numbers count 1900-01-01 as day 1.
+struct CivilDate {
+  std::int64_t year = 0;
+  std::uint32_t month = 1;
+  std::uint32_t day = 1;
+  bool operator==(const CivilDate&) const = default;
+};
+// Reads `text` by a picture of D, M and Y runs (either case) and literal
+// characters; none without a year or outside its ranges.
+std::optional<CivilDate> parse_date(std::string_view text, std::string_view picture);
+std::string format_date(std::int64_t year, std::uint32_t month, std::uint32_t day, std::string_view picture);
+CivilDate civil_from_days(std::int64_t days);
+std::int64_t days_from_civil(const CivilDate& date);
+// English words: 0..1,000 ("Ten Hundred" for 1,000), and whole amounts
+// below 10^12, with dollars and cents when asked.
+std::string words_below_1000(std::uint64_t n);
+std::string word_num(double x, bool cents);
+// The numbers between the colons of a time text, bad pieces skipped, each
+// at most 1,000,000.
+std::vector<std::uint64_t> time_parts(std::string_view text);
+// The names of a comma-separated list, trimmed, empty ones dropped.
+std::vector<std::string> name_list(std::string_view text);
+
+// Where Date() and Time() read the time; empty: the system clock.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
 // Runs `source` on a new thread "tavrel-formcalc" (1 GiB stack reservation)
 // and waits at most 10 s for it to start and then `time_limit`. A worker
 // that overruns is abandoned; it stops itself at its own deadline or the
 // cost cap. The nesting limit is clamped to 8..128.
 xfa::XfaOutcome run_formcalc_within(std::string_view source, const xfa::XfaEvent& event, const xfa::XfaDocFacts& facts,
                                     xfa::XfaNode root, std::uint64_t loop_budget, std::uint64_t nesting_limit,
-                                    std::chrono::nanoseconds time_limit);
+                                    std::chrono::nanoseconds time_limit, WallClock clock = {});
 
 // The worker's part of a run, on the calling thread: size check, parse, then
 // the run under the limits, the deadline `time_limit` after parsing.
 xfa::XfaOutcome run_formcalc_here(std::string_view source, const xfa::XfaEvent& event, const xfa::XfaDocFacts& facts,
                                   xfa::XfaNode root, std::uint64_t loop_budget, std::uint64_t nesting_limit,
-                                  std::chrono::nanoseconds time_limit);
+                                  std::chrono::nanoseconds time_limit, WallClock clock = {});
 
 }  // namespace tavrel::js::formcalc

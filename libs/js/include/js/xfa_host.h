@@ -163,6 +163,7 @@ inline constexpr std::size_t kMaxMessages = 100;
 inline constexpr std::size_t kMaxConsoleLines = 1'000;
 inline constexpr std::size_t kMaxValueChars = 65'536;
 inline constexpr std::size_t kMaxMessageChars = 4'096;
+inline constexpr std::uint64_t kMaxAddedInstances = 1'000;
 
 // The host state of one run.
 struct XHost {
@@ -173,6 +174,27 @@ struct XHost {
 
   // The notes on what the host dropped or cut, in a fixed order.
   std::vector<std::string> notes() const;
+
+  // Records an effect under the limits: values are clipped, messages beyond
+  // 100 and effects beyond 10,000 dropped and counted. A value, presence or
+  // access change replaces the node's previous one of that kind unless an
+  // instance change or data reset came between them.
+  void push(XfaEffect effect);
+  // Stores a clipped value in a live field or exclusion group and records
+  // it; false (nothing changed) for any other node.
+  bool set_value(std::size_t node, std::string_view text);
+
+  // Instance operations on the instances named `name` under `parent`.
+  // Adds a copy of the first instance (without values) after the last one
+  // when it is repeatable, below its maximum and fewer than 1,000 were added
+  // this run; the new node's index.
+  std::optional<std::size_t> add_instance(std::size_t parent, std::string_view name);
+  // Removes the instance at `position` while more than its minimum (at
+  // least one) remain; later instances move down one index.
+  void remove_instance(std::size_t parent, std::string_view name, std::uint64_t position);
+  // Adds or removes instances towards min(count, 1,000), one at a time,
+  // stopping where that no longer changes anything.
+  void set_instances(std::size_t parent, std::string_view name, std::uint64_t count);
 
   std::vector<HNode> nodes;
   std::vector<XfaEffect> effects;

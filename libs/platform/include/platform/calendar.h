@@ -1,4 +1,4 @@
-// Calendar arithmetic without time zones or locale.
+// Calendar arithmetic without locale, and the local time zone's offset.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,9 @@ DateTime civil_time(std::int64_t secs);
 // over as the day count implies). Years up to 2^32 in magnitude convert
 // exactly; the result saturates where it would leave the 64-bit range.
 std::int64_t unix_seconds(const DateTime& t);
+
+// The local time zone's offset from UTC in seconds at that instant (from the
+// system's zone data, so TZ applies); 0 when the system cannot tell.
+std::int64_t local_utc_offset(std::int64_t utc_secs);
 
 }  // namespace tavrel::platform
