@@ -192,7 +192,9 @@ bool takes_part(model::Presence presence) {
 
 Layouter::Layouter(const model::Template& t, const data::DataNode* d) : tmpl(t), data(d) {
   if (t.root.page_set && !t.root.page_set->page_areas.empty()) {
-    page_areas = std::make_shared<const std::vector<model::PageArea>>(t.root.page_set->page_areas);
+    // The template's own list, not a copy: the template outlives the run.
+    page_areas =
+        std::shared_ptr<const std::vector<model::PageArea>>(std::shared_ptr<void>(), &t.root.page_set->page_areas);
   } else {
     model::PageArea fallback;
     fallback.width = 612;

@@ -1,7 +1,9 @@
 #include "xfa/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 
 #include "fonts/written.h"
 #include "platform/text.h"
@@ -25,7 +27,37 @@ int units(fonts::StandardFace face, char32_t c) {
   return fonts::standard_advance(face, c).value_or(0);
 }
 
+// units() of ASCII characters for every face, looked up once: most text is
+// ASCII, and the face tables are searched.
+int ascii_units(fonts::StandardFace face, unsigned char c) {
+  static const auto table = [] {
+    std::array<std::array<int, 128>, fonts::kStandardFaceCount> t{};
+    for (int f = 0; f < fonts::kStandardFaceCount; ++f)
+      for (char32_t c = 0; c < 128; ++c) t[f][c] = units(static_cast<fonts::StandardFace>(f), c);
+    return t;
+  }();
+  return table[static_cast<std::size_t>(face)][c];
+}
+
 double scaled(long long sum, double size) { return size * static_cast<double>(sum) / 1000.0; }
+
+// fonts::standard_width without its decoded copy of the text: the same
+// characters (invalid bytes as U+FFFD) and the same sum.
+double measure(fonts::StandardFace face, std::string_view text, double size) {
+  long long sum = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      sum += ascii_units(face, byte);
+      continue;
+    }
+    bool ok = true;
+    sum += units(face, platform::next_code_point(text, i, ok));
+  }
+  return scaled(sum, size);
+}
 
 // Run text as it is set: white space and line ends as spaces, invisible
 // characters dropped, typographic hyphens and single quotes as ASCII.
@@ -66,7 +98,8 @@ std::string normalised(std::string_view text) {
 }
 
 struct Word {
-  std::string text;
+  // Within the layout's normalised run texts.
+  std::string_view text;
   double size = 10;
   bool bold = false;
   bool italic = false;
@@ -118,16 +151,20 @@ struct Breaker {
     long long piece_units = 0;
     auto piece = [&](std::size_t end, long long sum) {
       Word w = word;
-      w.text = std::string(text.substr(piece_start, end - piece_start));
+      w.text = text.substr(piece_start, end - piece_start);
       w.width = scaled(sum, word.size);
       return w;
     };
     std::size_t i = 0;
     while (i < text.size()) {
       const std::size_t at = i;
-      bool ok = true;
-      const char32_t c = platform::next_code_point(text, i, ok);
-      const int u = units(face, c);
+      int u = 0;
+      if (static_cast<unsigned char>(text[i]) < 0x80) {
+        u = ascii_units(face, static_cast<unsigned char>(text[i++]));
+      } else {
+        bool ok = true;
+        u = units(face, platform::next_code_point(text, i, ok));
+      }
       piece_units += u;
       ++chars;
       if (chars >= 2 && scaled(piece_units, word.size) > limit()) {
@@ -176,7 +213,7 @@ fonts::StandardFace face_of(Family family, bool bold, bool italic) {
 }
 
 double width(std::string_view text, Family family, bool bold, bool italic, double size) {
-  return fonts::standard_width(face_of(family, bold, italic), text, size);
+  return measure(face_of(family, bold, italic), text, size);
 }
 
 std::vector<model::Paragraph> plain(std::string_view text) {
@@ -217,6 +254,8 @@ Laid layout(const std::vector<model::Paragraph>& paragraphs, const model::Rect& 
   const double indent = std::max(para.text_indent, 0.0);
 
   std::vector<Line> lines;
+  // The words view these until the spans are made.
+  std::deque<std::string> run_texts;
   for (std::size_t p = 0; p < paragraphs.size(); ++p) {
     const model::Paragraph& paragraph = paragraphs[p];
     Breaker breaker{style, available, indent, lines, Line{}};
@@ -229,12 +268,13 @@ Laid layout(const std::vector<model::Paragraph>& paragraphs, const model::Rect& 
       proto.italic = run.italic.value_or(style.italic);
       proto.underline = run.underline.value_or(style.underline);
       proto.size = std::clamp(run.size.value_or(style.size), 1.0, 300.0);
-      const std::string text = run.embed ? (resolve ? resolve(*run.embed) : std::string()) : normalised(run.text);
+      const std::string_view text =
+          run_texts.emplace_back(run.embed ? (resolve ? resolve(*run.embed) : std::string()) : normalised(run.text));
       const fonts::StandardFace face = face_of(style.family, proto.bold, proto.italic);
       auto emit = [&](std::size_t from, std::size_t to) {
         Word word = proto;
         word.text = text.substr(from, to - from);
-        word.width = fonts::standard_width(face, word.text, word.size);
+        word.width = measure(face, word.text, word.size);
         any_word = true;
         breaker.add(std::move(word));
       };
@@ -274,7 +314,7 @@ Laid layout(const std::vector<model::Paragraph>& paragraphs, const model::Rect& 
     double align_width = line.width;
     if (!line.words.empty() && line.words.back().text.ends_with(' ')) {
       const Word& last = line.words.back();
-      align_width -= fonts::standard_width(face_of(style.family, last.bold, last.italic), " ", last.size);
+      align_width -= measure(face_of(style.family, last.bold, last.italic), " ", last.size);
     }
     align_width = std::max(align_width, 0.0);
     const std::uint8_t align = line.align ? static_cast<std::uint8_t>(*line.align) : para.h_align;
@@ -300,7 +340,7 @@ Laid layout(const std::vector<model::Paragraph>& paragraphs, const model::Rect& 
       span.underline = head.underline;
       span.x = x;
       span.y = baseline;
-      span.text = head.text;
+      span.text.assign(head.text);
       for (++w; w < line.words.size(); ++w) {
         const Word& word = line.words[w];
         if (!(word.size == head.size && word.bold == head.bold && word.italic == head.italic &&
@@ -308,8 +348,7 @@ Laid layout(const std::vector<model::Paragraph>& paragraphs, const model::Rect& 
           break;
         span.text += word.text;
       }
-      if (w < line.words.size())
-        x += fonts::standard_width(face_of(span.family, span.bold, span.italic), span.text, span.size);
+      if (w < line.words.size()) x += measure(face_of(span.family, span.bold, span.italic), span.text, span.size);
       laid.spans.push_back(std::move(span));
     }
   }
