@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cos/document.h"
+#include "fonts/standard.h"
 
 namespace tavrel::xfa::pdf {
 
@@ -39,14 +40,7 @@ std::string Emitter::da(const text::Style& style) {
                      rgb(style.color));
 }
 
-cos::Object standard_font(std::string_view base_font) {
-  cos::Dict font;
-  font.set("Type", cos::Object::name("Font"));
-  font.set("Subtype", cos::Object::name("Type1"));
-  font.set("BaseFont", cos::Object::name(base_font));
-  font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-  return font;
-}
+cos::Object standard_font(std::string_view base_font) { return fonts::standard_font_dict(base_font); }
 
 cos::Object empty_form(cos::Document& doc, double width, double height) {
   cos::Dict dict;
