@@ -1,4 +1,4 @@
-// bench-deps: tavrel::xfa tavrel::xml tavrel::cos tavrel::platform
+// bench-deps: tavrel::xfa tavrel::xml tavrel::cos tavrel::create tavrel::platform crypto
 // Reading an XFA form: the template parsed into the template model (with the
 // saved state of its form packet) and the datasets into the data tree,
 // against libxml2's `xmllint --noout` on the same text in the same run
@@ -12,6 +12,16 @@
 // by an element of the form packet. A third is a template of 950,000
 // same-named subforms (48 MB), read with its peak memory, and the same at
 // 10,000 subforms.
+//
+// Text layout: the text of $TAVREL_BENCH_XFA_TEXT (else 1 MiB of generated
+// prose) turned into paragraphs and broken into lines 301 points wide in
+// Courier 10, against `fold -s -w 50` (Courier 10 sets 50 characters in 301
+// points) on the same file; and one word of 1,048,576 full stops broken in a
+// 100,000-point box at size 1, which must stay linear (a quarter of a
+// second at most). Image decoding: the picture $TAVREL_BENCH_XFA_IMAGE (else
+// a generated 2,000 x 2,000 RGBA PNG), labelled with its colour space, size,
+// alpha and the SHA-256 of its samples then its alpha plane, or the message
+// that refuses it; no peer decoder is installed, so that figure is absolute.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -22,12 +32,17 @@
 #include <limits>
 #include <string>
 
+#include <openssl/evp.h>
+
 #include "cos/document.h"
+#include "create/pixels.h"
 #include "peak_memory.h"
 #include "platform/files.h"
 #include "xfa/data.h"
+#include "xfa/image.h"
 #include "xfa/packets.h"
 #include "xfa/parse.h"
+#include "xfa/text.h"
 
 namespace {
 
@@ -309,12 +324,168 @@ void parse_same_named_rows(benchmark::State& state) {
   state.counters["input_mb"] = static_cast<double>(text.size()) / 1e6;
 }
 
+// Prose of about 1 MiB: sentences of common words, a paragraph every few
+// sentences.
+std::string prose() {
+  static constexpr const char* kWords[] = {"the",   "form",     "holds",   "a",      "field",  "for",
+                                           "every", "customer", "and",     "their",  "amount", "is",
+                                           "shown", "in",       "columns", "beside", "notes",  "written"};
+  std::string t;
+  std::uint32_t seed = 7;
+  while (t.size() < (1u << 20)) {
+    for (int w = 0; w < 14; ++w) {
+      seed = seed * 1103515245 + 12345;
+      t += kWords[(seed >> 16) % std::size(kWords)];
+      t += w == 13 ? ". " : " ";
+    }
+    if ((seed >> 8) % 5 == 0) t += "\n";
+  }
+  return t;
+}
+
+const Input& text_input() {
+  static const Input in = [] {
+    Input i;
+    if (const char* given = std::getenv("TAVREL_BENCH_XFA_TEXT"); given && *given) {
+      auto bytes = platform::read_file(given, std::numeric_limits<std::size_t>::max());
+      if (!bytes) {
+        i.error = std::string("could not read ") + given;
+      } else {
+        i.file = given;
+        i.text = std::move(*bytes);
+      }
+    } else {
+      i.write("prose", prose());
+    }
+    return i;
+  }();
+  return in;
+}
+
+std::size_t scalar_values(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void text_layout(benchmark::State& state) {
+  const Input& in = text_input();
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  xfa::text::Style style;
+  style.size = 10;
+  style.family = xfa::text::Family::Mono;
+  xfa::text::Laid laid;
+  for (auto _ : state) {
+    const auto paragraphs = xfa::text::plain(in.text);
+    laid = xfa::text::layout(paragraphs, {0, 0, 301, 0}, {}, style, {});
+    benchmark::DoNotOptimize(laid.height);
+  }
+  std::size_t chars = 0;
+  for (const auto& span : laid.spans) chars += scalar_values(span.text);
+  state.counters["spans"] = static_cast<double>(laid.spans.size());
+  state.counters["chars"] = static_cast<double>(chars);
+  state.counters["height"] = laid.height;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.text.size()));
+}
+
+void fold_text(benchmark::State& state) {
+  const Input& in = text_input();
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const auto status = platform::run_quietly({"fold", "-s", "-w", "50", in.file.string()});
+    if (!status || *status != 0) {
+      state.SkipWithError("fold failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.text.size()));
+}
+
+void text_break(benchmark::State& state) {
+  const std::vector<xfa::model::Paragraph> word = xfa::text::plain(std::string(1'048'576, '.'));
+  xfa::text::Style style;
+  style.size = 1;
+  xfa::text::Laid laid;
+  for (auto _ : state) {
+    laid = xfa::text::layout(word, {0, 0, 100'000, 0}, {}, style, {});
+    benchmark::DoNotOptimize(laid.height);
+  }
+  state.counters["lines"] = static_cast<double>(laid.spans.size());
+  state.counters["height"] = laid.height;
+}
+
+std::string hex_sha256(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>* b) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), a.data(), a.size()) != 1 ||
+      (b && EVP_DigestUpdate(ctx.get(), b->data(), b->size()) != 1) ||
+      EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+    return "no digest";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) out += fmt::format("{:02x}", digest[i]);
+  return out;
+}
+
+const std::vector<std::uint8_t>& image_input(std::string& error) {
+  static std::string failure;
+  static const std::vector<std::uint8_t> bytes = [] {
+    if (const char* given = std::getenv("TAVREL_BENCH_XFA_IMAGE"); given && *given) {
+      auto read = platform::read_file_bytes(given, std::numeric_limits<std::size_t>::max());
+      if (!read) failure = std::string("could not read ") + given;
+      return read ? std::move(*read) : std::vector<std::uint8_t>{};
+    }
+    constexpr std::uint32_t kSide = 2'000;
+    std::vector<std::uint8_t> rgba(std::size_t{kSide} * kSide * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+      rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 200 + i % 7 : i * 31 / 17);
+    auto png = create::encode_png(kSide, kSide, 4, rgba, 6);
+    if (!png) failure = png.error();
+    return png ? std::move(*png) : std::vector<std::uint8_t>{};
+  }();
+  error = failure;
+  return bytes;
+}
+
+void image_decode(benchmark::State& state) {
+  std::string error;
+  const std::vector<std::uint8_t>& bytes = image_input(error);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::expected<xfa::image::Decoded, std::string> decoded;
+  for (auto _ : state) {
+    decoded = xfa::image::decode(bytes);
+    benchmark::DoNotOptimize(decoded);
+  }
+  if (!decoded) {
+    state.SetLabel(decoded.error());
+    return;
+  }
+  state.SetLabel(fmt::format("{} {}x{} {} {}", decoded->color_space, decoded->width, decoded->height,
+                             decoded->alpha ? "alpha" : "opaque",
+                             hex_sha256(decoded->samples, decoded->alpha ? &*decoded->alpha : nullptr)));
+  state.counters["pixels"] = static_cast<double>(std::uint64_t{decoded->width} * decoded->height);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 BENCHMARK(parse_template)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_datasets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_noout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_template_same_named)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_noout_same_named)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_same_named_rows)->Arg(10'000)->Arg(950'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(text_layout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(fold_text)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(text_break)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(image_decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

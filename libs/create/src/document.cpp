@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit/undrawable.h"
+#include "fonts/standard.h"
 #include "fonts/written.h"
 #include "platform/number_text.h"
 
@@ -241,12 +242,7 @@ CreateResult<cos::Document> from_text(std::string_view title, std::string_view t
   }
 
   cos::Document doc = cos::Document::new_empty();
-  cos::Dict font;
-  font.set("Type", cos::Object::name("Font"));
-  font.set("Subtype", cos::Object::name("Type1"));
-  font.set("BaseFont", cos::Object::name("Helvetica"));
-  font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-  const cos::ObjRef font_ref{doc.add(std::move(font)), 0};
+  const cos::ObjRef font_ref{doc.add(fonts::standard_font_dict("Helvetica")), 0};
   const std::string head = "BT /F1 " + shortest(size) + " Tf " + three(leading) + " TL " + shortest(kMargin) + " " +
                            three(height - kMargin - size) + " Td\n";
   std::vector<PendingPage> pages;

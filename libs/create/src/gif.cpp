@@ -1,5 +1,5 @@
 // The first frame of a GIF file through giflib, placed on its logical screen
-// (transparent elsewhere) as RGBA.
+// (transparent elsewhere) as RGBA, within the caller's pixel limit.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -36,43 +36,65 @@ struct Closer {
   }
 };
 
+std::unexpected<DecodeFailure> failed(std::string text) {
+  return std::unexpected(DecodeFailure{false, std::move(text)});
+}
+std::unexpected<DecodeFailure> over_limit() { return std::unexpected(DecodeFailure{true, {}}); }
+
 }  // namespace
 
 std::expected<Rgba, std::string> decode_gif(ByteView bytes) {
-  Input in{bytes};
+  auto rgba = create::decode_gif(bytes, PixelLimit{});
+  if (!rgba) return std::unexpected(std::move(rgba.error().text));
+  return std::move(*rgba);
+}
+
+}  // namespace tavrel::create::detail
+
+namespace tavrel::create {
+
+std::expected<Rgba, DecodeFailure> decode_gif(std::span<const std::uint8_t> bytes, PixelLimit limit) {
+  using detail::failed;
+  using detail::gif_error;
+  detail::Input in{bytes};
   int error = 0;
-  GifFileType* gif = DGifOpen(&in, read_fn, &error);
-  if (!gif) return std::unexpected(gif_error(error));
-  Closer closer{gif};
+  GifFileType* gif = DGifOpen(&in, detail::read_fn, &error);
+  if (!gif) return failed(gif_error(error));
+  detail::Closer closer{gif};
+  if (!limit.allows(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
+                    static_cast<std::uint32_t>(std::max(gif->SHeight, 0))))
+    return detail::over_limit();
   int transparent = -1;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
-    if (record == TERMINATE_RECORD_TYPE) return std::unexpected("the GIF file has no image");
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return failed(gif_error(gif->Error));
+    if (record == TERMINATE_RECORD_TYPE) return failed("the GIF file has no image");
     if (record == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return failed(gif_error(gif->Error));
       if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
       while (ext) {
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return failed(gif_error(gif->Error));
       }
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return failed(gif_error(gif->Error));
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors) return std::unexpected("the GIF image has no colour table");
+    if (!map || !map->Colors) return failed("the GIF image has no colour table");
     const auto frame_w = static_cast<std::uint32_t>(std::max(desc.Width, 0));
     const auto frame_h = static_cast<std::uint32_t>(std::max(desc.Height, 0));
+    if (!limit.allows(frame_w, frame_h)) return detail::over_limit();
     Rgba out;
     out.width = gif->SWidth > 0 ? static_cast<std::uint32_t>(gif->SWidth) : frame_w;
     out.height = gif->SHeight > 0 ? static_cast<std::uint32_t>(gif->SHeight) : frame_h;
-    if (std::uint64_t{out.width} * out.height * 4 > kDecodedLimit ||
-        std::uint64_t{frame_w} * frame_h * 4 > kDecodedLimit)
-      return std::unexpected("image too large");
-    if (out.width == 0 || out.height == 0) return std::unexpected("the GIF image has no size");
+    if (!limit.allows(out.width, out.height)) return detail::over_limit();
+    if (std::uint64_t{out.width} * out.height * 4 > detail::kDecodedLimit ||
+        std::uint64_t{frame_w} * frame_h * 4 > detail::kDecodedLimit)
+      return failed("image too large");
+    if (out.width == 0 || out.height == 0) return failed("the GIF image has no size");
     out.pixels.assign(std::size_t{out.width} * out.height * 4, 0);
     std::vector<GifPixelType> line(std::max<std::uint32_t>(frame_w, 1));
     // Interlaced rows come in four passes.
@@ -89,7 +111,7 @@ std::expected<Rgba, std::string> decode_gif(ByteView bytes) {
     const auto top = static_cast<std::uint32_t>(std::max(desc.Top, 0));
     for (std::uint32_t y : order) {
       if (frame_w && DGifGetLine(gif, line.data(), static_cast<int>(frame_w)) == GIF_ERROR)
-        return std::unexpected(gif_error(gif->Error));
+        return failed(gif_error(gif->Error));
       const std::uint64_t cy = std::uint64_t{top} + y;
       if (cy >= out.height) continue;
       for (std::uint32_t x = 0; x < frame_w; ++x) {
@@ -110,4 +132,4 @@ std::expected<Rgba, std::string> decode_gif(ByteView bytes) {
   }
 }
 
-}  // namespace tavrel::create::detail
+}  // namespace tavrel::create

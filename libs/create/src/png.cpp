@@ -56,7 +56,8 @@ struct Header {
 
 // Only plain C data lives in this frame between setjmp and a longjmp from
 // libpng; every C++ object it fills is owned by the caller.
-bool decode(png_structp png, png_infop info, Reader& r, Header& h, bool& too_large) {
+bool decode(png_structp png, png_infop info, Reader& r, Header& h, const PixelLimit& limit, bool& over_limit,
+            bool& too_large) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &r, read_fn);
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
@@ -91,6 +92,10 @@ bool decode(png_structp png, png_infop info, Reader& r, Header& h, bool& too_lar
   const int out_type = png_get_color_type(png, info);
   h.palette = out_type == PNG_COLOR_TYPE_PALETTE;
   if (h.palette) return true;
+  if (!limit.allows(h.width, h.height)) {
+    over_limit = true;
+    return true;
+  }
   h.channels = png_get_channels(png, info);
   h.alpha = (out_type & PNG_COLOR_MASK_ALPHA) != 0;
   h.gray = (out_type & PNG_COLOR_MASK_COLOR) == 0;
@@ -142,32 +147,40 @@ bool decode(png_structp png, png_infop info, Reader& r, Header& h, bool& too_lar
   return true;
 }
 
-}  // namespace
-
-CreateResult<Embedded> read_png(std::string_view name, ByteView bytes) {
-  Reader r;
+// The whole decode; the reader and header hold what it gave.
+std::optional<DecodeFailure> run(ByteView bytes, const PixelLimit& limit, Reader& r, Header& h) {
   r.bytes = bytes;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, error_fn, warning_fn);
-  if (!png) return file_error(name, "the PNG decoder could not start");
+  if (!png) return DecodeFailure{false, "the PNG decoder could not start"};
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    return file_error(name, "the PNG decoder could not start");
+    return DecodeFailure{false, "the PNG decoder could not start"};
   }
-  Header h;
+  bool over_limit = false;
   bool too_large = false;
   bool ok = false;
   try {
-    ok = decode(png, info, r, h, too_large);
+    ok = decode(png, info, r, h, limit, over_limit, too_large);
   } catch (const std::bad_alloc&) {
     // Growing the reserved storage cannot fail; the row buffers can.
     too_large = true;
     ok = true;
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) return file_error(name, r.error);
-  if (h.palette) return file_error(name, "unexpected palette output");
-  if (too_large) return file_error(name, "image too large");
+  if (!ok) return DecodeFailure{false, r.error};
+  if (h.palette) return DecodeFailure{false, "unexpected palette output"};
+  if (over_limit) return DecodeFailure{true, {}};
+  if (too_large) return DecodeFailure{false, "image too large"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+CreateResult<Embedded> read_png(std::string_view name, ByteView bytes) {
+  Reader r;
+  Header h;
+  if (auto failure = run(bytes, PixelLimit{}, r, h)) return file_error(name, std::move(failure->text));
 
   Embedded image;
   image.dict.set("ColorSpace", cos::Object::name(h.gray ? "DeviceGray" : "DeviceRGB"));
@@ -183,3 +196,21 @@ CreateResult<Embedded> read_png(std::string_view name, ByteView bytes) {
 }
 
 }  // namespace tavrel::create::detail
+
+namespace tavrel::create {
+
+std::expected<DecodedPng, DecodeFailure> decode_png(std::span<const std::uint8_t> file, PixelLimit limit) {
+  detail::Reader r;
+  detail::Header h;
+  if (auto failure = detail::run(file, limit, r, h)) return std::unexpected(std::move(*failure));
+  DecodedPng out;
+  out.width = h.width;
+  out.height = h.height;
+  out.gray = h.gray;
+  out.has_alpha = h.alpha;
+  out.samples = std::move(r.data);
+  out.alpha = std::move(r.alpha);
+  return out;
+}
+
+}  // namespace tavrel::create

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "create/image.h"
+#include "create/pixels.h"
 
 namespace tavrel::create::detail {
 
@@ -17,12 +18,8 @@ std::optional<SoftMask> soft_mask_of(cos::Buffer alpha, std::uint32_t width, std
 CreateResult<Embedded> read_png(std::string_view name, ByteView bytes);
 CreateResult<std::vector<Embedded>> read_tiff(std::string_view name, ByteView bytes);
 
-// The general decoder's output: 8-bit RGBA, rows from the top.
-struct Rgba {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  cos::Buffer pixels;
-};
+// The general decoder's output.
+using Rgba = create::Rgba;
 // The decoders' own limit on what they allocate for an image: 512 MiB.
 inline constexpr std::uint64_t kDecodedLimit = 512ull << 20;
 std::expected<Rgba, std::string> decode_gif(ByteView bytes);

@@ -71,4 +71,13 @@ double standard_width(StandardFace face, std::string_view text, double size) {
   return size * static_cast<double>(sum) / 1000.0;
 }
 
+cos::Dict standard_font_dict(std::string_view base_font) {
+  cos::Dict font;
+  font.set("Type", cos::Object::name("Font"));
+  font.set("Subtype", cos::Object::name("Type1"));
+  font.set("BaseFont", cos::Object::name(base_font));
+  font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
+  return font;
+}
+
 }  // namespace tavrel::fonts

@@ -45,6 +45,52 @@ struct DecodedJpeg {
 // of decoder memory.
 std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::uint64_t max_pixels);
 
+// What a decoder may give at most: pixels a side and in all.
+struct PixelLimit {
+  std::uint32_t max_side = UINT32_MAX;
+  std::uint64_t max_pixels = UINT64_MAX;
+  bool allows(std::uint64_t width, std::uint64_t height) const {
+    return width <= max_side && height <= max_side && (height == 0 || width <= max_pixels / height);
+  }
+};
+
+// Why a picture was not decoded.
+struct DecodeFailure {
+  // The picture is larger than the limit allows (nothing was allocated).
+  bool over_limit = false;
+  // Otherwise the decoder's text ("image too large" when the raster itself
+  // cannot be allocated).
+  std::string text;
+  friend bool operator==(const DecodeFailure&, const DecodeFailure&) = default;
+};
+
+// A PNG decoded to 8-bit samples: palettes expanded to RGB, transparency
+// chunks to alpha, low bit depths raised and 16-bit samples reduced.
+struct DecodedPng {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool gray = false;
+  bool has_alpha = false;
+  // Gray or RGB, pixel by pixel, rows from the top.
+  std::vector<std::uint8_t> samples;
+  // One byte a pixel when has_alpha.
+  std::vector<std::uint8_t> alpha;
+};
+// The limit is checked on the header the decoder reads, before any row
+// buffer exists; interlaced files are completed pass by pass.
+std::expected<DecodedPng, DecodeFailure> decode_png(std::span<const std::uint8_t> file, PixelLimit limit);
+
+// 8-bit RGBA, rows from the top.
+struct Rgba {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+// The first frame of a GIF file placed on its logical screen, transparent
+// elsewhere. The limit is checked on the screen and on the frame before
+// the raster exists.
+std::expected<Rgba, DecodeFailure> decode_gif(std::span<const std::uint8_t> file, PixelLimit limit);
+
 // An 8-bit plane resized with a triangle (bilinear) filter, pixel centres
 // mapped onto each other. Sizes must be positive.
 std::vector<std::uint8_t> resample_gray(std::span<const std::uint8_t> plane, std::uint32_t width, std::uint32_t height,

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cos/object.h"
+
 namespace tavrel::fonts {
 
 // In this order; the values are part of the interface.
@@ -53,5 +55,10 @@ std::optional<int> standard_advance(StandardFace face, char32_t c);
 // that face: a tab measures as a space, a character without a WinAnsi byte
 // as "?".
 double standard_width(StandardFace face, std::string_view text, double size);
+
+// A direct font dictionary of a standard face, so that nothing is
+// embedded: Type /Font, Subtype /Type1, BaseFont, Encoding
+// /WinAnsiEncoding, in this order.
+cos::Dict standard_font_dict(std::string_view base_font);
 
 }  // namespace tavrel::fonts
