@@ -54,13 +54,7 @@ TEST(EngineSignatures, ValidatedAfterSigningAndNewCacheForRewrittenBytes) {
   const DocId id = *session.open("a.pdf", std::nullopt, source, std::nullopt);
   EXPECT_TRUE(session.get(id)->signatures->empty());
 
-  auto key = sign::keys::PrivateKey::generate_p256();
-  ASSERT_TRUE(key);
-  auto certificate =
-      sign::x509::Certificate::self_signed(sign::x509::Name::build("Ann Example", "", "", "", ""), *key,
-                                           sign::der::Time{2026, 1, 1, 0, 0, 0}, 1, std::vector<std::uint8_t>{0x42});
-  ASSERT_TRUE(certificate);
-  const sign::pkcs12::DigitalId identity{*key, *certificate, {}, std::nullopt};
+  const sign::pkcs12::DigitalId identity = testing::ann_example_id();
   auto signed_bytes = session.sign(id, identity, sign::pdf::SignOptions{});
   ASSERT_TRUE(signed_bytes) << signed_bytes.error().display();
   ASSERT_TRUE(session.mark_signed(id, *signed_bytes, std::nullopt));
