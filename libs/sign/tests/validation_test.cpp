@@ -373,9 +373,19 @@ TEST(Validation, FieldRecords) {
     Recipe recipe;
     std::string expected;
   } cases[] = {
-      {"/P 3.0", with_p("/P 3.0"), "certified 3"}, {"/P 2.5", with_p("/P 2.5"), "certified 2"},
-      {"/P 7", with_p("/P 7"), "certified 3"},     {"/P 0", with_p("/P 0"), "certified 1"},
-      {"no /P", with_p(""), "certified 2"},        {"no DocMDP", Recipe{}, "not certified"},
+      {"/P 3.0", with_p("/P 3.0"), "certified 3"},
+      {"/P 2.5", with_p("/P 2.5"), "certified 2"},
+      {"/P 7", with_p("/P 7"), "certified 3"},
+      {"/P 0", with_p("/P 0"), "certified 1"},
+      {"no /P", with_p(""), "certified 2"},
+      {"no /TransformParams",
+       [] {
+         Recipe r;
+         r.entries += " /Reference [<< /TransformMethod /DocMDP >>]";
+         return r;
+       }(),
+       "certified 2"},
+      {"no DocMDP", Recipe{}, "not certified"},
   };
   for (const auto& c : cases) {
     const SignatureInfo r = first(c.recipe);
