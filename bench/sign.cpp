@@ -25,6 +25,12 @@
 // memory as "peak_MiB"), against `openssl dgst -sha256` on the same file
 // (sign_large_peer_openssl_dgst): at most twice its time, and under half the
 // file's size in memory.
+//
+// Validating that file once signed, mapped: the first listing with a new
+// digest cache (validate_large), at most 1.5 times `pdfsig -nocert` on it
+// (validate_large_peer_pdfsig); and the listing after an edit (a changed
+// Info dictionary written as an update) with the cache of the first
+// (validate_large_after_edit), under 50 ms.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -40,6 +46,7 @@
 
 #include "bench_files.h"
 #include "cos/document.h"
+#include "cos/writer.h"
 #include "peak_memory.h"
 #include "platform/files.h"
 #include "sign/digest.h"
@@ -47,6 +54,7 @@
 #include "sign/pdf.h"
 #include "sign/pkcs12.h"
 #include "sign/private_key.h"
+#include "sign/validation.h"
 
 namespace {
 
@@ -367,5 +375,73 @@ void sign_large_peer_openssl_dgst(benchmark::State& state) {
   for (auto _ : state) tavrel::bench::run_peer(state, {"openssl", "dgst", "-sha256", sample.input.string()});
 }
 BENCHMARK(sign_large_peer_openssl_dgst)->Unit(benchmark::kMillisecond);
+
+tavrel::cos::Buffer signed_large_form() {
+  const tavrel::cos::SharedBuffer unsigned_bytes = std::make_shared<const tavrel::cos::Buffer>(large_form());
+  auto doc = tavrel::cos::Document::open(unsigned_bytes);
+  auto key = tavrel::sign::keys::PrivateKey::generate_p256();
+  auto certificate =
+      tavrel::sign::x509::Certificate::self_signed(tavrel::sign::x509::Name::build("Bench Signer", "", "", "", ""),
+                                                   *key, tavrel::sign::der::Time{2026, 1, 1, 0, 0, 0}, 1, Bytes{0x01});
+  if (!doc || !key || !certificate) return {};
+  const tavrel::sign::pkcs12::DigitalId id{*key, *certificate, {}, std::nullopt};
+  tavrel::sign::pdf::SignOptions options;
+  options.field = "Approval";
+  options.date = "D:20260301120000Z";
+  auto bytes = tavrel::sign::pdf::sign(*doc, id, options);
+  if (!bytes) return {};
+  return tavrel::cos::Buffer((*bytes)->begin(), (*bytes)->end());
+}
+
+const tavrel::bench::Sample& signed_sample() {
+  static const tavrel::bench::Sample s(signed_large_form);
+  return s;
+}
+
+// The verdict of the one signature, which must be intact.
+bool intact(const std::vector<tavrel::sign::pdf::SignatureInfo>& records) {
+  return records.size() == 1 && records[0].is_signed && records[0].messages.empty() &&
+         records[0].status == tavrel::sign::pdf::SignatureStatus::Unknown;
+}
+
+void validate_large(benchmark::State& state) {
+  const auto& sample = signed_sample();
+  for (auto _ : state) {
+    auto mapped = tavrel::cos::map_file(sample.input.string());
+    if (!mapped) return state.SkipWithError("the sample cannot be mapped");
+    auto doc = tavrel::cos::Document::open(*mapped);
+    if (!doc) return state.SkipWithError("the sample does not open");
+    tavrel::sign::pdf::DigestCache cache;
+    if (!intact(tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache)))
+      return state.SkipWithError("the signature does not validate");
+  }
+}
+BENCHMARK(validate_large)->Unit(benchmark::kMillisecond);
+
+void validate_large_after_edit(benchmark::State& state) {
+  const auto& sample = signed_sample();
+  auto mapped = tavrel::cos::map_file(sample.input.string());
+  if (!mapped) return state.SkipWithError("the sample cannot be mapped");
+  auto doc = tavrel::cos::Document::open(*mapped);
+  if (!doc) return state.SkipWithError("the sample does not open");
+  tavrel::sign::pdf::DigestCache cache;
+  tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache);
+  tavrel::cos::Document edited = doc->clone();
+  tavrel::cos::Dict info;
+  info.set("Title", tavrel::cos::Object::string("Edited"));
+  edited.trailer_mut().set("Info", tavrel::cos::Object(tavrel::cos::ObjRef{edited.add(std::move(info)), 0}));
+  auto updated = tavrel::cos::writer::write_incremental_shared(edited, {});
+  if (!updated) return state.SkipWithError("the update cannot be written");
+  for (auto _ : state)
+    if (!intact(tavrel::sign::pdf::list_cached(edited, *updated, {}, cache)))
+      return state.SkipWithError("the signature does not validate");
+}
+BENCHMARK(validate_large_after_edit)->Unit(benchmark::kMillisecond);
+
+void validate_large_peer_pdfsig(benchmark::State& state) {
+  const auto& sample = signed_sample();
+  for (auto _ : state) tavrel::bench::run_peer(state, {"pdfsig", "-nocert", sample.input.string()});
+}
+BENCHMARK(validate_large_peer_pdfsig)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

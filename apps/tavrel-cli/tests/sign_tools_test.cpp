@@ -92,9 +92,10 @@ TEST(SignTools, AScriptSignsADocument) {
   EXPECT_EQ(r.out.find(password), std::string::npos);
   const std::filesystem::path out = root / "out.pdf";
   EXPECT_NE(r.out.find("\"bytes\": " + std::to_string(std::filesystem::file_size(out)) + ",\n  \"path\": \"" +
-                       out.string() + "\",\n  \"signature\": null"),
+                       out.string() + "\",\n  \"signature\": {"),
             std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("\"summary\": \"Signature validity is unknown\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"dirty\": false,\n      \"doc\": 1,\n      \"editable\": true,\n      "
                        "\"encrypted\": false,\n      \"name\": \"out.pdf\""),
             std::string::npos)

@@ -97,6 +97,10 @@ std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::arra
   return out;
 }
 
+std::array<float, 4> rect_to_view_unrounded(const inspect::PageInfo& page, const std::array<float, 4>& rect) {
+  return on_view(page, rect);
+}
+
 std::array<double, 4> rect_to_view_exact(const inspect::PageInfo& page, const std::array<double, 4>& rect) {
   return on_view(page, rect);
 }

@@ -1,4 +1,5 @@
-// The signing tools: the certificate object they answer with, a new
+// The signing tools: the certificate and signature objects they answer with,
+// the listing of a document's validated signatures, a new
 // self-signed digital ID written as a password-protected PKCS #12 file, and
 // signing a document with a digital ID into a new file. Passwords and keys
 // live only for the length of the call: they are never part of a message, a
@@ -6,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <any>
 
 #include "automation/automation.h"
 #include "automation/comments.h"
@@ -228,15 +230,130 @@ ToolResult<Value> Automation::sign_document(const Args& args) {
     return std::unexpected(written.error());
   const std::string shown = lossy_text(*path);
   if (auto marked = session_.mark_signed(doc_id, bytes, *path); !marked) return std::unexpected(failed(marked.error()));
-  // The newest signed record of the re-read list would be described here;
-  // the list holds no validated signature in this build, so there is none.
-  return Object{{"bytes", static_cast<std::uint64_t>(bytes->size())}, {"path", shown}, {"signature", Value()}};
+  // The signature just made: the signed record covering the most revisions,
+  // the last of equals.
+  auto reread = doc(args);
+  if (!reread) return std::unexpected(reread.error());
+  const engine::SignatureInfo* newest = nullptr;
+  std::uint32_t newest_revision = 0;
+  if ((*reread)->signatures)
+    for (const engine::SignatureInfo& s : *(*reread)->signatures) {
+      if (!s.is_signed) continue;
+      const auto* info = std::any_cast<sign::pdf::SignatureInfo>(&s.details);
+      const std::uint32_t revision = info ? info->revision : 0;
+      if (!newest || revision >= newest_revision) newest = &s, newest_revision = revision;
+    }
+  Value signature;
+  if (newest) {
+    auto described = sig_json(args, *newest);
+    if (!described) return std::unexpected(described.error());
+    signature = std::move(*described);
+  }
+  return Object{
+      {"bytes", static_cast<std::uint64_t>(bytes->size())}, {"path", shown}, {"signature", std::move(signature)}};
+}
+
+namespace {
+
+Value text_or_null(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
+
+// The record's rectangle on its displayed page, or null.
+Value displayed_rect(const sign::pdf::SignatureInfo& info, const engine::Document& d) {
+  if (!info.page || !info.rect || !info.visible || *info.page >= d.info.pages.size()) return Value();
+  const auto& r = *info.rect;
+  const std::array<float, 4> view = comments::rect_to_view_unrounded(
+      d.info.pages[*info.page],
+      {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3])});
+  json::Array out;
+  for (const float v : view) out.push_back(Value(v));
+  return out;
+}
+
+}  // namespace
+
+ToolResult<Value> Automation::sig_json(const Args& args, const engine::SignatureInfo& record) {
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  const auto* found = std::any_cast<sign::pdf::SignatureInfo>(&record.details);
+  sign::pdf::SignatureInfo fallback;
+  fallback.field_name = record.field;
+  fallback.is_signed = record.is_signed;
+  const sign::pdf::SignatureInfo& info = found ? *found : fallback;
+
+  using Status = sign::pdf::SignatureStatus;
+  std::string_view status = "unsigned", summary = "Unsigned signature field";
+  if (info.is_signed) switch (info.status) {
+      case Status::Valid: status = "valid", summary = "Signature is valid"; break;
+      case Status::Unknown: status = "unknown", summary = "Signature validity is unknown"; break;
+      case Status::Invalid: status = "invalid", summary = "Signature is invalid"; break;
+    }
+  using Kind = sign::pdf::Modification::Kind;
+  const Kind kind = info.modification.kind;
+  json::Array changes;
+  if (kind != Kind::None)
+    for (const std::string& c : info.modification.kinds) changes.push_back(c);
+  json::Array chain;
+  for (std::size_t i = 1; i < info.chain.size(); ++i) chain.push_back(signing::cert_json(info.chain[i]));
+  json::Array details;
+  for (const std::string& m : info.messages) details.push_back(m);
+  return Object{
+      {"algorithm", text_or_null(info.algorithm)},
+      {"certificate", info.certificate ? signing::cert_json(*info.certificate) : Value()},
+      {"certify", info.certified ? Value(info.docmdp_permission) : Value()},
+      {"chain", std::move(chain)},
+      {"changes", std::move(changes)},
+      {"contact", text_or_null(info.contact)},
+      {"date", text_or_null(info.date)},
+      {"details", std::move(details)},
+      {"field", info.field_name},
+      {"location", text_or_null(info.location)},
+      {"modification", kind == Kind::None      ? "none"
+                       : kind == Kind::Allowed ? "allowed"
+                                               : "disallowed"},
+      {"page", info.page ? Value(*info.page + 1) : Value()},
+      {"reason", text_or_null(info.reason)},
+      {"rect", displayed_rect(info, **d)},
+      {"revision", info.revision},
+      {"signed", info.is_signed},
+      {"signer", text_or_null(info.signer)},
+      {"status", status},
+      {"sub_filter", text_or_null(info.subfilter)},
+      {"summary", summary},
+      {"timestamp", info.has_timestamp},
+      {"timestamp_time", info.timestamp_time ? Value(info.timestamp_time->display()) : Value()},
+      {"visible", info.visible},
+  };
+}
+
+ToolResult<Value> Automation::sign_list(const Args& args) {
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  const engine::SharedSignatures list = (*d)->signatures;
+  json::Array signatures;
+  std::uint64_t signed_count = 0;
+  bool all_valid = true;
+  if (list)
+    for (const engine::SignatureInfo& record : *list) {
+      auto described = sig_json(args, record);
+      if (!described) return std::unexpected(described.error());
+      signatures.push_back(std::move(*described));
+      if (!record.is_signed) continue;
+      ++signed_count;
+      const auto* info = std::any_cast<sign::pdf::SignatureInfo>(&record.details);
+      all_valid = all_valid && info && info->status == sign::pdf::SignatureStatus::Valid;
+    }
+  const std::uint64_t count = signatures.size();
+  return Object{{"all_valid", signed_count > 0 && all_valid},
+                {"count", count},
+                {"signatures", std::move(signatures)},
+                {"signed", signed_count}};
 }
 
 void install_sign_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
       {"sign_id_create", [](Automation& a, const Args& args) { return a.sign_id_create(args); }},
       {"sign_document", [](Automation& a, const Args& args) { return a.sign_document(args); }},
+      {"sign_list", [](Automation& a, const Args& args) { return a.sign_list(args); }},
   };
   install_value_tools(automation, kTools);
 }

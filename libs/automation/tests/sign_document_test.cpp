@@ -5,7 +5,11 @@
 
 #include "automation_fixture.h"
 #include "cos/document.h"
+#include "json/read.h"
+#include "platform/process.h"
 #include "sign/pdf.h"
+#include "sign/pkcs12.h"
+#include "sign/validation.h"
 
 namespace tavrel::automation {
 namespace {
@@ -31,6 +35,13 @@ struct MadeId {
 const MadeId& made_id() {
   static const MadeId id;
   return id;
+}
+
+// The element of an array at `i` (null past its end or for a non-array).
+const json::Value& item(const json::Value& array, std::size_t i) {
+  static const json::Value none;
+  const json::Array* a = array.as_array();
+  return a && i < a->size() ? (*a)[i] : none;
 }
 
 cos::Document signed_file(const fs::path& path) {
@@ -83,7 +94,12 @@ TEST(SignDocumentTool, TheSignedFileBecomesTheDocument) {
       << call(s.a, "doc_set_info", args(R"({"doc": 1, "key": "Title", "value": "Signed"})"));
   const std::string answer = s.sign(R"({"page": 1, "rect": [100, 100, 300, 160], "reason": "Approved"})");
   const fs::path out = fs::canonical(s.dir.path) / "signed.pdf";
-  EXPECT_EQ(answer, fmt::format(R"({{"bytes":{},"path":"{}","signature":null}})", fs::file_size(out), out.string()));
+  const json::Value result = json::parse(answer).value_or(json::Value());
+  EXPECT_EQ(json::write(result["bytes"]), std::to_string(fs::file_size(out)));
+  EXPECT_EQ(result["path"], json::Value(out.string()));
+  // The signature made is the one sign_list describes.
+  const json::Value listed_signatures = testing::call_value(s.a, "sign_list", args(R"({"doc": 1})"));
+  EXPECT_EQ(result["signature"], item(listed_signatures["signatures"], 0));
   EXPECT_EQ(answer.find(made_id().password), std::string::npos);
   EXPECT_EQ(s.rect(), "100 632 300 692");
   EXPECT_EQ(call(s.a, "edit_undo", args(R"({"doc": 1})")), "error: nothing to undo");
@@ -177,6 +193,131 @@ TEST(SignDocumentTool, AnOutputThatCannotBeWrittenKeepsTheDocument) {
   EXPECT_EQ(s.doc().editor->undo.size(), 1u);
   EXPECT_EQ(s.doc().path, fs::path(s.dir / "a.pdf"));
   EXPECT_TRUE(s.doc().modified);
+}
+
+// What openssl says of the ID's certificate: its SHA-256 fingerprint with
+// blanks for colons, and its serial.
+std::pair<std::string, std::string> openssl_facts(const TempDir& dir) {
+  const std::string pem = (dir / "cert.pem").string();
+  const auto run = [](std::vector<std::string> argv) {
+    argv[0] = platform::find_program(argv[0]).value_or(argv[0]).string();
+    auto r = platform::run_captured(argv, {});
+    return r && r->exit && r->exit->code == 0 ? r->out : std::string();
+  };
+  const auto file = sign::pkcs12::read_file(made_id().path);
+  const auto id = file ? sign::pkcs12::open(*file, made_id().password) : std::unexpected(file.error());
+  if (!id) return {};
+  testing::write_file(pem, sign::x509::to_pem(id->certificate));
+  std::string fingerprint = run({"openssl", "x509", "-in", pem, "-noout", "-fingerprint", "-sha256"});
+  fingerprint = fingerprint.substr(fingerprint.find('=') + 1);
+  std::replace(fingerprint.begin(), fingerprint.end(), ':', ' ');
+  std::string serial = run({"openssl", "x509", "-in", pem, "-noout", "-serial"});
+  serial = serial.substr(serial.find('=') + 1);
+  while (!fingerprint.empty() && fingerprint.back() == '\n') fingerprint.pop_back();
+  while (!serial.empty() && serial.back() == '\n') serial.pop_back();
+  return {fingerprint, serial};
+}
+
+TEST(SignListTool, ListsTheSignatureMade) {
+  Signing s;
+  ASSERT_EQ(s.sign(R"({"page": 1, "rect": [100.25, 100, 300, 160.5]})").substr(0, 1), "{");
+  const json::Value listed = testing::call_value(s.a, "sign_list", args(R"({"doc": 1})"));
+  EXPECT_EQ(listed["count"], json::Value(1));
+  EXPECT_EQ(listed["signed"], json::Value(1));
+  EXPECT_EQ(listed["all_valid"], json::Value(false));
+  const json::Value& sig = item(listed["signatures"], 0);
+  EXPECT_EQ(sig["status"], json::Value("unknown"));
+  EXPECT_EQ(sig["summary"], json::Value("Signature validity is unknown"));
+  EXPECT_EQ(sig["sub_filter"], json::Value("ETSI.CAdES.detached"));
+  EXPECT_EQ(sig["revision"], json::Value(2));
+  EXPECT_EQ(sig["field"], json::Value("Signature1"));
+  EXPECT_EQ(sig["page"], json::Value(1));
+  const double expected_rect[] = {100.25, 100, 300, 160.5};
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_NEAR(item(sig["rect"], i).as_f64().value_or(-1), expected_rect[i], 0.001) << i;
+  const auto [fingerprint, serial] = openssl_facts(s.dir);
+  EXPECT_EQ(json::write(sig["certificate"]["sha256"]), json::write(json::Value(fingerprint)));
+  EXPECT_EQ(json::write(sig["certificate"]["serial"]), json::write(json::Value(serial)));
+  EXPECT_EQ(json::write(sig["details"]), "[]");
+  EXPECT_EQ(call(s.a, "sign_list", args(R"({"doc": 2})")), "error: no open document with id 2 (see doc_list)");
+}
+
+TEST(SignListTool, SignatureObjects) {
+  using SignatureInfo = sign::pdf::SignatureInfo;
+  // A page of 612 × 792 turned a quarter, with a signed field and an empty
+  // one.
+  const cos::SharedBuffer turned =
+      engine::testing::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 >>"},
+                              "/Root 1 0 R");
+  Signing s(turned);
+  const json::Value doc_args = args(R"({"doc": 1})");
+  const Args a(doc_args);
+  SignatureInfo empty;
+  empty.field_name = "Empty";
+  empty.page = 0;
+  empty.rect = {{72, 700, 172, 750}};
+  empty.visible = true;
+  SignatureInfo flat = empty;
+  flat.field_name = "Flat";
+  flat.rect = {{72, 700, 72, 750}};
+  flat.visible = false;
+
+  // A chain of three: the root, an intermediate and the signer.
+  const auto make_cert = [](std::string_view name) {
+    auto key = sign::keys::PrivateKey::generate_p256();
+    return *sign::x509::Certificate::self_signed(sign::x509::Name::build(name, "", "", "", ""), *key,
+                                                 sign::der::Time{2026, 1, 1, 0, 0, 0}, 1,
+                                                 std::vector<std::uint8_t>{0x01});
+  };
+  SignatureInfo chained;
+  chained.field_name = "Chained";
+  chained.is_signed = true;
+  chained.status = sign::pdf::SignatureStatus::Valid;
+  chained.chain = {make_cert("Signer"), make_cert("Intermediate"), make_cert("Root")};
+  chained.certificate = chained.chain[0];
+  chained.certified = true;
+  chained.docmdp_permission = 2;
+  chained.modification = {sign::pdf::Modification::Kind::Allowed, {"form fill-in"}};
+  chained.messages = {"A line."};
+
+  const auto object_of = [&](const SignatureInfo& info) {
+    engine::SignatureInfo record{info.field_name, info.is_signed, info};
+    auto v = s.a.sig_json(a, record);
+    return v ? *v : json::Value(v.error().display());
+  };
+  const auto rect_text = [](const json::Value& rect) {
+    if (rect.is_null()) return std::string("null");
+    std::string out;
+    for (std::size_t i = 0; i < 4; ++i)
+      out += fmt::format("{}{:.3f}", i ? " " : "", item(rect, i).as_f64().value_or(-1));
+    return out;
+  };
+  const json::Value e = object_of(empty);
+  EXPECT_EQ(rect_text(e["rect"]), "700.000 72.000 750.000 172.000");
+  EXPECT_EQ(json::write(e),
+            R"({"algorithm":null,"certificate":null,"certify":null,"chain":[],"changes":[],"contact":null,)"
+            R"("date":null,"details":[],"field":"Empty","location":null,"modification":"none","page":1,)"
+            R"("reason":null,"rect":)" +
+                json::write(e["rect"]) +
+                R"(,"revision":0,"signed":false,"signer":null,"status":"unsigned",)"
+                R"("sub_filter":null,"summary":"Unsigned signature field","timestamp":false,)"
+                R"("timestamp_time":null,"visible":true})");
+  const json::Value f = object_of(flat);
+  EXPECT_EQ(rect_text(f["rect"]) + " page " + json::write(f["page"]), "null page 1");
+  const json::Value c = object_of(chained);
+  EXPECT_EQ(json::write(item(c["chain"], 0)["name"]) + json::write(item(c["chain"], 1)["name"]) + " " +
+                std::to_string(c["chain"].as_array()->size()),
+            R"("Intermediate""Root" 2)");
+  EXPECT_EQ(json::write(c["certificate"]["name"]) + " " + json::write(c["certify"]) + " " +
+                json::write(c["modification"]) + " " + json::write(c["changes"]) + " " + json::write(c["status"]) +
+                " " + json::write(c["summary"]) + " " + json::write(c["details"]),
+            R"("Signer" 2 "allowed" ["form fill-in"] "valid" "Signature is valid" ["A line."])");
+
+  // No fields at all.
+  Signing plain;
+  EXPECT_EQ(json::write(testing::call_value(plain.a, "sign_list", args(R"({"doc": 1})"))),
+            R"({"all_valid":false,"count":0,"signatures":[],"signed":0})");
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope, const cos::Docu
   // show: no page is read again.
   if (scope == Scope::Rotation && !(before && turn_pages(doc.info, *before, graph))) return refresh(doc);
   const bool has_signatures = doc.signatures && !doc.signatures->empty();
+  if (graph.full_rewrite_required()) renew_digest_cache(doc, *bytes);
 
   if (scope == Scope::Info) {
     doc.info.title = info_entry(graph, "Title");
@@ -143,6 +144,9 @@ EditResult<> Session::refresh(Document& doc) {
   doc.marks = features_.marks.marks_present ? features_.marks.marks_present(graph) : std::vector<commands::MarkKind>{};
   doc.added = features_.marks.list_added ? features_.marks.list_added(graph) : std::vector<LibraryRecord>{};
   doc.links = features_.annotations.links ? features_.annotations.links(graph) : std::vector<LinkItem>{};
+  // A full rewrite moves every byte: digests kept for the old ones must not
+  // serve the new.
+  if (graph.encryption_changed() || graph.full_rewrite_required()) renew_digest_cache(doc, *bytes);
   doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));
   doc.display_bytes = display_bytes(&graph, *bytes);
   rebuild_pool(doc);

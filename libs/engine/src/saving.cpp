@@ -90,6 +90,7 @@ EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optio
   }
   doc->modified = false;
   ++doc->revision;
+  renew_digest_cache(*doc, written);
   return refresh(*doc);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "annot_rows.h"
@@ -446,7 +447,18 @@ void Session::read_page_data(Document& doc) const {
 
 void Session::read_signatures(Document& doc) const {
   if (features_.signatures.new_digest_cache) doc.digest_cache = features_.signatures.new_digest_cache();
+  doc.digest_source = doc.bytes;
   doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, doc.bytes));
+}
+
+void Session::renew_digest_cache(Document& doc, const cos::SharedBuffer& bytes) const {
+  if (!bytes || bytes == doc.digest_source) return;
+  const cos::SharedBuffer& source = doc.digest_source;
+  const bool extends = source && bytes->size() >= source->size() &&
+                       (source->empty() || std::memcmp(bytes->data(), source->data(), source->size()) == 0);
+  if (extends) return;
+  if (features_.signatures.new_digest_cache) doc.digest_cache = features_.signatures.new_digest_cache();
+  doc.digest_source = bytes;
 }
 
 // The overview, the kept script template and what the opening scripts and

@@ -2,9 +2,28 @@
 
 #include <any>
 
+#include "sign/validation.h"
+
 namespace tavrel::engine {
 
 void plug_signatures(Features& features) {
+  features.signatures.new_digest_cache = [] { return std::make_shared<sign::pdf::DigestCache>(); };
+  features.signatures.list_cached = [](const cos::Document& graph, const cos::SharedBuffer& bytes,
+                                       const TrustStore& store, const DigestCache& cache) {
+    std::vector<SignatureInfo> out;
+    if (!cache || !bytes) return out;
+    sign::pdf::TrustStore trust;
+    for (const LibraryRecord& record : store.certificates)
+      if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record))
+        trust.certificates.push_back(*certificate);
+    auto& digests = *static_cast<sign::pdf::DigestCache*>(cache.get());
+    for (sign::pdf::SignatureInfo& info : sign::pdf::list_cached(graph, bytes, trust, digests)) {
+      SignatureInfo entry{info.field_name, info.is_signed, {}};
+      entry.details = std::move(info);
+      out.push_back(std::move(entry));
+    }
+    return out;
+  };
   features.signatures.sign = [](const cos::Document& graph, const LibraryRecord& identity, const LibraryRecord& options,
                                 const std::string& signing_date) -> std::expected<cos::SharedBuffer, std::string> {
     const auto* id = std::any_cast<sign::pkcs12::DigitalId>(&identity);

@@ -13,6 +13,7 @@
 #include "cos/object.h"
 #include "crypt_file.h"
 #include "engine/session.h"
+#include "sign/pkcs12.h"
 
 namespace tavrel::engine::testing {
 
@@ -35,6 +36,18 @@ inline cos::SharedBuffer pdf_of(const std::vector<std::string>& bodies, const st
   text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " " + trailer + " >>\nstartxref\n" +
           std::to_string(xref) + "\n%%EOF\n";
   return std::make_shared<const cos::Buffer>(text.begin(), text.end());
+}
+
+// A digital ID of a new P-256 key and its self-signed certificate for
+// "Ann Example", valid from 2026-01-01 for a year.
+inline sign::pkcs12::DigitalId ann_example_id() {
+  auto key = sign::keys::PrivateKey::generate_p256();
+  if (!key) throw std::runtime_error("no key: " + key.error().display());
+  auto certificate =
+      sign::x509::Certificate::self_signed(sign::x509::Name::build("Ann Example", "", "", "", ""), *key,
+                                           sign::der::Time{2026, 1, 1, 0, 0, 0}, 1, std::vector<std::uint8_t>{0x42});
+  if (!certificate) throw std::runtime_error("no certificate: " + certificate.error().display());
+  return sign::pkcs12::DigitalId{*key, *certificate, {}, std::nullopt};
 }
 
 // A PDF of `pages` empty pages, with an Info dictionary holding `info`

@@ -120,13 +120,7 @@ TEST_F(SavingTest, MarkSignedEmptiesTheHistory) {
 // The signature library signs the current graph with the session's date;
 // the document stays as it was until the signed bytes are marked.
 TEST_F(SavingTest, SigningGivesTheSignedFile) {
-  auto key = sign::keys::PrivateKey::generate_p256();
-  ASSERT_TRUE(key);
-  auto certificate =
-      sign::x509::Certificate::self_signed(sign::x509::Name::build("Ann Example", "", "", "", ""), *key,
-                                           sign::der::Time{2026, 1, 1, 0, 0, 0}, 1, std::vector<std::uint8_t>{0x42});
-  ASSERT_TRUE(certificate);
-  const sign::pkcs12::DigitalId identity{*key, *certificate, {}, std::nullopt};
+  const sign::pkcs12::DigitalId identity = testing::ann_example_id();
   edit("Second");
   EXPECT_EQ(session.sign(id, identity, 0).error().display(), "the signing options are missing");
   auto signed_bytes = session.sign(id, identity, sign::pdf::SignOptions{});

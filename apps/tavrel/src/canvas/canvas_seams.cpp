@@ -1,7 +1,10 @@
 // What the canvas asks the application for at the end of its frame, as far
 // as the features behind it exist: dialogs open without their drafts, and
 // the rest waits for its feature.
+#include <any>
+
 #include "app/tavrel_app.h"
+#include "engine/signatures.h"
 
 namespace tavrel::desktop {
 
@@ -37,7 +40,22 @@ void TavrelApp::form_button_requests(std::size_t) {}
 std::vector<SignatureState> TavrelApp::notice_signatures(const engine::Document& doc) const {
   std::vector<SignatureState> out;
   if (!doc.signatures) return out;
-  for (const engine::SignatureInfo& s : *doc.signatures) out.push_back(SignatureState{s.is_signed});
+  for (const engine::SignatureInfo& s : *doc.signatures) {
+    SignatureState state{s.is_signed};
+    if (const auto* info = std::any_cast<sign::pdf::SignatureInfo>(&s.details)) {
+      state.certification = info->certified;
+      state.status = static_cast<SignatureState::Status>(info->status);
+      if (info->signer) {
+        SignatureState::Signer signer{*info->signer, std::nullopt, std::nullopt};
+        if (info->certificate) {
+          signer.organization = info->certificate->subject.organization();
+          signer.issuer_cn = info->certificate->issuer.common_name();
+        }
+        state.signer = std::move(signer);
+      }
+    }
+    out.push_back(std::move(state));
+  }
   return out;
 }
 

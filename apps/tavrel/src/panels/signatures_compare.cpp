@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <any>
 #include <string>
 
+#include "engine/signatures.h"
 #include "panels/inspector.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -80,6 +82,12 @@ std::vector<SignatureRow> rows_of(const engine::Document& doc) {
     SignatureRow row;
     row.field = s.field;
     row.is_signed = s.is_signed;
+    if (const auto* info = std::any_cast<sign::pdf::SignatureInfo>(&s.details)) {
+      row.certified = info->certified;
+      row.revision = info->revision;
+      row.signer = info->signer;
+      row.status = static_cast<std::uint8_t>(info->status);
+    }
     rows.push_back(std::move(row));
   }
   return rows;

@@ -252,6 +252,14 @@ class Automation {
   // session's document with empty undo and redo histories: the path, the
   // file's size and the signature made.
   ToolResult<json::Value> sign_document(const Args& args);
+  // Every record of the document's signature list as its signature object,
+  // with the counts of fields and signed ones and whether all signed ones
+  // are valid. Reads only.
+  ToolResult<json::Value> sign_list(const Args& args);
+  // The signature object of one record of the signature list (a
+  // sign::pdf::SignatureInfo in its details); the document of "doc" gives
+  // the page for "rect".
+  ToolResult<json::Value> sig_json(const Args& args, const engine::SignatureInfo& info);
 
  private:
   ToolResult<std::vector<Content>> dispatch(std::string_view name, const Args& args);

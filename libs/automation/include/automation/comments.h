@@ -31,6 +31,8 @@ std::array<double, 4> rect_to_user(const inspect::PageInfo& page, const std::arr
 // A user-space rectangle as [left, top, right, bottom] on the displayed page,
 // computed in single precision and rounded to hundredths of a point.
 std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::array<float, 4>& rect);
+// The same in single precision, not rounded.
+std::array<float, 4> rect_to_view_unrounded(const inspect::PageInfo& page, const std::array<float, 4>& rect);
 // The same in double precision and not rounded.
 std::array<double, 4> rect_to_view_exact(const inspect::PageInfo& page, const std::array<double, 4>& rect);
 

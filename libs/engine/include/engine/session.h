@@ -123,6 +123,10 @@ class Document {
   SharedSignatures signatures;
   SharedTrustStore trusted_certificates;
   DigestCache digest_cache;
+  // The bytes the digest cache was started for: its keys sample the bytes
+  // rather than digest them all, so it serves only bytes that begin with
+  // these.
+  cos::SharedBuffer digest_source;
   DocId id;
   std::uint64_t revision = 0;
   std::uint64_t snapshot_revision = 0;
@@ -429,6 +433,8 @@ class Session {
   void attach_graph(Document& doc, Opening& opening) const;
   void read_page_data(Document& doc) const;
   void read_signatures(Document& doc) const;
+  // A new digest cache when `bytes` no longer begin with the cache's source.
+  void renew_digest_cache(Document& doc, const cos::SharedBuffer& bytes) const;
   void finish_opening(Document& doc, Opening& opening) const;
   DocId register_document(std::unique_ptr<Document> doc);
 

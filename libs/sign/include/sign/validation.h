@@ -1,0 +1,200 @@
+// Validating the signatures of an open document: the per-document cache of
+// byte-range digests, signed versions and document time-stamp candidates,
+// the validation record of one signature with its byte-range checks, and the
+// listing that validates every signature field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "cos/bytes.h"
+#include "cos/document.h"
+#include "cos/object.h"
+#include "sign/der.h"
+#include "sign/digest.h"
+#include "sign/x509.h"
+
+namespace tavrel::sign::pdf {
+
+// The cheap content key of a byte prefix: SHA-256 over 64 windows of at most
+// 1024 bytes spread evenly over the data, then the length as 8 bytes
+// big-endian. A sample, not a digest of every byte.
+std::array<std::uint8_t, 32> fingerprint(ByteView data);
+
+// /SubFilter is the name ETSI.RFC3161 and /Type the name Sig or DocTimeStamp
+// (first entries, exact bytes).
+bool is_doc_timestamp(const cos::Dict& dict);
+
+// The document time-stamp dictionaries (with a /ByteRange) among the listed
+// edited objects, each with its current generation; none when one of them
+// cannot be judged without reading everything (it was a stream in the file,
+// or does not read).
+std::optional<std::vector<cos::ObjRef>> changed_timestamp_candidates(const cos::Document& doc,
+                                                                     const std::vector<std::uint32_t>& numbers);
+
+// What the validations of one open document share. Safe to use from several
+// threads: each part has a lock of its own, held only for its lookups and
+// inserts (and for a candidate scan), never two at once. A part that an
+// exception leaves while locked is not used again.
+class DigestCache {
+ public:
+  DigestCache() = default;
+  DigestCache(const DigestCache&) = delete;
+  DigestCache& operator=(const DigestCache&) = delete;
+
+  // The digest of data[0, first_length) followed by data[second_start, end);
+  // the caller guarantees first_length <= second_start <= end <= size.
+  Bytes digest(keys::DigestAlg alg, ByteView data, std::uint64_t first_length, std::uint64_t second_start,
+               std::uint64_t end);
+  // data[0, end) parsed as a document, decoding within 1 GiB; none when it
+  // does not parse (and then nothing is kept). The whole of a shared buffer
+  // is parsed without a copy.
+  std::optional<cos::Document> revision(const cos::SharedBuffer& data, std::uint64_t end);
+  // The ascending object numbers of the document's time-stamp candidates:
+  // the last scan merged with the edited objects where that is safe, a
+  // full scan otherwise.
+  std::vector<std::uint32_t> timestamp_candidates(const cos::Document& doc);
+
+  // Entries held, for tests.
+  std::size_t digest_entries();
+  std::size_t revision_entries();
+  bool candidates_stored();
+
+ private:
+  using DigestKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint8_t, std::array<std::uint8_t, 32>>;
+  using RevisionKey = std::pair<std::uint64_t, std::array<std::uint8_t, 32>>;
+  struct TimestampCandidates {
+    std::vector<std::uint32_t> numbers;
+    std::vector<cos::ObjRef> candidates;
+    std::weak_ptr<const void> source;
+  };
+  template <class T>
+  struct Part {
+    std::mutex mutex;
+    bool broken = false;
+    T value{};
+  };
+  Part<std::vector<std::pair<DigestKey, Bytes>>> digests_;
+  Part<std::vector<std::pair<RevisionKey, cos::Document>>> revisions_;
+  Part<std::optional<TimestampCandidates>> candidates_;
+};
+
+enum class SignatureStatus : std::uint8_t { Valid, Unknown, Invalid };
+
+// The changes made after a signature: none, permitted ones (with their
+// kinds) or ones the signature does not permit.
+struct Modification {
+  enum class Kind : std::uint8_t { None, Allowed, Disallowed };
+  Kind kind = Kind::None;
+  std::vector<std::string> kinds;
+  friend bool operator==(const Modification&, const Modification&) = default;
+};
+
+// The user's trusted certificates.
+struct TrustStore {
+  std::vector<x509::Certificate> certificates;
+};
+
+// The validation result of one signature field, or of a document time-stamp
+// that no field holds.
+struct SignatureInfo {
+  std::string field_name;
+  // The 0-based page of the first widget.
+  std::optional<std::size_t> page;
+  // The first widget's /Rect, each pair ordered smaller first.
+  std::optional<std::array<double, 4>> rect;
+  bool visible = false;
+  // The field holds a signature dictionary.
+  bool is_signed = false;
+  bool doc_timestamp = false;
+  SignatureStatus status = SignatureStatus::Unknown;
+  std::vector<std::string> messages;
+  std::optional<std::string> signer;
+  std::optional<x509::Certificate> certificate;
+  std::vector<x509::Certificate> chain;
+  // /M as written.
+  std::optional<std::string> date;
+  std::optional<der::Time> signing_time;
+  std::optional<std::string> reason;
+  std::optional<std::string> location;
+  std::optional<std::string> contact;
+  std::optional<std::string> subfilter;
+  std::optional<std::string> algorithm;
+  std::optional<keys::DigestAlg> digest;
+  // The source revisions of the signed version (at least 1 once the byte
+  // range passed), and where the signed version ends.
+  std::uint32_t revision = 0;
+  std::uint64_t covered_length = 0;
+  bool has_timestamp = false;
+  std::optional<der::Time> timestamp_time;
+  bool certified = false;
+  std::uint8_t docmdp_permission = 0;
+  Modification modification;
+
+  void mark_invalid(std::string message);
+  // "Tavrel can't check this signature yet: {detail}."
+  void mark_unknown(std::string_view detail);
+};
+
+// The hexadecimal /Contents between the angle brackets: white space skipped,
+// a last single digit the high half of a final byte; none for any other
+// character.
+std::optional<Bytes> unhex(ByteView text);
+
+// What the byte-range check gives for a signature that passes it.
+struct SignedRange {
+  std::uint64_t first_length = 0;
+  std::uint64_t second_start = 0;
+  std::uint64_t end = 0;
+  Bytes contents;
+};
+
+// The four failure texts of one kind of signature.
+struct RangeTexts {
+  std::string_view no_range;
+  std::string_view mismatch;
+  std::string_view not_excluded;
+  std::string_view not_hex;
+};
+inline constexpr RangeTexts kSignatureRangeTexts{
+    "The signature has no valid byte range.", "The signature's byte range does not match the file.",
+    "The signature's byte range does not exclude exactly its contents.", "The signature contents are not hexadecimal."};
+inline constexpr RangeTexts kTimestampRangeTexts{
+    "The timestamp has no valid byte range.", "The timestamp's byte range does not match the file.",
+    "The timestamp's byte range does not exclude exactly its contents.", "The timestamp contents are not hexadecimal."};
+
+// Checks /ByteRange and /Contents of the signature dictionary `signature`,
+// which the object `holder` (the field's /V object, or the field itself
+// when /V is inline; none when no object is known) carries. The range must
+// leave out exactly the dictionary's own /Contents: the holder is an
+// uncompressed object starting before the gap, and its /Contents string is
+// the decoded gap; otherwise another signature's range and contents could
+// be reused under this dictionary's texts. On success it sets
+// `covered_length` and `revision`; on failure the record is marked Invalid.
+std::optional<SignedRange> check_byte_range(SignatureInfo& record, const cos::Document& doc,
+                                            std::optional<std::uint32_t> holder, const cos::Dict& signature,
+                                            const cos::SharedBuffer& data, DigestCache& cache, const RangeTexts& texts);
+
+// The last stage of one signature whose value verified: the claimed signing
+// time, the validation time and the chain from the signature's certificates
+// and the trusted ones. Trust, revocation and changes after signing are
+// judged by later stages; until then the status is Unknown.
+void finish_validation(const cos::Document& doc, ByteView data, const std::vector<x509::Certificate>& trusted,
+                       SignatureInfo& record, DigestCache& cache, std::uint64_t end, const x509::Certificate& signer,
+                       const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
+                       const std::optional<der::Time>& unverified_timestamp);
+
+// One record per signature field (in form order), then one per document
+// time-stamp that no field holds (ascending object number). Never fails:
+// every problem becomes a record's status and messages.
+std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::SharedBuffer& data, const TrustStore& trust,
+                                       DigestCache& cache);
+
+}  // namespace tavrel::sign::pdf

@@ -1,0 +1,596 @@
+// Validation of a document's signatures: the digest cache and its keys, the
+// byte-range checks and /Contents, the records of signature fields (place,
+// texts, certification), the CMS check, document time-stamps, a real-world
+// signed file against pdfsig, and threads sharing one cache.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "cms_fixture.h"
+#include "corpus.h"
+#include "oids.h"
+#include "sign/validation.h"
+#include "sign_document_fixture.h"
+#include "test_file.h"
+
+namespace tavrel::sign::pdf {
+namespace {
+
+using keys::DigestAlg;
+using testing::must;
+
+Bytes sha256(std::initializer_list<ByteView> slices) { return DigestAlg(DigestAlg::Sha256).digest(slices); }
+
+std::string shown(const std::array<std::uint8_t, 32>& fp) { return testing::hex(fp); }
+
+// The status and the message lines of a record, in one line.
+std::string verdict(const SignatureInfo& r) {
+  std::string out = r.status == SignatureStatus::Valid     ? "valid"
+                    : r.status == SignatureStatus::Unknown ? "unknown"
+                                                           : "invalid";
+  for (const std::string& m : r.messages) out += " | " + m;
+  return out;
+}
+
+// --- Files with a signature made here ---
+
+constexpr std::string_view kRangeSlot = "0 1111111111 2222222222 3333333333";
+
+// What a signed file is built from; each case changes a part.
+struct Recipe {
+  // Entries of the signature dictionary besides /Type /Sig, /ByteRange and
+  // /Contents.
+  std::string entries = "/Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached /M (D:20250601120000Z)";
+  // The field's own entries besides its type, name and /V.
+  std::string field = "/Type /Annot /Subtype /Widget /Rect [100 700 50 650] /P 3 0 R";
+  // The /V entry; "6 0 R" is the dictionary written as object 6.
+  std::string value = "6 0 R";
+  // The /ByteRange text from the gap's start, end and the file's length;
+  // none: the exact range.
+  std::function<std::string(std::uint64_t, std::uint64_t, std::uint64_t)> range;
+  // The signature value from the signed bytes; none: a detached CMS value.
+  std::function<Bytes(const Bytes&)> contents;
+  // Objects written before the signature dictionary (numbered from 7).
+  std::vector<std::string> before;
+  // Objects after it (numbered on).
+  std::vector<std::string> after;
+  std::string fields = "[5 0 R]";
+};
+
+Bytes detached_cms(const Bytes& signed_bytes) {
+  const testing::Identity& s = testing::rsa_signer();
+  return must(cms::build(s.key, s.cert, {}, DigestAlg::Sha256, sha256({signed_bytes})));
+}
+
+struct Made {
+  cos::SharedBuffer bytes;
+  std::uint64_t gap_start = 0, gap_end = 0;
+};
+
+Made make(const Recipe& r) {
+  cos::testing::TestFile file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>");
+  file.object(4, "<< /Fields " + r.fields + " /SigFlags 3 >>");
+  file.object(5, "<< /FT /Sig /T (Sig) " + r.field + " /V " + r.value + " >>");
+  std::uint32_t num = 7;
+  for (const std::string& body : r.before) file.object(num++, body);
+  const std::string placeholder(2 * 4096, '0');
+  const std::uint64_t at = file.object(6, "<< /Type /Sig " + r.entries + " /ByteRange [" + std::string(kRangeSlot) +
+                                              "] /Contents <" + placeholder + "> >>");
+  for (const std::string& body : r.after) file.object(num++, body);
+  file.xref_table("/Size " + std::to_string(num) + " /Root 1 0 R");
+  std::string text = file.text();
+  // A field with an inline /V carries its placeholder in object 5.
+  const std::size_t slot = text.find(std::string(kRangeSlot), r.value == "6 0 R" ? at : 0);
+  const std::size_t b = text.find("/Contents <", slot) + 10;
+  const std::size_t c = text.find('>', b) + 1;
+  std::string range_text;
+  if (r.range) {
+    range_text = r.range(b, c, text.size());
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "0 %010zu %010zu %010zu", b, c, text.size() - c);
+    range_text = buf;
+  }
+  range_text.resize(kRangeSlot.size(), ' ');
+  text.replace(slot, kRangeSlot.size(), range_text);
+  Bytes signed_bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(b));
+  signed_bytes.insert(signed_bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(c), text.end());
+  const Bytes value = r.contents ? r.contents(signed_bytes) : detached_cms(signed_bytes);
+  const std::string digits = testing::hex(value);
+  if (digits.size() <= placeholder.size()) text.replace(b + 1, digits.size(), digits);
+  return {std::make_shared<const cos::Buffer>(text.begin(), text.end()), b, c};
+}
+
+std::vector<SignatureInfo> listed(const cos::SharedBuffer& bytes, DigestCache& cache, const TrustStore& trust = {}) {
+  const cos::Document doc = testing::must_open(bytes);
+  return list_cached(doc, bytes, trust, cache);
+}
+std::vector<SignatureInfo> listed(const cos::SharedBuffer& bytes) {
+  DigestCache cache;
+  return listed(bytes, cache);
+}
+SignatureInfo first(const Recipe& r) {
+  auto records = listed(make(r).bytes);
+  if (records.empty()) throw std::runtime_error("no record");
+  return records.front();
+}
+
+// --- The cache ---
+
+TEST(DigestCache, FingerprintSamplesWindows) {
+  EXPECT_EQ(shown(fingerprint({})), testing::hex(sha256({Bytes(8, 0)})));
+  const auto length_bytes = [](std::uint64_t n) {
+    Bytes out(8);
+    for (int i = 0; i < 8; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (56 - 8 * i));
+    return out;
+  };
+  Bytes data(1087);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  const ByteView kilo = ByteView(data).first(1024);
+  std::vector<ByteView> whole(64, kilo);
+  const Bytes n1024 = length_bytes(1024), n1087 = length_bytes(1087);
+  whole.push_back(n1024);
+  EXPECT_EQ(shown(fingerprint(kilo)), testing::hex(DigestAlg(DigestAlg::Sha256).digest(whole)));
+  std::vector<ByteView> shifted;
+  for (std::size_t k = 0; k < 64; ++k) shifted.push_back(ByteView(data).subspan(k, 1024));
+  shifted.push_back(n1087);
+  EXPECT_EQ(shown(fingerprint(data)), testing::hex(DigestAlg(DigestAlg::Sha256).digest(shifted)));
+}
+
+TEST(DigestCache, MapsEmptyWhenFull) {
+  DigestCache cache;
+  const Bytes data(200, 'x');
+  for (std::uint64_t i = 0; i < 65; ++i) cache.digest(DigestAlg::Sha256, data, i, 100, 150);
+  EXPECT_EQ(cache.digest_entries(), 65u);
+  EXPECT_EQ(testing::hex(cache.digest(DigestAlg::Sha256, data, 10, 100, 150)),
+            testing::hex(sha256({ByteView(data).first(10), ByteView(data).subspan(100, 50)})));
+  EXPECT_EQ(cache.digest_entries(), 65u);
+  cache.digest(DigestAlg::Sha1, data, 1, 100, 150);
+  EXPECT_EQ(cache.digest_entries(), 1u);
+
+  for (int i = 0; i < 10; ++i) {
+    const cos::Document doc = testing::open_file({"<< /Type /Catalog /N " + std::to_string(i) + " >>"});
+    ASSERT_TRUE(cache.revision(doc.source(), doc.source()->size()));
+    EXPECT_EQ(cache.revision_entries(), i < 9 ? static_cast<std::size_t>(i + 1) : 1u);
+  }
+  const cos::SharedBuffer junk = std::make_shared<const cos::Buffer>(40, 'j');
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(cache.revision(junk, 40));
+  EXPECT_EQ(cache.revision_entries(), 1u);
+}
+
+TEST(DigestCache, IsDocTimestamp) {
+  const struct {
+    const char* dict;
+    bool expected;
+  } cases[] = {
+      {"<< /Type /Sig /SubFilter /ETSI.RFC3161 >>", true},
+      {"<< /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 >>", true},
+      {"<< /SubFilter /ETSI.RFC3161 >>", false},
+      {"<< /Type /Sig /SubFilter (ETSI.RFC3161) >>", false},
+      {"<< /Type /Sig /SubFilter /ETSI.RFC3161x >>", false},
+      {"<< /Type /Annot /SubFilter /ETSI.RFC3161 >>", false},
+      {"<< /Type (Sig) /SubFilter /ETSI.RFC3161 >>", false},
+      {"<< /Type /sig /SubFilter /ETSI.RFC3161 >>", false},
+  };
+  for (const auto& c : cases) {
+    const cos::Document doc = testing::open_file({"<< /Type /Catalog >>", c.dict});
+    EXPECT_EQ(is_doc_timestamp(*doc.get(2)->as_dict()), c.expected) << c.dict;
+  }
+}
+
+TEST(DigestCache, CandidatesMergeOrScanInFull) {
+  const std::string stamp = "<< /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 /ByteRange [] >>";
+  const std::vector<std::string> bodies = {"<< /Type /Catalog >>", stamp, "<< /Type /DocTimeStamp >>",
+                                           "<< /Length 0 /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 "
+                                           "/ByteRange [] >>\nstream\n\nendstream"};
+  {
+    DigestCache cache;
+    cos::Document doc = testing::open_file(bodies);
+    EXPECT_EQ(cache.timestamp_candidates(doc), (std::vector<std::uint32_t>{2, 4}));
+    EXPECT_TRUE(cache.candidates_stored());
+    EXPECT_EQ(cache.timestamp_candidates(doc), (std::vector<std::uint32_t>{2, 4}));
+    // Edits are merged: one added, one turned into something else.
+    cos::Dict added;
+    added.set("Type", cos::Object::name("Sig"));
+    added.set("SubFilter", cos::Object::name("ETSI.RFC3161"));
+    added.set("ByteRange", cos::Object(cos::Array{}));
+    doc.set(3, 0, cos::Object(std::move(added)));
+    doc.set(2, 0, cos::Object(cos::Dict{}));
+    EXPECT_EQ(cache.timestamp_candidates(doc), (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_TRUE(cache.candidates_stored());
+  }
+  // Cases where nothing may be kept, each answering the full scan.
+  cos::testing::TestFile repaired;
+  repaired.object(1, "<< /Type /Catalog >>");
+  repaired.object(2, stamp);
+  repaired.raw("trailer\n<< /Root 1 0 R >>\nstartxref\n99999\n%%EOF\n");
+  cos::Document encrypted = testing::open_file(bodies);
+  encrypted.remove_encryption();
+  cos::testing::TestFile packed;
+  packed.object(1, "<< /Type /Catalog >>");
+  packed.object_stream(5, {{2, stamp}, {3, "<< >>"}});
+  packed.xref_stream(6, "/Root 1 0 R");
+  cos::Document objstm_edit = testing::must_open(packed.buffer());
+  objstm_edit.set(5, 0, cos::Object(cos::Dict{}));
+  struct Case {
+    const char* name;
+    cos::Document doc;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"repaired", testing::must_open(repaired.buffer()), {2}},
+      {"without source revisions", cos::Document::new_empty(), {}},
+      {"encryption changed", std::move(encrypted), {2, 4}},
+      {"an object stream edited", std::move(objstm_edit), {}},
+  };
+  for (Case& c : cases) {
+    DigestCache cache;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(cache.timestamp_candidates(c.doc), c.expected) << c.name;
+    EXPECT_FALSE(cache.candidates_stored()) << c.name;
+  }
+}
+
+// --- Byte ranges and contents ---
+
+TEST(Validation, Unhex) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"", ""},        {" \t\r\n\f", ""},     {"0A 1b\n2C", "0a1b2c"},
+      {"ABC", "abc0"}, {"A G", std::nullopt}, {std::string_view("AB\0CD", 5), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = unhex(testing::view(c.text));
+    EXPECT_EQ(got ? std::optional<std::string>(testing::hex(*got)) : std::nullopt, c.expected) << c.text;
+  }
+}
+
+TEST(Validation, ByteRangeCases) {
+  using R = std::function<std::string(std::uint64_t, std::uint64_t, std::uint64_t)>;
+  const auto range = [](auto f) { return R(f); };
+  const auto n = [](std::uint64_t v) { return std::to_string(v); };
+  const std::string intact = "unknown";
+  const struct {
+    const char* name;
+    R range;
+    std::string expected;
+  } cases[] = {
+      {"exact", nullptr, intact},
+      {"four numbers and a name",
+       range([&](auto b, auto c, auto len) { return "0 " + n(b) + " /X " + n(c) + " " + n(len - c); }), intact},
+      {"five numbers",
+       range([&](auto b, auto c, auto len) { return "0 " + n(b) + " " + n(c) + " " + n(len - c) + " 1"; }),
+       "invalid | The signature has no valid byte range."},
+      {"a negative number", range([&](auto b, auto c, auto) { return "0 " + n(b) + " " + n(c) + " -1"; }),
+       "invalid | The signature has no valid byte range."},
+      {"not at 0", range([&](auto b, auto c, auto len) { return "1 " + n(b) + " " + n(c) + " " + n(len - c); }),
+       "invalid | The signature's byte range does not match the file."},
+      {"past the end", range([&](auto b, auto c, auto len) { return "0 " + n(b) + " " + n(c) + " " + n(len - c + 1); }),
+       "invalid | The signature's byte range does not match the file."},
+      {"overlapping", range([&](auto b, auto, auto len) { return "0 " + n(b) + " " + n(b - 1) + " " + n(len - b); }),
+       "invalid | The signature's byte range does not match the file."},
+      {"a one-byte gap",
+       range([&](auto b, auto, auto len) { return "0 " + n(b) + " " + n(b + 1) + " " + n(len - b - 1); }),
+       "invalid | The signature's byte range does not match the file."},
+      {"the gap one byte late",
+       range([&](auto b, auto c, auto len) { return "0 " + n(b + 1) + " " + n(c) + " " + n(len - c); }),
+       "invalid | The signature's byte range does not exclude exactly its contents."},
+      {"a fraction is dropped",
+       range([&](auto b, auto c, auto len) { return "0 " + n(b) + ".75 " + n(c) + " " + n(len - c) + ".5"; }), intact},
+      {"2^64", range([&](auto b, auto c, auto) { return "0 " + n(b) + " " + n(c) + " 1e30"; }),
+       "invalid | The signature's byte range does not match the file."},
+  };
+  for (const auto& c : cases) {
+    Recipe r;
+    r.range = c.range;
+    EXPECT_EQ(verdict(first(r)), c.expected) << c.name;
+  }
+}
+
+// A dictionary that no signed bytes hold must not borrow another's range:
+// a field added later, or an earlier dictionary whose /Contents differs.
+TEST(Validation, ByteRangeBelongsToItsDictionary) {
+  const Made made = make(Recipe{});
+  const std::string original(made.bytes->begin(), made.bytes->end());
+  const std::size_t range_at = original.find("/ByteRange [");
+  const std::string range = original.substr(range_at, original.find(']', range_at) + 1 - range_at);
+  const std::string contents = original.substr(made.gap_start, static_cast<std::size_t>(made.gap_end - made.gap_start));
+  const std::string forged_sig =
+      "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached /Name (Mallory) " + range + " /Contents " +
+      contents + " >>";
+  const std::size_t xref = original.rfind("startxref\n") + 10;
+  const std::string previous = original.substr(xref, original.find('\n', xref) - xref);
+  const auto updated = [&](const std::string& field_body, bool sig_object) {
+    std::string text = original;
+    std::vector<std::pair<std::uint32_t, std::size_t>> offsets;
+    const auto add = [&](std::uint32_t num, const std::string& body) {
+      offsets.emplace_back(num, text.size());
+      text += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(4, "<< /Fields [5 0 R 20 0 R] /SigFlags 3 >>");
+    add(20, field_body);
+    if (sig_object) add(21, forged_sig);
+    const std::size_t at = text.size();
+    text += "xref\n";
+    for (const auto& [num, off] : offsets) {
+      char line[40];
+      std::snprintf(line, sizeof line, "%u 1\n%010zu 00000 n \n", num, off);
+      text += line;
+    }
+    text +=
+        "trailer\n<< /Size 22 /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    return cos::SharedBuffer(std::make_shared<const cos::Buffer>(text.begin(), text.end()));
+  };
+  const std::string not_excluded = "invalid | The signature's byte range does not exclude exactly its contents.";
+  for (const auto& [name, bytes] : {
+           std::pair{"a new field's /V object", updated("<< /FT /Sig /T (Forged) /V 21 0 R >>", true)},
+           std::pair{"a new field with an inline /V",
+                     updated("<< /FT /Sig /T (Forged) /V " + forged_sig + " >>", false)},
+       }) {
+    const auto records = listed(bytes);
+    ASSERT_EQ(records.size(), 2u) << name;
+    EXPECT_EQ(records[0].field_name + " " + verdict(records[0]), "Sig unknown") << name;
+    EXPECT_EQ(records[1].field_name + " " + verdict(records[1]), "Forged " + not_excluded) << name;
+  }
+  // An object before the gap, claiming the same range with other contents:
+  // the first pass finds the offsets, which the second writes (same widths).
+  const auto early = [](const std::string& numbers) {
+    Recipe r;
+    r.fields = "[5 0 R 8 0 R]";
+    r.before = {"<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached /ByteRange [" + numbers +
+                    "] /Contents <00> >>",
+                "<< /FT /Sig /T (Early) /V 7 0 R >>"};
+    return r;
+  };
+  const Made pass = make(early("0 0000000000 0000000000 0000000000"));
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "0 %010llu %010llu %010llu", static_cast<unsigned long long>(pass.gap_start),
+                static_cast<unsigned long long>(pass.gap_end),
+                static_cast<unsigned long long>(pass.bytes->size() - pass.gap_end));
+  const auto records = listed(make(early(numbers)).bytes);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(verdict(records[0]), "unknown");
+  EXPECT_EQ(records[1].field_name + " " + verdict(records[1]), "Early " + not_excluded);
+}
+
+// --- Records of fields ---
+
+TEST(Validation, FieldRecords) {
+  const auto with_p = [](std::string p) {
+    Recipe r;
+    r.entries += " /Reference [<< /TransformMethod /FieldMDP >> << /TransformMethod /DocMDP /TransformParams << " + p +
+                 " >> >>]";
+    return r;
+  };
+  const struct {
+    const char* name;
+    Recipe recipe;
+    std::string expected;
+  } cases[] = {
+      {"/P 3.0", with_p("/P 3.0"), "certified 3"},
+      {"/P 2.5", with_p("/P 2.5"), "certified 2"},
+      {"/P 7", with_p("/P 7"), "certified 3"},
+      {"/P 0", with_p("/P 0"), "certified 1"},
+      {"no /P", with_p(""), "certified 2"},
+      {"no /TransformParams",
+       [] {
+         Recipe r;
+         r.entries += " /Reference [<< /TransformMethod /DocMDP >>]";
+         return r;
+       }(),
+       "certified 2"},
+      {"no DocMDP", Recipe{}, "not certified"},
+  };
+  for (const auto& c : cases) {
+    const SignatureInfo r = first(c.recipe);
+    EXPECT_EQ(r.certified ? "certified " + std::to_string(r.docmdp_permission) : std::string("not certified"),
+              c.expected)
+        << c.name;
+  }
+
+  const auto place = [](const SignatureInfo& r) {
+    std::string out = r.page ? "page " + std::to_string(*r.page) : std::string("no page");
+    if (r.rect) out += fmt::format(" ({},{},{},{})", (*r.rect)[0], (*r.rect)[1], (*r.rect)[2], (*r.rect)[3]);
+    return out + (r.visible ? " visible" : " hidden");
+  };
+  const auto field_with = [](std::string field) {
+    Recipe r;
+    r.field = std::move(field);
+    return r;
+  };
+  const struct {
+    const char* name;
+    Recipe recipe;
+    std::string expected;
+  } places[] = {
+      {"reversed corners", Recipe{}, "page 0 (50,650,100,700) visible"},
+      {"too narrow", field_with("/Type /Annot /Subtype /Widget /Rect [10 10 10.4 50] /P 3 0 R"),
+       "page 0 (10,10,10.4,50) hidden"},
+      {"two numbers", field_with("/Type /Annot /Subtype /Widget /Rect [1 2] /P 3 0 R"), "page 0 hidden"},
+      {"no widget", field_with(""), "no page hidden"},
+  };
+  for (const auto& c : places) EXPECT_EQ(place(first(c.recipe)), c.expected) << c.name;
+
+  Recipe with_texts;
+  with_texts.entries += " /Name (Ann Signer) /Reason (Approved) /Location 12 0 R /ContactInfo (  )";
+  with_texts.after = {"(Cape Town)", "<< >>", "<< >>", "<< >>", "<< >>", "(Cape Town)"};
+  const Made made = make(with_texts);
+  const SignatureInfo texts = listed(made.bytes).at(0);
+  EXPECT_EQ(texts.reason.value_or("-") + "/" + texts.location.value_or("-") + "/" + texts.contact.value_or("-") + "/" +
+                texts.date.value_or("-") + "/" + texts.subfilter.value_or("-"),
+            "Approved/Cape Town/-/D:20250601120000Z/ETSI.CAdES.detached");
+  // The certificate's subject replaces /Name once the signer is found.
+  EXPECT_EQ(texts.signer.value_or("-") + " / " + texts.algorithm.value_or("-"),
+            "RSA Signer / RSA 2048-bit with SHA-256");
+  EXPECT_EQ(texts.revision, 1u);
+  EXPECT_EQ(texts.covered_length, made.bytes->size());
+  ASSERT_TRUE(texts.certificate);
+  EXPECT_EQ(texts.chain.size(), 1u);
+  EXPECT_EQ(texts.signing_time.value_or(der::Time{}).display().substr(0, 10), "2025.06.01");
+}
+
+TEST(Validation, SubFilterDispatchAndValues) {
+  const auto with_entries = [](std::string entries) {
+    Recipe r;
+    r.entries = std::move(entries);
+    return r;
+  };
+  const auto with_contents = [](std::function<Bytes(const Bytes&)> f) {
+    Recipe r;
+    r.contents = std::move(f);
+    return r;
+  };
+  const testing::Identity& rsa = testing::rsa_signer();
+  const auto encapsulated = [&rsa](bool matching) {
+    return [&rsa, matching](const Bytes& signed_bytes) {
+      Bytes content = DigestAlg(DigestAlg::Sha1).digest({signed_bytes});
+      if (!matching) content[0] ^= 1;
+      testing::Assembly a = testing::assembly(rsa.cert, content);
+      a.encap = der::seq(
+          {der::oid(oids::kData), der::tlv(der::context_constructed(0), der::tlv(der::kOctetString, content))});
+      return a.build(must(rsa.key.sign(DigestAlg::Sha256, a.signed_set())));
+    };
+  };
+  const std::string altered = "invalid | The document has been altered or corrupted since the signature was applied.";
+  const struct {
+    const char* name;
+    Recipe recipe;
+    std::string expected;
+  } cases[] = {
+      {"adbe.pkcs7.detached", with_entries("/SubFilter /adbe.pkcs7.detached"), "unknown"},
+      {"an unknown name", with_entries("/SubFilter /Example.Sig"), "unknown"},
+      {"no /SubFilter", with_entries(""), "unknown"},
+      {"adbe.x509.rsa_sha1", with_entries("/SubFilter /adbe.x509.rsa_sha1"),
+       "unknown | Tavrel can't check this signature yet: adbe.x509.rsa_sha1 signatures."},
+      {"a time-stamp held by the field", with_entries("/SubFilter /ETSI.RFC3161"),
+       "unknown | Tavrel can't check this signature yet: document timestamps."},
+      {"encapsulated SHA-1 of the ranges", with_contents(encapsulated(true)), "unknown"},
+      {"different encapsulated content", with_contents(encapsulated(false)), altered},
+      {"an unreadable value", with_contents([](const Bytes&) {
+         return Bytes{0x30, 0x03, 0x02, 0x01};
+       }),
+       "invalid | The signature could not be read (malformed data: CMS: ContentInfo)."},
+      {"another document's digest",
+       with_contents([](const Bytes& signed_bytes) { return detached_cms(Bytes(signed_bytes.size(), 0)); }), altered},
+      {"no certificate", with_contents([&rsa](const Bytes& signed_bytes) {
+         testing::Assembly a = testing::assembly(rsa.cert, signed_bytes);
+         a.certificates.clear();
+         return a.build(must(rsa.key.sign(DigestAlg::Sha256, a.signed_set())));
+       }),
+       "invalid | The signer's certificate is not in the signature."},
+      {"a corrupt signature value", with_contents([&rsa](const Bytes& signed_bytes) {
+         testing::Assembly a = testing::assembly(rsa.cert, signed_bytes);
+         Bytes value = must(rsa.key.sign(DigestAlg::Sha256, a.signed_set()));
+         value[5] ^= 1;
+         return a.build(value);
+       }),
+       "invalid | The signature value does not match the signer's certificate: the signature is corrupt."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verdict(first(c.recipe)), c.expected) << c.name;
+}
+
+TEST(Validation, UnsignedFieldsAndTimestamps) {
+  Recipe unsigned_field;
+  unsigned_field.value = "null";
+  const auto records = listed(make(unsigned_field).bytes);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].field_name + " " + verdict(records[0]) + (records[0].is_signed ? " signed" : " unsigned"),
+            "Sig unknown unsigned");
+  EXPECT_EQ(records[0].revision, 0u);
+
+  // A document time-stamp that no field holds comes after the fields; one
+  // that a field holds is listed once, under the field.
+  const std::string stamp = "<< /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 /ByteRange [0 1 4 1] /Contents <> >>";
+  Recipe unheld;
+  unheld.after = {stamp};
+  Recipe held;
+  held.fields = "[5 0 R 8 0 R]";
+  held.after = {"<< /FT /Sig /T (Stamp) /V 7 0 R >>"};
+  held.before = {stamp};
+  const std::string ts = "invalid | The timestamp's byte range does not exclude exactly its contents.";
+  const auto names = [](const std::vector<SignatureInfo>& list) {
+    std::string out;
+    for (const SignatureInfo& r : list) out += r.field_name + (r.doc_timestamp ? " (stamp) " : " ") + verdict(r) + "; ";
+    return out;
+  };
+  EXPECT_EQ(names(listed(make(unheld).bytes)), "Sig unknown; DocumentTimestamp (stamp) " + ts + "; ");
+  EXPECT_EQ(names(listed(make(held).bytes)), "Sig unknown; Stamp (stamp) " + ts + "; ");
+}
+
+// --- Real files and threads ---
+
+TEST(Validation, CorpusSignedFileAsPdfsig) {
+  const std::filesystem::path file = std::filesystem::path(TAVREL_CORPUS_DIR) / "qpdf" / "digitally-signed.pdf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus";
+  const cos::SharedBuffer bytes = cos::testing::read_file(file);
+  const auto records = listed(bytes);
+  ASSERT_EQ(records.size(), 1u);
+  const SignatureInfo& r = records[0];
+  EXPECT_EQ(r.field_name + " / " + r.signer.value_or("-") + " / " + r.subfilter.value_or("-") + " / " +
+                r.algorithm.value_or("-") + " / " + verdict(r),
+            "Signature2 / John Doe / adbe.pkcs7.detached / RSA 2048-bit with SHA-256 / unknown");
+
+  // One byte of the signed range changed: both we and pdfsig fail it.
+  cos::Buffer flipped(bytes->begin(), bytes->end());
+  flipped[1000] ^= 0x01;
+  const cos::SharedBuffer changed = std::make_shared<const cos::Buffer>(std::move(flipped));
+  const auto after = listed(changed);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(verdict(after[0]), "invalid | The document has been altered or corrupted since the signature was applied.");
+  const cos::testing::TempDir dir;
+  const auto path = dir / "flipped.pdf";
+  cos::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(changed->data()), changed->size()));
+  const auto run = cos::testing::capture({"pdfsig", "-nocert", path.string()});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->out.find("Signature is Valid"), std::string::npos) << run->out;
+}
+
+// Every real-world file: no crash, and nothing pdfsig calls valid is
+// invalid here.
+TEST(Validation, CorpusWalk) {
+  std::size_t opened = 0;
+  for (const char* folder : {"qpdf", "pdfjs"}) {
+    for (const auto& path : cos::testing::corpus_files(folder)) {
+      const cos::SharedBuffer bytes = cos::testing::read_file(path);
+      auto doc = cos::Document::open(bytes);
+      if (!doc) continue;
+      ++opened;
+      DigestCache cache;
+      const auto records = list_cached(*doc, bytes, {}, cache);
+      bool invalid = false;
+      for (const SignatureInfo& r : records) invalid = invalid || r.status == SignatureStatus::Invalid;
+      if (!invalid) continue;
+      const auto run = cos::testing::capture({"pdfsig", "-nocert", path.string()});
+      if (run) EXPECT_EQ(run->out.find("Signature is Valid"), std::string::npos) << path;
+    }
+  }
+  if (opened == 0) GTEST_SKIP() << "no corpus";
+}
+
+TEST(Validation, ThreadsSharingOneCacheAgree) {
+  const cos::SharedBuffer bytes = make(Recipe{}).bytes;
+  const cos::Document doc = testing::must_open(bytes);
+  DigestCache cache;
+  const std::string expected = verdict(list_cached(doc, bytes, {}, cache).at(0));
+  std::atomic<int> disagreements = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        const auto records = list_cached(doc, bytes, {}, cache);
+        if (records.size() != 1 || verdict(records[0]) != expected) ++disagreements;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(expected, "unknown");
+  EXPECT_EQ(disagreements.load(), 0);
+}
+
+}  // namespace
+}  // namespace tavrel::sign::pdf
