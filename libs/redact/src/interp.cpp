@@ -114,11 +114,45 @@ std::pair<std::uint64_t, bool> drop_hidden_layers(const cos::Document& doc, std:
   return {sections, removed};
 }
 
+// The marks sorted by their bottom edge, so that a glyph is compared only
+// with the marks that can reach its height: every page glyph meets every
+// mark otherwise.
+class MarkIndex {
+ public:
+  explicit MarkIndex(std::span<const Rect> rects) : rects_(rects.begin(), rects.end()) {
+    const bool finite = std::all_of(rects_.begin(), rects_.end(), [](const Rect& r) {
+      return std::all_of(r.begin(), r.end(), [](double v) { return std::isfinite(v); });
+    });
+    if (!finite) return;  // kept in order and searched whole
+    std::sort(rects_.begin(), rects_.end(), [](const Rect& a, const Rect& b) { return a[1] < b[1]; });
+    for (const Rect& r : rects_) tallest_ = std::max(tallest_, r[3] - r[1]);
+    sorted_ = true;
+  }
+
+  // A run of the marks that holds every mark meeting the heights lo..hi.
+  std::span<const Rect> between(double lo, double hi) const {
+    if (!sorted_ || !(lo <= hi)) return rects_;
+    const auto below = [](const Rect& r, double y) { return r[1] < y; };
+    const auto first =
+        std::lower_bound(rects_.begin(), rects_.end(), lo - tallest_ - 1, below);  // a unit of slack for rounding
+    const auto last =
+        std::upper_bound(rects_.begin(), rects_.end(), hi, [](double y, const Rect& r) { return y < r[1]; });
+    if (first >= last) return {};
+    return {first, last};
+  }
+
+ private:
+  std::vector<Rect> rects_;
+  double tallest_ = 0;
+  bool sorted_ = false;
+};
+
 class Interpreter {
  public:
   Interpreter(cos::Document& doc, Scope& scope, const cos::Dict& resources, const Matrix& initial, Output& output)
       : doc_(doc),
         scope_(scope),
+        marks_(scope.rects),
         font_resources_(res_dict(doc, resources, "Font")),
         fallback_(std::make_shared<const Metrics>(Metrics::fallback())),
         output_(output) {
@@ -240,13 +274,15 @@ class Interpreter {
       return !overlaps_strictly(box, *scope_.hidden_text_area);
     }
     if (bw < 0.01 || bh < 0.01) {
-      return std::any_of(scope_.rects.begin(), scope_.rects.end(), [&](const Rect& r) {
+      const std::span<const Rect> near = marks_.between(origin.y, origin.y);
+      return std::any_of(near.begin(), near.end(), [&](const Rect& r) {
         return origin.x >= r[0] && origin.x <= r[2] && origin.y >= r[1] && origin.y <= r[3];
       });
     }
     const double need_x = std::min(0.2 * bw, 1.0);
     const double need_y = std::min(0.2 * bh, 1.0);
-    return std::any_of(scope_.rects.begin(), scope_.rects.end(), [&](const Rect& r) {
+    const std::span<const Rect> near = marks_.between(box[1], box[3]);
+    return std::any_of(near.begin(), near.end(), [&](const Rect& r) {
       return std::min(r[2], box[2]) - std::max(r[0], box[0]) > need_x &&
              std::min(r[3], box[3]) - std::max(r[1], box[1]) > need_y;
     });
@@ -488,6 +524,7 @@ class Interpreter {
 
   cos::Document& doc_;
   Scope& scope_;
+  MarkIndex marks_;
   cos::Dict font_resources_;
   FontPtr fallback_;
   Output& output_;
