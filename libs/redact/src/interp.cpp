@@ -69,6 +69,25 @@ bool is_painting(std::string_view name) {
          name == "b" || name == "b*" || name == "n";
 }
 
+// Replaces the reals that are not finite (the parser reads "1E999" as
+// infinite) by 0, so that an operator copied into a rewritten stream can be
+// written at all.
+void make_finite(cos::Object& o) {
+  if (o.kind() == cos::Object::Kind::Real) {
+    if (!std::isfinite(std::get<double>(o.variant()))) o = cos::Object(0);
+  } else if (cos::Array* array = o.as_array_mut()) {
+    for (cos::Object& element : *array) make_finite(element);
+  } else if (cos::Dict* dict = o.as_dict_mut()) {
+    for (auto& entry : dict->entries_mut()) make_finite(entry.second);
+  }
+}
+
+void make_finite(Op& op) {
+  for (cos::Object& o : op.operands) make_finite(o);
+  if (op.inline_image)
+    for (auto& entry : op.inline_image->dict.entries_mut()) make_finite(entry.second);
+}
+
 // Drops the sections of hidden layers (with their BDC and EMC) from the
 // operators; gives how many outermost sections went and whether any
 // operator did.
@@ -666,7 +685,9 @@ Output process(cos::Document& doc, Scope& scope, std::span<const cos::Buffer> st
     std::vector<Op> out;
     if (interpreter.stream(per_stream[i], out)) changed[i] = true;
     per_stream[i] = {};
-    if (changed[i]) output.streams[i] = content::serialize_ops(out);
+    if (!changed[i]) continue;
+    for (Op& op : out) make_finite(op);
+    output.streams[i] = content::serialize_ops(out);
   }
   return output;
 }

@@ -32,10 +32,10 @@ struct Result {
 };
 
 struct Options {
-  std::vector<Rect> rects;
+  std::vector<Rect> rects{};
   bool count_only = false;
-  std::optional<Rect> hidden_text_area;
-  std::vector<cos::ObjRef> hidden;
+  std::optional<Rect> hidden_text_area{};
+  std::vector<cos::ObjRef> hidden{};
 };
 
 class Interp : public ::testing::Test {
@@ -353,6 +353,12 @@ TEST_F(Interp, VerticalTextAdvancesDownward) {
   // Nothing beside the column is touched.
   const Result beside = run(content, {.rects = {{106, 600, 200, 710}}});
   EXPECT_EQ(beside.streams.at(0), std::nullopt);
+}
+
+TEST_F(Interp, RewrittenStreamsWriteInfiniteOperandsAsZero) {
+  // The parser reads 1E99999 as an infinite real, which no writer takes.
+  const Result r = run("1E99999 w [1E99999] 0 d /OC /L1 BDC 1 w EMC", {.hidden = {l1}});
+  EXPECT_EQ(r.streams.at(0), "0 w\n[0] 0 d\n");
 }
 
 TEST(Number, FourDecimalsOrInteger) {
