@@ -11,18 +11,12 @@
 
 #include "content/op.h"
 #include "cos/document.h"
-#include "cos/parser.h"
+#include "pdf_syntax.h"
 #include "redact/interp.h"
 
 using namespace tavrel;
 
 namespace {
-
-cos::Object parse(std::string_view text) {
-  cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
-  auto object = lexer.object();
-  return object ? std::move(*object) : cos::Object();
-}
 
 struct Fixture {
   cos::Document doc = cos::Document::new_empty();
@@ -30,9 +24,9 @@ struct Fixture {
   cos::Dict resources;
 
   Fixture() {
-    layer = {doc.add(parse("<< /Type /OCG /Name (L) >>")), 0};
+    layer = {doc.add(fuzz::parsed("<< /Type /OCG /Name (L) >>")), 0};
     const std::string ref = layer.shown();
-    resources = *parse(
+    resources = *fuzz::parsed(
                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /Widths "
                      "[250 500 500 0 500] >> /C << /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /DW "
                      "1000 /W [1 [500 0 700]] >>] >> /V << /Subtype /Type0 /Encoding /Identity-V /DescendantFonts "
