@@ -4,9 +4,8 @@
 // left to count under the marks in the saved file, and in pdftotext's
 // reading of unrotated pages the words wholly inside the mark are gone and
 // those wholly outside stay where they were. Words that differ otherwise
-// are listed: text drawn by forms is not redacted yet, and a word beside the
-// mark can lose glyphs whose box (from the font's ascent and descent) reaches
-// into it by more than the judgement allows.
+// are listed: text drawn by forms and annotations is not redacted yet, and a
+// damaged file can lose a stream that the object layer cannot read.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -105,7 +104,7 @@ void walk(const fs::path& path, const cos::testing::TempDir& dir, Totals& totals
   if (pages.empty()) return;
   const std::size_t count = std::min(pages.size(), kPagesPerFile);
   std::vector<Rect> media, marks;
-  std::vector<bool> turned, forms;
+  std::vector<bool> turned, forms, changed;
   cos::Document redacted = doc->clone();
   for (std::size_t i = 0; i < count; ++i) {
     const model::Rect c = pages[i].crop(*doc);
@@ -120,6 +119,7 @@ void walk(const fs::path& path, const cos::testing::TempDir& dir, Totals& totals
     scope.rects = {marks.back()};
     (void)process_page(redacted, i, scope);
     totals.glyphs += tally.glyphs_removed;
+    changed.push_back(tally != Tally{});
   }
   redacted.require_full_rewrite();
   const auto bytes = cos::writer::write_full(redacted, {});
@@ -173,6 +173,11 @@ void walk(const fs::path& path, const cos::testing::TempDir& dir, Totals& totals
       const bool outside = w.box[3] <= m[1] || w.box[1] >= m[3];
       if (inside && !kept) ++totals.inside_gone;
       if (outside && kept) ++totals.outside_kept;
+      // Text that forms and annotations draw is not redacted yet; a page the
+      // interpreter left alone can only lose words through the object
+      // layer's reading of a damaged file.
+      EXPECT_FALSE(inside && kept && !forms[i]) << path << " page " << i + 1 << ": " << w.text;
+      EXPECT_FALSE(outside && !kept && changed[i]) << path << " page " << i + 1 << ": " << w.text;
       if ((inside && kept) || (outside && !kept)) {
         std::lock_guard guard(totals.lock);
         totals.differences.push_back(fmt::format("{} page {}: \"{}\" [{:.2f} {:.2f} {:.2f} {:.2f}] {}{}", path.string(),
