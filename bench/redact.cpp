@@ -1,4 +1,4 @@
-// bench-deps: tavrel::redact tavrel::cos tavrel::platform
+// bench-deps: tavrel::redact tavrel::cos tavrel::content tavrel::platform
 // Removing 100,000 redaction marks with their pop-ups (1,000 pages of 100
 // each) from a generated file, from opening it on (most of it is loading the
 // 200,000 objects), and from a document already loaded; 200,000 marks made
@@ -7,14 +7,18 @@
 // memory, and the same at a hundredth of the size; and each built-in search
 // pattern over a megabyte of adversarial text: a million digits, "a@"
 // repeated, and a month name followed by a million spaces. No peer tool does
-// either, so the figures are absolute.
+// either, so the figures are absolute. The content interpreter over 200,000
+// glyphs (2,000 lines of 100) under 500 marks, in redaction and in counting
+// mode, beside parsing the same content alone as the floor it builds on.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <utility>
 
 #include "bench_files.h"
+#include "content/op.h"
 #include "peak_memory.h"
+#include "redact/interp.h"
 #include "redact/marks.h"
 #include "redact/patterns.h"
 
@@ -187,6 +191,64 @@ void BM_Find(benchmark::State& state) {
   state.SetLabel(std::string(pattern.id()));
 }
 BENCHMARK(BM_Find)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+constexpr int kLines = 2000;
+constexpr int kGlyphsPerLine = 100;
+constexpr int kContentMarks = 500;
+
+// Lines 10 units apart of 100 glyphs 5 units wide; each mark covers ten
+// glyphs of four lines.
+std::string glyph_content() {
+  std::string content = "BT /F1 10 Tf\n";
+  const std::string line(kGlyphsPerLine, 'x');
+  for (int i = 0; i < kLines; ++i) content += "1 0 0 1 0 " + std::to_string(i * 10) + " Tm (" + line + ") Tj\n";
+  return content + "ET\n";
+}
+
+std::vector<redact::Rect> glyph_marks() {
+  std::vector<redact::Rect> marks;
+  for (int k = 0; k < kContentMarks; ++k) {
+    const double y = k * 40.0;
+    const double x = 50.0 * (k % 9);
+    marks.push_back({x + 1, y - 5, x + 49, y + 35});
+  }
+  return marks;
+}
+
+// Argument: 0 redaction, 1 counting.
+void BM_Interpret(benchmark::State& state) {
+  const std::string text = glyph_content();
+  const std::vector<cos::Buffer> streams{cos::Buffer(text.begin(), text.end())};
+  const Dict resources{{"Font", Object(Dict{{"F1", Object(Dict{{"Type", Object::name("Font")},
+                                                               {"Subtype", Object::name("Type1")},
+                                                               {"BaseFont", Object::name("Helvetica")},
+                                                               {"FirstChar", Object(120)},
+                                                               {"Widths", Object(Array{Object(500)})}})}})}};
+  const std::vector<redact::Rect> marks = glyph_marks();
+  Document doc = Document::new_empty();
+  std::uint64_t removed = 0;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    redact::Tally tally;
+    redact::interp::Scope scope(tally);
+    scope.rects = marks;
+    scope.count_only = state.range(0) == 1;
+    const auto out = redact::interp::process(doc, scope, streams, resources, content::Matrix::identity());
+    removed = tally.glyphs_removed;
+    found = out.found;
+    benchmark::DoNotOptimize(out.streams.size());
+  }
+  state.counters["glyphs_removed"] = static_cast<double>(removed);
+  state.counters["found"] = static_cast<double>(found);
+  state.SetLabel(state.range(0) == 1 ? "counting" : "redaction");
+}
+BENCHMARK(BM_Interpret)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParseContent(benchmark::State& state) {
+  const std::string text = glyph_content();
+  for (auto _ : state) benchmark::DoNotOptimize(content::parse(text).ops.size());
+}
+BENCHMARK(BM_ParseContent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -11,18 +11,14 @@
 #include <string>
 
 #include "cos/document.h"
-#include "cos/parser.h"
 #include "measure/snap.h"
+#include "pdf_syntax.h"
 
 using namespace tavrel;
 
 namespace {
 
-cos::Object parsed(std::string_view text) {
-  cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
-  auto object = lexer.object();
-  return object ? std::move(*object) : cos::Object();
-}
+using fuzz::parsed;
 
 cos::Document drawing(const std::uint8_t* data, std::size_t size) {
   cos::Document d = cos::Document::new_empty();

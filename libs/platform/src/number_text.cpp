@@ -125,6 +125,16 @@ std::string content_number(double v) {
   return text;
 }
 
+std::variant<std::int64_t, double> fine_content_number(double v) {
+  if (!std::isfinite(v)) return std::int64_t{0};
+  if (std::trunc(v) == v && std::fabs(v) < 1e15) return static_cast<std::int64_t>(v);
+  const double scaled = std::fabs(v) * 1e4;
+  // Beyond 2^53 every double is whole already.
+  if (scaled >= 9007199254740992.0) return v;
+  const double rounded = std::round(scaled) / 1e4;
+  return rounded == 0 ? 0.0 : std::copysign(rounded, v);
+}
+
 std::string trimmed_decimals(double v, std::uint8_t decimals) {
   std::string text = fixed_decimals(v, decimals);
   if (text.find('.') != std::string::npos) {

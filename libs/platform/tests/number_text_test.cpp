@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <variant>
 
 #include "platform/number_text.h"
 
@@ -143,6 +144,34 @@ TEST(NumberText, ContentNumbers) {
       {std::numeric_limits<double>::max(), "10000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::content_number(c.v), c.text) << c.v;
+}
+
+TEST(NumberText, FineContentNumbers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  using V = std::variant<std::int64_t, double>;
+  const struct {
+    double v;
+    V written;
+  } cases[] = {
+      {-500, V(std::int64_t{-500})},
+      {-0.0, V(std::int64_t{0})},
+      {999999999999999, V(std::int64_t{999999999999999})},
+      {1e15, V(1e15)},  // whole, but too large for an integer
+      {-1000.0 / 3, V(-333.3333)},
+      {2.0 / 3, V(0.6667)},
+      {0.03125, V(0.0313)},  // an exact half goes away from zero
+      {-0.03125, V(-0.0313)},
+      {-0.00001, V(0.0)},
+      {2.00001, V(2.0)},  // a real, as it had a fraction
+      {1e300, V(1e300)},
+      {kInf, V(std::int64_t{0})},
+      {std::nan(""), V(std::int64_t{0})},
+  };
+  for (const auto& c : cases) {
+    const V got = platform::fine_content_number(c.v);
+    EXPECT_EQ(got, c.written) << c.v;
+    if (const double* real = std::get_if<double>(&got)) EXPECT_FALSE(std::signbit(*real) && *real == 0) << c.v;
+  }
 }
 
 TEST(NumberText, DrawingValuesStayInRange) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace tavrel::platform {
 
@@ -59,6 +60,14 @@ double drawing_value(double v);
 // a damaged file never puts "inf" or "nan" into a stream): "1.5", "12",
 // "0.123", "-0.001", "10000000" for 1e300.
 std::string content_number(double v);
+
+// The number rule of rewritten content that must keep what stays in place
+// to a ten-thousandth of a unit (redaction): a whole value below 10^15 in
+// magnitude as an integer; any other rounded to four decimals with halves
+// away from zero, as a real (-1000/3 gives -333.3333, -0.00001 gives 0.0).
+// Not finite gives the integer 0. content_number keeps its three decimals
+// for the other writers.
+std::variant<std::int64_t, double> fine_content_number(double v);
 
 // fixed_decimals with its trailing zeros and then a trailing point removed;
 // "-0" becomes "0": 2 gives "2", 1.23456 with four decimals "1.2346",

@@ -1,0 +1,107 @@
+// The redaction content interpreter: reads one content (a page's content
+// streams, or a form's) operator by operator with the graphics and text
+// state needed to know where each glyph, path and image lands, and drops or
+// rewrites what falls under the marks: glyphs one by one (the rest kept in
+// place), paths removed or repainted with the marks clipped out, shadings
+// clipped, inline images dropped. The same walk drops hidden optional-content
+// sections and, in its hidden-text mode, invisible or off-page text; its
+// counting mode changes nothing and counts what would go.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "content/matrix.h"
+#include "content/op.h"
+#include "cos/document.h"
+#include "fonts/metrics.h"
+#include "redact/error.h"
+#include "redact/marks.h"
+
+namespace tavrel::redact::interp {
+
+// What the caller sets up for one page and passes to every call made for it
+// (the page's own content and every form reached from it). The interpreter
+// changes only `fresh_names`, `fonts`, `layers_removed`, `depth` and the
+// counters of `tally`.
+struct Scope {
+  explicit Scope(Tally& counters) : tally(counters) {}
+
+  // Present: hidden-text mode, glyphs judged against this area (the crop
+  // box) instead of the marks.
+  std::optional<Rect> hidden_text_area;
+  // The optional-content groups that count as hidden; empty for redaction.
+  std::vector<cos::ObjRef> hidden_layers;
+  // Resource names made so far for this page.
+  std::vector<std::string> fresh_names;
+  // The mark areas, in the space the page-level call's initial matrix maps
+  // into (default user space).
+  std::vector<Rect> rects;
+  Tally& tally;
+  // Metrics already read for the font resources in force, by name.
+  std::unordered_map<std::string, std::shared_ptr<const fonts::pdf::Metrics>> fonts;
+  // Hidden-layer sections and hidden XObjects removed.
+  std::uint64_t layers_removed = 0;
+  // Forms being interpreted around the current content; 0 for a page.
+  std::uint64_t depth = 0;
+  // Nothing is rewritten; what lies under the marks is counted in
+  // Output::found.
+  bool count_only = false;
+
+  // Whether some rectangle contains the box within 0.01 on every side.
+  static bool covered(std::span<const Rect> rects, const Rect& box);
+  // Whether content marked with this optional-content value (a reference to
+  // a group, or a membership dictionary, which is hidden only when all its
+  // groups are) lies on a hidden layer.
+  static bool layer_hidden(std::span<const cos::ObjRef> hidden, const cos::Document& doc, const cos::Object& oc);
+};
+
+// The result of one call.
+struct Output {
+  // One per input stream, in order: the new bytes of a stream that changed.
+  std::vector<std::optional<cos::Buffer>> streams;
+  // XObjects added under fresh names, for the caller to add to the /XObject
+  // dictionary of the resources it passed in.
+  std::vector<std::pair<std::string, cos::ObjRef>> xobjects;
+  // Counting mode: glyphs (covered, or hidden) and inline images found.
+  std::size_t found = 0;
+};
+
+// Interprets one content: its streams' decoded bytes in order, its resource
+// dictionary (resolved; empty when none) and the initial matrix (identity
+// for a page). Never fails.
+Output process(cos::Document& doc, Scope& scope, std::span<const cos::Buffer> streams, const cos::Dict& resources,
+               const content::Matrix& initial);
+
+// The clipping operators that exclude, near `area` (in the marks' space),
+// every mark that overlaps it strictly, in the space that `ctm` maps into the
+// marks' space; none when the matrix cannot be inverted.
+std::optional<std::vector<content::Op>> clip_out(std::span<const Rect> rects, const content::Matrix& ctm,
+                                                 const Rect& area);
+
+// A copy of the resource sub-dictionary under `key` (Font, XObject,
+// Properties): the first entry, resolved, a Dictionary or a Stream's
+// dictionary; empty otherwise.
+cos::Dict res_dict(const cos::Document& doc, const cos::Dict& resources, std::string_view key);
+
+// A number as the interpreter writes it into content (the fine content
+// number rule of the platform library).
+cos::Object number(double v);
+
+// Runs the interpreter over the page at zero-based `index` with `scope`.
+// Outside counting mode, each changed stream becomes a new Flate object,
+// the page's /Contents a direct array of its streams, and its /Resources a
+// direct copy holding any new XObject names. Gives Output::found;
+// Unreadable when the page's content cannot be read, Cos when the page
+// cannot be stored.
+RedactResult<std::size_t> process_page(cos::Document& doc, std::size_t index, Scope& scope);
+
+}  // namespace tavrel::redact::interp

@@ -1,0 +1,259 @@
+// redact-page on generated pages, judged by peer programs: the words under
+// the marks are gone from pdftotext's reading and every other word stays
+// where it was, the rendering is unchanged outside the marks and white
+// inside, nothing is left to count, qpdf finds the file sound, and in a
+// vertical font mutool sees the remaining glyphs where they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "cos/writer.h"
+#include "fonts/written.h"
+#include "redact/marks.h"
+#include "syntax.h"
+
+namespace tavrel::redact {
+namespace {
+
+using cos::testing::capture;
+using cos::testing::parse;
+using cos::testing::TempDir;
+
+bool have(const char* program) {
+  auto run = capture({"sh", "-c", std::string("command -v ") + program});
+  return run && run->status == 0;
+}
+
+// A Letter page with the content and fonts given, saved to `path`.
+void write_page(cos::Document& doc, const std::filesystem::path& path, std::string_view content,
+                std::string_view fonts) {
+  const cos::ObjRef stream{doc.add(cos::Object(cos::Stream::flate({}, content))), 0};
+  const cos::ObjRef page{doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Resources << /Font " +
+                                       std::string(fonts) + " >> /Contents " + stream.shown() + " >>")),
+                         0};
+  doc.set(1, 0, parse("<< /Type /Pages /Kids [" + page.shown() + "] /Count 1 >>"));
+  const cos::ObjRef catalog{doc.add(parse("<< /Type /Catalog /Pages 1 0 R >>")), 0};
+  doc.trailer_mut().set("Root", cos::Object(catalog));
+  auto bytes = cos::writer::write_full(doc, {});
+  ASSERT_TRUE(bytes);
+  cos::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+std::vector<std::string> page_args(std::vector<std::string> head, const std::vector<Rect>& marks) {
+  for (const Rect& r : marks)
+    for (double v : r) head.push_back(std::to_string(v));
+  return head;
+}
+
+struct Word {
+  std::string text;
+  Rect box;  // in default user space
+};
+
+// pdftotext's words with their boxes, turned into default user space.
+std::vector<Word> words(const std::filesystem::path& pdf) {
+  auto run = capture({"pdftotext", "-bbox", pdf.string(), "-"});
+  EXPECT_TRUE(run && run->status == 0);
+  std::vector<Word> out;
+  if (!run) return out;
+  static const std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(run->out.begin(), run->out.end(), word); it != std::sregex_iterator(); ++it) {
+    const auto& m = *it;
+    out.push_back({m[5].str(), {std::stod(m[1]), 792 - std::stod(m[4]), std::stod(m[3]), 792 - std::stod(m[2])}});
+  }
+  return out;
+}
+
+bool near(const Rect& a, const Rect& b) {
+  for (std::size_t i = 0; i < 4; ++i)
+    if (std::fabs(a[i] - b[i]) > 0.01) return false;
+  return true;
+}
+
+struct Grey {
+  int width = 0, height = 0;
+  std::string pixels;
+};
+
+Grey render(const std::filesystem::path& pdf, const std::filesystem::path& stem) {
+  auto run = capture({"pdftoppm", "-r", "72", "-gray", "-singlefile", pdf.string(), stem.string()});
+  EXPECT_TRUE(run && run->status == 0);
+  const cos::SharedBuffer bytes = cos::testing::read_file(stem.string() + ".pgm");
+  const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  Grey g;
+  std::size_t at = 0;
+  std::vector<int> header;
+  while (header.size() < 3 && at < text.size()) {
+    if (std::isdigit(static_cast<unsigned char>(text[at]))) {
+      std::size_t end = at;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      if (at > 1) header.push_back(std::stoi(text.substr(at, end - at)));
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  if (header.size() < 3) return g;
+  g.width = header[0];
+  g.height = header[1];
+  g.pixels = text.substr(at + 1);
+  return g;
+}
+
+bool inside(const Rect& r, double x, double y, double grow) {
+  return x >= r[0] - grow && x <= r[2] + grow && y >= r[1] - grow && y <= r[3] + grow;
+}
+
+TEST(RedactPage, GeneratedLetterPageAgainstPeers) {
+  for (const char* tool : {"pdftotext", "pdftoppm", "qpdf"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  TempDir dir;
+  std::string widths = "[";
+  for (char c = 32; c <= 126; ++c)
+    widths += " " + std::to_string(fonts::helvetica_char_width(static_cast<char32_t>(c)));
+  widths += "]";
+  const std::string font =
+      "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+      "/FirstChar 32 /LastChar 126 /Widths " +
+      widths + " >> >>";
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (Alpha Beta Gamma) Tj ET\n"
+      "BT /F1 12 Tf 72 650 Td [(De) 20 (lta) -600 (Epsi) -15 (lon) -600 (Zeta)] TJ ET\n"
+      "BT /F1 12 Tf 0 1 -1 0 350 450 Tm (Theta Iota Kappa) Tj ET\n"
+      "BT /F1 12 Tf 3 Tr 72 600 Td (Hidden Lambda Mu) Tj ET\n"
+      "0.5 g 72 300 200 100 re f\n"
+      "q 50 0 0 50 450 300 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x10\x80\xC0\xF0 EI Q\n";
+  const auto in = dir / "in.pdf";
+  const auto out = dir / "out.pdf";
+  cos::Document doc = cos::Document::new_empty();
+  write_page(doc, in, content, font);
+
+  const std::vector<Word> before = words(in);
+  std::vector<Rect> marks;
+  for (const Word& w : before)
+    if (w.text == "Beta" || w.text == "Epsilon" || w.text == "Iota" || w.text == "Lambda") marks.push_back(w.box);
+  ASSERT_EQ(marks.size(), 4u);
+  marks.push_back({172, 290, 300, 410});  // half the rectangle
+  marks.push_back({445, 295, 505, 355});  // the image
+
+  auto run = capture(page_args({TAVREL_REDACT_PAGE, in.string(), out.string(), "1"}, marks));
+  ASSERT_TRUE(run && run->status == 0);
+  EXPECT_NE(run->out.find("\"glyphs_removed\":21"), std::string::npos) << run->out;
+  EXPECT_NE(run->out.find("\"paths_clipped\":1"), std::string::npos) << run->out;
+  EXPECT_NE(run->out.find("\"images_removed\":1"), std::string::npos) << run->out;
+
+  const std::vector<Word> after = words(out);
+  std::size_t kept = 0;
+  for (const Word& w : before) {
+    const bool marked = w.text == "Beta" || w.text == "Epsilon" || w.text == "Iota" || w.text == "Lambda";
+    bool found = false;
+    for (const Word& a : after) found = found || (a.text == w.text && near(a.box, w.box));
+    EXPECT_EQ(found, !marked) << w.text;
+    kept += found;
+  }
+  EXPECT_EQ(after.size(), kept);
+
+  const Grey old_page = render(in, dir / "in");
+  const Grey new_page = render(out, dir / "out");
+  ASSERT_EQ(old_page.width, 612);
+  ASSERT_EQ(new_page.width, 612);
+  ASSERT_EQ(old_page.pixels.size(), new_page.pixels.size());
+  std::size_t differing = 0, dark_inside = 0;
+  for (int py = 0; py < new_page.height; ++py) {
+    for (int px = 0; px < new_page.width; ++px) {
+      const double x = px + 0.5, y = 792 - (py + 0.5);
+      const std::size_t i = static_cast<std::size_t>(py) * static_cast<std::size_t>(new_page.width) + px;
+      bool near_mark = false, within = false;
+      for (const Rect& m : marks) {
+        near_mark = near_mark || inside(m, x, y, 2);
+        within = within || inside(m, x, y, -1);
+      }
+      if (!near_mark && old_page.pixels[i] != new_page.pixels[i]) ++differing;
+      if (within && static_cast<unsigned char>(new_page.pixels[i]) != 255) ++dark_inside;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(dark_inside, 0u);
+
+  auto count = capture(page_args({TAVREL_REDACT_PAGE, "--count", out.string(), "1"}, marks));
+  ASSERT_TRUE(count && count->status == 0);
+  EXPECT_EQ(count->out, "{\"found\":0}\n");
+  auto counted_before = capture(page_args({TAVREL_REDACT_PAGE, "--count", in.string(), "1"}, marks));
+  ASSERT_TRUE(counted_before);
+  EXPECT_EQ(counted_before->out, "{\"found\":22}\n");  // the glyphs and the image
+
+  auto check = capture({"qpdf", "--check", out.string()});
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->status, 0) << check->out;
+}
+
+struct Quad {
+  std::string c;
+  std::vector<double> points;
+};
+
+std::vector<Quad> quads(const std::filesystem::path& pdf) {
+  auto run = capture({"mutool", "draw", "-F", "stext", "-o", "-", pdf.string(), "1"});
+  EXPECT_TRUE(run && run->status == 0);
+  std::vector<Quad> out;
+  if (!run) return out;
+  static const std::regex ch(R"re(<char quad="([^"]*)"[^>]*c="([^"]*)")re");
+  for (auto it = std::sregex_iterator(run->out.begin(), run->out.end(), ch); it != std::sregex_iterator(); ++it) {
+    Quad q{(*it)[2].str(), {}};
+    std::istringstream numbers((*it)[1].str());
+    for (double v; numbers >> v;) q.points.push_back(v);
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+TEST(RedactPage, VerticalColumnAgainstMutool) {
+  if (!have("mutool")) GTEST_SKIP() << "mutool is missing";
+  TempDir dir;
+  cos::Document doc = cos::Document::new_empty();
+  const cos::ObjRef to_unicode{
+      doc.add(cos::Object(cos::Stream::flate(
+          {},
+          "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+          "endcodespacerange 1 beginbfrange <0001> <0005> <0041> endbfrange endcmap end end"))),
+      0};
+  const std::string fonts =
+      "<< /V << /Type /Font /Subtype /Type0 /BaseFont /Vertical /Encoding /Identity-V /ToUnicode " +
+      to_unicode.shown() +
+      " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Vertical /CIDSystemInfo << /Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /Vertical "
+      "/Flags 4 /FontBBox [0 -120 1000 880] /Ascent 880 /Descent -120 /ItalicAngle 0 /CapHeight 700 /StemV 80 >> "
+      "/DW 1000 /W [1 [1000 1000 1000 1000 1000]] /W2 [1 5 -1000 500 880] >>] >> >>";
+  // Five glyphs down from (300, 700), 20 apart, each box 20 square below its
+  // origin; the mark lies on the third.
+  const auto in = dir / "in.pdf";
+  const auto out = dir / "out.pdf";
+  write_page(doc, in, "BT /V 20 Tf 300 700 Td <00010002000300040005> Tj ET", fonts);
+  const std::vector<Rect> marks{{292, 642, 308, 658}};
+  auto run = capture(page_args({TAVREL_REDACT_PAGE, in.string(), out.string(), "1"}, marks));
+  ASSERT_TRUE(run && run->status == 0);
+  EXPECT_NE(run->out.find("\"glyphs_removed\":1,"), std::string::npos) << run->out;
+
+  const std::vector<Quad> before = quads(in);
+  const std::vector<Quad> after = quads(out);
+  ASSERT_EQ(before.size(), 5u);
+  ASSERT_EQ(after.size(), 4u);
+  std::size_t at = 0;
+  for (const Quad& q : before) {
+    if (q.c == "C") continue;
+    ASSERT_LT(at, after.size());
+    EXPECT_EQ(after[at].c, q.c);
+    ASSERT_EQ(after[at].points.size(), q.points.size());
+    for (std::size_t i = 0; i < q.points.size(); ++i) EXPECT_NEAR(after[at].points[i], q.points[i], 0.01) << q.c;
+    ++at;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::redact
