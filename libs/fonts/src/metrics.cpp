@@ -78,11 +78,20 @@ void keep(std::unordered_map<char32_t, std::uint32_t>& map, char32_t c, std::uin
   if (!inserted && code < it->second) it->second = code;
 }
 
+bool predefined_vertical(std::string_view cmap_name) { return cmap_name == "V" || cmap_name.ends_with("-V"); }
+
 EncodingCMap parse_cmap(std::string_view data) {
   EncodingCMap out;
   Lexer lexer(data);
+  // The two tokens before the current one, for "/WMode n def" and "/Name usecmap".
+  Tok before;
+  Tok last;
   while (auto tok = lexer.next()) {
-    if (tok->is_word("begincodespacerange")) {
+    if (tok->is_word("def") && before.is_word("/WMode")) {
+      if (auto mode = number(last)) out.wmode = *mode;
+    } else if (tok->is_word("usecmap") && last.kind == Tok::Word && last.bytes.starts_with('/')) {
+      out.use_cmap = last.bytes.substr(1);
+    } else if (tok->is_word("begincodespacerange")) {
       while (auto e = entry<2>(lexer, "endcodespacerange")) {
         auto& [lo, hi] = *e;
         if (lo.kind == Tok::Hex && hi.kind == Tok::Hex && lo.bytes.size() == hi.bytes.size() &&
@@ -107,6 +116,8 @@ EncodingCMap parse_cmap(std::string_view data) {
         }
       }
     }
+    before = std::move(last);
+    last = std::move(*tok);
   }
   std::stable_sort(out.codespace.begin(), out.codespace.end(),
                    [](const CodeRange& a, const CodeRange& b) { return a.n < b.n; });
@@ -190,6 +201,18 @@ double Metrics::width(std::uint32_t code) const {
     }
     default: return default_width * scale;
   }
+}
+
+VerticalMetrics Metrics::vertical_metrics(std::uint32_t code) const {
+  const std::uint32_t c = composite ? cid(code) : code;
+  const auto scaled = [this](const VerticalMetrics& v) {
+    return VerticalMetrics{v.w1 * scale, v.vx * scale, v.vy * scale};
+  };
+  if (auto it = cid_vertical.find(c); it != cid_vertical.end()) return scaled(it->second);
+  for (const VerticalRange& r : vertical_ranges) {
+    if (r.first <= c && c <= r.last) return scaled(r.metrics);
+  }
+  return VerticalMetrics{default_w1 * scale, width(code) / 2, default_vy * scale};
 }
 
 bool Metrics::shows(std::uint32_t code, char32_t c) const {

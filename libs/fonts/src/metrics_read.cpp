@@ -138,6 +138,85 @@ void read_w(const cos::Document& doc, const cos::Dict& descendant, Metrics& m) {
   }
 }
 
+// The /W2 array: "c [w1 vx vy ...]" lists and "first last w1 vx vy" ranges;
+// reading stops at the first element that fits neither.
+void read_w2(const cos::Document& doc, const cos::Dict& descendant, Metrics& m) {
+  auto w2 = resolved(doc, descendant, "W2");
+  const cos::Array* items = w2 ? w2->as_array() : nullptr;
+  if (!items) return;
+  const std::size_t n = items->size();
+  const auto number_at = [&](std::size_t i) { return i < n ? number_of(Held(doc, (*items)[i]).get()) : std::nullopt; };
+  std::size_t i = 0;
+  while (i + 1 < n) {
+    auto first = number_at(i);
+    if (!first) return;
+    const std::uint32_t c = clamp_u32(*first);
+    auto next = Held(doc, (*items)[i + 1]);
+    if (const cos::Array* list = next->as_array()) {
+      for (std::size_t k = 0; k + 2 < list->size(); k += 3) {
+        auto w1 = number_of(Held(doc, (*list)[k]).get());
+        auto vx = number_of(Held(doc, (*list)[k + 1]).get());
+        auto vy = number_of(Held(doc, (*list)[k + 2]).get());
+        if (w1 && vx && vy) {
+          m.cid_vertical.insert_or_assign(static_cast<std::uint32_t>(c + k / 3), VerticalMetrics{*w1, *vx, *vy});
+        }
+      }
+      i += 2;
+      continue;
+    }
+    auto last = number_of(next.get());
+    auto w1 = number_at(i + 2);
+    auto vx = number_at(i + 3);
+    auto vy = number_at(i + 4);
+    if (!last || !w1 || !vx || !vy) return;
+    m.vertical_ranges.push_back(VerticalRange{c, clamp_u32(*last), VerticalMetrics{*w1, *vx, *vy}});
+    i += 5;
+  }
+}
+
+void read_dw2(const cos::Document& doc, const cos::Dict& descendant, Metrics& m) {
+  auto dw2 = resolved(doc, descendant, "DW2");
+  const cos::Array* items = dw2 ? dw2->as_array() : nullptr;
+  if (!items || items->size() != 2) return;
+  auto vy = number_of(Held(doc, (*items)[0]).get());
+  auto w1 = number_of(Held(doc, (*items)[1]).get());
+  if (!vy || !w1) return;
+  m.default_vy = *vy;
+  m.default_w1 = *w1;
+}
+
+// A chain of /UseCMap longer than this is taken as horizontal.
+constexpr std::size_t kUseCMapDepth = 8;
+
+// Whether an encoding CMap writes vertically: a predefined CMap by its name;
+// an embedded one by its /WMode (the dictionary's, else the program's), else
+// by the CMap it uses (/UseCMap, else the program's usecmap). `seen` holds
+// the streams already on the chain, so a cycle ends as horizontal.
+bool cmap_vertical(const cos::Document& doc, const cos::Object& value, const EncodingCMap* parsed,
+                   std::vector<std::uint32_t>& seen) {
+  if (seen.size() > kUseCMapDepth) return false;
+  if (auto ref = value.as_ref()) {
+    if (std::find(seen.begin(), seen.end(), ref->num) != seen.end()) return false;
+    seen.push_back(ref->num);
+  } else {
+    seen.push_back(0);  // a direct value still counts towards the depth
+  }
+  const Held held(doc, value);
+  if (auto name = held->as_name()) return predefined_vertical(*name);
+  const cos::Stream* stream = held->as_stream();
+  if (!stream) return false;
+  const cos::Dict& d = stream->dict;
+  if (auto mode = resolved_number(doc, d, "WMode")) return *mode == 1;
+  EncodingCMap program;
+  if (!parsed) {
+    if (auto data = stream->decoded_within(kDecodeBound)) program = parse_cmap(as_view(*data));
+    parsed = &program;
+  }
+  if (parsed->wmode) return *parsed->wmode == 1;
+  if (const cos::Object* used = d.get("UseCMap")) return cmap_vertical(doc, *used, nullptr, seen);
+  return predefined_vertical(parsed->use_cmap);
+}
+
 std::uint8_t class_from_name(std::string_view base_font) {
   const std::string lower = platform::ascii_lowercase(base_font);
   if (lower.find("courier") != std::string::npos) return Metrics::kCourier;
@@ -207,11 +286,17 @@ Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
     m.composite = true;
     m.default_width = 1000;
     m.code_space = Codes{Codes::TwoByte, {}};
-    if (auto enc = resolved(doc, font, "Encoding"); enc && enc->as_stream()) {
-      if (auto data = enc->as_stream()->decoded_within(kDecodeBound)) {
-        EncodingCMap cmap = parse_cmap(as_view(*data));
-        if (!cmap.codespace.empty()) m.code_space = Codes{Codes::Ranges, std::move(cmap.codespace)};
-        m.cid_ranges = std::move(cmap.cids);
+    if (const cos::Object* encoding = font.get("Encoding")) {
+      auto enc = Held(doc, *encoding);
+      std::optional<EncodingCMap> cmap;
+      if (enc->as_stream()) {
+        if (auto data = enc->as_stream()->decoded_within(kDecodeBound)) cmap = parse_cmap(as_view(*data));
+      }
+      std::vector<std::uint32_t> seen;
+      m.vertical = cmap_vertical(doc, *encoding, cmap ? &*cmap : nullptr, seen);
+      if (cmap) {
+        if (!cmap->codespace.empty()) m.code_space = Codes{Codes::Ranges, std::move(cmap->codespace)};
+        m.cid_ranges = std::move(cmap->cids);
       }
     }
     auto descendants = resolved(doc, font, "DescendantFonts");
@@ -220,6 +305,8 @@ Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
     if (const cos::Dict* descendant = first ? first->dict_of() : nullptr) {
       if (auto dw = resolved_number(doc, *descendant, "DW")) m.default_width = *dw;
       read_w(doc, *descendant, m);
+      read_w2(doc, *descendant, m);
+      read_dw2(doc, *descendant, m);
       descriptor = dict(doc, descendant->get("FontDescriptor"));
     }
   } else {

@@ -235,6 +235,92 @@ TEST_F(Fonts, EmbeddedEncodingCMap) {
   EXPECT_DOUBLE_EQ(m.width(0x8141), 1.0);
 }
 
+TEST_F(Fonts, WritingModeOfEncodings) {
+  const std::string program_v = "begincmap /WMode 1 def endcmap";
+  const std::string v_stream = add_stream(program_v);
+  const std::string uses_v = add_stream("", "<< /UseCMap " + v_stream + " >>");
+  // Two CMaps that use each other, neither stating a mode.
+  const std::uint32_t a = doc.add(cos::Object(cos::Stream::flate(cos::Dict(), "")));
+  const std::string b = add_stream("", "<< /UseCMap " + std::to_string(a) + " 0 R >>");
+  doc.set(a, 0, cos::Object(cos::Stream::flate(dict_of("<< /UseCMap " + b + " >>"), "")));
+  // Chains of CMaps that each use the next, the last one vertical.
+  const auto chain = [&](int links) {
+    std::string next = v_stream;
+    for (int i = 0; i < links; ++i) next = add_stream("", "<< /UseCMap " + next + " >>");
+    return next;
+  };
+  const struct {
+    std::string encoding;
+    bool vertical;
+  } cases[] = {
+      {"/Identity-V", true},
+      {"/Identity-H", false},
+      {"/UniJIS-UCS2-V", true},
+      {"/V", true},
+      {"/H", false},
+      {"/NotV", false},
+      {add("/Identity-V"), true},  // a name through a reference
+      {v_stream, true},
+      {add_stream("", "<< /WMode 1 >>"), true},
+      {add_stream(program_v, "<< /WMode 0 >>"), false},  // the dictionary speaks first
+      {add_stream("/WMode 0 def", "<< /UseCMap /Identity-V >>"), false},
+      {add_stream("", "<< /UseCMap /Identity-V >>"), true},
+      {uses_v, true},
+      {add_stream("/Identity-V usecmap begincmap endcmap"), true},
+      {add_stream("/Identity-H usecmap"), false},
+      {b, false},  // a cycle ends
+      {chain(3), true},
+      {chain(40), false},  // too long a chain ends
+  };
+  for (const auto& c : cases) {
+    const Metrics m = font("<< /Subtype /Type0 /Encoding " + c.encoding + " >>");
+    EXPECT_EQ(m.vertical, c.vertical) << c.encoding;
+  }
+  EXPECT_FALSE(font("<< /Subtype /Type0 >>").vertical);
+  EXPECT_FALSE(font("<< /Subtype /TrueType /Encoding /Identity-V >>").vertical);
+  EXPECT_FALSE(Metrics::fallback().vertical);
+  // The codespace of a vertical embedded CMap is still read.
+  const Metrics ranged = font("<< /Subtype /Type0 /Encoding " +
+                              add_stream("/WMode 1 def 1 begincodespacerange <00> <FF> endcodespacerange") + " >>");
+  EXPECT_TRUE(ranged.vertical);
+  EXPECT_EQ(ranged.code_bytes, 1u);
+}
+
+void expect_near(const VerticalMetrics& got, const VerticalMetrics& want, const std::string& what) {
+  EXPECT_NEAR(got.w1, want.w1, 1e-12) << what;
+  EXPECT_NEAR(got.vx, want.vx, 1e-12) << what;
+  EXPECT_NEAR(got.vy, want.vy, 1e-12) << what;
+}
+
+TEST_F(Fonts, VerticalMetrics) {
+  const Metrics m = font(
+      "<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [<< /DW 1000 /W [5 [600]] /DW2 [900 -1100] "
+      "/W2 [5 [-500 250 800 -600 300 700] 10 12 -900 400 850 11 11 -1 -1 -1] >>] >>");
+  const struct {
+    std::uint32_t code;
+    VerticalMetrics v;
+  } cases[] = {
+      {5, {-0.5, 0.25, 0.8}},                          // not half of /W
+      {6, {-0.6, 0.3, 0.7}},   {7, {-1.1, 0.5, 0.9}},  // /DW2, vx half the width
+      {11, {-0.9, 0.4, 0.85}},                         // the first range wins
+      {4, {-1.1, 0.5, 0.9}},
+  };
+  for (const auto& c : cases) expect_near(m.vertical_metrics(c.code), c.v, std::to_string(c.code));
+
+  // Without /W2 and /DW2 the default is [880 -1000]; malformed entries count as absent.
+  for (const char* extra :
+       {"", "/DW2 [900]", "/DW2 [/a -1100]", "/W2 [1 [-500 250]]", "/W2 [1 2 -500 250]", "/W2 [/x 1 [-500 250 800]]"}) {
+    const Metrics d =
+        font(std::string("<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [<< /DW 600 ") + extra + " >>] >>");
+    expect_near(d.vertical_metrics(1), VerticalMetrics{-1, 0.3, 0.88}, extra);
+  }
+  // Codes map to CIDs first.
+  const std::string cmap = add_stream("/WMode 1 def 1 begincidchar <41> 7 endcidchar");
+  const Metrics mapped =
+      font("<< /Subtype /Type0 /Encoding " + cmap + " /DescendantFonts [<< /W2 [7 [-700 100 600]] >>] >>");
+  expect_near(mapped.vertical_metrics(0x41), VerticalMetrics{-0.7, 0.1, 0.6}, "mapped");
+}
+
 TEST(GlyphNames, Table) {
   const struct {
     const char* name;

@@ -59,6 +59,25 @@ struct WidthRange {
   friend bool operator==(const WidthRange&, const WidthRange&) = default;
 };
 
+// How a code is placed in vertical writing, in text-space units at font size
+// 1: the displacement w1 (negative: downward) and the position vector (vx,
+// vy) from the glyph's horizontal origin to its vertical origin, so the glyph
+// hangs below and beside the current point by those amounts.
+struct VerticalMetrics {
+  double w1 = -1;
+  double vx = 0;
+  double vy = 0.88;
+  friend bool operator==(const VerticalMetrics&, const VerticalMetrics&) = default;
+};
+
+// The range form of /W2: CIDs first..last share w1, vx and vy (glyph space).
+struct VerticalRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  VerticalMetrics metrics;
+  friend bool operator==(const VerticalRange&, const VerticalRange&) = default;
+};
+
 // One code of a shown string and the bytes it took.
 struct Code {
   std::uint32_t code = 0;
@@ -68,8 +87,10 @@ struct Code {
 
 // An embedded encoding CMap of a composite font.
 struct EncodingCMap {
-  std::vector<CodeRange> codespace;  // sorted by length, stable
-  std::vector<CidRange> cids;        // in CMap order
+  std::vector<CodeRange> codespace;    // sorted by length, stable
+  std::vector<CidRange> cids;          // in CMap order
+  std::optional<std::uint32_t> wmode;  // "/WMode n def" of the program
+  std::string use_cmap;                // the name before "usecmap", without the slash
 };
 
 class Metrics {
@@ -99,6 +120,13 @@ class Metrics {
   bool bold = false;
   bool italic = false;
   Unicode unicode;
+  // Writing mode 1 (composite fonts whose CMap is vertical): shows advance
+  // downward by vertical_metrics().w1.
+  bool vertical = false;
+  CodeMap<VerticalMetrics> cid_vertical;       // the list form of /W2, glyph space
+  std::vector<VerticalRange> vertical_ranges;  // the range form of /W2, glyph space
+  double default_vy = 880;                     // /DW2, glyph space
+  double default_w1 = -1000;
 
   // Reads a font dictionary (of a page's /Font resources). Never fails.
   static Metrics from_dict(const cos::Document& doc, const cos::Dict& font);
@@ -109,6 +137,9 @@ class Metrics {
   std::vector<Code> codes(std::string_view bytes) const;
   // Advance width in text-space units at font size 1.
   double width(std::uint32_t code) const;
+  // Where the code stands in vertical writing (text space at size 1): /W2,
+  // else /DW2 with vx half the horizontal width.
+  VerticalMetrics vertical_metrics(std::uint32_t code) const;
   // Whether the code is known to show exactly that character.
   bool shows(std::uint32_t code, char32_t c) const;
   // The text (UTF-8) that the bytes stand for; codes without text add nothing.
@@ -135,7 +166,11 @@ std::optional<char32_t> glyph_unicode(std::string_view name);
 std::optional<char32_t> dingbat_unicode(std::string_view name);
 // Stores the code for the character unless a smaller code is stored.
 void keep(std::unordered_map<char32_t, std::uint32_t>& map, char32_t c, std::uint32_t code);
-// Reads the codespace ranges and CID mappings of an encoding CMap.
+// Whether a predefined CMap of that name writes vertically ("V" and the
+// names ending in "-V", such as Identity-V).
+bool predefined_vertical(std::string_view cmap_name);
+// Reads the codespace ranges, CID mappings, writing mode and used CMap of an
+// encoding CMap.
 EncodingCMap parse_cmap(std::string_view data);
 
 }  // namespace tavrel::fonts::pdf
