@@ -19,8 +19,6 @@ using namespace tavrel;
 
 namespace {
 
-cos::Object name(std::string_view n) { return cos::Object::name(n); }
-
 cos::Document make_document(const cos::Buffer& content) {
   cos::Document doc = cos::Document::new_empty();  // 1 the page tree, 2 the catalog
   fuzz::add_gray_image(doc, 3);
