@@ -364,6 +364,9 @@ EditResult<void> change_image(cos::Document& doc, std::size_t page, std::size_t 
   }
   // Delete leaves the replacement empty.
 
+  // The stream is written again whole.
+  if (!std::ranges::all_of(ops, [](const Op& o) { return detail::writable(o); }))
+    return std::unexpected(message("the image's content stream holds a number out of range"));
   ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(p.op));
   ops.insert(ops.begin() + static_cast<std::ptrdiff_t>(p.op), replacement.begin(), replacement.end());
   if (extra) ops.insert(ops.begin() + static_cast<std::ptrdiff_t>(extra->first), std::move(extra->second));

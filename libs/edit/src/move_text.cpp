@@ -36,6 +36,7 @@ EditResult<std::vector<Op>> moved_show(const Op& shown, const Shown& run, double
   std::vector<Op> out;
   const std::string& name = shown.operator_name;
   const bool quote = name == "'" || name == "\"";
+  if (!edit::detail::writable(shown)) return std::unexpected(message("a selected text operation cannot be moved"));
   if (name == "\"") {
     if (shown.operands.size() < 2 || !is_number(shown.operands[0]) || !is_number(shown.operands[1]))
       return std::unexpected(message("a text operation has invalid spacing"));
