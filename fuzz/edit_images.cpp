@@ -19,18 +19,9 @@ using namespace tavrel;
 
 namespace {
 
-cos::Object name(std::string_view n) { return cos::Object::name(n); }
-
 cos::Document make_document(const cos::Buffer& content) {
   cos::Document doc = cos::Document::new_empty();  // 1 the page tree, 2 the catalog
-  doc.set(3, 0,
-          cos::Object(cos::Stream::from_raw(cos::Dict{{"Type", name("XObject")},
-                                                      {"Subtype", name("Image")},
-                                                      {"Width", 2},
-                                                      {"Height", 2},
-                                                      {"ColorSpace", name("DeviceGray")},
-                                                      {"BitsPerComponent", 8}},
-                                            cos::Buffer(4, 0x80))));
+  fuzz::add_gray_image(doc, 3);
   const cos::Dict xobjects{{"Im0", cos::Object(cos::ObjRef{3, 0})},
                            {"Fm0", cos::Object(cos::ObjRef{7, 0})},
                            {"Fm1", cos::Object(cos::ObjRef{8, 0})}};

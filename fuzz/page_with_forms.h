@@ -1,7 +1,7 @@
 // The page the content-editing fuzz targets build around their input: the
 // input is drawn by two forms (7 and 8, the second with resources, so they can
 // draw each other) and, cut in two, as the contents (9 and 10) of the one page
-// (11) under the page tree (1).
+// (11) under the page tree (1). Also the small grey image they may draw.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,19 @@
 #include "cos/document.h"
 
 namespace tavrel::fuzz {
+
+// A 2 × 2 grey image under that number.
+inline void add_gray_image(cos::Document& doc, std::uint32_t num) {
+  const auto name = [](std::string_view n) { return cos::Object::name(n); };
+  doc.set(num, 0,
+          cos::Object(cos::Stream::from_raw(cos::Dict{{"Type", name("XObject")},
+                                                      {"Subtype", name("Image")},
+                                                      {"Width", 2},
+                                                      {"Height", 2},
+                                                      {"ColorSpace", name("DeviceGray")},
+                                                      {"BitsPerComponent", 8}},
+                                            cos::Buffer(4, 0x80))));
+}
 
 inline void add_page_with_forms(cos::Document& doc, const cos::Buffer& content, const cos::Dict& resources) {
   const auto name = [](std::string_view n) { return cos::Object::name(n); };

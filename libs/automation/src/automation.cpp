@@ -9,6 +9,7 @@
 #include "automation/report.h"
 #include "automation/tools.h"
 #include "caches.h"
+#include "content_tools.h"
 #include "create_tools.h"
 #include "data_tools.h"
 #include "engine/queries.h"
@@ -39,6 +40,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_measure_tools(*this);
   install_script_tools(*this);
   install_page_edit_tools(*this);
+  install_content_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -51,6 +53,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_measure_tools(*this);
   install_script_tools(*this);
   install_page_edit_tools(*this);
+  install_content_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -12,6 +12,7 @@
 #include "content/pieces.h"
 #include "edit/text/interpret.h"
 #include "edit/text/rewrite.h"
+#include "group_number.h"
 #include "platform/text.h"
 
 namespace tavrel::edit::images {
@@ -240,16 +241,11 @@ struct Reading {
   }
 };
 
-// A number of a group move, unrounded; written as the object layer's
-// number syntax has it, an integral value without a fraction.
-cos::Object real(double v) {
-  if (std::fabs(v) < 1e15 && v == std::trunc(v)) return cos::Object(static_cast<std::int64_t>(v));
-  return cos::Object::real(v);
-}
+using detail::group_number;
 
 // A number of a changed placement: the same, fractions rounded to four
 // decimals.
-cos::Object placement_number(double v) { return real(v == std::trunc(v) ? v : std::round(v * 10000) / 10000); }
+cos::Object placement_number(double v) { return group_number(v == std::trunc(v) ? v : std::round(v * 10000) / 10000); }
 
 Op cm(const Matrix& m, cos::Object (*number)(double)) {
   return Op("cm", {number(m.a), number(m.b), number(m.c), number(m.d), number(m.e), number(m.f)});
@@ -368,6 +364,9 @@ EditResult<void> change_image(cos::Document& doc, std::size_t page, std::size_t 
   }
   // Delete leaves the replacement empty.
 
+  // The stream is written again whole.
+  if (!std::ranges::all_of(ops, [](const Op& o) { return detail::writable(o); }))
+    return std::unexpected(message("the image's content stream holds a number out of range"));
   ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(p.op));
   ops.insert(ops.begin() + static_cast<std::ptrdiff_t>(p.op), replacement.begin(), replacement.end());
   if (extra) ops.insert(ops.begin() + static_cast<std::ptrdiff_t>(extra->first), std::move(extra->second));
@@ -443,11 +442,11 @@ EditResult<void> translate_images(cos::Document& doc, std::size_t page, std::spa
     auto spliced = text::splice(pieces, ops, [&](std::size_t i) {
       text::SpliceChoice choice;
       if (const auto clip = clips.find(i); clip != clips.end()) {
-        content::write_op(cm(clip->second, real), choice.bytes);
+        content::write_op(cm(clip->second, group_number), choice.bytes);
         choice.action = text::SpliceChoice::Action::InsertBefore;
       } else if (const auto record = records.find({s, i}); record != records.end()) {
         content::write_op(Op("q", {}), choice.bytes);
-        content::write_op(cm(record->second.move, real), choice.bytes);
+        content::write_op(cm(record->second.move, group_number), choice.bytes);
         content::write_op(ops[i], choice.bytes);
         content::write_op(Op("Q", {}), choice.bytes);
         choice.action = text::SpliceChoice::Action::Replace;

@@ -254,6 +254,8 @@ TEST(ChangeImage, Refusals) {
   } cases[] = {
       {"/Im0 Do", {ImageChange::Transform{{1, 0, 0, 1, inf, 0}}}, 0, "the image transform must be finite"},
       {"/Im0 Do", {ImageChange::Delete{}}, 1, "page 1 has no image 2"},
+      // The stream is written again whole: a number read as infinite can't be.
+      {"7e700 w /Im0 Do", {ImageChange::Delete{}}, 0, "the image's content stream holds a number out of range"},
       {"0.00001 0 0 0.00001 0 0 cm /Im0 Do",
        {ImageChange::Transform{{1, 0, 0, 1, 1e305, 0}}},
        0,

@@ -118,6 +118,14 @@ std::optional<SecuritySummary> Document::security_summary() const {
   return summary;
 }
 
+std::expected<std::vector<edit::objects::EditableObject>, std::string> Document::editable_objects(
+    PageIndex page) const {
+  if (!editor) return std::unexpected("the document can't be read");
+  auto objects = edit::objects::editable_objects(editor->graph, page);
+  if (!objects) return std::unexpected(objects.error().display());
+  return std::move(*objects);
+}
+
 std::expected<std::array<double, 2>, std::string> Document::object_move_offset(PageIndex page,
                                                                                std::array<double, 2> offset) const {
   if (page >= info.pages.size()) return std::unexpected(std::string("the page no longer exists"));

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "edit/images.h"
+#include "edit/objects.h"
 #include "edit/text/rewrite.h"
 #include "engine/edit_ctx.h"
 #include "engine/images.h"
@@ -74,6 +75,21 @@ void plug_text_rows(Features& features) {
     const auto* style = std::any_cast<edit::text::BlockStyle>(&e.block);
     if (!style) return std::unexpected(EditError::failed("the paragraph's style is missing"));
     return done(edit::text::rewrite_block_with_limit(doc, e.page, e.line, e.text, *style));
+  };
+  features.rows[Edit(Edit::MoveObjects{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                        EditCtx&) -> EditResult<> {
+    using edit::objects::ObjectKind;
+    const auto& e = *edit.as<Edit::MoveObjects>();
+    std::vector<edit::objects::ObjectTarget> targets;
+    targets.reserve(e.objects.size());
+    for (const auto& [kind, index] : e.objects) {
+      if (kind > static_cast<std::size_t>(ObjectKind::Image))
+        return std::unexpected(EditError::invalid("an object kind is unknown"));
+      targets.push_back({static_cast<ObjectKind>(kind), index});
+    }
+    auto moved = edit::objects::move_objects(doc, e.page, targets, e.dx, e.dy);
+    if (!moved) return std::unexpected(page_edit(moved.error()));
+    return {};
   };
   features.rows[Edit(Edit::EditImage{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx&) -> EditResult<> {
     return image_row(doc, *edit.as<Edit::EditImage>());

@@ -207,3 +207,48 @@ TEST_F(ImageRowsTest, AnImageStoredInTheResourcesHasNoObjectOfItsOwn) {
 
 }  // namespace
 }  // namespace tavrel::engine
+
+namespace tavrel::engine {
+namespace {
+
+TEST_F(TextRowsTest, ObjectsMoveTogetherAsOneStepAndTheGenerationCounts) {
+  using edit::objects::ObjectKind;
+  const auto objects = doc().editable_objects(0);
+  ASSERT_TRUE(objects);
+  ASSERT_EQ(objects->size(), 2u);
+  const std::uint64_t listed = doc().revision;
+  EXPECT_TRUE(doc().editable_objects(0));
+  EXPECT_EQ(doc().revision, listed);
+
+  ASSERT_TRUE(session.apply(id, Edit::MoveObjects{{{1, 0}, {1, 1}}, 0, 10, -5}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Move objects");
+  EXPECT_GT(doc().revision, listed);
+  const auto moved = doc().editable_objects(0).value();
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(moved[i].bounds[0], (*objects)[i].bounds[0] + 10, 1e-9);
+    EXPECT_NEAR(moved[i].bounds[1], (*objects)[i].bounds[1] - 5, 1e-9);
+  }
+  const std::uint64_t after = doc().revision;
+  ASSERT_TRUE(session.undo(id));
+  EXPECT_GT(doc().revision, after);
+  EXPECT_EQ(doc().editable_objects(0).value(), *objects);
+  const std::uint64_t undone = doc().revision;
+  ASSERT_TRUE(session.redo(id));
+  EXPECT_GT(doc().revision, undone);
+
+  // A refused move is no step and leaves the generation.
+  const std::size_t steps = doc().editor->undo.size();
+  const std::uint64_t before = doc().revision;
+  const auto refused = session.apply(id, Edit::MoveObjects{{{1, 0}}, 0, 0, 0});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "the move must be finite and non-zero");
+  EXPECT_FALSE(session.apply(id, Edit::MoveObjects{{{7, 0}}, 0, 1, 1}));
+  EXPECT_EQ(doc().editor->undo.size(), steps);
+  EXPECT_EQ(doc().revision, before);
+  EXPECT_EQ(doc().editable_objects(5).error(), "page 5 does not exist");
+  ASSERT_TRUE(session.apply(id, Edit::MoveObjects{{{1, 1}}, 0, 1, 1}));
+  EXPECT_EQ(doc().editor->undo.back().label, "Move object");
+}
+
+}  // namespace
+}  // namespace tavrel::engine

@@ -20,6 +20,7 @@
 #include "cos/document.h"
 #include "create/extract.h"
 #include "edit/images.h"
+#include "edit/objects.h"
 #include "edit/text/lines.h"
 #include "engine/comment_summary.h"
 #include "engine/creation.h"
@@ -181,6 +182,9 @@ class Document {
   bool is_signed() const;
   // None for a document that is not encrypted (or not readable).
   std::optional<SecuritySummary> security_summary() const;
+  // The objects of the page that can be selected and moved together (the
+  // targets MoveObjects takes), or why the page refuses group selection.
+  std::expected<std::vector<edit::objects::EditableObject>, std::string> editable_objects(PageIndex page) const;
   // A drag in displayed-page units (y down) as a move in page user space.
   std::expected<std::array<double, 2>, std::string> object_move_offset(PageIndex page,
                                                                        std::array<double, 2> offset) const;

@@ -50,6 +50,21 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
 EditResult<Notice> rewrite_block(cos::Document& doc, std::size_t page, std::size_t block,
                                  const std::optional<std::string>& text, const BlockStyle& style);
 
+// Moves the paragraphs at those positions of text_blocks(page) by (dx, dy)
+// in page space without touching the text or line matrix: each show is
+// wrapped in a text rise and a number-only TJ that are undone after it, so
+// everything after it stays where it was. A paragraph listed twice moves
+// once; an empty list does nothing.
+EditResult<void> translate_blocks(cos::Document& doc, std::size_t page, std::span<const std::size_t> blocks, double dx,
+                                  double dy);
+
+// The positions of the paragraphs none of whose lines was read from a
+// /Contents entry in `excluded` (the streams of added items, whose text
+// belongs to the item).
+std::vector<std::size_t> selectable_blocks(std::span<const TextLine> lines, std::span<const TextBlock> blocks,
+                                           std::span<const ContentStream> streams,
+                                           const std::set<cos::ObjRef>& excluded);
+
 // The standard family closest in look to a font name.
 added::Family source_family(std::string_view font_name);
 
