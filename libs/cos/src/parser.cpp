@@ -491,6 +491,10 @@ CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
     static constexpr std::string_view kEnd = "endstream";
     if (s > n || n - s < kEnd.size()) return std::unexpected(CosError::syntax(s, "stream without endstream"));
     const void* hit = memmem(data.data() + s, n - s, kEnd.data(), kEnd.size());
+    // A stream whose endstream is missing or misspelt ends where its object
+    // does, as viewers read it: its data is kept, not lost.
+    static constexpr std::string_view kEndObj = "endobj";
+    if (!hit) hit = memmem(data.data() + s, n - s, kEndObj.data(), kEndObj.size());
     if (!hit) return std::unexpected(CosError::syntax(s, "stream without endstream"));
     end = static_cast<const std::uint8_t*>(hit) - data.data();
     if (end > s && data[end - 1] == '\n') --end;

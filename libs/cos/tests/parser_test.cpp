@@ -274,6 +274,11 @@ TEST(Indirect, StreamLengthTrustAndSearch) {
   ASSERT_TRUE(g);
   EXPECT_EQ(stream_data(g), "ab");
 
+  // Without endstream the object's end ends the data (a misspelt keyword
+  // stays in it, as viewers read it).
+  auto m = indirect("1 0 obj <</Length 2>> stream\nBT (Potato) Tj ET\nenxstream\nendobj\n2 0 obj 5 endobj");
+  ASSERT_TRUE(m) << m.error().display();
+  EXPECT_EQ(stream_data(m), "BT (Potato) Tj ET\nenxstream");
   auto h = indirect("1 0 obj <</Length 2>> stream\nabcd");
   ASSERT_FALSE(h);
   EXPECT_EQ(h.error().message(), "stream without endstream");

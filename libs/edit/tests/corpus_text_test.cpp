@@ -175,7 +175,6 @@ const std::map<std::string, std::string> kKnownDifferences = {
      "the Symbol font's built-in encoding (q is theta), which the font metrics do not know: we read q"},
     {"pdfjs/issue10542_reduced.pdf page 1",
      "poppler drops the words after a path drawn inside the text object; MuPDF reads them as we do"},
-    {"qpdf/bad24.pdf page 1", "the content stream ends in a misspelt endstream: the object layer finds no object"},
     {"qpdf/form-xobjects-some-resources2.pdf page 1",
      "a form draws a form that only the page's resources name; poppler looks names up in the caller's resources"},
 };

@@ -181,9 +181,6 @@ std::string compare_images(const std::vector<std::string>& want, const std::vect
 // that the original renders unlike any rewrite. For them the written
 // operations must render like the streams as the object layer read them.
 const std::set<std::string> kReadOtherwise = {
-    // Object 4 has no endstream anywhere after it: it does not load, and the
-    // page reads as empty; pdftoppm recovers the text.
-    "qpdf/bad24.pdf",
     // Streams whose keyword is followed by a lone CR, spaces or nothing:
     // pdftoppm takes other bytes for the data and draws no text.
     "qpdf/stream-line-enders.pdf",
