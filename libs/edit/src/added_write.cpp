@@ -6,6 +6,7 @@
 #include "added_internal.h"
 #include "dicts.h"
 #include "edit/added.h"
+#include "fonts/standard.h"
 #include "fonts/written.h"
 #include "model/page.h"
 #include "platform/bidi.h"
@@ -188,14 +189,10 @@ EditResult<cos::ObjRef> write(cos::Document& doc, std::size_t index, const Conte
   cos::Dict added_resources;
   std::size_t line_count = 1;
   if (const Content::Text* t = content.text()) {
-    cos::Dict font;
-    font.set("Type", cos::Object::name("Font"));
-    font.set("Subtype", cos::Object::name("Type1"));
-    font.set("BaseFont", cos::Object::name(base_font(t->family, t->bold, t->italic)));
-    // Always: the entry is shared by every box of the page in that face, so
-    // one written without an encoding would turn the others' quotes and
-    // accented letters into other glyphs.
-    font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
+    // Always with its encoding: the entry is shared by every box of the page
+    // in that face, so one written without it would turn the others' quotes
+    // and accented letters into other glyphs.
+    cos::Dict font = fonts::standard_font_dict(base_font(t->family, t->bold, t->italic));
     const std::string name = standard_font_name(*t);
     cos::Dict fonts;
     fonts.set(name, cos::Object(std::move(font)));

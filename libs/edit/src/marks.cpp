@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "dicts.h"
+#include "fonts/standard.h"
 #include "fonts/written.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
@@ -291,12 +292,7 @@ EditResult<void> add_resources(cos::Document& doc, const model::Page& page, std:
     const bool used =
         name == "LVHelv" || (content && content->find(fmt::format("/{}", name)) != std::string_view::npos);
     if (!used) continue;
-    cos::Dict font;
-    font.set("Type", cos::Object::name("Font"));
-    font.set("Subtype", cos::Object::name("Type1"));
-    font.set("BaseFont", cos::Object::name(base));
-    font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-    fonts.set(name, cos::Object(std::move(font)));
+    fonts.set(name, cos::Object(fonts::standard_font_dict(base)));
   }
   resources.set("Font", cos::Object(std::move(fonts)));
   if (opacity) {

@@ -37,10 +37,9 @@ std::optional<fonts::pdf::Metrics> font_metrics(const cos::Document& doc, const 
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
                                      const fonts::pdf::Metrics& metrics, std::string_view text);
 
-// The standard substitute of a base font: its resource name "LVEd..." and
-// its dictionary.
+// The resource name "LVEd..." of a base font's standard substitute (its
+// dictionary is `fonts::standard_font_dict`).
 std::string substitute_name(std::string_view base_font);
-cos::Dict substitute_font(std::string_view base_font);
 
 // Whether WinAnsi bytes lose a character of the text ("?" for one that is not).
 bool win_ansi_loses(std::string_view text, std::string_view bytes);

@@ -9,6 +9,7 @@
 #include "content/budget.h"
 #include "edit/text/type3.h"
 #include "fonts/outline.h"
+#include "fonts/standard.h"
 #include "fonts/written.h"
 #include "page_text.h"
 #include "platform/bidi.h"
@@ -155,15 +156,6 @@ std::string substitute_name(std::string_view base_font) {
     if (c != '-') name += c;
   }
   return name;
-}
-
-cos::Dict substitute_font(std::string_view base_font) {
-  cos::Dict font;
-  font.set("Type", cos::Object::name("Font"));
-  font.set("Subtype", cos::Object::name("Type1"));
-  font.set("BaseFont", cos::Object::name(base_font));
-  font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-  return font;
 }
 
 bool win_ansi_loses(std::string_view text, std::string_view bytes) {
@@ -357,7 +349,7 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
     added.push_back(op("Tf", {cos::Object::name(name), number_operand(size)}));
     added.push_back(op("Tj", {literal(bytes)}));
     added.push_back(op("Tf", {cos::Object::name(selected.font), number_operand(size)}));
-    p.fonts.set(name, cos::Object(detail::substitute_font(base)));
+    p.fonts.set(name, cos::Object(fonts::standard_font_dict(base)));
     notice = base;
     font_added = true;
   } else {

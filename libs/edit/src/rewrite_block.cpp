@@ -9,6 +9,7 @@
 #include "edit/text/rewrite.h"
 #include "edit/text/type3.h"
 #include "edit/text/wrap.h"
+#include "fonts/standard.h"
 #include "fonts/written.h"
 #include "page_text.h"
 #include "platform/bidi.h"
@@ -178,7 +179,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
           fmt::format("\"{}\" has characters neither {} nor {} can show", text, paragraph.font, base)));
     }
     const std::string name = detail::substitute_name(base);
-    p.fonts.set(name, cos::Object(detail::substitute_font(base)));
+    p.fonts.set(name, cos::Object(fonts::standard_font_dict(base)));
     encoder = Encoder{Encoder::Kind::Standard, name, nullptr, nullptr};
     if (!style.font) notice = base;
   }
