@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -33,6 +35,45 @@ extern "C" void* run_thread(void* raw) {
   start.reset();
   body();
   return nullptr;
+}
+
+// Threads let go while they may still run are joined here, never detached:
+// the C library's detach reads the thread's control block after marking it
+// detached, and a thread ending at that moment may already have freed it
+// (its stack unmapped), which crashes the process.
+class Reaper {
+ public:
+  void add(pthread_t handle) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(handle);
+    if (!started_) {
+      started_ = true;
+      // Lives to the end of the process, so detaching it races with nothing.
+      std::thread([this] { loop(); }).detach();
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !waiting_.empty(); });
+      std::erase_if(waiting_, [](pthread_t handle) { return pthread_tryjoin_np(handle, nullptr) != EBUSY; });
+      if (!waiting_.empty()) changed_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<pthread_t> waiting_;
+  bool started_ = false;
+};
+
+// Never destroyed: threads may be let go while the process ends.
+Reaper& reaper() {
+  static Reaper* const instance = new Reaper;
+  return *instance;
 }
 
 }  // namespace
@@ -73,7 +114,7 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 Thread::~Thread() { release(); }
 
 void Thread::release() {
-  if (open_) pthread_detach(handle_);
+  if (open_ && pthread_tryjoin_np(handle_, nullptr) == EBUSY) reaper().add(handle_);
   open_ = false;
 }
 
