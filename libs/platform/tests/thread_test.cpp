@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -79,6 +80,27 @@ TEST(Thread, ReleasingARunningThreadDoesNotWait) {
   EXPECT_FALSE(ended);
   release.send(0);
   EXPECT_TRUE(eventually([&] { return ended.load(); }));
+}
+
+// The process's thread count, from /proc.
+int threads_now() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+// Handles let go while their threads end, with stacks too large for the C
+// library to keep for reuse: each thread is joined once it has ended, so
+// none is left behind (the reaper that joins them is one thread more).
+TEST(Thread, ThreadsLetGoAsTheyEndAreAllJoined) {
+  const int before = threads_now();
+  for (int i = 0; i < 200; ++i) {
+    auto thread = Thread::spawn("tavrel-test", [] {}, {.stack_size = std::size_t{256} << 20});
+    ASSERT_TRUE(thread);
+  }
+  EXPECT_TRUE(eventually([&] { return threads_now() <= before + 1; }))
+      << threads_now() << " threads, " << before << " before";
 }
 
 TEST(Thread, LargeStackReservationAndJoin) {
