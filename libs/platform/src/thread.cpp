@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -24,6 +22,7 @@ thread_local std::string current_name;
 struct Start {
   std::string name;
   std::function<void()> body;
+  std::shared_ptr<std::atomic<int>> state;
 };
 
 extern "C" void* run_thread(void* raw) {
@@ -32,48 +31,14 @@ extern "C" void* run_thread(void* raw) {
   const std::string system_name(cut_utf8(current_name, kSystemNameBytes));
   pthread_setname_np(pthread_self(), system_name.c_str());
   std::function<void()> body = std::move(start->body);
+  const std::shared_ptr<std::atomic<int>> state = std::move(start->state);
   start.reset();
   body();
+  // Let go of by its owner while it ran: the thread lets itself go, since
+  // the C library's detach of a thread that is ending can read its control
+  // block after the ending thread freed it.
+  if (state->exchange(Thread::kDone) == Thread::kReleased) pthread_detach(pthread_self());
   return nullptr;
-}
-
-// Threads let go while they may still run are joined here, never detached:
-// the C library's detach reads the thread's control block after marking it
-// detached, and a thread ending at that moment may already have freed it
-// (its stack unmapped), which crashes the process.
-class Reaper {
- public:
-  void add(pthread_t handle) {
-    std::lock_guard lock(mutex_);
-    waiting_.push_back(handle);
-    if (!started_) {
-      started_ = true;
-      // Lives to the end of the process, so detaching it races with nothing.
-      std::thread([this] { loop(); }).detach();
-    }
-    changed_.notify_one();
-  }
-
- private:
-  void loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return !waiting_.empty(); });
-      std::erase_if(waiting_, [](pthread_t handle) { return pthread_tryjoin_np(handle, nullptr) != EBUSY; });
-      if (!waiting_.empty()) changed_.wait_for(lock, std::chrono::milliseconds(20));
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<pthread_t> waiting_;
-  bool started_ = false;
-};
-
-// Never destroyed: threads may be let go while the process ends.
-Reaper& reaper() {
-  static Reaper* const instance = new Reaper;
-  return *instance;
 }
 
 }  // namespace
@@ -87,7 +52,8 @@ std::string_view cut_utf8(std::string_view name, std::size_t max_bytes) {
 }
 
 std::expected<Thread, Error> Thread::spawn(std::string name, std::function<void()> body, ThreadOptions options) {
-  auto start = std::make_unique<Start>(Start{std::move(name), std::move(body)});
+  auto state = std::make_shared<std::atomic<int>>(kRunning);
+  auto start = std::make_unique<Start>(Start{std::move(name), std::move(body), state});
   pthread_attr_t attributes;
   int rc = pthread_attr_init(&attributes);
   if (rc != 0) return std::unexpected(Error(Error::Kind::Thread, std::strerror(rc)));
@@ -97,16 +63,18 @@ std::expected<Thread, Error> Thread::spawn(std::string name, std::function<void(
   pthread_attr_destroy(&attributes);
   if (rc != 0) return std::unexpected(Error(Error::Kind::Thread, std::strerror(rc)));
   start.release();
-  return Thread(handle);
+  return Thread(handle, std::move(state));
 }
 
-Thread::Thread(Thread&& other) noexcept : handle_(other.handle_), open_(std::exchange(other.open_, false)) {}
+Thread::Thread(Thread&& other) noexcept
+    : handle_(other.handle_), open_(std::exchange(other.open_, false)), state_(std::move(other.state_)) {}
 
 Thread& Thread::operator=(Thread&& other) noexcept {
   if (this != &other) {
     release();
     handle_ = other.handle_;
     open_ = std::exchange(other.open_, false);
+    state_ = std::move(other.state_);
   }
   return *this;
 }
@@ -114,7 +82,9 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 Thread::~Thread() { release(); }
 
 void Thread::release() {
-  if (open_ && pthread_tryjoin_np(handle_, nullptr) == EBUSY) reaper().add(handle_);
+  // A body still running lets its thread go itself; one that has ended is
+  // at most a moment from its end, so it is waited for.
+  if (open_ && state_->exchange(kReleased) == kDone) pthread_join(handle_, nullptr);
   open_ = false;
 }
 

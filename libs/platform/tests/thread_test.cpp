@@ -91,15 +91,15 @@ int threads_now() {
 }
 
 // Handles let go while their threads end, with stacks too large for the C
-// library to keep for reuse: each thread is joined once it has ended, so
-// none is left behind (the reaper that joins them is one thread more).
+// library to keep for reuse: every thread is let go once, by its owner or by
+// itself, and none is left behind.
 TEST(Thread, ThreadsLetGoAsTheyEndAreAllJoined) {
   const int before = threads_now();
   for (int i = 0; i < 200; ++i) {
     auto thread = Thread::spawn("tavrel-test", [] {}, {.stack_size = std::size_t{256} << 20});
     ASSERT_TRUE(thread);
   }
-  EXPECT_TRUE(eventually([&] { return threads_now() <= before + 1; }))
+  EXPECT_TRUE(eventually([&] { return threads_now() <= before; }))
       << threads_now() << " threads, " << before << " before";
 }
 

@@ -3,9 +3,11 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,7 +33,8 @@ class Thread {
   Thread& operator=(Thread&& other) noexcept;
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
-  // Never waits: a thread still running goes on alone.
+  // Never waits for a body still running: its thread goes on alone. A
+  // thread whose body has returned is waited for to its end, a moment.
   ~Thread();
 
   // True once the thread has ended, its thread-local values destroyed
@@ -41,13 +44,21 @@ class Thread {
   // Waits until the thread has ended (at once when it already has).
   void join();
 
+  // Where the body and the owner are: whichever of them comes second lets
+  // the thread go.
+  static constexpr int kRunning = 0;
+  static constexpr int kReleased = 1;
+  static constexpr int kDone = 2;
+
  private:
-  explicit Thread(pthread_t handle) : handle_(handle), open_(true) {}
+  Thread(pthread_t handle, std::shared_ptr<std::atomic<int>> state)
+      : handle_(handle), open_(true), state_(std::move(state)) {}
   void release();
 
   pthread_t handle_{};
-  // Still to be joined or detached.
+  // Still to be joined or let go.
   bool open_ = false;
+  std::shared_ptr<std::atomic<int>> state_;
 };
 
 // The name the current thread was started with by Thread::spawn; empty for
