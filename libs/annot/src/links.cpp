@@ -6,6 +6,7 @@
 
 #include "annot/dict.h"
 #include "annot/read.h"
+#include "model/page.h"
 #include "platform/text.h"
 
 namespace tavrel::annot::links {
@@ -139,11 +140,18 @@ std::vector<double> nums(const cos::Document& doc, const cos::Object& value) {
 
 std::vector<LinkItem> list(const cos::Document& doc) {
   std::vector<LinkItem> out;
-  auto pages = page_refs(doc);
-  if (!pages) return out;
-  const PageIndex by_reference = index_pages(*pages);
-  for (std::size_t p = 0; p < pages->size(); ++p) {
-    const cos::Array entries = annots(doc, (*pages)[p]);
+  // One walk: every page's reference (destinations name pages by it) and
+  // the pages that have comments at all.
+  std::vector<cos::ObjRef> pages;
+  std::vector<std::size_t> annotated;
+  model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict& page, const cos::Dict&) {
+    if (page.contains("Annots")) annotated.push_back(pages.size());
+    pages.push_back(ref);
+  });
+  if (annotated.empty()) return out;
+  const PageIndex by_reference = index_pages(pages);
+  for (const std::size_t p : annotated) {
+    const cos::Array entries = annots(doc, pages[p]);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const cos::Object& entry = entries[i];
       const auto reference = entry.as_ref();

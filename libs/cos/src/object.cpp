@@ -91,15 +91,26 @@ Dict::Dict(std::initializer_list<Entry> entries) {
   for (const auto& e : entries) set(e.first, e.second);
 }
 
+namespace {
+
+// Keys are short and mostly differ in length or first letter: those are
+// compared before the bytes, so a lookup seldom calls memcmp.
+inline bool same_key(const std::string& stored, std::string_view key) {
+  return stored.size() == key.size() &&
+         (key.empty() || (stored[0] == key[0] && std::memcmp(stored.data(), key.data(), key.size()) == 0));
+}
+
+}  // namespace
+
 const Object* Dict::get(std::string_view key) const {
   for (const auto& e : entries_)
-    if (e.first == key) return &e.second;
+    if (same_key(e.first, key)) return &e.second;
   return nullptr;
 }
 
 Object* Dict::get_mut(std::string_view key) {
   for (auto& e : entries_)
-    if (e.first == key) return &e.second;
+    if (same_key(e.first, key)) return &e.second;
   return nullptr;
 }
 

@@ -120,12 +120,17 @@ std::vector<double> nums(const cos::Document& doc, const cos::Object* value) {
 std::vector<Added> list_added(const cos::Document& doc) {
   std::vector<Added> items;
   std::size_t index = 0;
+  // Pages in a row often draw the same single stream: once it is known to
+  // hold no added content, it is not read again.
+  std::optional<cos::ObjRef> last_plain;
   // The page's own dictionary as the walk meets it: /Contents and /UserUnit
   // are never inherited, so nothing is copied.
   model::walk_pages(doc, [&](cos::ObjRef, const cos::Dict& page, const cos::Dict&) {
     const std::size_t i = index++;
     const cos::Object* contents = page.get("Contents");
     if (!contents) return;
+    const auto single = contents->as_ref();
+    if (single && single == last_plain) return;
     model::Page unit_only;
     if (const cos::Object* unit = page.get("UserUnit")) unit_only.dict.set("UserUnit", *unit);
     const double page_unit = unit_only.user_unit(doc);
@@ -137,7 +142,9 @@ std::vector<Added> list_added(const cos::Document& doc) {
     if (const cos::Array* array = resolved->as_array()) {
       for (const cos::Object& candidate : *array) each(candidate);
     } else {
+      const std::size_t before = items.size();
       each(*contents);
+      if (single && items.size() == before) last_plain = single;
     }
   });
   return items;

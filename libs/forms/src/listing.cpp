@@ -79,15 +79,38 @@ std::vector<cos::ObjRef> page_refs(const cos::Document& doc) {
   return refs;
 }
 
+namespace {
+
+void map_page(const cos::Document& doc, cos::ObjRef page, std::size_t p, PageMap& map) {
+  const cos::SharedObject annots = annots_of(doc, page);
+  if (!annots) return;
+  const cos::Array& items = *annots->as_array();
+  for (std::size_t n = 0; n < items.size(); ++n)
+    if (auto ref = items[n].as_ref()) map.try_emplace(*ref, PageSlot{p, n});
+}
+
+// The page objects in document order, and the indices of those with an
+// /Annots entry: a document of a million plain pages then needs no second
+// look at each.
+struct PageList {
+  std::vector<cos::ObjRef> refs;
+  std::vector<std::size_t> annotated;
+};
+
+PageList page_list(const cos::Document& doc) {
+  PageList list;
+  model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict& page, const cos::Dict&) {
+    if (page.contains("Annots")) list.annotated.push_back(list.refs.size());
+    list.refs.push_back(ref);
+  });
+  return list;
+}
+
+}  // namespace
+
 PageMap page_map(const cos::Document& doc, const std::vector<cos::ObjRef>& pages) {
   PageMap map;
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    const cos::SharedObject annots = annots_of(doc, pages[p]);
-    if (!annots) continue;
-    const cos::Array& items = *annots->as_array();
-    for (std::size_t n = 0; n < items.size(); ++n)
-      if (auto ref = items[n].as_ref()) map.try_emplace(*ref, PageSlot{p, n});
-  }
+  for (std::size_t p = 0; p < pages.size(); ++p) map_page(doc, pages[p], p, map);
   return map;
 }
 
@@ -95,9 +118,11 @@ Listing fields_with_adopted(const cos::Document& doc) {
   Listing listing;
   const auto form = acroform(doc);
   WalkState state;
-  state.pages = page_refs(doc);
+  PageList list = page_list(doc);
+  state.pages = std::move(list.refs);
   const std::vector<cos::ObjRef>& pages = *state.pages;
-  const PageMap map = page_map(doc, pages);
+  PageMap map;
+  for (const std::size_t p : list.annotated) map_page(doc, pages[p], p, map);
 
   Inherited top;
   if (form) {
@@ -113,8 +138,8 @@ Listing fields_with_adopted(const cos::Document& doc) {
   }
 
   const std::size_t from_tree = listing.fields.size();
-  for (const cos::ObjRef page : pages) {
-    const cos::SharedObject annots = annots_of(doc, page);
+  for (const std::size_t p : list.annotated) {
+    const cos::SharedObject annots = annots_of(doc, pages[p]);
     if (!annots) continue;
     for (const cos::Object& item : *annots->as_array()) {
       const auto ref = item.as_ref();

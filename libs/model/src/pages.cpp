@@ -114,7 +114,10 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
     if (!dict || intermediate) visited.insert(ref);
     if (!dict) continue;
 
-    if (std::any_of(kInherited.begin(), kInherited.end(), [&](std::string_view key) { return dict->contains(key); })) {
+    // One pass over the node's keys: most pages inherit everything.
+    if (std::any_of(dict->begin(), dict->end(), [](const cos::Dict::Entry& entry) {
+          return std::find(kInherited.begin(), kInherited.end(), entry.first) != kInherited.end();
+        })) {
       auto own = std::make_shared<cos::Dict>(*inherited);
       for (std::string_view key : kInherited)
         if (const cos::Object* v = dict->get(key)) own->set(key, v->clone());
