@@ -270,6 +270,20 @@ std::optional<PageGeometry> quick_geometry(const structure::LazyStructure& view,
   return render::page_geometry(media, crop, user_unit, turns ? static_cast<int>(*turns) : 0);
 }
 
+// The parent a page takes all of its geometry from: none when the page
+// holds a box, a rotation or a unit of its own. Pages of one parent that
+// hold none have the same geometry.
+std::optional<ObjRef> geometry_parent(const structure::LazyStructure& view, ObjRef page_ref) {
+  auto page = view.find(page_ref);
+  const structure::Dictionary* leaf = page ? (*page)->as_dictionary() : nullptr;
+  if (!leaf) return std::nullopt;
+  for (std::string_view key : {"MediaBox", "CropBox", "Rotate", "UserUnit"})
+    if (leaf->contains(key)) return std::nullopt;
+  const structure::Object* parent = leaf->get("Parent");
+  const ObjRef* ref = parent ? parent->as_reference() : nullptr;
+  return ref ? std::optional(*ref) : std::nullopt;
+}
+
 std::optional<Quick> quick_reading(const Reading& reading, const cos::SharedBuffer& bytes) {
   auto version = quick_version(reading, bytes);
   if (!version) return std::nullopt;
@@ -385,10 +399,17 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
       start.file_size = bytes->size();
       start.pages.reserve(*count);
       const std::vector<ObjRef>& refs = reading->inspector->pages();
+      std::optional<std::pair<ObjRef, PageGeometry>> last;
       for (std::size_t i = 0; i < *count; ++i) {
+        const auto parent = geometry_parent(*reading->view, refs[i]);
+        if (parent && last && last->first == *parent) {
+          start.pages.push_back(page_info(i, last->second));
+          continue;
+        }
         const auto geometry = quick_geometry(*reading->view, refs[i]);
         if (!geometry) return std::nullopt;
         start.pages.push_back(page_info(i, *geometry));
+        if (parent) last.emplace(*parent, *geometry);
       }
       return object_layer_structure(*reading, std::move(start), scope);
     });

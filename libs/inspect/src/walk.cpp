@@ -171,7 +171,23 @@ void Inspector::read_layers(const Dictionary& catalog, DocInfo& info) const {
 void Inspector::read_fonts(DocInfo& info) const {
   std::unordered_set<FontKey, FontKeyHash> listed;
   std::vector<FontInfo> fonts;
+  // Pages of one parent that name the same resources by reference (or none
+  // of their own) list the same fonts: a run of them is read once.
+  std::optional<std::pair<ObjRef, std::optional<ObjRef>>> last;
   for (const ObjRef& page_id : pages_) {
+    if (auto page = structure_.get_dictionary(page_id)) {
+      const Object* parent = (*page)->get("Parent");
+      const Object* own = (*page)->get("Resources");
+      const ObjRef* parent_ref = parent ? parent->as_reference() : nullptr;
+      const ObjRef* own_ref = own ? own->as_reference() : nullptr;
+      if (parent_ref && (!own || own_ref)) {
+        std::pair<ObjRef, std::optional<ObjRef>> key{*parent_ref, own_ref ? std::optional(*own_ref) : std::nullopt};
+        if (key == last) continue;
+        last = key;
+      } else {
+        last.reset();
+      }
+    }
     auto page_fonts = structure_.get_page_fonts(page_id);
     if (!page_fonts) continue;
     for (const auto& [resource, font] : *page_fonts) {
