@@ -140,16 +140,16 @@ XfaResult<void> Layouter::draw_border(const model::Border& border, const model::
     if (e.presence != Presence::Visible || !(e.thickness > 0)) continue;
     const double w = std::clamp(e.thickness, 0.1, 20.0);
     const double half = w / 2;
+    const model::Color color = e.stroke == model::Stroke::Relief ? model::Color{0.55, 0.55, 0.55} : e.color;
+    const bool dashed = e.stroke == model::Stroke::Dashed || e.stroke == model::Stroke::Dotted;
+    const double left = box.x, top = box.y, right = box.x + box.w, bottom = box.y + box.h;
     Item::Line line;
     switch (i) {
-      case 0: line = {box.x, box.y + half, box.x + box.w, box.y + half}; break;
-      case 1: line = {box.x + box.w - half, box.y, box.x + box.w - half, box.y + box.h}; break;
-      case 2: line = {box.x, box.y + box.h - half, box.x + box.w, box.y + box.h - half}; break;
-      default: line = {box.x + half, box.y, box.x + half, box.y + box.h}; break;
+      case 0: line = {left, top + half, right, top + half, w, color, dashed}; break;
+      case 1: line = {right - half, top, right - half, bottom, w, color, dashed}; break;
+      case 2: line = {left, bottom - half, right, bottom - half, w, color, dashed}; break;
+      default: line = {left + half, top, left + half, bottom, w, color, dashed}; break;
     }
-    line.width = w;
-    line.color = e.stroke == model::Stroke::Relief ? model::Color{0.55, 0.55, 0.55} : e.color;
-    line.dashed = e.stroke == model::Stroke::Dashed || e.stroke == model::Stroke::Dotted;
     if (auto r = push(Item{line}); !r) return r;
   }
   return {};
@@ -222,16 +222,7 @@ XfaResult<void> Layouter::draw_node(NodeRef node, const model::Rect& box, const 
     const Ctx in = Ctx::with_som(ctx, c, index);
     SomIndex som;
     switch (s->layout) {
-      case Layout::Position:
-        for (const Node& child : s->children) {
-          const std::uint64_t i = som.next(child.common());
-          if (!takes_part(child.common().presence)) continue;
-          const double x = child.common().x.value_or(0);
-          const double y = child.common().y.value_or(0);
-          const Size size = size_of(child, std::max(content.w - x, 1.0), in, depth + 1);
-          if (auto r = draw_node(child, {content.x + x, content.y + y, size.w, size.h}, in, depth + 2, i); !r) return r;
-        }
-        return {};
+      case Layout::Position: return draw_positioned(s->children, content, in, depth + 1, depth + 2);
       case Layout::Tb: {
         double y = content.y;
         for (const Node& child : s->children) {
@@ -281,19 +272,8 @@ XfaResult<void> Layouter::draw_node(NodeRef node, const model::Rect& box, const 
     }
   }
 
-  if (const model::Area* a = node.area()) {
-    const Ctx in = Ctx::with_som(ctx, c, index);
-    SomIndex som;
-    for (const Node& child : a->children) {
-      const std::uint64_t i = som.next(child.common());
-      if (!takes_part(child.common().presence)) continue;
-      const double x = child.common().x.value_or(0);
-      const double y = child.common().y.value_or(0);
-      const Size size = size_of(child, std::max(box.w - x, 1.0), in, depth + 1);
-      if (auto r = draw_node(child, {box.x + x, box.y + y, size.w, size.h}, in, depth + 2, i); !r) return r;
-    }
-    return {};
-  }
+  if (const model::Area* a = node.area())
+    return draw_positioned(a->children, box, Ctx::with_som(ctx, c, index), depth + 1, depth + 2);
 
   if (const model::Field* f = node.field()) {
     const std::size_t first = page_items(pages);
@@ -316,15 +296,12 @@ XfaResult<void> Layouter::draw_node(NodeRef node, const model::Rect& box, const 
     } else if (const auto* line = std::get_if<model::Value::Line>(&v)) {
       const model::Edge& e = line->edge;
       if (e.presence == Presence::Visible && e.thickness > 0) {
-        Item::Line l;
-        if (line->slope_up) {
-          l = {content.x, content.y + content.h, content.x + content.w, content.y};
-        } else {
-          l = {content.x, content.y, content.x + content.w, content.y + content.h};
-        }
-        l.width = std::clamp(e.thickness, 0.1, 20.0);
-        l.color = e.color;
-        l.dashed = e.stroke == model::Stroke::Dashed;
+        const double bottom = content.y + content.h;
+        const double right = content.x + content.w;
+        const double width = std::clamp(e.thickness, 0.1, 20.0);
+        const bool dashed = e.stroke == model::Stroke::Dashed;
+        const Item::Line l = line->slope_up ? Item::Line{content.x, bottom, right, content.y, width, e.color, dashed}
+                                            : Item::Line{content.x, content.y, right, bottom, width, e.color, dashed};
         if (auto r = push(Item{l}); !r) return r;
       }
     } else if (const auto* rect = std::get_if<model::Value::Rectangle>(&v)) {
@@ -339,6 +316,20 @@ XfaResult<void> Layouter::draw_node(NodeRef node, const model::Rect& box, const 
   }
 
   if (const model::ExclGroup* g = node.excl_group()) return draw_group(*g, box, ctx, depth, index);
+  return {};
+}
+
+XfaResult<void> Layouter::draw_positioned(const std::vector<Node>& nodes, const model::Rect& box, const Ctx& ctx,
+                                          std::size_t size_depth, std::size_t draw_depth) {
+  SomIndex som;
+  for (const Node& node : nodes) {
+    const std::uint64_t i = som.next(node.common());
+    if (!takes_part(node.common().presence)) continue;
+    const double x = node.common().x.value_or(0);
+    const double y = node.common().y.value_or(0);
+    const Size size = size_of(node, std::max(box.w - x, 1.0), ctx, size_depth);
+    if (auto r = draw_node(node, {box.x + x, box.y + y, size.w, size.h}, ctx, draw_depth, i); !r) return r;
+  }
   return {};
 }
 

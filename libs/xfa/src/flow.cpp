@@ -92,16 +92,7 @@ XfaResult<void> Layouter::new_page() {
   // The page's own content lies below what flows onto it.
   Ctx root;
   root.som = fmt::format("{}[0]", *pa.name);
-  SomIndex som;
-  for (const Node& node : pa.nodes) {
-    const std::uint64_t i = som.next(node.common());
-    if (!takes_part(node.common().presence)) continue;
-    const double x = node.common().x.value_or(0);
-    const double y = node.common().y.value_or(0);
-    const Size size = size_of(node, std::max(pa.width - x, 1.0), root, 2);
-    if (auto res = draw_node(node, {x, y, size.w, size.h}, root, 2, i); !res) return res;
-  }
-  return {};
+  return draw_positioned(pa.nodes, {0, 0, pa.width, pa.height}, root, 2, 2);
 }
 
 XfaResult<void> Layouter::next_content_area() {

@@ -488,6 +488,10 @@ class Layouter {
                            const Ctx& ctx, std::size_t depth, std::uint64_t index);
 
  private:
+  // Nodes at their own x and y in the box, each sized for the width right of
+  // it.
+  XfaResult<void> draw_positioned(const std::vector<model::Node>& nodes, const model::Rect& box, const Ctx& ctx,
+                                  std::size_t size_depth, std::size_t draw_depth);
   // Starts the page a break after a subform asked for, if any.
   XfaResult<void> take_break();
   // flow_subform; a `measured` subform is placed as one block per instance
