@@ -160,6 +160,21 @@ TEST(LayoutFlow, PageLimit) {
   EXPECT_EQ(over.error().display(), "the form lays out to more than 500 pages");
 }
 
+TEST(LayoutFlow, PiecesOfACutCountAsItems) {
+  const model::Template t = parsed(
+      "<draw w='100pt' h='1000pt'><value><rectangle><edge presence='hidden'/><fill><color value='255,0,0'/></fill>"
+      "</rectangle></value></draw>",
+      "layout='tb'");
+  Layouter l(t, nullptr);
+  ASSERT_TRUE(l.new_page());
+  l.items = kMaxItems - 2;
+  ASSERT_TRUE(l.flow_block(t.root.children[0], 36, 100, 1000, Ctx{}, 1, 0));
+  EXPECT_EQ(l.items, kMaxItems);
+  const auto over = l.flow_block(t.root.children[0], 36, 100, 1000, Ctx{}, 1, 0);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(), "the form has too many objects to lay out");
+}
+
 std::string table(int rows) {
   std::string t =
       "<subform layout='table' columnWidths='100pt 100pt'><overflow leader='header'/>"
