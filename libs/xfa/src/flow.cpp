@@ -132,7 +132,7 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
   }
   const std::uint32_t n = instances(s, ctx.som);
   for (std::uint32_t k = 0; k < n; ++k) {
-    const double ax = offer ? offer->x : pages.empty() ? 0 : content_x;
+    const double ax = offer ? offer->x : 0;
     const double aw = offer ? offer->width : pages.empty() ? 612 : content_w;
     if (measured) {
       const Size size = size_of(s, aw, ctx, depth);
@@ -153,6 +153,8 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
     const model::Margin& m = s.common.margin;
     if (!pages.empty()) cursor += std::max(m.top, 0.0);
     const double cw = std::max(w - m.left - m.right, 1.0);
+    // From the content area's left edge: what moves on to the next content
+    // area lies in it as it lay in this one.
     const double cx = ax + m.left;
     const Offer inner{cx, cw};
     // Any other node is one block at the cursor; a repeated subform is one
@@ -203,11 +205,13 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
             if (auto r = next_content_area(); !r) return r;
             if (header && header != row) {
               const double hh = std::max(cells(*header, cols, cw, in, depth + 1).height, 0.0);
-              if (auto r = draw_row(*header, cols, {cx, cursor, cw, hh}, in, depth + 1, header_index); !r) return r;
+              if (auto r = draw_row(*header, cols, {content_x + cx, cursor, cw, hh}, in, depth + 1, header_index); !r)
+                return r;
               cursor += hh;
             }
           }
-          if (auto r = draw_row(*row, cols, {cx, pages.empty() ? 0 : cursor, cw, h}, in, depth + 1, i + j); !r)
+          if (auto r = draw_row(*row, cols, {content_x + cx, pages.empty() ? 0 : cursor, cw, h}, in, depth + 1, i + j);
+              !r)
             return r;
           if (!pages.empty()) {
             cursor += h;
@@ -226,7 +230,7 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
                                      std::size_t depth, std::uint64_t index) {
   if (auto r = take_break(); !r) return r;
   keeps.clear();
-  if (pages.empty()) return draw_node(node, {x, 0, width, std::max(height, 0.0)}, ctx, depth, index);
+  if (pages.empty()) return draw_node(node, {content_x + x, 0, width, std::max(height, 0.0)}, ctx, depth, index);
   double limit = content_y + content_h + kSlack;
   double start = cursor;
   if (start + height > limit && height <= content_h + kSlack && fill == 1) {
@@ -235,7 +239,7 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
     start = cursor;
   }
   const std::size_t first = pages.back().items.size();
-  if (auto r = draw_node(node, {x, start, width, std::max(height, 0.0)}, ctx, depth, index); !r) return r;
+  if (auto r = draw_node(node, {content_x + x, start, width, std::max(height, 0.0)}, ctx, depth, index); !r) return r;
 
   const double bottom = start + height;
   double lowest = bottom;

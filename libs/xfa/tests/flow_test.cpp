@@ -152,6 +152,27 @@ TEST(LayoutFlow, BreaksAndPageAreas) {
   EXPECT_EQ(texts(areas.pages[1])[1], "d4");
 }
 
+TEST(LayoutFlow, ContentAreasSideBySide) {
+  const std::string page_set =
+      "<pageSet><pageArea name='P'><occur max='-1'/><contentArea x='36pt' y='36pt' w='250pt' h='720pt'/>"
+      "<contentArea x='306pt' y='36pt' w='250pt' h='720pt'/></pageArea></pageSet>";
+  const Form form = laid_out(parsed(page_set + "<subform layout='tb'><margin leftInset='5pt'/>" + draws(16, 100) +
+                                        "</subform><subform layout='table' columnWidths='100pt'>" +
+                                        "<subform layout='row'><draw h='700pt'><value><text>row</text></value></draw>"
+                                        "</subform><subform layout='row'><draw h='700pt'><value><text>row</text>"
+                                        "</value></draw></subform></subform>",
+                                    "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 3u);
+  std::vector<double> xs;
+  for (const Page& page : form.pages)
+    for (const Item& item : page.items) xs.push_back(std::get<Item::Text>(item.item).span.x);
+  ASSERT_EQ(xs.size(), 18u);
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(xs[i], (i / 7) % 2 ? 311 : 41) << i;
+  // Table rows follow the content area too.
+  EXPECT_EQ(xs[16], 306);
+  EXPECT_EQ(xs[17], 36);
+}
+
 TEST(LayoutFlow, PageLimit) {
   const Form form = laid_out(parsed(draws(500, 700), "layout='tb'"));
   EXPECT_EQ(form.pages.size(), 500u);

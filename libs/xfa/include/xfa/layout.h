@@ -350,7 +350,8 @@ struct RadioContext {
   bool is_on = false;
 };
 
-// Where a flowing parent offers a child room: its x and width.
+// Where a flowing parent offers a child room: its x from the current content
+// area's left edge, and its width.
 struct Offer {
   double x = 0;
   double width = 0;
@@ -453,7 +454,8 @@ class Layouter {
   // row repeated in each new content area); any other is one block.
   XfaResult<void> flow_subform(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,
                                std::size_t depth, std::uint64_t index);
-  // Places one block at the cursor: moved whole to the next content area
+  // Places one block at the cursor, `x` from the content area's left edge:
+  // moved whole to the next content area
   // when it would fit there but not here, else cut at the bottom of each
   // content area (the cut moved up to the top of an item that straddles it,
   // kept ranges moved whole) and continued in the next.
