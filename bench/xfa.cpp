@@ -22,6 +22,12 @@
 // a generated 2,000 x 2,000 RGBA PNG), labelled with its colour space, size,
 // alpha and the SHA-256 of its samples then its alpha plane, or the message
 // that refuses it; no peer decoder is installed, so that figure is absolute.
+//
+// Layout: the form of $TAVREL_BENCH_XFA with its data, else a generated
+// table (a header row of draws, 100 row subforms of 50 instances each, four
+// bordered text fields a row: 20,000 widgets) laid out into pages, counting
+// pages, items, widgets and warnings; no peer lays XFA out, so the figure
+// is absolute (the generated table takes well under a second).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -40,6 +46,7 @@
 #include "platform/files.h"
 #include "xfa/data.h"
 #include "xfa/image.h"
+#include "xfa/layout.h"
 #include "xfa/packets.h"
 #include "xfa/parse.h"
 #include "xfa/text.h"
@@ -476,6 +483,71 @@ void image_decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+std::string table_form() {
+  std::string t =
+      "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+      "<subform name=\"table\" layout=\"table\" columnWidths=\"135pt 135pt 135pt 135pt\"><overflow "
+      "leader=\"header\"/><subform name=\"header\" layout=\"row\">";
+  for (int c = 0; c < 4; ++c)
+    t += fmt::format(
+        "<draw h=\"14pt\"><font typeface=\"Helvetica\" weight=\"bold\"/><value><text>Column {}"
+        "</text></value></draw>",
+        c);
+  t += "</subform>\n";
+  for (int r = 0; r < 100; ++r) {
+    t += fmt::format("<subform name=\"row{}\" layout=\"row\"><occur initial=\"50\" max=\"-1\"/>", r);
+    for (int c = 0; c < 4; ++c)
+      t += fmt::format(
+          "<field name=\"cell{}\" h=\"14pt\"><ui><textEdit/></ui><border><edge thickness=\"0.5pt\"/></border>"
+          "<font typeface=\"Helvetica\" size=\"9pt\"/><value><text>r{} c{}</text></value></field>",
+          c, r, c);
+    t += "</subform>\n";
+  }
+  return t + "</subform></subform></template>\n";
+}
+
+const Input& layout_input() {
+  static const Input in = [] {
+    if (const char* given = std::getenv("TAVREL_BENCH_XFA"); given && *given) return main_input();
+    Input i;
+    i.text = table_form();
+    return i;
+  }();
+  return in;
+}
+
+void layout_form(benchmark::State& state) {
+  const Input& in = layout_input();
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  auto parsed = xfa::parse::parse(in.text);
+  if (!parsed) {
+    state.SkipWithError(parsed.error().display().c_str());
+    return;
+  }
+  const auto data = xfa::data::parse_datasets(in.text);
+  std::size_t pages = 0, items = 0, warnings = 0;
+  std::uint64_t widgets = 0;
+  for (auto _ : state) {
+    auto form = xfa::layout::layout(parsed->model, data ? &*data : nullptr);
+    if (!form) {
+      state.SkipWithError(form.error().display().c_str());
+      return;
+    }
+    pages = form->pages.size();
+    items = 0;
+    for (const auto& page : form->pages) items += page.items.size();
+    widgets = form->widgets;
+    warnings = form->warnings.size();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["widgets"] = static_cast<double>(widgets);
+  state.counters["warnings"] = static_cast<double>(warnings);
+}
+
 BENCHMARK(parse_template)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_datasets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_noout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -486,6 +558,7 @@ BENCHMARK(text_layout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)
 BENCHMARK(fold_text)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(text_break)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(image_decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(layout_form)->Name("layout")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

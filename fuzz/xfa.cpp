@@ -4,13 +4,17 @@
 // with the second line as its pattern. What they give must hold together:
 // a parse error is the template error, every path step has a name without
 // "." and an occurrence within the limit, an ISO date reads back from the
-// pattern yyyy-mm-dd.
+// pattern yyyy-mm-dd. Each template is laid out with the data: at least one
+// page and at most the page limit, at most the warning limit, one widget item
+// for each widget counted, and finite positions.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "xfa/data.h"
+#include "xfa/layout.h"
 #include "xfa/parse.h"
 
 using namespace tavrel;
@@ -32,6 +36,34 @@ void check_path(const xfa::data::DataPath& path) {
     if (step.name.find('.') != std::string::npos || step.occurrence > xfa::data::kMaxOccurrence) std::abort();
 }
 
+void check_layout(const xfa::model::Template& tmpl, const xfa::data::DataNode* data) {
+  namespace layout = xfa::layout;
+  const auto form = layout::layout(tmpl, data);
+  if (!form) {
+    if (form.error().kind() != xfa::XfaError::Kind::Message) std::abort();
+    return;
+  }
+  if (form->pages.empty() || form->pages.size() > layout::kMaxPages || form->warnings.size() > layout::kMaxWarnings)
+    std::abort();
+  std::uint64_t widgets = 0;
+  auto finite = [](std::initializer_list<double> v) {
+    for (double d : v)
+      if (!std::isfinite(d)) std::abort();
+  };
+  for (const auto& page : form->pages)
+    for (const auto& item : page.items) {
+      if (const auto* w = std::get_if<layout::Item::Widget>(&item.item)) {
+        ++widgets;
+        finite({w->widget->x, w->widget->y, w->widget->w, w->widget->h});
+      } else if (const auto* t = std::get_if<layout::Item::Text>(&item.item)) {
+        finite({t->span.x, t->span.y, t->span.size});
+      } else if (const auto* l = std::get_if<layout::Item::Line>(&item.item)) {
+        finite({l->x1, l->y1, l->x2, l->y2, l->width});
+      }
+    }
+  if (widgets != form->widgets) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_path(path);
 
   auto root = xfa::data::parse_datasets(text);
+  if (parsed) check_layout(parsed->model, root ? &*root : nullptr);
   if (parsed) {
     const xfa::data::DataPath bound = xfa::data::data_path(parsed->model.root, som);
     check_path(bound);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "layout_internal.h"
 #include "platform/text.h"
 #include "xfa/data.h"
 #include "xfa/image.h"
@@ -21,22 +22,6 @@ namespace {
 using model::Layout;
 using model::Node;
 using model::Placement;
-
-bool blank(std::string_view text) { return platform::trim_white_space(text).empty(); }
-
-// A value as plain text: rich text run together, anything but text empty.
-std::string plain_text(const model::Value& value) {
-  if (const auto* t = std::get_if<model::Value::Text>(&value.content)) return t->text;
-  if (const auto* r = std::get_if<model::Value::Rich>(&value.content)) return r->rich.plain();
-  return {};
-}
-
-// A text or rich value as paragraphs; none for other values.
-std::optional<std::vector<model::Paragraph>> paragraphs_of(const model::Value& value) {
-  if (const auto* t = std::get_if<model::Value::Text>(&value.content)) return text::plain(t->text);
-  if (const auto* r = std::get_if<model::Value::Rich>(&value.content)) return r->rich.paragraphs;
-  return std::nullopt;
-}
 
 bool caption_blank(const model::Value& value) {
   if (std::holds_alternative<model::Value::Empty>(value.content)) return true;
@@ -50,17 +35,36 @@ bool caption_blank(const model::Value& value) {
   return false;
 }
 
+std::uint64_t saturating_add(std::uint64_t a) { return a == std::numeric_limits<std::uint64_t>::max() ? a : a + 1; }
+
+}  // namespace
+
+bool blank(std::string_view text) { return platform::trim_white_space(text).empty(); }
+
+std::string plain_text(const model::Value& value) {
+  if (const auto* t = std::get_if<model::Value::Text>(&value.content)) return t->text;
+  if (const auto* r = std::get_if<model::Value::Rich>(&value.content)) return r->rich.plain();
+  return {};
+}
+
+std::optional<std::vector<model::Paragraph>> paragraphs_of(const model::Value& value) {
+  if (const auto* t = std::get_if<model::Value::Text>(&value.content)) return text::plain(t->text);
+  if (const auto* r = std::get_if<model::Value::Rich>(&value.content)) return r->rich.paragraphs;
+  return std::nullopt;
+}
+
 std::string trimmed_end(std::string_view text) {
   const std::string_view trimmed = platform::trim_white_space(text);
   if (trimmed.empty()) return {};
   return std::string(text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size()));
 }
 
-std::uint64_t saturating_add(std::uint64_t a) { return a == std::numeric_limits<std::uint64_t>::max() ? a : a + 1; }
-
 XfaError nested_too_deeply() { return XfaError::message("the form is nested too deeply to lay out"); }
 
-}  // namespace
+std::uint64_t SomIndex::next(const model::Common& node) {
+  if (!node.name) return 0;
+  return seen_[*node.name]++;
+}
 
 std::vector<std::pair<std::string, std::string>> choice_items(const std::vector<std::string>& items,
                                                               const std::vector<std::string>& save_items) {
@@ -257,7 +261,7 @@ void Layouter::keep_whole(std::size_t first, double top, double height) {
 std::string Layouter::embed(std::string_view reference) const {
   for (const auto& [id, role] : tmpl.page_roles) {
     if (id != reference) continue;
-    if (role == model::PageRole::PageCount) return "\xEE\x80\x80";
+    if (role == model::PageRole::PageCount) return std::string(kPageCountMark);
     return std::to_string(pages.size());
   }
   const auto it = values.find(std::string(reference));
@@ -458,13 +462,20 @@ std::pair<std::optional<Placement>, double> Layouter::caption_reserve(const mode
   return {placement, std::min(one_line, 0.6 * width)};
 }
 
-std::uint32_t Layouter::instances(NodeRef node, std::string_view som) const {
+std::uint32_t Layouter::instances(NodeRef node, std::string_view som) {
   const model::Subform* s = node.subform();
   if (!s) return 1;
   std::uint64_t n = s->initial_occur;
+  bool from_data = false;
   if (data && s->common.name && s->max_occur != 1u)
-    if (const std::size_t found = data->count(data::data_path(tmpl.root, som), *s->common.name); found > 0) n = found;
+    if (const std::size_t found = data->count(data::data_path(tmpl.root, som), *s->common.name); found > 0) {
+      n = found;
+      from_data = true;
+    }
   if (s->max_occur) n = std::min<std::uint64_t>(n, *s->max_occur);
+  // Data cut by the limit would otherwise be left out without a word.
+  if (from_data && n > kMaxInstances)
+    warn_once(fmt::format("{}: only the first {} of {} data entries are laid out", *s->common.name, kMaxInstances, n));
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 1, kMaxInstances));
 }
 

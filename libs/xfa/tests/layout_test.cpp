@@ -6,32 +6,15 @@
 #include <fmt/format.h>
 
 #include "fonts/standard.h"
+#include "layout_fixtures.h"
 #include "xfa/data.h"
 #include "xfa/layout.h"
-#include "xfa/parse.h"
 
 namespace tavrel::xfa::layout {
 namespace {
 
-// The template of a root subform "form1" holding `content`.
-model::Template parsed(std::string_view content, std::string_view root_attrs = "") {
-  auto r = parse::parse(
-      fmt::format("<template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' {}>{}</subform>"
-                  "</template>",
-                  root_attrs, content));
-  EXPECT_TRUE(r) << r.error().display();
-  return r ? std::move(r->model) : model::Template{};
-}
-
-// Datasets whose data root holds `content` under form1.
-data::DataNode datasets(std::string_view content) {
-  auto root = data::parse_datasets(fmt::format(
-      "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>{}</form1></xfa:data>"
-      "</xfa:datasets>",
-      content));
-  EXPECT_TRUE(root);
-  return root ? std::move(*root) : data::DataNode{};
-}
+using fixtures::datasets;
+using fixtures::parsed;
 
 Ctx root_ctx() { return Ctx{}; }
 

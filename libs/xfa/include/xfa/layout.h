@@ -138,7 +138,7 @@ struct Widget {
   double h = 0;
   bool multiline = false;
   bool read_only = false;
-  // 0 left, 1 centre, 2 right.
+  // 0 left, 1 centre, 2 right (justified text is written as left).
   std::uint8_t align = 0;
   friend bool operator==(const Widget&, const Widget&) = default;
 };
@@ -182,11 +182,41 @@ struct Page {
   double height = 792;
 };
 
+// The result of layout, everything the form writer needs: the pages in order
+// (at most kMaxPages, each with its page area's size and its items in paint
+// order), the distinct warnings in the order first given (at most
+// kMaxWarnings), and the number of widgets made (one per Item::Widget).
 struct Form {
   std::vector<Page> pages;
   std::vector<std::string> warnings;
   std::uint64_t widgets = 0;
 };
+
+// Stands in a text for the number of pages until the layout knows it.
+inline constexpr std::string_view kPageCountMark = "\xEE\x80\x80";
+
+// Lays the template out with its data (or none): pages from the root
+// subform's page areas (else 612 x 792 pages with 36-point margins), the root
+// subform flowed down their content areas unless it is hidden or inactive,
+// and kPageCountMark in every text replaced by the number of pages. Fails
+// with a message past kMaxPages pages, kMaxItems items or kMaxSteps size
+// steps; nothing of a failed layout is returned.
+XfaResult<Form> layout(const model::Template& tmpl, const data::DataNode* data);
+
+// A widget's frame from the field's widget border: without one, the default
+// frame (black, white background, 0.5 wide, a box) when asked for, else
+// none. Edges count when the border and the edge are visible and the edge is
+// thicker than 0; top or right makes a box, the bottom alone an underline,
+// the left a box. Width and colour of the first counting edge (top, right,
+// bottom, left), the width clamped to 0.1..12; the fill when the border is
+// visible.
+WidgetBorder widget_border(const model::Border* border, bool default_frame);
+
+// The date pattern of a date field's picture: the text between the first
+// "{" and the next "}" (else all of it), trimmed, when it is made only of Y,
+// M, D, E, J, "-", "/", ".", ",", space and ":", with E as d and lower-cased;
+// otherwise "yyyy-mm-dd". Never holds a quote or a backslash.
+std::string date_pattern(std::optional<std::string_view> picture);
 
 // The options of a choice field, (export value, display text) for each
 // display text: the saved value at the same position, else the text itself.
@@ -311,6 +341,22 @@ struct Keep {
   friend bool operator==(const Keep&, const Keep&) = default;
 };
 
+// What an exclusion group hands each of its buttons.
+struct RadioContext {
+  std::optional<std::string> tooltip;
+  // The group's partial name.
+  std::string group;
+  std::string on;
+  bool is_on = false;
+};
+
+// Where a flowing parent offers a child room: its x from the current content
+// area's left edge, and its width.
+struct Offer {
+  double x = 0;
+  double width = 0;
+};
+
 // --- The state of one layout run ---
 
 class Layouter {
@@ -342,6 +388,11 @@ class Layouter {
   std::map<std::tuple<const void*, std::uint64_t, std::size_t>, Measured> measured;
   // Saturating.
   std::uint64_t steps = 0;
+  // A break after a subform, taken when the next content is placed, so that
+  // a break after the last subform makes no empty page.
+  bool break_pending = false;
+  // The template's pictures as the items share them, one copy each.
+  std::unordered_map<const void*, std::shared_ptr<const std::vector<std::uint8_t>>> pictures;
 
   // Appends one item to the current page; dropped without a page. Fails
   // with too much sizing work or once kMaxItems items were offered.
@@ -370,8 +421,9 @@ class Layouter {
   // right) or height (top, bottom) it takes; inline captions go left.
   std::pair<std::optional<model::Placement>, double> caption_reserve(const model::Field& field, double width,
                                                                      const Ctx& ctx);
-  // How many times a node is laid out, from the data under `som` (1..50).
-  std::uint32_t instances(NodeRef node, std::string_view som) const;
+  // How many times a node is laid out, from the data under `som` (1..50);
+  // data entries past the 50 are warned of, once for each subform name.
+  std::uint32_t instances(NodeRef node, std::string_view som);
   // The content height of positioned children.
   double positioned_height(const std::vector<model::Node>& children, double width, const Ctx& ctx, std::size_t depth);
   // Children and their instances left to right in rows of the width.
@@ -388,7 +440,66 @@ class Layouter {
   double row_height(const model::Subform& row, std::span<const double> columns, double width, const Ctx& ctx,
                     std::size_t depth);
 
+  // --- Pages and flow ---
+
+  // Starts a page on the first page area still below its maximum (else the
+  // last), in its first content area, with the page area's own content
+  // drawn. Fails past kMaxPages pages.
+  XfaResult<void> new_page();
+  // The current page area's next content area, else a new page.
+  XfaResult<void> next_content_area();
+  // Flows a subform and its instances down the content areas: top-to-bottom
+  // and table subforms without a fixed height are opened and their children
+  // flowed one by one (table rows one by one, the overflow leader's header
+  // row repeated in each new content area); any other is one block.
+  XfaResult<void> flow_subform(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,
+                               std::size_t depth, std::uint64_t index);
+  // Places one block at the cursor, `x` from the content area's left edge:
+  // moved whole to the next content area
+  // when it would fit there but not here, else cut at the bottom of each
+  // content area (the cut moved up to the top of an item that straddles it,
+  // kept ranges moved whole) and continued in the next.
+  XfaResult<void> flow_block(NodeRef node, double x, double width, double height, const Ctx& ctx, std::size_t depth,
+                             std::uint64_t index);
+
+  // --- Drawing ---
+
+  // Draws a node in its box on the current page; invisible nodes and those
+  // below kMaxDepth draw nothing.
+  XfaResult<void> draw_node(NodeRef node, const model::Rect& box, const Ctx& ctx, std::size_t depth,
+                            std::uint64_t index);
+  // A field: its border, caption and widget (or, for pictures, barcodes,
+  // read-only text and text longer than a page, what it shows).
+  XfaResult<void> draw_field(const model::Field& field, const model::Rect& box, const Ctx& ctx,
+                             const RadioContext* radio, std::uint64_t index);
+  // An exclusion group: its buttons as radio buttons of one group.
+  XfaResult<void> draw_group(const model::ExclGroup& group, const model::Rect& box, const Ctx& ctx, std::size_t depth,
+                             std::uint64_t index);
+  // A border's fill and its visible edges, drawn inside the box.
+  XfaResult<void> draw_border(const model::Border& border, const model::Rect& box);
+  // A text or rich value in the box with the font and paragraph format of
+  // `format`, shrunk to as little as 70 % when it overflows the box.
+  XfaResult<void> draw_value_text(const model::Value& value, const model::Rect& box, const Ctx& format);
+  // Laid-out spans as items, each underline as a line.
+  XfaResult<void> push_block(std::vector<text::Span> spans);
+  // A picture at the box's origin, shrunk to its aspect ratio.
+  XfaResult<void> draw_image(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::string content_type,
+                             const model::Rect& box);
+  // One table row: its border and its cells in the columns.
+  XfaResult<void> draw_row(const model::Subform& row, std::span<const double> columns, const model::Rect& box,
+                           const Ctx& ctx, std::size_t depth, std::uint64_t index);
+
  private:
+  // Nodes at their own x and y in the box, each sized for the width right of
+  // it.
+  XfaResult<void> draw_positioned(const std::vector<model::Node>& nodes, const model::Rect& box, const Ctx& ctx,
+                                  std::size_t size_depth, std::size_t draw_depth);
+  // Starts the page a break after a subform asked for, if any.
+  XfaResult<void> take_break();
+  // flow_subform; a `measured` subform is placed as one block per instance
+  // at its measured size.
+  XfaResult<void> flow_instances(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,
+                                 std::size_t depth, std::uint64_t index, bool measured);
   Size measure(NodeRef node, double available, const Ctx& ctx, std::size_t depth);
   double field_height(const model::Field& field, double cw, const Ctx& inner);
 };

@@ -1,0 +1,262 @@
+// Flow and pagination: blocks down the content areas, cuts across pages,
+// breaks, page areas and their limits, tables with a repeated header row and
+// repeated subforms from the data, each from a short XDP text.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "layout_fixtures.h"
+#include "xfa/layout.h"
+
+namespace tavrel::xfa::layout {
+namespace {
+
+using fixtures::datasets;
+using fixtures::parsed;
+
+Form laid_out(const model::Template& t, const data::DataNode* data = nullptr) {
+  auto form = layout(t, data);
+  EXPECT_TRUE(form) << form.error().display();
+  return form ? std::move(*form) : Form{};
+}
+
+// The texts of a page's text items, in order.
+std::vector<std::string> texts(const Page& page) {
+  std::vector<std::string> out;
+  for (const Item& item : page.items)
+    if (const auto* t = std::get_if<Item::Text>(&item.item)) out.push_back(t->span.text);
+  return out;
+}
+
+std::string draws(int n, int height, std::string_view prefix = "d") {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += fmt::format("<draw w='100pt' h='{}pt'><value><text>{}{}</text></value></draw>", height, prefix, i);
+  return out;
+}
+
+TEST(LayoutFlow, BlocksFillPagesInOrder) {
+  const Form form = laid_out(parsed(draws(30, 100), "layout='tb'"));
+  std::vector<std::size_t> per_page;
+  std::vector<std::string> all;
+  for (const Page& page : form.pages) {
+    per_page.push_back(texts(page).size());
+    for (auto& t : texts(page)) all.push_back(t);
+    EXPECT_EQ(page.width, 612);
+    EXPECT_EQ(page.height, 792);
+  }
+  EXPECT_EQ(per_page, (std::vector<std::size_t>{7, 7, 7, 7, 2}));
+  ASSERT_EQ(all.size(), 30u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(all[i], fmt::format("d{}", i));
+  // The default page: content from 36 to 756.
+  const auto& first = std::get<Item::Text>(form.pages[0].items[0].item).span;
+  EXPECT_GT(first.y, 36);
+  EXPECT_LT(first.y, 50);
+}
+
+TEST(LayoutFlow, TallBlocksAreCutAtTheContentAreaBottom) {
+  // 150 lines in one draw 2,000 points high: each line once, in order,
+  // wholly inside a content area.
+  std::string lines;
+  for (int i = 1; i <= 150; ++i) lines += fmt::format("line {}\n", i);
+  const Form form =
+      laid_out(parsed("<draw w='300pt' h='2000pt'><value><text>" + lines + "</text></value></draw>", "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 3u);
+  int next = 1;
+  for (const Page& page : form.pages)
+    for (const Item& item : page.items) {
+      const auto* t = std::get_if<Item::Text>(&item.item);
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->span.text, fmt::format("line {}", next++));
+      EXPECT_GE(t->span.y - 0.8 * t->span.size, 36 - 0.01);
+      EXPECT_LE(t->span.y + 0.2 * t->span.size, 756 + 0.01);
+    }
+  EXPECT_EQ(next, 151);
+
+  // A filled rectangle across the cut is cut in two.
+  const Form rect = laid_out(parsed(
+      "<draw w='100pt' h='1000pt'><value><rectangle><edge presence='hidden'/><fill><color value='255,0,0'/></fill>"
+      "</rectangle></value></draw><draw w='100pt' h='20pt'><value><text>after</text></value></draw>",
+      "layout='tb'"));
+  ASSERT_EQ(rect.pages.size(), 2u);
+  std::vector<Item::Rect> rects;
+  for (const Page& page : rect.pages)
+    for (const Item& item : page.items)
+      if (const auto* r = std::get_if<Item::Rect>(&item.item)) rects.push_back(*r);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].y, 36);
+  EXPECT_DOUBLE_EQ(rects[0].h, 720);
+  EXPECT_EQ(rects[1].y, 36);
+  EXPECT_DOUBLE_EQ(rects[1].h, 280);
+  EXPECT_EQ(rects[1].color, (model::Color{1, 0, 0}));
+  // The next block follows the cut part.
+  const auto& after = std::get<Item::Text>(rect.pages[1].items.back().item).span;
+  EXPECT_GT(after.y, 36 + 280);
+  EXPECT_LT(after.y, 36 + 290);
+
+  // A block that fits a content area but not what is left of it moves whole.
+  const Form moved = laid_out(parsed(draws(1, 500, "a") + draws(1, 300, "b"), "layout='tb'"));
+  ASSERT_EQ(moved.pages.size(), 2u);
+  EXPECT_EQ(texts(moved.pages[1]), std::vector<std::string>{"b0"});
+}
+
+TEST(LayoutFlow, PictureTallerThanAPageEndsOnItsPage) {
+  // A PNG header of 10 x 200 pixels: in a 100-point box it is 2,000 high,
+  // and it starts below a text in the same positioned block.
+  const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAoAAADICAYAAAA=";
+  const Form form =
+      laid_out(parsed("<subform w='500pt'><draw w='100pt' h='20pt'><value><text>top</text></value></draw>"
+                      "<draw y='700pt' w='100pt'><value><image contentType='image/png'>" +
+                          png + "</image></value></draw></subform>",
+                      "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 2u);
+  const auto* image = std::get_if<Item::Image>(&form.pages[1].items.at(0).item);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->y, 36);
+}
+
+TEST(LayoutFlow, BreaksAndPageAreas) {
+  const std::string before = "<breakBefore targetType='pageArea'/>";
+  const std::string after = "<breakAfter targetType='pageArea'/>";
+  // A first subform breaking before makes no empty page; a later one
+  // starts a page; a break after the last one makes no empty page either.
+  const Form form = laid_out(parsed("<subform layout='tb'>" + before + draws(1, 10, "a") + "</subform>" +
+                                        "<subform layout='tb'>" + before + draws(1, 10, "b") + "</subform>" +
+                                        "<subform layout='tb'>" + after + draws(1, 10, "c") + "</subform>",
+                                    "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 2u);
+  EXPECT_EQ(texts(form.pages[0]), std::vector<std::string>{"a0"});
+  EXPECT_EQ(texts(form.pages[1]), (std::vector<std::string>{"b0", "c0"}));
+
+  // P1 holds one page, P2 all later ones, also past its own maximum.
+  const Form areas = laid_out(
+      parsed("<pageSet><pageArea name='P1'><occur max='1'/><contentArea x='10pt' y='10pt' w='400pt' h='400pt'/>"
+             "<medium short='500pt' long='500pt'/></pageArea>"
+             "<pageArea name='P2'><contentArea x='20pt' y='20pt' w='500pt' h='600pt'/><medium short='600pt' "
+             "long='700pt'/><draw x='0pt' y='0pt' w='100pt' h='10pt'><value><text>P2 page</text></value></draw>"
+             "</pageArea></pageSet>" +
+                 draws(20, 100),
+             "layout='tb'"));
+  ASSERT_EQ(areas.pages.size(), 4u);
+  EXPECT_EQ(areas.pages[0].width, 500);
+  EXPECT_EQ(texts(areas.pages[0]).size(), 4u);
+  for (std::size_t i = 1; i < areas.pages.size(); ++i) {
+    EXPECT_EQ(areas.pages[i].width, 600);
+    EXPECT_EQ(areas.pages[i].height, 700);
+    // The page's own content lies below the flowed content.
+    EXPECT_EQ(texts(areas.pages[i]).front(), "P2 page");
+  }
+  EXPECT_EQ(texts(areas.pages[1])[1], "d4");
+}
+
+TEST(LayoutFlow, ContentAreasSideBySide) {
+  const std::string page_set =
+      "<pageSet><pageArea name='P'><occur max='-1'/><contentArea x='36pt' y='36pt' w='250pt' h='720pt'/>"
+      "<contentArea x='306pt' y='36pt' w='250pt' h='720pt'/></pageArea></pageSet>";
+  const Form form = laid_out(parsed(page_set + "<subform layout='tb'><margin leftInset='5pt'/>" + draws(16, 100) +
+                                        "</subform><subform layout='table' columnWidths='100pt'>" +
+                                        "<subform layout='row'><draw h='700pt'><value><text>row</text></value></draw>"
+                                        "</subform><subform layout='row'><draw h='700pt'><value><text>row</text>"
+                                        "</value></draw></subform></subform>",
+                                    "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 3u);
+  std::vector<double> xs;
+  for (const Page& page : form.pages)
+    for (const Item& item : page.items) xs.push_back(std::get<Item::Text>(item.item).span.x);
+  ASSERT_EQ(xs.size(), 18u);
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(xs[i], (i / 7) % 2 ? 311 : 41) << i;
+  // Table rows follow the content area too.
+  EXPECT_EQ(xs[16], 306);
+  EXPECT_EQ(xs[17], 36);
+}
+
+TEST(LayoutFlow, PageLimit) {
+  const Form form = laid_out(parsed(draws(500, 700), "layout='tb'"));
+  EXPECT_EQ(form.pages.size(), 500u);
+  const auto over = layout(parsed(draws(501, 700), "layout='tb'"), nullptr);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(), "the form lays out to more than 500 pages");
+}
+
+TEST(LayoutFlow, PiecesOfACutCountAsItems) {
+  const model::Template t = parsed(
+      "<draw w='100pt' h='1000pt'><value><rectangle><edge presence='hidden'/><fill><color value='255,0,0'/></fill>"
+      "</rectangle></value></draw>",
+      "layout='tb'");
+  Layouter l(t, nullptr);
+  ASSERT_TRUE(l.new_page());
+  l.items = kMaxItems - 2;
+  ASSERT_TRUE(l.flow_block(t.root.children[0], 36, 100, 1000, Ctx{}, 1, 0));
+  EXPECT_EQ(l.items, kMaxItems);
+  const auto over = l.flow_block(t.root.children[0], 36, 100, 1000, Ctx{}, 1, 0);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(), "the form has too many objects to lay out");
+}
+
+std::string table(int rows) {
+  std::string t =
+      "<subform layout='table' columnWidths='100pt 100pt'><overflow leader='header'/>"
+      "<subform name='header' layout='row'><draw h='20pt'><value><text>H</text></value></draw>"
+      "<draw h='20pt'><value><text>H2</text></value></draw></subform>";
+  for (int i = 0; i < rows; ++i)
+    t += fmt::format("<subform name='row' layout='row'><draw h='20pt'><value><text>r{}</text></value></draw></subform>",
+                     i);
+  return t + "</subform>";
+}
+
+TEST(LayoutFlow, TableHeaderRepeatsWhereTheTableContinues) {
+  const Form form = laid_out(parsed(table(60), "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 2u);
+  int rows = 0;
+  for (const Page& page : form.pages) {
+    const auto t = texts(page);
+    EXPECT_EQ(std::count(t.begin(), t.end(), "H"), 1);
+    EXPECT_EQ(t.front(), "H");
+    rows += static_cast<int>(std::count_if(t.begin(), t.end(), [](const std::string& s) { return s[0] == 'r'; }));
+  }
+  EXPECT_EQ(rows, 60);
+  // The second column of the header.
+  const auto& h2 = std::get<Item::Text>(form.pages[1].items[1].item).span;
+  EXPECT_EQ(h2.text, "H2");
+  EXPECT_GE(h2.x, 136);
+
+  const Form short_table = laid_out(parsed(table(10), "layout='tb'"));
+  ASSERT_EQ(short_table.pages.size(), 1u);
+  const auto t = texts(short_table.pages[0]);
+  EXPECT_EQ(std::count(t.begin(), t.end(), "H"), 1);
+}
+
+TEST(LayoutFlow, RepeatedSubformsFollowTheData) {
+  const model::Template t = parsed(
+      "<subform layout='table' columnWidths='100pt'><subform name='row' layout='row'><occur max='-1'/>"
+      "<field name='v' h='20pt'/></subform></subform>"
+      "<subform name='item' w='300pt' h='30pt'><occur max='-1'/><field name='n' w='100pt' h='20pt'/></subform>",
+      "layout='tb'");
+  std::string records;
+  for (int i = 0; i < 70; ++i) records += fmt::format("<row><v>{}</v></row>", i);
+  records += "<item><n>a</n></item><item><n>b</n></item><item><n>c</n></item>";
+  const data::DataNode data = datasets(records);
+  const Form form = laid_out(t, &data);
+  EXPECT_EQ(form.warnings, std::vector<std::string>{"row: only the first 50 of 70 data entries are laid out"});
+  std::vector<std::string> values;
+  std::vector<std::string> soms;
+  for (const Page& page : form.pages)
+    for (const Item& item : page.items)
+      if (const auto* w = std::get_if<Item::Widget>(&item.item)) {
+        values.push_back(w->widget->value.value_or(""));
+        soms.push_back(w->widget->som);
+      }
+  ASSERT_EQ(values.size(), 53u);
+  EXPECT_EQ(form.widgets, 53u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(values[i], std::to_string(i));
+  EXPECT_EQ(soms[49], "form1[0].row[49].v[0]");
+  // A repeated positioned subform is placed once per record.
+  EXPECT_EQ((std::vector<std::string>(values.begin() + 50, values.end())), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(soms[52], "form1[0].item[2].n[0]");
+}
+
+}  // namespace
+}  // namespace tavrel::xfa::layout
