@@ -114,8 +114,8 @@ std::optional<std::string> tool_detail(ui::Ui& ui, TavrelApp& app, const catalog
   } else if (group.id == "edit") {
     edit_extras(app, ui, t);
   } else if (group.id == "stamp") {
-    ui.label_in(i18n::t("Choose a stamp, then click on the page to place it."),
-                ui.ctx().style().text_style(ui::TextStyle::Body), t.text_faint);
+    ui.label_wrapped(i18n::t("Choose a stamp, then click on the page to place it."),
+                     ui.ctx().style().text_style(ui::TextStyle::Body), t.text_faint);
     ui.scroll_area(ui.make_id("tools-stamps"), std::max(0.0f, ui.available_rect().height()),
                    [&](ui::Ui& area) { stamp_palette(app, area, t); });
     return std::nullopt;
