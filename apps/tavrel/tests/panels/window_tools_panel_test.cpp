@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "annot/kinds.h"
 #include "cli_client.h"
 #include "engine/catalog.h"
 #include "engine_fixture.h"
@@ -138,28 +139,11 @@ TEST(DesktopToolsPanel, ListsGroupsShowsPanesAndArmsStamps) {
   EXPECT_TRUE(soon([&] { return shows(control, "1 mark"); }));
 
   ASSERT_EQ(ui(control, {"set", "key=tool", "value=stamp"}).code, 0);
-  const std::vector<std::string> tiles = {"APPROVED",
-                                          "CONFIDENTIAL",
-                                          "RECEIVED",
-                                          "REVIEWED",
-                                          "REVISED",
-                                          "ACCEPTED",
-                                          "INITIAL HERE",
-                                          "REJECTED",
-                                          "SIGN HERE",
-                                          "WITNESS",
-                                          "APPROVED",
-                                          "COMPLETED",
-                                          "CONFIDENTIAL",
-                                          "DRAFT",
-                                          "FINAL",
-                                          "FOR COMMENT",
-                                          "FOR PUBLIC RELEASE",
-                                          "INFORMATION ONLY",
-                                          "NOT APPROVED",
-                                          "NOT FOR PUBLIC RELEASE",
-                                          "PRELIMINARY RESULTS",
-                                          "VOID"};
+  // Dynamic, Sign Here, then Standard Business.
+  std::vector<std::string> tiles;
+  for (const int k : {17, 18, 19, 20, 21, 12, 13, 14, 15, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+    tiles.emplace_back(annot::StampKind::all()[k].text());
+  }
   std::vector<std::pair<std::string, std::string>> shown;
   EXPECT_TRUE(soon([&] {
     shown.clear();
