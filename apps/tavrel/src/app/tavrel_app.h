@@ -40,6 +40,7 @@
 #include "files/recovery.h"
 #include "files/remembered_files.h"
 #include "panels/compare_state.h"
+#include "panels/pane_widgets.h"
 #include "panels/workspace.h"
 #include "platform/desktop_theme.h"
 #include "shell/single_instance.h"
@@ -362,7 +363,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // the frame acts on what it asks for after the modal.
   virtual void dialog_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, DialogOutcome& outcome);
   // Form preparation is active: the tools panel shows the form tool, or the
-  // field placement tool is on the canvas, and preparation is not suspended.
+  // field placement tool is on the canvas, and the form preview is off.
   bool is_preparing() const;
   // A dialog, the password prompt, the link prompt or the update window
   // holds the window.
@@ -560,7 +561,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   CanvasTool canvas_tool;
   // The tool to restore when the space bar that switched to Hand is let go.
   std::optional<CanvasTool> tool_before_pan;
-  bool preparation_suspended = false;
+  // The form is shown as people filling it in see it: preparation pauses.
+  bool form_preview = false;
   std::optional<Dialog> dialog;
   // Document Properties' drafts, for the document they were read from;
   // dropped when no dialog is open.
@@ -694,6 +696,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   ActionWizardState action_wizard;
   PdfaState pdfa;
   A11yState a11y;
+
+  // The tools panel: the full list of groups shown, the format new text
+  // boxes start with (not saved), and the widgets of other features that its
+  // panes host.
+  bool all_tools_expanded = false;
+  edit::added::Content text_box_format;
+  std::unique_ptr<panels::PaneWidgets> pane_widgets = std::make_unique<panels::PaneWidgets>();
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it

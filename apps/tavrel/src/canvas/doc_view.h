@@ -28,6 +28,7 @@
 
 #include "canvas/autoscroll.h"
 #include "canvas/form_view.h"
+#include "canvas/line_editor.h"
 #include "canvas/page_xform.h"
 #include "canvas/pending_typing.h"
 #include "canvas/render_queue.h"
@@ -629,6 +630,10 @@ class DocView {
   // The selected added item, and the one being edited.
   std::optional<engine::ItemRef> selected_item;
   std::optional<engine::ItemRef> content_edit;
+  // The editing tools' page objects selected together, and the paragraph
+  // being edited in place (the tools panel shows and restyles both).
+  std::vector<edit::objects::ObjectTarget> object_selection;
+  std::optional<LineEditor> line_editor;
   // The Sign tool's rectangle, a clicked signature field's name.
   std::optional<PageRect> sign_rect;
   std::optional<std::string> sign_field;

@@ -37,9 +37,9 @@ namespace panels {
 // The inspector's current page for the active tab, with its header; the
 // pages' requests carried out after drawing (inspector.cpp).
 void right_panel(TavrelApp& app, ui::Ui& ui);
-// The tools panel: its header (with the back button while one tool group
-// is open) whose buttons return to all tools and close the panel; the list
-// of tools and the groups' panes are still to come.
+// The tools panel: the list of all tools or one group's pane, under the
+// header whose buttons return to all tools and close the panel
+// (tools_panel.cpp).
 void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
 }  // namespace panels
 

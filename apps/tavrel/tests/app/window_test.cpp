@@ -110,7 +110,10 @@ TEST(DesktopWindow, AScreenshotShowsTheTabStripAndTheModeBarAboveTheCentralRegio
   // (The selected tab's underline lies on the bottom outline.)
   EXPECT_TRUE(row_is(img, 85, 500, right, t.divider));
   for (int y : {86, 300, img.height - 1}) EXPECT_TRUE(row_is(img, y, 280, right, t.sunken)) << "row " << y;
-  for (int y : {300, img.height - 20}) EXPECT_TRUE(row_is(img, y, 4, 264, t.card)) << "row " << y;
+  // The tools panel's list leaves `card` right of its titles and below its
+  // link.
+  EXPECT_TRUE(row_is(img, 300, 180, 240, t.card));
+  EXPECT_TRUE(row_is(img, img.height - 20, 4, 264, t.card));
 }
 
 }  // namespace

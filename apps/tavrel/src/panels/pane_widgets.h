@@ -1,0 +1,56 @@
+// The widgets of other features that the tools panel's panes host: the
+// measuring panel, the custom stamps, the saved signatures, and the editing
+// controls (the format panel, the paragraph extras, the image buttons and
+// crop fields). Each later feature fills its part in; until then a part
+// draws nothing and reports nothing. Tests put fakes here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "canvas/line_editor.h"
+#include "edit/added.h"
+#include "engine/edit.h"
+#include "ui/context.h"
+
+namespace tavrel::desktop {
+
+class TavrelApp;
+
+namespace panels {
+
+// What the image tool buttons did this frame.
+enum class ImageAction : std::uint8_t { None, Changed, Replace };
+
+class PaneWidgets {
+ public:
+  virtual ~PaneWidgets() = default;
+
+  // The measuring panel of the group "measure".
+  virtual void measure_panel(TavrelApp& app, ui::Ui& ui);
+  // The custom stamps under "Custom" with "Create custom stamp…", after the
+  // standard stamps.
+  virtual void custom_stamps(TavrelApp& app, ui::Ui& ui, ui::Color32 secondary);
+  // The saved signature and initials under "Sign yourself"; the command
+  // chosen this frame.
+  virtual std::optional<std::string> signature_entries(TavrelApp& app, ui::Ui& ui);
+  // The "Format text" panel on a text box; the changed box when the user
+  // changed its format this frame.
+  virtual std::optional<edit::added::Content> format_panel(ui::Ui& ui, ui::Color32 hint,
+                                                           const edit::added::Content& format);
+  // The paragraph extras' three rows (underline with line spacing;
+  // character spacing; horizontal scale), editing the working copy.
+  virtual void paragraph_extras(ui::Ui& ui, LineEditor& copy);
+  // Rotate counterclockwise, rotate clockwise, flip horizontal and vertical
+  // (each changing the working copy) and Replace image.
+  virtual ImageAction image_buttons(ui::Ui& ui, edit::added::Picture& copy);
+  // The whole-percent crop fields L, B, R, T; true when one was changed.
+  virtual bool crop_fields(ui::Ui& ui, std::array<int, 4>& percents);
+  // The "Replace image" picker for an added picture.
+  virtual void replace_image_dialog(TavrelApp& app, engine::ItemRef item);
+};
+
+}  // namespace panels
+}  // namespace tavrel::desktop

@@ -1,0 +1,58 @@
+// The tools panel: the list of all tool groups, a group's pane with its
+// sections and its own controls (form preview, redaction footer, stamp
+// palette, measuring panel, editing extras), and what the editing extras
+// turn into document edits. A row chosen in a pane runs after the pane was
+// drawn, one a frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/tavrel_app.h"
+#include "engine/catalog.h"
+#include "ui/context.h"
+#include "ui/theme.h"
+
+namespace tavrel::desktop::panels {
+
+// The groups the short list shows.
+inline constexpr std::size_t kShortToolList = 14;
+
+// The body of the tools panel (left_panel draws it): the open group's
+// header and pane, or "All tools" and the list; an unknown group falls back
+// to the list from the next frame.
+void tools_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
+
+// One row a catalogue group (14 or all 23), then "View more" or "View less".
+// A click on a row opens that group.
+void all_tools(ui::Ui& ui, LeftPanel& selected, bool& expanded, const ui::Tokens& tokens);
+
+// A group's pane; the command chosen in it this frame.
+std::optional<std::string> tool_detail(ui::Ui& ui, TavrelApp& app, const engine::catalog::ToolGroup& group,
+                                       const ui::Tokens& tokens);
+
+// The standard stamps in their three sets, then the custom ones; a click
+// arms the stamp tool with that stamp.
+void stamp_palette(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
+
+// The stamp kinds in the palette's order: Dynamic (17–21), Sign Here
+// (12–16), Standard Business (0–11).
+std::span<const std::uint8_t> stamp_order();
+
+// Above the "edit" group's sections: the selection hints, the paragraph's
+// format, the selected added item's controls or the add-text format.
+void edit_extras(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
+
+// The "Edit text" restyle of the paragraph from `before` to `after`: each
+// property only where it differs (line spacing only above 0), the font as
+// family, bold and italic together. None when nothing differs.
+std::optional<engine::Edit> paragraph_edit(const LineEditor& before, const LineEditor& after);
+
+// The picture cropped to the four whole percentages, or none when they
+// equal its fractions already.
+std::optional<edit::added::Picture> cropped(const edit::added::Picture& picture, const std::array<int, 4>& percents);
+
+}  // namespace tavrel::desktop::panels
