@@ -398,11 +398,15 @@ const tavrel::bench::Sample& signed_sample() {
   return s;
 }
 
-// The verdict of the one signature, which must be intact.
+// The verdict of the one signature, which must be intact (its signer is
+// not trusted).
 bool intact(const std::vector<tavrel::sign::pdf::SignatureInfo>& records) {
-  return records.size() == 1 && records[0].is_signed && records[0].messages.empty() &&
+  return records.size() == 1 && records[0].is_signed && records[0].certificate &&
          records[0].status == tavrel::sign::pdf::SignatureStatus::Unknown;
 }
+
+// The clock of the listings.
+constexpr tavrel::sign::der::Time kNow{2025, 1, 1, 0, 0, 0};
 
 void validate_large(benchmark::State& state) {
   const auto& sample = signed_sample();
@@ -412,7 +416,7 @@ void validate_large(benchmark::State& state) {
     auto doc = tavrel::cos::Document::open(*mapped);
     if (!doc) return state.SkipWithError("the sample does not open");
     tavrel::sign::pdf::DigestCache cache;
-    if (!intact(tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache)))
+    if (!intact(tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache, kNow)))
       return state.SkipWithError("the signature does not validate");
   }
 }
@@ -425,7 +429,7 @@ void validate_large_after_edit(benchmark::State& state) {
   auto doc = tavrel::cos::Document::open(*mapped);
   if (!doc) return state.SkipWithError("the sample does not open");
   tavrel::sign::pdf::DigestCache cache;
-  tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache);
+  tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache, kNow);
   tavrel::cos::Document edited = doc->clone();
   tavrel::cos::Dict info;
   info.set("Title", tavrel::cos::Object::string("Edited"));
@@ -433,7 +437,7 @@ void validate_large_after_edit(benchmark::State& state) {
   auto updated = tavrel::cos::writer::write_incremental_shared(edited, {});
   if (!updated) return state.SkipWithError("the update cannot be written");
   for (auto _ : state)
-    if (!intact(tavrel::sign::pdf::list_cached(edited, *updated, {}, cache)))
+    if (!intact(tavrel::sign::pdf::list_cached(edited, *updated, {}, cache, kNow)))
       return state.SkipWithError("the signature does not validate");
 }
 BENCHMARK(validate_large_after_edit)->Unit(benchmark::kMillisecond);

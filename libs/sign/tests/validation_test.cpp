@@ -37,6 +37,9 @@ std::string verdict(const SignatureInfo& r) {
 
 // --- Files with a signature made here ---
 
+// The clock of every listing here.
+constexpr der::Time kNow{2026, 3, 4, 5, 6, 7};
+
 constexpr std::string_view kRangeSlot = "0 1111111111 2222222222 3333333333";
 
 // What a signed file is built from; each case changes a part.
@@ -109,7 +112,7 @@ Made make(const Recipe& r) {
 
 std::vector<SignatureInfo> listed(const cos::SharedBuffer& bytes, DigestCache& cache, const TrustStore& trust = {}) {
   const cos::Document doc = testing::must_open(bytes);
-  return list_cached(doc, bytes, trust, cache);
+  return list_cached(doc, bytes, trust, cache, kNow);
 }
 std::vector<SignatureInfo> listed(const cos::SharedBuffer& bytes) {
   DigestCache cache;
@@ -562,7 +565,7 @@ TEST(Validation, CorpusWalk) {
       if (!doc) continue;
       ++opened;
       DigestCache cache;
-      const auto records = list_cached(*doc, bytes, {}, cache);
+      const auto records = list_cached(*doc, bytes, {}, cache, kNow);
       bool invalid = false;
       for (const SignatureInfo& r : records) invalid = invalid || r.status == SignatureStatus::Invalid;
       if (!invalid) continue;
@@ -577,13 +580,13 @@ TEST(Validation, ThreadsSharingOneCacheAgree) {
   const cos::SharedBuffer bytes = make(Recipe{}).bytes;
   const cos::Document doc = testing::must_open(bytes);
   DigestCache cache;
-  const std::string expected = verdict(list_cached(doc, bytes, {}, cache).at(0));
+  const std::string expected = verdict(list_cached(doc, bytes, {}, cache, kNow).at(0));
   std::atomic<int> disagreements = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
-        const auto records = list_cached(doc, bytes, {}, cache);
+        const auto records = list_cached(doc, bytes, {}, cache, kNow);
         if (records.size() != 1 || verdict(records[0]) != expected) ++disagreements;
       }
     });
