@@ -511,8 +511,8 @@ BENCHMARK(crl_check)->Unit(benchmark::kMillisecond);
 void crl_check_peer_openssl(benchmark::State& state) {
   const CrlSample& s = crl_sample();
   for (auto _ : state)
-    tavrel::bench::run_peer(state, {"openssl", "crl", "-inform", "DER", "-noout", "-CAfile", (s.dir / "ca.pem").string(),
-                                    "-in", (s.dir / "crl.der").string()});
+    tavrel::bench::run_peer(state, {"openssl", "crl", "-inform", "DER", "-noout", "-CAfile",
+                                    (s.dir / "ca.pem").string(), "-in", (s.dir / "crl.der").string()});
 }
 BENCHMARK(crl_check_peer_openssl)->Unit(benchmark::kMillisecond);
 

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)read.error().display();
     return 0;
   }
-  if (read->tbs.size() > size || read->signature.size() > size || read->signature_algorithm.size() > size)
-    std::abort();
+  if (read->tbs.size() > size || read->signature.size() > size || read->signature_algorithm.size() > size) std::abort();
   for (const revocation::SingleResponse& r : read->responses) {
     if (r.cert_id.serial.size() > size) std::abort();
     if (r.cert_id.serial.size() > 1 && r.cert_id.serial[0] == 0) std::abort();

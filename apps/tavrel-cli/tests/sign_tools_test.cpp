@@ -177,17 +177,17 @@ TEST(SignTools, TrustAndRevocationOfAThrowAwayCa) {
     openssl({"req", "-config", at("ca.cnf"), "-new", "-key", at(key + ".key"), "-subj",
              key == "ca" ? "/CN=Throwaway CA" : "/CN=Ann Signer", "-out", at(key + ".csr")});
   }
-  openssl({"ca", "-batch", "-config", at("ca.cnf"), "-selfsign", "-keyfile", at("ca.key"), "-extensions",
-           "authority", "-startdate", "200101000000Z", "-enddate", "400101000000Z", "-notext", "-in", at("ca.csr"),
-           "-out", at("ca.pem")});
+  openssl({"ca", "-batch", "-config", at("ca.cnf"), "-selfsign", "-keyfile", at("ca.key"), "-extensions", "authority",
+           "-startdate", "200101000000Z", "-enddate", "400101000000Z", "-notext", "-in", at("ca.csr"), "-out",
+           at("ca.pem")});
   openssl({"x509", "-in", at("ca.pem"), "-outform", "DER", "-out", at("ca.der")});
   with_ca({"ca", "-batch", "-extensions", "signer", "-startdate", "240101000000Z", "-enddate", "390101000000Z",
            "-notext", "-in", at("signer.csr"), "-out", at("signer.pem")});
   const std::string password = "pw-" + std::to_string(getpid());
   openssl({"pkcs12", "-export", "-inkey", at("signer.key"), "-in", at("signer.pem"), "-certfile", at("ca.pem"),
            "-passout", "pass:" + password, "-out", at("signer.p12")});
-  std::string fingerprint = after(openssl({"x509", "-in", at("ca.pem"), "-noout", "-fingerprint", "-sha256"}),
-                                  "Fingerprint=");
+  std::string fingerprint =
+      after(openssl({"x509", "-in", at("ca.pem"), "-noout", "-fingerprint", "-sha256"}), "Fingerprint=");
   std::replace(fingerprint.begin(), fingerprint.end(), ':', ' ');
 
   // Before any revocation: untrusted, then trusted (PEM and DER give one
@@ -235,8 +235,8 @@ TEST(SignTools, TrustAndRevocationOfAThrowAwayCa) {
   openssl({"ocsp", "-issuer", at("ca.pem"), "-cert", at("signer.pem"), "-no_nonce", "-reqout", at("req.der")});
   openssl({"ocsp", "-index", at("index.txt"), "-rsigner", at("ca.pem"), "-rkey", at("ca.key"), "-CA", at("ca.pem"),
            "-reqin", at("req.der"), "-ndays", "2", "-respout", at("resp.der")});
-  const std::string ocsp_time = shown_time(
-      after(openssl({"ocsp", "-respin", at("resp.der"), "-resp_text", "-noverify"}), "Revocation Time: "));
+  const std::string ocsp_time =
+      shown_time(after(openssl({"ocsp", "-respin", at("resp.der"), "-resp_text", "-noverify"}), "Revocation Time: "));
   testing::write_file(root / "crl.pdf", dss_pdf({root / "crl.der"}, {}));
   testing::write_file(root / "ocsp.pdf", dss_pdf({}, {root / "resp.der"}));
   for (const auto& [file, source, time] : {std::tuple{"crl.pdf", "CRL", crl_time}, {"ocsp.pdf", "OCSP", ocsp_time}}) {

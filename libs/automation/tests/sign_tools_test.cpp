@@ -162,7 +162,6 @@ TEST(SignTools, AnExistingFileIsReplacedWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(t.dir.path), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
-
 // --- The trusted certificates ---
 
 // Files of certificates made here in one folder: three self-signed
@@ -225,7 +224,8 @@ TEST(SignTools, TrustedCertificates) {
        "[Cert C,Cert A]"},
       {"a digital ID under another name", R"({"paths": ["C.bin"], "password": "secret1"})",
        "malformed data: truncated DER length"},
-      {"a file of no certificate", R"({"paths": ["big.txt"]})", "malformed data: no certificate found (expected DER or PEM)"},
+      {"a file of no certificate", R"({"paths": ["big.txt"]})",
+       "malformed data: no certificate found (expected DER or PEM)"},
       {"a wrong password", R"({"paths": ["C.p12"], "password": "wrong1"})", "the password is incorrect"},
       {"a password that is no string", R"({"paths": ["C.p12"], "password": 7})", "password must be a string"},
       {"the password unread without a digital ID", R"({"paths": ["A.pem"], "password": 7})", "[Cert B,Cert A]"},

@@ -17,7 +17,8 @@ void plug_signatures(Features& features) {
       if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record))
         trust.certificates.push_back(*certificate);
     auto& digests = *static_cast<sign::pdf::DigestCache*>(cache.get());
-    for (sign::pdf::SignatureInfo& info : sign::pdf::list_cached(graph, bytes, trust, digests, sign::der::Time::from_unix(now_secs))) {
+    for (sign::pdf::SignatureInfo& info :
+         sign::pdf::list_cached(graph, bytes, trust, digests, sign::der::Time::from_unix(now_secs))) {
       SignatureInfo entry{info.field_name, info.is_signed, {}};
       entry.details = std::move(info);
       out.push_back(std::move(entry));

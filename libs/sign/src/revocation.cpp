@@ -167,9 +167,7 @@ const x509::Certificate* response_signer(const OcspResponse& response, const x50
 
 std::unexpected<SignError> bad(std::string_view detail) { return der::bad(fmt::format("revocation: {}", detail)); }
 
-ByteView normalised_serial(ByteView serial) {
-  return serial.size() > 1 && serial[0] == 0 ? serial.subspan(1) : serial;
-}
+ByteView normalised_serial(ByteView serial) { return serial.size() > 1 && serial[0] == 0 ? serial.subspan(1) : serial; }
 
 bool verify_signature(ByteView signed_bytes, ByteView algorithm, ByteView signature,
                       const x509::Certificate& certificate) {

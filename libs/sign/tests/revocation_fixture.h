@@ -65,16 +65,15 @@ distinguished_name = dn
     openssl({"req", "-config", path("ca.cnf"), "-new", "-key", path("ca.key"), "-subj", "/CN=Test CA", "-out",
              path("ca.csr")});
     openssl({"ca", "-batch", "-config", path("ca.cnf"), "-selfsign", "-keyfile", path("ca.key"), "-extensions",
-             "authority", "-startdate", "200101000000Z", "-enddate", "300101000000Z", "-notext", "-in",
-             path("ca.csr"), "-out", path("ca.pem")});
+             "authority", "-startdate", "200101000000Z", "-enddate", "300101000000Z", "-notext", "-in", path("ca.csr"),
+             "-out", path("ca.pem")});
     certs_.emplace("ca", load("ca.pem"));
   }
 
   // A certificate `name` for CN `cn` with the extension section `section`
   // of the configuration, valid between two times ("YYYYMMDDHHMMSSZ").
   const x509::Certificate& issue(const std::string& name, const std::string& cn, const std::string& section = "signer",
-                                 const std::string& start = "240101000000Z",
-                                 const std::string& end = "290101000000Z") {
+                                 const std::string& start = "240101000000Z", const std::string& end = "290101000000Z") {
     key(name);
     openssl({"req", "-config", path("ca.cnf"), "-new", "-key", path(name + ".key"), "-subj", "/CN=" + cn, "-out",
              path(name + ".csr")});
@@ -101,12 +100,22 @@ distinguished_name = dn
   // of this fixture), with extra options of `openssl ocsp`.
   Bytes ocsp(const std::string& name, const std::string& responder = "ca", std::vector<std::string> extra = {},
              const std::string& file = "resp.der") {
-    openssl({"ocsp", "-issuer", path("ca.pem"), "-cert", path(name + ".pem"), "-no_nonce", "-reqout",
-             path("req.der")});
-    std::vector<std::string> args = {"ocsp",  "-index", path("index.txt"), "-rsigner", path(responder + ".pem"),
-                                     "-rkey", path(responder + ".key"),    "-CA",      path("ca.pem"),
-                                     "-reqin", path("req.der"),             "-ndays",   "30",
-                                     "-respout", path(file)};
+    openssl({"ocsp", "-issuer", path("ca.pem"), "-cert", path(name + ".pem"), "-no_nonce", "-reqout", path("req.der")});
+    std::vector<std::string> args = {"ocsp",
+                                     "-index",
+                                     path("index.txt"),
+                                     "-rsigner",
+                                     path(responder + ".pem"),
+                                     "-rkey",
+                                     path(responder + ".key"),
+                                     "-CA",
+                                     path("ca.pem"),
+                                     "-reqin",
+                                     path("req.der"),
+                                     "-ndays",
+                                     "30",
+                                     "-respout",
+                                     path(file)};
     args.insert(args.end(), extra.begin(), extra.end());
     openssl(args);
     return read_file(path(file));
@@ -114,8 +123,7 @@ distinguished_name = dn
 
   // The key of a certificate of this fixture, for signing what is built here.
   keys::PrivateKey private_key(const std::string& name) {
-    openssl({"pkcs8", "-topk8", "-nocrypt", "-in", path(name + ".key"), "-outform", "DER", "-out",
-             path(name + ".p8")});
+    openssl({"pkcs8", "-topk8", "-nocrypt", "-in", path(name + ".key"), "-outform", "DER", "-out", path(name + ".p8")});
     return must(keys::PrivateKey::from_pkcs8(read_file(path(name + ".p8"))));
   }
 
@@ -195,8 +203,8 @@ inline Bytes ocsp_response(const x509::Certificate& issuer, const std::vector<Si
                               der::bit_string(must(key.sign(keys::DigestAlg::Sha256, tbs)))};
   if (!certs.empty()) basic.push_back(der::tlv(der::context_constructed(0), der::seq(certs)));
   return der::seq({der::tlv(0x0A, Bytes{0}),
-                   der::tlv(der::context_constructed(0),
-                            der::seq({der::oid("1.3.6.1.5.5.7.48.1.1"), der::tlv(der::kOctetString, der::seq(basic))}))});
+                   der::tlv(der::context_constructed(0), der::seq({der::oid("1.3.6.1.5.5.7.48.1.1"),
+                                                                   der::tlv(der::kOctetString, der::seq(basic))}))});
 }
 
 }  // namespace tavrel::sign::testing

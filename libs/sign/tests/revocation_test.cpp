@@ -56,7 +56,8 @@ TEST(Revocation, OpensslCrlReadsAsOpensslShowsIt) {
 
   const der::Time at{2025, 6, 1, 0, 0, 0};
   const auto& issuer = ca["ca"];
-  EXPECT_EQ(shown(CertificateList::check(list, ca["revoked"], issuer, at)), "revoked " + list.revoked[0].time.display());
+  EXPECT_EQ(shown(CertificateList::check(list, ca["revoked"], issuer, at)),
+            "revoked " + list.revoked[0].time.display());
   EXPECT_EQ(shown(CertificateList::check(list, ca["kept"], issuer, at)), "good");
   // The window holds both ends; a second outside it is no answer.
   EXPECT_EQ(shown(CertificateList::check(list, ca["kept"], issuer, list.this_update)), "good");
@@ -111,8 +112,7 @@ TEST(Revocation, OpensslOcspReadsAsOpensslShowsIt) {
     const std::string expected = c.status == "revoked" ? shown(single.status) : c.status;
     EXPECT_EQ(shown(OcspResponse::check(response, ca[c.cert], issuer, soon)), expected) << c.name;
     // Before it was made and after its next update: no answer.
-    EXPECT_EQ(shown(OcspResponse::check(response, ca[c.cert], issuer, single.this_update.add_seconds(-1))),
-              "unknown")
+    EXPECT_EQ(shown(OcspResponse::check(response, ca[c.cert], issuer, single.this_update.add_seconds(-1))), "unknown")
         << c.name;
     EXPECT_EQ(shown(OcspResponse::check(response, ca[c.cert], issuer, single.next_update->add_seconds(1))), "unknown")
         << c.name;
@@ -136,9 +136,7 @@ Bytes basic_response(const Bytes& basic) {
   return seq({kStatusOk, der::tlv(der::context_constructed(0),
                                   seq({der::oid("1.3.6.1.5.5.7.48.1.1"), der::tlv(der::kOctetString, basic)}))});
 }
-Bytes with_data(const Bytes& tbs) {
-  return basic_response(seq({tbs, kSha1, der::bit_string(Bytes{1, 2})}));
-}
+Bytes with_data(const Bytes& tbs) { return basic_response(seq({tbs, kSha1, der::bit_string(Bytes{1, 2})})); }
 Bytes by_key() { return der::tlv(der::context_constructed(2), der::tlv(der::kOctetString, Bytes(20, 7))); }
 Bytes cert_id(const Bytes& hash_alg = kSha1) {
   return seq({hash_alg, der::tlv(der::kOctetString, Bytes(20, 1)), der::tlv(der::kOctetString, Bytes(20, 2)),
@@ -235,8 +233,9 @@ TEST(Revocation, ReaderErrors) {
        r + "revoked entry"},
   };
   for (const auto& c : cases) {
-    const std::string got = c.ocsp ? testing::outcome(OcspResponse::parse(c.input), [](const auto&) { return "read"; })
-                                   : testing::outcome(CertificateList::parse(c.input), [](const auto&) { return "read"; });
+    const std::string got = c.ocsp
+                                ? testing::outcome(OcspResponse::parse(c.input), [](const auto&) { return "read"; })
+                                : testing::outcome(CertificateList::parse(c.input), [](const auto&) { return "read"; });
     EXPECT_EQ(got, c.expected) << c.name;
   }
 }
@@ -249,8 +248,8 @@ TEST(Revocation, ReaderShapes) {
   // A list with extensions and no entries, and one with nextUpdate.
   const Bytes name = x509::Name::build("CA", "", "", "", "").der;
   const Bytes extensions = der::tlv(der::context_constructed(0), seq({}));
-  const auto no_entries = must(CertificateList::parse(seq({seq({kSha1, name, kTime, kTime, extensions}), kSha1,
-                                                           der::bit_string(Bytes{1})})));
+  const auto no_entries = must(
+      CertificateList::parse(seq({seq({kSha1, name, kTime, kTime, extensions}), kSha1, der::bit_string(Bytes{1})})));
   EXPECT_TRUE(no_entries.revoked.empty());
   EXPECT_TRUE(no_entries.next_update);
   // Certificates in a response: the first that reads is kept, and none
@@ -258,8 +257,8 @@ TEST(Revocation, ReaderShapes) {
   CaFixture& ca = pki();
   const Bytes tbs = seq({by_key(), kTime, seq({})});
   const auto carrying = [&](std::vector<Bytes> certs) {
-    return basic_response(seq({tbs, kSha1, der::bit_string(Bytes{1}),
-                               der::tlv(der::context_constructed(0), der::seq(certs))}));
+    return basic_response(
+        seq({tbs, kSha1, der::bit_string(Bytes{1}), der::tlv(der::context_constructed(0), der::seq(certs))}));
   };
   const auto first = must(OcspResponse::parse(carrying({seq({}), ca["responder"].der, ca["plain"].der})));
   ASSERT_TRUE(first.certificate);
@@ -291,8 +290,7 @@ TEST(Revocation, CheckerCases) {
   const Bytes serial(normalised_serial(kept.serial).begin(), normalised_serial(kept.serial).end());
   const der::Time at{2025, 6, 1, 0, 0, 0};
   const der::Time later{2031, 1, 1, 0, 0, 0};
-  const Bytes revoked_status =
-      der::tlv(der::context_constructed(1), der::Time{2025, 2, 3, 4, 5, 6}.encode());
+  const Bytes revoked_status = der::tlv(der::context_constructed(1), der::Time{2025, 2, 3, 4, 5, 6}.encode());
 
   // A certificate of the issuer with a chosen serial (its own signature is
   // not checked here).
@@ -303,8 +301,8 @@ TEST(Revocation, CheckerCases) {
     return must(x509::Certificate::parse(p.der()));
   };
   // Another "Test CA", of another key.
-  testing::openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
-                    ca.path("impostor.key")});
+  testing::openssl(
+      {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", ca.path("impostor.key")});
   testing::openssl({"req", "-config", ca.path("ca.cnf"), "-x509", "-new", "-key", ca.path("impostor.key"), "-subj",
                     "/CN=Test CA", "-days", "3650", "-out", ca.path("impostor.pem")});
   const x509::Certificate impostor = must(x509::load_certificates(testing::read_file(ca.path("impostor.pem")))).at(0);
@@ -343,8 +341,7 @@ TEST(Revocation, CheckerCases) {
        testing::ocsp_response(issuer, {good}, impostor_key, {impostor.der}, &impostor), &kept, "unknown"},
   };
   for (const auto& c : ocsp)
-    EXPECT_EQ(shown(OcspResponse::check(must(OcspResponse::parse(c.response)), *c.certificate, issuer, at)),
-              c.expected)
+    EXPECT_EQ(shown(OcspResponse::check(must(OcspResponse::parse(c.response)), *c.certificate, issuer, at)), c.expected)
         << c.name;
 
   const x509::Certificate serial_ff = with_serial({0xFF});
