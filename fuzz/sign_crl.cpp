@@ -6,21 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "sign/private_key.h"
 #include "sign/revocation.h"
-#include "sign/x509.h"
+#include "sign_issuer.h"
 
 using namespace tavrel::sign;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const x509::Certificate issuer = [] {
-    const auto key = keys::PrivateKey::generate_p256();
-    if (!key) std::abort();
-    auto cert = x509::Certificate::self_signed(x509::Name::build("Fuzz CA", "", "", "", ""), *key,
-                                               der::Time{2024, 1, 1, 0, 0, 0}, 3, Bytes{0x01});
-    if (!cert) std::abort();
-    return *cert;
-  }();
+  const x509::Certificate& issuer = fuzz_issuer();
   const ByteView bytes(data, size);
   auto read = revocation::CertificateList::parse(bytes);
   if (!read) {
