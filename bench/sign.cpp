@@ -26,6 +26,11 @@
 // (sign_large_peer_openssl_dgst): at most twice its time, and under half the
 // file's size in memory.
 //
+// Revocation lists: a CRL of nearly 2 MiB (about 60,000 entries, signed
+// with P-256) parsed and checked for a certificate it does not list
+// (crl_check), at most 1.5 times `openssl crl -inform DER -noout -CAfile`
+// verifying the same file (crl_check_peer_openssl).
+//
 // Validating that file once signed, mapped: the first listing with a new
 // digest cache (validate_large), at most 1.5 times `pdfsig -nocert` on it
 // (validate_large_peer_pdfsig); and the listing after an edit (a changed
@@ -54,6 +59,7 @@
 #include "sign/pdf.h"
 #include "sign/pkcs12.h"
 #include "sign/private_key.h"
+#include "sign/revocation.h"
 #include "sign/validation.h"
 
 namespace {
@@ -398,11 +404,15 @@ const tavrel::bench::Sample& signed_sample() {
   return s;
 }
 
-// The verdict of the one signature, which must be intact.
+// The verdict of the one signature, which must be intact (its signer is
+// not trusted).
 bool intact(const std::vector<tavrel::sign::pdf::SignatureInfo>& records) {
-  return records.size() == 1 && records[0].is_signed && records[0].messages.empty() &&
+  return records.size() == 1 && records[0].is_signed && records[0].certificate &&
          records[0].status == tavrel::sign::pdf::SignatureStatus::Unknown;
 }
+
+// The clock of the listings.
+constexpr tavrel::sign::der::Time kNow{2025, 1, 1, 0, 0, 0};
 
 void validate_large(benchmark::State& state) {
   const auto& sample = signed_sample();
@@ -412,7 +422,7 @@ void validate_large(benchmark::State& state) {
     auto doc = tavrel::cos::Document::open(*mapped);
     if (!doc) return state.SkipWithError("the sample does not open");
     tavrel::sign::pdf::DigestCache cache;
-    if (!intact(tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache)))
+    if (!intact(tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache, kNow)))
       return state.SkipWithError("the signature does not validate");
   }
 }
@@ -425,7 +435,7 @@ void validate_large_after_edit(benchmark::State& state) {
   auto doc = tavrel::cos::Document::open(*mapped);
   if (!doc) return state.SkipWithError("the sample does not open");
   tavrel::sign::pdf::DigestCache cache;
-  tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache);
+  tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache, kNow);
   tavrel::cos::Document edited = doc->clone();
   tavrel::cos::Dict info;
   info.set("Title", tavrel::cos::Object::string("Edited"));
@@ -433,7 +443,7 @@ void validate_large_after_edit(benchmark::State& state) {
   auto updated = tavrel::cos::writer::write_incremental_shared(edited, {});
   if (!updated) return state.SkipWithError("the update cannot be written");
   for (auto _ : state)
-    if (!intact(tavrel::sign::pdf::list_cached(edited, *updated, {}, cache)))
+    if (!intact(tavrel::sign::pdf::list_cached(edited, *updated, {}, cache, kNow)))
       return state.SkipWithError("the signature does not validate");
 }
 BENCHMARK(validate_large_after_edit)->Unit(benchmark::kMillisecond);
@@ -443,5 +453,67 @@ void validate_large_peer_pdfsig(benchmark::State& state) {
   for (auto _ : state) tavrel::bench::run_peer(state, {"pdfsig", "-nocert", sample.input.string()});
 }
 BENCHMARK(validate_large_peer_pdfsig)->Unit(benchmark::kMillisecond);
+
+// A CA's certificate and a CRL of it just under 2 MiB, in a folder of their
+// own (PEM and DER files for the peer).
+struct CrlSample {
+  std::filesystem::path dir;
+  std::optional<tavrel::sign::x509::Certificate> ca;
+  std::optional<tavrel::sign::x509::Certificate> looked_up;
+  Bytes crl;
+  CrlSample() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavrel-bench-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+    namespace der = tavrel::sign::der;
+    const auto key = tavrel::sign::keys::PrivateKey::generate_p256();
+    const auto name = tavrel::sign::x509::Name::build("Bench CA", "", "", "", "");
+    ca = *tavrel::sign::x509::Certificate::self_signed(name, *key, der::Time{2024, 1, 1, 0, 0, 0}, 10, Bytes{0x01});
+    looked_up = ca;
+    looked_up->serial = Bytes(16, 0x7F);
+    std::vector<Bytes> entries;
+    const Bytes when = der::Time{2025, 1, 1, 0, 0, 0}.encode();
+    std::mt19937_64 rng(7);
+    const std::size_t entry_size = der::seq({der::uint(Bytes(16, 0x11)), when}).size();
+    for (std::size_t total = 0; total + entry_size < (std::size_t{2} << 20) - 512; total += entry_size) {
+      Bytes serial(16);
+      for (auto& b : serial) b = static_cast<std::uint8_t>(rng());
+      serial[0] = static_cast<std::uint8_t>((serial[0] & 0x3F) | 0x40);
+      entries.push_back(der::seq({der::uint(serial), when}));
+    }
+    const Bytes alg = key->signature_algorithm(DigestAlg::Sha256);
+    const Bytes tbs = der::seq({der::uint(Bytes{1}), alg, name.der, der::Time{2024, 6, 1, 0, 0, 0}.encode(),
+                                der::Time{2034, 6, 1, 0, 0, 0}.encode(), der::seq(entries)});
+    crl = der::seq({tbs, alg, der::bit_string(*key->sign(DigestAlg::Sha256, tbs))});
+    std::ofstream(dir / "crl.der", std::ios::binary)
+        .write(reinterpret_cast<const char*>(crl.data()), static_cast<std::streamsize>(crl.size()));
+    std::ofstream(dir / "ca.pem") << tavrel::sign::x509::to_pem(*ca);
+  }
+  ~CrlSample() { std::filesystem::remove_all(dir); }
+};
+const CrlSample& crl_sample() {
+  static const CrlSample s;
+  return s;
+}
+
+void crl_check(benchmark::State& state) {
+  const CrlSample& s = crl_sample();
+  using tavrel::sign::revocation::CertificateList;
+  for (auto _ : state) {
+    auto list = CertificateList::parse(s.crl);
+    if (!list) return state.SkipWithError("the CRL does not read");
+    if (!CertificateList::check(*list, *s.looked_up, *s.ca, tavrel::sign::der::Time{2025, 6, 1, 0, 0, 0}).good())
+      return state.SkipWithError("the CRL does not verify");
+  }
+  state.counters["bytes"] = static_cast<double>(s.crl.size());
+}
+BENCHMARK(crl_check)->Unit(benchmark::kMillisecond);
+
+void crl_check_peer_openssl(benchmark::State& state) {
+  const CrlSample& s = crl_sample();
+  for (auto _ : state)
+    tavrel::bench::run_peer(state, {"openssl", "crl", "-inform", "DER", "-noout", "-CAfile",
+                                    (s.dir / "ca.pem").string(), "-in", (s.dir / "crl.der").string()});
+}
+BENCHMARK(crl_check_peer_openssl)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

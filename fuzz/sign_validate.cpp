@@ -16,6 +16,9 @@ using namespace tavrel::sign;
 
 namespace {
 
+// The clock of signatures that carry no time.
+constexpr der::Time kNow{2025, 1, 1, 0, 0, 0};
+
 std::size_t verdicts(const std::vector<pdf::SignatureInfo>& records, std::size_t size) {
   std::size_t sum = 0;
   for (const pdf::SignatureInfo& r : records) {
@@ -33,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto opened = cos::Document::open(bytes);
   if (!opened) return 0;
   pdf::DigestCache cache;
-  const auto first = pdf::list_cached(*opened, bytes, {}, cache);
-  const auto second = pdf::list_cached(*opened, bytes, {}, cache);
+  const auto first = pdf::list_cached(*opened, bytes, {}, cache, kNow);
+  const auto second = pdf::list_cached(*opened, bytes, {}, cache, kNow);
   if (first.size() != second.size() || verdicts(first, size) != verdicts(second, size)) std::abort();
   cos::Document edited = opened->clone();
   cos::Dict stamp;
@@ -42,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stamp.set("SubFilter", cos::Object::name("ETSI.RFC3161"));
   stamp.set("ByteRange", cos::Object(cos::Array{}));
   edited.add(std::move(stamp));
-  (void)verdicts(pdf::list_cached(edited, bytes, {}, cache), size);
+  (void)verdicts(pdf::list_cached(edited, bytes, {}, cache, kNow), size);
   return 0;
 }

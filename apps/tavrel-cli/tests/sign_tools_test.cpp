@@ -1,12 +1,17 @@
 // The signing tools run by the program: a new digital ID agrees with what
-// openssl reads from the file written, and a script that signs with it
-// leaves a file that pdfsig accepts as the session's document.
+// openssl reads from the file written, a script that signs with it leaves a
+// file that pdfsig accepts as the session's document, and a signer issued by
+// a throw-away CA is judged by the trusted certificates and by the CRL or
+// OCSP response a copy of the document carries.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
+
+#include <fmt/format.h>
 
 #include "cli_fixture.h"
 
@@ -105,6 +110,145 @@ TEST(SignTools, AScriptSignsADocument) {
   EXPECT_NE(checked->out.find("Signature is Valid."), std::string::npos) << checked->out;
   EXPECT_NE(checked->out.find("Total document signed"), std::string::npos) << checked->out;
   EXPECT_TRUE(testing::qpdf_check(out));
+}
+
+// `openssl ARGS...` in the folder; a failed run fails the test.
+std::string openssl(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"openssl"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto run = capture(argv, true);
+  EXPECT_TRUE(run && run->status == 0) << args[0] << ": " << (run ? run->out : "did not run");
+  return run ? run->out : "";
+}
+
+// "Dec  9 21:40:00 2026 GMT" as Tavrel shows times: "2026.12.09 21:40:00 UTC".
+std::string shown_time(const std::string& openssl_time) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const std::size_t month = kMonths.find(openssl_time.substr(0, 3)) / 3 + 1;
+  const int day = std::stoi(openssl_time.substr(4, 2));
+  return fmt::format("{}.{:02}.{:02} {} UTC", openssl_time.substr(16, 4), month, day, openssl_time.substr(7, 8));
+}
+
+std::string hex_of(const std::filesystem::path& file) {
+  const auto bytes = cos::testing::read_file(file);
+  std::string out;
+  for (const std::uint8_t b : *bytes) out += fmt::format("{:02x}", b);
+  return out;
+}
+
+// One page whose catalog has a /DSS with these CRLs and OCSP responses.
+std::string dss_pdf(const std::vector<std::filesystem::path>& crls, const std::vector<std::filesystem::path>& ocsps) {
+  render::testing::PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  std::string lists[2];
+  for (int i = 0; i < 2; ++i)
+    for (const auto& file : i == 0 ? crls : ocsps)
+      lists[i] += std::to_string(pdf.add_stream("/Filter /ASCIIHexDecode", hex_of(file))) + " 0 R ";
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R /DSS << /CRLs [" + lists[0] + "] /OCSPs [" + lists[1] + "] >> >>");
+  return pdf.build(catalog);
+}
+
+TEST(SignTools, TrustAndRevocationOfAThrowAwayCa) {
+  const TempDir dir;
+  const std::filesystem::path root = std::filesystem::canonical((dir / "x").parent_path());
+  const auto at = [&](const std::string& name) { return (root / name).string(); };
+  std::filesystem::create_directories(root / "certs");
+  testing::write_file(root / "index.txt", "");
+  testing::write_file(root / "serial", "1000\n");
+  testing::write_file(root / "crlnumber", "01\n");
+  testing::write_file(root / "ca.cnf", "[ca]\ndefault_ca = here\n[here]\ndir = " + root.string() +
+                                           "\ndatabase = $dir/index.txt\nnew_certs_dir = $dir/certs\n"
+                                           "serial = $dir/serial\ncrlnumber = $dir/crlnumber\ndefault_md = sha256\n"
+                                           "policy = any\ndefault_crl_days = 30\n[any]\ncommonName = supplied\n"
+                                           "[authority]\nbasicConstraints = critical,CA:true\n"
+                                           "keyUsage = critical,keyCertSign,cRLSign\n"
+                                           "[signer]\nkeyUsage = critical,digitalSignature,nonRepudiation\n"
+                                           "[req]\ndistinguished_name = dn\n[dn]\n");
+  const std::vector<std::string> ca = {"-config", at("ca.cnf"), "-cert", at("ca.pem"), "-keyfile", at("ca.key")};
+  const auto with_ca = [&](std::vector<std::string> args) {
+    args.insert(args.begin() + 1, ca.begin(), ca.end());
+    return openssl(args);
+  };
+  for (const std::string key : {"ca", "signer"}) {
+    openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", at(key + ".key")});
+    openssl({"req", "-config", at("ca.cnf"), "-new", "-key", at(key + ".key"), "-subj",
+             key == "ca" ? "/CN=Throwaway CA" : "/CN=Ann Signer", "-out", at(key + ".csr")});
+  }
+  openssl({"ca", "-batch", "-config", at("ca.cnf"), "-selfsign", "-keyfile", at("ca.key"), "-extensions", "authority",
+           "-startdate", "200101000000Z", "-enddate", "400101000000Z", "-notext", "-in", at("ca.csr"), "-out",
+           at("ca.pem")});
+  openssl({"x509", "-in", at("ca.pem"), "-outform", "DER", "-out", at("ca.der")});
+  with_ca({"ca", "-batch", "-extensions", "signer", "-startdate", "240101000000Z", "-enddate", "390101000000Z",
+           "-notext", "-in", at("signer.csr"), "-out", at("signer.pem")});
+  const std::string password = "pw-" + std::to_string(getpid());
+  openssl({"pkcs12", "-export", "-inkey", at("signer.key"), "-in", at("signer.pem"), "-certfile", at("ca.pem"),
+           "-passout", "pass:" + password, "-out", at("signer.p12")});
+  std::string fingerprint =
+      after(openssl({"x509", "-in", at("ca.pem"), "-noout", "-fingerprint", "-sha256"}), "Fingerprint=");
+  std::replace(fingerprint.begin(), fingerprint.end(), ':', ' ');
+
+  // Before any revocation: untrusted, then trusted (PEM and DER give one
+  // entry), then untrusted again.
+  testing::write_file(root / "F.pdf", testing::pages_pdf({"[0 0 612 792]"}));
+  const std::string sign_step = R"({"tool": "sign_document", "args": {"doc": 1, "id": "signer.p12", "password": ")" +
+                                password + R"(", "out": "out.pdf"}})";
+  testing::write_file(root / "trust.json", R"([{"tool": "doc_open", "args": {"path": "F.pdf"}}, )" + sign_step + R"(,
+    {"tool": "sign_trust", "args": {"paths": ["ca.pem", "ca.der"]}},
+    {"tool": "sign_list", "args": {"doc": 1}},
+    {"tool": "sign_trust", "args": {"clear": true}},
+    {"tool": "sign_list", "args": {"doc": 1}}])");
+  const auto trusting = run_cli({"run", "--root", root.string(), "--script", at("trust.json")});
+  ASSERT_EQ(trusting.code, 0) << trusting.err;
+  const std::string untrusted =
+      "The signer's identity is unknown because it has not been included in your list of trusted certificates and "
+      "none of its parent certificates are trusted certificates.";
+  const std::string& out = trusting.out;
+  const std::size_t first_trust = out.find("\"trusted\": [");
+  const std::size_t cleared = out.find("\"trusted\": []");
+  ASSERT_NE(first_trust, std::string::npos) << out;
+  ASSERT_NE(cleared, std::string::npos) << out;
+  const std::string signed_part = out.substr(0, first_trust);
+  EXPECT_NE(signed_part.find("\"status\": \"unknown\""), std::string::npos) << out;
+  EXPECT_NE(signed_part.find(untrusted), std::string::npos) << out;
+  EXPECT_NE(signed_part.find("\"chain\": [\n"), std::string::npos) << out;
+  EXPECT_NE(signed_part.find("\"name\": \"Throwaway CA\""), std::string::npos) << out;
+  const std::string trusted_part = out.substr(first_trust, cleared - first_trust);
+  const std::string entry = "\"sha256\": \"" + fingerprint + "\"";
+  const std::string answer = trusted_part.substr(0, trusted_part.find("\"all_valid\""));
+  ASSERT_NE(answer.find(entry), std::string::npos) << out;
+  EXPECT_EQ(answer.find(entry, answer.find(entry) + 1), std::string::npos) << "one entry: " << answer;
+  EXPECT_NE(trusted_part.find("\"status\": \"valid\""), std::string::npos) << out;
+  EXPECT_NE(trusted_part.find("The signer's identity is valid."), std::string::npos) << out;
+  EXPECT_NE(out.substr(cleared).find("\"status\": \"unknown\""), std::string::npos) << out;
+
+  // Revoked, then the CRL and an OCSP response of the CA made; copies that
+  // carry one of them and are signed after: invalid, with the revocation
+  // time as openssl shows it.
+  with_ca({"ca", "-revoke", at("signer.pem"), "-crl_reason", "keyCompromise"});
+  with_ca({"ca", "-gencrl", "-out", at("crl.pem")});
+  openssl({"crl", "-in", at("crl.pem"), "-outform", "DER", "-out", at("crl.der")});
+  const std::string crl_time =
+      shown_time(after(openssl({"crl", "-in", at("crl.pem"), "-noout", "-text"}), "Revocation Date: "));
+  openssl({"ocsp", "-issuer", at("ca.pem"), "-cert", at("signer.pem"), "-no_nonce", "-reqout", at("req.der")});
+  openssl({"ocsp", "-index", at("index.txt"), "-rsigner", at("ca.pem"), "-rkey", at("ca.key"), "-CA", at("ca.pem"),
+           "-reqin", at("req.der"), "-ndays", "2", "-respout", at("resp.der")});
+  const std::string ocsp_time =
+      shown_time(after(openssl({"ocsp", "-respin", at("resp.der"), "-resp_text", "-noverify"}), "Revocation Time: "));
+  testing::write_file(root / "crl.pdf", dss_pdf({root / "crl.der"}, {}));
+  testing::write_file(root / "ocsp.pdf", dss_pdf({}, {root / "resp.der"}));
+  for (const auto& [file, source, time] : {std::tuple{"crl.pdf", "CRL", crl_time}, {"ocsp.pdf", "OCSP", ocsp_time}}) {
+    testing::write_file(root / "revoked.json", std::string(R"([{"tool": "doc_open", "args": {"path": ")") + file +
+                                                   R"("}}, )" + sign_step + "]");
+    const auto revoked = run_cli({"run", "--root", root.string(), "--script", at("revoked.json")});
+    ASSERT_EQ(revoked.code, 0) << revoked.err;
+    EXPECT_NE(revoked.out.find("\"status\": \"invalid\""), std::string::npos) << revoked.out;
+    EXPECT_NE(revoked.out.find(fmt::format("The signer's certificate has been revoked ({}, {}).", source, time)),
+              std::string::npos)
+        << revoked.out;
+  }
 }
 
 }  // namespace

@@ -34,12 +34,15 @@ ToolError read_failure(const fs::path& path, const platform::Error& error) {
   return read_failure(path, error.code());
 }
 
-ToolResult<std::string> read_limited(const fs::path& path) {
-  const ToolError too_large = ToolError::failed(fmt::format("{}: the file is larger than 256 MiB", lossy_text(path)));
+ToolResult<std::string> read_limited(const fs::path& path) { return read_limited(path, kMaxWholeFile, "256 MiB"); }
+
+ToolResult<std::string> read_limited(const fs::path& path, std::size_t limit, std::string_view limit_text) {
+  const ToolError too_large =
+      ToolError::failed(fmt::format("{}: the file is larger than {}", lossy_text(path), limit_text));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(read_failure(path, errno));
-  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxWholeFile) return std::unexpected(too_large);
-  auto bytes = platform::read_file(path, kMaxWholeFile);
+  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) return std::unexpected(too_large);
+  auto bytes = platform::read_file(path, limit);
   if (!bytes) {
     if (bytes.error().code() == EFBIG) return std::unexpected(too_large);
     return std::unexpected(read_failure(path, bytes.error()));

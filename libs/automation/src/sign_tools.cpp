@@ -1,7 +1,8 @@
 // The signing tools: the certificate and signature objects they answer with,
 // the listing of a document's validated signatures, a new
 // self-signed digital ID written as a password-protected PKCS #12 file, and
-// signing a document with a digital ID into a new file. Passwords and keys
+// signing a document with a digital ID into a new file, and the session's
+// list of trusted certificates. Passwords and keys
 // live only for the length of the call: they are never part of a message, a
 // log line or the result.
 #include <fmt/format.h>
@@ -349,11 +350,80 @@ ToolResult<Value> Automation::sign_list(const Args& args) {
                 {"signed", signed_count}};
 }
 
+namespace {
+
+// Whether the path as given names a digital-ID file (by its extension alone).
+bool is_digital_id_path(std::string_view path) {
+  std::string lowered(path.size() > 4 ? path.substr(path.size() - 4) : path);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered == ".p12" || lowered == ".pfx";
+}
+
+}  // namespace
+
+ToolResult<Value> Automation::sign_trust(const Args& args) {
+  auto clear = args.opt_bool("clear");
+  if (!clear) return std::unexpected(clear.error());
+  std::vector<sign::x509::Certificate> working;
+  const engine::SharedTrustStore& current = session_.trusted_certificates();
+  if (!clear->value_or(false) && current)
+    for (const engine::LibraryRecord& record : current->certificates)
+      if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record)) working.push_back(*certificate);
+
+  std::vector<std::string> paths;
+  if (const json::Value* given = args.get("paths")) {
+    const json::Array* array = given->as_array();
+    if (!array) return std::unexpected(ToolError::invalid("paths must be an array"));
+    for (const json::Value& element : *array) {
+      const std::string* text = element.as_string();
+      if (!text) return std::unexpected(ToolError::invalid("paths must be strings"));
+      paths.push_back(*text);
+    }
+  }
+
+  for (const std::string& given : paths) {
+    auto path = resolve(given, false);
+    if (!path) return std::unexpected(path.error());
+    // The bound of digital-ID files holds for certificate files too: a
+    // certificate list is far smaller.
+    auto bytes = read_limited(*path, sign::pkcs12::kMaxFileSize, "16 MiB");
+    if (!bytes) return std::unexpected(bytes.error());
+    const sign::ByteView view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    std::vector<sign::x509::Certificate> taken;
+    if (is_digital_id_path(given)) {
+      auto password = args.opt_str("password");
+      if (!password) return std::unexpected(password.error());
+      auto id = sign::pkcs12::open(view, password->value_or(""));
+      if (!id) return std::unexpected(failed(id.error()));
+      taken.push_back(std::move(id->certificate));
+      for (sign::x509::Certificate& c : id->chain) taken.push_back(std::move(c));
+    } else {
+      auto loaded = sign::x509::load_certificates(view);
+      if (!loaded) return std::unexpected(failed(loaded.error()));
+      taken = std::move(*loaded);
+    }
+    for (sign::x509::Certificate& c : taken)
+      if (std::find(working.begin(), working.end(), c) == working.end()) working.push_back(std::move(c));
+  }
+
+  engine::TrustStore store;
+  for (sign::x509::Certificate& c : working) store.certificates.emplace_back(std::move(c));
+  session_.set_trusted_certificates(std::move(store));
+  json::Array trusted;
+  if (const engine::SharedTrustStore& installed = session_.trusted_certificates())
+    for (const engine::LibraryRecord& record : installed->certificates)
+      if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record))
+        trusted.push_back(signing::cert_json(*certificate));
+  return Object{{"trusted", std::move(trusted)}};
+}
+
 void install_sign_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
       {"sign_id_create", [](Automation& a, const Args& args) { return a.sign_id_create(args); }},
       {"sign_document", [](Automation& a, const Args& args) { return a.sign_document(args); }},
       {"sign_list", [](Automation& a, const Args& args) { return a.sign_list(args); }},
+      {"sign_trust", [](Automation& a, const Args& args) { return a.sign_trust(args); }},
   };
   install_value_tools(automation, kTools);
 }

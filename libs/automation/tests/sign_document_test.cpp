@@ -238,7 +238,10 @@ TEST(SignListTool, ListsTheSignatureMade) {
   const auto [fingerprint, serial] = openssl_facts(s.dir);
   EXPECT_EQ(json::write(sig["certificate"]["sha256"]), json::write(json::Value(fingerprint)));
   EXPECT_EQ(json::write(sig["certificate"]["serial"]), json::write(json::Value(serial)));
-  EXPECT_EQ(json::write(sig["details"]), "[]");
+  EXPECT_EQ(json::write(sig["details"]),
+            "[\"This document has not been modified since this signature was applied.\",\"The signer's identity is "
+            "unknown because it has not been included in your list of trusted certificates and none of its parent "
+            "certificates are trusted certificates.\",\"Signing time is from the clock on the signer's computer.\"]");
   EXPECT_EQ(call(s.a, "sign_list", args(R"({"doc": 2})")), "error: no open document with id 2 (see doc_list)");
 }
 

@@ -1,12 +1,16 @@
 // The digital-ID creation tool: the default identity read back from its file,
 // every argument case with its text, serials that differ under one clock,
-// and files that are written whole and only inside the root folder.
+// and files that are written whole and only inside the root folder; and the
+// trusted-certificates tool over certificate files and digital IDs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <map>
 
 #include "automation/signing.h"
 #include "automation_fixture.h"
 #include "sign/pkcs12.h"
+#include "sign/private_key.h"
 
 namespace tavrel::automation {
 namespace {
@@ -156,6 +160,101 @@ TEST(SignTools, AnExistingFileIsReplacedWhole) {
   EXPECT_EQ(id->certificate.fingerprint(), text_of(result["certificate"], "sha256"));
   EXPECT_EQ(mode_of(path), 0640u) << "a replaced file keeps its permissions";
   EXPECT_EQ(std::distance(fs::directory_iterator(t.dir.path), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+// --- The trusted certificates ---
+
+// Files of certificates made here in one folder: three self-signed
+// identities A, B and C, each certificate as PEM and DER, and C's digital
+// ID with A (and C's own certificate again) as its chain.
+struct TrustFiles {
+  TempDir dir;
+  Automation a;
+  std::map<std::string, sign::x509::Certificate> certs;
+  TrustFiles() {
+    a.set_root(fs::canonical(dir.path));
+    std::vector<sign::keys::PrivateKey> keys;
+    for (const std::string name : {"A", "B", "C"}) {
+      auto key = sign::keys::PrivateKey::generate_p256();
+      auto cert = sign::x509::Certificate::self_signed(sign::x509::Name::build("Cert " + name, "", "", "", ""), *key,
+                                                       sign::der::Time{2024, 1, 1, 0, 0, 0}, 3, sign::Bytes{0x01});
+      testing::write_file(dir / (name + ".pem"), sign::x509::to_pem(*cert));
+      testing::write_file(dir / (name + ".der"), std::string(cert->der.begin(), cert->der.end()));
+      certs.emplace(name, *cert);
+      keys.push_back(std::move(*key));
+    }
+    testing::write_file(dir / "AB.pem", sign::x509::to_pem(certs.at("A")) + sign::x509::to_pem(certs.at("B")));
+    testing::write_file(dir / "A.cer", sign::x509::to_pem(certs.at("A")));
+    const sign::pkcs12::DigitalId id{std::move(keys[2]), certs.at("C"), {certs.at("A"), certs.at("C")}, "C"};
+    const auto p12 = sign::pkcs12::write(id, "secret1");
+    for (const std::string file : {"C.p12", "C.PFX", "C.bin"})
+      testing::write_file(dir / file, std::string(p12->begin(), p12->end()));
+    // One byte over the bound of trusted files.
+    testing::write_file(dir / "big.pem", std::string((std::size_t{16} << 20) + 1, 'x'));
+    testing::write_file(dir / "big.txt", std::string(std::size_t{16} << 20, 'x'));
+  }
+  // The names of the trusted list after the call, or its error.
+  std::string trust(std::string_view arguments) {
+    const json::Value r = testing::call_value(a, "sign_trust", testing::args(arguments));
+    if (const std::string* error = r.as_string()) return *error;
+    std::string out = "[";
+    if (const json::Array* list = r["trusted"].as_array())
+      for (const json::Value& c : *list) out += (out.size() > 1 ? "," : "") + text_of(c, "name");
+    return out + "]";
+  }
+};
+
+TEST(SignTools, TrustedCertificates) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string expected;
+  } cases[] = {
+      {"no arguments keep the list", "{}", "[Cert B]"},
+      {"a PEM file", R"({"paths": ["A.pem"]})", "[Cert B,Cert A]"},
+      {"a DER file already trusted", R"({"paths": ["B.der"]})", "[Cert B]"},
+      {"one file twice", R"({"paths": ["A.pem", "A.der", "A.pem"]})", "[Cert B,Cert A]"},
+      {"two certificates of one PEM file", R"({"clear": true, "paths": ["AB.pem"]})", "[Cert A,Cert B]"},
+      {"PEM text in a .cer file", R"({"clear": true, "paths": ["A.cer"]})", "[Cert A]"},
+      {"clear alone", R"({"clear": true})", "[]"},
+      {"clear false", R"({"clear": false, "paths": ["C.der"]})", "[Cert B,Cert C]"},
+      {"a digital ID: its own certificate, then its chain once", R"({"paths": ["C.p12"], "password": "secret1"})",
+       "[Cert B,Cert C,Cert A]"},
+      {"a digital ID named in capitals", R"({"clear": true, "paths": ["C.PFX"], "password": "secret1"})",
+       "[Cert C,Cert A]"},
+      {"a digital ID under another name", R"({"paths": ["C.bin"], "password": "secret1"})",
+       "malformed data: truncated DER length"},
+      {"a file of no certificate", R"({"paths": ["big.txt"]})",
+       "malformed data: no certificate found (expected DER or PEM)"},
+      {"a wrong password", R"({"paths": ["C.p12"], "password": "wrong1"})", "the password is incorrect"},
+      {"a password that is no string", R"({"paths": ["C.p12"], "password": 7})", "password must be a string"},
+      {"the password unread without a digital ID", R"({"paths": ["A.pem"], "password": 7})", "[Cert B,Cert A]"},
+      {"a failing second path keeps nothing", R"({"paths": ["A.pem", "missing.pem"]})", "(missing)"},
+      {"paths of a number", R"({"paths": ["A.pem", 3]})", "paths must be strings"},
+      {"paths as one string", R"({"paths": "A.pem"})", "paths must be an array"},
+      {"clear of another type", R"({"clear": "yes"})", "clear must be true or false"},
+      {"a file over 16 MiB", R"({"paths": ["big.pem"]})", "(big)"},
+      {"null values count as absent", R"({"clear": null, "paths": null, "password": null})", "[Cert B]"},
+  };
+  for (const auto& c : cases) {
+    TrustFiles t;
+    ASSERT_EQ(t.trust(R"({"paths": ["B.pem"]})"), "[Cert B]");
+    std::string expected = c.expected;
+    const std::string root = fs::canonical(t.dir.path).string();
+    if (expected == "(missing)") expected = t.trust(R"({"paths": ["missing.pem"]})");
+    if (expected == "(big)") expected = "error: " + root + "/big.pem: the file is larger than 16 MiB";
+    if (expected.front() != '[' && !expected.starts_with("error: ")) expected = "error: " + expected;
+    EXPECT_EQ(t.trust(c.arguments), expected) << c.name;
+    // A failure leaves the list as it was.
+    if (expected.starts_with("error:")) {
+      EXPECT_EQ(t.trust("{}"), "[Cert B]") << c.name;
+    }
+  }
+  TrustFiles t;
+  EXPECT_NE(t.trust(R"({"paths": ["missing.pem"]})").find("missing.pem"), std::string::npos);
+  // The answer describes each certificate as the signing tools do.
+  const json::Value r = testing::call_value(t.a, "sign_trust", testing::args(R"({"paths": ["A.der"]})"));
+  EXPECT_EQ(r, json::Value(json::Object{{"trusted", json::Array{signing::cert_json(t.certs.at("A"))}}}));
 }
 
 }  // namespace

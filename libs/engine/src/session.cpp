@@ -147,7 +147,7 @@ SharedFields Session::list_fields(const cos::Document& graph, std::size_t* adopt
 std::vector<SignatureInfo> Session::validate(const Document& doc, const cos::SharedBuffer& bytes) const {
   if (!doc.editor || !features_.signatures.list_cached) return {};
   const TrustStore& store = doc.trusted_certificates ? *doc.trusted_certificates : *trusted_certificates_;
-  return features_.signatures.list_cached(doc.editor->graph, bytes, store, doc.digest_cache);
+  return features_.signatures.list_cached(doc.editor->graph, bytes, store, doc.digest_cache, now_secs());
 }
 
 // --- Opening ---

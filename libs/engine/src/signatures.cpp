@@ -9,7 +9,7 @@ namespace tavrel::engine {
 void plug_signatures(Features& features) {
   features.signatures.new_digest_cache = [] { return std::make_shared<sign::pdf::DigestCache>(); };
   features.signatures.list_cached = [](const cos::Document& graph, const cos::SharedBuffer& bytes,
-                                       const TrustStore& store, const DigestCache& cache) {
+                                       const TrustStore& store, const DigestCache& cache, std::int64_t now_secs) {
     std::vector<SignatureInfo> out;
     if (!cache || !bytes) return out;
     sign::pdf::TrustStore trust;
@@ -17,7 +17,8 @@ void plug_signatures(Features& features) {
       if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record))
         trust.certificates.push_back(*certificate);
     auto& digests = *static_cast<sign::pdf::DigestCache*>(cache.get());
-    for (sign::pdf::SignatureInfo& info : sign::pdf::list_cached(graph, bytes, trust, digests)) {
+    for (sign::pdf::SignatureInfo& info :
+         sign::pdf::list_cached(graph, bytes, trust, digests, sign::der::Time::from_unix(now_secs))) {
       SignatureInfo entry{info.field_name, info.is_signed, {}};
       entry.details = std::move(info);
       out.push_back(std::move(entry));

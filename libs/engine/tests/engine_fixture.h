@@ -208,7 +208,7 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
     return nullptr;
   };
   f.signatures.list_cached = [probe](const cos::Document&, const cos::SharedBuffer&, const TrustStore&,
-                                     const DigestCache&) {
+                                     const DigestCache&, std::int64_t) {
     ++probe->validations;
     return probe->signatures;
   };

@@ -290,7 +290,7 @@ class CorpusQueriesTest : public ::testing::Test {
   Features features() {
     Features f = Features::defaults();
     f.signatures.list_cached = [](const cos::Document& graph, const cos::SharedBuffer&, const TrustStore&,
-                                  const DigestCache&) { return signature_fields(graph); };
+                                  const DigestCache&, std::int64_t) { return signature_fields(graph); };
     return f;
   }
   Session session{features()};

@@ -1,6 +1,7 @@
 // The signature list the engine keeps: validated at opening and after a
 // signing, with a digest cache that never serves bytes it was not filled
 // from.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <any>
@@ -59,8 +60,19 @@ TEST(EngineSignatures, ValidatedAfterSigningAndNewCacheForRewrittenBytes) {
   ASSERT_TRUE(signed_bytes) << signed_bytes.error().display();
   ASSERT_TRUE(session.mark_signed(id, *signed_bytes, std::nullopt));
   const Document& doc = *session.get(id);
-  EXPECT_EQ(verdict(doc), "Signature1 unknown");
+  const std::string intact_lines =
+      " | This document has not been modified since this signature was applied. | The signer's identity is {}. | "
+      "Signing time is from the clock on the signer's computer.";
+  const std::string untrusted = fmt::format(
+      fmt::runtime(intact_lines),
+      "unknown because it has not been included in your list of trusted certificates and none of its parent "
+      "certificates are trusted certificates");
+  EXPECT_EQ(verdict(doc), "Signature1 unknown" + untrusted);
   EXPECT_EQ(details(doc.signatures->front()).revision, 2u);
+  // The store's certificates reach the library: the signer becomes trusted.
+  session.set_trusted_certificates(TrustStore{{LibraryRecord(identity.certificate)}});
+  EXPECT_EQ(verdict(doc), "Signature1 valid" + fmt::format(fmt::runtime(intact_lines), "valid"));
+  session.set_trusted_certificates(TrustStore{});
   const void* cache = doc.digest_cache.get();
 
   // Saving the same bytes again keeps the cache: they begin with its source.

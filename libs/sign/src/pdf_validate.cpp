@@ -94,7 +94,7 @@ void validate_doc_timestamp(SignatureInfo& record, const cos::Document& doc, std
 }
 
 void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::SharedBuffer& data, const TrustStore& trust,
-               DigestCache& cache, const SignedRange& range) {
+               DigestCache& cache, const SignedRange& range, const der::Time& now) {
   auto parsed = cms::SignedData::parse(range.contents);
   if (!parsed) {
     if (parsed.error().kind() == SignError::Kind::NotSupported)
@@ -147,7 +147,7 @@ void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::Share
   }
   for (const std::string_view note : notes) record.messages.emplace_back(note);
   finish_validation(doc, all, trust.certificates, record, cache, range.end, *certificate, sd.certificates,
-                    sd.signer.signing_time, std::nullopt);
+                    sd.signer.signing_time, std::nullopt, now);
 }
 
 }  // namespace
@@ -223,29 +223,8 @@ std::optional<SignedRange> check_byte_range(SignatureInfo& record, const cos::Do
   return SignedRange{b, c, end, std::move(*contents)};
 }
 
-void finish_validation(const cos::Document&, ByteView, const std::vector<x509::Certificate>& trusted,
-                       SignatureInfo& record, DigestCache&, std::uint64_t, const x509::Certificate& signer,
-                       const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
-                       const std::optional<der::Time>&) {
-  if (signing_time)
-    record.signing_time = signing_time;
-  else if (record.date)
-    record.signing_time = der::Time::from_pdf(*record.date);
-  else
-    record.signing_time.reset();
-  std::vector<x509::Certificate> pool = certificates;
-  pool.insert(pool.end(), trusted.begin(), trusted.end());
-  const std::optional<der::Time> at = record.timestamp_time ? record.timestamp_time : record.signing_time;
-  const x509::Chain chain = x509::build_chain_noted(signer, pool, at);
-  record.chain.clear();
-  for (const x509::Certificate* c : chain.certificates) record.chain.push_back(*c);
-  record.certificate = signer;
-  // Nothing is valid before the signer's trust is judged.
-  record.status = SignatureStatus::Unknown;
-}
-
 std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::SharedBuffer& data, const TrustStore& trust,
-                                       DigestCache& cache) {
+                                       DigestCache& cache, const der::Time& now) {
   std::vector<SignatureInfo> records;
   if (!data) return records;
   const std::vector<cos::ObjRef> pages = annot::page_refs(doc).value_or(std::vector<cos::ObjRef>{});
@@ -295,7 +274,7 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
       record.mark_unknown("adbe.x509.rsa_sha1 signatures");
       continue;
     }
-    check_cms(record, doc, data, trust, cache, *range);
+    check_cms(record, doc, data, trust, cache, *range, now);
   }
 
   cos::ObjectReader reader = doc.object_reader();

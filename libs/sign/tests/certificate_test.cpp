@@ -16,13 +16,7 @@ using testing::hex;
 using testing::Parts;
 using testing::unhex;
 
-// A time as openssl shows it: "Mar  5 14:07:09 2024 GMT".
-std::string openssl_time(const der::Time& t) {
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const char* month = t.month >= 1 && t.month <= 12 ? kMonths[t.month - 1] : "???";
-  return fmt::format("{} {:2} {:02}:{:02}:{:02} {} GMT", month, t.day, t.hour, t.minute, t.second, t.year);
-}
+using testing::openssl_time;
 
 TEST(Certificate, EveryCertificateOfTheCaBundleAgreesWithOpenssl) {
   const auto blocks = testing::ca_bundle();

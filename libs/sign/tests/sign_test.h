@@ -3,6 +3,7 @@
 // openssl program as a peer.
 #pragma once
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -252,6 +253,14 @@ inline std::string openssl(std::vector<std::string> args) {
   OpensslRun run = openssl_run(std::move(args));
   if (run.code != 0) ADD_FAILURE() << "openssl " << command << " failed: " << run.err;
   return std::move(run.out);
+}
+
+// A time as openssl shows it: "Mar  5 14:07:09 2024 GMT".
+inline std::string openssl_time(const der::Time& t) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char* month = t.month >= 1 && t.month <= 12 ? kMonths[t.month - 1] : "???";
+  return fmt::format("{} {:2} {:02}:{:02}:{:02} {} GMT", month, t.day, t.hour, t.minute, t.second, t.year);
 }
 
 }  // namespace tavrel::sign::testing

@@ -35,7 +35,27 @@ std::string verdict(const SignatureInfo& r) {
   return out;
 }
 
+// The lines of an intact signature whose signer is not trusted, with the
+// line that explains the files after the signed version.
+const std::string kUntrusted =
+    "The signer's identity is unknown because it has not been included in your list of trusted certificates and none "
+    "of its parent certificates are trusted certificates.";
+const std::string kClockLine = "Signing time is from the clock on the signer's computer.";
+std::string intact(std::string_view changes = "This document has not been modified since this signature was applied.") {
+  return fmt::format("unknown | {} | {} | {}", changes, kUntrusted, kClockLine);
+}
+// The same for a signature without a time of its own, judged at kNow.
+std::string intact_untimed() {
+  return "unknown | The signature carries no signing time, so the signer's certificate was checked at the current "
+         "time (2026.03.04 05:06:07 UTC). | " +
+         intact().substr(10);
+}
+const std::string kChangedAfter = "Tavrel can't check this signature yet: changes made after signing.";
+
 // --- Files with a signature made here ---
+
+// The clock of every listing here.
+constexpr der::Time kNow{2026, 3, 4, 5, 6, 7};
 
 constexpr std::string_view kRangeSlot = "0 1111111111 2222222222 3333333333";
 
@@ -109,7 +129,7 @@ Made make(const Recipe& r) {
 
 std::vector<SignatureInfo> listed(const cos::SharedBuffer& bytes, DigestCache& cache, const TrustStore& trust = {}) {
   const cos::Document doc = testing::must_open(bytes);
-  return list_cached(doc, bytes, trust, cache);
+  return list_cached(doc, bytes, trust, cache, kNow);
 }
 std::vector<SignatureInfo> listed(const cos::SharedBuffer& bytes) {
   DigestCache cache;
@@ -255,7 +275,7 @@ TEST(Validation, ByteRangeCases) {
   using R = std::function<std::string(std::uint64_t, std::uint64_t, std::uint64_t)>;
   const auto range = [](auto f) { return R(f); };
   const auto n = [](std::uint64_t v) { return std::to_string(v); };
-  const std::string intact = "unknown";
+  const std::string intact = pdf::intact();
   const struct {
     const char* name;
     R range;
@@ -335,7 +355,7 @@ TEST(Validation, ByteRangeBelongsToItsDictionary) {
        }) {
     const auto records = listed(bytes);
     ASSERT_EQ(records.size(), 2u) << name;
-    EXPECT_EQ(records[0].field_name + " " + verdict(records[0]), "Sig unknown") << name;
+    EXPECT_EQ(records[0].field_name + " " + verdict(records[0]), "Sig " + intact(kChangedAfter)) << name;
     EXPECT_EQ(records[1].field_name + " " + verdict(records[1]), "Forged " + not_excluded) << name;
   }
   // An object before the gap, claiming the same range with other contents:
@@ -355,7 +375,7 @@ TEST(Validation, ByteRangeBelongsToItsDictionary) {
                 static_cast<unsigned long long>(pass.bytes->size() - pass.gap_end));
   const auto records = listed(make(early(numbers)).bytes);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(verdict(records[0]), "unknown");
+  EXPECT_EQ(verdict(records[0]), intact());
   EXPECT_EQ(records[1].field_name + " " + verdict(records[1]), "Early " + not_excluded);
 }
 
@@ -463,14 +483,14 @@ TEST(Validation, SubFilterDispatchAndValues) {
     Recipe recipe;
     std::string expected;
   } cases[] = {
-      {"adbe.pkcs7.detached", with_entries("/SubFilter /adbe.pkcs7.detached"), "unknown"},
-      {"an unknown name", with_entries("/SubFilter /Example.Sig"), "unknown"},
-      {"no /SubFilter", with_entries(""), "unknown"},
+      {"adbe.pkcs7.detached", with_entries("/SubFilter /adbe.pkcs7.detached"), intact_untimed()},
+      {"an unknown name", with_entries("/SubFilter /Example.Sig"), intact_untimed()},
+      {"no /SubFilter", with_entries(""), intact_untimed()},
       {"adbe.x509.rsa_sha1", with_entries("/SubFilter /adbe.x509.rsa_sha1"),
        "unknown | Tavrel can't check this signature yet: adbe.x509.rsa_sha1 signatures."},
       {"a time-stamp held by the field", with_entries("/SubFilter /ETSI.RFC3161"),
        "unknown | Tavrel can't check this signature yet: document timestamps."},
-      {"encapsulated SHA-1 of the ranges", with_contents(encapsulated(true)), "unknown"},
+      {"encapsulated SHA-1 of the ranges", with_contents(encapsulated(true)), intact()},
       {"different encapsulated content", with_contents(encapsulated(false)), altered},
       {"an unreadable value", with_contents([](const Bytes&) {
          return Bytes{0x30, 0x03, 0x02, 0x01};
@@ -519,8 +539,8 @@ TEST(Validation, UnsignedFieldsAndTimestamps) {
     for (const SignatureInfo& r : list) out += r.field_name + (r.doc_timestamp ? " (stamp) " : " ") + verdict(r) + "; ";
     return out;
   };
-  EXPECT_EQ(names(listed(make(unheld).bytes)), "Sig unknown; DocumentTimestamp (stamp) " + ts + "; ");
-  EXPECT_EQ(names(listed(make(held).bytes)), "Sig unknown; Stamp (stamp) " + ts + "; ");
+  EXPECT_EQ(names(listed(make(unheld).bytes)), "Sig " + intact() + "; DocumentTimestamp (stamp) " + ts + "; ");
+  EXPECT_EQ(names(listed(make(held).bytes)), "Sig " + intact() + "; Stamp (stamp) " + ts + "; ");
 }
 
 // --- Real files and threads ---
@@ -534,7 +554,7 @@ TEST(Validation, CorpusSignedFileAsPdfsig) {
   const SignatureInfo& r = records[0];
   EXPECT_EQ(r.field_name + " / " + r.signer.value_or("-") + " / " + r.subfilter.value_or("-") + " / " +
                 r.algorithm.value_or("-") + " / " + verdict(r),
-            "Signature2 / John Doe / adbe.pkcs7.detached / RSA 2048-bit with SHA-256 / unknown");
+            "Signature2 / John Doe / adbe.pkcs7.detached / RSA 2048-bit with SHA-256 / " + intact());
 
   // One byte of the signed range changed: both we and pdfsig fail it.
   cos::Buffer flipped(bytes->begin(), bytes->end());
@@ -562,7 +582,7 @@ TEST(Validation, CorpusWalk) {
       if (!doc) continue;
       ++opened;
       DigestCache cache;
-      const auto records = list_cached(*doc, bytes, {}, cache);
+      const auto records = list_cached(*doc, bytes, {}, cache, kNow);
       bool invalid = false;
       for (const SignatureInfo& r : records) invalid = invalid || r.status == SignatureStatus::Invalid;
       if (!invalid) continue;
@@ -577,18 +597,18 @@ TEST(Validation, ThreadsSharingOneCacheAgree) {
   const cos::SharedBuffer bytes = make(Recipe{}).bytes;
   const cos::Document doc = testing::must_open(bytes);
   DigestCache cache;
-  const std::string expected = verdict(list_cached(doc, bytes, {}, cache).at(0));
+  const std::string expected = verdict(list_cached(doc, bytes, {}, cache, kNow).at(0));
   std::atomic<int> disagreements = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
-        const auto records = list_cached(doc, bytes, {}, cache);
+        const auto records = list_cached(doc, bytes, {}, cache, kNow);
         if (records.size() != 1 || verdict(records[0]) != expected) ++disagreements;
       }
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(expected, "unknown");
+  EXPECT_EQ(expected, intact());
   EXPECT_EQ(disagreements.load(), 0);
 }
 

@@ -256,6 +256,11 @@ class Automation {
   // with the counts of fields and signed ones and whether all signed ones
   // are valid. Reads only.
   ToolResult<json::Value> sign_list(const Args& args);
+  // Adds the certificates of certificate files and digital-ID files
+  // ("paths", each read within 16 MiB) to the session's trusted list, or to
+  // an empty one with "clear", installs it (every open document is
+  // validated again) and answers with the list. A failure changes nothing.
+  ToolResult<json::Value> sign_trust(const Args& args);
   // The signature object of one record of the signature list (a
   // sign::pdf::SignatureInfo in its details); the document of "doc" gives
   // the page for "rect".

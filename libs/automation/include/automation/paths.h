@@ -34,6 +34,8 @@ inline constexpr std::size_t kMaxWholeFile = std::size_t{256} << 20;
 // 256 MiB" (a regular file before a byte is read), other failures as
 // read_failure.
 ToolResult<std::string> read_limited(const std::filesystem::path& path);
+// The same within `limit` bytes, shown as `limit_text` ("16 MiB").
+ToolResult<std::string> read_limited(const std::filesystem::path& path, std::size_t limit, std::string_view limit_text);
 
 // The temporary sibling's stem: the file name cut at a character boundary to
 // at most 128 bytes.

@@ -321,8 +321,10 @@ using DigestCache = std::shared_ptr<void>;
 
 struct SignaturesFeature {
   std::function<DigestCache()> new_digest_cache;
+  // Validates with the session's clock (`now_secs`, seconds since 1970),
+  // which judges signatures that carry no time of their own.
   std::function<std::vector<SignatureInfo>(const cos::Document&, const cos::SharedBuffer& bytes, const TrustStore&,
-                                           const DigestCache&)>
+                                           const DigestCache&, std::int64_t now_secs)>
       list_cached;
   // Signs the graph with a digital identity and the signing options (both
   // the signature library's own records), putting `signing_date` into the

@@ -12,7 +12,8 @@ namespace tavrel::engine {
 
 // Fills SignaturesFeature. new_digest_cache makes a sign::pdf::DigestCache;
 // list_cached validates with it, trusting the sign::x509::Certificate
-// records of the store, and each SignatureInfo's details hold the
+// records of the store and judging at the session's time a signature that
+// carries none, and each SignatureInfo's details hold the
 // sign::pdf::SignatureInfo. sign: the identity record is a
 // sign::pkcs12::DigitalId, the options record a sign::pdf::SignOptions; an
 // empty signing date in the options is replaced by the session's. The

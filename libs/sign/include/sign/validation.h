@@ -182,19 +182,45 @@ std::optional<SignedRange> check_byte_range(SignatureInfo& record, const cos::Do
                                             std::optional<std::uint32_t> holder, const cos::Dict& signature,
                                             const cos::SharedBuffer& data, DigestCache& cache, const RangeTexts& texts);
 
+// What the document security store says of one certificate.
+struct RevocationAnswer {
+  enum class Kind : std::uint8_t { NoAnswer, NotRevoked, Revoked };
+  Kind kind = Kind::NoAnswer;
+  // "CRL" or "OCSP" for each item read, in the order examined.
+  std::vector<std::string> sources;
+  // When revoked: the time the revoking item states.
+  der::Time time;
+};
+
+// The bounds of reading the store: each stream is decoded within one byte
+// more than an item may hold, and the streams of one store within 64 MiB in
+// all; what does not fit is skipped as unreadable.
+inline constexpr std::uint64_t kDssItemBound = (std::uint64_t{2} << 20) + 1;
+inline constexpr std::uint64_t kDssStoreBound = std::uint64_t{64} << 20;
+
+// The CRLs, then the OCSP responses, of the current document's /DSS judged
+// for `certificate` under `issuer` at `at`: the first revoking item ends the
+// lookup. Never fails; what does not read is skipped.
+RevocationAnswer check_dss_revocation(const cos::Document& doc, const der::Time& at,
+                                      const x509::Certificate& certificate, const x509::Certificate& issuer);
+
 // The last stage of one signature whose value verified: the claimed signing
-// time, the validation time and the chain from the signature's certificates
-// and the trusted ones. Trust, revocation and changes after signing are
-// judged by later stages; until then the status is Unknown.
+// time and the validation time (`now` when the signature has no time at
+// all), the chain from the signature's certificates and the trusted ones,
+// trust, revocation from the document security store, changes after
+// signing (until they are classified, any byte but white space after the
+// signed version leaves the verdict open), the signer's validity and
+// fitness, and the status with the lines that explain it.
 void finish_validation(const cos::Document& doc, ByteView data, const std::vector<x509::Certificate>& trusted,
                        SignatureInfo& record, DigestCache& cache, std::uint64_t end, const x509::Certificate& signer,
                        const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
-                       const std::optional<der::Time>& unverified_timestamp);
+                       const std::optional<der::Time>& unverified_timestamp, const der::Time& now);
 
 // One record per signature field (in form order), then one per document
 // time-stamp that no field holds (ascending object number). Never fails:
-// every problem becomes a record's status and messages.
+// every problem becomes a record's status and messages. `now` is the time
+// at which a signature without any time of its own is judged.
 std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::SharedBuffer& data, const TrustStore& trust,
-                                       DigestCache& cache);
+                                       DigestCache& cache, const der::Time& now);
 
 }  // namespace tavrel::sign::pdf
