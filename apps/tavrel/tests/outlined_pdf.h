@@ -1,4 +1,5 @@
-// Documents with bookmarks for the Bookmarks page and page clipboard tests:
+// Documents with bookmarks for the Bookmarks page and page clipboard tests,
+// and the outline of a saved file as qpdf reads it. The documents have
 // `pages` short pages, page k reading "Pk", and an outline of two levels
 // (or none):
 //   Intro (page 1): Scope (1), Terms (2)
@@ -7,10 +8,13 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "json/read.h"
+#include "peer_tools.h"
 
 namespace tavrel::desktop::testing {
 
@@ -57,6 +61,28 @@ inline cos::SharedBuffer outlined_pdf(int pages = 5, bool outline = true) {
     bodies.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
   }
   return engine::testing::pdf_of(bodies, "/Root 1 0 R");
+}
+
+// The outline qpdf reads from a file, as "title@page(children),…".
+inline std::string outline_text(const json::Value& items) {
+  std::string out;
+  const json::Array* list = items.as_array();
+  if (list == nullptr) return "?";
+  for (const json::Value& item : *list) {
+    if (!out.empty()) out += ",";
+    const std::string* title = item["title"].as_string();
+    out += (title ? *title : "?") + "@" + std::to_string(item["destpageposfrom1"].as_i64().value_or(-1));
+    if (const json::Array* kids = item["kids"].as_array(); kids != nullptr && !kids->empty()) {
+      out += "(" + outline_text(item["kids"]) + ")";
+    }
+  }
+  return out;
+}
+
+inline std::string qpdf_outline(const std::filesystem::path& pdf) {
+  const auto parsed = json::parse(peer_output({"/usr/bin/qpdf", "--json", "--json-key=outlines", pdf.string()}));
+  if (!parsed) return "unreadable";
+  return outline_text((*parsed)["outlines"]);
 }
 
 }  // namespace tavrel::desktop::testing
