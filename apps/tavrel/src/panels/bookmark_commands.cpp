@@ -15,7 +15,7 @@ void TavrelApp::bookmark_action(panels::BmAction action) {
   const engine::Document* doc = session.get(view.doc_id);
   if (action.kind == Kind::StartRename) {
     const inspect::OutlineItem* item = doc != nullptr ? panels::bookmark_at(doc->info.outline, action.path) : nullptr;
-    renaming_bookmark = panels::BookmarkRename{std::move(action.path), item != nullptr ? item->title : ""};
+    renaming_bookmark = panels::BookmarkRename{std::move(action.path), item != nullptr ? item->title : "", view.doc_id};
     return;
   }
   const std::size_t top_level = doc != nullptr ? doc->info.outline.size() : 0;
@@ -23,7 +23,7 @@ void TavrelApp::bookmark_action(panels::BmAction action) {
   if (action.kind == Kind::FromStructure) right_panel = RightPanel::Bookmarks;
   if (std::optional<engine::Edit> edit = panels::bookmark_edit(action, top_level, page)) apply_edit(std::move(*edit));
   if (action.kind == Kind::New) {
-    renaming_bookmark = panels::BookmarkRename{{top_level}, std::string(panels::kNewBookmarkTitle)};
+    renaming_bookmark = panels::BookmarkRename{{top_level}, std::string(panels::kNewBookmarkTitle), view.doc_id};
     right_panel = RightPanel::Bookmarks;
   }
 }

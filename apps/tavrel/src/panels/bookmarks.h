@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/edit.h"
+#include "engine/session.h"
 #include "inspect/records.h"
 #include "ui/context.h"
 #include "ui/theme.h"
@@ -48,10 +49,13 @@ struct BmAction {
   friend bool operator==(const BmAction&, const BmAction&) = default;
 };
 
-// The bookmark being renamed in place and the text typed so far.
+// The bookmark being renamed in place, the text typed so far, and the
+// document it belongs to (another document's page shows no rename field,
+// so that its bookmark at the same path is never renamed by mistake).
 struct BookmarkRename {
   BookmarkPath path;
   std::string text;
+  engine::DocId doc;
   friend bool operator==(const BookmarkRename&, const BookmarkRename&) = default;
 };
 

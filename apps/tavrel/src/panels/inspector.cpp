@@ -198,8 +198,10 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
   const RightPanel page = *app.right_panel;
   const Flags flags = flags_of(*doc);
   InspectorRequests req;
-  // The page renames on a copy, which replaces the app's after drawing.
-  std::optional<BookmarkRename> renaming = app.renaming_bookmark;
+  // The page renames on a copy, which replaces the app's after drawing;
+  // only the document the renaming started in shows it.
+  const bool renaming_here = app.renaming_bookmark && app.renaming_bookmark->doc == view.doc_id;
+  std::optional<BookmarkRename> renaming = renaming_here ? app.renaming_bookmark : std::nullopt;
 
   const ui::Rect outer = ui.allocate_exact_size(ui.available_rect().size());
   if (!outer.is_finite() || !(outer.width() > 0) || !(outer.height() > 0)) return;
@@ -218,7 +220,7 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
       body(in, t, app, page, *doc, view, flags, req, renaming);
     });
   }
-  app.renaming_bookmark = std::move(renaming);
+  if (renaming_here) app.renaming_bookmark = std::move(renaming);
   carry_out(app, std::move(req));
 }
 

@@ -39,7 +39,7 @@ TEST(BookmarksSaved, ChangesReadBackByQpdfAndUndoneToTheOriginalByMutool) {
   app.tabs[0].go_to_page(4);
 
   app.bookmark_action({Kind::New, {}, {}});
-  ASSERT_EQ(app.renaming_bookmark, (panels::BookmarkRename{{3}, "Untitled"}));
+  ASSERT_EQ(app.renaming_bookmark, (panels::BookmarkRename{{3}, "Untitled", *id}));
   app.bookmark_action({Kind::Rename, {3}, "Appendix"});
   app.bookmark_action({Kind::Indent, {3}, {}});
   app.bookmark_action({Kind::Delete, {1, 0}, {}});

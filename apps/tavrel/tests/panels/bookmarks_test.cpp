@@ -89,6 +89,16 @@ struct Page {
     h.release(button);
     frames(2);
   }
+  void double_click(ui::Vec2 at) {
+    h.move_pointer(at);
+    frames(1);
+    for (int i = 0; i < 2; ++i) {
+      h.press();
+      frames(1);
+      h.release();
+      frames(1);
+    }
+  }
   // Where the chevron of a row is painted.
   ui::Vec2 chevron(std::string_view label, std::size_t depth = 0) const {
     const ui::Rect r = rect(label);
@@ -136,7 +146,7 @@ TEST(BookmarksSearch, ShowsTheMatchesWithTheirAncestorsAndTheBookmarkBeingRename
     Page p;
     p.doc().info.outline = sample_outline();
     p.search(c.search);
-    if (c.renaming) p.app.renaming_bookmark = panels::BookmarkRename{*c.renaming, "Fourth"};
+    if (c.renaming) p.app.renaming_bookmark = panels::BookmarkRename{*c.renaming, "Fourth", p.doc().id};
     p.frames();
     EXPECT_EQ(p.rows(kSampleTitles), c.rows);
     EXPECT_EQ(p.node("No matches.", ui::Role::Label) != nullptr, c.no_matches);
@@ -298,14 +308,7 @@ TEST(BookmarksMenu, ADocumentForbiddingChangesOffersNoRenameNoMenuAndStillNaviga
 
   // A double click navigates twice and renames nothing.
   p.view().scroll_to.reset();
-  p.h.move_pointer(at);
-  p.frames(1);
-  for (int i = 0; i < 2; ++i) {
-    p.h.press();
-    p.frames(1);
-    p.h.release();
-    p.frames(1);
-  }
+  p.double_click(at);
   EXPECT_TRUE(p.app.actions.empty());
   EXPECT_FALSE(p.app.renaming_bookmark);
   EXPECT_TRUE(p.view().scroll_to);
@@ -314,14 +317,7 @@ TEST(BookmarksMenu, ADocumentForbiddingChangesOffersNoRenameNoMenuAndStillNaviga
   Page open;
   open.doc().info.outline = {bm("Target", {}, 0)};
   open.frames();
-  open.h.move_pointer(open.rect("Target").center());
-  open.frames(1);
-  for (int i = 0; i < 2; ++i) {
-    open.h.press();
-    open.frames(1);
-    open.h.release();
-    open.frames(1);
-  }
+  open.double_click(open.rect("Target").center());
   EXPECT_EQ(open.app.actions, (std::vector<BmAction>{{Kind::StartRename, {0}, {}}}));
 }
 
@@ -344,7 +340,7 @@ TEST(BookmarksRename, OnlyANewTitleBecomesAnEdit) {
     Page p(testing::outlined_pdf());
     p.app.carry_out = true;
     p.app.bookmark_action({Kind::StartRename, {1}, {}});
-    ASSERT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1}, "Body"}));
+    ASSERT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1}, "Body", p.doc().id}));
     p.frames(3);
     ASSERT_NE(p.rename_field(), nullptr);
     // The whole title is selected: typing replaces it.
@@ -357,6 +353,34 @@ TEST(BookmarksRename, OnlyANewTitleBecomesAnEdit) {
     EXPECT_EQ(p.doc().info.outline[1].title, c.title.value_or("Body"));
     EXPECT_EQ(p.app.session.undo(p.doc().id).has_value(), c.title.has_value());
   }
+}
+
+TEST(BookmarksRename, TheFieldShowsOnlyInTheDocumentItBelongsTo) {
+  Page p(testing::outlined_pdf());
+  p.app.carry_out = true;
+  const auto other = p.app.session.open("other.pdf", std::nullopt, testing::outlined_pdf(), std::nullopt);
+  ASSERT_TRUE(other);
+  p.app.tabs.emplace_back(*other, p.app.session.get(*other)->info.pages, p.app.view_defaults);
+  p.app.bookmark_action({Kind::StartRename, {1}, {}});
+  p.frames(3);
+  ASSERT_NE(p.rename_field(), nullptr);
+  p.h.type("Mine");
+  p.frames(1);
+
+  // Another document's Bookmarks page: its Body keeps its row.
+  p.app.active = 1;
+  p.frames(2);
+  EXPECT_EQ(p.rename_field(), nullptr);
+  EXPECT_NE(p.node("Body"), nullptr);
+  p.h.key(ui::Key::Enter);
+  p.frames(2);
+  EXPECT_EQ(p.app.session.get(*other)->info.outline[1].title, "Body");
+  EXPECT_EQ(p.app.session.get(*other)->revision, 0u);
+  ASSERT_TRUE(p.app.renaming_bookmark);
+
+  p.app.active = 0;
+  p.frames(3);
+  EXPECT_NE(p.rename_field(), nullptr);
 }
 
 std::string describe(const std::optional<engine::Edit>& edit) {
@@ -426,14 +450,14 @@ TEST(BookmarksActions, NewRenamesTheAddedBookmarkAndStartRenameReadsTheTitle) {
   EXPECT_EQ(outline[3].title, "Untitled");
   ASSERT_TRUE(outline[3].dest);
   EXPECT_EQ(outline[3].dest->page, 3u);
-  EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{3}, "Untitled"}));
+  EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{3}, "Untitled", p.doc().id}));
   EXPECT_EQ(p.app.right_panel, RightPanel::Bookmarks);
   EXPECT_TRUE(p.app.reveals.empty());
 
   p.app.bookmark_action({Kind::StartRename, {1, 1}, {}});
-  EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1, 1}, "Results"}));
+  EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1, 1}, "Results", p.doc().id}));
   p.app.bookmark_action({Kind::StartRename, {1, 7}, {}});
-  EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1, 7}, ""}));
+  EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1, 7}, "", p.doc().id}));
 
   // Nowhere to go: no edit, no message.
   const std::uint64_t revision = p.doc().revision;
