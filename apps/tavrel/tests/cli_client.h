@@ -1,12 +1,16 @@
 // The console program's `ui` client run by the window tests against the
-// running program's control channel.
+// running program's control channel, and the widgets it finds there.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "json/read.h"
 #include "platform/process.h"
 
 namespace tavrel::desktop::testing {
@@ -37,6 +41,37 @@ inline CliRun ui(const std::filesystem::path& control, const std::vector<std::st
     }
   }
   return result;
+}
+
+// The widgets whose text holds `query`, from "ui.inspect".
+inline json::Array widgets(const std::filesystem::path& control, const std::string& query) {
+  const CliRun run = ui(control, {"inspect", "query=" + query});
+  const auto parsed = json::parse(run.out);
+  if (run.code != 0 || !parsed) return {};
+  const json::Array* list = (*parsed)["widgets"].as_array();
+  return list == nullptr ? json::Array{} : *list;
+}
+
+// The rectangle of the one widget labelled exactly `label`.
+inline std::optional<std::array<double, 4>> rect_of(const std::filesystem::path& control, const std::string& label) {
+  for (const json::Value& w : widgets(control, label)) {
+    const std::string* l = w["label"].as_string();
+    const json::Array* r = w["rect"].as_array();
+    if (l == nullptr || *l != label || r == nullptr || r->size() != 4) continue;
+    return std::array<double, 4>{*(*r)[0].as_f64(), *(*r)[1].as_f64(), *(*r)[2].as_f64(), *(*r)[3].as_f64()};
+  }
+  return std::nullopt;
+}
+
+// True once `done` holds, asked for a minute at most.
+template <class Done>
+bool within_a_minute(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
 }
 
 }  // namespace tavrel::desktop::testing

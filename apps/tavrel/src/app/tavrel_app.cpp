@@ -86,7 +86,9 @@ bool TavrelApp::process_pending_edits() {
   if (!active || *active >= tabs.size()) return true;
   DocView& view = tabs[*active];
   if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
-  return apply_queued_edit(*active);
+  const bool applied = apply_queued_edit(*active);
+  page_clipboard_command();
+  return applied;
 }
 
 void wipe(std::string& secret) {

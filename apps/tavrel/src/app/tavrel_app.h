@@ -36,9 +36,11 @@
 #include "engine/actions.h"
 #include "engine/session.h"
 #include "files/files.h"
+#include "files/page_clipboard.h"
 #include "files/pickers.h"
 #include "files/recovery.h"
 #include "files/remembered_files.h"
+#include "panels/bookmarks.h"
 #include "panels/compare_state.h"
 #include "panels/pane_widgets.h"
 #include "panels/workspace.h"
@@ -703,6 +705,23 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   bool all_tools_expanded = false;
   edit::added::Content text_box_format;
   std::unique_ptr<panels::PaneWidgets> pane_widgets = std::make_unique<panels::PaneWidgets>();
+
+  // --- Bookmarks and the page clipboard (panels/bookmark_commands.cpp,
+  // files/page_clipboard.cpp) ---
+  // Copies (or cuts) the active view's selected pages, else its current
+  // page, onto the page clipboard; cutting every page is refused.
+  void copy_pages(bool cut);
+  // Inserts the clipboard's pages after the active view's last selected
+  // page (else its current page) and selects them.
+  void paste_pages();
+  // Carries out one bookmark action on the active document.
+  virtual void bookmark_action(panels::BmAction action);
+  // Runs the active view's page command when it is the clipboard's (copy,
+  // cut, paste), taking it out of the view.
+  void page_clipboard_command();
+  std::optional<PageClip> page_clip;
+  // The bookmark being renamed in the Bookmarks page.
+  std::optional<panels::BookmarkRename> renaming_bookmark;
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it

@@ -252,6 +252,12 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"page.insert", [](TavrelApp& a) { a.insert_from_file_at(std::nullopt); }},
     {"page.split", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Split}); }},
     {"page.number", number_pages},
+    {"page.copy", [](TavrelApp& a) { a.copy_pages(false); }},
+    {"page.cut", [](TavrelApp& a) { a.copy_pages(true); }},
+    {"page.paste", [](TavrelApp& a) { a.paste_pages(); }},
+    // Bookmarks.
+    {"bookmark.add", [](TavrelApp& a) { a.bookmark_action({panels::BmAction::Kind::New}); }},
+    {"bookmark.from_structure", [](TavrelApp& a) { a.bookmark_action({panels::BmAction::Kind::FromStructure}); }},
     // Comments.
     {"comment.note", comment_tool<CommentTool::Note>},
     {"comment.freetext", comment_tool<CommentTool::FreeText>},

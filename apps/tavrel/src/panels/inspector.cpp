@@ -51,21 +51,29 @@ void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, co
 
   // Buttons from the far end.
   float trail = 0;
-  const auto button = [&](std::string_view id, std::string_view icon, std::string_view tip, bool selected) {
+  // A button with `menu` opens that menu below it, at its far end.
+  const auto button = [&](std::string_view id, std::string_view icon, std::string_view tip, bool selected,
+                          const std::function<void(ui::Ui&)>& menu = {}) {
     bool clicked = false;
-    place(id, span(row.width() - trail - kHeaderButton, kHeaderButton, kHeaderButton),
-          [&](ui::Ui& u) { clicked = ui::icons::button(u, icon, kHeaderButton, selected, tip).clicked; });
+    place(id, span(row.width() - trail - kHeaderButton, kHeaderButton, kHeaderButton), [&](ui::Ui& u) {
+      const ui::Response r = ui::icons::button(u, icon, kHeaderButton, selected, tip);
+      clicked = r.clicked;
+      if (menu) u.menu_at(r, {rtl ? r.rect.min.x : r.rect.max.x, r.rect.max.y}, {rtl ? 0.0f : 1.0f, 0}, menu);
+    });
     trail += kHeaderButton + spacing;
     return clicked;
   };
   if (button("inspector-close", "x", i18n::t("Close"), false)) req.close = true;
   if (page == RightPanel::Bookmarks) {
-    if (flags.outline_editable || !doc.info.outline.empty()) {
-      button("inspector-bookmark-options", "ellipsis", i18n::t("Bookmark options"), false);
+    const bool has_bookmarks = !doc.info.outline.empty();
+    if (flags.outline_editable || has_bookmarks) {
+      button("inspector-bookmark-options", "ellipsis", i18n::t("Bookmark options"), false, [&](ui::Ui& menu) {
+        bookmark_options(menu, flags.outline_editable, has_bookmarks, req.expand_level, req.bookmark);
+      });
     }
     if (flags.outline_editable) {
       const std::string tip = commands::command_tip(i18n::t("New bookmark ({key})"), "bookmark.add");
-      if (button("inspector-bookmark-add", "bookmark-plus", tip, false)) req.command = "bookmark.add";
+      if (button("inspector-bookmark-add", "bookmark-plus", tip, false)) req.bookmark = BmAction{BmAction::Kind::New};
     }
   }
 
@@ -90,7 +98,7 @@ void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, co
 }
 
 void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engine::Document& doc, DocView& view,
-          const Flags& flags, InspectorRequests& req) {
+          const Flags& flags, InspectorRequests& req, std::optional<BookmarkRename>& renaming) {
   const float kept = ui.ctx().data_get<float>(kBodyScroll).value_or(0);
   ui::ScrollViewOptions options;
   options.content_size = {0, kept};
@@ -109,8 +117,13 @@ void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engi
         break;
       case RightPanel::Search: search_ui::panel(area, t, doc.info, view); break;
       case RightPanel::Compare: compare_ui::panel(area, t, app.comparison, view.doc_id, req.compare); break;
+      case RightPanel::Bookmarks: {
+        BookmarkTree tree{doc.info, view.page,    flags.outline_editable, req.expand_level,
+                          renaming, req.bookmark, req.navigation};
+        bookmarks(area, t, tree);
+        break;
+      }
       case RightPanel::Comments:
-      case RightPanel::Bookmarks:
       case RightPanel::Fields:
       case RightPanel::Accessibility: empty(area, t, "panel-right", "This page is not available yet."); break;
     }
@@ -185,6 +198,10 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
   const RightPanel page = *app.right_panel;
   const Flags flags = flags_of(*doc);
   InspectorRequests req;
+  // The page renames on a copy, which replaces the app's after drawing;
+  // only the document the renaming started in shows it.
+  const bool renaming_here = app.renaming_bookmark && app.renaming_bookmark->doc == view.doc_id;
+  std::optional<BookmarkRename> renaming = renaming_here ? app.renaming_bookmark : std::nullopt;
 
   const ui::Rect outer = ui.allocate_exact_size(ui.available_rect().size());
   if (!outer.is_finite() || !(outer.width() > 0) || !(outer.height() > 0)) return;
@@ -196,9 +213,14 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
     ui.child(ui.make_id("tavrel-inspector"), inner, [&](ui::Ui& in) {
       header(in, t, app, page, *doc, view, flags, req);
       in.add_space(6);
-      body(in, t, app, page, *doc, view, flags, req);
+      if (page == RightPanel::Bookmarks && !doc->info.outline.empty()) {
+        bookmark_search(in);
+        in.add_space(6);
+      }
+      body(in, t, app, page, *doc, view, flags, req, renaming);
     });
   }
+  if (renaming_here) app.renaming_bookmark = std::move(renaming);
   carry_out(app, std::move(req));
 }
 
@@ -277,6 +299,7 @@ void carry_out(TavrelApp& app, InspectorRequests req) {
         },
         req.signature->value);
   }
+  if (req.bookmark) app.bookmark_action(std::move(*req.bookmark));
   if (req.attachment) app.attachment_action(id, req.attachment->index, req.attachment->open);
   if (req.layer && app.session.set_layer_visible(id, req.layer->index, req.layer->visible)) {
     if (const auto t = app.tab_of(id)) app.tabs[*t].invalidate_content();

@@ -18,6 +18,7 @@
 #include "engine/edit.h"
 #include "engine/session.h"
 #include "inspect/records.h"
+#include "panels/bookmarks.h"
 #include "panels/compare_state.h"
 #include "ui/context.h"
 #include "ui/theme.h"
@@ -142,14 +143,17 @@ struct LayerToggle {
 };
 
 // The request slots of one frame, carried out in the order of their fields.
-// The slots of later pages (field properties, accessibility, bookmarks)
-// join with their pages.
+// The slots of later pages (field properties, accessibility) join with
+// their pages.
 struct InspectorRequests {
   bool close = false;
   std::optional<engine::Edit> edit;
   std::optional<std::string> command;
   std::optional<compare_ui::CompareAction> compare;
   std::optional<sign_ui::PanelAction> signature;
+  std::optional<BmAction> bookmark;
+  // The options menu's expand level, for the rows drawn in the same frame.
+  std::optional<std::uint32_t> expand_level;
   std::optional<AttachmentRequest> attachment;
   std::optional<LayerToggle> layer;
   std::optional<NavTarget> navigation;

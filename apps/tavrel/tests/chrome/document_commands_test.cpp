@@ -561,11 +561,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     Doc doc;
   };
   const Case cases[] = {
-      {"page.copy", Doc::Plain},
-      {"page.cut", Doc::Plain},
-      {"page.paste", Doc::Plain},
-      {"bookmark.add", Doc::Plain},
-      {"bookmark.from_structure", Doc::Plain},
       {"page.replace", Doc::Plain},
       {"page.extract", Doc::Plain},
       {"comment.import", Doc::Plain},

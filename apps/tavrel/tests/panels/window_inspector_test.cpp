@@ -27,8 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CliRun;
 using testing::read_all;
+using testing::rect_of;
 using testing::TempDir;
 using testing::ui;
+using testing::within_a_minute;
 
 constexpr std::string_view kNotes = "<notes>\n  <item>ready</item>\n</notes>\n";
 
@@ -66,36 +68,6 @@ std::string shell(const std::string& command) {
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
   return text;
-}
-
-// The widgets whose text holds `query`, from "ui.inspect".
-json::Array widgets(const fs::path& control, const std::string& query) {
-  const CliRun run = ui(control, {"inspect", "query=" + query});
-  const auto parsed = json::parse(run.out);
-  if (run.code != 0 || !parsed) return {};
-  const json::Array* list = (*parsed)["widgets"].as_array();
-  return list == nullptr ? json::Array{} : *list;
-}
-
-// The rectangle of the one widget labelled exactly `label`.
-std::optional<std::array<double, 4>> rect_of(const fs::path& control, const std::string& label) {
-  for (const json::Value& w : widgets(control, label)) {
-    const std::string* l = w["label"].as_string();
-    const json::Array* r = w["rect"].as_array();
-    if (l == nullptr || *l != label || r == nullptr || r->size() != 4) continue;
-    return std::array<double, 4>{*(*r)[0].as_f64(), *(*r)[1].as_f64(), *(*r)[2].as_f64(), *(*r)[3].as_f64()};
-  }
-  return std::nullopt;
-}
-
-template <class Done>
-bool within_a_minute(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return false;
 }
 
 std::string point(double x, double y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; }

@@ -1,0 +1,83 @@
+// The page clipboard: pages copied or cut from the active document and
+// pasted into the active one, which may be another tab. The clipboard keeps
+// a share of the source's bytes as they were at the copy, so the pasted
+// pages carry the source's unsaved changes and outlive its tab.
+#include "files/page_clipboard.h"
+
+#include <utility>
+
+#include "app/tavrel_app.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace i18n = ui::i18n;
+
+constexpr std::uint8_t kNoPageCommand = 255;
+
+}  // namespace
+
+void TavrelApp::copy_pages(bool cut) {
+  if (!commit_form_typing()) return;
+  if (!active || *active >= tabs.size()) return;
+  const DocView& view = tabs[*active];
+  const engine::Document* doc = session.get(view.doc_id);
+  if (doc == nullptr) return;
+  std::vector<std::size_t> chosen;
+  const std::size_t count = doc->page_count();
+  if (view.selected_pages.empty()) {
+    if (view.page < count) chosen.push_back(view.page);
+  } else {
+    for (const std::size_t p : view.selected_pages) {
+      if (p < count) chosen.push_back(p);
+    }
+  }
+  if (chosen.empty()) return;
+  if (cut && chosen.size() >= count) {
+    notify_tr("A document needs at least one page: copy instead");
+    return;
+  }
+  page_clip = PageClip{doc->display_name(), chosen, doc->bytes};
+  if (cut && !apply_edit(engine::Edit::DeletePages{chosen})) return;
+  const std::size_t n = chosen.size();
+  const std::string what =
+      n == 1 ? std::string(i18n::t("1 page")) : i18n::fmt(i18n::t("{n} pages"), {{"n", std::to_string(n)}});
+  notify(i18n::fmt(cut ? i18n::t("Cut {what}") : i18n::t("Copied {what}"), {{"what", what}}));
+}
+
+void TavrelApp::paste_pages() {
+  if (!page_clip) {
+    notify_tr("Copy or cut pages first");
+    return;
+  }
+  if (!active || *active >= tabs.size()) return;
+  const DocView& view = tabs[*active];
+  const std::size_t at = (view.selected_pages.empty() ? view.page : *view.selected_pages.rbegin()) + 1;
+  const std::size_t n = page_clip->pages.size();
+  const PageClip& clip = *page_clip;
+  if (!apply_edit(engine::Edit::InsertPagesFrom{clip.source_name, clip.pages, clip.source, at})) return;
+  if (!active || *active >= tabs.size()) return;
+  std::vector<std::size_t> inserted(n);
+  for (std::size_t i = 0; i < n; ++i) inserted[i] = at + i;
+  tabs[*active].select_pages(inserted);
+}
+
+void TavrelApp::page_clipboard_command() {
+  if (!active || *active >= tabs.size()) return;
+  DocView& view = tabs[*active];
+  const std::uint8_t command = view.page_command;
+  const bool flag = view.page_command_flag;
+  const auto is = [&](PageCommand c) { return command == static_cast<std::uint8_t>(c); };
+  if (!is(PageCommand::CopyPages) && !is(PageCommand::CutPages) && !is(PageCommand::PastePages)) return;
+  // Taken before it runs, so that it never runs twice.
+  view.page_command = kNoPageCommand;
+  view.page_command_flag = false;
+  if (is(PageCommand::PastePages)) {
+    paste_pages();
+  } else {
+    copy_pages(is(PageCommand::CutPages) || flag);
+  }
+}
+
+}  // namespace tavrel::desktop
