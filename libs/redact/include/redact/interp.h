@@ -55,6 +55,15 @@ struct Scope {
   // Nothing is rewritten; what lies under the marks is counted in
   // Output::found.
   bool count_only = false;
+  // How many form contents may be interpreted for the page, at every depth
+  // together: a form painting another ten times, twelve deep, would
+  // otherwise take 10^12 interpretations. A Do beyond it is treated like a
+  // form nested too deep.
+  std::uint64_t form_budget = 10'000;
+  std::uint64_t forms_interpreted = 0;
+  // Forms (by object number and generation) whose content shows no text and
+  // paints no XObject, which may be skipped when their box misses the marks.
+  std::unordered_map<std::uint64_t, bool> inert_forms;
 
   // Whether some rectangle contains the box within 0.01 on every side.
   static bool covered(std::span<const Rect> rects, const Rect& box);
@@ -73,6 +82,9 @@ struct Output {
   std::vector<std::pair<std::string, cos::ObjRef>> xobjects;
   // Counting mode: glyphs (covered, or hidden) and inline images found.
   std::size_t found = 0;
+  // The form and image objects this call (and the forms it reached) painted
+  // through a redacted copy or removed, for the tags that point into them.
+  std::vector<cos::ObjRef> redacted;
 };
 
 // Interprets one content: its streams' decoded bytes in order, its resource
@@ -92,6 +104,10 @@ std::optional<std::vector<content::Op>> clip_out(std::span<const Rect> rects, co
 // dictionary; empty otherwise.
 cos::Dict res_dict(const cos::Document& doc, const cos::Dict& resources, std::string_view key);
 
+// A resource name "LVRedacted{n}" that is neither a key of `xobjects` nor
+// made before for the page; recorded in the scope's fresh names.
+std::string fresh_name(Scope& scope, const cos::Dict& xobjects);
+
 // A number as the interpreter writes it into content (the fine content
 // number rule of the platform library).
 cos::Object number(double v);
@@ -99,9 +115,10 @@ cos::Object number(double v);
 // Runs the interpreter over the page at zero-based `index` with `scope`.
 // Outside counting mode, each changed stream becomes a new Flate object,
 // the page's /Contents a direct array of its streams, and its /Resources a
-// direct copy holding any new XObject names. Gives Output::found;
-// Unreadable when the page's content cannot be read, Cos when the page
-// cannot be stored.
+// direct copy holding any new XObject names; then the page's tagged
+// structure is pruned (tags::prune_page, counted in elements_changed).
+// Gives Output::found; Unreadable when the page's content cannot be read,
+// Cos when the page or a structure element cannot be stored.
 RedactResult<std::size_t> process_page(cos::Document& doc, std::size_t index, Scope& scope);
 
 }  // namespace tavrel::redact::interp
