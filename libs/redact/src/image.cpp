@@ -152,7 +152,11 @@ Outcome clear(const cos::Document& doc, const cos::Stream& image, const content:
   cos::Dict copy = dict;
   copy.remove("Length");
   copy.remove("DecodeParms");
-  return Outcome(cos::Stream::flate(std::move(copy), std::span<const std::uint8_t>(data, needed)));
+  copy.set("Filter", cos::Object::name("FlateDecode"));
+  // The object layer's level, compressed in parts on its threads: a large
+  // image would otherwise take seconds to write back.
+  cos::Buffer encoded = filters::encode_flate(std::span<const std::uint8_t>(data, needed), 6);
+  return Outcome(cos::Stream::from_raw(std::move(copy), std::move(encoded)));
 }
 
 Outcome clear_with_masks(cos::Document& doc, const cos::Stream& image, const content::Matrix& placement,
