@@ -572,7 +572,10 @@ class Interpreter {
 
   void xobject(Op op) {
     if (op.operands.empty() || !op.operands.front().as_name()) return emit(std::move(op));
-    const cos::Object* entry = xobjects_.get(*op.operands.front().as_name());
+    const std::string_view name = *op.operands.front().as_name();
+    const cos::Object* entry = xobjects_.get(name);
+    for (auto it = scope_.outer_xobjects.rbegin(); !entry && it != scope_.outer_xobjects.rend(); ++it)
+      entry = (*it)->get(name);
     if (!entry) return emit(std::move(op));
     cos::SharedObject held;
     const cos::Stream* stream = entry->as_stream();
@@ -665,7 +668,9 @@ class Interpreter {
     ++scope_.forms_interpreted;
     auto fonts = std::exchange(scope_.fonts, {});
     ++scope_.depth;
+    scope_.outer_xobjects.push_back(&xobjects_);
     Output child = process(doc_, scope_, std::span<const cos::Buffer>(&*bytes, 1), resources, m);
+    scope_.outer_xobjects.pop_back();
     --scope_.depth;
     scope_.fonts = std::move(fonts);
     output_.found += child.found;

@@ -218,6 +218,22 @@ TEST_F(XObjects, FormsAwayFromTheMarks) {
   EXPECT_EQ(data_of(r.out.xobjects[0].second), "BT\n/F1 10 Tf\n200 10 Td\n[-1000] TJ\nET\n");
 }
 
+TEST_F(XObjects, NamesFromEnclosingResources) {
+  // The outer form's resources lack /In, which only the page names: viewers
+  // paint it from there, so it is redacted too.
+  const cos::ObjRef in = add_form("BT /F1 10 Tf 10 10 Td (AB) Tj ET");
+  const cos::ObjRef out =
+      add_stream("<< /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << >> >> >>", "/In Do");
+  const Painted r =
+      run("/Out Do", "<< /XObject << /Out " + out.shown() + " /In " + in.shown() + " >> >>", {{0, 0, 100, 100}});
+  EXPECT_EQ(r.tally.glyphs_removed, 2U);
+  EXPECT_EQ(r.tally.forms_copied, 2U);
+  ASSERT_EQ(r.out.xobjects.size(), 1U);
+  const cos::Stream* copy = doc.get(r.out.xobjects[0].second)->as_stream();
+  EXPECT_EQ(data_of(r.out.xobjects[0].second), "/LVRedacted1 Do\n");
+  EXPECT_TRUE(copy->dict.get("Resources")->as_dict()->get("XObject")->as_dict()->contains("LVRedacted1"));
+}
+
 TEST_F(XObjects, NestingIsBounded) {
   // Thirteen nested forms: the innermost Do goes.
   cos::ObjRef inner = add_form("BT /F1 10 Tf 10 10 Td (A) Tj ET");

@@ -3,7 +3,9 @@
 // state needed to know where each glyph, path and image lands, and drops or
 // rewrites what falls under the marks: glyphs one by one (the rest kept in
 // place), paths removed or repainted with the marks clipped out, shadings
-// clipped, inline images dropped. The same walk drops hidden optional-content
+// clipped, inline images dropped, forms redacted through fresh copies (other
+// users of a form keep it) and images removed or painted through a copy with
+// the covered pixels cleared. The same walk drops hidden optional-content
 // sections and, in its hidden-text mode, invisible or off-page text; its
 // counting mode changes nothing and counts what would go.
 #pragma once
@@ -30,8 +32,9 @@ namespace tavrel::redact::interp {
 
 // What the caller sets up for one page and passes to every call made for it
 // (the page's own content and every form reached from it). The interpreter
-// changes only `fresh_names`, `fonts`, `layers_removed`, `depth` and the
-// counters of `tally`.
+// changes only `fresh_names`, `fonts`, `layers_removed`, `depth`,
+// `forms_interpreted`, `inert_forms`, `outer_xobjects` and the counters of
+// `tally`.
 struct Scope {
   explicit Scope(Tally& counters) : tally(counters) {}
 
@@ -64,6 +67,10 @@ struct Scope {
   // Forms (by object number and generation) whose content shows no text and
   // paints no XObject, which may be skipped when their box misses the marks.
   std::unordered_map<std::uint64_t, bool> inert_forms;
+  // The XObject names of the contents around the current form, innermost
+  // last: a name a form's own resources lack is looked up there, as viewers
+  // do, so that what they paint by it is redacted too.
+  std::vector<const cos::Dict*> outer_xobjects;
 
   // Whether some rectangle contains the box within 0.01 on every side.
   static bool covered(std::span<const Rect> rects, const Rect& box);
