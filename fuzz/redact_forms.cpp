@@ -1,5 +1,6 @@
 // Runs the redaction interpreter over a page that paints hostile forms. The
-// first byte picks counting mode (bit 0) and a small form budget (bit 1);
+// first byte picks counting mode (bit 0) and the form budget (bit 1: 50,
+// else 500; the full 10,000 make one run take a second under the sanitizers);
 // the next 8 bytes are a mark (four signed 16-bit coordinates); the rest is
 // cut at each "~~" into the page's content and up to four form contents.
 // The forms share one resource dictionary that names every form (so they
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   redact::interp::Scope scope(tally);
   scope.rects = {{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}};
   scope.count_only = (data[0] & 1) != 0;
-  if (data[0] & 2) scope.form_budget = 50;
+  scope.form_budget = (data[0] & 2) ? 50 : 500;
   const cos::Buffer before(parts[0].begin(), parts[0].end());
   auto found = redact::interp::process_page(doc, 0, scope);
   if (!found) return 0;

@@ -44,6 +44,16 @@ void write_page(cos::Document& doc, const std::filesystem::path& path, std::stri
   cos::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+// Helvetica with the widths by which the overlay measures text.
+std::string helvetica() {
+  std::string widths = "[";
+  for (char c = 32; c <= 126; ++c)
+    widths += " " + std::to_string(fonts::helvetica_char_width(static_cast<char32_t>(c)));
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
+         "/Widths " +
+         widths + "] >>";
+}
+
 std::vector<std::string> page_args(std::vector<std::string> head, const std::vector<Rect>& marks) {
   for (const Rect& r : marks)
     for (double v : r) head.push_back(std::to_string(v));
@@ -114,14 +124,7 @@ TEST(RedactPage, GeneratedLetterPageAgainstPeers) {
   for (const char* tool : {"pdftotext", "pdftoppm", "qpdf"})
     if (!have(tool)) GTEST_SKIP() << tool << " is missing";
   TempDir dir;
-  std::string widths = "[";
-  for (char c = 32; c <= 126; ++c)
-    widths += " " + std::to_string(fonts::helvetica_char_width(static_cast<char32_t>(c)));
-  widths += "]";
-  const std::string font =
-      "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-      "/FirstChar 32 /LastChar 126 /Widths " +
-      widths + " >> >>";
+  const std::string font = "<< /F1 " + helvetica() + " >>";
   const std::string content =
       "BT /F1 12 Tf 72 700 Td (Alpha Beta Gamma) Tj ET\n"
       "BT /F1 12 Tf 72 650 Td [(De) 20 (lta) -600 (Epsi) -15 (lon) -600 (Zeta)] TJ ET\n"
@@ -292,15 +295,8 @@ TEST(RedactPage, FormsAndImagesAgainstPeers) {
   for (const char* tool : {"pdftotext", "pdftoppm", "pdfimages", "qpdf", "md5sum"})
     if (!have(tool)) GTEST_SKIP() << tool << " is missing";
   TempDir dir;
-  std::string widths = "[";
-  for (char c = 32; c <= 126; ++c)
-    widths += " " + std::to_string(fonts::helvetica_char_width(static_cast<char32_t>(c)));
-  widths += "]";
   cos::Document doc = cos::Document::new_empty();
-  const cos::ObjRef font{doc.add(parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
-                                       "/WinAnsiEncoding /FirstChar 32 /LastChar 126 /Widths " +
-                                       widths + " >>")),
-                         0};
+  const cos::ObjRef font{doc.add(parse(helvetica())), 0};
   // A form both pages paint, with two words.
   const cos::ObjRef form{doc.add(cos::Object(cos::Stream::flate(
                              *parse("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 " +
