@@ -198,6 +198,9 @@ TEST_F(XObjects, FormsAndFreshNames) {
     EXPECT_EQ(r.tally.forms_copied, 1U);
     EXPECT_EQ(r.out.redacted.size(), 2U);
     EXPECT_EQ(cos::writer::to_pdf(*doc.get(with_image)), form_data_before);
+    // Without the taken name the form copy is LVRedacted2.
+    const Painted plain = run("/Fm Do", "<< /XObject << /Fm " + with_image.shown() + " >> >>", {{100, 90, 120, 130}});
+    EXPECT_EQ(plain.page(), "/LVRedacted2 Do\n");
   }
 }
 
