@@ -10,6 +10,9 @@
 // either, so the figures are absolute. The content interpreter over 200,000
 // glyphs (2,000 lines of 100) under 500 marks, in redaction and in counting
 // mode, beside parsing the same content alone as the floor it builds on.
+// Pixel clearing of an 8192 x 8192 RGB Flate image under a band 100 pixels
+// high, with the peak memory against the image's samples, beside decoding
+// the same image alone (the floor: it must be decoded and written again).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,6 +21,7 @@
 #include "bench_files.h"
 #include "content/op.h"
 #include "peak_memory.h"
+#include "redact/image.h"
 #include "redact/interp.h"
 #include "redact/marks.h"
 #include "redact/patterns.h"
@@ -249,6 +253,57 @@ void BM_ParseContent(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(content::parse(text).ops.size());
 }
 BENCHMARK(BM_ParseContent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::uint64_t kSide = 8192;
+
+// Samples that compress about as well as a scan: a gradient with noise.
+const cos::Stream& big_image() {
+  static const cos::Stream image = [] {
+    std::vector<std::uint8_t> samples(kSide * kSide * 3);
+    std::uint32_t noise = 1;
+    for (std::uint64_t y = 0; y < kSide; ++y)
+      for (std::uint64_t x = 0; x < kSide; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        std::uint8_t* p = &samples[(y * kSide + x) * 3];
+        p[0] = static_cast<std::uint8_t>(x / 32);
+        p[1] = static_cast<std::uint8_t>(y / 32);
+        p[2] = static_cast<std::uint8_t>((x + y) / 64 + (noise >> 29));
+      }
+    return cos::Stream::flate(Dict{{"Type", Object::name("XObject")},
+                                   {"Subtype", Object::name("Image")},
+                                   {"Width", Object(static_cast<std::int64_t>(kSide))},
+                                   {"Height", Object(static_cast<std::int64_t>(kSide))},
+                                   {"ColorSpace", Object::name("DeviceRGB")},
+                                   {"BitsPerComponent", Object(8)}},
+                              samples);
+  }();
+  return image;
+}
+
+void BM_ClearImage(benchmark::State& state) {
+  const cos::Stream& image = big_image();
+  const Document doc = Document::new_empty();
+  // One unit a pixel; the band covers rows 4000 to 4099.
+  const content::Matrix placement{static_cast<double>(kSide), 0, 0, static_cast<double>(kSide), 0, 0};
+  const std::vector<redact::Rect> band{{0, 4092, static_cast<double>(kSide), 4192}};
+  double peak = 0;
+  for (auto _ : state) {
+    const bench::PeakMemory memory;
+    const auto out = redact::image::clear(doc, image, placement, band);
+    peak = std::max(peak, memory.mib());
+    if (!out || !*out) state.SkipWithError("the image was not cleared");
+  }
+  const double samples_mib = static_cast<double>(kSide * kSide * 3) / (1024.0 * 1024.0);
+  state.counters["peak_mib"] = peak;
+  state.counters["peak_per_samples"] = peak / samples_mib;
+}
+BENCHMARK(BM_ClearImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_DecodeImage(benchmark::State& state) {
+  const cos::Stream& image = big_image();
+  for (auto _ : state) benchmark::DoNotOptimize(image.decoded_within(redact::image::kDecodeBound)->size());
+}
+BENCHMARK(BM_DecodeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // written, the second page's /Annots refers to it, and the second object is
 // the first page's /Contents (a dictionary becomes a stream over the bytes).
 // Then reads the marks, clears them on one page and on all, and reads the
-// pages' content within a small budget.
+// pages' content within a small budget, and writes the marks' overlays.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "cos/parser.h"
 #include "model/page.h"
 #include "redact/marks.h"
+#include "redact/overlay.h"
 
 using namespace tavrel;
 
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)doc.update_dict(kids[1].as_ref()->num, 0, [&](cos::Dict& d) { d.set("Annots", cos::Object(first)); });
 
   for (const cos::Object& object : objects) (void)redact::rect_of(doc, &object);
-  (void)redact::marks(doc);
+  // The overlays of what was read: every mark drawn, bounded.
+  const std::vector<redact::Mark> read = redact::marks(doc);
+  (void)redact::overlay_content(read);
   for (const model::Page& page : model::pages(doc)) (void)redact::page_streams(doc, page.dict, 0, 1 << 20);
   cos::Document one = doc.clone();
   (void)redact::clear_marks(one, std::vector<std::size_t>{0});

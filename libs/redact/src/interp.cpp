@@ -7,6 +7,8 @@
 
 #include "model/page.h"
 #include "platform/number_text.h"
+#include "redact/image.h"
+#include "redact/tags.h"
 
 namespace tavrel::redact::interp {
 namespace {
@@ -41,6 +43,9 @@ struct Glyph {
 Matrix translate(double tx, double ty) { return Matrix{1, 0, 0, 1, tx, ty}; }
 
 Rect rect(const content::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+// The bounding box of a box mapped by the matrix.
+Rect mapped(const Matrix& m, const Rect& r) { return rect(m.bbox({r[0], r[1], r[2], r[3]})); }
 
 bool overlaps_strictly(const Rect& a, const Rect& b) {
   return std::min(a[2], b[2]) > std::max(a[0], b[0]) && std::min(a[3], b[3]) > std::max(a[1], b[1]);
@@ -173,6 +178,8 @@ class Interpreter {
         scope_(scope),
         marks_(scope.rects),
         font_resources_(res_dict(doc, resources, "Font")),
+        resources_(resources),
+        xobjects_(res_dict(doc, resources, "XObject")),
         fallback_(std::make_shared<const Metrics>(Metrics::fallback())),
         output_(output) {
     gs_.font = fallback_;
@@ -242,6 +249,8 @@ class Interpreter {
       return show(std::move(op));
     } else if (name == "sh") {
       return shading(std::move(op));
+    } else if (name == "Do") {
+      return xobject(std::move(op));
     }
     emit(std::move(op));
   }
@@ -541,10 +550,170 @@ class Interpreter {
     changed_ = true;
   }
 
+  // --- XObjects ---
+
+  // Drops the Do of an XObject that can no longer be painted.
+  void drop(std::uint64_t& counter, std::optional<cos::ObjRef> ref) {
+    ++counter;
+    changed_ = true;
+    if (ref) output_.redacted.push_back(*ref);
+  }
+
+  // Paints `stream` (added as a new object) under a fresh name instead.
+  void replace(Op op, cos::Stream stream) {
+    const cos::ObjRef added{doc_.add(cos::Object(std::move(stream))), 0};
+    std::string name = fresh_name(scope_, xobjects_);
+    xobjects_.set(name, cos::Object(added));
+    output_.xobjects.emplace_back(name, added);
+    op.operands = {cos::Object::name(name)};
+    changed_ = true;
+    emit(std::move(op));
+  }
+
+  void xobject(Op op) {
+    if (op.operands.empty() || !op.operands.front().as_name()) return emit(std::move(op));
+    const std::string_view name = *op.operands.front().as_name();
+    const cos::Object* entry = xobjects_.get(name);
+    for (auto it = scope_.outer_xobjects.rbegin(); !entry && it != scope_.outer_xobjects.rend(); ++it)
+      entry = (*it)->get(name);
+    if (!entry) return emit(std::move(op));
+    cos::SharedObject held;
+    const cos::Stream* stream = entry->as_stream();
+    const std::optional<cos::ObjRef> ref = entry->as_ref();
+    if (ref) {
+      held = doc_.get(*ref);
+      stream = held ? held->as_stream() : nullptr;
+    }
+    if (!stream) return emit(std::move(op));
+    const cos::Dict& dict = stream->dict;
+    if (const cos::Object* oc = dict.get("OC"); oc && Scope::layer_hidden(scope_.hidden_layers, doc_, *oc)) {
+      if (scope_.count_only) return emit(std::move(op));
+      return drop(scope_.layers_removed, ref);
+    }
+    const cos::Object* subtype = dict.get("Subtype");
+    if (subtype && subtype->is_name("Form")) return form(std::move(op), *stream, ref);
+    if (subtype && subtype->is_name("Image")) return image(std::move(op), *stream, ref);
+    emit(std::move(op));
+  }
+
+  std::optional<Matrix> read_matrix(const cos::Object* value) const {
+    if (!value) return std::nullopt;
+    const cos::SharedObject array = doc_.resolve(*value);
+    const cos::Array* elements = array ? array->as_array() : nullptr;
+    if (!elements) return std::nullopt;
+    return Matrix::from_operands(*elements);
+  }
+
+  std::optional<Rect> read_box(const cos::Object* value) const {
+    if (!value) return std::nullopt;
+    const cos::SharedObject array = doc_.resolve(*value);
+    const cos::Array* elements = array ? array->as_array() : nullptr;
+    if (!elements) return std::nullopt;
+    std::vector<double> numbers;
+    for (const cos::Object& e : *elements)
+      if (auto n = e.as_f64()) numbers.push_back(*n);
+    if (numbers.size() != 4) return std::nullopt;
+    return Rect{std::min(numbers[0], numbers[2]), std::min(numbers[1], numbers[3]), std::max(numbers[0], numbers[2]),
+                std::max(numbers[1], numbers[3])};
+  }
+
+  // Whether the form's content shows no text and paints no XObject, so that
+  // nothing of it can be read outside its box (read once per form).
+  bool inert(cos::ObjRef ref, const cos::Stream& form) {
+    const std::uint64_t key = std::uint64_t{ref.num} << 16 | ref.gen;
+    if (auto it = scope_.inert_forms.find(key); it != scope_.inert_forms.end()) return it->second;
+    // A form that cannot be decoded shows nothing anywhere.
+    bool quiet = true;
+    if (auto bytes = form.decoded_within(image::kDecodeBound)) {
+      const std::vector<Op> ops = content::parse(*bytes).ops;
+      quiet = std::none_of(ops.begin(), ops.end(), [](const Op& o) {
+        return is(o, "Tj") || is(o, "TJ") || is(o, "'") || is(o, "\"") || is(o, "Do");
+      });
+    }
+    scope_.inert_forms.emplace(key, quiet);
+    return quiet;
+  }
+
+  void form(Op op, const cos::Stream& form, std::optional<cos::ObjRef> ref) {
+    const Matrix m = read_matrix(form.dict.get("Matrix")).value_or(Matrix::identity()).then(gs_.ctm);
+    const std::optional<Rect> bbox = read_box(form.dict.get("BBox"));
+    const bool redacting = !scope_.hidden_text_area && scope_.hidden_layers.empty();
+    if (!ref) {
+      // A form written into the resources directly cannot be copied under
+      // a name of its own: it goes when it may reach a mark.
+      const bool reaches = !scope_.rects.empty() && (!bbox || any_overlaps_strictly(scope_.rects, mapped(m, *bbox)));
+      if (!reaches || scope_.count_only || !redacting) return emit(std::move(op));
+      return drop(scope_.tally.forms_removed, std::nullopt);
+    }
+    if (bbox && redacting) {
+      if (scope_.rects.empty()) return emit(std::move(op));
+      if (!any_overlaps_strictly(scope_.rects, mapped(m, *bbox)) && inert(*ref, form)) return emit(std::move(op));
+    }
+    constexpr std::uint64_t kMaxDepth = 11;
+    if (scope_.depth > kMaxDepth || scope_.forms_interpreted >= scope_.form_budget) {
+      if (scope_.count_only) return emit(std::move(op));
+      return drop(scope_.tally.forms_removed, ref);
+    }
+    auto bytes = form.decoded_within(image::kDecodeBound);
+    if (!bytes) {
+      if (scope_.count_only) return emit(std::move(op));
+      return drop(scope_.tally.forms_removed, ref);
+    }
+    std::optional<cos::Dict> own;
+    if (const cos::Object* value = form.dict.get("Resources")) {
+      const cos::SharedObject resolved = doc_.resolve(*value);
+      if (const cos::Dict* d = resolved ? resolved->dict_of() : nullptr) own = *d;
+    }
+    cos::Dict resources = own ? std::move(*own) : resources_;
+    ++scope_.forms_interpreted;
+    auto fonts = std::exchange(scope_.fonts, {});
+    ++scope_.depth;
+    scope_.outer_xobjects.push_back(&xobjects_);
+    Output child = process(doc_, scope_, std::span<const cos::Buffer>(&*bytes, 1), resources, m);
+    scope_.outer_xobjects.pop_back();
+    --scope_.depth;
+    scope_.fonts = std::move(fonts);
+    output_.found += child.found;
+    output_.redacted.insert(output_.redacted.end(), child.redacted.begin(), child.redacted.end());
+    if (scope_.count_only) return emit(std::move(op));
+    const bool rewritten = !child.streams.empty() && child.streams.front();
+    if (!rewritten && child.xobjects.empty()) return emit(std::move(op));
+
+    cos::Dict dict = form.dict;
+    dict.remove("Length");
+    if (!child.xobjects.empty()) {
+      cos::Dict names = res_dict(doc_, resources, "XObject");
+      for (const auto& [name, added] : child.xobjects) names.set(name, cos::Object(added));
+      resources.set("XObject", cos::Object(std::move(names)));
+      dict.set("Resources", cos::Object(std::move(resources)));
+    }
+    cos::Stream copy = rewritten ? cos::Stream::flate(std::move(dict), *child.streams.front())
+                                 : cos::Stream{std::move(dict), form.data};
+    ++scope_.tally.forms_copied;
+    output_.redacted.push_back(*ref);
+    replace(std::move(op), std::move(copy));
+  }
+
+  void image(Op op, const cos::Stream& image, std::optional<cos::ObjRef> ref) {
+    const Rect box = rect(gs_.ctm.bbox({0, 0, 1, 1}));
+    if (scope_.rects.empty() || !any_overlaps_strictly(scope_.rects, box) || scope_.count_only)
+      return emit(std::move(op));
+    if (!ref || Scope::covered(scope_.rects, box)) return drop(scope_.tally.images_removed, ref);
+    image::Outcome cleared = image::clear_with_masks(doc_, image, gs_.ctm, scope_.rects);
+    if (!cleared) return drop(scope_.tally.images_removed, ref);
+    if (!*cleared) return emit(std::move(op));
+    ++scope_.tally.images_cleared;
+    output_.redacted.push_back(*ref);
+    replace(std::move(op), std::move(**cleared));
+  }
+
   cos::Document& doc_;
   Scope& scope_;
   MarkIndex marks_;
   cos::Dict font_resources_;
+  const cos::Dict& resources_;
+  // The call's XObject names, with those it made.
+  cos::Dict xobjects_;
   FontPtr fallback_;
   Output& output_;
 
@@ -593,6 +762,20 @@ bool Scope::layer_hidden(std::span<const cos::ObjRef> hidden, const cos::Documen
     }
   }
   return !members.empty() && std::all_of(members.begin(), members.end(), listed);
+}
+
+std::string fresh_name(Scope& scope, const cos::Dict& xobjects) {
+  std::uint64_t n = scope.fresh_names.size() + 1;
+  std::string name;
+  while (true) {
+    name = "LVRedacted" + std::to_string(n);
+    if (!xobjects.contains(name) &&
+        std::find(scope.fresh_names.begin(), scope.fresh_names.end(), name) == scope.fresh_names.end())
+      break;
+    ++n;
+  }
+  scope.fresh_names.push_back(name);
+  return name;
 }
 
 cos::Object number(double v) {
@@ -719,6 +902,9 @@ RedactResult<std::size_t> process_page(cos::Document& doc, std::size_t index, Sc
   });
   if (!stored) return std::unexpected(RedactError(stored.error()));
   doc.require_full_rewrite();
+  auto pruned = tags::prune_page(doc, page.id, index, content->bytes, out.redacted);
+  if (!pruned) return std::unexpected(pruned.error());
+  scope.tally.elements_changed += *pruned;
   return out.found;
 }
 

@@ -4,7 +4,7 @@
 // left to count under the marks in the saved file, and in pdftotext's
 // reading of unrotated pages the words wholly inside the mark are gone and
 // those wholly outside stay where they were. Words that differ otherwise
-// are listed: text drawn by forms and annotations is not redacted yet, and a
+// are listed: text drawn by annotations is not redacted yet, and a
 // damaged file can lose a stream that the object layer cannot read.
 #include <gtest/gtest.h>
 
@@ -79,18 +79,6 @@ bool near(const Rect& a, const Rect& b) {
   return true;
 }
 
-// Whether the page's content names a form XObject among its resources.
-bool draws_forms(const cos::Document& doc, const model::Page& page) {
-  const cos::Dict xobjects = res_dict(doc, res_dict(doc, page.dict, "Resources"), "XObject");
-  for (const auto& [name, value] : xobjects) {
-    const cos::SharedObject o = doc.resolve(value);
-    const cos::Dict* d = o ? o->dict_of() : nullptr;
-    const cos::Object* subtype = d ? d->get("Subtype") : nullptr;
-    if (subtype && subtype->is_name("Form")) return true;
-  }
-  return false;
-}
-
 struct Totals {
   std::atomic<std::size_t> files{0}, pages{0}, glyphs{0}, inside_gone{0}, outside_kept{0};
   std::mutex lock;
@@ -104,7 +92,7 @@ void walk(const fs::path& path, const cos::testing::TempDir& dir, Totals& totals
   if (pages.empty()) return;
   const std::size_t count = std::min(pages.size(), kPagesPerFile);
   std::vector<Rect> media, marks;
-  std::vector<bool> turned, forms, changed;
+  std::vector<bool> turned, annotated, changed;
   cos::Document redacted = doc->clone();
   for (std::size_t i = 0; i < count; ++i) {
     const model::Rect c = pages[i].crop(*doc);
@@ -113,7 +101,7 @@ void walk(const fs::path& path, const cos::testing::TempDir& dir, Totals& totals
     const double third = (c.y1 - c.y0) / 3;
     marks.push_back({c.x0, c.y0 + third, c.x1, c.y1 - third});
     turned.push_back(pages[i].rotation(*doc) != 0);
-    forms.push_back(draws_forms(*doc, pages[i]) || !annots_of(*doc, pages[i].dict).empty());
+    annotated.push_back(!annots_of(*doc, pages[i].dict).empty());
     Tally tally;
     Scope scope(tally);
     scope.rects = {marks.back()};
@@ -173,17 +161,17 @@ void walk(const fs::path& path, const cos::testing::TempDir& dir, Totals& totals
       const bool outside = w.box[3] <= m[1] || w.box[1] >= m[3];
       if (inside && !kept) ++totals.inside_gone;
       if (outside && kept) ++totals.outside_kept;
-      // Text that forms and annotations draw is not redacted yet; a page the
+      // Text that annotations draw is not redacted yet; a page the
       // interpreter left alone can only lose words through the object
       // layer's reading of a damaged file.
-      EXPECT_FALSE(inside && kept && !forms[i]) << path << " page " << i + 1 << ": " << w.text;
+      EXPECT_FALSE(inside && kept && !annotated[i]) << path << " page " << i + 1 << ": " << w.text;
       EXPECT_FALSE(outside && !kept && changed[i]) << path << " page " << i + 1 << ": " << w.text;
       if ((inside && kept) || (outside && !kept)) {
         std::lock_guard guard(totals.lock);
         totals.differences.push_back(fmt::format("{} page {}: \"{}\" [{:.2f} {:.2f} {:.2f} {:.2f}] {}{}", path.string(),
                                                  i + 1, w.text, w.box[0], w.box[1], w.box[2], w.box[3],
                                                  inside ? "inside, kept" : "outside, lost",
-                                                 forms[i] ? " (the page draws forms or has annotations)" : ""));
+                                                 annotated[i] ? " (the page has annotations)" : ""));
       }
     }
   }

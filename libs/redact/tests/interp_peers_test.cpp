@@ -44,6 +44,16 @@ void write_page(cos::Document& doc, const std::filesystem::path& path, std::stri
   cos::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+// Helvetica with the widths by which the overlay measures text.
+std::string helvetica() {
+  std::string widths = "[";
+  for (char c = 32; c <= 126; ++c)
+    widths += " " + std::to_string(fonts::helvetica_char_width(static_cast<char32_t>(c)));
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
+         "/Widths " +
+         widths + "] >>";
+}
+
 std::vector<std::string> page_args(std::vector<std::string> head, const std::vector<Rect>& marks) {
   for (const Rect& r : marks)
     for (double v : r) head.push_back(std::to_string(v));
@@ -114,14 +124,7 @@ TEST(RedactPage, GeneratedLetterPageAgainstPeers) {
   for (const char* tool : {"pdftotext", "pdftoppm", "qpdf"})
     if (!have(tool)) GTEST_SKIP() << tool << " is missing";
   TempDir dir;
-  std::string widths = "[";
-  for (char c = 32; c <= 126; ++c)
-    widths += " " + std::to_string(fonts::helvetica_char_width(static_cast<char32_t>(c)));
-  widths += "]";
-  const std::string font =
-      "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-      "/FirstChar 32 /LastChar 126 /Widths " +
-      widths + " >> >>";
+  const std::string font = "<< /F1 " + helvetica() + " >>";
   const std::string content =
       "BT /F1 12 Tf 72 700 Td (Alpha Beta Gamma) Tj ET\n"
       "BT /F1 12 Tf 72 650 Td [(De) 20 (lta) -600 (Epsi) -15 (lon) -600 (Zeta)] TJ ET\n"
@@ -253,6 +256,135 @@ TEST(RedactPage, VerticalColumnAgainstMutool) {
     for (std::size_t i = 0; i < q.points.size(); ++i) EXPECT_NEAR(after[at].points[i], q.points[i], 0.01) << q.c;
     ++at;
   }
+}
+
+}  // namespace
+}  // namespace tavrel::redact
+
+namespace tavrel::redact {
+namespace {
+
+// A PPM (P6, 8-bit) from pdfimages: width, height and the samples.
+struct Ppm {
+  int width = 0, height = 0;
+  std::string samples;
+};
+
+Ppm read_ppm(const std::filesystem::path& path) {
+  const cos::SharedBuffer bytes = cos::testing::read_file(path);
+  const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::istringstream in(text);
+  std::string magic;
+  int max = 0;
+  Ppm p;
+  in >> magic >> p.width >> p.height >> max;
+  in.get();
+  p.samples = text.substr(static_cast<std::size_t>(in.tellg()));
+  return p;
+}
+
+std::string md5_of_render(const std::filesystem::path& pdf, const std::filesystem::path& stem) {
+  auto run = capture({"pdftoppm", "-r", "72", "-f", "2", "-l", "2", "-singlefile", pdf.string(), stem.string()});
+  EXPECT_TRUE(run && run->status == 0);
+  auto sum = capture({"md5sum", stem.string() + ".ppm"});
+  EXPECT_TRUE(sum && sum->status == 0);
+  return sum ? sum->out.substr(0, 32) : "";
+}
+
+TEST(RedactPage, FormsAndImagesAgainstPeers) {
+  for (const char* tool : {"pdftotext", "pdftoppm", "pdfimages", "qpdf", "md5sum"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  TempDir dir;
+  cos::Document doc = cos::Document::new_empty();
+  const cos::ObjRef font{doc.add(parse(helvetica())), 0};
+  // A form both pages paint, with two words.
+  const cos::ObjRef form{doc.add(cos::Object(cos::Stream::flate(
+                             *parse("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 " +
+                                    font.shown() + " >> >> >>")
+                                  .as_dict(),
+                             "BT /F1 12 Tf 100 600 Td (Hidden Shown) Tj ET"))),
+                         0};
+  // An 8 x 4 RGB image of distinct non-zero samples, and a 4 x 4 JPEG.
+  std::string samples;
+  for (int i = 0; i < 8 * 4 * 3; ++i) samples.push_back(static_cast<char>(1 + i * 2));
+  const cos::ObjRef image{
+      doc.add(cos::Object(cos::Stream::flate(
+          *parse("<< /Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>")
+               .as_dict(),
+          samples))),
+      0};
+  const cos::SharedBuffer jpeg_bytes =
+      cos::testing::read_file(std::filesystem::path(TAVREL_TEST_DATA_DIR) / "four.jpg");
+  const cos::ObjRef jpeg{doc.add(cos::Object(cos::Stream::from_raw(
+                             *parse("<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                    "/BitsPerComponent 8 /Filter /DCTDecode >>")
+                                  .as_dict(),
+                             cos::Buffer(jpeg_bytes->data(), jpeg_bytes->data() + jpeg_bytes->size())))),
+                         0};
+  const std::string xobjects =
+      "/XObject << /Fm " + form.shown() + " /Im " + image.shown() + " /Jp " + jpeg.shown() + " >>";
+  cos::Array kids;
+  for (const char* content : {"/Fm Do q 80 0 0 40 100 300 cm /Im Do Q q 40 0 0 40 300 300 cm /Jp Do Q", "/Fm Do"}) {
+    const cos::ObjRef stream{doc.add(cos::Object(cos::Stream::flate({}, content))), 0};
+    kids.emplace_back(cos::ObjRef{doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Resources "
+                                                "<< " +
+                                                xobjects + " >> /Contents " + stream.shown() + " >>")),
+                                  0});
+  }
+  doc.set(1, 0,
+          cos::Object(cos::Dict{{"Type", cos::Object::name("Pages")}, {"Kids", cos::Object(kids)}, {"Count", 2}}));
+  doc.trailer_mut().set("Root", cos::Object(cos::ObjRef{doc.add(parse("<< /Type /Catalog /Pages 1 0 R >>")), 0}));
+  const auto in = dir / "in.pdf";
+  const auto out = dir / "out.pdf";
+  auto bytes = cos::writer::write_full(doc, {});
+  ASSERT_TRUE(bytes);
+  cos::testing::write_file(in, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+
+  Rect hidden{};
+  for (const Word& w : words(in))
+    if (w.text == "Hidden") hidden = w.box;
+  ASSERT_GT(hidden[2], hidden[0]);
+  // The image's left half (columns 0 to 3, whose centres lie at 105 to 135)
+  // and the JPEG's left half.
+  const std::vector<Rect> marks{hidden, {95, 290, 140, 350}, {295, 290, 320, 350}};
+  auto run = capture(page_args({TAVREL_REDACT_PAGE, in.string(), out.string(), "1"}, marks));
+  ASSERT_TRUE(run && run->status == 0);
+  EXPECT_NE(run->out.find("\"glyphs_removed\":6"), std::string::npos) << run->out;
+  EXPECT_NE(run->out.find("\"images_removed\":1"), std::string::npos) << run->out;
+  EXPECT_NE(run->out.find("\"images_cleared\":1"), std::string::npos) << run->out;
+  EXPECT_NE(run->out.find("\"forms_copied\":1"), std::string::npos) << run->out;
+
+  // The covered word is gone from page 1 only.
+  auto text_one = capture({"pdftotext", "-f", "1", "-l", "1", out.string(), "-"});
+  auto text_two = capture({"pdftotext", "-f", "2", "-l", "2", out.string(), "-"});
+  ASSERT_TRUE(text_one && text_two);
+  EXPECT_EQ(text_one->out.find("Hidden"), std::string::npos);
+  EXPECT_NE(text_one->out.find("Shown"), std::string::npos);
+  EXPECT_NE(text_two->out.find("Hidden Shown"), std::string::npos);
+  EXPECT_EQ(md5_of_render(in, dir / "before"), md5_of_render(out, dir / "after"));
+
+  // One image left on page 1: the cleared copy, zero where the pixel
+  // centres lie under the mark and as it was elsewhere.
+  auto list = capture({"pdfimages", "-f", "1", "-l", "1", "-list", out.string()});
+  ASSERT_TRUE(list && list->status == 0);
+  EXPECT_EQ(list->out.find("jpeg"), std::string::npos) << list->out;
+  auto listed_before = capture({"pdfimages", "-f", "1", "-l", "1", "-list", in.string()});
+  ASSERT_TRUE(listed_before);
+  EXPECT_NE(listed_before->out.find("jpeg"), std::string::npos) << listed_before->out;
+  auto extract = capture({"pdfimages", "-f", "1", "-l", "1", out.string(), (dir / "im").string()});
+  ASSERT_TRUE(extract && extract->status == 0);
+  const Ppm cleared = read_ppm(dir / "im-000.ppm");
+  ASSERT_EQ(cleared.width, 8);
+  ASSERT_EQ(cleared.height, 4);
+  ASSERT_EQ(cleared.samples.size(), samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const bool under = (i / 3) % 8 < 4;
+    EXPECT_EQ(cleared.samples[i], under ? '\0' : samples[i]) << i;
+  }
+
+  auto check = capture({"qpdf", "--check", out.string()}, true);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->status, 0) << check->out;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // state needed to know where each glyph, path and image lands, and drops or
 // rewrites what falls under the marks: glyphs one by one (the rest kept in
 // place), paths removed or repainted with the marks clipped out, shadings
-// clipped, inline images dropped. The same walk drops hidden optional-content
+// clipped, inline images dropped, forms redacted through fresh copies (other
+// users of a form keep it) and images removed or painted through a copy with
+// the covered pixels cleared. The same walk drops hidden optional-content
 // sections and, in its hidden-text mode, invisible or off-page text; its
 // counting mode changes nothing and counts what would go.
 #pragma once
@@ -30,8 +32,9 @@ namespace tavrel::redact::interp {
 
 // What the caller sets up for one page and passes to every call made for it
 // (the page's own content and every form reached from it). The interpreter
-// changes only `fresh_names`, `fonts`, `layers_removed`, `depth` and the
-// counters of `tally`.
+// changes only `fresh_names`, `fonts`, `layers_removed`, `depth`,
+// `forms_interpreted`, `inert_forms`, `outer_xobjects` and the counters of
+// `tally`.
 struct Scope {
   explicit Scope(Tally& counters) : tally(counters) {}
 
@@ -55,6 +58,19 @@ struct Scope {
   // Nothing is rewritten; what lies under the marks is counted in
   // Output::found.
   bool count_only = false;
+  // How many form contents may be interpreted for the page, at every depth
+  // together: a form painting another ten times, twelve deep, would
+  // otherwise take 10^12 interpretations. A Do beyond it is treated like a
+  // form nested too deep.
+  std::uint64_t form_budget = 10'000;
+  std::uint64_t forms_interpreted = 0;
+  // Forms (by object number and generation) whose content shows no text and
+  // paints no XObject, which may be skipped when their box misses the marks.
+  std::unordered_map<std::uint64_t, bool> inert_forms;
+  // The XObject names of the contents around the current form, innermost
+  // last: a name a form's own resources lack is looked up there, as viewers
+  // do, so that what they paint by it is redacted too.
+  std::vector<const cos::Dict*> outer_xobjects;
 
   // Whether some rectangle contains the box within 0.01 on every side.
   static bool covered(std::span<const Rect> rects, const Rect& box);
@@ -73,6 +89,9 @@ struct Output {
   std::vector<std::pair<std::string, cos::ObjRef>> xobjects;
   // Counting mode: glyphs (covered, or hidden) and inline images found.
   std::size_t found = 0;
+  // The form and image objects this call (and the forms it reached) painted
+  // through a redacted copy or removed, for the tags that point into them.
+  std::vector<cos::ObjRef> redacted;
 };
 
 // Interprets one content: its streams' decoded bytes in order, its resource
@@ -92,6 +111,10 @@ std::optional<std::vector<content::Op>> clip_out(std::span<const Rect> rects, co
 // dictionary; empty otherwise.
 cos::Dict res_dict(const cos::Document& doc, const cos::Dict& resources, std::string_view key);
 
+// A resource name "LVRedacted{n}" that is neither a key of `xobjects` nor
+// made before for the page; recorded in the scope's fresh names.
+std::string fresh_name(Scope& scope, const cos::Dict& xobjects);
+
 // A number as the interpreter writes it into content (the fine content
 // number rule of the platform library).
 cos::Object number(double v);
@@ -99,9 +122,10 @@ cos::Object number(double v);
 // Runs the interpreter over the page at zero-based `index` with `scope`.
 // Outside counting mode, each changed stream becomes a new Flate object,
 // the page's /Contents a direct array of its streams, and its /Resources a
-// direct copy holding any new XObject names. Gives Output::found;
-// Unreadable when the page's content cannot be read, Cos when the page
-// cannot be stored.
+// direct copy holding any new XObject names; then the page's tagged
+// structure is pruned (tags::prune_page, counted in elements_changed).
+// Gives Output::found; Unreadable when the page's content cannot be read,
+// Cos when the page or a structure element cannot be stored.
 RedactResult<std::size_t> process_page(cos::Document& doc, std::size_t index, Scope& scope);
 
 }  // namespace tavrel::redact::interp
