@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "dialogs/properties.h"
 #include "dialogs/result_apply.h"
@@ -197,7 +199,7 @@ TEST(PropertiesDialog, AdvancedTabReadsTheOverview) {
   EXPECT_EQ(w.node("View revision 1"), nullptr) << "one revision has no row";
 }
 
-TEST(PropertiesDialog, SecurityOfAFileQpdfProtected) {
+TEST(PropertiesDialog, SecurityOfProtectedAndUnreadableDocuments) {
   testing::TempDir dir;
   const std::filesystem::path plain = dir.path / "plain.pdf";
   const std::filesystem::path locked = dir.path / "locked.pdf";
@@ -224,12 +226,72 @@ TEST(PropertiesDialog, SecurityOfAFileQpdfProtected) {
   EXPECT_EQ(testing::widget(w.h, "Title", ui::Role::TextInput), nullptr) << "no Title field";
   EXPECT_TRUE(w.shows_text("T"));
 
+  // A document that could not be read shows its facts and changes nothing.
+  Window broken;
+  open_bytes(broken.app, engine::testing::make_pdf(1, "/Title (T)"));
+  engine::Document* doc = broken.app.session.get(broken.app.tabs[0].doc_id);
+  doc->editor.reset();
+  doc->unreadable = "damaged";
+  broken.show(PropertiesTab::Security);
+  EXPECT_TRUE(broken.shows_text("No security"));
+  EXPECT_EQ(broken.node("Protect using password\u2026"), nullptr);
+  broken.show(PropertiesTab::Description);
+  EXPECT_EQ(testing::widget(broken.h, "Title", ui::Role::TextInput), nullptr);
+  broken.show(PropertiesTab::Advanced);
+  EXPECT_FALSE(broken.shows_text("Revisions"));
+  EXPECT_TRUE(testing::widget(broken.h, "Left Edge", ui::Role::RadioButton)->disabled);
+
   // A plain document offers protection.
   Window open;
   open_bytes(open.app, engine::testing::make_pdf(1));
   open.show(PropertiesTab::Security);
   EXPECT_TRUE(open.shows_text("No security"));
   EXPECT_NE(open.node("Protect using password\u2026"), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
+
+namespace tavrel::desktop {
+namespace {
+
+// pdffonts' name, embedded and subset columns of a file, in its order.
+std::vector<std::string> pdffonts_rows(const std::filesystem::path& pdf) {
+  std::istringstream lines(testing::peer_output({"/usr/bin/pdffonts", pdf.string()}));
+  std::vector<std::string> rows;
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    if (w.size() < 7) continue;
+    // The overview names a font without its subset tag, and one without a
+    // name "(unnamed)".
+    std::string name = w.front() == "[none]" ? "(unnamed)" : w.front();
+    if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+    rows.push_back(name + (w[w.size() - 5] == "yes" ? (w[w.size() - 4] == "yes" ? " subset" : " embedded") : " not"));
+  }
+  return rows;
+}
+
+TEST(PropertiesDialog, FontRowsAgreeWithPdffonts) {
+  for (const std::string_view file : {"Embedded_font.pdf", "TrueType_without_cmap.pdf", "Type3WordSpacing.pdf"}) {
+    const std::filesystem::path path = std::filesystem::path(TAVREL_CORPUS_DIR) / "pdfjs" / file;
+    const std::string text = testing::read_all(path);
+    engine::Session session;
+    const auto id =
+        session.open(std::string(file), path,
+                     cos::SharedBuffer(std::make_shared<cos::Buffer>(text.begin(), text.end())), std::nullopt);
+    ASSERT_TRUE(id) << file;
+    std::vector<std::string> ours;
+    for (const inspect::FontInfo& f : session.get(*id)->info.fonts) {
+      const std::string shown = dialogs::font_text(f);
+      ours.push_back(f.name + (shown.ends_with("Embedded subset") ? " subset"
+                               : shown.ends_with("Embedded")      ? " embedded"
+                                                                  : " not"));
+    }
+    EXPECT_EQ(ours, pdffonts_rows(path)) << file;
+  }
 }
 
 }  // namespace
