@@ -187,6 +187,18 @@ TEST(PropertiesDialog, LanguageIsStoredTrimmedAndAPercentageShowsAsIs) {
     if (n.role == ui::Role::ComboBox && n.value == "66.5%") shown = true;
   }
   EXPECT_TRUE(shown) << (list ? "" : "no Magnification label");
+  // The open list has no item selected: 66.5 is none of its percentages.
+  for (const ui::AccessNode& n : w.h.access_tree().nodes) {
+    if (n.role == ui::Role::ComboBox && n.value == "66.5%") w.h.access_request(ui::Id{n.id}, ui::AccessAction::Click);
+  }
+  w.frames();
+  std::size_t items = 0;
+  for (const ui::AccessNode& n : w.h.access_tree().nodes) {
+    if (n.role != ui::Role::ListItem) continue;
+    ++items;
+    EXPECT_FALSE(n.selected.value_or(false)) << n.label.value_or("");
+  }
+  EXPECT_EQ(items, 11u);
 }
 
 TEST(PropertiesDialog, AdvancedTabReadsTheOverview) {

@@ -4,6 +4,8 @@
 // group's alternate text and new stamp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dialogs/result_apply.h"
 #include "engine/enablement.h"
 #include "recording_app.h"
@@ -139,6 +141,34 @@ TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {
   EXPECT_EQ(a.app.bulk_fields_draft->error, "The document is no longer open.");
 }
 
+TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
+  ApplyApp app;
+  const auto id = app.session.open("form.pdf", std::nullopt, engine::testing::form_pdf(), std::nullopt);
+  ASSERT_TRUE(id);
+  app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
+  app.active = 0;
+  forms::author::FieldProps required;
+  required.required = true;
+  app.bulk_fields_draft = bulk_fields::Draft{*id, {"a", "b"}, required, std::nullopt};
+  DialogOutcome bulk;
+  bulk.bulk_fields = true;
+  dialogs::apply_before_close(app, bulk, Dialog{Kind::BulkFieldProps});
+  EXPECT_TRUE(bulk.close);
+  EXPECT_FALSE(app.bulk_fields_draft->error);
+  const engine::Document* doc = app.session.get(*id);
+  EXPECT_EQ(engine::commands::facts_of(*doc).undo_label, "Change field properties");
+
+  app.field_draft = prepare::FieldDraft{"a", 0, " total ", {}};
+  DialogOutcome one;
+  one.field_props = true;
+  dialogs::apply_before_close(app, one, Dialog{Kind::FieldProps});
+  EXPECT_FALSE(app.field_draft) << "the draft is taken";
+  ASSERT_TRUE(app.tabs[0].field_selection.selected);
+  EXPECT_EQ(app.tabs[0].field_selection.selected->name, "total");
+  EXPECT_TRUE(std::any_of(doc->info.fields.begin(), doc->info.fields.end(),
+                          [](const inspect::Field& f) { return f.name == "total"; }));
+}
+
 TEST(ApplyResults, FieldRenameSelectsTheNewName) {
   struct Case {
     prepare::FieldDraft draft;
@@ -194,14 +224,22 @@ TEST(ApplyResults, AltTextAndANewStamp) {
   EXPECT_TRUE(a.app.stamp_draft.name.empty());
 }
 
-TEST(ApplyResults, RedactionMessagesFollowASuccessfulApply) {
-  Applying a;
-  DialogOutcome o;
-  o.confirmed = Dialog{Kind::RedactApply};
-  a.before(o, Dialog{Kind::RedactApply});
-  // The engine has no redaction row yet: its refusal is the status.
-  ASSERT_TRUE(a.app.status);
-  EXPECT_NE(*a.app.status, dialogs::redactions_applied(0));
+TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
+  // Until the engine applies these, its refusal is what the status says.
+  for (const Kind kind : {Kind::RedactApply, Kind::RemoveHidden, Kind::Sanitize}) {
+    ApplyApp app;
+    const auto id = app.session.open("r.pdf", std::nullopt, engine::testing::marked_pdf(), std::nullopt);
+    ASSERT_TRUE(id);
+    app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
+    app.active = 0;
+    app.hidden_categories = {{1, 0, true}};
+    DialogOutcome o;
+    o.confirmed = Dialog{kind};
+    dialogs::apply_before_close(app, o, Dialog{kind});
+    ASSERT_TRUE(app.status);
+    EXPECT_NE(app.status->find(" failed: "), std::string::npos) << *app.status;
+    EXPECT_NE(*app.status, dialogs::redactions_applied(2));
+  }
 }
 
 }  // namespace
