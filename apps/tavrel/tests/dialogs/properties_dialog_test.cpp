@@ -35,13 +35,8 @@ struct Window : testing::AppFrames<RecordingApp> {
   }
 };
 
-// Opens bytes in a new active tab.
 std::size_t open_bytes(TavrelApp& app, cos::SharedBuffer bytes, std::optional<std::string> password = {}) {
-  const auto id = app.session.open("doc.pdf", std::nullopt, std::move(bytes), std::move(password));
-  if (!id) throw std::runtime_error("the test document did not open");
-  app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
-  app.active = app.tabs.size() - 1;
-  return *app.active;
+  return open_tab(app, "doc.pdf", std::move(bytes), std::move(password));
 }
 
 TEST(PropertiesTexts, SizesPagesRevisionsAndMagnification) {

@@ -143,19 +143,17 @@ TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {
 
 TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   ApplyApp app;
-  const auto id = app.session.open("form.pdf", std::nullopt, engine::testing::form_pdf(), std::nullopt);
-  ASSERT_TRUE(id);
-  app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
-  app.active = 0;
+  open_tab(app, "form.pdf", engine::testing::form_pdf());
+  const engine::DocId id = app.tabs[0].doc_id;
   forms::author::FieldProps required;
   required.required = true;
-  app.bulk_fields_draft = bulk_fields::Draft{*id, {"a", "b"}, required, std::nullopt};
+  app.bulk_fields_draft = bulk_fields::Draft{id, {"a", "b"}, required, std::nullopt};
   DialogOutcome bulk;
   bulk.bulk_fields = true;
   dialogs::apply_before_close(app, bulk, Dialog{Kind::BulkFieldProps});
   EXPECT_TRUE(bulk.close);
   EXPECT_FALSE(app.bulk_fields_draft->error);
-  const engine::Document* doc = app.session.get(*id);
+  const engine::Document* doc = app.session.get(id);
   EXPECT_EQ(engine::commands::facts_of(*doc).undo_label, "Change field properties");
 
   app.field_draft = prepare::FieldDraft{"a", 0, " total ", {}};
@@ -228,10 +226,7 @@ TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
   // Until the engine applies these, its refusal is what the status says.
   for (const Kind kind : {Kind::RedactApply, Kind::RemoveHidden, Kind::Sanitize}) {
     ApplyApp app;
-    const auto id = app.session.open("r.pdf", std::nullopt, engine::testing::marked_pdf(), std::nullopt);
-    ASSERT_TRUE(id);
-    app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
-    app.active = 0;
+    open_tab(app, "r.pdf", engine::testing::marked_pdf());
     app.hidden_categories = {{1, 0, true}};
     DialogOutcome o;
     o.confirmed = Dialog{kind};
