@@ -70,10 +70,12 @@ inline void answer_at_once(Pickers& pickers, std::deque<Paths>& answers, std::ve
   };
 }
 
-// Opens a one-page document under `name` in a new tab and makes that tab
-// active; its index.
-inline std::size_t open_tab(TavrelApp& app, std::string name) {
-  const auto id = app.session.open(std::move(name), std::nullopt, engine::testing::make_pdf(), std::nullopt);
+// Opens a document (a one-page one unless `bytes` are given) under `name`
+// in a new tab and makes that tab active; its index.
+inline std::size_t open_tab(TavrelApp& app, std::string name, cos::SharedBuffer bytes = nullptr,
+                            std::optional<std::string> password = std::nullopt) {
+  if (!bytes) bytes = engine::testing::make_pdf();
+  const auto id = app.session.open(std::move(name), std::nullopt, std::move(bytes), std::move(password));
   if (!id) throw std::runtime_error("the test document did not open");
   app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
   app.active = app.tabs.size() - 1;

@@ -33,6 +33,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/prompts.h"
 #include "dialogs/redact_search.h"
+#include "dialogs/result_drafts.h"
 #include "engine/actions.h"
 #include "engine/session.h"
 #include "files/files.h"
@@ -519,7 +520,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Asks where to save the document, saves it there and then runs `then`.
   void save_then(engine::DocId doc, std::function<void(TavrelApp&)> then);
   // The active document back to its last saved state.
-  void revert_active();
+  virtual void revert_active();
   // Closes the tab, or asks first when it holds unsaved work.
   void request_close_tab(std::size_t tab);
   // Closes every tab without unsaved work, then asks about the others.
@@ -722,6 +723,44 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<PageClip> page_clip;
   // The bookmark being renamed in the Bookmarks page.
   std::optional<panels::BookmarkRename> renaming_bookmark;
+
+  // --- Applying dialog results (dialogs/result_apply.cpp) ---
+  // What the confirmed dialogs hand over, applied by the dialog frame in a
+  // fixed order. The operations below come with their features; until then
+  // each does nothing (result_seams.cpp), and printing reports that it did
+  // not start.
+  virtual void replace_with_draft();
+  virtual bool print_now();
+  virtual void summarize_comments();
+  virtual void optimize_with_draft();
+  // Duplicates a field with the Duplicate Field dialog's edit.
+  virtual void duplicate_field_with(engine::Edit edit);
+  virtual void extract_selection();
+  virtual void apply_link_edit(engine::Edit edit);
+  virtual void rotate_with_draft();
+  virtual void redact_pages_now();
+  virtual void redact_search_now();
+  // Writes the export job's files into the chosen folder.
+  virtual void start_export(std::filesystem::path folder, ExportJob job);
+  // The Header & Footer (0), Watermark (1) or Background (2) edit.
+  virtual void apply_marks(std::uint8_t kind);
+  virtual void apply_page_boxes();
+  virtual void apply_protect();
+  virtual void apply_page_labels(engine::Edit edit);
+  virtual void split_active(files::SplitPlan plan);
+  virtual void start_ocr();
+  virtual void run_compare();
+  virtual void run_accessibility_check();
+  // The drafts the comment, field, alternate-text, stamp and
+  // hidden-information dialogs leave (result_drafts.h).
+  std::optional<comment_props::PropsDraft> comment_props_draft;
+  std::optional<bulk_fields::Draft> bulk_fields_draft;
+  std::optional<prepare::FieldDraft> field_draft;
+  a11y_ui::AltDraft alt_draft;
+  stamps_ui::StampDraft stamp_draft;
+  std::vector<HiddenCategory> hidden_categories;
+  // The rules kept from the last accessibility report, by their codes.
+  std::vector<std::uint8_t> a11y_kept_rules;
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it

@@ -7,7 +7,10 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
+#include "dialogs/about.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/properties.h"
+#include "dialogs/shortcuts.h"
 #include "files/recovery.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -173,6 +176,13 @@ void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, 
     }
     if (dialog.kind == Kind::Revert) revert_body(area, app, colours);
     if (dialog.kind == Kind::Recovery) recovery_body(area, app, colours);
+    // Document Properties, About and Keyboard shortcuts (properties.h,
+    // about.h, shortcuts.h).
+    if (dialog.kind == Kind::Properties) properties_body(area, dialog, colours, app, outcome);
+    if (dialog.kind == Kind::About) {
+      if (const auto link = about_body(area, colours)) outcome.command = std::string(*link);
+    }
+    if (dialog.kind == Kind::Shortcuts) shortcuts_table(area, shortcut_rows());
     const bool has_changes = dialog.kind == Kind::Properties && !draft_changes(app).empty();
     footer(area, dialog.kind, std::nullopt, has_changes, outcome);
   });
@@ -233,27 +243,6 @@ void footer(ui::Ui& ui, Kind kind, const std::optional<files::SplitPlan>& split_
         break;
     }
   });
-}
-
-std::vector<engine::Edit> draft_changes(const TavrelApp& app) {
-  std::vector<engine::Edit> edits;
-  const std::optional<engine::DocId> active = app.active_doc();
-  if (!active) return edits;
-  const engine::Document* doc = app.session.get(*active);
-  if (doc == nullptr) return edits;
-  if (app.description_draft && app.description_draft->doc == *active) {
-    for (std::size_t i = 0; i < kDescriptionKeys.size(); ++i) {
-      const std::string& text = app.description_draft->texts[i];
-      if (text != doc->info_value(kDescriptionKeys[i]).value_or(std::string())) {
-        edits.emplace_back(engine::Edit::SetInfo{std::string(kDescriptionKeys[i]), text});
-      }
-    }
-  }
-  if (app.initial_view_draft && app.initial_view_draft->doc == *active &&
-      !(app.initial_view_draft->view == doc->initial_view())) {
-    edits.emplace_back(engine::Edit::SetInitialView{app.initial_view_draft->view});
-  }
-  return edits;
 }
 
 PrintInputs print_inputs(std::span<const engine::PageInfo> pages) {

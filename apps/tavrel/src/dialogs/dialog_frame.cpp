@@ -10,6 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/result_apply.h"
 #include "engine/link_safety.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -215,25 +216,18 @@ void show(TavrelApp& app, ui::Context& ctx) {
   // A "protect." command opens a dialog of its own: this one closes first,
   // so that the command's dialog is the one left open.
   const bool protect = outcome.command && outcome.command->starts_with("protect.");
-  if (outcome.recovery) {
-    std::vector<std::string> keys;
-    for (const RecoveryMeta& record : app.recovered) keys.push_back(record.key);
-    if (*outcome.recovery == RecoveryAnswer::Recover) {
-      app.recover(keys);
-    } else {
-      app.discard_recovered(keys);
-    }
-  }
-  if (outcome.revert) app.revert_active();
-  if (outcome.create_images_now) app.create_from_pending_import();
-  if (outcome.close || outcome.revision || protect || asks_close) {
+  apply_before_close(app, outcome, current);
+  const bool closing_dialog = outcome.close || outcome.revision || protect || asks_close;
+  if (closing_dialog) {
     app.dialog.reset();
-    drop_drafts(app);
   } else {
     app.dialog = outcome.next;
   }
   if (outcome.command) (void)app.execute(*outcome.command);
   if (outcome.revision) app.open_revision(*outcome.revision);
+  apply_after_close(app, outcome, current);
+  // The drafts go after the second group, which still takes some of them.
+  if (closing_dialog) drop_drafts(app);
 }
 
 }  // namespace dialogs

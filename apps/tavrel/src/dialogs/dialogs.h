@@ -80,6 +80,33 @@ struct DialogOutcome {
   bool properties = false;
   // "Create" of Create PDF from images.
   bool create_images_now = false;
+
+  // The other dialogs' confirmations, applied after the body in a fixed
+  // order (result_apply.h).
+  bool replace_pages = false;
+  bool print = false;
+  bool summarize = false;
+  bool optimize = false;
+  std::optional<engine::Edit> duplicate_edit;
+  bool extract = false;
+  std::optional<engine::Edit> link_edit;
+  bool rotate = false;
+  bool pick_word_list = false;
+  // The dialog whose main button was pressed.
+  std::optional<Dialog> confirmed;
+  bool bulk_fields = false;
+  bool field_props = false;
+  bool comment_props = false;
+  bool export_pages = false;
+  bool marks = false;
+  bool page_boxes = false;
+  bool protect = false;
+  std::optional<engine::Edit> page_labels_edit;
+  bool alt_text = false;
+  bool create_stamp = false;
+  bool ocr = false;
+  bool compare = false;
+  bool accessibility = false;
 };
 
 namespace dialogs {

@@ -1,0 +1,305 @@
+// Document Properties on the headless harness: the texts of its facts, the
+// security rows over the permission bits (also of a file encrypted by qpdf),
+// the edits its drafts make and their one undo step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "dialogs/properties.h"
+#include "dialogs/result_apply.h"
+#include "engine/enablement.h"
+#include "peer_tools.h"
+#include "recording_app.h"
+#include "test_files.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using organize::view::Magnification;
+using testing::open_tab;
+using testing::RecordingApp;
+
+struct Window : testing::AppFrames<RecordingApp> {
+  bool shows_text(std::string_view text) const {
+    return std::any_of(h.shapes().begin(), h.shapes().end(), [&](const ui::PaintedShape& s) {
+      return s.kind == ui::PaintedShape::Kind::Text && s.text == text;
+    });
+  }
+  void show(PropertiesTab tab) {
+    app.dialog = Dialog::properties(tab);
+    frames();
+  }
+};
+
+std::size_t open_bytes(TavrelApp& app, cos::SharedBuffer bytes, std::optional<std::string> password = {}) {
+  return open_tab(app, "doc.pdf", std::move(bytes), std::move(password));
+}
+
+TEST(PropertiesTexts, SizesPagesRevisionsAndMagnification) {
+  const std::pair<std::uint64_t, std::string_view> sizes[] = {
+      {512, "512 bytes (512 bytes)"}, {1023, "1023 bytes (1023 bytes)"},      {1024, "1.0 KB (1024 bytes)"},
+      {2048, "2.0 KB (2048 bytes)"},  {1048575, "1024.0 KB (1048575 bytes)"}, {1048576, "1.0 MB (1048576 bytes)"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(dialogs::file_size_text(bytes), text) << bytes;
+  EXPECT_EQ(dialogs::page_size_text(612, 792), "8.50 \u00d7 11.00 in");
+
+  EXPECT_TRUE(dialogs::revision_buttons(1).empty());
+  EXPECT_EQ(dialogs::revision_buttons(2), std::vector<std::uint64_t>{1});
+  std::vector<std::uint64_t> thirteen_to_two;
+  for (std::uint64_t n = 13; n >= 2; --n) thirteen_to_two.push_back(n);
+  EXPECT_EQ(dialogs::revision_buttons(14), thirteen_to_two);
+
+  EXPECT_EQ(dialogs::magnification_text(Magnification::percentage(66.5)), "66.5%");
+  EXPECT_EQ(dialogs::magnification_text(Magnification::percentage(125)), "125%");
+  EXPECT_EQ(dialogs::magnification_text(Magnification::of(Magnification::Kind::FitWidth)), "Fit Width");
+
+  inspect::FontInfo font{"Helvetica", "Type 1", std::nullopt, false, false};
+  EXPECT_EQ(dialogs::font_text(font), "Type 1 \u00b7 Not embedded (substituted)");
+  font = {"ABCDEF+Inter", "TrueType", "WinAnsiEncoding", true, true};
+  EXPECT_EQ(dialogs::font_text(font), "TrueType \u00b7 WinAnsiEncoding \u00b7 Embedded subset");
+}
+
+TEST(PropertiesTexts, PermissionRowsFollowTheBits) {
+  using Rows = std::array<std::string_view, 7>;
+  auto values = [](std::int32_t p, bool owner) {
+    engine::SecuritySummary s;
+    s.permissions = p;
+    s.owner = owner;
+    Rows rows;
+    const auto table = dialogs::permission_rows(s);
+    for (std::size_t i = 0; i < 7; ++i) rows[i] = table[i].second;
+    return rows;
+  };
+  constexpr std::string_view Y = "Allowed";
+  constexpr std::string_view N = "Not allowed";
+  EXPECT_EQ(values(0, true), (Rows{"High resolution", Y, Y, Y, Y, Y, Y}));
+  EXPECT_EQ(values(0, false), (Rows{"Not allowed", N, N, N, N, N, N}));
+  EXPECT_EQ(values(4, false), (Rows{"Low resolution", N, N, N, N, N, N}));
+  EXPECT_EQ(values(4 | 2048, false), (Rows{"High resolution", N, N, N, N, N, N}));
+  EXPECT_EQ(values(8, false), (Rows{"Not allowed", Y, Y, N, N, N, N}));
+  EXPECT_EQ(values(1024 | 16 | 512, false), (Rows{"Not allowed", N, Y, Y, Y, N, N}));
+  EXPECT_EQ(values(32, false), (Rows{"Not allowed", N, N, N, N, Y, Y}));
+  EXPECT_EQ(values(256, false), (Rows{"Not allowed", N, N, N, N, N, Y}));
+
+  engine::SecuritySummary s;
+  EXPECT_EQ(dialogs::opened_with(s), "User password");
+  s.owner = true;
+  EXPECT_EQ(dialogs::opened_with(s), "Owner password (no restrictions apply)");
+  s.changed = true;
+  EXPECT_EQ(dialogs::opened_with(s), "\u2014 (protection is applied when you save)");
+}
+
+TEST(PropertiesDrafts, OnlyRealChangesBecomeEdits) {
+  Window w;
+  open_bytes(w.app, engine::testing::make_pdf(1, "/Title (Title) /Author (Ann)"));
+  w.show(PropertiesTab::Description);
+  ASSERT_TRUE(w.app.description_draft && w.app.initial_view_draft);
+  // Untouched: nothing to apply, so only "Close".
+  EXPECT_TRUE(dialogs::draft_changes(w.app).empty());
+  EXPECT_EQ(w.node("OK"), nullptr);
+  EXPECT_NE(w.node("Close"), nullptr);
+
+  DescriptionDraft& d = *w.app.description_draft;
+  d.texts[0] = "  Title ";
+  EXPECT_TRUE(dialogs::draft_changes(w.app).empty()) << "white space at the ends is no change";
+  d.texts[1] = "";
+  d.texts[3] = "pdf";
+  auto edits = dialogs::draft_changes(w.app);
+  ASSERT_EQ(edits.size(), 2u);
+  const auto* author = edits[0].as<engine::Edit::SetInfo>();
+  ASSERT_NE(author, nullptr);
+  EXPECT_EQ(author->key, "Author");
+  EXPECT_EQ(author->value, "") << "an emptied entry is removed";
+  EXPECT_EQ(edits[1].as<engine::Edit::SetInfo>()->key, "Keywords");
+
+  w.app.initial_view_draft->view.right_to_left = true;
+  edits = dialogs::draft_changes(w.app);
+  ASSERT_EQ(edits.size(), 3u);
+  EXPECT_NE(edits[2].as<engine::Edit::SetInitialView>(), nullptr) << "the view comes after the entries";
+
+  // The binding alone gives one view edit.
+  d.texts = {"Title", "Ann", "", ""};
+  edits = dialogs::draft_changes(w.app);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_NE(edits[0].as<engine::Edit::SetInitialView>(), nullptr);
+
+  // Confirming applies them as one undo step.
+  d.texts[0] = "Quarterly report";
+  w.frames();
+  ASSERT_NE(w.node("OK"), nullptr);
+  w.act("OK", ui::AccessAction::Click);
+  EXPECT_FALSE(w.app.dialog);
+  const engine::Document* doc = w.app.session.get(w.app.tabs[0].doc_id);
+  EXPECT_EQ(doc->info_value("Title"), "Quarterly report");
+  EXPECT_TRUE(doc->initial_view().right_to_left);
+  EXPECT_EQ(engine::commands::facts_of(*doc).undo_label, "Change document properties");
+  w.app.undo();
+  EXPECT_EQ(doc->info_value("Title"), "Title");
+  EXPECT_FALSE(doc->initial_view().right_to_left);
+}
+
+TEST(PropertiesDrafts, AClosedDocumentTakesNothing) {
+  Window w;
+  open_bytes(w.app, engine::testing::make_pdf(1));
+  w.show(PropertiesTab::Description);
+  w.app.description_draft->texts[0] = "New";
+  ASSERT_EQ(dialogs::draft_changes(w.app).size(), 1u);
+  w.app.close_tab(0);
+  EXPECT_TRUE(dialogs::draft_changes(w.app).empty());
+}
+
+TEST(PropertiesDialog, LanguageIsStoredTrimmedAndAPercentageShowsAsIs) {
+  Window w;
+  open_bytes(w.app, engine::testing::make_pdf(2));
+  w.app.dialog = Dialog::properties(PropertiesTab::Advanced);
+  w.frames();
+  const ui::AccessNode* field = w.node("e.g. en-US");
+  ASSERT_NE(field, nullptr);
+  w.h.access_request(ui::Id{field->id}, ui::AccessAction::Focus);
+  w.frames();
+  w.h.type(" fr-CA ");
+  w.frames();
+  EXPECT_EQ(w.app.initial_view_draft->view.language, "fr-CA");
+  // Leaving only spaces removes the language.
+  ui::Modifiers all;
+  all.ctrl = all.command = true;
+  w.h.key(ui::Key::A, all);
+  w.frames(1);
+  w.h.type("   ");
+  w.frames();
+  EXPECT_FALSE(w.app.initial_view_draft->view.language);
+
+  w.app.initial_view_draft->view.magnification = Magnification::percentage(66.5);
+  w.app.dialog = Dialog::properties(PropertiesTab::InitialView);
+  w.frames();
+  const ui::AccessNode* list = w.node("Magnification");
+  bool shown = false;
+  for (const ui::AccessNode& n : w.h.access_tree().nodes) {
+    if (n.role == ui::Role::ComboBox && n.value == "66.5%") shown = true;
+  }
+  EXPECT_TRUE(shown) << (list ? "" : "no Magnification label");
+  // The open list has no item selected: 66.5 is none of its percentages.
+  for (const ui::AccessNode& n : w.h.access_tree().nodes) {
+    if (n.role == ui::Role::ComboBox && n.value == "66.5%") w.h.access_request(ui::Id{n.id}, ui::AccessAction::Click);
+  }
+  w.frames();
+  std::size_t items = 0;
+  for (const ui::AccessNode& n : w.h.access_tree().nodes) {
+    if (n.role != ui::Role::ListItem) continue;
+    ++items;
+    EXPECT_FALSE(n.selected.value_or(false)) << n.label.value_or("");
+  }
+  EXPECT_EQ(items, 11u);
+}
+
+TEST(PropertiesDialog, AdvancedTabReadsTheOverview) {
+  Window w;
+  open_bytes(w.app, engine::testing::make_pdf(3));
+  w.show(PropertiesTab::Advanced);
+  EXPECT_TRUE(w.shows_text("8.50 \u00d7 11.00 in"));
+  EXPECT_TRUE(w.shows_text("3"));
+  EXPECT_TRUE(w.shows_text("None")) << "no repairs";
+  EXPECT_EQ(w.node("View revision 1"), nullptr) << "one revision has no row";
+}
+
+TEST(PropertiesDialog, SecurityOfProtectedAndUnreadableDocuments) {
+  testing::TempDir dir;
+  const std::filesystem::path plain = dir.path / "plain.pdf";
+  const std::filesystem::path locked = dir.path / "locked.pdf";
+  {
+    const cos::SharedBuffer bytes = engine::testing::make_pdf(1, "/Title (T)");
+    std::ofstream(plain, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+  ASSERT_NE(testing::peer_output({"/usr/bin/qpdf", "--encrypt", "u", "o", "256", "--print=low", "--modify=none", "--",
+                                  plain.string(), locked.string()}),
+            "failed");
+  const std::string text = testing::read_all(locked);
+  Window w;
+  open_bytes(w.app, cos::SharedBuffer(std::make_shared<cos::Buffer>(text.begin(), text.end())), "u");
+  w.show(PropertiesTab::Security);
+  EXPECT_TRUE(w.shows_text("Password security"));
+  EXPECT_TRUE(w.shows_text("User password"));
+  EXPECT_TRUE(w.shows_text("Low resolution"));
+  EXPECT_TRUE(w.shows_text("Not allowed"));
+  EXPECT_EQ(w.node("Change settings\u2026"), nullptr);
+  EXPECT_EQ(w.node("Remove security"), nullptr);
+  // Without the right to change, the description is read-only.
+  w.show(PropertiesTab::Description);
+  EXPECT_EQ(testing::widget(w.h, "Title", ui::Role::TextInput), nullptr) << "no Title field";
+  EXPECT_TRUE(w.shows_text("T"));
+
+  // A document that could not be read shows its facts and changes nothing.
+  Window broken;
+  open_bytes(broken.app, engine::testing::make_pdf(1, "/Title (T)"));
+  engine::Document* doc = broken.app.session.get(broken.app.tabs[0].doc_id);
+  doc->editor.reset();
+  doc->unreadable = "damaged";
+  broken.show(PropertiesTab::Security);
+  EXPECT_TRUE(broken.shows_text("No security"));
+  EXPECT_EQ(broken.node("Protect using password\u2026"), nullptr);
+  broken.show(PropertiesTab::Description);
+  EXPECT_EQ(testing::widget(broken.h, "Title", ui::Role::TextInput), nullptr);
+  broken.show(PropertiesTab::Advanced);
+  EXPECT_FALSE(broken.shows_text("Revisions"));
+  EXPECT_TRUE(testing::widget(broken.h, "Left Edge", ui::Role::RadioButton)->disabled);
+
+  // A plain document offers protection.
+  Window open;
+  open_bytes(open.app, engine::testing::make_pdf(1));
+  open.show(PropertiesTab::Security);
+  EXPECT_TRUE(open.shows_text("No security"));
+  EXPECT_NE(open.node("Protect using password\u2026"), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
+
+namespace tavrel::desktop {
+namespace {
+
+// pdffonts' name, embedded and subset columns of a file, in its order.
+std::vector<std::string> pdffonts_rows(const std::filesystem::path& pdf) {
+  std::istringstream lines(testing::peer_output({"/usr/bin/pdffonts", pdf.string()}));
+  std::vector<std::string> rows;
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    if (w.size() < 7) continue;
+    // The overview names a font without its subset tag, and one without a
+    // name "(unnamed)".
+    std::string name = w.front() == "[none]" ? "(unnamed)" : w.front();
+    if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+    rows.push_back(name + (w[w.size() - 5] == "yes" ? (w[w.size() - 4] == "yes" ? " subset" : " embedded") : " not"));
+  }
+  return rows;
+}
+
+TEST(PropertiesDialog, FontRowsAgreeWithPdffonts) {
+  for (const std::string_view file : {"Embedded_font.pdf", "TrueType_without_cmap.pdf", "Type3WordSpacing.pdf"}) {
+    const std::filesystem::path path = std::filesystem::path(TAVREL_CORPUS_DIR) / "pdfjs" / file;
+    const std::string text = testing::read_all(path);
+    engine::Session session;
+    const auto id =
+        session.open(std::string(file), path,
+                     cos::SharedBuffer(std::make_shared<cos::Buffer>(text.begin(), text.end())), std::nullopt);
+    ASSERT_TRUE(id) << file;
+    std::vector<std::string> ours;
+    for (const inspect::FontInfo& f : session.get(*id)->info.fonts) {
+      const std::string shown = dialogs::font_text(f);
+      ours.push_back(f.name + (shown.ends_with("Embedded subset") ? " subset"
+                               : shown.ends_with("Embedded")      ? " embedded"
+                                                                  : " not"));
+    }
+    EXPECT_EQ(ours, pdffonts_rows(path)) << file;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::desktop

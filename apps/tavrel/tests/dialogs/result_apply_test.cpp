@@ -1,0 +1,241 @@
+// Applying what confirmed dialogs asked for: the fixed order of the steps,
+// the comment and field edits, the bulk field errors, the export's base
+// name, the redaction and hidden-information messages, and the second
+// group's alternate text and new stamp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dialogs/result_apply.h"
+#include "engine/enablement.h"
+#include "recording_app.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using engine::Edit;
+using testing::open_tab;
+using Kind = Dialog::Kind;
+
+// Records the operations the steps hand over and the edits applied, in
+// order; the edits still reach the engine.
+class ApplyApp : public testing::RecordingApp {
+ public:
+  void revert_active() override { calls.push_back("revert"); }
+  void extract_selection() override { calls.push_back("extract"); }
+  void summarize_comments() override { calls.push_back("summarize"); }
+  void split_active(files::SplitPlan) override { calls.push_back("split"); }
+  void start_ocr() override { calls.push_back("ocr"); }
+  void run_accessibility_check() override { calls.push_back("accessibility"); }
+  std::vector<std::string> calls;
+};
+
+// An app with one document tab.
+struct Applying {
+  ApplyApp app;
+  Applying() { open_tab(app, "Report.pdf"); }
+  void before(DialogOutcome& o, Dialog began = Dialog{Kind::About}) { dialogs::apply_before_close(app, o, began); }
+};
+
+TEST(ApplyResults, StepsRunInTheirFixedOrder) {
+  Applying a;
+  a.app.dialog = Dialog{Kind::Extract};
+  DialogOutcome o;
+  o.extract = true;
+  o.revert = true;
+  o.summarize = true;
+  o.split_plan = files::SplitPlan{{1}};
+  o.accessibility = true;
+  o.ocr = true;
+  a.before(o);
+  dialogs::apply_after_close(a.app, o, Dialog{Kind::Extract});
+  EXPECT_EQ(a.app.calls, (std::vector<std::string>{"revert", "summarize", "extract", "split", "ocr", "accessibility"}));
+  // A seam never reports success: printing that did not start keeps the
+  // dialog open.
+  DialogOutcome print;
+  print.print = true;
+  print.close = true;
+  a.before(print, Dialog{Kind::Print});
+  EXPECT_FALSE(print.close);
+}
+
+annot::Props style(std::optional<annot::Rgb> colour, bool locked, double opacity = 1) {
+  annot::Props p;
+  p.color = colour;
+  p.locked = locked;
+  p.opacity = opacity;
+  p.restylable = true;
+  return p;
+}
+
+TEST(ApplyResults, CommentPropertiesBecomeOneStep) {
+  const annot::Rgb red{1, 0, 0};
+  const annot::Rgb blue{0, 0, 1};
+  struct Case {
+    std::string_view name;
+    annot::Props opened, edited;
+    std::vector<std::size_t> kinds;  // the edits' variant indexes
+    bool batch;
+  };
+  const std::size_t lock = Edit(Edit::SetLocked{}).index();
+  const std::size_t look = Edit(Edit::SetAnnotationStyle{}).index();
+  const Case cases[] = {
+      {"locked, new colour: the style alone", style(red, true), style(blue, true), {look}, false},
+      {"unlocked with a new colour: unlock first", style(red, true), style(blue, false), {lock, look}, true},
+      {"locked only: one lock edit", style(red, false), style(red, true), {lock}, false},
+      {"opacity within 1e-6: nothing", style(red, false, 0.5), style(red, false, 0.5000004), {}, false},
+      {"a removed colour is no change", style(red, false), style(std::nullopt, false), {}, false},
+  };
+  for (const Case& c : cases) {
+    const comment_props::PropsDraft draft{0, 2, c.opened, c.edited};
+    const std::vector<Edit> edits = dialogs::comment_prop_edits(draft);
+    std::vector<std::size_t> kinds;
+    for (const Edit& e : edits) kinds.push_back(e.index());
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+    const auto step = dialogs::one_step(edits, "Change comment properties");
+    EXPECT_EQ(step.has_value(), !c.kinds.empty()) << c.name;
+    if (step) {
+      EXPECT_EQ(step->as<Edit::Batch>() != nullptr, c.batch) << c.name;
+      if (c.batch) EXPECT_EQ(step->as<Edit::Batch>()->label, "Change comment properties");
+    }
+  }
+  // The unlock edit clears the lock, the lock edit sets it.
+  const auto unlock = dialogs::comment_prop_edits({0, 2, style(red, true), style(blue, false)});
+  EXPECT_FALSE(unlock[0].as<Edit::SetLocked>()->locked);
+  EXPECT_EQ(unlock[0].as<Edit::SetLocked>()->annotation, (engine::AnnotRef{0, 2}));
+  EXPECT_TRUE(
+      dialogs::comment_prop_edits({0, 2, style(red, false), style(red, true)})[0].as<Edit::SetLocked>()->locked);
+}
+
+TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {
+  Applying a;
+  const engine::DocId doc = a.app.tabs[0].doc_id;
+  auto confirm = [&] {
+    DialogOutcome o;
+    o.bulk_fields = true;
+    o.close = true;
+    a.before(o, Dialog{Kind::BulkFieldProps});
+    return o.close;
+  };
+  EXPECT_FALSE(confirm()) << "no draft";
+  EXPECT_EQ(a.app.status, std::nullopt);
+
+  forms::author::FieldProps required;
+  required.required = true;
+  a.app.bulk_fields_draft = bulk_fields::Draft{engine::DocId{doc.value + 100}, {"name"}, required, std::nullopt};
+  EXPECT_FALSE(confirm());
+  EXPECT_EQ(a.app.bulk_fields_draft->error, "The document changed while you were editing field properties.");
+
+  a.app.bulk_fields_draft->doc = doc;
+  EXPECT_FALSE(confirm());
+  EXPECT_EQ(a.app.bulk_fields_draft->error, "The field \u201cname\u201d is no longer in the document.");
+
+  // Nothing to change closes it.
+  a.app.bulk_fields_draft->changes = {};
+  EXPECT_TRUE(confirm());
+
+  // The document is gone from the session while its tab stays.
+  a.app.bulk_fields_draft->changes = required;
+  a.app.session.close(doc);
+  EXPECT_FALSE(confirm());
+  EXPECT_EQ(a.app.bulk_fields_draft->error, "The document is no longer open.");
+}
+
+TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
+  ApplyApp app;
+  open_tab(app, "form.pdf", engine::testing::form_pdf());
+  const engine::DocId id = app.tabs[0].doc_id;
+  forms::author::FieldProps required;
+  required.required = true;
+  app.bulk_fields_draft = bulk_fields::Draft{id, {"a", "b"}, required, std::nullopt};
+  DialogOutcome bulk;
+  bulk.bulk_fields = true;
+  dialogs::apply_before_close(app, bulk, Dialog{Kind::BulkFieldProps});
+  EXPECT_TRUE(bulk.close);
+  EXPECT_FALSE(app.bulk_fields_draft->error);
+  const engine::Document* doc = app.session.get(id);
+  EXPECT_EQ(engine::commands::facts_of(*doc).undo_label, "Change field properties");
+
+  app.field_draft = prepare::FieldDraft{"a", 0, " total ", {}};
+  DialogOutcome one;
+  one.field_props = true;
+  dialogs::apply_before_close(app, one, Dialog{Kind::FieldProps});
+  EXPECT_FALSE(app.field_draft) << "the draft is taken";
+  ASSERT_TRUE(app.tabs[0].field_selection.selected);
+  EXPECT_EQ(app.tabs[0].field_selection.selected->name, "total");
+  EXPECT_TRUE(std::any_of(doc->info.fields.begin(), doc->info.fields.end(),
+                          [](const inspect::Field& f) { return f.name == "total"; }));
+}
+
+TEST(ApplyResults, FieldRenameSelectsTheNewName) {
+  struct Case {
+    prepare::FieldDraft draft;
+    std::string_view renamed;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {{"form.person.name", 1, " surname ", {}}, "form.person.surname", "surname"},
+      {{"total", 0, "sum", {}}, "sum", "sum"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.draft.renamed(), c.renamed);
+    ASSERT_TRUE(c.draft.props());
+    EXPECT_EQ(c.draft.props()->name, std::string(c.name));
+  }
+  // The own name typed again changes nothing.
+  EXPECT_FALSE((prepare::FieldDraft{"form.person.name", 0, " name", {}}.props()));
+}
+
+TEST(ApplyResults, NamesCodesAndMessages) {
+  EXPECT_EQ(dialogs::export_base_name("Report.pdf.pdf"), "Report");
+  EXPECT_EQ(dialogs::export_base_name("Report.Pdf"), "Report.Pdf");
+  EXPECT_EQ(dialogs::export_base_name("Scan.pdf.PDF"), "Scan.pdf");
+
+  EXPECT_EQ(dialogs::redactions_applied(1), "Applied 1 redaction mark. Save to remove the content from the file.");
+  EXPECT_EQ(dialogs::redactions_applied(0), "Applied 0 redaction marks. Save to remove the content from the file.");
+  EXPECT_EQ(dialogs::hidden_removed(1), "Removed 1 hidden item. Save to remove them from the file.");
+  EXPECT_EQ(dialogs::hidden_removed(3), "Removed 3 hidden items. Save to remove them from the file.");
+
+  const HiddenCategory categories[] = {{2, 4, true}, {0, 7, true}, {5, 1, false}, {1, 9, true}};
+  const auto [codes, items] = dialogs::hidden_codes(categories);
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{4, 9})) << "a checked category of count 0 adds no code";
+  EXPECT_EQ(items, 3u);
+}
+
+TEST(ApplyResults, AltTextAndANewStamp) {
+  Applying a;
+  a.app.alt_draft.figures = {{1, "Chart"}, {2, std::nullopt}, {3, "Logo"}};
+  a.app.alt_draft.texts = {" Chart ", "A river", "Logo"};
+  a.app.alt_draft.decorative = {false, false, true};
+  a.app.stamp_draft = {" Approved ", " Office ", "stamp.pdf", nullptr};
+  DialogOutcome o;
+  o.alt_text = true;
+  o.create_stamp = true;
+  // The engine refuses alt text on a document without structure; what
+  // counts here is the batch handed over and the drafts taken.
+  dialogs::apply_after_close(a.app, o, Dialog{Kind::AltText});
+  EXPECT_TRUE(a.app.alt_draft.figures.empty());
+  ASSERT_EQ(a.app.custom_stamps.size(), 1u);
+  EXPECT_EQ(a.app.custom_stamps[0].name, "Approved");
+  EXPECT_EQ(a.app.custom_stamps[0].category, "Office");
+  EXPECT_EQ(a.app.canvas_tool, (CanvasTool{CanvasTool::Kind::CustomStamp, 0}));
+  EXPECT_TRUE(a.app.stamp_draft.name.empty());
+}
+
+TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
+  // Until the engine applies these, its refusal is what the status says.
+  for (const Kind kind : {Kind::RedactApply, Kind::RemoveHidden, Kind::Sanitize}) {
+    ApplyApp app;
+    open_tab(app, "r.pdf", engine::testing::marked_pdf());
+    app.hidden_categories = {{1, 0, true}};
+    DialogOutcome o;
+    o.confirmed = Dialog{kind};
+    dialogs::apply_before_close(app, o, Dialog{kind});
+    ASSERT_TRUE(app.status);
+    EXPECT_NE(app.status->find(" failed: "), std::string::npos) << *app.status;
+    EXPECT_NE(*app.status, dialogs::redactions_applied(2));
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
