@@ -143,7 +143,8 @@ void recovery_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) 
     if (i > 0) ui.add_space(6);
     ui.horizontal([&](ui::Ui& row) {
       row.label_in(record.name, name_font, colours.text);
-      row.add_space(names_width - row.ctx().text_width(name_font, record.name) + 18);
+      // A space inside a row is square, so the gap is a flat strip instead.
+      row.allocate_exact_size({names_width - row.ctx().text_width(name_font, record.name) + 18, 1});
       std::string age = recovery::age_text(record.saved_at, now);
       if (record.encrypted) age += i18n::t(" · password-protected");
       row.label_in(age, body, colours.text_muted);
