@@ -118,6 +118,11 @@ std::string point(const std::array<double, 2>& p) {
   return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
 }
 
+std::string text_of(const json::Value& v) {
+  const std::string* s = v.as_string();
+  return s != nullptr ? *s : std::string();
+}
+
 // The annotations of each page of a qpdf --json listing, in /Annots order.
 std::vector<std::vector<json::Value>> annotations_of(const json::Value& listing) {
   std::map<std::string, json::Value> objects;
@@ -130,9 +135,9 @@ std::vector<std::vector<json::Value>> annotations_of(const json::Value& listing)
   if (const json::Array* pages = listing["pages"].as_array()) {
     for (const json::Value& page : *pages) {
       std::vector<json::Value> annots;
-      const json::Value& dict = objects["obj:" + page["object"].as_string().value_or("")];
+      const json::Value& dict = objects["obj:" + text_of(page["object"])];
       if (const json::Array* list = dict["/Annots"].as_array()) {
-        for (const json::Value& ref : *list) annots.push_back(objects["obj:" + ref.as_string().value_or("")]);
+        for (const json::Value& ref : *list) annots.push_back(objects["obj:" + text_of(ref)]);
       }
       out.push_back(std::move(annots));
     }
@@ -213,7 +218,8 @@ TEST(DesktopCommentTools, DrawsPlacesMovesAndErasesCommentsOnThePage) {
   ASSERT_EQ(w.ui({"command", "id=file.save"}).code, 0);
   bool saved = false;
   for (int i = 0; i < 100 && !saved; ++i) {
-    const json::Array* docs = w.state()["documents"].as_array();
+    const json::Value s = w.state();
+    const json::Array* docs = s["documents"].as_array();
     saved = docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false);
     if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -228,7 +234,7 @@ TEST(DesktopCommentTools, DrawsPlacesMovesAndErasesCommentsOnThePage) {
   std::vector<json::Value> polygons;
   std::size_t inks = 0;
   for (const json::Value& a : pages[0]) {
-    const std::string subtype = a["/Subtype"].as_string().value_or("");
+    const std::string subtype = text_of(a["/Subtype"]);
     if (subtype == "/Square") squares.push_back(a);
     if (subtype == "/Polygon") polygons.push_back(a);
     if (subtype == "/Ink") ++inks;
