@@ -462,9 +462,10 @@ bool comment_overlay_step(ui::Ui& ui, PageStepCx& cx) {
   const inspect::Annotation* selected = selected_here(view, pc);
 
   // The comment under the pointer.
-  if (g == nullptr && pointer && tool.kind == CanvasTool::Kind::Select) {
+  if (g == nullptr && pointer && (tool.kind == CanvasTool::Kind::Select || tool.kind == CanvasTool::Kind::FillSign)) {
     const inspect::Annotation* under = pc.hit(*pointer);
-    if (under != nullptr && under != selected) {
+    const bool outlined = under != nullptr && (tool.kind == CanvasTool::Kind::Select || under->fill_sign_mark);
+    if (outlined && under != selected) {
       for (const ui::Rect& r : pc.screen_rects(*under)) {
         p.rect_stroke_outside(r.expand2({2, 2}), ui::CornerRadius::same(2), 1, kHoverOutline);
       }

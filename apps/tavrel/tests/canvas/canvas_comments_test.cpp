@@ -228,6 +228,18 @@ TEST(CanvasComments, OutlinesHandlesAndTooltips) {
   EXPECT_TRUE(tip("Square\ntext")) << "no author: the subtype";
   EXPECT_FALSE(tip("ann"));
 
+  // Fill & Sign outlines only its own marks.
+  c.app.canvas_tool = {CanvasTool::Kind::FillSign, 0};
+  c.view().selected_comment.reset();
+  c.h.move_pointer(c.screen({350, 550}));
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 0u);
+  c.doc().info.annotations[1].fill_sign_mark = true;
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 1u);
+  c.app.canvas_tool = CanvasTool::select();
+  c.view().selected_comment = CommentRef{0, 0};
+
   // Comments hidden: no outline, no handles.
   c.doc().render_config.hide_comments = true;
   c.frame();
