@@ -1,12 +1,17 @@
 #include "annot_rows.h"
 
+#include <algorithm>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include "annot/add.h"
 #include "annot/change.h"
+#include "annot/dict.h"
 #include "annot/geometry.h"
 #include "annot/links.h"
 #include "annot/listing.h"
+#include "annot/read.h"
 #include "annot/review.h"
 #include "engine/comments.h"
 #include "engine/edit_ctx.h"
@@ -174,6 +179,47 @@ Edit::AddAnnotation add_annotation_edit(annot::NewAnnotation annotation) {
       },
       annotation.shape.value);
   return Edit::AddAnnotation{std::move(annotation), kind};
+}
+
+bool is_erase_group(const Edit::Batch& batch) {
+  return !batch.edits.empty() &&
+         std::ranges::all_of(batch.edits, [](const Edit& e) { return e.as<Edit::EraseInk>() != nullptr; });
+}
+
+EditResult<> run_erase_group(cos::Document& doc, const Edit::Batch& batch, EditCtx& ctx) {
+  // Erasing a drawing whole takes its pop-up and replies with it, which
+  // moves the /Annots entries after them: each drawing is found before the
+  // first erasing, and found again by its object before its own.
+  struct Target {
+    const Edit::EraseInk* edit;
+    cos::ObjRef ref;
+  };
+  std::vector<Target> targets;
+  for (const Edit& member : batch.edits) {
+    const auto& e = *member.as<Edit::EraseInk>();
+    auto found = annot::annot_ref(doc, e.annotation.page, e.annotation.index);
+    if (!found) return done(found);
+    targets.push_back({&e, found->second});
+  }
+  auto pages = annot::page_refs(doc);
+  if (!pages) return done(pages);
+  bool touched = false;
+  for (const Target& t : targets) {
+    const cos::Array list = annot::annots(doc, (*pages)[t.edit->annotation.page]);
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < list.size() && !at; ++i) {
+      if (list[i].as_ref() == t.ref) at = i;
+    }
+    // Gone with a drawing erased before it.
+    if (!at) continue;
+    auto erased = annot::erase_ink(doc, t.edit->annotation.page, *at, t.edit->path, t.edit->width, meta_of(ctx));
+    if (!erased) return done(erased);
+    touched = touched || *erased;
+  }
+  // A drawing whose frame met the eraser but whose ink it missed is left
+  // as it was; only a group that rubbed out nothing at all fails.
+  if (!touched) return std::unexpected(EditError::failed("the eraser touched no ink"));
+  return {};
 }
 
 void plug_annot_rows(Features& features) {

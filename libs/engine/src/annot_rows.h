@@ -21,4 +21,12 @@ std::vector<Annotation> comment_records(const cos::Document& doc);
 // listing and address finder of the annotations feature.
 void plug_annot_rows(Features& features);
 
+// A group of erasings alone (the eraser's "Erase" on several drawings).
+bool is_erase_group(const Edit::Batch& batch);
+// Runs such a group: every drawing is found by its object before the first
+// erasing, so that one erased whole with its pop-up and replies does not
+// shift the others; a drawing the path misses is left alone, and only a
+// group that touched no ink fails.
+EditResult<> run_erase_group(cos::Document& doc, const Edit::Batch& batch, EditCtx& ctx);
+
 }  // namespace tavrel::engine

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "annot_rows.h"
 #include "cos/document.h"
 #include "engine/edit_ctx.h"
 #include "engine/session.h"
@@ -115,6 +116,7 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
     return {};
   }
   if (auto* batch = edit.as<Edit::Batch>()) {
+    if (is_erase_group(*batch)) return run_erase_group(doc, *batch, ctx);
     for (const Edit& member : batch->edits)
       if (auto r = run_edit(doc, member, ctx); !r) return r;
     return {};

@@ -249,6 +249,7 @@ class Cursors {
         case CursorIcon::ResizeVertical: shape = GLFW_VRESIZE_CURSOR; break;
         // GLFW 3.3 has no diagonal resize cursor.
         case CursorIcon::ResizeNwSe:
+        case CursorIcon::ResizeNeSw:
         case CursorIcon::Move:
         case CursorIcon::Grab:
         case CursorIcon::Grabbing:

@@ -192,6 +192,11 @@ struct PagePass {
   std::span<const ToolLink> tool_links;
   // An area mark is being dragged on some page.
   bool area_mark_drag = false;
+  // The comment tools: the document's comments, the user's comment
+  // preferences, and whether the document's comments are hidden.
+  std::span<const inspect::Annotation> annotations;
+  const comments::CommentPrefs* comment_prefs = nullptr;
+  bool hide_comments = false;
   FrameRequests requests;
 };
 

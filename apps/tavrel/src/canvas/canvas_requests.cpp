@@ -11,6 +11,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "comments/comment_tools.h"
 #include "engine/comments.h"
 #include "engine/image_export.h"
 #include "ui/i18n.h"
@@ -290,8 +291,7 @@ std::optional<std::pair<comments::CommentTool, annot::MarkupKind>> markup_tool(c
 
 engine::Edit markup_edit(const comments::CommentPrefs& prefs, comments::CommentTool tool, annot::MarkupKind kind,
                          TextMark mark) {
-  const auto saved = std::ranges::find(prefs.styles, tool, &comments::CommentStyle::tool);
-  const comments::CommentStyle look = saved == prefs.styles.end() ? comments::CommentStyle{tool} : *saved;
+  const comments::CommentStyle look = comments::style_of(prefs, tool);
   annot::NewAnnotation a{mark.page, annot::Shape{annot::Shape::TextMarkup{kind, std::move(mark.quads)}}};
   a.color = look.color;
   a.opacity = look.opacity;

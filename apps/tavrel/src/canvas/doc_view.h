@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/comment_prefs.h"
 #include "canvas/autoscroll.h"
 #include "canvas/form_view.h"
 #include "canvas/line_editor.h"
@@ -160,10 +161,24 @@ struct TextMark {
   std::vector<std::array<double, 8>> quads;
 };
 
-// A comment being drawn on a page: its points in user space so far.
+// The comment gesture in progress on a page: a comment being drawn (its
+// tool and its points in user space so far), or a comment being moved or
+// resized (its index among the page's /Annots and the screen point where
+// the drag began; a resize's handle sides, -1 the left or top edge, 0 the
+// middle, +1 the right or bottom edge, and its aspect lock with the width
+// over the height on screen).
 struct CommentGesture {
+  enum class Kind : std::uint8_t { Draw, Move, Resize };
   std::size_t page = 0;
   std::vector<std::array<double, 2>> points;
+  Kind kind = Kind::Draw;
+  comments::CommentTool tool = comments::CommentTool::Ink;
+  std::size_t index = 0;
+  ui::Vec2 from{};
+  std::int8_t hx = 0;
+  std::int8_t hy = 0;
+  bool keep_aspect = false;
+  float ratio = 1;
 };
 
 // A place of a page in user space.
@@ -196,14 +211,18 @@ struct FieldSelection {
 };
 
 // A comment being written in the composer: a replacement text for marked
-// text, anchored in user space.
+// text, a sticky note, a text box, a callout, inserted text or a change of
+// an existing comment's text, anchored in user space.
 struct ComposerDraft {
-  enum class Kind : std::uint8_t { ReplacementText };
+  enum class Kind : std::uint8_t { ReplacementText, Note, TextBox, Callout, InsertedText, EditComment };
   Kind kind = Kind::ReplacementText;
   std::size_t page = 0;
   std::array<double, 2> anchor{};
   std::string text;
   bool focus = false;
+  // Where a callout's line points; the /Annots index of the edited comment.
+  std::array<double, 2> callout_tip{};
+  std::size_t comment = 0;
 };
 
 // A signature as the notice bar sees it: signed, certifying, its status,

@@ -366,6 +366,9 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.content_edit_active = content_edit_active;
   cx.max_texture_side = ctx.max_texture_side();
   cx.time = in.time;
+  cx.annotations = doc->info.annotations;
+  cx.comment_prefs = &app.comment_prefs;
+  cx.hide_comments = doc->render_config.hide_comments;
 
   ui::ScrollViewOptions options;
   options.content_size = placement.content_size;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "canvas/comment_steps.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 
@@ -75,10 +76,10 @@ constexpr std::array<PageStepRow, 26> kPageSteps{{
     {"added content"},
     {"existing images and text paragraphs"},
     {"link tool input", link_tool_step},
-    {"comment gestures"},
+    {"comment gestures", comment_gesture_step},
     {"signature picture drag preview"},
     {"text selection and find highlights", text_selection_step},
-    {"comment and mark overlays"},
+    {"comment and mark overlays", comment_overlay_step},
     {"added items"},
     {"inline text editor and object selection overlay"},
     {"camera quadrilateral"},

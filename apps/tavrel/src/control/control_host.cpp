@@ -102,8 +102,7 @@ Value view_report(const DocView& view) {
     comment = Object{{"index", view.selected_comment->index + 1}, {"page", view.selected_comment->page + 1}};
   }
   return Object{{"auto_scrolling", view.auto_scroll.dragging},
-                // The comment composer comes with the commenting tools.
-                {"comment_composer_open", false},
+                {"comment_composer_open", view.composer.has_value()},
                 {"doc", view.doc_id.value},
                 {"find_open", view.find.has_value()},
                 {"fit", display_name(view.fit)},

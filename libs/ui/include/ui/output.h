@@ -62,6 +62,8 @@ enum class CursorIcon : std::uint8_t {
   ResizeVertical,
   // Diagonal, north-west to south-east.
   ResizeNwSe,
+  // Diagonal, north-east to south-west.
+  ResizeNeSw,
   Move,
   Grab,
   Grabbing,

@@ -1,0 +1,283 @@
+// The comment tools on the page on the harness: selecting, moving and
+// resizing comments (a locked one stays), drawing with the pencil and the
+// click-built shapes, and the overlays: outlines, handles, the drawing in
+// progress and tooltips.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cmath>
+
+#include "canvas/canvas.h"
+#include "canvas_fakes.h"
+#include "comments/page_geometry.h"
+#include "panels/regions.h"
+#include "ui/harness.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using comments::CommentTool;
+using Shape = ui::PaintedShape;
+
+constexpr ui::Color32 kAccent{20, 115, 230, 255};
+constexpr ui::Color32 kHover{20, 115, 230, 179};
+
+// One blank 600 by 800 page shown at 100 %, its document area the whole
+// window; comments are records of the overview the test writes.
+struct CommentCanvas {
+  CommentCanvas() {
+    const auto id = app.session.open("doc.pdf", std::nullopt, testing::content_pdf(1, 600, 800), std::nullopt);
+    if (!id) throw std::runtime_error("the test document did not open");
+    app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
+    view().fit = Fit::None;
+    view().zoom = 1;
+    app.comment_prefs = comments::CommentPrefs::make_default();
+    app.comment_prefs.author = "Ada";
+    frame();
+  }
+  void frame() {
+    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+  }
+  DocView& view() { return app.tabs[0]; }
+  engine::Document& doc() { return *app.session.get(view().doc_id); }
+  comments::PageCx cx() {
+    comments::PageCx pc;
+    pc.xform = view().pages_on_screen.at(0).second;
+    pc.pages = doc().info.pages;
+    return pc;
+  }
+  ui::Vec2 screen(UserPoint u) { return cx().to_screen(u); }
+  inspect::Annotation& add(std::string subtype, std::uint64_t index, inspect::Rect rect) {
+    inspect::Annotation a;
+    a.subtype = std::move(subtype);
+    a.index = index;
+    a.rect = rect;
+    doc().info.annotations.push_back(std::move(a));
+    return doc().info.annotations.back();
+  }
+  // A press at `from`, the pointer through `via` (one frame each), and the
+  // release at the last.
+  void drag(ui::Vec2 from, std::vector<ui::Vec2> via) {
+    h.move_pointer(from);
+    h.press();
+    frame();
+    for (const ui::Vec2 p : via) {
+      h.move_pointer(p);
+      frame();
+    }
+    h.release();
+    frame();
+    h.advance_time(1);
+  }
+  void click(ui::Vec2 p) {
+    h.move_pointer(p);
+    h.press();
+    frame();
+    h.release();
+    frame();
+    h.advance_time(1);
+  }
+  std::size_t count(Shape::Kind kind, ui::Color32 colour) const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(h.shapes(), [&](const Shape& s) { return s.kind == kind && s.color == colour; }));
+  }
+  std::vector<Shape> lines() const {
+    std::vector<Shape> out;
+    for (const Shape& s : h.shapes()) {
+      if (s.kind == Shape::Kind::Line) out.push_back(s);
+    }
+    return out;
+  }
+  const annot::NewAnnotation* added(std::size_t i = 0) {
+    if (view().queued_edits.size() <= i) return nullptr;
+    const auto* add = view().queued_edits[i].as<engine::Edit::AddAnnotation>();
+    return add ? std::any_cast<annot::NewAnnotation>(&add->annotation) : nullptr;
+  }
+
+  ui::Harness h{{1000, 1000}};
+  ui::FrameOutput out;
+  testing::PoolApp app;
+};
+
+TEST(CanvasComments, MovesOfTwoPointsOrMoreAndResizesOfFourByFour) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600});
+  const ui::Vec2 centre = c.screen({150, 550});
+  const ui::Vec2 away = centre + ui::Vec2{30, 0};
+  c.drag(centre, {away, centre + ui::Vec2{1.9f, 0}});
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{0, 0})) << "a drag selects the comment";
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "1.9 points moves nothing";
+  c.drag(centre, {away, centre + ui::Vec2{2, 0}});
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  const auto* move = c.view().queued_edits[0].as<engine::Edit::MoveAnnotation>();
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->annotation, (engine::AnnotRef{0, 0}));
+  EXPECT_NEAR(move->dx, 2 / c.cx().scale(), 0.01);
+  EXPECT_NEAR(move->dy, 0, 0.01);
+  c.view().queued_edits.clear();
+
+  // The right handle: to 3 points wide nothing, to 50 wider a new box.
+  const ui::Rect shown = c.cx().rect_to_screen({100, 500, 200, 600});
+  const ui::Vec2 right = comments::handle_point(shown, {1, 0});
+  c.drag(right, {right + ui::Vec2{-40, 0}, {shown.min.x + 3, right.y}});
+  EXPECT_TRUE(c.view().queued_edits.empty());
+  c.drag(right, {right + ui::Vec2{50, 0}});
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  const auto* resize = c.view().queued_edits[0].as<engine::Edit::ResizeAnnotation>();
+  ASSERT_NE(resize, nullptr);
+  EXPECT_NEAR(resize->rect[0], 100, 0.01);
+  EXPECT_NEAR(resize->rect[2], 200 + 50 / c.cx().scale(), 0.01);
+  EXPECT_NEAR(resize->rect[3], 600, 0.01);
+}
+
+TEST(CanvasComments, ALockedCommentIsSelectedButNeitherMovedNorResized) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600}).locked = true;
+  const ui::Vec2 centre = c.screen({150, 550});
+  c.h.move_pointer(centre);
+  c.frame();
+  EXPECT_EQ(c.out.cursor, ui::CursorIcon::PointingHand);
+  c.drag(centre, {centre + ui::Vec2{30, 0}, centre + ui::Vec2{40, 10}});
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{0, 0}));
+  EXPECT_TRUE(c.view().queued_edits.empty());
+  EXPECT_EQ(c.app.status.value_or(""), "the comment is locked");
+  const ui::Rect shown = c.cx().rect_to_screen({100, 500, 200, 600});
+  const ui::Vec2 corner = shown.max;
+  c.drag(corner, {corner + ui::Vec2{40, 40}});
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "no handle to grab";
+  EXPECT_EQ(c.count(Shape::Kind::Circle, kAccent), 0u) << "no handles drawn";
+}
+
+TEST(CanvasComments, PencilPointsAreAtLeastOneAndAHalfApart) {
+  CommentCanvas c;
+  c.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(CommentTool::Ink)};
+  const ui::Vec2 start = c.screen({100, 400});
+  std::vector<ui::Vec2> via;
+  for (int i = 1; i <= 20; ++i) via.push_back(start + ui::Vec2{static_cast<float>(i), 0});
+  c.drag(start, via);
+  const annot::NewAnnotation* a = c.added();
+  ASSERT_NE(a, nullptr);
+  const auto* ink = std::get_if<annot::Shape::Ink>(&a->shape.value);
+  ASSERT_NE(ink, nullptr);
+  const std::vector<annot::Point>& points = ink->strokes.at(0);
+  EXPECT_LT(points.size(), 20u);
+  EXPECT_GE(points.size(), 6u);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const ui::Vec2 d = c.screen(points[i]) - c.screen(points[i - 1]);
+    EXPECT_GE(std::hypot(d.x, d.y), 1.5f - 1e-3f);
+  }
+  EXPECT_EQ(a->author, "Ada");
+  EXPECT_EQ(a->color, (annot::Rgb{0.0, 0.4, 0.87}));
+
+  // A click draws nothing.
+  c.view().queued_edits.clear();
+  c.click(start);
+  EXPECT_TRUE(c.view().queued_edits.empty());
+}
+
+TEST(CanvasComments, PolygonsCloseNearTheirFirstVertexConnectedLinesEndWithEnter) {
+  CommentCanvas c;
+  c.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(CommentTool::Polygon)};
+  const ui::Vec2 a = c.screen({100, 400});
+  c.click(a);
+  c.click(a + ui::Vec2{4, 0});
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "two vertices do not close";
+  c.click(a + ui::Vec2{100, 0});
+  c.click(a + ui::Vec2{50, 80});
+  c.click(a + ui::Vec2{3, 3});
+  const annot::NewAnnotation* polygon = c.added();
+  ASSERT_NE(polygon, nullptr);
+  const auto* shape = std::get_if<annot::Shape::Polygon>(&polygon->shape.value);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->points.size(), 4u) << "the closing click adds no vertex";
+  EXPECT_FALSE(shape->cloud);
+  EXPECT_FALSE(c.view().comment_gesture);
+
+  c.view().queued_edits.clear();
+  c.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(CommentTool::PolyLine)};
+  c.click(a);
+  c.click(a + ui::Vec2{100, 0});
+  c.click(a + ui::Vec2{50, 80});
+  c.click(a + ui::Vec2{3, 3});
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "connected lines are never closed by a click";
+  c.h.key(ui::Key::Enter);
+  c.frame();
+  const annot::NewAnnotation* lines = c.added();
+  ASSERT_NE(lines, nullptr);
+  const auto* poly = std::get_if<annot::Shape::PolyLine>(&lines->shape.value);
+  ASSERT_NE(poly, nullptr);
+  EXPECT_EQ(poly->points.size(), 4u) << "the click near the first vertex added one";
+}
+
+TEST(CanvasComments, OutlinesHandlesAndTooltips) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600}).contents = "text";
+  c.add("Circle", 1, {300, 500, 400, 600}).author = "ann";
+  c.view().selected_comment = CommentRef{0, 0};
+  c.h.move_pointer(c.screen({350, 550}));
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kAccent), 1u) << "the selected comment";
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 1u) << "the hovered one";
+  EXPECT_EQ(c.count(Shape::Kind::Circle, ui::Color32::white()), 8u) << "eight handles";
+  // The tooltip's label.
+  const auto tip = [&](const std::string& text) { return c.h.node(text) != nullptr; };
+  EXPECT_TRUE(tip("ann"));
+  c.h.move_pointer(c.screen({150, 550}));
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 0u) << "hovering the selected comment";
+  EXPECT_TRUE(tip("Square\ntext")) << "no author: the subtype";
+  EXPECT_FALSE(tip("ann"));
+
+  // Fill & Sign outlines only its own marks.
+  c.app.canvas_tool = {CanvasTool::Kind::FillSign, 0};
+  c.view().selected_comment.reset();
+  c.h.move_pointer(c.screen({350, 550}));
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 0u);
+  c.doc().info.annotations[1].fill_sign_mark = true;
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 1u);
+  c.app.canvas_tool = CanvasTool::select();
+  c.view().selected_comment = CommentRef{0, 0};
+
+  // Comments hidden: no outline, no handles.
+  c.doc().render_config.hide_comments = true;
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::RectStroke, kAccent), 0u);
+  EXPECT_EQ(c.count(Shape::Kind::Circle, ui::Color32::white()), 0u);
+}
+
+TEST(CanvasComments, DrawingsInProgress) {
+  CommentCanvas c;
+  const auto draw = [&](CommentTool tool, std::vector<UserPoint> points) {
+    c.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(tool)};
+    c.view().comment_gesture = CommentGesture{0, std::move(points), CommentGesture::Kind::Draw, tool};
+    // The overlay alone: the gesture's input waits.
+    c.view().comment_input_suspended = true;
+    c.h.move_pointer({5, 5});
+    c.frame();
+    return c.lines();
+  };
+  EXPECT_TRUE(draw(CommentTool::Line, {{100, 400}}).empty()) << "a line of one point";
+  const std::vector<Shape> polyline = draw(CommentTool::PolyLine, {{100, 400}, {200, 400}, {150, 300}});
+  EXPECT_EQ(polyline.size(), 3u) << "three vertices and the pointer";
+  EXPECT_TRUE(std::ranges::none_of(polyline, [](const Shape& s) { return s.color == kAccent; })) << "no ring";
+  const std::vector<Shape> polygon = draw(CommentTool::Polygon, {{100, 400}, {200, 400}, {150, 300}});
+  EXPECT_GT(std::ranges::count_if(polygon, [](const Shape& s) { return s.color == kAccent; }), 8) << "the ring";
+
+  const std::vector<Shape> arrow = draw(CommentTool::Arrow, {{100, 400}, {200, 400}});
+  ASSERT_EQ(arrow.size(), 3u);
+  const ui::Vec2 tip = c.screen({200, 400});
+  const float scale = c.cx().scale();
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(arrow[i].rect.min, tip);
+    const ui::Vec2 d = arrow[i].rect.max - tip;
+    EXPECT_NEAR(std::hypot(d.x, d.y), scale * (2 * 3 + 6), 0.01);
+    // The shaft points back along -x: each head turns from it by 0.52.
+    EXPECT_NEAR(std::abs(std::atan2(d.y, -d.x)), 0.52, 1e-4);
+  }
+  EXPECT_EQ(arrow[0].color, (ui::Color32{227, 33, 33, 255})) << "the tool's colour, opaque";
+}
+
+}  // namespace
+}  // namespace tavrel::desktop

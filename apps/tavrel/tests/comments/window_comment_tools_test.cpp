@@ -1,0 +1,262 @@
+// The comment tools in the running program on a virtual X display, driven
+// with `tavrel-cli ui`: rectangles dragged on an upright page and on a page
+// turned a quarter, a polygon clicked, an ink stroke drawn and erased, two
+// overlapping pairs of comments moved by the one on top, and a locked
+// rectangle left where it is; the saved file read back by qpdf.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_client.h"
+#include "engine_fixture.h"
+#include "json/read.h"
+#include "json/write.h"
+#include "peer_tools.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_all;
+using testing::TempDir;
+using Rect = std::array<double, 4>;
+
+std::string square(const Rect& r, const std::string& extra = "") {
+  return "<< /Type /Annot /Subtype /Square /Rect [" + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " +
+         std::to_string(r[2]) + " " + std::to_string(r[3]) + "] /C [1 0 0] /F " + (extra.empty() ? "4" : extra) + " >>";
+}
+
+// Two Letter pages, the second turned a quarter (/Rotate 90). Page 1 holds
+// two overlapping pairs of rectangles (objects 6 and 7, 8 and 9: in each,
+// the later one is on top; the first pair's top one has the lower top edge,
+// the second pair's the higher) and a locked rectangle (object 10).
+void write_pdf(const fs::path& path) {
+  const std::vector<std::string> bodies{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 >>",
+      "<< /Producer (test) >>",
+      square({100, 100, 200, 200}),
+      square({150, 50, 250, 150}),
+      square({300, 100, 400, 150}),
+      square({350, 120, 450, 220}),
+      square({100, 300, 200, 400}, "132"),
+  };
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R /Info 5 0 R");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+}
+
+struct Window {
+  Window(const TempDir& dir, const fs::path& pdf) : control(dir.path / "control.json") {
+    pid = testing::start({"--control", control.string(), "--left", "closed", "--zoom", "60", pdf.string()}, dir.path,
+                         dir.path / "out");
+    ready = testing::wait_for_control_file(control).has_value();
+    if (ready) ui({"resize", "width=1200", "height=900"});
+  }
+  ~Window() {
+    ::kill(pid, SIGTERM);
+    testing::finish(pid);
+  }
+  testing::CliRun ui(const std::vector<std::string>& words) { return testing::ui(control, words); }
+  json::Value state() {
+    const testing::CliRun run = ui({"state"});
+    auto value = json::parse(run.out);
+    return value ? *value : json::Value();
+  }
+  // The screen rectangle of a shown page (1-based), waited for.
+  std::optional<Rect> page_rect(std::uint64_t page) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const json::Value s = state();
+      if (const json::Array* shown = s["active"]["pages_on_screen"].as_array()) {
+        for (const json::Value& entry : *shown) {
+          const json::Array* r = entry["rect"].as_array();
+          if (entry["page"].as_u64() != page || r == nullptr || r->size() != 4) continue;
+          return Rect{(*r)[0].as_f64().value_or(0), (*r)[1].as_f64().value_or(0), (*r)[2].as_f64().value_or(0),
+                      (*r)[3].as_f64().value_or(0)};
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+  }
+  fs::path control;
+  pid_t pid = -1;
+  bool ready = false;
+};
+
+// A user-space point of a 612 by 792 page with /Rotate `rotation` on screen,
+// as the comment tools map it: fractions of the crop box (y down), turned
+// by the page's rotation, over the page's screen rectangle.
+std::array<double, 2> on_screen(const Rect& shown, int rotation, double x, double y) {
+  double u = x / 612;
+  double v = (792 - y) / 792;
+  if (rotation == 90) {
+    const double t = u;
+    u = 1 - v;
+    v = t;
+  }
+  return {shown[0] + u * (shown[2] - shown[0]), shown[1] + v * (shown[3] - shown[1])};
+}
+
+std::string point(const std::array<double, 2>& p) {
+  return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
+}
+
+std::string text_of(const json::Value& v) {
+  const std::string* s = v.as_string();
+  return s != nullptr ? *s : std::string();
+}
+
+// The annotations of each page of a qpdf --json listing, in /Annots order.
+std::vector<std::vector<json::Value>> annotations_of(const json::Value& listing) {
+  std::map<std::string, json::Value> objects;
+  if (const json::Array* parts = listing["qpdf"].as_array(); parts != nullptr && parts->size() >= 2) {
+    if (const json::Object* all = (*parts)[1].as_object()) {
+      for (const auto& [key, value] : *all) objects[key] = value["value"];
+    }
+  }
+  std::vector<std::vector<json::Value>> out;
+  if (const json::Array* pages = listing["pages"].as_array()) {
+    for (const json::Value& page : *pages) {
+      std::vector<json::Value> annots;
+      const json::Value& dict = objects["obj:" + text_of(page["object"])];
+      if (const json::Array* list = dict["/Annots"].as_array()) {
+        for (const json::Value& ref : *list) annots.push_back(objects["obj:" + text_of(ref)]);
+      }
+      out.push_back(std::move(annots));
+    }
+  }
+  return out;
+}
+
+std::vector<double> numbers(const json::Value& array) {
+  std::vector<double> out;
+  if (const json::Array* a = array.as_array()) {
+    for (const json::Value& n : *a) out.push_back(n.as_f64().value_or(NAN));
+  }
+  return out;
+}
+
+void expect_rect(const json::Value& annot, const Rect& want, const std::string& what) {
+  const std::vector<double> r = numbers(annot["/Rect"]);
+  ASSERT_EQ(r.size(), 4u) << what;
+  const Rect got{std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1.5) << what << " side " << i;
+}
+
+TEST(DesktopCommentTools, DrawsPlacesMovesAndErasesCommentsOnThePage) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "comments.pdf";
+  write_pdf(pdf);
+  Window w(dir, pdf);
+  ASSERT_TRUE(w.ready) << read_all(dir.path / "out.err");
+  const auto one = w.page_rect(1);
+  ASSERT_TRUE(one) << json::write(w.state());
+  const auto p1 = [&](double px, double py) { return point(on_screen(*one, 0, px, py)); };
+  const auto drag = [&](const std::string& from, const std::string& to) {
+    const testing::CliRun run = w.ui({"drag", "from=" + from, "to=" + to, "steps=10"});
+    EXPECT_EQ(run.code, 0) << run.err;
+  };
+  const auto tool = [&](const std::string& name) {
+    const testing::CliRun run = w.ui({"set", "key=quick", "value=" + name});
+    ASSERT_EQ(run.code, 0) << run.err;
+  };
+  const auto click = [&](const std::array<double, 2>& at) {
+    const testing::CliRun run = w.ui({"click", "x=" + std::to_string(at[0]), "y=" + std::to_string(at[1])});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  };
+
+  tool("square");
+  drag(p1(300, 600), p1(400, 500));
+  tool("polygon");
+  click(on_screen(*one, 0, 100, 600));
+  click(on_screen(*one, 0, 200, 600));
+  click(on_screen(*one, 0, 150, 700));
+  ASSERT_EQ(w.ui({"key", "key=Enter"}).code, 0);
+  tool("ink");
+  drag(p1(450, 400), p1(470, 410));
+  tool("eraser");
+  // Along the whole stroke: nothing of it is left.
+  drag(p1(440, 395), p1(480, 415));
+  tool("select");
+  drag(p1(175, 125), p1(205, 145));
+  drag(p1(375, 135), p1(405, 155));
+  drag(p1(150, 350), p1(180, 370));
+  EXPECT_EQ(w.state()["notice"], json::Value("the comment is locked"));
+
+  ASSERT_EQ(w.ui({"set", "key=page", "value=2"}).code, 0);
+  std::optional<Rect> two;
+  for (int i = 0; i < 50 && !two; ++i) {
+    two = w.page_rect(2);
+    if (two && (*two)[1] < 0) two.reset();
+  }
+  ASSERT_TRUE(two);
+  EXPECT_GT((*two)[2] - (*two)[0], (*two)[3] - (*two)[1]) << "turned a quarter, the page lies on its side";
+  tool("square");
+  drag(point(on_screen(*two, 90, 100, 100)), point(on_screen(*two, 90, 300, 250)));
+
+  ASSERT_EQ(w.ui({"command", "id=file.save"}).code, 0);
+  bool saved = false;
+  for (int i = 0; i < 100 && !saved; ++i) {
+    const json::Value s = w.state();
+    const json::Array* docs = s["documents"].as_array();
+    saved = docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false);
+    if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(saved);
+
+  EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", pdf.string()}), "failed");
+  const auto listing = json::parse(testing::peer_output({"/usr/bin/qpdf", "--json", pdf.string()}));
+  ASSERT_TRUE(listing);
+  const auto pages = annotations_of(*listing);
+  ASSERT_EQ(pages.size(), 2u);
+  std::vector<json::Value> squares;
+  std::vector<json::Value> polygons;
+  std::size_t inks = 0;
+  for (const json::Value& a : pages[0]) {
+    const std::string subtype = text_of(a["/Subtype"]);
+    if (subtype == "/Square") squares.push_back(a);
+    if (subtype == "/Polygon") polygons.push_back(a);
+    if (subtype == "/Ink") ++inks;
+  }
+  ASSERT_EQ(squares.size(), 6u) << json::write(*listing).substr(0, 2000);
+  expect_rect(squares[0], {100, 100, 200, 200}, "the first pair's lower one stays");
+  expect_rect(squares[1], {180, 70, 280, 170}, "the first pair's top one moved");
+  expect_rect(squares[2], {300, 100, 400, 150}, "the second pair's lower one stays");
+  expect_rect(squares[3], {380, 140, 480, 240}, "the second pair's top one moved");
+  expect_rect(squares[4], {100, 300, 200, 400}, "the locked one stays");
+  expect_rect(squares[5], {300, 500, 400, 600}, "the drawn rectangle");
+  ASSERT_EQ(polygons.size(), 1u);
+  const std::vector<double> vertices = numbers(polygons[0]["/Vertices"]);
+  ASSERT_EQ(vertices.size(), 6u);
+  const std::vector<double> want{100, 600, 200, 600, 150, 700};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(vertices[i], want[i], 1.5) << "vertex number " << i;
+  EXPECT_EQ(inks, 0u) << "the stroke was erased";
+
+  ASSERT_EQ(pages[1].size(), 1u);
+  EXPECT_EQ(pages[1][0]["/Subtype"], json::Value("/Square"));
+  expect_rect(pages[1][0], {100, 100, 300, 250}, "the rectangle on the turned page");
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
