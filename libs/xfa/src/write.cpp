@@ -1,7 +1,9 @@
 // Writing the laid-out form into the document: the new page tree, the radio
 // groups completed, the AcroForm's fields and default resources, and the
 // layout record a later opening reads back.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "cos/document.h"
 #include "xfa/pdf.h"
@@ -13,8 +15,15 @@ namespace {
 // Bounds of the walks over the document's own structure.
 constexpr std::size_t kMaxSeedKids = 10'000;
 constexpr std::size_t kMaxSeedImages = 999;
+// XObject entries looked at in all, and widgets searched for a signature's
+// appearance, so that a page or field listed many times stays cheap.
+constexpr std::size_t kMaxSeedEntries = 100'000;
+constexpr std::size_t kMaxAppearanceKids = 1'000;
 constexpr std::size_t kMaxFieldEntries = 20'000;
 constexpr std::size_t kMaxFieldDepth = 32;
+// Longer full names match no widget's SOM expression; building them for
+// every entry of a hostile tree would take too long.
+constexpr std::size_t kMaxFieldName = 65'536;
 constexpr std::size_t kMaxRecordWarnings = 100;
 
 cos::Dict* dict_mut(cos::Object& object) {
@@ -58,6 +67,7 @@ void seed_images(Emitter& e, const cos::Dict& root) {
   const cos::Array* array = kids ? kids->as_array() : nullptr;
   if (!array) return;
   std::size_t visited = 0;
+  std::size_t entries = 0;
   for (const cos::Object& kid : *array) {
     const auto ref = kid.as_ref();
     if (!ref) continue;
@@ -68,9 +78,9 @@ void seed_images(Emitter& e, const cos::Dict& root) {
     const cos::Dict resources = resolved_dict(e.doc, page_dict->get("Resources"));
     const cos::Dict xobjects = resolved_dict(e.doc, resources.get("XObject"));
     for (const auto& [name, value] : xobjects) {
+      if (e.images.size() > kMaxSeedImages || ++entries > kMaxSeedEntries) return;
       const auto image_ref = value.as_ref();
       if (!image_ref) continue;
-      if (e.images.size() > kMaxSeedImages) return;
       const auto image = e.doc.get(*image_ref);
       const cos::Stream* stream = image ? image->as_stream() : nullptr;
       if (!stream || stream->dict.name("Subtype") != "Image") continue;
@@ -85,38 +95,55 @@ void collect_signed(Emitter& e, const cos::Dict& acroform) {
   const auto fields = acroform.get("Fields") ? e.doc.resolve(*acroform.get("Fields")) : nullptr;
   const cos::Array* array = fields ? fields->as_array() : nullptr;
   if (!array) return;
-  struct Entry {
-    cos::Object value;
-    std::string parent;
+  // Last in, first out, one frame per array: its entries are taken from
+  // the end, so the last array entry is visited first, as if each had been
+  // pushed on its own, and a long array costs nothing until it is taken.
+  struct Frame {
+    cos::SharedObject holder;
+    const cos::Array* list = nullptr;
+    std::size_t end = 0;
+    std::shared_ptr<const std::string> parent;
     bool signature = false;
     std::size_t depth = 0;
   };
-  std::vector<Entry> stack;
-  for (const cos::Object& field : *array) stack.push_back({field, {}, false, 0});
-  for (std::size_t taken = 0; !stack.empty() && taken < kMaxFieldEntries; ++taken) {
-    Entry entry = std::move(stack.back());
-    stack.pop_back();
-    const auto object = e.doc.resolve(entry.value);
-    const cos::Dict* dict = object ? object->dict_of() : nullptr;
+  std::vector<Frame> stack{{fields, array, array->size(), std::make_shared<const std::string>(), false, 0}};
+  for (std::size_t taken = 0; !stack.empty() && taken < kMaxFieldEntries;) {
+    Frame& top = stack.back();
+    if (top.end == 0) {
+      stack.pop_back();
+      continue;
+    }
+    ++taken;
+    const Frame entry{nullptr, nullptr, 0, top.parent, top.signature, top.depth};
+    // Direct values are used where they stand, never copied: the same
+    // array may be listed by many fields.
+    const cos::Object& value = (*top.list)[--top.end];
+    const cos::SharedObject object = value.as_ref() ? e.doc.get(*value.as_ref()) : top.holder;
+    const cos::Object* field = value.as_ref() ? object.get() : &value;
+    const cos::Dict* dict = field ? field->dict_of() : nullptr;
     if (!dict || dict->contains("LVSom")) continue;
-    std::string name = entry.parent;
+    std::shared_ptr<const std::string> name = entry.parent;
     if (const cos::Object* t = dict->get("T"); t && t->as_string()) {
+      if (t->as_string()->bytes.size() + entry.parent->size() >= kMaxFieldName) continue;
       const std::string partial = t->as_string()->to_text();
-      name = entry.parent.empty() ? partial : entry.parent + "." + partial;
+      name = std::make_shared<const std::string>(entry.parent->empty() ? partial : *entry.parent + "." + partial);
     }
     bool signature = entry.signature;
     if (const auto ft = dict->name("FT")) signature = *ft == "Sig";
-    const auto kids_object = dict->get("Kids") ? e.doc.resolve(*dict->get("Kids")) : nullptr;
-    const cos::Array* kids = kids_object ? kids_object->as_array() : nullptr;
-    if (signature && !e.signed_fields.contains(name)) {
+    const cos::Object* kids_entry = dict->get("Kids");
+    const cos::SharedObject kids_object =
+        kids_entry && kids_entry->as_ref() ? e.doc.get(*kids_entry->as_ref()) : object;
+    const cos::Object* kids_value = kids_entry && kids_entry->as_ref() ? kids_object.get() : kids_entry;
+    const cos::Array* kids = kids_value ? kids_value->as_array() : nullptr;
+    if (signature && !e.signed_fields.contains(*name)) {
       const auto v = dict->get("V") ? e.doc.resolve(*dict->get("V")) : nullptr;
       if (v && v->dict_of()) {
         Signed record{*dict->get("V"), std::nullopt};
         if (const cos::Object* ap = dict->get("AP")) {
           record.appearance = *ap;
         } else if (kids) {
-          for (const cos::Object& kid : *kids) {
-            const auto k = e.doc.resolve(kid);
+          for (std::size_t i = 0; i < std::min(kids->size(), kMaxAppearanceKids); ++i) {
+            const auto k = e.doc.resolve((*kids)[i]);
             const cos::Dict* kd = k ? k->dict_of() : nullptr;
             if (kd && kd->get("AP")) {
               record.appearance = *kd->get("AP");
@@ -124,11 +151,11 @@ void collect_signed(Emitter& e, const cos::Dict& acroform) {
             }
           }
         }
-        e.signed_fields.emplace(name, std::move(record));
+        e.signed_fields.emplace(*name, std::move(record));
       }
     }
     if (kids && entry.depth < kMaxFieldDepth)
-      for (const cos::Object& kid : *kids) stack.push_back({kid, name, signature, entry.depth + 1});
+      stack.push_back({kids_object, kids, kids->size(), name, signature, entry.depth + 1});
   }
 }
 

@@ -355,6 +355,25 @@ TEST(PdfWidgets, SignedFieldKeepsItsSignature) {
   EXPECT_EQ(out.acroform().get("Fields")->as_array()->size(), 6u);
 }
 
+TEST(PdfWidgets, HostileFieldTreesAreWalkedBoundedly) {
+  cos::Document doc = with_signed_fields();
+  // A field that lists itself as its kids 2,000 times, and a Fields array
+  // longer than the walk: the signed field at its end is still found.
+  const std::uint32_t loop = doc.add(cos::Dict{});
+  cos::Array self(2000, cos::Object(cos::ObjRef{loop, 0}));
+  doc.set(loop, 0, cos::Dict{{"T", cos::Object::string(std::string(1000, 'x'))}, {"Kids", self}});
+  const cos::Dict catalog = *doc.get(2)->as_dict();
+  cos::Array fields(30'000, cos::Object(cos::ObjRef{loop, 0}));
+  for (const cos::Object& f : *catalog.get("AcroForm")->as_dict()->get("Fields")->as_array()) fields.push_back(f);
+  doc.update_dict(2, 0, [&](cos::Dict& c) { c.set("AcroForm", cos::Dict{{"Fields", fields}}); });
+  Widget w = text_field();
+  w.som = "form1[0].sig[0]";
+  w.kind.kind = WidgetKind::Signature{};
+  std::vector<std::vector<Item>> pages(1);
+  pages[0].push_back(item(std::move(w)));
+  EXPECT_EQ(pdf(write(form_of(std::move(pages)), std::move(doc)).annot().get("AP")), "<</N (kid)>>");
+}
+
 // --- Pages ---
 
 std::array<std::uint8_t, 32> sha256(const Bytes& bytes) {
