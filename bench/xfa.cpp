@@ -28,6 +28,11 @@
 // bordered text fields a row: 20,000 widgets) laid out into pages, counting
 // pages, items, widgets and warnings; no peer lays XFA out, so the figure
 // is absolute (the generated table takes well under a second).
+//
+// Writing: that form, laid out beforehand, written into a small document
+// (`write_form`: pages, widgets, fields and the AcroForm) and saved as an
+// incremental update in memory, against qpdf reading the saved file and
+// writing it again (`qpdf_copy`) in the same run.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -41,6 +46,7 @@
 #include <openssl/evp.h>
 
 #include "cos/document.h"
+#include "cos/writer.h"
 #include "create/pixels.h"
 #include "peak_memory.h"
 #include "platform/files.h"
@@ -49,6 +55,7 @@
 #include "xfa/layout.h"
 #include "xfa/packets.h"
 #include "xfa/parse.h"
+#include "xfa/pdf.h"
 #include "xfa/text.h"
 
 namespace {
@@ -548,6 +555,97 @@ void layout_form(benchmark::State& state) {
   state.counters["warnings"] = static_cast<double>(warnings);
 }
 
+// The layout form laid out once, and a one-page document to write it into.
+struct Writing {
+  std::string error;
+  xfa::layout::Form form;
+  cos::Document base = cos::Document::new_empty();
+  fs::path saved;
+
+  Writing() {
+    const Input& in = layout_input();
+    auto parsed = in.error.empty() ? xfa::parse::parse(in.text) : std::unexpected(xfa::XfaError::message(in.error));
+    if (!parsed) {
+      error = parsed.error().display();
+      return;
+    }
+    const auto data = xfa::data::parse_datasets(in.text);
+    auto laid = xfa::layout::layout(parsed->model, data ? &*data : nullptr);
+    if (!laid) {
+      error = laid.error().display();
+      return;
+    }
+    form = std::move(*laid);
+    auto bytes = cos::writer::write_full(base, {});
+    auto opened = bytes ? cos::Document::open(std::make_shared<const cos::Buffer>(std::move(*bytes)))
+                        : std::unexpected(bytes.error());
+    if (!opened) {
+      error = opened.error().display();
+      return;
+    }
+    base = std::move(*opened);
+  }
+  ~Writing() {
+    std::error_code ec;
+    if (!saved.empty()) fs::remove(saved, ec);
+  }
+};
+
+Writing& writing() {
+  static Writing w;
+  return w;
+}
+
+void write_form(benchmark::State& state) {
+  Writing& w = writing();
+  if (!w.error.empty()) {
+    state.SkipWithError(w.error.c_str());
+    return;
+  }
+  cos::Buffer saved;
+  std::uint64_t fields = 0;
+  for (auto _ : state) {
+    cos::Document doc = w.base.clone();
+    auto written = xfa::pdf::write_form(doc, w.form);
+    if (!written) {
+      state.SkipWithError(written.error().display().c_str());
+      return;
+    }
+    auto bytes = cos::writer::write_incremental(doc, {});
+    if (!bytes) {
+      state.SkipWithError(bytes.error().display().c_str());
+      return;
+    }
+    fields = written->field_count;
+    saved = std::move(*bytes);
+  }
+  w.saved = fs::temp_directory_path() / fmt::format("tavrel-bench-xfa-{}-written.pdf", ::getpid());
+  if (!platform::write_file_atomically(w.saved,
+                                       std::string_view(reinterpret_cast<const char*>(saved.data()), saved.size())))
+    w.saved.clear();
+  state.counters["pages"] = static_cast<double>(w.form.pages.size());
+  state.counters["fields"] = static_cast<double>(fields);
+  state.counters["bytes"] = static_cast<double>(saved.size());
+}
+
+void qpdf_copy(benchmark::State& state) {
+  const Writing& w = writing();
+  if (w.saved.empty()) {
+    state.SkipWithError("write_form saved no file");
+    return;
+  }
+  const fs::path out = w.saved.string() + ".qpdf.pdf";
+  for (auto _ : state) {
+    const auto status = platform::run_quietly({"qpdf", w.saved.string(), out.string()});
+    if (!status || (*status != 0 && *status != 3)) {
+      state.SkipWithError("qpdf failed");
+      return;
+    }
+  }
+  std::error_code ec;
+  fs::remove(out, ec);
+}
+
 BENCHMARK(parse_template)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_datasets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_noout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -559,6 +657,8 @@ BENCHMARK(fold_text)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(text_break)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(image_decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(layout_form)->Name("layout")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(write_form)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(qpdf_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

@@ -6,16 +6,20 @@
 // "." and an occurrence within the limit, an ISO date reads back from the
 // pattern yyyy-mm-dd. Each template is laid out with the data: at least one
 // page and at most the page limit, at most the warning limit, one widget item
-// for each widget counted, and finite positions.
+// for each widget counted, and finite positions; the laid-out form is then
+// written into a new document, which must succeed with every page and
+// widget written and the layout record read back.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "cos/document.h"
 #include "xfa/data.h"
 #include "xfa/layout.h"
 #include "xfa/parse.h"
+#include "xfa/pdf.h"
 
 using namespace tavrel;
 
@@ -62,6 +66,12 @@ void check_layout(const xfa::model::Template& tmpl, const xfa::data::DataNode* d
       }
     }
   if (widgets != form->widgets) std::abort();
+
+  cos::Document doc = cos::Document::new_empty();
+  const auto written = xfa::pdf::write_form(doc, *form);
+  if (!written || written->pages != form->pages.size() || written->field_count > widgets) std::abort();
+  const auto record = xfa::pdf::existing_layout(doc);
+  if (!record || record->pages != written->pages || record->fields != written->field_count) std::abort();
 }
 
 }  // namespace

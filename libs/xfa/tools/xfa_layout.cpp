@@ -7,18 +7,27 @@
 //     "kind" names its kind, whose fields stand beside it; "action" is null,
 //     a name, or {name: text}; image bytes are given as their count. A
 //     layout error prints {"error": text} and exits with 1.
+//   xfa-layout --pdf OUT FILE.pdf
+//     Lays FILE.pdf's form out, writes it into the document and saves it to
+//     OUT as an incremental update; prints "pages", "field_count",
+//     "warnings" (the writer's) and "layout_warnings".
+//   xfa-layout --existing FILE.pdf
+//     Prints the document's layout record as "existing_layout": "pages",
+//     "fields" and "warnings", or null when there is none.
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "cos/document.h"
+#include "cos/writer.h"
 #include "json/write.h"
 #include "platform/files.h"
 #include "xfa/data.h"
 #include "xfa/layout.h"
 #include "xfa/packets.h"
 #include "xfa/parse.h"
+#include "xfa/pdf.h"
 
 using namespace tavrel;
 using namespace tavrel::xfa::layout;
@@ -175,29 +184,69 @@ int error(const std::string& text) {
   return 1;
 }
 
+json::Value texts(const std::vector<std::string>& list) {
+  json::Array out;
+  for (const auto& t : list) out.emplace_back(t);
+  return out;
+}
+
+int print(const json::Value& value) {
+  std::printf("%s\n", json::write(value).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: xfa-layout FILE\n", stderr);
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  const bool write = mode == "--pdf" && argc == 4;
+  const bool existing = mode == "--existing" && argc == 3;
+  if (argc != 2 && !write && !existing) {
+    std::fputs("usage: xfa-layout FILE | --pdf OUT FILE.pdf | --existing FILE.pdf\n", stderr);
     return 2;
   }
-  auto bytes = platform::read_file(argv[1], std::numeric_limits<std::size_t>::max());
-  if (!bytes) return error(std::string("cannot read ") + argv[1]);
+  const char* path = argv[argc - 1];
+  auto bytes = platform::read_file(path, std::numeric_limits<std::size_t>::max());
+  if (!bytes) return error(std::string("cannot read ") + path);
   std::string text = std::move(*bytes);
+  std::optional<cos::Document> doc;
   if (text.starts_with("%PDF-")) {
-    auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(text.begin(), text.end()));
-    if (!doc) return error(doc.error().display());
+    auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(text.begin(), text.end()));
+    if (!opened) return error(opened.error().display());
+    doc = std::move(*opened);
+    if (existing) {
+      const auto report = xfa::pdf::existing_layout(*doc);
+      if (!report) return print(json::Object{{"existing_layout", nullptr}});
+      return print(json::Object{
+          {"existing_layout",
+           json::Object{{"pages", report->pages}, {"fields", report->fields}, {"warnings", texts(report->warnings)}}}});
+    }
     auto packets = xfa::packets::read_packets(*doc);
     if (!packets) return error(packets.error().display());
     if (!*packets) return error(xfa::XfaError::not_xfa().display());
     text = std::move((*packets)->xml);
+  } else if (write || existing) {
+    return error(std::string(path) + " is not a PDF file");
   }
   auto parsed = xfa::parse::parse(text);
   if (!parsed) return error(parsed.error().display());
   const auto data = xfa::data::parse_datasets(text);
   auto form = layout(parsed->model, data ? &*data : nullptr);
   if (!form) return error(form.error().display());
+
+  if (write) {
+    auto written = xfa::pdf::write_form(*doc, *form);
+    if (!written) return error(written.error().display());
+    auto saved = cos::writer::write_incremental(*doc, {});
+    if (!saved) return error(saved.error().display());
+    const std::string_view out(reinterpret_cast<const char*>(saved->data()), saved->size());
+    if (auto w = platform::write_file_atomically(argv[2], out); !w)
+      return error(std::string("cannot write ") + argv[2]);
+    return print(json::Object{{"pages", written->pages},
+                              {"field_count", written->field_count},
+                              {"warnings", texts(written->warnings)},
+                              {"layout_warnings", texts(form->warnings)}});
+  }
 
   json::Array pages;
   for (const Page& page : form->pages) {
@@ -206,9 +255,6 @@ int main(int argc, char** argv) {
     for (const Item& i : page.items) items.push_back(item(i));
     pages.push_back(json::Object{{"width", page.width}, {"height", page.height}, {"items", std::move(items)}});
   }
-  json::Array warnings;
-  for (const auto& w : form->warnings) warnings.emplace_back(w);
-  const json::Object out{{"pages", std::move(pages)}, {"warnings", std::move(warnings)}, {"widgets", form->widgets}};
-  std::printf("%s\n", json::write(out).c_str());
-  return 0;
+  return print(
+      json::Object{{"pages", std::move(pages)}, {"warnings", texts(form->warnings)}, {"widgets", form->widgets}});
 }
