@@ -150,18 +150,14 @@ void recent_row(ui::Ui& ui, const ui::Tokens& t, std::size_t index, const Recent
 
 void recent_section(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   bool clear = false;
-  const ui::FontId heading = ui::theme::semibold(17);
-  ui.horizontal([&](ui::Ui& row) {
-    row.label_in(i18n::t("Recent"), heading);
-    if (app.recent.empty()) return;
-    row.horizontal_right_to_left([&](ui::Ui& right) {
-      const ui::Response r = ui::widgets::ghost_button_sized(right, "trash-2", i18n::t("Clear"), 30);
-      const std::string_view tip = i18n::t("Clear Recent Files");
-      if (ui::AccessNode* node = right.ctx().find_access_node(r.id)) node->label = std::string(tip);
-      right.hover_text(r, tip);
-      clear = r.clicked;
-    });
-  });
+  const ui::Rect row = ui.allocate_exact_size({full_width(ui), 30});
+  ui::widgets::row_text(ui, row.min.x, row.center().y, i18n::t("Recent"), ui::theme::semibold(17), t.text, row.width());
+  if (!app.recent.empty()) {
+    const std::string_view tip = i18n::t("Clear Recent Files");
+    const ui::Response r = right_ghost_button(ui, row, "trash-2", i18n::t("Clear"), tip);
+    ui.hover_text(r, tip);
+    clear = r.clicked;
+  }
   ui.add_space(8);
   if (app.recent.empty()) {
     ui.label_wrapped(i18n::t("Files you open in Tavrel appear here. Drop a PDF anywhere to open it."),

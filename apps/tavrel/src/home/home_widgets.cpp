@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/widgets.h"
+
 namespace tavrel::desktop::home {
 
 void label_button(ui::Context& ctx, const ui::Response& r, std::string_view label) {
@@ -70,6 +72,19 @@ ui::Response clickable_row(ui::Ui& ui, ui::Id id, float height, std::string_view
   const ui::Response r = ui.interact(rect, id, ui::Sense::clickable());
   label_button(ui.ctx(), r, label);
   if (r.hovered) ui.painter().rect_filled(rect, ui::CornerRadius::same(8), t.hover);
+  return r;
+}
+
+ui::Response right_ghost_button(ui::Ui& ui, ui::Rect row, std::string_view icon, std::string_view label,
+                                std::string_view access_label) {
+  // The button's own width: its label, the icon and their margins.
+  const float width = ui.ctx().text_width(ui::theme::medium(13), label) + 38;
+  const ui::Rect box{{row.max.x - width, row.center().y - 15}, {row.max.x, row.center().y + 15}};
+  ui::Response r;
+  ui.child(ui.make_id("right-button").with(access_label), box, [&](ui::Ui& inner) {
+    r = ui::widgets::ghost_button_sized(inner, icon, label, 30);
+    if (ui::AccessNode* node = inner.ctx().find_access_node(r.id)) node->label = std::string(access_label);
+  });
   return r;
 }
 

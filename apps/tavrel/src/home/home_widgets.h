@@ -26,4 +26,9 @@ ui::Response text_link(ui::Ui& ui, ui::Id id, std::string_view text, const ui::T
 // filled with the hover colour while hovered; labelled for accessibility.
 ui::Response clickable_row(ui::Ui& ui, ui::Id id, float height, std::string_view label, const ui::Tokens& t);
 
+// A borderless icon button (`ui::widgets::ghost_button_sized`, 30 high) at
+// the right end of `row`, recorded under `access_label`.
+ui::Response right_ghost_button(ui::Ui& ui, ui::Rect row, std::string_view icon, std::string_view label,
+                                std::string_view access_label);
+
 }  // namespace tavrel::desktop::home

@@ -234,25 +234,26 @@ void folder(ui::Ui& ui, TavrelApp& app, const ui::Tokens& t, const std::string& 
   const std::string name = folder_name(path);
   const std::optional<std::string> home = profile_folder();
   ui.add_space(6);
-  ui.horizontal([&](ui::Ui& row) {
-    ui::icons::paint(row, row.allocate_exact_size({22, 22}), "folder", 20, t.icon);
-    const ui::Response title = row.label_in(ui::bidi::visual(name), ui::theme::semibold(14), t.text);
-    row.hover_text(title, path);
-    row.add_space(4);
-    const ui::FontId small{"proportional", 12};
-    const std::string where = location_in(path, home ? std::optional<std::string_view>(*home) : std::nullopt);
-    const float room = std::max(0.0f, row.available_rect().width() - 110);
-    const std::string shown = row.ctx().elided(small, where, room);
-    const ui::Response place = row.label_in(shown, small, t.text_faint);
-    row.hover_text(place, path);
-    row.horizontal_right_to_left([&](ui::Ui& right) {
-      const ui::Response unpin = ui::widgets::ghost_button_sized(right, "x", i18n::t("Unpin"), 30);
-      if (ui::AccessNode* node = right.ctx().find_access_node(unpin.id)) {
-        node->label = i18n::fmt(i18n::t("Unpin {folder}"), {{"folder", name}});
-      }
-      if (unpin.clicked) clicks.unpin = path;
-    });
-  });
+  ui::Context& ctx = ui.ctx();
+  const ui::Rect row = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), 30});
+  ui::icons::paint(ui, ui::Rect::from_min_size({row.min.x, row.center().y - 11}, {22, 22}), "folder", 20, t.icon);
+  const ui::FontId title_font = ui::theme::semibold(14);
+  const std::string title(ui::bidi::visual(name));
+  const float title_w = ctx.text_width(title_font, title);
+  const float title_x = row.min.x + 28;
+  ui::widgets::row_text(ui, title_x, row.center().y, title, title_font, t.text, title_w + 1);
+  const float place_x = title_x + title_w + 4;
+  const ui::FontId small{"proportional", 12};
+  const std::string where = location_in(path, home ? std::optional<std::string_view>(*home) : std::nullopt);
+  const float room = std::max(0.0f, row.max.x - place_x - 110);
+  ui::widgets::row_text(ui, place_x, row.center().y, where, small, t.text_faint, room);
+  const ui::Response hover = ui.interact({row.min, {std::min(row.max.x, place_x + room), row.max.y}},
+                                         ui.make_id("pinned-title").with(path), ui::Sense::hover());
+  ui.hover_text(hover, path);
+  if (home::right_ghost_button(ui, row, "x", i18n::t("Unpin"), i18n::fmt(i18n::t("Unpin {folder}"), {{"folder", name}}))
+          .clicked) {
+    clicks.unpin = path;
+  }
   const auto listing = std::ranges::find(app.pinned.listings, path, &FolderListing::path);
   if (listing == app.pinned.listings.end()) return muted(ui, t, "Looking for PDFs…");
   if (listing->unavailable) {
@@ -287,12 +288,11 @@ void section(ui::Ui& ui, TavrelApp& app) {
   // Files dropped into a pinned folder show up without any input.
   if (!app.pinned.paths.empty()) ctx.request_repaint_after(kRefreshSeconds);
   SectionClicks clicks;
-  ui.horizontal([&](ui::Ui& row) {
-    row.label_in(i18n::t("Folders"), ui::theme::semibold(17));
-    row.horizontal_right_to_left([&](ui::Ui& right) {
-      clicks.pin = ui::widgets::ghost_button_sized(right, "folder-plus", i18n::t("Pin a folder…"), 30).clicked;
-    });
-  });
+  const ui::Rect header = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), 30});
+  ui::widgets::row_text(ui, header.min.x, header.center().y, i18n::t("Folders"), ui::theme::semibold(17), t.text,
+                        header.width());
+  const std::string_view pin = i18n::t("Pin a folder…");
+  clicks.pin = home::right_ghost_button(ui, header, "folder-plus", pin, pin).clicked;
   ui.add_space(4);
   if (app.pinned.paths.empty()) {
     ui.label_wrapped(i18n::t("Pin a folder to list its newest PDFs here, such as where your scanner or a synced cloud "
