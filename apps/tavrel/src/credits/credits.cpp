@@ -17,18 +17,42 @@ namespace i18n = ui::i18n;
 // The tables the build made from the project's history.
 #include "credits_table.inc"
 
-constexpr std::string_view kSortLabels[] = {"Name (A–Z)",
-                                            "Merged PRs",
-                                            "Commits",
-                                            "Lines added",
-                                            "Lines deleted",
-                                            "Line delta",
-                                            "Binary assets added",
-                                            "Binary assets removed",
-                                            "First commit",
-                                            "Last commit"};
-constexpr std::string_view kHeaders[] = {"Name", "PRs",  "Commits", "+LOC",  "−LOC",
-                                         "ΔLOC", "+Bin", "−Bin",    "First", "Last"};
+// The sort keys' labels in the Sort box and in the table header.
+std::string_view sort_label(std::uint8_t key) {
+  switch (key) {
+    case 0: return i18n::t("Name (A–Z)");
+    case 1: return i18n::t("Merged PRs");
+    case 2: return i18n::t("Commits");
+    case 3: return i18n::t("Lines added");
+    case 4: return i18n::t("Lines deleted");
+    case 5: return i18n::t("Line delta");
+    case 6: return i18n::t("Binary assets added");
+    case 7: return i18n::t("Binary assets removed");
+    case 8: return i18n::t("First commit");
+    default: return i18n::t("Last commit");
+  }
+}
+std::string_view header_label(std::uint8_t key) {
+  switch (key) {
+    case 0: return i18n::t("Name");
+    case 1: return i18n::t("PRs");
+    case 2: return i18n::t("Commits");
+    case 3: return i18n::t("+LOC");
+    case 4: return i18n::t("−LOC");
+    case 5: return i18n::t("ΔLOC");
+    case 6: return i18n::t("+Bin");
+    case 7: return i18n::t("−Bin");
+    case 8: return i18n::t("First");
+    default: return i18n::t("Last");
+  }
+}
+std::string_view name_choice(std::uint8_t n) {
+  switch (n) {
+    case 0: return i18n::t("Username");
+    case 1: return i18n::t("Display name");
+    default: return i18n::t("Real name");
+  }
+}
 constexpr float kColumns[] = {150, 48, 64, 72, 72, 72, 48, 48, 92, 92};
 constexpr float kRowHeight = 22;
 constexpr float kMaxHeight = 380;
@@ -172,13 +196,13 @@ void table(ui::Ui& ui, std::span<const Contributor> rows, View& view) {
   // becomes the key.
   ui.horizontal([&](ui::Ui& row) {
     for (std::uint8_t key = 0; key < 10; ++key) {
-      std::string text(i18n::t(kHeaders[key]));
+      std::string text(header_label(key));
       if (key == view.sort_key) text += view.reversed ? " ▲" : " ▼";
       const ui::Rect cell = row.allocate_exact_size({kColumns[key], kRowHeight});
       const ui::Response r = row.interact(cell, row.make_id("credits-header").with(key), ui::Sense::clickable());
       home::label_button(row.ctx(), r, text);
       row.painter().text({cell.min.x + 2, cell.min.y + 3}, ui::theme::semibold(13), text, t.text);
-      row.hover_text(r, i18n::t(kSortLabels[key]));
+      row.hover_text(r, sort_label(key));
       if (r.clicked) {
         if (key == view.sort_key) {
           view.reversed = !view.reversed;
@@ -223,15 +247,14 @@ void contributors_ui(ui::Ui& ui, std::span<const Contributor> rows) {
   const ui::FontId body = ctx.style().text_style(ui::TextStyle::Body);
   ui.horizontal_wrapped({8, 6}, ui.layout_right_to_left(), [&](ui::Ui& row) {
     row.label_in(i18n::t("Show"), body, t.text);
-    static constexpr std::string_view kNames[] = {"Username", "Display name", "Real name"};
     for (std::uint8_t n = 0; n < 3; ++n) {
-      if (row.selectable(view.name_shown == n, i18n::t(kNames[n])).clicked) view.name_shown = n;
+      if (row.selectable(view.name_shown == n, name_choice(n)).clicked) view.name_shown = n;
     }
     row.label_in("|", body, t.text_faint);
     row.label_in(i18n::t("Sort"), body, t.text);
-    row.combo("credits-sort", i18n::t(kSortLabels[view.sort_key]), [&](ui::Ui& list) {
+    row.combo("credits-sort", sort_label(view.sort_key), [&](ui::Ui& list) {
       for (std::uint8_t key = 0; key < 10; ++key) {
-        if (list.selectable(view.sort_key == key, i18n::t(kSortLabels[key])).clicked) {
+        if (list.selectable(view.sort_key == key, sort_label(key)).clicked) {
           choose_key(view, key);
           list.close_popup();
         }

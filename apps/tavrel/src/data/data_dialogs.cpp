@@ -23,8 +23,8 @@ std::string shown_path(const std::filesystem::path& path) { return platform::utf
 
 void write_then_say(TavrelApp& app, const std::filesystem::path& path, std::string_view bytes, std::string done) {
   if (auto written = editing::write_atomically(path, bytes); !written) {
-    app.notify_fmt("Couldn't write {name}: {e}",
-                   {{"name", platform::excerpt(shown_path(path))}, {"e", written.error().text()}});
+    app.notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
+                         {{"name", platform::excerpt(shown_path(path))}, {"e", written.error().text()}}));
     return;
   }
   app.notify(std::move(done));
@@ -85,8 +85,8 @@ void TavrelApp::merge_data_dialog() {
       const std::string name = platform::utf8_lossy(path.filename().native());
       auto bytes = platform::read_file_bytes(path);
       if (!bytes) {
-        app.notify_fmt("Couldn't read {name}: {e}",
-                       {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}});
+        app.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+                             {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
         return;
       }
       files.push_back({name, std::make_shared<const cos::Buffer>(std::move(*bytes))});
@@ -129,7 +129,7 @@ void TavrelApp::export_data_dialog(bool comments, bool fields) {
             // The table formats hold form values only: a comments export in
             // one of them would write none of the comments.
             if (comments && format != xfdf::Format::Xfdf && format != xfdf::Format::Fdf) {
-              app.notify_tr("Comments can be exported as XFDF or FDF only");
+              app.notify(std::string(i18n::t("Comments can be exported as XFDF or FDF only")));
               return;
             }
             auto bytes = app.session.export_data(id, format.value, comments, fields);
@@ -146,8 +146,8 @@ void TavrelApp::import_data_dialog() {
   ask_one(std::move(request), active_doc(), [](TavrelApp& app, std::filesystem::path path) {
     auto bytes = platform::read_file_bytes(path);
     if (!bytes) {
-      app.notify_fmt("Couldn't read {name}: {e}",
-                     {{"name", platform::excerpt(shown_path(path))}, {"e", files::read_error_text(bytes.error())}});
+      app.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", platform::excerpt(shown_path(path))},
+                                                                  {"e", files::read_error_text(bytes.error())}}));
       return;
     }
     (void)app.apply_edit(engine::Edit::ImportData{platform::utf8_lossy(path.filename().native()),
@@ -160,8 +160,8 @@ void TavrelApp::export_office_dialog(std::uint8_t format) {
   if (format > 2) return;
   const std::string_view ext = kExtensions[format];
   if (!office_exporter) {
-    notify_fmt("`{command}` {when}",
-               {{"command", "export." + std::string(ext)}, {"when", i18n::t("is not available yet")}});
+    notify(i18n::fmt(i18n::t("`{command}` {when}"),
+                     {{"command", "export." + std::string(ext)}, {"when", i18n::t("is not available yet")}}));
     return;
   }
   if (!commit_form_typing()) return;

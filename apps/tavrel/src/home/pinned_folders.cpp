@@ -224,9 +224,9 @@ void file_row(ui::Ui& ui, const ui::Tokens& t, const FolderFile& file, std::size
   if (r.clicked) clicks.open = file.path;
 }
 
-void muted(ui::Ui& ui, const ui::Tokens& t, std::string_view english) {
+void muted(ui::Ui& ui, const ui::Tokens& t, std::string_view text) {
   ui.add_space(2);
-  ui.label_wrapped(i18n::t(english), ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
+  ui.label_wrapped(text, ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
 }
 
 void folder(ui::Ui& ui, TavrelApp& app, const ui::Tokens& t, const std::string& path, std::int64_t now,
@@ -255,12 +255,13 @@ void folder(ui::Ui& ui, TavrelApp& app, const ui::Tokens& t, const std::string& 
     clicks.unpin = path;
   }
   const auto listing = std::ranges::find(app.pinned.listings, path, &FolderListing::path);
-  if (listing == app.pinned.listings.end()) return muted(ui, t, "Looking for PDFs…");
+  if (listing == app.pinned.listings.end()) return muted(ui, t, i18n::t("Looking for PDFs…"));
   if (listing->unavailable) {
     return muted(ui, t,
-                 "This folder isn't available right now. It may have moved, or its drive or cloud sync is offline.");
+                 i18n::t("This folder isn't available right now. It may have moved, or its drive or cloud sync is "
+                         "offline."));
   }
-  if (listing->files.empty()) return muted(ui, t, "No PDFs in this folder yet");
+  if (listing->files.empty()) return muted(ui, t, i18n::t("No PDFs in this folder yet"));
   const bool expanded = std::ranges::find(app.pinned.expanded, path) != app.pinned.expanded.end();
   const std::size_t shown = expanded ? listing->files.size() : std::min(kCollapsed, listing->files.size());
   for (std::size_t i = 0; i < shown; ++i) file_row(ui, t, listing->files[i], i, now, clicks);
@@ -337,21 +338,22 @@ std::string ago(std::int64_t modified, std::int64_t now) {
 bool TavrelApp::pin_folder(std::string_view path) {
   const std::optional<std::string> cleaned = folders_ui::clean(path);
   if (!cleaned) {
-    notify_tr("Choose a folder on this computer to pin");
+    notify(std::string(i18n::t("Choose a folder on this computer to pin")));
     return false;
   }
   const std::string name = folders_ui::folder_name(*cleaned);
   if (std::ranges::find(pinned.paths, *cleaned) != pinned.paths.end()) {
-    notify_fmt("{folder} is already pinned to Home", {{"folder", name}});
+    notify(i18n::fmt(i18n::t("{folder} is already pinned to Home"), {{"folder", name}}));
     return true;
   }
   if (pinned.paths.size() >= kMaxPinnedFolders) {
-    notify_fmt("You can pin up to {n} folders. Unpin one first.", {{"n", std::to_string(kMaxPinnedFolders)}});
+    notify(i18n::fmt(i18n::t("You can pin up to {n} folders. Unpin one first."),
+                     {{"n", std::to_string(kMaxPinnedFolders)}}));
     return false;
   }
   pinned.paths.push_back(*cleaned);
   pinned.dirty = true;
-  notify_fmt("Pinned {folder} to Home", {{"folder", name}});
+  notify(i18n::fmt(i18n::t("Pinned {folder} to Home"), {{"folder", name}}));
   return true;
 }
 
