@@ -70,8 +70,7 @@ int three_way(const T& a, const T& b) {
 int compare_texts(std::string_view a, std::string_view b) { return three_way(a, b); }
 
 std::string name_key(const Contributor& row, std::uint8_t name_shown) {
-  std::string_view name = shown_name(row, name_shown);
-  std::string text(name);
+  const std::string text = shown_name(row, name_shown);
   std::string_view rest = text;
   while (rest.starts_with('@')) rest.remove_prefix(1);
   return platform::lowercase(rest);
