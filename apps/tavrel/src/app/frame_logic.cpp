@@ -192,8 +192,7 @@ void TavrelApp::autosave_step(ui::Context& c) {
   }
 }
 
-// The update check's result, taken without waiting.
-void TavrelApp::update_check_step(ui::Context&) {}
+// The update check's result is taken without waiting (updates.cpp).
 
 // The printer list, taken without waiting.
 void TavrelApp::printers_step(ui::Context&) {}

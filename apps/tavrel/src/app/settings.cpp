@@ -333,7 +333,7 @@ std::string TavrelApp::persist() const {
   doc.insert("docking_left_open", docking_left_open);
   doc.insert("flatten_fill_sign", flatten_fill_sign);
   doc.insert("language", language);
-  Array folders(pinned.folders.begin(), pinned.folders.end());
+  Array folders(pinned.paths.begin(), pinned.paths.end());
   doc.insert("pinned_folders", std::move(folders));
   Array recent_files;
   for (const RecentFile& r : recent) {
@@ -430,9 +430,10 @@ bool TavrelApp::restore(std::string_view text) {
       auto cleaned = path != nullptr ? folders_ui::clean(*path) : std::nullopt;
       if (cleaned && std::find(kept.begin(), kept.end(), *cleaned) == kept.end()) kept.push_back(std::move(*cleaned));
     }
-    pinned.folders = std::move(kept);
+    pinned.paths = std::move(kept);
     pinned.listings.clear();
-    pinned.refresh_requested = true;
+    pinned.expanded.clear();
+    pinned.dirty = true;
   }
 
   if (const std::string* name = text_of(get("theme"))) {

@@ -35,6 +35,7 @@
 #include "dialogs/redact_search.h"
 #include "dialogs/result_drafts.h"
 #include "engine/actions.h"
+#include "engine/data_files.h"
 #include "engine/session.h"
 #include "files/files.h"
 #include "files/page_clipboard.h"
@@ -52,6 +53,7 @@
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 
@@ -761,6 +763,43 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::vector<HiddenCategory> hidden_categories;
   // The rules kept from the last accessibility report, by their codes.
   std::vector<std::uint8_t> a11y_kept_rules;
+
+  // --- Home's pinned folders, data files, the update check (home/,
+  // data/, updates/) ---
+
+  // Pins a folder to Home: true when it is pinned afterwards (also when it
+  // already was), false when the path was refused or eight are pinned; says
+  // which in the status.
+  bool pin_folder(std::string_view path);
+  // Removes the folder, its listing and its expanded mark; no message.
+  void unpin_folder(std::string_view path);
+  // Asks for a folder and pins it.
+  void pin_folder_dialog();
+  // Starts a listing when one is due (the list changed, none yet, the clock
+  // went back, or 5 seconds since the last start) and no lister runs; `now`
+  // is the GUI clock.
+  void refresh_pinned(double now);
+  // Takes the lister's delivery, keeping the listings of folders still
+  // pinned; forgets a lister that ended without one.
+  void poll_pinned();
+  // "Merge data files into spreadsheet…": asks for the files, merges them
+  // and asks where to save the table.
+  void merge_data_dialog();
+  void merge_data_files(std::vector<engine::DataFile> files);
+  // "Export all comments…" and "Export form data…".
+  void export_data_dialog(bool comments, bool fields);
+  // "Import comments…" and "Import form data…": one file, applied to the
+  // document active when the dialog opened while it is unchanged.
+  void import_data_dialog();
+  // "Export to Word/HTML/RTF…" (format 0, 1, 2), through `office_exporter`.
+  void export_office_dialog(std::uint8_t format);
+  // The office export; none: not available yet.
+  std::function<std::expected<std::string, std::string>(const engine::Document&, std::uint8_t)> office_exporter;
+  // "Check for updates…": the releases page without a fetcher, else the
+  // update dialog (`update_window_open`) and one check at a time.
+  void check_for_updates();
+  std::shared_ptr<const updates::Fetcher> release_fetcher;
+  updates::Updates updates;
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it

@@ -262,6 +262,17 @@ constexpr HandlerRow kHandlers[] = {
     {"help.about", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::About}; }},
     {"view.focus_page_input", [](TavrelApp& app) { chrome::focus_page_input(app); }},
     {"ocr.enhance_camera", [](TavrelApp& app) { chrome::enhance_camera(app); }},
+    // Home's folders, the data files and the update check.
+    {"file.pin_folder", [](TavrelApp& app) { app.pin_folder_dialog(); }},
+    {"help.check_updates", [](TavrelApp& app) { app.check_for_updates(); }},
+    {"comment.import", [](TavrelApp& app) { app.import_data_dialog(); }},
+    {"comment.export", [](TavrelApp& app) { app.export_data_dialog(true, false); }},
+    {"form.import_data", [](TavrelApp& app) { app.import_data_dialog(); }},
+    {"form.export_data", [](TavrelApp& app) { app.export_data_dialog(false, true); }},
+    {"form.merge_data", [](TavrelApp& app) { app.merge_data_dialog(); }},
+    {"export.docx", [](TavrelApp& app) { app.export_office_dialog(0); }},
+    {"export.html", [](TavrelApp& app) { app.export_office_dialog(1); }},
+    {"export.rtf", [](TavrelApp& app) { app.export_office_dialog(2); }},
 };
 
 Handler handler_of(std::string_view id) {

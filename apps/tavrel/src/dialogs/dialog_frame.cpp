@@ -70,23 +70,6 @@ void recheck_link(TavrelApp& app) {
   app.notify(link_refusal(source, checked.error()));
 }
 
-// The update window until the release check comes: its header, that no
-// check has run, and "Close".
-void update_window(ui::Ui& ui, const ui::Tokens& colours, bool& close) {
-  ui.frame(ui::FrameStyle{}, 420.0f, [&](ui::Ui& body) {
-    body.horizontal([&](ui::Ui& row) {
-      ui::icons::paint(row, row.allocate_exact_size({22, 22}), "cloud", 22, colours.accent);
-      row.label_in(i18n::t("Check for updates"), ui::theme::semibold(16), colours.text);
-    });
-    body.add_space(8);
-    body.label_in(i18n::t("No check has run yet."), body.ctx().style().text_style(ui::TextStyle::Body), colours.text);
-    body.add_space(12);
-    body.horizontal_right_to_left([&](ui::Ui& row) {
-      if (ui::widgets::pill_button(row, i18n::t("Close"), true).clicked) close = true;
-    });
-  });
-}
-
 void drop_drafts(TavrelApp& app) {
   app.description_draft.reset();
   app.initial_view_draft.reset();
@@ -195,11 +178,14 @@ void show(TavrelApp& app, ui::Context& ctx) {
 
   // 4. The update window.
   if (app.update_window_open) {
-    bool close = false;
-    if (ctx.modal(kUpdateModal, top == Modal::Update, [&](ui::Ui& ui) { update_window(ui, colours, close); })) {
-      close = true;
+    updates::DialogChoice choice;
+    if (ctx.modal(kUpdateModal, top == Modal::Update,
+                  [&](ui::Ui& ui) { updates::dialog(ui, colours, app.updates.state, choice); })) {
+      // Escape and the backdrop close it without opening anything.
+      choice = {true, std::nullopt};
     }
-    if (close) app.update_window_open = false;
+    if (choice.close) app.update_window_open = false;
+    if (choice.open) app.open_url(std::move(*choice.open));
   }
 
   // 5. The open dialog.

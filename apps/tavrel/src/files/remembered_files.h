@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json/value.h"
+#include "platform/guarded.h"
 
 namespace tavrel::desktop {
 
@@ -76,13 +78,42 @@ std::string absolute(const std::filesystem::path& path);
 
 }  // namespace last_session
 
-// The home screen's pinned folders.
+// One PDF of a pinned folder's listing.
+struct FolderFile {
+  std::string name;
+  std::string path;
+  std::uint64_t size = 0;
+  // The last write, in seconds since 1970 (UTC); none when unknown.
+  std::optional<std::int64_t> modified;
+  friend bool operator==(const FolderFile&, const FolderFile&) = default;
+};
+
+// A pinned folder's newest PDFs (at most 100), how many it holds, and
+// whether it could be opened at all.
+struct FolderListing {
+  std::string path;
+  std::vector<FolderFile> files;
+  std::uint64_t total = 0;
+  bool unavailable = false;
+  friend bool operator==(const FolderListing&, const FolderListing&) = default;
+};
+
+// What the lister thread fills once; shared with it.
+using FolderInbox = platform::Guarded<std::optional<std::vector<FolderListing>>>;
+
+// The home screen's pinned folders, in pinning order, and their listings
+// as the background lister last delivered them.
 struct PinnedFolders {
-  std::vector<std::string> folders;
-  // The folders' listings as last read, by folder.
-  std::map<std::string, std::vector<std::string>> listings;
-  // The listings are to be read again.
-  bool refresh_requested = false;
+  // GUI-clock seconds at which the last listing started.
+  std::optional<double> last_refresh;
+  std::vector<std::string> paths;
+  std::vector<FolderListing> listings;
+  // Folders whose whole listing is shown; not saved.
+  std::vector<std::string> expanded;
+  // Present while a lister runs.
+  std::shared_ptr<FolderInbox> inbox;
+  // The list changed since the last listing started: the next one is due.
+  bool dirty = false;
 };
 
 // At most this many folders are pinned.

@@ -2,6 +2,7 @@
 
 #include "app/tavrel_app.h"
 #include "engine/catalog.h"
+#include "home/home.h"
 #include "panels/panel_widgets.h"
 #include "panels/tools_panel.h"
 #include "ui/i18n.h"
@@ -19,18 +20,7 @@ void page(TavrelApp&, ui::Ui&) {}
 }  // namespace combine_ui
 
 namespace home {
-void show(TavrelApp&, ui::Ui& ui) {
-  const ui::Tokens t = ui::Tokens::get(ui.ctx());
-  ui::FrameStyle margin;
-  margin.inner_margin = ui::Margin::same(32);
-  ui.frame(margin, std::nullopt, [&](ui::Ui& inner) {
-    ui::widgets::tavrel_mark(inner, 40);
-    inner.add_space(8);
-    inner.label_in("Tavrel", ui::theme::semibold(17), t.text);
-    inner.label_in(ui::i18n::t("Open a PDF file to start."), inner.ctx().style().text_style(ui::TextStyle::Body),
-                   t.text_muted);
-  });
-}
+void show(TavrelApp& app, ui::Ui& ui) { page(app, ui); }
 }  // namespace home
 
 namespace prepare {

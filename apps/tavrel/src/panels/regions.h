@@ -65,7 +65,7 @@ void page(TavrelApp& app, ui::Ui& ui);
 }  // namespace combine_ui
 
 namespace home {
-// The product mark and a first sentence.
+// The home page (home/home.cpp).
 void show(TavrelApp& app, ui::Ui& ui);
 }  // namespace home
 

@@ -121,6 +121,10 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
   }
   app->auto_scale = 1.0f;
   app->use_system_store = true;
+  // The release check asks a feed only where one is configured.
+  if (std::string feed = updates::feed_address(); !feed.empty()) {
+    app->release_fetcher = std::make_shared<const updates::Fetcher>(updates::feed_fetcher(std::move(feed)));
+  }
   if (server) app->os_events = single_instance::Server::connect(*server, cc.ctx);
   if (launch.control) {
     if (auto started = start_control(*app, cc.ctx, *launch.control); !started) {

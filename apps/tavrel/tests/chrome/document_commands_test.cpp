@@ -563,11 +563,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
   const Case cases[] = {
       {"page.replace", Doc::Plain},
       {"page.extract", Doc::Plain},
-      {"comment.import", Doc::Plain},
-      {"comment.export", Doc::Marked},
-      {"form.import_data", Doc::Form},
-      {"form.export_data", Doc::Form},
-      {"form.merge_data", Doc::Plain},
       {"form.detect", Doc::Plain},
       {"form.field.properties", Doc::Form},
       {"sign.certify_invisible", Doc::Plain},
@@ -576,9 +571,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
       {"protect.remove_hidden", Doc::Plain},
       {"edit.links_from_urls", Doc::Plain},
       {"edit.image", Doc::Plain},
-      {"export.docx", Doc::Plain},
-      {"export.html", Doc::Plain},
-      {"export.rtf", Doc::Plain},
       {"optimize.reduce", Doc::Plain},
       {"ocr.recognize_batch", Doc::Plain},
       {"a11y.check", Doc::Plain},
@@ -620,9 +612,11 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     const bool document_command =
         std::ranges::any_of(kDocumentGroups, [&](std::string_view group) { return id.starts_with(group); });
     // The window's own rows among them, run by the dispatcher's table.
-    static constexpr std::string_view kWindowRows[] = {"page.rotate",  "page.rotate_ccw",   "page.delete",
-                                                       "page.combine", "comment.list",      "form.fields",
-                                                       "sign.panel",   "ocr.enhance_camera"};
+    static constexpr std::string_view kWindowRows[] = {
+        "page.rotate",     "page.rotate_ccw", "page.delete",      "page.combine",
+        "comment.list",    "form.fields",     "sign.panel",       "ocr.enhance_camera",
+        "comment.import",  "comment.export",  "form.import_data", "form.export_data",
+        "form.merge_data", "export.docx",     "export.html",      "export.rtf"};
     if (!document_command || std::ranges::find(kWindowRows, id) != std::end(kWindowRows)) continue;
     EXPECT_TRUE(handled || waiting.contains(id)) << id << " neither runs nor waits";
   }

@@ -59,12 +59,13 @@ TEST(DesktopCommands, ALaunchOptionDrawsDarkAndAnInjectedKeyOpensAndClosesThePal
             R"({"id":2,"jsonrpc":"2.0","result":{"requested":[800.0,600.0]}})");
   const ui::ColorImage before = screenshot(client);
   // The central region, below the tab strip and the mode bar, is the dark
-  // theme's sunken colour.
+  // theme's sunken colour, and the home page's cards on it its card colour.
   const int scale = before.width / 800;
   ASSERT_GE(scale, 1);
   const ui::Color32 sunken{0x19, 0x19, 0x1C, 255};
+  const ui::Color32 card{0x26, 0x26, 0x2A, 255};
   EXPECT_EQ(before.pixel(790 * scale, 590 * scale), sunken);
-  EXPECT_EQ(before.pixel(400 * scale, 500 * scale), sunken);
+  EXPECT_EQ(before.pixel(400 * scale, 500 * scale), card);
 
   EXPECT_EQ(client.call(R"({"jsonrpc":"2.0","id":3,"method":"ui.key","params":{"key":"K","modifiers":["command"]}})"),
             R"({"id":3,"jsonrpc":"2.0","result":{"key":"K"}})");
