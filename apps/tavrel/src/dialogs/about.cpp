@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "credits/credits.h"
 #include "platform/version.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
@@ -68,9 +69,13 @@ std::optional<std::string_view> about_body(ui::Ui& ui, const ui::Tokens& colours
   ui.ctx().data_insert(kAboutTab, tab);
   ui.separator();
   std::optional<std::string_view> clicked;
-  // The Contributors and Models tabs show the credits views, which come
-  // with the credits; until then they are empty.
-  if (tab != 1 && tab != 2) about_tab_body(ui, colours, clicked);
+  if (tab == 1) {
+    credits::contributors_ui(ui);
+  } else if (tab == 2) {
+    credits::models_ui(ui);
+  } else {
+    about_tab_body(ui, colours, clicked);
+  }
   return clicked;
 }
 
