@@ -62,9 +62,7 @@ void run_scripts(JSContext* cx, detail::Host& host, std::string_view script, con
     ~Unset() { JS_SetContextPrivate(cx, nullptr); }
   } unset{cx};
 
-  static const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
-  JS::RealmOptions realm_options;
-  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realm_options));
+  JS::RootedObject global(cx, detail::new_global(cx));
   if (!global) {
     outcome.error = detail::failure(cx, control);
     return;

@@ -387,9 +387,7 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
     ~Unset() { JS_SetContextPrivate(cx, nullptr); }
   } unset{cx};
 
-  static const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
-  JS::RealmOptions realm_options;
-  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realm_options));
+  JS::RootedObject global(cx, detail::new_global(cx));
   if (!global) {
     outcome.error = detail::failure(cx, control).display();
     return;
@@ -470,10 +468,7 @@ void warm_up() {
     auto cx = detail::new_context(JS::DefaultHeapMaxBytes);
     if (!cx) return;
     {
-      static const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
-      JS::RealmOptions realm_options;
-      JS::RootedObject global(*cx,
-                              JS_NewGlobalObject(*cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realm_options));
+      JS::RootedObject global(*cx, detail::new_global(*cx));
       if (global) {
         JSAutoRealm realm(*cx, global);
         JS::RootedValue ignored(*cx);

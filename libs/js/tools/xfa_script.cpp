@@ -20,6 +20,7 @@
 #include <thread>
 #include <variant>
 
+#include "form_tree.h"
 #include "js/formcalc.h"
 #include "js/xfa_run.h"
 #include "json/read.h"
@@ -37,38 +38,6 @@ int usage() {
       "[--linger MS] SCRIPT\n",
       stderr);
   return 2;
-}
-
-xfa::XfaNode node_of(const json::Value& value) {
-  xfa::XfaNode node;
-  const auto* object = value.as_object();
-  if (!object) return node;
-  const auto text = [object](std::string_view key) {
-    const auto* v = object->find(key);
-    return v && v->as_string() ? *v->as_string() : std::string();
-  };
-  const auto number = [object](std::string_view key) -> std::optional<std::uint64_t> {
-    const auto* v = object->find(key);
-    return v ? v->as_u64() : std::nullopt;
-  };
-  const auto flag = [object](std::string_view key) {
-    const auto* v = object->find(key);
-    return v && v->as_bool().value_or(false);
-  };
-  node.max = number("max");
-  node.name = text("name");
-  node.som = text("som");
-  node.value = text("value");
-  node.presence = text("presence");
-  node.access = text("access");
-  node.min = number("min").value_or(0);
-  node.index = number("index").value_or(0);
-  node.numeric = flag("numeric");
-  node.repeatable = flag("repeatable");
-  node.kind = static_cast<std::uint8_t>(std::min<std::uint64_t>(number("kind").value_or(255), 255));
-  if (const auto* children = object->find("children"); children && children->as_array())
-    for (const auto& child : *children->as_array()) node.children.push_back(node_of(child));
-  return node;
 }
 
 json::Value effect_json(const xfa::XfaEffect& effect) {
@@ -196,7 +165,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "xfa-script: %s is no JSON form tree\n", tree_file->c_str());
       return 1;
     }
-    root = node_of(*value);
+    root = xfa::node_of(*value);
   }
   const xfa::XfaEvent event{event_name, target, "", ""};
   const xfa::XfaDocFacts facts{"", 0, 1};
