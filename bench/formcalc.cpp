@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "form_tree.h"
 #include "js/formcalc.h"
 #include "json/read.h"
 
@@ -51,40 +52,6 @@ xfa::XfaNode form() {
   return root;
 }
 
-// A form node from JSON: keys as the node's fields, missing ones at their
-// defaults, "max" null or absent for unlimited.
-xfa::XfaNode node_of(const tavrel::json::Value& value) {
-  xfa::XfaNode node;
-  const auto* object = value.as_object();
-  if (!object) return node;
-  const auto text = [object](std::string_view key) {
-    const auto* v = object->find(key);
-    return v && v->as_string() ? *v->as_string() : std::string();
-  };
-  const auto number = [object](std::string_view key) -> std::optional<std::uint64_t> {
-    const auto* v = object->find(key);
-    return v ? v->as_u64() : std::nullopt;
-  };
-  const auto flag = [object](std::string_view key) {
-    const auto* v = object->find(key);
-    return v && v->as_bool().value_or(false);
-  };
-  node.max = number("max");
-  node.name = text("name");
-  node.som = text("som");
-  node.value = text("value");
-  node.presence = text("presence");
-  node.access = text("access");
-  node.min = number("min").value_or(0);
-  node.index = number("index").value_or(0);
-  node.numeric = flag("numeric");
-  node.repeatable = flag("repeatable");
-  node.kind = static_cast<std::uint8_t>(std::min<std::uint64_t>(number("kind").value_or(255), 255));
-  if (const auto* children = object->find("children"); children && children->as_array())
-    for (const auto& child : *children->as_array()) node.children.push_back(node_of(child));
-  return node;
-}
-
 // The form of TAVREL_BENCH_FORMCALC_TREE, or none when it is unset or
 // cannot be read (the run then reports the reason).
 std::optional<xfa::XfaNode> tree_to_run(std::string& problem) {
@@ -97,7 +64,7 @@ std::optional<xfa::XfaNode> tree_to_run(std::string& problem) {
     problem = std::string("the form tree could not be read: ") + path;
     return std::nullopt;
   }
-  return node_of(*value);
+  return xfa::node_of(*value);
 }
 
 std::string target_to_run() {

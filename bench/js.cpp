@@ -15,6 +15,7 @@
 #include "engine/session.h"
 #include "engine_fixture.h"
 #include "js/run.h"
+#include "js/xfa_run.h"
 
 namespace {
 
@@ -77,6 +78,48 @@ void BM_event_run(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_event_run)->Name("event_run")->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// A form of 1,000 nodes: 100 subforms of 9 fields each, under one top node.
+tavrel::js::xfa::XfaNode thousand_node_form() {
+  tavrel::js::xfa::XfaNode root;
+  root.name = "form1";
+  root.som = "form1[0]";
+  root.kind = 1;
+  for (int s = 0; s < 100; ++s) {
+    tavrel::js::xfa::XfaNode sub;
+    sub.name = "part" + std::to_string(s);
+    sub.som = root.som + "." + sub.name + "[0]";
+    sub.kind = 1;
+    for (int f = 0; f < 9; ++f) {
+      tavrel::js::xfa::XfaNode field;
+      field.name = "f" + std::to_string(f);
+      field.som = sub.som + "." + field.name + "[0]";
+      field.kind = 2;
+      field.value = std::to_string(s * f);
+      sub.children.push_back(std::move(field));
+    }
+    root.children.push_back(std::move(sub));
+  }
+  return root;
+}
+
+// One click script of one line on that form, on its own worker and context,
+// beside event_run.
+void BM_xfa_event_run(benchmark::State& state) {
+  const tavrel::js::xfa::XfaNode form = thousand_node_form();
+  const tavrel::js::xfa::XfaEvent event{"click", "form1[0].part7[0].f3[0]", "", ""};
+  for (auto _ : state) {
+    state.PauseTiming();
+    tavrel::js::xfa::XfaNode root = form;
+    state.ResumeTiming();
+    auto outcome =
+        tavrel::js::xfa::run_xfa_within("xfa.host.messageBox('Saved: ' + xfa.host.numPages + ' pages')", event,
+                                        {"Invoice", 0, 2}, std::move(root), 1'000'000, 256, std::chrono::seconds(3));
+    if (outcome.error || outcome.effects.size() != 1) state.SkipWithError("the click script failed");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_xfa_event_run)->Name("xfa_event_run")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Every field read through its field object, each line's colour set, the
 // total formatted with grouping: the work of a typical calculate script.

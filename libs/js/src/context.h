@@ -4,6 +4,12 @@
 
 #include <jsapi.h>
 
+#include <cstdint>
+
+namespace tavrel::js::xfa {
+struct XHost;
+}
+
 namespace tavrel::js::detail {
 
 struct Host;
@@ -12,6 +18,10 @@ class RunControl;
 struct ContextData {
   Host* host = nullptr;
   RunControl* control = nullptr;
+  // The host of an XFA run, and the bytes of text it keeps outside the
+  // engine, held within the run's memory limit.
+  xfa::XHost* xhost = nullptr;
+  std::uint64_t xfa_kept = 0;
 };
 
 inline ContextData* context_data(JSContext* cx) { return static_cast<ContextData*>(JS_GetContextPrivate(cx)); }

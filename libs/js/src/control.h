@@ -16,6 +16,13 @@ struct JSContext;
 
 namespace tavrel::js::detail {
 
+class RunControl;
+
+// Why a run ended early: a limit it hit, or what the script threw (taken off
+// the context). The engine's own reports of exhausted memory and stack are
+// the run's limits.
+Error failure(JSContext* cx, const RunControl& control);
+
 class RunControl {
  public:
   // Installs the memory callback on `cx` (whose interrupt callback must be

@@ -7,6 +7,7 @@
 #include <string>
 
 struct JSContext;
+class JSObject;
 
 namespace tavrel::js::detail {
 
@@ -20,5 +21,8 @@ std::expected<void, std::string> start_engine();
 // Destroyed on the same thread with destroy_context.
 std::expected<JSContext*, std::string> new_context(std::uint64_t heap_bytes);
 void destroy_context(JSContext* cx);
+
+// A new global object of a run's own, or none (an error pending).
+JSObject* new_global(JSContext* cx);
 
 }  // namespace tavrel::js::detail

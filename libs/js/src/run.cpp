@@ -50,19 +50,6 @@ bool evaluate(JSContext* cx, detail::RunControl& control, std::string_view sourc
   return JS::Evaluate(cx, options, text, result);
 }
 
-// Why the run ended early: a limit it hit, or what the script threw. The
-// engine's own reports of exhausted memory and stack are the run's limits.
-Error failure(JSContext* cx, const detail::RunControl& control) {
-  if (auto why = control.stopped()) return Error(*why);
-  if (!JS_IsExceptionPending(cx)) return Error(Error::Kind::Internal);
-  detail::Thrown thrown = detail::take_exception(cx);
-  if (auto why = control.stopped()) return Error(*why);
-  if (thrown.engine_message == "JSMSG_OUT_OF_MEMORY" || thrown.engine_message == "JSMSG_ALLOC_OVERFLOW")
-    return Error(Error::Kind::MemoryLimit);
-  if (thrown.engine_message == "JSMSG_OVER_RECURSED") return Error(Error::Kind::DepthLimit);
-  return Error(Error::Kind::Thrown, std::move(thrown.text));
-}
-
 // Runs the scripts in the context; the outcome's event members and error
 // are filled in, the host keeps what the scripts recorded.
 void run_scripts(JSContext* cx, detail::Host& host, std::string_view script, const Event& event,
@@ -75,17 +62,15 @@ void run_scripts(JSContext* cx, detail::Host& host, std::string_view script, con
     ~Unset() { JS_SetContextPrivate(cx, nullptr); }
   } unset{cx};
 
-  static const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
-  JS::RealmOptions realm_options;
-  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realm_options));
+  JS::RootedObject global(cx, detail::new_global(cx));
   if (!global) {
-    outcome.error = failure(cx, control);
+    outcome.error = detail::failure(cx, control);
     return;
   }
   JSAutoRealm realm(cx, global);
   JS::RootedObject event_object(cx);
   if (!detail::install(cx, global, host, event, &event_object)) {
-    outcome.error = failure(cx, control);
+    outcome.error = detail::failure(cx, control);
     return;
   }
   if (auto started = control.start(); !started) {
@@ -95,12 +80,12 @@ void run_scripts(JSContext* cx, detail::Host& host, std::string_view script, con
   JS::RootedValue completion(cx);
   for (const std::string& doc_script : doc_scripts) {
     if (!evaluate(cx, control, doc_script, &completion)) {
-      outcome.error = failure(cx, control);
+      outcome.error = detail::failure(cx, control);
       return;
     }
   }
   if (!evaluate(cx, control, script, &completion)) {
-    outcome.error = failure(cx, control);
+    outcome.error = detail::failure(cx, control);
     return;
   }
   // Read back from the event object the run made, whatever the global
@@ -109,13 +94,13 @@ void run_scripts(JSContext* cx, detail::Host& host, std::string_view script, con
   if (!completion.isUndefined()) {
     result = detail::text(cx, completion);
     if (!result) {
-      outcome.error = failure(cx, control);
+      outcome.error = detail::failure(cx, control);
       return;
     }
   }
   JS::RootedValue property(cx);
   if (!JS_GetProperty(cx, event_object, "rc", &property)) {
-    outcome.error = failure(cx, control);
+    outcome.error = detail::failure(cx, control);
     return;
   }
   const bool rc = JS::ToBoolean(property);
@@ -123,7 +108,7 @@ void run_scripts(JSContext* cx, detail::Host& host, std::string_view script, con
   std::optional<std::string> change;
   if (!JS_GetProperty(cx, event_object, "value", &property) || !(value = detail::text(cx, property)) ||
       !JS_GetProperty(cx, event_object, "change", &property) || !(change = detail::text(cx, property))) {
-    outcome.error = failure(cx, control);
+    outcome.error = detail::failure(cx, control);
     return;
   }
   outcome.result = std::move(result);
@@ -165,6 +150,21 @@ std::optional<Error> refused(std::string_view script, std::span<const std::strin
 }
 
 }  // namespace
+
+namespace detail {
+
+Error failure(JSContext* cx, const RunControl& control) {
+  if (auto why = control.stopped()) return Error(*why);
+  if (!JS_IsExceptionPending(cx)) return Error(Error::Kind::Internal);
+  Thrown thrown = take_exception(cx);
+  if (auto why = control.stopped()) return Error(*why);
+  if (thrown.engine_message == "JSMSG_OUT_OF_MEMORY" || thrown.engine_message == "JSMSG_ALLOC_OVERFLOW")
+    return Error(Error::Kind::MemoryLimit);
+  if (thrown.engine_message == "JSMSG_OVER_RECURSED") return Error(Error::Kind::DepthLimit);
+  return Error(Error::Kind::Thrown, std::move(thrown.text));
+}
+
+}  // namespace detail
 
 Outcome run_here(std::string_view script, const Event& event, const DocInfo& doc, std::span<const FieldState> fields,
                  std::span<const std::string> doc_scripts, const Limits& limits) {

@@ -208,7 +208,7 @@ void clip_result(XfaOutcome& outcome) {
 }
 
 XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
-                         std::function<void(platform::Channel<Step>&)> body) {
+                         std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon) {
   // Shared with the worker, which may outlive this call.
   auto channel = std::make_shared<platform::Channel<Step>>();
   auto worker = platform::Thread::spawn(std::move(thread_name),
@@ -229,6 +229,7 @@ XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_
   switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), kStartWait), step)) {
     case Wait::Closed: return failed(internal);
     case Wait::TimedOut:
+      if (on_abandon) on_abandon();
       return failed(fmt::format("the script engine took longer than {} s to start", kStartWait.count()), true);
     case Wait::Got: break;
   }
@@ -237,6 +238,7 @@ XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_
   switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), time_limit), step)) {
     case Wait::Closed: return failed(internal);
     case Wait::TimedOut: {
+      if (on_abandon) on_abandon();
       const double seconds = std::chrono::duration<double>(time_limit).count();
       return failed(fmt::format("the script ran longer than {:.1f} s and was abandoned", seconds), true);
     }

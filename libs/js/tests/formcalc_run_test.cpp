@@ -10,6 +10,7 @@
 
 #include "formcalc_show.h"
 #include "js/formcalc.h"
+#include "threads.h"
 
 namespace tavrel::js::formcalc {
 namespace {
@@ -30,25 +31,9 @@ xfa::XfaOutcome run_within(std::string_view source, std::uint64_t loop_budget, s
                              limit);
 }
 
-// The threads of this process named as FormCalc workers.
-int formcalc_threads() {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "tavrel-formcalc") ++count;
-  }
-  return count;
-}
-
-// Whether no worker is left at `deadline`, looking until then.
+// Whether no FormCalc worker is left at `deadline`, looking until then.
 bool workers_gone_by(std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    if (formcalc_threads() == 0) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
+  return js::testing::threads_gone_by("tavrel-formcalc", deadline);
 }
 
 // A script that needs exactly `depth` levels of nesting: calls of declared

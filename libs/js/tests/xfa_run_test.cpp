@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "js/xfa_run.h"
+#include "threads.h"
+#include "xfa_form.h"
+
+namespace tavrel::js::xfa {
+namespace {
+
+using namespace std::chrono_literals;
+using E = XfaEffect;
+
+constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+
+XfaOutcome run(std::string_view source, std::uint64_t loops = 1'000'000, std::chrono::nanoseconds limit = 3s) {
+  return run_xfa_within(source, XfaEvent{"click", "form1[0]", "new", "old"}, XfaDocFacts{"Title", 0, 1},
+                        testing::small_form(), loops, 256, limit);
+}
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+TEST(XfaRun, ResultsErrorsAndLimits) {
+  const std::string cut = repeat('x', 4096) + "\u2026";
+  struct Case {
+    std::string script;
+    std::optional<std::string> error;
+    std::optional<std::string> result;
+    std::optional<bool> truth;
+  };
+  const Case cases[] = {
+      {repeat('(', 65) + "1" + repeat(')', 65), "the script is nested too deeply to run safely", {}, {}},
+      {repeat('(', 64) + "1" + repeat(')', 64), {}, "1", {}},
+      {"true", {}, "true", true},
+      {"1 > 2", {}, "false", false},
+      {"null", {}, "", {}},
+      {"undefined", {}, {}, {}},
+      {"var a = 1; a + 2", {}, "3", {}},
+      {"({toString: function () { throw 1; }})", {}, "", {}},
+      {"throw new Error('boom')", "Error: boom", {}, {}},
+      {"for (;;) {}", "the script looped too many times", {}, {}},
+      {"function f() { return f(); } f()", "the script is nested too deeply", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const XfaOutcome out = run(c.script);
+    EXPECT_EQ(out.error, c.error) << c.script;
+    EXPECT_EQ(out.result, c.result) << c.script;
+    EXPECT_EQ(out.result_bool, c.truth) << c.script;
+    EXPECT_FALSE(out.abandoned) << c.script;
+  }
+  const XfaOutcome syntax = run("1 +");
+  ASSERT_TRUE(syntax.error);
+  EXPECT_NE(syntax.error->find("SyntaxError"), std::string::npos) << *syntax.error;
+
+  // What came before a throw stays.
+  XfaOutcome out = run("console.println('a'); xfa.host.beep(); throw 'x'");
+  EXPECT_EQ(out.console, std::vector<std::string>{"a"});
+  EXPECT_EQ(out.effects, std::vector<E>{E{E::Beep{}}});
+  EXPECT_EQ(out.error, "uncaught exception: x");
+
+  out = run("for (var i = 0; i < 1001; i++) console.println(i); console.println('y'.repeat(10))");
+  EXPECT_EQ(out.console.size(), 1000u);
+  EXPECT_EQ(out.notes,
+            std::vector<std::string>{"the script printed more than 1000 console lines; 2 more were left out"});
+  out = run("console.println('x'.repeat(4097)); console.println('x'.repeat(4096))");
+  EXPECT_EQ(out.console, (std::vector<std::string>{cut, repeat('x', 4096)}));
+
+  out = run("for (var i = 0; i < 10001; i++) xfa.host.beep()");
+  EXPECT_EQ(out.effects.size(), 10'000u);
+  EXPECT_EQ(out.notes, std::vector<std::string>{"the script made more than 10000 changes; 1 more were left out"});
+  out = run("for (var i = 0; i < 101; i++) xfa.host.messageBox('m' + i); xfa.host.beep()");
+  EXPECT_EQ(out.effects.size(), 101u);
+  EXPECT_EQ(out.effects[99], E{E::Message{"m99"}});
+  EXPECT_EQ(out.effects[100], E{E::Beep{}});
+  EXPECT_EQ(out.notes, std::vector<std::string>{"the script showed more than 100 messages; 1 more were left out"});
+
+  // Results are cut like values.
+  out = run("'r'.repeat(70000)");
+  EXPECT_EQ(out.result, repeat('r', 65'536));
+  EXPECT_EQ(out.notes, std::vector<std::string>{"the script's result was longer than 65536 characters; it was cut"});
+}
+
+TEST(XfaRun, HostFunctions) {
+  struct Case {
+    std::string script;
+    std::vector<E> effects;
+    std::optional<std::string> result;
+  };
+  const std::string address = "http://e.example/" + repeat('a', 5000);
+  const Case cases[] = {
+      {"xfa.host.messageBox('x', 'title', 3, 2)", {E{E::Message{"x"}}}, "1"},
+      {"app.alert('y')", {E{E::Message{"y"}}}, "1"},
+      {"xfa.host.resetData()", {E{E::ResetData{}}}, {}},
+      {"xfa.host.resetData(' a , ,b')", {E{E::ResetData{{"a", "b"}}}}, {}},
+      {"app.execMenuItem('print')", {}, {}},
+      {"app.execMenuItem('Print'); app.execMenuItem('SaveAs'); app.execMenuItem('Save')",
+       {E{E::Print{}}, E{E::Save{}}, E{E::Save{}}},
+       {}},
+      {"xfa.host.print(1, 2)", {E{E::Print{}}}, {}},
+      {"xfa.host.setFocus('nowhere')", {E{E::SetFocus{"nowhere"}}}, {}},
+      {"xfa.host.setFocus('total')", {E{E::SetFocus{"form1[0].total[0]"}}}, {}},
+      {"xfa.host.setFocus('$form.form1.row[1].amount')", {E{E::SetFocus{"form1[0].row[1].amount[0]"}}}, {}},
+      {"xfa.host.setFocus('$record.form1.row[1].amount')", {E{E::SetFocus{"form1[0].row[1].amount[0]"}}}, {}},
+      {"xfa.host.gotoURL('http://e.example/')", {E{E::GotoUrl{"http://e.example/"}}}, {}},
+      {"app.launchURL('" + address + "')", {E{E::GotoUrl{address.substr(0, 4096) + "\u2026"}}}, {}},
+      {"xfa.host.beep(); app.beep(1)", {E{E::Beep{}}, E{E::Beep{}}}, {}},
+      {"xfa.recalculate(1); xfa.remerge(); xfa.layout.relayout(); xfa.layout.relayoutPageArea()",
+       {E{E::Recalculate{}}, E{E::Relayout{}}, E{E::Relayout{}}, E{E::Relayout{}}},
+       {}},
+      {"[xfa.layout.page(7), xfa.layout.absPage('x'), xfa.layout.pageCount(), xfa.layout.absPageCount(), "
+       "xfa.layout.h(1, 'in'), xfa.layout.pageSpan(), xfa.layout.ready].join()",
+       {},
+       "1,0,1,1,0,0,true"},
+      {"xfa.host.currentPage = 2; xfa.host.currentPage", {}, "0"},
+      {"[xfa.host.numPages, xfa.host.title, xfa.host.name, xfa.host.appType, xfa.host.version, xfa.host.variation, "
+       "xfa.host.language, xfa.host.platform, xfa.host.calculationsEnabled, xfa.host.response('q')].join()",
+       {},
+       "1,Title,Acrobat,Exchange-Pro,11,Full,en,WIN,true,"},
+      {"[app.viewerType, app.viewerVariation, app.viewerVersion, app.platform, app.language, app.response()].join()",
+       {},
+       "Exchange-Pro,Full,24,WIN,ENU,"},
+      {"event.cancelAction = true; event.cancelAction", {}, "true"},
+      {"[event.name, event.newText, event.fullText, event.prevText, event.change, event.selStart, event.shift, "
+       "xfa.event === event].join()",
+       {},
+       "click,new,new,old,,0,false,true"},
+      {"String(xfa.template.a.b)", {}, ""},
+      {"xfa.template.a.b = 1; xfa.template.c.d.value + typeof xfa.template[Symbol.iterator]", {}, "undefined"},
+      {"util.printf('%03d', 7)", {}, "007"},
+      {"console.show(); console.clear(); xfa.host.getFocus(); app.setTimeOut('x', 1)", {}, {}},
+      {"typeof xfa.form", {}, "undefined"},
+  };
+  for (const Case& c : cases) {
+    const XfaOutcome out = run(c.script);
+    EXPECT_EQ(out.error, std::nullopt) << c.script;
+    EXPECT_EQ(out.effects, c.effects) << c.script;
+    EXPECT_EQ(out.result, c.result) << c.script;
+  }
+  // Argument conversions throw back to the script unchanged.
+  EXPECT_EQ(run("xfa.host.messageBox({toString: function () { throw 'no'; }})").error, "uncaught exception: no");
+}
+
+TEST(XfaRun, MemberAttributes) {
+  // w: writable, e: enumerable, c: configurable.
+  const std::pair<const char*, const char*> cases[] = {
+      {"globalThis, 'xfa'", "--c"},
+      {"globalThis, 'event'", "--c"},
+      {"globalThis, 'app'", "--c"},
+      {"globalThis, 'console'", "--c"},
+      {"globalThis, 'util'", "--c"},
+      {"globalThis, '__xfa_src'", "--c"},
+      {"globalThis, '__xfa_this'", "--c"},
+      {"xfa, 'host'", "--c"},
+      {"xfa, 'template'", "--c"},
+      {"xfa, 'datasets'", "--c"},
+      {"xfa, 'recalculate'", "w-c"},
+      {"xfa.host, 'messageBox'", "w-c"},
+      {"xfa.host, 'currentPage'", "--c"},
+      {"xfa.host, 'title'", "--c"},
+      {"xfa.host, 'calculationsEnabled'", "--c"},
+      {"xfa.host, 'name'", "---"},
+      {"xfa.host, 'platform'", "---"},
+      {"app, 'viewerVersion'", "---"},
+      {"app, 'alert'", "w-c"},
+      {"xfa.layout, 'ready'", "---"},
+      {"xfa.layout, 'page'", "w-c"},
+      {"event, 'name'", "wec"},
+      {"event, 'cancelAction'", "wec"},
+      {"event, 'emit'", "w-c"},
+      {"console, 'println'", "w-c"},
+      {"util, 'printd'", "w-c"},
+  };
+  for (const auto& [where, flags] : cases) {
+    const std::string script = std::string("var d = Object.getOwnPropertyDescriptor(") + where +
+                               "); (d.writable ? 'w' : '-') + (d.enumerable ? 'e' : '-') + "
+                               "(d.configurable ? 'c' : '-')";
+    EXPECT_EQ(run(script).result, flags) << where;
+  }
+  // Declared argument counts.
+  EXPECT_EQ(
+      run("[xfa.host.messageBox.length, xfa.host.print.length, xfa.layout.h.length, app.alert.length].join()").result,
+      "4,8,2,4");
+}
+
+TEST(XfaRun, RunawaysAreAbandonedAndStopped) {
+  static constexpr auto kSlack = 5s;
+  const auto check = [](const XfaOutcome& out, std::chrono::steady_clock::time_point began, const std::string& what) {
+    EXPECT_LE(std::chrono::steady_clock::now() - began, kSlack) << what;
+    EXPECT_EQ(out.error, "the script ran longer than 1.0 s and was abandoned") << what;
+    EXPECT_TRUE(out.abandoned) << what;
+  };
+  const char* runaways[] = {
+      "for (;;) {}",
+      "/(a+)+b/.test('a'.repeat(40))",
+      // Grows to the engine's longest string and starts again.
+      "var s = 'ab'; for (;;) { try { s += s; } catch (e) { s = 'ab'; } }",
+  };
+  for (const char* script : runaways) {
+    const auto began = std::chrono::steady_clock::now();
+    check(run(script, kUnlimited, 1s), began, script);
+    // Asked to stop, the worker ends well within a second.
+    EXPECT_TRUE(js::testing::threads_gone_by("tavrel-xfa-js", std::chrono::steady_clock::now() + 1s)) << script;
+  }
+
+  const auto began = std::chrono::steady_clock::now();
+  std::vector<XfaOutcome> outs(8);
+  std::vector<std::thread> callers;
+  for (std::size_t i = 0; i < outs.size(); ++i)
+    callers.emplace_back([&outs, i, &runaways] { outs[i] = run(runaways[i % 3], kUnlimited, 1s); });
+  for (std::thread& t : callers) t.join();
+  for (std::size_t i = 0; i < outs.size(); ++i) check(outs[i], began, runaways[i % 3]);
+  EXPECT_TRUE(js::testing::threads_gone_by("tavrel-xfa-js", std::chrono::steady_clock::now() + 1s));
+  EXPECT_LT(js::testing::peak_resident_bytes(), std::uint64_t{1536} << 20);
+}
+
+TEST(XfaRun, EmptyFormAndTargets) {
+  // No form at all: the host still answers.
+  const XfaOutcome out = run_xfa_within("xfa.host.setFocus('a'); xfa.layout.page()", XfaEvent{"calculate", "", "", ""},
+                                        XfaDocFacts{"", 4, 9}, XfaNode{}, 100'000, 64, 1s);
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_EQ(out.effects, std::vector<E>{E{E::SetFocus{"a"}}});
+  EXPECT_EQ(out.result, "5");
+  // The same work on the calling thread.
+  EXPECT_EQ(run_xfa_here("xfa.host.beep(); 2", XfaEvent{}, {}, XfaNode{}, 1000, 32, 1s).result, "2");
+}
+
+// What xfa-script prints for `arguments` (each quoted for the shell).
+std::string xfa_script(std::initializer_list<std::string_view> arguments) {
+  std::string command = TAVREL_XFA_SCRIPT;
+  for (std::string_view a : arguments) {
+    command += " '";
+    for (char c : a) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += '\'';
+  }
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(XfaScriptProgram, PrintsTheOutcome) {
+  EXPECT_EQ(xfa_script({"xfa.host.resetData('a, b'); app.alert('m'); console.println('c'); true"}),
+            R"({"abandoned":false,"console":["c"],"effects":[["ResetData",["a","b"]],["Message","m"]],)"
+            R"("error":null,"notes":[],"result":"true","result_bool":true})"
+            "\n");
+  const std::string dir = ::testing::TempDir();
+  const std::string tree = dir + "/xfa_script_tree.json";
+  std::ofstream(tree) << R"({"name":"form1","som":"form1[0]","kind":1,"children":[)"
+                         R"({"name":"a","som":"form1[0].a[0]","kind":2,"value":"5"}]})";
+  EXPECT_EQ(xfa_script({"--formcalc", "--tree", tree, "--event", "calculate", "a + 1"}),
+            R"({"abandoned":false,"console":[],"effects":[],"error":null,"notes":[],"result":"6","result_bool":true})"
+            "\n");
+  EXPECT_EQ(xfa_script({"--tree", tree, "--target", "form1[0]", "xfa.host.setFocus('a')"}),
+            R"({"abandoned":false,"console":[],"effects":[["SetFocus","form1[0].a[0]"]],"error":null,"notes":[],)"
+            R"("result":null,"result_bool":null})"
+            "\n");
+  // A runaway is abandoned, and stopped: no worker lives on.
+  EXPECT_EQ(xfa_script({"--limits", "1,100000000000,256", "--linger", "1000", "for (;;) {}"}),
+            R"({"abandoned":true,"console":[],"effects":[],)"
+            R"("error":"the script ran longer than 1.0 s and was abandoned","notes":[],"result":null,)"
+            R"("result_bool":null,"threads_left":0})"
+            "\n");
+}
+
+}  // namespace
+}  // namespace tavrel::js::xfa
