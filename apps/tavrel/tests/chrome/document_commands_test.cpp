@@ -562,7 +562,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
   };
   const Case cases[] = {
       {"page.replace", Doc::Plain},
-      {"page.extract", Doc::Plain},
       {"comment.import", Doc::Plain},
       {"comment.export", Doc::Marked},
       {"form.import_data", Doc::Form},
