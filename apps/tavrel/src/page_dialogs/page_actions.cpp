@@ -142,6 +142,11 @@ void TavrelApp::summarize_comments() {
   open_created("Summary of comments on " + stem + ".pdf", std::move(*bytes), "Created a comment summary");
 }
 
+// Number pages and Duplicate Field hand over a finished edit; each is one
+// undo step on the active document, and a refusal is reported by apply_edit.
+void TavrelApp::apply_page_labels(engine::Edit edit) { apply_edit(std::move(edit)); }
+void TavrelApp::duplicate_field_with(engine::Edit edit) { apply_edit(std::move(edit)); }
+
 void TavrelApp::open_extract_dialog() {
   const std::optional<engine::DocId> id = active_doc();
   const engine::Document* doc = id ? session.get(*id) : nullptr;

@@ -144,5 +144,15 @@ TEST(SummarizeComments, OpensANamedSummaryTab) {
   EXPECT_EQ(f.app.session.get(*f.app.active_doc())->display_name(), "Summary of comments on Minutes.final.pdf");
 }
 
+TEST(ApplyPageLabels, NumbersTheRangeInOneUndoStep) {
+  Fixture f;
+  const engine::DocId id = open_doc(f.app, "Report.pdf", 5);
+  // Pages 3 to 5, lower-case roman numerals, prefix "A-".
+  f.app.apply_page_labels(engine::Edit::NumberPages{"A-", 2, 4, 1, 2});
+  std::vector<std::string> labels;
+  for (const auto& page : f.app.session.get(id)->info.pages) labels.push_back(page.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "A-i", "A-ii", "A-iii"}));
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
