@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/tavrel_app.h"
+#include "outlined_pdf.h"
 #include "page_dialogs/part_names.h"
 #include "recording_app.h"
 #include "test_files.h"
@@ -76,6 +77,19 @@ TEST(SplitActive, PlansBecomeNamedFiles) {
             (std::set<std::string>{"Report (pages 1-2).pdf", "Report (pages 3-4).pdf", "Report (page 5).pdf"}));
   EXPECT_EQ(page_count(f.app, dir / "Report (pages 3-4).pdf"), 2u);
   EXPECT_EQ(page_count(f.app, dir / "Report (page 5).pdf"), 1u);
+
+  // At the top-level bookmarks (Intro on 1, Body on 3, End on 5).
+  const auto marked = f.app.session.open("Marked.pdf", std::nullopt, testing::outlined_pdf(5), std::nullopt);
+  ASSERT_TRUE(marked);
+  f.app.tabs.emplace_back(*marked, std::size_t{5});
+  f.app.active = f.app.tabs.size() - 1;
+  TempDir by_marks;
+  f.app.answers.push_back({by_marks.path});
+  f.app.split_active(files::SplitPlan{{}, true});
+  f.h.frame(f.app);
+  EXPECT_EQ(names_in(by_marks.path),
+            (std::set<std::string>{"Marked - Intro.pdf", "Marked - Body.pdf", "Marked - End.pdf"}));
+  EXPECT_EQ(page_count(f.app, by_marks / "Marked - Body.pdf"), 2u);
 }
 
 TEST(ExtractSelection, OneNewTabOrOneFileEachPage) {
