@@ -42,6 +42,7 @@
 #include "files/pickers.h"
 #include "files/recovery.h"
 #include "files/remembered_files.h"
+#include "page_dialogs/page_drafts.h"
 #include "panels/bookmarks.h"
 #include "panels/compare_state.h"
 #include "panels/pane_widgets.h"
@@ -756,6 +757,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The drafts the comment, field, alternate-text, stamp and
   // hidden-information dialogs leave (result_drafts.h).
   std::optional<comment_props::PropsDraft> comment_props_draft;
+  // The Extract pages dialog's choices (page_dialogs/page_actions.cpp).
+  page_dialogs::ExtractDraft extract_draft;
+  // Offers the active document's stem as the name and opens Extract pages.
+  void open_extract_dialog();
   std::optional<bulk_fields::Draft> bulk_fields_draft;
   std::optional<prepare::FieldDraft> field_draft;
   a11y_ui::AltDraft alt_draft;

@@ -251,6 +251,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
      }},
     {"page.insert", [](TavrelApp& a) { a.insert_from_file_at(std::nullopt); }},
     {"page.split", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Split}); }},
+    {"page.extract", [](TavrelApp& a) { a.open_extract_dialog(); }},
     {"page.number", number_pages},
     {"page.copy", [](TavrelApp& a) { a.copy_pages(false); }},
     {"page.cut", [](TavrelApp& a) { a.copy_pages(true); }},

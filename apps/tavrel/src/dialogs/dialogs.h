@@ -36,6 +36,10 @@ namespace files {
 // after the first. The page dialogs fill it in.
 struct SplitPlan {
   std::vector<std::size_t> starts;
+  // Split at the top-level bookmarks instead (their titles name the
+  // files), or by size when a byte limit is given.
+  bool bookmarks = false;
+  std::uint64_t size_limit = 0;
   friend bool operator==(const SplitPlan&, const SplitPlan&) = default;
 };
 }  // namespace files

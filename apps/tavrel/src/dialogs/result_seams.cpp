@@ -7,20 +7,14 @@ namespace tavrel::desktop {
 
 void TavrelApp::replace_with_draft() {}
 bool TavrelApp::print_now() { return false; }
-void TavrelApp::summarize_comments() {}
 void TavrelApp::optimize_with_draft() {}
-void TavrelApp::duplicate_field_with(engine::Edit) {}
-void TavrelApp::extract_selection() {}
 void TavrelApp::apply_link_edit(engine::Edit) {}
-void TavrelApp::rotate_with_draft() {}
 void TavrelApp::redact_pages_now() {}
 void TavrelApp::redact_search_now() {}
 void TavrelApp::start_export(std::filesystem::path, ExportJob) {}
 void TavrelApp::apply_marks(std::uint8_t) {}
 void TavrelApp::apply_page_boxes() {}
 void TavrelApp::apply_protect() {}
-void TavrelApp::apply_page_labels(engine::Edit) {}
-void TavrelApp::split_active(files::SplitPlan) {}
 void TavrelApp::start_ocr() {}
 void TavrelApp::run_compare() {}
 void TavrelApp::run_accessibility_check() {}

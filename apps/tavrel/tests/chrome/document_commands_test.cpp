@@ -562,7 +562,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
   };
   const Case cases[] = {
       {"page.replace", Doc::Plain},
-      {"page.extract", Doc::Plain},
       {"form.detect", Doc::Plain},
       {"form.field.properties", Doc::Form},
       {"sign.certify_invisible", Doc::Plain},
