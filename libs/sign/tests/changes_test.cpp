@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "cos/writer.h"
 #include "sign/validation.h"
 #include "sign_document_fixture.h"
 
@@ -212,6 +213,45 @@ TEST(Changes, HelpersReadWhatTheFileHolds) {
   EXPECT_EQ(added_annots(doc, {}), "comments");
   EXPECT_EQ(added_annots(doc, {{5, 0}}), "form fill");
   EXPECT_EQ(added_annots(doc, {{5, 0}, {9, 0}}), "comments");
+}
+
+// A form certified here at each level, a note added and saved as an
+// update: the listing judges it by the signature's own level.
+TEST(Changes, ListingJudgesByTheCertificationLevel) {
+  const cos::Document form = testing::open_file(testing::form_bodies());
+  for (const auto& [level, expected] : std::vector<std::pair<std::uint8_t, std::string>>{
+           {2, "invalid disallowed: comments"}, {3, "unknown allowed: comments"}, {0, "unknown allowed: comments"}}) {
+    SignOptions options;
+    options.field = "Approval";
+    options.date = "D:20260301120000Z";
+    options.certify = level != 0;
+    options.mdp_level = level;
+    const auto signed_bytes = sign(form, testing::made_id("P-256").id, options);
+    ASSERT_TRUE(signed_bytes) << signed_bytes.error().display();
+    cos::Document edited = testing::must_open(*signed_bytes).clone();
+    const std::uint32_t note = edited.add(cos::Dict{{"Type", cos::Object::name("Annot")},
+                                                    {"Subtype", cos::Object::name("Text")},
+                                                    {"Rect", cos::Array{0, 0, 20, 20}}});
+    ASSERT_TRUE(edited.update_dict(3, 0, [&](cos::Dict& page) {
+      cos::Array annots = *page.get("Annots")->as_array();
+      annots.emplace_back(cos::ObjRef{note, 0});
+      page.set("Annots", std::move(annots));
+    }));
+    const auto updated = cos::writer::write_incremental_shared(edited, {});
+    ASSERT_TRUE(updated);
+    DigestCache cache;
+    const auto records = list_cached(testing::must_open(*updated), *updated, {}, cache, der::Time{2026, 3, 4, 5, 6, 7});
+    ASSERT_EQ(records.size(), 1u);
+    const SignatureInfo& r = records[0];
+    EXPECT_EQ(std::string(r.status == SignatureStatus::Invalid ? "invalid " : "unknown ") + shown(r.modification),
+              expected)
+        << int(level);
+    if (level == 2)
+      EXPECT_NE(std::find(r.messages.begin(), r.messages.end(),
+                          "The document has been altered since this signature was applied in ways it does not permit "
+                          "(comments)."),
+                r.messages.end());
+  }
 }
 
 // Hostile sizes end at the bounds, not at the end of the data.
