@@ -77,8 +77,7 @@ std::vector<cos::ObjRef> not_among(const std::vector<cos::ObjRef>& now, const st
 
 // The catalog of the trailer's /Root reference.
 const cos::Dict* catalog_of(const cos::Document& doc, cos::SharedObject& holder) {
-  const cos::Object* root = doc.trailer().get("Root");
-  const auto ref = root ? root->as_ref() : std::nullopt;
+  const auto ref = doc.root();
   if (!ref) return nullptr;
   holder = doc.get(*ref);
   return holder->dict_of();
