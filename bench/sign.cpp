@@ -36,6 +36,11 @@
 // (validate_large_peer_pdfsig); and the listing after an edit (a changed
 // Info dictionary written as an update) with the cache of the first
 // (validate_large_after_edit), under 50 ms.
+//
+// Changes after signing in a file of 100,000 objects with an update of 10
+// changed objects (classify_changes on the signed version as the digest
+// cache hands it out, classify_large): under 50 ms, as only the changed
+// objects are loaded.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -453,6 +458,58 @@ void validate_large_peer_pdfsig(benchmark::State& state) {
   for (auto _ : state) tavrel::bench::run_peer(state, {"pdfsig", "-nocert", sample.input.string()});
 }
 BENCHMARK(validate_large_peer_pdfsig)->Unit(benchmark::kMillisecond);
+
+// A one-page file of 100,000 objects (the rest small dictionaries hung off
+// the catalog's /Names) and the same file with an update that changes ten
+// of them.
+struct ChangedFile {
+  tavrel::cos::SharedBuffer signed_bytes, bytes;
+};
+ChangedFile changed_file() {
+  constexpr std::uint32_t kObjects = 100'000;
+  std::string text = "%PDF-1.7\n";
+  std::string table = "xref\n0 " + std::to_string(kObjects + 1) + "\n0000000000 65535 f \n";
+  char line[24];
+  const auto object = [&](std::uint32_t num, const std::string& body) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", text.size());
+    table += line;
+    text += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object(1, "<< /Type /Catalog /Pages 2 0 R /Names 4 0 R >>");
+  object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  for (std::uint32_t n = 4; n <= kObjects; ++n) object(n, "<< /Value " + std::to_string(n) + " >>");
+  std::size_t xref = text.size();
+  text += table + "trailer\n<< /Size " + std::to_string(kObjects + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  ChangedFile out;
+  out.signed_bytes = std::make_shared<const tavrel::cos::Buffer>(text.begin(), text.end());
+  table = "xref\n";
+  for (std::uint32_t n = 50'000; n < 50'010; ++n) {
+    std::snprintf(line, sizeof line, "%u 1\n%010zu 00000 n \n", n, text.size());
+    table += line;
+    text += std::to_string(n) + " 0 obj\n<< /Value 0 >>\nendobj\n";
+  }
+  const std::size_t prev = xref;
+  xref = text.size();
+  text += table + "trailer\n<< /Size " + std::to_string(kObjects + 1) + " /Root 1 0 R /Prev " + std::to_string(prev) +
+          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  out.bytes = std::make_shared<const tavrel::cos::Buffer>(text.begin(), text.end());
+  return out;
+}
+
+void classify_large(benchmark::State& state) {
+  const ChangedFile file = changed_file();
+  auto signed_version = tavrel::cos::Document::open(file.signed_bytes);
+  auto doc = tavrel::cos::Document::open(file.bytes);
+  if (!signed_version || !doc) return state.SkipWithError("the sample does not open");
+  for (auto _ : state) {
+    const auto m = tavrel::sign::pdf::classify_changes(*doc, signed_version->clone(), false, 0);
+    if (m.kind != tavrel::sign::pdf::Modification::Kind::Disallowed || m.kinds.size() != 1)
+      return state.SkipWithError("the changes are not one kind");
+  }
+}
+BENCHMARK(classify_large)->Unit(benchmark::kMillisecond);
 
 // A CA's certificate and a CRL of it just under 2 MiB, in a folder of their
 // own (PEM and DER files for the peer).

@@ -112,6 +112,44 @@ TEST(SignTools, AScriptSignsADocument) {
   EXPECT_TRUE(testing::qpdf_check(out));
 }
 
+// A page certified for form filling, then a note added and saved in place:
+// the listing finds the signature altered in a way it does not permit,
+// while pdfsig still finds the signed bytes intact.
+TEST(SignTools, ANoteAfterCertifyingForFormFillingIsDisallowed) {
+  const TempDir dir;
+  const std::filesystem::path root = std::filesystem::canonical((dir / "x").parent_path());
+  testing::write_file(root / "F.pdf", testing::pages_pdf({"[0 0 612 792]"}));
+  const std::string password = "pw-" + std::to_string(getpid());
+  testing::write_file(root / "s.json",
+                      R"([
+    {"tool": "sign_id_create", "args": {"name": "Ann Example", "password": ")" +
+                          password +
+                          R"(", "path": "ann.p12", "key": "p256"}},
+    {"tool": "doc_open", "args": {"path": "F.pdf"}},
+    {"tool": "sign_document", "args": {"doc": 1, "id": "ann.p12", "password": ")" +
+                          password +
+                          R"(", "page": 1, "rect": [100, 100, 300, 160], "certify": "form_fill", "out": "out.pdf"}},
+    {"tool": "doc_open", "args": {"path": "out.pdf"}},
+    {"tool": "comment_add", "args": {"doc": 2, "page": 1, "type": "note", "at": [50, 50], "contents": "Later"}},
+    {"tool": "doc_save", "args": {"doc": 2}},
+    {"tool": "sign_list", "args": {"doc": 2}}])");
+  const auto r = run_cli({"run", "--root", root.string(), "--script", (root / "s.json").string()});
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  const std::size_t listing = r.out.rfind("\"modification\"");
+  ASSERT_NE(listing, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"modification\": \"disallowed\"", listing), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"changes\": [\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"comments\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The document has been altered since this signature was applied in ways it does not permit "
+                       "(comments)."),
+            std::string::npos)
+      << r.out;
+  const auto checked = capture({"pdfsig", "-nocert", (root / "out.pdf").string()});
+  ASSERT_TRUE(checked);
+  EXPECT_NE(checked->out.find("Signature is Valid."), std::string::npos) << checked->out;
+  EXPECT_NE(checked->out.find("Not total document signed"), std::string::npos) << checked->out;
+}
+
 // `openssl ARGS...` in the folder; a failed run fails the test.
 std::string openssl(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"openssl"};

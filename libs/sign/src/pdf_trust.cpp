@@ -1,8 +1,8 @@
 // The verdict on a signature whose value verified: its times, its chain and
 // whether a trusted certificate is on it, what the document security store
-// says of the signer's revocation, whether anything follows the signed
-// version, and the signer certificate's validity and fitness. Every outcome
-// is a status and a message line.
+// says of the signer's revocation, whether the changes made after the
+// signed version are permitted, and the signer certificate's validity and
+// fitness. Every outcome is a status and a message line.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -97,8 +97,9 @@ RevocationAnswer check_dss_revocation(const cos::Document& doc, const der::Time&
   return answer;
 }
 
-void finish_validation(const cos::Document& doc, ByteView data, const std::vector<x509::Certificate>& trusted,
-                       SignatureInfo& record, DigestCache&, std::uint64_t end, const x509::Certificate& signer,
+void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
+                       const std::vector<x509::Certificate>& trusted, SignatureInfo& record, DigestCache& cache,
+                       std::uint64_t end, const x509::Certificate& signer,
                        const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
                        const std::optional<der::Time>& unverified_timestamp, const der::Time& now) {
   if (signing_time)
@@ -141,15 +142,27 @@ void finish_validation(const cos::Document& doc, ByteView data, const std::vecto
         "The document's embedded revocation information shows that the signer's certificate has not been revoked.");
   }
 
-  // Changes after the signed version are not classified yet: anything but
-  // white space after it leaves the verdict open.
-  const ByteView tail = end < data.size() ? data.subspan(static_cast<std::size_t>(end)) : ByteView();
+  const ByteView all = data ? data->span() : ByteView();
+  const ByteView tail = end < all.size() ? all.subspan(static_cast<std::size_t>(end)) : ByteView();
   record.modification = Modification{};
-  if (std::all_of(tail.begin(), tail.end(), is_white_space)) {
-    record.messages.emplace_back("This document has not been modified since this signature was applied.");
-  } else {
-    record.messages.emplace_back("Tavrel can't check this signature yet: changes made after signing.");
-    if (!status) status = SignatureStatus::Unknown;
+  if (!std::all_of(tail.begin(), tail.end(), is_white_space))
+    record.modification = classify_changes(doc, cache.revision(data, end), record.certified, record.docmdp_permission);
+  switch (record.modification.kind) {
+    case Modification::Kind::None:
+      record.messages.emplace_back("This document has not been modified since this signature was applied.");
+      break;
+    case Modification::Kind::Allowed:
+      record.messages.push_back(
+          fmt::format("The document has been modified since this signature was applied, but the changes are "
+                      "permitted ({}).",
+                      joined(record.modification.kinds)));
+      break;
+    case Modification::Kind::Disallowed:
+      status = SignatureStatus::Invalid;
+      record.messages.push_back(
+          fmt::format("The document has been altered since this signature was applied in ways it does not permit ({}).",
+                      joined(record.modification.kinds)));
+      break;
   }
 
   if (at < signer.not_before || at > signer.not_after) {

@@ -146,7 +146,7 @@ void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::Share
     return;
   }
   for (const std::string_view note : notes) record.messages.emplace_back(note);
-  finish_validation(doc, all, trust.certificates, record, cache, range.end, *certificate, sd.certificates,
+  finish_validation(doc, data, trust.certificates, record, cache, range.end, *certificate, sd.certificates,
                     sd.signer.signing_time, std::nullopt, now);
 }
 

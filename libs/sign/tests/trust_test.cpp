@@ -76,7 +76,7 @@ std::string run(const Case& c, const std::string& signer = "signer") {
   for (const auto& n : c.carried) carried.push_back(ca[n]);
   const std::string signed_part = "%PDF-1.7\n...%%EOF\n";
   const std::string file = signed_part + c.tail;
-  const ByteView data(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  const cos::SharedBuffer data = std::make_shared<const cos::Buffer>(file.begin(), file.end());
   SignatureInfo record;
   record.timestamp_time = c.timestamp_time;
   record.has_timestamp = c.timestamp_time.has_value();
@@ -174,8 +174,11 @@ TEST(Trust, VerdictLines) {
        {},
        "\n%",
        {},
-       lines({"unknown", "Tavrel can't check this signature yet: changes made after signing.", kValidId, kClock,
-              "chain: Ann Signer Test CA"})},
+       // What precedes the byte is no document, so nothing vouches for it.
+       lines({"invalid",
+              "The document has been altered since this signature was applied in ways it does not permit (the "
+              "signed version could not be read).",
+              kValidId, kClock, "chain: Ann Signer Test CA"})},
       {"signed at notBefore",
        {"ca"},
        {},

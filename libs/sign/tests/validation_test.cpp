@@ -50,7 +50,10 @@ std::string intact_untimed() {
          "time (2026.03.04 05:06:07 UTC). | " +
          intact().substr(10);
 }
-const std::string kChangedAfter = "Tavrel can't check this signature yet: changes made after signing.";
+// After a later field holding a signature: the form gained a field.
+const std::string kChangedAfter =
+    "The document has been modified since this signature was applied, but the changes are permitted (form fill, "
+    "signature).";
 
 // --- Files with a signature made here ---
 

@@ -97,6 +97,56 @@ struct Modification {
   friend bool operator==(const Modification&, const Modification&) = default;
 };
 
+// Comparing a signed version with the current document. The kinds of change
+// are fixed lower-case texts ("form fill", "comments", ...).
+
+// The role under which an object of a document security store was reached.
+enum class DssRole : std::uint8_t { Store, List, Data, Vri, VriEntry };
+
+// The bounds on hostile stores and arrays: steps of one store walk, and the
+// array length up to which elements are compared pairwise.
+inline constexpr std::size_t kDssWalkSteps = 100000;
+inline constexpr std::size_t kGrowthPairwiseLimit = 10000;
+
+// Every indirectly referenced object of the document's /DSS with the role
+// it was reached under; a reference met twice is listed twice. At most
+// kDssWalkSteps values are visited.
+std::vector<std::pair<cos::ObjRef, DssRole>> dss_walk(const cos::Document& doc);
+
+// Whether `new_value` (of `doc`) keeps everything `old_value` (of
+// `signed_version`) had: arrays as sets, dictionaries key by key, nested
+// values followed to depth 3.
+bool only_grew(const cos::Document& doc, const cos::Document& signed_version, const cos::Object& old_value,
+               const cos::Object& new_value, std::uint8_t depth);
+
+// The references among the elements of the array that `value` is or names;
+// empty for anything else.
+std::vector<cos::ObjRef> refs(const cos::Document& doc, const cos::Object* value);
+
+// A copy of the catalog's /AcroForm dictionary, followed once.
+std::optional<cos::Dict> acroform(const cos::Document& doc);
+
+// "signature" when every annotation listed is a signature widget, "form
+// fill" when every one is a widget, else (and for none) "comments".
+std::string_view added_annots(const cos::Document& doc, const std::vector<cos::ObjRef>& annots);
+
+// "signature" when an AcroForm change only adds signature fields (or
+// touches /SigFlags), else "form fill". `old` is the signed AcroForm; none:
+// the signed version's own.
+std::string_view acroform_kind(const cos::Document& doc, const cos::Document& signed_version, const cos::Dict& now,
+                               const cos::Dict* old);
+
+// The kind of one changed dictionary of `doc`; `old` is its signed
+// dictionary, none when it is new.
+std::string_view change_kind(const cos::Document& doc, const cos::Document& signed_version, const cos::Dict& now,
+                             const cos::Dict* old);
+
+// The changes of `doc` since `signed_version` (none: it could not be read),
+// judged under a DocMDP level when `restricted`. Never gives None. Reads
+// only objects whose cross-reference entries differ or that are edited.
+Modification classify_changes(const cos::Document& doc, std::optional<cos::Document> signed_version, bool restricted,
+                              std::uint8_t level);
+
 // The user's trusted certificates.
 struct TrustStore {
   std::vector<x509::Certificate> certificates;
@@ -208,11 +258,12 @@ RevocationAnswer check_dss_revocation(const cos::Document& doc, const der::Time&
 // time and the validation time (`now` when the signature has no time at
 // all), the chain from the signature's certificates and the trusted ones,
 // trust, revocation from the document security store, changes after
-// signing (until they are classified, any byte but white space after the
-// signed version leaves the verdict open), the signer's validity and
-// fitness, and the status with the lines that explain it.
-void finish_validation(const cos::Document& doc, ByteView data, const std::vector<x509::Certificate>& trusted,
-                       SignatureInfo& record, DigestCache& cache, std::uint64_t end, const x509::Certificate& signer,
+// signing (classified when anything but white space follows the signed
+// version), the signer's validity and fitness, and the status with the
+// lines that explain it.
+void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
+                       const std::vector<x509::Certificate>& trusted, SignatureInfo& record, DigestCache& cache,
+                       std::uint64_t end, const x509::Certificate& signer,
                        const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
                        const std::optional<der::Time>& unverified_timestamp, const der::Time& now);
 
