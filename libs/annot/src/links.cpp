@@ -142,12 +142,7 @@ std::vector<LinkItem> list(const cos::Document& doc) {
   std::vector<LinkItem> out;
   // One walk: every page's reference (destinations name pages by it) and
   // the pages that have comments at all.
-  std::vector<cos::ObjRef> pages;
-  std::vector<std::size_t> annotated;
-  model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict& page, const cos::Dict&) {
-    if (page.contains("Annots")) annotated.push_back(pages.size());
-    pages.push_back(ref);
-  });
+  const auto [pages, annotated] = model::page_refs_with(doc, "Annots");
   if (annotated.empty()) return out;
   const PageIndex by_reference = index_pages(pages);
   for (const std::size_t p : annotated) {

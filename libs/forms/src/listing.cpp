@@ -89,23 +89,6 @@ void map_page(const cos::Document& doc, cos::ObjRef page, std::size_t p, PageMap
     if (auto ref = items[n].as_ref()) map.try_emplace(*ref, PageSlot{p, n});
 }
 
-// The page objects in document order, and the indices of those with an
-// /Annots entry: a document of a million plain pages then needs no second
-// look at each.
-struct PageList {
-  std::vector<cos::ObjRef> refs;
-  std::vector<std::size_t> annotated;
-};
-
-PageList page_list(const cos::Document& doc) {
-  PageList list;
-  model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict& page, const cos::Dict&) {
-    if (page.contains("Annots")) list.annotated.push_back(list.refs.size());
-    list.refs.push_back(ref);
-  });
-  return list;
-}
-
 }  // namespace
 
 PageMap page_map(const cos::Document& doc, const std::vector<cos::ObjRef>& pages) {
@@ -118,11 +101,13 @@ Listing fields_with_adopted(const cos::Document& doc) {
   Listing listing;
   const auto form = acroform(doc);
   WalkState state;
-  PageList list = page_list(doc);
+  // Only pages with an /Annots entry are looked at again: a document of a
+  // million plain pages then needs no second look at each.
+  model::PageRefs list = model::page_refs_with(doc, "Annots");
   state.pages = std::move(list.refs);
   const std::vector<cos::ObjRef>& pages = *state.pages;
   PageMap map;
-  for (const std::size_t p : list.annotated) map_page(doc, pages[p], p, map);
+  for (const std::size_t p : list.with_key) map_page(doc, pages[p], p, map);
 
   Inherited top;
   if (form) {
@@ -138,7 +123,7 @@ Listing fields_with_adopted(const cos::Document& doc) {
   }
 
   const std::size_t from_tree = listing.fields.size();
-  for (const std::size_t p : list.annotated) {
+  for (const std::size_t p : list.with_key) {
     const cos::SharedObject annots = annots_of(doc, pages[p]);
     if (!annots) continue;
     for (const cos::Object& item : *annots->as_array()) {

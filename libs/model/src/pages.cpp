@@ -42,6 +42,15 @@ std::vector<Page> detail::pages_within(const cos::Document& doc, std::size_t max
   return result;
 }
 
+PageRefs page_refs_with(const cos::Document& doc, std::string_view key) {
+  PageRefs out;
+  walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict& page, const cos::Dict&) {
+    if (page.contains(key)) out.with_key.push_back(out.refs.size());
+    out.refs.push_back(ref);
+  });
+  return out;
+}
+
 std::optional<Page> page_at(const cos::Document& doc, std::size_t index) {
   std::optional<Page> found;
   std::size_t at = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/tavrel_app.h"
+#include "panels/inspector.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
 #include "ui/bidi.h"
@@ -323,17 +324,7 @@ void tab_bar(ui::Ui& ui, Dialog dialog, DialogOutcome& outcome) {
 }  // namespace
 
 std::string file_size_text(std::uint64_t bytes) {
-  constexpr std::uint64_t kKb = 1024;
-  constexpr std::uint64_t kMb = 1024 * 1024;
-  std::string size;
-  if (bytes >= kMb) {
-    size = platform::fixed_decimals(static_cast<double>(bytes) / kMb, 1) + " MB";
-  } else if (bytes >= kKb) {
-    size = platform::fixed_decimals(static_cast<double>(bytes) / kKb, 1) + " KB";
-  } else {
-    size = std::to_string(bytes) + " bytes";
-  }
-  return size + " (" + std::to_string(bytes) + " bytes)";
+  return panels::size_text(bytes) + " (" + std::to_string(bytes) + " bytes)";
 }
 
 std::string page_size_text(double width, double height) {

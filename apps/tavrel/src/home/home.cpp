@@ -1,11 +1,11 @@
 #include "home/home.h"
 
-#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
 
 #include "app/tavrel_app.h"
 #include "home/home_widgets.h"
+#include "panels/inspector.h"
 #include "ui/bidi.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -121,7 +121,8 @@ void recent_row(ui::Ui& ui, const ui::Tokens& t, std::size_t index, const Recent
   if (hovered) p.rect_filled(rect, ui::CornerRadius::same(8), t.hover);
   ui::icons::paint(ui, ui::Rect::from_min_size(rect.min + ui::Vec2{10, 11}, {24, 24}), "file-text", 22, kPdfRed);
 
-  const std::string details = i18n::trn(file.pages, "{n} page", "{n} pages") + "  \u00b7  " + size_text(file.size);
+  const std::string details =
+      i18n::trn(file.pages, "{n} page", "{n} pages") + "  \u00b7  " + panels::size_text(file.size);
   const ui::FontId details_font{"proportional", 12};
   const float details_w = ctx.text_width(details_font, details);
   const float details_left = rect.max.x - 48 - details_w;
@@ -181,12 +182,6 @@ void privacy(ui::Ui& ui, const ui::Tokens& t) {
 }
 
 }  // namespace
-
-std::string size_text(std::uint64_t bytes) {
-  if (bytes >= 1'048'576) return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1'048'576.0);
-  if (bytes >= 1'024) return fmt::format("{:.1f} KB", static_cast<double>(bytes) / 1'024.0);
-  return fmt::format("{} bytes", bytes);
-}
 
 std::string tile_description(const catalog::ToolGroup& group) {
   std::string out;

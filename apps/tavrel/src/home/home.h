@@ -23,8 +23,6 @@ namespace home {
 // The recommended tools' catalogue ids, in the order of their tiles.
 inline constexpr std::string_view kRecommendedTools[] = {"organize", "comment", "form", "edit", "protect"};
 
-// "512 bytes", "1.5 KB", "2.0 MB": the file size as the lists show it.
-std::string size_text(std::uint64_t bytes);
 // A tool tile's description: the translated labels of the first three items
 // of the group's first section, joined with " · ".
 std::string tile_description(const engine::catalog::ToolGroup& group);

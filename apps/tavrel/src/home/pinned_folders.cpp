@@ -13,6 +13,7 @@
 #include "app/tavrel_app.h"
 #include "home/home.h"
 #include "home/home_widgets.h"
+#include "panels/inspector.h"
 #include "platform/calendar.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -209,7 +210,7 @@ void file_row(ui::Ui& ui, const ui::Tokens& t, const FolderFile& file, std::size
       home::clickable_row(ui, ui.make_id("pinned-file").with(file.path).with(index), 38, file.name, t);
   const ui::Rect rect = r.rect;
   ui::icons::paint(ui, ui::Rect::from_min_size(rect.min + ui::Vec2{32, 9}, {20, 20}), "file-text", 18, home::kPdfRed);
-  std::string details = home::size_text(file.size);
+  std::string details = panels::size_text(file.size);
   if (file.modified) {
     const std::string age = combine_ui::ago(*file.modified, now);
     if (!age.empty()) details = age + "  \u00b7  " + details;

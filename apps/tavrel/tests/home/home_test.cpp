@@ -16,6 +16,7 @@
 #include "engine/catalog.h"
 #include "engine_fixture.h"
 #include "home/home.h"
+#include "panels/inspector.h"
 #include "panels/regions.h"
 #include "recording_app.h"
 #include "test_files.h"
@@ -112,7 +113,7 @@ TEST(HomePage, FileSizesAndAges) {
   const std::pair<std::uint64_t, std::string_view> sizes[] = {{512, "512 bytes"},    {1023, "1023 bytes"},
                                                               {1024, "1.0 KB"},      {1536, "1.5 KB"},
                                                               {1'048'576, "1.0 MB"}, {2'621'440, "2.5 MB"}};
-  for (const auto& [bytes, text] : sizes) EXPECT_EQ(home::size_text(bytes), text) << bytes;
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(panels::size_text(bytes), text) << bytes;
 
   const std::int64_t now = 1'700'000'000;
   const std::pair<std::int64_t, std::string_view> ages[] = {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "content/matrix.h"
@@ -83,6 +84,14 @@ bool walk_pages(const cos::Document& doc, const PageVisit& visit, const NodeVisi
 // The pages in document order; empty without a usable page tree. Built
 // afresh on every call.
 std::vector<Page> pages(const cos::Document& doc);
+// The page objects in document order, and the indices of those whose own
+// dictionary holds `key`: a caller that needs, say, only the pages with
+// comments then looks again at those alone.
+struct PageRefs {
+  std::vector<cos::ObjRef> refs;
+  std::vector<std::size_t> with_key;
+};
+PageRefs page_refs_with(const cos::Document& doc, std::string_view key);
 // The page at a zero-based index of that list, without building the rest of
 // it; none past its end.
 std::optional<Page> page_at(const cos::Document& doc, std::size_t index);
