@@ -299,11 +299,15 @@ void BM_ClearImage(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Argument 0: a caller that knows nothing of the size (the output past
+// 64 MiB is counted, then inflated again); 1: the size known, as clearing
+// knows it.
 void BM_DecodeImage(benchmark::State& state) {
   const cos::Stream& image = big_image();
-  for (auto _ : state) benchmark::DoNotOptimize(image.decoded_within(redact::image::kDecodeBound)->size());
+  const std::uint64_t expect = state.range(0) ? kSide * kSide * 3 : 0;
+  for (auto _ : state) benchmark::DoNotOptimize(image.decoded_within(redact::image::kDecodeBound, expect)->size());
 }
-BENCHMARK(BM_DecodeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DecodeImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

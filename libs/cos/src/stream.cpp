@@ -58,10 +58,10 @@ CosResult<Buffer> Stream::raw_within(std::uint64_t bound) const {
   return Buffer(raw.begin(), raw.end());
 }
 
-CosResult<Buffer> Stream::decoded_within(std::uint64_t bound) const {
+CosResult<Buffer> Stream::decoded_within(std::uint64_t bound, std::uint64_t expect) const {
   const auto chain = filters();
   if (chain.empty()) return raw_within(bound);
-  auto r = flt::decode_tolerant(chain, data.span(), std::min(bound, flt::kMaxBound));
+  auto r = flt::decode_tolerant(chain, data.span(), std::min(bound, flt::kMaxBound), expect);
   if (!r) return decode_error(r.error());
   return std::move(r->data);
 }

@@ -43,8 +43,10 @@ inline Failure too_large(std::uint64_t bound) { return Failure{{}, FilterError::
 // Up to `direct` bytes of output are inflated straight into a growing
 // buffer; beyond that the output is first counted, so that a bomb never
 // touches more memory than that, and a large stream is inflated once more
-// into a buffer of its exact size.
+// into a buffer of its exact size. Output the caller expects (`expect`) is
+// always inflated directly: its memory is reserved, and committed only as
+// the output arrives.
 inline constexpr std::uint64_t kDirectInflate = 64 << 20;
-StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t direct);
+StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t direct, std::uint64_t expect = 0);
 
 }  // namespace tavrel::filters::detail

@@ -83,22 +83,25 @@ Pass run_inflate(ByteSpan data, std::uint64_t bound, Buffer& out, Grow&& grow) {
   }
 }
 
-StepResult inflate_raw(ByteSpan data, std::uint64_t bound) {
-  return detail::inflate_raw_direct(data, bound, detail::kDirectInflate);
+StepResult inflate_raw(ByteSpan data, std::uint64_t bound, std::uint64_t expect) {
+  return detail::inflate_raw_direct(data, bound, detail::kDirectInflate, expect);
 }
 
 }  // namespace flate
 
 namespace detail {
 
-StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t direct) {
+StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t direct, std::uint64_t expect) {
   using flate::End;
   const std::uint64_t allowed = sat_add(bound, 1);
-  const std::uint64_t cap = std::min(allowed, direct);
+  const std::uint64_t expected = std::min(allowed, expect);
+  const std::uint64_t cap = std::max(std::min(allowed, direct), expected);
   const std::uint64_t grow_floor = std::max<std::uint64_t>(sat_mul(data.size(), 2), 4096);
   Buffer out;
   flate::Pass pass = flate::run_inflate(data, bound, out, [&](Buffer& b) {
     if (b.size() >= cap) return false;
+    // Address space only: the growth below commits what the output needs.
+    if (b.capacity() < expected) b.reserve(static_cast<std::size_t>(expected));
     const std::uint64_t grow = std::max<std::uint64_t>(b.size(), grow_floor);
     const auto next = static_cast<std::size_t>(std::min(cap, sat_add(b.size(), grow)));
     b.reserve(next);  // exactly: the capacity never passes the cap
@@ -127,12 +130,12 @@ StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t 
 
 namespace flate {
 
-StepResult inflate(ByteSpan data, std::uint64_t bound) {
+StepResult inflate(ByteSpan data, std::uint64_t bound, std::uint64_t expect) {
   const bool zlib_header =
       data.size() >= 2 && (data[0] & 0x8F) == 8 && (static_cast<unsigned>(data[0]) * 256 + data[1]) % 31 == 0;
-  if (!zlib_header) return inflate_raw(data, bound);
+  if (!zlib_header) return inflate_raw(data, bound, expect);
   if (data[1] & 0x20) return std::unexpected(detail::corrupt(kName, "zlib preset dictionary is not allowed in PDF"));
-  auto first = inflate_raw(data.subspan(2), bound);
+  auto first = inflate_raw(data.subspan(2), bound, expect);
   if (first || !first.error().partial.empty() || first.error().error.kind() != FilterError::Kind::Corrupt) return first;
   // Raw Deflate data whose first bytes happen to look like a zlib header.
   auto second = inflate_raw(data, bound);

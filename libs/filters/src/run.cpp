@@ -31,9 +31,24 @@ constexpr std::array<Known, 10> kKnown{{
     {Filter::Kind::Crypt, "Crypt", ""},
 }};
 
-StepResult step(const Filter& filter, const Params& params, ByteSpan data, std::uint64_t bound) {
+// The size of a predictor's input that gives `expect` bytes: a PNG
+// predictor's rows each carry a tag byte. 0 (no hint) when the parameters
+// are ones the predictor refuses.
+std::uint64_t before_predictor(const Params& params, std::uint64_t expect) {
+  if (expect == 0 || params.predictor < 10) return expect;
+  if (params.predictor > 15 || params.colors < 1 || params.colors > 255 || params.columns < 1 ||
+      params.columns > (1 << 24) || params.bits_per_component < 1 || params.bits_per_component > 16)
+    return 0;
+  const auto row_bits = static_cast<std::uint64_t>(params.colors * params.bits_per_component * params.columns);
+  const std::uint64_t row = (row_bits + 7) / 8;
+  const std::uint64_t rows = expect / row + (expect % row != 0);
+  return detail::sat_mul(rows, row + 1);
+}
+
+StepResult step(const Filter& filter, const Params& params, ByteSpan data, std::uint64_t bound, std::uint64_t expect) {
   switch (filter.kind()) {
-    case Filter::Kind::Flate: return with_predictor(flate::inflate(data, bound), params, filter.name());
+    case Filter::Kind::Flate:
+      return with_predictor(flate::inflate(data, bound, before_predictor(params, expect)), params, filter.name());
     case Filter::Kind::LZW:
       return with_predictor(lzw::decode(data, params.early_change != 0, bound), params, filter.name());
     case Filter::Kind::ASCIIHex: return ascii_hex::decode(data, bound);
@@ -66,7 +81,8 @@ std::string FilterError::display() const {
   return {};
 }
 
-std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound, bool strict) {
+std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound, bool strict,
+                                        std::uint64_t expect) {
   Decoded result;
   if (chain.empty()) {
     result.data.assign(data.begin(), data.end());
@@ -77,10 +93,10 @@ std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::
   for (const auto& [filter, params] : chain)
     if (!filter.decoded_here()) return std::unexpected(FilterError::unsupported(filter.name()));
   Buffer current;
-  bool first = true;
-  for (const auto& [filter, params] : chain) {
-    auto out = step(filter, params, first ? data : ByteSpan(current), bound);
-    first = false;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const auto& [filter, params] = chain[i];
+    // Only the last step gives what the caller expects.
+    auto out = step(filter, params, i == 0 ? data : ByteSpan(current), bound, i + 1 == chain.size() ? expect : 0);
     if (out) {
       current = std::move(*out);
       continue;
@@ -102,8 +118,9 @@ std::expected<Buffer, FilterError> decode(const Chain& chain, ByteSpan data, std
   return std::move(r->data);
 }
 
-std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data, std::uint64_t bound) {
-  return run(chain, data, bound, false);
+std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data, std::uint64_t bound,
+                                                    std::uint64_t expect) {
+  return run(chain, data, bound, false, expect);
 }
 
 }  // namespace tavrel::filters

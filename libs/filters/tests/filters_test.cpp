@@ -405,6 +405,41 @@ Params png_params(std::int64_t columns, std::int64_t colors = 1, std::int64_t bp
   return p;
 }
 
+TEST(Flate, AnExpectedSizeIsOnlyAHint) {
+  // With a small direct limit, every expectation (exact, short, long, past
+  // the bound, none) gives the bytes and the errors of the counted road.
+  constexpr std::uint64_t kLimit = 1 << 16;
+  const std::size_t size = (5u << 16) + 3;
+  std::string big(size, 'a');
+  big[size - 1] = 'z';
+  const Buffer z = encode_flate(as_bytes(big));
+  const ByteSpan raw = ByteSpan(z).subspan(2);
+  const Buffer cut(raw.begin(), raw.end() - 40);
+  for (const std::uint64_t expect :
+       {std::uint64_t{0}, std::uint64_t{size}, std::uint64_t{size / 2}, std::uint64_t{size * 3}, kMaxBound * 2}) {
+    SCOPED_TRACE(expect);
+    auto whole = detail::inflate_raw_direct(raw, kMaxBound, kLimit, expect);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->size(), size);
+    EXPECT_EQ(whole->back(), 'z');
+    EXPECT_EQ(detail::inflate_raw_direct(raw, size - 1, kLimit, expect).error().error,
+              FilterError::too_large(size - 1));
+    auto partial = detail::inflate_raw_direct(cut, kMaxBound, kLimit, expect);
+    ASSERT_FALSE(partial.has_value());
+    EXPECT_EQ(partial.error().error.message(), "unexpected end of deflate data");
+    EXPECT_EQ(partial.error().partial.back(), 'a');
+  }
+  // Through a chain, the hint is the predictor's output: PNG rows of 3 bytes
+  // and a tag each.
+  const Buffer rows = {0, 1, 2, 3, 1, 1, 1, 1, 2, 1, 1, 1};
+  const Buffer png = encode_flate(rows);
+  for (const std::uint64_t expect : {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{4}, std::uint64_t{1000}}) {
+    auto r = decode_tolerant(chain_of(Filter::Kind::Flate, png_params(3)), png, kMaxBound, expect);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->data, (Buffer{1, 2, 3, 1, 2, 3, 2, 3, 4}));
+  }
+}
+
 TEST(Predictors, PngRowsDecode) {
   struct Case {
     Buffer input;

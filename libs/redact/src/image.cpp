@@ -110,7 +110,7 @@ Outcome clear(const cos::Document& doc, const cos::Stream& image, const content:
   const std::uint64_t pixel_bits = comps * bpc;
   const std::uint64_t row_bytes = (w * pixel_bits + 7) / 8;
   const std::uint64_t needed = row_bytes * h;
-  auto decoded = image.decoded_within(kDecodeBound);
+  auto decoded = image.decoded_within(kDecodeBound, needed);
   if (!decoded || decoded->size() < needed) return std::nullopt;
 
   bool one = false;

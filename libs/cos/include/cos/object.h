@@ -108,8 +108,10 @@ struct Stream {
   tavrel::filters::Chain filters() const;
   // An owned copy of the raw bytes, when they fit the bound (at most 1 GiB).
   CosResult<Buffer> raw_within(std::uint64_t bound) const;
-  // Tolerant decoding: damaged data give what could be decoded.
-  CosResult<Buffer> decoded_within(std::uint64_t bound) const;
+  // Tolerant decoding: damaged data give what could be decoded. `expect`,
+  // when known (an image's sample bytes), lets a large stream be decoded
+  // in one pass.
+  CosResult<Buffer> decoded_within(std::uint64_t bound, std::uint64_t expect = 0) const;
   CosResult<Buffer> decoded() const { return decoded_within(tavrel::filters::kMaxBound); }
   // Strict decoding with the bound 1 GiB: any damage is an error.
   CosResult<Buffer> decoded_strict() const;

@@ -135,9 +135,14 @@ struct Decoded {
 
 // Runs the chain; every step's output is held to `bound`. Strict mode fails
 // at the first damaged step; tolerant mode hands its partial output on.
-std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound, bool strict);
+// `expect`, when not 0, is the size the caller expects the chain to give
+// (an image's samples): only a sizing hint, so a large last Flate step is
+// inflated once into memory of about that size instead of counted first.
+std::expected<Decoded, FilterError> run(const Chain& chain, ByteSpan data, std::uint64_t bound, bool strict,
+                                        std::uint64_t expect = 0);
 std::expected<Buffer, FilterError> decode(const Chain& chain, ByteSpan data, std::uint64_t bound);
-std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data, std::uint64_t bound);
+std::expected<Decoded, FilterError> decode_tolerant(const Chain& chain, ByteSpan data, std::uint64_t bound,
+                                                    std::uint64_t expect = 0);
 
 // zlib-format Flate bytes at level 6.
 Buffer encode_flate(ByteSpan data);
@@ -181,10 +186,10 @@ StepResult decode(const Params& params, Buffer data, std::string_view filter);
 }
 
 namespace flate {
-// Raw Deflate data, output held to `bound`.
-StepResult inflate_raw(ByteSpan data, std::uint64_t bound);
+// Raw Deflate data, output held to `bound`; `expect` as for `run`.
+StepResult inflate_raw(ByteSpan data, std::uint64_t bound, std::uint64_t expect = 0);
 // Raw or zlib-wrapped Deflate data (without the predictor).
-StepResult inflate(ByteSpan data, std::uint64_t bound);
+StepResult inflate(ByteSpan data, std::uint64_t bound, std::uint64_t expect = 0);
 Buffer encode(ByteSpan data);
 }  // namespace flate
 
