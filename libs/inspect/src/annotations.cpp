@@ -107,6 +107,16 @@ void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
 
 void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const {
   std::vector<Annotation> comments;
+  std::vector<ObjRef> listed;
+  for (const ObjRef& page_id : pages_) {
+    auto page = structure_.get_page_node(page_id);
+    const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr;
+    if (annots)
+      for (const Object& entry : *annots)
+        if (const ObjRef* id = entry.as_reference()) listed.push_back(*id);
+  }
+  if (listed.size() >= structure::kBriefAheadFrom)
+    structure_.brief_ahead(listed, structure::Structure::Brief::Annotation);
   // Pages in ascending index, so that links and attachments come in the
   // same order on every run.
   for (const ObjRef& page_id : pages_) {

@@ -183,26 +183,79 @@ bool annotation_key(std::string_view key) {
            key == "StructParent");
 }
 
-enum : std::uint8_t { kPageNode = 1, kAnnotation = 2 };
+constexpr auto kPageNode = static_cast<std::uint8_t>(Structure::Brief::PageNode);
+constexpr auto kAnnotation = static_cast<std::uint8_t>(Structure::Brief::Annotation);
+
+// Objects that each thread reading ahead reads at least, and in one task.
+constexpr std::size_t kBriefPerReader = 128;
+constexpr std::size_t kBriefChunk = 32;
 
 }  // namespace
+
+void LazyStructure::read_brief(Slot& s, std::uint8_t kind, bool (*keep)(std::string_view)) const {
+  s.brief_as = kind;
+  // As read_plain reads objects, with the entries `keep` takes.
+  const auto entry = doc_.xref_entry(s.num);
+  if (!doc_.handlers()[0] && !doc_.is_edited(s.num) && doc_.source() && entry &&
+      entry->kind == cos::XrefEntry::Kind::InUse) {
+    auto read = cos::parser::plain_indirect_entries<Model>(*doc_.source(), entry->offset, s.num, kPlainDepth, keep);
+    if (read) s.brief = std::make_unique<const Object>(std::move(*read));
+  }
+}
 
 const Dictionary* LazyStructure::brief(ObjRef id, std::uint8_t kind, bool (*keep)(std::string_view)) const {
   Slot* found = brief_ ? slot(id.num) : nullptr;
   if (!found || found->read || (found->brief_as && found->brief_as != kind) || generation(*found) != id.gen)
     return nullptr;
-  if (!found->brief_as) {
-    found->brief_as = kind;
-    // As read_plain reads objects, with the entries `keep` takes.
-    const auto entry = doc_.xref_entry(found->num);
-    if (!doc_.handlers()[0] && !doc_.is_edited(found->num) && doc_.source() && entry &&
-        entry->kind == cos::XrefEntry::Kind::InUse) {
-      auto read =
-          cos::parser::plain_indirect_entries<Model>(*doc_.source(), entry->offset, found->num, kPlainDepth, keep);
-      if (read) found->brief = std::make_unique<const Object>(std::move(*read));
-    }
-  }
+  if (!found->brief_as) read_brief(*found, kind, keep);
   return found->brief ? found->brief->as_dictionary() : nullptr;
+}
+
+void LazyStructure::brief_ahead(std::span<const ObjRef> ids, Brief as) const {
+  if (!brief_ || ids.size() < kBriefAheadFrom || doc_.handlers()[0]) return;
+  std::vector<Slot*> todo;
+  todo.reserve(ids.size());
+  for (const ObjRef& id : ids) {
+    Slot* s = slot(id.num);
+    if (s && !s->read && !s->brief_as && generation(*s) == id.gen) todo.push_back(s);
+  }
+  // One reader for each slot, however often it is listed.
+  std::ranges::sort(todo);
+  todo.erase(std::ranges::unique(todo).begin(), todo.end());
+  std::size_t readers = 0;
+  if (ahead_readers_) {
+    readers = *ahead_readers_;
+  } else {
+    const std::size_t idle = platform::idle_processors().value_or(std::thread::hardware_concurrency());
+    readers = std::min<std::size_t>({idle + 1, kPrefetchThreads, todo.size() / kBriefPerReader});
+  }
+  if (readers < 2) return;
+  const auto kind = static_cast<std::uint8_t>(as);
+  bool (*keep)(std::string_view) = as == Brief::PageNode ? page_tree_key : annotation_key;
+  const std::size_t chunks = (todo.size() + kBriefChunk - 1) / kBriefChunk;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
+      const std::size_t end = std::min(todo.size(), (chunk + 1) * kBriefChunk);
+      for (std::size_t i = chunk * kBriefChunk; i < end; ++i) {
+        Slot& s = *todo[i];
+        try {
+          read_brief(s, kind, keep);
+        } catch (...) {
+          s.brief.reset();
+          s.brief_as = 0;
+        }
+      }
+    }
+  };
+  std::vector<std::jthread> pool;
+  try {
+    pool.reserve(readers - 1);
+    for (std::size_t t = 0; t + 1 < readers; ++t) pool.emplace_back(work);
+  } catch (...) {
+    // Fewer helpers, or none: this thread reads the rest.
+  }
+  work();
 }
 
 Result<const Dictionary*> LazyStructure::get_page_node(ObjRef id) const {

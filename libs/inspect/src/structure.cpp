@@ -160,6 +160,8 @@ Result<const Dictionary*> Structure::get_page_node(ObjRef id) const { return get
 
 const Dictionary* Structure::brief_annotation(ObjRef) const { return nullptr; }
 
+void Structure::brief_ahead(std::span<const ObjRef>, Brief) const {}
+
 Result<const Dictionary*> Structure::catalog() const {
   auto root = required(trailer(), "Root");
   if (!root) return std::unexpected(root.error());
@@ -206,8 +208,15 @@ PageMap Structure::get_pages() const {
       auto list = dereference(*kids);
       if (!list || !list->object->as_array()) continue;
       const Array& array = *list->object->as_array();
+      const std::size_t before = stack.size();
       for (auto it = array.rbegin(); it != array.rend(); ++it) {
         if (const ObjRef* kid = it->as_reference()) stack.emplace_back(*kid, depth + 1);
+      }
+      if (stack.size() - before >= kBriefAheadFrom) {
+        std::vector<ObjRef> kids;
+        kids.reserve(stack.size() - before);
+        for (std::size_t i = before; i < stack.size(); ++i) kids.push_back(stack[i].first);
+        brief_ahead(kids, Brief::PageNode);
       }
     } else if (type == "Page") {
       if (pages.size() == std::numeric_limits<std::uint32_t>::max()) return pages;

@@ -307,6 +307,63 @@ TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
   EXPECT_EQ(*whole->get_page_node({4, 0}), *whole->get_dictionary({4, 0}));
 }
 
+TEST(LazyStructure, ReadingAheadInBriefChangesNothingASummarySees) {
+  // Enough pages and annotations to be read ahead: each page lists its own
+  // link and its neighbour's (listed twice, read once), some a note kept in
+  // an object stream (read in full), one an object whose index entry
+  // points at another object, one a number; a page stored in an object
+  // stream too.
+  constexpr std::uint32_t kPages = 400;
+  constexpr std::uint32_t kUnreadable = 20;
+  std::map<std::uint32_t, std::string> pages;
+  std::vector<std::pair<std::uint32_t, std::string>> packed;
+  cos::testing::TestFile f;
+  for (std::uint32_t i = 0; i < kPages; ++i) {
+    const std::uint32_t page = 1000 + i;
+    const std::uint32_t link = 3000 + i;
+    std::string annots = fmt::format("/Annots [{} 0 R {} 0 R", link, 3000 + (i + 1) % kPages);
+    if (i % 50 == 0) {
+      annots += fmt::format(" {} 0 R", 5000 + i);
+      packed.emplace_back(5000 + i, "<< /Type /Annot /Subtype /Text /Rect [1 1 2 2] /Contents (packed) /C [0 1 0] >>");
+    }
+    if (i == 7) annots += fmt::format(" {} 0 R 12", kUnreadable);
+    pages[page] = annots + "]";
+    f.object(link,
+             fmt::format("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [0 0 {} 10] /Dest [{} 0 R /Fit] >>",
+                         i + 1, page));
+  }
+  auto objects = testing::document_objects(pages);
+  packed.emplace_back(1001, objects[1001]);
+  objects.erase(1001);
+  for (const auto& [num, body] : objects) f.object(num, body);
+  f.object_stream(999, packed);
+  f.entry(kUnreadable, cos::XrefEntry::in_use(9, 0));
+  f.xref_stream(6000, "/Root 1 0 R");
+  const cos::SharedBuffer bytes = f.buffer();
+
+  const auto whole = testing::open_view(bytes, Reader::Lazy);
+  ASSERT_TRUE(whole);
+  const DocInfo expected = testing::walk(*whole, Scope::Summary);
+  EXPECT_EQ(expected.pages.size(), kPages);
+  EXPECT_EQ(expected.links.size(), 2 * kPages);
+  EXPECT_EQ(expected.annotations.size(), kPages / 50);
+  for (const std::size_t readers : {1, 2, 5}) {
+    SCOPED_TRACE(readers);
+    const auto brief = testing::open_view(bytes, Reader::Lazy);
+    ASSERT_TRUE(brief);
+    auto& view = dynamic_cast<LazyStructure&>(*brief);
+    view.read_in_brief(true);
+    view.set_ahead_readers(readers);
+    EXPECT_EQ(testing::walk(view, Scope::Summary), expected);
+    EXPECT_EQ(view.damaged(), dynamic_cast<const LazyStructure&>(*whole).damaged());
+    // Read in brief, whether ahead or when asked for.
+    const Dictionary* link = view.brief_annotation({3005, 0});
+    ASSERT_TRUE(link);
+    EXPECT_FALSE(link->contains("Border"));
+    EXPECT_FALSE((*view.get_page_node({1002, 0}))->contains("MediaBox"));
+  }
+}
+
 TEST(LazyStructure, ObjectsReadStraightFromTheFileAreTheObjectLayersConverted) {
   // Objects the view reads from the file's bytes itself, and objects it
   // leaves to the object layer (streams, values nested deeper than it reads,

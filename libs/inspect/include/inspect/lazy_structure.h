@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,14 @@ class LazyStructure final : public Structure {
   // objects get_object gives.
   Result<const Dictionary*> get_page_node(ObjRef id) const override;
   const Dictionary* brief_annotation(ObjRef id) const override;
+  // In brief, reads those of `ids` not read yet on several threads, when
+  // there are kBriefAheadFrom of them and processors to spare (as
+  // prefetch counts them); a reading that throws is left to be read when
+  // asked for. Not to be called while another thread uses the view.
+  void brief_ahead(std::span<const ObjRef> ids, Brief as) const override;
+  // The threads that read ahead, the caller's included, whatever the
+  // machine's load (for tests); nullopt: as many as pay.
+  void set_ahead_readers(std::optional<std::size_t> readers) { ahead_readers_ = readers; }
 
   // Whether get_page_node and brief_annotation read in brief: for a
   // summary, which reads nothing else of its pages and annotations, not for
@@ -106,6 +115,8 @@ class LazyStructure final : public Structure {
   // the filters apart), when it is stored plainly and not read in full
   // already nor in brief by another filter.
   const Dictionary* brief(ObjRef id, std::uint8_t kind, bool (*keep)(std::string_view)) const;
+  // Reads the slot in brief as `kind`; touches no other slot.
+  void read_brief(Slot& slot, std::uint8_t kind, bool (*keep)(std::string_view)) const;
 
   cos::Document doc_;
   Dictionary trailer_;
@@ -116,6 +127,7 @@ class LazyStructure final : public Structure {
   std::vector<std::uint32_t> positions_;
   mutable bool damaged_ = false;
   bool brief_ = false;
+  std::optional<std::size_t> ahead_readers_;
 };
 
 }  // namespace tavrel::inspect::structure

@@ -279,6 +279,9 @@ using FontMap = std::map<std::string, const Dictionary*>;
 // A read-only view of one document. Every object it hands out stays valid
 // and unchanged for as long as the view lives. A view is used by one thread
 // at a time.
+// Objects asked for at once from which a view may read them ahead.
+inline constexpr std::size_t kBriefAheadFrom = 256;
+
 class Structure {
  public:
   virtual ~Structure();
@@ -302,6 +305,12 @@ class Structure {
   // where the view reads no annotation so, and the caller then reads it as
   // any object.
   virtual const Dictionary* brief_annotation(ObjRef id) const;
+  // Tells the view that a walk is about to ask for each of `ids` as a page
+  // node (get_page_node) or an annotation (brief_annotation), so that it may
+  // read them ahead, all at once; by default it does nothing. Worth calling
+  // from kBriefAheadFrom of them.
+  enum class Brief : std::uint8_t { PageNode = 1, Annotation = 2 };
+  virtual void brief_ahead(std::span<const ObjRef> ids, Brief as) const;
   // The dictionary that the trailer's /Root references.
   virtual Result<const Dictionary*> catalog() const;
   // The pages reached through references from the catalog's /Pages, in
