@@ -331,6 +331,65 @@ std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::
   return out;
 }
 
+namespace {
+
+// Plain C data only between setjmp and a longjmp from libjpeg: the output
+// is libjpeg's own buffer, copied by the caller.
+bool compress(jpeg_compress_struct& out, JpegError& err, std::uint32_t width, std::uint32_t height, unsigned components,
+              const std::uint8_t* samples, int quality, unsigned char** buffer, unsigned long* size) {
+  if (setjmp(err.jump)) return false;
+  jpeg_create_compress(&out);
+  jpeg_mem_dest(&out, buffer, size);
+  out.image_width = width;
+  out.image_height = height;
+  out.input_components = static_cast<int>(components);
+  out.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&out);
+  jpeg_set_quality(&out, quality, TRUE);
+  // Every component at full resolution.
+  for (int i = 0; i < out.num_components; ++i) {
+    out.comp_info[i].h_samp_factor = 1;
+    out.comp_info[i].v_samp_factor = 1;
+  }
+  jpeg_start_compress(&out, TRUE);
+  const std::size_t row = std::size_t{width} * components;
+  while (out.next_scanline < height) {
+    JSAMPROW rows[1] = {const_cast<JSAMPROW>(samples + out.next_scanline * row)};
+    jpeg_write_scanlines(&out, rows, 1);
+  }
+  jpeg_finish_compress(&out);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encode_jpeg(std::uint32_t width, std::uint32_t height, unsigned components,
+                                                     std::span<const std::uint8_t> samples, int quality) {
+  if (width == 0 || height == 0 || width > 65535 || height > 65535 || (components != 1 && components != 3) ||
+      samples.size() / components / width < height)
+    return std::nullopt;
+  jpeg_compress_struct out{};
+  JpegError err{};
+  out.err = jpeg_std_error(&err.base);
+  err.base.error_exit = error_exit;
+  err.base.emit_message = quiet;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok =
+      compress(out, err, width, height, components, samples.data(), std::clamp(quality, 1, 100), &buffer, &size);
+  jpeg_destroy_compress(&out);
+  std::optional<std::vector<std::uint8_t>> result;
+  if (ok) {
+    try {
+      result.emplace(buffer, buffer + size);
+    } catch (const std::bad_alloc&) {
+      result.reset();
+    }
+  }
+  std::free(buffer);
+  return result;
+}
+
 std::vector<std::uint8_t> resample_gray(std::span<const std::uint8_t> plane, std::uint32_t width, std::uint32_t height,
                                         std::uint32_t to_width, std::uint32_t to_height) {
   const std::vector<Taps> across = triangle_taps(width, to_width);

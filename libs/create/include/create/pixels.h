@@ -45,6 +45,13 @@ struct DecodedJpeg {
 // of decoder memory.
 std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::uint64_t max_pixels);
 
+// A baseline JPEG of 8-bit samples of 1 (gray) or 3 (RGB, written as YCbCr
+// with no chroma subsampling) components, at `quality` 1 to 100 (clamped)
+// on the standard tables scaled by the usual rule. None when a side is 0 or
+// above 65,535, or the samples are short.
+std::optional<std::vector<std::uint8_t>> encode_jpeg(std::uint32_t width, std::uint32_t height, unsigned components,
+                                                     std::span<const std::uint8_t> samples, int quality);
+
 // What a decoder may give at most: pixels a side and in all.
 struct PixelLimit {
   std::uint32_t max_side = UINT32_MAX;
