@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cos/document.h"
+#include "fields_internal.h"
 #include "platform/text.h"
 #include "xfa/model.h"
 #include "xfa/packets.h"
@@ -13,13 +14,6 @@
 namespace tavrel::xfa::data {
 
 namespace {
-
-// The dictionary of an object, or of a stream.
-const cos::Dict* dict_of(const cos::Object& object) {
-  if (const cos::Dict* d = object.as_dict()) return d;
-  if (const cos::Stream* s = object.as_stream()) return &s->dict;
-  return nullptr;
-}
 
 bool is_text(const cos::Object& object, std::string_view text) {
   const cos::PdfString* s = object.as_string();

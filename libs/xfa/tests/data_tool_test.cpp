@@ -13,6 +13,7 @@
 #include "json/read.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "test_files.h"
 #include "xfa/packets.h"
 
 namespace tavrel::xfa::data {
@@ -24,18 +25,8 @@ using cos::Dict;
 using cos::Object;
 using cos::ObjRef;
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
-
-Output run(std::vector<std::string> argv) {
-  if (argv[0].find('/') == std::string::npos)
-    if (const auto found = platform::find_program(argv[0])) argv[0] = found->string();
-  auto r = platform::run_captured(argv, {});
-  if (!r || !r->exit) return {};
-  return {r->exit->code.value_or(-1), r->out};
-}
+using xfa::testing::Output;
+using xfa::testing::run;
 
 // The tool's output lines, each parsed.
 std::vector<json::Value> tool(std::vector<std::string> args) {
@@ -73,12 +64,12 @@ void replace_once(std::string& text, std::string_view from, std::string_view to,
   text.replace(at, from.size(), to);
 }
 
-class XfaDataTool : public testing::Test {
+class XfaDataTool : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!platform::find_program("qpdf")) GTEST_SKIP() << "no qpdf";
     dir_ = fs::temp_directory_path() / fmt::format("tavrel-xfa-data-{}-{}", ::getpid(),
-                                                   testing::UnitTest::GetInstance()->current_test_info()->name());
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override {

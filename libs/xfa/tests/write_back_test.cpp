@@ -6,6 +6,7 @@
 
 #include "cos/document.h"
 #include "cos/writer.h"
+#include "test_files.h"
 #include "xfa/packets.h"
 #include "xfa/write_back.h"
 
@@ -39,11 +40,7 @@ cos::Document written(const std::function<Object(cos::Document&)>& xfa, bool dir
   form.set("XFA", xfa(doc));
   catalog.set("AcroForm", direct_form ? Object(std::move(form)) : Object(ObjRef{doc.add(std::move(form)), 0}));
   doc.set(2, 0, Object(std::move(catalog)));
-  auto bytes = cos::writer::write_full(doc, {});
-  EXPECT_TRUE(bytes);
-  auto reread = cos::Document::open(std::make_shared<const cos::Buffer>(std::move(*bytes)));
-  EXPECT_TRUE(reread);
-  return std::move(*reread);
+  return testing::reread(doc);
 }
 
 Object stream(cos::Document& doc, std::string_view data) {
