@@ -29,6 +29,11 @@
 // pages, items, widgets and warnings; no peer lays XFA out, so the figure
 // is absolute (the generated table takes well under a second).
 //
+// Merging: 10,000 wanted values spliced into a datasets packet of 10,000
+// rows (`merge`: half of them replace the values of existing elements, half
+// make new ones), against `xmllint --noout` reading that packet
+// (`xmllint_merge`) in the same run.
+//
 // Writing: that form, laid out beforehand, written into a small document
 // (`write_form`: pages, widgets, fields and the AcroForm) and saved as an
 // incremental update in memory, against qpdf reading the saved file and
@@ -57,6 +62,7 @@
 #include "xfa/parse.h"
 #include "xfa/pdf.h"
 #include "xfa/text.h"
+#include "xfa/write_back.h"
 
 namespace {
 
@@ -646,6 +652,53 @@ void qpdf_copy(benchmark::State& state) {
   fs::remove(out, ec);
 }
 
+constexpr int kMergeRows = 10'000;
+
+const Input& merge_input() {
+  static const Input in = [] {
+    std::string t = "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\">\n<xfa:data>\n<form1>\n";
+    for (int i = 0; i < kMergeRows; ++i)
+      t += fmt::format("  <row id=\"{0}\"><name>Holder {0}</name><amount>{1}.50</amount><!-- row --></row>\n", i,
+                       i % 997);
+    t += "</form1>\n</xfa:data>\n</xfa:datasets>\n";
+    Input i;
+    i.write("merge", std::move(t));
+    return i;
+  }();
+  return in;
+}
+
+void merge(benchmark::State& state) {
+  const Input& in = merge_input();
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  xfa::data::DataBatch batch{xfa::data::DataBatch::Wants{}};
+  auto& wants = std::get<xfa::data::DataBatch::Wants>(batch.batch).wants;
+  for (int i = 0; i < kMergeRows; ++i) {
+    const std::string som = fmt::format("form1.row[{}].{}", i, i % 2 ? "note" : "name");
+    wants.push_back({som, xfa::data::som_to_path(som), fmt::format("New & {}", i)});
+  }
+  std::size_t out = 0, notes = 0;
+  for (auto _ : state) {
+    std::vector<std::string> list;
+    const auto merged = xfa::data::merge(in.text, false, batch, list);
+    if (merged.kind != xfa::data::Merged::Kind::Changed) {
+      state.SkipWithError("nothing merged");
+      return;
+    }
+    out = merged.text.size();
+    notes = list.size();
+  }
+  state.counters["wants"] = static_cast<double>(wants.size());
+  state.counters["output_bytes"] = static_cast<double>(out);
+  state.counters["notes"] = static_cast<double>(notes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.text.size()));
+}
+
+void xmllint_merge(benchmark::State& state) { run_xmllint(state, merge_input()); }
+
 BENCHMARK(parse_template)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(parse_datasets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_noout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -659,6 +712,8 @@ BENCHMARK(image_decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(layout_form)->Name("layout")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(write_form)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(qpdf_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(merge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(xmllint_merge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

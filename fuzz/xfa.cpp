@@ -8,7 +8,11 @@
 // page and at most the page limit, at most the warning limit, one widget item
 // for each widget counted, and finite positions; the laid-out form is then
 // written into a new document, which must succeed with every page and
-// widget written and the layout record read back.
+// widget written and the layout record read back. Wants built from the
+// SOM expression and the second line (a value, an instance, a removal) are
+// merged into the text both as a datasets packet and as a whole document:
+// whatever text comes out must still be well-formed XML, and escaped values
+// valid UTF-8.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +20,13 @@
 #include <string_view>
 
 #include "cos/document.h"
+#include "platform/text.h"
 #include "xfa/data.h"
 #include "xfa/layout.h"
 #include "xfa/parse.h"
 #include "xfa/pdf.h"
+#include "xfa/write_back.h"
+#include "xml/xml.h"
 
 using namespace tavrel;
 
@@ -74,6 +81,44 @@ void check_layout(const xfa::model::Template& tmpl, const xfa::data::DataNode* d
   if (!record || record->pages != written->pages || record->fields != written->field_count) std::abort();
 }
 
+// A merged text parses as the text it came from did: alone, or (for a
+// packet) inside an element that declares the xfa and xdp prefixes.
+void check_merged(const std::optional<std::string>& out, bool whole) {
+  if (!out) return;
+  auto doc = xml::parse(*out, xfa::data::kDatasetsNodes);
+  if (!doc && !whole) {
+    const std::string wrapped = "<w xmlns:xfa=\"" + std::string(xfa::data::kDataNamespace) + "\" xmlns:xdp=\"" +
+                                std::string(xfa::data::kXdpNamespace) + "\">" + *out + "</w>";
+    doc = xml::parse(wrapped, xfa::data::kDatasetsNodes);
+  }
+  if (doc) return;
+  // Created elements may pass the reader's depth or node limits.
+  const auto kind = doc.error().kind();
+  if (kind != xml::Error::Kind::TooDeep && kind != xml::Error::Kind::TooManyNodes) std::abort();
+}
+
+void check_merges(std::string_view text, const xfa::data::DataPath& path, const xfa::data::DataPath& bound,
+                  std::string_view som, std::string_view value) {
+  namespace data = xfa::data;
+  const auto [escaped, dropped] = data::escape(value);
+  if (!platform::is_valid_utf8(escaped) || escaped.find('<') != std::string::npos) std::abort();
+  std::vector<data::Want> wants{
+      {std::string(som), path, std::string(value)}, {std::string(som), path, {}, true}, {"bound", bound, "x"}};
+  data::DataPath child = path;
+  child.push_back({"new", 2});
+  const std::vector<data::DataBatch> batches{{data::DataBatch::Wants{wants}},
+                                             {data::DataBatch::Remove{path}},
+                                             {data::DataBatch::Wants{{{"child", child, std::string(value)}}}}};
+  for (const bool whole : {false, true}) {
+    std::vector<std::string> notes;
+    check_merged(data::merge_all(text, whole, batches, notes), whole);
+    if (notes.size() > data::kMaxNotes + 8) std::abort();
+  }
+  std::vector<std::string> notes;
+  const std::string built = data::build_children(wants, notes);
+  if (!xml::parse("<r>" + built + "</r>", data::kDatasetsNodes)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       root->apply({xfa::data::DataOp::Remove{path}});
     }
   }
+
+  check_merges(text, path, parsed ? xfa::data::data_path(parsed->model.root, som) : path, som, line(text, 1));
 
   const std::string_view value = line(text, 0);
   const std::string_view pattern = line(text, 1);

@@ -1,19 +1,9 @@
 // What the data side reads of the form fields in the document.
 #include "cos/document.h"
+#include "fields_internal.h"
 #include "xfa/data.h"
 
 namespace tavrel::xfa::data {
-
-namespace {
-
-// The dictionary of an object, or of a stream.
-const cos::Dict* dict_of(const cos::Object& object) {
-  if (const cos::Dict* d = object.as_dict()) return d;
-  if (const cos::Stream* s = object.as_stream()) return &s->dict;
-  return nullptr;
-}
-
-}  // namespace
 
 std::optional<std::string> text_of(const cos::Document& doc, const cos::Dict& dict, std::string_view key) {
   const cos::Object* value = dict.get(key);

@@ -10,6 +10,7 @@
 #include "cos/document.h"
 #include "cos/writer.h"
 #include "platform/text.h"
+#include "test_files.h"
 #include "xfa/packets.h"
 
 namespace tavrel::xfa::packets {
@@ -28,11 +29,7 @@ cos::Document written(const std::function<void(cos::Document&, Dict& catalog)>& 
   Dict catalog = *doc.get(2)->as_dict();
   build(doc, catalog);
   doc.set(2, 0, Object(std::move(catalog)));
-  auto bytes = cos::writer::write_full(doc, {});
-  EXPECT_TRUE(bytes);
-  auto reread = cos::Document::open(std::make_shared<const cos::Buffer>(std::move(*bytes)));
-  EXPECT_TRUE(reread);
-  return std::move(*reread);
+  return testing::reread(doc);
 }
 
 Object stream(cos::Document& doc, std::string_view data) {

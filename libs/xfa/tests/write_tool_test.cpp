@@ -14,25 +14,15 @@
 #include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "test_files.h"
 
 namespace tavrel::xfa::pdf {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
-
-// Peers by name, found on PATH.
-Output run(std::vector<std::string> argv) {
-  if (argv[0].find('/') == std::string::npos)
-    if (const auto found = platform::find_program(argv[0])) argv[0] = found->string();
-  auto r = platform::run_captured(argv, {});
-  if (!r || !r->exit) return {};
-  return {r->exit->code.value_or(-1), r->out};
-}
+using testing::Output;
+using testing::run;
 
 json::Value tool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{TAVREL_XFA_LAYOUT};
