@@ -13,7 +13,10 @@
 
 #include <fmt/format.h>
 
+#include "annot/dict.h"
 #include "cli_fixture.h"
+#include "cos/writer.h"
+#include "test_file.h"
 
 namespace tavrel::cli {
 namespace {
@@ -148,6 +151,149 @@ TEST(SignTools, ANoteAfterCertifyingForFormFillingIsDisallowed) {
   ASSERT_TRUE(checked);
   EXPECT_NE(checked->out.find("Signature is Valid."), std::string::npos) << checked->out;
   EXPECT_NE(checked->out.find("Not total document signed"), std::string::npos) << checked->out;
+}
+
+// The results a script printed, one JSON value each (each printed pretty,
+// ending with a line that closes it).
+std::vector<json::Value> results(const std::string& out) {
+  std::vector<json::Value> values;
+  std::size_t from = 0;
+  for (std::size_t end; (end = out.find("\n}\n", from)) != std::string::npos; from = end + 3) {
+    auto value = json::parse(std::string_view(out).substr(from, end + 2 - from));
+    EXPECT_TRUE(value) << out.substr(from, end + 2 - from);
+    values.push_back(value ? std::move(*value) : json::Value());
+  }
+  return values;
+}
+
+// A page whose one text field "Name" is merged with its widget.
+std::string text_field_pdf() {
+  render::testing::PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int page = pdf.reserve();
+  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const int content = pdf.add_stream("", "BT /F1 24 Tf 72 700 Td (Form) Tj ET");
+  const int field = pdf.add("<< /FT /Tx /T (Name) /Type /Annot /Subtype /Widget /F 4 /Rect [72 600 272 620] /P " +
+                            std::to_string(page) + " 0 R >>");
+  pdf.set(page, "<< /Type /Page /Parent " + std::to_string(pages) +
+                    " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                    " 0 R >> >> /Contents " + std::to_string(content) + " 0 R /Annots [" + std::to_string(field) +
+                    " 0 R] >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /AcroForm << /Fields [" +
+                       std::to_string(field) + " 0 R] /DA (/Helv 0 Tf 0 g) >> >>");
+  return pdf.build(catalog);
+}
+
+// Appends an update written by hand to `file`: the object bodies given
+// (number, body), the numbers freed, and the trailer's /Root.
+void append_update(const std::filesystem::path& file, const std::vector<std::pair<std::uint32_t, std::string>>& objects,
+                   const std::vector<std::uint32_t>& freed, const std::string& root) {
+  const auto bytes = cos::testing::read_file(file);
+  ASSERT_TRUE(bytes);
+  const std::string text(bytes->begin(), bytes->end());
+  const std::size_t startxref = text.rfind("startxref");
+  ASSERT_NE(startxref, std::string::npos);
+  const std::uint64_t previous = std::stoull(text.substr(startxref + 9));
+  auto doc = cos::Document::open(bytes);
+  ASSERT_TRUE(doc);
+  std::uint32_t size = static_cast<std::uint32_t>(doc->trailer().get("Size")->as_int().value_or(0));
+  cos::testing::TestFile update(text);
+  for (const auto& [num, body] : objects) {
+    update.object(num, body);
+    size = std::max(size, num + 1);
+  }
+  for (const std::uint32_t num : freed) update.entry(num, cos::XrefEntry::free(doc->generation(num) + 1));
+  update.xref_table(fmt::format("/Size {} /Root {} /Prev {}", size, root, previous));
+  testing::write_file(file, update.text());
+}
+
+// Each certification level, and none, judged after the changes it permits
+// and those it does not; the updates a program makes through the tools and
+// two written by hand (a content stream freed, the catalog replaced by a
+// copy that runs a script on opening). pdfsig finds each signature intact.
+TEST(SignTools, ChangesAfterSigningAreJudgedByTheCertificationLevel) {
+  const TempDir dir;
+  const std::filesystem::path root = std::filesystem::canonical((dir / "x").parent_path());
+  const std::string password = "pw-" + std::to_string(getpid());
+  struct Case {
+    std::string name;
+    std::string certify;  // empty: not certified
+    std::string edit;     // steps on document 2 before it is saved; empty: untouched
+    std::string modification;
+    std::vector<std::string> changes;
+    std::string status;
+  };
+  const std::string note =
+      R"({"tool": "comment_add", "args": {"doc": 2, "page": 1, "type": "note", "at": [50, 50], "contents": "Later"}})";
+  const std::string fill = R"({"tool": "form_fill", "args": {"doc": 2, "values": {"Name": "Ann"}}})";
+  const std::vector<Case> cases = {
+      {"note-comments", "comments", note, "allowed", {"comments"}, "unknown"},
+      {"fill-no-changes", "no_changes", fill, "disallowed", {"form fill"}, "invalid"},
+      {"fill-form-fill", "form_fill", fill, "allowed", {"form fill"}, "unknown"},
+      {"untouched", "", "", "none", {}, "unknown"},
+      {"freed-content", "", "", "disallowed", {"page content"}, "invalid"},
+      {"moved-root", "", "", "disallowed", {"document structure"}, "invalid"},
+  };
+  testing::write_file(root / "id.json", R"([{"tool": "sign_id_create", "args": {"name": "Ann Example", "password": ")" +
+                                            password + R"(", "path": "ann.p12", "key": "p256"}}])");
+  ASSERT_EQ(run_cli({"run", "--root", root.string(), "--script", (root / "id.json").string()}).code, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(root / (c.name + "-form.pdf"), text_field_pdf());
+    const std::string out = c.name + ".pdf";
+    std::string steps = R"([{"tool": "doc_open", "args": {"path": ")" + c.name +
+                        R"(-form.pdf"}}, {"tool": "sign_document", "args": {"doc": 1, "id": "ann.p12", "password": ")" +
+                        password + R"(", "page": 1, "rect": [100, 100, 300, 160], )" +
+                        (c.certify.empty() ? "" : R"("certify": ")" + c.certify + R"(", )") + R"("out": ")" + out +
+                        R"("}})";
+    if (!c.edit.empty())
+      steps += R"(, {"tool": "doc_open", "args": {"path": ")" + out + R"("}}, )" + c.edit +
+               R"(, {"tool": "doc_save", "args": {"doc": 2}})";
+    testing::write_file(root / "s.json", steps + "]");
+    const auto signing = run_cli({"run", "--root", root.string(), "--script", (root / "s.json").string()});
+    ASSERT_EQ(signing.code, 0) << signing.err << signing.out;
+
+    const auto written = cos::testing::read_file(root / out);
+    ASSERT_TRUE(written);
+    const auto signed_doc = cos::Document::open(written);
+    ASSERT_TRUE(signed_doc);
+    const cos::ObjRef catalog = *signed_doc->trailer().reference("Root");
+    if (c.name == "freed-content") {
+      const cos::ObjRef page = annot::page_refs(*signed_doc)->front();
+      const auto content = signed_doc->get(page.num)->dict_of()->get("Contents")->as_ref();
+      ASSERT_TRUE(content);
+      append_update(root / out, {}, {content->num}, fmt::format("{} {} R", catalog.num, catalog.gen));
+    } else if (c.name == "moved-root") {
+      std::string copy = cos::writer::to_pdf(*signed_doc->get(catalog.num));
+      copy.insert(copy.rfind(">>"), " /OpenAction << /S /JavaScript /JS (app.alert\\(1\\)) >> ");
+      const auto size = static_cast<std::uint32_t>(signed_doc->trailer().get("Size")->as_int().value_or(0));
+      append_update(root / out, {{size, copy}}, {}, fmt::format("{} 0 R", size));
+    }
+
+    testing::write_file(root / "list.json", R"([{"tool": "doc_open", "args": {"path": ")" + out +
+                                                R"("}}, {"tool": "sign_list", "args": {"doc": 1}}])");
+    const auto listing = run_cli({"run", "--root", root.string(), "--script", (root / "list.json").string()});
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    const std::vector<json::Value> values = results(listing.out);
+    ASSERT_EQ(values.size(), 2u) << listing.out;
+    const json::Array* signatures = values[1]["signatures"].as_array();
+    ASSERT_TRUE(signatures && signatures->size() == 1) << listing.out;
+    const json::Value& signature = signatures->front();
+    EXPECT_EQ(text_of(signature, "modification"), c.modification) << listing.out;
+    std::vector<std::string> changes;
+    if (const json::Array* list = signature["changes"].as_array())
+      for (const json::Value& kind : *list) changes.push_back(kind.as_string() ? *kind.as_string() : "(none)");
+    EXPECT_EQ(changes, c.changes) << listing.out;
+    EXPECT_EQ(text_of(signature, "status"), c.status) << listing.out;
+
+    const auto checked = capture({"pdfsig", "-nocert", (root / out).string()});
+    ASSERT_TRUE(checked);
+    EXPECT_NE(checked->out.find("Signature is Valid."), std::string::npos) << checked->out;
+    if (c.modification != "none")
+      EXPECT_NE(checked->out.find("Not total document signed"), std::string::npos) << checked->out;
+  }
 }
 
 // `openssl ARGS...` in the folder; a failed run fails the test.
