@@ -490,9 +490,9 @@ TEST(Validation, SubFilterDispatchAndValues) {
       {"an unknown name", with_entries("/SubFilter /Example.Sig"), intact_untimed()},
       {"no /SubFilter", with_entries(""), intact_untimed()},
       {"adbe.x509.rsa_sha1", with_entries("/SubFilter /adbe.x509.rsa_sha1"),
-       "unknown | Tavrel can't check this signature yet: adbe.x509.rsa_sha1 signatures."},
+       "invalid | The signer's certificate is not in the signature."},
       {"a time-stamp held by the field", with_entries("/SubFilter /ETSI.RFC3161"),
-       "unknown | Tavrel can't check this signature yet: document timestamps."},
+       "invalid | The timestamp token could not be read (malformed data: RFC 3161: token content is not TSTInfo)."},
       {"encapsulated SHA-1 of the ranges", with_contents(encapsulated(true)), intact()},
       {"different encapsulated content", with_contents(encapsulated(false)), altered},
       {"an unreadable value", with_contents([](const Bytes&) {
