@@ -315,12 +315,18 @@ std::string shown_time(const std::string& openssl_time) {
   return fmt::format("{}.{:02}.{:02} {} UTC", openssl_time.substr(16, 4), month, day, openssl_time.substr(7, 8));
 }
 
-std::string hex_of(const std::filesystem::path& file) {
-  const auto bytes = cos::testing::read_file(file);
+std::string hex_text(std::string_view bytes) {
   std::string out;
-  for (const std::uint8_t b : *bytes) out += fmt::format("{:02x}", b);
+  for (const char b : bytes) out += fmt::format("{:02X}", static_cast<unsigned char>(b));
   return out;
 }
+
+std::string file_text(const std::filesystem::path& file) {
+  const auto bytes = cos::testing::read_file(file);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+std::string hex_of(const std::filesystem::path& file) { return hex_text(file_text(file)); }
 
 // One page whose catalog has a /DSS with these CRLs and OCSP responses.
 std::string dss_pdf(const std::vector<std::filesystem::path>& crls, const std::vector<std::filesystem::path>& ocsps) {
@@ -487,17 +493,10 @@ std::string hand_signed(const std::string& entries, const std::function<std::str
   std::string range = fmt::format("0 {} {} {}", b, c, text.size() - c);
   range.resize(34, ' ');
   text.replace(text.find("0 1111111111 2222222222 3333333333"), 34, range);
-  std::string digits;
-  for (const char byte : value(text.substr(0, b) + text.substr(c)))
-    digits += fmt::format("{:02X}", static_cast<unsigned char>(byte));
+  const std::string digits = hex_text(value(text.substr(0, b) + text.substr(c)));
   EXPECT_LE(digits.size(), 16384u);
   text.replace(b + 1, std::min<std::size_t>(digits.size(), 16384), digits.substr(0, 16384));
   return text;
-}
-
-std::string file_text(const std::filesystem::path& file) {
-  const auto bytes = cos::testing::read_file(file);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 // What the listing says of the one signature of a file, before and after
@@ -637,9 +636,7 @@ TEST(SignTools, DocumentTimestampsAndLegacySignatures) {
   ca.with_ca({"ca", "-batch", "-extensions", "signer", "-startdate", "240101000000Z", "-enddate", "390101000000Z",
               "-notext", "-in", ca.at("rsa.csr"), "-out", ca.at("rsa.pem")});
   openssl({"x509", "-in", ca.at("rsa.pem"), "-outform", "DER", "-out", ca.at("rsa.der")});
-  std::string cert_hex;
-  for (const char byte : file_text(root / "rsa.der"))
-    cert_hex += fmt::format("{:02X}", static_cast<unsigned char>(byte));
+  const std::string cert_hex = hex_of(root / "rsa.der");
   const std::string legacy = hand_signed(
       "/Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.x509.rsa_sha1 /M (D:20260101120000Z) /Cert <" + cert_hex +
           ">",
