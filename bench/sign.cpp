@@ -566,7 +566,7 @@ ChangedFile changed_file() {
   constexpr std::uint32_t kObjects = 100'000;
   std::string text = "%PDF-1.7\n";
   std::string table = "xref\n0 " + std::to_string(kObjects + 1) + "\n0000000000 65535 f \n";
-  char line[24];
+  char line[48];
   const auto object = [&](std::uint32_t num, const std::string& body) {
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", text.size());
     table += line;

@@ -617,8 +617,9 @@ TEST(Validation, DocumentTimestamps) {
     EXPECT_EQ(r.algorithm.value_or("-") + " / " + r.date.value_or("-") + (r.doc_timestamp ? " / stamp" : ""),
               "RFC 3161 timestamp (SHA-256) / D:20260102030405Z / stamp")
         << c.name;
-    if (r.status != SignatureStatus::Invalid)
+    if (r.status != SignatureStatus::Invalid) {
       EXPECT_EQ(r.signer.value_or("-"), c.bytes == cases[6].bytes ? "Plain Signer" : "Test TSA") << c.name;
+    }
   }
 }
 
@@ -694,14 +695,15 @@ TEST(Validation, LegacySignatures) {
     ASSERT_EQ(records.size(), 1u);
     const SignatureInfo& r = records[0];
     EXPECT_EQ(verdict(r), c.expected) << c.name;
-    if (c.name[0] != 'n') {
+    if (std::string_view(c.name) != "no readable certificate" && std::string_view(c.name) != "not an OCTET STRING") {
       EXPECT_EQ(r.signer.value_or("-") + " / " + r.algorithm.value_or("-"), "RSA Signer / RSA 2048-bit with SHA-1")
           << c.name;
       EXPECT_TRUE(r.certificate && *r.certificate == rsa.cert) << c.name;
     }
     // /M is the only time a legacy signature has.
-    if (r.status != SignatureStatus::Invalid)
+    if (r.status != SignatureStatus::Invalid) {
       EXPECT_EQ(r.signing_time.value_or(der::Time{}).display(), "2025.06.01 12:00:00 UTC") << c.name;
+    }
   }
 }
 
