@@ -59,6 +59,7 @@
 #include "cos/writer.h"
 #include "peak_memory.h"
 #include "platform/files.h"
+#include "sign/cms.h"
 #include "sign/digest.h"
 #include "sign/keys.h"
 #include "sign/pdf.h"
@@ -459,6 +460,102 @@ void validate_large_peer_pdfsig(benchmark::State& state) {
 }
 BENCHMARK(validate_large_peer_pdfsig)->Unit(benchmark::kMillisecond);
 
+// A token over a SHA-256 digest, signed by a key and certificate made here.
+Bytes bench_token(ByteView digest) {
+  namespace der = tavrel::sign::der;
+  auto key = tavrel::sign::keys::PrivateKey::generate_p256();
+  auto certificate =
+      tavrel::sign::x509::Certificate::self_signed(tavrel::sign::x509::Name::build("Bench TSA", "", "", "", ""), *key,
+                                                   der::Time{2025, 1, 1, 0, 0, 0}, 5, Bytes{0x01});
+  if (!key || !certificate) return {};
+  const std::string_view sha256 = DigestAlg(DigestAlg::Sha256).oid(), tst_info = "1.2.840.113549.1.9.16.1.4";
+  const std::string_view gen_time = "20260101000000Z";
+  const Bytes tst =
+      der::seq({der::uint(Bytes{1}), der::oid("1.2.3.4.1"),
+                der::seq({der::seq({der::oid(sha256)}), der::tlv(der::kOctetString, digest)}), der::uint(Bytes{1}),
+                der::tlv(der::kGeneralizedTime, ByteView(reinterpret_cast<const std::uint8_t*>(gen_time.data()), 15))});
+  const Bytes set = der::set_of(
+      {tavrel::sign::cms::attribute("1.2.840.113549.1.9.3", der::oid(tst_info)),
+       tavrel::sign::cms::attribute("1.2.840.113549.1.9.4",
+                                    der::tlv(der::kOctetString, DigestAlg(DigestAlg::Sha256).digest({tst})))});
+  auto signature = key->sign(DigestAlg::Sha256, set);
+  if (!signature) return {};
+  Bytes attributes = set;
+  attributes[0] = der::context_constructed(0);
+  const Bytes signer =
+      der::seq({der::uint(Bytes{1}), der::seq({certificate->issuer.der, der::uint(certificate->serial)}),
+                der::algorithm(sha256, std::nullopt), attributes, der::algorithm("1.2.840.10045.4.3.2", std::nullopt),
+                der::tlv(der::kOctetString, *signature)});
+  const Bytes signed_data =
+      der::seq({der::uint(Bytes{3}), der::set_of({der::algorithm(sha256, std::nullopt)}),
+                der::seq({der::oid(tst_info), der::tlv(der::context_constructed(0), der::tlv(der::kOctetString, tst))}),
+                der::tlv(der::context_constructed(0), certificate->der), der::set_of({signer})});
+  return der::seq({der::oid("1.2.840.113549.1.7.2"), der::tlv(der::context_constructed(0), signed_data)});
+}
+
+// The 200 MB form with an update in which its field holds a document
+// time-stamp over the whole file before it.
+tavrel::cos::Buffer timestamped_large_form() {
+  tavrel::cos::Buffer out = large_form();
+  const std::string text_end(out.end() - 64, out.end());
+  const std::size_t previous = std::stoull(text_end.substr(text_end.rfind("startxref") + 10));
+  const std::size_t stamp_at = out.size();
+  std::string update = "6 0 obj\n<< /Type /DocTimeStamp /Filter /Adobe.PPKLite /SubFilter /ETSI.RFC3161 /ByteRange [" +
+                       std::string("0 1111111111 2222222222 3333333333") + "] /Contents <" + std::string(16384, '0') +
+                       "> >>\nendobj\n";
+  const std::size_t field_at = stamp_at + update.size();
+  update +=
+      "4 0 obj\n<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /Rect [50 50 250 100] /P 3 0 R /V 6 0 R "
+      ">>\nendobj\n";
+  const std::size_t xref = stamp_at + update.size();
+  char rows[96];
+  std::snprintf(rows, sizeof rows, "xref\n4 1\n%010zu 00000 n \n6 1\n%010zu 00000 n \n", field_at, stamp_at);
+  update += std::string(rows) + "trailer\n<< /Size 7 /Root 1 0 R /Prev " + std::to_string(previous) +
+            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  out.insert(out.end(), update.begin(), update.end());
+  const std::size_t b = stamp_at + update.find("/Contents <") + 10, c = b + 16384 + 2;
+  char range[40];
+  std::snprintf(range, sizeof range, "0 %010zu %010zu %010zu", b, c, out.size() - c);
+  std::memcpy(out.data() + stamp_at + update.find("0 1111111111"), range, 34);
+  const ByteView all(out);
+  const Bytes token = bench_token(DigestAlg(DigestAlg::Sha256).digest({all.first(b), all.subspan(c)}));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < token.size() && 2 * i + 1 < 16384; ++i) {
+    out[b + 1 + 2 * i] = static_cast<std::uint8_t>(kDigits[token[i] >> 4]);
+    out[b + 2 + 2 * i] = static_cast<std::uint8_t>(kDigits[token[i] & 15]);
+  }
+  return out;
+}
+
+const tavrel::bench::Sample& timestamped_sample() {
+  static const tavrel::bench::Sample s(timestamped_large_form);
+  return s;
+}
+
+// The listing of the time-stamped file: the token checked and the ranges
+// digested afresh (a document time-stamp takes no digest from the cache).
+void doc_timestamp_large(benchmark::State& state) {
+  const auto& sample = timestamped_sample();
+  for (auto _ : state) {
+    auto mapped = tavrel::cos::map_file(sample.input.string());
+    if (!mapped) return state.SkipWithError("the sample cannot be mapped");
+    auto doc = tavrel::cos::Document::open(*mapped);
+    if (!doc) return state.SkipWithError("the sample does not open");
+    tavrel::sign::pdf::DigestCache cache;
+    const auto records = tavrel::sign::pdf::list_cached(*doc, *mapped, {}, cache, kNow);
+    if (records.size() != 1 || !records[0].doc_timestamp || !records[0].timestamp_time ||
+        records[0].status != tavrel::sign::pdf::SignatureStatus::Unknown)
+      return state.SkipWithError("the time-stamp does not check");
+  }
+}
+BENCHMARK(doc_timestamp_large)->Unit(benchmark::kMillisecond);
+
+void doc_timestamp_large_peer_openssl_dgst(benchmark::State& state) {
+  const auto& sample = timestamped_sample();
+  for (auto _ : state) tavrel::bench::run_peer(state, {"openssl", "dgst", "-sha256", sample.input.string()});
+}
+BENCHMARK(doc_timestamp_large_peer_openssl_dgst)->Unit(benchmark::kMillisecond);
+
 // A one-page file of 100,000 objects (the rest small dictionaries hung off
 // the catalog's /Names) and the same file with an update that changes ten
 // of them.
@@ -469,7 +566,7 @@ ChangedFile changed_file() {
   constexpr std::uint32_t kObjects = 100'000;
   std::string text = "%PDF-1.7\n";
   std::string table = "xref\n0 " + std::to_string(kObjects + 1) + "\n0000000000 65535 f \n";
-  char line[24];
+  char line[48];
   const auto object = [&](std::uint32_t num, const std::string& body) {
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", text.size());
     table += line;

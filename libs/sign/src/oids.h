@@ -88,9 +88,14 @@ inline constexpr std::string_view kSigningTimeAttr = "1.2.840.113549.1.9.5";
 inline constexpr std::string_view kSigningCertificateV2 = "1.2.840.113549.1.9.16.2.47";
 inline constexpr std::string_view kSigningCertificate = "1.2.840.113549.1.9.16.2.12";
 inline constexpr std::string_view kTimeStampTokenAttr = "1.2.840.113549.1.9.16.2.14";
+// RFC 3161: the content type of a time-stamp token's TSTInfo, and the
+// extended key usage of a time-stamp authority's certificate.
+inline constexpr std::string_view kTstInfo = "1.2.840.113549.1.9.16.1.4";
+inline constexpr std::string_view kTimeStamping = "1.3.6.1.5.5.7.3.8";
 
-inline constexpr std::array kCms = {kSignedData,           kContentTypeAttr,    kMessageDigestAttr, kSigningTimeAttr,
-                                    kSigningCertificateV2, kSigningCertificate, kTimeStampTokenAttr};
+inline constexpr std::array kCms = {kSignedData,           kContentTypeAttr,    kMessageDigestAttr,  kSigningTimeAttr,
+                                    kSigningCertificateV2, kSigningCertificate, kTimeStampTokenAttr, kTstInfo,
+                                    kTimeStamping};
 
 // The legacy password-based schemes of PKCS #12: the key length, and RC2's
 // effective bits (0 for Triple DES).

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "sign/cms.h"
 #include "sign/pdf.h"
+#include "sign/timestamp.h"
 
 namespace tavrel::sign::pdf {
 
@@ -265,6 +266,23 @@ void put_upper_hex(ByteView bytes, std::uint8_t* out) {
   }
 }
 
+// The CMS value with the authority's token over its signature value: a
+// SHA-256 imprint whatever the signing algorithm.
+SignResult<Bytes> with_timestamp(const Bytes& value, TimestampTransport& transport) {
+  auto parsed = cms::SignedData::parse(value);
+  if (!parsed) return std::unexpected(parsed.error());
+  const keys::DigestAlg sha256 = keys::DigestAlg::Sha256;
+  auto query = timestamp::TimestampQuery::make(sha256, sha256.digest({ByteView(parsed->signer.signature)}));
+  if (!query) return std::unexpected(query.error());
+  auto request = query->encode();
+  if (!request) return std::unexpected(request.error());
+  auto response = transport.request(*request);
+  if (!response) return std::unexpected(response.error());
+  auto token = timestamp::parse_response(*response, *query);
+  if (!token) return std::unexpected(token.error());
+  return cms::attach_timestamp_token(value, token->der);
+}
+
 }  // namespace
 
 std::size_t contents_size(const pkcs12::DigitalId& id, bool timestamp) {
@@ -416,9 +434,11 @@ SignResult<cos::SharedBuffer> sign_inner(const cos::Document& doc, const pkcs12:
   const Bytes message_digest = running.finish();
   auto cms = cms::build(id.key, id.certificate, id.chain, digest, message_digest);
   if (!cms) return std::unexpected(cms.error());
-  // Time-stamp tokens are not requested yet: no caller hands in an
-  // authority, and a signature must not claim a token it lacks.
-  if (transport) return std::unexpected(SignError::not_supported("time-stamp tokens"));
+  if (transport) {
+    auto stamped = with_timestamp(*cms, *transport);
+    if (!stamped) return std::unexpected(stamped.error());
+    cms = std::move(stamped);
+  }
   if (cms->size() > n) return std::unexpected(refusal("the signature does not fit its placeholder"));
   put_upper_hex(*cms, tail.data() + found->start + 1);
   return std::move(*parts).joined();

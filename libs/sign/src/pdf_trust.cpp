@@ -75,13 +75,53 @@ bool judge(const std::vector<cos::Buffer>& list, std::string_view kind, const x5
   return false;
 }
 
+}  // namespace
+
 std::string joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
   return out;
 }
 
-}  // namespace
+bool holds_trusted(const x509::Chain& chain, const std::vector<x509::Certificate>& trusted) {
+  return std::any_of(chain.certificates.begin(), chain.certificates.end(), [&](const x509::Certificate* c) {
+    return std::find(trusted.begin(), trusted.end(), *c) != trusted.end();
+  });
+}
+
+bool trusted_authority(const x509::Certificate& authority, const std::vector<x509::Certificate>& carried,
+                       const std::vector<x509::Certificate>& trusted, const der::Time& at) {
+  std::vector<x509::Certificate> pool = carried;
+  pool.insert(pool.end(), trusted.begin(), trusted.end());
+  return holds_trusted(x509::build_chain_noted(authority, pool, at), trusted);
+}
+
+Modification changes_after(const cos::Document& doc, const cos::SharedBuffer& data, DigestCache& cache,
+                           std::uint64_t end, bool restricted, std::uint8_t level) {
+  const ByteView all = data ? data->span() : ByteView();
+  const ByteView tail = end < all.size() ? all.subspan(static_cast<std::size_t>(end)) : ByteView();
+  if (std::all_of(tail.begin(), tail.end(), is_white_space)) return {};
+  return classify_changes(doc, cache.revision(data, end), restricted, level);
+}
+
+void note_changes(SignatureInfo& record, std::string_view what) {
+  switch (record.modification.kind) {
+    case Modification::Kind::None:
+      record.messages.push_back(fmt::format("This document has not been modified since this {} was applied.", what));
+      break;
+    case Modification::Kind::Allowed:
+      record.messages.push_back(
+          fmt::format("The document has been modified since this {} was applied, but the changes are permitted ({}).",
+                      what, joined(record.modification.kinds)));
+      break;
+    case Modification::Kind::Disallowed:
+      record.status = SignatureStatus::Invalid;
+      record.messages.push_back(
+          fmt::format("The document has been altered since this {} was applied in ways it does not permit ({}).", what,
+                      joined(record.modification.kinds)));
+      break;
+  }
+}
 
 RevocationAnswer check_dss_revocation(const cos::Document& doc, const der::Time& at,
                                       const x509::Certificate& certificate, const x509::Certificate& issuer) {
@@ -125,9 +165,7 @@ void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
   for (const x509::Certificate* c : chain.certificates) record.chain.push_back(*c);
   record.certificate = signer;
 
-  const bool is_trusted = std::any_of(chain.certificates.begin(), chain.certificates.end(), [&](const auto* c) {
-    return std::find(trusted.begin(), trusted.end(), *c) != trusted.end();
-  });
+  const bool is_trusted = holds_trusted(chain, trusted);
   if (chain.note && !is_trusted) record.messages.push_back(*chain.note);
 
   std::optional<SignatureStatus> status;
@@ -142,28 +180,9 @@ void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
         "The document's embedded revocation information shows that the signer's certificate has not been revoked.");
   }
 
-  const ByteView all = data ? data->span() : ByteView();
-  const ByteView tail = end < all.size() ? all.subspan(static_cast<std::size_t>(end)) : ByteView();
-  record.modification = Modification{};
-  if (!std::all_of(tail.begin(), tail.end(), is_white_space))
-    record.modification = classify_changes(doc, cache.revision(data, end), record.certified, record.docmdp_permission);
-  switch (record.modification.kind) {
-    case Modification::Kind::None:
-      record.messages.emplace_back("This document has not been modified since this signature was applied.");
-      break;
-    case Modification::Kind::Allowed:
-      record.messages.push_back(
-          fmt::format("The document has been modified since this signature was applied, but the changes are "
-                      "permitted ({}).",
-                      joined(record.modification.kinds)));
-      break;
-    case Modification::Kind::Disallowed:
-      status = SignatureStatus::Invalid;
-      record.messages.push_back(
-          fmt::format("The document has been altered since this signature was applied in ways it does not permit ({}).",
-                      joined(record.modification.kinds)));
-      break;
-  }
+  record.modification = changes_after(doc, data, cache, end, record.certified, record.docmdp_permission);
+  note_changes(record, "signature");
+  if (record.modification.kind == Modification::Kind::Disallowed) status = SignatureStatus::Invalid;
 
   if (at < signer.not_before || at > signer.not_after) {
     record.messages.emplace_back("The signer's certificate was not valid at the time of signing.");

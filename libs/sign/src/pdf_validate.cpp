@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "sign/cms.h"
 #include "sign/pdf.h"
+#include "sign/timestamp.h"
 #include "sign/validation.h"
 
 namespace tavrel::sign::pdf {
@@ -85,12 +86,31 @@ void place(SignatureInfo& record, const cos::Document& doc, const Field& field,
   record.visible = x1 - x0 > 0.5 && y1 - y0 > 0.5;
 }
 
-// Document time-stamps are checked in a later stage; until then their
-// byte range is checked and the verdict stays open.
-void validate_doc_timestamp(SignatureInfo& record, const cos::Document& doc, std::optional<std::uint32_t> holder,
-                            const cos::Dict& signature, const cos::SharedBuffer& data, DigestCache& cache) {
-  if (!check_byte_range(record, doc, holder, signature, data, cache, kTimestampRangeTexts)) return;
-  record.mark_unknown("document timestamps");
+// The time-stamp token of the signer's unsigned attributes: its problems
+// become lines that leave the status as it is; its time is trusted when its
+// authority is trusted, issued for time-stamping and valid then, and is
+// otherwise given back as unverified.
+std::optional<der::Time> check_embedded_timestamp(SignatureInfo& record, const cms::SignedData& sd,
+                                                  const std::vector<x509::Certificate>& trusted) {
+  if (!sd.signer.timestamp_token) return std::nullopt;
+  const Bytes& bytes = *sd.signer.timestamp_token;
+  auto token = timestamp::parse_token(bytes);
+  if (!token) {
+    record.messages.push_back(
+        fmt::format("The signature's timestamp token could not be verified ({}).", token.error().display()));
+    return std::nullopt;
+  }
+  if (token->digest.digest({ByteView(sd.signer.signature)}) != token->imprint) {
+    record.messages.emplace_back("The signature's timestamp token does not cover the signature value.");
+    return std::nullopt;
+  }
+  const auto authority = token->signer_certificate();
+  if (authority && authority->valid_at(token->gen_time) && timestamp::issued_for_timestamping(*authority) &&
+      trusted_authority(*authority, timestamp::token_certs(bytes), trusted, token->gen_time)) {
+    record.timestamp_time = token->gen_time;
+    return std::nullopt;
+  }
+  return token->gen_time;
 }
 
 void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::SharedBuffer& data, const TrustStore& trust,
@@ -107,6 +127,7 @@ void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::Share
   for (const std::string_view note : sd.notes) record.messages.emplace_back(note);
   record.has_timestamp = sd.signer.has_timestamp;
   record.digest = sd.signer.digest;
+  const std::optional<der::Time> unverified = check_embedded_timestamp(record, sd, trust.certificates);
 
   const ByteView all = data->span();
   Bytes content_digest;
@@ -147,7 +168,7 @@ void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::Share
   }
   for (const std::string_view note : notes) record.messages.emplace_back(note);
   finish_validation(doc, data, trust.certificates, record, cache, range.end, *certificate, sd.certificates,
-                    sd.signer.signing_time, std::nullopt, now);
+                    sd.signer.signing_time, unverified, now);
 }
 
 }  // namespace
@@ -254,7 +275,7 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
     if (is_doc_timestamp(*signature)) {
       record.subfilter = "ETSI.RFC3161";
       record.doc_timestamp = record.has_timestamp = true;
-      validate_doc_timestamp(record, doc, holder, *signature, data, cache);
+      validate_doc_timestamp(doc, data, holder, *signature, record, cache, trust.certificates);
       continue;
     }
     record.date = text(doc, *signature, "M");
@@ -271,7 +292,8 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
     const auto range = check_byte_range(record, doc, holder, *signature, data, cache, kSignatureRangeTexts);
     if (!range) continue;
     if (record.subfilter == "adbe.x509.rsa_sha1") {
-      record.mark_unknown("adbe.x509.rsa_sha1 signatures");
+      validate_x509_rsa_sha1(doc, data, trust.certificates, *signature, record, cache, range->first_length,
+                             range->second_start, range->end, range->contents, now);
       continue;
     }
     check_cms(record, doc, data, trust, cache, *range, now);
@@ -288,7 +310,7 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
     record.field_name = "DocumentTimestamp";
     record.is_signed = record.doc_timestamp = record.has_timestamp = true;
     record.subfilter = "ETSI.RFC3161";
-    validate_doc_timestamp(record, doc, num, *d, data, cache);
+    validate_doc_timestamp(doc, data, num, *d, record, cache, trust.certificates);
   }
   return records;
 }

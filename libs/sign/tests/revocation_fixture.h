@@ -52,6 +52,9 @@ keyUsage = critical,digitalSignature
 extendedKeyUsage = OCSPSigning
 [plain]
 keyUsage = critical,digitalSignature
+[stamper]
+keyUsage = critical,digitalSignature
+extendedKeyUsage = critical,timeStamping
 [authority]
 basicConstraints = critical,CA:true
 keyUsage = critical,keyCertSign,cRLSign

@@ -15,6 +15,7 @@
 #include "sign/validation.h"
 #include "sign_document_fixture.h"
 #include "test_file.h"
+#include "timestamp_fixture.h"
 
 namespace tavrel::sign::pdf {
 namespace {
@@ -490,9 +491,9 @@ TEST(Validation, SubFilterDispatchAndValues) {
       {"an unknown name", with_entries("/SubFilter /Example.Sig"), intact_untimed()},
       {"no /SubFilter", with_entries(""), intact_untimed()},
       {"adbe.x509.rsa_sha1", with_entries("/SubFilter /adbe.x509.rsa_sha1"),
-       "unknown | Tavrel can't check this signature yet: adbe.x509.rsa_sha1 signatures."},
+       "invalid | The signer's certificate is not in the signature."},
       {"a time-stamp held by the field", with_entries("/SubFilter /ETSI.RFC3161"),
-       "unknown | Tavrel can't check this signature yet: document timestamps."},
+       "invalid | The timestamp token could not be read (malformed data: RFC 3161: token content is not TSTInfo)."},
       {"encapsulated SHA-1 of the ranges", with_contents(encapsulated(true)), intact()},
       {"different encapsulated content", with_contents(encapsulated(false)), altered},
       {"an unreadable value", with_contents([](const Bytes&) {
@@ -544,6 +545,268 @@ TEST(Validation, UnsignedFieldsAndTimestamps) {
   };
   EXPECT_EQ(names(listed(make(unheld).bytes)), "Sig " + intact() + "; DocumentTimestamp (stamp) " + ts + "; ");
   EXPECT_EQ(names(listed(make(held).bytes)), "Sig " + intact() + "; Stamp (stamp) " + ts + "; ");
+}
+
+// --- Document time-stamps, legacy signatures, embedded time-stamps ---
+
+// The file with an update appended: a note added to the page.
+cos::SharedBuffer with_note(const cos::SharedBuffer& bytes) {
+  const std::string text(bytes->begin(), bytes->end());
+  const std::uint64_t previous = std::stoull(text.substr(text.rfind("startxref") + 9));
+  cos::testing::TestFile file(text);
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 30 0 R] >>");
+  file.object(30, "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /Contents (Later) >>");
+  file.xref_table("/Size 31 /Root 1 0 R /Prev " + std::to_string(previous));
+  return file.buffer();
+}
+
+cos::SharedBuffer with_tail(const cos::SharedBuffer& bytes, std::string_view tail) {
+  std::string text(bytes->begin(), bytes->end());
+  text += tail;
+  return std::make_shared<const cos::Buffer>(text.begin(), text.end());
+}
+
+TEST(Validation, DocumentTimestamps) {
+  const auto stamp = [](std::string gen_time, std::string name, bool matching) {
+    Recipe r;
+    r.entries = "/Filter /Adobe.PPKLite /SubFilter /ETSI.RFC3161 /M (D:20260102030405Z)";
+    r.contents = [=](const Bytes& signed_bytes) {
+      Bytes data = signed_bytes;
+      if (!matching) data[0] ^= 1;
+      return testing::token_over(data, gen_time, name);
+    };
+    return make(r).bytes;
+  };
+  const cos::SharedBuffer sound = stamp("20260102030405Z", "tsa", true);
+  const std::vector<x509::Certificate> by_ca = {testing::tsa().ca["ca"]};
+  const std::string unchanged = "This document has not been modified since this timestamp was applied.";
+  const std::string untrusted =
+      "The timestamp token is valid, but the timestamp authority is not in your list of trusted certificates.";
+  const struct {
+    const char* name;
+    cos::SharedBuffer bytes;
+    std::vector<x509::Certificate> trusted;
+    std::string expected;
+  } cases[] = {
+      {"untrusted", sound, {}, "unknown | " + unchanged + " | " + untrusted},
+      {"white space after", with_tail(sound, "\n   "), {}, "unknown | " + unchanged + " | " + untrusted},
+      {"trusted", sound, by_ca,
+       "valid | " + unchanged + " | The timestamp token is valid and its authority is trusted."},
+      {"a later note", with_note(sound), by_ca,
+       "valid | The document has been modified since this timestamp was applied, but the changes are permitted "
+       "(comments). | The timestamp token is valid and its authority is trusted."},
+      {"expired but trusted",
+       stamp("20370101000000Z", "tsa", true),
+       {testing::tsa().ca["tsa"]},
+       "unknown | The timestamp authority's certificate was not valid at the time of timestamping. | " + unchanged},
+      {"imprint mismatch", stamp("20260102030405Z", "tsa", false), by_ca,
+       "invalid | The document has been altered or corrupted since the timestamp was applied."},
+      {"authority not issued for time-stamping", stamp("20260102030405Z", "plain", true), by_ca,
+       "unknown | " + unchanged + " | The timestamp authority's certificate is not issued for time-stamping."},
+  };
+  for (const auto& c : cases) {
+    DigestCache cache;
+    const auto records = listed(c.bytes, cache, TrustStore{c.trusted});
+    ASSERT_EQ(records.size(), 1u) << c.name;
+    const SignatureInfo& r = records[0];
+    EXPECT_EQ(verdict(r), c.expected) << c.name;
+    // The token's time and algorithm stay whatever the verdict.
+    EXPECT_EQ(r.timestamp_time.value_or(der::Time{}).display().substr(0, 10),
+              c.name == std::string("expired but trusted") ? "2037.01.01" : "2026.01.02")
+        << c.name;
+    EXPECT_EQ(r.algorithm.value_or("-") + " / " + r.date.value_or("-") + (r.doc_timestamp ? " / stamp" : ""),
+              "RFC 3161 timestamp (SHA-256) / D:20260102030405Z / stamp")
+        << c.name;
+    if (r.status != SignatureStatus::Invalid) {
+      EXPECT_EQ(r.signer.value_or("-"), c.bytes == cases[6].bytes ? "Plain Signer" : "Test TSA") << c.name;
+    }
+  }
+}
+
+// The PKCS #1 v1.5 SHA-1 signature of the test's RSA signer over `data`,
+// made by openssl.
+Bytes rsa_sha1(const Bytes& data) {
+  const testing::TempDir dir;
+  const testing::Identity& rsa = testing::rsa_signer();
+  const std::string key = testing::write(dir, "key.der", rsa.key.pkcs8());
+  const std::string in = testing::write(dir, "data", data);
+  testing::openssl({"dgst", "-sha1", "-sign", key, "-keyform", "DER", "-out", (dir / "sig").string(), in});
+  return testing::read_file((dir / "sig").string());
+}
+
+TEST(Validation, LegacySignatures) {
+  const testing::Identity& rsa = testing::rsa_signer();
+  const testing::Identity& other = testing::identity("Other");
+  const auto legacy = [&](std::string certs, std::function<Bytes(const Bytes&)> value) {
+    Recipe r;
+    r.entries = "/Filter /Adobe.PPKLite /SubFilter /adbe.x509.rsa_sha1 /M (D:20250601120000Z) /Cert " + certs;
+    r.contents = std::move(value);
+    return r;
+  };
+  const std::string cert = "<" + testing::hex(rsa.cert.der) + ">";
+  const std::string three = "[<3000> " + cert + " <" + testing::hex(other.cert.der) + "> 12]";
+  const auto octets = [](const Bytes& signed_bytes) { return der::tlv(der::kOctetString, rsa_sha1(signed_bytes)); };
+  const auto segmented = [](const Bytes& signed_bytes) {
+    const Bytes value = rsa_sha1(signed_bytes);
+    const Bytes half(value.begin(), value.begin() + 100), rest(value.begin() + 100, value.end());
+    Bytes out = {0x24, 0x80};
+    for (const Bytes& part : {half, rest}) {
+      const Bytes segment = der::tlv(der::kOctetString, part);
+      out.insert(out.end(), segment.begin(), segment.end());
+    }
+    out.insert(out.end(), {0, 0});
+    return out;
+  };
+  const std::string verified = "The signature uses the legacy adbe.x509.rsa_sha1 format. | " +
+                               std::string(cms::kNoteSha1) + " | " + intact().substr(10);
+  const struct {
+    const char* name;
+    Recipe recipe;
+    std::vector<x509::Certificate> trusted;
+    std::string expected;
+  } cases[] = {
+      {"verified, first /Cert unreadable", legacy(three, octets), {}, "unknown | " + verified},
+      {"one certificate string", legacy(cert, octets), {}, "unknown | " + verified},
+      {"segmented value", legacy(cert, segmented), {}, "unknown | " + verified},
+      {"trusted",
+       legacy(cert, octets),
+       {rsa.cert},
+       "valid | The signature uses the legacy adbe.x509.rsa_sha1 format. | " + std::string(cms::kNoteSha1) +
+           " | This document has not been modified since this signature was applied. | The signer's identity is "
+           "valid. | " +
+           kClockLine},
+      {"other bytes signed",
+       legacy(cert, [&](const Bytes& b) { return octets(Bytes(b.begin(), b.end() - 1)); }),
+       {},
+       "invalid | The document has been altered or corrupted since the signature was applied."},
+      {"no readable certificate",
+       legacy("[<3000> 12]", octets),
+       {},
+       "invalid | The signer's certificate is not in the signature."},
+      {"not an OCTET STRING",
+       legacy(cert, [](const Bytes&) { return der::uint(Bytes{5}); }),
+       {},
+       "invalid | The signature could not be read (malformed data: signature: expected an OCTET STRING, found tag "
+       "0x02)."},
+  };
+  for (const auto& c : cases) {
+    DigestCache cache;
+    const auto records = listed(make(c.recipe).bytes, cache, TrustStore{c.trusted});
+    ASSERT_EQ(records.size(), 1u);
+    const SignatureInfo& r = records[0];
+    EXPECT_EQ(verdict(r), c.expected) << c.name;
+    if (std::string_view(c.name) != "no readable certificate" && std::string_view(c.name) != "not an OCTET STRING") {
+      EXPECT_EQ(r.signer.value_or("-") + " / " + r.algorithm.value_or("-"), "RSA Signer / RSA 2048-bit with SHA-1")
+          << c.name;
+      EXPECT_TRUE(r.certificate && *r.certificate == rsa.cert) << c.name;
+    }
+    // /M is the only time a legacy signature has.
+    if (r.status != SignatureStatus::Invalid) {
+      EXPECT_EQ(r.signing_time.value_or(der::Time{}).display(), "2025.06.01 12:00:00 UTC") << c.name;
+    }
+  }
+}
+
+// An authority reached through the transport: `openssl ts -reply`, or an
+// answer built here around a token of another certificate.
+class LocalAuthority : public TimestampTransport {
+ public:
+  explicit LocalAuthority(std::string signer = "tsa") : signer_(std::move(signer)) {}
+  SignResult<Bytes> request(ByteView query) override {
+    queries.emplace_back(query.begin(), query.end());
+    if (signer_ == "tsa") return testing::tsa().reply(query);
+    if (signer_ == "refusing") return std::unexpected(SignError::failed("the authority is not reachable"));
+    const auto elements = testing::kids(testing::element(queries.back()));
+    const Bytes imprint(testing::kids(elements[1])[1].value.begin(), testing::kids(elements[1])[1].value.end());
+    const Bytes token = testing::token_of(der::seq(testing::tst_fields(DigestAlg::Sha256, imprint)), signer_);
+    return der::seq({der::seq({der::uint(Bytes{0})}), token});
+  }
+  std::vector<Bytes> queries;
+
+ private:
+  std::string signer_;
+};
+
+TEST(Validation, EmbeddedTimestamps) {
+  const cos::Document form = testing::open_file(testing::form_bodies());
+  const testing::MadeId& p384 = testing::made_id("P-384");
+  SignOptions options;
+  options.field = "Approval";
+  // The ID made for the tests is valid for days from now.
+  const der::Time now = testing::clock_plus(0);
+  options.date =
+      fmt::format("D:{:04}{:02}{:02}{:02}{:02}{:02}Z", now.year, now.month, now.day, now.hour, now.minute, now.second);
+  LocalAuthority authority;
+  const auto signed_bytes = sign_inner(form, p384.id, options, &authority);
+  ASSERT_TRUE(signed_bytes) << signed_bytes.error().display();
+  const testing::SignedFile f = testing::read_signed(*signed_bytes, "Approval");
+  EXPECT_EQ(f.byte_range[2] - f.byte_range[1], 2.0 * static_cast<double>(contents_size(p384.id, true)) + 2);
+  EXPECT_EQ(contents_size(p384.id, true), contents_size(p384.id, false) + 16384);
+  // A P-384 signer still sends a SHA-256 imprint of its signature value.
+  ASSERT_EQ(authority.queries.size(), 1u);
+  const cms::SignedData sd = must(cms::SignedData::parse(f.contents));
+  EXPECT_EQ(testing::hex(authority.queries[0]), "3037020101302f300b0609608648016503040201" + std::string("0420") +
+                                                    testing::hex(sha256({ByteView(sd.signer.signature)})) + "0101ff");
+  ASSERT_TRUE(sd.signer.timestamp_token);
+  const timestamp::TimestampToken token = must(timestamp::parse_token(*sd.signer.timestamp_token));
+
+  const std::string unverified = fmt::format(
+      "The signature carries an unverified timestamp ({}): the timestamp authority is not in your list of trusted "
+      "certificates, so the signing time claimed by the signer is used instead.",
+      token.gen_time.display());
+  const std::string trusted_time =
+      fmt::format("The embedded timestamp token is valid and its authority is trusted; trusted time is {}.",
+                  token.gen_time.display());
+  const auto lines = [&](const cos::SharedBuffer& bytes, std::vector<x509::Certificate> trusted) {
+    DigestCache cache;
+    const auto records = listed(bytes, cache, TrustStore{std::move(trusted)});
+    EXPECT_EQ(records.size(), 1u);
+    return records.empty() ? SignatureInfo{} : records[0];
+  };
+  const x509::Certificate& signer = p384.id.certificate;
+  const SignatureInfo alone = lines(*signed_bytes, {signer});
+  EXPECT_EQ(alone.status, SignatureStatus::Valid) << verdict(alone);
+  EXPECT_EQ(alone.messages.back(), unverified) << verdict(alone);
+  EXPECT_FALSE(alone.timestamp_time);
+  const SignatureInfo with_ca = lines(*signed_bytes, {signer, testing::tsa().ca["ca"]});
+  EXPECT_EQ(with_ca.messages.back(), trusted_time) << verdict(with_ca);
+  EXPECT_EQ(with_ca.timestamp_time, token.gen_time);
+
+  // A token by a trusted certificate that is not issued for time-stamping
+  // leaves the time unverified.
+  LocalAuthority plain("plain");
+  const auto by_plain = sign_inner(form, p384.id, options, &plain);
+  ASSERT_TRUE(by_plain) << by_plain.error().display();
+  const SignatureInfo plain_record = lines(*by_plain, {signer, testing::tsa().ca["ca"]});
+  EXPECT_FALSE(plain_record.timestamp_time);
+  EXPECT_NE(plain_record.messages.back().find("The signature carries an unverified timestamp"), std::string::npos);
+
+  LocalAuthority refusing("refusing");
+  EXPECT_EQ(testing::outcome(sign_inner(form, p384.id, options, &refusing), [](const auto&) { return "signed"; }),
+            "the authority is not reachable");
+
+  // Tokens that do not check, or do not cover the value, add a line and
+  // leave the signature as it is.
+  const auto attached = [](std::function<Bytes(const Bytes&)> token) {
+    Recipe r;
+    r.contents = [token](const Bytes& signed_bytes) {
+      const Bytes value = detached_cms(signed_bytes);
+      return must(cms::attach_timestamp_token(value, token(value)));
+    };
+    return make(r).bytes;
+  };
+  const SignatureInfo uncovered = lines(attached([](const Bytes& value) { return testing::token_over(value); }), {});
+  EXPECT_TRUE(verdict(uncovered).starts_with(
+      "unknown | The signature's timestamp token does not cover the signature value. | This document has"))
+      << verdict(uncovered);
+  const SignatureInfo unreadable =
+      lines(attached([](const Bytes&) { return der::seq({der::oid(oids::kSignedData)}); }), {});
+  EXPECT_TRUE(
+      verdict(unreadable)
+          .starts_with(
+              "unknown | The signature's timestamp token could not be verified (malformed data: CMS: ContentInfo). | "
+              "This document has"))
+      << verdict(unreadable);
 }
 
 // --- Real files and threads ---

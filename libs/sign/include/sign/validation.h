@@ -267,6 +267,45 @@ void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
                        const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
                        const std::optional<der::Time>& unverified_timestamp, const der::Time& now);
 
+// The kinds joined with ", ".
+std::string joined(const std::vector<std::string>& parts);
+
+// Whether some certificate of the chain is, byte for byte, a trusted one.
+bool holds_trusted(const x509::Chain& chain, const std::vector<x509::Certificate>& trusted);
+
+// Whether the chain of a time-stamp authority's certificate, built at `at`
+// through the certificates its token carries and then the trusted ones,
+// holds a trusted certificate. Its fitness for time-stamping is the
+// caller's to judge.
+bool trusted_authority(const x509::Certificate& authority, const std::vector<x509::Certificate>& carried,
+                       const std::vector<x509::Certificate>& trusted, const der::Time& at);
+
+// The changes after the signed version that ends at `end`: None when only
+// PDF white space follows it, else classify_changes of the current document.
+Modification changes_after(const cos::Document& doc, const cos::SharedBuffer& data, DigestCache& cache,
+                           std::uint64_t end, bool restricted, std::uint8_t level);
+
+// The line on the record's modification ("signature" or "timestamp" as
+// `what`); a disallowed one also makes the record Invalid.
+void note_changes(SignatureInfo& record, std::string_view what);
+
+// A signature of /SubFilter adbe.x509.rsa_sha1: the PKCS #1 value over the
+// SHA-1 of the ranges [0, first_length) and [second_start, end) under the
+// first certificate of /Cert; a value that verifies goes on to
+// finish_validation with every certificate of /Cert.
+void validate_x509_rsa_sha1(const cos::Document& doc, const cos::SharedBuffer& data,
+                            const std::vector<x509::Certificate>& trusted, const cos::Dict& signature,
+                            SignatureInfo& record, DigestCache& cache, std::uint64_t first_length,
+                            std::uint64_t second_start, std::uint64_t end, ByteView contents, const der::Time& now);
+
+// A document time-stamp held by the object `holder` (see check_byte_range):
+// its byte range, token, imprint, the changes after it (never restricted),
+// and its authority, which is trusted only when its certificate is issued
+// for time-stamping. Gives the record its verdict.
+void validate_doc_timestamp(const cos::Document& doc, const cos::SharedBuffer& data,
+                            std::optional<std::uint32_t> holder, const cos::Dict& timestamp, SignatureInfo& record,
+                            DigestCache& cache, const std::vector<x509::Certificate>& trusted);
+
 // One record per signature field (in form order), then one per document
 // time-stamp that no field holds (ascending object number). Never fails:
 // every problem becomes a record's status and messages. `now` is the time
