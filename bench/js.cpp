@@ -121,6 +121,51 @@ void BM_xfa_event_run(benchmark::State& state) {
 }
 BENCHMARK(BM_xfa_event_run)->Name("xfa_event_run")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// A form of 10,000 repeated rows, each with a numeric field a holding 1.
+tavrel::js::xfa::XfaNode ten_thousand_row_form() {
+  tavrel::js::xfa::XfaNode root;
+  root.name = "form1";
+  root.som = "form1[0]";
+  root.kind = 1;
+  for (int i = 0; i < 10'000; ++i) {
+    tavrel::js::xfa::XfaNode row;
+    row.name = "row";
+    row.som = root.som + ".row[" + std::to_string(i) + "]";
+    row.kind = 1;
+    row.repeatable = true;
+    row.min = 1;
+    row.index = static_cast<std::uint64_t>(i);
+    tavrel::js::xfa::XfaNode a;
+    a.name = "a";
+    a.som = row.som + ".a[0]";
+    a.kind = 2;
+    a.numeric = true;
+    a.value = "1";
+    row.children.push_back(std::move(a));
+    root.children.push_back(std::move(row));
+  }
+  return root;
+}
+
+// Every row's field read through the list of resolveNodes and summed, on
+// its own worker and context, beside xfa_event_run.
+void BM_xfa_field_sum(benchmark::State& state) {
+  const tavrel::js::xfa::XfaNode form = ten_thousand_row_form();
+  const tavrel::js::xfa::XfaEvent event{"click", "form1[0]", "", ""};
+  for (auto _ : state) {
+    state.PauseTiming();
+    tavrel::js::xfa::XfaNode root = form;
+    state.ResumeTiming();
+    auto outcome = tavrel::js::xfa::run_xfa_within(
+        "var l = xfa.resolveNodes('form1.row[*].a'), s = 0; for (var i = 0; i < l.length; i++) s += "
+        "l.item(i).rawValue; s",
+        event, {"Rows", 0, 1}, std::move(root), 1'000'000, 256, std::chrono::seconds(3));
+    if (outcome.error || outcome.result != "10000") state.SkipWithError("the sum script failed");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_xfa_field_sum)->Name("xfa_field_sum")->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 // Every field read through its field object, each line's colour set, the
 // total formatted with grouping: the work of a typical calculate script.
 void BM_field_calculation(benchmark::State& state) {
