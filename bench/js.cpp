@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/session.h"
@@ -105,19 +106,27 @@ tavrel::js::xfa::XfaNode thousand_node_form() {
 
 // One click script of one line on that form, on its own worker and context,
 // beside event_run.
-void BM_xfa_event_run(benchmark::State& state) {
-  const tavrel::js::xfa::XfaNode form = thousand_node_form();
-  const tavrel::js::xfa::XfaEvent event{"click", "form1[0].part7[0].f3[0]", "", ""};
+// Click scripts on `form` (copied outside the timing) with the target SOM,
+// each on its own worker and context; `ok` checks each outcome.
+template <class Check>
+void time_click(benchmark::State& state, const tavrel::js::xfa::XfaNode& form, const char* target,
+                std::string_view script, Check ok) {
+  const tavrel::js::xfa::XfaEvent event{"click", target, "", ""};
   for (auto _ : state) {
     state.PauseTiming();
     tavrel::js::xfa::XfaNode root = form;
     state.ResumeTiming();
-    auto outcome =
-        tavrel::js::xfa::run_xfa_within("xfa.host.messageBox('Saved: ' + xfa.host.numPages + ' pages')", event,
-                                        {"Invoice", 0, 2}, std::move(root), 1'000'000, 256, std::chrono::seconds(3));
-    if (outcome.error || outcome.effects.size() != 1) state.SkipWithError("the click script failed");
+    auto outcome = tavrel::js::xfa::run_xfa_within(script, event, {"Invoice", 0, 2}, std::move(root), 1'000'000, 256,
+                                                   std::chrono::seconds(3));
+    if (!ok(outcome)) state.SkipWithError("the click script failed");
     benchmark::DoNotOptimize(outcome);
   }
+}
+
+void BM_xfa_event_run(benchmark::State& state) {
+  time_click(state, thousand_node_form(), "form1[0].part7[0].f3[0]",
+             "xfa.host.messageBox('Saved: ' + xfa.host.numPages + ' pages')",
+             [](const tavrel::js::xfa::XfaOutcome& out) { return !out.error && out.effects.size() == 1; });
 }
 BENCHMARK(BM_xfa_event_run)->Name("xfa_event_run")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
@@ -150,19 +159,10 @@ tavrel::js::xfa::XfaNode ten_thousand_row_form() {
 // Every row's field read through the list of resolveNodes and summed, on
 // its own worker and context, beside xfa_event_run.
 void BM_xfa_field_sum(benchmark::State& state) {
-  const tavrel::js::xfa::XfaNode form = ten_thousand_row_form();
-  const tavrel::js::xfa::XfaEvent event{"click", "form1[0]", "", ""};
-  for (auto _ : state) {
-    state.PauseTiming();
-    tavrel::js::xfa::XfaNode root = form;
-    state.ResumeTiming();
-    auto outcome = tavrel::js::xfa::run_xfa_within(
-        "var l = xfa.resolveNodes('form1.row[*].a'), s = 0; for (var i = 0; i < l.length; i++) s += "
-        "l.item(i).rawValue; s",
-        event, {"Rows", 0, 1}, std::move(root), 1'000'000, 256, std::chrono::seconds(3));
-    if (outcome.error || outcome.result != "10000") state.SkipWithError("the sum script failed");
-    benchmark::DoNotOptimize(outcome);
-  }
+  time_click(state, ten_thousand_row_form(), "form1[0]",
+             "var l = xfa.resolveNodes('form1.row[*].a'), s = 0; for (var i = 0; i < l.length; i++) s += "
+             "l.item(i).rawValue; s",
+             [](const tavrel::js::xfa::XfaOutcome& out) { return !out.error && out.result == "10000"; });
 }
 BENCHMARK(BM_xfa_field_sum)->Name("xfa_field_sum")->Unit(benchmark::kMillisecond)->Repetitions(5);
 

@@ -133,32 +133,23 @@ bool add_instance(JSContext* cx, unsigned argc, JS::Value* vp) {
   return set_node(cx, args.rval(), h->add_instance(target->parent, target->name));
 }
 
-// setInstances(n), and writing `count`.
-bool set_instances(JSContext* cx, unsigned argc, JS::Value* vp) {
+// setInstances(n) and writing `count`, or removeInstance(i): the host's
+// operation with the first argument as a number.
+template <void (XHost::*Operation)(std::size_t, std::string_view, std::uint64_t)>
+bool with_number(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   auto target = target_of(cx, args);
   if (!target) return false;
-  std::optional<std::uint64_t> count;
-  if (!count_argument(cx, args.get(0), count)) return false;
+  std::optional<std::uint64_t> number;
+  if (!count_argument(cx, args.get(0), number)) return false;
   XHost* h = xhost(cx);
   if (h == nullptr) return false;
-  if (count) h->set_instances(target->parent, target->name, *count);
+  if (number) (h->*Operation)(target->parent, target->name, *number);
   args.rval().setUndefined();
   return true;
 }
-
-bool remove_instance(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  auto target = target_of(cx, args);
-  if (!target) return false;
-  std::optional<std::uint64_t> position;
-  if (!count_argument(cx, args.get(0), position)) return false;
-  XHost* h = xhost(cx);
-  if (h == nullptr) return false;
-  if (position) h->remove_instance(target->parent, target->name, *position);
-  args.rval().setUndefined();
-  return true;
-}
+constexpr JSNative set_instances = with_number<&XHost::set_instances>;
+constexpr JSNative remove_instance = with_number<&XHost::remove_instance>;
 
 // Defines a global the script can read but not assign; an existing global
 // that cannot be redefined keeps its value.

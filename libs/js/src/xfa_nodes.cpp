@@ -200,12 +200,19 @@ class NodeHandler final : public ::js::ForwardingProxyHandler {
 const char NodeHandler::kFamily = 0;
 const NodeHandler kNodeHandler;
 
-bool node_get(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::MutableHandleValue vp) {
+// The node of a proxy's target and the key of an access to it as text (none
+// for a symbol); false with an error pending.
+bool access_of(JSContext* cx, JS::HandleObject target, JS::HandleId id, std::optional<std::size_t>& index,
+               std::optional<std::string>& key) {
   JS::RootedValue target_value(cx, JS::ObjectValue(*target));
-  const auto index = node_index(cx, target_value);
-  if (!index) return false;
+  index = node_index(cx, target_value);
+  return index && key_text(cx, id, key);
+}
+
+bool node_get(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::MutableHandleValue vp) {
+  std::optional<std::size_t> index;
   std::optional<std::string> key;
-  if (!key_text(cx, id, key)) return false;
+  if (!access_of(cx, target, id, index, key)) return false;
   vp.setUndefined();
   if (!key) return true;
   XHost* h = xhost(cx);
@@ -272,11 +279,9 @@ bool node_get(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::Mutab
 }
 
 bool node_set(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::HandleValue value) {
-  JS::RootedValue target_value(cx, JS::ObjectValue(*target));
-  const auto index = node_index(cx, target_value);
-  if (!index) return false;
+  std::optional<std::size_t> index;
   std::optional<std::string> key;
-  if (!key_text(cx, id, key)) return false;
+  if (!access_of(cx, target, id, index, key)) return false;
   if (!key) return true;
   // One character more than a value keeps, so that the cut is noted.
   auto text = detail::text_prefix(cx, value, kMaxValueChars + 1);
