@@ -55,9 +55,8 @@ void cell_menu(ui::Ui& menu, DocView& view, std::size_t p, bool may_organise) {
     view.selected_pages = {p};
     set_page(view, p);
   }
-  const auto entry = [&](std::string_view english, bool enabled, PageCommand command, bool flag) {
+  const auto entry = [&](std::string_view text, bool enabled, PageCommand command, bool flag) {
     menu.add_enabled(enabled, [&](ui::Ui& u) {
-      const std::string_view text = i18n::t(english);
       if (u.menu_button(text, text).clicked) {
         view.page_command = static_cast<std::uint8_t>(command);
         view.page_command_flag = flag;
@@ -65,9 +64,9 @@ void cell_menu(ui::Ui& menu, DocView& view, std::size_t p, bool may_organise) {
       }
     });
   };
-  entry("Cut", may_organise, PageCommand::CopyPages, true);
-  entry("Copy", true, PageCommand::CopyPages, false);
-  entry("Paste after", may_organise, PageCommand::PastePages, false);
+  entry(i18n::t("Cut"), may_organise, PageCommand::CopyPages, true);
+  entry(i18n::t("Copy"), true, PageCommand::CopyPages, false);
+  entry(i18n::t("Paste after"), may_organise, PageCommand::PastePages, false);
 }
 
 // One cell: its interaction, accessibility node, painting and image.

@@ -28,7 +28,7 @@ struct PageTool {
 void tool_button(ui::Ui& ui, const PageTool& b, const organizer::ToolFacts& facts, DocView& view,
                  std::span<const engine::PageInfo> pages) {
   ui.add_enabled(organizer::tool_enabled(b.tool, facts), [&](ui::Ui& u) {
-    if (ui::icons::button(u, b.icon, kButton, false, i18n::t(b.tooltip)).clicked) {
+    if (ui::icons::button(u, b.icon, kButton, false, b.tooltip).clicked) {
       organizer::run_tool(b.tool, view, pages, facts.pick);
     }
   });
@@ -37,12 +37,11 @@ void tool_button(ui::Ui& ui, const PageTool& b, const organizer::ToolFacts& fact
 void select_menu(ui::Ui& menu, DocView& view, const engine::DocInfo& overview) {
   using organizer::SelectRule;
   const std::pair<std::string_view, SelectRule> rules[] = {
-      {"All pages", SelectRule::All},           {"Odd pages", SelectRule::Odd},
-      {"Even pages", SelectRule::Even},         {"Landscape pages", SelectRule::Landscape},
-      {"Portrait pages", SelectRule::Portrait}, {"None", SelectRule::None},
+      {i18n::t("All pages"), SelectRule::All},           {i18n::t("Odd pages"), SelectRule::Odd},
+      {i18n::t("Even pages"), SelectRule::Even},         {i18n::t("Landscape pages"), SelectRule::Landscape},
+      {i18n::t("Portrait pages"), SelectRule::Portrait}, {i18n::t("None"), SelectRule::None},
   };
-  for (const auto& [english, rule] : rules) {
-    const std::string_view text = i18n::t(english);
+  for (const auto& [text, rule] : rules) {
     if (menu.menu_button(text, text).clicked) {
       organizer::select_by_rule(view, overview, rule);
       menu.close_menu();
@@ -93,14 +92,14 @@ void organize_toolbar(ui::Ui& ui, DocView& view, const engine::DocInfo& overview
       (void)right.allocate_exact_size({8, 1});
       const auto zoom = [&](Tool tool, std::string_view icon, std::string_view tip) {
         right.add_enabled(organizer::tool_enabled(tool, facts), [&](ui::Ui& u) {
-          if (ui::icons::button(u, icon, kButton, false, i18n::t(tip)).clicked) {
+          if (ui::icons::button(u, icon, kButton, false, tip).clicked) {
             organizer::run_tool(tool, view, pages, pick);
           }
         });
       };
-      zoom(Tool::Larger, "zoom-in", "Larger pages");
+      zoom(Tool::Larger, "zoom-in", i18n::t("Larger pages"));
       percent_button(right, facts, view, tokens);
-      zoom(Tool::Smaller, "zoom-out", "Smaller pages");
+      zoom(Tool::Smaller, "zoom-out", i18n::t("Smaller pages"));
     });
   });
 
@@ -115,18 +114,18 @@ void organize_toolbar(ui::Ui& ui, DocView& view, const engine::DocInfo& overview
     node.label = status;
     node.bounds = box;
 
-    static constexpr PageTool kTools[] = {
-        {Tool::RotateLeft, "rotate-ccw", "Rotate counterclockwise"},
-        {Tool::RotateRight, "rotate-cw", "Rotate clockwise"},
-        {Tool::Delete, "trash-2", "Delete pages (Delete)"},
-        {Tool::InsertBlank, "file-plus", "Insert a blank page after the selection"},
-        {Tool::InsertFile, "file-input", "Insert pages from a file…"},
-        {Tool::Extract, "file-output", "Extract pages to a new document"},
-        {Tool::Split, "scissors", "Split into files…"},
+    const PageTool kTools[] = {
+        {Tool::RotateLeft, "rotate-ccw", i18n::t("Rotate counterclockwise")},
+        {Tool::RotateRight, "rotate-cw", i18n::t("Rotate clockwise")},
+        {Tool::Delete, "trash-2", i18n::t("Delete pages (Delete)")},
+        {Tool::InsertBlank, "file-plus", i18n::t("Insert a blank page after the selection")},
+        {Tool::InsertFile, "file-input", i18n::t("Insert pages from a file…")},
+        {Tool::Extract, "file-output", i18n::t("Extract pages to a new document")},
+        {Tool::Split, "scissors", i18n::t("Split into files…")},
     };
-    static constexpr PageTool kMoves[] = {
-        {Tool::MoveEarlier, "chevron-left", "Move earlier"},
-        {Tool::MoveLater, "chevron-right", "Move later"},
+    const PageTool kMoves[] = {
+        {Tool::MoveEarlier, "chevron-left", i18n::t("Move earlier")},
+        {Tool::MoveLater, "chevron-right", i18n::t("Move later")},
     };
     row.add_enabled(may_organise, [&](ui::Ui& tools) {
       for (const PageTool& b : kTools) tool_button(tools, b, facts, view, pages);
