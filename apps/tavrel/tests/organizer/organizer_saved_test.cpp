@@ -17,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Organiser;
 
-std::string page_text(const fs::path& pdf, int page) {
-  const std::string k = std::to_string(page);
-  std::string text = testing::peer_output({"/usr/bin/pdftotext", "-f", k, "-l", k, pdf.string(), "-"});
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\f' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 TEST(OrganiserSaved, DragDeleteBlankAndRotateReachTheFile) {
   testing::TempDir dir;
   Organiser o(testing::outlined_pdf(10, false), {1200, 900});
@@ -58,7 +51,7 @@ TEST(OrganiserSaved, DragDeleteBlankAndRotateReachTheFile) {
   const fs::path saved = dir / "organised.pdf";
   ASSERT_TRUE(o.app.save_doc_to(o.view().doc_id, saved.string()));
   const char* order[] = {"P1", "", "P4", "P5", "P6", "P8", "P9", "P10", "P2", "P3"};
-  for (int k = 1; k <= 10; ++k) EXPECT_EQ(page_text(saved, k), order[k - 1]) << "page " << k;
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(testing::pdftotext_page(saved, k), order[k - 1]) << "page " << k;
   const std::string info = testing::peer_output({"/usr/bin/pdfinfo", "-f", "1", "-l", "10", saved.string()});
   EXPECT_NE(info.find("Page    2 size:  400 x 400 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    4 rot:   90\n"), std::string::npos) << info;

@@ -28,13 +28,6 @@ using testing::TempDir;
 using testing::ui;
 using testing::within_a_minute;
 
-std::string page_text(const fs::path& pdf, int page) {
-  const std::string k = std::to_string(page);
-  std::string text = testing::peer_output({"/usr/bin/pdftotext", "-f", k, "-l", k, pdf.string(), "-"});
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\f' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 void click(const fs::path& control, const std::string& label) {
   ASSERT_TRUE(within_a_minute([&] { return ui(control, {"click", "label=" + label}).code == 0; })) << label;
 }
@@ -89,8 +82,9 @@ TEST(DesktopOrganiser, SelectsMovesRotatesInsertsDragsZoomsAndSaves) {
   const CliRun saving = ui(control, {"command", "id=file.save"});
   ASSERT_EQ(saving.code, 0) << saving.err;
   const char* order[] = {"P2", "P1", "P3", "P5", "P7", "P9", "P4", "P6", "P8", "P10", ""};
-  EXPECT_TRUE(within_a_minute([&] { return page_text(file, 2) == "P1" && page_text(file, 11).empty(); }));
-  for (int k = 1; k <= 11; ++k) EXPECT_EQ(page_text(file, k), order[k - 1]) << "page " << k;
+  EXPECT_TRUE(within_a_minute(
+      [&] { return testing::pdftotext_page(file, 2) == "P1" && testing::pdftotext_page(file, 11).empty(); }));
+  for (int k = 1; k <= 11; ++k) EXPECT_EQ(testing::pdftotext_page(file, k), order[k - 1]) << "page " << k;
   const std::string info = testing::peer_output({"/usr/bin/pdfinfo", "-f", "1", "-l", "11", file.string()});
   EXPECT_NE(info.find("Page    1 rot:   90\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Page   11 size:  400 x 400 pts"), std::string::npos) << info;
