@@ -18,6 +18,8 @@ namespace i18n = ui::i18n;
 using organizer::Tool;
 
 constexpr float kButton = 30;
+// Between the toolbar's items.
+constexpr float kSpacing = 4;
 
 struct PageTool {
   Tool tool;
@@ -80,7 +82,7 @@ void organize_toolbar(ui::Ui& ui, DocView& view, const engine::DocInfo& overview
   const ui::Rect avail = ui.available_rect();
   const ui::Rect line{avail.min, {avail.max.x, avail.min.y + kButton}};
   ui.child(ui.make_id("organizer-right"), line, [&](ui::Ui& group) {
-    group.horizontal_right_to_left([&](ui::Ui& right) {
+    group.horizontal_wrapped({kSpacing, kSpacing}, true, [&](ui::Ui& right) {
       const ui::Response close = ui::widgets::ghost_button_sized(right, "x", i18n::t("Close"), kButton);
       right.hover_text(close, i18n::t("Back to the document"));
       if (close.clicked) organizer::run_tool(Tool::Close, view, pages, pick);
@@ -103,7 +105,7 @@ void organize_toolbar(ui::Ui& ui, DocView& view, const engine::DocInfo& overview
     });
   });
 
-  ui.horizontal([&](ui::Ui& row) {
+  ui.horizontal_wrapped({kSpacing, kSpacing}, false, [&](ui::Ui& row) {
     // The status.
     const ui::Rect box = row.allocate_exact_size({150, kButton});
     const std::string status = organizer::status_text(view, overview.pages.size());
