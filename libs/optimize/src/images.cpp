@@ -16,8 +16,6 @@ constexpr std::uint64_t kMaxPixels = 80'000'000;
 constexpr std::uint64_t kSmall = 4096;
 constexpr int kRetainedJpegQuality = 80;
 
-const cos::Dict* dict_of(const cos::SharedObject& object) { return object ? object->dict_of() : nullptr; }
-
 // Integer, or a finite Real without fraction, that fits 32 bits unsigned.
 std::optional<std::uint32_t> dimension(const cos::Dict& dict, std::string_view key) {
   const cos::Object* value = dict.get(key);
