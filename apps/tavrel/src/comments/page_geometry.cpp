@@ -184,4 +184,14 @@ ui::Rect resized(const ui::Rect& base, const CommentGesture& g, ui::Vec2 pointer
   return normalised({x0, y0}, {x1, y1});
 }
 
+bool fill_grabs(const PageCx& cx, const CommentGesture* gesture, const inspect::Annotation* selected,
+                std::optional<ui::Vec2> pointer) {
+  if (cx.tool.kind != CanvasTool::Kind::FillSign || cx.hide_comments) return false;
+  if (gesture != nullptr && gesture->kind != CommentGesture::Kind::Draw && gesture->page == cx.page) return true;
+  if (!pointer) return false;
+  if (selected != nullptr && selected->fill_sign_mark && handle_at(cx, *selected, *pointer)) return true;
+  const inspect::Annotation* under = cx.hit(*pointer);
+  return under != nullptr && under->fill_sign_mark;
+}
+
 }  // namespace tavrel::desktop::comments

@@ -100,4 +100,11 @@ ui::Vec2 clamp_to(ui::Vec2 p, const ui::Rect& r);
 // edge follows the pointer and the result is normalised.
 ui::Rect resized(const ui::Rect& base, const CommentGesture& g, ui::Vec2 pointer);
 
+// Whether the Fill & Sign tool takes the pointer on this page to move or
+// resize one of its marks: a move or resize of this page runs, the pointer
+// is on a handle of the selected resizable mark, or a mark is under it.
+// Never with another tool or while comments are hidden.
+bool fill_grabs(const PageCx& cx, const CommentGesture* gesture, const inspect::Annotation* selected,
+                std::optional<ui::Vec2> pointer);
+
 }  // namespace tavrel::desktop::comments
