@@ -686,6 +686,54 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
   return r;
 }
 
+Response Ui::text_area(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus) {
+  Context::Impl& d = ctx_->impl();
+  const Style& st = d.style;
+  d.used_ids.insert(id.value);
+  InputState& in = d.input;
+  if (!in.consume_access_requests(id.value, AccessAction::Focus).empty() ||
+      !in.consume_access_requests(id.value, AccessAction::Click).empty()) {
+    take_focus = true;
+  }
+  float font_size = 0;
+  ImFont* font = d.font_for(st.text_style(TextStyle::Body), &font_size);
+  const Vec2 pad = st.spacing.button_padding;
+  const Vec2 shown{std::max(1.0f, size.x > 0 ? size.x : available_rect().width()), std::max(1.0f, size.y)};
+  next_item(shown);
+  ImGui::PushFont(font);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pad.x, pad.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, static_cast<float>(st.visuals.widgets.inactive.corner_radius.nw));
+  if (take_focus) ImGui::SetKeyboardFocusHere();
+  char label[40];
+  std::snprintf(label, sizeof label, "##area%016llx", static_cast<unsigned long long>(id.value));
+  const bool edited = ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1, im(shown),
+                                                ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+  ImGui::PopStyleVar(2);
+  Response r;
+  r.id = id;
+  r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+            {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  r.enabled = is_enabled();
+  r.hovered = ImGui::IsItemHovered();
+  r.has_focus = ImGui::IsItemActive();
+  r.changed = edited;
+  r.lost_focus = ImGui::IsItemDeactivated();
+  ImGui::PopFont();
+  // The toolkit's field of several lines shows no hint of its own.
+  if (text.empty() && !hint.empty()) {
+    Color32 faint = st.visuals.text_color();
+    faint.a = static_cast<std::uint8_t>(faint.a * 2 / 5);
+    painter().text(r.rect.min + pad, st.text_style(TextStyle::Body), hint, faint);
+  }
+  AccessNode& n = ctx_->access_node(id, Role::TextInput);
+  n.label = std::string(hint);
+  n.value = text;
+  n.bounds = r.rect;
+  n.disabled = !r.enabled;
+  if (r.enabled) n.actions = {AccessAction::Focus, AccessAction::Click};
+  return r;
+}
+
 Response Ui::number_field(double& value, double min, double max, std::string_view suffix, std::string_view label,
                           float width) {
   Context::Impl& d = ctx_->impl();
