@@ -238,6 +238,22 @@ void secondary_click(const ui::InputState& in, PageStepCx& cx, const comments::P
   }
 }
 
+// A double click on a comment opens the composer on its text. It is the
+// release of the second press (the canvas's click comes with the press).
+void edit_on_double_click(DocView& view, const comments::PageCx& pc, const ui::InputState& in, bool inside) {
+  if (release_count(in) != 2 || !inside || !pc.can_comment) return;
+  const inspect::Annotation* under = pc.hit(*in.pointer_pos);
+  if (under == nullptr) return;
+  const auto index = static_cast<std::size_t>(under->index);
+  view.selected_comment = CommentRef{pc.page, index};
+  view.composer = ComposerDraft{ComposerDraft::Kind::EditComment,
+                                pc.page,
+                                {std::max(under->rect.x0, under->rect.x1), std::max(under->rect.y0, under->rect.y1)},
+                                under->contents.value_or(""),
+                                true};
+  view.composer->comment = index;
+}
+
 // The Select tool: hover cursors, selecting, moving and resizing.
 bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
   DocView& view = *cx.pass.view;
@@ -275,6 +291,8 @@ bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
         view.queued_edits.push_back(
             engine::Edit::MoveAnnotation{{cx.page, done.index}, to[0] - from[0], to[1] - from[1]});
       }
+      // The second press of a double click grabbed the comment.
+      edit_on_double_click(view, pc, in, inside);
     }
     return held;
   }
@@ -337,19 +355,11 @@ bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
   if (r.clicked && inside) {
     if (under != nullptr) {
       view.selected_comment = CommentRef{cx.page, static_cast<std::size_t>(under->index)};
-      if (release_count(in) == 2 && pc.can_comment) {
-        view.composer =
-            ComposerDraft{ComposerDraft::Kind::EditComment,
-                          cx.page,
-                          {std::max(under->rect.x0, under->rect.x1), std::max(under->rect.y0, under->rect.y1)},
-                          under->contents.value_or(""),
-                          true};
-        view.composer->comment = static_cast<std::size_t>(under->index);
-      }
     } else {
       view.selected_comment.reset();
     }
   }
+  edit_on_double_click(view, pc, in, inside);
   return held;
 }
 

@@ -148,7 +148,7 @@ bool is_text_markup(const inspect::Annotation& a) {
 }
 
 std::optional<Handle> handle_at(const PageCx& cx, const inspect::Annotation& a, ui::Vec2 pointer) {
-  if (!resizable(a)) return std::nullopt;
+  if (!cx.can_comment || !resizable(a)) return std::nullopt;
   const ui::Rect r = cx.rect_to_screen(user_rect_of(a));
   for (const Handle h : kHandles) {
     const ui::Vec2 d = handle_point(r, h) - pointer;

@@ -90,7 +90,8 @@ bool resizable(const inspect::Annotation& a);
 // A text markup: highlight, underline, strike-out, squiggly.
 bool is_text_markup(const inspect::Annotation& a);
 // The handle of a resizable comment within 7 points of the pointer, the
-// first in the order of kHandles.
+// first in the order of kHandles; none where the document may not be
+// commented on.
 std::optional<Handle> handle_at(const PageCx& cx, const inspect::Annotation& a, ui::Vec2 pointer);
 // A screen point clamped into a screen rectangle.
 ui::Vec2 clamp_to(ui::Vec2 p, const ui::Rect& r);

@@ -395,5 +395,32 @@ TEST(CanvasComments, AnAreaMarkShowsTheSameRedBandForHighlightAndRedact) {
   EXPECT_EQ(c.count(Shape::Kind::FilledRect, kBand), 0u) << "not an area tool";
 }
 
+TEST(CanvasComments, ADoubleClickOpensTheComposerOnTheCommentsText) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600});
+  c.add("Circle", 1, {300, 500, 400, 600}).contents = "old";
+  const ui::Vec2 at = c.screen({350, 550});
+  c.h.move_pointer(at);
+  for (int i = 0; i < 2; ++i) {
+    c.h.press();
+    c.frame();
+    c.h.release();
+    c.frame();
+  }
+  ASSERT_TRUE(c.view().composer);
+  EXPECT_EQ(c.view().composer->kind, ComposerDraft::Kind::EditComment);
+  EXPECT_EQ(c.view().composer->text, "old");
+  EXPECT_EQ(c.view().composer->comment, 1u);
+  EXPECT_EQ(c.view().composer->anchor, (UserPoint{400, 600})) << "its top-right corner";
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{0, 1}));
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "nothing moved";
+
+  // A single click opens nothing.
+  c.view().composer.reset();
+  c.h.advance_time(1);
+  c.click(at);
+  EXPECT_FALSE(c.view().composer);
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
