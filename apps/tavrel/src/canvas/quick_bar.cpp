@@ -90,12 +90,7 @@ bool menu_row(ui::Ui& ui, const ui::Tokens& tokens, std::string_view icon, std::
   p.text({r.min.x + 34, r.center().y - size.y / 2}, font, label, tokens.text);
   if (active)
     ui::icons::paint(ui, ui::Rect::from_min_size({r.max.x - 24, r.min.y + 7}, {14, 14}), "check", 14, tokens.accent);
-  ui::AccessNode& node = ui.ctx().access_node(id, ui::Role::MenuItem);
-  node.label = std::string(label);
-  node.bounds = r;
-  node.selected = active;
-  node.disabled = !response.enabled;
-  if (response.enabled) node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  comments::record_clickable(ui, response, ui::Role::MenuItem, label, active);
   return response.clicked;
 }
 

@@ -31,11 +31,7 @@ ui::Response painted_button(ui::Ui& ui, std::string_view label,
   ui::Painter p = ui.painter();
   paint(p, r, response.hovered);
   ui.hover_text(response, label);
-  ui::AccessNode& node = ui.ctx().access_node(id, ui::Role::Button);
-  node.label = std::string(label);
-  node.bounds = r;
-  node.disabled = !response.enabled;
-  if (response.enabled) node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  record_clickable(ui, response, ui::Role::Button, label);
   return response;
 }
 

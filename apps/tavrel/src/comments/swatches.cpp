@@ -24,18 +24,23 @@ bool cell(ui::Ui& ui, const ui::Rect& r, ui::Id id, const Swatch& swatch, bool c
   p.circle_filled(r.center(), kDot, screen_color(swatch.color));
   paint_ring(p, r.center(), kDot, 1, kEdge);
   if (current || response.hovered) paint_ring(p, r.center(), kRing, 1.5f, kAccent);
-  const std::string name(ui::i18n::t(swatch.name));
+  const std::string_view name = ui::i18n::t(swatch.name);
   ui.hover_text(response, name);
-  ui::AccessNode& node = ui.ctx().access_node(id, ui::Role::Button);
-  node.label = name;
-  node.bounds = r;
-  node.selected = current;
-  node.disabled = !response.enabled;
-  if (response.enabled) node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  record_clickable(ui, response, ui::Role::Button, name, current);
   return response.clicked;
 }
 
 }  // namespace
+
+void record_clickable(ui::Ui& ui, const ui::Response& r, ui::Role role, std::string_view label,
+                      std::optional<bool> selected) {
+  ui::AccessNode& node = ui.ctx().access_node(r.id, role);
+  node.label = std::string(label);
+  node.bounds = r.rect;
+  node.selected = selected;
+  node.disabled = !r.enabled;
+  if (r.enabled) node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+}
 
 void paint_ring(ui::Painter& p, ui::Vec2 centre, float radius, float width, ui::Color32 colour) {
   constexpr int kSegments = 32;

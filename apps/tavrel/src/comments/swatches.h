@@ -40,6 +40,11 @@ std::optional<std::size_t> swatch_of(const std::optional<Rgb>& color);
 // rounded; opaque.
 ui::Color32 screen_color(const Rgb& color);
 
+// Records a clickable widget of the comment controls for accessibility:
+// its role, label, place, selection and whether it may be clicked.
+void record_clickable(ui::Ui& ui, const ui::Response& r, ui::Role role, std::string_view label,
+                      std::optional<bool> selected = std::nullopt);
+
 // A ring of `radius` around `centre`, as swatches are ringed.
 void paint_ring(ui::Painter& p, ui::Vec2 centre, float radius, float width, ui::Color32 colour);
 

@@ -45,6 +45,17 @@ struct Window {
     auto value = json::parse(run.out);
     return value ? *value : json::Value();
   }
+  // Saves the document and waits until it is no longer dirty.
+  bool save() {
+    if (ui({"command", "id=file.save"}).code != 0) return false;
+    for (int i = 0; i < 100; ++i) {
+      const json::Value s = state();
+      const json::Array* docs = s["documents"].as_array();
+      if (docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   // The screen rectangle of a shown page (1-based), waited for.
   std::optional<Rect> page_rect(std::uint64_t page) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

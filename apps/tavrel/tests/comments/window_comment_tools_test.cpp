@@ -121,15 +121,7 @@ TEST(DesktopCommentTools, DrawsPlacesMovesAndErasesCommentsOnThePage) {
   tool("square");
   drag(point(on_screen(*two, 90, 100, 100)), point(on_screen(*two, 90, 300, 250)));
 
-  ASSERT_EQ(w.ui({"command", "id=file.save"}).code, 0);
-  bool saved = false;
-  for (int i = 0; i < 100 && !saved; ++i) {
-    const json::Value s = w.state();
-    const json::Array* docs = s["documents"].as_array();
-    saved = docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false);
-    if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(saved);
+  ASSERT_TRUE(w.save());
 
   EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", pdf.string()}), "failed");
   const auto listing = json::parse(testing::peer_output({"/usr/bin/qpdf", "--json", pdf.string()}));
