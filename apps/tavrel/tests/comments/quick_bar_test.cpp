@@ -180,5 +180,19 @@ TEST(QuickBar, TheControlsChangeTheToolsSavedLook) {
   EXPECT_EQ(c.node("Line thickness", Role::Slider)->value, "2.5 pt");
 }
 
+TEST(QuickBar, AClickOnTheBarIsNotAClickOnThePageBelow) {
+  BarCanvas c;
+  // The page runs under the bar.
+  c.view().zoom = 2;
+  c.app.canvas_tool = comment(CommentTool::Note);
+  c.frames(2);
+  const ui::AccessNode* pin = c.node("Keep tool selected", Role::Button);
+  ASSERT_NE(pin, nullptr);
+  ASSERT_TRUE(c.view().page_rects.at(0).second.contains(pin->bounds->center()));
+  c.pointer_click("Keep tool selected", ui::PointerButton::Primary);
+  EXPECT_TRUE(c.app.keep_tool_selected);
+  EXPECT_FALSE(c.view().composer) << "no note placed under the bar";
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
