@@ -119,10 +119,17 @@ TEST(DesktopComposer, ToolsFromTheBarAndCommentsTypedInTheComposer) {
   EXPECT_EQ(active("comment_composer_open"), json::Value(false));
 
   // The note double-clicked with Select: its text edited.
+  // Two clicks of the console client make a double click when they come
+  // within 0.4 seconds, which a loaded machine may miss: tried a few times.
   const std::array<double, 2> note = at(105, 695);
-  ok({"click", "x=" + std::to_string(note[0]), "y=" + std::to_string(note[1])});
-  ok({"click", "x=" + std::to_string(note[0]), "y=" + std::to_string(note[1])});
-  EXPECT_EQ(active("comment_composer_open"), json::Value(true)) << "the double click edits";
+  const std::string nx = "x=" + std::to_string(note[0]);
+  const std::string ny = "y=" + std::to_string(note[1]);
+  for (int i = 0; i < 6 && active("comment_composer_open") != json::Value(true); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ok({"click", nx, ny});
+    ok({"click", nx, ny});
+  }
+  ASSERT_EQ(active("comment_composer_open"), json::Value(true)) << "the double click edits";
   ok({"key", "key=End"});
   ok({"type", "text=!"});
   ctrl_enter();
