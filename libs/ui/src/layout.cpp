@@ -610,6 +610,37 @@ int resize_string(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// A Focus or Click asked of the field gives it the keyboard.
+bool focus_asked(InputState& in, Id id) {
+  const bool focus = !in.consume_access_requests(id.value, AccessAction::Focus).empty();
+  const bool click = !in.consume_access_requests(id.value, AccessAction::Click).empty();
+  return focus || click;
+}
+
+// What the toolkit's text field just drawn did.
+Response field_response(Id id, bool enabled, bool edited) {
+  Response r;
+  r.id = id;
+  r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+            {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  r.enabled = enabled;
+  r.hovered = ImGui::IsItemHovered();
+  r.has_focus = ImGui::IsItemActive();
+  r.changed = edited;
+  r.lost_focus = ImGui::IsItemDeactivated();
+  return r;
+}
+
+// A text field's node, with its text unless `value` is null.
+void record_field(Context& ctx, const Response& r, std::string_view hint, const std::string* value) {
+  AccessNode& n = ctx.access_node(r.id, Role::TextInput);
+  n.label = std::string(hint);
+  if (value != nullptr) n.value = *value;
+  n.bounds = r.rect;
+  n.disabled = !r.enabled;
+  if (r.enabled) n.actions = {AccessAction::Focus, AccessAction::Click};
+}
+
 }  // namespace
 
 Response Ui::text_field(std::string& text, std::string_view hint, bool take_focus) {
@@ -636,10 +667,7 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
   const Style& st = d.style;
   d.used_ids.insert(id.value);
   InputState& in = d.input;
-  if (!in.consume_access_requests(id.value, AccessAction::Focus).empty() ||
-      !in.consume_access_requests(id.value, AccessAction::Click).empty()) {
-    take_focus = true;
-  }
+  if (focus_asked(in, id)) take_focus = true;
   float size = 0;
   ImFont* font = d.font_for(fixed_font ? *fixed_font : st.text_style(TextStyle::Body), &size);
   const Vec2 pad = st.spacing.button_padding;
@@ -660,15 +688,7 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
       ImGui::InputTextWithHint(label, hint_text.c_str(), text.data(), text.capacity() + 1, flags, resize_string, &text);
   ImGui::PopStyleVar(2);
   ImGui::PopFont();
-  Response r;
-  r.id = id;
-  r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-            {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-  r.enabled = is_enabled();
-  r.hovered = ImGui::IsItemHovered();
-  r.has_focus = ImGui::IsItemActive();
-  r.changed = edited;
-  r.lost_focus = ImGui::IsItemDeactivated();
+  Response r = field_response(id, is_enabled(), edited);
   r.submitted = r.lost_focus && in.key_pressed(Key::Enter);
   if (const ImGuiInputTextState* state = r.has_focus ? ImGui::GetInputTextState(ImGui::GetItemID()) : nullptr) {
     d.text_selections[id.value] = {static_cast<std::size_t>(state->Stb.select_start),
@@ -676,13 +696,39 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
   } else {
     d.text_selections.erase(id.value);
   }
-  AccessNode& n = ctx_->access_node(id, Role::TextInput);
-  n.label = std::string(hint);
   // What is typed into a masked field never leaves it.
-  if (!masked) n.value = text;
-  n.bounds = r.rect;
-  n.disabled = !r.enabled;
-  if (r.enabled) n.actions = {AccessAction::Focus, AccessAction::Click};
+  record_field(*ctx_, r, hint, masked ? nullptr : &text);
+  return r;
+}
+
+Response Ui::text_area(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus) {
+  Context::Impl& d = ctx_->impl();
+  const Style& st = d.style;
+  d.used_ids.insert(id.value);
+  if (focus_asked(d.input, id)) take_focus = true;
+  float font_size = 0;
+  ImFont* font = d.font_for(st.text_style(TextStyle::Body), &font_size);
+  const Vec2 pad = st.spacing.button_padding;
+  const Vec2 shown{std::max(1.0f, size.x > 0 ? size.x : available_rect().width()), std::max(1.0f, size.y)};
+  next_item(shown);
+  ImGui::PushFont(font);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pad.x, pad.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, static_cast<float>(st.visuals.widgets.inactive.corner_radius.nw));
+  if (take_focus) ImGui::SetKeyboardFocusHere();
+  char label[40];
+  std::snprintf(label, sizeof label, "##area%016llx", static_cast<unsigned long long>(id.value));
+  const bool edited = ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1, im(shown),
+                                                ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+  ImGui::PopStyleVar(2);
+  const Response r = field_response(id, is_enabled(), edited);
+  ImGui::PopFont();
+  // The toolkit's field of several lines shows no hint of its own.
+  if (text.empty() && !hint.empty()) {
+    Color32 faint = st.visuals.text_color();
+    faint.a = static_cast<std::uint8_t>(faint.a * 2 / 5);
+    painter().text(r.rect.min + pad, st.text_style(TextStyle::Body), hint, faint);
+  }
+  record_field(*ctx_, r, hint, &text);
   return r;
 }
 

@@ -234,6 +234,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The comment's look becomes its tool's default.
   virtual void make_comment_default(std::size_t page, std::size_t index);
   virtual void open_field_props(std::string name, std::size_t widget);
+  // The comment quick bar (canvas/quick_bar.cpp): the saved-signature entries
+  // at the end of its Fill & Sign menu, and the command one asks for.
+  virtual std::optional<std::string_view> fill_sign_signature_entries(ui::Ui& ui);
   // The Duplicate Field dialog for a field, its pages preset to first..last
   // (counted from 1).
   virtual void open_duplicate_field(std::string name, std::size_t first_page, std::size_t last_page);

@@ -28,6 +28,8 @@ constexpr double kMinCallout = 8;
 constexpr ui::Color32 kAccent{20, 115, 230, 255};
 constexpr ui::Color32 kHoverOutline{20, 115, 230, 179};
 constexpr ui::Color32 kEraserTrail{129, 129, 129, 89};
+constexpr ui::Color32 kAreaFill{222, 33, 33, 31};
+constexpr ui::Color32 kAreaOutline{227, 34, 34, 255};
 constexpr float kEraserWidth = 12;
 constexpr float kHandleRadius = 4.5f;
 constexpr float kRingRadius = 5;
@@ -221,6 +223,37 @@ bool comment_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
   return callout_tool(cx, pc, in) || inside;
 }
 
+// A secondary click on the page, whatever the tool: the page context menu
+// acts where it fell, on the comment under it if any.
+void secondary_click(const ui::InputState& in, PageStepCx& cx, const comments::PageCx& pc) {
+  const bool released = std::ranges::any_of(
+      in.clicks, [](const ui::PointerClick& c) { return c.button == ui::PointerButton::Secondary && !c.pressed; });
+  if (!released || !in.pointer_pos || !cx.xform.rect.contains(*in.pointer_pos) || !cx.response.hovered) return;
+  DocView& view = *cx.pass.view;
+  view.context_anchor = PagePoint{cx.page, pc.to_user(*in.pointer_pos)};
+  if (const inspect::Annotation* under = pc.hit(*in.pointer_pos)) {
+    view.selected_comment = CommentRef{cx.page, static_cast<std::size_t>(under->index)};
+  } else {
+    view.selected_comment.reset();
+  }
+}
+
+// A double click on a comment opens the composer on its text. It is the
+// release of the second press (the canvas's click comes with the press).
+void edit_on_double_click(DocView& view, const comments::PageCx& pc, const ui::InputState& in, bool inside) {
+  if (release_count(in) != 2 || !inside || !pc.can_comment) return;
+  const inspect::Annotation* under = pc.hit(*in.pointer_pos);
+  if (under == nullptr) return;
+  const auto index = static_cast<std::size_t>(under->index);
+  view.selected_comment = CommentRef{pc.page, index};
+  view.composer = ComposerDraft{ComposerDraft::Kind::EditComment,
+                                pc.page,
+                                {std::max(under->rect.x0, under->rect.x1), std::max(under->rect.y0, under->rect.y1)},
+                                under->contents.value_or(""),
+                                true};
+  view.composer->comment = index;
+}
+
 // The Select tool: hover cursors, selecting, moving and resizing.
 bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
   DocView& view = *cx.pass.view;
@@ -258,6 +291,8 @@ bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
         view.queued_edits.push_back(
             engine::Edit::MoveAnnotation{{cx.page, done.index}, to[0] - from[0], to[1] - from[1]});
       }
+      // The second press of a double click grabbed the comment.
+      edit_on_double_click(view, pc, in, inside);
     }
     return held;
   }
@@ -282,7 +317,16 @@ bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
       resize.from = origin;
       resize.hx = h->hx;
       resize.hy = h->hy;
-      if (selected->fill_sign_mark && selected->subtype == "Ink") {
+      const SignatureDrag& sig = view.signature_drag;
+      const bool picture = sig.signature_layers && sig.signature_key && sig.signature_aspect &&
+                           std::get<1>(*sig.signature_key) == cx.page &&
+                           std::get<2>(*sig.signature_key) == static_cast<std::size_t>(selected->index);
+      if (picture) {
+        // The picture's proportions as the page shows it, turned with the view.
+        const float aspect = *sig.signature_aspect;
+        resize.keep_aspect = true;
+        resize.ratio = cx.xform.rotation % 180 != 0 ? 1 / aspect : aspect;
+      } else if (selected->fill_sign_mark && selected->subtype == "Ink") {
         const ui::Rect shown =
             pc.rect_to_screen({selected->rect.x0, selected->rect.y0, selected->rect.x1, selected->rect.y1});
         if (shown.height() > 0) {
@@ -311,19 +355,11 @@ bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
   if (r.clicked && inside) {
     if (under != nullptr) {
       view.selected_comment = CommentRef{cx.page, static_cast<std::size_t>(under->index)};
-      if (release_count(in) == 2 && pc.can_comment) {
-        view.composer =
-            ComposerDraft{ComposerDraft::Kind::EditComment,
-                          cx.page,
-                          {std::max(under->rect.x0, under->rect.x1), std::max(under->rect.y0, under->rect.y1)},
-                          under->contents.value_or(""),
-                          true};
-        view.composer->comment = static_cast<std::size_t>(under->index);
-      }
     } else {
       view.selected_comment.reset();
     }
   }
+  edit_on_double_click(view, pc, in, inside);
   return held;
 }
 
@@ -444,9 +480,15 @@ bool comment_gesture_step(ui::Ui& ui, PageStepCx& cx) {
   }
   if (view.comment_input_suspended) return false;
   const comments::PageCx pc = comment_page_cx(cx);
+  secondary_click(ui.ctx().input(), cx, pc);
   switch (cx.pass.tool.kind) {
     case CanvasTool::Kind::Select: return select_tool(ui, cx, pc);
     case CanvasTool::Kind::Comment: return comment_tool(ui, cx, pc);
+    case CanvasTool::Kind::FillSign: {
+      const CommentGesture* g = view.comment_gesture ? &*view.comment_gesture : nullptr;
+      if (!comments::fill_grabs(pc, g, selected_here(view, pc), ui.ctx().input().pointer_pos)) return false;
+      return select_tool(ui, cx, pc);
+    }
     default: return false;
   }
 }
@@ -460,6 +502,19 @@ bool comment_overlay_step(ui::Ui& ui, PageStepCx& cx) {
   const CanvasTool tool = cx.pass.tool;
   ui::Painter p = ui.painter();
   const inspect::Annotation* selected = selected_here(view, pc);
+
+  // An area mark being dragged: the same red band for highlighting and
+  // redacting.
+  const bool area_tool = (tool.kind == CanvasTool::Kind::Comment &&
+                          tool.choice == static_cast<std::uint32_t>(CommentTool::Highlight) && pc.can_comment) ||
+                         (tool.kind == CanvasTool::Kind::Redact && cx.pass.permissions.may_modify);
+  if (area_tool && view.area_drag && view.area_drag->first == cx.page && pointer) {
+    const ui::Vec2 a = view.area_drag->second;
+    const ui::Rect band{{std::min(a.x, pointer->x), std::min(a.y, pointer->y)},
+                        {std::max(a.x, pointer->x), std::max(a.y, pointer->y)}};
+    p.rect_filled(band, {}, kAreaFill);
+    p.rect_stroke_inside(band, {}, 1.5f, kAreaOutline);
+  }
 
   // The comment under the pointer.
   if (g == nullptr && pointer && (tool.kind == CanvasTool::Kind::Select || tool.kind == CanvasTool::Kind::FillSign)) {

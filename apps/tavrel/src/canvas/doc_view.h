@@ -641,6 +641,11 @@ class DocView {
   bool comment_input_suspended = false;
   std::optional<CommentRef> make_default;
   std::optional<PagePoint> attach_file_at;
+  // Where the last secondary click on a page fell (the page context menu
+  // acts there), and an area mark being dragged: its page and where it
+  // began on screen.
+  std::optional<PagePoint> context_anchor;
+  std::optional<std::pair<std::size_t, ui::Vec2>> area_drag;
   // The composer's draft, and the marked text a replacement is for.
   std::optional<ComposerDraft> composer;
   std::optional<TextMark> replace_target;

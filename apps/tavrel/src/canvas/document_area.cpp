@@ -10,6 +10,8 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "canvas/quick_bar.h"
+#include "comments/composer.h"
 #include "organizer/organizer_view.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -394,8 +396,10 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   view.auto_scroll.paint(ui);
   hover_tip(ui, cx.requests);
   run_find_bar(ui, view, pages.size());
+  comments::composer_card(ui, view, app.comment_prefs, pages);
   if (canvas_input) canvas_keys(app, tab, ctx, ToolFlags{cx.permissions, form_prep_active, content_edit_active});
   canvas_requests(app, tab, cx.requests);
+  quick_bar(ui, app, available);
   // The other overlays, keys and actions the pages ask for come with their
   // tools.
 }

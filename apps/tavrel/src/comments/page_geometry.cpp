@@ -148,7 +148,7 @@ bool is_text_markup(const inspect::Annotation& a) {
 }
 
 std::optional<Handle> handle_at(const PageCx& cx, const inspect::Annotation& a, ui::Vec2 pointer) {
-  if (!resizable(a)) return std::nullopt;
+  if (!cx.can_comment || !resizable(a)) return std::nullopt;
   const ui::Rect r = cx.rect_to_screen(user_rect_of(a));
   for (const Handle h : kHandles) {
     const ui::Vec2 d = handle_point(r, h) - pointer;
@@ -182,6 +182,16 @@ ui::Rect resized(const ui::Rect& base, const CommentGesture& g, ui::Vec2 pointer
   if (g.hy == 1) y1 += d.y;
   if (g.hy == -1) y0 += d.y;
   return normalised({x0, y0}, {x1, y1});
+}
+
+bool fill_grabs(const PageCx& cx, const CommentGesture* gesture, const inspect::Annotation* selected,
+                std::optional<ui::Vec2> pointer) {
+  if (cx.tool.kind != CanvasTool::Kind::FillSign || cx.hide_comments) return false;
+  if (gesture != nullptr && gesture->kind != CommentGesture::Kind::Draw && gesture->page == cx.page) return true;
+  if (!pointer) return false;
+  if (selected != nullptr && selected->fill_sign_mark && handle_at(cx, *selected, *pointer)) return true;
+  const inspect::Annotation* under = cx.hit(*pointer);
+  return under != nullptr && under->fill_sign_mark;
 }
 
 }  // namespace tavrel::desktop::comments

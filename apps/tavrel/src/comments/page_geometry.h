@@ -90,7 +90,8 @@ bool resizable(const inspect::Annotation& a);
 // A text markup: highlight, underline, strike-out, squiggly.
 bool is_text_markup(const inspect::Annotation& a);
 // The handle of a resizable comment within 7 points of the pointer, the
-// first in the order of kHandles.
+// first in the order of kHandles; none where the document may not be
+// commented on.
 std::optional<Handle> handle_at(const PageCx& cx, const inspect::Annotation& a, ui::Vec2 pointer);
 // A screen point clamped into a screen rectangle.
 ui::Vec2 clamp_to(ui::Vec2 p, const ui::Rect& r);
@@ -99,5 +100,12 @@ ui::Vec2 clamp_to(ui::Vec2 p, const ui::Rect& r);
 // and the size keeps the ratio (at least 4 by 4); otherwise each grabbed
 // edge follows the pointer and the result is normalised.
 ui::Rect resized(const ui::Rect& base, const CommentGesture& g, ui::Vec2 pointer);
+
+// Whether the Fill & Sign tool takes the pointer on this page to move or
+// resize one of its marks: a move or resize of this page runs, the pointer
+// is on a handle of the selected resizable mark, or a mark is under it.
+// Never with another tool or while comments are hidden.
+bool fill_grabs(const PageCx& cx, const CommentGesture* gesture, const inspect::Annotation* selected,
+                std::optional<ui::Vec2> pointer);
 
 }  // namespace tavrel::desktop::comments

@@ -81,10 +81,20 @@ struct CommentCanvas {
     return static_cast<std::size_t>(
         std::ranges::count_if(h.shapes(), [&](const Shape& s) { return s.kind == kind && s.color == colour; }));
   }
+  // The lines drawn for the page: those of the canvas's quick bar (the
+  // frame's buttons lie on it) left out.
   std::vector<Shape> lines() const {
+    std::optional<ui::Rect> bar;
+    for (const ui::AccessNode& n : h.access_tree().nodes) {
+      if (n.role != ui::Role::Button || !n.bounds) continue;
+      bar = bar ? ui::Rect{{std::min(bar->min.x, n.bounds->min.x), std::min(bar->min.y, n.bounds->min.y)},
+                           {std::max(bar->max.x, n.bounds->max.x), std::max(bar->max.y, n.bounds->max.y)}}
+                : *n.bounds;
+    }
     std::vector<Shape> out;
     for (const Shape& s : h.shapes()) {
-      if (s.kind == Shape::Kind::Line) out.push_back(s);
+      const bool on_bar = bar && bar->expand2({6, 6}).contains(s.rect.min) && bar->expand2({6, 6}).contains(s.rect.max);
+      if (s.kind == Shape::Kind::Line && !on_bar) out.push_back(s);
     }
     return out;
   }
@@ -277,6 +287,139 @@ TEST(CanvasComments, DrawingsInProgress) {
     EXPECT_NEAR(std::abs(std::atan2(d.y, -d.x)), 0.52, 1e-4);
   }
   EXPECT_EQ(arrow[0].color, (ui::Color32{227, 33, 33, 255})) << "the tool's colour, opaque";
+}
+
+TEST(CanvasComments, FillAndSignGrabsOnlyItsOwnMarks) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600});
+  c.add("Ink", 1, {300, 500, 400, 550}).fill_sign_mark = true;
+  c.app.canvas_tool = {CanvasTool::Kind::FillSign, 0};
+  const ui::Vec2 plain = c.screen({150, 550});
+  c.drag(plain, {plain + ui::Vec2{30, 0}});
+  EXPECT_FALSE(c.view().selected_comment) << "an ordinary comment is not grabbed";
+  EXPECT_TRUE(c.view().queued_edits.empty());
+
+  const ui::Vec2 mark = c.screen({350, 525});
+  c.drag(mark, {mark + ui::Vec2{15, 0}, mark + ui::Vec2{20, 0}});
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{0, 1}));
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  ASSERT_NE(c.view().queued_edits[0].as<engine::Edit::MoveAnnotation>(), nullptr);
+  c.view().queued_edits.clear();
+
+  // Its corner keeps the drawing's proportions, 2 by 1.
+  const ui::Rect shown = c.cx().rect_to_screen({300, 500, 400, 550});
+  c.drag(shown.max, {shown.max + ui::Vec2{40, 0}});
+  ASSERT_EQ(c.view().queued_edits.size(), 1u);
+  const auto* resize = c.view().queued_edits[0].as<engine::Edit::ResizeAnnotation>();
+  ASSERT_NE(resize, nullptr);
+  EXPECT_NEAR((resize->rect[2] - resize->rect[0]) / (resize->rect[3] - resize->rect[1]), 2, 0.01);
+
+  // Hidden comments are never grabbed.
+  c.view().queued_edits.clear();
+  c.view().selected_comment.reset();
+  c.doc().render_config.hide_comments = true;
+  c.drag(mark, {mark + ui::Vec2{30, 0}});
+  EXPECT_FALSE(c.view().selected_comment);
+  EXPECT_TRUE(c.view().queued_edits.empty());
+}
+
+TEST(CanvasComments, ASignaturePictureIsResizedInItsShownProportions) {
+  for (const std::uint16_t rotation : {0, 90}) {
+    CommentCanvas c;
+    c.view().rotation = rotation;
+    c.frame();
+    c.add("Stamp", 0, {100, 500, 200, 600});
+    c.view().selected_comment = CommentRef{0, 0};
+    SignatureDrag& sig = c.view().signature_drag;
+    sig.signature_key = std::tuple{std::uint64_t{0}, std::size_t{0}, std::size_t{0}};
+    sig.signature_layers.emplace();
+    sig.signature_aspect = 4;
+    const ui::Rect shown = c.cx().rect_to_screen({100, 500, 200, 600});
+    c.drag(shown.max, {shown.max + ui::Vec2{60, 0}});
+    ASSERT_EQ(c.view().queued_edits.size(), 1u) << rotation;
+    const auto* resize = c.view().queued_edits[0].as<engine::Edit::ResizeAnnotation>();
+    ASSERT_NE(resize, nullptr);
+    const ui::Rect after = c.cx().rect_to_screen({resize->rect[0], resize->rect[1], resize->rect[2], resize->rect[3]});
+    EXPECT_NEAR(after.width() / after.height(), rotation == 0 ? 4 : 0.25, 0.01) << rotation;
+  }
+}
+
+TEST(CanvasComments, ASecondaryClickAnchorsThePageMenuWhateverTheTool) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600});
+  const auto secondary = [&](ui::Vec2 at) {
+    c.h.move_pointer(at);
+    c.h.press(ui::PointerButton::Secondary);
+    c.frame();
+    c.h.release(ui::PointerButton::Secondary);
+    c.frame();
+  };
+  for (const CanvasTool tool : {CanvasTool::select(), CanvasTool::hand(),
+                                CanvasTool{CanvasTool::Kind::Comment, static_cast<std::uint32_t>(CommentTool::Ink)}}) {
+    c.app.canvas_tool = tool;
+    c.view().context_anchor.reset();
+    secondary(c.screen({150, 550}));
+    ASSERT_TRUE(c.view().context_anchor);
+    EXPECT_EQ(c.view().context_anchor->page, 0u);
+    EXPECT_NEAR(c.view().context_anchor->at[0], 150, 0.5);
+    EXPECT_NEAR(c.view().context_anchor->at[1], 550, 0.5);
+    EXPECT_EQ(c.view().selected_comment, (CommentRef{0, 0})) << "the comment under it";
+    secondary(c.screen({400, 200}));
+    EXPECT_NEAR(c.view().context_anchor->at[0], 400, 0.5);
+    EXPECT_FALSE(c.view().selected_comment) << "empty page area clears the selection";
+    EXPECT_TRUE(c.view().queued_edits.empty());
+  }
+}
+
+TEST(CanvasComments, AnAreaMarkShowsTheSameRedBandForHighlightAndRedact) {
+  constexpr ui::Color32 kBand{222, 33, 33, 31};
+  constexpr ui::Color32 kBandEdge{227, 34, 34, 255};
+  CommentCanvas c;
+  const ui::Vec2 from = c.screen({100, 600});
+  c.view().area_drag = std::pair{std::size_t{0}, from};
+  c.view().comment_input_suspended = true;
+  for (const CanvasTool tool :
+       {CanvasTool{CanvasTool::Kind::Comment, static_cast<std::uint32_t>(CommentTool::Highlight)},
+        CanvasTool{CanvasTool::Kind::Redact, 0}}) {
+    c.app.canvas_tool = tool;
+    c.h.move_pointer(from + ui::Vec2{-50, 30});
+    c.frame();
+    ASSERT_EQ(c.count(Shape::Kind::FilledRect, kBand), 1u);
+    const auto band = std::ranges::find_if(c.h.shapes(), [&](const Shape& s) { return s.color == kBandEdge; });
+    ASSERT_NE(band, c.h.shapes().end());
+    EXPECT_EQ(band->rect, (ui::Rect{from + ui::Vec2{-50, 0}, from + ui::Vec2{0, 30}}));
+    EXPECT_FLOAT_EQ(band->width, 1.5f);
+  }
+  c.app.canvas_tool = CanvasTool::select();
+  c.frame();
+  EXPECT_EQ(c.count(Shape::Kind::FilledRect, kBand), 0u) << "not an area tool";
+}
+
+TEST(CanvasComments, ADoubleClickOpensTheComposerOnTheCommentsText) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600});
+  c.add("Circle", 1, {300, 500, 400, 600}).contents = "old";
+  const ui::Vec2 at = c.screen({350, 550});
+  c.h.move_pointer(at);
+  for (int i = 0; i < 2; ++i) {
+    c.h.press();
+    c.frame();
+    c.h.release();
+    c.frame();
+  }
+  ASSERT_TRUE(c.view().composer);
+  EXPECT_EQ(c.view().composer->kind, ComposerDraft::Kind::EditComment);
+  EXPECT_EQ(c.view().composer->text, "old");
+  EXPECT_EQ(c.view().composer->comment, 1u);
+  EXPECT_EQ(c.view().composer->anchor, (UserPoint{400, 600})) << "its top-right corner";
+  EXPECT_EQ(c.view().selected_comment, (CommentRef{0, 1}));
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "nothing moved";
+
+  // A single click opens nothing.
+  c.view().composer.reset();
+  c.h.advance_time(1);
+  c.click(at);
+  EXPECT_FALSE(c.view().composer);
 }
 
 }  // namespace

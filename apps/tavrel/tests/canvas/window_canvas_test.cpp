@@ -180,7 +180,8 @@ TEST(DesktopCanvas, APageFitsTheWidthAndMatchesAReferenceRenderingAtActualSize) 
     for (int px = box[0] - 70; px < box[0] - 20; ++px) EXPECT_TRUE(shot->same(px, low, ground)) << px;
     for (int px = box[2] + 20; px < box[2] + 70; ++px) EXPECT_TRUE(shot->same(px, low, ground)) << px;
     EXPECT_TRUE(box[2] + 70 == shot->width || !shot->same(box[2] + 70, low, ground));
-    const int column = box[0] + 100;
+    // Right of the quick bar at the canvas's top left.
+    const int column = box[2] - 100;
     for (int py = box[1] - 28; py < box[1] - 12; ++py) EXPECT_TRUE(shot->same(column, py, ground)) << py;
     EXPECT_FALSE(shot->same(column, box[1] - 29, ground));
   }

@@ -3,6 +3,8 @@
 // moved or resized comment stands.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "comments/page_geometry.h"
 
 namespace tavrel::desktop::comments {
@@ -114,6 +116,12 @@ TEST(CommentGeometry, HandlesAndResizing) {
   EXPECT_EQ(handle_at(p.cx, box, {194, 674}), (Handle{-1, -1})) << "within 7 of the top-left corner";
   EXPECT_EQ(handle_at(p.cx, box, {290, 720}), (Handle{1, 0}));
   EXPECT_EQ(handle_at(p.cx, box, {240, 720}), std::nullopt);
+  EXPECT_EQ(handle_at(p.cx, box, {197, 670}), (Handle{-1, -1})) << "7 points away still hits";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(handle_at(p.cx, box, {nan, 675}), std::nullopt) << "a distance that is not a number";
+  p.cx.can_comment = false;
+  EXPECT_EQ(handle_at(p.cx, box, {194, 674}), std::nullopt) << "where commenting is forbidden";
+  p.cx.can_comment = true;
 
   // Free: the right edge dragged 50 left of a 30-wide rectangle flips it.
   CommentGesture g{0, {}, CommentGesture::Kind::Resize};

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,11 +67,14 @@ std::vector<std::pair<std::string, std::string>> buttons(const fs::path& control
 }
 
 std::size_t group_rows(const fs::path& control) {
-  std::size_t n = 0;
+  // Each title once: the canvas's quick bar has a "Fill & Sign" button too.
+  std::set<std::string> titles;
   for (const auto& [label, id] : buttons(control)) {
-    for (const engine::catalog::ToolGroup& g : engine::catalog::TOOL_GROUPS) n += label == g.title;
+    for (const engine::catalog::ToolGroup& g : engine::catalog::TOOL_GROUPS) {
+      if (label == g.title) titles.insert(label);
+    }
   }
-  return n;
+  return titles.size();
 }
 
 bool shows(const fs::path& control, const std::string& text) {

@@ -327,6 +327,11 @@ class Ui {
   // `take_focus` it takes the keyboard focus with its whole text selected.
   Response text_field_with_id(Id id, std::string& text, std::string_view hint, float width, const FontId& font,
                               bool take_focus);
+  // A text field of several lines, `size` points, whose identifier is `id`:
+  // Enter starts a new line, Ctrl+Enter ends the editing. `hint` shows while
+  // it is empty and names it for accessibility. With `take_focus` it takes
+  // the keyboard focus.
+  Response text_area(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus);
   // The image stretched over exactly `size` points, recorded for
   // accessibility as an image with `alt_text`.
   Response image(const TextureHandle& texture, Vec2 size, std::string_view alt_text);

@@ -1,0 +1,50 @@
+// A text field of several lines: its hint while empty, Enter starting a
+// line, Ctrl+Enter ending the editing, and its node for accessibility.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/harness.h"
+
+namespace tavrel::ui {
+namespace {
+
+TEST(Harness, TextAreasTakeLinesAndEndWithCtrlEnter) {
+  Harness h;
+  std::string text;
+  Response r;
+  bool take = true;
+  auto content = [&](Ui& ui) { r = ui.text_area(Id::from("area"), text, "Add a comment", {200, 60}, take); };
+  h.frames(2, content);
+  const auto hint_shown = [&] {
+    return std::ranges::any_of(h.shapes(), [](const PaintedShape& s) { return s.text == "Add a comment"; });
+  };
+  EXPECT_TRUE(hint_shown());
+  take = false;
+  const AccessNode* node = h.node("Add a comment");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role, Role::TextInput);
+  ASSERT_TRUE(node->bounds);
+  EXPECT_FLOAT_EQ(node->bounds->width(), 200);
+  EXPECT_TRUE(h.ctx().text_field_focused());
+
+  h.type("one");
+  h.frame(content);
+  h.key(Key::Enter);
+  h.frame(content);
+  h.type("two");
+  h.frame(content);
+  EXPECT_EQ(text, "one\ntwo");
+  EXPECT_TRUE(h.ctx().text_field_focused()) << "Enter stays in the field";
+  EXPECT_FALSE(hint_shown());
+  EXPECT_EQ(h.node("Add a comment")->value, "one\ntwo");
+
+  h.key(Key::Enter, Modifiers{.ctrl = true});
+  h.frames(2, content);
+  EXPECT_EQ(text, "one\ntwo") << "Ctrl+Enter adds no line";
+  EXPECT_FALSE(h.ctx().text_field_focused());
+}
+
+}  // namespace
+}  // namespace tavrel::ui
