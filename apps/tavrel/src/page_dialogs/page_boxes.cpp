@@ -165,7 +165,7 @@ void boxes_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOut
   row(ui, i18n::t("Left"), [&](ui::Ui& r) { margin_field(r, d.left, unit, i18n::t("Left")); });
   row(ui, i18n::t("Right"), [&](ui::Ui& r) { margin_field(r, d.right, unit, i18n::t("Right")); });
   row(ui, "", [&](ui::Ui& r) {
-    if (r.button(i18n::t("Set to zero")).clicked) d.left = d.bottom = d.right = d.top = 0;
+    if (ui::widgets::pill_button(r, i18n::t("Set to zero"), false).clicked) d.left = d.bottom = d.right = d.top = 0;
   });
   row(ui, i18n::t("Pages"), [&](ui::Ui& r) {
     r.frame(ui::FrameStyle{}, std::nullopt, [&](ui::Ui& column) {
