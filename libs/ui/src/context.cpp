@@ -979,6 +979,11 @@ void Ui::hover_text(const Response& response, std::string_view text) {
 
 void Ui::horizontal(const std::function<void(Ui&)>& add) {
   Context::Impl& d = ctx_->impl();
+  // A row inside a row stands beside what came before it, as a widget does.
+  if (d.row.kind == Context::Impl::Row::Kind::LeftToRight) {
+    if (!d.row.first) ImGui::SameLine();
+    d.row.first = false;
+  }
   ImGui::BeginGroup();
   const auto saved = d.row;
   d.row = {};

@@ -33,9 +33,14 @@ struct BoxesDraft {
   // Says the margins were never filled from the document.
   static constexpr std::uint8_t kNotLoaded = 255;
 
+  // All pages, the current page, or pages `from` to `to` (1-based).
+  enum class Choice : std::uint8_t { All, Current, Range };
+
   // 0 media, 1 crop, 2 bleed, 3 trim, 4 art box.
   std::uint8_t kind = 1;
-  bool all_pages = true;
+  Choice choice = Choice::All;
+  std::size_t from = 1;
+  std::size_t to = 1;
   // 0 points, 1 inches, 2 millimetres.
   std::uint8_t unit = 1;
   double left = 0;
@@ -45,6 +50,10 @@ struct BoxesDraft {
   // Where the margins were last filled from; every opening refills them.
   std::size_t loaded_page = 0;
   std::uint8_t loaded_kind = kNotLoaded;
+
+  // The 0-based pages the choice names in a document of `count` pages
+  // (page_dialogs/page_boxes.cpp).
+  std::vector<std::size_t> pages(std::size_t current, std::size_t count) const;
 };
 
 // Protect Using Password. A fresh draft: nothing typed, "Viewing", the

@@ -755,7 +755,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   virtual void start_export(std::filesystem::path folder, ExportJob job);
   // The Header & Footer (0), Watermark (1) or Background (2) edit.
   virtual void apply_marks(std::uint8_t kind);
-  virtual void apply_page_boxes();
+  // False when the edit was refused: the dialog stays open.
+  virtual bool apply_page_boxes();
   virtual void apply_protect();
   virtual void apply_page_labels(engine::Edit edit);
   virtual void split_active(files::SplitPlan plan);
@@ -769,6 +770,14 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   page_dialogs::ExtractDraft extract_draft;
   // Offers the active document's stem as the name and opens Extract pages.
   void open_extract_dialog();
+  // --- The page dialogs' other drafts and steps (page_dialogs/) ---
+  page_dialogs::SplitDraft split_draft;
+  page_dialogs::DuplicateDraft duplicate_draft;
+  std::optional<page_dialogs::ReplaceDraft> replace_draft;
+  engine::SummarySort summary_sort;
+  // "page.replace": asks for the replacement file ("Open a document
+  // first" from Home).
+  void replace_pages_dialog();
   std::optional<bulk_fields::Draft> bulk_fields_draft;
   std::optional<prepare::FieldDraft> field_draft;
   a11y_ui::AltDraft alt_draft;

@@ -21,10 +21,6 @@ void TavrelApp::make_comment_default(std::size_t, std::size_t) {}
 
 void TavrelApp::open_field_props(std::string, std::size_t) { dialog = Dialog{Dialog::Kind::FieldProps}; }
 
-void TavrelApp::open_duplicate_field(std::string, std::size_t, std::size_t) {
-  dialog = Dialog{Dialog::Kind::DuplicateField};
-}
-
 void TavrelApp::open_link_props(std::size_t, std::optional<std::array<double, 4>>, std::optional<std::size_t>) {
   dialog = Dialog{Dialog::Kind::LinkProps};
 }
@@ -32,8 +28,6 @@ void TavrelApp::open_link_props(std::size_t, std::optional<std::array<double, 4>
 void TavrelApp::replace_page_image(std::size_t, std::size_t, std::filesystem::path) {}
 
 void TavrelApp::open_signature_pad(bool, std::string) { dialog = Dialog{Dialog::Kind::Signature}; }
-
-void TavrelApp::open_page_boxes(std::size_t) { dialog = Dialog{Dialog::Kind::PageBoxes}; }
 
 void TavrelApp::form_button_requests(std::size_t) {}
 

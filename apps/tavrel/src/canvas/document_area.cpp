@@ -365,6 +365,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   if (kind == CanvasTool::Kind::Link) tool_link_list = tool_links(doc->info.links);
   cx.tool_links = tool_link_list;
   cx.form_prep_active = form_prep_active;
+  cx.area_mark_drag = view.area_drag.has_value();
   cx.content_edit_active = content_edit_active;
   cx.max_texture_side = ctx.max_texture_side();
   cx.time = in.time;

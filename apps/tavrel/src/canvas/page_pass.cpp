@@ -13,6 +13,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/comment_steps.h"
+#include "canvas/crop_steps.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 
@@ -68,10 +69,10 @@ constexpr std::array<PageStepRow, 26> kPageSteps{{
     {"signature rectangle"},
     {"fill and sign placement"},
     {"camera page corners"},
-    {"crop"},
+    {"crop", crop_step},
     {"form authoring"},
     {"form filling"},
-    {"area marks"},
+    {"area marks", area_mark_step},
     {"object selection"},
     {"added content"},
     {"existing images and text paragraphs"},

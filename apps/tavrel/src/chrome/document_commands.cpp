@@ -250,6 +250,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
        open(a, Dialog{Dialog::Kind::PageBoxes});
      }},
     {"page.insert", [](TavrelApp& a) { a.insert_from_file_at(std::nullopt); }},
+    {"page.replace", [](TavrelApp& a) { a.replace_pages_dialog(); }},
     {"page.split", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Split}); }},
     {"page.extract", [](TavrelApp& a) { a.open_extract_dialog(); }},
     {"page.number", number_pages},

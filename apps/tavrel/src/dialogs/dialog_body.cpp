@@ -12,6 +12,7 @@
 #include "dialogs/properties.h"
 #include "dialogs/shortcuts.h"
 #include "files/recovery.h"
+#include "page_dialogs/page_bodies.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -175,6 +176,8 @@ void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, 
       create_ui::image_import_body(area, app.image_import, colours, outcome.create_images_now, outcome.close);
       return;
     }
+    // The page dialogs end with buttons of their own (page_bodies.h).
+    if (page_dialogs::body(area, dialog, colours, app, outcome)) return;
     if (dialog.kind == Kind::Revert) revert_body(area, app, colours);
     if (dialog.kind == Kind::Recovery) recovery_body(area, app, colours);
     // Document Properties, About and Keyboard shortcuts (properties.h,

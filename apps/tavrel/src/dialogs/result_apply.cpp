@@ -178,7 +178,7 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   if (outcome.export_pages && began.kind == Kind::Export) request_export(app, began);
   if (outcome.marks && began.kind == Kind::Marks) app.apply_marks(began.choice);
   // 17 to 20.
-  if (outcome.page_boxes) app.apply_page_boxes();
+  if (outcome.page_boxes && !app.apply_page_boxes()) outcome.close = false;
   if (outcome.protect) app.apply_protect();
   if (outcome.page_labels_apply && outcome.page_labels_edit)
     app.apply_page_labels(std::move(*outcome.page_labels_edit));

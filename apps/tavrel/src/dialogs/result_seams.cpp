@@ -5,7 +5,6 @@
 
 namespace tavrel::desktop {
 
-void TavrelApp::replace_with_draft() {}
 bool TavrelApp::print_now() { return false; }
 void TavrelApp::optimize_with_draft() {}
 void TavrelApp::apply_link_edit(engine::Edit) {}
@@ -13,7 +12,6 @@ void TavrelApp::redact_pages_now() {}
 void TavrelApp::redact_search_now() {}
 void TavrelApp::start_export(std::filesystem::path, ExportJob) {}
 void TavrelApp::apply_marks(std::uint8_t) {}
-void TavrelApp::apply_page_boxes() {}
 void TavrelApp::apply_protect() {}
 void TavrelApp::start_ocr() {}
 void TavrelApp::run_compare() {}

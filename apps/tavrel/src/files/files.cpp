@@ -315,7 +315,6 @@ AfterWrite TavrelApp::delete_after_extracting(std::vector<std::size_t> pages, en
 void TavrelApp::stage_combine_with(std::vector<IncomingFile>) {}
 
 void TavrelApp::add_folder_to_combine(fs::path, bool) {}
-void TavrelApp::start_replace(std::string, cos::SharedBuffer) {}
 void TavrelApp::ocr_files(FileBatch) {}
 
 }  // namespace tavrel::desktop

@@ -134,7 +134,7 @@ void TavrelApp::summarize_comments() {
   if (!id) return;
   const engine::Document* doc = session.get(*id);
   const std::string stem = doc ? platform::utf8_lossy(std::filesystem::path(doc->name).stem().native()) : std::string();
-  auto bytes = session.summarize_comments(*id, engine::SummarySort{});
+  auto bytes = session.summarize_comments(*id, summary_sort);
   if (!bytes) {
     notify(i18n::fmt(i18n::t("Couldn't summarize comments: {e}"), {{"e", bytes.error().display()}}));
     return;

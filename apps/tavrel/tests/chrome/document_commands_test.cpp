@@ -561,7 +561,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     Doc doc;
   };
   const Case cases[] = {
-      {"page.replace", Doc::Plain},
       {"form.detect", Doc::Plain},
       {"form.field.properties", Doc::Form},
       {"sign.certify_invisible", Doc::Plain},

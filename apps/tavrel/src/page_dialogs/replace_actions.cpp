@@ -1,0 +1,61 @@
+// Replace Pages and Duplicate Field: preparing their drafts, and carrying out
+// the confirmed replacement as one undo step on the document it was chosen
+// for.
+#include <algorithm>
+
+#include "app/tavrel_app.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+
+namespace i18n = ui::i18n;
+
+void TavrelApp::replace_pages_dialog() {
+  if (!active || *active >= tabs.size()) {
+    notify(std::string(i18n::t("Open a document first")));
+    return;
+  }
+  pick_files(FileUse::Replace, false);
+}
+
+void TavrelApp::start_replace(std::string name, cos::SharedBuffer bytes) {
+  if (!active || *active >= tabs.size()) return;
+  auto pages = session.page_count_of(name, bytes);
+  if (!pages) {
+    notify(i18n::fmt(i18n::t("Couldn't use {name}: {e}"), {{"name", name}, {"e", pages.error().display()}}));
+    return;
+  }
+  const DocView& view = tabs[*active];
+  page_dialogs::ReplaceDraft draft;
+  draft.target.doc = view.doc_id;
+  if (const engine::Document* doc = session.get(view.doc_id)) draft.target.revision = doc->revision;
+  draft.name = std::move(name);
+  draft.source = std::move(bytes);
+  draft.source_pages = *pages;
+  draft.first = (view.selected_pages.empty() ? view.page : *view.selected_pages.begin()) + 1;
+  draft.last = (view.selected_pages.empty() ? view.page : *view.selected_pages.rbegin()) + 1;
+  replace_draft = std::move(draft);
+  dialog = Dialog{Dialog::Kind::ReplacePages};
+}
+
+void TavrelApp::replace_with_draft() {
+  std::optional<page_dialogs::ReplaceDraft> draft = std::exchange(replace_draft, std::nullopt);
+  if (!draft || draft->first == 0 || draft->last < draft->first || draft->source_first == 0) return;
+  if (!still_pick_target(draft->target)) return;
+  const std::size_t length = draft->last - draft->first + 1;
+  engine::Pages pages;
+  engine::Pages source_pages;
+  for (std::size_t i = 0; i < length; ++i) {
+    pages.push_back(draft->first - 1 + i);
+    source_pages.push_back(draft->source_first - 1 + i);
+  }
+  apply_edit(engine::Edit::ReplacePages{std::move(pages), std::move(draft->name), std::move(source_pages),
+                                        std::move(draft->source)});
+}
+
+void TavrelApp::open_duplicate_field(std::string name, std::size_t first_page, std::size_t last_page) {
+  duplicate_draft = page_dialogs::DuplicateDraft{std::move(name), first_page, last_page, true};
+  dialog = Dialog{Dialog::Kind::DuplicateField};
+}
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,32 @@
+// Shared field properties that the document refuses: the dialog stays open
+// and shows why, and nothing of the batch is applied.
+#include <gtest/gtest.h>
+
+#include "dialogs/result_apply.h"
+#include "recording_app.h"
+
+namespace tavrel::desktop {
+namespace {
+
+TEST(BulkFieldRefusal, TheEnginesReasonStaysInTheDialog) {
+  testing::RecordingApp app;
+  testing::open_tab(app, "Form.pdf", engine::testing::form_pdf());
+  const engine::DocId id = app.tabs[0].doc_id;
+  const std::uint64_t revision = app.session.get(id)->revision;
+  forms::author::FieldProps changes;
+  changes.font_size = -1;
+  app.bulk_fields_draft = bulk_fields::Draft{id, {"a", "b"}, changes, std::nullopt};
+  DialogOutcome o;
+  o.bulk_fields = true;
+  o.close = true;
+  dialogs::apply_before_close(app, o, Dialog{Dialog::Kind::BulkFieldProps});
+  EXPECT_FALSE(o.close);
+  ASSERT_TRUE(app.bulk_fields_draft && app.bulk_fields_draft->error);
+  EXPECT_TRUE(app.bulk_fields_draft->error->starts_with("Change field properties failed: "))
+      << *app.bulk_fields_draft->error;
+  EXPECT_NE(app.bulk_fields_draft->error->find("font size"), std::string::npos);
+  EXPECT_EQ(app.session.get(id)->revision, revision) << "neither field changed";
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
