@@ -268,8 +268,10 @@ void BM_Check(benchmark::State& state) {
     report = a11y::check(doc, options);
     benchmark::DoNotOptimize(report);
   }
-  state.SetLabel("failed=" + std::to_string(report.count(a11y::Status::Failed)) +
-                 " passed=" + std::to_string(report.count(a11y::Status::Passed)));
+  std::string label = "passed=" + std::to_string(report.count(a11y::Status::Passed)) + " failed:";
+  for (const a11y::RuleResult& r : report.results)
+    if (r.status == a11y::Status::Failed) label.append(" ").append(r.rule.id());
+  state.SetLabel(label);
 }
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -91,7 +91,8 @@ bool maps_to_unicode(const cos::Document& doc, const cos::Dict& font) {
     if (*subtype == "Type0") {
       bool identity = false;
       if (const cos::Object* entry = font.get("Encoding")) {
-        const auto encoding = doc.resolve(*entry)->as_name();
+        const cos::SharedObject held = doc.resolve(*entry);
+        const auto encoding = held->as_name();
         identity = encoding && encoding->size() >= 8 && encoding->starts_with("Identity");
       }
       const cos::Object* entry = font.get("DescendantFonts");
