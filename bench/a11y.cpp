@@ -96,24 +96,26 @@ Buffer make_tree() {
   return cos::writer::write_full(doc, {}).value();
 }
 
+// The file named by TAVREL_BENCH_A11Y, else the one `make` generates, written
+// into a private folder as `name` for the peer.
 struct Input {
   Folder folder{"tavrel-bench-a11y"};
   fs::path file;
   SharedBuffer bytes;
-  Input() {
+  Input(std::string_view name, Buffer (*make)()) {
     if (const char* named = std::getenv("TAVREL_BENCH_A11Y")) {
       file = named;
       bytes = read_file(file);
     } else {
-      file = folder.path / "tree.pdf";
-      bytes = std::make_shared<const Buffer>(make_tree());
+      file = folder.path / name;
+      bytes = std::make_shared<const Buffer>(make());
       write_file(file, *bytes);
     }
   }
 };
 
 const Input& input() {
-  static const Input in;
+  static const Input in("tree.pdf", &make_tree);
   return in;
 }
 
@@ -238,29 +240,13 @@ Buffer make_tagged_pages() {
   return cos::writer::write_full(doc, {}).value();
 }
 
-struct CheckInput {
-  Folder folder{"tavrel-bench-a11y-check"};
-  fs::path file;
-  SharedBuffer bytes;
-  CheckInput() {
-    if (const char* named = std::getenv("TAVREL_BENCH_A11Y")) {
-      file = named;
-      bytes = read_file(file);
-    } else {
-      file = folder.path / "pages.pdf";
-      bytes = std::make_shared<const Buffer>(make_tagged_pages());
-      write_file(file, *bytes);
-    }
-  }
-};
-
-const CheckInput& check_input() {
-  static const CheckInput in;
+const Input& check_input() {
+  static const Input in("pages.pdf", &make_tagged_pages);
   return in;
 }
 
 void BM_Check(benchmark::State& state) {
-  const CheckInput& in = check_input();
+  const Input& in = check_input();
   const a11y::Options options = a11y::Options::defaults();
   a11y::Report report;
   for (auto _ : state) {
@@ -276,7 +262,7 @@ void BM_Check(benchmark::State& state) {
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Pdftotext(benchmark::State& state) {
-  const CheckInput& in = check_input();
+  const Input& in = check_input();
   for (auto _ : state) run_peer(state, {"pdftotext", in.file.string(), "/dev/null"});
 }
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,8 +12,8 @@
 
 #include "a11y/check.h"
 #include "cos/document.h"
-#include "cos/parser.h"
 #include "page_with_forms.h"
+#include "pdf_syntax.h"
 
 using namespace tavrel;
 
@@ -40,16 +40,7 @@ cos::Document built(std::string_view input) {
     catalog.set("ViewerPreferences", ref(16));
     catalog.set("Outlines", ref(17));
   });
-  cos::parser::Lexer lexer(cos::parser::ByteSpan(reinterpret_cast<const std::uint8_t*>(objects.data()), objects.size()),
-                           0);
-  for (std::uint32_t num = 10; num < 10 + 4096; ++num) {
-    lexer.skip_ws();
-    if (lexer.at_end()) break;
-    const std::uint64_t before = lexer.pos();
-    auto object = lexer.object();
-    if (!object || lexer.pos() == before) break;
-    doc.set(num, 0, std::move(*object));
-  }
+  fuzz::set_objects(doc, objects, 10);
   return doc;
 }
 
