@@ -5,11 +5,15 @@
 // sequence of PDF objects numbered 10, 11, ...: the page's fonts (10), named
 // property lists (11) and annotations (12), and the catalog's structure tree
 // root (13), MarkInfo (14), language (15), viewer preferences (16) and
-// outlines (17); later objects are whatever those refer to.
+// outlines (17); later objects are whatever those refer to. Then the figures
+// are listed, and the first few made decorative, each on a copy.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "a11y/alt.h"
 #include "a11y/check.h"
 #include "cos/document.h"
 #include "page_with_forms.h"
@@ -50,13 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   a11y::Options options;
   for (std::size_t n = 0; n < a11y::Rule::kCount; ++n) options.rules.insert(a11y::Rule::at(n));
-  a11y::Report report;
+  std::optional<cos::Document> doc;
   if (input.starts_with("%PDF")) {
-    auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(data, data + size));
-    if (!doc) return 0;
-    report = a11y::check(*doc, options);
+    auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(data, data + size));
+    if (!opened) return 0;
+    doc.emplace(std::move(*opened));
   } else {
-    report = a11y::check(built(input), options);
+    doc.emplace(built(input));
+  }
+  const a11y::Report report = a11y::check(*doc, options);
+  const std::vector<a11y::alt::Figure> figures = a11y::alt::figures(*doc);
+  for (std::size_t i = 0; i < figures.size() && i < 4; ++i) {
+    cos::Document copy = doc->clone();
+    (void)a11y::alt::mark_decorative(copy, figures[i].element);
+    (void)a11y::alt::set_alt(copy, figures[i].element, "text");
   }
   if (report.results.size() != a11y::Rule::kCount) __builtin_trap();
   for (const a11y::RuleResult& r : report.results)

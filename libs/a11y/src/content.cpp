@@ -11,36 +11,6 @@
 #include "platform/text.h"
 
 namespace tavrel::a11y {
-namespace alt {
-
-cos::Buffer page_content(const cos::Document& doc, const cos::Dict& page, tavrel::content::PageBudget& budget) {
-  const cos::Object* entry = page.get("Contents");
-  if (!entry) return {};
-  const cos::SharedObject contents = doc.resolve(*entry);
-  if (const cos::Stream* stream = contents->as_stream()) {
-    auto decoded = tavrel::content::decode_within(*stream, budget);
-    return decoded ? std::move(*decoded) : cos::Buffer{};
-  }
-  cos::Buffer out;
-  if (const cos::Array* parts = contents->as_array())
-    for (const cos::Object& part : *parts) {
-      const cos::SharedObject value = doc.resolve(part);
-      const cos::Stream* stream = value->as_stream();
-      if (!stream) continue;
-      if (auto decoded = tavrel::content::decode_within(*stream, budget))
-        out.insert(out.end(), decoded->begin(), decoded->end());
-      out.push_back('\n');
-    }
-  return out;
-}
-
-cos::Buffer page_content(const cos::Document& doc, const cos::Dict& page) {
-  tavrel::content::PageBudget budget;
-  return page_content(doc, page, budget);
-}
-
-}  // namespace alt
-
 namespace content {
 namespace {
 
