@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "cli_fixture.h"
+#include "json/write.h"
 
 namespace tavrel::cli {
 namespace {
@@ -216,6 +217,47 @@ TEST(AccessibilityTools, GhostscriptFileIsNotTagged) {
   EXPECT_EQ((*rule(out.result, "tagged-content"))["findings"],
             json::Value(json::Array{
                 json::Object{{"message", "The document isn't tagged, so none of its content is"}, {"page", nullptr}}}));
+}
+
+TEST(AccessibilityTools, FiguresInDisplayedPoints) {
+  TempDir dir;
+  render::testing::PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int root = pdf.reserve();
+  const int page = pdf.reserve();
+  const int content = pdf.add_stream("", "/Figure << /MCID 0 >> BDC 72 700 100 50 re f EMC");
+  pdf.set(page, "<< /Type /Page /Parent " + std::to_string(pages) +
+                    " 0 R /MediaBox [0 0 612 792] /Rotate 90 /Contents " + std::to_string(content) + " 0 R >>");
+  const int placed = pdf.add("<< /S /Figure /P " + std::to_string(root) + " 0 R /Pg " + std::to_string(page) +
+                             " 0 R /K 0 /Alt (Logo) >>");
+  const int loose = pdf.add("<< /S /Figure /P " + std::to_string(root) + " 0 R >>");
+  pdf.set(root,
+          "<< /Type /StructTreeRoot /K [" + std::to_string(placed) + " 0 R " + std::to_string(loose) + " 0 R] >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /StructTreeRoot " +
+                       std::to_string(root) + " 0 R >>");
+  write_file(dir / "figures.pdf", pdf.build(catalog));
+  write_file(dir / "plain.pdf", testing::pages_pdf({"[0 0 612 792]"}));
+  const auto figures = [&](const std::string& file) {
+    write_file(dir / "steps.json", R"([{"tool": "doc_open", "args": {"path": ")" + (dir / file).string() +
+                                       R"("}}, {"tool": "accessibility_figures", "args": {"doc": 1}}])");
+    const CliRun run = run_cli({"run", "--script", (dir / "steps.json").string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::size_t last = run.out.rfind("{\n  \"count\"");
+    return last == std::string::npos ? json::Value() : *json::parse(run.out.substr(last));
+  };
+  EXPECT_EQ(
+      json::write(figures("figures.pdf")),
+      json::write(json::Object{
+          {"count", 2},
+          {"figures",
+           json::Array{
+               json::Object{
+                   {"alt", "Logo"}, {"figure", placed}, {"page", 1}, {"rect", json::Array{700.0, 72.0, 750.0, 172.0}}},
+               json::Object{{"alt", nullptr}, {"figure", loose}, {"page", nullptr}, {"rect", nullptr}}}},
+      }));
+  EXPECT_EQ(json::write(figures("plain.pdf")), json::write(json::Object{{"count", 0}, {"figures", json::Array{}}}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "a11y/report.h"
 #include "automation/paths.h"
@@ -40,8 +41,35 @@ ToolResult<a11y::Report> run_check(Automation& a, const Args& args) {
   return std::move(*report);
 }
 
+// A figure's user-space rectangle on its page as displayed points from the
+// top left, in single precision as the page list holds the page, rounded to
+// hundredths.
+Value displayed_rect(const std::array<double, 4>& r, const engine::PageInfo& page) {
+  const inspect::Rect& box = page.crop_box;
+  const float w = std::max(box.x1 - box.x0, 0.001f);
+  const float h = std::max(box.y1 - box.y0, 0.001f);
+  const auto corner = [&](double x, double y) {
+    const float u = (static_cast<float>(x) - box.x0) / w;
+    const float v = (box.y1 - static_cast<float>(y)) / h;
+    switch (page.rotation) {
+      case 90: return std::pair{(1 - v) * page.width, u * page.height};
+      case 180: return std::pair{(1 - u) * page.width, (1 - v) * page.height};
+      case 270: return std::pair{v * page.width, (1 - u) * page.height};
+      default: return std::pair{u * page.width, v * page.height};
+    }
+  };
+  const auto [ax, ay] = corner(r[0], r[1]);
+  const auto [bx, by] = corner(r[2], r[3]);
+  // Where one value is not a number, the other is taken.
+  const auto low = [](float p, float q) { return std::isnan(p) ? q : std::isnan(q) ? p : std::min(p, q); };
+  const auto high = [](float p, float q) { return std::isnan(p) ? q : std::isnan(q) ? p : std::max(p, q); };
+  const auto hundredths = [](float v) { return Value(std::round(static_cast<double>(v) * 100) / 100); };
+  return Array{hundredths(low(ax, bx)), hundredths(low(ay, by)), hundredths(high(ax, bx)), hundredths(high(ay, by))};
+}
+
 ToolResult<Value> accessibility_check(Automation& a, const Args& args) { return a.a11y_check(args); }
 ToolResult<Value> accessibility_report(Automation& a, const Args& args) { return a.a11y_report(args); }
+ToolResult<Value> accessibility_figures(Automation& a, const Args& args) { return a.accessibility_figures(args); }
 
 }  // namespace
 
@@ -129,10 +157,29 @@ ToolResult<Value> Automation::a11y_report(const Args& args) {
   return out;
 }
 
+ToolResult<Value> Automation::accessibility_figures(const Args& args) {
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  const engine::Document& document = **d;
+  Array list;
+  for (const a11y::alt::Figure& f : document.figures()) {
+    Value rect;
+    if (f.page && f.rect && *f.page < document.info.pages.size())
+      rect = displayed_rect(*f.rect, document.info.pages[*f.page]);
+    list.push_back(Object{{"alt", f.alt ? Value(*f.alt) : Value()},
+                          {"figure", f.element.num},
+                          {"page", f.page ? Value(std::uint64_t{*f.page} + 1) : Value()},
+                          {"rect", std::move(rect)}});
+  }
+  const std::size_t count = list.size();
+  return Object{{"count", count}, {"figures", std::move(list)}};
+}
+
 void install_a11y_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
       {"accessibility_check", &accessibility_check},
       {"accessibility_report", &accessibility_report},
+      {"accessibility_figures", &accessibility_figures},
   };
   install_value_tools(automation, kTools);
 }

@@ -5,7 +5,8 @@
 
 namespace tavrel::automation {
 
-// Serves accessibility_check and accessibility_report through
+// Serves accessibility_check, accessibility_report and accessibility_figures
+// through
 // Automation::install.
 void install_a11y_tools(Automation& automation);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "a11y/alt.h"
 #include "a11y/check.h"
 #include "cos/document.h"
 #include "cos/object.h"
@@ -108,6 +109,11 @@ bool Document::is_signed() const {
 std::optional<a11y::Report> Document::accessibility_check(const a11y::Options& options) const {
   if (!editor) return std::nullopt;
   return a11y::check(editor->graph, options);
+}
+
+std::vector<a11y::alt::Figure> Document::figures() const {
+  if (!editor) return {};
+  return a11y::alt::figures(editor->graph);
 }
 
 std::optional<SecuritySummary> Document::security_summary() const {

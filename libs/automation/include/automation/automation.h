@@ -243,6 +243,9 @@ class Automation {
   // accessibility_report: the same check, its HTML report written to path;
   // the JSON with "path" added.
   ToolResult<json::Value> a11y_report(const Args& args);
+  // accessibility_figures: the tagged figures with their number, page,
+  // alternate text and rectangle in displayed top-left-origin points.
+  ToolResult<json::Value> accessibility_figures(const Args& args);
 
   // --- Redaction ---
 
