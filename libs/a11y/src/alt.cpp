@@ -12,6 +12,7 @@
 #include "a11y/structure.h"
 #include "content/matrix.h"
 #include "content/op.h"
+#include "drawn.h"
 #include "model/page.h"
 #include "platform/text.h"
 
@@ -143,13 +144,10 @@ std::optional<std::array<double, 4>> rect_of(const cos::Document& doc, const Pag
     } else if (name == "BI") {
       if (inside) add_box(m, {0, 0, 1, 1});
     } else if (name == "Do") {
-      if (!inside || op.operands.empty()) continue;
-      const auto xobject = op.operands[0].as_name();
-      const cos::Object* entry = xobject ? xobjects.get(*xobject) : nullptr;
-      const auto ref = entry ? entry->as_ref() : std::nullopt;
-      if (!ref) continue;
-      const cos::SharedObject object = doc.get(*ref);
-      const cos::Stream* stream = object->as_stream();
+      if (!inside) continue;
+      const std::optional<Drawn> xobject = drawn(doc, op, xobjects);
+      if (!xobject) continue;
+      const cos::Stream* stream = xobject->object->as_stream();
       if (!stream || !stream->dict.name("Subtype").has_value() || *stream->dict.name("Subtype") != "Form") {
         add_box(m, {0, 0, 1, 1});
         continue;

@@ -8,6 +8,7 @@
 #include "a11y/alt.h"
 #include "a11y/structure.h"
 #include "content/op.h"
+#include "drawn.h"
 #include "platform/text.h"
 
 namespace tavrel::a11y {
@@ -139,27 +140,24 @@ void Walk::content(std::span<const std::uint8_t> bytes, const cos::Dict& resourc
       const cos::Object* entry = font ? fonts.get(*font) : nullptr;
       if (const auto ref = entry ? entry->as_ref() : std::nullopt) facts.fonts[page].insert(*ref);
     } else if (name == "Do") {
-      if (op.operands.empty() || xobjects.empty()) continue;
-      const auto xobject = op.operands[0].as_name();
-      const cos::Object* entry = xobject ? xobjects.get(*xobject) : nullptr;
-      const auto ref = entry ? entry->as_ref() : std::nullopt;
-      if (!ref) continue;
-      const cos::SharedObject object = doc.get(*ref);
-      const cos::Stream* stream = object->as_stream();
+      const std::optional<Drawn> xobject = drawn(doc, op, xobjects);
+      if (!xobject) continue;
+      const cos::ObjRef ref = xobject->ref;
+      const cos::Stream* stream = xobject->object->as_stream();
       const auto subtype = stream ? stream->dict.name("Subtype") : std::nullopt;
       if (!subtype) continue;
       if (*subtype == "Image") {
         facts.image_painted = true;
         count += !covered;
-      } else if (*subtype == "Form" && depth < kMaxFormDepth && !seen.contains(*ref) && !budget.spent()) {
+      } else if (*subtype == "Form" && depth < kMaxFormDepth && !seen.contains(ref) && !budget.spent()) {
         auto form_bytes = tavrel::content::decode_within(*stream, budget);
         if (budget.spent()) continue;
-        seen.insert(*ref);
+        seen.insert(ref);
         cos::SharedObject held;
         const cos::Dict* own = resolved_dict(doc, stream->dict, "Resources", held);
         content(form_bytes ? std::span<const std::uint8_t>(*form_bytes) : std::span<const std::uint8_t>(),
                 own ? *own : resources, covered, depth + 1);
-        seen.erase(*ref);
+        seen.erase(ref);
       }
     }
   }
