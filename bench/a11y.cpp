@@ -3,11 +3,15 @@
 // TAVREL_BENCH_A11Y, or a generated tree of 200,000 elements (sections of
 // headings, paragraphs, figures, lists and tables), opened from its bytes and
 // walked once per iteration, against `pdfinfo -struct` on the same file.
+// The whole check with the default options: the same file, or a generated
+// tagged document of 1,000 pages of text, a figure and a link each, from
+// opening on, against `pdftotext` on the same file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "a11y/check.h"
 #include "a11y/structure.h"
 #include "bench_files.h"
 #include "bench_run.h"
@@ -92,24 +96,26 @@ Buffer make_tree() {
   return cos::writer::write_full(doc, {}).value();
 }
 
+// The file named by TAVREL_BENCH_A11Y, else the one `make` generates, written
+// into a private folder as `name` for the peer.
 struct Input {
   Folder folder{"tavrel-bench-a11y"};
   fs::path file;
   SharedBuffer bytes;
-  Input() {
+  Input(std::string_view name, Buffer (*make)()) {
     if (const char* named = std::getenv("TAVREL_BENCH_A11Y")) {
       file = named;
       bytes = read_file(file);
     } else {
-      file = folder.path / "tree.pdf";
-      bytes = std::make_shared<const Buffer>(make_tree());
+      file = folder.path / name;
+      bytes = std::make_shared<const Buffer>(make());
       write_file(file, *bytes);
     }
   }
 };
 
 const Input& input() {
-  static const Input in;
+  static const Input in("tree.pdf", &make_tree);
   return in;
 }
 
@@ -143,6 +149,123 @@ void BM_PdfinfoStruct(benchmark::State& state) {
   for (auto _ : state) run_peer(state, {"pdfinfo", "-struct", in.file.string()});
 }
 BENCHMARK(BM_PdfinfoStruct)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kCheckPages = 1000;
+constexpr int kLines = 30;
+
+// Each page: 30 tagged lines of text, a tagged image, an artifact rule and a
+// link, all in the tag tree (one P per line, a Figure with alternate text
+// and a Link element per page); tab order by structure.
+Buffer make_tagged_pages() {
+  Document doc = Document::new_empty();
+  const std::uint32_t font = doc.add(Dict{{"Type", Object::name("Font")},
+                                          {"Subtype", Object::name("Type1")},
+                                          {"BaseFont", Object::name("Helvetica")},
+                                          {"Encoding", Object::name("WinAnsiEncoding")}});
+  const std::uint32_t image = doc.add(Object(Stream::from_raw(Dict{{"Type", Object::name("XObject")},
+                                                                   {"Subtype", Object::name("Image")},
+                                                                   {"Width", 2},
+                                                                   {"Height", 2},
+                                                                   {"ColorSpace", Object::name("DeviceGray")},
+                                                                   {"BitsPerComponent", 8}},
+                                                              Buffer(4, 0x80))));
+  const Dict resources{{"Font", Dict{{"F1", Object(ObjRef{font, 0})}}},
+                       {"XObject", Dict{{"Im1", Object(ObjRef{image, 0})}}}};
+  const std::uint32_t root = doc.add(Dict{});
+  const std::uint32_t top = doc.add(Dict{});
+  Array page_refs, sections;
+  for (int p = 0; p < kCheckPages; ++p) {
+    std::string content = "/Artifact BMC 0 0 612 20 re f EMC\n";
+    for (int line = 0; line < kLines; ++line)
+      content += "/P << /MCID " + std::to_string(line) + " >> BDC BT /F1 11 Tf 72 " + std::to_string(740 - line * 20) +
+                 " Td (Line " + std::to_string(line + 1) + " of page " + std::to_string(p + 1) +
+                 ": the quick brown fox jumps over the lazy dog.) Tj ET EMC\n";
+    content += "/Figure << /MCID " + std::to_string(kLines) + " >> BDC q 100 0 0 100 400 60 cm /Im1 Do Q EMC\n";
+    const std::uint32_t contents = doc.add(Object(Stream::flate(Dict{}, content)));
+    const std::uint32_t page = doc.add(Dict{});
+    const std::uint32_t sect = doc.add(Dict{});
+    const std::uint32_t link = doc.add(Dict{{"Type", Object::name("Annot")},
+                                            {"Subtype", Object::name("Link")},
+                                            {"Rect", Object(Array{72, 30, 200, 45})},
+                                            {"StructParent", p + kCheckPages},
+                                            {"P", Object(ObjRef{page, 0})}});
+    Array kids;
+    for (int line = 0; line < kLines; ++line)
+      kids.push_back(Object(ObjRef{
+          doc.add(Dict{
+              {"S", Object::name("P")}, {"P", Object(ObjRef{sect, 0})}, {"Pg", Object(ObjRef{page, 0})}, {"K", line}}),
+          0}));
+    kids.push_back(Object(ObjRef{doc.add(Dict{{"S", Object::name("Figure")},
+                                              {"P", Object(ObjRef{sect, 0})},
+                                              {"Pg", Object(ObjRef{page, 0})},
+                                              {"Alt", Object::string("A grey square")},
+                                              {"K", kLines}}),
+                                 0}));
+    kids.push_back(
+        Object(ObjRef{doc.add(Dict{{"S", Object::name("Link")},
+                                   {"P", Object(ObjRef{sect, 0})},
+                                   {"Pg", Object(ObjRef{page, 0})},
+                                   {"K", Dict{{"Type", Object::name("OBJR")}, {"Obj", Object(ObjRef{link, 0})}}}}),
+                      0}));
+    doc.set(sect, 0,
+            Object(Dict{{"S", Object::name("Sect")}, {"P", Object(ObjRef{top, 0})}, {"K", Object(std::move(kids))}}));
+    sections.push_back(Object(ObjRef{sect, 0}));
+    doc.set(page, 0,
+            Object(Dict{{"Type", Object::name("Page")},
+                        {"Parent", Object(ObjRef{1, 0})},
+                        {"MediaBox", Object(Array{0, 0, 612, 792})},
+                        {"Resources", resources},
+                        {"Contents", Object(ObjRef{contents, 0})},
+                        {"Annots", Object(Array{Object(ObjRef{link, 0})})},
+                        {"StructParents", p},
+                        {"Tabs", Object::name("S")}}));
+    page_refs.push_back(Object(ObjRef{page, 0}));
+  }
+  doc.set(
+      1, 0,
+      Object(Dict{{"Type", Object::name("Pages")}, {"Count", kCheckPages}, {"Kids", Object(std::move(page_refs))}}));
+  doc.set(top, 0,
+          Object(Dict{{"S", Object::name("Document")}, {"P", Object(ObjRef{root, 0})}, {"K", Object(sections)}}));
+  doc.set(root, 0, Object(Dict{{"Type", Object::name("StructTreeRoot")}, {"K", Object(ObjRef{top, 0})}}));
+  const std::uint32_t info = doc.add(Dict{{"Title", Object::string("A thousand pages")}});
+  doc.trailer_mut().set("Info", Object(ObjRef{info, 0}));
+  doc.update_dict(2, 0,
+                  [&](Dict& catalog) {
+                    catalog.set("StructTreeRoot", Object(ObjRef{root, 0}));
+                    catalog.set("MarkInfo", Object(Dict{{"Marked", Object(true)}}));
+                    catalog.set("Lang", Object::string("en-GB"));
+                    catalog.set("ViewerPreferences", Object(Dict{{"DisplayDocTitle", Object(true)}}));
+                  })
+      .value();
+  return cos::writer::write_full(doc, {}).value();
+}
+
+const Input& check_input() {
+  static const Input in("pages.pdf", &make_tagged_pages);
+  return in;
+}
+
+void BM_Check(benchmark::State& state) {
+  const Input& in = check_input();
+  const a11y::Options options = a11y::Options::defaults();
+  a11y::Report report;
+  for (auto _ : state) {
+    const Document doc = Document::open(in.bytes).value();
+    report = a11y::check(doc, options);
+    benchmark::DoNotOptimize(report);
+  }
+  std::string label = "passed=" + std::to_string(report.count(a11y::Status::Passed)) + " failed:";
+  for (const a11y::RuleResult& r : report.results)
+    if (r.status == a11y::Status::Failed) label.append(" ").append(r.rule.id());
+  state.SetLabel(label);
+}
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pdftotext(benchmark::State& state) {
+  const Input& in = check_input();
+  for (auto _ : state) run_peer(state, {"pdftotext", in.file.string(), "/dev/null"});
+}
+BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

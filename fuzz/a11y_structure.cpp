@@ -8,8 +8,8 @@
 
 #include "a11y/structure.h"
 #include "cos/document.h"
-#include "cos/parser.h"
 #include "model/page.h"
+#include "pdf_syntax.h"
 
 using namespace tavrel;
 
@@ -22,15 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   doc.set(1, 0, cos::Dict{{"Type", cos::Object::name("Pages")}, {"Kids", kids}, {"Count", 3}});
   doc.update_dict(2, 0, [](cos::Dict& catalog) { catalog.set("StructTreeRoot", cos::ObjRef{10, 0}); });
-  cos::parser::Lexer lexer(cos::parser::ByteSpan(data, size), 0);
-  for (std::uint32_t num = 10; num < 10 + 4096; ++num) {
-    lexer.skip_ws();
-    if (lexer.at_end()) break;
-    const std::uint64_t before = lexer.pos();
-    auto object = lexer.object();
-    if (!object || lexer.pos() == before) break;
-    doc.set(num, 0, std::move(*object));
-  }
+  fuzz::set_objects(doc, std::string_view(reinterpret_cast<const char*>(data), size), 10);
   std::set<a11y::Rule> rules;
   for (std::size_t n = a11y::Rule::FiguresAltText; n <= a11y::Rule::HeadingNesting; ++n)
     rules.insert(a11y::Rule::at(n));

@@ -21,12 +21,12 @@ constexpr std::array<RuleRow, Rule::kCount> kRules{{
     {"image-only", "Image-only PDF", Category::Document, "Document is not image-only PDF",
      "Pages that are only pictures of text can't be read aloud or searched. Recognize text (OCR) to add a text layer."},
     {"tagged-pdf", "Tagged PDF", Category::Document, "Document is tagged PDF",
-     "Tags give the document a logical structure that assistive technology follows. Tag the document (Automatically "
-     "tag PDF)."},
+     "Tags give the document a logical structure that assistive technology follows. Tag the document in the "
+     "program that made it."},
     {"logical-reading-order", "Logical Reading Order", Category::Document,
      "Document structure provides a logical reading order",
-     "Check that the tags read in the order a sighted reader would. Use the Reading Order tool or the Tags panel to "
-     "correct it."},
+     "Check that the tags read in the order a sighted reader would. Correct the tag order in the program that "
+     "made the document."},
     {"primary-language", "Primary language", Category::Document, "Text language is specified",
      "Screen readers choose their voice from the document's language. Set it in Document Properties > Advanced > "
      "Language."},

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "a11y_tools.h"
 #include "automation/paths.h"
 #include "automation/report.h"
 #include "automation/tools.h"
@@ -41,6 +42,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_script_tools(*this);
   install_page_edit_tools(*this);
   install_content_tools(*this);
+  install_a11y_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -54,6 +56,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_script_tools(*this);
   install_page_edit_tools(*this);
   install_content_tools(*this);
+  install_a11y_tools(*this);
 }
 Automation::~Automation() = default;
 

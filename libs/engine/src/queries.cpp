@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "a11y/alt.h"
+#include "a11y/check.h"
 #include "cos/document.h"
 #include "cos/object.h"
 #include "create/extract.h"
@@ -102,6 +104,16 @@ std::size_t Document::redaction_marks() const {
 bool Document::is_signed() const {
   if (!signatures) return false;
   return std::any_of(signatures->begin(), signatures->end(), [](const SignatureInfo& s) { return s.is_signed; });
+}
+
+std::optional<a11y::Report> Document::accessibility_check(const a11y::Options& options) const {
+  if (!editor) return std::nullopt;
+  return a11y::check(editor->graph, options);
+}
+
+std::vector<a11y::alt::Figure> Document::figures() const {
+  if (!editor) return {};
+  return a11y::alt::figures(editor->graph);
 }
 
 std::optional<SecuritySummary> Document::security_summary() const {

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "a11y/rules.h"
 #include "automation/args.h"
 #include "automation/error.h"
 #include "cos/bytes.h"
@@ -232,6 +233,20 @@ class Automation {
   // The separate mode: one entry per path, written, skipped or failed.
   ToolResult<json::Value> create_separate(const Args& args, const std::vector<std::string>& paths);
 
+  // --- Accessibility ---
+
+  // The checker options of the arguments all, rules, categories and pages
+  // (read in that order); the document is looked up only for pages.
+  ToolResult<a11y::Options> a11y_options(const Args& args);
+  // accessibility_check: the checker's report as JSON (report_json).
+  ToolResult<json::Value> a11y_check(const Args& args);
+  // accessibility_report: the same check, its HTML report written to path;
+  // the JSON with "path" added.
+  ToolResult<json::Value> a11y_report(const Args& args);
+  // accessibility_figures: the tagged figures with their number, page,
+  // alternate text and rectangle in displayed top-left-origin points.
+  ToolResult<json::Value> accessibility_figures(const Args& args);
+
   // --- Redaction ---
 
   // Removes every redaction mark without applying it.
@@ -285,6 +300,11 @@ class Automation {
 
 // The short description of an open document that most tools answer.
 json::Value summary(const engine::Document& doc);
+
+// A checker's report as the accessibility tools answer it: the counts of
+// failed, manual, passed and skipped rules and one entry per rule (its id,
+// name, category id, status word and findings with 1-based pages).
+json::Value report_json(const a11y::Report& report);
 
 // A rendered raster (four bytes a pixel, colour premultiplied by alpha, rows
 // top to bottom) as PNG file bytes; the encoder's failure as a Failed error.

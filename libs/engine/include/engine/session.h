@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "a11y/alt.h"
+#include "a11y/rules.h"
 #include "cos/document.h"
 #include "create/extract.h"
 #include "edit/images.h"
@@ -182,6 +184,11 @@ class Document {
   bool is_signed() const;
   // None for a document that is not encrypted (or not readable).
   std::optional<SecuritySummary> security_summary() const;
+  // The accessibility checker's report on the current state; none when the
+  // document is unreadable.
+  std::optional<a11y::Report> accessibility_check(const a11y::Options& options) const;
+  // The tagged figures in tree order; empty when unreadable.
+  std::vector<a11y::alt::Figure> figures() const;
   // The objects of the page that can be selected and moved together (the
   // targets MoveObjects takes), or why the page refuses group selection.
   std::expected<std::vector<edit::objects::EditableObject>, std::string> editable_objects(PageIndex page) const;

@@ -1,0 +1,433 @@
+#include "a11y/alt.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "a11y/structure.h"
+#include "content/matrix.h"
+#include "content/op.h"
+#include "drawn.h"
+#include "model/page.h"
+#include "platform/text.h"
+
+namespace tavrel::a11y::alt {
+namespace {
+
+using tavrel::content::Matrix;
+using tavrel::content::Op;
+
+// An Integer, or a Real with an integral finite value.
+std::optional<std::int64_t> integral(const cos::Object* value) { return value ? value->as_int() : std::nullopt; }
+
+// The MCID of a BDC whose property list is a direct, non-empty dictionary.
+std::optional<std::int64_t> inline_mcid(const Op& op) {
+  if (op.operands.size() < 2) return std::nullopt;
+  const cos::Dict* list = op.operands[1].as_dict();
+  if (!list || list->empty()) return std::nullopt;
+  return integral(list->get("MCID"));
+}
+
+cos::Dict role_map_of(const cos::Document& doc, const cos::Dict& root) {
+  const cos::Object* entry = root.get("RoleMap");
+  if (!entry) return {};
+  const cos::SharedObject map = doc.resolve(*entry);
+  const cos::Dict* d = map->dict_of();
+  return d ? *d : cos::Dict{};
+}
+
+bool is_figure(const cos::Document& doc, const cos::Dict& role_map, const cos::Dict& element) {
+  const auto type = element.name("S");
+  return type && standard(doc, role_map, *type) == "Figure";
+}
+
+// The dictionary of a copy of the object, for editing in place.
+cos::Dict* dict_mut(cos::Object& object) {
+  if (cos::Dict* d = object.as_dict_mut()) return d;
+  if (cos::Stream* s = object.as_stream_mut()) return &s->dict;
+  return nullptr;
+}
+
+// A page's operations and its XObject resources, read once for all the
+// figures on it.
+struct PageOps {
+  tavrel::content::Parsed parsed;
+  cos::Dict xobjects;
+};
+
+PageOps page_ops(const cos::Document& doc, const cos::Dict& page) {
+  PageOps out;
+  if (const cos::Object* entry = page.get("Resources")) {
+    const cos::SharedObject resources = doc.resolve(*entry);
+    if (const cos::Dict* r = resources->dict_of())
+      if (const cos::Object* x = r->get("XObject")) {
+        const cos::SharedObject held = doc.resolve(*x);
+        if (const cos::Dict* d = held->dict_of()) out.xobjects = *d;
+      }
+  }
+  tavrel::content::PageBudget budget;
+  const cos::Buffer bytes = page_content(doc, page, budget);
+  out.parsed = tavrel::content::parse(bytes, budget.operations_left());
+  return out;
+}
+
+// The bounds of what the figure's marked content draws on the page.
+std::optional<std::array<double, 4>> rect_of(const cos::Document& doc, const PageOps& page,
+                                             const std::set<std::int64_t>& ids) {
+  const cos::Dict& xobjects = page.xobjects;
+  const tavrel::content::Parsed& parsed = page.parsed;
+  std::vector<Matrix> matrices{Matrix::identity()};
+  std::vector<bool> sections;
+  std::size_t inside_count = 0;
+  std::vector<tavrel::content::Point> points;
+  std::optional<std::array<double, 4>> bounds;
+  const auto add = [&](double x, double y) {
+    if (std::isnan(x) || std::isnan(y)) return;
+    if (!bounds) {
+      bounds = std::array<double, 4>{x, y, x, y};
+      return;
+    }
+    (*bounds)[0] = std::min((*bounds)[0], x);
+    (*bounds)[1] = std::min((*bounds)[1], y);
+    (*bounds)[2] = std::max((*bounds)[2], x);
+    (*bounds)[3] = std::max((*bounds)[3], y);
+  };
+  const auto add_box = [&](const Matrix& m, const tavrel::content::Rect& r) {
+    const tavrel::content::Rect box = m.bbox(r);
+    add(box.x0, box.y0);
+    add(box.x1, box.y1);
+  };
+  for (const Op& op : parsed.ops) {
+    const bool inside = inside_count > 0;
+    const Matrix& m = matrices.back();
+    const std::string_view name = op.operator_name;
+    if (name == "BMC") {
+      sections.push_back(false);
+    } else if (name == "BDC") {
+      const auto id = inline_mcid(op);
+      const bool ours = id && ids.contains(*id);
+      sections.push_back(ours);
+      inside_count += ours;
+    } else if (name == "EMC") {
+      if (!sections.empty()) {
+        inside_count -= sections.back();
+        sections.pop_back();
+      }
+    } else if (name == "q") {
+      matrices.push_back(m);
+    } else if (name == "Q") {
+      if (matrices.size() > 1) matrices.pop_back();
+    } else if (name == "cm") {
+      if (const auto given = Matrix::from_operands(op.operands)) matrices.back() = given->then(m);
+    } else if (name == "m" || name == "l") {
+      if (const auto p = op.nums<2>()) points.push_back(m.apply({(*p)[0], (*p)[1]}));
+    } else if (name == "c") {
+      if (const auto p = op.nums<6>()) points.push_back(m.apply({(*p)[4], (*p)[5]}));
+    } else if (name == "re") {
+      if (const auto r = op.nums<4>()) {
+        const tavrel::content::Rect box = m.bbox({(*r)[0], (*r)[1], (*r)[0] + (*r)[2], (*r)[1] + (*r)[3]});
+        points.push_back({box.x0, box.y0});
+        points.push_back({box.x1, box.y1});
+      }
+    } else if (name == "f" || name == "F" || name == "f*" || name == "S" || name == "s" || name == "B" ||
+               name == "B*" || name == "b" || name == "b*") {
+      if (inside)
+        for (const auto& p : points) add(p.x, p.y);
+      points.clear();
+    } else if (name == "n") {
+      points.clear();
+    } else if (name == "BI") {
+      if (inside) add_box(m, {0, 0, 1, 1});
+    } else if (name == "Do") {
+      if (!inside) continue;
+      const std::optional<Drawn> xobject = drawn(doc, op, xobjects);
+      if (!xobject) continue;
+      const cos::Stream* stream = xobject->object->as_stream();
+      if (!stream || !stream->dict.name("Subtype").has_value() || *stream->dict.name("Subtype") != "Form") {
+        add_box(m, {0, 0, 1, 1});
+        continue;
+      }
+      std::vector<double> box;
+      if (const cos::Object* b = stream->dict.get("BBox"))
+        if (const cos::Array* items = b->as_array())
+          for (const cos::Object& item : *items)
+            if (const auto v = item.as_f64()) box.push_back(*v);
+      if (box.size() != 4) continue;
+      Matrix form = Matrix::identity();
+      if (const cos::Object* given = stream->dict.get("Matrix"))
+        if (const cos::Array* items = given->as_array())
+          if (const auto parsed_matrix = Matrix::from_operands(*items)) form = *parsed_matrix;
+      add_box(form.then(m),
+              {std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]), std::max(box[1], box[3])});
+    }
+  }
+  return bounds;
+}
+
+std::optional<cos::ObjRef> page_of(const cos::Document& doc, const cos::Dict& element, cos::ObjRef ref) {
+  if (const auto pg = element.reference("Pg")) return pg;
+  for (const Element& e : elements(doc))
+    if (e.ref == ref) return e.page;
+  return std::nullopt;
+}
+
+}  // namespace
+
+cos::Buffer page_content(const cos::Document& doc, const cos::Dict& page, tavrel::content::PageBudget& budget,
+                         bool* unreadable) {
+  const auto failed = [&] {
+    if (unreadable) *unreadable = true;
+  };
+  const cos::Object* entry = page.get("Contents");
+  if (!entry) return {};
+  const cos::SharedObject contents = doc.resolve(*entry);
+  if (const cos::Stream* stream = contents->as_stream()) {
+    auto decoded = tavrel::content::decode_within(*stream, budget);
+    if (decoded) return std::move(*decoded);
+    failed();
+    return {};
+  }
+  cos::Buffer out;
+  if (const cos::Array* parts = contents->as_array())
+    for (const cos::Object& part : *parts) {
+      const cos::SharedObject value = doc.resolve(part);
+      const cos::Stream* stream = value->as_stream();
+      if (!stream) continue;
+      if (auto decoded = tavrel::content::decode_within(*stream, budget))
+        out.insert(out.end(), decoded->begin(), decoded->end());
+      else
+        failed();
+      out.push_back('\n');
+    }
+  return out;
+}
+
+cos::Buffer page_content(const cos::Document& doc, const cos::Dict& page) {
+  tavrel::content::PageBudget budget;
+  return page_content(doc, page, budget);
+}
+
+std::string AltError::display() const {
+  switch (kind_) {
+    case Kind::NoTags: return "the document has no tags";
+    case Kind::NotFigure: return fmt::format("object {} is not a figure", number_);
+    case Kind::Cos: return error_ ? error_->display() : std::string();
+    case Kind::Unreadable: return fmt::format("page {} has content that can't be read", number_);
+  }
+  return {};
+}
+
+std::optional<cos::Dict> tree_root(const cos::Document& doc) {
+  const cos::SharedObject root = structure::struct_root(doc);
+  if (!root) return std::nullopt;
+  return *root->dict_of();
+}
+
+std::string standard(const cos::Document& doc, const cos::Dict& role_map, std::string_view type) {
+  return structure::map_role(doc, role_map, type);
+}
+
+std::vector<Element> elements(const cos::Document& doc) {
+  std::vector<Element> out;
+  const auto root = tree_root(doc);
+  if (!root) return out;
+  struct Item {
+    const cos::Object* value;
+    std::optional<cos::ObjRef> page;
+    cos::SharedObject held;  // keeps `value` alive
+  };
+  std::vector<Item> stack;
+  const auto root_holder = std::make_shared<const cos::Object>(*root);
+  if (const cos::Object* k = root_holder->dict_of()->get("K")) stack.push_back({k, std::nullopt, root_holder});
+  std::unordered_set<cos::ObjRef> visited;
+  while (!stack.empty() && out.size() <= kMaxElements) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    const cos::Object& value = *item.value;
+    if (const auto ref = value.as_ref()) {
+      if (!visited.insert(*ref).second) continue;
+      cos::SharedObject object = doc.get(*ref);
+      const cos::Dict* d = object->dict_of();
+      if (!d || !d->contains("S")) continue;
+      const std::optional<cos::ObjRef> page = d->reference("Pg") ? d->reference("Pg") : item.page;
+      out.push_back({*ref, *d, page});
+      if (const cos::Object* k = d->get("K")) stack.push_back({k, page, std::move(object)});
+    } else if (const cos::Array* kids = value.as_array()) {
+      for (auto it = kids->rbegin(); it != kids->rend(); ++it) stack.push_back({&*it, item.page, item.held});
+    } else if (const cos::Dict* d = value.as_dict(); d && d->contains("S")) {
+      const std::optional<cos::ObjRef> page = d->reference("Pg") ? d->reference("Pg") : item.page;
+      if (const cos::Object* k = d->get("K")) stack.push_back({k, page, item.held});
+    }
+  }
+  return out;
+}
+
+std::vector<std::int64_t> mcids(const cos::Dict& element) {
+  std::vector<std::int64_t> out;
+  const cos::Object* k = element.get("K");
+  if (!k) return out;
+  const auto look = [&](const cos::Object& item) {
+    if (item.kind() == cos::Object::Kind::Integer) {
+      out.push_back(*item.as_int());
+    } else if (const cos::Dict* d = item.as_dict(); d && d->name("Type") == "MCR") {
+      if (const auto id = integral(d->get("MCID"))) out.push_back(*id);
+    }
+  };
+  if (const cos::Array* items = k->as_array())
+    for (const cos::Object& item : *items) look(item);
+  else
+    look(*k);
+  return out;
+}
+
+std::vector<Figure> figures(const cos::Document& doc) {
+  std::vector<Figure> out;
+  const auto root = tree_root(doc);
+  if (!root) return out;
+  const cos::Dict role_map = role_map_of(doc, *root);
+  const std::vector<model::Page> pages = model::pages(doc);
+  std::unordered_map<cos::ObjRef, std::uint32_t> index;
+  for (std::size_t i = 0; i < pages.size() && i <= std::numeric_limits<std::uint32_t>::max(); ++i)
+    index[pages[i].id] = static_cast<std::uint32_t>(i);
+  // The last page read: figures of one page mostly follow each other.
+  std::optional<std::pair<std::uint32_t, PageOps>> read;
+  for (const Element& e : elements(doc)) {
+    if (!is_figure(doc, role_map, e.dict)) continue;
+    Figure f;
+    f.element = e.ref;
+    if (e.page)
+      if (auto it = index.find(*e.page); it != index.end()) f.page = it->second;
+    if (const cos::Object* entry = e.dict.get("Alt")) {
+      const cos::SharedObject alt = doc.resolve(*entry);
+      if (const cos::PdfString* s = alt->as_string()) f.alt = s->to_text();
+    }
+    if (f.page) {
+      const std::vector<std::int64_t> list = mcids(e.dict);
+      if (!read || read->first != *f.page) read.emplace(*f.page, page_ops(doc, pages[*f.page].dict));
+      f.rect = rect_of(doc, read->second, std::set<std::int64_t>(list.begin(), list.end()));
+    }
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+AltResult<cos::Dict> check_figure(const cos::Document& doc, std::uint32_t num) {
+  const auto root = tree_root(doc);
+  if (!root) return std::unexpected(AltError::no_tags());
+  const cos::SharedObject object = doc.get(num);
+  const cos::Dict* d = object->dict_of();
+  if (!d || !is_figure(doc, role_map_of(doc, *root), *d)) return std::unexpected(AltError::not_figure(num));
+  return *d;
+}
+
+AltResult<> set_alt(cos::Document& doc, cos::ObjRef element, std::optional<std::string_view> text) {
+  if (auto checked = check_figure(doc, element.num); !checked) return std::unexpected(checked.error());
+  const std::string_view trimmed = text ? platform::trim_white_space(*text) : std::string_view();
+  cos::Object copy = *doc.get(element);
+  cos::Dict* d = dict_mut(copy);
+  if (!d) return std::unexpected(AltError::cos(cos::CosError::not_dictionary(element)));
+  if (trimmed.empty())
+    d->remove("Alt");
+  else
+    d->set("Alt", cos::Object(cos::PdfString::text(trimmed)));
+  doc.set(element.num, element.gen, std::move(copy));
+  return {};
+}
+
+AltResult<> clear_parent_tree(cos::Document& doc, std::int64_t key, cos::ObjRef element) {
+  const auto root = tree_root(doc);
+  if (!root) return {};
+  const auto tree_ref = root->reference("ParentTree");
+  if (!tree_ref) return {};
+  cos::Object tree = *doc.get(*tree_ref);
+  cos::Dict* tree_dict = dict_mut(tree);
+  if (!tree_dict) return {};
+  cos::Object* nums_entry = tree_dict->get_mut("Nums");
+  cos::Array* nums = nums_entry ? nums_entry->as_array_mut() : nullptr;
+  if (!nums) return {};
+  const auto forget = [&](cos::Array& list) {
+    for (cos::Object& item : list)
+      if (item.as_ref() == element) item = cos::Object();
+  };
+  for (std::size_t i = 0; i + 1 < nums->size(); i += 2) {
+    if (integral(&(*nums)[i]) != key) continue;
+    cos::Object& value = (*nums)[i + 1];
+    if (cos::Array* direct = value.as_array_mut()) {
+      forget(*direct);
+    } else if (const auto ref = value.as_ref()) {
+      cos::Object held = *doc.get(*ref);
+      if (cos::Array* list = held.as_array_mut()) {
+        forget(*list);
+        doc.set(ref->num, ref->gen, std::move(held));
+      }
+    }
+  }
+  doc.set(tree_ref->num, tree_ref->gen, std::move(tree));
+  return {};
+}
+
+AltResult<> mark_decorative(cos::Document& doc, cos::ObjRef element) {
+  auto checked = check_figure(doc, element.num);
+  if (!checked) return std::unexpected(checked.error());
+  const cos::Dict figure = std::move(*checked);
+  const std::vector<std::int64_t> list = mcids(figure);
+  const std::set<std::int64_t> ids(list.begin(), list.end());
+  const std::vector<model::Page> pages = model::pages(doc);
+  const std::optional<cos::ObjRef> page_ref = page_of(doc, figure, element);
+  const auto page =
+      page_ref ? std::find_if(pages.begin(), pages.end(), [&](const model::Page& p) { return p.id == *page_ref; })
+               : pages.end();
+
+  if (page != pages.end() && !ids.empty()) {
+    tavrel::content::PageBudget budget;
+    bool unreadable = false;
+    const cos::Buffer bytes = page_content(doc, page->dict, budget, &unreadable);
+    // A stream that cannot be read would be lost in the one new stream.
+    if (unreadable || budget.spent())
+      return std::unexpected(AltError::unreadable(static_cast<std::uint64_t>(page - pages.begin()) + 1));
+    tavrel::content::Parsed parsed = tavrel::content::parse(bytes);
+    bool replaced = false;
+    for (Op& op : parsed.ops) {
+      if (op.operator_name != "BDC") continue;
+      const auto id = inline_mcid(op);
+      if (!id || !ids.contains(*id)) continue;
+      op = Op("BMC", {cos::Object::name("Artifact")});
+      replaced = true;
+    }
+    if (replaced) {
+      cos::Object page_object = *doc.get(page->id);
+      cos::Dict* page_dict = dict_mut(page_object);
+      if (!page_dict) return std::unexpected(AltError::cos(cos::CosError::not_dictionary(page->id)));
+      const cos::Buffer written = tavrel::content::serialize_ops(parsed.ops);
+      const std::uint32_t stream = doc.add(cos::Object(cos::Stream::flate(cos::Dict{}, written)));
+      page_dict->set("Contents", cos::Object(cos::ObjRef{stream, 0}));
+      const auto parents = integral(page_dict->get("StructParents"));
+      doc.set(page->id.num, page->id.gen, std::move(page_object));
+      if (parents)
+        if (auto cleared = clear_parent_tree(doc, *parents, element); !cleared) return cleared;
+    }
+  }
+
+  const auto parent_ref = figure.reference("P");
+  if (!parent_ref) return {};
+  cos::Object parent = *doc.get(*parent_ref);
+  cos::Dict* parent_dict = dict_mut(parent);
+  cos::Object* kids = parent_dict ? parent_dict->get_mut("K") : nullptr;
+  if (!kids) return {};
+  if (kids->as_ref() == element) {
+    *kids = cos::Object(cos::Array{});
+  } else if (cos::Array* list = kids->as_array_mut()) {
+    std::erase_if(*list, [&](const cos::Object& item) { return item.as_ref() == element; });
+  } else {
+    return {};
+  }
+  doc.set(parent_ref->num, parent_ref->gen, std::move(parent));
+  return {};
+}
+
+}  // namespace tavrel::a11y::alt
