@@ -671,10 +671,9 @@ class DocView {
   // One-shot requests of the page tools for the end of the frame.
   std::optional<MarqueeDone> marquee_done;
   std::optional<TextMark> text_mark;
-  // The Crop tool's drag and an area mark's drag: the page and the screen
-  // point where each began (canvas/crop_steps.cpp).
+  // The Crop tool's drag: the page and the screen point where it began
+  // (canvas/crop_steps.cpp, which sets `area_drag` above too).
   std::optional<std::pair<std::size_t, ui::Vec2>> crop_drag;
-  std::optional<std::pair<std::size_t, ui::Vec2>> area_drag;
   // Straightening a photographed page (the camera tool): its corners, and
   // the page enhanced since the tool was chosen.
   CameraEdit camera_edit;
