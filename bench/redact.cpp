@@ -1,4 +1,4 @@
-// bench-deps: tavrel::redact tavrel::cos tavrel::content tavrel::platform
+// bench-deps: tavrel::redact tavrel::cos tavrel::content tavrel::platform tavrel::automation
 // Removing 100,000 redaction marks with their pop-ups (1,000 pages of 100
 // each) from a generated file, from opening it on (most of it is loading the
 // 200,000 objects), and from a document already loaded; 200,000 marks made
@@ -13,11 +13,15 @@
 // Pixel clearing of an 8192 x 8192 RGB Flate image under a band 100 pixels
 // high, with the peak memory against the image's samples, beside decoding
 // the same image alone (the floor: it must be decoded and written again).
+// hidden_scan: doc_hidden_info on an open 500-page text document (every
+// page read by the content interpreter for hidden text), against
+// `pdftotext` on the same file.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <utility>
 
+#include "automation/automation.h"
 #include "bench_files.h"
 #include "content/op.h"
 #include "peak_memory.h"
@@ -304,6 +308,70 @@ void BM_DecodeImage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(image.decoded_within(redact::image::kDecodeBound)->size());
 }
 BENCHMARK(BM_DecodeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int kScanPages = 500;
+
+// 500 Letter pages of 45 lines of twelve words in Helvetica.
+Buffer make_scan_file() {
+  Document d = Document::new_empty();
+  const std::uint32_t font = d.add(Dict{{"Type", Object::name("Font")},
+                                        {"Subtype", Object::name("Type1")},
+                                        {"BaseFont", Object::name("Helvetica")},
+                                        {"Encoding", Object::name("WinAnsiEncoding")}});
+  const char* words[] = {"report", "total", "amount", "page", "figure", "results", "between", "several"};
+  Array kids;
+  unsigned seed = 1;
+  for (int p = 0; p < kScanPages; ++p) {
+    std::string content = "BT /F1 10 Tf 72 740 Td 13 TL\n";
+    for (int line = 0; line < 45; ++line) {
+      std::string text;
+      for (int w = 0; w < 12; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        text += words[(seed >> 16) % std::size(words)];
+        text += ' ';
+      }
+      content += "(" + text + ") '\n";
+    }
+    content += "ET\n";
+    const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
+    kids.emplace_back(
+        ObjRef{d.add(Dict{{"Type", Object::name("Page")},
+                          {"Parent", Object(ObjRef{1, 0})},
+                          {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                          {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{font, 0})}})}})},
+                          {"Contents", Object(ObjRef{contents, 0})}}),
+               0});
+  }
+  d.set(
+      1, 0,
+      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kScanPages)}}));
+  return cos::writer::write_full(d, {}).value();
+}
+
+const Sample& scan_sample() {
+  static const Sample s(make_scan_file);
+  return s;
+}
+
+void BM_HiddenScan(benchmark::State& state) {
+  automation::Automation a;
+  if (!a.call("doc_open", json::Object{{"path", scan_sample().input.string()}})) state.SkipWithError("doc_open failed");
+  const json::Value args = json::Object{{"doc", 1}};
+  for (auto _ : state) {
+    auto r = a.call("doc_hidden_info", args);
+    if (!r) state.SkipWithError(r.error().display().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["pages"] = kScanPages;
+}
+BENCHMARK(BM_HiddenScan)->Name("hidden_scan")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HiddenScanPdftotext(benchmark::State& state) {
+  const Sample& s = scan_sample();
+  for (auto _ : state)
+    run_peer(state, {"pdftotext", "-q", "-enc", "UTF-8", s.input.string(), (s.dir / "text.txt").string()});
+}
+BENCHMARK(BM_HiddenScanPdftotext)->Name("hidden_scan/pdftotext")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
