@@ -682,12 +682,20 @@ RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, b
       replaced = true;
     }
     cos::Dict new_resources = resources;
-    if (!out.xobjects.empty()) {
-      cos::Dict xobjects = interp::res_dict(doc, resources, "XObject");
-      for (const auto& [name, ref] : out.xobjects) xobjects.set(name, cos::Object(ref));
-      new_resources.set("XObject", cos::Object(std::move(xobjects)));
-    }
-    if (!replaced && out.xobjects.empty()) continue;
+    cos::Dict xobjects = interp::res_dict(doc, resources, "XObject");
+    for (const auto& [name, ref] : out.xobjects) xobjects.set(name, cos::Object(ref));
+    // The page no longer paints the XObjects on hidden layers; were their
+    // names kept, the next save would still write what they hold.
+    const std::size_t named = xobjects.size();
+    std::erase_if(xobjects.entries_mut(), [&](const auto& entry) {
+      const cos::SharedObject object = doc.resolve(entry.second);
+      const cos::Dict* dict = dict_in(object);
+      const cos::Object* oc = dict ? dict->get("OC") : nullptr;
+      return oc && interp::Scope::layer_hidden(groups, doc, *oc);
+    });
+    const bool pruned = xobjects.size() != named;
+    if (!out.xobjects.empty() || pruned) new_resources.set("XObject", cos::Object(std::move(xobjects)));
+    if (!replaced && out.xobjects.empty() && !pruned) continue;
     auto stored = doc.update_dict(page.id.num, page.id.gen, [&](cos::Dict& d) {
       d.set("Contents", cos::Object(std::move(elements)));
       d.set("Resources", cos::Object(std::move(new_resources)));

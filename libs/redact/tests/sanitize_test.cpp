@@ -367,6 +367,9 @@ TEST(ContentPass, FormsOnHiddenLayersGoOnlyWhenWriting) {
   d.content(0, "/Fm Do");
   EXPECT_EQ(content_pass(d.doc, false, true, false), 0u);
   EXPECT_EQ(content_pass(d.doc, false, true, true), 1u);
+  // Nor is it named any more, so that a full rewrite leaves it out.
+  const Dict page = d.dict(d.pages[0]);
+  EXPECT_TRUE(page.get("Resources")->as_dict()->get("XObject")->as_dict()->empty());
 }
 
 TEST(ContentPass, UnreadablePagesAreSkippedWhenCountingAndRefusedWhenWriting) {
