@@ -311,42 +311,7 @@ BENCHMARK(BM_DecodeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 constexpr int kScanPages = 500;
 
-// 500 Letter pages of 45 lines of twelve words in Helvetica.
-Buffer make_scan_file() {
-  Document d = Document::new_empty();
-  const std::uint32_t font = d.add(Dict{{"Type", Object::name("Font")},
-                                        {"Subtype", Object::name("Type1")},
-                                        {"BaseFont", Object::name("Helvetica")},
-                                        {"Encoding", Object::name("WinAnsiEncoding")}});
-  const char* words[] = {"report", "total", "amount", "page", "figure", "results", "between", "several"};
-  Array kids;
-  unsigned seed = 1;
-  for (int p = 0; p < kScanPages; ++p) {
-    std::string content = "BT /F1 10 Tf 72 740 Td 13 TL\n";
-    for (int line = 0; line < 45; ++line) {
-      std::string text;
-      for (int w = 0; w < 12; ++w) {
-        seed = seed * 1103515245u + 12345u;
-        text += words[(seed >> 16) % std::size(words)];
-        text += ' ';
-      }
-      content += "(" + text + ") '\n";
-    }
-    content += "ET\n";
-    const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
-    kids.emplace_back(
-        ObjRef{d.add(Dict{{"Type", Object::name("Page")},
-                          {"Parent", Object(ObjRef{1, 0})},
-                          {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
-                          {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{font, 0})}})}})},
-                          {"Contents", Object(ObjRef{contents, 0})}}),
-               0});
-  }
-  d.set(
-      1, 0,
-      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kScanPages)}}));
-  return cos::writer::write_full(d, {}).value();
-}
+Buffer make_scan_file() { return text_pages(kScanPages); }
 
 const Sample& scan_sample() {
   static const Sample s(make_scan_file);

@@ -7,6 +7,7 @@
 // becomes a Flate stream of the bytes that follow it in the input (at most
 // 4 KiB). The first byte picks the one kind removed on its own; every kind
 // is also removed at once, and each result is scanned again and written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "cos/document.h"
 #include "cos/parser.h"
+#include "pdf_syntax.h"
 #include "redact/sanitize.h"
 #include "reread.h"
 
@@ -36,26 +38,17 @@ void remove_and_check(const cos::Document& doc, const std::vector<redact::saniti
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::uint8_t pick = data[0];
-  cos::parser::Lexer lexer(cos::parser::ByteSpan(data + 1, size - 1), 0);
   std::vector<cos::Object> objects;
-  while (objects.size() < 64) {
-    lexer.skip_ws();
-    if (lexer.at_end()) break;
-    const std::uint64_t before = lexer.pos();
-    auto object = lexer.object();
-    if (!object) {
-      if (lexer.pos() == before) lexer.set_pos(before + 1);
-      continue;
-    }
-    if (const cos::Dict* dict = object->as_dict(); dict && dict->contains("Length")) {
+  for (auto& [object, end] : fuzz::objects(cos::parser::ByteSpan(data + 1, size - 1), 64)) {
+    if (const cos::Dict* dict = object.as_dict(); dict && dict->contains("Length")) {
       cos::Dict plain = *dict;
       plain.remove("Length");
-      const std::size_t from = 1 + static_cast<std::size_t>(lexer.pos());
-      const std::size_t length = std::min<std::size_t>(size - std::min(from, size), 4096);
-      *object = cos::Object(cos::Stream::flate(
-          std::move(plain), std::string_view(reinterpret_cast<const char*>(data) + std::min(from, size), length)));
+      const std::size_t from = std::min<std::size_t>(1 + static_cast<std::size_t>(end), size);
+      const std::size_t length = std::min<std::size_t>(size - from, 4096);
+      object = cos::Object(
+          cos::Stream::flate(std::move(plain), std::string_view(reinterpret_cast<const char*>(data) + from, length)));
     }
-    objects.push_back(std::move(*object));
+    objects.push_back(std::move(object));
   }
 
   cos::Document doc = cos::Document::new_empty();
