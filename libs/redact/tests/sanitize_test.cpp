@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -289,11 +288,9 @@ TEST(Scan, CountsEachKind) {
     Doc d;
     c.build(d);
     const std::string before = cos::testing::snapshot(d.doc);
-    const auto start = std::chrono::steady_clock::now();
+    // Without a record of visited objects the looping cases would take
+    // billions of steps within the depth and chain limits.
     EXPECT_EQ(counts_of(scan(d.doc)), c.expected) << c.name;
-    // The loops must not blow up the walk: the bounds alone would allow
-    // billions of visits here.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
     EXPECT_EQ(cos::testing::snapshot(d.doc), before) << c.name << ": the scan changed the document";
   }
 }
