@@ -1,6 +1,7 @@
-// The generated document and the file handling that the benchmarks share:
-// a large document in a private folder made once per program, reading and
-// writing whole files, and running a peer program on them.
+// The generated documents and the file handling that the benchmarks share:
+// a large document in a private folder made once per program, pages of
+// prose, reading and writing whole files, and running a peer program on
+// them.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,55 @@ using cos::Object;
 using cos::ObjRef;
 using cos::SharedBuffer;
 using cos::Stream;
+
+// `pages` Letter pages of 45 lines of prose each, in two fonts; with
+// addresses, some words are web and mail addresses.
+inline Buffer text_pages(int pages, bool addresses = false) {
+  Document d = Document::new_empty();
+  const std::uint32_t fonts[] = {
+      d.add(Dict{{"Type", Object::name("Font")},
+                 {"Subtype", Object::name("Type1")},
+                 {"BaseFont", Object::name("Times-Roman")},
+                 {"Encoding", Object::name("WinAnsiEncoding")}}),
+      d.add(Dict{{"Type", Object::name("Font")},
+                 {"Subtype", Object::name("Type1")},
+                 {"BaseFont", Object::name("Helvetica")},
+                 {"Encoding", Object::name("WinAnsiEncoding")}}),
+  };
+  const char* words[] = {"the",    "quick", "brown",  "fox",   "jumps",  "over",     "lazy",    "dog",
+                         "report", "total", "amount", "page",  "figure", "results",  "between", "several",
+                         "method", "value", "table",  "shown", "below",  "analysis", "data",    "model"};
+  Array kids;
+  unsigned seed = 1;
+  for (int p = 0; p < pages; ++p) {
+    std::string content = "BT /F1 16 Tf 72 740 Td (Chapter " + std::to_string(p + 1) + ") Tj /F2 10 Tf 13 TL\n";
+    for (int line = 0; line < 45; ++line) {
+      std::string text;
+      for (int w = 0; w < 12; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t pick = (seed >> 16) % (std::size(words) + (addresses ? 2 : 0));
+        text += pick < std::size(words)    ? words[pick]
+                : pick == std::size(words) ? "www.example.org/a?b=1,"
+                                           : "ann@example.com";
+        text += ' ';
+      }
+      content += "(" + text + ") '\n";
+    }
+    content += "ET\n";
+    const std::uint32_t contents = d.add(Object(Stream::flate(Dict{}, content)));
+    kids.emplace_back(
+        ObjRef{d.add(Dict{{"Type", Object::name("Page")},
+                          {"Parent", Object(ObjRef{1, 0})},
+                          {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                          {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(ObjRef{fonts[0], 0})},
+                                                                         {"F2", Object(ObjRef{fonts[1], 0})}})}})},
+                          {"Contents", Object(ObjRef{contents, 0})}}),
+               0});
+  }
+  d.set(1, 0,
+        Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(pages)}}));
+  return cos::writer::write_full(d, {}).value();
+}
 
 inline constexpr int kPages = 20000;
 

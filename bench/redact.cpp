@@ -1,4 +1,4 @@
-// bench-deps: tavrel::redact tavrel::cos tavrel::content tavrel::platform
+// bench-deps: tavrel::redact tavrel::cos tavrel::content tavrel::platform tavrel::automation
 // Removing 100,000 redaction marks with their pop-ups (1,000 pages of 100
 // each) from a generated file, from opening it on (most of it is loading the
 // 200,000 objects), and from a document already loaded; 200,000 marks made
@@ -13,11 +13,15 @@
 // Pixel clearing of an 8192 x 8192 RGB Flate image under a band 100 pixels
 // high, with the peak memory against the image's samples, beside decoding
 // the same image alone (the floor: it must be decoded and written again).
+// hidden_scan: doc_hidden_info on an open 500-page text document (every
+// page read by the content interpreter for hidden text), against
+// `pdftotext` on the same file.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <utility>
 
+#include "automation/automation.h"
 #include "bench_files.h"
 #include "content/op.h"
 #include "peak_memory.h"
@@ -308,6 +312,35 @@ void BM_DecodeImage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(image.decoded_within(redact::image::kDecodeBound, expect)->size());
 }
 BENCHMARK(BM_DecodeImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int kScanPages = 500;
+
+Buffer make_scan_file() { return text_pages(kScanPages); }
+
+const Sample& scan_sample() {
+  static const Sample s(make_scan_file);
+  return s;
+}
+
+void BM_HiddenScan(benchmark::State& state) {
+  automation::Automation a;
+  if (!a.call("doc_open", json::Object{{"path", scan_sample().input.string()}})) state.SkipWithError("doc_open failed");
+  const json::Value args = json::Object{{"doc", 1}};
+  for (auto _ : state) {
+    auto r = a.call("doc_hidden_info", args);
+    if (!r) state.SkipWithError(r.error().display().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["pages"] = kScanPages;
+}
+BENCHMARK(BM_HiddenScan)->Name("hidden_scan")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HiddenScanPdftotext(benchmark::State& state) {
+  const Sample& s = scan_sample();
+  for (auto _ : state)
+    run_peer(state, {"pdftotext", "-q", "-enc", "UTF-8", s.input.string(), (s.dir / "text.txt").string()});
+}
+BENCHMARK(BM_HiddenScanPdftotext)->Name("hidden_scan/pdftotext")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,8 +2,11 @@
 // documents around the input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cos/document.h"
 #include "cos/object.h"
@@ -30,6 +33,25 @@ inline void set_objects(cos::Document& doc, std::string_view input, std::uint32_
     if (!object || lexer.pos() == before) break;
     doc.set(num, 0, std::move(*object));
   }
+}
+
+// The objects the bytes spell one after another, at most `limit`, a byte
+// passed over wherever none starts; each with the offset just past it.
+inline std::vector<std::pair<cos::Object, std::uint64_t>> objects(cos::parser::ByteSpan bytes, std::size_t limit) {
+  cos::parser::Lexer lexer(bytes, 0);
+  std::vector<std::pair<cos::Object, std::uint64_t>> out;
+  while (out.size() < limit) {
+    lexer.skip_ws();
+    if (lexer.at_end()) break;
+    const std::uint64_t before = lexer.pos();
+    auto object = lexer.object();
+    if (!object) {
+      if (lexer.pos() == before) lexer.set_pos(before + 1);
+      continue;
+    }
+    out.emplace_back(std::move(*object), lexer.pos());
+  }
+  return out;
 }
 
 }  // namespace tavrel::fuzz

@@ -11,25 +11,15 @@
 #include "cos/document.h"
 #include "cos/parser.h"
 #include "model/page.h"
+#include "pdf_syntax.h"
 #include "redact/marks.h"
 #include "redact/overlay.h"
 
 using namespace tavrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  cos::parser::Lexer lexer(cos::parser::ByteSpan(data, size), 0);
   std::vector<cos::Object> objects;
-  while (objects.size() < 64) {
-    lexer.skip_ws();
-    if (lexer.at_end()) break;
-    const std::uint64_t before = lexer.pos();
-    auto object = lexer.object();
-    if (!object) {
-      if (lexer.pos() == before) lexer.set_pos(before + 1);
-      continue;
-    }
-    objects.push_back(std::move(*object));
-  }
+  for (auto& [object, end] : fuzz::objects(cos::parser::ByteSpan(data, size), 64)) objects.push_back(std::move(object));
   if (objects.empty()) return 0;
 
   cos::Document doc = cos::Document::new_empty();

@@ -1,6 +1,8 @@
 // Removing redaction marks from a script, over a generated two-page file
 // with a referenced mark and its pop-up, a mark written directly into a
 // page's list, a note and a link; the saved file read back by qpdf.
+// Sanitising a generated page that holds hidden information of every kind,
+// the saved file read back by qpdf, the poppler tools and exiftool.
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
@@ -70,6 +72,99 @@ TEST(RedactTools, ClearingMarksFromAScript) {
   const auto again = script("cleared.pdf", R"({"tool": "redact_clear", "args": {"doc": 1}})");
   EXPECT_EQ(again.code, 1);
   EXPECT_EQ(again.err, "tavrel-cli: step 2 (redact_clear): there are no redaction marks\n");
+}
+
+// Standard output of a peer program, or a note that it failed.
+std::string peer(const std::vector<std::string>& argv) {
+  const auto run = capture(argv);
+  if (!run || run->status != 0) return "(" + argv[0] + " failed)";
+  return run->out;
+}
+
+TEST(RedactTools, SanitisingFromAScript) {
+  TempDir dir;
+  const cos::SharedBuffer pdf = engine::testing::hidden_pdf();
+  write_file(dir / "hidden.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+  const auto script = [&](const std::string& file, const std::string& steps) {
+    write_file(dir / "steps.json",
+               R"([{"tool": "doc_open", "args": {"path": ")" + (dir / file).string() + R"("}}, )" + steps + "]");
+    return run_cli({"run", "--script", (dir / "steps.json").string()});
+  };
+  const auto save_to = [&](const std::string& file) {
+    return R"({"tool": "doc_save", "args": {"doc": 1, "path": ")" + (dir / file).string() + R"("}})";
+  };
+  const auto reported = script("hidden.pdf", R"({"tool": "doc_hidden_info", "args": {"doc": 1}})");
+  ASSERT_EQ(reported.code, 0) << reported.err;
+  std::vector<std::string> counts;
+  for (const char* id : {"metadata", "attachments", "comments", "form-fields", "hidden-text", "hidden-layers",
+                         "bookmarks", "links-actions-scripts", "private-data"}) {
+    const auto at = reported.out.find(std::string(R"("category": ")") + id + "\"");
+    const auto count = reported.out.find(R"("count": )", at);
+    counts.push_back(at == std::string::npos
+                         ? "missing"
+                         : reported.out.substr(count + 9, reported.out.find_first_of(",\n}", count + 9) - count - 9));
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{"3", "2", "1", "1", "10", "2", "1", "5", "1"})) << reported.out;
+
+  const auto sanitised =
+      script("hidden.pdf", R"({"tool": "doc_remove_hidden", "args": {"doc": 1}}, )" + save_to("clean.pdf"));
+  ASSERT_EQ(sanitised.code, 0) << sanitised.err;
+  EXPECT_NE(sanitised.out.find(R"("undo": "Sanitize document")"), std::string::npos) << sanitised.out;
+  EXPECT_NE(sanitised.out.find(R"("removed": 26)"), std::string::npos) << sanitised.out;
+  const std::string clean = (dir / "clean.pdf").string();
+
+  const auto again = script("clean.pdf", R"({"tool": "doc_hidden_info", "args": {"doc": 1}})");
+  EXPECT_NE(again.out.find(R"("total": 0)"), std::string::npos) << again.out;
+  EXPECT_EQ(peer({"pdfdetach", "-list", clean}), "0 embedded files\n");
+  const std::string info = peer({"pdfinfo", clean});
+  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_EQ(info.find("Title:"), std::string::npos) << info;
+  EXPECT_EQ(info.find("Author:"), std::string::npos) << info;
+  EXPECT_EQ(peer({"pdfinfo", "-meta", clean}), "");
+  const std::string exif = peer({"exiftool", clean});
+  EXPECT_NE(exif.find("Page Count"), std::string::npos) << exif;
+  for (const char* word : {"Titleword", "Authorword", "Xmpword", "Author", "XMP"})
+    EXPECT_EQ(exif.find(word), std::string::npos) << word << "\n" << exif;
+  EXPECT_EQ(peer({"qpdf", "--show-object=trailer", clean}).find("/Info"), std::string::npos);
+  const std::string text = peer({"pdftotext", clean, "-"});
+  EXPECT_NE(text.find("Visible words"), std::string::npos) << text;
+  EXPECT_NE(text.find("Fieldvalue"), std::string::npos) << text;
+  const cos::SharedBuffer file = cos::testing::read_file(dir / "clean.pdf");
+  const std::string bytes(file->begin(), file->end());
+  std::size_t eofs = 0;
+  for (std::size_t at = bytes.find("%%EOF"); at != std::string::npos; at = bytes.find("%%EOF", at + 1)) ++eofs;
+  EXPECT_EQ(eofs, 1u);
+  const std::string qdf = peer({"qpdf", "--qdf", "--decode-level=all", clean, "-"});
+  EXPECT_NE(qdf.find("Visible words"), std::string::npos);
+  for (const char* word :
+       {"Hiddenword", "Layerword", "Commentword", "linkword", "Xmpword", "Attachedword", "Titleword", "Authorword",
+        "Chapterword", "openscript", "pagescript", "namescript", "outlinescript", "Privatebytes", "JavaScript"})
+    EXPECT_EQ(qdf.find(word), std::string::npos) << word;
+
+  const auto scripts_only = script(
+      "hidden.pdf", R"({"tool": "doc_remove_hidden", "args": {"doc": 1, "categories": ["links-actions-scripts"]}}, )" +
+                        save_to("no-scripts.pdf"));
+  ASSERT_EQ(scripts_only.code, 0) << scripts_only.err;
+  EXPECT_NE(scripts_only.out.find(R"("removed": 5)"), std::string::npos) << scripts_only.out;
+  const std::string kept = peer({"qpdf", "--qdf", "--decode-level=all", (dir / "no-scripts.pdf").string(), "-"});
+  EXPECT_NE(kept.find("Chapterword"), std::string::npos);
+  for (const char* word : {"JavaScript", "openscript", "pagescript", "namescript", "outlinescript", "linkword"})
+    EXPECT_EQ(kept.find(word), std::string::npos) << word;
+
+  struct Refusal {
+    std::string args;
+    std::string err;
+  };
+  const Refusal refusals[] = {
+      {R"({"doc": 1, "categories": []})", "categories is empty"},
+      {R"({"doc": 1, "categories": ["x"]})", R"(unknown category "x" (see doc_hidden_info))"},
+      {R"({"doc": 1, "categories": ["bookmarks"]})", "there is no hidden information to remove"},
+  };
+  for (const Refusal& r : refusals) {
+    const auto run = script("clean.pdf", R"({"tool": "doc_remove_hidden", "args": )" + r.args + "}");
+    EXPECT_EQ(run.code, 1) << r.args;
+    EXPECT_EQ(run.err, "tavrel-cli: step 2 (doc_remove_hidden): " + r.err + "\n");
+  }
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"text_find", &Automation::text_find},
       {"comment_add", &Automation::comment_add},
       {"redact_clear", &Automation::redact_clear},
+      {"doc_hidden_info", &Automation::doc_hidden_info},
+      {"doc_remove_hidden", &Automation::doc_remove_hidden},
   };
   for (const auto& [tool, method] : kMethods) {
     if (tool != name) continue;

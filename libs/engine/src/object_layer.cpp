@@ -14,9 +14,9 @@ std::string pdf_date(std::int64_t secs) { return cos::writer::pdf_date(secs); }
 
 namespace {
 
-cos::writer::WriteOptions write_options(std::optional<std::string> mod_date) {
+cos::writer::WriteOptions write_options(const cos::Document& doc, std::optional<std::string> mod_date) {
   cos::writer::WriteOptions options;
-  options.mod_date = std::move(mod_date);
+  if (!doc.mod_date_withheld()) options.mod_date = std::move(mod_date);
   options.id_seed = cos::writer::kIdSeed;
   options.compact = true;
   return options;
@@ -35,19 +35,19 @@ bool unedited(const cos::Document& doc) {
 
 std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& doc,
                                                            std::optional<std::string> mod_date) {
-  auto written = cos::writer::write_incremental_shared(doc, write_options(std::move(mod_date)));
+  auto written = cos::writer::write_incremental_shared(doc, write_options(doc, std::move(mod_date)));
   if (!written) return std::unexpected(written.error().display());
   return *written;
 }
 
 std::expected<cos::SharedBuffer, std::string> write_rewrite(const cos::Document& doc,
                                                             std::optional<std::string> mod_date) {
-  return shared(cos::writer::write_full(doc, write_options(std::move(mod_date))));
+  return shared(cos::writer::write_full(doc, write_options(doc, std::move(mod_date))));
 }
 
 std::expected<std::uint64_t, std::string> write_rewrite_to(const cos::Document& doc,
                                                            std::optional<std::string> mod_date, int fd) {
-  auto written = cos::writer::write_full_to(doc, write_options(std::move(mod_date)), fd);
+  auto written = cos::writer::write_full_to(doc, write_options(doc, std::move(mod_date)), fd);
   if (!written) return std::unexpected(written.error().display());
   return *written;
 }

@@ -195,6 +195,12 @@ std::expected<const cos::Document*, std::string> measuring(const Document& doc, 
 
 }  // namespace
 
+std::expected<std::vector<HiddenFinding>, std::string> Document::hidden_info() const {
+  if (!editor) return std::unexpected(std::string(kUnreadable));
+  if (!redact || !redact->hidden_info) return std::vector<HiddenFinding>{};
+  return redact->hidden_info(editor->graph);
+}
+
 std::expected<measure::Listing, std::string> Document::measurements() const {
   if (!editor) return std::unexpected(std::string(kUnreadable));
   if (!measure || !measure->list) return measure::Listing{};

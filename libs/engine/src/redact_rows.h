@@ -6,7 +6,8 @@
 
 namespace tavrel::engine {
 
-// Fills the row of ClearRedactionMarks.
+// Fills the rows of ClearRedactionMarks, RemoveHiddenInfo and Sanitize, and
+// the hidden-information scan.
 void plug_redact_rows(Features& features);
 
 }  // namespace tavrel::engine

@@ -408,6 +408,7 @@ std::unique_ptr<Document> Session::new_document(std::string name, std::optional<
   doc->forms = &features_.forms;
   doc->annotations = &features_.annotations;
   doc->measure = &features_.measure;
+  doc->redact = &features_.redact;
   doc->xfa_layout = std::move(opening.layout);
   return doc;
 }

@@ -83,6 +83,56 @@ inline cos::SharedBuffer marked_pdf() {
       "/Root 1 0 R");
 }
 
+// The body of a stream object with these bytes.
+inline std::string stream_body(const std::string& dict, const std::string& bytes) {
+  return "<< " + dict + " /Length " + std::to_string(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+}
+
+// One Letter page holding hidden information of every kind, each made of
+// words found nowhere else in the file: metadata 3 (two Info entries and
+// the catalog's XMP), attachments 2, comments 1, form fields 1, hidden text
+// 10 ("Hiddenword"), hidden layers 2 (a group off and one section of it),
+// bookmarks 1, links, actions and scripts 5 (a link, the open action, the
+// page's /AA, one document script and one in the bookmark's action chain)
+// and private data 1. It shows "Visible words" and the field's value
+// "Fieldvalue".
+inline cos::SharedBuffer hidden_pdf() {
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (Visible words) Tj 3 Tr (Hiddenword) Tj 0 Tr ET "
+      "/OC /L BDC BT /F1 12 Tf 72 600 Td (Layerword) Tj ET EMC";
+  return pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /Metadata 10 0 R /Names << /EmbeddedFiles << /Names [(attached.txt) 11 "
+          "0 R] >> /JavaScript << /Names [(js) 12 0 R] >> >> /Outlines 13 0 R /PageMode /UseOutlines "
+          "/OCProperties << /OCGs [15 0 R] /D << /OFF [15 0 R] >> >> /AcroForm << /Fields [9 0 R] /DR << /Font "
+          "<< /Helv 6 0 R >> >> >> /PieceInfo << /Maker << /Private (Privatebytes) >> >> /OpenAction << /S "
+          "/JavaScript /JS (openscript) >> >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << /Font << /F1 6 0 R "
+          ">> /Properties << /L 15 0 R >> >> /Annots [7 0 R 8 0 R 9 0 R 16 0 R] /AA << /O << /S /JavaScript /JS "
+          "(pagescript) >> >> >>",
+          "<< >>",
+          stream_body("", content),
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+          "<< /Type /Annot /Subtype /Text /Rect [500 500 520 520] /Contents (Commentword) >>",
+          "<< /Type /Annot /Subtype /Link /Rect [72 650 200 670] /A << /S /URI /URI (https://linkword.example/) >> "
+          ">>",
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Fieldvalue) /Rect [72 500 300 520] /P 3 0 R /DA "
+          "(/Helv 12 Tf 0 g) >>",
+          stream_body("/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'>Xmpword</x:xmpmeta>"),
+          "<< /Type /Filespec /F (attached.txt) /EF << /F 14 0 R >> >>",
+          "<< /S /JavaScript /JS (namescript) >>",
+          "<< /Type /Outlines /First 17 0 R /Last 17 0 R /Count 1 >>",
+          stream_body("/Type /EmbeddedFile", "Attachedword"),
+          "<< /Type /OCG /Name (Layername) >>",
+          "<< /Type /Annot /Subtype /FileAttachment /Rect [400 400 420 420] /FS 11 0 R >>",
+          "<< /Title (Chapterword) /Parent 13 0 R /A << /S /GoTo /D [3 0 R /Fit] /Next << /S /JavaScript /JS "
+          "(outlinescript) >> >> >>",
+          "<< /Title (Titleword) /Author (Authorword) >>",
+      },
+      "/Root 1 0 R /Info 18 0 R");
+}
+
 // Two Letter pages, the first showing the lines in 11-point Helvetica from
 // y = 700 down, 20 points apart; `annots` is more of the first page's
 // entries (object 7 is a note it may list).

@@ -16,6 +16,7 @@ std::string RedactError::display() const {
     case Kind::Edit: return edit_error()->display();
     case Kind::Form: return form_error()->display();
     case Kind::Cos: return cos_error()->display();
+    case Kind::NothingHidden: return "there is no hidden information to remove";
   }
   return {};
 }

@@ -19,10 +19,13 @@ TEST(RedactError, Texts) {
       {RedactError(cos::CosError::not_dictionary({12, 0})), "object 12 0 R is not a dictionary"},
       {RedactError(edit::EditError::page_missing(4)), edit::EditError::page_missing(4).display()},
       {RedactError(forms::FormError::no_field("a\"b")), "there is no field named \"a\\\"b\""},
+      {RedactError::nothing_hidden(), "there is no hidden information to remove"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error.display(), c.text);
   EXPECT_EQ(RedactError(cos::CosError::not_dictionary({12, 0})).kind(), RedactError::Kind::Cos);
   EXPECT_EQ(RedactError::unreadable(3).number(), 3u);
+  // Appended after the wrapped kinds, so that the order of the others stays.
+  EXPECT_EQ(static_cast<int>(RedactError::nothing_hidden().kind()), 6);
 }
 
 TEST(Tally, TwelveCountersInOrderFromZero) {

@@ -223,8 +223,9 @@ TEST(ApplyResults, AltTextAndANewStamp) {
 }
 
 TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
-  // Until the engine applies these, its refusal is what the status says.
-  for (const Kind kind : {Kind::RedactApply, Kind::RemoveHidden, Kind::Sanitize}) {
+  // Applying marks is not in the engine yet, and the marked file holds no
+  // metadata (category 0) to remove: the refusal is what the status says.
+  for (const Kind kind : {Kind::RedactApply, Kind::RemoveHidden}) {
     ApplyApp app;
     open_tab(app, "r.pdf", engine::testing::marked_pdf());
     app.hidden_categories = {{1, 0, true}};
@@ -235,6 +236,14 @@ TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
     EXPECT_NE(app.status->find(" failed: "), std::string::npos) << *app.status;
     EXPECT_NE(*app.status, dialogs::redactions_applied(2));
   }
+  // Sanitising succeeds even with nothing to remove.
+  ApplyApp app;
+  open_tab(app, "r.pdf", engine::testing::marked_pdf());
+  DialogOutcome o;
+  o.confirmed = Dialog{Kind::Sanitize};
+  dialogs::apply_before_close(app, o, Dialog{Kind::Sanitize});
+  ASSERT_TRUE(app.status);
+  EXPECT_EQ(app.status->find(" failed: "), std::string::npos) << *app.status;
 }
 
 }  // namespace

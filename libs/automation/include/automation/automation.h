@@ -251,6 +251,11 @@ class Automation {
 
   // Removes every redaction mark without applying it.
   ToolResult<json::Value> redact_clear(const Args& args);
+  // The hidden-information scan: {"categories": [...], "total": n}.
+  ToolResult<json::Value> doc_hidden_info(const Args& args);
+  // Removes the listed categories, or sanitises when none are listed; the
+  // document summary with "removed".
+  ToolResult<json::Value> doc_remove_hidden(const Args& args);
 
   // --- Signing ---
 

@@ -257,6 +257,10 @@ class Document {
   // Redaction and hidden-information removal need the next save to rewrite
   // the whole file.
   void require_full_rewrite() { full_rewrite_required_ = true; }
+  // Removing the metadata asks the next save to write no /ModDate, which
+  // would bring back a document information dictionary.
+  bool mod_date_withheld() const { return mod_date_withheld_; }
+  void withhold_mod_date() { mod_date_withheld_ = true; }
 
   // --- Encryption of the next save (a full rewrite) ---
 
@@ -316,6 +320,7 @@ class Document {
   std::uint32_t next_number_ = 1;
   bool encryption_changed_ = false;
   bool full_rewrite_required_ = false;
+  bool mod_date_withheld_ = false;
 };
 
 // A copy of a document with private caches that stay small, for scans over

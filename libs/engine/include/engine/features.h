@@ -301,6 +301,25 @@ struct MarksFeature {
   std::function<std::vector<LibraryRecord>(const cos::Document&)> list_added;
 };
 
+// --- Hidden information ---
+
+// One kind of hidden information with what the scan found of it.
+struct HiddenFinding {
+  // The kind's number (0 to 8), the order of every list of kinds, and the
+  // number RemoveHiddenInfo takes.
+  std::uint8_t kind = 0;
+  // The id the tools name it by, and its label.
+  std::string id;
+  std::string label;
+  std::uint64_t count = 0;
+  friend bool operator==(const HiddenFinding&, const HiddenFinding&) = default;
+};
+
+struct RedactFeature {
+  // The nine kinds in number order, zero counts included.
+  std::function<std::vector<HiddenFinding>(const cos::Document&)> hidden_info;
+};
+
 // --- Signatures ---
 
 struct TrustStore {
@@ -391,6 +410,7 @@ struct Features {
   AnnotationsFeature annotations;
   MeasureFeature measure;
   MarksFeature marks;
+  RedactFeature redact;
   SignaturesFeature signatures;
   ServicesFeature services;
   // Indexed by the variant number; the engine's own variants are not looked up.
@@ -404,7 +424,8 @@ struct Features {
   // a comment and change its text, the link listing, address finder and
   // link edits, the page marks, measuring (the measurement queries and the
   // edits that add a measurement or a drawing scale), removing redaction
-  // marks, the edits of a page's own text and signing a document; no other
+  // marks, the hidden-information scan with its removal and sanitising
+  // edits, the edits of a page's own text and signing a document; no other
   // feature.
   static Features defaults();
 };

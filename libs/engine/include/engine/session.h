@@ -147,6 +147,8 @@ class Document {
   const AnnotationsFeature* annotations = nullptr;
   // Its measuring queries.
   const MeasureFeature* measure = nullptr;
+  // Its hidden-information scan.
+  const RedactFeature* redact = nullptr;
 
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.
@@ -178,6 +180,10 @@ class Document {
   std::expected<create::extract::ImageFile, std::string> page_image_file(PageIndex page, std::size_t index) const;
   // How the document asks to be opened; the default view when unreadable.
   organize::view::InitialView initial_view() const;
+  // How much hidden information of each kind the document holds, in kind
+  // order; "the document can't be read" when unreadable, and an empty list
+  // when the scan is not built in.
+  std::expected<std::vector<HiddenFinding>, std::string> hidden_info() const;
   // The comments of the overview whose subtype is "Redact".
   std::size_t redaction_marks() const;
   // Some signature field carries a signature.

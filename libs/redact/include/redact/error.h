@@ -16,9 +16,11 @@ namespace tavrel::redact {
 class RedactError {
  public:
   // In this order; the order is part of the interface.
-  enum class Kind : std::uint8_t { NoMarks, Unreadable, Unverified, Edit, Form, Cos };
+  enum class Kind : std::uint8_t { NoMarks, Unreadable, Unverified, Edit, Form, Cos, NothingHidden };
 
   static RedactError no_marks() { return RedactError(Kind::NoMarks, 0); }
+  // A removal of hidden information that found none of what it was asked for.
+  static RedactError nothing_hidden() { return RedactError(Kind::NothingHidden, 0); }
   // The page's one-based number.
   static RedactError unreadable(std::uint64_t page_number) { return RedactError(Kind::Unreadable, page_number); }
   // How many items were still found under the marks.
