@@ -74,4 +74,11 @@ bool within_a_minute(Done done) {
   return false;
 }
 
+// The window's state report ("ui state"); null when it cannot be had.
+inline json::Value state_report(const std::filesystem::path& control) {
+  const CliRun state = ui(control, {"state"});
+  auto report = json::parse(state.out);
+  return state.code == 0 && report ? std::move(*report) : json::Value();
+}
+
 }  // namespace tavrel::desktop::testing

@@ -28,7 +28,7 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-constexpr std::array<std::string_view, 5> kColumnIds = {"name", "pages", "size", "modified", "warnings"};
+constexpr const auto& kColumnIds = combine_ui::kSortKeyNames;
 constexpr std::array<float, 5> kColumnMinWidths = {120, 110, 60, 80, 100};
 constexpr float kColumnMaxWidth = 4000;
 // The Base64 length of a 4 MiB picture or stamp: longer texts are not decoded.

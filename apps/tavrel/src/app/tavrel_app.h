@@ -14,19 +14,20 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include "app/combine_tab.h"
 #include "app/comment_prefs.h"
 #include "app/dialog_drafts.h"
 #include "app/saved_signatures.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
 #include "canvas/view_defaults.h"
+#include "combine/model.h"
 #include "control/control.h"
 #include "creation/create_ui.h"
 #include "dialogs/dialog.h"
@@ -433,7 +434,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // (the current page) when there is none.
   void insert_from_file_at(std::optional<std::size_t> position);
   // Reads the files whole and applies the use; one that cannot be read drops
-  // the whole batch.
+  // the whole batch, except on the combine page, which lists it as unreadable.
   void use_paths(FileUse use, const Paths& paths);
   void use_files(FileUse use, FileBatch files);
   // Inserts each file's pages into the active document, one undo step each,
@@ -451,12 +452,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The step after writing extracted pages: with `delete_pages`, deletes
   // them when the document is still the active, unchanged one.
   AfterWrite delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc, bool delete_pages) const;
-  // What other features fill in; until then they do nothing.
-  // The files become rows of the combine page.
+  // The files, converted and assessed, become rows of the combine page as
+  // one undo step; the page comes to the front (combine/adding.cpp).
   virtual void stage_combine_with(std::vector<IncomingFile> files);
-  // The PDFs, images and text files of a folder (and its subfolders)
-  // become rows of the combine page.
+  // The PDFs, images and text files of a folder (and its subfolders, at
+  // most 1,000 files) become rows of the combine page.
   virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
+  // What other features fill in; until then they do nothing.
   // The file becomes the source of the Replace Pages dialog.
   virtual void start_replace(std::string name, cos::SharedBuffer bytes);
   // The files' text is recognised in one batch.
@@ -499,8 +501,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // a document tab, else the active document's.
   void undo();
   void redo();
-  // Undo or redo on the combine page's list of files; until the combine
-  // page comes, nothing.
+  // Undo or redo on the combine page's list of files (combine/history.cpp).
   virtual void combine_history_step(bool back);
   // Applies the tab's queued edits in order; after a refused one, or one
   // that moved, deleted or inserted pages, the rest are dropped and the
@@ -674,6 +675,36 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The update check's window is open.
   bool update_window_open = false;
   CombineTab combine;
+
+  // --- The combine page's list: its history, order and adding
+  // (combine/history.cpp, combine/adding.cpp) ---
+  // The files in combine order.
+  std::vector<CombineFile> combine_files;
+  // The list, selection and sort as an undo step would restore them.
+  combine_ui::Snapshot combine_snapshot() const;
+  // Pushes an undo step (the newest 100 are kept) and empties redo.
+  void combine_push_undo(combine_ui::Snapshot snapshot);
+  // Records the state before a change as one undo step.
+  void combine_record();
+  // Reorders the list by the key (problems, notes and clean files for
+  // Warnings), names breaking ties; records nothing itself.
+  void combine_sort(combine_ui::SortKey key, bool ascending);
+  // Moves the named files, in list order, to the gap before index `gap`.
+  void combine_move_to_gap(const std::set<std::uint64_t>& files, std::size_t gap);
+  static std::vector<combine_ui::Part> combine_parts(std::span<const CombineFile> files);
+  // Rebuilds the list from parts: pieces of one entry become clones with
+  // their own id and range.
+  void combine_put_parts(std::span<const combine_ui::Part> parts);
+  // Drops the combine tab with its list and history.
+  void close_combine_tab();
+  // The list indices of the selected files, ascending.
+  std::vector<std::size_t> combine_selection() const;
+  // Brings the combine page to the front.
+  void show_combine_page();
+  // The documents of these tab positions, as they are now, as one batch.
+  void add_open_documents(std::span<const std::size_t> positions);
+  // Asks for a folder and adds its files (and its subfolders').
+  void combine_add_folder(bool subfolders);
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;

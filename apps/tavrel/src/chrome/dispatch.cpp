@@ -187,6 +187,7 @@ constexpr HandlerRow kHandlers[] = {
     {"create.blank", [](TavrelApp& app) { app.create_blank(); }},
     {"create.clipboard", [](TavrelApp& app) { app.create_from_clipboard(); }},
     {"create.images", [](TavrelApp& app) { app.create_from_images_dialog(); }},
+    {"create.multiple", [](TavrelApp& app) { app.pick_files(FileUse::CombinePage, true); }},
     {"edit.undo", [](TavrelApp& app) { app.undo(); }},
     {"edit.redo", [](TavrelApp& app) { app.redo(); }},
     {"page.rotate",
@@ -199,12 +200,7 @@ constexpr HandlerRow kHandlers[] = {
      }},
     {"page.delete", [](TavrelApp& app) { app.apply_edit(engine::Edit::DeletePages{app.pages}); }},
     {"file.properties", [](TavrelApp& app) { app.dialog = Dialog::properties(PropertiesTab::Description); }},
-    {"page.combine",
-     [](TavrelApp& app) {
-       app.combine.open = true;
-       app.combine.shown = true;
-       app.active.reset();
-     }},
+    {"page.combine", [](TavrelApp& app) { app.show_combine_page(); }},
     {"edit.find", [](TavrelApp& app) { open_find(app, false); }},
     {"edit.advanced_search",
      [](TavrelApp& app) {
@@ -301,7 +297,7 @@ bool TavrelApp::command_enabled(const CommandSpec& row, const engine::commands::
   // The combine page keeps its own history for Undo and Redo; every other
   // command there is judged as without a document.
   if (combine_showing() && (row.id == "edit.undo" || row.id == "edit.redo")) {
-    return (row.id == "edit.undo" ? combine.undo_steps : combine.redo_steps) != 0;
+    return !(row.id == "edit.undo" ? combine.undo : combine.redo).empty();
   }
   if (!engine::commands::is_enabled(row, facts)) return false;
   const std::optional<engine::DocId> doc = active_doc();

@@ -105,7 +105,7 @@ void TavrelApp::command_shortcuts(ui::Context& c) {
 
 void TavrelApp::view_keys(ui::Context& c) {
   ui::InputState& in = c.input_mut();
-  if (full_screen && !combine.preview_open && in.key_pressed(Key::Escape)) {
+  if (full_screen && !combine.preview && in.key_pressed(Key::Escape)) {
     full_screen = false;
     c.send_viewport_cmd(ui::viewport::Fullscreen{false});
   }

@@ -149,13 +149,22 @@ Value TavrelApp::state() const {
                                {"tab", i}});
   }
 
-  // The combine page's files, selection and previews come with the page.
+  // The combine page's files and selection; expanded files, previews and
+  // thumbnails come with the card grid.
+  Array combine_names;
+  Array combine_thumbs;
+  for (const CombineFile& file : combine_files) {
+    combine_names.push_back(file.name);
+    combine_thumbs.push_back("None");
+  }
+  Array combine_selected;
+  for (const std::size_t i : combine_selection()) combine_selected.push_back(i);
   Object combine_report{{"expanded", Array{}},
-                        {"files", Array{}},
+                        {"files", std::move(combine_names)},
                         {"preview", Value()},
-                        {"selected", Array{}},
+                        {"selected", std::move(combine_selected)},
                         {"showing", combine_showing()},
-                        {"thumbnails", Array{}},
+                        {"thumbnails", std::move(combine_thumbs)},
                         {"view", combine_view == 1 ? "list" : "grid"},
                         {"zoom", combine_zoom}};
 

@@ -178,8 +178,6 @@ void TavrelApp::redo() {
   history_step(false);
 }
 
-void TavrelApp::combine_history_step(bool) {}
-
 bool TavrelApp::apply_queued_edit(std::size_t tab) {
   if (tab >= tabs.size() || tabs[tab].queued_edits.empty()) return true;
   DocView& view = tabs[tab];

@@ -130,6 +130,11 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
       }
     }
     auto bytes = platform::read_file_bytes(path);
+    if (!bytes && use == FileUse::CombinePage) {
+      // The combine page lists the file with its problem and takes the rest.
+      incoming.push_back({name, std::nullopt, nullptr, std::nullopt, files::read_error_text(bytes.error())});
+      continue;
+    }
     if (!bytes) {
       notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
                        {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
@@ -312,9 +317,6 @@ AfterWrite TavrelApp::delete_after_extracting(std::vector<std::size_t> pages, en
 
 // --- Until their features come ---
 
-void TavrelApp::stage_combine_with(std::vector<IncomingFile>) {}
-
-void TavrelApp::add_folder_to_combine(fs::path, bool) {}
 void TavrelApp::ocr_files(FileBatch) {}
 
 }  // namespace tavrel::desktop

@@ -46,12 +46,15 @@ struct GridDrop {
   double deadline = 0;
 };
 
-// A file for the combine page.
+// A file for the combine page: its name, a remark listed first among its
+// warnings, its bytes as read (not yet converted) and its last change.
 struct IncomingFile {
   std::string name;
-  std::optional<std::filesystem::path> path;
+  std::optional<std::string> note;
   cos::SharedBuffer bytes;
   std::optional<std::filesystem::file_time_type> modified;
+  // Why the file could not be read; it is listed with that problem.
+  std::optional<std::string> unreadable;
 };
 
 // A file to write into a chosen folder: a plain name and its bytes, shared

@@ -319,21 +319,6 @@ void section(ui::Ui& ui, TavrelApp& app) {
 
 }  // namespace folders_ui
 
-namespace combine_ui {
-
-std::string ago(std::int64_t modified, std::int64_t now) {
-  if (modified >= now || now - modified < 60) return std::string(i18n::t("just now"));
-  const std::int64_t age = now - modified;
-  if (age < 3600) return i18n::fmt(i18n::t("{n} min ago"), {{"n", std::to_string(age / 60)}});
-  if (age < 86'400) return i18n::fmt(i18n::t("{n} h ago"), {{"n", std::to_string(age / 3600)}});
-  if (age < 2 * 86'400) return std::string(i18n::t("yesterday"));
-  if (age < 7 * 86'400) return i18n::fmt(i18n::t("{n} days ago"), {{"n", std::to_string(age / 86'400)}});
-  const platform::DateTime d = platform::civil_time(modified);
-  return fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
-}
-
-}  // namespace combine_ui
-
 // --- The application's side ---
 
 bool TavrelApp::pin_folder(std::string_view path) {

@@ -220,10 +220,13 @@ TEST(Commands, TheCombinePageDecidesUndoAndRedoOnly) {
   App app;
   app.combine.open = true;
   app.combine.shown = true;
-  app.combine.undo_steps = 1;
-  // Its own history lets Undo through; the undo itself comes with editing.
-  EXPECT_NE(app.execute("edit.undo").text, "Nothing to undo");
+  app.combine.undo.emplace_back();
+  // Its own history lets Undo through, and the step undone lets Redo through.
   EXPECT_EQ(app.execute("edit.redo"), CommandOutcome::refused("Nothing to redo"));
+  EXPECT_NE(app.execute("edit.undo").text, "Nothing to undo");
+  EXPECT_EQ(app.combine.redo.size(), 1u);
+  EXPECT_NE(app.execute("edit.redo").text, "Nothing to redo");
+  EXPECT_EQ(app.combine.undo.size(), 1u);
   // Revert shares the Undo rule but is judged as without a document.
   EXPECT_EQ(app.execute("file.revert"), CommandOutcome::refused("Nothing to undo"));
   EXPECT_FALSE(app.dialog);

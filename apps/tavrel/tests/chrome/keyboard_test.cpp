@@ -163,7 +163,7 @@ const Case kCases[] = {
     {"Escape keeps full screen while the combine page previews a page",
      [](RecordingApp& a, ui::Harness&) {
        a.full_screen = true;
-       a.combine.preview_open = true;
+       a.combine.preview = combine_ui::Preview{};
      },
      {{{Key::Escape, {}}}},
      {},

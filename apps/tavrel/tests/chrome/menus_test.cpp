@@ -134,7 +134,7 @@ TEST(MainMenu, EntriesFollowTheDocumentItsHistoryAndItsPermissions) {
       case State::CombineUndo:
         w.app.combine.open = true;
         w.app.combine.shown = true;
-        w.app.combine.undo_steps = 1;
+        w.app.combine.undo.emplace_back();
         break;
       case State::PlainUndo:
         open_tab(w.app, "a.pdf");

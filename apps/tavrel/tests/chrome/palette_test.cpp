@@ -177,10 +177,10 @@ TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
     return c != nullptr && c->second.enabled;
   };
   EXPECT_FALSE(enabled("undo", "edit.undo"));
-  app.combine.undo_steps = 1;
+  app.combine.undo.emplace_back();
   EXPECT_TRUE(enabled("undo", "edit.undo"));
   EXPECT_FALSE(enabled("redo", "edit.redo"));
-  app.combine.redo_steps = 2;
+  app.combine.redo.resize(2);
   EXPECT_TRUE(enabled("redo", "edit.redo"));
   // The combine page's lists stand for Undo and Redo only.
   EXPECT_FALSE(enabled("revert", "file.revert"));

@@ -74,7 +74,7 @@ TEST(ControlHost, CommandsAreListedWithWhetherTheyMayRunNow) {
   app.active.reset();
   app.combine.open = app.combine.shown = true;
   EXPECT_EQ(*entry(app, "edit.undo").get("enabled"), json::Value(false));
-  app.combine.undo_steps = 1;
+  app.combine.undo.emplace_back();
   EXPECT_EQ(*entry(app, "edit.undo").get("enabled"), json::Value(true));
   EXPECT_EQ(*entry(app, "edit.redo").get("enabled"), json::Value(false));
   EXPECT_EQ(*entry(app, "file.revert").get("enabled"), json::Value(false));

@@ -242,18 +242,28 @@ TEST(ChosenFiles, WordListsReplaceAndTheCombinePage) {
   EXPECT_EQ(app.replaced[0].first, "second.txt");
   EXPECT_EQ(app.replaced[0].second, "never read\n");
 
-  // One unreadable file of five stages none of them.
+  // One unreadable file of five goes with the others, carrying the reason,
+  // in the one batch.
   app.status.reset();
   app.use_paths(FileUse::CombinePage,
                 {dir / "exact.txt", dir / "second.txt", dir / "missing.pdf", dir / "over.txt", dir / "exact.txt"});
-  EXPECT_EQ(app.status, "Couldn't read missing.pdf: No such file or directory (os error 2)");
-  EXPECT_TRUE(app.staged.empty());
+  EXPECT_FALSE(app.status);
+  ASSERT_EQ(app.staged.size(), 1u);
+  ASSERT_EQ(app.staged[0].size(), 5u);
+  EXPECT_EQ(app.staged[0][2].name, "missing.pdf");
+  EXPECT_EQ(app.staged[0][2].unreadable, "No such file or directory (os error 2)");
+  EXPECT_FALSE(app.staged[0][2].bytes);
+  EXPECT_FALSE(app.staged[0][3].unreadable);
+  app.staged.clear();
   app.use_paths(FileUse::CombinePage, {dir / "second.txt", dir / "exact.txt"});
   ASSERT_EQ(app.staged.size(), 1u);
   ASSERT_EQ(app.staged[0].size(), 2u);
   EXPECT_EQ(app.staged[0][0].name, "second.txt");
   EXPECT_TRUE(app.staged[0][0].modified);
-  EXPECT_FALSE(app.staged[0][0].path);
+  EXPECT_FALSE(app.staged[0][0].note);
+  // Any other use still drops the whole batch.
+  app.use_paths(FileUse::Insert, {dir / "missing.pdf"});
+  EXPECT_EQ(app.status, "Couldn't read missing.pdf: No such file or directory (os error 2)");
 
   // A FIFO or a device is refused at once, before a byte is read.
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);

@@ -1,0 +1,180 @@
+// Files reach the combine list: converted to PDF, assessed and appended as
+// one undo step, from chosen or dropped paths, open documents and folders.
+#include "combine/adding.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/tavrel_app.h"
+#include "platform/excerpt.h"
+#include "platform/text.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+
+namespace fs = std::filesystem;
+namespace i18n = ui::i18n;
+
+namespace {
+
+constexpr std::size_t kFolderFiles = 1000;
+constexpr std::size_t kFolderDepth = 16;
+
+combine_ui::Assessed unreadable(std::string_view e) {
+  combine_ui::Assessed out;
+  out.problem = i18n::fmt(i18n::t("Can't be read: {e}"), {{"e", e}});
+  return out;
+}
+
+// The name of a folder in messages: its last component, or the whole path
+// for a root.
+std::string folder_name(const fs::path& folder) {
+  std::string text = folder.native();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  const std::string last = fs::path(text).filename().native();
+  return platform::utf8_lossy(last.empty() || last == "/" ? text : last);
+}
+
+}  // namespace
+
+namespace combine_ui {
+
+FolderFiles combinable_in(const fs::path& folder, bool subfolders) {
+  FolderFiles found;
+  std::vector<std::pair<fs::path, std::size_t>> folders{{folder, 0}};
+  while (!folders.empty()) {
+    auto [dir, depth] = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) continue;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const fs::directory_entry& entry = *it;
+      const fs::path& path = entry.path();
+      const std::string name = path.filename().native();
+      std::error_code kind_ec;
+      const fs::file_status own = entry.symlink_status(kind_ec);
+      if (kind_ec) continue;
+      if (fs::is_directory(own)) {
+        // Links are never entered, nor hidden folders such as .git.
+        if (subfolders && !name.starts_with('.') && depth < kFolderDepth) folders.emplace_back(path, depth + 1);
+        continue;
+      }
+      if (name.empty() || name == "..") continue;
+      const std::size_t dot = name.rfind('.');
+      if (dot == std::string::npos || dot == 0 || !combinable(std::string_view(name).substr(dot + 1))) continue;
+      std::error_code target_ec;
+      const fs::file_status target = fs::status(path, target_ec);
+      if (target_ec || fs::is_directory(target)) continue;
+      if (found.files.size() == kFolderFiles) {
+        found.truncated = true;
+        folders.clear();
+        break;
+      }
+      found.files.push_back(path);
+    }
+  }
+  if (found.files.size() > 1) {
+    std::ranges::stable_sort(found.files, [](const fs::path& a, const fs::path& b) {
+      return natural(platform::utf8_lossy(a.native()), platform::utf8_lossy(b.native())) < 0;
+    });
+  }
+  return found;
+}
+
+}  // namespace combine_ui
+
+void TavrelApp::stage_combine_with(std::vector<IncomingFile> incoming) {
+  std::vector<CombineFile> staged;
+  for (IncomingFile& file : incoming) {
+    CombineFile entry;
+    entry.name = std::move(file.name);
+    entry.note = std::move(file.note);
+    entry.modified = file.modified;
+    combine_ui::Assessed assessed;
+    if (file.unreadable) {
+      // Listed without bytes: nothing of it can be combined.
+      assessed = unreadable(*file.unreadable);
+    } else if (auto pdf = session.as_pdf(entry.name, file.bytes)) {
+      combine_ui::Assessment outcome = combine_ui::assess(*pdf, std::nullopt);
+      if (std::holds_alternative<combine_ui::WrongPassword>(outcome)) {
+        notify(i18n::fmt(i18n::t("Couldn't add {name}: {e}"),
+                         {{"name", platform::excerpt(entry.name)}, {"e", "the password is wrong"}}));
+        continue;
+      }
+      if (const auto* bad = std::get_if<combine_ui::Unreadable>(&outcome)) {
+        assessed = unreadable(bad->message);
+      } else {
+        assessed = std::move(std::get<combine_ui::Assessed>(outcome));
+      }
+      entry.bytes = std::move(*pdf);
+    } else {
+      // A source's own wording names the file first; the entry shows the name.
+      const engine::EditError& error = pdf.error();
+      std::string text = error.kind() == engine::EditError::Kind::Source ? error.text() : error.display();
+      if (const std::string prefix = entry.name + ": "; text.starts_with(prefix)) text.erase(0, prefix.size());
+      assessed = unreadable(text);
+      entry.bytes = std::move(file.bytes);
+    }
+    entry.take(std::move(assessed), std::nullopt);
+    staged.push_back(std::move(entry));
+  }
+  if (!staged.empty()) {
+    combine_record();
+    for (CombineFile& entry : staged) {
+      entry.id = entry.origin = combine.next_id++;
+      combine_files.push_back(std::move(entry));
+    }
+    if (combine.sort) combine_sort(combine.sort->first, combine.sort->second);
+  }
+  show_combine_page();
+}
+
+void TavrelApp::add_open_documents(std::span<const std::size_t> positions) {
+  std::vector<IncomingFile> incoming;
+  for (const std::size_t position : positions) {
+    if (position >= tabs.size()) continue;
+    const engine::Document* doc = session.get(tabs[position].doc_id);
+    if (doc == nullptr) continue;
+    IncomingFile file;
+    if (!doc->modified && doc->path) {
+      std::error_code ec;
+      const fs::file_time_type written = fs::last_write_time(*doc->path, ec);
+      if (!ec) file.modified = written;
+    }
+    if (doc->modified) file.note = std::string(i18n::t("Includes unsaved changes"));
+    const std::string_view name = doc->name;
+    const bool pdf = name.size() >= 4 && platform::ascii_equal_ignoring_case(name.substr(name.size() - 4), ".pdf");
+    file.name = pdf ? doc->name : doc->name + ".pdf";
+    // The engine keeps these current with every edit.
+    file.bytes = doc->bytes;
+    incoming.push_back(std::move(file));
+  }
+  stage_combine_with(std::move(incoming));
+}
+
+void TavrelApp::combine_add_folder(bool subfolders) {
+  Ask request;
+  request.kind = AskKind::Folder;
+  request.title = std::string(subfolders ? i18n::t("Add folder and subfolders") : i18n::t("Add folder"));
+  ask_one(std::move(request), std::nullopt,
+          [subfolders](TavrelApp& app, fs::path folder) { app.add_folder_to_combine(std::move(folder), subfolders); });
+}
+
+void TavrelApp::add_folder_to_combine(fs::path folder, bool subfolders) {
+  const combine_ui::FolderFiles found = combine_ui::combinable_in(folder, subfolders);
+  const std::string name = folder_name(folder);
+  if (found.files.empty()) {
+    notify(i18n::fmt(i18n::t("No PDFs, images or text files found in {folder}"), {{"folder", name}}));
+    show_combine_page();
+    return;
+  }
+  use_paths(FileUse::CombinePage, found.files);
+  if (found.truncated) {
+    notify(i18n::fmt(i18n::t("Added the first {n} files in {folder}"),
+                     {{"n", std::to_string(kFolderFiles)}, {"folder", name}}));
+  }
+}
+
+}  // namespace tavrel::desktop

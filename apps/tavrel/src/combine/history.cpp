@@ -1,0 +1,194 @@
+// The combine list's own operations: its undo history, sorting, moving,
+// the page-level round trip, closing the tab and the selection view.
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+#include "app/tavrel_app.h"
+#include "ui/context.h"
+
+namespace tavrel::desktop {
+
+namespace {
+
+constexpr std::size_t kUndoSteps = 100;
+
+// 0: a problem or an unusable range; 1: notes; 2: clean.
+int warning_class(CombineFile& file) {
+  if (file.problem || !file.checked_range()) return 0;
+  return file.notes.empty() ? 2 : 1;
+}
+
+}  // namespace
+
+combine_ui::Snapshot TavrelApp::combine_snapshot() const { return {combine_files, combine.selected, combine.sort}; }
+
+void TavrelApp::combine_push_undo(combine_ui::Snapshot snapshot) {
+  ++combine.edits;
+  combine.undo.push_back(std::move(snapshot));
+  if (combine.undo.size() > kUndoSteps) combine.undo.erase(combine.undo.begin());
+  combine.redo.clear();
+}
+
+void TavrelApp::combine_record() {
+  combine_push_undo(combine_snapshot());
+  combine.pending.reset();
+}
+
+void TavrelApp::combine_history_step(bool back) {
+  if (combine.unlock) return;
+  std::vector<combine_ui::Snapshot>& from = back ? combine.undo : combine.redo;
+  std::vector<combine_ui::Snapshot>& to = back ? combine.redo : combine.undo;
+  if (from.empty()) return;
+  combine_ui::Snapshot taken = std::move(from.back());
+  from.pop_back();
+  to.push_back(combine_snapshot());
+  combine_files = std::move(taken.files);
+  combine.selected = std::move(taken.selected);
+  combine.picked.clear();
+  combine.page_anchor.reset();
+  combine.sort = taken.sort;
+  combine.pending.reset();
+  ++combine.edits;
+  // A page-range field being edited shows the restored text.
+  if (ctx != nullptr) {
+    if (const std::optional<ui::Id> focused = ctx->focused()) ctx->surrender_focus(*focused);
+    ctx->forget_text_editing();
+  }
+}
+
+void TavrelApp::combine_sort(combine_ui::SortKey key, bool ascending) {
+  using combine_ui::SortKey;
+  std::vector<std::pair<int, CombineFile>> keyed;
+  keyed.reserve(combine_files.size());
+  for (CombineFile& file : combine_files) {
+    const int c = warning_class(file);
+    keyed.emplace_back(c, std::move(file));
+  }
+  const auto by_key = [&](const std::pair<int, CombineFile>& a, const std::pair<int, CombineFile>& b) {
+    const CombineFile& x = a.second;
+    const CombineFile& y = b.second;
+    switch (key) {
+      case SortKey::Name: return combine_ui::natural(x.name, y.name);
+      case SortKey::Pages: return x.pages <=> y.pages;
+      case SortKey::Size: {
+        const std::size_t m = x.bytes ? x.bytes->size() : 0;
+        const std::size_t n = y.bytes ? y.bytes->size() : 0;
+        return m <=> n;
+      }
+      case SortKey::Modified: return std::strong_ordering::equal;  // handled below
+      case SortKey::Warnings: return a.first <=> b.first;
+    }
+    return std::strong_ordering::equal;
+  };
+  std::ranges::stable_sort(keyed, [&](const auto& a, const auto& b) {
+    if (key == SortKey::Modified) {
+      const auto& m = a.second.modified;
+      const auto& n = b.second.modified;
+      // Files without a time come last in either direction.
+      if (m.has_value() != n.has_value()) return m.has_value();
+      if (m && *m != *n) return ascending ? *m < *n : *m > *n;
+    } else if (const std::strong_ordering c = by_key(a, b); c != 0) {
+      return ascending ? c < 0 : c > 0;
+    }
+    return combine_ui::natural(a.second.name, b.second.name) < 0;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) combine_files[i] = std::move(keyed[i].second);
+  combine.sort = std::pair{key, ascending};
+}
+
+void TavrelApp::combine_move_to_gap(const std::set<std::uint64_t>& files, std::size_t gap) {
+  std::vector<std::size_t> before;
+  std::vector<std::size_t> moving;
+  std::vector<std::size_t> after;
+  for (std::size_t i = 0; i < combine_files.size(); ++i) {
+    if (files.contains(combine_files[i].id)) {
+      moving.push_back(i);
+    } else {
+      (i < gap ? before : after).push_back(i);
+    }
+  }
+  if (moving.empty()) return;
+  std::vector<std::size_t> order = std::move(before);
+  order.insert(order.end(), moving.begin(), moving.end());
+  order.insert(order.end(), after.begin(), after.end());
+  std::vector<std::size_t> same(order.size());
+  std::iota(same.begin(), same.end(), std::size_t{0});
+  if (order == same) return;
+  combine_record();
+  combine.selected.clear();
+  for (const std::size_t i : moving) combine.selected.insert(combine_files[i].id);
+  std::vector<CombineFile> moved;
+  moved.reserve(order.size());
+  for (const std::size_t i : order) moved.push_back(std::move(combine_files[i]));
+  combine_files = std::move(moved);
+  combine.sort.reset();
+}
+
+std::vector<combine_ui::Part> TavrelApp::combine_parts(std::span<const CombineFile> files) {
+  std::vector<combine_ui::Part> parts;
+  parts.reserve(files.size());
+  for (const CombineFile& file : files) {
+    combine_ui::Part part{std::nullopt, file.id, file.origin};
+    if (file.lock == combine_ui::LockState::Open && !file.problem) {
+      if (auto taken = file.pages_taken(); taken && !taken->empty()) part.pages = std::move(*taken);
+    }
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+void TavrelApp::combine_put_parts(std::span<const combine_ui::Part> parts) {
+  std::vector<CombineFile> old = std::exchange(combine_files, {});
+  std::set<std::uint64_t> expanded_origins;
+  for (const CombineFile& file : old) {
+    if (combine.expanded.contains(file.id)) expanded_origins.insert(file.origin);
+  }
+  for (const combine_ui::Part& part : parts) {
+    auto source = std::ranges::find(old, part.id, &CombineFile::id);
+    if (source == old.end()) source = std::ranges::find(old, part.origin, &CombineFile::origin);
+    if (source == old.end()) continue;
+    CombineFile entry = *source;
+    entry.id = part.id;
+    if (part.pages) {
+      const auto taken = entry.pages_taken();
+      if (!taken || *taken != *part.pages) {
+        std::vector<std::size_t> all(entry.pages);
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        entry.range = *part.pages == all ? std::string() : combine_ui::compact_range(*part.pages);
+      }
+    }
+    entry.checked.reset();
+    if (expanded_origins.contains(source->origin)) combine.expanded.insert(part.id);
+    combine_files.push_back(std::move(entry));
+  }
+  std::erase_if(combine.selected, [&](std::uint64_t id) {
+    return std::ranges::find(combine_files, id, &CombineFile::id) == combine_files.end();
+  });
+}
+
+void TavrelApp::close_combine_tab() {
+  const bool on_show = !active && combine.open && combine.shown;
+  const std::uint64_t edits = combine.edits;
+  combine = CombineTab{};
+  combine.edits = edits + 1;
+  combine_files.clear();
+  // The thumbnail cache comes with the card grid.
+  if (on_show && !tabs.empty()) active = tabs.size() - 1;
+}
+
+std::vector<std::size_t> TavrelApp::combine_selection() const {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < combine_files.size(); ++i) {
+    if (combine.selected.contains(combine_files[i].id)) out.push_back(i);
+  }
+  return out;
+}
+
+void TavrelApp::show_combine_page() {
+  combine.open = true;
+  combine.shown = true;
+  active.reset();
+}
+
+}  // namespace tavrel::desktop

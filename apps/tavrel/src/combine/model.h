@@ -1,0 +1,79 @@
+// The routines every part of the combine page leans on: reading a file's
+// bytes into an assessment, the page-level view of the list, the page's
+// name order, a file's age and the extensions the page takes.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "combine/combine_tab.h"
+#include "cos/bytes.h"
+
+namespace tavrel::desktop::combine_ui {
+
+// The outcomes of an assessment besides Assessed.
+struct Unreadable {
+  std::string message;
+};
+struct WrongPassword {};
+using Assessment = std::variant<Assessed, Unreadable, WrongPassword>;
+
+// Opens the bytes as combining would, then inspects them: pages, sizes,
+// protection and warnings.
+Assessment assess(const cos::SharedBuffer& bytes, const std::optional<std::string>& password);
+
+// The page's name order: runs of ASCII digits by value, other characters
+// after full lower-casing.
+std::strong_ordering natural(std::string_view a, std::string_view b);
+
+// A file's age against `now`: "just now", "{n} min ago", "{n} h ago",
+// "yesterday", "{n} days ago", else its UTC date as YYYY-MM-DD.
+std::string ago(std::filesystem::file_time_type time, std::filesystem::file_time_type now);
+
+// Whether files with this extension (any letter case) go on the list: PDF,
+// the images and text files the engine converts.
+bool combinable(std::string_view extension);
+
+// One run of the list in the page-level view: its pages (none: the entry
+// whole), its entry and the added file it came from.
+struct Part {
+  std::optional<std::vector<std::size_t>> pages;
+  std::uint64_t id = 0;
+  std::uint64_t origin = 0;
+  friend bool operator==(const Part&, const Part&) = default;
+};
+
+// One element of the page-level view.
+struct Whole {
+  std::uint64_t id = 0;
+  friend bool operator==(const Whole&, const Whole&) = default;
+};
+struct Page {
+  std::uint64_t origin = 0;
+  std::uint64_t id = 0;
+  // The page's place among its entry's taken pages.
+  std::size_t position = 0;
+  std::size_t page = 0;
+  friend bool operator==(const Page&, const Page&) = default;
+};
+using Item = std::variant<Whole, Page>;
+
+std::vector<Item> items_of(std::span<const Part> parts);
+// Back to parts: neighbouring pages of one origin join; `fresh` gives a new
+// id when every id of a run is taken.
+std::vector<Part> parts_of(std::span<const Item> items, std::span<const Part> parts,
+                           const std::function<std::uint64_t()>& fresh);
+
+// 0-based pages as a range text: "1-3, 7, 10-8".
+std::string compact_range(std::span<const std::size_t> pages);
+
+}  // namespace tavrel::desktop::combine_ui
