@@ -197,6 +197,8 @@ struct PagePass {
   std::span<const inspect::Annotation> annotations;
   const comments::CommentPrefs* comment_prefs = nullptr;
   bool hide_comments = false;
+  // Form preparation: the document's fields.
+  std::span<const engine::FormField> fields;
   FrameRequests requests;
 };
 
@@ -281,8 +283,6 @@ engine::Edit markup_edit(const comments::CommentPrefs& prefs, comments::CommentT
                          TextMark mark);
 // A redaction mark over marked text of a page, by `author`.
 engine::Edit redaction_mark_edit(TextMark mark, std::string author);
-// The edit that deletes form preparation's selected fields; none without.
-std::optional<engine::Edit> delete_selected_fields(const FieldSelection& selection);
 
 // --- The notice bar and page gaps (notices.cpp) ---
 

@@ -228,22 +228,17 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
     }
   }
   if (flags.form_prep_active) {
-    FieldSelection& fields = view.field_selection;
-    if (fields.marquee && in.key_pressed(ui::Key::Escape)) {
+    prepare::PrepareView& fields = view.prepare;
+    if (fields.marquee_base && in.key_pressed(ui::Key::Escape)) {
       // The marquee alone is cancelled: no later key looks at this Escape.
       in.consume_key_any(ui::Key::Escape);
       escape = false;
-      fields.marquee = false;
-      fields.selected = std::exchange(fields.selected_before, std::nullopt);
-      fields.further = std::exchange(fields.further_before, {});
-    } else if (fields.selected) {
+      prepare::cancel_marquee(fields);
+    } else if (fields.primary) {
       if (del) {
-        if (auto edit = delete_selected_fields(fields)) view.queued_edits.push_back(std::move(*edit));
-        fields.selected.reset();
-        fields.further.clear();
+        if (auto edit = prepare::delete_selected(fields)) view.queued_edits.push_back(std::move(*edit));
       } else if (escape) {
-        fields.selected.reset();
-        fields.further.clear();
+        fields.clear();
       }
     }
   }
@@ -263,18 +258,6 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
       view.selected_link.reset();
     }
   }
-}
-
-std::optional<engine::Edit> delete_selected_fields(const FieldSelection& selection) {
-  if (!selection.selected) return std::nullopt;
-  std::vector<std::string> names{selection.selected->name};
-  for (const FieldPick& f : selection.further) {
-    if (std::ranges::find(names, f.name) == names.end()) names.push_back(f.name);
-  }
-  if (names.size() == 1) return engine::Edit::DeleteField{names[0]};
-  engine::Edit::Batch batch{std::string(i18n::t("Delete fields")), {}};
-  for (std::string& name : names) batch.edits.emplace_back(engine::Edit::DeleteField{std::move(name)});
-  return engine::Edit(std::move(batch));
 }
 
 std::optional<std::pair<comments::CommentTool, annot::MarkupKind>> markup_tool(const CanvasTool& tool) {
@@ -335,7 +318,7 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   std::optional<FieldPick> props_for;
   auto field_request = std::exchange(slots.field_request, std::nullopt);
   if (field_request && field_request->kind == FieldRequest::Kind::Properties) slots.field_props_wanted = true;
-  if (std::exchange(slots.field_props_wanted, false) && app.is_preparing()) props_for = view.field_selection.selected;
+  if (std::exchange(slots.field_props_wanted, false) && app.is_preparing()) props_for = view.prepare.primary;
   auto menu = std::exchange(slots.menu_result, std::nullopt);
   auto link = std::exchange(slots.link_action, std::nullopt);
   auto done = std::exchange(view.marquee_done, std::nullopt);

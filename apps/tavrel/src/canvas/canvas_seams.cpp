@@ -1,6 +1,7 @@
 // What the canvas asks the application for at the end of its frame, as far
 // as the features behind it exist: dialogs open without their drafts, and
 // the rest waits for its feature.
+#include <algorithm>
 #include <any>
 
 #include "app/tavrel_app.h"
@@ -19,7 +20,13 @@ void TavrelApp::open_comment_props(std::size_t, std::size_t) { dialog = Dialog{D
 
 void TavrelApp::make_comment_default(std::size_t, std::size_t) {}
 
-void TavrelApp::open_field_props(std::string, std::size_t) { dialog = Dialog{Dialog::Kind::FieldProps}; }
+void TavrelApp::open_field_props(std::string name, std::size_t) {
+  // Several selected fields, the asked one among them, share one dialog.
+  const std::vector<std::string> names =
+      active && *active < tabs.size() ? tabs[*active].prepare.names() : std::vector<std::string>{};
+  const bool bulk = names.size() > 1 && std::ranges::find(names, name) != names.end();
+  dialog = Dialog{bulk ? Dialog::Kind::BulkFieldProps : Dialog::Kind::FieldProps};
+}
 
 void TavrelApp::open_link_props(std::size_t, std::optional<std::array<double, 4>>, std::optional<std::size_t>) {
   dialog = Dialog{Dialog::Kind::LinkProps};

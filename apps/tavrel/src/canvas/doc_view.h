@@ -37,6 +37,7 @@
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"
+#include "forms/prepare.h"
 #include "render/page_text.h"
 #include "render/request.h"
 #include "ui/context.h"
@@ -191,23 +192,6 @@ struct PagePoint {
 struct PageRect {
   std::size_t page = 0;
   std::array<double, 4> rect{};
-};
-
-// A field of form preparation's selection: its full name and widget.
-struct FieldPick {
-  std::string name;
-  std::size_t widget = 0;
-  friend bool operator==(const FieldPick&, const FieldPick&) = default;
-};
-
-// Form preparation's selection on the canvas, and while a marquee is
-// dragged, the selection it began from (which Escape brings back).
-struct FieldSelection {
-  std::optional<FieldPick> selected;
-  std::vector<FieldPick> further;
-  bool marquee = false;
-  std::optional<FieldPick> selected_before;
-  std::vector<FieldPick> further_before;
 };
 
 // A comment being written in the composer: a replacement text for marked
@@ -649,8 +633,8 @@ class DocView {
   // The composer's draft, and the marked text a replacement is for.
   std::optional<ComposerDraft> composer;
   std::optional<TextMark> replace_target;
-  // Form preparation's selected fields.
-  FieldSelection field_selection;
+  // Form preparation: the selected fields and the drag on the page.
+  prepare::PrepareView prepare;
   // The selected added item, and the one being edited.
   std::optional<engine::ItemRef> selected_item;
   std::optional<engine::ItemRef> content_edit;

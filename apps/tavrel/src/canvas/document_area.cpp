@@ -372,6 +372,8 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.annotations = doc->info.annotations;
   cx.comment_prefs = &app.comment_prefs;
   cx.hide_comments = doc->render_config.hide_comments;
+  if (doc->fields) cx.fields = *doc->fields;
+  if (form_prep_active) prepare::begin_frame(view.prepare, cx.fields);
 
   ui::ScrollViewOptions options;
   options.content_size = placement.content_size;

@@ -14,6 +14,7 @@
 #include "canvas/canvas.h"
 #include "canvas/comment_steps.h"
 #include "canvas/crop_steps.h"
+#include "canvas/field_overlays.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 
@@ -70,7 +71,7 @@ constexpr std::array<PageStepRow, 26> kPageSteps{{
     {"fill and sign placement"},
     {"camera page corners"},
     {"crop", crop_step},
-    {"form authoring"},
+    {"form authoring", form_authoring_step},
     {"form filling"},
     {"area marks", area_mark_step},
     {"object selection"},
@@ -85,7 +86,7 @@ constexpr std::array<PageStepRow, 26> kPageSteps{{
     {"inline text editor and object selection overlay"},
     {"camera quadrilateral"},
     {"links drawing", link_outline_step},
-    {"form field overlays"},
+    {"form field overlays", field_overlay_step},
     {"link hover and following", link_hover_step},
     {"comparison marks and flash"},
 }};

@@ -86,7 +86,7 @@ void apply_field_props(TavrelApp& app) {
   if (!props) return;
   if (!app.apply_edit(Edit::SetFieldProps{draft->full_name, std::move(*props)})) return;
   if (app.active && *app.active < app.tabs.size()) {
-    app.tabs[*app.active].field_selection.selected = FieldPick{draft->renamed(), draft->widget};
+    app.tabs[*app.active].prepare.primary = FieldPick{draft->renamed(), draft->widget};
   }
 }
 

@@ -23,8 +23,4 @@ namespace home {
 void show(TavrelApp& app, ui::Ui& ui) { page(app, ui); }
 }  // namespace home
 
-namespace prepare {
-void select_all(TavrelApp&) {}
-}  // namespace prepare
-
 }  // namespace tavrel::desktop

@@ -76,7 +76,7 @@ void show(TavrelApp& app, ui::Context& ctx);
 }  // namespace dialogs
 
 namespace prepare {
-// Selects every form field of the active document; nothing yet.
+// Selects every field widget of the active tab's current page (forms/).
 void select_all(TavrelApp& app);
 }  // namespace prepare
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -540,22 +541,29 @@ TEST(CanvasEndKeys, GesturesFieldMarqueesAndAddedItems) {
   // Preparing a form: Escape during a marquee brings the earlier selection
   // back; Delete deletes the selected fields.
   c.app.canvas_tool = {CanvasTool::Kind::FormField, 0};
-  FieldSelection& fields = c.view().field_selection;
-  fields.marquee = true;
-  fields.selected_before = FieldPick{"name", 0};
-  fields.further_before = {FieldPick{"city", 1}};
+  // The marquee's Escape does nothing else, so the comment is let go first.
+  c.view().selected_comment.reset();
+  // The selection names fields of the document: one without them is dropped.
+  std::vector<engine::FormField> listed(2);
+  listed[0].name = "name";
+  listed[1].name = "city";
+  listed[0].widgets.resize(1);
+  listed[1].widgets.resize(2);
+  c.doc().fields = std::make_shared<const std::vector<engine::FormField>>(std::move(listed));
+  prepare::PrepareView& fields = c.view().prepare;
+  fields.marquee_base = std::vector<FieldPick>{{"name", 0}, {"city", 1}};
   c.h.key(Key::Escape);
   c.frame();
-  EXPECT_FALSE(fields.marquee);
-  EXPECT_EQ(fields.selected, (FieldPick{"name", 0}));
-  EXPECT_EQ(fields.further.size(), 1u);
+  EXPECT_FALSE(fields.marquee_base);
+  EXPECT_EQ(fields.primary, (FieldPick{"name", 0}));
+  EXPECT_EQ(fields.others.size(), 1u);
   c.h.key(Key::Delete);
   c.frame();
   ASSERT_EQ(c.view().queued_edits.size(), 1u);
   const auto* batch = c.view().queued_edits[0].as<engine::Edit::Batch>();
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(batch->edits.size(), 2u);
-  EXPECT_FALSE(fields.selected);
+  EXPECT_FALSE(fields.primary);
   c.view().queued_edits.clear();
 
   // The Add text tool: Delete removes the selected item, not while its
@@ -619,7 +627,7 @@ TEST(CanvasEndRequests, EachRequestReachesItsServiceInOrder) {
 
   // Field properties while preparing; the page menu's edit and panel.
   c.app.canvas_tool = {CanvasTool::Kind::FormField, 0};
-  v.field_selection.selected = FieldPick{"Total", 2};
+  v.prepare.primary = FieldPick{"Total", 2};
   slots.field_props_wanted = true;
   canvas::canvas_requests(c.app, 0, slots);
   EXPECT_EQ(c.app.calls, (std::vector<std::string>{"field props Total widget 2"}));

@@ -161,8 +161,8 @@ TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   one.field_props = true;
   dialogs::apply_before_close(app, one, Dialog{Kind::FieldProps});
   EXPECT_FALSE(app.field_draft) << "the draft is taken";
-  ASSERT_TRUE(app.tabs[0].field_selection.selected);
-  EXPECT_EQ(app.tabs[0].field_selection.selected->name, "total");
+  ASSERT_TRUE(app.tabs[0].prepare.primary);
+  EXPECT_EQ(app.tabs[0].prepare.primary->name, "total");
   EXPECT_TRUE(std::any_of(doc->info.fields.begin(), doc->info.fields.end(),
                           [](const inspect::Field& f) { return f.name == "total"; }));
 }
