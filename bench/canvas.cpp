@@ -9,6 +9,9 @@
 // scrolled to its middle with the visible pages' images cached: fit,
 // placement of every page, the page pass and the planning. It should stay
 // under 4 ms.
+// And a frame of the page organiser over 100 and over 10,000 pages,
+// scrolled to the middle: only the rows near the visible part are laid out,
+// so the large document should cost at most 1.5 times the small one.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -131,8 +134,27 @@ void document_area_frame(benchmark::State& state) {
   state.counters["page"] = static_cast<double>(view.page);
 }
 
+void organizer_frame(benchmark::State& state) {
+  const auto pages = static_cast<int>(state.range(0));
+  ui::Harness h({1440, 920}, 2.0f);
+  BenchApp app;
+  if (!open_tab(app, pages, state)) return;
+  DocView& view = app.tabs[0];
+  view.organize = true;
+  auto frame = [&] {
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.finish_render_frame(h.ctx());
+  };
+  frame();
+  view.grid_scroll_to = std::pair{static_cast<std::size_t>(pages / 2), 0.0f};
+  frame();
+  for (auto _ : state) frame();
+  state.counters["thumbnails_wanted"] = static_cast<double>(view.thumbnail_demand.size());
+}
+
 }  // namespace
 
+BENCHMARK(organizer_frame)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(steady_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(document_area_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/session.h"
@@ -105,21 +106,65 @@ tavrel::js::xfa::XfaNode thousand_node_form() {
 
 // One click script of one line on that form, on its own worker and context,
 // beside event_run.
-void BM_xfa_event_run(benchmark::State& state) {
-  const tavrel::js::xfa::XfaNode form = thousand_node_form();
-  const tavrel::js::xfa::XfaEvent event{"click", "form1[0].part7[0].f3[0]", "", ""};
+// Click scripts on `form` (copied outside the timing) with the target SOM,
+// each on its own worker and context; `ok` checks each outcome.
+template <class Check>
+void time_click(benchmark::State& state, const tavrel::js::xfa::XfaNode& form, const char* target,
+                std::string_view script, Check ok) {
+  const tavrel::js::xfa::XfaEvent event{"click", target, "", ""};
   for (auto _ : state) {
     state.PauseTiming();
     tavrel::js::xfa::XfaNode root = form;
     state.ResumeTiming();
-    auto outcome =
-        tavrel::js::xfa::run_xfa_within("xfa.host.messageBox('Saved: ' + xfa.host.numPages + ' pages')", event,
-                                        {"Invoice", 0, 2}, std::move(root), 1'000'000, 256, std::chrono::seconds(3));
-    if (outcome.error || outcome.effects.size() != 1) state.SkipWithError("the click script failed");
+    auto outcome = tavrel::js::xfa::run_xfa_within(script, event, {"Invoice", 0, 2}, std::move(root), 1'000'000, 256,
+                                                   std::chrono::seconds(3));
+    if (!ok(outcome)) state.SkipWithError("the click script failed");
     benchmark::DoNotOptimize(outcome);
   }
 }
+
+void BM_xfa_event_run(benchmark::State& state) {
+  time_click(state, thousand_node_form(), "form1[0].part7[0].f3[0]",
+             "xfa.host.messageBox('Saved: ' + xfa.host.numPages + ' pages')",
+             [](const tavrel::js::xfa::XfaOutcome& out) { return !out.error && out.effects.size() == 1; });
+}
 BENCHMARK(BM_xfa_event_run)->Name("xfa_event_run")->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// A form of 10,000 repeated rows, each with a numeric field a holding 1.
+tavrel::js::xfa::XfaNode ten_thousand_row_form() {
+  tavrel::js::xfa::XfaNode root;
+  root.name = "form1";
+  root.som = "form1[0]";
+  root.kind = 1;
+  for (int i = 0; i < 10'000; ++i) {
+    tavrel::js::xfa::XfaNode row;
+    row.name = "row";
+    row.som = root.som + ".row[" + std::to_string(i) + "]";
+    row.kind = 1;
+    row.repeatable = true;
+    row.min = 1;
+    row.index = static_cast<std::uint64_t>(i);
+    tavrel::js::xfa::XfaNode a;
+    a.name = "a";
+    a.som = row.som + ".a[0]";
+    a.kind = 2;
+    a.numeric = true;
+    a.value = "1";
+    row.children.push_back(std::move(a));
+    root.children.push_back(std::move(row));
+  }
+  return root;
+}
+
+// Every row's field read through the list of resolveNodes and summed, on
+// its own worker and context, beside xfa_event_run.
+void BM_xfa_field_sum(benchmark::State& state) {
+  time_click(state, ten_thousand_row_form(), "form1[0]",
+             "var l = xfa.resolveNodes('form1.row[*].a'), s = 0; for (var i = 0; i < l.length; i++) s += "
+             "l.item(i).rawValue; s",
+             [](const tavrel::js::xfa::XfaOutcome& out) { return !out.error && out.result == "10000"; });
+}
+BENCHMARK(BM_xfa_field_sum)->Name("xfa_field_sum")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Every field read through its field object, each line's colour set, the
 // total formatted with grouping: the work of a typical calculate script.

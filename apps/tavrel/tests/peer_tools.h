@@ -25,6 +25,15 @@ inline std::string peer_output(const std::vector<std::string>& argv) {
   return done->out;
 }
 
+// The text pdftotext reads on page `page` (from 1), without its trailing
+// line breaks, spaces and form feed.
+inline std::string pdftotext_page(const std::filesystem::path& pdf, int page) {
+  const std::string k = std::to_string(page);
+  std::string text = peer_output({"/usr/bin/pdftotext", "-f", k, "-l", k, pdf.string(), "-"});
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\f' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 // The size pdfinfo gives each page (of the first 100), in points.
 inline std::vector<std::pair<double, double>> pdfinfo_page_sizes(const std::filesystem::path& pdf) {
   std::istringstream lines(peer_output({"/usr/bin/pdfinfo", "-f", "1", "-l", "100", pdf.string()}));

@@ -8,7 +8,8 @@
 
 namespace tavrel::js::xfa {
 struct XHost;
-}
+struct XfaObjects;
+}  // namespace tavrel::js::xfa
 
 namespace tavrel::js::detail {
 
@@ -22,6 +23,8 @@ struct ContextData {
   // engine, held within the run's memory limit.
   xfa::XHost* xhost = nullptr;
   std::uint64_t xfa_kept = 0;
+  // What an XFA run keeps rooted for its node objects.
+  xfa::XfaObjects* xfa_objects = nullptr;
 };
 
 inline ContextData* context_data(JSContext* cx) { return static_cast<ContextData*>(JS_GetContextPrivate(cx)); }

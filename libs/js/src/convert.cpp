@@ -209,6 +209,19 @@ std::optional<double> decimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+bool set_value_text(JSContext* cx, JS::MutableHandleValue out, std::string_view text) {
+  const std::string_view trimmed = platform::trim_white_space(text);
+  const bool plain = !trimmed.empty() && trimmed.front() != '+' &&
+                     (trimmed.size() == 1 || trimmed.front() != '0' || trimmed.starts_with("0."));
+  if (plain) {
+    if (auto number = decimal(trimmed); number && std::isfinite(*number)) {
+      out.setNumber(*number);
+      return true;
+    }
+  }
+  return set_string(cx, out, text);
+}
+
 bool set_string(JSContext* cx, JS::MutableHandleValue out, std::string_view utf8) {
   JSString* string = new_string(cx, utf8);
   if (string == nullptr) return false;

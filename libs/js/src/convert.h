@@ -69,6 +69,10 @@ std::uint64_t to_index(double number);
 // infinity. None when the text is not such a number.
 std::optional<double> decimal(std::string_view text);
 
+// A field value as scripts read it: a number when the text, trimmed, is one
+// written plainly (no "+", no leading zeros, finite), else the text itself.
+bool set_value_text(JSContext* cx, JS::MutableHandleValue out, std::string_view text);
+
 // Sets `out` to a new string of the UTF-8 text; false when it cannot be made.
 bool set_string(JSContext* cx, JS::MutableHandleValue out, std::string_view utf8);
 

@@ -68,21 +68,6 @@ bool store(JSContext* cx, Host& host, std::vector<std::string>& slot, std::vecto
   return true;
 }
 
-// A field value as scripts read it: a number when the trimmed text is one
-// written plainly (no "+", no leading zeros, finite), else the text itself.
-bool value_of_text(JSContext* cx, const std::string& first, JS::MutableHandleValue out) {
-  const std::string_view trimmed = platform::trim_white_space(first);
-  const bool plain = !trimmed.empty() && trimmed.front() != '+' &&
-                     (trimmed.size() == 1 || trimmed.front() != '0' || trimmed.starts_with("0."));
-  if (plain) {
-    if (auto number = decimal(trimmed); number && std::isfinite(*number)) {
-      out.setNumber(*number);
-      return true;
-    }
-  }
-  return set_string(cx, out, first);
-}
-
 bool value_get(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   auto t = target(cx, args);
@@ -91,7 +76,7 @@ bool value_get(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (is_box(state)) return set_string(cx, args.rval(), state.value.empty() ? "Off" : state.value.front());
   if (state.kind == kListBox && state.value.size() > 1)
     return set_object(args.rval(), new_string_array(cx, state.value));
-  return value_of_text(cx, state.value.empty() ? std::string() : state.value.front(), args.rval());
+  return set_value_text(cx, args.rval(), state.value.empty() ? std::string() : state.value.front());
 }
 
 bool value_set(JSContext* cx, unsigned argc, JS::Value* vp) {

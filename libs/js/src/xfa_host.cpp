@@ -175,8 +175,18 @@ void XHost::push(XfaEffect effect) {
   effects.push_back(std::move(effect));
 }
 
+bool XHost::gone(std::size_t node) const {
+  std::optional<std::size_t> at = node;
+  // The tree is at most 64 levels deep below the synthetic root.
+  for (std::size_t level = 0; at && level <= kMaxTreeDepth + 1; ++level) {
+    if (*at >= nodes.size() || nodes[*at].removed) return true;
+    at = nodes[*at].parent;
+  }
+  return false;
+}
+
 bool XHost::set_value(std::size_t node, std::string_view text) {
-  if (node >= nodes.size() || nodes[node].removed || (nodes[node].kind != 2 && nodes[node].kind != 3)) return false;
+  if (gone(node) || (nodes[node].kind != 2 && nodes[node].kind != 3)) return false;
   auto [value, cut] = clip_value(text);
   if (cut) ++cut_values;
   nodes[node].value = value;

@@ -18,16 +18,13 @@
 #include "formatting.h"
 #include "js/run.h"
 #include "js/xfa_som.h"
+#include "xfa_objects.h"
 
 namespace tavrel::js::xfa {
-
-namespace {
 
 using detail::context_data;
 using detail::ContextData;
 
-// The host of the running context, or none with the script's TypeError
-// pending.
 XHost* xhost(JSContext* cx) {
   ContextData* data = context_data(cx);
   if (data == nullptr || data->xhost == nullptr) {
@@ -37,14 +34,18 @@ XHost* xhost(JSContext* cx) {
   return data->xhost;
 }
 
-// Counts `bytes` of text the host now keeps; false (the run ends at its
-// memory limit) when that passes the limit.
 bool keep(JSContext* cx, std::uint64_t bytes) {
   ContextData* data = context_data(cx);
   if (data == nullptr) return true;
   data->xfa_kept += bytes;
   return detail::within_memory(cx, data->xfa_kept);
 }
+
+void release(JSContext* cx, std::uint64_t bytes) {
+  if (ContextData* data = context_data(cx)) data->xfa_kept -= std::min(data->xfa_kept, bytes);
+}
+
+namespace {
 
 // Pushes `effect`, counting `bytes` of its texts when it was kept.
 bool push_counted(JSContext* cx, XHost& host, XfaEffect effect, std::uint64_t bytes) {
@@ -83,8 +84,17 @@ bool record(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 constexpr JSNative beep = record<XfaEffect::Beep>;
 constexpr JSNative print = record<XfaEffect::Print>;
-constexpr JSNative recalculate = record<XfaEffect::Recalculate>;
-constexpr JSNative relayout = record<XfaEffect::Relayout>;
+
+}  // namespace
+
+bool recalculate(JSContext* cx, unsigned argc, JS::Value* vp) { return record<XfaEffect::Recalculate>(cx, argc, vp); }
+bool relayout(JSContext* cx, unsigned argc, JS::Value* vp) { return record<XfaEffect::Relayout>(cx, argc, vp); }
+bool noop(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgsFromVp(argc, vp).rval().setUndefined();
+  return true;
+}
+
+namespace {
 
 // Addresses are cut like document scripts' ones: a script cannot hand the
 // viewer an address of any length.
@@ -100,16 +110,26 @@ bool goto_url(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-// A name found from the current node focuses that node; else the text
-// itself is recorded.
+// A node object focuses its node; a name found from the current node
+// focuses that node; else the text itself is recorded.
 bool set_focus(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  auto target = arg_text(cx, args, 0);
-  if (!target) return false;
+  std::optional<std::size_t> node;
+  if (!node_index_of(cx, args.get(0), node)) return false;
+  std::optional<std::string> target;
+  if (!node) {
+    target = arg_text(cx, args, 0);
+    if (!target) return false;
+  }
   XHost* h = xhost(cx);
   if (h == nullptr) return false;
-  const auto found = resolve_som(*h, h->current, *target);
-  std::string focus = found.empty() ? std::move(*target) : h->nodes[found.front()].som;
+  std::string focus;
+  if (node) {
+    if (*node < h->nodes.size()) focus = h->nodes[*node].som;
+  } else {
+    const auto found = resolve_som(*h, h->current, *target);
+    focus = found.empty() ? std::move(*target) : h->nodes[found.front()].som;
+  }
   const std::uint64_t bytes = focus.size();
   if (!push_counted(cx, *h, XfaEffect{XfaEffect::SetFocus{std::move(focus)}}, bytes)) return false;
   args.rval().setUndefined();
@@ -189,11 +209,6 @@ constexpr JSNative layout_page_count = layout_number<2>;
 
 bool zero(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgsFromVp(argc, vp).rval().setInt32(0);
-  return true;
-}
-
-bool noop(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgsFromVp(argc, vp).rval().setUndefined();
   return true;
 }
 
@@ -284,10 +299,11 @@ JSObject* layout_object(JSContext* cx) {
   return o;
 }
 
-JSObject* event_object(JSContext* cx, const XfaEvent& event) {
+JSObject* event_object(JSContext* cx, const XfaEvent& event, JS::HandleObject target) {
   JS::RootedObject o(cx, new_object(cx, {{"emit", noop, 0}, {"reset", noop, 0}}));
   if (!o) return nullptr;
-  bool ok = define_string(cx, o, "name", event.name, kData) && define_string(cx, o, "newText", event.new_text, kData) &&
+  bool ok = define_string(cx, o, "name", event.name, kData) && define_object(cx, o, "target", target, kData) &&
+            define_string(cx, o, "newText", event.new_text, kData) &&
             define_string(cx, o, "fullText", event.new_text, kData) &&
             define_string(cx, o, "prevText", event.prev_text, kData) && define_string(cx, o, "change", "", kData);
   for (const char* name : {"selStart", "selEnd", "commitKey"}) ok = ok && JS_DefineProperty(cx, o, name, 0, kData);
@@ -342,21 +358,30 @@ constexpr std::string_view kSink = R"((function () {
 })())";
 
 // The objects and globals of one run, in the order scripts rely on.
-bool install(JSContext* cx, JS::HandleObject global, const XHost& host, const XfaEvent& event,
+bool install(JSContext* cx, JS::HandleObject global, XfaObjects& objects, const XHost& host, const XfaEvent& event,
              std::string_view source) {
+  JS::RootedObject root(cx, node_object(cx, 0));
+  JS::RootedObject current(cx, node_object(cx, host.current));
+  if (!root || !current) return false;
   JS::RootedObject host_o(cx, host_object(cx, host));
   JS::RootedObject layout(cx, layout_object(cx));
-  JS::RootedObject event_o(cx, event_object(cx, event));
+  JS::RootedObject event_o(cx, event_object(cx, event, current));
   JS::RootedObject datasets(cx, JS_NewPlainObject(cx));
   JS::RootedValue sink(cx);
-  if (!host_o || !layout || !event_o || !datasets || !evaluate(cx, kSink, "host", &sink) || !sink.isObject())
+  if (!host_o || !layout || !event_o || !datasets || !define_object(cx, datasets, "data", root, kReadOnly) ||
+      !evaluate(cx, kSink, "host", &sink) || !sink.isObject())
     return false;
+  objects.sink = &sink.toObject();
   JS::RootedObject template_o(cx, &sink.toObject());
   JS::RootedObject xfa(cx, new_object(cx, {{"recalculate", recalculate, 1}, {"remerge", relayout, 0}}));
-  if (!define_object(cx, xfa, "host", host_o, kReadOnly) || !define_object(cx, xfa, "layout", layout, kReadOnly) ||
-      !define_object(cx, xfa, "event", event_o, kReadOnly) ||
-      !define_object(cx, xfa, "datasets", datasets, kReadOnly) ||
-      !define_object(cx, xfa, "template", template_o, kReadOnly))
+  JS::RootedObject resolve_node(cx, resolver(cx, host.current, false));
+  JS::RootedObject resolve_nodes(cx, xfa_resolve(cx));
+  if (!define_object(cx, xfa, "form", root, kReadOnly) || !define_object(cx, xfa, "host", host_o, kReadOnly) ||
+      !define_object(cx, xfa, "layout", layout, kReadOnly) || !define_object(cx, xfa, "event", event_o, kReadOnly) ||
+      !define_object(cx, xfa, "datasets", datasets, kReadOnly) || !define_object(cx, xfa, "record", root, kReadOnly) ||
+      !define_object(cx, xfa, "template", template_o, kReadOnly) ||
+      !define_object(cx, xfa, "resolveNode", resolve_node, kFunction) ||
+      !define_object(cx, xfa, "resolveNodes", resolve_nodes, kFunction))
     return false;
   JS::RootedObject app(cx, app_object(cx));
   JS::RootedObject console(
@@ -364,14 +389,13 @@ bool install(JSContext* cx, JS::HandleObject global, const XHost& host, const Xf
   JS::RootedObject util(
       cx,
       new_object(cx, {{"printf", detail::printf, 1}, {"printd", detail::printd, 2}, {"printx", detail::printx, 2}}));
+  if (!define_object(cx, global, "xfa", xfa, kReadOnly) || !define_object(cx, global, "event", event_o, kReadOnly) ||
+      !define_object(cx, global, "__xfa_this", current, kReadOnly) ||
+      !define_object(cx, global, "app", app, kReadOnly) || !define_object(cx, global, "console", console, kReadOnly) ||
+      !define_object(cx, global, "util", util, kReadOnly) || !define_node_names(cx, global, host))
+    return false;
   JS::RootedString src(cx, detail::new_string(cx, source));
-  // Node objects come with the form's object model; until then the script's
-  // `this` is no node.
-  return define_object(cx, global, "xfa", xfa, kReadOnly) && define_object(cx, global, "event", event_o, kReadOnly) &&
-         JS_DefineProperty(cx, global, "__xfa_this", JS::NullHandleValue, kReadOnly) &&
-         define_object(cx, global, "app", app, kReadOnly) && define_object(cx, global, "console", console, kReadOnly) &&
-         define_object(cx, global, "util", util, kReadOnly) && src &&
-         JS_DefineProperty(cx, global, "__xfa_src", src, kReadOnly);
+  return src && JS_DefineProperty(cx, global, "__xfa_src", src, kReadOnly);
 }
 
 constexpr std::string_view kEntry = "(function () { return eval(__xfa_src); }).call(__xfa_this)";
@@ -380,7 +404,8 @@ constexpr std::string_view kEntry = "(function () { return eval(__xfa_src); }).c
 void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent& event, const Limits& limits,
             XfaOutcome& outcome) {
   detail::RunControl control(cx, limits);
-  ContextData data{nullptr, &control, &host, 0};
+  XfaObjects objects(cx);
+  ContextData data{nullptr, &control, &host, 0, &objects};
   JS_SetContextPrivate(cx, &data);
   struct Unset {
     JSContext* cx;
@@ -393,7 +418,7 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
     return;
   }
   JSAutoRealm realm(cx, global);
-  if (!install(cx, global, host, event, source)) {
+  if (!install(cx, global, objects, host, event, source)) {
     outcome.error = detail::failure(cx, control).display();
     return;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -135,7 +137,7 @@ TEST(XfaRun, HostFunctions) {
       {"xfa.template.a.b = 1; xfa.template.c.d.value + typeof xfa.template[Symbol.iterator]", {}, "undefined"},
       {"util.printf('%03d', 7)", {}, "007"},
       {"console.show(); console.clear(); xfa.host.getFocus(); app.setTimeOut('x', 1)", {}, {}},
-      {"typeof xfa.form", {}, "undefined"},
+      {"typeof xfa.form + typeof xfa.record + typeof xfa.datasets.data", {}, "objectobjectobject"},
   };
   for (const Case& c : cases) {
     const XfaOutcome out = run(c.script);
@@ -160,6 +162,12 @@ TEST(XfaRun, MemberAttributes) {
       {"xfa, 'host'", "--c"},
       {"xfa, 'template'", "--c"},
       {"xfa, 'datasets'", "--c"},
+      {"xfa, 'form'", "--c"},
+      {"xfa, 'record'", "--c"},
+      {"xfa.datasets, 'data'", "--c"},
+      {"xfa, 'resolveNode'", "w-c"},
+      {"xfa, 'resolveNodes'", "w-c"},
+      {"event, 'target'", "wec"},
       {"xfa, 'recalculate'", "w-c"},
       {"xfa.host, 'messageBox'", "w-c"},
       {"xfa.host, 'currentPage'", "--c"},
@@ -263,6 +271,22 @@ TEST(XfaScriptProgram, PrintsTheOutcome) {
   EXPECT_EQ(xfa_script({"--tree", tree, "--target", "form1[0]", "xfa.host.setFocus('a')"}),
             R"({"abandoned":false,"console":[],"effects":[["SetFocus","form1[0].a[0]"]],"error":null,"notes":[],)"
             R"("result":null,"result_bool":null})"
+            "\n");
+  // A form of 10,000 rows summed through a list within a second: a slower
+  // run is abandoned at its limit.
+  std::string rows = R"({"name":"form1","som":"form1[0]","kind":1,"children":[)";
+  for (int i = 0; i < 10'000; ++i)
+    rows += fmt::format(R"({}{{"name":"row","som":"form1[0].row[{}]","kind":1,"repeatable":true,"min":1,)"
+                        R"("index":{},"children":[{{"name":"a","som":"form1[0].row[{}].a[0]","kind":2,)"
+                        R"("numeric":true,"value":"1"}}]}})",
+                        i ? "," : "", i, i, i);
+  const std::string big = dir + "/xfa_script_rows.json";
+  std::ofstream(big) << rows << "]}";
+  EXPECT_EQ(xfa_script({"--tree", big, "--limits", "1,1000000,256",
+                        "var l = xfa.resolveNodes('form1.row[*].a'), s = 0; "
+                        "for (var i = 0; i < l.length; i++) s += l.item(i).rawValue; s"}),
+            R"({"abandoned":false,"console":[],"effects":[],"error":null,"notes":[],"result":"10000",)"
+            R"("result_bool":null})"
             "\n");
   // A runaway is abandoned, and stopped: no worker lives on.
   EXPECT_EQ(xfa_script({"--limits", "1,100000000000,256", "--linger", "1000", "for (;;) {}"}),

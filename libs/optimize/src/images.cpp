@@ -16,8 +16,6 @@ constexpr std::uint64_t kMaxPixels = 80'000'000;
 constexpr std::uint64_t kSmall = 4096;
 constexpr int kRetainedJpegQuality = 80;
 
-const cos::Dict* dict_of(const cos::SharedObject& object) { return object ? object->dict_of() : nullptr; }
-
 // Integer, or a finite Real without fraction, that fits 32 bits unsigned.
 std::optional<std::uint32_t> dimension(const cos::Dict& dict, std::string_view key) {
   const cos::Object* value = dict.get(key);
@@ -90,7 +88,7 @@ std::uint32_t scaled(std::uint32_t side, double factor) {
 }
 
 // 1 component from 3 (luma) or 3 from 1 (repeated).
-Samples convert(const std::vector<std::uint8_t>& samples, unsigned from, unsigned to) {
+Samples convert(std::vector<std::uint8_t> samples, unsigned from, unsigned to) {
   if (from == to) return samples;
   const std::size_t count = samples.size() / from;
   Samples out(count * to);
@@ -144,9 +142,12 @@ std::vector<Taps> taps(std::uint32_t from, std::uint32_t to) {
   return out;
 }
 
+// Clamped to 0..255, halves rounded up (away from zero, as all are
+// positive); the fraction of a float in that range is exact.
 std::uint8_t to_byte(float v) {
   const float clamped = std::clamp(v, 0.0f, 255.0f);
-  return static_cast<std::uint8_t>(std::round(clamped));
+  const auto whole = static_cast<int>(clamped);
+  return static_cast<std::uint8_t>(whole + (clamped - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 std::uint64_t data_len(const cos::Stream& stream) { return stream.data.span().size(); }
@@ -190,7 +191,7 @@ std::optional<Samples> pixels(const cos::Stream& image, unsigned components) {
   if (*dct) {
     auto decoded = create::decode_jpeg(image.data.span(), kMaxPixels);
     if (!decoded || decoded->width != *width || decoded->height != *height) return std::nullopt;
-    Samples out = convert(decoded->samples, decoded->channels, components);
+    Samples out = convert(std::move(decoded->samples), decoded->channels, components);
     if (out.size() != needed) return std::nullopt;
     return out;
   }
@@ -210,33 +211,41 @@ std::optional<Samples> resample(std::span<const std::uint8_t> samples, unsigned 
   if (new_size > kDecodeBound) return std::nullopt;
   Samples out(static_cast<std::size_t>(new_size), 0);
   if (width == 0 || height == 0 || new_width == 0 || new_height == 0) return out;
-  const std::uint64_t mid_size = std::uint64_t{width} * new_height * components;
-  if (mid_size > kDecodeBound) return std::nullopt;
-
-  // Vertical pass into floats, then across.
+  // The vertical pass, then the horizontal one, row by row: each output row
+  // needs only its own vertical result, so no whole intermediate image is
+  // held.
   const std::vector<Taps> down = taps(height, new_height);
+  const std::vector<Taps> across = taps(width, new_width);
   const std::size_t row = std::size_t{width} * components;
-  std::vector<float> mid(static_cast<std::size_t>(mid_size), 0.0f);
+  const std::size_t new_row = std::size_t{new_width} * components;
+  std::vector<float> mid(row);
   for (std::uint32_t y = 0; y < new_height; ++y) {
-    float* target = mid.data() + y * row;
+    std::fill(mid.begin(), mid.end(), 0.0f);
     const Taps& t = down[y];
     for (std::size_t k = 0; k < t.weights.size(); ++k) {
       const std::uint8_t* source = samples.data() + (t.first + k) * row;
       const float w = t.weights[k];
-      for (std::size_t x = 0; x < row; ++x) target[x] += w * source[x];
+      for (std::size_t x = 0; x < row; ++x) mid[x] += w * source[x];
     }
-  }
-  const std::vector<Taps> across = taps(width, new_width);
-  const std::size_t new_row = std::size_t{new_width} * components;
-  for (std::uint32_t y = 0; y < new_height; ++y) {
-    const float* source = mid.data() + y * row;
     std::uint8_t* target = out.data() + y * new_row;
     for (std::uint32_t x = 0; x < new_width; ++x) {
-      const Taps& t = across[x];
-      for (unsigned c = 0; c < components; ++c) {
+      const Taps& h = across[x];
+      const float* from = mid.data() + std::size_t{h.first} * components;
+      if (components == 3) {
+        float r = 0, g = 0, b = 0;
+        for (std::size_t k = 0; k < h.weights.size(); ++k) {
+          const float w = h.weights[k];
+          r += w * from[3 * k];
+          g += w * from[3 * k + 1];
+          b += w * from[3 * k + 2];
+        }
+        target[3 * x] = to_byte(r);
+        target[3 * x + 1] = to_byte(g);
+        target[3 * x + 2] = to_byte(b);
+      } else {
         float v = 0;
-        for (std::size_t k = 0; k < t.weights.size(); ++k) v += t.weights[k] * source[(t.first + k) * components + c];
-        target[x * components + c] = to_byte(v);
+        for (std::size_t k = 0; k < h.weights.size(); ++k) v += h.weights[k] * from[k];
+        target[x] = to_byte(v);
       }
     }
   }

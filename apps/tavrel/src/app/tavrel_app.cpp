@@ -88,6 +88,7 @@ bool TavrelApp::process_pending_edits() {
   if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
   const bool applied = apply_queued_edit(*active);
   page_clipboard_command();
+  organizer_page_command();
   return applied;
 }
 

@@ -724,6 +724,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // cut, paste), taking it out of the view.
   void page_clipboard_command();
   std::optional<PageClip> page_clip;
+  // The page organiser's commands (organizer/organizer_commands.cpp): runs
+  // the active view's page command when it is one of the organiser's files
+  // and dialogs (pages from a file after the picked pages or at a gap, Save
+  // As, Extract pages, Split document), taking it out of the view.
+  void organizer_page_command();
   // The bookmark being renamed in the Bookmarks page.
   std::optional<panels::BookmarkRename> renaming_bookmark;
 

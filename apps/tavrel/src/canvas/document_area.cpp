@@ -10,6 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "organizer/organizer_view.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
@@ -211,10 +212,6 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
     return;
   }
   if (!(app.dialog && app.dialog->kind == Dialog::Kind::Print)) view.print_previews.clear();
-  // The organiser's thumbnails keep within 0.5..3 of their size.
-  if (const auto z = std::exchange(view.grid_zoom_request, std::nullopt); z && std::isfinite(*z)) {
-    view.grid_zoom = std::clamp(*z, 0.5f, 3.0f);
-  }
 
   const bool form_prep_active = app.is_preparing();
   const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
@@ -224,7 +221,10 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
     available = ui.available_rect();
   }
   const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
-  // The page organiser comes with its grid; until then the page view shows.
+  if (view.organize) {
+    organize_frame(app, tab, ui, *doc, canvas_input);
+    return;
+  }
 
   const ui::InputState& in = ctx.input();
   view.viewport_size = available.size();

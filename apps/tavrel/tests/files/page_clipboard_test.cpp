@@ -215,9 +215,9 @@ TEST(PageClipboard, TheCommandsAndThePageCommandsReachTheClipboard) {
     EXPECT_EQ(app.doc(0).page_count(), c.pages_after);
   }
   // A page command of another feature stays where it is.
-  app.tabs[0].page_command = static_cast<std::uint8_t>(PageCommand::SplitPages);
+  app.tabs[0].page_command = static_cast<std::uint8_t>(PageCommand::EnhanceCameraPage);
   app.process_pending_edits();
-  EXPECT_EQ(app.tabs[0].page_command, static_cast<std::uint8_t>(PageCommand::SplitPages));
+  EXPECT_EQ(app.tabs[0].page_command, static_cast<std::uint8_t>(PageCommand::EnhanceCameraPage));
 }
 
 TEST(PageClipboard, ThePagesPanelsMenuCopiesAndPastes) {

@@ -183,6 +183,10 @@ struct XHost {
   // Stores a clipped value in a live field or exclusion group and records
   // it; false (nothing changed) for any other node.
   bool set_value(std::size_t node, std::string_view text);
+  // Whether `node` is outside the list, removed, or inside a removed
+  // instance. A live instance may since have taken its SOM, so nothing is
+  // changed through it.
+  bool gone(std::size_t node) const;
 
   // Instance operations on the instances named `name` under `parent`.
   // Adds a copy of the first instance (without values) after the last one

@@ -1,0 +1,118 @@
+// bench-deps: tavrel::optimize tavrel::create tavrel::annot tavrel::cos tavrel::filters tavrel::platform
+// The optimiser's image pass against Ghostscript's downsampling of the same
+// file: ten distinct 3000 × 2000 photographs drawn at 300 ppi, to 150 ppi.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "annot/dict.h"
+#include "bench_run.h"
+#include "cos/writer.h"
+#include "create/pixels.h"
+#include "optimize/images.h"
+#include "platform/files.h"
+
+namespace {
+
+using namespace tavrel;
+
+constexpr std::uint32_t kWidth = 3000;
+constexpr std::uint32_t kHeight = 2000;
+constexpr int kPhotos = 10;
+
+std::vector<std::uint8_t> photo(int seed) {
+  std::vector<std::uint8_t> out(std::size_t{kWidth} * kHeight * 3);
+  std::uint32_t noise = 12345u + static_cast<std::uint32_t>(seed);
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      std::uint8_t* p = &out[(std::size_t{y} * kWidth + x) * 3];
+      p[0] = static_cast<std::uint8_t>(128 + 100 * std::sin((x + 37 * seed) / 90.0));
+      p[1] = static_cast<std::uint8_t>(128 + 100 * std::cos((y + 11 * seed) / 70.0));
+      p[2] = static_cast<std::uint8_t>((x + y + seed * 50) / 24 + (noise >> 29));
+    }
+  return out;
+}
+
+const bench::Folder& folder() {
+  static const bench::Folder f("optimize");
+  return f;
+}
+
+// The file, made once.
+const std::string& photos_file() {
+  static const std::string path = [] {
+    cos::Document doc = cos::Document::new_empty();
+    cos::Array list;
+    for (int i = 0; i < kPhotos; ++i) {
+      const auto jpeg = create::encode_jpeg(kWidth, kHeight, 3, photo(i), 90);
+      cos::Dict dict{{"Type", cos::Object::name("XObject")},         {"Subtype", cos::Object::name("Image")},
+                     {"Width", cos::Object::integer(kWidth)},        {"Height", cos::Object::integer(kHeight)},
+                     {"ColorSpace", cos::Object::name("DeviceRGB")}, {"BitsPerComponent", cos::Object::integer(8)},
+                     {"Filter", cos::Object::name("DCTDecode")}};
+      const std::uint32_t image = doc.add(cos::Object(cos::Stream::from_raw(std::move(dict), *jpeg)));
+      // 10 × 6.67 inches: 300 ppi.
+      const std::uint32_t content =
+          doc.add(cos::Object(cos::Stream::flate(cos::Dict{}, std::string_view("q 720 0 0 480 36 66 cm /P Do Q"))));
+      cos::Dict xobjects{{"P", cos::Object(cos::ObjRef{image, 0})}};
+      cos::Dict resources{{"XObject", cos::Object(std::move(xobjects))}};
+      cos::Dict page{{"Type", cos::Object::name("Page")},
+                     {"Parent", cos::Object(cos::ObjRef{1, 0})},
+                     {"MediaBox", cos::Object(cos::Array{cos::Object::integer(0), cos::Object::integer(0),
+                                                         cos::Object::integer(792), cos::Object::integer(612)})},
+                     {"Resources", cos::Object(std::move(resources))},
+                     {"Contents", cos::Object(cos::ObjRef{content, 0})}};
+      list.push_back(cos::Object(cos::ObjRef{doc.add(std::move(page)), 0}));
+    }
+    doc.set(1, 0,
+            cos::Object(cos::Dict{{"Type", cos::Object::name("Pages")},
+                                  {"Kids", cos::Object(std::move(list))},
+                                  {"Count", cos::Object::integer(kPhotos)}}));
+    const auto bytes = cos::writer::write_full(doc, {});
+    const std::string file = (folder().path / "photos.pdf").string();
+    (void)platform::write_file_atomically(
+        file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return file;
+  }();
+  return path;
+}
+
+// Open, the image pass with the default settings, and a full rewrite.
+void BM_ImagePass(benchmark::State& state) {
+  const auto bytes = platform::read_file_bytes(photos_file());
+  const cos::SharedBuffer shared = std::make_shared<const cos::Buffer>(*bytes);
+  std::uint64_t written = 0;
+  for (auto _ : state) {
+    auto doc = cos::Document::open(shared);
+    const auto pages = annot::page_refs(*doc);
+    optimize::OptimizeCounts counts;
+    (void)optimize::images::run(
+        *doc, *pages, {}, [](const optimize::Stage&) { return true; }, counts);
+    if (counts.images_resampled != kPhotos) state.SkipWithError("not every photo was downsampled");
+    written = cos::writer::write_full(*doc, {})->size();
+  }
+  state.counters["bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_ImagePass)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bicubic to 150 ppi for colour images above 225 (threshold 1.5), JPEG.
+void BM_GhostscriptDownsample(benchmark::State& state) {
+  const std::string out = (folder().path / "gs.pdf").string();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const bench::Run r = bench::run(
+        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dDownsampleColorImages=true",
+         "-dColorImageDownsampleType=/Bicubic", "-dColorImageResolution=150", "-dColorImageDownsampleThreshold=1.5",
+         "-dAutoFilterColorImages=false", "-dColorImageFilter=/DCTEncode", "-sOutputFile=" + out, photos_file()});
+    if (r.ms < 0) state.SkipWithError("gs failed");
+    ms.push_back(r.ms);
+  }
+  state.counters["gs_ms"] = bench::median(ms);
+  std::error_code ec;
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out, ec));
+}
+BENCHMARK(BM_GhostscriptDownsample)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

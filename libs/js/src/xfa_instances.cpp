@@ -1,0 +1,237 @@
+// Instance managers of repeatable subforms, and the globals named after the
+// nodes near the one a script runs on.
+#include <js/Conversions.h>
+#include <js/PropertyAndElement.h>
+#include <js/PropertyDescriptor.h>
+#include <jsfriendapi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+#include "convert.h"
+#include "js/xfa_som.h"
+#include "xfa_objects.h"
+
+namespace tavrel::js::xfa {
+
+namespace {
+
+// The names node names never take.
+constexpr std::string_view kReserved[] = {
+    "xfa",
+    "event",
+    "app",
+    "console",
+    "util",
+    "this",
+    "__xfa_this",
+    "__xfa_src",
+    "eval",
+    "arguments",
+    "globalThis",
+    "window",
+    "undefined",
+    "NaN",
+    "Infinity",
+    "Object",
+    "Function",
+    "Array",
+    "Number",
+    "String",
+    "Boolean",
+    "Symbol",
+    "Date",
+    "RegExp",
+    "Error",
+    "TypeError",
+    "RangeError",
+    "SyntaxError",
+    "Math",
+    "JSON",
+    "Map",
+    "Set",
+    "WeakMap",
+    "WeakSet",
+    "Promise",
+    "Proxy",
+    "Reflect",
+    "parseInt",
+    "parseFloat",
+    "isNaN",
+    "isFinite",
+    "encodeURIComponent",
+    "decodeURIComponent",
+    "encodeURI",
+    "decodeURI",
+    "escape",
+    "unescape",
+    "BigInt",
+    "ArrayBuffer",
+    "DataView",
+    "Intl",
+};
+
+// The ancestors of the current node whose children become globals.
+constexpr std::size_t kMaxScopeAncestors = 64;
+
+bool reserved(std::string_view name) {
+  return std::find(std::begin(kReserved), std::end(kReserved), name) != std::end(kReserved);
+}
+
+// The parent and name a manager's function was made for, read back from
+// what it carries.
+struct Target {
+  std::size_t parent = 0;
+  std::string name;
+};
+
+std::optional<Target> target_of(JSContext* cx, const JS::CallArgs& args) {
+  JS::RootedObject captured(cx, captured_of(args));
+  if (!captured) {
+    detail::error(cx, "not an instance manager");
+    return std::nullopt;
+  }
+  JS::RootedValue parent(cx);
+  JS::RootedValue name(cx);
+  double number = 0;
+  if (!JS_GetProperty(cx, captured, "parent", &parent) || !JS::ToNumber(cx, parent, &number) ||
+      !JS_GetProperty(cx, captured, "name", &name))
+    return std::nullopt;
+  auto text = detail::text(cx, name);
+  if (!text) return std::nullopt;
+  return Target{detail::to_index(number), std::move(*text)};
+}
+
+// A count or position argument: none (nothing to do) for NaN, infinities
+// and negative numbers; minus zero is zero.
+bool count_argument(JSContext* cx, JS::HandleValue value, std::optional<std::uint64_t>& count) {
+  double number = 0;
+  if (!JS::ToNumber(cx, value, &number)) return false;
+  count.reset();
+  if (std::isfinite(number) && number >= 0) count = detail::to_index(number);
+  return true;
+}
+
+bool count_get(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  auto target = target_of(cx, args);
+  if (!target) return false;
+  XHost* h = xhost(cx);
+  if (h == nullptr) return false;
+  args.rval().setNumber(static_cast<double>(instances(h->nodes, target->parent, target->name).size()));
+  return true;
+}
+
+bool add_instance(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  auto target = target_of(cx, args);
+  if (!target) return false;
+  XHost* h = xhost(cx);
+  if (h == nullptr) return false;
+  return set_node(cx, args.rval(), h->add_instance(target->parent, target->name));
+}
+
+// setInstances(n) and writing `count`, or removeInstance(i): the host's
+// operation with the first argument as a number.
+template <void (XHost::*Operation)(std::size_t, std::string_view, std::uint64_t)>
+bool with_number(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  auto target = target_of(cx, args);
+  if (!target) return false;
+  std::optional<std::uint64_t> number;
+  if (!count_argument(cx, args.get(0), number)) return false;
+  XHost* h = xhost(cx);
+  if (h == nullptr) return false;
+  if (number) (h->*Operation)(target->parent, target->name, *number);
+  args.rval().setUndefined();
+  return true;
+}
+constexpr JSNative set_instances = with_number<&XHost::set_instances>;
+constexpr JSNative remove_instance = with_number<&XHost::remove_instance>;
+
+// Defines a global the script can read but not assign; an existing global
+// that cannot be redefined keeps its value.
+bool define_global(JSContext* cx, JS::HandleObject global, const std::string& name, JSObject* value) {
+  if (value == nullptr) return false;
+  JS::RootedObject object(cx, value);
+  JS::Rooted<mozilla::Maybe<JS::PropertyDescriptor>> existing(cx);
+  if (!JS_GetOwnPropertyDescriptor(cx, global, name.c_str(), &existing)) return false;
+  if (existing.isSome() && !existing->configurable()) return true;
+  return JS_DefineProperty(cx, global, name.c_str(), object, JSPROP_READONLY);
+}
+
+}  // namespace
+
+JSObject* instance_manager(JSContext* cx, std::size_t parent, std::string_view name) {
+  XHost* h = xhost(cx);
+  if (h == nullptr) return nullptr;
+  // Read once, when the manager is made.
+  double min = 0;
+  double max = -1;
+  if (const auto first = instances(h->nodes, parent, name); !first.empty()) {
+    const HNode& node = h->nodes[first.front()];
+    min = static_cast<double>(node.min);
+    if (node.max) max = static_cast<double>(*node.max);
+  }
+  JS::RootedObject captured(cx, JS_NewPlainObject(cx));
+  JS::RootedString name_string(cx, detail::new_string(cx, name));
+  if (!captured || !name_string || !JS_DefineProperty(cx, captured, "parent", static_cast<double>(parent), 0) ||
+      !JS_DefineProperty(cx, captured, "name", name_string, 0))
+    return nullptr;
+
+  JS::RootedObject manager(cx, JS_NewPlainObject(cx));
+  JS::RootedObject getter(cx, capturing_function(cx, count_get, 0, "count", captured));
+  JS::RootedObject setter(cx, capturing_function(cx, set_instances, 1, "count", captured));
+  if (!manager || !getter || !setter || !JS_DefineProperty(cx, manager, "min", min, JSPROP_READONLY) ||
+      !JS_DefineProperty(cx, manager, "max", max, JSPROP_READONLY) ||
+      !JS_DefineProperty(cx, manager, "count", getter, setter, 0))
+    return nullptr;
+  struct Function {
+    const char* name;
+    JSNative call;
+    unsigned nargs;
+  };
+  static constexpr Function kFunctions[] = {
+      {"addInstance", add_instance, 1},   {"insertInstance", add_instance, 1}, {"removeInstance", remove_instance, 1},
+      {"setInstances", set_instances, 1}, {"moveInstance", noop, 2},
+  };
+  JS::RootedObject function(cx);
+  for (const Function& f : kFunctions) {
+    function = capturing_function(cx, f.call, f.nargs, f.name, captured);
+    if (!function || !JS_DefineProperty(cx, manager, f.name, function, 0)) return nullptr;
+  }
+  JS::RootedString class_name(cx, detail::new_string(cx, "instanceManager"));
+  if (!class_name || !JS_DefineProperty(cx, manager, "className", class_name, JSPROP_READONLY)) return nullptr;
+  return manager;
+}
+
+bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host) {
+  const std::vector<HNode>& nodes = host.nodes;
+  std::unordered_set<std::string_view> taken;
+  std::optional<std::size_t> at = host.current;
+  for (std::size_t level = 0; at && *at < nodes.size() && level <= kMaxScopeAncestors; ++level) {
+    const std::size_t scope = *at;
+    for (const std::size_t child : nodes[scope].children) {
+      if (child >= nodes.size()) continue;
+      const HNode& node = nodes[child];
+      const std::string& name = node.name;
+      // "__proto__" would be the global's prototype, not a name.
+      if (!is_identifier(name) || reserved(name) || name == "__proto__" || taken.contains(name)) continue;
+      if (!define_global(cx, global, name, node_object(cx, child))) return false;
+      if (node.repeatable && !node.removed) {
+        // Neither does a manager's name replace what node names never do.
+        const std::string manager = "_" + name;
+        if (manager != "__proto__" && !reserved(manager) &&
+            !define_global(cx, global, manager, instance_manager(cx, scope, name)))
+          return false;
+      }
+      taken.insert(name);
+    }
+    at = nodes[scope].parent;
+  }
+  return true;
+}
+
+}  // namespace tavrel::js::xfa

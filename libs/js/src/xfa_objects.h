@@ -1,0 +1,78 @@
+// The script objects through which XFA JavaScript reaches the form: node
+// objects (proxies that carry only a node's index and ask the host at every
+// read and write), node lists, resolvers, instance managers and the globals
+// named after nodes; and the host functions they share with the host
+// objects of a run.
+#pragma once
+
+#include <jsapi.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "js/xfa_host.h"
+
+namespace tavrel::js::xfa {
+
+// What one run keeps rooted for the objects it makes: the placeholder that
+// stands for the parts of the object model the host does not model.
+struct XfaObjects {
+  explicit XfaObjects(JSContext* cx) : sink(cx) {}
+  JS::PersistentRootedObject sink;
+};
+
+// The host of the running context, or none with the script's TypeError
+// "the XFA script host is not set up" pending.
+XHost* xhost(JSContext* cx);
+// Counts `bytes` of text the host now keeps; false (the run ends at its
+// memory limit) when that passes the limit.
+bool keep(JSContext* cx, std::uint64_t bytes);
+// Tells the run that the host gave back `bytes` of text it kept.
+void release(JSContext* cx, std::uint64_t bytes);
+
+// Host functions that node objects offer too.
+bool recalculate(JSContext* cx, unsigned argc, JS::Value* vp);
+bool relayout(JSContext* cx, unsigned argc, JS::Value* vp);
+bool noop(JSContext* cx, unsigned argc, JS::Value* vp);
+
+// A native function that carries `captured` for its calls, and what the
+// called one carries (read it before setting the call's result, which
+// takes the callee's place).
+JSObject* capturing_function(JSContext* cx, JSNative call, unsigned nargs, const char* name, JS::HandleObject captured);
+JSObject* captured_of(const JS::CallArgs& args);
+
+// A new node object for `index` (a new proxy each time).
+JSObject* node_object(JSContext* cx, std::size_t index);
+// Sets `out` to the node object of `index`, or to null for none.
+bool set_node(JSContext* cx, JS::MutableHandleValue out, std::optional<std::size_t> index);
+// The node a script value designates: an object whose "__xfaNode" reads as
+// a finite number that is not negative. False with an error pending when
+// reading it failed; true with none when the value is no node.
+bool node_index_of(JSContext* cx, JS::HandleValue value, std::optional<std::size_t>& index);
+// The same, with the TypeError "not an XFA node" pending for a value that
+// is no node.
+std::optional<std::size_t> node_index(JSContext* cx, JS::HandleValue value);
+
+// toString, valueOf and toJSON of node objects: the node's value text.
+bool node_to_string(JSContext* cx, unsigned argc, JS::Value* vp);
+
+// A list object over a snapshot of node indices: "length" and "item(i)".
+JSObject* list_object(JSContext* cx, const std::vector<std::size_t>& indices);
+// resolveNode (one node or null) or, with `many`, resolveNodes (a list),
+// resolving from `from`.
+JSObject* resolver(JSContext* cx, std::size_t from, bool many);
+// resolveNodes from the host's current node.
+JSObject* xfa_resolve(JSContext* cx);
+
+// The instance manager of the instances named `name` under `parent`.
+JSObject* instance_manager(JSContext* cx, std::size_t parent, std::string_view name);
+
+// Defines the names of the children of the current node and of its
+// ancestors (the nearest first) as globals holding their node objects, with
+// "_" names for the instance managers of repeatable ones.
+bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host);
+
+}  // namespace tavrel::js::xfa
