@@ -17,6 +17,7 @@
 #include "export_tools.h"
 #include "link_tools.h"
 #include "measure_tools.h"
+#include "optimize_tools.h"
 #include "page_edit_tools.h"
 #include "page_file_tools.h"
 #include "platform/text.h"
@@ -43,6 +44,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_page_edit_tools(*this);
   install_content_tools(*this);
   install_a11y_tools(*this);
+  install_optimize_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -57,6 +59,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_page_edit_tools(*this);
   install_content_tools(*this);
   install_a11y_tools(*this);
+  install_optimize_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -165,6 +165,12 @@ std::vector<std::uint64_t> Document::revision_ends() const {
   return editor->graph.revision_ends();
 }
 
+std::vector<optimize::SpaceUse> Document::audit_space() const {
+  if (!editor) return {};
+  const cos::SharedBuffer& held = display_bytes ? display_bytes : bytes;
+  return optimize::audit::audit_space(editor->graph, held ? held->size() : 0);
+}
+
 std::optional<forms::author::Look> Document::field_look(const std::string& name) const {
   if (!editor || !forms || !forms->field_look) return std::nullopt;
   return forms->field_look(editor->graph, name);

@@ -2,11 +2,14 @@
 // caller has written them, takes them as the document's new base. Around that
 // cycle: recovery snapshots, revert, earlier revisions, signing, and the
 // finished bytes of optimising and printing.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "cos/document.h"
 #include "engine/session.h"
 #include "object_layer.h"
+#include "optimize/optimize.h"
 #include "platform/text.h"
 
 namespace tavrel::engine {
@@ -30,7 +33,20 @@ bool printing_refused(const cos::Document& graph) {
 
 }  // namespace
 
-std::expected<OptimizedBytes, std::string> OptimizeJob::work(const Progress& progress) {
+float OptimizeStage::fraction() const {
+  switch (kind) {
+    case Kind::Starting: return 0.0f;
+    case Kind::Images:
+      if (total == 0) return 0.8f;
+      return static_cast<float>(0.05 + 0.75 * static_cast<double>(std::min(done, total)) / static_cast<double>(total));
+    case Kind::CleanUp: return 0.8f;
+    case Kind::Merging: return 0.85f;
+    case Kind::Writing: return 0.9f;
+  }
+  return 0.0f;
+}
+
+std::expected<OptimizedBytes, std::string> OptimizeJob::work(const OptimizeProgress& progress) {
   if (!services.optimize) return std::unexpected(std::string("optimizing isn't available in this build"));
   return services.optimize(std::move(graph), settings, kinds, mod_date, progress);
 }
@@ -198,9 +214,15 @@ EditResult<OptimizeJob> Session::optimize_job(DocId id, LibraryRecord settings, 
 EditResult<OptimizedBytes> Session::optimized_bytes(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds) {
   auto job = optimize_job(id, std::move(settings), std::move(kinds));
   if (!job) return std::unexpected(job.error());
-  auto result = job->work([](double) { return true; });
+  auto result = job->work([](const OptimizeStage&) { return true; });
   if (!result) return std::unexpected(EditError(EditError::Kind::Optimize, result.error()));
   return std::move(*result);
+}
+
+EditResult<std::pair<cos::SharedBuffer, std::uint64_t>> Session::reduced_bytes(DocId id) {
+  auto optimized = optimized_bytes(id, optimize::OptimizeSettings{}, {});
+  if (!optimized) return std::unexpected(optimized.error());
+  return std::pair{optimized->bytes, optimized->merged};
 }
 
 EditResult<cos::SharedBuffer> Session::print_pdf(DocId id, const LibraryRecord& settings) const {

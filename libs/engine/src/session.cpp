@@ -17,6 +17,7 @@
 #include "js_runner.h"
 #include "measure_rows.h"
 #include "object_layer.h"
+#include "optimizer.h"
 #include "organize_rows.h"
 #include "redact_rows.h"
 #include "render/pool.h"
@@ -68,6 +69,7 @@ Features Features::defaults() {
   plug_redact_rows(f);
   plug_data_rows(f);
   plug_text_rows(f);
+  plug_optimizer(f);
   return f;
 }
 

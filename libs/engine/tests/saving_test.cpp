@@ -375,6 +375,7 @@ TEST_F(SavingTest, SigningOptimisingAndPrintingGoThroughTheirLibraries) {
   session.features().signatures.sign = nullptr;
   EXPECT_EQ(session.sign(id, {}, {}).error().display(), "signing isn't available in this build");
   EXPECT_EQ(session.print_pdf(id, {}).error().display(), "printing isn't available in this build");
+  session.features().services.optimize = nullptr;
   EXPECT_EQ(session.optimized_bytes(id, {}, {}).error().display(), "optimizing isn't available in this build");
 
   std::string date_given;
@@ -394,13 +395,13 @@ TEST_F(SavingTest, SigningOptimisingAndPrintingGoThroughTheirLibraries) {
 
   std::vector<std::uint8_t> kinds_given;
   std::optional<std::string> date_of_job;
-  session.features().services.optimize = [&](cos::Document copy, const LibraryRecord&,
-                                             const std::vector<std::uint8_t>& kinds,
-                                             const std::optional<std::string>& mod_date,
-                                             const Progress& progress) -> std::expected<OptimizedBytes, std::string> {
+  session.features().services.optimize =
+      [&](cos::Document copy, const LibraryRecord&, const std::vector<std::uint8_t>& kinds,
+          const std::optional<std::string>& mod_date,
+          const OptimizeProgress& progress) -> std::expected<OptimizedBytes, std::string> {
     kinds_given = kinds;
     date_of_job = mod_date;
-    if (!progress(0.5)) return std::unexpected(std::string("the optimization was cancelled"));
+    if (!progress(OptimizeStage{})) return std::unexpected(std::string("cancelled"));
     if (kinds.empty()) return std::unexpected(std::string("an image could not be decoded"));
     copy.add(cos::Dict{});
     return OptimizedBytes{bytes_of("small"), {}};

@@ -361,19 +361,39 @@ struct SignaturesFeature {
 struct OptimizedBytes {
   cos::SharedBuffer bytes;
   LibraryRecord report;
+  // The hidden-information items removed (the redaction library's list).
+  LibraryRecord removed;
+  // Objects merged as duplicates.
+  std::uint64_t merged = 0;
 };
 
 // Whether a long job should go on; given the share done, 0 to 1.
 using Progress = std::function<bool(double)>;
 
+// Where an optimisation job is: starting (hidden information is removed
+// next), at image `done` of `total`, cleaning up, merging identical objects
+// next, writing the copy next.
+struct OptimizeStage {
+  enum class Kind : std::uint8_t { Starting, Images, CleanUp, Merging, Writing };
+  Kind kind = Kind::Starting;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+
+  // The share of the work done, 0 to 0.9.
+  float fraction() const;
+  friend bool operator==(const OptimizeStage&, const OptimizeStage&) = default;
+};
+// Answers true to go on, false to stop.
+using OptimizeProgress = std::function<bool(const OptimizeStage&)>;
+
 struct ServicesFeature {
-  // Optimises the copy with the settings, removes the listed kinds of hidden
-  // content (one byte each) and rewrites it in full with the modification
-  // date; the failure message, or "the optimization was cancelled" when
-  // `progress` says stop.
+  // Removes the listed kinds of hidden content (one byte each) from the
+  // copy, optimises it with the settings, merges identical objects and
+  // rewrites it in full with the modification date; the failure message, or
+  // "cancelled" when `progress` says stop.
   std::function<std::expected<OptimizedBytes, std::string>(
       cos::Document copy, const LibraryRecord& settings, const std::vector<std::uint8_t>& kinds,
-      const std::optional<std::string>& mod_date, const Progress& progress)>
+      const std::optional<std::string>& mod_date, const OptimizeProgress& progress)>
       optimize;
   // The print-ready PDF of the copy under the print settings, or the print
   // error's text.

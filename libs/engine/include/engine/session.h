@@ -33,6 +33,7 @@
 #include "engine/queries.h"
 #include "forms/actions.h"
 #include "js/run.h"
+#include "optimize/audit.h"
 #include "organize/boxes.h"
 #include "organize/pages.h"
 #include "organize/view.h"
@@ -70,8 +71,9 @@ struct OptimizeJob {
   std::optional<std::string> mod_date;
   ServicesFeature services;
 
-  // "the optimization was cancelled" when `progress` says stop.
-  std::expected<OptimizedBytes, std::string> work(const Progress& progress);
+  // "cancelled" when `progress` says stop; the open document is never
+  // touched.
+  std::expected<OptimizedBytes, std::string> work(const OptimizeProgress& progress);
 };
 
 // One element of an undo or redo stack.
@@ -203,6 +205,9 @@ class Document {
                                                                        std::array<double, 2> offset) const;
   // Where each revision of the parsed source ends, oldest first.
   std::vector<std::uint64_t> revision_ends() const;
+  // What each kind of content takes of the file as the engine holds it (with
+  // its edits appended); empty when the graph could not be read.
+  std::vector<optimize::SpaceUse> audit_space() const;
   // The look of the first field of that name (byte for byte); none when
   // there is none or the forms feature is not built in.
   std::optional<forms::author::Look> field_look(const std::string& name) const;
@@ -347,6 +352,9 @@ class Session {
   EditResult<OptimizeJob> optimize_job(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds) const;
   // The optimisation run to its end on this thread.
   EditResult<OptimizedBytes> optimized_bytes(DocId id, LibraryRecord settings, std::vector<std::uint8_t> kinds);
+  // The one-click reduction: the default settings, no hidden information
+  // removed; the bytes and the number of objects merged.
+  EditResult<std::pair<cos::SharedBuffer, std::uint64_t>> reduced_bytes(DocId id);
   EditResult<cos::SharedBuffer> print_pdf(DocId id, const LibraryRecord& settings) const;
 
   // --- JavaScript ---

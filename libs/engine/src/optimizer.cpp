@@ -1,0 +1,65 @@
+#include "optimizer.h"
+
+#include <any>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "cos/writer.h"
+#include "optimize/optimize.h"
+#include "optimize/pipeline.h"
+#include "organize/dedupe.h"
+
+namespace tavrel::engine {
+namespace {
+
+const std::string kCancelled = "cancelled";
+
+OptimizeStage stage_of(const optimize::Stage& stage) {
+  if (stage.kind == optimize::Stage::Kind::Images) return {OptimizeStage::Kind::Images, stage.done, stage.total};
+  return {OptimizeStage::Kind::CleanUp};
+}
+
+}  // namespace
+
+// Hidden-information removal is not part of this build yet: the kinds are
+// accepted and nothing is removed, as for a document that has none of them.
+std::expected<LibraryRecord, std::string> remove_hidden_kinds(cos::Document&, const std::vector<std::uint8_t>&) {
+  return LibraryRecord{};
+}
+
+void plug_optimizer(Features& features) {
+  features.services.optimize = [](cos::Document copy, const LibraryRecord& settings,
+                                  const std::vector<std::uint8_t>& kinds, const std::optional<std::string>& mod_date,
+                                  const OptimizeProgress& progress) -> std::expected<OptimizedBytes, std::string> {
+    const auto* given = std::any_cast<optimize::OptimizeSettings>(&settings);
+    const optimize::OptimizeSettings chosen = given ? *given : optimize::OptimizeSettings{};
+    OptimizedBytes out;
+    if (!progress(OptimizeStage{OptimizeStage::Kind::Starting})) return std::unexpected(kCancelled);
+    if (!kinds.empty()) {
+      auto removed = remove_hidden_kinds(copy, kinds);
+      if (!removed) return std::unexpected(removed.error());
+      out.removed = std::move(*removed);
+    }
+    auto counts = optimize::optimize_with_progress(
+        copy, chosen, [&](const optimize::Stage& stage) { return progress(stage_of(stage)); });
+    if (!counts) {
+      if (counts.error().kind() == optimize::OptimizeError::Kind::Cancelled) return std::unexpected(kCancelled);
+      return std::unexpected(counts.error().display());
+    }
+    out.report = *counts;
+    if (!progress(OptimizeStage{OptimizeStage::Kind::Merging})) return std::unexpected(kCancelled);
+    std::vector<cos::ObjRef> live;
+    for (std::uint32_t num : copy.object_numbers()) live.push_back({num, copy.generation(num)});
+    out.merged = organize::dedupe::dedupe_resources(copy, live, false);
+    if (!progress(OptimizeStage{OptimizeStage::Kind::Writing})) return std::unexpected(kCancelled);
+    cos::writer::WriteOptions options{mod_date, cos::writer::kIdSeed, true};
+    auto written = cos::writer::write_full(copy, options);
+    if (!written)
+      return std::unexpected(fmt::format("the edited document could not be written: {}", written.error().display()));
+    out.bytes = std::make_shared<const cos::Buffer>(std::move(*written));
+    return out;
+  };
+}
+
+}  // namespace tavrel::engine
