@@ -18,6 +18,7 @@
 #include "optimize/audit.h"
 #include "optimize/optimize.h"
 #include "platform/text.h"
+#include "redact/sanitize.h"
 #include "sign/validation.h"
 #include "sign/windows.h"
 
@@ -28,15 +29,10 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-// The hidden-information categories that `discard` names, by their code.
-constexpr std::array<std::string_view, 9> kHiddenKinds = {"metadata",    "attachments",           "comments",
-                                                          "form-fields", "hidden-text",           "hidden-layers",
-                                                          "bookmarks",   "links-actions-scripts", "private-data"};
-
+// The hidden-information category that `discard` names, by its code.
 std::optional<std::uint8_t> hidden_kind(std::string_view id) {
-  for (std::size_t i = 0; i < kHiddenKinds.size(); ++i)
-    if (kHiddenKinds[i] == id) return static_cast<std::uint8_t>(i);
-  return std::nullopt;
+  const auto kind = redact::sanitize::Hidden::from_id(id);
+  return kind ? std::optional<std::uint8_t>(kind->number()) : std::nullopt;
 }
 
 std::string_view view_of(const cos::SharedBuffer& bytes) {
@@ -123,9 +119,10 @@ ToolResult<Value> doc_optimize(Automation& a, const Args& args) {
   if (auto written = write_atomic(*path, view_of(optimized->bytes)); !written) return std::unexpected(written.error());
   const auto* counts = std::any_cast<optimize::OptimizeCounts>(&optimized->report);
   const optimize::OptimizeCounts report = counts ? *counts : optimize::OptimizeCounts{};
-  // The removal's own list, once hidden-information removal is part of the
-  // build; until then nothing is removed.
   Array discarded;
+  if (const auto* removed = std::any_cast<std::vector<redact::sanitize::Finding>>(&optimized->removed))
+    for (const auto& [kind, count] : *removed)
+      discarded.push_back(Object{{"category", std::string(kind.id())}, {"count", count}});
   return Object{{"path", lossy_text(*path)},
                 {"bytes_before", before},
                 {"bytes_after", optimized->bytes ? optimized->bytes->size() : 0},

@@ -114,7 +114,11 @@ TEST_F(ToolsTest, OptimizeWritesACopyAndLeavesTheDocument) {
   EXPECT_EQ(r["bytes_before"].as_u64(), fs::file_size(dir / "a.pdf"));
   EXPECT_EQ(r["images"], json::Value(0));
   EXPECT_EQ(r["tags_removed"], json::Value(false));
-  EXPECT_EQ(r["discarded"], json::Value(json::Array{}));
+  // The document's /Info is its metadata: removed in the copy, and told.
+  const json::Array* discarded = r["discarded"].as_array();
+  ASSERT_TRUE(discarded && discarded->size() == 1) << json::write(r["discarded"]);
+  EXPECT_EQ((*discarded)[0]["category"], json::Value("metadata"));
+  EXPECT_GE((*discarded)[0]["count"].as_u64(), 1u);
   EXPECT_FALSE(a.session().get(engine::DocId{1})->modified);
   EXPECT_EQ(call_value(a, "doc_open", json::Object{{"path", out("o.pdf")}})["pages"], json::Value(2));
 

@@ -9,6 +9,7 @@
 #include "optimize/optimize.h"
 #include "optimize/pipeline.h"
 #include "organize/dedupe.h"
+#include "redact/sanitize.h"
 
 namespace tavrel::engine {
 namespace {
@@ -22,10 +23,24 @@ OptimizeStage stage_of(const optimize::Stage& stage) {
 
 }  // namespace
 
-// Hidden-information removal is not part of this build yet: the kinds are
-// accepted and nothing is removed, as for a document that has none of them.
-std::expected<LibraryRecord, std::string> remove_hidden_kinds(cos::Document&, const std::vector<std::uint8_t>&) {
-  return LibraryRecord{};
+// The hidden-information kinds removed from the copy, as the redaction
+// library lists them. A document that holds none of the kinds asked for is
+// no failure of the job: nothing is removed and the job goes on.
+std::expected<LibraryRecord, std::string> remove_hidden_kinds(cos::Document& copy,
+                                                              const std::vector<std::uint8_t>& numbers) {
+  std::vector<redact::sanitize::Hidden> kinds;
+  for (const std::uint8_t number : numbers) {
+    const auto kind = redact::sanitize::Hidden::from_number(number);
+    if (!kind) return std::unexpected(fmt::format("there is no hidden-information kind {}", number));
+    kinds.push_back(*kind);
+  }
+  auto removed = redact::sanitize::remove_hidden(copy, kinds);
+  if (!removed) {
+    if (removed.error().kind() == redact::RedactError::Kind::NothingHidden)
+      return LibraryRecord{std::vector<redact::sanitize::Finding>{}};
+    return std::unexpected(removed.error().display());
+  }
+  return LibraryRecord{std::move(*removed)};
 }
 
 void plug_optimizer(Features& features) {
@@ -53,7 +68,8 @@ void plug_optimizer(Features& features) {
     for (std::uint32_t num : copy.object_numbers()) live.push_back({num, copy.generation(num)});
     out.merged = organize::dedupe::dedupe_resources(copy, live, false);
     if (!progress(OptimizeStage{OptimizeStage::Kind::Writing})) return std::unexpected(kCancelled);
-    cos::writer::WriteOptions options{mod_date, cos::writer::kIdSeed, true};
+    // Removed metadata stays removed: no /ModDate brings /Info back.
+    cos::writer::WriteOptions options{copy.mod_date_withheld() ? std::nullopt : mod_date, cos::writer::kIdSeed, true};
     auto written = cos::writer::write_full(copy, options);
     if (!written)
       return std::unexpected(fmt::format("the edited document could not be written: {}", written.error().display()));

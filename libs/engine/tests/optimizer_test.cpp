@@ -5,6 +5,7 @@
 #include "cos/document.h"
 #include "engine_fixture.h"
 #include "optimize/optimize.h"
+#include "redact/sanitize.h"
 
 namespace tavrel::engine {
 namespace {
@@ -57,8 +58,10 @@ TEST_F(OptimizerTest, Jobs) {
       {"stopped at the start", {}, {}, K::Starting, "cancelled"},
       {"stopped in the optimiser", {}, {}, K::CleanUp, "cancelled"},
       {"stopped before writing", {}, {}, K::Writing, "cancelled"},
-      // A kind the document lacks removes nothing and the job goes on.
-      {"metadata to discard where there is none", {}, {0}, {}, {}},
+      // The document's /Info title is metadata; it has no attachments: a kind
+      // the document lacks removes nothing and the job goes on.
+      {"metadata discarded", {}, {0}, {}, {}},
+      {"attachments to discard where there are none", {}, {1}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +86,16 @@ TEST_F(OptimizerTest, Jobs) {
     } else {
       ASSERT_TRUE(result) << result.error();
       EXPECT_TRUE(cos::Document::open(result->bytes));
-      EXPECT_FALSE(result->removed.has_value());
+      // What was removed, kind by kind, when anything was asked for.
+      const auto* removed = std::any_cast<std::vector<redact::sanitize::Finding>>(&result->removed);
+      EXPECT_EQ(removed != nullptr, !c.kinds.empty());
+      if (removed && c.kinds == std::vector<std::uint8_t>{0}) {
+        ASSERT_EQ(removed->size(), 1u);
+        EXPECT_EQ(removed->front().first.id(), "metadata");
+        auto reopened = cos::Document::open(result->bytes);
+        EXPECT_FALSE(reopened->trailer().contains("Info"));
+      }
+      if (removed && c.kinds == std::vector<std::uint8_t>{1}) EXPECT_TRUE(removed->empty());
       // A document without images: one image report at 0 of 0 (0.8), then the clean-up.
       ASSERT_GE(seen.size(), 5u);
       EXPECT_EQ(seen[0], OptimizeStage{K::Starting});
