@@ -2,6 +2,7 @@
 // against the reading of `qpdf --json` that data/qpdf_rules.py makes, and the
 // fonts that `pdffonts` says carry a Unicode map never reported as unmapped.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -62,7 +63,9 @@ TEST(CorpusCheck, RulesAgreeWithPeers) {
   for (auto& f : corpus_files("qpdf")) files.push_back(f);
   if (files.empty()) GTEST_SKIP() << "no corpus";
   const std::filesystem::path script = std::filesystem::path(TAVREL_TEST_DATA_DIR) / "qpdf_rules.py";
-  const std::filesystem::path json_file = std::filesystem::path(::testing::TempDir()) / "a11y-qpdf.json";
+  // One file per process: two runs of the suite may share the folder.
+  const std::filesystem::path json_file =
+      std::filesystem::path(::testing::TempDir()) / ("a11y-qpdf-" + std::to_string(::getpid()) + ".json");
   Options all = Options::defaults();
   all.rules.insert(Rule::ColorContrast);
   std::size_t compared = 0, fonts = 0;

@@ -378,6 +378,9 @@ TEST(CanvasComments, AnAreaMarkShowsTheSameRedBandForHighlightAndRedact) {
   const ui::Vec2 from = c.screen({100, 600});
   c.view().area_drag = std::pair{std::size_t{0}, from};
   c.view().comment_input_suspended = true;
+  // The drag goes on while the button is held.
+  c.h.move_pointer(from);
+  c.h.press();
   for (const CanvasTool tool :
        {CanvasTool{CanvasTool::Kind::Comment, static_cast<std::uint32_t>(CommentTool::Highlight)},
         CanvasTool{CanvasTool::Kind::Redact, 0}}) {

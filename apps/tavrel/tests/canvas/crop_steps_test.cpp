@@ -87,7 +87,9 @@ TEST(CropTool, TakesFourPointsAndStaysOnThePage) {
     c.frame();
     const ui::Rect p = c.page();
     ASSERT_GT(p.width(), p.height()) << "shown landscape";
-    c.drag(p.min, {p.center().x, p.max.y});
+    // From the lower edge up: the page's top-left corner lies under the
+    // comment bar, which takes a press there.
+    c.drag({p.center().x, p.max.y}, p.min);
     ASSERT_NE(c.crop(), nullptr);
     const auto& v = c.crop()->geometry.values;
     // The left half seen is the lower half of the upright page.
