@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cos/parser.h"
+
 namespace tavrel::optimize::unused {
 namespace {
 
@@ -133,28 +135,6 @@ Candidates find_places(const cos::Document& doc, std::span<const cos::ObjRef> pa
   return out;
 }
 
-bool is_delimiter(std::uint8_t b) {
-  switch (b) {
-    case 0:
-    case '\t':
-    case '\n':
-    case '\f':
-    case '\r':
-    case ' ':
-    case '%':
-    case '(':
-    case ')':
-    case '/':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}': return true;
-    default: return false;
-  }
-}
-
 int hex_value(std::uint8_t b) {
   if (b >= '0' && b <= '9') return b - '0';
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
@@ -176,7 +156,8 @@ void scan_names(std::span<const std::uint8_t> data, const Candidates& candidates
     ++p;
     name.clear();
     bool too_long = false;
-    while (p < n && !is_delimiter(data[p])) {
+    // A name ends at PDF white space or a delimiter, the parser's byte classes.
+    while (p < n && cos::parser::is_regular(data[p])) {
       std::uint8_t b = data[p];
       std::size_t took = 1;
       if (b == '#' && p + 2 < n) {
