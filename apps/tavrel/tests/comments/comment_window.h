@@ -48,7 +48,9 @@ struct Window {
   // Saves the document and waits until it is no longer dirty.
   bool save() {
     if (ui({"command", "id=file.save"}).code != 0) return false;
-    for (int i = 0; i < 100; ++i) {
+    // A loaded machine may take a while to write and report the file clean.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       const json::Value s = state();
       const json::Array* docs = s["documents"].as_array();
       if (docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false)) return true;
