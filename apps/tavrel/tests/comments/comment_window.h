@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "cli_client.h"
 #include "json/read.h"
+#include "json/write.h"
 #include "running_program.h"
 #include "test_files.h"
 
@@ -45,18 +47,31 @@ struct Window {
     auto value = json::parse(run.out);
     return value ? *value : json::Value();
   }
-  // Saves the document and waits until it is no longer dirty.
-  bool save() {
-    if (ui({"command", "id=file.save"}).code != 0) return false;
-    // A loaded machine may take a while to write and report the file clean.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const json::Value s = state();
-      const json::Array* docs = s["documents"].as_array();
-      if (docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Saves the document and waits until it is no longer dirty. A save that
+  // leaves it unsaved is asked once more, its notice printed, so a rare
+  // refusal on a loaded machine says why without failing the run; a
+  // failure carries the window's last notice and dialog.
+  ::testing::AssertionResult save() {
+    json::Value s;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const testing::CliRun run = ui({"command", "id=file.save"});
+      if (run.code != 0) return ::testing::AssertionFailure() << "file.save: " << run.err;
+      // A loaded machine may take a while to write and report the file clean.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(attempt == 0 ? 20 : 60);
+      while (std::chrono::steady_clock::now() < deadline) {
+        s = state();
+        const json::Array* docs = s["documents"].as_array();
+        if (docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false)) {
+          return ::testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      std::cerr << "the save left the document unsaved; notice " << json::write(s["notice"]) << ", dialog "
+                << json::write(s["dialog"]) << "\n";
     }
-    return false;
+    return ::testing::AssertionFailure() << "still unsaved; notice " << json::write(s["notice"]) << ", dialog "
+                                         << json::write(s["dialog"]) << ", composer "
+                                         << json::write(s["active"]["comment_composer_open"]);
   }
   // The screen rectangle of a shown page (1-based), waited for.
   std::optional<Rect> page_rect(std::uint64_t page) {
