@@ -11,7 +11,6 @@ void TavrelApp::apply_link_edit(engine::Edit) {}
 void TavrelApp::redact_pages_now() {}
 void TavrelApp::redact_search_now() {}
 void TavrelApp::start_export(std::filesystem::path, ExportJob) {}
-void TavrelApp::apply_marks(std::uint8_t) {}
 void TavrelApp::apply_protect() {}
 void TavrelApp::start_ocr() {}
 void TavrelApp::run_compare() {}
