@@ -254,6 +254,13 @@ TEST(PropertiesDialog, SecurityOfProtectedAndUnreadableDocuments) {
   open.show(PropertiesTab::Security);
   EXPECT_TRUE(open.shows_text("No security"));
   EXPECT_NE(open.node("Protect using password\u2026"), nullptr);
+
+  // Protection asked for but not saved yet reads as pending.
+  engine::Protection protection;
+  protection.open_password = "u";
+  ASSERT_TRUE(open.app.session.apply(open.app.tabs[0].doc_id, engine::Edit::Protect{protection}));
+  open.show(PropertiesTab::Security);
+  EXPECT_TRUE(open.shows_text("\u2014 (protection is applied when you save)"));
 }
 
 }  // namespace
