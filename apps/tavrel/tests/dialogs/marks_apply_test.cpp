@@ -18,14 +18,10 @@ TEST(PageRange, ChoosesClampedSpansNarrowedByParity) {
     std::vector<std::size_t> pages;
   };
   const std::vector<Case> cases = {
-      {{1, 1, Parity::Both, true}, 0, {}},
-      {{1, 1, Parity::Even, true}, 7, {1, 3, 5}},
-      {{1, 1, Parity::Odd, true}, 7, {0, 2, 4, 6}},
-      {{3, 10, Parity::Both, false}, 5, {2, 3, 4}},
-      {{0, 2, Parity::Both, false}, 5, {0, 1}},
-      {{4, 2, Parity::Both, false}, 5, {}},
-      {{2, 5, Parity::Odd, false}, 5, {2, 4}},
-      {{1, 3, Parity::Both, false}, 0, {}},
+      {{1, 1, Parity::Both, true}, 0, {}},          {{1, 1, Parity::Even, true}, 7, {1, 3, 5}},
+      {{1, 1, Parity::Odd, true}, 7, {0, 2, 4, 6}}, {{3, 10, Parity::Both, false}, 5, {2, 3, 4}},
+      {{0, 2, Parity::Both, false}, 5, {0, 1}},     {{4, 2, Parity::Both, false}, 5, {}},
+      {{2, 5, Parity::Odd, false}, 5, {2, 4}},      {{1, 3, Parity::Both, false}, 0, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PageRange::pages(c.range, c.count), c.pages)
