@@ -142,6 +142,7 @@ class CopyIndex {
     if (nodes_.capacity() > glyphs) nodes_ = {};
   }
 
+  // Files glyph `pos`; filings are numbered in the order filed.
   void add(std::size_t pos, const Rect& r, std::uint64_t text) {
     const float tolerance = copy_tolerance(r);
     if (!finite(r) || !std::isfinite(tolerance)) return;
@@ -156,37 +157,51 @@ class CopyIndex {
     head = nodes_.size() - 1;
   }
 
-  // Whether a glyph filed so far is copied by glyph `pos`, whose text has
-  // the key `key`.
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  // The filing of a glyph filed so far that glyph `pos`, whose text has the
+  // key `key_of_text`, copies; kNone when there is none. The filing `hint`
+  // (or kNone) is tried first: a run drawn again copies its first drawing
+  // glyph by glyph, so the filing after the one the last copy matched is
+  // nearly always the next match, found without reading the cells. The hint
+  // is taken only where the search would find it, so the answer is the same
+  // with any hint.
   template <class Text>
-  bool copy_of_earlier(std::size_t pos, const std::vector<Rect>& boxes, std::uint64_t key_of_text, Text text) const {
+  std::size_t copied(std::size_t pos, const std::vector<Rect>& boxes, std::uint64_t key_of_text, Text text,
+                     std::size_t hint) const {
     const Rect& r = boxes[pos];
     const float tolerance = copy_tolerance(r);
-    if (!finite(r) || !std::isfinite(tolerance)) return false;
+    if (!finite(r) || !std::isfinite(tolerance)) return kNone;
     const int low = exponent_of(0.2f * max_ignoring_nan(height(r) - tolerance, 0.1f));
     const int high = exponent_of(0.2f * max_ignoring_nan(height(r) + tolerance, 0.1f));
     // A little more than the tolerance, against rounding at a cell's edge.
     const float reach = 1.01f * tolerance;
+    auto copies = [&](const Node& node) { return covers_as_copy(boxes[node.pos], r) && text(node.pos) == text(pos); };
+    if (hint < nodes_.size()) {
+      const Key& key = nodes_[hint].key;
+      if (key.text == key_of_text && key.scale >= low && key.scale <= high) {
+        const std::optional<Window> w = window(r, reach, key.scale);
+        if (w && key.x >= w->x0 && key.x <= w->x1 && key.y >= w->y0 && key.y <= w->y1 && copies(nodes_[hint])) {
+          return hint;
+        }
+      }
+    }
     for (int scale = low; scale <= high; ++scale) {
-      const double per = per_cell(scale);
-      const auto x0 = cell(r.x0 - reach, per), x1 = cell(r.x0 + reach, per);
-      const auto y0 = cell(r.y0 - reach, per), y1 = cell(r.y0 + reach, per);
-      if (!x0 || !x1 || !y0 || !y1) continue;
-      for (std::int64_t x = *x0; x <= *x1; ++x) {
-        for (std::int64_t y = *y0; y <= *y1; ++y) {
+      const std::optional<Window> w = window(r, reach, scale);
+      if (!w) continue;
+      for (std::int64_t x = w->x0; x <= w->x1; ++x) {
+        for (std::int64_t y = w->y0; y <= w->y1; ++y) {
           const Key key{key_of_text, x, y, scale};
           for (std::size_t k = heads_[bucket(key)]; k != kNone; k = nodes_[k].next) {
-            const Node& node = nodes_[k];
-            if (node.key == key && covers_as_copy(boxes[node.pos], r) && text(node.pos) == text(pos)) return true;
+            if (nodes_[k].key == key && copies(nodes_[k])) return k;
           }
         }
       }
     }
-    return false;
+    return kNone;
   }
 
  private:
-  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   struct Key {
     std::uint64_t text = 0;
     std::int64_t x = 0;
@@ -199,6 +214,20 @@ class CopyIndex {
     std::size_t pos = 0;
     std::size_t next = kNone;
   };
+  // The cells, at one scale, that a glyph's copies can be filed in.
+  struct Window {
+    std::int64_t x0, x1, y0, y1;
+  };
+
+  // Inlined: called for every glyph and scale, out of line it costs as much
+  // as the cells themselves.
+  [[gnu::always_inline]] static std::optional<Window> window(const Rect& r, float reach, int scale) {
+    const double per = per_cell(scale);
+    const auto x0 = cell(r.x0 - reach, per), x1 = cell(r.x0 + reach, per);
+    const auto y0 = cell(r.y0 - reach, per), y1 = cell(r.y0 + reach, per);
+    if (!x0 || !x1 || !y0 || !y1) return std::nullopt;
+    return Window{*x0, *x1, *y0, *y1};
+  }
 
   // Cells per unit at a scale, 2^-(scale + 3), built from its bits: a power
   // of two, so that multiplying by it is exact. Scales run from -6 (the
@@ -617,10 +646,15 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   {
     CopyIndex& copies = workspace.copies;
     copies.reset(n);
+    // The filing the last copy matched.
+    std::size_t matched = CopyIndex::kNone;
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint64_t key = text_key(text(i));
-      if (copies.copy_of_earlier(i, box, key, text)) {
+      const std::size_t hint = matched == CopyIndex::kNone ? CopyIndex::kNone : matched + 1;
+      const std::size_t found = copies.copied(i, box, key, text, hint);
+      if (found != CopyIndex::kNone) {
         kept[i] = false;
+        matched = found;
       } else {
         copies.add(i, box[i], key);
       }

@@ -108,6 +108,24 @@ TEST(ReadingOrder, OverprintedCopiesAreDroppedRepeatedLettersKept) {
   add_line(late, "between", 10, 30);
   add_line(late, "overprinted", 10.5f, 10.5f);
   EXPECT_EQ(read(late), "overprinted\nbetween");
+  // Copies drawn in another order than what they copy: backwards, and
+  // every other letter first, in a word of repeated letters.
+  for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+                                                std::vector<std::size_t>{0, 2, 4, 6, 8, 1, 3, 5, 7, 9}}) {
+    std::vector<ExtractedGlyph> shuffled;
+    add_line(shuffled, "bookkeeper", 10, 10);
+    std::vector<ExtractedGlyph> copy;
+    add_line(copy, "bookkeeper", 10.6f, 10.3f);
+    for (std::size_t k : order) shuffled.push_back(copy[k]);
+    EXPECT_EQ(read(shuffled), "bookkeeper");
+  }
+  // A copy is looked for next to the last one first; the same letter
+  // further on is still a letter of its own.
+  std::vector<ExtractedGlyph> after_copy;
+  add_line(after_copy, "ab", 10, 10);
+  add_line(after_copy, "a", 10.6f, 10.3f);
+  add_line(after_copy, "ab", 22, 10);
+  EXPECT_EQ(read(after_copy), "abab");
   // A letter set so tight after itself that it starts within the tolerance
   // but covers less than half of its twin.
   std::vector<ExtractedGlyph> kerned;
