@@ -48,34 +48,25 @@ void check_audit(const cos::Document& doc, std::uint64_t file_size) {
   if (bytes == 0 && percent != 0) __builtin_trap();
 }
 
-// The objects one after another, a byte passed over wherever none starts;
-// a dictionary with /Length takes that many of the bytes after it (one
-// white-space byte skipped, at most 4 KiB) as its stored data.
+// The objects one after another (at most 64); a dictionary with /Length
+// takes that many of the bytes after it (one white-space byte skipped, at
+// most 4 KiB) as its stored data.
 std::vector<cos::Object> read_objects(cos::parser::ByteSpan bytes) {
-  cos::parser::Lexer lexer(bytes, 0);
+  const auto take = [&](cos::Object& object, std::uint64_t at) -> std::uint64_t {
+    const cos::Dict* dict = object.as_dict();
+    const auto asked = dict ? dict->integer("Length") : std::nullopt;
+    if (!asked) return 0;
+    const std::uint64_t from = at < bytes.size() && cos::parser::is_white(bytes[at]) ? at + 1 : at;
+    const std::uint64_t length = std::min<std::uint64_t>(
+        {static_cast<std::uint64_t>(std::max<std::int64_t>(*asked, 0)), bytes.size() - from, 4096});
+    cos::Dict plain = *dict;
+    plain.remove("Length");
+    object = cos::Object(
+        cos::Stream::from_raw(std::move(plain), cos::Buffer(bytes.begin() + from, bytes.begin() + from + length)));
+    return from + length - at;
+  };
   std::vector<cos::Object> out;
-  while (out.size() < 64) {
-    lexer.skip_ws();
-    if (lexer.at_end()) break;
-    const std::uint64_t before = lexer.pos();
-    auto object = lexer.object();
-    if (!object) {
-      if (lexer.pos() == before) lexer.set_pos(before + 1);
-      continue;
-    }
-    if (const cos::Dict* dict = object->as_dict(); dict && dict->integer("Length")) {
-      std::uint64_t from = lexer.pos();
-      if (from < bytes.size() && cos::parser::is_white(bytes[from])) ++from;
-      const std::uint64_t length = std::min<std::uint64_t>(
-          {static_cast<std::uint64_t>(std::max<std::int64_t>(*dict->integer("Length"), 0)), bytes.size() - from, 4096});
-      cos::Dict plain = *dict;
-      plain.remove("Length");
-      *object = cos::Object(
-          cos::Stream::from_raw(std::move(plain), cos::Buffer(bytes.begin() + from, bytes.begin() + from + length)));
-      lexer.set_pos(from + length);
-    }
-    out.push_back(std::move(*object));
-  }
+  for (auto& [object, end] : fuzz::objects(bytes, 64, take)) out.push_back(std::move(object));
   return out;
 }
 
