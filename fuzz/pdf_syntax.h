@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,7 +38,12 @@ inline void set_objects(cos::Document& doc, std::string_view input, std::uint32_
 
 // The objects the bytes spell one after another, at most `limit`, a byte
 // passed over wherever none starts; each with the offset just past it.
-inline std::vector<std::pair<cos::Object, std::uint64_t>> objects(cos::parser::ByteSpan bytes, std::size_t limit) {
+// `take`, when given, may change each object read with the bytes after it
+// (at the offset given) and answers how many of them it took: reading goes
+// on after those.
+inline std::vector<std::pair<cos::Object, std::uint64_t>> objects(
+    cos::parser::ByteSpan bytes, std::size_t limit,
+    const std::function<std::uint64_t(cos::Object&, std::uint64_t)>& take = {}) {
   cos::parser::Lexer lexer(bytes, 0);
   std::vector<std::pair<cos::Object, std::uint64_t>> out;
   while (out.size() < limit) {
@@ -49,6 +55,7 @@ inline std::vector<std::pair<cos::Object, std::uint64_t>> objects(cos::parser::B
       if (lexer.pos() == before) lexer.set_pos(before + 1);
       continue;
     }
+    if (take) lexer.set_pos(lexer.pos() + take(*object, lexer.pos()));
     out.emplace_back(std::move(*object), lexer.pos());
   }
   return out;

@@ -166,6 +166,48 @@ TEST_F(ToolsTest, Revisions) {
   EXPECT_EQ(r["unsaved_changes"], json::Value(true));
 }
 
+// Each signature is listed with the revision it signs, and only there: the
+// unsigned original, two signatures in revisions of their own, and an
+// incremental save after them that no signature covers.
+TEST(OptimizeTools, RevisionsNameTheirSignatures) {
+  TempDir dir;
+  Automation a;
+  a.set_root(fs::canonical(dir.path));
+  const std::string password = "pw-" + std::to_string(getpid());
+  const json::Value made = call_value(
+      a, "sign_id_create",
+      json::Object{
+          {"name", "Ann Example"}, {"password", password}, {"path", (dir / "ann.p12").string()}, {"key", "p256"}});
+  ASSERT_TRUE(made.is_object()) << json::write(made);
+  testing::write_pdf(dir / "a.pdf");
+  ASSERT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "a.pdf").string()}})["doc"], json::Value(1));
+  for (const char* out : {"one.pdf", "two.pdf"}) {
+    const std::string signed_file =
+        call(a, "sign_document",
+             json::Object{{"doc", 1}, {"id", "ann.p12"}, {"password", password}, {"out", out}, {"page", 1}});
+    ASSERT_EQ(signed_file.substr(0, 1), "{") << signed_file;
+  }
+  ASSERT_EQ(call(a, "doc_set_info", args(R"({"doc": 1, "key": "Title", "value": "After"})")).find("error"),
+            std::string::npos);
+  ASSERT_EQ(call(a, "doc_save", args(R"({"doc": 1})")).find("error"), std::string::npos);
+
+  const json::Value r = call_value(a, "doc_revisions", args(R"({"doc": 1})"));
+  const json::Array* list = r["revisions"].as_array();
+  ASSERT_TRUE(list && list->size() == 4) << json::write(r);
+  const char* expected[] = {"[]", R"(["Signature1"])", R"(["Signature2"])", "[]"};
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const json::Value& row = (*list)[i];
+    EXPECT_EQ(json::write(row["signed_by"]), expected[i]);
+    EXPECT_EQ(row["revision"], json::Value(i + 1));
+    EXPECT_EQ(*row["bytes"].as_u64(), *row["end"].as_u64() - previous);
+    previous = *row["end"].as_u64();
+  }
+  EXPECT_EQ(previous, fs::file_size(dir / "two.pdf"));
+  EXPECT_EQ(r["unsaved_changes"], json::Value(false));
+}
+
 TEST_F(ToolsTest, AuditAndStoreListings) {
   const json::Value r = call_value(a, "doc_audit_space", args(R"({"doc": 1})"));
   const json::Array& rows = *r["categories"].as_array();

@@ -182,11 +182,9 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, cos::CosError> remove_inv
       kept.push_back(element);
     }
     if (dropped == 0) continue;
-    cos::Object copy = *doc.get(page_ref.num, page_ref.gen);
-    cos::Dict* target = copy.as_stream_mut() ? &copy.as_stream_mut()->dict : copy.as_dict_mut();
-    if (!target) return std::unexpected(cos::CosError::not_dictionary(page_ref));
-    target->set("Annots", cos::Object(std::move(kept)));
-    doc.set(page_ref.num, page_ref.gen, std::move(copy));
+    auto stored = doc.update_dict(page_ref.num, page_ref.gen,
+                                  [&](cos::Dict& target) { target.set("Annots", cos::Object(std::move(kept))); });
+    if (!stored) return std::unexpected(stored.error());
     links += dropped;
   }
 
@@ -210,12 +208,11 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, cos::CosError> remove_inv
       if (auto next = id->reference("Next")) stack.push_back(*next);
       if (auto child = id->reference("First")) stack.push_back(*child);
       if (reachable(*id)) continue;
-      cos::Object copy = *doc.get(ref.num, ref.gen);
-      cos::Dict* target = copy.as_stream_mut() ? &copy.as_stream_mut()->dict : copy.as_dict_mut();
-      if (!target) return std::unexpected(cos::CosError::not_dictionary(ref));
-      target->remove("Dest");
-      target->remove("A");
-      doc.set(ref.num, ref.gen, std::move(copy));
+      auto stored = doc.update_dict(ref.num, ref.gen, [](cos::Dict& target) {
+        target.remove("Dest");
+        target.remove("A");
+      });
+      if (!stored) return std::unexpected(stored.error());
       ++bookmarks;
     }
   }
@@ -246,18 +243,14 @@ std::expected<std::uint64_t, cos::CosError> remove_unreferenced_dests(cos::Docum
       const cos::Object node_ref(cos::ObjRef{node, 0});
       const cos::Object* names = catalog->dict_of()->get("Names");
       if (auto ref = names->as_ref()) {
-        cos::Object copy = *doc.get(ref->num, ref->gen);
-        cos::Dict* target = copy.as_stream_mut() ? &copy.as_stream_mut()->dict : copy.as_dict_mut();
-        if (!target) return std::unexpected(cos::CosError::not_dictionary(*ref));
-        target->set("Dests", node_ref);
-        doc.set(ref->num, ref->gen, std::move(copy));
+        auto stored = doc.update_dict(ref->num, ref->gen, [&](cos::Dict& target) { target.set("Dests", node_ref); });
+        if (!stored) return std::unexpected(stored.error());
       } else {
-        cos::Object copy = *doc.get(root.num, root.gen);
-        cos::Dict* target = copy.as_stream_mut() ? &copy.as_stream_mut()->dict : copy.as_dict_mut();
-        if (!target) return std::unexpected(cos::CosError::not_dictionary(root));
-        if (cos::Object* inner = target->get_mut("Names"); inner && inner->as_dict_mut())
-          inner->as_dict_mut()->set("Dests", node_ref);
-        doc.set(root.num, root.gen, std::move(copy));
+        auto stored = doc.update_dict(root.num, root.gen, [&](cos::Dict& target) {
+          if (cos::Object* inner = target.get_mut("Names"); inner && inner->as_dict_mut())
+            inner->as_dict_mut()->set("Dests", node_ref);
+        });
+        if (!stored) return std::unexpected(stored.error());
       }
     }
   }
@@ -284,10 +277,9 @@ std::expected<std::uint64_t, cos::CosError> remove_unreferenced_dests(cos::Docum
   if (auto ref = dests->as_ref()) {
     doc.set(ref->num, ref->gen, cos::Object(std::move(fresh)));
   } else {
-    cos::Object copy = *current;
-    cos::Dict* target = copy.as_stream_mut() ? &copy.as_stream_mut()->dict : copy.as_dict_mut();
-    target->set("Dests", cos::Object(std::move(fresh)));
-    doc.set(root.num, root.gen, std::move(copy));
+    auto stored = doc.update_dict(root.num, root.gen,
+                                  [&](cos::Dict& target) { target.set("Dests", cos::Object(std::move(fresh))); });
+    if (!stored) return std::unexpected(stored.error());
   }
   return removed;
 }

@@ -287,28 +287,28 @@ std::expected<std::uint64_t, OptimizeError> remove_unused(cos::Document& doc, st
     for (const std::string& name : names)
       if (!used.contains(name)) removal.push_back(name);
     if (removal.empty()) continue;
-    const cos::SharedObject current = doc.get(place.ref.num, place.ref.gen);
-    if (!current->dict_of()) return std::unexpected(OptimizeError::cos(cos::CosError::not_dictionary(place.ref)));
-    cos::Object copy = *current;
-    cos::Dict* top = copy.as_stream_mut() ? &copy.as_stream_mut()->dict : copy.as_dict_mut();
-    cos::Dict* target = nullptr;
-    if (place.kind == Place::Kind::XObjects) {
-      target = top;
-    } else if (place.kind == Place::Kind::Resources) {
-      cos::Object* xobject = top->get_mut("XObject");
-      target = xobject ? xobject->as_dict_mut() : nullptr;
-    } else {
-      cos::Object* resources = top->get_mut("Resources");
-      cos::Dict* rd = resources ? resources->as_dict_mut() : nullptr;
-      cos::Object* xobject = rd ? rd->get_mut("XObject") : nullptr;
-      target = xobject ? xobject->as_dict_mut() : nullptr;
-    }
-    if (!target) continue;
-    for (std::string_view name : removal)
-      while (target->remove(name)) {
+    bool found = false;
+    auto stored = doc.update_dict(place.ref.num, place.ref.gen, [&](cos::Dict& top) {
+      cos::Dict* target = nullptr;
+      if (place.kind == Place::Kind::XObjects) {
+        target = &top;
+      } else if (place.kind == Place::Kind::Resources) {
+        cos::Object* xobject = top.get_mut("XObject");
+        target = xobject ? xobject->as_dict_mut() : nullptr;
+      } else {
+        cos::Object* resources = top.get_mut("Resources");
+        cos::Dict* rd = resources ? resources->as_dict_mut() : nullptr;
+        cos::Object* xobject = rd ? rd->get_mut("XObject") : nullptr;
+        target = xobject ? xobject->as_dict_mut() : nullptr;
       }
-    doc.set(place.ref.num, place.ref.gen, std::move(copy));
-    removed += removal.size();
+      if (!target) return;
+      found = true;
+      for (std::string_view name : removal)
+        while (target->remove(name)) {
+        }
+    });
+    if (!stored) return std::unexpected(OptimizeError::cos(stored.error()));
+    if (found) removed += removal.size();
   }
   return removed;
 }
