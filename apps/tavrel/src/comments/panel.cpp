@@ -27,6 +27,10 @@ constexpr ui::Color32 kSelectionBar{1, 101, 221, 255};
 // Cards this far outside the visible part are laid out at their last
 // height, undrawn.
 constexpr float kDrawMargin = 300;
+constexpr float kPageHeading = 24;
+constexpr float kCardGuess = 80;
+// More than any heading needs.
+constexpr float kHeadingRoom = 60;
 
 const ui::FontId kBody{"proportional", 13};
 const ui::FontId kSmall{"proportional", 11};
@@ -293,7 +297,7 @@ void heading(ui::Ui& ui, const ui::Tokens& t, std::string_view text) {
 
 void page_heading(ui::Ui& ui, const ui::Tokens& t, std::uint64_t page, std::string_view label, std::size_t count) {
   ui.add_space(6);
-  constexpr float h = 24;
+  constexpr float h = kPageHeading;
   const ui::Rect row = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), h});
   ui::icons::paint(ui, ui::Rect::from_min_size({row.min.x, row.center().y - 7}, {14, 14}), "chevron-down", 14,
                    t.text_muted);
@@ -496,8 +500,15 @@ void show(ui::Ui& ui, const ui::ScrollViewFrame& area, ui::Vec2& scroll_after, c
   for (const std::size_t i : list) {
     const inspect::Annotation& a = all[i];
     const CommentRef at{static_cast<std::size_t>(a.page), static_cast<std::size_t>(a.index)};
+    // Headings far outside the visible part only take their room.
+    const float here = ui.available_rect().min.y;
+    const bool shown = here <= visible.max.y && here + kHeadingRoom >= visible.min.y;
     if (cv.sort == CommentSort::Page) {
-      if (last_page != a.page) {
+      if (last_page != a.page && !shown) {
+        ui.add_space(6);
+        ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), kPageHeading});
+        ui.add_space(2);
+      } else if (last_page != a.page) {
         const std::string label =
             a.page < overview.pages.size() ? overview.pages[a.page].label : std::to_string(a.page + 1);
         page_heading(ui, t, a.page, label, per_page[a.page]);
@@ -514,8 +525,10 @@ void show(ui::Ui& ui, const ui::ScrollViewFrame& area, ui::Vec2& scroll_after, c
     const float width = std::max(0.0f, ui.available_rect().width());
     const std::optional<float> known = ui.ctx().data_get<float>(card_id.with("height"));
     const bool reveal = selected && cv.scroll_to_selected;
-    if (known && !reveal && (top > visible.max.y || top + *known < visible.min.y)) {
-      ui.allocate_exact_size({width, *known});
+    // A card never drawn yet counts as one of a short text until it is.
+    const float height_guess = known.value_or(kCardGuess);
+    if (!reveal && (top > visible.max.y || top + height_guess < visible.min.y)) {
+      ui.allocate_exact_size({width, height_guess});
       continue;
     }
 
@@ -526,8 +539,12 @@ void show(ui::Ui& ui, const ui::ScrollViewFrame& area, ui::Vec2& scroll_after, c
     frame.corner_radius = ui::CornerRadius::same(6);
     if (selected) frame.fill = times(t.surface, 0.7f);
     ui::Rect clickable;
-    const ui::Rect r = ui.frame(frame, std::nullopt, [&](ui::Ui& u) {
-      scoped(u, card_id.with("body"), 0, [&](ui::Ui& body) { clickable = card_body(body, card); });
+    ui::Rect r;
+    // Each card's frame under an identity of its own.
+    scoped(ui, card_id.with("frame"), 0, [&](ui::Ui& outer) {
+      r = outer.frame(frame, std::nullopt, [&](ui::Ui& u) {
+        scoped(u, card_id.with("body"), 0, [&](ui::Ui& body) { clickable = card_body(body, card); });
+      });
     });
     ui::Painter p = ui.painter();
     if (selected) {

@@ -26,6 +26,7 @@ bool searching(const std::optional<std::string>& search) {
 }  // namespace
 
 Replies::Replies(std::span<const inspect::Annotation> annotations) {
+  by_name_.reserve(annotations.size() / 2 + 1);
   for (std::size_t i = 0; i < annotations.size(); ++i) {
     if (annotations[i].in_reply_to) by_name_[*annotations[i].in_reply_to].push_back(i);
   }

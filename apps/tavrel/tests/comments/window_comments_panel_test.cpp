@@ -126,9 +126,15 @@ TEST(DesktopCommentsPanel, QuickNotesRepliesOrdersAndTheContextMenu) {
     ok({"click", "x=" + std::to_string(oval[0]), "y=" + std::to_string(oval[1]), "button=secondary"});
     ASSERT_FALSE(widgets("Copy text").empty()) << "the comment menu";
   };
+  // The menu's entry (the selected card shows a checkmark button too).
   const auto choose = [&](std::string_view label) {
-    ASSERT_FALSE(widgets(label).empty()) << label;
-    ok({"click", "label=" + std::string(label)});
+    const std::vector<json::Value> found = widgets(label);
+    ASSERT_FALSE(found.empty()) << label;
+    std::string id = text_of(found.front()["id"]);
+    for (const json::Value& v : found) {
+      if (v["role"] == json::Value("MenuItem")) id = text_of(v["id"]);
+    }
+    ok({"click", "id=" + id});
     widgets("Copy text", false);
   };
   menu();
