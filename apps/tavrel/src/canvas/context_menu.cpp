@@ -13,10 +13,7 @@ namespace {
 namespace i18n = ui::i18n;
 
 bool row(ui::Ui& menu, std::string_view english, bool enabled) {
-  bool clicked = false;
-  const std::string_view text = i18n::t(english);
-  menu.add_enabled(enabled, [&](ui::Ui& r) { clicked = r.menu_button(text, text).clicked; });
-  return clicked;
+  return comments::menu_entry(menu, i18n::t(english), enabled);
 }
 
 }  // namespace

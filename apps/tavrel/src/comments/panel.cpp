@@ -8,6 +8,7 @@
 
 #include "comments/comment_tools.h"
 #include "comments/drawing.h"
+#include "comments/submenus.h"
 #include "comments/swatches.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -50,12 +51,7 @@ ui::Id place_id(std::string_view what, CommentRef c) {
   return ui::Id::from(what).with(static_cast<std::uint64_t>(c.page)).with(static_cast<std::uint64_t>(c.index));
 }
 
-// A menu entry that may be greyed; whether it was clicked.
-bool entry(ui::Ui& menu, std::string_view text, bool enabled = true) {
-  bool clicked = false;
-  menu.add_enabled(enabled, [&](ui::Ui& row) { clicked = row.menu_button(text, text).clicked; });
-  return clicked;
-}
+using comments::menu_entry;
 
 // A label in a child region at `rect`.
 void text_at(ui::Ui& ui, std::string_view id, ui::Rect rect, std::string_view text, const ui::FontId& font,
@@ -104,7 +100,7 @@ struct Card {
 void card_menu(ui::Ui& menu, const Card& c) {
   menu.set_max_width(std::max(160.0f, menu.available_rect().width()));
   const std::string_view edit = i18n::contextual("comment menu", "Edit");
-  if (entry(menu, edit)) {
+  if (menu_entry(menu, edit)) {
     c.view.editing = c.at;
     c.view.edit_text = c.a.contents.value_or("");
     menu.close_menu();
@@ -113,24 +109,24 @@ void card_menu(ui::Ui& menu, const Card& c) {
   menu.submenu(status, status, [&](ui::Ui& sub) {
     if (auto e = status_entries(sub, c.prefs.author, c.at)) c.edits.push_back(std::move(*e));
   });
-  if (entry(menu, i18n::t(c.thread.checked ? "Remove checkmark" : "Mark with checkmark"))) {
+  if (menu_entry(menu, i18n::t(c.thread.checked ? "Remove checkmark" : "Mark with checkmark"))) {
     c.edits.push_back(engine::Edit::SetMarked{c.prefs.author, ref_of(c.at), !c.thread.checked});
     menu.close_menu();
   }
-  if (entry(menu, i18n::t("Copy text"))) {
+  if (menu_entry(menu, i18n::t("Copy text"))) {
     menu.ctx().copy_text(c.a.contents.value_or(""));
     menu.close_menu();
   }
-  if (entry(menu, i18n::t("Properties…"))) {
+  if (menu_entry(menu, i18n::t("Properties…"))) {
     c.view.props_request = c.at;
     menu.close_menu();
   }
-  if (entry(menu, i18n::t("Make Current Properties Default"), comments::tool_for(c.a).has_value())) {
+  if (menu_entry(menu, i18n::t("Make Current Properties Default"), comments::tool_for(c.a).has_value())) {
     c.view.default_request = c.at;
     menu.close_menu();
   }
   menu.separator();
-  if (entry(menu, i18n::t("Delete"), !c.a.locked)) {
+  if (menu_entry(menu, i18n::t("Delete"), !c.a.locked)) {
     c.view.selected.reset();
     c.edits.push_back(engine::Edit::DeleteAnnotation{ref_of(c.at)});
     menu.close_menu();
@@ -360,7 +356,7 @@ void avatar(ui::Ui& ui, ui::Color32 text, bool dark, std::optional<std::string_v
 std::optional<engine::Edit> status_entries(ui::Ui& menu, const std::string& author, CommentRef at) {
   std::optional<engine::Edit> out;
   for (const StateEntry& s : kStatusMenu) {
-    if (entry(menu, i18n::t(s.label))) {
+    if (menu_entry(menu, i18n::t(s.label))) {
       out = engine::Edit::SetReviewState{author, ref_of(at), s.value};
       menu.close_menu();
     }
@@ -392,7 +388,7 @@ std::optional<std::string_view> header_controls(ui::Ui& ui, std::span<const insp
           {"Import comments…", "comment.import"},
       };
       for (const auto& [label, id] : commands) {
-        if (entry(menu, i18n::t(label))) {
+        if (menu_entry(menu, i18n::t(label))) {
           command = id;
           menu.close_menu();
         }

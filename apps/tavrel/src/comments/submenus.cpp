@@ -6,6 +6,12 @@
 
 namespace tavrel::desktop::comments {
 
+bool menu_entry(ui::Ui& menu, std::string_view text, bool enabled) {
+  bool clicked = false;
+  menu.add_enabled(enabled, [&](ui::Ui& row) { clicked = row.menu_button(text, text).clicked; });
+  return clicked;
+}
+
 void status_colour_group(ui::Ui& menu, bool enabled, std::optional<CanvasAction>& action, std::size_t page,
                          std::size_t index, const std::string& author, const inspect::Annotation& comment) {
   const std::string_view status = ui::i18n::t("Set status");

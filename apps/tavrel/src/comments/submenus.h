@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "canvas/canvas.h"
 #include "inspect/records.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop::comments {
+
+// A menu entry showing `text`, greyed unless `enabled`; whether it was
+// clicked.
+bool menu_entry(ui::Ui& menu, std::string_view text, bool enabled = true);
 
 // Both rows, greyed and closed while `enabled` is false. A choice replaces
 // `action` and closes the whole menu.

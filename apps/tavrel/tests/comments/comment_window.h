@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "cli_client.h"
+#include "engine_fixture.h"
 #include "json/read.h"
 #include "qpdf_annotations.h"
 #include "running_program.h"
@@ -97,6 +99,13 @@ inline std::array<double, 2> on_screen(const Rect& shown, int rotation, double x
 
 inline std::string point(const std::array<double, 2>& p) {
   return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
+}
+
+// Writes a PDF of the object bodies (see engine::testing::pdf_of) to `path`.
+inline void write_pdf_file(const fs::path& path, const std::vector<std::string>& bodies, const std::string& trailer) {
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, trailer);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
 }
 
 inline std::vector<double> numbers(const json::Value& array) {

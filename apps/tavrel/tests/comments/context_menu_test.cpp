@@ -232,16 +232,20 @@ TEST(ContextMenu, RealEngineRepliesStatesMarksColourTextAndDeletionSaved) {
 
   // The Comments page: a reply, an edited text and a deletion.
   c.app.right_panel = RightPanel::Comments;
-  const auto panel_frames = [&](int n) {
-    for (int i = 0; i < n; ++i) c.h.frame([&](ui::Ui& ui) { panels::right_panel(c.app, ui); });
+  // Two frames of the page, a click on the button, two more.
+  const auto press_in_panel = [&](std::string_view button) {
+    const auto frames = [&] {
+      for (int i = 0; i < 2; ++i) c.h.frame([&](ui::Ui& ui) { panels::right_panel(c.app, ui); });
+    };
+    frames();
+    const ui::AccessNode* n = c.node(button, Role::Button);
+    ASSERT_NE(n, nullptr) << button;
+    c.h.access_request(ui::Id{n->id}, ui::AccessAction::Click);
+    frames();
   };
   c.view().comments.selected = CommentRef{0, first.index};
   c.view().comments.reply_draft = "  a reply ";
-  panel_frames(2);
-  const ui::AccessNode* post = c.node("Post", Role::Button);
-  ASSERT_NE(post, nullptr);
-  c.h.access_request(ui::Id{post->id}, ui::AccessAction::Click);
-  panel_frames(2);
+  press_in_panel("Post");
   ASSERT_TRUE(c.app.apply_queued_edit(0));
   std::size_t second = 0;
   for (const Annotation& a : annotations()) {
@@ -249,11 +253,7 @@ TEST(ContextMenu, RealEngineRepliesStatesMarksColourTextAndDeletionSaved) {
   }
   c.view().comments.editing = CommentRef{0, first.index};
   c.view().comments.edit_text = "edited";
-  panel_frames(2);
-  const ui::AccessNode* save = c.node("Save", Role::Button);
-  ASSERT_NE(save, nullptr);
-  c.h.access_request(ui::Id{save->id}, ui::AccessAction::Click);
-  panel_frames(2);
+  press_in_panel("Save");
   c.view().queued_edits.push_back(engine::Edit::DeleteAnnotation{{0, second}});
   ASSERT_TRUE(c.app.apply_queued_edit(0));
 

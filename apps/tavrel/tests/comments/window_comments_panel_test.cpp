@@ -34,9 +34,7 @@ void write_review(const fs::path& path) {
       "<< /Type /Annot /Subtype /Square /Rect [100 500 200 600] /T (ann) /NM (s1) /F 128 /C [1 0 0] >>",
       "<< /Type /Annot /Subtype /Circle /Rect [300 300 400 400] /T (Ann) /NM (c1) /Contents (Round) >>",
   };
-  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+  testing::write_pdf_file(path, bodies, "/Root 1 0 R");
 }
 
 TEST(DesktopCommentsPanel, QuickNotesRepliesOrdersAndTheContextMenu) {
