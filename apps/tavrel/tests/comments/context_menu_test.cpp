@@ -167,6 +167,24 @@ TEST(ContextMenu, WithoutMayAnnotateAndTheCheckmarkLabel) {
   m.click("Reply");
   EXPECT_TRUE(m.view.comments.scroll_to_selected) << "the panel brings the card into view";
 
+  // A colour changes the colour alone.
+  m.items();
+  m.click("Colour");
+  m.frame();
+  const ui::AccessNode* blue = testing::widget(m.h, "Blue", Role::Button);
+  ASSERT_NE(blue, nullptr);
+  m.h.access_request(ui::Id{blue->id}, ui::AccessAction::Click);
+  m.frame();
+  ASSERT_TRUE(m.pass.requests.menu_result);
+  const auto* recolour = std::get_if<comments::CanvasAction::Apply>(&m.pass.requests.menu_result->value);
+  ASSERT_NE(recolour, nullptr);
+  const auto* style = recolour->edit.as<engine::Edit::SetAnnotationStyle>();
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->colour, (comments::Rgb{0.0, 0.47, 0.84}));
+  EXPECT_FALSE(style->opacity);
+  EXPECT_FALSE(style->width);
+  EXPECT_FALSE(style->line_endings);
+
   // A stamp has no tool whose look it could become.
   Annotation stamp = note(0);
   stamp.subtype = "Stamp";

@@ -52,6 +52,7 @@ struct Panel {
   CommentPrefs prefs = CommentPrefs::make_default();
   bool can_comment = true;
   std::optional<ShowAt> nav;
+  ui::Vec2 scroll_after;
 
   Panel() {
     prefs.author = "Ada";
@@ -60,8 +61,8 @@ struct Panel {
   void frame() {
     h.frame([&](ui::Ui& ui) {
       const ui::ScrollViewFrame area{ui.available_rect(), {{0, 0}, {420, 900}}, {}};
-      ui::Vec2 after;
-      show(ui, area, after, ui::Tokens::light(), info, view, prefs, can_comment, nav);
+      scroll_after = {};
+      show(ui, area, scroll_after, ui::Tokens::light(), info, view, prefs, can_comment, nav);
     });
   }
   void frames(int n) {
@@ -169,6 +170,25 @@ TEST(CommentsPanel, HeadingsCountAllAndACardClickShowsItsPage) {
     EXPECT_EQ(p.view.comments.edit_text.has_value(), allowed) << allowed;
     p.view.comments.edit_text.reset();
   }
+}
+
+TEST(CommentsPanel, TheSelectedCardIsScrolledIntoViewOnce) {
+  Panel p;
+  for (std::uint64_t i = 0; i < 40; ++i) p.info.annotations.push_back(comment("Text", i / 10, i % 10));
+  p.frames(2);
+  EXPECT_EQ(p.scroll_after.y, 0);
+  // The canvas asks for a card far below; a filtered-out card waits.
+  p.view.comments.selected = CommentRef{3, 5};
+  p.view.comments.scroll_to_selected = true;
+  p.view.comments.hidden_types = {"Note"};
+  p.frames(2);
+  EXPECT_TRUE(p.view.comments.scroll_to_selected) << "until its card is drawn";
+  p.view.comments.hidden_types.clear();
+  p.frame();
+  EXPECT_FALSE(p.view.comments.scroll_to_selected);
+  EXPECT_GT(p.scroll_after.y, 900) << "down to the card's middle";
+  p.frame();
+  EXPECT_EQ(p.scroll_after.y, 0) << "once";
 }
 
 TEST(CommentsPanel, AuthorHeadingsInOrderAndShowAllClearsAStaleFilter) {
