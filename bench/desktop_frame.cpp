@@ -6,7 +6,9 @@
 // read), and with the one-letter query "e" that nearly every row matches
 // over a document. The frame (mode bar and rail included) should stay
 // under 2 ms. Also the tab strip alone with 500 tabs of 100-character names,
-// squeezed and scrolling: under 2 ms too.
+// squeezed and scrolling: under 2 ms too. And the inspector's Comments
+// page over 10,000 comments, half of them replies (statuses, marks and
+// texts), with a card selected: under 8 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
 #include "engine_fixture.h"
+#include "panels/inspector.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
 
@@ -68,5 +71,46 @@ void BM_TabStripWith500Tabs(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(strip));
 }
 BENCHMARK(BM_TabStripWith500Tabs)->Unit(benchmark::kMicrosecond);
+
+void BM_CommentsPageWith10000Comments(benchmark::State& state) {
+  // The inspector's width.
+  ui::Harness h({400, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id = app.session.open("Review.pdf", std::nullopt, engine::testing::make_pdf(50), std::nullopt);
+  std::vector<inspect::Annotation> comments;
+  static constexpr const char* kStates[] = {nullptr, "Accepted", "Marked", nullptr, "Rejected"};
+  for (std::uint64_t i = 0; i < 5000; ++i) {
+    inspect::Annotation a;
+    a.subtype = i % 3 == 0 ? "Highlight" : "Text";
+    a.author = "Author " + std::to_string(i % 17);
+    a.contents = "Comment number " + std::to_string(i) + " about the paragraph on this page";
+    a.modified = "2026-01-" + std::to_string(10 + i % 20) + " 10:00";
+    a.name = "nm-" + std::to_string(i);
+    a.page = i / 100;
+    a.index = i % 100;
+    a.rect = {100, 700 - static_cast<float>(i % 100) * 6, 120, 720 - static_cast<float>(i % 100) * 6};
+    comments.push_back(a);
+  }
+  for (std::uint64_t i = 0; i < 5000; ++i) {
+    inspect::Annotation r;
+    r.subtype = "Text";
+    r.author = "Reviewer";
+    r.in_reply_to = "nm-" + std::to_string(i);
+    if (const char* s = kStates[i % 5]) r.state = s;
+    r.contents = "A reply";
+    r.page = i / 100;
+    r.index = 100 + i % 100;
+    comments.push_back(r);
+  }
+  app.session.get(*id)->info.annotations = std::move(comments);
+  app.tabs.emplace_back(*id, 50);
+  app.active = 0;
+  app.right_panel = desktop::RightPanel::Comments;
+  app.tabs[0].comments.selected = desktop::CommentRef{0, 3};
+  const auto page = [&](ui::Ui& ui) { desktop::panels::right_panel(app, ui); };
+  for (int i = 0; i < 3; ++i) h.frame(page);
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
+}
+BENCHMARK(BM_CommentsPageWith10000Comments)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

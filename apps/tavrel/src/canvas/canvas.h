@@ -200,6 +200,10 @@ struct PagePass {
   // Form preparation: the document's fields.
   std::span<const engine::FormField> fields;
   FrameRequests requests;
+  // The page context menu's field menu, asked first while a form field is
+  // selected in form preparation: it draws its rows into `menu`. None draws
+  // nothing there (canvas/context_menu.cpp).
+  void (*field_menu)(ui::Ui& menu, PagePass& pass) = nullptr;
 };
 
 // One page of the page pass as its tools' steps see it; `taken`: an

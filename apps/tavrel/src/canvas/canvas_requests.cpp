@@ -211,19 +211,19 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
       // Only the drawing ends.
       view.comment_gesture.reset();
     } else {
-      const bool had_comment = view.selected_comment.has_value();
-      view.selected_comment.reset();
+      const bool had_comment = view.comments.selected.has_value();
+      view.comments.selected.reset();
       if (!had_comment && app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool::select();
     }
   }
-  if (flags.permissions.may_annotate && view.selected_comment && del) {
+  if (flags.permissions.may_annotate && view.comments.selected && del) {
     const engine::Document* doc = app.session.get(view.doc_id);
-    const inspect::Annotation* comment = doc ? comment_at(*doc, *view.selected_comment) : nullptr;
+    const inspect::Annotation* comment = doc ? comment_at(*doc, *view.comments.selected) : nullptr;
     if (comment != nullptr && comment->locked) {
       // The comment stays selected, so that the user sees which one it was.
       say(app, std::string(i18n::t("the comment is locked")));
     } else {
-      const CommentRef ref = *std::exchange(view.selected_comment, std::nullopt);
+      const CommentRef ref = *std::exchange(view.comments.selected, std::nullopt);
       view.queued_edits.push_back(engine::Edit::DeleteAnnotation{{ref.page, ref.index}});
     }
   }

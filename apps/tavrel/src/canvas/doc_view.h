@@ -34,6 +34,7 @@
 #include "canvas/pending_typing.h"
 #include "canvas/render_queue.h"
 #include "canvas/view_defaults.h"
+#include "comments/comment_view.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"
@@ -107,14 +108,6 @@ struct Find {
   bool whole_word = false;
   // Shown in the right panel instead of the bar.
   bool shown_in_panel = false;
-};
-
-// The selected comment: its page and its place among the page's comments,
-// both from 0.
-struct CommentRef {
-  std::size_t page = 0;
-  std::size_t index = 0;
-  friend bool operator==(const CommentRef&, const CommentRef&) = default;
 };
 
 // A link of a page: its page and its place among the page's links.
@@ -617,7 +610,8 @@ class DocView {
   std::vector<std::size_t> forward_history;
   std::vector<CompareMark> compare_marks;
   std::optional<Flash> flash;
-  std::optional<CommentRef> selected_comment;
+  // The comments panel and the selected comment.
+  comments::CommentView comments;
   // The comment being drawn; comment input waits until every pointer button
   // is up; the comment whose look becomes its tool's default; where a file
   // is to be attached.
@@ -662,8 +656,6 @@ class DocView {
   // the page enhanced since the tool was chosen.
   CameraEdit camera_edit;
   std::optional<std::size_t> camera_enhanced;
-  // The comments panel is to scroll to the selected comment once.
-  bool reveal_selected_comment = false;
 
   // Texture caches and render bookkeeping.
   std::map<std::size_t, PageTex> page_textures;

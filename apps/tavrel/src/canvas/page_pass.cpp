@@ -13,6 +13,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/comment_steps.h"
+#include "canvas/context_menu.h"
 #include "canvas/crop_steps.h"
 #include "canvas/field_overlays.h"
 #include "ui/i18n.h"
@@ -295,7 +296,7 @@ PagePassResult page_pass(ui::Ui& ui, ui::ScrollViewFrame& frame, PagePass& cx) {
       PageStepCx step{page, xform, info, response, cx};
       run_page_steps(ui, step);
     }
-    // The page context menu comes with its feature.
+    page_context_menu(ui, response, cx);
 
     if (view.layout == PageLayout::Single) return;
     const bool keep = current_visible >= best - 0.5f || current_whole;

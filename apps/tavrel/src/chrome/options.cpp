@@ -473,9 +473,9 @@ const OptionRow kOptions[] = {
        const auto index = parse_integer(platform::trim_white_space(value.substr(colon + 1)));
        if (!page || !index) return fail("comment: PAGE:INDEX");
        DocView& view = view_of(app);
-       view.selected_comment = CommentRef{static_cast<std::size_t>(std::max<std::uint64_t>(*page, 1) - 1),
-                                          static_cast<std::size_t>(std::max<std::uint64_t>(*index, 1) - 1)};
-       view.reveal_selected_comment = true;
+       view.comments.selected = CommentRef{static_cast<std::size_t>(std::max<std::uint64_t>(*page, 1) - 1),
+                                           static_cast<std::size_t>(std::max<std::uint64_t>(*index, 1) - 1)};
+       view.comments.scroll_to_selected = true;
        return {};
      }},
     {"language", false,

@@ -64,8 +64,8 @@ std::optional<CommentRef> newest_comment(const engine::Document& doc, std::size_
 
 // The view shows the newest comment of the page and the list scrolls to it.
 void select_newest_comment(DocView& view, const engine::Document& doc, std::size_t page) {
-  view.selected_comment = newest_comment(doc, page);
-  view.reveal_selected_comment = true;
+  view.comments.selected = newest_comment(doc, page);
+  view.comments.scroll_to_selected = true;
 }
 
 // The pages an edit leaves selected: the moved pages at their new place, a
@@ -139,12 +139,12 @@ bool TavrelApp::apply_edit_in(std::size_t tab, engine::Edit edit) {
   if (edit.as<Edit::AddAnnotation>()) {
     if (is_pencil_stroke(edit, canvas_tool)) {
       // The pencil draws on; a selection would get in its way.
-      view.selected_comment.reset();
+      view.comments.selected.reset();
     } else {
       select_newest_comment(view, *doc, *comment_page(edit));
     }
   } else if (edit.as<Edit::DeleteAnnotation>()) {
-    view.selected_comment.reset();
+    view.comments.selected.reset();
   }
 
   if (std::exchange(view.return_to_default_tool, false) && !keep_tool_selected) canvas_tool = CanvasTool::select();
@@ -163,7 +163,7 @@ void TavrelApp::history_step(bool back) {
   }
   DocView& view = tabs[*active];
   if (const engine::Document* doc = session.get(id)) view.document_changed(doc->info.pages);
-  view.selected_comment.reset();
+  view.comments.selected.reset();
   notify(
       i18n::fmt(back ? i18n::t("Undid {label}") : i18n::t("Redid {label}"), {{"label", i18n::action_label(*label)}}));
 }

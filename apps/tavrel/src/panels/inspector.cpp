@@ -10,6 +10,7 @@
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "chrome/command_labels.h"
+#include "comments/panel.h"
 #include "panels/panel_widgets.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -36,7 +37,7 @@ Flags flags_of(const engine::Document& doc) {
 // The header: title, count, the pages selected, and the buttons from the
 // far end (mirrored in a right-to-left layout).
 void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, const engine::Document& doc,
-            const DocView& view, const Flags& flags, InspectorRequests& req) {
+            DocView& view, const Flags& flags, InspectorRequests& req) {
   const bool rtl = ui.layout_right_to_left();
   const ui::Rect row = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), kHeaderButton});
   const float spacing = ui.ctx().style().spacing.item_spacing.x;
@@ -64,6 +65,21 @@ void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, co
     return clicked;
   };
   if (button("inspector-close", "x", i18n::t("Close"), false)) req.close = true;
+  // The Comments page: its search toggle, then the order and filter menus.
+  if (page == RightPanel::Comments) {
+    comments::CommentView& cv = view.comments;
+    if (button("inspector-comment-search", "search", i18n::t("Search comments"), cv.search.has_value())) {
+      cv.focus_search = !cv.search;
+      cv.search = cv.search ? std::nullopt : std::optional<std::string>("");
+    }
+    const float width = 2 * kHeaderButton + spacing;
+    place("inspector-comment-controls", span(row.width() - trail - width, width, kHeaderButton), [&](ui::Ui& u) {
+      const auto command =
+          comments_panel::header_controls(u, doc.info.annotations, cv, doc.render_config.hide_comments);
+      if (command) req.command = std::string(*command);
+    });
+    trail += width + spacing;
+  }
   if (page == RightPanel::Bookmarks) {
     const bool has_bookmarks = !doc.info.outline.empty();
     if (flags.outline_editable || has_bookmarks) {
@@ -123,7 +139,13 @@ void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engi
         bookmarks(area, t, tree);
         break;
       }
-      case RightPanel::Comments:
+      case RightPanel::Comments: {
+        std::optional<comments_panel::ShowAt> shown;
+        comments_panel::show(area, frame, scroll_after, t, doc.info, view, app.comment_prefs,
+                             canvas::permissions_of(doc).may_annotate, shown);
+        if (shown) req.navigation = NavTarget{NavTarget::PageRect{shown->page, shown->rect}};
+        break;
+      }
       case RightPanel::Fields:
       case RightPanel::Accessibility: empty(area, t, "panel-right", "This page is not available yet."); break;
     }
@@ -221,7 +243,12 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
     });
   }
   if (renaming_here) app.renaming_bookmark = std::move(renaming);
+  // The comment card menu's wishes, taken once.
+  const auto props = std::exchange(view.comments.props_request, std::nullopt);
+  const auto make_default = std::exchange(view.comments.default_request, std::nullopt);
   carry_out(app, std::move(req));
+  if (props) app.open_comment_props(props->page, props->index);
+  if (make_default) app.make_comment_default(make_default->page, make_default->index);
 }
 
 void carry_out(TavrelApp& app, InspectorRequests req) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "cli_client.h"
+#include "engine_fixture.h"
 #include "json/read.h"
 #include "json/write.h"
+#include "qpdf_annotations.h"
 #include "running_program.h"
 #include "test_files.h"
 
@@ -113,31 +116,11 @@ inline std::string point(const std::array<double, 2>& p) {
   return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
 }
 
-inline std::string text_of(const json::Value& v) {
-  const std::string* s = v.as_string();
-  return s != nullptr ? *s : std::string();
-}
-
-// The annotations of each page of a qpdf --json listing, in /Annots order.
-inline std::vector<std::vector<json::Value>> annotations_of(const json::Value& listing) {
-  std::map<std::string, json::Value> objects;
-  if (const json::Array* parts = listing["qpdf"].as_array(); parts != nullptr && parts->size() >= 2) {
-    if (const json::Object* all = (*parts)[1].as_object()) {
-      for (const auto& [key, value] : *all) objects[key] = value["value"];
-    }
-  }
-  std::vector<std::vector<json::Value>> out;
-  if (const json::Array* pages = listing["pages"].as_array()) {
-    for (const json::Value& page : *pages) {
-      std::vector<json::Value> annots;
-      const json::Value& dict = objects["obj:" + text_of(page["object"])];
-      if (const json::Array* list = dict["/Annots"].as_array()) {
-        for (const json::Value& ref : *list) annots.push_back(objects["obj:" + text_of(ref)]);
-      }
-      out.push_back(std::move(annots));
-    }
-  }
-  return out;
+// Writes a PDF of the object bodies (see engine::testing::pdf_of) to `path`.
+inline void write_pdf_file(const fs::path& path, const std::vector<std::string>& bodies, const std::string& trailer) {
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, trailer);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
 }
 
 inline std::vector<double> numbers(const json::Value& array) {

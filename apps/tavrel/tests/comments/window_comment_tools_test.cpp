@@ -61,9 +61,7 @@ void write_pdf(const fs::path& path) {
       square({350, 120, 450, 220}),
       square({100, 300, 200, 400}, "132"),
   };
-  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R /Info 5 0 R");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+  testing::write_pdf_file(path, bodies, "/Root 1 0 R /Info 5 0 R");
 }
 
 TEST(DesktopCommentTools, DrawsPlacesMovesAndErasesCommentsOnThePage) {

@@ -32,9 +32,7 @@ void write_letter(const fs::path& path) {
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
   };
-  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+  testing::write_pdf_file(path, bodies, "/Root 1 0 R");
 }
 
 // The first annotation of a subtype (without the slash), else null.

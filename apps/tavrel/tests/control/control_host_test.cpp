@@ -183,7 +183,7 @@ TEST(ControlHost, TheStateOfAFreshWindowAndOfATab) {
   view.set_zoom(0.125f);
   view.page_errors = {{2, "bad stream"}, {0, "no font"}};
   view.selected_pages = {4, 1};
-  view.selected_comment = CommentRef{1, 0};
+  view.comments.selected = CommentRef{1, 0};
   app.session.get(view.doc_id)->modified = true;
   const json::Value state = app.state();
   EXPECT_EQ(json::write(*state.get("documents")),

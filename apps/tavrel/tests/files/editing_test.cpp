@@ -161,11 +161,11 @@ TEST(EditPath, UndoAndRedoSayWhatTheyDid) {
 
   ASSERT_TRUE(app.apply_edit(Edit::InsertBlankPage{5, 612, 792}));
   ASSERT_TRUE(app.apply_edit(Edit::RotatePages{{0}, 90}));
-  app.tabs[tab].selected_comment = CommentRef{0, 0};
+  app.tabs[tab].comments.selected = CommentRef{0, 0};
   app.undo();
   EXPECT_EQ(app.status_text(), "Undid " + rotate_label());
   EXPECT_EQ(rotate_label(), "Rotate page");
-  EXPECT_FALSE(app.tabs[tab].selected_comment);
+  EXPECT_FALSE(app.tabs[tab].comments.selected);
   app.undo();
   EXPECT_EQ(app.tabs[tab].page_count, 5u) << "the view follows an undo";
   app.redo();
@@ -208,37 +208,37 @@ TEST(EditPath, CommentsAddedAreSelectedUnlessThePencilGoesOn) {
 
   *comments = {record(1, 0)};
   ASSERT_TRUE(app.apply_edit(add(note_on(1)))) << app.status_text();
-  EXPECT_EQ(view.selected_comment, (CommentRef{1, 0}));
-  EXPECT_TRUE(view.reveal_selected_comment);
+  EXPECT_EQ(view.comments.selected, (CommentRef{1, 0}));
+  EXPECT_TRUE(view.comments.scroll_to_selected);
 
   // Where the other comments of the page are replies, the new one is chosen;
   // replies and other pages' comments never are.
   *comments = {record(1, 0, true), record(1, 1), record(1, 2, true), record(2, 5)};
-  view.reveal_selected_comment = false;
+  view.comments.scroll_to_selected = false;
   ASSERT_TRUE(app.apply_edit(add(note_on(1))));
-  EXPECT_EQ(view.selected_comment, (CommentRef{1, 1}));
-  EXPECT_TRUE(view.reveal_selected_comment);
+  EXPECT_EQ(view.comments.selected, (CommentRef{1, 1}));
+  EXPECT_TRUE(view.comments.scroll_to_selected);
   *comments = {record(1, 0, true)};
   ASSERT_TRUE(app.apply_edit(add(note_on(1))));
-  EXPECT_FALSE(view.selected_comment) << "none found clears the selection";
+  EXPECT_FALSE(view.comments.selected) << "none found clears the selection";
 
-  view.selected_comment = CommentRef{1, 1};
+  view.comments.selected = CommentRef{1, 1};
   ASSERT_TRUE(app.apply_edit(Edit::DeleteAnnotation{{1, 0}})) << app.status_text();
-  EXPECT_FALSE(view.selected_comment);
+  EXPECT_FALSE(view.comments.selected);
 
   // A stroke of the pencil while the pencil is chosen selects nothing; the
   // same stroke with another tool is selected.
   const annot::NewAnnotation stroke =
       comment_on(2, annot::Shape{annot::Shape::Ink{{annot::Stroke{{10, 10}, {50, 50}}}}});
   app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Ink)};
-  view.selected_comment = CommentRef{1, 0};
+  view.comments.selected = CommentRef{1, 0};
   *comments = {record(2, 0)};
   ASSERT_TRUE(app.apply_edit(add(stroke))) << app.status_text();
-  EXPECT_FALSE(view.selected_comment);
+  EXPECT_FALSE(view.comments.selected);
   app.canvas_tool = CanvasTool::select();
   *comments = {record(2, 0), record(2, 1)};
   ASSERT_TRUE(app.apply_edit(add(stroke)));
-  EXPECT_EQ(view.selected_comment, (CommentRef{2, 1}));
+  EXPECT_EQ(view.comments.selected, (CommentRef{2, 1}));
 
   // The one-shot return to the default tool is used by the next edit,
   // unless the tool is kept.
@@ -298,7 +298,7 @@ TEST(QueuedEdits, AppliedAfterTheFrameAndARefusedValueKeepsItsField) {
   view.queued_edits.push_back(add(note_on(1)));
   view.comment_page = 1;
   EXPECT_TRUE(app.apply_queued_edit(tab));
-  EXPECT_EQ(view.selected_comment, (CommentRef{1, 0}));
+  EXPECT_EQ(view.comments.selected, (CommentRef{1, 0}));
   EXPECT_EQ(app.canvas_tool, CanvasTool::select());
 }
 
