@@ -705,6 +705,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void add_open_documents(std::span<const std::size_t> positions);
   // Asks for a folder and adds its files (and its subfolders').
   void combine_add_folder(bool subfolders);
+  // The assessment of a file for the list (combine_ui::assess).
+  virtual combine_ui::Assessment combine_assess(const cos::SharedBuffer& bytes,
+                                                const std::optional<std::string>& password) const;
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;

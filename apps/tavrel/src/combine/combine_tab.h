@@ -104,14 +104,18 @@ struct CombineFile {
   combine_ui::RangeOutcome checked_range();
   // Stores an assessment, made with `password`.
   void take(combine_ui::Assessed assessed, std::optional<std::string> password);
+
+  // Buffers and size lists compare by identity.
+  friend bool operator==(const CombineFile&, const CombineFile&) = default;
 };
 
 namespace combine_ui {
 
-// One undo or redo step: the list (bytes and sizes shared), the selection
-// and the sort.
+// One undo or redo step: the list, the selection and the sort. An entry left
+// unchanged since the step before shares that step's copy, so a hundred steps
+// of a long list cost little more than one.
 struct Snapshot {
-  std::vector<CombineFile> files;
+  std::vector<std::shared_ptr<const CombineFile>> files;
   std::set<std::uint64_t> selected;
   std::optional<std::pair<SortKey, bool>> sort;
 };
