@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "combine_entries.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
 
@@ -12,21 +13,9 @@ namespace tavrel::desktop {
 namespace {
 
 using combine_ui::SortKey;
+using testing::entry;
+using testing::names;
 using testing::RecordingApp;
-
-CombineFile entry(std::uint64_t id, std::string name, std::size_t pages = 1) {
-  CombineFile f;
-  f.id = f.origin = id;
-  f.name = std::move(name);
-  f.pages = pages;
-  return f;
-}
-
-std::vector<std::string> names(const TavrelApp& app) {
-  std::vector<std::string> out;
-  for (const CombineFile& f : app.combine_files) out.push_back(f.name);
-  return out;
-}
 
 TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   RecordingApp app;
