@@ -142,9 +142,37 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
     page(p.app, ui);
   });
   EXPECT_EQ(p.app.combine_files.size(), 3u) << "text field";
+
+  // An open menu keeps them too.
+  p.frame();
+  const auto more = p.h.rect_of("More ways to add files");
+  ASSERT_TRUE(more);
+  p.h.move_pointer(more->center());
+  p.frame();
+  p.h.press();
+  p.frame();
+  p.h.release();
+  p.frame();
+  p.frame();
+  ASSERT_NE(p.node("Add folder…"), nullptr) << "the menu is open";
+  p.key(Key::Delete);
+  EXPECT_EQ(p.app.combine_files.size(), 3u) << "menu";
+  p.h.key(Key::Escape);
+  p.frame();
   p.frame();
   p.key(Key::Delete);
   EXPECT_EQ(p.app.combine_files.size(), 2u);
+
+  // In the grid the page-size slider keeps its own keys while it has focus.
+  p.app.combine_view = 0;
+  p.app.combine.selected = {0};
+  p.frame();
+  const ui::AccessNode* slider = p.node("Page size");
+  ASSERT_NE(slider, nullptr);
+  p.h.access_request(ui::Id{slider->id}, ui::AccessAction::Focus);
+  p.frame();
+  p.key(Key::Delete);
+  EXPECT_EQ(p.app.combine_files.size(), 2u) << "slider";
 }
 
 TEST(CombineFrame, GridKeysStepByRowsAndZoom) {
