@@ -4,6 +4,8 @@
 // that asks before the tab closes with files listed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "combine/page.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
@@ -30,6 +32,19 @@ struct Page {
   void key(Key k, ui::Modifiers m = {}) {
     h.key(k, m);
     frame();
+  }
+  // A primary click on the widget labelled `label`, each step a frame of
+  // `step` (the page alone when none).
+  void click(std::string_view label, const std::function<void()>& step = {}) {
+    const auto r = h.rect_of(label);
+    ASSERT_TRUE(r) << label;
+    const auto next = [&] { step ? step() : frame(); };
+    h.move_pointer(r->center());
+    next();
+    h.press();
+    next();
+    h.release();
+    next();
   }
   const ui::AccessNode* node(std::string_view label) const { return h.node(label); }
   bool enabled(std::string_view label) const {
@@ -145,14 +160,7 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
 
   // An open menu keeps them too.
   p.frame();
-  const auto more = p.h.rect_of("More ways to add files");
-  ASSERT_TRUE(more);
-  p.h.move_pointer(more->center());
-  p.frame();
-  p.h.press();
-  p.frame();
-  p.h.release();
-  p.frame();
+  p.click("More ways to add files");
   p.frame();
   ASSERT_NE(p.node("Add folder…"), nullptr) << "the menu is open";
   p.key(Key::Delete);
@@ -286,14 +294,7 @@ TEST(CombineToolbar, ToolsFollowTheSelection) {
   p.app.combine.picked.clear();
   p.app.combine.selected = {2};
   p.frame();
-  const auto up = p.h.rect_of("Move up");
-  ASSERT_TRUE(up);
-  p.h.move_pointer(up->center());
-  p.frame();
-  p.h.press();
-  p.frame();
-  p.h.release();
-  p.frame();
+  p.click("Move up");
   EXPECT_EQ(p.app.combine_files[1].name, "c.pdf");
 }
 
@@ -365,14 +366,7 @@ TEST(CombineToolbar, OpenDocumentsAndTheNarrowRow) {
   p.app.active.reset();
   p.frame();
   EXPECT_TRUE(p.enabled("Add open documents"));
-  const auto pill = p.h.rect_of("Add open documents");
-  ASSERT_TRUE(pill);
-  p.h.move_pointer(pill->center());
-  p.frame();
-  p.h.press();
-  p.frame();
-  p.h.release();
-  p.frame();
+  p.click("Add open documents");
   p.frame();
   EXPECT_NE(p.node("one.pdf"), nullptr);
   EXPECT_EQ(p.node("All open documents"), nullptr) << "one document only";
@@ -412,14 +406,7 @@ TEST(CombineToolbar, ClosingWithFilesAsksAndCancelKeepsThem) {
   p.app.ask_close_combine_tab();
   prompt();
   prompt();
-  const auto close = p.h.rect_of("Close");
-  ASSERT_TRUE(close);
-  p.h.move_pointer(close->center());
-  prompt();
-  p.h.press();
-  prompt();
-  p.h.release();
-  prompt();
+  p.click("Close", prompt);
   EXPECT_FALSE(p.app.combine.open);
   EXPECT_TRUE(p.app.combine_files.empty());
 }
