@@ -6,12 +6,13 @@
 // read), and with the one-letter query "e" that nearly every row matches
 // over a document. The frame (mode bar and rail included) should stay
 // under 2 ms. Also the tab strip alone with 500 tabs of 100-character names,
-// squeezed and scrolling: under 2 ms too. And the inspector's Comments
-// page over 10,000 comments, half of them replies (statuses, marks and
-// texts), with a card selected: under 8 ms.
+// squeezed and scrolling, and the combine page with 1,000 files: under 2 ms
+// too. And the inspector's Comments page over 10,000 comments, half of them
+// replies (statuses, marks and texts), with a card selected: under 8 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
@@ -112,5 +113,23 @@ void BM_CommentsPageWith10000Comments(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
 BENCHMARK(BM_CommentsPageWith10000Comments)->Unit(benchmark::kMicrosecond);
+
+// The combine page with 1,000 files listed, half of them selected: its
+// bookkeeping, keys, toolbar, body and status line, under 2 ms a frame.
+void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  std::vector<desktop::IncomingFile> files;
+  for (int i = 0; i < 1000; ++i) {
+    files.push_back(
+        {"file" + std::to_string(i) + ".pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt});
+  }
+  app.stage_combine_with(std::move(files));
+  for (std::size_t i = 0; i < app.combine_files.size(); i += 2) app.combine.selected.insert(app.combine_files[i].id);
+  const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app, ui); };
+  for (int i = 0; i < 3; ++i) h.frame(page);
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
+}
+BENCHMARK(BM_CombinePageWithAThousandFiles)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -56,6 +56,7 @@ void TavrelApp::ui(ui::Context& c) {
     normal_layout(c);
   }
   dialogs::show(*this, c);
+  combine_ui::close_prompt(*this, c);
   pickers.in_window->show(c);
   show_progress(c);
   ui::widgets::toast(*this, c);

@@ -111,7 +111,8 @@ bool TavrelApp::is_preparing() const {
 }
 
 bool TavrelApp::modal_open() const {
-  return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || update_window_open;
+  return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || update_window_open ||
+         combine.close_prompt;
 }
 
 std::optional<engine::DocId> TavrelApp::active_doc() const {

@@ -27,6 +27,7 @@
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
 #include "canvas/view_defaults.h"
+#include "combine/actions.h"
 #include "combine/model.h"
 #include "control/control.h"
 #include "creation/create_ui.h"
@@ -311,8 +312,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
                                             cos::SharedBuffer bytes, std::optional<std::string> password, bool focus);
   // Opens a document the program made (or the error text of making it) as
   // a new, unsaved, active tab without a file.
-  std::expected<void, std::string> open_created_bytes(std::string name,
-                                                      std::expected<cos::SharedBuffer, std::string> made);
+  virtual std::expected<void, std::string> open_created_bytes(std::string name,
+                                                              std::expected<cos::SharedBuffer, std::string> made);
   // Answers the password prompt: with a password the protected document is
   // opened with it, with none the open is given up. Then the next waiting
   // prompt, if any, is shown.
@@ -705,6 +706,19 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void add_open_documents(std::span<const std::size_t> positions);
   // Asks for a folder and adds its files (and its subfolders').
   void combine_add_folder(bool subfolders);
+  // The assessment of a file for the list (combine_ui::assess).
+  virtual combine_ui::Assessment combine_assess(const cos::SharedBuffer& bytes,
+                                                const std::optional<std::string>& password) const;
+  // The page's one action of a frame (combine/actions.cpp).
+  void combine_apply(combine_ui::CombineAction action);
+  // Joins the list into a new unsaved "Combined.pdf" and closes the tab;
+  // false, with the list kept, when nothing was combined.
+  bool combine_staged();
+  // Asks for the passwords of these files; the prompt comes later.
+  virtual void combine_ask_password(std::vector<std::uint64_t> ids, ui::Vec2 at);
+  // The tab strip's close: at once when no file is listed, else after
+  // asking.
+  void ask_close_combine_tab();
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;

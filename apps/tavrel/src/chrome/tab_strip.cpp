@@ -416,7 +416,7 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
   }
   ctx.data_insert(scroll_key(), after);
   if (close_tab) app.request_close_tab(*close_tab);
-  if (close_combine) app.close_combine_tab();
+  if (close_combine) app.ask_close_combine_tab();
 
   if (fit.overflow) {
     place("strip-right", at(x, kArrowWidth, kArrowWidth), [&](ui::Ui& u) {

@@ -97,7 +97,7 @@ void TavrelApp::stage_combine_with(std::vector<IncomingFile> incoming) {
       // Listed without bytes: nothing of it can be combined.
       assessed = unreadable(*file.unreadable);
     } else if (auto pdf = session.as_pdf(entry.name, file.bytes)) {
-      combine_ui::Assessment outcome = combine_ui::assess(*pdf, std::nullopt);
+      combine_ui::Assessment outcome = combine_assess(*pdf, std::nullopt);
       if (std::holds_alternative<combine_ui::WrongPassword>(outcome)) {
         notify(i18n::fmt(i18n::t("Couldn't add {name}: {e}"),
                          {{"name", platform::excerpt(entry.name)}, {"e", "the password is wrong"}}));
@@ -129,6 +129,11 @@ void TavrelApp::stage_combine_with(std::vector<IncomingFile> incoming) {
     if (combine.sort) combine_sort(combine.sort->first, combine.sort->second);
   }
   show_combine_page();
+}
+
+combine_ui::Assessment TavrelApp::combine_assess(const cos::SharedBuffer& bytes,
+                                                 const std::optional<std::string>& password) const {
+  return combine_ui::assess(bytes, password);
 }
 
 void TavrelApp::add_open_documents(std::span<const std::size_t> positions) {

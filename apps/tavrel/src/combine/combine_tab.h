@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cos/bytes.h"
+#include "ui/types.h"
 
 namespace tavrel::desktop {
 
@@ -59,6 +61,16 @@ struct Assessed {
 struct UnlockPrompt {
   std::uint64_t file = 0;
   std::string password;
+};
+
+// The pages an expanded file shows as cards, for the range and page count
+// it was made for.
+struct PageList {
+  std::string range;
+  std::size_t pages = 0;
+  std::shared_ptr<const std::vector<std::size_t>> taken;
+  // `taken` in ascending order.
+  std::shared_ptr<const std::vector<std::size_t>> sorted;
 };
 
 // The open page preview: a file and the position of the page among the
@@ -104,14 +116,18 @@ struct CombineFile {
   combine_ui::RangeOutcome checked_range();
   // Stores an assessment, made with `password`.
   void take(combine_ui::Assessed assessed, std::optional<std::string> password);
+
+  // Buffers and size lists compare by identity.
+  friend bool operator==(const CombineFile&, const CombineFile&) = default;
 };
 
 namespace combine_ui {
 
-// One undo or redo step: the list (bytes and sizes shared), the selection
-// and the sort.
+// One undo or redo step: the list, the selection and the sort. An entry left
+// unchanged since the step before shares that step's copy, so a hundred steps
+// of a long list cost little more than one.
 struct Snapshot {
-  std::vector<CombineFile> files;
+  std::vector<std::shared_ptr<const CombineFile>> files;
   std::set<std::uint64_t> selected;
   std::optional<std::pair<SortKey, bool>> sort;
 };
@@ -142,6 +158,10 @@ struct CombineTab {
   std::size_t grid_columns = 0;
   std::set<std::uint64_t> expanded;
   std::set<std::pair<std::uint64_t, std::size_t>> picked;
+  std::map<std::uint64_t, combine_ui::PageList> page_lists;
+  // The page-size slider and the card with keyboard focus, by widget.
+  std::optional<ui::Id> zoom_slider;
+  std::optional<ui::Id> current_card_id;
   float fitted_width = 0.0f;
   // The sort last applied (key, ascending); none once reordered by hand.
   std::optional<std::pair<combine_ui::SortKey, bool>> sort;
@@ -150,6 +170,8 @@ struct CombineTab {
   bool shown = false;
   // The leave-out prompt is open.
   bool skip_prompt = false;
+  // Closing the tab waits for the user: files are listed.
+  bool close_prompt = false;
 };
 
 // The column order and widths of the combine page's table, by SortKey.

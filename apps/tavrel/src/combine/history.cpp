@@ -19,9 +19,42 @@ int warning_class(CombineFile& file) {
   return file.notes.empty() ? 2 : 1;
 }
 
+// The state as a step, sharing `base`'s copy of every entry that is unchanged
+// since: most changes touch a few entries of a long list.
+combine_ui::Snapshot snapshot_sharing(const std::vector<CombineFile>& files, const std::set<std::uint64_t>& selected,
+                                      const std::optional<std::pair<combine_ui::SortKey, bool>>& sort,
+                                      const combine_ui::Snapshot* base) {
+  combine_ui::Snapshot out{{}, selected, sort};
+  out.files.reserve(files.size());
+  std::map<std::uint64_t, const std::shared_ptr<const CombineFile>*> by_id;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::shared_ptr<const CombineFile>* same = nullptr;
+    if (base != nullptr) {
+      // Usually at the same place; else anywhere, once the ids are indexed.
+      if (i < base->files.size() && base->files[i]->id == files[i].id) {
+        same = &base->files[i];
+      } else {
+        if (by_id.empty()) {
+          for (const auto& f : base->files) by_id.emplace(f->id, &f);
+        }
+        if (const auto it = by_id.find(files[i].id); it != by_id.end()) same = it->second;
+      }
+    }
+    if (same != nullptr && **same == files[i]) {
+      out.files.push_back(*same);
+    } else {
+      out.files.push_back(std::make_shared<const CombineFile>(files[i]));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-combine_ui::Snapshot TavrelApp::combine_snapshot() const { return {combine_files, combine.selected, combine.sort}; }
+combine_ui::Snapshot TavrelApp::combine_snapshot() const {
+  return snapshot_sharing(combine_files, combine.selected, combine.sort,
+                          combine.undo.empty() ? nullptr : &combine.undo.back());
+}
 
 void TavrelApp::combine_push_undo(combine_ui::Snapshot snapshot) {
   ++combine.edits;
@@ -42,8 +75,11 @@ void TavrelApp::combine_history_step(bool back) {
   if (from.empty()) return;
   combine_ui::Snapshot taken = std::move(from.back());
   from.pop_back();
-  to.push_back(combine_snapshot());
-  combine_files = std::move(taken.files);
+  // The state left differs from the one restored by one change: share the rest.
+  to.push_back(snapshot_sharing(combine_files, combine.selected, combine.sort, &taken));
+  combine_files.clear();
+  combine_files.reserve(taken.files.size());
+  for (const auto& file : taken.files) combine_files.push_back(*file);
   combine.selected = std::move(taken.selected);
   combine.picked.clear();
   combine.page_anchor.reset();

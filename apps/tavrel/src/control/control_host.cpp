@@ -149,12 +149,14 @@ Value TavrelApp::state() const {
                                {"tab", i}});
   }
 
-  // The combine page's files and selection; expanded files, previews and
-  // thumbnails come with the card grid.
+  // The combine page's files, what is wrong with each and the selection;
+  // expanded files, previews and thumbnails come with the card grid.
   Array combine_names;
+  Array combine_problems;
   Array combine_thumbs;
   for (const CombineFile& file : combine_files) {
     combine_names.push_back(file.name);
+    combine_problems.push_back(file.problem ? Value(*file.problem) : Value());
     combine_thumbs.push_back("None");
   }
   Array combine_selected;
@@ -162,6 +164,7 @@ Value TavrelApp::state() const {
   Object combine_report{{"expanded", Array{}},
                         {"files", std::move(combine_names)},
                         {"preview", Value()},
+                        {"problems", std::move(combine_problems)},
                         {"selected", std::move(combine_selected)},
                         {"showing", combine_showing()},
                         {"thumbnails", std::move(combine_thumbs)},

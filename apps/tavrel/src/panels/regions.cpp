@@ -15,10 +15,6 @@ namespace panels {
 void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) { tools_panel(app, ui, t); }
 }  // namespace panels
 
-namespace combine_ui {
-void page(TavrelApp&, ui::Ui&) {}
-}  // namespace combine_ui
-
 namespace home {
 void show(TavrelApp& app, ui::Ui& ui) { page(app, ui); }
 }  // namespace home

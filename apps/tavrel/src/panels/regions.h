@@ -60,8 +60,10 @@ void shortcuts(DocView& view, ui::Context& ctx, platform::Clipboard* clipboard);
 }  // namespace canvas
 
 namespace combine_ui {
-// Nothing yet.
+// The Combine files page, and the prompt before its tab closes with files
+// listed (combine/page.cpp).
 void page(TavrelApp& app, ui::Ui& ui);
+void close_prompt(TavrelApp& app, ui::Context& ctx);
 }  // namespace combine_ui
 
 namespace home {

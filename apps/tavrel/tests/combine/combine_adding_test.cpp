@@ -90,6 +90,31 @@ TEST(CombineAdding, ABatchIsOneStepAndUnreadableFilesAreListed) {
   EXPECT_EQ(app.combine_files.size(), 3u);
 }
 
+// An engine that finds every file's password wrong, as no file opened
+// without one can be.
+class WrongPasswordApp : public RecordingApp {
+ public:
+  combine_ui::Assessment combine_assess(const cos::SharedBuffer&, const std::optional<std::string>&) const override {
+    return combine_ui::WrongPassword{};
+  }
+};
+
+TEST(CombineAdding, AWrongPasswordKeepsTheFileOffTheList) {
+  WrongPasswordApp app;
+  app.active = 0;
+  app.stage_combine_with(
+      {incoming("first.pdf", engine::testing::make_pdf(1)), incoming("second.pdf", engine::testing::make_pdf(1))});
+  EXPECT_TRUE(app.combine_files.empty());
+  EXPECT_TRUE(app.combine.undo.empty());
+  EXPECT_EQ(app.status, "Couldn't add second.pdf: the password is wrong");
+  EXPECT_TRUE(app.combine_showing());
+  // Files the engine can't read at all are not assessed and still listed.
+  app.stage_combine_with({incoming("third.pdf", engine::testing::make_pdf(1)),
+                          incoming("letter.docx", engine::testing::bytes_of("PK\x03\x04"))});
+  EXPECT_EQ(names(app), std::vector<std::string>{"letter.docx"});
+  EXPECT_EQ(app.combine.undo.size(), 1u);
+}
+
 TEST(CombineAdding, AStoredSortPlacesNewFiles) {
   RecordingApp app;
   app.stage_combine_with({incoming("b.pdf", engine::testing::make_pdf(1))});

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "combine_entries.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
 
@@ -12,21 +13,9 @@ namespace tavrel::desktop {
 namespace {
 
 using combine_ui::SortKey;
+using testing::entry;
+using testing::names;
 using testing::RecordingApp;
-
-CombineFile entry(std::uint64_t id, std::string name, std::size_t pages = 1) {
-  CombineFile f;
-  f.id = f.origin = id;
-  f.name = std::move(name);
-  f.pages = pages;
-  return f;
-}
-
-std::vector<std::string> names(const TavrelApp& app) {
-  std::vector<std::string> out;
-  for (const CombineFile& f : app.combine_files) out.push_back(f.name);
-  return out;
-}
 
 TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   RecordingApp app;
@@ -57,6 +46,39 @@ TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   app.combine_history_step(true);
   app.combine_history_step(false);
   EXPECT_EQ(app.combine.edits, edits);
+}
+
+TEST(CombineHistory, StepsShareTheEntriesAChangeLeftAlone) {
+  RecordingApp app;
+  app.combine_files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
+  app.combine_record();
+  app.combine_files[1].range = "1";
+  app.combine_record();
+  // Reordered: found by id, not by place.
+  std::swap(app.combine_files[0], app.combine_files[2]);
+  app.combine_record();
+  ASSERT_EQ(app.combine.undo.size(), 3u);
+  const auto& first = app.combine.undo[0].files;
+  const auto& second = app.combine.undo[1].files;
+  const auto& third = app.combine.undo[2].files;
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_NE(second[1], first[1]) << "the edited entry is a copy of its own";
+  EXPECT_EQ(second[1]->range, "1");
+  EXPECT_EQ(first[1]->range, "");
+  EXPECT_EQ(third[0], second[2]);
+  EXPECT_EQ(third[2], second[0]);
+
+  // Each step gives back its own state; the step that undo leaves on redo
+  // shares what it can with the state restored.
+  app.combine_history_step(true);
+  app.combine_history_step(true);
+  EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(app.combine_files[1].range, "1");
+  ASSERT_EQ(app.combine.redo.size(), 2u);
+  EXPECT_EQ(app.combine.redo.back().files[2], app.combine.undo.back().files[0]) << "a, unchanged throughout";
+  app.combine_history_step(false);
+  app.combine_history_step(false);
+  EXPECT_EQ(names(app), (std::vector<std::string>{"c", "b", "a"}));
 }
 
 TEST(CombineHistory, UndoOfARemovalRestoresEntriesSelectionAndSort) {

@@ -114,6 +114,13 @@ TEST(CombineModel, AssessingGivesTheLockTable) {
   const cos::SharedBuffer restricted = qpdf({"", "owner", "256", "--assemble=n", "--modify=none"}, "restricted.pdf");
   const cos::SharedBuffer empty_user = qpdf({"", "owner", "256"}, "empty.pdf");
   const cos::SharedBuffer foreign = engine::testing::bytes_of("just some words\n");
+  // A qpdf-made file behind 5,000 bytes of junk: too far down for the
+  // engine's header search, but the inspector's repairing reader finds it.
+  ASSERT_NE(testing::peer_output({"/usr/bin/qpdf", plain.string(), (dir / "rewritten.pdf").string()}), "failed");
+  const std::string rewritten = testing::read_all(dir / "rewritten.pdf");
+  std::string junk;
+  while (junk.size() < 5000) junk += "% junk line\n";
+  const cos::SharedBuffer damaged = engine::testing::bytes_of(junk + rewritten);
 
   struct Case {
     std::string what;
@@ -156,6 +163,13 @@ TEST(CombineModel, AssessingGivesTheLockTable) {
        LockState::Open,
        3,
        {"Unlocked: the combined file won't be password-protected"}},
+      {"damaged but inspectable",
+       damaged,
+       std::nullopt,
+       "Can't be read: not a PDF file (no %PDF- header)",
+       LockState::Open,
+       3,
+       {}},
       {"empty user password",
        empty_user,
        std::nullopt,

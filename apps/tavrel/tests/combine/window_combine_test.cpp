@@ -74,6 +74,14 @@ TEST(DesktopCombine, ChosenFilesBecomeTheListAndUndoStepsIt) {
   const json::Value report = testing::state_report(control);
   EXPECT_EQ(report["combine"]["showing"], json::Value(true));
   EXPECT_EQ(report["combine"]["thumbnails"].as_array()->size(), 5u) << json::write(report);
+  EXPECT_EQ(report["combine"]["selected"], json::Value(json::Array{}));
+  // The missing path is listed with what went wrong; the locked file waits
+  // for its password.
+  const json::Array* problems = report["combine"]["problems"].as_array();
+  ASSERT_TRUE(problems && problems->size() == 5u) << json::write(report);
+  EXPECT_EQ((*problems)[0], json::Value());
+  EXPECT_EQ((*problems)[3], json::Value("Password-protected"));
+  EXPECT_EQ((*problems)[4], json::Value("Can't be read: No such file or directory (os error 2)"));
 
   ASSERT_EQ(ui(control, {"command", "id=edit.undo"}).code, 0);
   EXPECT_EQ(files_once(control, json::Array{}), json::Value(json::Array{}));

@@ -166,7 +166,7 @@ std::string report(const TavrelApp& app) {
 TEST(ControlHost, TheStateOfAFreshWindowAndOfATab) {
   App app;
   EXPECT_EQ(report(app),
-            R"({"active":null,"close_prompt":false,"combine":{"expanded":[],"files":[],"preview":null,)"
+            R"({"active":null,"close_prompt":false,"combine":{"expanded":[],"files":[],"preview":null,"problems":[],)"
             R"("selected":[],"showing":false,"thumbnails":[],"view":"grid","zoom":1.0},"default_mode":"all",)"
             R"("dialog":null,"documents":[],"home":true,"language":"auto","left_panel":"AllTools",)"
             R"("mode":"AllTools","notice":null,"palette_open":false,"password_prompt":false,"progress":null,)"

@@ -1,0 +1,176 @@
+// The combine page worked from its own toolbar and keys in the running
+// program on a virtual X display: files chosen through "Add files…"
+// (answered from TAVREL_PICKER_ANSWERS), moved and removed with keys, undone
+// and redone, combined into "Combined.pdf" and saved, the saved pages in the
+// list's order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_client.h"
+#include "engine_fixture.h"
+#include "json/read.h"
+#include "json/write.h"
+#include "peer_tools.h"
+#include "running_program.h"
+#include "test_files.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::finish;
+using testing::read_all;
+using testing::start;
+using testing::TempDir;
+using testing::ui;
+using testing::use_folders_of;
+
+// A PDF of `pages` pages, each saying whose page it is ("two page 1").
+void write_pdf(const fs::path& path, const std::string& name, int pages) {
+  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  const int font = 3 + 2 * pages;
+  for (int i = 0; i < pages; ++i) {
+    const int page = 3 + 2 * i;
+    kids += std::to_string(page) + " 0 R ";
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
+                     " 0 R /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> >>");
+    const std::string content = "BT /F1 11 Tf 72 700 Td (" + name + " page " + std::to_string(i + 1) + ") Tj ET";
+    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const cos::SharedBuffer bytes = engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+}
+
+json::Value report_once(const fs::path& control, const std::function<bool(const json::Value&)>& done) {
+  json::Value report;
+  testing::within_a_minute([&] {
+    report = testing::state_report(control);
+    return done(report);
+  });
+  return report;
+}
+
+json::Value names(std::vector<std::string> list) {
+  json::Array out;
+  for (std::string& n : list) out.emplace_back(std::move(n));
+  return out;
+}
+
+// Clicks the first enabled clickable widget labelled exactly `label` (the
+// page's toolbar and its empty state both offer "Add files…").
+void click(const fs::path& control, const std::string& label) {
+  std::optional<std::string> id;
+  testing::within_a_minute([&] {
+    for (const json::Value& w : testing::widgets(control, label)) {
+      if (w["label"] == json::Value(label) && w["clickable"] == json::Value(true) &&
+          w["enabled"] == json::Value(true)) {
+        id = *w["id"].as_string();
+        return true;
+      }
+    }
+    return false;
+  });
+  ASSERT_TRUE(id) << label;
+  ASSERT_EQ(ui(control, {"click", "id=" + *id}).code, 0) << label;
+}
+
+void key(const fs::path& control, const std::string& name, const std::string& modifiers = "[]") {
+  ASSERT_EQ(ui(control, {"key", "key=" + name, "modifiers=" + modifiers}).code, 0) << name;
+}
+
+TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  write_pdf(dir / "three.pdf", "three", 3);
+  write_pdf(dir / "two.pdf", "two", 2);
+  ASSERT_TRUE(testing::write_png(dir / "picture.png", 60, 40));
+  std::ofstream(dir / "answers") << (dir / "three.pdf").string() << "\t" << (dir / "two.pdf").string() << "\t"
+                                 << (dir / "picture.png").string() << "\n"
+                                 << (dir / "combined.pdf").string() << "\n";
+  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
+  const fs::path control = dir / "control.json";
+  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
+  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
+
+  ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
+  ASSERT_TRUE(testing::within_a_minute([&] {
+    for (const json::Value& w : testing::widgets(control, "Combine")) {
+      if (w["label"] == json::Value("Combine")) return w["enabled"] == json::Value(false);
+    }
+    return false;
+  })) << "Combine starts disabled";
+  click(control, "Add files…");
+  const json::Value first = names({"three.pdf", "two.pdf", "picture.png"});
+  json::Value report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == first; });
+  ASSERT_EQ(report["combine"]["files"], first) << json::write(report);
+  EXPECT_FALSE(testing::widgets(control, "3 files · 6 pages · ").empty());
+
+  // Down selects the first file, Alt+Down moves it, Down goes on with it,
+  // Delete removes the one below.
+  key(control, "ArrowDown");
+  report = report_once(control,
+                       [](const json::Value& r) { return r["combine"]["selected"] == json::Value(json::Array{0}); });
+  key(control, "ArrowDown", R"(["alt"])");
+  const json::Value moved = names({"two.pdf", "three.pdf", "picture.png"});
+  report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == moved; });
+  ASSERT_EQ(report["combine"]["files"], moved) << json::write(report);
+  key(control, "ArrowDown");
+  report = report_once(control,
+                       [](const json::Value& r) { return r["combine"]["selected"] == json::Value(json::Array{2}); });
+  ASSERT_EQ(report["combine"]["selected"], json::Value(json::Array{2})) << json::write(report);
+  key(control, "Delete");
+  const json::Value removed = names({"two.pdf", "three.pdf"});
+  report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == removed; });
+  ASSERT_EQ(report["combine"]["files"], removed) << json::write(report);
+  ASSERT_EQ(ui(control, {"command", "id=edit.undo"}).code, 0);
+  report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == moved; });
+  ASSERT_EQ(report["combine"]["files"], moved) << json::write(report);
+  ASSERT_EQ(ui(control, {"command", "id=edit.redo"}).code, 0);
+  report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == removed; });
+  ASSERT_EQ(report["combine"]["files"], removed) << json::write(report);
+
+  click(control, "Combine");
+  report = report_once(control, [](const json::Value& r) {
+    const json::Array* docs = r["documents"].as_array();
+    return docs != nullptr && docs->size() == 1 && (*docs)[0]["name"] == json::Value("Combined.pdf");
+  });
+  ASSERT_EQ(report["documents"].as_array()->size(), 1u) << json::write(report);
+  EXPECT_EQ(report["combine"]["showing"], json::Value(false));
+  EXPECT_EQ(report["notice"], json::Value("Combined 2 files"));
+
+  ASSERT_EQ(ui(control, {"command", "id=file.save_as"}).code, 0);
+  report = report_once(control, [&](const json::Value& r) {
+    const json::Array* docs = r["documents"].as_array();
+    return docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false) &&
+           fs::exists(dir / "combined.pdf");
+  });
+  ASSERT_TRUE(fs::exists(dir / "combined.pdf")) << json::write(report);
+  ui(control, {"quit"});
+  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+
+  EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", (dir / "combined.pdf").string()}), "failed");
+  const std::string text = testing::peer_output({"/usr/bin/pdftotext", (dir / "combined.pdf").string(), "-"});
+  std::vector<std::size_t> at;
+  for (const char* page : {"two page 1", "two page 2", "three page 1", "three page 2", "three page 3"}) {
+    at.push_back(text.find(page));
+    EXPECT_NE(at.back(), std::string::npos) << page << "\n" << text;
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
