@@ -33,14 +33,6 @@ std::optional<std::int64_t> inline_mcid(const Op& op) {
   return integral(list->get("MCID"));
 }
 
-cos::Dict role_map_of(const cos::Document& doc, const cos::Dict& root) {
-  const cos::Object* entry = root.get("RoleMap");
-  if (!entry) return {};
-  const cos::SharedObject map = doc.resolve(*entry);
-  const cos::Dict* d = map->dict_of();
-  return d ? *d : cos::Dict{};
-}
-
 bool is_figure(const cos::Document& doc, const cos::Dict& role_map, const cos::Dict& element) {
   const auto type = element.name("S");
   return type && standard(doc, role_map, *type) == "Figure";
@@ -232,6 +224,14 @@ std::string standard(const cos::Document& doc, const cos::Dict& role_map, std::s
   return structure::map_role(doc, role_map, type);
 }
 
+cos::Dict role_map(const cos::Document& doc, const cos::Dict& root) {
+  const cos::Object* entry = root.get("RoleMap");
+  if (!entry) return {};
+  const cos::SharedObject map = doc.resolve(*entry);
+  const cos::Dict* d = map->dict_of();
+  return d ? *d : cos::Dict{};
+}
+
 std::vector<Element> elements(const cos::Document& doc) {
   std::vector<Element> out;
   const auto root = tree_root(doc);
@@ -289,7 +289,7 @@ std::vector<Figure> figures(const cos::Document& doc) {
   std::vector<Figure> out;
   const auto root = tree_root(doc);
   if (!root) return out;
-  const cos::Dict role_map = role_map_of(doc, *root);
+  const cos::Dict roles = role_map(doc, *root);
   const std::vector<model::Page> pages = model::pages(doc);
   std::unordered_map<cos::ObjRef, std::uint32_t> index;
   for (std::size_t i = 0; i < pages.size() && i <= std::numeric_limits<std::uint32_t>::max(); ++i)
@@ -297,7 +297,7 @@ std::vector<Figure> figures(const cos::Document& doc) {
   // The last page read: figures of one page mostly follow each other.
   std::optional<std::pair<std::uint32_t, PageOps>> read;
   for (const Element& e : elements(doc)) {
-    if (!is_figure(doc, role_map, e.dict)) continue;
+    if (!is_figure(doc, roles, e.dict)) continue;
     Figure f;
     f.element = e.ref;
     if (e.page)
@@ -321,7 +321,7 @@ AltResult<cos::Dict> check_figure(const cos::Document& doc, std::uint32_t num) {
   if (!root) return std::unexpected(AltError::no_tags());
   const cos::SharedObject object = doc.get(num);
   const cos::Dict* d = object->dict_of();
-  if (!d || !is_figure(doc, role_map_of(doc, *root), *d)) return std::unexpected(AltError::not_figure(num));
+  if (!d || !is_figure(doc, role_map(doc, *root), *d)) return std::unexpected(AltError::not_figure(num));
   return *d;
 }
 
