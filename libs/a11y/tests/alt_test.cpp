@@ -66,6 +66,12 @@ TEST(Figures, ListingWithPagesAltAndRectangles) {
             "/A12 /A13 /A13 /Figure >>")
            .object(20, "<< /S /A2 >>"),
        {{{20, 0}, std::nullopt, std::nullopt, std::nullopt}}},
+      {"two figures of a page, one nested in the other",
+       tree("20 0 R 21 0 R",
+            "/Figure << /MCID 0 >> BDC 0 0 10 10 re f /Figure << /MCID 1 >> BDC 20 20 10 10 re f EMC EMC 0 0 99 99 re f")
+           .object(20, "<< /S /Figure /Pg " + pg(0) + " /K 0 >>")
+           .object(21, "<< /S /Figure /Pg " + pg(0) + " /K 1 >>"),
+       {{{20, 0}, 0, std::nullopt, Rect{0, 0, 30, 30}}, {{21, 0}, 0, std::nullopt, Rect{20, 20, 30, 30}}}},
       {"a self-mapping stops", tree("20 0 R", "", "/RoleMap << /Pic /Pic >>").object(20, "<< /S /Pic >>"), {}},
       {"a /Pg that is not a page",
        tree("20 0 R").object(20, "<< /S /Figure /Pg 10 0 R /Alt <FEFF00E9> >>"),
