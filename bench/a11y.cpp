@@ -157,6 +157,24 @@ void BM_PdfinfoStruct(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfinfoStruct)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The font the generated pages show their text in.
+std::uint32_t add_helvetica(Document& doc) {
+  return doc.add(Dict{{"Type", Object::name("Font")},
+                      {"Subtype", Object::name("Type1")},
+                      {"BaseFont", Object::name("Helvetica")},
+                      {"Encoding", Object::name("WinAnsiEncoding")}});
+}
+
+// Finishes a generated document: the page tree over `pages`, the structure
+// tree root `root` holding `kids`, named by the catalog; written in full.
+Buffer with_tags(Document& doc, Array pages, std::uint32_t root, Object kids) {
+  const auto count = static_cast<std::int64_t>(pages.size());
+  doc.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Count", count}, {"Kids", Object(std::move(pages))}}));
+  doc.set(root, 0, Object(Dict{{"Type", Object::name("StructTreeRoot")}, {"K", std::move(kids)}}));
+  doc.update_dict(2, 0, [&](Dict& catalog) { catalog.set("StructTreeRoot", Object(ObjRef{root, 0})); }).value();
+  return cos::writer::write_full(doc, {}).value();
+}
+
 constexpr int kCheckPages = 1000;
 constexpr int kLines = 30;
 
@@ -165,10 +183,7 @@ constexpr int kLines = 30;
 // and a Link element per page); tab order by structure.
 Buffer make_tagged_pages() {
   Document doc = Document::new_empty();
-  const std::uint32_t font = doc.add(Dict{{"Type", Object::name("Font")},
-                                          {"Subtype", Object::name("Type1")},
-                                          {"BaseFont", Object::name("Helvetica")},
-                                          {"Encoding", Object::name("WinAnsiEncoding")}});
+  const std::uint32_t font = add_helvetica(doc);
   const std::uint32_t image = doc.add(Object(Stream::from_raw(Dict{{"Type", Object::name("XObject")},
                                                                    {"Subtype", Object::name("Image")},
                                                                    {"Width", 2},
@@ -281,10 +296,7 @@ constexpr int kHeadingsPerPage = 10;
 // marked content; one paragraph after each heading.
 Buffer make_headings() {
   Document doc = Document::new_empty();
-  const std::uint32_t font = doc.add(Dict{{"Type", Object::name("Font")},
-                                          {"Subtype", Object::name("Type1")},
-                                          {"BaseFont", Object::name("Helvetica")},
-                                          {"Encoding", Object::name("WinAnsiEncoding")}});
+  const std::uint32_t font = add_helvetica(doc);
   const Dict resources{{"Font", Dict{{"F1", Object(ObjRef{font, 0})}}}};
   const std::uint32_t root = doc.add(Dict{});
   const std::uint32_t top = doc.add(Dict{});
@@ -318,14 +330,9 @@ Buffer make_headings() {
     page_refs.push_back(Object(ObjRef{page, 0}));
   }
   doc.set(
-      1, 0,
-      Object(Dict{{"Type", Object::name("Pages")}, {"Count", kHeadingPages}, {"Kids", Object(std::move(page_refs))}}));
-  doc.set(
       top, 0,
       Object(Dict{{"S", Object::name("Document")}, {"P", Object(ObjRef{root, 0})}, {"K", Object(std::move(kids))}}));
-  doc.set(root, 0, Object(Dict{{"Type", Object::name("StructTreeRoot")}, {"K", Object(ObjRef{top, 0})}}));
-  doc.update_dict(2, 0, [&](Dict& catalog) { catalog.set("StructTreeRoot", Object(ObjRef{root, 0})); }).value();
-  return cos::writer::write_full(doc, {}).value();
+  return with_tags(doc, std::move(page_refs), root, Object(ObjRef{top, 0}));
 }
 
 const Input& headings_input() {
@@ -384,12 +391,7 @@ Buffer make_figures() {
                       {"MediaBox", Object(Array{0, 0, 612, 792})},
                       {"Resources", Dict{{"XObject", Dict{{"Im1", Object(ObjRef{image, 0})}}}}},
                       {"Contents", Object(ObjRef{contents, 0})}}));
-  doc.set(
-      1, 0,
-      Object(Dict{{"Type", Object::name("Pages")}, {"Count", 1}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}}));
-  doc.set(root, 0, Object(Dict{{"Type", Object::name("StructTreeRoot")}, {"K", Object(std::move(kids))}}));
-  doc.update_dict(2, 0, [&](Dict& catalog) { catalog.set("StructTreeRoot", Object(ObjRef{root, 0})); }).value();
-  return cos::writer::write_full(doc, {}).value();
+  return with_tags(doc, Array{Object(ObjRef{page, 0})}, root, Object(std::move(kids)));
 }
 
 void BM_Figures(benchmark::State& state) {

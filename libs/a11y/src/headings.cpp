@@ -15,19 +15,6 @@ namespace {
 
 using tavrel::content::Op;
 
-// The text of a string entry (resolved) when it is not blank; the untrimmed
-// text is taken.
-std::optional<std::string> entry_text(const cos::Document& doc, const cos::Dict& dict, std::string_view key) {
-  const cos::Object* entry = dict.get(key);
-  if (!entry) return std::nullopt;
-  const cos::SharedObject value = doc.resolve(*entry);
-  const cos::PdfString* s = value->as_string();
-  if (!s) return std::nullopt;
-  std::string text = s->to_text();
-  if (platform::trim_white_space(text).empty()) return std::nullopt;
-  return text;
-}
-
 // Words joined by single spaces, cut to kMaxTitle characters (and the cut
 // never leaves a space at the end).
 std::string normalised(std::string_view text) {
@@ -187,7 +174,7 @@ void Walker::heading(std::optional<cos::ObjRef> element, const cos::Dict& entrie
 
 std::optional<std::string> Walker::title(const cos::Dict& entries, const std::vector<ContentMark>& marks,
                                          std::uint32_t page) {
-  if (auto actual = entry_text(doc_, entries, "ActualText")) return actual;
+  if (auto actual = content::text_of(doc_, entries, "ActualText")) return actual;
   std::string joined;
   bool first = true;
   std::size_t total = 0;
@@ -205,8 +192,8 @@ std::optional<std::string> Walker::title(const cos::Dict& entries, const std::ve
     first = false;
   }
   if (!platform::trim_white_space(joined).empty()) return joined;
-  if (auto alt = entry_text(doc_, entries, "Alt")) return alt;
-  return entry_text(doc_, entries, "T");
+  if (auto alt = content::text_of(doc_, entries, "Alt")) return alt;
+  return content::text_of(doc_, entries, "T");
 }
 
 const std::map<std::int64_t, std::string>& Walker::texts(std::uint32_t page) {

@@ -16,24 +16,21 @@ void PrintTo(const Heading& h, std::ostream* os) {
 
 namespace {
 
-using testing::kFirstPage;
+using testing::page_ref;
 using testing::Pages;
 
 // Page 1 draws `content` with the font F1 (and the named property list MC0
 // holding MCID 9); the root (10) holds the kids given.
-Pages tree(std::string_view kids, std::string_view content = "", std::string root_extra = "") {
-  Pages pages(2, "/StructTreeRoot 10 0 R");
-  pages.object(10, "<< /Type /StructTreeRoot /K [" + std::string(kids) + "] " + root_extra + " >>");
+Pages tree(std::string_view kids, std::string_view content = "", std::string_view root_extra = "") {
+  Pages pages = testing::tagged_pages(kids, root_extra);
   pages.object(50, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   if (!content.empty()) pages.draw(0, content, "<< /Font << /F1 50 0 R >> /Properties << /MC0 << /MCID 9 >> >> >>");
   return pages;
 }
 
-std::string pg(std::size_t page) { return std::to_string(kFirstPage + page) + " 0 R"; }
-
 // A heading element of type `type` on page 1 with the extra entries.
 std::string h(std::string_view type, std::string_view extra) {
-  return "<< /S /" + std::string(type) + " /Pg " + pg(0) + " " + std::string(extra) + " >>";
+  return "<< /S /" + std::string(type) + " /Pg " + page_ref(0) + " " + std::string(extra) + " >>";
 }
 
 TEST(Headings, LevelsTitlesAndPages) {
@@ -92,9 +89,9 @@ TEST(Headings, LevelsTitlesAndPages) {
        {{"Two lines here", 0, cos::ObjRef{20, 0}, 1}, {std::string(256, 'x'), 0, cos::ObjRef{21, 0}, 1}}},
       {"pages: a /Pg that is no page, the first marked-content page, the parent's",
        tree("20 0 R 21 0 R 22 0 R")
-           .object(20, "<< /S /H /Pg 10 0 R /T (Not a page) /K [<< /Type /MCR /Pg " + pg(1) + " /MCID 0 >>] >>")
-           .object(21, "<< /S /H /T (From its mark) /K [0 << /Type /MCR /Pg " + pg(1) + " /MCID 1 >>] >>")
-           .object(22, "<< /S /Sect /Pg " + pg(1) + " /K [<< /S /H /T (From the parent) >>] >>"),
+           .object(20, "<< /S /H /Pg 10 0 R /T (Not a page) /K [<< /Type /MCR /Pg " + page_ref(1) + " /MCID 0 >>] >>")
+           .object(21, "<< /S /H /T (From its mark) /K [0 << /Type /MCR /Pg " + page_ref(1) + " /MCID 1 >>] >>")
+           .object(22, "<< /S /Sect /Pg " + page_ref(1) + " /K [<< /S /H /T (From the parent) >>] >>"),
        {{"From its mark", 1, cos::ObjRef{21, 0}, 1}, {"From the parent", 1, std::nullopt, 1}}},
       {"shared elements once, loops end",
        tree("20 0 R 21 0 R 20 0 R")
