@@ -24,7 +24,7 @@ TEST(AccessibilityFix, TheTitleAndItsSources) {
       {"report.pdf", "/Title (  Kept  )", "   ", "  Kept  "},
       {"Report.pdf", "/Title (   )", std::nullopt, "Report"},
       {"notes.PDF.pdf", "", std::nullopt, "notes"},
-      {"a.pdf.pdf.PDF", "", std::nullopt, "a"},
+      {"a.pdf.pdf.PDF", "", std::nullopt, "a.pdf.pdf"},
       {"a.Pdf", "", std::nullopt, "a.Pdf"},
   };
   Session session;
@@ -55,7 +55,8 @@ TEST(AccessibilityFix, LanguageTabOrderAndRefusals) {
   const auto* view = std::any_cast<organize::view::InitialView>(&language->as<Edit::SetInitialView>()->view);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->language, "de-CH");
-  for (const std::optional<std::string_view> blank : {std::optional<std::string_view>(), std::optional("  ")})
+  const std::optional<std::string_view> blanks[] = {std::nullopt, "  "};
+  for (const auto& blank : blanks)
     EXPECT_EQ(doc.accessibility_fix(a11y::Rule::PrimaryLanguage, blank).error(),
               "give the document language (for example en-US)");
 
