@@ -165,6 +165,18 @@ std::uint32_t add_helvetica(Document& doc) {
                       {"Encoding", Object::name("WinAnsiEncoding")}});
 }
 
+// Page `page` of the page tree 1: a letter page drawing `content` (Flate)
+// with the resources.
+void set_page(Document& doc, std::uint32_t page, Dict resources, std::string_view content) {
+  const std::uint32_t contents = doc.add(Object(Stream::flate(Dict{}, content)));
+  doc.set(page, 0,
+          Object(Dict{{"Type", Object::name("Page")},
+                      {"Parent", Object(ObjRef{1, 0})},
+                      {"MediaBox", Object(Array{0, 0, 612, 792})},
+                      {"Resources", std::move(resources)},
+                      {"Contents", Object(ObjRef{contents, 0})}}));
+}
+
 // Finishes a generated document: the page tree over `pages`, the structure
 // tree root `root` holding `kids`, named by the catalog; written in full.
 Buffer with_tags(Document& doc, Array pages, std::uint32_t root, Object kids) {
@@ -320,13 +332,7 @@ Buffer make_headings() {
                                                   {"K", 2 * h + k}}),
                                      0}));
     }
-    const std::uint32_t contents = doc.add(Object(Stream::flate(Dict{}, content)));
-    doc.set(page, 0,
-            Object(Dict{{"Type", Object::name("Page")},
-                        {"Parent", Object(ObjRef{1, 0})},
-                        {"MediaBox", Object(Array{0, 0, 612, 792})},
-                        {"Resources", resources},
-                        {"Contents", Object(ObjRef{contents, 0})}}));
+    set_page(doc, page, resources, content);
     page_refs.push_back(Object(ObjRef{page, 0}));
   }
   doc.set(
@@ -384,13 +390,7 @@ Buffer make_figures() {
             {"S", Object::name("Figure")}, {"P", Object(ObjRef{root, 0})}, {"Pg", Object(ObjRef{page, 0})}, {"K", f}}),
         0}));
   }
-  const std::uint32_t contents = doc.add(Object(Stream::flate(Dict{}, content)));
-  doc.set(page, 0,
-          Object(Dict{{"Type", Object::name("Page")},
-                      {"Parent", Object(ObjRef{1, 0})},
-                      {"MediaBox", Object(Array{0, 0, 612, 792})},
-                      {"Resources", Dict{{"XObject", Dict{{"Im1", Object(ObjRef{image, 0})}}}}},
-                      {"Contents", Object(ObjRef{contents, 0})}}));
+  set_page(doc, page, Dict{{"XObject", Dict{{"Im1", Object(ObjRef{image, 0})}}}}, content);
   return with_tags(doc, Array{Object(ObjRef{page, 0})}, root, Object(std::move(kids)));
 }
 
