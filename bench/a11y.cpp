@@ -6,12 +6,19 @@
 // The whole check with the default options: the same file, or a generated
 // tagged document of 1,000 pages of text, a figure and a link each, from
 // opening on, against `pdftotext` on the same file.
+// The headings listing: the same file, or a generated document of 10,000
+// headings with their text on 1,000 pages, from opening on, against
+// `pdfinfo -struct-text` on the same file. The figure listing over 2,000
+// figures drawn on one page (or the same file), from opening on.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "a11y/alt.h"
 #include "a11y/check.h"
+#include "a11y/headings.h"
 #include "a11y/structure.h"
 #include "bench_files.h"
 #include "bench_run.h"
@@ -150,6 +157,36 @@ void BM_PdfinfoStruct(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfinfoStruct)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The font the generated pages show their text in.
+std::uint32_t add_helvetica(Document& doc) {
+  return doc.add(Dict{{"Type", Object::name("Font")},
+                      {"Subtype", Object::name("Type1")},
+                      {"BaseFont", Object::name("Helvetica")},
+                      {"Encoding", Object::name("WinAnsiEncoding")}});
+}
+
+// Page `page` of the page tree 1: a letter page drawing `content` (Flate)
+// with the resources.
+void set_page(Document& doc, std::uint32_t page, Dict resources, std::string_view content) {
+  const std::uint32_t contents = doc.add(Object(Stream::flate(Dict{}, content)));
+  doc.set(page, 0,
+          Object(Dict{{"Type", Object::name("Page")},
+                      {"Parent", Object(ObjRef{1, 0})},
+                      {"MediaBox", Object(Array{0, 0, 612, 792})},
+                      {"Resources", std::move(resources)},
+                      {"Contents", Object(ObjRef{contents, 0})}}));
+}
+
+// Finishes a generated document: the page tree over `pages`, the structure
+// tree root `root` holding `kids`, named by the catalog; written in full.
+Buffer with_tags(Document& doc, Array pages, std::uint32_t root, Object kids) {
+  const auto count = static_cast<std::int64_t>(pages.size());
+  doc.set(1, 0, Object(Dict{{"Type", Object::name("Pages")}, {"Count", count}, {"Kids", Object(std::move(pages))}}));
+  doc.set(root, 0, Object(Dict{{"Type", Object::name("StructTreeRoot")}, {"K", std::move(kids)}}));
+  doc.update_dict(2, 0, [&](Dict& catalog) { catalog.set("StructTreeRoot", Object(ObjRef{root, 0})); }).value();
+  return cos::writer::write_full(doc, {}).value();
+}
+
 constexpr int kCheckPages = 1000;
 constexpr int kLines = 30;
 
@@ -158,10 +195,7 @@ constexpr int kLines = 30;
 // and a Link element per page); tab order by structure.
 Buffer make_tagged_pages() {
   Document doc = Document::new_empty();
-  const std::uint32_t font = doc.add(Dict{{"Type", Object::name("Font")},
-                                          {"Subtype", Object::name("Type1")},
-                                          {"BaseFont", Object::name("Helvetica")},
-                                          {"Encoding", Object::name("WinAnsiEncoding")}});
+  const std::uint32_t font = add_helvetica(doc);
   const std::uint32_t image = doc.add(Object(Stream::from_raw(Dict{{"Type", Object::name("XObject")},
                                                                    {"Subtype", Object::name("Image")},
                                                                    {"Width", 2},
@@ -266,6 +300,113 @@ void BM_Pdftotext(benchmark::State& state) {
   for (auto _ : state) run_peer(state, {"pdftotext", in.file.string(), "/dev/null"});
 }
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kHeadingPages = 1000;
+constexpr int kHeadingsPerPage = 10;
+
+// A tag tree of sections whose headings (H1, then H2s) show their text in
+// marked content; one paragraph after each heading.
+Buffer make_headings() {
+  Document doc = Document::new_empty();
+  const std::uint32_t font = add_helvetica(doc);
+  const Dict resources{{"Font", Dict{{"F1", Object(ObjRef{font, 0})}}}};
+  const std::uint32_t root = doc.add(Dict{});
+  const std::uint32_t top = doc.add(Dict{});
+  Array page_refs, kids;
+  for (int p = 0; p < kHeadingPages; ++p) {
+    const std::uint32_t page = doc.add(Dict{});
+    std::string content;
+    for (int h = 0; h < kHeadingsPerPage; ++h) {
+      const int y = 740 - h * 70;
+      content += "/H" + std::to_string(h == 0 ? 1 : 2) + " << /MCID " + std::to_string(2 * h) +
+                 " >> BDC BT /F1 16 Tf 72 " + std::to_string(y) + " Td (Heading " + std::to_string(h + 1) +
+                 " of page " + std::to_string(p + 1) + ") Tj ET EMC\n/P << /MCID " + std::to_string(2 * h + 1) +
+                 " >> BDC BT /F1 11 Tf 72 " + std::to_string(y - 20) +
+                 " Td (The paragraph under the heading, a line of ordinary text.) Tj ET EMC\n";
+      for (int k = 0; k < 2; ++k)
+        kids.push_back(Object(ObjRef{doc.add(Dict{{"S", Object::name(k == 1   ? "P"
+                                                                     : h == 0 ? "H1"
+                                                                              : "H2")},
+                                                  {"P", Object(ObjRef{top, 0})},
+                                                  {"Pg", Object(ObjRef{page, 0})},
+                                                  {"K", 2 * h + k}}),
+                                     0}));
+    }
+    set_page(doc, page, resources, content);
+    page_refs.push_back(Object(ObjRef{page, 0}));
+  }
+  doc.set(
+      top, 0,
+      Object(Dict{{"S", Object::name("Document")}, {"P", Object(ObjRef{root, 0})}, {"K", Object(std::move(kids))}}));
+  return with_tags(doc, std::move(page_refs), root, Object(ObjRef{top, 0}));
+}
+
+const Input& headings_input() {
+  static const Input in("headings.pdf", &make_headings);
+  return in;
+}
+
+void BM_Headings(benchmark::State& state) {
+  const Input& in = headings_input();
+  std::size_t count = 0;
+  for (auto _ : state) {
+    const Document doc = Document::open(in.bytes).value();
+    const std::vector<a11y::headings::Heading> found = a11y::headings::headings(doc);
+    count = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetLabel(std::to_string(count) + " headings");
+}
+BENCHMARK(BM_Headings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdfinfoStructText(benchmark::State& state) {
+  const Input& in = headings_input();
+  for (auto _ : state) run_peer(state, {"pdfinfo", "-struct-text", in.file.string()});
+}
+BENCHMARK(BM_PdfinfoStructText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kFigures = 2000;
+
+// One page drawing an image 2,000 times, each in the marked section of its
+// own Figure element.
+Buffer make_figures() {
+  Document doc = Document::new_empty();
+  const std::uint32_t image = doc.add(Object(Stream::from_raw(Dict{{"Type", Object::name("XObject")},
+                                                                   {"Subtype", Object::name("Image")},
+                                                                   {"Width", 1},
+                                                                   {"Height", 1},
+                                                                   {"ColorSpace", Object::name("DeviceGray")},
+                                                                   {"BitsPerComponent", 8}},
+                                                              Buffer(1, 0x80))));
+  const std::uint32_t root = doc.add(Dict{});
+  const std::uint32_t page = doc.add(Dict{});
+  Array kids;
+  std::string content;
+  for (int f = 0; f < kFigures; ++f) {
+    content += "/Figure << /MCID " + std::to_string(f) + " >> BDC q 10 0 0 10 " + std::to_string(10 + (f % 50) * 11) +
+               " " + std::to_string(10 + (f / 50) * 19) + " cm /Im1 Do Q EMC\n";
+    kids.push_back(Object(ObjRef{
+        doc.add(Dict{
+            {"S", Object::name("Figure")}, {"P", Object(ObjRef{root, 0})}, {"Pg", Object(ObjRef{page, 0})}, {"K", f}}),
+        0}));
+  }
+  set_page(doc, page, Dict{{"XObject", Dict{{"Im1", Object(ObjRef{image, 0})}}}}, content);
+  return with_tags(doc, Array{Object(ObjRef{page, 0})}, root, Object(std::move(kids)));
+}
+
+void BM_Figures(benchmark::State& state) {
+  static const Input in("figures.pdf", &make_figures);
+  std::size_t placed = 0;
+  for (auto _ : state) {
+    const Document doc = Document::open(in.bytes).value();
+    const std::vector<a11y::alt::Figure> found = a11y::alt::figures(doc);
+    placed = static_cast<std::size_t>(
+        std::count_if(found.begin(), found.end(), [](const auto& f) { return f.rect.has_value(); }));
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetLabel(std::to_string(placed) + " figures with an area");
+}
+BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

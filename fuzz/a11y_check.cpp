@@ -6,7 +6,8 @@
 // property lists (11) and annotations (12), and the catalog's structure tree
 // root (13), MarkInfo (14), language (15), viewer preferences (16) and
 // outlines (17); later objects are whatever those refer to. Then the figures
-// are listed, and the first few made decorative, each on a copy.
+// are listed, and the first few made decorative, each on a copy, and the
+// headings are listed with their titles.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "a11y/alt.h"
 #include "a11y/check.h"
+#include "a11y/headings.h"
 #include "cos/document.h"
 #include "page_with_forms.h"
 #include "pdf_syntax.h"
@@ -69,6 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)a11y::alt::mark_decorative(copy, figures[i].element);
     (void)a11y::alt::set_alt(copy, figures[i].element, "text");
   }
+  const std::vector<a11y::headings::Heading> headings = a11y::headings::headings(*doc);
+  if (headings.size() > a11y::headings::kMaxHeadings) __builtin_trap();
+  for (const a11y::headings::Heading& h : headings)
+    if (h.title.empty() || h.title.front() == ' ' || h.title.back() == ' ' ||
+        h.title.size() > 4 * a11y::headings::kMaxTitle || h.level == 0)
+      __builtin_trap();
   if (report.results.size() != a11y::Rule::kCount) __builtin_trap();
   for (const a11y::RuleResult& r : report.results)
     if (r.findings.size() > a11y::kMaxRuleFindings + 1 || (r.status == a11y::Status::Failed) == r.findings.empty())

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,14 +32,6 @@ std::optional<std::int64_t> inline_mcid(const Op& op) {
   const cos::Dict* list = op.operands[1].as_dict();
   if (!list || list->empty()) return std::nullopt;
   return integral(list->get("MCID"));
-}
-
-cos::Dict role_map_of(const cos::Document& doc, const cos::Dict& root) {
-  const cos::Object* entry = root.get("RoleMap");
-  if (!entry) return {};
-  const cos::SharedObject map = doc.resolve(*entry);
-  const cos::Dict* d = map->dict_of();
-  return d ? *d : cos::Dict{};
 }
 
 bool is_figure(const cos::Document& doc, const cos::Dict& role_map, const cos::Dict& element) {
@@ -76,48 +69,64 @@ PageOps page_ops(const cos::Document& doc, const cos::Dict& page) {
   return out;
 }
 
-// The bounds of what the figure's marked content draws on the page.
-std::optional<std::array<double, 4>> rect_of(const cos::Document& doc, const PageOps& page,
-                                             const std::set<std::int64_t>& ids) {
+using Bounds = std::optional<std::array<double, 4>>;
+
+void add_point(Bounds& bounds, double x, double y) {
+  if (std::isnan(x) || std::isnan(y)) return;
+  if (!bounds) {
+    bounds = std::array<double, 4>{x, y, x, y};
+    return;
+  }
+  (*bounds)[0] = std::min((*bounds)[0], x);
+  (*bounds)[1] = std::min((*bounds)[1], y);
+  (*bounds)[2] = std::max((*bounds)[2], x);
+  (*bounds)[3] = std::max((*bounds)[3], y);
+}
+
+// The bounds of what each figure's marked content draws on the page, for
+// all the figures of the page in one pass: `ids[i]` are figure i's
+// identifiers. A figure counts as inside while any open section is one of
+// its own.
+std::vector<Bounds> rects_of(const cos::Document& doc, const PageOps& page,
+                             const std::vector<std::vector<std::int64_t>>& ids) {
+  std::vector<Bounds> bounds(ids.size());
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> owners;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    for (const std::int64_t id : std::set<std::int64_t>(ids[i].begin(), ids[i].end())) owners[id].push_back(i);
   const cos::Dict& xobjects = page.xobjects;
-  const tavrel::content::Parsed& parsed = page.parsed;
   std::vector<Matrix> matrices{Matrix::identity()};
-  std::vector<bool> sections;
-  std::size_t inside_count = 0;
+  // Per open section, the figures it belongs to (none for most).
+  std::vector<const std::vector<std::size_t>*> sections;
+  std::vector<std::uint32_t> open(ids.size(), 0);
+  std::vector<std::size_t> inside;  // the figures with open > 0
   std::vector<tavrel::content::Point> points;
-  std::optional<std::array<double, 4>> bounds;
   const auto add = [&](double x, double y) {
-    if (std::isnan(x) || std::isnan(y)) return;
-    if (!bounds) {
-      bounds = std::array<double, 4>{x, y, x, y};
-      return;
-    }
-    (*bounds)[0] = std::min((*bounds)[0], x);
-    (*bounds)[1] = std::min((*bounds)[1], y);
-    (*bounds)[2] = std::max((*bounds)[2], x);
-    (*bounds)[3] = std::max((*bounds)[3], y);
+    for (const std::size_t f : inside) add_point(bounds[f], x, y);
   };
   const auto add_box = [&](const Matrix& m, const tavrel::content::Rect& r) {
     const tavrel::content::Rect box = m.bbox(r);
     add(box.x0, box.y0);
     add(box.x1, box.y1);
   };
-  for (const Op& op : parsed.ops) {
-    const bool inside = inside_count > 0;
+  for (const Op& op : page.parsed.ops) {
     const Matrix& m = matrices.back();
     const std::string_view name = op.operator_name;
     if (name == "BMC") {
-      sections.push_back(false);
+      sections.push_back(nullptr);
     } else if (name == "BDC") {
       const auto id = inline_mcid(op);
-      const bool ours = id && ids.contains(*id);
-      sections.push_back(ours);
-      inside_count += ours;
+      const auto found = id ? owners.find(*id) : owners.end();
+      const std::vector<std::size_t>* figures = found == owners.end() ? nullptr : &found->second;
+      sections.push_back(figures);
+      if (figures)
+        for (const std::size_t f : *figures)
+          if (open[f]++ == 0) inside.push_back(f);
     } else if (name == "EMC") {
-      if (!sections.empty()) {
-        inside_count -= sections.back();
-        sections.pop_back();
-      }
+      if (sections.empty()) continue;
+      if (const std::vector<std::size_t>* figures = sections.back())
+        for (const std::size_t f : *figures)
+          if (--open[f] == 0) std::erase(inside, f);
+      sections.pop_back();
     } else if (name == "q") {
       matrices.push_back(m);
     } else if (name == "Q") {
@@ -136,15 +145,14 @@ std::optional<std::array<double, 4>> rect_of(const cos::Document& doc, const Pag
       }
     } else if (name == "f" || name == "F" || name == "f*" || name == "S" || name == "s" || name == "B" ||
                name == "B*" || name == "b" || name == "b*") {
-      if (inside)
-        for (const auto& p : points) add(p.x, p.y);
+      for (const auto& p : points) add(p.x, p.y);
       points.clear();
     } else if (name == "n") {
       points.clear();
     } else if (name == "BI") {
-      if (inside) add_box(m, {0, 0, 1, 1});
+      add_box(m, {0, 0, 1, 1});
     } else if (name == "Do") {
-      if (!inside) continue;
+      if (inside.empty()) continue;
       const std::optional<Drawn> xobject = drawn(doc, op, xobjects);
       if (!xobject) continue;
       const cos::Stream* stream = xobject->object->as_stream();
@@ -232,6 +240,14 @@ std::string standard(const cos::Document& doc, const cos::Dict& role_map, std::s
   return structure::map_role(doc, role_map, type);
 }
 
+cos::Dict role_map(const cos::Document& doc, const cos::Dict& root) {
+  const cos::Object* entry = root.get("RoleMap");
+  if (!entry) return {};
+  const cos::SharedObject map = doc.resolve(*entry);
+  const cos::Dict* d = map->dict_of();
+  return d ? *d : cos::Dict{};
+}
+
 std::vector<Element> elements(const cos::Document& doc) {
   std::vector<Element> out;
   const auto root = tree_root(doc);
@@ -289,15 +305,15 @@ std::vector<Figure> figures(const cos::Document& doc) {
   std::vector<Figure> out;
   const auto root = tree_root(doc);
   if (!root) return out;
-  const cos::Dict role_map = role_map_of(doc, *root);
+  const cos::Dict roles = role_map(doc, *root);
   const std::vector<model::Page> pages = model::pages(doc);
   std::unordered_map<cos::ObjRef, std::uint32_t> index;
   for (std::size_t i = 0; i < pages.size() && i <= std::numeric_limits<std::uint32_t>::max(); ++i)
     index[pages[i].id] = static_cast<std::uint32_t>(i);
-  // The last page read: figures of one page mostly follow each other.
-  std::optional<std::pair<std::uint32_t, PageOps>> read;
+  // Each page with figures is read once, for all of them together.
+  std::map<std::uint32_t, std::vector<std::pair<std::size_t, std::vector<std::int64_t>>>> on_page;
   for (const Element& e : elements(doc)) {
-    if (!is_figure(doc, role_map, e.dict)) continue;
+    if (!is_figure(doc, roles, e.dict)) continue;
     Figure f;
     f.element = e.ref;
     if (e.page)
@@ -306,12 +322,15 @@ std::vector<Figure> figures(const cos::Document& doc) {
       const cos::SharedObject alt = doc.resolve(*entry);
       if (const cos::PdfString* s = alt->as_string()) f.alt = s->to_text();
     }
-    if (f.page) {
-      const std::vector<std::int64_t> list = mcids(e.dict);
-      if (!read || read->first != *f.page) read.emplace(*f.page, page_ops(doc, pages[*f.page].dict));
-      f.rect = rect_of(doc, read->second, std::set<std::int64_t>(list.begin(), list.end()));
-    }
+    if (f.page) on_page[*f.page].emplace_back(out.size(), mcids(e.dict));
     out.push_back(std::move(f));
+  }
+  for (const auto& [page, listed] : on_page) {
+    std::vector<std::vector<std::int64_t>> ids;
+    ids.reserve(listed.size());
+    for (const auto& [at, list] : listed) ids.push_back(list);
+    const std::vector<Bounds> rects = rects_of(doc, page_ops(doc, pages[page].dict), ids);
+    for (std::size_t i = 0; i < listed.size(); ++i) out[listed[i].first].rect = rects[i];
   }
   return out;
 }
@@ -321,7 +340,7 @@ AltResult<cos::Dict> check_figure(const cos::Document& doc, std::uint32_t num) {
   if (!root) return std::unexpected(AltError::no_tags());
   const cos::SharedObject object = doc.get(num);
   const cos::Dict* d = object->dict_of();
-  if (!d || !is_figure(doc, role_map_of(doc, *root), *d)) return std::unexpected(AltError::not_figure(num));
+  if (!d || !is_figure(doc, role_map(doc, *root), *d)) return std::unexpected(AltError::not_figure(num));
   return *d;
 }
 

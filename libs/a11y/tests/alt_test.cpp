@@ -12,19 +12,17 @@ namespace tavrel::a11y::alt {
 namespace {
 
 using testing::kFirstPage;
+using testing::page_ref;
 using testing::Pages;
 
 // Page 1 draws `content`, when given, with an image (Im) and a form (Fm); the
 // root (10) holds the elements given, and the catalog names it.
-Pages tree(std::string_view kids, std::string_view content = "", std::string root_extra = "") {
-  Pages pages(2, "/StructTreeRoot 10 0 R");
-  pages.object(10, "<< /Type /StructTreeRoot /K [" + std::string(kids) + "] " + root_extra + " >>");
+Pages tree(std::string_view kids, std::string_view content = "", std::string_view root_extra = "") {
+  Pages pages = testing::tagged_pages(kids, root_extra);
   if (!content.empty()) pages.draw(0, content, "<< /XObject << /Im 40 0 R /Fm 41 0 R >> >>");
   pages.stream(40, "<< /Subtype /Image >>", "x").stream(41, "<< /Subtype /Form /BBox [0 0 10 10] >>", "0 0 10 10 re f");
   return pages;
 }
-
-std::string pg(std::size_t page) { return std::to_string(kFirstPage + page) + " 0 R"; }
 
 TEST(Figures, ListingWithPagesAltAndRectangles) {
   using Rect = std::array<double, 4>;
@@ -36,22 +34,23 @@ TEST(Figures, ListingWithPagesAltAndRectangles) {
       {"no tag tree", Pages(1), {}},
       {"a figure filled under a matrix",
        tree("20 0 R", "2 0 0 2 10 10 cm /Figure << /MCID 0 >> BDC 0 0 100 50 re f EMC")
-           .object(20, "<< /S /Figure /Pg " + pg(0) + " /K 0 /Alt (Logo) >>"),
+           .object(20, "<< /S /Figure /Pg " + page_ref(0) + " /K 0 /Alt (Logo) >>"),
        {{{20, 0}, 0, "Logo", Rect{10, 10, 210, 110}}}},
       {"an image under a matrix",
        tree("20 0 R", "/Figure << /MCID 5 >> BDC q 200 0 0 100 50 60 cm /Im Do Q EMC 0 0 999 999 re f")
-           .object(20, "<< /S /Figure /Pg " + pg(0) + " /K [<< /Type /MCR /MCID 5 >>] >>"),
+           .object(20, "<< /S /Figure /Pg " + page_ref(0) + " /K [<< /Type /MCR /MCID 5 >>] >>"),
        {{{20, 0}, 0, std::nullopt, Rect{50, 60, 250, 160}}}},
       {"a form by its box",
-       tree("20 0 R", "/Figure << /MCID 1 >> BDC /Fm Do EMC").object(20, "<< /S /Figure /Pg " + pg(0) + " /K 1 >>"),
+       tree("20 0 R", "/Figure << /MCID 1 >> BDC /Fm Do EMC")
+           .object(20, "<< /S /Figure /Pg " + page_ref(0) + " /K 1 >>"),
        {{{20, 0}, 0, std::nullopt, Rect{0, 0, 10, 10}}}},
       {"only text: no rectangle",
        tree("20 0 R", "/Figure << /MCID 1 >> BDC BT (a) Tj ET EMC")
-           .object(20, "<< /S /Figure /Pg " + pg(0) + " /K 1 >>"),
+           .object(20, "<< /S /Figure /Pg " + page_ref(0) + " /K 1 >>"),
        {{{20, 0}, 0, std::nullopt, std::nullopt}}},
       {"Image mapped to Figure, the page from the parent",
        tree("20 0 R", "", "/RoleMap << /Image /Figure >>")
-           .object(20, "<< /S /Sect /Pg " + pg(1) + " /K [21 0 R] >>")
+           .object(20, "<< /S /Sect /Pg " + page_ref(1) + " /K [21 0 R] >>")
            .object(21, "<< /S /Image /K 7 >>"),
        {{{21, 0}, 1, std::nullopt, std::nullopt}}},
       {"a role chain of thirteen steps stops before Figure",
@@ -66,6 +65,13 @@ TEST(Figures, ListingWithPagesAltAndRectangles) {
             "/A12 /A13 /A13 /Figure >>")
            .object(20, "<< /S /A2 >>"),
        {{{20, 0}, std::nullopt, std::nullopt, std::nullopt}}},
+      {"two figures of a page, one nested in the other",
+       tree(
+           "20 0 R 21 0 R",
+           "/Figure << /MCID 0 >> BDC 0 0 10 10 re f /Figure << /MCID 1 >> BDC 20 20 10 10 re f EMC EMC 0 0 99 99 re f")
+           .object(20, "<< /S /Figure /Pg " + page_ref(0) + " /K 0 >>")
+           .object(21, "<< /S /Figure /Pg " + page_ref(0) + " /K 1 >>"),
+       {{{20, 0}, 0, std::nullopt, Rect{0, 0, 30, 30}}, {{21, 0}, 0, std::nullopt, Rect{20, 20, 30, 30}}}},
       {"a self-mapping stops", tree("20 0 R", "", "/RoleMap << /Pic /Pic >>").object(20, "<< /S /Pic >>"), {}},
       {"a /Pg that is not a page",
        tree("20 0 R").object(20, "<< /S /Figure /Pg 10 0 R /Alt <FEFF00E9> >>"),
@@ -111,8 +117,8 @@ TEST(Figures, MarkingDecorative) {
   Pages pages = tree("20 0 R", content, "/ParentTree 30 0 R");
   pages.page(0, "/StructParents 0")
       .object(20, "<< /S /Sect /K [21 0 R 22 0 R] >>")
-      .object(21, "<< /S /Figure /P 20 0 R /Pg " + pg(0) + " /K 3 >>")
-      .object(22, "<< /S /P /P 20 0 R /Pg " + pg(0) + " /K 4 >>")
+      .object(21, "<< /S /Figure /P 20 0 R /Pg " + page_ref(0) + " /K 3 >>")
+      .object(22, "<< /S /P /P 20 0 R /Pg " + page_ref(0) + " /K 4 >>")
       .object(30, "<< /Nums [0 [21 0 R 22 0 R 21 0 R] 1 31 0 R 0] >>")
       .object(31, "[21 0 R]");
   cos::Document doc = pages.build();
@@ -132,7 +138,7 @@ TEST(Figures, DecorativeEdgeCases) {
   Pages named = tree("20 0 R", "/Figure /MC0 BDC 0 0 5 5 re f EMC", "/ParentTree 30 0 R");
   named.page(0, "/StructParents 0")
       .object(20, "<< /S /Sect /K 21 0 R >>")
-      .object(21, "<< /S /Figure /P 20 0 R /Pg " + pg(0) + " /K 0 >>")
+      .object(21, "<< /S /Figure /P 20 0 R /Pg " + page_ref(0) + " /K 0 >>")
       .object(30, "<< /Nums [0 [21 0 R]] >>");
   cos::Document doc = named.build();
   const std::string before = content_of(doc, 0);
@@ -156,7 +162,7 @@ TEST(Figures, DecorativeEdgeCases) {
       .stream(50, "<< >>", "/Figure << /MCID 0 >> BDC 0 0 5 5 re f EMC")
       .stream(51, "<< /Filter /NoSuchFilter >>", "q Q")
       .object(20, "<< /S /Sect /K [21 0 R] >>")
-      .object(21, "<< /S /Figure /P 20 0 R /Pg " + pg(0) + " /K 0 >>")
+      .object(21, "<< /S /Figure /P 20 0 R /Pg " + page_ref(0) + " /K 0 >>")
       .object(30, "<< /Nums [0 [21 0 R]] >>");
   cos::Document broken = damaged.build();
   const std::string unchanged = cos::testing::snapshot(broken);

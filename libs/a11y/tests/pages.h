@@ -81,4 +81,15 @@ class Pages {
   std::vector<std::pair<std::string, std::string>> trailer_;
 };
 
+// Two pages whose catalog names the structure tree root 10, which holds
+// the kids given (PDF syntax) and the further root entries.
+inline Pages tagged_pages(std::string_view kids, std::string_view root_extra = "") {
+  Pages pages(2, "/StructTreeRoot 10 0 R");
+  pages.object(10, "<< /Type /StructTreeRoot /K [" + std::string(kids) + "] " + std::string(root_extra) + " >>");
+  return pages;
+}
+
+// A reference to page `page` (from 0), in PDF syntax.
+inline std::string page_ref(std::size_t page) { return std::to_string(kFirstPage + page) + " 0 R"; }
+
 }  // namespace tavrel::a11y::testing

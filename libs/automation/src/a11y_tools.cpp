@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "a11y/report.h"
 #include "automation/paths.h"
@@ -70,6 +71,8 @@ Value displayed_rect(const std::array<double, 4>& r, const engine::PageInfo& pag
 ToolResult<Value> accessibility_check(Automation& a, const Args& args) { return a.a11y_check(args); }
 ToolResult<Value> accessibility_report(Automation& a, const Args& args) { return a.a11y_report(args); }
 ToolResult<Value> accessibility_figures(Automation& a, const Args& args) { return a.accessibility_figures(args); }
+ToolResult<Value> accessibility_set_alt(Automation& a, const Args& args) { return a.accessibility_set_alt(args); }
+ToolResult<Value> accessibility_fix(Automation& a, const Args& args) { return a.a11y_fix(args); }
 
 }  // namespace
 
@@ -175,11 +178,54 @@ ToolResult<Value> Automation::accessibility_figures(const Args& args) {
   return Object{{"count", count}, {"figures", std::move(list)}};
 }
 
+ToolResult<Value> Automation::accessibility_set_alt(const Args& args) {
+  auto figure = args.int_("figure");
+  if (!figure) return std::unexpected(figure.error());
+  if (*figure < 0 || *figure > std::numeric_limits<std::uint32_t>::max())
+    return std::unexpected(ToolError::invalid("figure must be a figure number from accessibility_figures"));
+  const auto number = static_cast<std::uint32_t>(*figure);
+  auto decorative = args.opt_bool("decorative");
+  if (!decorative) return std::unexpected(must_be("decorative", "true or false"));
+  engine::Edit edit = engine::Edit::MarkDecorative{number};
+  if (!decorative->value_or(false)) {
+    auto alt = args.opt_str("alt");
+    if (!alt) return std::unexpected(must_be("alt", "a string"));
+    edit = engine::Edit::SetAltText{alt->has_value() ? std::optional<std::string>(**alt) : std::nullopt, number};
+  }
+  if (auto applied = apply(args, std::move(edit)); !applied) return applied;
+  return accessibility_figures(args);
+}
+
+ToolResult<Value> Automation::a11y_fix(const Args& args) {
+  auto id = args.str("rule");
+  if (!id) return std::unexpected(id.error());
+  const auto rule = a11y::Rule::from_id(*id);
+  if (!rule) return std::unexpected(ToolError::invalid("unknown rule " + platform::quoted(*id)));
+  auto d = doc(args);
+  if (!d) return std::unexpected(d.error());
+  auto value = args.opt_str("value");
+  if (!value) return std::unexpected(must_be("value", "a string"));
+  // Tested before anything changes, so that a fix is never reported as a
+  // failure once it has been applied.
+  if (!(*d)->editor) return std::unexpected(ToolError::failed("the document can't be read"));
+  auto edit = (*d)->accessibility_fix(*rule, *value);
+  if (!edit) return std::unexpected(ToolError::failed(edit.error()));
+  if (auto applied = apply(args, std::move(*edit)); !applied) return applied;
+  a11y::Options only;
+  only.rules = {*rule};
+  std::string_view status = "skipped";
+  if (auto fixed = doc(args))
+    if (const auto report = (*fixed)->accessibility_check(only))
+      for (const a11y::RuleResult& r : report->results)
+        if (r.rule == *rule) status = kStatusWords[r.status];
+  return Object{{"rule", std::string(*id)}, {"status", std::string(status)}};
+}
+
 void install_a11y_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
-      {"accessibility_check", &accessibility_check},
-      {"accessibility_report", &accessibility_report},
-      {"accessibility_figures", &accessibility_figures},
+      {"accessibility_check", &accessibility_check},     {"accessibility_report", &accessibility_report},
+      {"accessibility_figures", &accessibility_figures}, {"accessibility_set_alt", &accessibility_set_alt},
+      {"accessibility_fix", &accessibility_fix},
   };
   install_value_tools(automation, kTools);
 }

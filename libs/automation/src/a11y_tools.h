@@ -5,9 +5,8 @@
 
 namespace tavrel::automation {
 
-// Serves accessibility_check, accessibility_report and accessibility_figures
-// through
-// Automation::install.
+// Serves accessibility_check, accessibility_report, accessibility_figures,
+// accessibility_set_alt and accessibility_fix through Automation::install.
 void install_a11y_tools(Automation& automation);
 
 }  // namespace tavrel::automation

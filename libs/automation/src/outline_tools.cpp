@@ -123,6 +123,14 @@ ToolResult<Value> Automation::outline_tool(std::string_view name, const Args& ar
     if (!page) return std::unexpected(page.error());
     return apply(args, engine::Edit::SetBookmarkPage{std::move(*path), *page});
   }
+  if (name == "bookmark_from_structure") {
+    auto result = apply(args, engine::Edit::BookmarksFromStructure{});
+    if (!result) return result;
+    auto listing = bookmark_listing(args);
+    if (!listing) return listing;
+    for (std::string_view key : {"bookmarks", "next"}) result->as_object()->insert(std::string(key), (*listing)[key]);
+    return result;
+  }
   if (name == "page_number") {
     auto d = doc(args);
     if (!d) return std::unexpected(d.error());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "a11y_rows.h"
 #include "annot_rows.h"
 #include "data_rows.h"
 #include "engine/marks.h"
@@ -69,6 +70,7 @@ Features Features::defaults() {
   plug_redact_rows(f);
   plug_data_rows(f);
   plug_text_rows(f);
+  plug_a11y_rows(f);
   plug_optimizer(f);
   return f;
 }

@@ -87,6 +87,9 @@ std::optional<cos::Dict> tree_root(const cos::Document& doc);
 std::vector<Element> elements(const cos::Document& doc);
 // The standard type behind a structure type, through the role map.
 std::string standard(const cos::Document& doc, const cos::Dict& role_map, std::string_view type);
+// The root's /RoleMap (resolved, a stream's dictionary for a stream); empty
+// when it is missing or no dictionary.
+cos::Dict role_map(const cos::Document& doc, const cos::Dict& root);
 // The element's marked-content identifiers in /K order, repeats kept.
 std::vector<std::int64_t> mcids(const cos::Dict& element);
 

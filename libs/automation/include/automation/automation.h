@@ -246,6 +246,12 @@ class Automation {
   // accessibility_figures: the tagged figures with their number, page,
   // alternate text and rectangle in displayed top-left-origin points.
   ToolResult<json::Value> accessibility_figures(const Args& args);
+  // accessibility_set_alt: one figure's alternate text set or cleared, or
+  // the figure made decorative; answers the figures of the changed document.
+  ToolResult<json::Value> accessibility_set_alt(const Args& args);
+  // accessibility_fix: the checker's fix of one rule applied; answers the
+  // rule's new status.
+  ToolResult<json::Value> a11y_fix(const Args& args);
 
   // --- Redaction ---
 

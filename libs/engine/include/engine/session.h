@@ -197,6 +197,10 @@ class Document {
   std::optional<a11y::Report> accessibility_check(const a11y::Options& options) const;
   // The tagged figures in tree order; empty when unreadable.
   std::vector<a11y::alt::Figure> figures() const;
+  // The edit that fixes the rule (primary language from the trimmed text,
+  // title from the text, else the Info title, else the file name; tab order
+  // of every page), or why there is none. Changes nothing.
+  std::expected<Edit, std::string> accessibility_fix(a11y::Rule rule, std::optional<std::string_view> text) const;
   // The objects of the page that can be selected and moved together (the
   // targets MoveObjects takes), or why the page refuses group selection.
   std::expected<std::vector<edit::objects::EditableObject>, std::string> editable_objects(PageIndex page) const;
