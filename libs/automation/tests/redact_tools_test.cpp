@@ -3,40 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "automation_fixture.h"
-#include "pdf_fixture.h"
 #include "redact/marks.h"
 
 namespace tavrel::automation::testing {
 namespace {
 
-// Letter pages, each showing its lines in 12-point Helvetica from the top.
-std::string lines_pdf(const std::vector<std::vector<std::string>>& pages) {
-  render::testing::PdfFixture pdf;
-  const int catalog = pdf.reserve();
-  const int tree = pdf.reserve();
-  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  std::string kids;
-  for (const auto& lines : pages) {
-    std::string content = "BT /F1 12 Tf 72 720 Td 14 TL";
-    for (const std::string& line : lines) content += " (" + line + ") '";
-    const int stream = pdf.add_stream("", content + " ET");
-    kids += std::to_string(pdf.add("<< /Type /Page /Parent " + std::to_string(tree) +
-                                   " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
-                                   " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>")) +
-            " 0 R ";
-  }
-  pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-  return pdf.build(catalog);
-}
-
 struct RedactSession {
   TempDir dir;
   Automation a;
   RedactSession() {
-    write_file(dir / "t.pdf", lines_pdf({{"Alpha and beta", "the secret word", "ends here secret"},
-                                         {"nothing to see"},
-                                         {"a secret", "alpha again"}}));
+    write_file(dir / "t.pdf", text_pdf({{"Alpha and beta", "the secret word", "ends here secret"},
+                                        {"nothing to see"},
+                                        {"a secret", "alpha again"}}));
     EXPECT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "t.pdf").string()}})["doc"], json::Value(1));
   }
   engine::Document& doc() { return *a.session().get(engine::DocId{1}); }
