@@ -15,7 +15,10 @@
 // the same image alone (the floor: it must be decoded and written again).
 // hidden_scan: doc_hidden_info on an open 500-page text document (every
 // page read by the content interpreter for hidden text), against
-// `pdftotext` on the same file.
+// `pdftotext` on the same file. apply: five marks on each of 200 text pages
+// applied and verified (each page read twice, overlays drawn), on a cheap
+// copy of the loaded document each time; BM_Interpret beside it is the
+// floor of one reading.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,6 +28,7 @@
 #include "bench_files.h"
 #include "content/op.h"
 #include "peak_memory.h"
+#include "redact/apply.h"
 #include "redact/image.h"
 #include "redact/interp.h"
 #include "redact/marks.h"
@@ -251,6 +255,66 @@ void BM_Interpret(benchmark::State& state) {
   state.SetLabel(state.range(0) == 1 ? "counting" : "redaction");
 }
 BENCHMARK(BM_Interpret)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kApplyPages = 200;
+
+// 200 pages of 40 lines of text, each with five marks over parts of five
+// lines.
+Document marked_text() {
+  Document d = Document::new_empty();
+  const ObjRef font{
+      d.add(Dict{
+          {"Type", Object::name("Font")}, {"Subtype", Object::name("Type1")}, {"BaseFont", Object::name("Helvetica")}}),
+      0};
+  std::string text = "BT /F1 10 Tf 14 TL 50 750 Td\n";
+  for (int i = 0; i < 40; ++i)
+    text += "(Line " + std::to_string(i) + " of a page with words to keep and to redact) '\n";
+  text += "ET\n";
+  Array kids;
+  for (int p = 0; p < kApplyPages; ++p) {
+    const ObjRef contents{d.add(Object(cos::Stream::flate(Dict{}, text))), 0};
+    const std::uint32_t page = d.add(Dict{});
+    Array annots;
+    for (int m = 0; m < 5; ++m) {
+      const double y = 730 - m * 112;
+      annots.emplace_back(
+          ObjRef{d.add(Dict{{"Type", Object::name("Annot")},
+                            {"Subtype", Object::name("Redact")},
+                            {"Rect", Object(Array{Object(100), Object(y), Object(250), Object(y + 12)})},
+                            {"IC", Object(Array{Object(0), Object(0), Object(0)})},
+                            {"OverlayText", Object::string("(b)(6)")}}),
+                 0});
+    }
+    d.set(page, 0,
+          Object(Dict{{"Type", Object::name("Page")},
+                      {"Parent", Object(ObjRef{1, 0})},
+                      {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                      {"Resources", Object(Dict{{"Font", Object(Dict{{"F1", Object(font)}})}})},
+                      {"Contents", Object(contents)},
+                      {"Annots", Object(std::move(annots))}}));
+    kids.emplace_back(ObjRef{page, 0});
+  }
+  d.set(
+      1, 0,
+      Object(Dict{{"Type", Object::name("Pages")}, {"Kids", Object(std::move(kids))}, {"Count", Object(kApplyPages)}}));
+  return d;
+}
+
+void BM_Apply(benchmark::State& state) {
+  const Document loaded = marked_text();
+  std::uint64_t glyphs = 0;
+  for (auto _ : state) {
+    Document copy = loaded.clone();
+    auto tally = redact::apply(copy);
+    if (!tally) {
+      state.SkipWithError(tally.error().display().c_str());
+      return;
+    }
+    glyphs = tally->glyphs_removed;
+  }
+  state.counters["glyphs_removed"] = static_cast<double>(glyphs);
+}
+BENCHMARK(BM_Apply)->Name("apply")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParseContent(benchmark::State& state) {
   const std::string text = glyph_content();

@@ -1,3 +1,5 @@
+// Marking and applying redactions from a script over a generated two-page
+// file, the saved file read back by pdftotext and qpdf.
 // Removing redaction marks from a script, over a generated two-page file
 // with a referenced mark and its pop-up, a mark written directly into a
 // page's list, a note and a link; the saved file read back by qpdf.
@@ -5,8 +7,12 @@
 // the saved file read back by qpdf, the poppler tools and exiftool.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 #include "cli_fixture.h"
 #include "engine_fixture.h"
+#include "fonts/standard.h"
 
 namespace tavrel::cli {
 namespace {
@@ -79,6 +85,117 @@ std::string peer(const std::vector<std::string>& argv) {
   const auto run = capture(argv);
   if (!run || run->status != 0) return "(" + argv[0] + " failed)";
   return run->out;
+}
+
+// Two Letter pages. The first shows words to keep, "Codeword" inside a
+// section whose replacement text says it and once more further down, a
+// social security number, a text field listed in the calculation order, a
+// note over the first "Codeword", a link and a thumbnail; the second,
+// whose crop box lies inside its media box, a line inside the crop box and
+// one outside it.
+cos::SharedBuffer to_redact_pdf() {
+  using engine::testing::stream_body;
+  const std::string first =
+      "BT /F1 12 Tf 72 700 Td (Keep these words) Tj ET "
+      "/Span << /ActualText (Codeword) >> BDC BT /F1 12 Tf 72 650 Td (Codeword) Tj ET EMC "
+      "BT /F1 12 Tf 72 600 Td (Number 123-45-6789 here) Tj ET "
+      "BT /F1 12 Tf 300 500 Td (Codeword again) Tj ET";
+  const std::string second = "BT /F1 12 Tf 72 700 Td (Second page text) Tj ET BT /F1 12 Tf 5 5 Td (Outsidecrop) Tj ET";
+  // Widths of its own, as written files have: the interpreter and the peer
+  // then advance alike past what was removed.
+  std::string widths;
+  for (char32_t c = 33; c <= 126; ++c)
+    widths += " " + std::to_string(fonts::standard_advance(fonts::StandardFace::Helvetica, c).value_or(556));
+  return engine::testing::pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R] /CO [9 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+          "/Contents 6 0 R /Annots [8 0 R 9 0 R 10 0 R] /Thumb 11 0 R >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [36 36 576 756] "
+          "/Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [278" + widths +
+              "] >>",
+          stream_body("", first),
+          stream_body("", second),
+          "<< /Type /Annot /Subtype /Text /Rect [72 645 90 665] /Contents (Notetext) >>",
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (secret) /V (Fieldvalue) /Rect [300 640 450 665] /P 3 0 R >>",
+          "<< /Type /Annot /Subtype /Link /Rect [72 400 200 420] /Border [0 0 0] "
+          "/A << /S /URI /URI (https://example.org/) >> >>",
+          stream_body("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x"),
+      },
+      "/Root 1 0 R");
+}
+
+// The boxes pdftotext gives each word, by word.
+std::map<std::string, std::array<double, 4>> word_boxes(const std::filesystem::path& path) {
+  std::map<std::string, std::array<double, 4>> out;
+  const std::string html = peer({"pdftotext", "-bbox", path.string(), "-"});
+  for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    std::array<double, 4> box{};
+    std::size_t from = at;
+    for (std::size_t i = 0; i < 4; ++i) {
+      from = html.find("=\"", from) + 2;
+      box[i] = std::stod(html.substr(from, html.find('"', from) - from));
+    }
+    const std::size_t open = html.find('>', at) + 1;
+    out[html.substr(open, html.find('<', open) - open)] = box;
+  }
+  return out;
+}
+
+TEST(RedactTools, MarkingAndApplyingFromAScript) {
+  TempDir dir;
+  const cos::SharedBuffer pdf = to_redact_pdf();
+  write_file(dir / "in.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+  const auto warnings = qpdf_check(dir / "in.pdf");
+  ASSERT_TRUE(warnings);
+  const auto before = word_boxes(dir / "in.pdf");
+  ASSERT_TRUE(before.contains("Codeword") && before.contains("Outsidecrop"))
+      << peer({"pdftotext", "-bbox", (dir / "in.pdf").string(), "-"});
+
+  const auto script = [&](const std::string& file, const std::string& steps) {
+    write_file(dir / "steps.json",
+               R"([{"tool": "doc_open", "args": {"path": ")" + (dir / file).string() + R"("}}, )" + steps + "]");
+    return run_cli({"run", "--script", (dir / "steps.json").string()});
+  };
+  const auto run = script("in.pdf", R"({"tool": "redact_mark", "args": {"doc": 1, "find": "codeword"}},
+    {"tool": "redact_mark", "args": {"doc": 1, "pattern": "ssn"}},
+    {"tool": "redact_mark", "args": {"doc": 1, "page": 1, "rect": [290, 120, 460, 160]}},
+    {"tool": "redact_mark", "args": {"doc": 1, "whole_pages": true, "pages": [2]}},
+    {"tool": "redact_apply", "args": {"doc": 1}},
+    {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                        (dir / "out.pdf").string() + R"("}})");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find(R"("applied": 5)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"("marks_pending": 0)"), std::string::npos) << run.out;
+
+  const std::filesystem::path out = dir / "out.pdf";
+  const std::string text = peer({"pdftotext", out.string(), "-"});
+  const std::string qdf = peer({"qpdf", "--qdf", "--decode-level=all", out.string(), "-"});
+  EXPECT_NE(text.find("Keep these words"), std::string::npos) << text;
+  for (const char* gone : {"Codeword", "123-45-6789", "Fieldvalue", "Second page text", "Outsidecrop", "Notetext",
+                           "ActualText", "/Thumb"}) {
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(qdf.find(gone), std::string::npos) << gone;
+  }
+  const auto after = word_boxes(out);
+  for (const char* word : {"Keep", "these", "words", "Number", "here", "again"}) {
+    ASSERT_TRUE(after.contains(word)) << word;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(after.at(word)[i], before.at(word)[i], 0.01) << word;
+  }
+  using Pages = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(qpdf_annotations(out), (Pages{{"/Link"}, {}}));
+  const cos::SharedBuffer file = cos::testing::read_file(out);
+  const std::string bytes(file->begin(), file->end());
+  std::size_t eofs = 0;
+  for (std::size_t at = bytes.find("%%EOF"); at != std::string::npos; at = bytes.find("%%EOF", at + 1)) ++eofs;
+  EXPECT_EQ(eofs, 1u);
+  EXPECT_EQ(qpdf_check(out), warnings) << "no errors, no new warnings";
+
+  const auto again = script("out.pdf", R"({"tool": "redact_apply", "args": {"doc": 1}})");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_EQ(again.err, "tavrel-cli: step 2 (redact_apply): there are no redaction marks to apply (see redact_mark)\n");
 }
 
 TEST(RedactTools, SanitisingFromAScript) {

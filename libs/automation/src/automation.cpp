@@ -165,6 +165,8 @@ ToolResult<std::vector<Content>> Automation::dispatch(std::string_view name, con
       {"text_extract", &Automation::text_extract},
       {"text_find", &Automation::text_find},
       {"comment_add", &Automation::comment_add},
+      {"redact_mark", &Automation::redact_mark},
+      {"redact_apply", &Automation::redact_apply},
       {"redact_clear", &Automation::redact_clear},
       {"doc_hidden_info", &Automation::doc_hidden_info},
       {"doc_remove_hidden", &Automation::doc_remove_hidden},

@@ -12,10 +12,33 @@
 #include "engine_fixture.h"
 #include "json/read.h"
 #include "json/write.h"
+#include "pdf_fixture.h"
 
 namespace tavrel::automation::testing {
 
 namespace fs = std::filesystem;
+
+// Letter pages, each showing its lines in 12-point Helvetica from the top.
+inline std::string text_pdf(const std::vector<std::vector<std::string>>& pages) {
+  render::testing::PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int tree = pdf.reserve();
+  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string kids;
+  for (const auto& lines : pages) {
+    std::string content = "BT /F1 12 Tf 72 720 Td 14 TL";
+    for (const std::string& line : lines) content += " (" + line + ") '";
+    content += " ET";
+    const int stream = pdf.add_stream("", content);
+    kids += std::to_string(pdf.add("<< /Type /Page /Parent " + std::to_string(tree) +
+                                   " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                                   " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>")) +
+            " 0 R ";
+  }
+  pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+  return pdf.build(catalog);
+}
 
 // A fresh folder, removed with everything in it at the end.
 struct TempDir {

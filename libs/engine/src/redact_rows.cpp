@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/edit_ctx.h"
+#include "redact/apply.h"
 #include "redact/marks.h"
 #include "redact/sanitize.h"
 
@@ -14,6 +15,14 @@ EditError redact_error(const redact::RedactError& error) { return EditError(Edit
 }  // namespace
 
 void plug_redact_rows(Features& features) {
+  // The marks of the listed pages, or every mark, applied on the working
+  // copy: a failure part-way drops the copy with the edit.
+  features.rows[Edit(Edit::ApplyRedactions{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                            EditCtx&) -> EditResult<> {
+    auto applied = redact::apply(doc, edit.as<Edit::ApplyRedactions>()->pages);
+    if (!applied) return std::unexpected(redact_error(applied.error()));
+    return {};
+  };
   // Every mark of the document goes; the library's refusal keeps its text.
   features.rows[Edit(Edit::ClearRedactionMarks{}).index()] = [](cos::Document& doc, const Edit&,
                                                                 EditCtx&) -> EditResult<> {

@@ -6,7 +6,7 @@
 
 namespace tavrel::engine {
 
-// Fills the rows of ClearRedactionMarks, RemoveHiddenInfo and Sanitize, and
+// Fills the rows of ApplyRedactions, ClearRedactionMarks, RemoveHiddenInfo and Sanitize, and
 // the hidden-information scan.
 void plug_redact_rows(Features& features);
 

@@ -1,4 +1,6 @@
-// Removing redaction marks through the engine: one undoable step that takes
+// Applying redaction marks through the engine: the marks of chosen pages as
+// one undoable step, saved as a full rewrite, and refused in a signed
+// document. Removing redaction marks through the engine: one undoable step that takes
 // every mark, the one written directly into a page's list too, and the
 // library's refusal when there is none. Removing hidden information and
 // sanitising: the scan as the engine's query, the undo labels, and a saved
@@ -31,6 +33,39 @@ TEST(RedactRows, ClearingMarksIsOneUndoableStep) {
   EXPECT_EQ(again.error().display(), "there are no redaction marks to apply");
 
   ASSERT_TRUE(session.undo(id));
+  EXPECT_EQ(doc.redaction_marks(), 2u);
+}
+
+TEST(RedactRows, ApplyingMarksOfChosenPagesIsOneUndoableStep) {
+  auto probe = std::make_shared<testing::Probe>();
+  Session session{testing::probed_features(probe)};
+  const DocId id = *session.open("marked.pdf", std::nullopt, testing::marked_pdf(), std::nullopt);
+  Document& doc = *session.get(id);
+
+  ASSERT_TRUE(session.apply(id, Edit::ApplyRedactions{std::vector<std::size_t>{0}}));
+  EXPECT_EQ(doc.editor->undo.back().label, "Apply redactions");
+  EXPECT_EQ(doc.redaction_marks(), 1u) << "the mark on the second page stays pending";
+  std::vector<std::string> left;
+  for (const Annotation& a : doc.info.annotations) left.push_back(a.subtype);
+  EXPECT_EQ(left, (std::vector<std::string>{"Text", "Redact"})) << "the mark's pop-up went with it";
+
+  const auto saved = session.save_bytes(id);
+  ASSERT_TRUE(saved);
+  const auto reread = cos::Document::open(*saved);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->revisions().size(), 1u) << "a full rewrite, not an update";
+
+  ASSERT_TRUE(session.undo(id));
+  EXPECT_EQ(doc.redaction_marks(), 2u);
+  const auto none = session.apply(id, Edit::ApplyRedactions{std::vector<std::size_t>{5}});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().display(), "there are no redaction marks to apply");
+
+  probe->signatures = {SignatureInfo{"Signature1", true, {}}};
+  ASSERT_TRUE(session.refresh(doc));
+  const auto refused = session.apply(id, Edit::ApplyRedactions{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EditError::Kind::SignedDocument);
   EXPECT_EQ(doc.redaction_marks(), 2u);
 }
 

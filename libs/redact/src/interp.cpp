@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <variant>
 
 #include "model/page.h"
@@ -173,7 +174,8 @@ class MarkIndex {
 
 class Interpreter {
  public:
-  Interpreter(cos::Document& doc, Scope& scope, const cos::Dict& resources, const Matrix& initial, Output& output)
+  Interpreter(cos::Document& doc, Scope& scope, const cos::Dict& resources, const Matrix& initial, Output& output,
+              std::vector<std::vector<Op>>& outs)
       : doc_(doc),
         scope_(scope),
         marks_(scope.rects),
@@ -181,15 +183,18 @@ class Interpreter {
         resources_(resources),
         xobjects_(res_dict(doc, resources, "XObject")),
         fallback_(std::make_shared<const Metrics>(Metrics::fallback())),
-        output_(output) {
+        output_(output),
+        outs_(outs) {
     gs_.font = fallback_;
     gs_.ctm = initial;
   }
 
-  // Interprets one stream's operators into `out`; true when the stream must
-  // be rewritten.
-  bool stream(std::vector<Op>& ops, std::vector<Op>& out) {
+  // Interprets the operators of stream `index` into its output; true when
+  // the stream must be rewritten.
+  bool stream(std::size_t index, std::vector<Op>& ops) {
+    std::vector<Op>& out = outs_[index];
     out_ = &out;
+    stream_ = index;
     changed_ = false;
     out.reserve(ops.size());
     for (Op& op : ops) step(std::move(op));
@@ -200,7 +205,22 @@ class Interpreter {
     return changed_;
   }
 
+  // Closes the sections left open at the end of the content; gives the
+  // streams whose section starts were rewritten.
+  std::vector<std::size_t> finish() {
+    while (!sections_.empty()) close_section();
+    return std::move(rewritten_);
+  }
+
  private:
+  // An open marked-content section: where its BDC or BMC was written, and
+  // whether anything inside it was removed.
+  struct Section {
+    std::size_t stream = 0;
+    std::size_t at = 0;
+    bool removed = false;
+  };
+
   void step(Op op) {
     const std::string_view name = op.operator_name;
     if (is_construction(name)) return construct(std::move(op));
@@ -251,8 +271,81 @@ class Interpreter {
       return shading(std::move(op));
     } else if (name == "Do") {
       return xobject(std::move(op));
+    } else if (name == "BDC" || name == "BMC") {
+      emit(std::move(op));
+      sections_.push_back({stream_, out_->size() - 1});
+      return;
+    } else if (name == "EMC") {
+      emit(std::move(op));
+      return close_section();
     }
     emit(std::move(op));
+  }
+
+  // --- Marked content ---
+
+  // Something under a mark left the content: the sections around it must
+  // stop describing it by replacement texts, which extractors print.
+  void removed_here() {
+    if (!sections_.empty() && !scope_.count_only && !scope_.hidden_text_area && scope_.hidden_layers.empty())
+      sections_.back().removed = true;
+  }
+
+  void close_section() {
+    if (sections_.empty()) return;
+    const Section s = sections_.back();
+    sections_.pop_back();
+    if (!s.removed) return;
+    scrub(s);
+    // Only the innermost section is flagged while removing; the enclosing
+    // ones learn it here, so that a deep nesting costs nothing per glyph.
+    if (!sections_.empty()) sections_.back().removed = true;
+  }
+
+  static bool strip(cos::Dict& dict) {
+    bool removed = false;
+    for (const std::string_view key : {"ActualText", "Alt", "E"})
+      while (dict.remove(key)) removed = true;
+    return removed;
+  }
+
+  // The section's property list without its replacement texts: an inline
+  // one rewritten, a named one replaced by a copy under a fresh name (other
+  // sections and contents may share the original).
+  void scrub(const Section& s) {
+    Op& op = outs_[s.stream][s.at];
+    if (op.operator_name != "BDC" || op.operands.size() < 2) return;
+    cos::Object& properties = op.operands[1];
+    if (cos::Dict* inline_dict = properties.as_dict_mut()) {
+      if (strip(*inline_dict)) rewritten_.push_back(s.stream);
+      return;
+    }
+    const auto name = properties.as_name();
+    if (!name) return;
+    const std::string fresh = scrubbed_name(*name);
+    if (fresh.empty()) return;
+    properties = cos::Object::name(fresh);
+    rewritten_.push_back(s.stream);
+  }
+
+  std::string scrubbed_name(std::string_view name) {
+    const std::string key(name);
+    if (auto it = scrubbed_.find(key); it != scrubbed_.end()) return it->second;
+    if (!properties_) properties_ = res_dict(doc_, resources_, "Properties");
+    std::string fresh;
+    const cos::Object* entry = properties_->get(name);
+    const cos::SharedObject value = entry ? doc_.resolve(*entry) : nullptr;
+    if (const cos::Dict* dict = value ? value->dict_of() : nullptr) {
+      cos::Dict copy = *dict;
+      if (strip(copy)) {
+        const cos::ObjRef added{doc_.add(cos::Object(std::move(copy))), 0};
+        fresh = fresh_name(scope_, *properties_);
+        properties_->set(fresh, cos::Object(added));
+        output_.properties.emplace_back(fresh, added);
+      }
+    }
+    scrubbed_.emplace(key, fresh);
+    return fresh;
   }
 
   void emit(Op op) { out_->push_back(std::move(op)); }
@@ -389,6 +482,7 @@ class Interpreter {
     }
     scope_.tally.glyphs_removed += covered;
     changed_ = true;
+    removed_here();
     cos::Array kept = rebuilt(elements, judged);
     if (name == "'") emit("T*");
     if (name == "\"") {
@@ -498,6 +592,7 @@ class Interpreter {
       return emit(std::move(op));
     }
     changed_ = true;
+    removed_here();
     const auto held = [this](bool with_clip) {
       for (const Op& o : path_)
         if (with_clip || (!is(o, "W") && !is(o, "W*"))) emit(o);
@@ -548,6 +643,7 @@ class Interpreter {
     }
     ++scope_.tally.images_removed;
     changed_ = true;
+    removed_here();
   }
 
   // --- XObjects ---
@@ -556,6 +652,7 @@ class Interpreter {
   void drop(std::uint64_t& counter, std::optional<cos::ObjRef> ref) {
     ++counter;
     changed_ = true;
+    removed_here();
     if (ref) output_.redacted.push_back(*ref);
   }
 
@@ -567,6 +664,7 @@ class Interpreter {
     output_.xobjects.emplace_back(name, added);
     op.operands = {cos::Object::name(name)};
     changed_ = true;
+    removed_here();
     emit(std::move(op));
   }
 
@@ -681,12 +779,8 @@ class Interpreter {
 
     cos::Dict dict = form.dict;
     dict.remove("Length");
-    if (!child.xobjects.empty()) {
-      cos::Dict names = res_dict(doc_, resources, "XObject");
-      for (const auto& [name, added] : child.xobjects) names.set(name, cos::Object(added));
-      resources.set("XObject", cos::Object(std::move(names)));
-      dict.set("Resources", cos::Object(std::move(resources)));
-    }
+    if (!child.xobjects.empty() || !child.properties.empty())
+      dict.set("Resources", cos::Object(with_names(doc_, resources, child)));
     cos::Stream copy = rewritten ? cos::Stream::flate(std::move(dict), *child.streams.front())
                                  : cos::Stream{std::move(dict), form.data};
     ++scope_.tally.forms_copied;
@@ -729,8 +823,18 @@ class Interpreter {
   bool has_points_ = false;
   bool clip_ = false;
 
+  // Every stream's output, and the stream being interpreted.
+  std::vector<std::vector<Op>>& outs_;
   std::vector<Op>* out_ = nullptr;
+  std::size_t stream_ = 0;
   bool changed_ = false;
+
+  std::vector<Section> sections_;
+  std::vector<std::size_t> rewritten_;
+  // The content's property lists, read when first needed, with the copies
+  // made; the fresh name of each original (empty: nothing to remove).
+  std::optional<cos::Dict> properties_;
+  std::unordered_map<std::string, std::string> scrubbed_;
 };
 
 }  // namespace
@@ -810,6 +914,19 @@ std::optional<std::vector<Op>> clip_out(std::span<const Rect> rects, const Matri
   return out;
 }
 
+cos::Dict with_names(const cos::Document& doc, const cos::Dict& resources, const Output& out) {
+  cos::Dict result = resources;
+  const auto add = [&](std::string_view key, const std::vector<std::pair<std::string, cos::ObjRef>>& names) {
+    if (names.empty()) return;
+    cos::Dict sub = res_dict(doc, resources, key);
+    for (const auto& [name, ref] : names) sub.set(name, cos::Object(ref));
+    result.set(key, cos::Object(std::move(sub)));
+  };
+  add("XObject", out.xobjects);
+  add("Properties", out.properties);
+  return result;
+}
+
 cos::Dict res_dict(const cos::Document& doc, const cos::Dict& resources, std::string_view key) {
   const cos::Object* entry = resources.get(key);
   if (!entry) return {};
@@ -863,14 +980,20 @@ Output process(cos::Document& doc, Scope& scope, std::span<const cos::Buffer> st
   }
   ops = {};
 
-  Interpreter interpreter(doc, scope, resources, initial, output);
+  // Written once every stream is read: a section that ends in a later
+  // stream may rewrite where it began.
+  std::vector<std::vector<Op>> outs(streams.size());
+  Interpreter interpreter(doc, scope, resources, initial, output, outs);
   for (std::size_t i = 0; i < streams.size(); ++i) {
-    std::vector<Op> out;
-    if (interpreter.stream(per_stream[i], out)) changed[i] = true;
+    if (interpreter.stream(i, per_stream[i])) changed[i] = true;
     per_stream[i] = {};
+  }
+  for (const std::size_t i : interpreter.finish()) changed[i] = true;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
     if (!changed[i]) continue;
-    for (Op& op : out) make_finite(op);
-    output.streams[i] = content::serialize_ops(out);
+    for (Op& op : outs[i]) make_finite(op);
+    output.streams[i] = content::serialize_ops(outs[i]);
+    outs[i] = {};
   }
   return output;
 }
@@ -884,18 +1007,22 @@ RedactResult<std::size_t> process_page(cos::Document& doc, std::size_t index, Sc
   const cos::Dict resources = res_dict(doc, page.dict, "Resources");
   Output out = process(doc, scope, content->bytes, resources, Matrix::identity());
   const bool changed = std::any_of(out.streams.begin(), out.streams.end(), [](const auto& s) { return s.has_value(); });
-  if (scope.count_only || (!changed && out.xobjects.empty())) return out.found;
+  if (scope.count_only || (!changed && out.xobjects.empty() && out.properties.empty())) return out.found;
 
   cos::Array streams = content->streams;
-  for (std::size_t i = 0; i < out.streams.size(); ++i) {
-    if (out.streams[i]) streams[i] = cos::ObjRef{doc.add(cos::Object(cos::Stream::flate({}, *out.streams[i]))), 0};
+  for (std::size_t i = 0; i < out.streams.size() && i < streams.size(); ++i) {
+    if (!out.streams[i]) continue;
+    // The old stream's other entries stay (a mark's tag among them); its
+    // length, and the tag of added content that is no longer as added, go.
+    cos::Dict dict;
+    const cos::SharedObject old = doc.resolve(streams[i]);
+    if (const cos::Stream* stream = old ? old->as_stream() : nullptr) dict = stream->dict;
+    for (const std::string_view key : {"Length", "LVAdded"})
+      while (dict.remove(key)) {
+      }
+    streams[i] = cos::ObjRef{doc.add(cos::Object(cos::Stream::flate(std::move(dict), *out.streams[i]))), 0};
   }
-  cos::Dict new_resources = resources;
-  if (!out.xobjects.empty()) {
-    cos::Dict xobjects = res_dict(doc, resources, "XObject");
-    for (const auto& [name, ref] : out.xobjects) xobjects.set(name, cos::Object(ref));
-    new_resources.set("XObject", cos::Object(std::move(xobjects)));
-  }
+  cos::Dict new_resources = with_names(doc, resources, out);
   auto stored = doc.update_dict(page.id.num, page.id.gen, [&](cos::Dict& d) {
     d.set("Contents", cos::Object(std::move(streams)));
     d.set("Resources", cos::Object(std::move(new_resources)));

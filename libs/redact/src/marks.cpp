@@ -214,6 +214,10 @@ RedactResult<bool> reference_direct_marks(cos::Document& doc, const std::vector<
 
 }  // namespace
 
+RedactResult<bool> reference_direct_marks(cos::Document& doc, const std::optional<std::vector<std::size_t>>& pages) {
+  return reference_direct_marks(doc, model::pages(doc), pages);
+}
+
 std::vector<Mark> marks(const cos::Document& doc) {
   std::vector<Mark> out;
   const std::vector<model::Page> pages = model::pages(doc);

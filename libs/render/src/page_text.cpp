@@ -9,6 +9,7 @@
 
 #include "platform/float_order.h"
 #include "platform/text.h"
+#include "redact/patterns.h"
 #include "text_chars.h"
 
 namespace tavrel::render {
@@ -53,6 +54,27 @@ std::string PageText::text_of(std::size_t start, std::size_t end) const {
       out += '\n';
     }
     out += glyphs_[i].text;
+  }
+  return out;
+}
+
+std::vector<GlyphRange> PageText::find_with(redact::patterns::Pattern pattern) const {
+  std::u32string text;
+  std::vector<std::size_t> glyph_of;
+  for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+    if (i > 0 && (gaps_[i] || lines_[i] != lines_[i - 1]) && !text.empty() && text.back() != U' ') {
+      text += U' ';
+      glyph_of.push_back(i);
+    }
+    for (const char32_t c : platform::decode_utf8_lossy(glyphs_[i].text)) {
+      text += is_white_space(c) ? U' ' : c;
+      glyph_of.push_back(i);
+    }
+  }
+  std::vector<GlyphRange> out;
+  for (const redact::patterns::Match& m : redact::patterns::find(pattern, text)) {
+    if (m.start >= m.end || m.end > text.size()) continue;
+    out.push_back({glyph_of[m.start], glyph_of[m.end - 1] + 1});
   }
   return out;
 }

@@ -255,6 +255,15 @@ class Automation {
 
   // --- Redaction ---
 
+  // Places redaction marks over a rectangle, the matches of a text, of words
+  // or of a built-in pattern, or whole pages, as one undo step; adds
+  // "marked", "marks_pending", "pages_marked" and, for words,
+  // "matched_words".
+  ToolResult<json::Value> redact_mark(const Args& args);
+  // Applies the marks (all, or those on pages); adds "applied" and
+  // "marks_pending".
+  ToolResult<json::Value> redact_apply(const Args& args);
+
   // Removes every redaction mark without applying it.
   ToolResult<json::Value> redact_clear(const Args& args);
   // The hidden-information scan: {"categories": [...], "total": n}.

@@ -259,7 +259,8 @@ struct UpdateContent { LibraryRecord content; ItemRef item; };
 struct DeleteContent { ItemRef item; };
 struct ReplaceAddedImage { std::string image_name; cos::SharedBuffer image; ItemRef item; };
 // Redaction, links, data and security.
-struct ApplyRedactions { std::optional<std::vector<std::size_t>> marks; };
+// Zero-based page indices whose marks to apply; none: every mark.
+struct ApplyRedactions { std::optional<std::vector<std::size_t>> pages; };
 struct ClearRedactionMarks {};
 // Style and action are the annotation library's `links::LinkStyle` and
 // `links::LinkAction`; rect, style and action of SetLinkProps change only

@@ -87,6 +87,9 @@ struct Output {
   // XObjects added under fresh names, for the caller to add to the /XObject
   // dictionary of the resources it passed in.
   std::vector<std::pair<std::string, cos::ObjRef>> xobjects;
+  // Marked-content property lists copied without their replacement texts,
+  // under fresh names for the /Properties dictionary of those resources.
+  std::vector<std::pair<std::string, cos::ObjRef>> properties;
   // Counting mode: glyphs (covered, or hidden) and inline images found.
   std::size_t found = 0;
   // The form and image objects this call (and the forms it reached) painted
@@ -119,11 +122,17 @@ std::string fresh_name(Scope& scope, const cos::Dict& xobjects);
 // number rule of the platform library).
 cos::Object number(double v);
 
+// The resources of a content after a call: a copy of `resources` with the
+// new XObject and property-list names set in the /XObject and /Properties
+// sub-dictionaries (an existing key keeps its place).
+cos::Dict with_names(const cos::Document& doc, const cos::Dict& resources, const Output& out);
+
 // Runs the interpreter over the page at zero-based `index` with `scope`.
-// Outside counting mode, each changed stream becomes a new Flate object,
+// Outside counting mode, each changed stream becomes a new Flate object
+// (its old dictionary kept but for /Length, /DecodeParms and /LVAdded),
 // the page's /Contents a direct array of its streams, and its /Resources a
-// direct copy holding any new XObject names; then the page's tagged
-// structure is pruned (tags::prune_page, counted in elements_changed).
+// direct copy holding any new names; then the page's tagged structure is
+// pruned (tags::prune_page, counted in elements_changed).
 // Gives Output::found; Unreadable when the page's content cannot be read,
 // Cos when the page or a structure element cannot be stored.
 RedactResult<std::size_t> process_page(cos::Document& doc, std::size_t index, Scope& scope);

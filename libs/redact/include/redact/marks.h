@@ -69,6 +69,14 @@ std::vector<Mark> marks(const cos::Document& doc);
 RedactResult<std::size_t> clear_marks(cos::Document& doc,
                                       const std::optional<std::vector<std::size_t>>& pages = std::nullopt);
 
+// Gives every Redact dictionary written directly into the /Annots of the
+// listed pages (every page when none are listed) that reads as a mark an
+// object of its own, named by reference in its place, so that it is a mark
+// like the others. False when there was none; Cos for a page that is no
+// dictionary.
+RedactResult<bool> reference_direct_marks(cos::Document& doc,
+                                          const std::optional<std::vector<std::size_t>>& pages = std::nullopt);
+
 // A page's content streams as its /Contents names them (references stay
 // references) and the decoded bytes of each, in the same order.
 struct PageStreams {

@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+namespace tavrel::redact::patterns {
+class Pattern;
+}
+
 namespace tavrel::render {
 
 struct Point {
@@ -86,6 +90,11 @@ class PageText {
   // Non-overlapping matches in page order; white space in the query and runs
   // of white space and line breaks on the page each count as one space.
   std::vector<GlyphRange> find_opts(std::string_view query, bool case_sensitive, bool whole_words) const;
+  // Every match of a built-in search pattern, over the page's text with one
+  // space between words and between lines and white space read as spaces;
+  // each range runs from the glyph of its first character to the glyph of
+  // its last.
+  std::vector<GlyphRange> find_with(redact::patterns::Pattern pattern) const;
 
   // The word around a glyph: neighbours on the same line without a gap flag
   // and not blank.
