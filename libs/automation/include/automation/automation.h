@@ -247,6 +247,15 @@ class Automation {
   // alternate text and rectangle in displayed top-left-origin points.
   ToolResult<json::Value> accessibility_figures(const Args& args);
 
+  // --- PDF/A ---
+
+  // The level of the argument level: PDF/A-2b when absent or null.
+  ToolResult<preflight::Level> pdfa_level(const Args& args);
+  // pdfa_verify: compliant, declared, issues and level.
+  ToolResult<json::Value> pdfa_verify(const Args& args);
+  // pdfa_convert: the conversion as one edit, then pdfa_verify's answer.
+  ToolResult<json::Value> pdfa_convert(const Args& args);
+
   // --- Redaction ---
 
   // Removes every redaction mark without applying it.

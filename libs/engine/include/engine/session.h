@@ -37,6 +37,7 @@
 #include "organize/boxes.h"
 #include "organize/pages.h"
 #include "organize/view.h"
+#include "preflight/preflight.h"
 
 namespace tavrel::engine {
 
@@ -197,6 +198,11 @@ class Document {
   std::optional<a11y::Report> accessibility_check(const a11y::Options& options) const;
   // The tagged figures in tree order; empty when unreadable.
   std::vector<a11y::alt::Figure> figures() const;
+  // The PDF/A rules of the level that the current state breaks; none when
+  // the document is unreadable (which is not compliance).
+  std::optional<std::vector<preflight::Issue>> pdfa_verify(preflight::Level level) const;
+  // The conformance the document declares; nothing when unreadable.
+  preflight::Declared standards() const;
   // The objects of the page that can be selected and moved together (the
   // targets MoveObjects takes), or why the page refuses group selection.
   std::expected<std::vector<edit::objects::EditableObject>, std::string> editable_objects(PageIndex page) const;
