@@ -2,23 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/markup.h"
 #include "platform/text.h"
 #include "preflight/preflight.h"
 
 namespace tavrel::preflight::xmp {
 namespace {
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  for (std::size_t found; (found = text.find(from, at)) != std::string::npos; at = found + from.size()) {
-    out.append(text, at, found - at);
-    out.append(to);
-  }
-  out.append(text, at, std::string::npos);
-  text = std::move(out);
-}
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,23 +39,12 @@ std::optional<std::string> info(const cos::Document& doc, std::string_view key) 
 }
 
 std::string esc(std::string_view text) {
-  std::string out(text);
-  replace_all(out, "&", "&amp;");
-  replace_all(out, "<", "&lt;");
-  replace_all(out, ">", "&gt;");
-  replace_all(out, "\"", "&quot;");
+  std::string out;
+  platform::append_markup_escaped(out, text);
   return out;
 }
 
-std::string unescape(std::string_view text) {
-  std::string out(text);
-  replace_all(out, "&lt;", "<");
-  replace_all(out, "&gt;", ">");
-  replace_all(out, "&quot;", "\"");
-  replace_all(out, "&apos;", "'");
-  replace_all(out, "&amp;", "&");
-  return out;
-}
+std::string unescape(std::string_view text) { return platform::markup_unescaped(text); }
 
 std::string clean(std::string_view text) {
   std::string out;
