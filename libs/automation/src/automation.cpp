@@ -20,6 +20,7 @@
 #include "optimize_tools.h"
 #include "page_edit_tools.h"
 #include "page_file_tools.h"
+#include "pdfa_tools.h"
 #include "platform/text.h"
 #include "review_tools.h"
 #include "script_tools.h"
@@ -44,6 +45,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_page_edit_tools(*this);
   install_content_tools(*this);
   install_a11y_tools(*this);
+  install_pdfa_tools(*this);
   install_optimize_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
@@ -59,6 +61,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_page_edit_tools(*this);
   install_content_tools(*this);
   install_a11y_tools(*this);
+  install_pdfa_tools(*this);
   install_optimize_tools(*this);
 }
 Automation::~Automation() = default;

@@ -288,7 +288,9 @@ EditResult<> check_permission(const Edit& edit, const Permissions& permissions) 
     if (!(p & 0x100) && !(p & 0x020)) return refuse("filling in form fields");
     return {};
   }
-  if (n == 76 || n == 77) {
+  // Conversion to PDF/A removes the encryption, which needs what removing
+  // the security does.
+  if (n == 46 || n == 76 || n == 77) {
     if ((p & 0xF3C) != 0xF3C) return refuse("changing security");
     return {};
   }

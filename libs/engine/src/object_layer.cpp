@@ -7,6 +7,8 @@
 #include "cos/writer.h"
 #include "crypt/security.h"
 #include "platform/text.h"
+#include "preflight/preflight.h"
+#include "preflight/xmp.h"
 
 namespace tavrel::engine {
 
@@ -22,6 +24,29 @@ cos::writer::WriteOptions write_options(const cos::Document& doc, std::optional<
   return options;
 }
 
+// A document that declares PDF/A gets the save's modification instant in
+// its XMP metadata too, so that the two dates agree: the copy to write,
+// when the metadata was changed. When the metadata cannot take the date,
+// the save writes no /ModDate instead.
+std::optional<cos::Document> pdfa_dated(const cos::Document& doc, std::optional<std::string>& mod_date) {
+  if (!mod_date || doc.mod_date_withheld() || !preflight::declared(doc).pdfa) return std::nullopt;
+  const std::optional<std::string> iso = preflight::xmp::iso_date(*mod_date);
+  cos::Document copy = doc.clone();
+  if (!iso || !preflight::xmp::stamp_modify_date(copy, *iso)) {
+    mod_date.reset();
+    return std::nullopt;
+  }
+  return copy;
+}
+
+// Writes `doc`, or its PDF/A-dated copy, with the save's options.
+template <class Write>
+auto write_dated(const cos::Document& doc, std::optional<std::string> mod_date, Write write) {
+  const std::optional<cos::Document> dated = pdfa_dated(doc, mod_date);
+  const cos::Document& source = dated ? *dated : doc;
+  return write(source, write_options(source, std::move(mod_date)));
+}
+
 std::expected<cos::SharedBuffer, std::string> shared(cos::CosResult<cos::Buffer> written) {
   if (!written) return std::unexpected(written.error().display());
   return std::make_shared<const cos::Buffer>(std::move(*written));
@@ -35,19 +60,25 @@ bool unedited(const cos::Document& doc) {
 
 std::expected<cos::SharedBuffer, std::string> write_update(const cos::Document& doc,
                                                            std::optional<std::string> mod_date) {
-  auto written = cos::writer::write_incremental_shared(doc, write_options(doc, std::move(mod_date)));
+  auto written = write_dated(doc, std::move(mod_date), [](const cos::Document& d, const auto& options) {
+    return cos::writer::write_incremental_shared(d, options);
+  });
   if (!written) return std::unexpected(written.error().display());
   return *written;
 }
 
 std::expected<cos::SharedBuffer, std::string> write_rewrite(const cos::Document& doc,
                                                             std::optional<std::string> mod_date) {
-  return shared(cos::writer::write_full(doc, write_options(doc, std::move(mod_date))));
+  return shared(write_dated(doc, std::move(mod_date), [](const cos::Document& d, const auto& options) {
+    return cos::writer::write_full(d, options);
+  }));
 }
 
 std::expected<std::uint64_t, std::string> write_rewrite_to(const cos::Document& doc,
                                                            std::optional<std::string> mod_date, int fd) {
-  auto written = cos::writer::write_full_to(doc, write_options(doc, std::move(mod_date)), fd);
+  auto written = write_dated(doc, std::move(mod_date), [fd](const cos::Document& d, const auto& options) {
+    return cos::writer::write_full_to(d, options, fd);
+  });
   if (!written) return std::unexpected(written.error().display());
   return *written;
 }

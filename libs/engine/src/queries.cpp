@@ -116,6 +116,16 @@ std::vector<a11y::alt::Figure> Document::figures() const {
   return a11y::alt::figures(editor->graph);
 }
 
+std::optional<std::vector<preflight::Issue>> Document::pdfa_verify(preflight::Level level) const {
+  if (!editor) return std::nullopt;
+  return preflight::verify(editor->graph, level);
+}
+
+preflight::Declared Document::standards() const {
+  if (!editor) return {};
+  return preflight::declared(editor->graph);
+}
+
 std::optional<SecuritySummary> Document::security_summary() const {
   if (!editor) return std::nullopt;
   const cos::Document& graph = editor->graph;

@@ -20,6 +20,7 @@
 #include "object_layer.h"
 #include "optimizer.h"
 #include "organize_rows.h"
+#include "preflight_rows.h"
 #include "redact_rows.h"
 #include "render/pool.h"
 #include "text_rows.h"
@@ -72,6 +73,7 @@ Features Features::defaults() {
   plug_text_rows(f);
   plug_a11y_rows(f);
   plug_optimizer(f);
+  plug_preflight_rows(f);
   return f;
 }
 

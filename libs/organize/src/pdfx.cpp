@@ -3,6 +3,7 @@
 #include "catalog_store.h"
 #include "organize/info.h"
 #include "organize/view.h"
+#include "platform/markup.h"
 #include "platform/text.h"
 
 namespace tavrel::organize::pdfx {
@@ -209,15 +210,7 @@ std::string esc(std::string_view text) {
   return kept;
 }
 
-std::string unescape(std::string_view text) {
-  std::string out(text);
-  replace_all(out, "&lt;", "<");
-  replace_all(out, "&gt;", ">");
-  replace_all(out, "&quot;", "\"");
-  replace_all(out, "&apos;", "'");
-  replace_all(out, "&amp;", "&");
-  return out;
-}
+std::string unescape(std::string_view text) { return platform::markup_unescaped(text); }
 
 std::optional<std::string> xmp_value(std::string_view xmp, std::string_view name) {
   std::optional<std::string_view> raw;

@@ -253,6 +253,15 @@ class Automation {
   // rule's new status.
   ToolResult<json::Value> a11y_fix(const Args& args);
 
+  // --- PDF/A ---
+
+  // The level of the argument level: PDF/A-2b when absent or null.
+  ToolResult<preflight::Level> pdfa_level(const Args& args);
+  // pdfa_verify: compliant, declared, issues and level.
+  ToolResult<json::Value> pdfa_verify(const Args& args);
+  // pdfa_convert: the conversion as one edit, then pdfa_verify's answer.
+  ToolResult<json::Value> pdfa_convert(const Args& args);
+
   // --- Redaction ---
 
   // Places redaction marks over a rectangle, the matches of a text, of words

@@ -37,6 +37,7 @@
 #include "organize/boxes.h"
 #include "organize/pages.h"
 #include "organize/view.h"
+#include "preflight/preflight.h"
 
 namespace tavrel::engine {
 
@@ -201,6 +202,11 @@ class Document {
   // title from the text, else the Info title, else the file name; tab order
   // of every page), or why there is none. Changes nothing.
   std::expected<Edit, std::string> accessibility_fix(a11y::Rule rule, std::optional<std::string_view> text) const;
+  // The PDF/A rules of the level that the current state breaks; none when
+  // the document is unreadable (which is not compliance).
+  std::optional<std::vector<preflight::Issue>> pdfa_verify(preflight::Level level) const;
+  // The conformance the document declares; nothing when unreadable.
+  preflight::Declared standards() const;
   // The objects of the page that can be selected and moved together (the
   // targets MoveObjects takes), or why the page refuses group selection.
   std::expected<std::vector<edit::objects::EditableObject>, std::string> editable_objects(PageIndex page) const;

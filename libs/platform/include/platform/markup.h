@@ -10,4 +10,8 @@ namespace tavrel::platform {
 // entities (the apostrophe stays): safe in text and in quoted attributes.
 void append_markup_escaped(std::string& out, std::string_view text);
 
+// The predefined entities "&lt;", "&gt;", "&quot;" and "&apos;" replaced, in
+// that order, and "&amp;" last; numeric character references stay.
+std::string markup_unescaped(std::string_view text);
+
 }  // namespace tavrel::platform
