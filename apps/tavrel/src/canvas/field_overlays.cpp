@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace tavrel::desktop::canvas {
@@ -99,6 +100,12 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
         p.rect_filled(box, {}, kBoxFill);
         p.rect_stroke_inside(box, {}, further ? 2.0f : 1.0f, primary || further ? kAccent : kBoxOutline);
         chip(ui, box, partial_name(field.name), scale, primary);
+        // Each box is a button named by its field for assistive tools.
+        ui::AccessNode& node =
+            ui.ctx().access_node(ui::Id::from("field-box").with(field.name).with(std::uint64_t{i}), ui::Role::Button);
+        node.label = field.name;
+        node.bounds = box;
+        node.selected = primary || further;
         if (primary) {
           p.rect_stroke_outside(box.expand2({1, 1}), {}, 2, kAccent);
           handles(p, box);
