@@ -18,13 +18,12 @@
 
 #include "canvas/controlled_window.h"
 #include "engine_fixture.h"
+#include "forms/saved_fields.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "peer_tools.h"
 
 namespace tavrel::desktop::testing {
-
-using Box = std::array<double, 4>;
 
 inline void write_bodies(const std::filesystem::path& path, const std::vector<std::string>& bodies,
                          const std::string& trailer = "/Root 1 0 R") {
@@ -117,40 +116,6 @@ inline bool saved(ControlledWindow& w) {
   const json::Array* docs = s["documents"].as_array();
   return docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false);
 }
-
-// The widgets of a saved file by their field's full name, from `qpdf
-// --json`: each widget's annotation dictionary, in the listing's order.
-struct SavedFields {
-  explicit SavedFields(const std::filesystem::path& pdf) {
-    const auto listing = json::parse(peer_output({"/usr/bin/qpdf", "--json", pdf.string()}));
-    if (!listing) return;
-    if (const json::Array* parts = (*listing)["qpdf"].as_array(); parts != nullptr && parts->size() >= 2) {
-      if (const json::Object* all = (*parts)[1].as_object()) {
-        for (const auto& [key, value] : *all) objects[key] = value["value"];
-      }
-    }
-    if (const json::Array* fields = (*listing)["acroform"]["fields"].as_array()) {
-      for (const json::Value& f : *fields) {
-        const std::string* name = f["fullname"].as_string();
-        const std::string* object = f["annotation"]["object"].as_string();
-        if (name == nullptr || object == nullptr) continue;
-        widgets[*name].push_back(objects["obj:" + *object]);
-        values[*name] = f["value"];
-      }
-    }
-  }
-  // A widget's /Rect, normalised.
-  static std::optional<Box> rect(const json::Value& widget) {
-    const json::Array* r = widget["/Rect"].as_array();
-    if (r == nullptr || r->size() != 4) return std::nullopt;
-    const double x0 = (*r)[0].as_f64().value_or(NAN), y0 = (*r)[1].as_f64().value_or(NAN);
-    const double x1 = (*r)[2].as_f64().value_or(NAN), y1 = (*r)[3].as_f64().value_or(NAN);
-    return Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-  }
-  std::map<std::string, json::Value> objects;
-  std::map<std::string, std::vector<json::Value>> widgets;
-  std::map<std::string, json::Value> values;
-};
 
 inline void expect_box(const std::optional<Box>& got, const Box& want, const std::string& what) {
   ASSERT_TRUE(got) << what;
