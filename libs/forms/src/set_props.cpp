@@ -28,6 +28,8 @@ constexpr std::uint32_t kSort = 0x80000;
 constexpr std::uint32_t kFileSelect = 0x100000;
 constexpr std::uint32_t kComb = 0x1000000;
 constexpr std::uint32_t kLockedAnnotation = 128;
+constexpr std::uint32_t kHiddenAnnotation = 2;
+constexpr std::uint32_t kNoViewAnnotation = 32;
 
 FormError not_dictionary(cos::ObjRef ref) { return FormError::cos(cos::CosError::not_dictionary(ref)); }
 
@@ -109,21 +111,24 @@ FormResult<std::optional<Rect>> turned_rect(std::string_view name, const Field& 
   return turned;
 }
 
-// Whether the request sets nothing but `locked`.
-bool only_locked(const FieldProps& props) {
+// Whether the request sets nothing but the annotation flags `locked` and
+// `hidden`.
+bool only_widget_flags(const FieldProps& props) {
   FieldProps rest = props;
   rest.locked.reset();
+  rest.hidden.reset();
   return rest.empty();
 }
 
-FormResult<> set_locked(cos::Document& doc, const Field& field, bool locked) {
+// Sets the bits `on` and clears the bits `off` of every widget's /F.
+FormResult<> set_widget_flags(cos::Document& doc, const Field& field, std::int64_t on, std::int64_t off) {
   for (const Widget& widget : field.widgets) {
     const cos::SharedObject object = doc.get(widget.object);
     const cos::Dict* dict = dict_of(object);
     if (!dict) return std::unexpected(not_dictionary(widget.object));
     std::int64_t flags = 0;
     if (const cos::Object* f = dict->get("F")) flags = doc.resolve(*f)->as_int().value_or(0);
-    flags = locked ? flags | kLockedAnnotation : flags & ~std::int64_t{kLockedAnnotation};
+    flags = (flags | on) & ~off;
     if (auto done = update(doc, widget.object, [&](cos::Dict& d) { d.set("F", cos::Object(flags)); }); !done)
       return done;
   }
@@ -321,9 +326,9 @@ cos::Object reals(const Rect& r) {
 }  // namespace
 
 bool FieldProps::empty() const {
-  return !name && !tooltip && !read_only && !required && !multiline && !locked && flag_changes.empty() && !max_length &&
-         !options && !default_value && !alignment && !font_size && !look && !look_patch && !check_style && !rect &&
-         !rotation && !format && !validate && !calculate && !actions;
+  return !name && !tooltip && !read_only && !required && !multiline && !locked && !hidden && flag_changes.empty() &&
+         !max_length && !options && !default_value && !alignment && !font_size && !look && !look_patch &&
+         !check_style && !rect && !rotation && !format && !validate && !calculate && !actions;
 }
 
 FormResult<std::string> set_props(cos::Document& doc, std::string_view name, const FieldProps& props) {
@@ -336,11 +341,21 @@ FormResult<std::string> set_props(cos::Document& doc, std::string_view name, con
   auto turned = turned_rect(name, field, props);
   if (!turned) return std::unexpected(turned.error());
 
-  if (field.locked() && props.locked != false && !only_locked(props))
+  if (field.locked() && props.locked != false && !only_widget_flags(props))
     return std::unexpected(invalid(fmt::format("{} is locked: unlock it first", name)));
-  if (props.locked) {
-    if (auto done = set_locked(doc, field, *props.locked); !done) return std::unexpected(done.error());
-    if (only_locked(props)) return std::string(name);
+  if (props.locked || props.hidden) {
+    std::int64_t on = 0;
+    std::int64_t off = 0;
+    if (props.locked) (*props.locked ? on : off) |= kLockedAnnotation;
+    if (props.hidden) {
+      if (*props.hidden) {
+        on |= kHiddenAnnotation;
+      } else {
+        off |= kHiddenAnnotation | kNoViewAnnotation;
+      }
+    }
+    if (auto done = set_widget_flags(doc, field, on, off); !done) return std::unexpected(done.error());
+    if (only_widget_flags(props)) return std::string(name);
   }
 
   if (props.actions)

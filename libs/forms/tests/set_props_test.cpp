@@ -162,6 +162,29 @@ TEST(SetProps, LockingAndUnlocking) {
   EXPECT_EQ(entry(d, 10, "TU"), "none");
 }
 
+TEST(SetProps, HidingAndShowingEveryWidget) {
+  Doc d = form();
+  P lock;
+  lock.locked = true;
+  ASSERT_TRUE(author::set_props(d.doc, "Color", lock));
+  P hide;
+  hide.hidden = true;
+  EXPECT_EQ(result(author::set_props(d.doc, "Color", hide)), "Color") << "a locked field may still be hidden";
+  EXPECT_EQ(entry(d, 18, "F"), "130");
+  EXPECT_EQ(entry(d, 19, "F"), "130");
+  EXPECT_EQ(entry(d, 18, "AP"), entry(form(), 18, "AP")) << "hiding alone redraws nothing";
+  d.obj(19, "<< /Type /Annot /Subtype /Widget /P 100 0 R /Parent 17 0 R /F 34 /Rect [30 180 50 200] >>");
+  P show;
+  show.hidden = false;
+  ASSERT_TRUE(author::set_props(d.doc, "Color", show));
+  EXPECT_EQ(entry(d, 18, "F"), "128") << "showing keeps the lock";
+  EXPECT_EQ(entry(d, 19, "F"), "0") << "showing clears NoView too";
+  const Listing listing = fields_with_adopted(d.doc);
+  for (const Field& f : listing.fields) {
+    if (f.name == "Color") EXPECT_FALSE(f.widgets.at(1).hidden);
+  }
+}
+
 TEST(SetProps, Renaming) {
   Doc d = form();
   P p;

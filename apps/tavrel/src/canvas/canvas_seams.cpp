@@ -36,8 +36,6 @@ void TavrelApp::replace_page_image(std::size_t, std::size_t, std::filesystem::pa
 
 void TavrelApp::open_signature_pad(bool, std::string) { dialog = Dialog{Dialog::Kind::Signature}; }
 
-void TavrelApp::form_button_requests(std::size_t) {}
-
 std::vector<SignatureState> TavrelApp::notice_signatures(const engine::Document& doc) const {
   std::vector<SignatureState> out;
   if (!doc.signatures) return out;

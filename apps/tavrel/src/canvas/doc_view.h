@@ -28,7 +28,6 @@
 
 #include "app/comment_prefs.h"
 #include "canvas/autoscroll.h"
-#include "canvas/form_view.h"
 #include "canvas/line_editor.h"
 #include "canvas/page_xform.h"
 #include "canvas/pending_typing.h"
@@ -38,6 +37,7 @@
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"
+#include "forms/form_view.h"
 #include "forms/prepare.h"
 #include "render/page_text.h"
 #include "render/request.h"

@@ -12,6 +12,7 @@
 #include "canvas/canvas.h"
 #include "canvas/quick_bar.h"
 #include "comments/composer.h"
+#include "forms/fill_overlay.h"
 #include "organizer/organizer_view.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -373,6 +374,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.comment_prefs = &app.comment_prefs;
   cx.hide_comments = doc->render_config.hide_comments;
   if (doc->fields) cx.fields = *doc->fields;
+  view.form_view.looks.refresh(*doc);
   if (form_prep_active) prepare::begin_frame(view.prepare, cx.fields);
 
   ui::ScrollViewOptions options;
@@ -398,6 +400,13 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   view.plan_page_requests(std::move(result.requests), result.visible, cx.render_scale, cx.render_key, cx.hand_tool);
   view.auto_scroll.paint(ui);
   hover_tip(ui, cx.requests);
+  // The editor of the field being filled lies over the pages; preparing a
+  // form keeps what was typed.
+  if (!form_prep_active) {
+    forms_ui::overlay(ctx, view, *doc, app.session.today());
+  } else if (view.form_view.focus) {
+    forms_ui::commit(view.form_view, cx.fields, view.queued_edits);
+  }
   run_find_bar(ui, view, pages.size());
   comments::composer_card(ui, view, app.comment_prefs, pages);
   if (canvas_input) canvas_keys(app, tab, ctx, ToolFlags{cx.permissions, form_prep_active, content_edit_active});

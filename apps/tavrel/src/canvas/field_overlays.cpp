@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace tavrel::desktop::canvas {
@@ -19,6 +20,8 @@ constexpr ui::Color32 kHighlightFill{112, 143, 244, 48};
 constexpr float kHandleRadius = 3.5f;
 constexpr float kHandleStroke = 1.5f;
 constexpr std::uint32_t kRequiredFlag = 1u << 1;
+constexpr std::uint32_t kReadOnlyFlag = 1u << 0;
+constexpr ui::Color32 kHover{20, 115, 230, 204};
 
 // The part of a full name after its last ".".
 std::string_view partial_name(std::string_view name) {
@@ -99,6 +102,12 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
         p.rect_filled(box, {}, kBoxFill);
         p.rect_stroke_inside(box, {}, further ? 2.0f : 1.0f, primary || further ? kAccent : kBoxOutline);
         chip(ui, box, partial_name(field.name), scale, primary);
+        // Each box is a button named by its field for assistive tools.
+        ui::AccessNode& node =
+            ui.ctx().access_node(ui::Id::from("field-box").with(field.name).with(std::uint64_t{i}), ui::Role::Button);
+        node.label = field.name;
+        node.bounds = box;
+        node.selected = primary || further;
         if (primary) {
           p.rect_stroke_outside(box.expand2({1, 1}), {}, 2, kAccent);
           handles(p, box);
@@ -122,13 +131,36 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
       }
     }
   }
+  if (!pass.form_prep_active) {
+    // Filling: the focused widget is outlined, a fillable one under the
+    // pointer lit.
+    const std::optional<forms_ui::Focus>& focus = view.form_view.focus;
+    for (std::size_t f = 0; f < pass.fields.size(); ++f) {
+      const engine::FormField& field = pass.fields[f];
+      const bool fillable = (field.flags & kReadOnlyFlag) == 0 && field.kind != engine::FieldKind::PushButton &&
+                            field.kind != engine::FieldKind::Signature;
+      for (std::size_t i = 0; i < field.widgets.size(); ++i) {
+        const engine::FormWidget& w = field.widgets[i];
+        if (w.page != cx.page || view.form_view.looks.is_hidden(f, i)) continue;
+        const ui::Rect box = screen_of(w);
+        if (focus && focus->field == field.name && focus->widget == i) {
+          p.rect_stroke_outside(box.expand2({1, 1}), ui::CornerRadius::same(2), 2, kAccent);
+        } else if (fillable && pointer && pointer->x >= box.min.x && pointer->x <= box.max.x &&
+                   pointer->y >= box.min.y && pointer->y <= box.max.y) {
+          p.rect_stroke_outside(box, ui::CornerRadius::same(1), 1, kHover);
+        }
+      }
+    }
+  }
   if (view.highlight_fields) {
-    for (const engine::FormField& field : pass.fields) {
+    for (std::size_t f = 0; f < pass.fields.size(); ++f) {
+      const engine::FormField& field = pass.fields[f];
       const bool required = (field.flags & kRequiredFlag) != 0;
       const float width = required ? 2.0f : 1.0f;
       const ui::Color32 stroke = required ? kRequired : kHighlight;
-      for (const engine::FormWidget& w : field.widgets) {
-        if (w.page != cx.page) continue;
+      for (std::size_t i = 0; i < field.widgets.size(); ++i) {
+        const engine::FormWidget& w = field.widgets[i];
+        if (w.page != cx.page || view.form_view.looks.is_hidden(f, i)) continue;
         const ui::Rect box = screen_of(w);
         if (field.kind == engine::FieldKind::Radio) {
           const float radius = std::min(box.width(), box.height()) / 2;

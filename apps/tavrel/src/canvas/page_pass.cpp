@@ -16,6 +16,7 @@
 #include "canvas/context_menu.h"
 #include "canvas/crop_steps.h"
 #include "canvas/field_overlays.h"
+#include "canvas/form_filling.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 
@@ -73,7 +74,7 @@ constexpr std::array<PageStepRow, 26> kPageSteps{{
     {"camera page corners"},
     {"crop", crop_step},
     {"form authoring", form_authoring_step},
-    {"form filling"},
+    {"form filling", form_filling_step},
     {"area marks", area_mark_step},
     {"object selection"},
     {"added content"},

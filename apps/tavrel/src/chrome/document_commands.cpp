@@ -8,6 +8,7 @@
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "forms/tab_order.h"
+#include "panels/regions.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::chrome {
@@ -300,6 +301,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"form.tab_order.row", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Rows); }},
     {"form.tab_order.column", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Columns); }},
     {"form.tab_order.structure", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Structure); }},
+    {"form.field.properties", prepare::field_properties},
     {"form.add.text", field_tool<field("text")>},
     {"form.add.checkbox", field_tool<field("checkbox")>},
     {"form.add.radio", field_tool<field("radio")>},

@@ -228,6 +228,7 @@ bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::
     if (!field) return false;
     // The user stays in the field with the text that was refused.
     after.form_view.focus = *restore;
+    after.form_view.focus->request_focus = true;
     after.form_view.typing = true;
     result = false;
     return false;
@@ -259,6 +260,7 @@ bool TavrelApp::commit_form_typing() {
   if (apply_edit(std::move(*edit))) return true;
   if (const auto tab = tab_of(id)) {
     tabs[*tab].form_view.focus = focus;
+    tabs[*tab].form_view.focus->request_focus = true;
     tabs[*tab].form_view.typing = true;
   }
   return false;

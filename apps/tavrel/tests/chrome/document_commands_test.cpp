@@ -562,7 +562,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
   };
   const Case cases[] = {
       {"form.detect", Doc::Plain},
-      {"form.field.properties", Doc::Form},
       {"sign.certify_invisible", Doc::Plain},
       {"sign.fill.signature.change", Doc::Plain},
       {"sign.fill.initials.change", Doc::Plain},

@@ -325,6 +325,14 @@ TEST(FieldOverlays, BoxesChipsAndHandles) {
   EXPECT_EQ(c.count(Shape::Kind::FilledRect, kBlack), 2u) << "the others' chips";
   EXPECT_EQ(c.count(Shape::Kind::Circle, ui::Color32::white()), 4u) << "four handles";
 
+  // Each box is a button named by its full name; the selected ones say so.
+  const ui::AccessNode* primary = c.h.node("a.b.c");
+  ASSERT_NE(primary, nullptr);
+  EXPECT_EQ(primary->role, ui::Role::Button);
+  EXPECT_EQ(primary->selected, true);
+  ASSERT_NE(c.h.node("other"), nullptr);
+  EXPECT_EQ(c.h.node("other")->selected, false);
+
   // Highlighting marks required fields in red.
   std::vector<FormField> fields = *c.doc().fields;
   fields[1].flags = 1u << 1;
@@ -332,6 +340,25 @@ TEST(FieldOverlays, BoxesChipsAndHandles) {
   c.view().highlight_fields = true;
   c.frame();
   EXPECT_EQ(c.count(Shape::Kind::RectStroke, kRed, 2), 1u);
+}
+
+TEST(PrepareMenu, TheFieldPropertiesCommandOpensThePrimarySelection) {
+  // The command as the dispatcher runs it (the recording app only records).
+  PrepCanvas c;
+  c.app.active = 0;
+  c.set_fields({field("one", {100, 600, 200, 640}), field("two", {300, 600, 400, 640})});
+  c.frame();
+  c.app.TavrelApp::execute("form.field.properties");
+  EXPECT_FALSE(c.app.dialog) << "nothing is selected";
+  c.prep().primary = FieldPick{"two", 0};
+  c.app.TavrelApp::execute("form.field.properties");
+  ASSERT_TRUE(c.app.dialog);
+  EXPECT_EQ(c.app.dialog->kind, Dialog::Kind::FieldProps);
+  c.app.dialog.reset();
+  c.prep().others = {{"one", 0}};
+  c.app.TavrelApp::execute("form.field.properties");
+  ASSERT_TRUE(c.app.dialog);
+  EXPECT_EQ(c.app.dialog->kind, Dialog::Kind::BulkFieldProps);
 }
 
 }  // namespace

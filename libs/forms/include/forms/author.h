@@ -142,6 +142,9 @@ struct FieldProps {
   std::optional<bool> multiline;
   // The annotation flag Locked of every widget.
   std::optional<bool> locked;
+  // The annotation flag Hidden of every widget; false clears NoView too, so
+  // that the field shows.
+  std::optional<bool> hidden;
   // Further /Ff bits set (true) or cleared, in order.
   std::vector<std::pair<std::uint32_t, bool>> flag_changes;
   std::optional<std::optional<std::uint64_t>> max_length;
@@ -172,7 +175,7 @@ struct FieldProps {
 // Applies the set members to the field of that full name, redraws it and,
 // after a change of calculation, recalculates the form natively. The field's
 // full name afterwards (the new one after a rename). A locked field takes
-// only a change of `locked`, or an unlocking with other changes.
+// only a change of `locked` or `hidden`, or an unlocking with other changes.
 FormResult<std::string> set_props(cos::Document& doc, std::string_view name, const FieldProps& props);
 
 }  // namespace tavrel::forms::author

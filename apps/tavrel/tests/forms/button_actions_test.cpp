@@ -1,0 +1,138 @@
+// Push buttons of a form and the notices of fields that cannot be used:
+// resets and hides by name, page jumps, named actions, addresses that go
+// through the link check, and the submit notice.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+
+#include "canvas/canvas_fakes.h"
+#include "forms/author.h"
+#include "forms/button_actions.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using engine::Edit;
+using engine::FormField;
+using forms::af::ButtonAction;
+
+std::vector<FormField> named(std::initializer_list<std::string> names) {
+  std::vector<FormField> out;
+  for (const std::string& n : names) {
+    FormField f;
+    f.name = n;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> reset_names(const std::optional<Edit>& edit) {
+  const auto* reset = edit ? edit->as<Edit::ResetForm>() : nullptr;
+  if (reset == nullptr) return std::vector<std::string>{"no reset"};
+  return reset->names;
+}
+
+TEST(ButtonActionsReset, NamesMatchThemselvesAndTheirDescendants) {
+  const std::vector<FormField> fields = named({"address", "address.city", "addressee", "name"});
+  using Names = std::optional<std::vector<std::string>>;
+  EXPECT_EQ(reset_names(forms_ui::reset_edit(fields, {{"address"}, false})),
+            (Names{std::vector<std::string>{"address", "address.city"}}));
+  EXPECT_EQ(reset_names(forms_ui::reset_edit(fields, {{"address"}, true})),
+            (Names{std::vector<std::string>{"addressee", "name"}}));
+  EXPECT_EQ(reset_names(forms_ui::reset_edit(fields, {{}, false})), Names{}) << "no names: every field";
+  EXPECT_FALSE(forms_ui::reset_edit(fields, {{"nothing"}, false})) << "no field to reset: no edit";
+}
+
+TEST(ButtonActionsHide, OneBatchOverTheNamedFields) {
+  const std::vector<FormField> fields = named({"a", "a.b", "ab"});
+  const auto hide = forms_ui::hide_edit(fields, {{"a"}, true});
+  ASSERT_TRUE(hide);
+  const auto* batch = hide->as<Edit::Batch>();
+  ASSERT_NE(batch, nullptr);
+  EXPECT_EQ(batch->label, "Hide a field");
+  ASSERT_EQ(batch->edits.size(), 2u);
+  const auto* set = batch->edits[1].as<Edit::SetFieldProps>();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->name, "a.b");
+  forms::author::FieldProps want;
+  want.hidden = true;
+  EXPECT_EQ(std::any_cast<forms::author::FieldProps>(set->props), want) << "the hidden state and nothing else";
+  const auto show = forms_ui::hide_edit(fields, {{"ab"}, false});
+  ASSERT_TRUE(show);
+  EXPECT_EQ(show->as<Edit::Batch>()->label, "Show a field");
+  EXPECT_FALSE(forms_ui::hide_edit(fields, {{"missing"}, true}));
+}
+
+TEST(ButtonActionsPages, JumpsStayWithinTheDocument) {
+  EXPECT_EQ(forms_ui::last_page_within(7, 3), 2u);
+  EXPECT_EQ(forms_ui::last_page_within(1, 3), 1u);
+  EXPECT_EQ(forms_ui::last_page_within(4, 0), 0u) << "without pages: the first";
+}
+
+TEST(ButtonActionsNotices, SubmitShowsAnAddressThatCannotMisleadAndSendsNothing) {
+  EXPECT_EQ(forms_ui::submit_notice("send", "https://example.com/form"),
+            "send submits the form to https://example.com/form; Tavrel doesn't send form data. Save the document to "
+            "keep your entries.");
+  EXPECT_EQ(forms_ui::shown_address("https://a.example/\u202Egpj.exe\r\n\x07x"), "https://a.example/gpj.exex");
+  EXPECT_EQ(forms_ui::shown_address("https://b.example/\u2066x\u2069\u200F\u061C"), "https://b.example/x");
+  const std::string shown = forms_ui::shown_address("https://c.example/" + std::string(400, 'q'));
+  EXPECT_EQ(shown, "https://c.example/" + std::string(200 - 18, 'q') + "…");
+  using Reason = forms_ui::BlockedField::Reason;
+  EXPECT_EQ(forms_ui::blocked_notice({Reason::NotAllowed, "x"}),
+            "The document's security settings don't allow filling in form fields");
+  EXPECT_EQ(forms_ui::blocked_notice({Reason::ReadOnly, "x"}), "x is read-only");
+  EXPECT_EQ(forms_ui::blocked_notice({Reason::NoAction, "x"}), "x has no action");
+}
+
+// The presses as the end of the frame carries them out in the application.
+TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
+  testing::PoolApp app;
+  const auto id = app.session.open("doc.pdf", std::nullopt, testing::content_pdf(4, 600, 800), std::nullopt);
+  ASSERT_TRUE(id);
+  app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
+  app.active = 0;
+  app.session.get(*id)->fields = std::make_shared<const std::vector<FormField>>(named({"address", "address.city"}));
+  DocView& view = app.tabs[0];
+  const auto press = [&](ButtonAction action) {
+    app.status.reset();
+    view.form_view.button_press = forms_ui::ButtonPress{"btn", std::move(action)};
+    app.form_button_requests(0);
+    return app.status.value_or("");
+  };
+
+  press(ButtonAction{ButtonAction::GoToPage{9}});
+  EXPECT_EQ(view.page, 3u) << "past the end: the last page";
+  press(ButtonAction{ButtonAction::Named{"FirstPage"}});
+  EXPECT_EQ(view.page, 0u);
+  press(ButtonAction{ButtonAction::Named{"LastPage"}});
+  EXPECT_EQ(view.page, 3u);
+  EXPECT_EQ(press(ButtonAction{ButtonAction::Named{"GeneralInfo"}}), "btn: the GeneralInfo action isn't supported yet");
+  EXPECT_EQ(press(ButtonAction{ButtonAction::Alert{"Hello"}}), "Hello");
+
+  // An address is checked and asked about, never opened directly.
+  const std::string refused = press(ButtonAction{ButtonAction::Uri{"javascript:alert(1)"}});
+  EXPECT_TRUE(refused.starts_with("A button in this document tried to open an address Tavrel won't open")) << refused;
+  EXPECT_FALSE(app.pending_link);
+  press(ButtonAction{ButtonAction::Uri{"https://example.com/"}});
+  ASSERT_TRUE(app.pending_link);
+  EXPECT_EQ(app.pending_link->source, LinkSource::Button);
+  app.pending_link.reset();
+
+  view.form_view.focus = forms_ui::Focus{"address.city", 0, "typed", {}};
+  press(ButtonAction{ButtonAction::ResetForm{{"address"}, false}});
+  EXPECT_FALSE(view.form_view.focus) << "a reset drops the typing";
+  ASSERT_EQ(view.queued_edits.size(), 1u);
+  EXPECT_NE(view.queued_edits[0].as<Edit::ResetForm>(), nullptr);
+  view.queued_edits.clear();
+  EXPECT_NE(press(ButtonAction{ButtonAction::SubmitForm{"https://x.example/"}}).find("doesn't send form data"),
+            std::string::npos);
+  EXPECT_TRUE(view.queued_edits.empty());
+  for (ButtonAction later : {ButtonAction{ButtonAction::Named{"Print"}}, ButtonAction{ButtonAction::ImportIcon{}},
+                             ButtonAction{ButtonAction::Script{"app.beep()"}}}) {
+    EXPECT_NE(press(later).find("is not available yet"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::desktop

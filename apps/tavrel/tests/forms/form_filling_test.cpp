@@ -1,0 +1,322 @@
+// Filling a form on the page on the harness: the cursor over fields, what
+// a click does to each kind of field, the notices, the editor over a text
+// field, the choice popup, Tab from field to field and the date picker.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "canvas/canvas.h"
+#include "canvas/form_filling.h"
+#include "engine_fixture.h"
+#include "forms/fill_canvas.h"
+#include "forms/fill_overlay.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using testing::FillCanvas;
+
+using engine::Edit;
+using engine::FieldKind;
+using engine::FieldValue;
+using engine::FormField;
+using forms::af::ButtonAction;
+
+FormField field(std::string name, FieldKind kind, UserRect rect, std::uint32_t flags = 0) {
+  FormField f;
+  f.name = std::move(name);
+  f.kind = kind;
+  f.flags = flags;
+  engine::FormWidget w;
+  w.page = 0;
+  w.rect = rect;
+  w.tab = 0;
+  f.widgets.push_back(w);
+  return f;
+}
+
+FieldValue choice(std::optional<std::string> option) { return FieldValue{FieldValue::Choice{std::move(option)}}; }
+
+TEST(FormFillingCursor, ShowsWhatAClickWillDo) {
+  FormField action = field("go", FieldKind::PushButton, {});
+  action.button_action = ButtonAction{ButtonAction::GoToPage{1}};
+  const struct {
+    FormField field;
+    bool may_fill;
+    ui::CursorIcon cursor;
+  } rows[] = {
+      {field("t", FieldKind::Text, {}), false, ui::CursorIcon::NotAllowed},
+      {field("t", FieldKind::Text, {}, 1), true, ui::CursorIcon::NotAllowed},
+      {field("s", FieldKind::Signature, {}, 1), true, ui::CursorIcon::PointingHand},
+      {field("t", FieldKind::Text, {}), true, ui::CursorIcon::Text},
+      {field("c", FieldKind::CheckBox, {}), true, ui::CursorIcon::PointingHand},
+      {field("r", FieldKind::Radio, {}), true, ui::CursorIcon::PointingHand},
+      {field("d", FieldKind::Combo, {}), true, ui::CursorIcon::PointingHand},
+      {field("l", FieldKind::List, {}), true, ui::CursorIcon::PointingHand},
+      {field("s", FieldKind::Signature, {}), true, ui::CursorIcon::PointingHand},
+      {action, true, ui::CursorIcon::PointingHand},
+      {field("b", FieldKind::PushButton, {}), true, ui::CursorIcon::NotAllowed},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(canvas::field_cursor(row.field, row.may_fill), row.cursor)
+        << row.field.name << " flags " << row.field.flags << " may fill " << row.may_fill;
+  }
+  FillCanvas c;
+  c.set_fields({field("c", FieldKind::CheckBox, {100, 600, 300, 630})});
+  c.h.move_pointer(c.screen({150, 615}));
+  c.frame();
+  EXPECT_EQ(c.out.cursor, ui::CursorIcon::PointingHand);
+}
+
+TEST(FormFillingClick, TogglesCheckBoxesAndChoosesRadios) {
+  FillCanvas c;
+  FormField box = field("box", FieldKind::CheckBox, {100, 600, 114, 614});
+  FormField radio = field("radio", FieldKind::Radio, {200, 600, 214, 614});
+  radio.widgets[0].on_state = "A";
+  c.set_fields({box, radio});
+  c.click(UserPoint{107, 607});
+  EXPECT_EQ(c.filled("box"), FieldValue{FieldValue::Check{true}}) << "without a value it turns on";
+  c.view().queued_edits.clear();
+  box.values = {"Yes"};
+  c.set_fields({box, radio});
+  c.click(UserPoint{107, 607});
+  EXPECT_EQ(c.filled("box"), FieldValue{FieldValue::Check{false}}) << "with one it turns off";
+  c.view().queued_edits.clear();
+
+  c.click(UserPoint{207, 607});
+  EXPECT_EQ(c.filled("radio"), choice("A"));
+  c.view().queued_edits.clear();
+  radio.values = {"A"};
+  c.set_fields({box, radio});
+  c.click(UserPoint{207, 607});
+  EXPECT_EQ(c.filled("radio"), choice(std::nullopt)) << "a chosen radio button turns off";
+  c.view().queued_edits.clear();
+  radio.flags = 1u << 14;
+  c.set_fields({box, radio});
+  c.click(UserPoint{207, 607});
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "unless it may not be turned off";
+}
+
+TEST(FormFillingClick, NoticesForFieldsThatCannotBeUsed) {
+  {
+    FillCanvas c;
+    c.set_fields({field("plain", FieldKind::PushButton, {100, 600, 200, 630}),
+                  field("fixed", FieldKind::Text, {100, 500, 200, 530}, 1)});
+    c.click(UserPoint{150, 615});
+    EXPECT_EQ(c.notice(), "plain has no action");
+    c.click(UserPoint{150, 515});
+    EXPECT_EQ(c.notice(), "fixed is read-only");
+    EXPECT_FALSE(c.form().focus);
+    EXPECT_TRUE(c.view().queued_edits.empty());
+  }
+  {
+    // Every right but filling in forms (bit 9) and commenting (bit 6).
+    FillCanvas c(engine::testing::encrypted_pdf(-1 & ~256 & ~32), "user");
+    c.set_fields({field("t", FieldKind::Text, {100, 600, 200, 630})});
+    c.click(UserPoint{150, 615});
+    EXPECT_EQ(c.notice(), "The document's security settings don't allow filling in form fields");
+    EXPECT_FALSE(c.form().focus);
+  }
+}
+
+TEST(FormFillingClick, HiddenWidgetsAndCommentsOverFields) {
+  FillCanvas c;
+  c.set_fields(
+      {field("hidden", FieldKind::CheckBox, {100, 600, 200, 630}), field("t", FieldKind::Text, {100, 400, 300, 430})});
+  c.hide(0, 0);
+  c.click(UserPoint{150, 615});
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "a hidden widget is never hit";
+
+  const auto over_field = [&](std::string subtype) {
+    inspect::Annotation a;
+    a.subtype = std::move(subtype);
+    a.page = 0;
+    a.rect = {90, 390, 310, 440};
+    return a;
+  };
+  c.doc().info.annotations = {over_field("Highlight")};
+  c.click(UserPoint{150, 415});
+  ASSERT_TRUE(c.form().focus) << "a highlight lets the click through";
+  EXPECT_EQ(c.form().focus->field, "t");
+  c.form().focus.reset();
+  c.doc().info.annotations = {over_field("Text")};
+  c.click(UserPoint{150, 415});
+  EXPECT_FALSE(c.form().focus) << "a note keeps it";
+}
+
+TEST(FillOverlayFont, SizeFromTheDefaultAppearance) {
+  const struct {
+    std::string_view da;
+    double height;
+    double base;
+  } rows[] = {
+      {"/Helv 0 Tf 0 g", 15, 9},   {"/Helv 0 Tf 0 g", 5, 6}, {"/Helv 0 Tf 0 g", 40, 12},
+      {"/Helv 11 Tf 0 g", 40, 11}, {"0 g", 15, 9},           {"/Helv x Tf", 15, 9},
+  };
+  for (const auto& row : rows) EXPECT_DOUBLE_EQ(forms_ui::base_font_size(row.da, row.height), row.base) << row.da;
+  EXPECT_FLOAT_EQ(forms_ui::screen_font_size(9, 2), 18);
+  EXPECT_FLOAT_EQ(forms_ui::screen_font_size(6, 0.5f), 6);
+  EXPECT_FLOAT_EQ(forms_ui::screen_font_size(12, 8), 64);
+}
+
+TEST(FillOverlayTab, StableWrappingAndSkippingWhatCannotBeTyped) {
+  std::vector<FormField> fields{
+      field("a", FieldKind::Text, {}),        field("check", FieldKind::CheckBox, {}),
+      field("b", FieldKind::Combo, {}),       field("fixed", FieldKind::Text, {}, 1),
+      field("radio", FieldKind::Radio, {}),   field("button", FieldKind::PushButton, {}),
+      field("sig", FieldKind::Signature, {}), field("hidden", FieldKind::Text, {}),
+      field("c", FieldKind::List, {}),        field("later", FieldKind::Text, {}),
+  };
+  forms_ui::FieldLooks looks;
+  looks.hidden.resize(fields.size(), std::vector<bool>{false});
+  looks.hidden[7][0] = true;
+  // Equal tab keys keep the document's order; "later" is on page 3.
+  fields[9].widgets[0].tab = 5;
+  fields[9].widgets[0].page = 2;
+  fields[0].widgets[0].tab = 1;
+  const auto next = [&](std::string_view from, bool back) {
+    forms_ui::Focus f;
+    f.field = std::string(from);
+    const auto target = forms_ui::tab_target(fields, looks, f, back);
+    return target ? fields[target->field].name : std::string("none");
+  };
+  EXPECT_EQ(next("b", false), "c");
+  EXPECT_EQ(next("c", false), "a");
+  EXPECT_EQ(next("a", false), "later");
+  EXPECT_EQ(next("later", false), "b") << "wrapping from the last";
+  EXPECT_EQ(next("b", true), "later") << "and back from the first";
+  EXPECT_EQ(next("check", false), "none");
+
+  // On the canvas: Tab commits, opens the next field with its text
+  // selected, and brings an unseen page into view.
+  FillCanvas c(testing::content_pdf(3, 600, 800));
+  std::vector<FormField> shown{field("one", FieldKind::Text, {100, 600, 300, 630}),
+                               field("two", FieldKind::Text, {100, 600, 300, 630})};
+  shown[1].widgets[0].page = 2;
+  shown[1].widgets[0].tab = 1;
+  c.set_fields(shown);
+  c.click(UserPoint{150, 615});
+  c.h.type("typed");
+  c.frame();
+  c.h.key(ui::Key::Tab);
+  c.frame();
+  EXPECT_EQ(c.filled("one"), FieldValue{FieldValue::Text{"typed"}});
+  ASSERT_TRUE(c.form().focus);
+  EXPECT_EQ(c.form().focus->field, "two");
+  EXPECT_TRUE(c.form().focus->select_all);
+  EXPECT_EQ(c.view().page, 2u);
+}
+
+TEST(FillOverlayEditor, CommitsDiscardsAndClosesAsTheKeysSay) {
+  FillCanvas c;
+  FormField note = field("note", FieldKind::Text, {100, 500, 400, 560}, forms_ui::kMultiline);
+  FormField name = field("name", FieldKind::Text, {100, 600, 300, 630});
+  name.values = {"Ada"};
+  c.set_fields({name, note});
+
+  c.click(UserPoint{150, 615});
+  c.frame();
+  c.h.key(ui::Key::Escape);
+  c.frame();
+  EXPECT_FALSE(c.form().focus) << "Escape closes";
+  EXPECT_TRUE(c.view().queued_edits.empty());
+
+  c.click(UserPoint{150, 615});
+  c.frame();
+  c.click(UserPoint{500, 300});
+  EXPECT_FALSE(c.form().focus);
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "an unchanged text asks for nothing";
+
+  c.click(UserPoint{150, 530});
+  c.frame();
+  c.h.type("one");
+  c.frame();
+  c.h.key(ui::Key::Enter);
+  c.frame();
+  c.h.type("two");
+  c.frame();
+  ASSERT_TRUE(c.form().focus) << "Enter in a multi-line field stays in it";
+  EXPECT_EQ(c.form().focus->draft, "one\ntwo");
+  c.click(UserPoint{500, 300});
+  EXPECT_EQ(c.filled("note"), FieldValue{FieldValue::Text{"one\ntwo"}});
+  EXPECT_EQ(c.form().restore->field, "note") << "the focus to bring back when refused";
+
+  // A field deleted while focused closes without a word.
+  c.view().queued_edits.clear();
+  c.click(UserPoint{150, 615});
+  c.set_fields({note});
+  c.frame();
+  EXPECT_FALSE(c.form().focus);
+  EXPECT_TRUE(c.view().queued_edits.empty());
+  EXPECT_EQ(c.notice(), "");
+}
+
+TEST(FillOverlayChoices, PopupsCommitOnTheirOwnTerms) {
+  FillCanvas c;
+  FormField size = field("size", FieldKind::Combo, {100, 600, 300, 630});
+  size.options = {{"S", "Small"}, {"M", "Medium"}};
+  FormField tags = field("tags", FieldKind::List, {400, 600, 500, 700}, forms_ui::kMultiSelect);
+  tags.options = {{"a", "Alpha"}, {"b", "Beta"}};
+  c.set_fields({size, tags});
+
+  c.click(UserPoint{150, 615});
+  c.frames_for_popup();
+  ASSERT_TRUE(c.h.rect_of("Medium"));
+  c.click(c.h.rect_of("Medium")->center());
+  EXPECT_EQ(c.filled("size"), (FieldValue{FieldValue::Choices{{"M"}}})) << "a single choice is written at once";
+  EXPECT_FALSE(c.form().focus);
+  c.view().queued_edits.clear();
+
+  c.click(UserPoint{450, 650});
+  c.frames_for_popup();
+  ASSERT_TRUE(c.h.rect_of("Beta"));
+  c.click(c.h.rect_of("Beta")->center());
+  c.click(UserPoint{450, 650});
+  EXPECT_TRUE(c.view().queued_edits.empty()) << "a click on its own widget keeps it open";
+  ASSERT_TRUE(c.form().focus);
+  c.h.key(ui::Key::Escape);
+  c.frame();
+  EXPECT_FALSE(c.form().focus) << "Escape discards";
+  EXPECT_TRUE(c.view().queued_edits.empty());
+
+  c.click(UserPoint{450, 650});
+  c.frames_for_popup();
+  c.click(c.h.rect_of("Alpha")->center());
+  c.click(UserPoint{50, 50});
+  EXPECT_EQ(c.filled("tags"), (FieldValue{FieldValue::Choices{{"a"}}})) << "a click outside commits";
+}
+
+TEST(FillOverlayPicker, MonthsAndDays) {
+  using forms_ui::Month;
+  EXPECT_EQ(forms_ui::month_grid({2024, 2}), (forms_ui::MonthGrid{4, 29, 5}));
+  EXPECT_EQ(forms_ui::month_grid({2023, 2}), (forms_ui::MonthGrid{3, 28, 5}));
+  EXPECT_EQ(forms_ui::month_grid({2026, 2}), (forms_ui::MonthGrid{0, 28, 4}));
+  EXPECT_EQ(forms_ui::next_month({2024, 12}), (Month{2025, 1}));
+  EXPECT_EQ(forms_ui::previous_month({2024, 1}), (Month{2023, 12}));
+  forms_ui::Focus f;
+  f.draft = "02/10/2024";
+  const engine::dates::Day today{2024, 12, 5};
+  EXPECT_EQ(forms_ui::picker_month(f, "mm/dd/yyyy", today), (Month{2024, 2}));
+  EXPECT_EQ(forms_ui::typed_day(f, "mm/dd/yyyy", {2024, 2}), 10u);
+  EXPECT_EQ(forms_ui::typed_day(f, "mm/dd/yyyy", {2024, 3}), std::nullopt);
+  f.draft = "soon";
+  EXPECT_EQ(forms_ui::picker_month(f, "mm/dd/yyyy", today), (Month{2024, 12}));
+
+  // A picked day wins over the typing.
+  FillCanvas c;
+  FormField when = field("when", FieldKind::Text, {100, 600, 300, 630});
+  when.actions.format.value = forms::af::Format::Date{"mm/dd/yyyy"};
+  when.values = {"02/10/2024"};
+  c.set_fields({when});
+  c.click(UserPoint{150, 615});
+  c.frames_for_popup();
+  ASSERT_NE(c.h.node("February 2024"), nullptr) << "the month of the stored date";
+  c.h.type("typed over");
+  c.frame();
+  ASSERT_TRUE(c.h.rect_of("15"));
+  c.click(c.h.rect_of("15")->center());
+  EXPECT_EQ(c.filled("when"), FieldValue{FieldValue::Text{"02/15/2024"}});
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
