@@ -70,12 +70,12 @@ bool form_authoring_step(ui::Ui& ui, PageStepCx& cx) {
   const prepare::PageInputResult result = prepare::page_input(ui, in);
   if (result.open_properties) pass.requests.field_props_wanted = true;
   if (result.field_placed) pass.requests.field_tool_used = true;
-  // Until the page menu takes the field menu in, the page opens it itself.
-  if (view.prepare.primary) {
-    FieldMenuCx menu{view.prepare, pass.fields, view.queued_edits, pass.requests, pass.permissions.may_modify};
-    ui.context_menu(cx.response, [&](ui::Ui& m) { field_menu(m, menu); });
-  }
   return result.consumed;
+}
+
+void page_field_menu(ui::Ui& menu, PagePass& pass) {
+  DocView& view = *pass.view;
+  field_menu(menu, {view.prepare, pass.fields, view.queued_edits, pass.requests, pass.permissions.may_modify});
 }
 
 bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {

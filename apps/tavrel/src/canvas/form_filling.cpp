@@ -30,8 +30,8 @@ bool comments_take(const ui::InputState& in, PageStepCx& cx) {
   const std::optional<ui::Vec2> at = down && in.press_origin ? in.press_origin : in.pointer_pos;
   if (!at || !cx.xform.rect.contains(*at)) return false;
   const comments::PageCx pc = comment_page_cx(cx);
-  if (view.selected_comment && view.selected_comment->page == cx.page && !pc.hide_comments) {
-    const inspect::Annotation* selected = pc.comment_at(view.selected_comment->index);
+  if (view.comments.selected && view.comments.selected->page == cx.page && !pc.hide_comments) {
+    const inspect::Annotation* selected = pc.comment_at(view.comments.selected->index);
     if (selected != nullptr && !comments::is_text_markup(*selected) && comments::resizable(*selected) &&
         cx.pass.permissions.may_annotate && comments::handle_at(pc, *selected, *at)) {
       return true;

@@ -10,6 +10,7 @@
 
 #include "bar_canvas.h"
 #include "canvas/context_menu.h"
+#include "canvas/field_overlays.h"
 #include "comments/drawing.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -93,6 +94,13 @@ TEST(ContextMenu, FieldThenCommentThenPage) {
   EXPECT_TRUE(m.items().empty()) << "no field menu hooked in: nothing";
   m.pass.field_menu = field_rows;
   EXPECT_EQ(m.items(), (std::vector<std::string>{"Field row"}));
+  // The document area's hook: the field menu alone, its Properties request
+  // naming the primary field.
+  m.pass.field_menu = canvas::page_field_menu;
+  EXPECT_EQ(m.items(), (std::vector<std::string>{"Properties…", "Duplicate…", "Delete"}));
+  m.click("Properties…");
+  ASSERT_TRUE(m.pass.requests.field_request);
+  EXPECT_EQ(m.pass.requests.field_request->name, "name");
 
   m.pass.form_prep_active = false;
   const std::vector<std::string> comment = m.items();
