@@ -471,8 +471,8 @@ TEST(BookmarksActions, NewRenamesTheAddedBookmarkAndStartRenameReadsTheTitle) {
   p.app.bookmark_action({Kind::Delete, {9}, {}});
   ASSERT_TRUE(p.app.status);
   EXPECT_TRUE(p.app.status->starts_with("Delete bookmark failed: ")) << *p.app.status;
-  // Without tagged headings (and, in this build, without the reader of
-  // them) the structure's bookmarks are refused, and the page shows.
+  // Without tagged headings the structure's bookmarks are refused, and the
+  // page shows.
   p.app.right_panel = RightPanel::Pages;
   p.app.bookmark_action({Kind::FromStructure, {}, {}});
   EXPECT_EQ(p.app.right_panel, RightPanel::Bookmarks);
