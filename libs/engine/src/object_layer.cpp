@@ -30,12 +30,8 @@ cos::writer::WriteOptions write_options(const cos::Document& doc, std::optional<
 // the save writes no /ModDate instead.
 std::optional<cos::Document> pdfa_dated(const cos::Document& doc, std::optional<std::string>& mod_date) {
   if (!mod_date || doc.mod_date_withheld() || !preflight::declared(doc).pdfa) return std::nullopt;
-  const std::optional<std::string> iso = preflight::xmp::iso_date(*mod_date);
   cos::Document copy = doc.clone();
-  if (!iso || !preflight::xmp::stamp_modify_date(copy, *iso)) {
-    mod_date.reset();
-    return std::nullopt;
-  }
+  if (!date_pdfa_metadata(copy, mod_date)) return std::nullopt;
   return copy;
 }
 
@@ -53,6 +49,16 @@ std::expected<cos::SharedBuffer, std::string> shared(cos::CosResult<cos::Buffer>
 }
 
 }  // namespace
+
+bool date_pdfa_metadata(cos::Document& doc, std::optional<std::string>& mod_date) {
+  if (!mod_date || doc.mod_date_withheld() || !preflight::declared(doc).pdfa) return false;
+  const std::optional<std::string> iso = preflight::xmp::iso_date(*mod_date);
+  if (!iso || !preflight::xmp::stamp_modify_date(doc, *iso)) {
+    mod_date.reset();
+    return false;
+  }
+  return true;
+}
 
 bool unedited(const cos::Document& doc) {
   return doc.overlay().empty() && !doc.encryption_changed() && !doc.full_rewrite_required();

@@ -41,6 +41,12 @@ std::expected<cos::SharedBuffer, std::string> write_rewrite(const cos::Document&
 std::expected<std::uint64_t, std::string> write_rewrite_to(const cos::Document& doc,
                                                            std::optional<std::string> mod_date, int fd);
 
+// A document that declares PDF/A gets the modification instant in its XMP
+// metadata too, so that the two dates agree: true when it was stamped.
+// When the metadata cannot take it, `mod_date` is cleared: the copy is then
+// written without /ModDate.
+bool date_pdfa_metadata(cos::Document& doc, std::optional<std::string>& mod_date);
+
 // The password bytes the opening security handler accepted, if any.
 std::optional<std::string> accepted_password(const cos::Document& doc);
 

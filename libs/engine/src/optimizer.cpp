@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cos/writer.h"
+#include "object_layer.h"
 #include "optimize/optimize.h"
 #include "optimize/pipeline.h"
 #include "organize/dedupe.h"
@@ -68,8 +69,11 @@ void plug_optimizer(Features& features) {
     for (std::uint32_t num : copy.object_numbers()) live.push_back({num, copy.generation(num)});
     out.merged = organize::dedupe::dedupe_resources(copy, live, false);
     if (!progress(OptimizeStage{OptimizeStage::Kind::Writing})) return std::unexpected(kCancelled);
-    // Removed metadata stays removed: no /ModDate brings /Info back.
-    cos::writer::WriteOptions options{copy.mod_date_withheld() ? std::nullopt : mod_date, cos::writer::kIdSeed, true};
+    // Removed metadata stays removed: no /ModDate brings /Info back; a
+    // PDF/A copy's XMP takes the same instant.
+    std::optional<std::string> dated = copy.mod_date_withheld() ? std::nullopt : mod_date;
+    date_pdfa_metadata(copy, dated);
+    cos::writer::WriteOptions options{std::move(dated), cos::writer::kIdSeed, true};
     auto written = cos::writer::write_full(copy, options);
     if (!written)
       return std::unexpected(fmt::format("the edited document could not be written: {}", written.error().display()));

@@ -7,6 +7,7 @@
 #include "crypt/security.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
+#include "optimize/optimize.h"
 #include "pdf_fixture.h"
 #include "preflight/xmp.h"
 
@@ -87,6 +88,10 @@ TEST(PreflightRows, SavesOfAPdfaFileWriteOneModificationInstant) {
                                                                                    "2026-01-15T12:00:00Z"};
   EXPECT_EQ(dates(*session.save_bytes(id)), expected);
   EXPECT_EQ(dates(*session.save_full_bytes(id)), expected);
+  // The optimised copy carries the same instant in both places.
+  auto optimized = session.optimized_bytes(id, optimize::OptimizeSettings{}, {});
+  ASSERT_TRUE(optimized) << optimized.error().display();
+  EXPECT_EQ(dates(optimized->bytes), expected);
 
   // Metadata that can't take the date: no /ModDate at all.
   const std::string packet = R"(<x pdfaid:part="2" pdfaid:conformance="B"/>)";
