@@ -4,6 +4,7 @@
 // that asks before the tab closes with files listed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "combine/page.h"
@@ -267,6 +268,7 @@ TEST(CombineToolbar, ToolsFollowTheSelection) {
     std::string remove;
   };
   const Case cases[] = {
+      {{0}, false, true, "Remove a.pdf"},
       {{0, 1}, false, true, "Remove 2 files"},
       {{2}, true, false, "Remove c.pdf"},
       {{0, 1, 2}, false, false, "Remove 3 files"},
@@ -287,6 +289,9 @@ TEST(CombineToolbar, ToolsFollowTheSelection) {
   p.app.combine.picked = {{0, 0}, {0, 2}};
   p.frame();
   EXPECT_TRUE(p.enabled("Remove 2 pages"));
+  p.app.combine.picked = {{0, 0}, {0, 1}, {0, 2}};
+  p.frame();
+  EXPECT_TRUE(p.enabled("Remove 3 pages"));
   EXPECT_NE(p.node("Nothing to undo"), nullptr);
   EXPECT_NE(p.node("Select a password-protected file first"), nullptr);
 
@@ -360,6 +365,18 @@ TEST(CombineToolbar, OpenDocumentsAndTheNarrowRow) {
   Page p;
   p.frame();
   EXPECT_FALSE(p.enabled("Add open documents"));
+  // Its hover text says why.
+  const auto pill = p.h.rect_of("Add open documents");
+  ASSERT_TRUE(pill);
+  p.h.move_pointer(pill->center());
+  p.frame();
+  p.h.advance_time(2);
+  p.frame();
+  EXPECT_TRUE(std::ranges::any_of(p.h.shapes(), [](const ui::PaintedShape& s) {
+    return s.kind == ui::PaintedShape::Kind::Text && s.text == "No documents are open";
+  }));
+  p.h.move_pointer({0, 0});
+  p.frame();
   EXPECT_NE(p.node("Add files…"), nullptr);
   EXPECT_NE(p.node("More ways to add files"), nullptr);
   testing::open_tab(p.app, "one.pdf");
