@@ -268,10 +268,8 @@ TEST(CombineToolbar, ToolsFollowTheSelection) {
     std::string remove;
   };
   const Case cases[] = {
-      {{0}, false, true, "Remove a.pdf"},
-      {{0, 1}, false, true, "Remove 2 files"},
-      {{2}, true, false, "Remove c.pdf"},
-      {{0, 1, 2}, false, false, "Remove 3 files"},
+      {{0}, false, true, "Remove a.pdf"},        {{0, 1}, false, true, "Remove 2 files"},
+      {{2}, true, false, "Remove c.pdf"},        {{0, 1, 2}, false, false, "Remove 3 files"},
       {{}, false, false, "Select a file first"},
   };
   for (const Case& c : cases) {
