@@ -284,9 +284,14 @@ TEST(SignTools, ChangesAfterSigningAreJudgedByTheCertificationLevel) {
     ASSERT_TRUE(signatures && signatures->size() == 1) << listing.out;
     const json::Value& signature = signatures->front();
     EXPECT_EQ(text_of(signature, "modification"), c.modification) << listing.out;
+    // A save in a later second than the signing writes another /ModDate,
+    // which is an allowed metadata change: it may or may not be listed.
     std::vector<std::string> changes;
     if (const json::Array* list = signature["changes"].as_array())
-      for (const json::Value& kind : *list) changes.push_back(kind.as_string() ? *kind.as_string() : "(none)");
+      for (const json::Value& kind : *list) {
+        const std::string name = kind.as_string() ? *kind.as_string() : "(none)";
+        if (name != "metadata" || c.edit.empty()) changes.push_back(name);
+      }
     EXPECT_EQ(changes, c.changes) << listing.out;
     EXPECT_EQ(text_of(signature, "status"), c.status) << listing.out;
 

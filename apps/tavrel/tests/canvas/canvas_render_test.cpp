@@ -81,7 +81,10 @@ TEST(CanvasCache, TextLayersErrorsAndBadPixelCounts) {
   render::RenderedPage short_pixels = rendered(image3, 4, 4);
   short_pixels.height = 5;
   pool.ready.push_back(std::move(short_pixels));
-  view.receive(h.ctx(), pool);
+  // A clock that stands still: the frame's time budget never ends the
+  // receiving early, however slow the machine.
+  const auto now = std::chrono::steady_clock::now();
+  view.receive(h.ctx(), pool, [&] { return now; });
   EXPECT_TRUE(view.text_layers.contains(0));
   EXPECT_EQ(view.no_text_pages, std::unordered_set<std::size_t>{1});
   EXPECT_EQ(view.page_errors, (std::map<std::size_t, std::string>{{2, "bad page"}}));

@@ -223,11 +223,12 @@ TEST(ApplyResults, AltTextAndANewStamp) {
 }
 
 TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
-  // Applying marks is not in the engine yet, and the marked file holds no
+  // A file without marks has nothing to apply, and the marked file holds no
   // metadata (category 0) to remove: the refusal is what the status says.
-  for (const Kind kind : {Kind::RedactApply, Kind::RemoveHidden}) {
+  for (const auto& [kind, bytes] : {std::pair{Kind::RedactApply, engine::testing::make_pdf(1)},
+                                    std::pair{Kind::RemoveHidden, engine::testing::marked_pdf()}}) {
     ApplyApp app;
-    open_tab(app, "r.pdf", engine::testing::marked_pdf());
+    open_tab(app, "r.pdf", bytes);
     app.hidden_categories = {{1, 0, true}};
     DialogOutcome o;
     o.confirmed = Dialog{kind};
@@ -235,6 +236,15 @@ TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
     ASSERT_TRUE(app.status);
     EXPECT_NE(app.status->find(" failed: "), std::string::npos) << *app.status;
     EXPECT_NE(*app.status, dialogs::redactions_applied(2));
+  }
+  // Marks that apply give the dialog's own message.
+  {
+    ApplyApp app;
+    open_tab(app, "r.pdf", engine::testing::marked_pdf());
+    DialogOutcome o;
+    o.confirmed = Dialog{Kind::RedactApply};
+    dialogs::apply_before_close(app, o, Dialog{Kind::RedactApply});
+    EXPECT_EQ(app.status, dialogs::redactions_applied(2));
   }
   // Sanitising succeeds even with nothing to remove.
   ApplyApp app;
