@@ -87,7 +87,9 @@ inline std::vector<Box> boxes_when(ControlledWindow& w, const std::string& field
   std::vector<Box> boxes;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    boxes = field_boxes(w, field, page);
+    // The page may have moved since it was read (panels change width as
+    // fields come): the boxes are looked for on the page where it is now.
+    boxes = field_boxes(w, field, page_one(w).value_or(page));
     if (boxes.size() == count) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -66,6 +66,7 @@ TEST(DesktopFormPrepare, PlacesMovesDeletesAndOpensFieldsOnThePage) {
   const auto list_from = p(100, 500);
   w.call("ui.drag", R"({"from":)" + json_point(list_from[0], list_from[1]) + R"(,"to":)" +
                         json_point(list_from[0] + 3, list_from[1] + 30) + R"(,"steps":4})");
+  ASSERT_EQ(testing::boxes_when(w, "List Box1", *page, 1).size(), 1u) << "the list is placed before the next tool";
   tool("radio");
   w.call("ui.click", at(p(100, 400)));
   ASSERT_EQ(testing::boxes_when(w, "Group1", *page, 1).size(), 1u);
