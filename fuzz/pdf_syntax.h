@@ -61,4 +61,38 @@ inline std::vector<std::pair<cos::Object, std::uint64_t>> objects(
   return out;
 }
 
+// A two-page document around the read objects, stored as objects 5, 6, …
+// in order: the first is the first page's /Annots as written, the second
+// page's /Annots refers to it, and the second object is the first page's
+// /Contents (a dictionary becomes a stream over `bytes`). Letter media boxes
+// when asked.
+inline cos::Document two_pages_around(const std::vector<cos::Object>& objects, const std::uint8_t* bytes,
+                                      std::size_t size, bool media_box) {
+  cos::Document doc = cos::Document::new_empty();
+  cos::Array kids;
+  for (int i = 0; i < 2; ++i) {
+    cos::Dict page{{"Type", cos::Object::name("Page")}, {"Parent", cos::Object(cos::ObjRef{1, 0})}};
+    if (media_box)
+      page.set("MediaBox", cos::Object(cos::Array{cos::Object(0), cos::Object(0), cos::Object(612), cos::Object(792)}));
+    kids.emplace_back(cos::ObjRef{doc.add(std::move(page)), 0});
+  }
+  doc.set(1, 0, cos::Dict{{"Type", cos::Object::name("Pages")}, {"Kids", cos::Object(kids)}, {"Count", 2}});
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    cos::Object object = objects[i];
+    if (i == 1)
+      if (const cos::Dict* dict = object.as_dict())
+        object = cos::Stream::from_raw(*dict, cos::Buffer(bytes, bytes + size));
+    doc.set(static_cast<std::uint32_t>(5 + i), 0, std::move(object));
+  }
+  if (objects.empty()) return doc;
+  (void)doc.update_dict(kids[0].as_ref()->num, 0, [&](cos::Dict& d) {
+    d.set("Annots", objects[0]);
+    d.set("Contents", cos::Object(cos::ObjRef{6, 0}));
+  });
+  (void)doc.update_dict(kids[1].as_ref()->num, 0, [&](cos::Dict& d) {
+    d.set("Annots", cos::Object(cos::ObjRef{5, 0}));
+  });
+  return doc;
+}
+
 }  // namespace tavrel::fuzz

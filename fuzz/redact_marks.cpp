@@ -22,26 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& [object, end] : fuzz::objects(cos::parser::ByteSpan(data, size), 64)) objects.push_back(std::move(object));
   if (objects.empty()) return 0;
 
-  cos::Document doc = cos::Document::new_empty();
-  cos::Array kids;
-  for (int i = 0; i < 2; ++i) {
-    kids.emplace_back(cos::ObjRef{
-        doc.add(cos::Dict{{"Type", cos::Object::name("Page")}, {"Parent", cos::Object(cos::ObjRef{1, 0})}}), 0});
-  }
-  doc.set(1, 0, cos::Dict{{"Type", cos::Object::name("Pages")}, {"Kids", cos::Object(kids)}, {"Count", 2}});
-  const cos::ObjRef first{5, 0};
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    cos::Object object = objects[i];
-    if (i == 1)
-      if (const cos::Dict* dict = object.as_dict())
-        object = cos::Stream::from_raw(*dict, cos::Buffer(data, data + size));
-    doc.set(static_cast<std::uint32_t>(5 + i), 0, std::move(object));
-  }
-  (void)doc.update_dict(kids[0].as_ref()->num, 0, [&](cos::Dict& d) {
-    d.set("Annots", objects[0]);
-    d.set("Contents", cos::Object(cos::ObjRef{6, 0}));
-  });
-  (void)doc.update_dict(kids[1].as_ref()->num, 0, [&](cos::Dict& d) { d.set("Annots", cos::Object(first)); });
+  cos::Document doc = fuzz::two_pages_around(objects, data, size, false);
 
   for (const cos::Object& object : objects) (void)redact::rect_of(doc, &object);
   // The overlays of what was read: every mark drawn, bounded.
