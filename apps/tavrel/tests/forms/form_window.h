@@ -34,22 +34,27 @@ inline void write_bodies(const std::filesystem::path& path, const std::vector<st
 
 inline std::string json_point(double x, double y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; }
 
-// The screen rectangle of page 1 (612 by 792 points, upright) once shown
-// and no longer moving.
+// Where page 1 (612 by 792 points, upright) is on screen now, if shown.
+inline std::optional<Box> page_now(ControlledWindow& w) {
+  std::optional<Box> now;
+  const json::Value view = w.view();
+  if (const json::Array* shown = view["pages_on_screen"].as_array()) {
+    for (const json::Value& entry : *shown) {
+      const json::Array* r = entry["rect"].as_array();
+      if (entry["page"].as_u64() != 1u || r == nullptr || r->size() != 4) continue;
+      now = Box{(*r)[0].as_f64().value_or(0), (*r)[1].as_f64().value_or(0), (*r)[2].as_f64().value_or(0),
+                (*r)[3].as_f64().value_or(0)};
+    }
+  }
+  return now;
+}
+
+// The screen rectangle of page 1 once shown and no longer moving.
 inline std::optional<Box> page_one(ControlledWindow& w) {
   std::optional<Box> last;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::optional<Box> now;
-    const json::Value view = w.view();
-    if (const json::Array* shown = view["pages_on_screen"].as_array()) {
-      for (const json::Value& entry : *shown) {
-        const json::Array* r = entry["rect"].as_array();
-        if (entry["page"].as_u64() != 1u || r == nullptr || r->size() != 4) continue;
-        now = Box{(*r)[0].as_f64().value_or(0), (*r)[1].as_f64().value_or(0), (*r)[2].as_f64().value_or(0),
-                  (*r)[3].as_f64().value_or(0)};
-      }
-    }
+    const std::optional<Box> now = page_now(w);
     if (now && last && *now == *last) return now;
     last = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -89,7 +94,7 @@ inline std::vector<Box> boxes_when(ControlledWindow& w, const std::string& field
   while (std::chrono::steady_clock::now() < deadline) {
     // The page may have moved since it was read (panels change width as
     // fields come): the boxes are looked for on the page where it is now.
-    boxes = field_boxes(w, field, page_one(w).value_or(page));
+    boxes = field_boxes(w, field, page_now(w).value_or(page));
     if (boxes.size() == count) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
