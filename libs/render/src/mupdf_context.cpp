@@ -210,9 +210,34 @@ fz_font* load_cjk_font(fz_context* ctx, const char* name, int ordering, int seri
 // collision into system calls and context switches that cost far more than
 // the work it guards. This lock spins briefly first and sleeps only when
 // the holder keeps it longer (FreeType rendering a new glyph, say).
+//
+// The holder may take it again: MuPDF's store compares keys with the
+// allocation lock held, and comparing a key can read its document's cross-
+// reference table, which may allocate and so take the same lock. A plain
+// lock leaves that thread, and every thread after it, waiting for ever.
 class SpinThenWaitLock {
  public:
   void lock() {
+    // Only this thread ever writes its own mark here.
+    if (owner_.load(std::memory_order_relaxed) == &this_thread_mark) {
+      ++depth_;
+      return;
+    }
+    acquire();
+    owner_.store(&this_thread_mark, std::memory_order_relaxed);
+  }
+
+  void unlock() {
+    if (depth_ > 0) {
+      --depth_;
+      return;
+    }
+    owner_.store(nullptr, std::memory_order_relaxed);
+    if (state_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) state_.notify_one();
+  }
+
+ private:
+  void acquire() {
     for (int i = 0; i < kSpins; ++i) {
       std::uint32_t expected = kFree;
       if (state_.load(std::memory_order_relaxed) == kFree &&
@@ -228,11 +253,6 @@ class SpinThenWaitLock {
     }
   }
 
-  void unlock() {
-    if (state_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) state_.notify_one();
-  }
-
- private:
   static constexpr std::uint32_t kFree = 0;
   static constexpr std::uint32_t kHeld = 1;
   static constexpr std::uint32_t kHeldWithSleepers = 2;
@@ -244,7 +264,12 @@ class SpinThenWaitLock {
 #endif
   }
 
+  static inline thread_local char this_thread_mark = 0;
+
   std::atomic<std::uint32_t> state_{kFree};
+  std::atomic<char*> owner_{nullptr};
+  // How many times the holder took it again; only the holder touches it.
+  int depth_ = 0;
 };
 
 void lock_mutex(void* user, int lock) { static_cast<SpinThenWaitLock*>(user)[lock].lock(); }

@@ -4,9 +4,15 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "fonts/faces.h"
+#include "mupdf_context.h"
 #include "pdf_fixture.h"
 #include "render/config.h"
 #include "render/fonts.h"
@@ -530,6 +536,41 @@ TEST(MupdfRender, ThreadsDrawWhatOneThreadDraws) {
     EXPECT_EQ(b, serial);
     EXPECT_NE(serial[0], serial[1]);
   }
+}
+
+// MuPDF's store compares keys with its allocation lock held, and a key
+// compared may read a cross-reference table that allocates: the holder of
+// a lock takes it again without waiting for itself, and other threads still
+// wait for it to let go.
+TEST(MupdfContext, TheHolderOfALockTakesItAgainAndOthersWait) {
+  std::atomic<int> stage{0};
+  std::atomic<bool> other_got_in{false};
+  auto held = std::async(std::launch::async, [&] {
+    fz_context* ctx = mupdf::thread_context().ctx;
+    fz_lock(ctx, FZ_LOCK_ALLOC);
+    void* inside = fz_malloc_no_throw(ctx, 64);  // takes the same lock
+    fz_free(ctx, inside);
+    stage = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool other_early = other_got_in.load();
+    fz_unlock(ctx, FZ_LOCK_ALLOC);
+    return !other_early;
+  });
+  auto other = std::async(std::launch::async, [&] {
+    while (stage.load() == 0) std::this_thread::yield();
+    fz_context* ctx = mupdf::thread_context().ctx;
+    fz_lock(ctx, FZ_LOCK_ALLOC);
+    other_got_in = true;
+    fz_unlock(ctx, FZ_LOCK_ALLOC);
+  });
+  if (held.wait_for(std::chrono::seconds(30)) != std::future_status::ready ||
+      other.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "a thread waits for a lock it holds";
+    std::fflush(stdout);
+    std::_Exit(1);  // the waiting thread can never be joined
+  }
+  EXPECT_TRUE(held.get()) << "another thread took the lock while it was held";
+  EXPECT_TRUE(other_got_in);
 }
 
 }  // namespace
