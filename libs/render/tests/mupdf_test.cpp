@@ -541,27 +541,31 @@ TEST(MupdfRender, ThreadsDrawWhatOneThreadDraws) {
 // MuPDF's store compares keys with its allocation lock held, and a key
 // compared may read a cross-reference table that allocates: the holder of
 // a lock takes it again without waiting for itself, and other threads still
-// wait for it to let go.
+// wait for it to let go. The locks are called as the library calls them
+// (fz_lock itself is an inline function that a build without NDEBUG turns
+// into MuPDF's lock checker, which the system library lacks).
 TEST(MupdfContext, TheHolderOfALockTakesItAgainAndOthersWait) {
+  const auto lock = [](fz_context* ctx) { ctx->locks.lock(ctx->locks.user, FZ_LOCK_ALLOC); };
+  const auto unlock = [](fz_context* ctx) { ctx->locks.unlock(ctx->locks.user, FZ_LOCK_ALLOC); };
   std::atomic<int> stage{0};
   std::atomic<bool> other_got_in{false};
   auto held = std::async(std::launch::async, [&] {
     fz_context* ctx = mupdf::thread_context().ctx;
-    fz_lock(ctx, FZ_LOCK_ALLOC);
+    lock(ctx);
     void* inside = fz_malloc_no_throw(ctx, 64);  // takes the same lock
     fz_free(ctx, inside);
     stage = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const bool other_early = other_got_in.load();
-    fz_unlock(ctx, FZ_LOCK_ALLOC);
+    unlock(ctx);
     return !other_early;
   });
   auto other = std::async(std::launch::async, [&] {
     while (stage.load() == 0) std::this_thread::yield();
     fz_context* ctx = mupdf::thread_context().ctx;
-    fz_lock(ctx, FZ_LOCK_ALLOC);
+    lock(ctx);
     other_got_in = true;
-    fz_unlock(ctx, FZ_LOCK_ALLOC);
+    unlock(ctx);
   });
   if (held.wait_for(std::chrono::seconds(30)) != std::future_status::ready ||
       other.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
