@@ -574,9 +574,27 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
     fz_page* page = load_page(ctx, &state->doc->super, index);
     PageRef hold(ctx, page);
     bounds = bound_page(ctx, page);
-    run_page(
-        ctx, page, settings, fz_translate(-bounds.x0, -bounds.y0), cookie.get(),
-        [&] { return new_text_device(ctx, recorder); }, [&] { recorder.glyphs.clear(); });
+    pdf_page* pdf = pdf_page_from_fz_page(ctx, page);
+    if (!pdf) return;
+    // As run_page does for drawing: a part that fails on the page's data
+    // is left out and the rest read again without it.
+    constexpr PagePart kParts[] = {PagePart::Content, PagePart::Comments, PagePart::Fields};
+    bool wanted[std::size(kParts)] = {true, settings.annotations == AnnotationFilter::All, true};
+    const fz_matrix ctm = fz_translate(-bounds.x0, -bounds.y0);
+    for (std::size_t i = 0; i < std::size(kParts);) {
+      if (cookie.aborted()) return;
+      std::optional<std::string> failure;
+      if (wanted[i]) failure = record_page_part(ctx, pdf, kParts[i], ctm, cookie.get(), recorder);
+      if (recorder.failure) return;
+      if (!failure) {
+        ++i;
+        continue;
+      }
+      recorder.glyphs.clear();
+      if (settings.warnings) (*settings.warnings)({InterpreterWarning::Kind::Other, *failure});
+      wanted[i] = false;
+      i = 0;
+    }
   });
   if (recorder.failure) std::rethrow_exception(recorder.failure);
   const float width = bounds.x1 - bounds.x0, height = bounds.y1 - bounds.y0;

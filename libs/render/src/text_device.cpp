@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "fonts/metrics.h"
@@ -14,24 +17,6 @@
 
 namespace tavrel::render::mupdf {
 namespace {
-
-// What identifies the text object painted last.
-struct Painted {
-  const fz_text* text = nullptr;
-  fz_matrix ctm{};
-  int items = 0;
-  fz_text_item first{};
-  fz_text_item last{};
-};
-
-// MuPDF fills or strokes text with a pattern or a shading by clipping to
-// the text and drawing the pattern or shading inside the clip. The text of
-// a clip therefore waits for what the clip shows first: a shading or a
-// pattern's tiles show its glyphs, anything else leaves it a clip only.
-struct ClipText {
-  fz_text* text = nullptr;  // a reference kept while it waits
-  fz_matrix ctm{};
-};
 
 // The advance of each glyph recorded so far on the page, by font and glyph:
 // asking MuPDF takes a lock and an error frame for every glyph, as long as
@@ -57,14 +42,6 @@ struct AdvanceCache {
   Entry entries[kEntries];
 };
 
-struct TextDevice {
-  fz_device super;
-  GlyphRecorder* recorder;
-  Painted painted;
-  ClipText clip;
-  AdvanceCache advances;
-};
-
 void forget_advances(fz_context* ctx, AdvanceCache& cache) {
   for (std::size_t i = 0; i < cache.font_count; ++i) fz_drop_font(ctx, cache.fonts[i]);
   cache.font_count = 0;
@@ -82,31 +59,6 @@ void use_font(fz_context* ctx, AdvanceCache& cache, fz_font* font) {
   if (cache.font_count == AdvanceCache::kFonts || cache.generation == 0) forget_advances(ctx, cache);
   cache.slot = cache.font_count;
   cache.fonts[cache.font_count++] = fz_keep_font(ctx, font);
-}
-
-bool same_item(const fz_text_item& a, const fz_text_item& b) {
-  return a.gid == b.gid && a.ucs == b.ucs && a.x == b.x && a.y == b.y;
-}
-
-Painted identify(const fz_text* text, fz_matrix ctm) {
-  Painted f{text, ctm, 0, {}, {}};
-  for (const fz_text_span* span = text->head; span; span = span->next) {
-    if (span->len <= 0) continue;
-    if (f.items == 0) f.first = span->items[0];
-    f.last = span->items[span->len - 1];
-    f.items += span->len;
-  }
-  return f;
-}
-
-// MuPDF paints one text object twice for fill-and-stroke text, and clips
-// to it after painting it for the rendering modes that also clip; those
-// glyphs are shown once.
-bool painted_again(const Painted& painted, const fz_text* text, fz_matrix ctm) {
-  if (painted.text != text) return false;
-  const Painted now = identify(text, ctm);
-  return now.items == painted.items && std::memcmp(&now.ctm, &painted.ctm, sizeof ctm) == 0 &&
-         (now.items == 0 || (same_item(now.first, painted.first) && same_item(now.last, painted.last)));
 }
 
 // The font's advance of a glyph in glyph units; NaN when MuPDF fails.
@@ -177,190 +129,649 @@ double cached_advance(fz_context* ctx, AdvanceCache& cache, fz_font* font, int g
   return advance;
 }
 
-void record(fz_context* ctx, GlyphRecorder& recorder, AdvanceCache& advances, const fz_text* text, fz_matrix ctm) {
-  text::ShownGlyph shown;
-  shown.transform = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+// One level of the graphics state as text extraction needs it: the
+// transform, the text state, and how many clips this level set (popping
+// them ends a text clip's wait).
+struct GraphicsState {
+  fz_matrix ctm = fz_identity;
+  float char_space = 0;
+  float word_space = 0;
+  float scale = 1;
+  float leading = 0;
+  float size = -1;
+  float rise = 0;
+  int render = 0;
+  pdf_font_desc* font = nullptr;  // a reference held by this level
+  int clips = 0;
+};
+
+// A string shown before, kept so that showing the same string again in the
+// same font, size, text state and transform (fake bold, shadows, repeated
+// lines) places the glyphs recorded the first time at the new origin instead
+// of decoding and measuring each glyph again.
+struct ShownRun {
+  std::string bytes;
+  const pdf_font_desc* font;
+  float char_space, word_space, scale, size, rise;
+  fz_matrix ctm;
+  float tm_a, tm_b, tm_c, tm_d;
+  // T × G of its glyphs without translation.
+  text::Matrix frame;
+  // Its glyphs in `Interpretation::run_glyphs`.
+  std::size_t first, count;
+};
+
+struct RunGlyph {
+  // The glyph's record in the recorder's list, or kNoRecord when its text
+  // dropped it.
+  std::size_t record;
+  double advance;
+  float char_tx;
+  bool shown;        // the code mapped to a glyph
+  bool space_after;  // a single-byte code 32: word spacing follows
+};
+constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
+
+// Form XObjects nested deeper are not read.
+constexpr int kMaxFormDepth = 64;
+
+// The state of one interpretation (one part of a page: its content, or one
+// annotation), owned by the caller of MuPDF's interpreter.
+struct Interpretation {
+  fz_context* ctx;
+  pdf_document* doc;
+  GlyphRecorder& recorder;
+  AdvanceCache& advances;
+  fz_cookie* cookie;
+  std::vector<GraphicsState> stack;
+  fz_matrix tm = fz_identity;
+  fz_matrix tlm = fz_identity;
+  // Marked content of hidden optional-content groups open now.
+  int hidden = 0;
+  int forms = 0;
+  // A W or W* waiting for the path painting that makes it a clip.
+  bool clip_path = false;
+  // Text that only clips waits for what the clip shows: a shading shows its
+  // glyphs, anything else drawn first, or popping the clip, leaves it a clip
+  // only (MuPDF paints text in a pattern or a shading through such a clip).
+  std::vector<text::ExtractedGlyph> clip_glyphs;
+  int clip_object = -1;
+  int text_object = 0;
   fz_font* last_font = nullptr;
   bool dingbats = false;
-  for (const fz_text_span* span = text->head; span; span = span->next) {
-    fz_font* font = span->font;
-    shown.type3 = font && font->t3procs;
-    shown.vertical = span->wmode != 0;
-    if (font != last_font) {
-      last_font = font;
-      dingbats = dingbats_font(ctx, font);
-      if (font) use_font(ctx, advances, font);
-    }
-    const fz_matrix& trm = span->trm;
-    for (int i = 0; i < span->len; ++i) {
-      const fz_text_item& item = span->items[i];
-      // Items without a glyph carry the further characters of the glyph
-      // before them (one glyph mapped to several characters).
-      if (item.gid < 0) continue;
-      shown.text.clear();
-      const int ucs = dingbats ? dingbat_character(ctx, font, item.gid, item.ucs) : item.ucs;
-      if (ucs >= 0 && ucs < 0x80) {
-        shown.text.push_back(static_cast<char>(ucs));
-      } else if (has_unicode(ucs)) {
-        platform::append_utf8(shown.text, static_cast<char32_t>(ucs));
-      }
-      for (int k = i + 1; k < span->len && span->items[k].gid < 0; ++k) {
-        if (has_unicode(span->items[k].ucs))
-          platform::append_utf8(shown.text, static_cast<char32_t>(span->items[k].ucs));
-      }
-      shown.glyph_transform = {trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, item.x, item.y};
-      shown.advance = font ? cached_advance(ctx, advances, font, item.gid) : 500;
-      if (!text::record_glyph_into(shown, recorder.debug, recorder.glyphs.emplace_back())) recorder.glyphs.pop_back();
-    }
+  text::ShownGlyph shown;
+  std::vector<ShownRun> runs;
+  std::vector<RunGlyph> run_glyphs;
+  // Runs by the hash of their bytes and font, newest first.
+  std::unordered_multimap<std::uint64_t, std::size_t> run_index;
+  bool failed = false;
+
+  Interpretation(fz_context* c, pdf_document* d, GlyphRecorder& r, AdvanceCache& a, fz_cookie* k, fz_matrix ctm)
+      : ctx(c), doc(d), recorder(r), advances(a), cookie(k) {
+    stack.emplace_back().ctm = ctm;
   }
-}
+  Interpretation(const Interpretation&) = delete;
+  Interpretation& operator=(const Interpretation&) = delete;
+  ~Interpretation() {
+    for (GraphicsState& g : stack) pdf_drop_font(ctx, g.font);
+  }
 
-TextDevice& self(fz_device* dev) { return *reinterpret_cast<TextDevice*>(dev); }
+  GraphicsState& top() { return stack.back(); }
+  // Back to the start of an interpretation placed by `ctm`.
+  void reset(fz_matrix ctm) {
+    for (GraphicsState& g : stack) pdf_drop_font(ctx, g.font);
+    stack.clear();
+    stack.emplace_back().ctm = ctm;
+    tm = tlm = fz_identity;
+    hidden = forms = 0;
+    clip_path = false;
+    clip_glyphs.clear();
+    clip_object = -1;
+    runs.clear();
+    run_glyphs.clear();
+    run_index.clear();
+  }
+};
 
-// Device calls run inside MuPDF's error handling: nothing may be thrown
-// through it, so a failure is kept and the rest of the page ignored.
-void shown_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-  GlyphRecorder& recorder = *self(dev).recorder;
-  if (recorder.failure || !text) return;
+struct Processor {
+  pdf_processor super;
+  Interpretation* run;
+};
+
+Interpretation& of(pdf_processor* proc) { return *reinterpret_cast<Processor*>(proc)->run; }
+
+// Callbacks run inside MuPDF's error handling: nothing may be thrown
+// through it, so a failure (out of memory) is kept and the rest ignored.
+template <class F>
+void guarded(Interpretation& run, F&& f) {
+  if (run.failed) return;
   try {
-    record(ctx, recorder, self(dev).advances, text, ctm);
+    f();
   } catch (...) {
-    recorder.failure = std::current_exception();
+    run.failed = true;
+    if (!run.recorder.failure) run.recorder.failure = std::current_exception();
   }
 }
 
-// Records a painted text object once.
-void paint(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-  if (!text) return;
-  TextDevice& device = self(dev);
-  if (painted_again(device.painted, text, ctm)) return;
-  shown_text(ctx, dev, text, ctm);
-  device.painted = identify(text, ctm);
-}
+bool painting(const Interpretation& run) { return run.hidden == 0 && run.stack.size() > 0; }
 
 // Ends the wait of a text clip: its glyphs are recorded when `shown`.
-void settle(fz_context* ctx, fz_device* dev, bool shown) {
-  TextDevice& device = self(dev);
-  fz_text* text = std::exchange(device.clip.text, nullptr);
-  if (!text) return;
-  if (shown) paint(ctx, dev, text, device.clip.ctm);
-  fz_drop_text(ctx, text);
+void settle(Interpretation& run, bool shown) {
+  if (run.clip_glyphs.empty()) return;
+  if (shown) {
+    for (text::ExtractedGlyph& g : run.clip_glyphs) run.recorder.glyphs.push_back(std::move(g));
+  }
+  run.clip_glyphs.clear();
 }
 
-void clip(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-  settle(ctx, dev, false);
-  if (!text || painted_again(self(dev).painted, text, ctm)) return;
-  self(dev).clip = {fz_keep_text(ctx, text), ctm};
+void drawn(Interpretation& run) {
+  if (painting(run)) settle(run, false);
 }
 
-void fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*, const float*, float,
-               fz_color_params) {
-  settle(ctx, dev, false);
-  paint(ctx, dev, text, ctm);
+std::uint64_t run_hash(std::string_view bytes, const pdf_font_desc* font) {
+  return std::hash<std::string_view>{}(bytes) ^ (reinterpret_cast<std::uintptr_t>(font) * 0x9E3779B97F4A7C15ull);
 }
 
-void stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
-                 fz_colorspace*, const float*, float, fz_color_params) {
-  settle(ctx, dev, false);
-  paint(ctx, dev, text, ctm);
+bool same_matrix(const fz_matrix& a, const fz_matrix& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same_floats(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether `r` was shown with the current font, size, text state and
+// transform, its bytes aside.
+bool same_state(const ShownRun& r, const GraphicsState& g, const fz_matrix& tm) {
+  return r.font == g.font && same_floats(r.char_space, g.char_space) && same_floats(r.word_space, g.word_space) &&
+         same_floats(r.scale, g.scale) && same_floats(r.size, g.size) && same_floats(r.rise, g.rise) &&
+         same_matrix(r.ctm, g.ctm) && same_floats(r.tm_a, tm.a) && same_floats(r.tm_b, tm.b) &&
+         same_floats(r.tm_c, tm.c) && same_floats(r.tm_d, tm.d);
 }
 
-void ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-  settle(ctx, dev, false);
-  paint(ctx, dev, text, ctm);
+void show_space(Interpretation& run, float adjust) {
+  const GraphicsState& g = run.top();
+  if (g.font->wmode == 0) {
+    run.tm = fz_pre_translate(run.tm, adjust * g.scale, 0);
+  } else {
+    run.tm = fz_pre_translate(run.tm, 0, adjust);
+  }
 }
 
-void clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-  clip(ctx, dev, text, ctm);
+// The Unicode text of a glyph as MuPDF maps it: the font's ToUnicode map,
+// else its own table; none gives the replacement character, which records
+// nothing.
+void glyph_text(Interpretation& run, pdf_font_desc* fontdesc, int cid, int gid, std::string& out) {
+  int ucs[PDF_MRANGE_CAP];
+  int count = 0;
+  if (fontdesc->to_unicode) count = pdf_lookup_cmap_full(fontdesc->to_unicode, static_cast<unsigned>(cid), ucs);
+  if (count == 0 && static_cast<std::size_t>(cid) < fontdesc->cid_to_ucs_len) {
+    ucs[0] = fontdesc->cid_to_ucs[cid];
+    count = 1;
+  }
+  if (count <= 0 || (count == 1 && ucs[0] == 0)) {
+    ucs[0] = FZ_REPLACEMENT_CHARACTER;
+    count = 1;
+  }
+  count = std::min(count, PDF_MRANGE_CAP);
+  out.clear();
+  const int first = run.dingbats ? dingbat_character(run.ctx, fontdesc->font, gid, ucs[0]) : ucs[0];
+  if (first >= 0 && first < 0x80) {
+    out.push_back(static_cast<char>(first));
+  } else if (has_unicode(first)) {
+    platform::append_utf8(out, static_cast<char32_t>(first));
+  }
+  for (int k = 1; k < count; ++k) {
+    if (has_unicode(ucs[k])) platform::append_utf8(out, static_cast<char32_t>(ucs[k]));
+  }
 }
 
-void clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
-                      fz_rect) {
-  clip(ctx, dev, text, ctm);
+// How a glyph came out of recording.
+enum class Recorded { Kept, DroppedByText, DroppedByBox, NotPainted };
+
+// Records one glyph of code `cid` at the current text position and moves
+// past it. `rg` gets its horizontal advance, its font advance and, when it
+// was kept, its record's index.
+Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
+  GraphicsState& g = run.top();
+  pdf_font_desc* fontdesc = g.font;
+  fz_matrix tsm = fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise);
+  float char_tx = 0, char_ty = 0;
+  if (fontdesc->wmode == 0) {
+    const pdf_hmtx h = pdf_lookup_hmtx(run.ctx, fontdesc, cid);
+    const float w0 = static_cast<float>(h.w) * 0.001f;
+    char_tx = (w0 * g.size + g.char_space) * g.scale;
+  } else {
+    const pdf_vmtx v = pdf_lookup_vmtx(run.ctx, fontdesc, cid);
+    const float w1 = static_cast<float>(v.w) * 0.001f;
+    tsm.e -= static_cast<float>(v.x) * std::fabs(g.size) * 0.001f;
+    tsm.f -= static_cast<float>(v.y) * g.size * 0.001f;
+    char_ty = w1 * g.size + g.char_space;
+  }
+  const fz_matrix trm = fz_concat(tsm, run.tm);
+  run.tm = fz_pre_translate(run.tm, char_tx, char_ty);
+  rg.char_tx = char_tx;
+  if (!painting(run)) return Recorded::NotPainted;
+
+  const int gid = pdf_font_cid_to_gid(run.ctx, fontdesc, cid);
+  fz_font* font = fontdesc->font;
+  if (font != run.last_font) {
+    run.last_font = font;
+    run.dingbats = dingbats_font(run.ctx, font);
+    if (font) use_font(run.ctx, run.advances, font);
+  }
+  text::ShownGlyph& shown = run.shown;
+  const fz_matrix& ctm = g.ctm;
+  shown.transform = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+  shown.glyph_transform = {trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, trm.e, trm.f};
+  shown.type3 = font && font->t3procs;
+  shown.vertical = fontdesc->wmode != 0;
+  glyph_text(run, fontdesc, cid, gid, shown.text);
+  if (!text::recordable_text(shown.text)) {
+    // Written out (when debugging) and dropped.
+    if (run.recorder.debug) {
+      text::ExtractedGlyph unused;
+      text::record_glyph_into(shown, true, unused);
+    }
+    return Recorded::DroppedByText;
+  }
+  rg.advance = font ? cached_advance(run.ctx, run.advances, font, gid) : 500;
+  shown.advance = rg.advance;
+  const bool clip_only = g.render == 7;
+  std::vector<text::ExtractedGlyph>& into = clip_only ? run.clip_glyphs : run.recorder.glyphs;
+  if (!text::record_glyph_into(shown, run.recorder.debug, into.emplace_back())) {
+    into.pop_back();
+    return Recorded::DroppedByBox;
+  }
+  if (!clip_only) rg.record = into.size() - 1;
+  return Recorded::Kept;
 }
 
-// What a pattern or a shading draws inside a text clip.
-void fill_shade(fz_context* ctx, fz_device* dev, fz_shade*, fz_matrix, float, fz_color_params) {
-  settle(ctx, dev, true);
-}
-int begin_tile(fz_context* ctx, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
-  settle(ctx, dev, true);
-  return 0;
+// Shows the glyphs of `r` again at the current text position: each is
+// placed where the interpreter would place it, with the text and direction
+// of its first showing.
+void show_again(Interpretation& run, const ShownRun& r) {
+  GraphicsState& g = run.top();
+  const fz_matrix tsm = fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise);
+  const fz_matrix& ctm = g.ctm;
+  std::vector<text::ExtractedGlyph>& glyphs = run.recorder.glyphs;
+  for (std::size_t i = r.first; i < r.first + r.count; ++i) {
+    const RunGlyph rg = run.run_glyphs[i];
+    if (rg.shown) {
+      if (rg.record != kNoRecord) {
+        const fz_matrix trm = fz_concat(tsm, run.tm);
+        // The glyph's origin on the page, as T × G gives it.
+        text::GlyphFrame frame{r.frame, rg.advance, false};
+        frame.m.e = double{trm.e} * ctm.a + double{trm.f} * ctm.c + ctm.e;
+        frame.m.f = double{trm.e} * ctm.b + double{trm.f} * ctm.d + ctm.f;
+        text::ExtractedGlyph& record = glyphs.emplace_back();
+        if (text::place_glyph(frame, record.glyph)) {
+          const text::ExtractedGlyph& like = glyphs[rg.record];
+          record.glyph.text = like.glyph.text;
+          record.glyph.dir = like.glyph.dir;
+          record.dx = like.dx;
+          record.dy = like.dy;
+          record.rotation = like.rotation;
+        } else {
+          glyphs.pop_back();
+        }
+      }
+      run.tm = fz_pre_translate(run.tm, rg.char_tx, 0);
+    }
+    if (rg.space_after) show_space(run, g.word_space);
+  }
 }
 
-// Anything else drawn or ended first leaves a waiting clip a clip only.
-void fill_path(fz_context* ctx, fz_device* dev, const fz_path*, int, fz_matrix, fz_colorspace*, const float*, float,
-               fz_color_params) {
-  settle(ctx, dev, false);
+// Strings shorter than this are not kept for showing again: looking them
+// up costs about what recording their glyphs does.
+constexpr std::size_t kShortestRun = 4;
+// Runs kept per interpretation at most.
+constexpr std::size_t kMostRuns = 1 << 16;
+
+void show_string(Interpretation& run, const unsigned char* bytes, std::size_t len) {
+  GraphicsState& g = run.top();
+  pdf_font_desc* fontdesc = g.font;
+  if (!fontdesc) return;
+  if (painting(run)) {
+    if (g.render < 7) {
+      drawn(run);
+    } else if (run.clip_object != run.text_object) {
+      settle(run, false);
+      run.clip_object = run.text_object;
+    }
+  }
+  const std::string_view view(reinterpret_cast<const char*>(bytes), len);
+  // Glyphs drawn horizontally and recorded at once (not clips, not hidden,
+  // not written out one by one) can be shown again from an earlier run.
+  const bool repeatable = fontdesc->wmode == 0 && painting(run) && g.render != 7 && !run.recorder.debug &&
+                          len >= kShortestRun && run.runs.size() < kMostRuns;
+  std::uint64_t hash = 0;
+  if (repeatable) {
+    hash = run_hash(view, fontdesc);
+    for (auto [it, end] = run.run_index.equal_range(hash); it != end; ++it) {
+      const ShownRun& r = run.runs[it->second];
+      if (r.bytes == view && same_state(r, g, run.tm)) {
+        show_again(run, r);
+        return;
+      }
+    }
+  }
+
+  const std::size_t first = run.run_glyphs.size();
+  const fz_matrix tm = run.tm;
+  bool again = repeatable;
+  const unsigned char* end = bytes + len;
+  auto* at = const_cast<unsigned char*>(bytes);
+  while (at < end) {
+    unsigned int cpt = 0;
+    int width = pdf_decode_cmap(fontdesc->encoding, at, const_cast<unsigned char*>(end), &cpt);
+    if (width <= 0) width = 1;
+    at += std::min(static_cast<std::ptrdiff_t>(width), end - at);
+    const int cid = pdf_lookup_cmap(fontdesc->encoding, cpt);
+    RunGlyph rg{kNoRecord, 0, 0, cid >= 0, cpt == 32 && width == 1};
+    // A glyph whose box was dropped may be kept elsewhere: a run holding
+    // one is not shown again from this showing.
+    if (rg.shown && show_char(run, cid, rg) == Recorded::DroppedByBox) again = false;
+    if (rg.space_after) show_space(run, g.word_space);
+    if (again) run.run_glyphs.push_back(rg);
+  }
+  if (!again) {
+    run.run_glyphs.resize(first);
+    return;
+  }
+  const fz_matrix trm = fz_concat(fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise), tm);
+  const text::Matrix frame = text::concat({trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, 0, 0},
+                                          {g.ctm.a, g.ctm.b, g.ctm.c, g.ctm.d, 0, 0});
+  run.runs.push_back(ShownRun{std::string(view), fontdesc, g.char_space, g.word_space, g.scale, g.size, g.rise, g.ctm,
+                              tm.a, tm.b, tm.c, tm.d, frame, first, run.run_glyphs.size() - first});
+  run.run_index.emplace(hash, run.runs.size() - 1);
 }
-void stroke_path(fz_context* ctx, fz_device* dev, const fz_path*, const fz_stroke_state*, fz_matrix, fz_colorspace*,
-                 const float*, float, fz_color_params) {
-  settle(ctx, dev, false);
+
+// The operators that extraction follows. Each runs guarded; MuPDF calls
+// them inside its own error handling.
+
+void op_q(fz_context*, pdf_processor* proc) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] {
+    GraphicsState copy = run.top();
+    copy.clips = 0;
+    copy.font = pdf_keep_font(run.ctx, copy.font);
+    run.stack.push_back(copy);
+  });
 }
-void clip_path(fz_context* ctx, fz_device* dev, const fz_path*, int, fz_matrix, fz_rect) { settle(ctx, dev, false); }
-void clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path*, const fz_stroke_state*, fz_matrix, fz_rect) {
-  settle(ctx, dev, false);
+
+void op_Q(fz_context*, pdf_processor* proc) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] {
+    if (run.stack.size() <= 1) return;
+    if (run.top().clips > 0) drawn(run);
+    pdf_drop_font(run.ctx, run.top().font);
+    run.stack.pop_back();
+  });
 }
-void fill_image(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix, float, fz_color_params) {
-  settle(ctx, dev, false);
+
+void op_cm(fz_context*, pdf_processor* proc, float a, float b, float c, float d, float e, float f) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] { run.top().ctm = fz_concat(fz_make_matrix(a, b, c, d, e, f), run.top().ctm); });
 }
-void fill_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix, fz_colorspace*, const float*, float,
-                     fz_color_params) {
-  settle(ctx, dev, false);
+
+// Path painting: anything drawn ends a text clip's wait, and a W or W*
+// before it makes a clip.
+void painted_path(pdf_processor* proc, bool draws) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] {
+    if (draws || run.clip_path) drawn(run);
+    if (run.clip_path && painting(run)) ++run.top().clips;
+    run.clip_path = false;
+  });
 }
-void clip_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix, fz_rect) { settle(ctx, dev, false); }
-void pop_clip(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
-void begin_mask(fz_context* ctx, fz_device* dev, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
-  settle(ctx, dev, false);
+void op_paint(fz_context*, pdf_processor* proc) { painted_path(proc, true); }
+void op_n(fz_context*, pdf_processor* proc) { painted_path(proc, false); }
+void op_W(fz_context*, pdf_processor* proc) { of(proc).clip_path = true; }
+
+void op_BT(fz_context*, pdf_processor* proc) {
+  Interpretation& run = of(proc);
+  run.tm = fz_identity;
+  run.tlm = fz_identity;
+  ++run.text_object;
 }
-void end_mask(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
-void begin_group(fz_context* ctx, fz_device* dev, fz_rect, fz_colorspace*, int, int, int, float) {
-  settle(ctx, dev, false);
+
+// Text that clips (rendering modes 4 to 7) sets its clip when the object
+// ends.
+void op_ET(fz_context*, pdf_processor* proc) {
+  Interpretation& run = of(proc);
+  if (painting(run) && run.top().render >= 4 && run.top().font) ++run.top().clips;
 }
-void end_group(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
-void end_tile(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
-void close_device(fz_context* ctx, fz_device* dev) { settle(ctx, dev, false); }
-// Dropped, closed or not: a clip text still waiting (a failed run) and the
-// cached fonts are let go.
-void drop_device(fz_context* ctx, fz_device* dev) {
-  if (fz_text* text = std::exchange(self(dev).clip.text, nullptr)) fz_drop_text(ctx, text);
-  forget_advances(ctx, self(dev).advances);
+
+void op_Tc(fz_context*, pdf_processor* proc, float v) { of(proc).top().char_space = v; }
+void op_Tw(fz_context*, pdf_processor* proc, float v) { of(proc).top().word_space = v; }
+void op_Tz(fz_context*, pdf_processor* proc, float v) { of(proc).top().scale = v / 100; }
+void op_TL(fz_context*, pdf_processor* proc, float v) { of(proc).top().leading = v; }
+void op_Ts(fz_context*, pdf_processor* proc, float v) { of(proc).top().rise = v; }
+void op_Tr(fz_context*, pdf_processor* proc, int v) { of(proc).top().render = v; }
+
+void op_Tf(fz_context* ctx, pdf_processor* proc, const char*, pdf_font_desc* font, float size) {
+  GraphicsState& g = of(proc).top();
+  pdf_drop_font(ctx, g.font);
+  g.font = pdf_keep_font(ctx, font);
+  g.size = size;
 }
+
+void op_Td(fz_context*, pdf_processor* proc, float tx, float ty) {
+  Interpretation& run = of(proc);
+  run.tlm = fz_pre_translate(run.tlm, tx, ty);
+  run.tm = run.tlm;
+}
+void op_TD(fz_context* ctx, pdf_processor* proc, float tx, float ty) {
+  of(proc).top().leading = -ty;
+  op_Td(ctx, proc, tx, ty);
+}
+void op_Tm(fz_context*, pdf_processor* proc, float a, float b, float c, float d, float e, float f) {
+  Interpretation& run = of(proc);
+  run.tm = run.tlm = fz_make_matrix(a, b, c, d, e, f);
+}
+void newline(Interpretation& run) {
+  run.tlm = fz_pre_translate(run.tlm, 0, -run.top().leading);
+  run.tm = run.tlm;
+}
+void op_Tstar(fz_context*, pdf_processor* proc) { newline(of(proc)); }
+
+void op_Tj(fz_context*, pdf_processor* proc, char* str, std::size_t len) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] { show_string(run, reinterpret_cast<const unsigned char*>(str), len); });
+}
+
+void op_TJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] {
+    if (!run.top().font) return;
+    const int n = pdf_array_len(ctx, array);
+    for (int i = 0; i < n && !run.failed; ++i) {
+      pdf_obj* item = pdf_array_get(ctx, array, i);
+      if (pdf_is_string(ctx, item)) {
+        show_string(run, reinterpret_cast<const unsigned char*>(pdf_to_str_buf(ctx, item)), pdf_to_str_len(ctx, item));
+      } else {
+        show_space(run, -pdf_to_real(ctx, item) * run.top().size * 0.001f);
+      }
+    }
+  });
+}
+
+void op_squote(fz_context* ctx, pdf_processor* proc, char* str, std::size_t len) {
+  newline(of(proc));
+  op_Tj(ctx, proc, str, len);
+}
+
+void op_dquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* str, std::size_t len) {
+  GraphicsState& g = of(proc).top();
+  g.word_space = aw;
+  g.char_space = ac;
+  op_squote(ctx, proc, str, len);
+}
+
+void op_image(fz_context*, pdf_processor* proc) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] { drawn(run); });
+}
+void op_BI(fz_context* ctx, pdf_processor* proc, fz_image*, const char*) { op_image(ctx, proc); }
+void op_Do_image(fz_context* ctx, pdf_processor* proc, const char*, fz_image*) { op_image(ctx, proc); }
+
+void op_sh(fz_context*, pdf_processor* proc, const char*, fz_shade*) {
+  Interpretation& run = of(proc);
+  guarded(run, [&] {
+    if (painting(run)) settle(run, true);
+  });
+}
+
+// Marked content of a hidden optional-content group hides what it holds.
+void op_BMC(fz_context*, pdf_processor* proc, const char*) {
+  Interpretation& run = of(proc);
+  if (run.hidden > 0) ++run.hidden;
+}
+void op_BDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj*, pdf_obj* cooked) {
+  Interpretation& run = of(proc);
+  if (run.hidden > 0) {
+    ++run.hidden;
+  } else if (tag && std::strcmp(tag, "OC") == 0 && pdf_is_ocg_hidden(ctx, run.doc, nullptr, proc->usage, cooked)) {
+    ++run.hidden;
+  }
+}
+void op_EMC(fz_context*, pdf_processor* proc) {
+  Interpretation& run = of(proc);
+  if (run.hidden > 0) --run.hidden;
+}
+
+// A form XObject: its content in its own transform and resources, the text
+// position kept for after it. Nested forms end at kMaxFormDepth, a form
+// that holds itself is read once.
+void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj* page_resources) {
+  Interpretation& run = of(proc);
+  if (run.failed || run.hidden > 0 || run.forms >= kMaxFormDepth) return;
+  if (pdf_is_ocg_hidden(ctx, run.doc, nullptr, proc->usage, pdf_dict_get(ctx, form, PDF_NAME(OC)))) return;
+  if (pdf_dict_get(ctx, form, PDF_NAME(Group))) guarded(run, [&] { drawn(run); });
+  const std::size_t depth = run.stack.size();
+  op_q(ctx, proc);
+  if (run.failed) return;
+  run.top().ctm = fz_concat(pdf_xobject_matrix(ctx, form), run.top().ctm);
+  pdf_obj* resources = pdf_xobject_resources(ctx, form);
+  if (!resources) resources = page_resources;
+  const fz_matrix tm = run.tm, tlm = run.tlm;
+  if (pdf_mark_obj(ctx, form)) {
+    op_Q(ctx, proc);
+    return;
+  }
+  ++run.forms;
+  fz_try(ctx) { pdf_process_contents(ctx, proc, run.doc, resources, form, run.cookie); }
+  fz_always(ctx) {
+    --run.forms;
+    pdf_unmark_obj(ctx, form);
+    while (run.stack.size() > depth) op_Q(ctx, proc);
+    run.tm = tm;
+    run.tlm = tlm;
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+pdf_processor* new_processor(fz_context* ctx, Interpretation& run) {
+  auto* p = static_cast<Processor*>(pdf_new_processor(ctx, sizeof(Processor)));
+  p->run = &run;
+  pdf_processor& s = p->super;
+  s.usage = "View";
+  s.op_q = op_q;
+  s.op_Q = op_Q;
+  s.op_cm = op_cm;
+  s.op_S = s.op_s = s.op_F = s.op_f = s.op_fstar = op_paint;
+  s.op_B = s.op_Bstar = s.op_b = s.op_bstar = op_paint;
+  s.op_n = op_n;
+  s.op_W = s.op_Wstar = op_W;
+  s.op_BT = op_BT;
+  s.op_ET = op_ET;
+  s.op_Tc = op_Tc;
+  s.op_Tw = op_Tw;
+  s.op_Tz = op_Tz;
+  s.op_TL = op_TL;
+  s.op_Tf = op_Tf;
+  s.op_Tr = op_Tr;
+  s.op_Ts = op_Ts;
+  s.op_Td = op_Td;
+  s.op_TD = op_TD;
+  s.op_Tm = op_Tm;
+  s.op_Tstar = op_Tstar;
+  s.op_TJ = op_TJ;
+  s.op_Tj = op_Tj;
+  s.op_squote = op_squote;
+  s.op_dquote = op_dquote;
+  s.op_BI = op_BI;
+  s.op_sh = op_sh;
+  s.op_Do_image = op_Do_image;
+  s.op_Do_form = op_Do_form;
+  s.op_BMC = op_BMC;
+  s.op_BDC = op_BDC;
+  s.op_EMC = op_EMC;
+  return &p->super;
+}
+
+// An annotation's appearance, read with the appearance MuPDF made for it
+// when the file has none (kept apart from the document).
+void process_annot(fz_context* ctx, pdf_processor* proc, pdf_annot* annot, fz_cookie* cookie) {
+  pdf_annot_push_local_xref(ctx, annot);
+  fz_try(ctx) { pdf_process_annot(ctx, proc, annot, cookie); }
+  fz_always(ctx) { pdf_annot_pop_local_xref(ctx, annot); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// The advances cache of one part of a page; its fonts are let go after.
+struct HeldAdvances {
+  fz_context* ctx;
+  std::unique_ptr<AdvanceCache> cache = std::make_unique<AdvanceCache>();
+  ~HeldAdvances() { forget_advances(ctx, *cache); }
+};
 
 }  // namespace
 
-fz_device* new_text_device(fz_context* ctx, GlyphRecorder& recorder) {
-  TextDevice* device = nullptr;
-  fz_var(device);
-  fz_try(ctx) { device = fz_new_derived_device(ctx, TextDevice); }
-  fz_catch(ctx) { device = nullptr; }
-  if (!device) throw std::bad_alloc();
-  device->recorder = &recorder;
-  device->painted = Painted{};
-  device->clip = ClipText{};
-  device->super.close_device = close_device;
-  device->super.drop_device = drop_device;
-  device->super.fill_path = fill_path;
-  device->super.stroke_path = stroke_path;
-  device->super.clip_path = clip_path;
-  device->super.clip_stroke_path = clip_stroke_path;
-  device->super.fill_text = fill_text;
-  device->super.stroke_text = stroke_text;
-  device->super.clip_text = clip_text;
-  device->super.clip_stroke_text = clip_stroke_text;
-  device->super.ignore_text = ignore_text;
-  device->super.fill_shade = fill_shade;
-  device->super.fill_image = fill_image;
-  device->super.fill_image_mask = fill_image_mask;
-  device->super.clip_image_mask = clip_image_mask;
-  device->super.pop_clip = pop_clip;
-  device->super.begin_mask = begin_mask;
-  device->super.end_mask = end_mask;
-  device->super.begin_group = begin_group;
-  device->super.end_group = end_group;
-  device->super.begin_tile = begin_tile;
-  device->super.end_tile = end_tile;
-  return &device->super;
+std::optional<std::string> record_page_part(fz_context* ctx, pdf_page* page, PagePart part, fz_matrix ctm,
+                                            fz_cookie* cookie, GlyphRecorder& recorder) {
+  HeldAdvances advances{ctx};
+  Interpretation run(ctx, page->doc, recorder, *advances.cache, cookie, ctm);
+  pdf_processor* proc = nullptr;
+  bool failed = false;
+  int code = 0;
+  fz_var(proc);
+  fz_var(failed);
+  fz_var(code);
+  fz_try(ctx) {
+    fz_rect mediabox;
+    fz_matrix page_ctm;
+    pdf_page_transform(ctx, page, &mediabox, &page_ctm);
+    const fz_matrix placed = fz_concat(page_ctm, ctm);
+    if (part == PagePart::Content) {
+      run.reset(placed);
+      proc = new_processor(ctx, run);
+      pdf_process_contents(ctx, proc, page->doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), cookie);
+      pdf_close_processor(ctx, proc);
+      // A clip still waiting at the end shows nothing.
+      settle(run, false);
+    } else {
+      const bool comments = part == PagePart::Comments;
+      for (pdf_annot* annot = comments ? pdf_first_annot(ctx, page) : pdf_first_widget(ctx, page); annot;
+           annot = comments ? pdf_next_annot(ctx, annot) : pdf_next_widget(ctx, annot)) {
+        if (cookie && cookie->abort) break;
+        // Each annotation starts from the page's state, as it is drawn.
+        run.reset(placed);
+        proc = new_processor(ctx, run);
+        process_annot(ctx, proc, annot, cookie);
+        pdf_close_processor(ctx, proc);
+        pdf_drop_processor(ctx, proc);
+        proc = nullptr;
+        settle(run, false);
+      }
+    }
+  }
+  fz_always(ctx) { pdf_drop_processor(ctx, proc); }
+  fz_catch(ctx) {
+    failed = true;
+    code = fz_caught(ctx);
+  }
+  if (!failed || code == FZ_ERROR_ABORT) return std::nullopt;
+  if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
+  const char* message = fz_caught_message(ctx);
+  return message && *message ? message : "unknown interpreter error";
 }
 
 }  // namespace tavrel::render::mupdf

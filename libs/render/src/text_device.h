@@ -1,12 +1,16 @@
-// TextDevice: a MuPDF drawing device that draws nothing and records every
-// glyph the interpreter shows (filled, stroked or invisible, in a colour, a
-// pattern or a shading; text that only clips is left out), with its Unicode
-// text, its box and its direction.
+// TextDevice: what MuPDF's content interpreter shows, followed operator by
+// operator, recording every glyph (filled, stroked or invisible, in a
+// colour, a pattern or a shading; text that only clips is left out) with its
+// Unicode text, its box and its direction. Nothing is drawn, so nothing but
+// the text and its placement is kept.
 #pragma once
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "render/text_extraction.h"
@@ -21,8 +25,16 @@ struct GlyphRecorder {
   std::exception_ptr failure;
 };
 
-// A new device that appends to `recorder`, which must outlive it. Called
-// outside fz_try; throws std::bad_alloc when MuPDF cannot make it.
-fz_device* new_text_device(fz_context* ctx, GlyphRecorder& recorder);
+// The parts of a page, read in this order: content, comments, form
+// fields.
+enum class PagePart { Content, Comments, Fields };
+
+// Records the glyphs one part of `page` shows, placed by `ctm` after the
+// page's own transform, into `recorder`. A failure in the page's data ends
+// the part and is returned as its message (what was read before stays);
+// running out of memory is thrown, an interruption through `cookie` ends
+// the part quietly. Called outside MuPDF's error handling.
+std::optional<std::string> record_page_part(fz_context* ctx, pdf_page* page, PagePart part, fz_matrix ctm,
+                                            fz_cookie* cookie, GlyphRecorder& recorder);
 
 }  // namespace tavrel::render::mupdf

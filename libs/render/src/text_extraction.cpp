@@ -197,26 +197,16 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) 
   return record;
 }
 
-bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& record) {
-  const char* kind = shown.type3 ? "t3" : "ol";
-  const Matrix m = concat(shown.glyph_transform, shown.transform);
-  if (shown.text.empty()) {
-    if (debug) debug_line(fmt::format("NOUNICODE {} {}\n", kind, show(m)));
-    return false;
-  }
-  if (only_control(shown.text)) return false;
-  if (debug) {
-    debug_line(fmt::format("{} {} transform={} glyph_transform={}\n", kind, escaped(shown.text), show(shown.transform),
-                           show(shown.glyph_transform)));
-  }
+bool recordable_text(std::string_view text) { return !text.empty() && !only_control(text); }
 
+bool place_glyph(const GlyphFrame& frame, TextGlyph& g) {
+  const Matrix& m = frame.m;
   const Vec n{m.a, m.b};
   const Vec o{m.c, m.d};
   const Vec origin{m.e, m.f};
-  const double w = shown.advance;
-  const Vec v = shown.vertical ? Vec{-o.x, -o.y} : n;
+  const double w = frame.advance;
   std::array<Vec, 4> corners;
-  if (shown.vertical) {
+  if (frame.vertical) {
     corners = {origin + 800 * o, origin - 200 * o, origin + w * n - 200 * o, origin + w * n + 800 * o};
   } else {
     corners = {origin - 200 * o, origin + w * n - 200 * o, origin + w * n + 800 * o, origin + 800 * o};
@@ -228,7 +218,6 @@ bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& reco
   double sum = 0;
   for (const Vec& c : corners) sum += c.x + c.y;
   if (!std::isfinite(sum)) return false;
-  TextGlyph& g = record.glyph;
   double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
   for (std::size_t i = 0; i < 4; ++i) {
     g.quad[i] = {static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)};
@@ -240,9 +229,25 @@ bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& reco
   g.rect = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
   const Rect& r = g.rect;
   if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return false;
-  if (r.x1 - r.x0 > 10000 || r.y1 - r.y0 > 10000) return false;
+  return r.x1 - r.x0 <= 10000 && r.y1 - r.y0 <= 10000;
+}
 
+bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& record) {
+  const char* kind = shown.type3 ? "t3" : "ol";
+  const Matrix m = concat(shown.glyph_transform, shown.transform);
+  if (!recordable_text(shown.text)) {
+    if (debug && shown.text.empty()) debug_line(fmt::format("NOUNICODE {} {}\n", kind, show(m)));
+    return false;
+  }
+  if (debug) {
+    debug_line(fmt::format("{} {} transform={} glyph_transform={}\n", kind, escaped(shown.text), show(shown.transform),
+                           show(shown.glyph_transform)));
+  }
+
+  TextGlyph& g = record.glyph;
+  if (!place_glyph({m, shown.advance, shown.vertical}, g)) return false;
   g.text = shown.text;
+  const Vec v = shown.vertical ? Vec{-m.c, -m.d} : Vec{m.a, m.b};
   if (std::abs(v.x) >= std::abs(v.y)) {
     record.rotation = v.x >= 0 ? 0 : 2;
   } else {

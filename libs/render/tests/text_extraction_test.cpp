@@ -177,6 +177,62 @@ TEST(TextExtraction, GlyphsWithoutUnicodeAreLeftOutAndReportedWhenDebugging) {
   EXPECT_EQ(lines[1], "t3 \"B\" transform=[1, 0, 0, -1, 0, 792] glyph_transform=[0.012, 0, 0, 0.012, 78, 700]");
 }
 
+// The page's glyph records, read with strings shown again placed from
+// their first showing, and read glyph by glyph (as when debugging).
+std::pair<std::vector<text::ExtractedGlyph>, std::vector<text::ExtractedGlyph>> recorded_both_ways(
+    const std::string& content) {
+  auto document =
+      raster::parse(shared(one_page(content, "/MediaBox [0 0 612 792]", "/Font << " + kHelvetica + " >>")), nullptr);
+  if (!document) throw std::runtime_error("fixture does not parse");
+  auto fast = document->record_text(0, InterpreterSettings{});
+  if (setenv("TAVREL_TEXT_DEBUG", "1", 1) != 0) throw std::runtime_error("setenv");
+  ::testing::internal::CaptureStderr();
+  auto slow = document->record_text(0, InterpreterSettings{});
+  ::testing::internal::GetCapturedStderr();
+  unsetenv("TAVREL_TEXT_DEBUG");
+  if (!fast || !slow) throw std::runtime_error("no page");
+  return {std::move(fast->glyphs), std::move(slow->glyphs)};
+}
+
+TEST(TextExtraction, AStringShownAgainIsRecordedAsIfShownAnew) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t glyphs;
+  };
+  const std::vector<Case> cases = {
+      {"fake bold", "BT /F1 12 Tf 72 700 Td (Potato salad) Tj 0.4 0 Td (Potato salad) Tj ET", 24},
+      {"the state changes between",
+       "BT /F1 12 Tf 72 700 Td (Potato) Tj 2 Tc (Potato) Tj 3 Tw (Potato) Tj 90 Tz (Potato) Tj 2 Ts (Potato) Tj "
+       "/F1 9 Tf (Potato) Tj 1 0 0 1 72 600 Tm (Potato) Tj 0.5 0.5 -0.5 0.5 72 500 Tm (Potato) Tj ET",
+       48},
+      {"word spacing after spaces", "BT /F1 12 Tf 4 Tw 72 700 Td (a b c d) Tj (a b c d) Tj T* (a b c d) ' ET", 21},
+      {"kerned arrays", "BT /F1 12 Tf 72 700 Td [(Wave) -120 (Wave) 80 (Wave)] TJ [(Wave) -120 (Wave)] TJ ET", 20},
+      {"another transform", "q 0 1 -1 0 300 100 cm BT /F1 12 Tf 0 0 Td (turned) Tj ET Q BT /F1 12 Tf (turned) Tj ET",
+       12},
+      {"control characters", "BT /F1 12 Tf 72 700 Td (ab\001\002cd) Tj 0 -20 Td (ab\001\002cd) Tj ET", 8},
+      // Scaled up 10^30 times, the first showing lies beyond the largest
+      // float and its boxes are dropped; the second, on the page, is kept.
+      {"dropped by its box",
+       fmt::format("q {0} {0} {0} {0} {0} BT /F1 0.{1}12 Tf 1 0 0 1 1000000000 0 Tm (dropped) Tj "
+                   "1 0 0 1 0.{1}72 0.{1}700 Tm (dropped) Tj ET Q",
+                   "1000000 0 0 1000000 0 0 cm", std::string(28, '0')),
+       7},
+      {"clip only, then drawn", "BT /F1 12 Tf 7 Tr 72 700 Td (clipped) Tj 0 Tr 0 -20 Td (clipped) Tj ET", 7},
+  };
+  for (const Case& c : cases) {
+    const auto [fast, slow] = recorded_both_ways(c.content);
+    EXPECT_EQ(slow.size(), c.glyphs) << c.name;
+    ASSERT_EQ(fast.size(), slow.size()) << c.name;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      const TextGlyph &a = fast[i].glyph, &b = slow[i].glyph;
+      EXPECT_TRUE(a.text == b.text && a.rect == b.rect && a.quad == b.quad && a.dir == b.dir &&
+                  fast[i].dx == slow[i].dx && fast[i].dy == slow[i].dy && fast[i].rotation == slow[i].rotation)
+          << c.name << ", glyph " << i << " " << a.text;
+    }
+  }
+}
+
 TEST(TextExtraction, AGlyphWithAHugeTextMatrixIsDropped) {
   const std::string content = shown("Huge", 0, 0, 1000, 0, 0, 1000) + shown("Small", 72, 700);
   EXPECT_EQ(extract_content(content).plain_text(), "Small");
