@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "fonts/metrics.h"
+#include "glyph_frame.h"
 #include "platform/text.h"
 
 namespace tavrel::render::mupdf {
@@ -387,35 +388,40 @@ Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
 // placed where the interpreter would place it, with the text and direction
 // of its first showing.
 void show_again(Interpretation& run, const ShownRun& r) {
-  GraphicsState& g = run.top();
-  const fz_matrix tsm = fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise);
+  const GraphicsState& g = run.top();
+  // MuPDF's text space to user space of a horizontal glyph (fz_concat of
+  // the text size and rise with the text matrix) and the advance after it
+  // (fz_pre_translate), written out for the translation alone: the same
+  // operations on the same floats, so the same results.
+  const float tsm_e = 0, tsm_f = g.rise;
+  const float space = g.word_space * g.scale;
   const fz_matrix& ctm = g.ctm;
+  fz_matrix tm = run.tm;
   std::vector<text::ExtractedGlyph>& glyphs = run.recorder.glyphs;
-  for (std::size_t i = r.first; i < r.first + r.count; ++i) {
-    const RunGlyph rg = run.run_glyphs[i];
-    if (rg.shown) {
-      if (rg.record != kNoRecord) {
-        const fz_matrix trm = fz_concat(tsm, run.tm);
+  text::GlyphFrame frame{r.frame, 0, false};
+  const RunGlyph* end = run.run_glyphs.data() + r.first + r.count;
+  for (const RunGlyph* rg = run.run_glyphs.data() + r.first; rg != end; ++rg) {
+    if (rg->shown) {
+      if (rg->record != kNoRecord) {
+        const float e = tsm_e * tm.a + tsm_f * tm.c + tm.e;
+        const float f = tsm_e * tm.b + tsm_f * tm.d + tm.f;
         // The glyph's origin on the page, as T × G gives it.
-        text::GlyphFrame frame{r.frame, rg.advance, false};
-        frame.m.e = double{trm.e} * ctm.a + double{trm.f} * ctm.c + ctm.e;
-        frame.m.f = double{trm.e} * ctm.b + double{trm.f} * ctm.d + ctm.f;
-        text::ExtractedGlyph& record = glyphs.emplace_back();
-        if (text::place_glyph(frame, record.glyph)) {
-          const text::ExtractedGlyph& like = glyphs[rg.record];
-          record.glyph.text = like.glyph.text;
-          record.glyph.dir = like.glyph.dir;
-          record.dx = like.dx;
-          record.dy = like.dy;
-          record.rotation = like.rotation;
-        } else {
-          glyphs.pop_back();
-        }
+        frame.m.e = double{e} * ctm.a + double{f} * ctm.c + ctm.e;
+        frame.m.f = double{e} * ctm.b + double{f} * ctm.d + ctm.f;
+        frame.advance = rg->advance;
+        // The first showing's record, its box moved.
+        glyphs.push_back(glyphs[rg->record]);
+        if (!text::place_glyph(frame, glyphs.back().glyph)) glyphs.pop_back();
       }
-      run.tm = fz_pre_translate(run.tm, rg.char_tx, 0);
+      tm.e += rg->char_tx * tm.a + 0.0f * tm.c;
+      tm.f += rg->char_tx * tm.b + 0.0f * tm.d;
     }
-    if (rg.space_after) show_space(run, g.word_space);
+    if (rg->space_after) {
+      tm.e += space * tm.a + 0.0f * tm.c;
+      tm.f += space * tm.b + 0.0f * tm.d;
+    }
   }
+  run.tm = tm;
 }
 
 // Strings shorter than this are not kept for showing again: looking them

@@ -1,5 +1,7 @@
 #include "render/text_extraction.h"
 
+#include "glyph_frame.h"
+
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
@@ -198,39 +200,6 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) 
 }
 
 bool recordable_text(std::string_view text) { return !text.empty() && !only_control(text); }
-
-bool place_glyph(const GlyphFrame& frame, TextGlyph& g) {
-  const Matrix& m = frame.m;
-  const Vec n{m.a, m.b};
-  const Vec o{m.c, m.d};
-  const Vec origin{m.e, m.f};
-  const double w = frame.advance;
-  std::array<Vec, 4> corners;
-  if (frame.vertical) {
-    corners = {origin + 800 * o, origin - 200 * o, origin + w * n - 200 * o, origin + w * n + 800 * o};
-  } else {
-    corners = {origin - 200 * o, origin + w * n - 200 * o, origin + w * n + 800 * o, origin + 800 * o};
-  }
-
-  // One test for the eight coordinates: their sum is not finite when one
-  // is not (or when it overflows, for coordinates far beyond a float, whose
-  // box the test below drops anyway).
-  double sum = 0;
-  for (const Vec& c : corners) sum += c.x + c.y;
-  if (!std::isfinite(sum)) return false;
-  double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    g.quad[i] = {static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)};
-    x0 = std::min(x0, corners[i].x);
-    y0 = std::min(y0, corners[i].y);
-    x1 = std::max(x1, corners[i].x);
-    y1 = std::max(y1, corners[i].y);
-  }
-  g.rect = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
-  const Rect& r = g.rect;
-  if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return false;
-  return r.x1 - r.x0 <= 10000 && r.y1 - r.y0 <= 10000;
-}
 
 bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& record) {
   const char* kind = shown.type3 ? "t3" : "ol";

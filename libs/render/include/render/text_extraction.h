@@ -67,20 +67,6 @@ bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& reco
 // control characters only.
 bool recordable_text(std::string_view text);
 
-// What places a recorded glyph: T × G (its translation the glyph's origin
-// on the page), the advance width in glyph units and the writing mode. A
-// glyph shown again in the same font, size and text state differs from the
-// first showing only in the origin.
-struct GlyphFrame {
-  Matrix m;
-  double advance = 0;
-  bool vertical = false;
-};
-
-// The box of a glyph (`rect` and `quad` of `g`); false when it is dropped
-// for a box that is not finite or larger than 10000 units.
-bool place_glyph(const GlyphFrame& frame, TextGlyph& g);
-
 // Whether TAVREL_TEXT_DEBUG is set in the environment.
 bool text_debugging();
 
