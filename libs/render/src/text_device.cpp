@@ -196,6 +196,8 @@ struct Interpretation {
   // glyphs, anything else drawn first, or popping the clip, leaves it a clip
   // only (MuPDF paints text in a pattern or a shading through such a clip).
   std::vector<text::ExtractedGlyph> clip_glyphs;
+  // Their debugging lines, when debugging.
+  std::string clip_debug;
   int clip_object = -1;
   int text_object = 0;
   fz_font* last_font = nullptr;
@@ -227,6 +229,7 @@ struct Interpretation {
     hidden = forms = 0;
     clip_path = false;
     clip_glyphs.clear();
+    clip_debug.clear();
     clip_object = -1;
     runs.clear();
     run_glyphs.clear();
@@ -258,11 +261,12 @@ bool painting(const Interpretation& run) { return run.hidden == 0 && run.stack.s
 
 // Ends the wait of a text clip: its glyphs are recorded when `shown`.
 void settle(Interpretation& run, bool shown) {
-  if (run.clip_glyphs.empty()) return;
   if (shown) {
+    text::write_debug_text(run.clip_debug);
     for (text::ExtractedGlyph& g : run.clip_glyphs) run.recorder.glyphs.push_back(std::move(g));
   }
   run.clip_glyphs.clear();
+  run.clip_debug.clear();
 }
 
 void drawn(Interpretation& run) {
@@ -364,19 +368,20 @@ Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
   shown.type3 = font && font->t3procs;
   shown.vertical = fontdesc->wmode != 0;
   glyph_text(run, fontdesc, cid, gid, shown.text);
-  if (!text::recordable_text(shown.text)) {
-    // Written out (when debugging) and dropped.
-    if (run.recorder.debug) {
-      text::ExtractedGlyph unused;
-      text::record_glyph_into(shown, true, unused);
+  // The glyphs of a text clip are written out only once it shows them.
+  const bool clip_only = g.render == 7;
+  if (run.recorder.debug) {
+    if (clip_only) {
+      run.clip_debug += text::debug_text(shown);
+    } else {
+      text::write_debug_text(text::debug_text(shown));
     }
-    return Recorded::DroppedByText;
   }
+  if (!text::recordable_text(shown.text)) return Recorded::DroppedByText;
   rg.advance = font ? cached_advance(run.ctx, run.advances, font, gid) : 500;
   shown.advance = rg.advance;
-  const bool clip_only = g.render == 7;
   std::vector<text::ExtractedGlyph>& into = clip_only ? run.clip_glyphs : run.recorder.glyphs;
-  if (!text::record_glyph_into(shown, run.recorder.debug, into.emplace_back())) {
+  if (!text::record_glyph_into(shown, false, into.emplace_back())) {
     into.pop_back();
     return Recorded::DroppedByBox;
   }
@@ -643,9 +648,10 @@ void op_EMC(fz_context*, pdf_processor* proc) {
   if (run.hidden > 0) --run.hidden;
 }
 
-// A form XObject: its content in its own transform and resources, the text
-// position kept for after it. Nested forms end at kMaxFormDepth, a form
-// that holds itself is read once.
+// A form XObject: its content in its own transform and resources. The text
+// position goes on from where the form left it, as MuPDF draws it (a form
+// shown inside a text object moves the text after it). Nested forms end at
+// kMaxFormDepth, a form that holds itself is read once.
 void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj* page_resources) {
   Interpretation& run = of(proc);
   if (run.failed || run.hidden > 0 || run.forms >= kMaxFormDepth) return;
@@ -657,7 +663,6 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form
   run.top().ctm = fz_concat(pdf_xobject_matrix(ctx, form), run.top().ctm);
   pdf_obj* resources = pdf_xobject_resources(ctx, form);
   if (!resources) resources = page_resources;
-  const fz_matrix tm = run.tm, tlm = run.tlm;
   if (pdf_mark_obj(ctx, form)) {
     op_Q(ctx, proc);
     return;
@@ -668,8 +673,6 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form
     --run.forms;
     pdf_unmark_obj(ctx, form);
     while (run.stack.size() > depth) op_Q(ctx, proc);
-    run.tm = tm;
-    run.tlm = tlm;
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }

@@ -62,7 +62,9 @@ std::string escaped(std::string_view text) {
 }
 
 // One line to standard error in one write, so that threads do not mix lines.
-void debug_line(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void debug_line(const std::string& line) {
+  if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 struct Vec {
   double x = 0;
@@ -201,17 +203,22 @@ std::optional<ExtractedGlyph> record_glyph(const ShownGlyph& shown, bool debug) 
 
 bool recordable_text(std::string_view text) { return !text.empty() && !only_control(text); }
 
-bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& record) {
+std::string debug_text(const ShownGlyph& shown) {
   const char* kind = shown.type3 ? "t3" : "ol";
+  if (shown.text.empty()) {
+    return fmt::format("NOUNICODE {} {}\n", kind, show(concat(shown.glyph_transform, shown.transform)));
+  }
+  if (only_control(shown.text)) return {};
+  return fmt::format("{} {} transform={} glyph_transform={}\n", kind, escaped(shown.text), show(shown.transform),
+                     show(shown.glyph_transform));
+}
+
+void write_debug_text(const std::string& text) { debug_line(text); }
+
+bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& record) {
+  if (debug) debug_line(debug_text(shown));
+  if (!recordable_text(shown.text)) return false;
   const Matrix m = concat(shown.glyph_transform, shown.transform);
-  if (!recordable_text(shown.text)) {
-    if (debug && shown.text.empty()) debug_line(fmt::format("NOUNICODE {} {}\n", kind, show(m)));
-    return false;
-  }
-  if (debug) {
-    debug_line(fmt::format("{} {} transform={} glyph_transform={}\n", kind, escaped(shown.text), show(shown.transform),
-                           show(shown.glyph_transform)));
-  }
 
   TextGlyph& g = record.glyph;
   if (!place_glyph({m, shown.advance, shown.vertical}, g)) return false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <random>
 #include <sstream>
 
 #include "pdf_fixture.h"
@@ -180,9 +181,8 @@ TEST(TextExtraction, GlyphsWithoutUnicodeAreLeftOutAndReportedWhenDebugging) {
 // The page's glyph records, read with strings shown again placed from
 // their first showing, and read glyph by glyph (as when debugging).
 std::pair<std::vector<text::ExtractedGlyph>, std::vector<text::ExtractedGlyph>> recorded_both_ways(
-    const std::string& content) {
-  auto document =
-      raster::parse(shared(one_page(content, "/MediaBox [0 0 612 792]", "/Font << " + kHelvetica + " >>")), nullptr);
+    const std::string& pdf) {
+  auto document = raster::parse(shared(pdf), nullptr);
   if (!document) throw std::runtime_error("fixture does not parse");
   auto fast = document->record_text(0, InterpreterSettings{});
   if (setenv("TAVREL_TEXT_DEBUG", "1", 1) != 0) throw std::runtime_error("setenv");
@@ -221,7 +221,8 @@ TEST(TextExtraction, AStringShownAgainIsRecordedAsIfShownAnew) {
       {"clip only, then drawn", "BT /F1 12 Tf 7 Tr 72 700 Td (clipped) Tj 0 Tr 0 -20 Td (clipped) Tj ET", 7},
   };
   for (const Case& c : cases) {
-    const auto [fast, slow] = recorded_both_ways(c.content);
+    const auto [fast, slow] =
+        recorded_both_ways(one_page(c.content, "/MediaBox [0 0 612 792]", "/Font << " + kHelvetica + " >>"));
     EXPECT_EQ(slow.size(), c.glyphs) << c.name;
     ASSERT_EQ(fast.size(), slow.size()) << c.name;
     for (std::size_t i = 0; i < fast.size(); ++i) {
@@ -231,6 +232,80 @@ TEST(TextExtraction, AStringShownAgainIsRecordedAsIfShownAnew) {
           << c.name << ", glyph " << i << " " << a.text;
     }
   }
+}
+
+TEST(TextExtraction, RandomContentIsRecordedTheSameEitherWay) {
+  // Text operators with odd operands, in odd order, with forms that hold
+  // themselves: nothing crashes, and strings shown again are recorded
+  // exactly as if shown anew.
+  const std::vector<std::string> numbers = {"0", "1", "-1", "0.4", "12", "-3.5", "20", "0.5", "-20"};
+  const std::vector<std::string> sizes = {"12", "12", "9", "0", "-12", "0.0001", "1000000"};
+  const std::vector<std::string> matrices = {"1 0 0 1 72 600",  "1 0 0 1 72.4 600",     "0 1 -1 0 300 300",
+                                             "2 0 0 2 10 10",   "1 0.5 -0.5 1 200 200", "0 0 0 0 0 0",
+                                             "1 0 0 -1 100 700"};
+  const std::vector<std::string> strings = {"(abc)", "(abc)", "(a b c)", "()", "<41424344>", "(\\001x)", "(Wave)"};
+  std::mt19937 random(90);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  auto operands = [&](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += pick(numbers) + " ";
+    return out;
+  };
+  std::size_t recorded = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::string content = "BT /F1 12 Tf 72 600 Td ";
+    for (int op = 0; op < 80; ++op) {
+      switch (random() % 16) {
+        case 0: content += "BT "; break;
+        case 1: content += random() % 3 ? "ET BT " : "ET "; break;
+        case 2: content += "/F" + std::to_string(1 + random() % 2) + " " + pick(sizes) + " Tf "; break;
+        case 3: content += operands(2) + (random() % 2 ? "Td " : "TD "); break;
+        case 4: content += pick(matrices) + " Tm "; break;
+        case 5: content += "T* "; break;
+        case 6:
+        case 7: content += pick(strings) + " Tj "; break;
+        case 8: content += "[" + pick(strings) + " " + pick(numbers) + " " + pick(strings) + "] TJ "; break;
+        case 9: content += random() % 2 ? pick(strings) + " ' " : operands(2) + pick(strings) + " \" "; break;
+        case 10: content += operands(1) + "T" + std::string(1, "cwzLs"[random() % 5]) + " "; break;
+        case 11: content += std::to_string(random() % 8) + " Tr "; break;
+        case 12: content += random() % 2 ? "q " : "Q "; break;
+        case 13: content += pick(matrices) + " cm "; break;
+        case 14: content += random() % 2 ? "/X1 Do " : "/X2 Do "; break;
+        default:
+          content += "0 0 10 10 re " + std::string(random() % 2 ? "W n " : "f ") + (random() % 3 ? "" : "/Sh sh ");
+          break;
+      }
+    }
+    PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int x1 = pdf.reserve();
+    const std::string fonts = "/Font << " + kHelvetica + " /F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>";
+    const std::string shading =
+        "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function "
+        "<< /FunctionType 2 /Domain [0 1] /N 1 >> >> >>";
+    const std::string x1_content = "BT /F1 9 Tf (abc) Tj (abc) Tj ET /X1 Do";
+    pdf.set(x1, "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << " + fonts + " /XObject << /X1 " +
+                    std::to_string(x1) + " 0 R >> >> /Length " + std::to_string(x1_content.size()) + " >>\nstream\n" +
+                    x1_content + "\nendstream");
+    const int x2 = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [2 0 0 2 5 5]",
+                                  "q 1 0 0 1 3 3 cm BT (abc) Tj ET Q (abc) Tj");
+    const int stream = pdf.add_stream("", content);
+    const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << " + fonts + shading +
+                             " /XObject << /X1 " + std::to_string(x1) + " 0 R /X2 " + std::to_string(x2) +
+                             " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+    const auto [fast, slow] = recorded_both_ways(pdf.build(catalog));
+    ASSERT_EQ(fast.size(), slow.size()) << content;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      const TextGlyph &a = fast[i].glyph, &b = slow[i].glyph;
+      ASSERT_TRUE(a.text == b.text && a.rect == b.rect && a.quad == b.quad && a.dir == b.dir) << content;
+    }
+    recorded += fast.size();
+  }
+  // Most rounds show some text on the page.
+  EXPECT_GT(recorded, 1000u);
 }
 
 TEST(TextExtraction, AGlyphWithAHugeTextMatrixIsDropped) {

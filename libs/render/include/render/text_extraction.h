@@ -67,6 +67,11 @@ bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& reco
 // control characters only.
 bool recordable_text(std::string_view text);
 
+// The lines that recording a glyph writes when debugging (see
+// record_glyph), and writing them to standard error in one write.
+std::string debug_text(const ShownGlyph& shown);
+void write_debug_text(const std::string& text);
+
 // Whether TAVREL_TEXT_DEBUG is set in the environment.
 bool text_debugging();
 
