@@ -47,8 +47,9 @@ inline bool place_glyph(const GlyphFrame& frame, TextGlyph& g) {
   }
   // One test for the eight coordinates: their sum is not finite when one
   // is not (or when it overflows, for coordinates far beyond a float, whose
-  // box the test below drops anyway).
-  const double sum = (cx[0] + cy[0]) + (cx[1] + cy[1]) + (cx[2] + cy[2]) + (cx[3] + cy[3]);
+  // box the test below drops anyway). Summed as a tree, not in a chain: the
+  // additions run side by side.
+  const double sum = ((cx[0] + cy[0]) + (cx[1] + cy[1])) + ((cx[2] + cy[2]) + (cx[3] + cy[3]));
   if (!std::isfinite(sum)) return false;
   double x0 = cx[0], y0 = cy[0], x1 = x0, y1 = y0;
   for (int i = 0; i < 4; ++i) {
