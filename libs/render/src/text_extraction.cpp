@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 #include "platform/float_order.h"
 #include "platform/text.h"
@@ -276,7 +277,13 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
   // can be one, so a page without slanted text skips the search.
   std::vector<std::vector<std::size_t>> curves;
   std::vector<bool> on_curve;
-  const bool any_slanted = std::any_of(glyphs.begin(), glyphs.end(), slanted);
+  // One pass over the glyphs for both: they are read again and again.
+  bool any_slanted = false;
+  std::array<std::size_t, 4> counts{};
+  for (const ExtractedGlyph& g : glyphs) {
+    any_slanted |= slanted(g);
+    ++counts[g.rotation % 4];
+  }
   if (any_slanted) {
     on_curve.assign(glyphs.size(), false);
     std::vector<std::size_t> chain;
@@ -303,14 +310,19 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
   std::vector<std::array<double, 2>> group_dirs;
   std::array<std::vector<std::size_t>, 4> buckets;
   if (!any_slanted) {
-    // Nearly every page: each glyph to its rotation class, counted first.
-    std::array<std::size_t, 4> counts{};
-    for (const ExtractedGlyph& g : glyphs) ++counts[g.rotation % 4];
+    // Nearly every page: each glyph to its rotation class, on most pages
+    // all to one.
     for (std::size_t r = 0; r < 4; ++r) buckets[r].resize(counts[r]);
-    std::array<std::size_t, 4> filled{};
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-      const std::size_t r = glyphs[i].rotation % 4;
-      buckets[r][filled[r]++] = i;
+    const auto all = std::find(counts.begin(), counts.end(), glyphs.size());
+    if (all != counts.end()) {
+      std::vector<std::size_t>& bucket = buckets[static_cast<std::size_t>(all - counts.begin())];
+      std::iota(bucket.begin(), bucket.end(), std::size_t{0});
+    } else {
+      std::array<std::size_t, 4> filled{};
+      for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const std::size_t r = glyphs[i].rotation % 4;
+        buckets[r][filled[r]++] = i;
+      }
     }
   } else {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
