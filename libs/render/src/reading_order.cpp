@@ -95,27 +95,45 @@ float copy_tolerance(const Rect& r) { return 0.2f * floor_height(r); }
 // Whether `later` is an overprinted copy of `earlier` (their texts aside):
 // nearly the same place and size, and covering at least half of the
 // narrower one along the line. The same letter set tight after itself, as
-// in a kerned "ll", starts within the tolerance too but covers less.
+// in a kerned "ll", starts within the tolerance too but covers less. Both
+// boxes are finite, so no value compared is NaN.
 bool covers_as_copy(const Rect& earlier, const Rect& later) {
   const float tolerance = copy_tolerance(later);
-  const float overlap = min_ignoring_nan(earlier.x1, later.x1) - max_ignoring_nan(earlier.x0, later.x0);
+  const float overlap = std::min(earlier.x1, later.x1) - std::max(earlier.x0, later.x0);
   return std::abs(later.x0 - earlier.x0) < tolerance && std::abs(later.y0 - earlier.y0) < tolerance &&
          std::abs(height(later) - height(earlier)) < tolerance &&
-         overlap >= 0.5f * min_ignoring_nan(width(earlier), width(later));
+         overlap >= 0.5f * std::min(width(earlier), width(later));
 }
 
-// A key of a glyph's text for hashing: the bytes themselves for short
-// texts (nearly every glyph), else their hash.
+// Set in the key of a text longer than seven bytes, which is its hash.
+constexpr std::uint64_t kHashedText = std::uint64_t{1} << 63;
+
+// A key of a glyph's text for hashing: for texts of up to seven bytes
+// (nearly every glyph) their bytes and length, so that equal keys mean
+// equal texts; for longer ones their hash, kHashedText set.
 std::uint64_t text_key(std::string_view text) {
-  if (text.size() > 8) return std::hash<std::string_view>{}(text);
+  if (text.size() > 7) return std::hash<std::string_view>{}(text) | kHashedText;
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < text.size(); ++i) bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  return bytes ^ (std::uint64_t{text.size()} << 60);
+  return bytes | (std::uint64_t{text.size()} << 56);
 }
 
 // The binary exponent of a finite positive float of at least the smallest
 // normal one (ilogb without the library call).
 int exponent_of(float v) { return static_cast<int>((std::bit_cast<std::uint32_t>(v) >> 23) & 0xFF) - 127; }
+
+// Whether every coordinate of a box lies within 10^12 of the origin: then
+// every cell that the search for its originals reads can be computed (see
+// CopyIndex::cell), being less than 1.5 × 10^12 units out at at most 2^3
+// cells per unit.
+bool near_origin(const Rect& r) {
+  // The bits of a float's magnitude order as the magnitudes do, NaN above
+  // infinity; one comparison of the largest tests all four.
+  auto magnitude = [](float v) { return std::bit_cast<std::uint32_t>(v) & 0x7FFFFFFFu; };
+  const std::uint32_t largest =
+      std::max(std::max(magnitude(r.x0), magnitude(r.y0)), std::max(magnitude(r.x1), magnitude(r.y1)));
+  return largest < magnitude(1e12f);
+}
 
 // The glyphs kept so far, filed by text and place, so that looking for an
 // earlier copy of a glyph reads a few cells instead of every glyph before
@@ -142,63 +160,30 @@ class CopyIndex {
     if (nodes_.capacity() > glyphs) nodes_ = {};
   }
 
-  // Files glyph `pos`; filings are numbered in the order filed.
-  void add(std::size_t pos, const Rect& r, std::uint64_t text) {
-    const float tolerance = copy_tolerance(r);
-    if (!finite(r) || !std::isfinite(tolerance)) return;
-    const int scale = exponent_of(tolerance);
-    const double per = per_cell(scale);
-    const auto x = cell(r.x0, per);
-    const auto y = cell(r.y0, per);
-    if (!x || !y) return;
-    const Key key{text, *x, *y, scale};
-    std::size_t& head = heads_[bucket(key)];
-    nodes_.push_back(Node{key, pos, head});
-    head = nodes_.size() - 1;
-  }
-
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
   // The filing of a glyph filed so far that glyph `pos`, whose text has the
-  // key `key_of_text`, copies; kNone when there is none. The filing `hint`
-  // (or kNone) is tried first: a run drawn again copies its first drawing
-  // glyph by glyph, so the filing after the one the last copy matched is
-  // nearly always the next match, found without reading the cells. The hint
-  // is taken only where the search would find it, so the answer is the same
-  // with any hint.
+  // key `key_of_text`, copies; kNone when there is none, and then glyph
+  // `pos` is filed (filings are numbered in the order filed).
+  //
+  // The filing `hint` (or kNone) is tried first: a run drawn again copies
+  // its first drawing glyph by glyph, so the filing after the one the last
+  // copy matched is nearly always the next match. Taking it without reading
+  // the cells gives the search's answer: a filed glyph that glyph `pos`
+  // covers as a copy lies within its tolerance of it and has nearly its
+  // height, which puts its filing at a scale the search reads and in a cell
+  // of that scale's window (every comparison rounds the way that keeps it
+  // so). The search reads a window only where its cells can be computed, so
+  // the hint is taken only for boxes near enough the origin for every
+  // window to be.
   template <class Text>
-  std::size_t copied(std::size_t pos, const std::vector<Rect>& boxes, std::uint64_t key_of_text, Text text,
-                     std::size_t hint) const {
-    const Rect& r = boxes[pos];
-    const float tolerance = copy_tolerance(r);
-    if (!finite(r) || !std::isfinite(tolerance)) return kNone;
-    const int low = exponent_of(0.2f * max_ignoring_nan(height(r) - tolerance, 0.1f));
-    const int high = exponent_of(0.2f * max_ignoring_nan(height(r) + tolerance, 0.1f));
-    // A little more than the tolerance, against rounding at a cell's edge.
-    const float reach = 1.01f * tolerance;
-    auto copies = [&](const Node& node) { return covers_as_copy(boxes[node.pos], r) && text(node.pos) == text(pos); };
-    if (hint < nodes_.size()) {
-      const Key& key = nodes_[hint].key;
-      if (key.text == key_of_text && key.scale >= low && key.scale <= high) {
-        const std::optional<Window> w = window(r, reach, key.scale);
-        if (w && key.x >= w->x0 && key.x <= w->x1 && key.y >= w->y0 && key.y <= w->y1 && copies(nodes_[hint])) {
-          return hint;
-        }
-      }
+  [[gnu::always_inline]] std::size_t copied_or_filed(std::size_t pos, const std::vector<Rect>& boxes,
+                                                     std::uint64_t key_of_text, Text text, std::size_t hint) {
+    if (hint < nodes_.size() && nodes_[hint].key.text == key_of_text && near_origin(boxes[pos]) &&
+        copies(nodes_[hint], pos, boxes, key_of_text, text)) {
+      return hint;
     }
-    for (int scale = low; scale <= high; ++scale) {
-      const std::optional<Window> w = window(r, reach, scale);
-      if (!w) continue;
-      for (std::int64_t x = w->x0; x <= w->x1; ++x) {
-        for (std::int64_t y = w->y0; y <= w->y1; ++y) {
-          const Key key{key_of_text, x, y, scale};
-          for (std::size_t k = heads_[bucket(key)]; k != kNone; k = nodes_[k].next) {
-            if (nodes_[k].key == key && copies(nodes_[k])) return k;
-          }
-        }
-      }
-    }
-    return kNone;
+    return searched_or_filed(pos, boxes, key_of_text, text);
   }
 
  private:
@@ -218,6 +203,57 @@ class CopyIndex {
   struct Window {
     std::int64_t x0, x1, y0, y1;
   };
+
+  // Whether glyph `pos`, whose box is finite, copies the glyph filed as
+  // `node`, whose text has the same key. Equal keys of texts that were not
+  // hashed are equal texts.
+  template <class Text>
+  static bool copies(const Node& node, std::size_t pos, const std::vector<Rect>& boxes, std::uint64_t key_of_text,
+                     Text text) {
+    return covers_as_copy(boxes[node.pos], boxes[pos]) &&
+           ((key_of_text & kHashedText) == 0 || text(node.pos) == text(pos));
+  }
+
+  // copied_or_filed() without the hint. Out of line: inlined, it crowds
+  // the arrangement's own loops out of inlining.
+  template <class Text>
+  [[gnu::noinline]] std::size_t searched_or_filed(std::size_t pos, const std::vector<Rect>& boxes,
+                                                  std::uint64_t key_of_text, Text text) {
+    const Rect& r = boxes[pos];
+    const float tolerance = copy_tolerance(r);
+    if (!finite(r) || !std::isfinite(tolerance)) return kNone;
+    const int low = exponent_of(0.2f * max_ignoring_nan(height(r) - tolerance, 0.1f));
+    const int high = exponent_of(0.2f * max_ignoring_nan(height(r) + tolerance, 0.1f));
+    // A little more than the tolerance, against rounding at a cell's edge.
+    const float reach = 1.01f * tolerance;
+    for (int scale = low; scale <= high; ++scale) {
+      const std::optional<Window> w = window(r, reach, scale);
+      if (!w) continue;
+      for (std::int64_t x = w->x0; x <= w->x1; ++x) {
+        for (std::int64_t y = w->y0; y <= w->y1; ++y) {
+          const Key key{key_of_text, x, y, scale};
+          for (std::size_t k = heads_[bucket(key)]; k != kNone; k = nodes_[k].next) {
+            if (nodes_[k].key == key && copies(nodes_[k], pos, boxes, key_of_text, text)) return k;
+          }
+        }
+      }
+    }
+    add(pos, r, tolerance, key_of_text);
+    return kNone;
+  }
+
+  // Files glyph `pos`, whose box `r` is finite, as is its tolerance.
+  void add(std::size_t pos, const Rect& r, float tolerance, std::uint64_t text) {
+    const int scale = exponent_of(tolerance);
+    const double per = per_cell(scale);
+    const auto x = cell(r.x0, per);
+    const auto y = cell(r.y0, per);
+    if (!x || !y) return;
+    const Key key{text, *x, *y, scale};
+    std::size_t& head = heads_[bucket(key)];
+    nodes_.push_back(Node{key, pos, head});
+    head = nodes_.size() - 1;
+  }
 
   // Inlined: called for every glyph and scale, out of line it costs as much
   // as the cells themselves.
@@ -269,9 +305,8 @@ class CopyIndex {
 // arrangement itself. Lists grown past kKeptGlyphs entries are let go.
 struct Workspace {
   static constexpr std::size_t kKeptGlyphs = 32768;
-  std::vector<std::size_t> source;
-  std::vector<Rect> box;
-  std::vector<char> kept;
+  // Positions of the glyphs kept, in drawing order.
+  std::vector<std::size_t> kept;
   std::vector<Traits> traits;
   CopyIndex copies;
 
@@ -279,8 +314,6 @@ struct Workspace {
     auto let_go = [](auto& list) {
       if (list.capacity() > kKeptGlyphs) list = {};
     };
-    let_go(source);
-    let_go(box);
     let_go(kept);
     let_go(traits);
     copies.trim(kKeptGlyphs);
@@ -621,50 +654,50 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
     ~Trim() { workspace.trim(); }
   } trim{workspace};
 
-  // The arranged glyphs: caller index and frame box.
-  std::vector<std::size_t>& source = workspace.source;
-  std::vector<Rect>& box = workspace.box;
-  source.clear();
-  box.clear();
+  // The arranged glyphs: caller index and frame box, those of indices
+  // outside the list left out.
   const std::size_t pairs = std::min(indices.size(), boxes.size());
-  source.reserve(pairs);
-  box.reserve(pairs);
+  std::size_t n = 0;
   for (std::size_t i = 0; i < pairs; ++i) {
     if (indices[i] >= glyphs.size()) continue;
-    flow.top = min_ignoring_nan(flow.top, glyphs[indices[i]].glyph.rect.y0);
-    source.push_back(indices[i]);
-    box.push_back(boxes[i]);
+    // The top never is NaN, so a NaN y0 leaves it as it is.
+    const float y0 = glyphs[indices[i]].glyph.rect.y0;
+    if (y0 < flow.top) flow.top = y0;
+    indices[n] = indices[i];
+    boxes[n] = boxes[i];
+    ++n;
   }
-  const std::size_t n = source.size();
   if (n == 0) return flow;
+  indices.resize(n);
+  boxes.resize(n);
+  const std::vector<std::size_t>& source = indices;
+  const std::vector<Rect>& box = boxes;
   auto text = [&](std::size_t pos) -> const std::string& { return glyphs[source[pos]].glyph.text; };
 
   // Overprinted copies (fake bold, shadows) keep their first drawing,
-  // wherever in the flow it was drawn.
-  std::vector<char>& kept = workspace.kept;
-  kept.assign(n, true);
+  // wherever in the flow it was drawn; the later steps read only the kept
+  // glyphs, in drawing order.
+  std::vector<std::size_t>& kept = workspace.kept;
+  kept.clear();
+  kept.reserve(n);
   {
     CopyIndex& copies = workspace.copies;
     copies.reset(n);
-    // The filing the last copy matched.
-    std::size_t matched = CopyIndex::kNone;
+    // The filing after the one the last copy matched.
+    std::size_t hint = CopyIndex::kNone;
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t key = text_key(text(i));
-      const std::size_t hint = matched == CopyIndex::kNone ? CopyIndex::kNone : matched + 1;
-      const std::size_t found = copies.copied(i, box, key, text, hint);
-      if (found != CopyIndex::kNone) {
-        kept[i] = false;
-        matched = found;
+      const std::size_t found = copies.copied_or_filed(i, box, text_key(text(i)), text, hint);
+      if (found == CopyIndex::kNone) {
+        kept.push_back(i);
       } else {
-        copies.add(i, box[i], key);
+        hint = found + 1;
       }
     }
   }
 
   // Fragments: runs of glyphs that follow each other on one line.
   std::vector<Seg> segs;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!kept[i]) continue;
+  for (const std::size_t i : kept) {
     const Rect& b = box[i];
     if (!segs.empty()) {
       Seg& seg = segs.back();
@@ -705,11 +738,14 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   }
   stack_columns(blocks, segs);
 
+  // Only the kept glyphs' traits are read.
   std::vector<Traits>& traits = workspace.traits;
-  traits.assign(n, Traits{});
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kept[i]) traits[i] = traits_of(text(i));
-  }
+  traits.resize(n);
+  for (const std::size_t i : kept) traits[i] = traits_of(text(i));
+  flow.order.reserve(kept.size());
+  flow.lines.reserve(kept.size());
+  flow.gaps.reserve(kept.size());
+  flow.mirrored.reserve(kept.size());
   std::uint32_t line = 0;
   bool first = true;
   for (std::size_t b : block_order(blocks)) {

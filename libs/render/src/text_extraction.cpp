@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 #include "platform/float_order.h"
 #include "platform/text.h"
@@ -117,7 +118,12 @@ std::vector<Flow> axis_flows(std::span<const ExtractedGlyph> glyphs, std::array<
     if (bucket.empty()) continue;
     std::vector<Rect> boxes;
     boxes.reserve(bucket.size());
-    for (std::size_t i : bucket) boxes.push_back(frame_box(glyphs[i].glyph.rect, rotation, width, height));
+    if (rotation == 0) {
+      // Nearly every glyph: the frame is the page's own.
+      for (std::size_t i : bucket) boxes.push_back(glyphs[i].glyph.rect);
+    } else {
+      for (std::size_t i : bucket) boxes.push_back(frame_box(glyphs[i].glyph.rect, rotation, width, height));
+    }
     flows.push_back(arrange_flow(glyphs, std::move(bucket), std::move(boxes), 1, static_cast<std::uint8_t>(rotation)));
   }
   std::stable_sort(flows.begin(), flows.end(),
@@ -251,8 +257,16 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
   // Runs of glyphs set along a curve. Only a run holding a slanted glyph
   // can be one, so a page without slanted text skips the search.
   std::vector<std::vector<std::size_t>> curves;
-  std::vector<bool> on_curve(glyphs.size(), false);
-  if (std::any_of(glyphs.begin(), glyphs.end(), slanted)) {
+  std::vector<bool> on_curve;
+  // One pass over the glyphs for both: they are read again and again.
+  bool any_slanted = false;
+  std::array<std::size_t, 4> counts{};
+  for (const ExtractedGlyph& g : glyphs) {
+    any_slanted |= slanted(g);
+    ++counts[g.rotation % 4];
+  }
+  if (any_slanted) {
+    on_curve.assign(glyphs.size(), false);
     std::vector<std::size_t> chain;
     auto close_chain = [&] {
       if (!chain.empty() && curved(glyphs, chain)) {
@@ -276,20 +290,37 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
   std::vector<std::vector<std::size_t>> groups;
   std::vector<std::array<double, 2>> group_dirs;
   std::array<std::vector<std::size_t>, 4> buckets;
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    if (on_curve[i]) continue;
-    const ExtractedGlyph& g = glyphs[i];
-    if (!slanted(g)) {
-      buckets[g.rotation % 4].push_back(i);
-      continue;
+  if (!any_slanted) {
+    // Nearly every page: each glyph to its rotation class, on most pages
+    // all to one.
+    for (std::size_t r = 0; r < 4; ++r) buckets[r].resize(counts[r]);
+    const auto all = std::find(counts.begin(), counts.end(), glyphs.size());
+    if (all != counts.end()) {
+      std::vector<std::size_t>& bucket = buckets[static_cast<std::size_t>(all - counts.begin())];
+      std::iota(bucket.begin(), bucket.end(), std::size_t{0});
+    } else {
+      std::array<std::size_t, 4> filled{};
+      for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const std::size_t r = glyphs[i].rotation % 4;
+        buckets[r][filled[r]++] = i;
+      }
     }
-    std::size_t k = 0;
-    while (k < groups.size() && !parallel(group_dirs[k][0], group_dirs[k][1], g.dx, g.dy)) ++k;
-    if (k == groups.size()) {
-      groups.emplace_back();
-      group_dirs.push_back({g.dx, g.dy});
+  } else {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (on_curve[i]) continue;
+      const ExtractedGlyph& g = glyphs[i];
+      if (!slanted(g)) {
+        buckets[g.rotation % 4].push_back(i);
+        continue;
+      }
+      std::size_t k = 0;
+      while (k < groups.size() && !parallel(group_dirs[k][0], group_dirs[k][1], g.dx, g.dy)) ++k;
+      if (k == groups.size()) {
+        groups.emplace_back();
+        group_dirs.push_back({g.dx, g.dy});
+      }
+      groups[k].push_back(i);
     }
-    groups[k].push_back(i);
   }
 
   const std::vector<Flow> axis = axis_flows(glyphs, std::move(buckets), width, height);
@@ -306,9 +337,10 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
 
   // Where slanted text goes: the place its first glyph would take if the
   // whole page were read as axis-aligned text.
-  std::vector<std::size_t> rank(glyphs.size(), kUnranked);
+  std::vector<std::size_t> rank;
   std::vector<std::size_t> keys;
   if (!slants.empty()) {
+    rank.assign(glyphs.size(), kUnranked);
     std::array<std::vector<std::size_t>, 4> all;
     for (std::size_t i = 0; i < glyphs.size(); ++i) all[glyphs[i].rotation % 4].push_back(i);
     std::size_t next = 0;
@@ -337,12 +369,14 @@ PageText arrange_page(std::span<const ExtractedGlyph> glyphs, float width, float
   for (const Flow& flow : axis) {
     for (std::size_t begin = 0; begin < flow.order.size();) {
       std::size_t end = begin + 1;
-      std::size_t smallest = rank[flow.order[begin]];
-      while (end < flow.order.size() && flow.lines[end] == flow.lines[begin])
-        smallest = std::min(smallest, rank[flow.order[end++]]);
-      while (next_slant < slants.size() && keys[next_slant] < smallest) {
-        page.emit(slants[next_slant], 0, slants[next_slant].order.size(), true);
-        ++next_slant;
+      while (end < flow.order.size() && flow.lines[end] == flow.lines[begin]) ++end;
+      if (next_slant < slants.size()) {
+        std::size_t smallest = kUnranked;
+        for (std::size_t k = begin; k < end; ++k) smallest = std::min(smallest, rank[flow.order[k]]);
+        while (next_slant < slants.size() && keys[next_slant] < smallest) {
+          page.emit(slants[next_slant], 0, slants[next_slant].order.size(), true);
+          ++next_slant;
+        }
       }
       page.emit(flow, begin, end, false);
       begin = end;

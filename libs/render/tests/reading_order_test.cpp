@@ -134,6 +134,52 @@ TEST(ReadingOrder, OverprintedCopiesAreDroppedRepeatedLettersKept) {
   EXPECT_EQ(read(kerned), "ll");
 }
 
+TEST(ReadingOrder, ACopyFollowingACopyIsJudgedAsAnyOther) {
+  // "q" and a second glyph, then "q" again (a copy), then a glyph over the
+  // second one: it follows a copy, so it is first compared with the glyph
+  // after the one that copy matched. It goes only where any earlier glyph
+  // would make it a copy.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float x;  // where the glyphs start
+    std::string second, over;
+    Rect moved;  // added to the second glyph's box for the one over it
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"a copy", 10, "r", "r", {0.4f, 0.2f, 0.4f, 0.2f}, 2},
+      {"seven bytes", 10, "abcdefg", "abcdefg", {0.4f, 0, 0.4f, 0}, 2},
+      {"eight bytes", 10, "abcdefgh", "abcdefgh", {0.4f, 0, 0.4f, 0}, 2},
+      {"texts alike in seven bytes", 10, "abcdefg", "abcdefgh", {0.4f, 0, 0.4f, 0}, 3},
+      {"a text and it with a NUL", 10, "a", std::string("a\0", 2), {0.4f, 0, 0.4f, 0}, 3},
+      {"a text and a longer one ending in NULs and a byte",
+       10,
+       "abc",
+       std::string("abc\0\0\0\0\xB0", 8),
+       {0.4f, 0, 0.4f, 0},
+       3},
+      {"too far along", 10, "r", "r", {3, 0, 3, 0}, 3},
+      {"too far across", 10, "r", "r", {0, 2.5f, 0, 2.5f}, 3},
+      {"another size", 10, "r", "r", {0, 0, 0, 3}, 3},
+      {"an endless box", 10, "r", "r", {0, 0, kInf, 0}, 3},
+      {"a box without a height", 10, "r", "r", {0, 0, 0, kNaN}, 3},
+      {"far out", 9e11f, "r", "r", {0.4f, 0, 0.4f, 0}, 2},
+      {"further out", 4e12f, "r", "r", {0.4f, 0, 0.4f, 0}, 2},
+      {"beyond any cell", 1e17f, "r", "r", {0.4f, 0, 0.4f, 0}, 4},
+      {"beyond any cell, left", -1e17f, "r", "r", {0.4f, 0, 0.4f, 0}, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<ExtractedGlyph> page = {glyph("q", c.x, 10, c.x + 6, 20), glyph(c.second, c.x + 6, 10, c.x + 12, 20),
+                                        glyph("q", c.x + 0.4f, 10, c.x + 6.4f, 20)};
+    const Rect& second = page[1].glyph.rect;
+    page.push_back(
+        glyph(c.over, second.x0 + c.moved.x0, second.y0 + c.moved.y0, second.x1 + c.moved.x1, second.y1 + c.moved.y1));
+    EXPECT_EQ(arrange(page).order.size(), c.kept) << c.what;
+  }
+}
+
 TEST(ReadingOrder, DifferentTextOverprintedReadsAsLinesOfTheirOwn) {
   std::vector<ExtractedGlyph> page;
   add_line(page, "Alpha", 10, 10);
