@@ -23,44 +23,58 @@ struct GlyphFrame {
 // The box of a glyph (`rect` and `quad` of `g`), from 0 to the advance
 // along x and from -200 to 800 along y in glyph units; false when it is
 // dropped for a box that is not finite or larger than 10000 units.
-inline bool place_glyph(const GlyphFrame& frame, TextGlyph& g) {
+// The parts of a glyph's corners that do not depend on its origin: the
+// advance along x, the descent and the ascent along y.
+struct GlyphExtent {
+  double ax, ay, dx, dy, ux, uy;
+};
+
+inline GlyphExtent extent_of(const GlyphFrame& frame) {
   const Matrix& m = frame.m;
   const double w = frame.advance;
-  // The corners' parts, each computed once as the vector sums below need
-  // them: origin, advance along x, descent and ascent along y.
-  const double ox = m.e, oy = m.f;
-  const double ax = w * m.a, ay = w * m.b;
-  const double dx = 200 * m.c, dy = 200 * m.d;
-  const double ux = 800 * m.c, uy = 800 * m.d;
-  const double ex = ox + ax, ey = oy + ay;
-  double cx[4], cy[4];
-  if (frame.vertical) {
-    cx[0] = ox + ux, cy[0] = oy + uy;
-    cx[1] = ox - dx, cy[1] = oy - dy;
-    cx[2] = ex - dx, cy[2] = ey - dy;
-    cx[3] = ex + ux, cy[3] = ey + uy;
+  return {w * m.a, w * m.b, 200 * m.c, 200 * m.d, 800 * m.c, 800 * m.d};
+}
+
+// place_glyph() for a glyph whose corners' parts are known, at origin
+// (ox, oy).
+inline bool place_glyph_at(const GlyphExtent& k, double ox, double oy, bool vertical, TextGlyph& g);
+
+inline bool place_glyph(const GlyphFrame& frame, TextGlyph& g) {
+  return place_glyph_at(extent_of(frame), frame.m.e, frame.m.f, frame.vertical, g);
+}
+
+inline bool place_glyph_at(const GlyphExtent& k, double ox, double oy, bool vertical, TextGlyph& g) {
+  const double ex = ox + k.ax, ey = oy + k.ay;
+  // The corners A, B, C, D: for horizontal writing A and B on the descent
+  // line, at the origin and after the advance, C and D above them on the
+  // ascent line; for vertical writing the same rectangle from D round.
+  double c0x, c0y, c1x, c1y, c2x, c2y, c3x, c3y;
+  if (vertical) {
+    c0x = ox + k.ux, c0y = oy + k.uy;
+    c1x = ox - k.dx, c1y = oy - k.dy;
+    c2x = ex - k.dx, c2y = ey - k.dy;
+    c3x = ex + k.ux, c3y = ey + k.uy;
   } else {
-    cx[0] = ox - dx, cy[0] = oy - dy;
-    cx[1] = ex - dx, cy[1] = ey - dy;
-    cx[2] = ex + ux, cy[2] = ey + uy;
-    cx[3] = ox + ux, cy[3] = oy + uy;
+    c0x = ox - k.dx, c0y = oy - k.dy;
+    c1x = ex - k.dx, c1y = ey - k.dy;
+    c2x = ex + k.ux, c2y = ey + k.uy;
+    c3x = ox + k.ux, c3y = oy + k.uy;
   }
   // One test for the eight coordinates: their sum is not finite when one
   // is not (or when it overflows, for coordinates far beyond a float, whose
   // box the test below drops anyway). Summed as a tree, not in a chain: the
   // additions run side by side.
-  const double sum = ((cx[0] + cy[0]) + (cx[1] + cy[1])) + ((cx[2] + cy[2]) + (cx[3] + cy[3]));
+  const double sum = ((c0x + c0y) + (c1x + c1y)) + ((c2x + c2y) + (c3x + c3y));
   if (!std::isfinite(sum)) return false;
-  double x0 = cx[0], y0 = cy[0], x1 = x0, y1 = y0;
-  for (int i = 0; i < 4; ++i) {
-    g.quad[i] = {static_cast<float>(cx[i]), static_cast<float>(cy[i])};
-    x0 = std::min(x0, cx[i]);
-    y0 = std::min(y0, cy[i]);
-    x1 = std::max(x1, cx[i]);
-    y1 = std::max(y1, cy[i]);
-  }
-  g.rect = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
-  const Rect& r = g.rect;
+  g.quad[0] = {static_cast<float>(c0x), static_cast<float>(c0y)};
+  g.quad[1] = {static_cast<float>(c1x), static_cast<float>(c1y)};
+  g.quad[2] = {static_cast<float>(c2x), static_cast<float>(c2y)};
+  g.quad[3] = {static_cast<float>(c3x), static_cast<float>(c3y)};
+  const Rect r{static_cast<float>(std::min(std::min(std::min(c0x, c1x), c2x), c3x)),
+               static_cast<float>(std::min(std::min(std::min(c0y, c1y), c2y), c3y)),
+               static_cast<float>(std::max(std::max(std::max(c0x, c1x), c2x), c3x)),
+               static_cast<float>(std::max(std::max(std::max(c0y, c1y), c2y), c3y))};
+  g.rect = r;
   if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return false;
   return r.x1 - r.x0 <= 10000 && r.y1 - r.y0 <= 10000;
 }

@@ -156,8 +156,6 @@ struct ShownRun {
   float char_space, word_space, scale, size, rise;
   fz_matrix ctm;
   float tm_a, tm_b, tm_c, tm_d;
-  // T × G of its glyphs without translation.
-  text::Matrix frame;
   // Its glyphs in `Interpretation::run_glyphs`.
   std::size_t first, count;
 };
@@ -167,6 +165,8 @@ struct RunGlyph {
   // dropped it.
   std::size_t record;
   double advance;
+  // The parts of its corners besides the origin (set when it was kept).
+  text::GlyphExtent extent;
   float char_tx;
   bool shown;        // the code mapped to a glyph
   bool space_after;  // a single-byte code 32: word spacing follows
@@ -403,7 +403,6 @@ void show_again(Interpretation& run, const ShownRun& r) {
   const fz_matrix& ctm = g.ctm;
   fz_matrix tm = run.tm;
   std::vector<text::ExtractedGlyph>& glyphs = run.recorder.glyphs;
-  text::GlyphFrame frame{r.frame, 0, false};
   const RunGlyph* end = run.run_glyphs.data() + r.first + r.count;
   for (const RunGlyph* rg = run.run_glyphs.data() + r.first; rg != end; ++rg) {
     if (rg->shown) {
@@ -411,12 +410,11 @@ void show_again(Interpretation& run, const ShownRun& r) {
         const float e = tsm_e * tm.a + tsm_f * tm.c + tm.e;
         const float f = tsm_e * tm.b + tsm_f * tm.d + tm.f;
         // The glyph's origin on the page, as T × G gives it.
-        frame.m.e = double{e} * ctm.a + double{f} * ctm.c + ctm.e;
-        frame.m.f = double{e} * ctm.b + double{f} * ctm.d + ctm.f;
-        frame.advance = rg->advance;
+        const double ox = double{e} * ctm.a + double{f} * ctm.c + ctm.e;
+        const double oy = double{e} * ctm.b + double{f} * ctm.d + ctm.f;
         // The first showing's record, its box moved.
         glyphs.push_back(glyphs[rg->record]);
-        if (!text::place_glyph(frame, glyphs.back().glyph)) glyphs.pop_back();
+        if (!text::place_glyph_at(rg->extent, ox, oy, false, glyphs.back().glyph)) glyphs.pop_back();
       }
       tm.e += rg->char_tx * tm.a + 0.0f * tm.c;
       tm.f += rg->char_tx * tm.b + 0.0f * tm.d;
@@ -467,6 +465,10 @@ void show_string(Interpretation& run, const unsigned char* bytes, std::size_t le
   const std::size_t first = run.run_glyphs.size();
   const fz_matrix tm = run.tm;
   bool again = repeatable;
+  // T × G without translation, the same for every glyph of the string.
+  const fz_matrix trm = fz_concat(fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise), tm);
+  const text::Matrix frame = text::concat({trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, 0, 0},
+                                          {g.ctm.a, g.ctm.b, g.ctm.c, g.ctm.d, 0, 0});
   const unsigned char* end = bytes + len;
   auto* at = const_cast<unsigned char*>(bytes);
   while (at < end) {
@@ -475,10 +477,11 @@ void show_string(Interpretation& run, const unsigned char* bytes, std::size_t le
     if (width <= 0) width = 1;
     at += std::min(static_cast<std::ptrdiff_t>(width), end - at);
     const int cid = pdf_lookup_cmap(fontdesc->encoding, cpt);
-    RunGlyph rg{kNoRecord, 0, 0, cid >= 0, cpt == 32 && width == 1};
+    RunGlyph rg{kNoRecord, 0, {}, 0, cid >= 0, cpt == 32 && width == 1};
     // A glyph whose box was dropped may be kept elsewhere: a run holding
     // one is not shown again from this showing.
     if (rg.shown && show_char(run, cid, rg) == Recorded::DroppedByBox) again = false;
+    if (again && rg.record != kNoRecord) rg.extent = text::extent_of({frame, rg.advance, false});
     if (rg.space_after) show_space(run, g.word_space);
     if (again) run.run_glyphs.push_back(rg);
   }
@@ -486,11 +489,8 @@ void show_string(Interpretation& run, const unsigned char* bytes, std::size_t le
     run.run_glyphs.resize(first);
     return;
   }
-  const fz_matrix trm = fz_concat(fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise), tm);
-  const text::Matrix frame = text::concat({trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, 0, 0},
-                                          {g.ctm.a, g.ctm.b, g.ctm.c, g.ctm.d, 0, 0});
   run.runs.push_back(ShownRun{std::string(view), fontdesc, g.char_space, g.word_space, g.scale, g.size, g.rise, g.ctm,
-                              tm.a, tm.b, tm.c, tm.d, frame, first, run.run_glyphs.size() - first});
+                              tm.a, tm.b, tm.c, tm.d, first, run.run_glyphs.size() - first});
   run.run_index.emplace(hash, run.runs.size() - 1);
 }
 
