@@ -194,6 +194,12 @@ std::pair<std::vector<text::ExtractedGlyph>, std::vector<text::ExtractedGlyph>> 
   return {std::move(fast->glyphs), std::move(slow->glyphs)};
 }
 
+bool same_record(const text::ExtractedGlyph& x, const text::ExtractedGlyph& y) {
+  const TextGlyph &a = x.glyph, &b = y.glyph;
+  return a.text == b.text && a.rect == b.rect && a.quad == b.quad && a.dir == b.dir && x.dx == y.dx && x.dy == y.dy &&
+         x.rotation == y.rotation;
+}
+
 TEST(TextExtraction, AStringShownAgainIsRecordedAsIfShownAnew) {
   struct Case {
     const char* name;
@@ -226,10 +232,7 @@ TEST(TextExtraction, AStringShownAgainIsRecordedAsIfShownAnew) {
     EXPECT_EQ(slow.size(), c.glyphs) << c.name;
     ASSERT_EQ(fast.size(), slow.size()) << c.name;
     for (std::size_t i = 0; i < fast.size(); ++i) {
-      const TextGlyph &a = fast[i].glyph, &b = slow[i].glyph;
-      EXPECT_TRUE(a.text == b.text && a.rect == b.rect && a.quad == b.quad && a.dir == b.dir &&
-                  fast[i].dx == slow[i].dx && fast[i].dy == slow[i].dy && fast[i].rotation == slow[i].rotation)
-          << c.name << ", glyph " << i << " " << a.text;
+      EXPECT_TRUE(same_record(fast[i], slow[i])) << c.name << ", glyph " << i << " " << fast[i].glyph.text;
     }
   }
 }
@@ -298,10 +301,7 @@ TEST(TextExtraction, RandomContentIsRecordedTheSameEitherWay) {
     pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
     const auto [fast, slow] = recorded_both_ways(pdf.build(catalog));
     ASSERT_EQ(fast.size(), slow.size()) << content;
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-      const TextGlyph &a = fast[i].glyph, &b = slow[i].glyph;
-      ASSERT_TRUE(a.text == b.text && a.rect == b.rect && a.quad == b.quad && a.dir == b.dir) << content;
-    }
+    for (std::size_t i = 0; i < fast.size(); ++i) ASSERT_TRUE(same_record(fast[i], slow[i])) << content;
     recorded += fast.size();
   }
   // Most rounds show some text on the page.
