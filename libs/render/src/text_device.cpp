@@ -175,6 +175,10 @@ constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
 
 // Form XObjects nested deeper are not read.
 constexpr int kMaxFormDepth = 64;
+// Graphics states saved deeper are not kept (hostile content saves millions
+// and never changes them): the state goes on as it is until as many are
+// restored.
+constexpr std::size_t kMostSaves = 1 << 14;
 
 // The state of one interpretation (one part of a page: its content, or one
 // annotation), owned by the caller of MuPDF's interpreter.
@@ -190,6 +194,8 @@ struct Interpretation {
   // Marked content of hidden optional-content groups open now.
   int hidden = 0;
   int forms = 0;
+  // Saves beyond kMostSaves, not kept.
+  std::size_t unsaved = 0;
   // A W or W* waiting for the path painting that makes it a clip.
   bool clip_path = false;
   // Text that only clips waits for what the clip shows: a shading shows its
@@ -227,6 +233,7 @@ struct Interpretation {
     stack.emplace_back().ctm = ctm;
     tm = tlm = fz_identity;
     hidden = forms = 0;
+    unsaved = 0;
     clip_path = false;
     clip_glyphs.clear();
     clip_debug.clear();
@@ -500,16 +507,24 @@ void show_string(Interpretation& run, const unsigned char* bytes, std::size_t le
 void op_q(fz_context*, pdf_processor* proc) {
   Interpretation& run = of(proc);
   guarded(run, [&] {
+    if (run.stack.size() >= kMostSaves) {
+      ++run.unsaved;
+      return;
+    }
     GraphicsState copy = run.top();
     copy.clips = 0;
-    copy.font = pdf_keep_font(run.ctx, copy.font);
     run.stack.push_back(copy);
+    pdf_keep_font(run.ctx, copy.font);
   });
 }
 
 void op_Q(fz_context*, pdf_processor* proc) {
   Interpretation& run = of(proc);
   guarded(run, [&] {
+    if (run.unsaved > 0) {
+      --run.unsaved;
+      return;
+    }
     if (run.stack.size() <= 1) return;
     if (run.top().clips > 0) drawn(run);
     pdf_drop_font(run.ctx, run.top().font);
@@ -654,7 +669,7 @@ void op_EMC(fz_context*, pdf_processor* proc) {
 // kMaxFormDepth, a form that holds itself is read once.
 void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj* page_resources) {
   Interpretation& run = of(proc);
-  if (run.failed || run.hidden > 0 || run.forms >= kMaxFormDepth) return;
+  if (run.failed || run.hidden > 0 || run.forms >= kMaxFormDepth || run.stack.size() >= kMostSaves) return;
   if (pdf_is_ocg_hidden(ctx, run.doc, nullptr, proc->usage, pdf_dict_get(ctx, form, PDF_NAME(OC)))) return;
   if (pdf_dict_get(ctx, form, PDF_NAME(Group))) guarded(run, [&] { drawn(run); });
   const std::size_t depth = run.stack.size();

@@ -308,6 +308,21 @@ TEST(TextExtraction, RandomContentIsRecordedTheSameEitherWay) {
   EXPECT_GT(recorded, 1000u);
 }
 
+TEST(TextExtraction, MillionsOfSavedStatesAreRestoredInOrder) {
+  // Hostile content saves the graphics state far more often than any page
+  // needs; what is set at the deepest level ends with it.
+  std::string content = "BT /F1 12 Tf ET ";
+  for (int i = 0; i < 100000; ++i) content += "q ";
+  content += "BT /F1 30 Tf 72 700 Td (deep) Tj ET ";
+  for (int i = 0; i < 100000; ++i) content += "Q ";
+  content += "BT 72 600 Td (after) Tj ET";
+  const auto [fast, slow] =
+      recorded_both_ways(one_page(content, "/MediaBox [0 0 612 792]", "/Font << " + kHelvetica + " >>"));
+  ASSERT_EQ(fast.size(), 9u);
+  EXPECT_FLOAT_EQ(fast[0].glyph.rect.y1 - fast[0].glyph.rect.y0, 30.0f);
+  EXPECT_FLOAT_EQ(fast[8].glyph.rect.y1 - fast[8].glyph.rect.y0, 12.0f);
+}
+
 TEST(TextExtraction, AGlyphWithAHugeTextMatrixIsDropped) {
   const std::string content = shown("Huge", 0, 0, 1000, 0, 0, 1000) + shown("Small", 72, 700);
   EXPECT_EQ(extract_content(content).plain_text(), "Small");
