@@ -152,7 +152,9 @@ struct GraphicsState {
 // of decoding and measuring each glyph again.
 struct ShownRun {
   std::string bytes;
-  const pdf_font_desc* font;
+  // A reference held while the run is kept, so that no other font takes
+  // its address.
+  pdf_font_desc* font;
   float char_space, word_space, scale, size, rise;
   fz_matrix ctm;
   float tm_a, tm_b, tm_c, tm_d;
@@ -211,7 +213,7 @@ struct Interpretation {
   text::ShownGlyph shown;
   std::vector<ShownRun> runs;
   std::vector<RunGlyph> run_glyphs;
-  // Runs by the hash of their bytes and font, newest first.
+  // Runs by the hash of their bytes and font.
   std::unordered_multimap<std::uint64_t, std::size_t> run_index;
   bool failed = false;
 
@@ -223,6 +225,7 @@ struct Interpretation {
   Interpretation& operator=(const Interpretation&) = delete;
   ~Interpretation() {
     for (GraphicsState& g : stack) pdf_drop_font(ctx, g.font);
+    for (ShownRun& r : runs) pdf_drop_font(ctx, r.font);
   }
 
   GraphicsState& top() { return stack.back(); }
@@ -238,6 +241,7 @@ struct Interpretation {
     clip_glyphs.clear();
     clip_debug.clear();
     clip_object = -1;
+    for (ShownRun& r : runs) pdf_drop_font(ctx, r.font);
     runs.clear();
     run_glyphs.clear();
     run_index.clear();
@@ -264,7 +268,7 @@ void guarded(Interpretation& run, F&& f) {
   }
 }
 
-bool painting(const Interpretation& run) { return run.hidden == 0 && run.stack.size() > 0; }
+bool painting(const Interpretation& run) { return run.hidden == 0; }
 
 // Ends the wait of a text clip: its glyphs are recorded when `shown`.
 void settle(Interpretation& run, bool shown) {
@@ -498,6 +502,7 @@ void show_string(Interpretation& run, const unsigned char* bytes, std::size_t le
   }
   run.runs.push_back(ShownRun{std::string(view), fontdesc, g.char_space, g.word_space, g.scale, g.size, g.rise, g.ctm,
                               tm.a, tm.b, tm.c, tm.d, first, run.run_glyphs.size() - first});
+  pdf_keep_font(run.ctx, fontdesc);
   run.run_index.emplace(hash, run.runs.size() - 1);
 }
 
