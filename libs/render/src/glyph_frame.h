@@ -20,9 +20,6 @@ struct GlyphFrame {
   bool vertical = false;
 };
 
-// The box of a glyph (`rect` and `quad` of `g`), from 0 to the advance
-// along x and from -200 to 800 along y in glyph units; false when it is
-// dropped for a box that is not finite or larger than 10000 units.
 // The parts of a glyph's corners that do not depend on its origin: the
 // advance along x, the descent and the ascent along y.
 struct GlyphExtent {
@@ -35,14 +32,10 @@ inline GlyphExtent extent_of(const GlyphFrame& frame) {
   return {w * m.a, w * m.b, 200 * m.c, 200 * m.d, 800 * m.c, 800 * m.d};
 }
 
-// place_glyph() for a glyph whose corners' parts are known, at origin
-// (ox, oy).
-inline bool place_glyph_at(const GlyphExtent& k, double ox, double oy, bool vertical, TextGlyph& g);
-
-inline bool place_glyph(const GlyphFrame& frame, TextGlyph& g) {
-  return place_glyph_at(extent_of(frame), frame.m.e, frame.m.f, frame.vertical, g);
-}
-
+// The box of a glyph (`rect` and `quad` of `g`), from 0 to the advance
+// along x and from -200 to 800 along y in glyph units, its corners' parts
+// known and its origin at (ox, oy); false when it is dropped for a box that
+// is not finite or larger than 10000 units.
 inline bool place_glyph_at(const GlyphExtent& k, double ox, double oy, bool vertical, TextGlyph& g) {
   const double ex = ox + k.ax, ey = oy + k.ay;
   // The corners A, B, C, D: for horizontal writing A and B on the descent
@@ -77,6 +70,11 @@ inline bool place_glyph_at(const GlyphExtent& k, double ox, double oy, bool vert
   g.rect = r;
   if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return false;
   return r.x1 - r.x0 <= 10000 && r.y1 - r.y0 <= 10000;
+}
+
+// The same for a glyph in `frame`.
+inline bool place_glyph(const GlyphFrame& frame, TextGlyph& g) {
+  return place_glyph_at(extent_of(frame), frame.m.e, frame.m.f, frame.vertical, g);
 }
 
 }  // namespace tavrel::render::text

@@ -21,7 +21,7 @@ struct GlyphRecorder {
   std::vector<text::ExtractedGlyph> glyphs;
   // Whether each glyph is written to standard error (read once per page).
   bool debug = text::text_debugging();
-  // A failure inside a device call (out of memory), rethrown after the run.
+  // A failure inside an operator (out of memory), rethrown after the run.
   std::exception_ptr failure;
 };
 
