@@ -359,6 +359,10 @@ TEST_F(PageFileTools, SplitBySizeInMebibytes) {
   bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 5 >>";
   const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
   write_file(dir / "big.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+  // The saved date sits in a compressed object stream, so a file's size
+  // moves by a byte or two with the clock: a fixed clock keeps the sizes
+  // measured here those the split measures.
+  a.session().set_clock([] { return std::int64_t{1767603780}; });
   const std::uint64_t id = open("big.pdf");
   const std::string out = p("sized");
   const Value half = call_value(a, "doc_split", Object{{"doc", id}, {"max_mb", 0.5}, {"out_dir", out}});
