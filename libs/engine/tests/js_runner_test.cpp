@@ -172,8 +172,11 @@ TEST_F(ScriptSession, OneEditsScriptsCollectTheirOutputInOrder) {
 TEST_F(ScriptSession, TheBudgetOfOneEdit) {
   std::vector<std::pair<std::string, std::string>> fields{{"a", ""}};
   std::string order;
+  // Each script backtracks for far longer than the budget, and only the clock
+  // stops it: a counted loop would end at its count, sooner than the budget
+  // on a fast machine.
   for (int i = 0; i < 20; ++i) {
-    fields.emplace_back("loop" + std::to_string(i), calculate("for\\(;;\\){}"));
+    fields.emplace_back("loop" + std::to_string(i), calculate("/\\(a+\\)+$/.test\\('a'.repeat\\(40\\)+'b'\\)"));
     order += std::to_string(6 + i) + " 0 R ";
   }
   session.features().scripts.budget = ScriptBudget{std::chrono::seconds(1), std::chrono::seconds(5)};
