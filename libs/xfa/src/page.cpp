@@ -50,6 +50,9 @@ static std::optional<cos::ObjRef> image_object(Emitter& e, const layout::Item::I
     if (object && is_image(*object)) return it->second;
   }
   const std::string label = image.content_type.empty() ? "picture" : image.content_type;
+  // "an image/bmp image", "a picture image".
+  const std::string_view article =
+      !label.empty() && std::string_view("aeiouAEIOU").find(label[0]) != std::string_view::npos ? "an" : "a";
   cos::Dict dict;
   dict.set("LVXfaSHA256", cos::Object::string(hex(digest)));
   dict.set("Type", cos::Object::name("XObject"));
@@ -61,7 +64,7 @@ static std::optional<cos::ObjRef> image_object(Emitter& e, const layout::Item::I
   if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
     const auto info = jpeg_info(data);
     if (!info) {
-      e.warnings.push_back(fmt::format("a {} image is not a readable JPEG and is left out", label));
+      e.warnings.push_back(fmt::format("{} {} image is not a readable JPEG and is left out", article, label));
       return std::nullopt;
     }
     dict.set("Width", cos::Object::integer(info->width));
@@ -102,7 +105,7 @@ static std::optional<cos::ObjRef> image_object(Emitter& e, const layout::Item::I
     }
     number = e.doc.add(cos::Stream::flate(std::move(dict), decoded->samples));
   } else {
-    e.warnings.push_back(fmt::format("a {} image is not a JPEG, PNG or GIF and is left out", label));
+    e.warnings.push_back(fmt::format("{} {} image is not a JPEG, PNG or GIF and is left out", article, label));
     return std::nullopt;
   }
   const cos::ObjRef ref{number, 0};

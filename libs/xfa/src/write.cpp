@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include <fmt/format.h>
 
 #include "cos/document.h"
 #include "xfa/pdf.h"
@@ -30,6 +34,19 @@ cos::Dict* dict_mut(cos::Object& object) {
   if (auto* d = object.as_dict_mut()) return d;
   if (auto* s = object.as_stream_mut()) return &s->dict;
   return nullptr;
+}
+
+// Each distinct warning once, in the order first given, with how often it
+// came when more than once: one form with many pictures of a kind that can't
+// be shown would otherwise list the same sentence for every picture.
+std::vector<std::string> collapsed(const std::vector<std::string>& warnings) {
+  std::vector<std::string> order;
+  std::unordered_map<std::string_view, std::size_t> counts;
+  for (const std::string& w : warnings)
+    if (counts[w]++ == 0) order.push_back(w);
+  for (std::string& w : order)
+    if (const std::size_t n = counts[w]; n > 1) w += fmt::format(" ({} times)", n);
+  return order;
 }
 
 // The dictionary an entry resolves to, a copy; empty when it is none.
@@ -240,6 +257,7 @@ XfaResult<Written> write_form(cos::Document& doc, const layout::Form& form) {
   acroform.set("Fields", std::move(fields));
   acroform.set("DR", default_resources(doc, acroform));
   if (!acroform.contains("DA")) acroform.set("DA", cos::Object::string("/Helv 0 Tf 0 g"));
+  e.warnings = collapsed(e.warnings);
   cos::Array warnings;
   for (const std::string& w : e.warnings) warnings.push_back(cos::PdfString::text(w));
   acroform.set("LVXfaLayout", cos::Dict{{"Pages", cos::Object::integer(static_cast<std::int64_t>(page_count))},

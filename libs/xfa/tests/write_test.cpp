@@ -497,7 +497,7 @@ TEST(PdfPages, PictureKinds) {
       {"unknown bytes, no type", picture({1, 2, 3}, ""), nullptr, nullptr,
        "a picture image is not a JPEG, PNG or GIF and is left out"},
       {"broken JPEG", picture({0xFF, 0xD8, 0xFF}, "image/jpeg"), nullptr, nullptr,
-       "a image/jpeg image is not a readable JPEG and is left out"},
+       "an image/jpeg image is not a readable JPEG and is left out"},
       {"broken PNG", picture({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), nullptr, nullptr, "*"},
   };
   for (const auto& c : cases) {
@@ -519,6 +519,21 @@ TEST(PdfPages, PictureKinds) {
     else
       EXPECT_EQ(pdf(value), c.value) << c.name;
   }
+}
+
+TEST(PdfPages, AWarningThatComesAgainIsListedOnceWithItsCount) {
+  // Each BMP differs, so none is a reuse of another.
+  std::vector<std::vector<Item>> pages(2);
+  for (std::uint8_t i = 0; i < 8; ++i) pages[i % 2].push_back(Item{picture({'B', 'M', i}, "image/bmp")});
+  pages[1].push_back(Item{picture({0xFF, 0xD8, 0xFF}, "image/jpeg")});
+  pages[1].push_back(Item{picture({'B', 'M', 9}, "image/bmp")});
+  const Out out = write(form_of(std::move(pages)));
+  const std::vector<std::string> expected{"an image/bmp image is not a JPEG, PNG or GIF and is left out (9 times)",
+                                          "an image/jpeg image is not a readable JPEG and is left out"};
+  EXPECT_EQ(out.written.warnings, expected);
+  cos::Array record;
+  for (const std::string& w : expected) record.push_back(cos::PdfString::text(w));
+  EXPECT_EQ(*out.acroform().get("LVXfaLayout")->as_dict()->get("Warnings"), cos::Object(std::move(record)));
 }
 
 TEST(PdfPages, StaleDigestMakesANewImage) {
