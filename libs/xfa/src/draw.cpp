@@ -155,6 +155,23 @@ XfaResult<void> Layouter::draw_border(const model::Border& border, const model::
   return {};
 }
 
+XfaResult<void> Layouter::draw_arc(const model::Value::Arc& arc, const model::Rect& box) {
+  model::Rect r = box;
+  if (arc.circular) {
+    const double side = std::min(box.w, box.h);
+    r = {box.x + (box.w - side) / 2, box.y + (box.h - side) / 2, side, side};
+  }
+  const model::Edge& e = arc.edge;
+  const bool stroked = e.presence == Presence::Visible && e.thickness > 0;
+  const double w = stroked ? std::clamp(e.thickness, 0.1, 20.0) : 0;
+  // The stroke stays inside the box, as a border's does.
+  r = {r.x + w / 2, r.y + w / 2, r.w - w, r.h - w};
+  if (!(r.w > 0 && r.h > 0) || arc.sweep == 0 || (!stroked && !arc.fill)) return {};
+  const model::Color color = e.stroke == model::Stroke::Relief ? model::Color{0.55, 0.55, 0.55} : e.color;
+  const bool dashed = e.stroke == model::Stroke::Dashed || e.stroke == model::Stroke::Dotted;
+  return push(Item{Item::Arc{r.x, r.y, r.w, r.h, arc.start, arc.sweep, arc.fill, w, color, dashed}});
+}
+
 XfaResult<void> Layouter::push_block(std::vector<text::Span> spans) {
   for (text::Span& span : spans) {
     if (span.underline) {
@@ -306,6 +323,8 @@ XfaResult<void> Layouter::draw_node(NodeRef node, const model::Rect& box, const 
       }
     } else if (const auto* rect = std::get_if<model::Value::Rectangle>(&v)) {
       if (auto r = draw_border(rect->border, content); !r) return r;
+    } else if (const auto* arc = std::get_if<model::Value::Arc>(&v)) {
+      if (auto r = draw_arc(*arc, content); !r) return r;
     } else if (auto r = draw_value_text(d->value, content, in); !r) {
       return r;
     }

@@ -26,11 +26,13 @@ struct Extent {
 };
 
 // The vertical extent a cut must not pass through: text from its ascent to
-// its descent, pictures and widgets their box; rectangles and lines are cut.
+// its descent, pictures, arcs and widgets their box; rectangles and lines are
+// cut.
 std::optional<Extent> extent_of(const Item& item) {
   if (const auto* t = std::get_if<Item::Text>(&item.item))
     return Extent{t->span.y - 0.8 * t->span.size, t->span.y + 0.2 * t->span.size};
   if (const auto* i = std::get_if<Item::Image>(&item.item)) return Extent{i->y, i->y + i->h};
+  if (const auto* a = std::get_if<Item::Arc>(&item.item)) return Extent{a->y, a->y + a->h};
   if (const auto* w = std::get_if<Item::Widget>(&item.item)) return Extent{w->widget->y, w->widget->y + w->widget->h};
   return std::nullopt;
 }

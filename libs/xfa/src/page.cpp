@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "cos/document.h"
 #include "fonts/written.h"
 #include "xfa/image.h"
@@ -36,6 +39,27 @@ std::string hex(const Digest& digest) {
 bool is_image(const cos::Object& object) {
   const cos::Stream* stream = object.as_stream();
   return stream && stream->dict.name("Subtype") == "Image";
+}
+
+// The arc as Bezier curves of at most a quarter turn each, in page space (y
+// upwards, so that angles turn counter-clockwise as the page shows them).
+std::string arc_path(const layout::Item::Arc& a, double page_height) {
+  const double rx = a.w / 2, ry = a.h / 2;
+  const double cx = a.x + rx, cy = page_height - (a.y + ry);
+  const double pi = std::acos(-1.0);
+  const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(a.sweep) / 90 - 1e-9)));
+  const double step = a.sweep / parts * pi / 180;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  double t = a.start * pi / 180;
+  std::string out = fmt::format("{} {} m ", n(cx + rx * std::cos(t)), n(cy + ry * std::sin(t)));
+  for (int i = 0; i < parts; ++i) {
+    const double u = t + step;
+    fmt::format_to(std::back_inserter(out), "{} {} {} {} {} {} c ", n(cx + rx * (std::cos(t) - k * std::sin(t))),
+                   n(cy + ry * (std::sin(t) + k * std::cos(t))), n(cx + rx * (std::cos(u) + k * std::sin(u))),
+                   n(cy + ry * (std::sin(u) - k * std::cos(u))), n(cx + rx * std::cos(u)), n(cy + ry * std::sin(u)));
+    t = u;
+  }
+  return out;
 }
 
 }  // namespace
@@ -128,6 +152,14 @@ XfaResult<cos::ObjRef> Emitter::page(const layout::Page& page, cos::ObjRef paren
     } else if (const auto* l = std::get_if<layout::Item::Line>(&variant)) {
       fmt::format_to(std::back_inserter(content), "q {} RG {} w {}{} {} m {} {} l S Q\n", rgb(l->color), n(l->width),
                      l->dashed ? "[2 2] 0 d " : "", n(l->x1), n(H - l->y1), n(l->x2), n(H - l->y2));
+    } else if (const auto* a = std::get_if<layout::Item::Arc>(&variant)) {
+      // The fill is closed by the chord; the edge follows the curve only.
+      const std::string path = arc_path(*a, H);
+      const bool whole = std::abs(a->sweep) >= 360;
+      if (a->fill) fmt::format_to(std::back_inserter(content), "q {} rg {}h f Q\n", rgb(*a->fill), path);
+      if (a->width > 0)
+        fmt::format_to(std::back_inserter(content), "q {} RG {} w {}{}{} Q\n", rgb(a->color), n(a->width),
+                       a->dashed ? "[2 2] 0 d " : "", path, whole ? "h S" : "S");
     } else if (const auto* t = std::get_if<layout::Item::Text>(&variant)) {
       const text::Span& s = t->span;
       const FontName font = font_name(s.family, s.bold, s.italic);

@@ -1,12 +1,14 @@
 // Fields with their widgets, captions, choice lists and scripts; values
-// (text, rich text, images, lines, rectangles); event scripts.
+// (text, rich text, images, lines, rectangles, arcs); event scripts.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "numbers.h"
 #include "parse_internal.h"
 #include "platform/base64.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 #include "xfa/parse.h"
 #include "xfa/parse_rich.h"
@@ -155,6 +157,24 @@ bool is_text_value(std::string_view name) {
 
 bool is_number_value(std::string_view name) { return name == "float" || name == "decimal" || name == "integer"; }
 
+// An angle in degrees; the default when absent or not a finite number.
+double angle_attr(xml::Node node, std::string_view name, double fallback) {
+  const auto text = node.attribute(name);
+  const auto value = text ? platform::parse_decimal(trim_white_space(*text)) : std::nullopt;
+  return value && std::isfinite(*value) ? *value : fallback;
+}
+
+model::Value::Arc parse_arc(xml::Node node) {
+  model::Value::Arc arc;
+  if (const auto edge = child(node, "edge")) arc.edge = parse_edge(*edge);
+  arc.fill = parse_fill(child(node, "fill"));
+  arc.start = std::fmod(angle_attr(node, "startAngle", 0), 360.0);
+  // More than a full turn draws the full turn.
+  arc.sweep = std::clamp(angle_attr(node, "sweepAngle", 360), -360.0, 360.0);
+  arc.circular = is_true(node.attribute("circular"));
+  return arc;
+}
+
 }  // namespace
 
 std::optional<std::string> trimmed_text(std::optional<xml::Node> node) {
@@ -226,6 +246,7 @@ model::Value parse_value(std::optional<xml::Node> node, Context& ctx) {
       return model::Value{line};
     }
     if (name == "rectangle") return model::Value{model::Value::Rectangle{*parse_border(c)}};
+    if (name == "arc") return model::Value{parse_arc(c)};
     if (name == "image") return parse_image(c, ctx);
   }
   return {};

@@ -217,6 +217,30 @@ TEST(LayoutDraw, PicturesAndUnderlines) {
   EXPECT_EQ(spans_of(l.pages[0]).size(), 2u);
 }
 
+TEST(LayoutDraw, ArcsInTheirContentBox) {
+  const Form form = laid_out(
+      parsed("<draw x='0pt' y='0pt' w='100pt' h='40pt'><value><arc circular='1'/></value></draw>"
+             "<draw x='0pt' y='100pt' w='80pt' h='40pt'><margin leftInset='10pt'/><value><arc startAngle='450' "
+             "sweepAngle='-720'><edge thickness='4pt' stroke='dashed'/><fill/></arc></value></draw>"
+             "<draw x='0pt' y='200pt' w='80pt' h='40pt'><value><arc sweepAngle='x'><edge presence='hidden'/></arc>"
+             "</value></draw>"
+             "<draw x='0pt' y='300pt' w='80pt' h='40pt'><value><arc sweepAngle='0'/></value></draw>"));
+  const auto arcs = all_of<Item::Arc>(form.pages.at(0));
+  ASSERT_EQ(arcs.size(), 2u);
+  // A circle of the smaller side, centred, less half the default edge.
+  EXPECT_EQ((std::vector<double>{arcs[0].x, arcs[0].y, arcs[0].w, arcs[0].h, arcs[0].start, arcs[0].sweep}),
+            (std::vector<double>{36 + 30.25, 36.25, 39.5, 39.5, 0, 360}));
+  EXPECT_EQ(arcs[0].width, 0.5);
+  EXPECT_FALSE(arcs[0].fill);
+  // Within the margins; the start taken modulo a turn, the sweep at most one
+  // turn either way; a white fill without a colour.
+  EXPECT_EQ((std::vector<double>{arcs[1].x, arcs[1].y, arcs[1].w, arcs[1].h, arcs[1].start, arcs[1].sweep}),
+            (std::vector<double>{36 + 12, 136 + 2, 66, 36, 90, -360}));
+  EXPECT_TRUE(arcs[1].dashed);
+  EXPECT_EQ(arcs[1].fill, (model::Color{1, 1, 1}));
+  // Neither edge nor fill, or no sweep: nothing is drawn.
+}
+
 TEST(LayoutDraw, PageNumberAndCountInPageContent) {
   const std::string page_area =
       "<pageSet><pageArea name='P'><occur max='-1'/><contentArea x='36pt' y='36pt' w='540pt' h='720pt'/>"

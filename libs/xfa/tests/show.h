@@ -105,6 +105,10 @@ inline std::string show(const model::Value& v) {
     std::string operator()(const model::Value::Rectangle& r) const {
       return "rectangle " + show(std::optional<model::Border>(r.border));
     }
+    std::string operator()(const model::Value::Arc& a) const {
+      return fmt::format("arc {} from {} by {}{}{}", show(a.edge), a.start, a.sweep, a.circular ? " circular" : "",
+                         a.fill ? " filled" : "");
+    }
   };
   return std::visit(Visit{}, v.content);
 }

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 #include <unistd.h>
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "cos/document.h"
@@ -63,14 +65,14 @@ std::string xdp() {
       picture);
 }
 
-fs::path xfa_pdf(const fs::path& dir) {
+fs::path xfa_pdf(const fs::path& dir, const std::string& template_text = xdp()) {
   cos::Document doc = cos::Document::new_empty();
   const std::uint32_t placeholder = doc.add(cos::Dict{
       {"Type", cos::Object::name("Page")}, {"Parent", cos::ObjRef{1, 0}}, {"MediaBox", cos::Array{0, 0, 612, 792}}});
   doc.set(
       1, 0,
       cos::Dict{{"Type", cos::Object::name("Pages")}, {"Kids", cos::Array{cos::ObjRef{placeholder, 0}}}, {"Count", 1}});
-  const std::uint32_t xfa = doc.add(cos::Stream::flate(cos::Dict{}, xdp()));
+  const std::uint32_t xfa = doc.add(cos::Stream::flate(cos::Dict{}, template_text));
   const std::uint32_t acroform = doc.add(cos::Dict{{"Fields", cos::Array{}}, {"XFA", cos::ObjRef{xfa, 0}}});
   doc.update_dict(2, 0, [&](cos::Dict& c) { c.set("AcroForm", cos::ObjRef{acroform, 0}); });
   auto bytes = cos::writer::write_full(doc, {});
@@ -145,6 +147,89 @@ TEST(XfaLayoutTool, WrittenFormPassesThePeers) {
     tool({"--pdf", again.string(), out.string()});
     EXPECT_EQ(image_objects(again), images);
   }
+  fs::remove_all(dir);
+}
+
+// The box of the pixels darker than white within a region of a PNM, in
+// pixels; none when the region is blank.
+struct Ink {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+Ink ink_in(const std::string& pixels, int width, int x0, int y0, int x1, int y1) {
+  Ink ink{x1, y1, -1, -1};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+      if (static_cast<unsigned char>(pixels[at]) > 200 && static_cast<unsigned char>(pixels[at + 1]) > 200 &&
+          static_cast<unsigned char>(pixels[at + 2]) > 200)
+        continue;
+      ink = {std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x + 1), std::max(ink.y1, y + 1)};
+    }
+  return ink;
+}
+
+TEST(XfaLayoutTool, ArcsAreDrawnWhereTheirBoxesPutThem) {
+  if (!have("mutool")) GTEST_SKIP() << "mutool is not installed";
+  const fs::path dir = fs::temp_directory_path() / fmt::format("tavrel-xfa-arcs-{}", ::getpid());
+  fs::create_directories(dir);
+  // A circle in a wide box, a quarter of an ellipse's outline, and a filled
+  // upper half without an edge.
+  const std::string arcs =
+      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+      "<subform name='form1'><pageSet><pageArea name='page'><contentArea x='0pt' y='0pt' w='612pt' h='792pt'/>"
+      "<medium stock='letter' short='612pt' long='792pt'/></pageArea></pageSet>"
+      "<draw x='50pt' y='50pt' w='100pt' h='60pt'><value><arc circular='1'><edge thickness='2pt'/></arc></value>"
+      "</draw>"
+      "<draw x='200pt' y='50pt' w='100pt' h='100pt'><value><arc sweepAngle='90'><edge thickness='2pt'/></arc>"
+      "</value></draw>"
+      "<draw x='350pt' y='50pt' w='100pt' h='100pt'><value><arc startAngle='0' sweepAngle='180'>"
+      "<edge presence='invisible'/><fill><color value='255,0,0'/></fill></arc></value></draw>"
+      "</subform></template></xdp:xdp>";
+  const fs::path in = xfa_pdf(dir, arcs);
+  const fs::path out = dir / "out.pdf";
+  const json::Value written = tool({"--pdf", out.string(), in.string()});
+  EXPECT_EQ(*written.as_object()->find("warnings"), json::Array{});
+
+  // Two pixels a point, so that a point's tolerance is two pixels.
+  const fs::path picture = dir / "page.ppm";
+  ASSERT_EQ(run({"mutool", "draw", "-q", "-r", "144", "-o", picture.string(), out.string(), "1"}).status, 0);
+  std::ifstream file(picture, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  ASSERT_TRUE(file >> magic >> width >> height >> max);
+  file.get();
+  std::string pixels(static_cast<std::size_t>(width) * height * 3, '\0');
+  file.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  ASSERT_EQ(width, 1224);
+
+  const struct {
+    const char* name;
+    int region[4];  // where to look, in points
+    double box[4];  // where the ink must be, in points
+  } cases[] = {
+      // Diameter 60 centred in the box; the 2-point edge stays inside it.
+      {"circle", {40, 40, 190, 170}, {70, 50, 130, 110}},
+      // From three o'clock up to twelve, about the centre (250, 100).
+      {"quarter", {190, 40, 340, 170}, {250, 50, 300, 100}},
+      {"filled half", {340, 40, 470, 170}, {350, 50, 450, 100}},
+  };
+  for (const auto& c : cases) {
+    const Ink ink = ink_in(pixels, width, 2 * c.region[0], 2 * c.region[1], 2 * c.region[2], 2 * c.region[3]);
+    ASSERT_GE(ink.x1, 0) << c.name << " is not drawn";
+    EXPECT_NEAR(ink.x0 / 2.0, c.box[0], 1) << c.name;
+    EXPECT_NEAR(ink.y0 / 2.0, c.box[1], 1) << c.name;
+    EXPECT_NEAR(ink.x1 / 2.0, c.box[2], 1) << c.name;
+    EXPECT_NEAR(ink.y1 / 2.0, c.box[3], 1) << c.name;
+  }
+  // The filled half is red; the outlines are black.
+  const auto pixel = [&](double x, double y) {
+    const std::size_t at = (static_cast<std::size_t>(2 * y) * width + static_cast<std::size_t>(2 * x)) * 3;
+    return std::array<unsigned, 3>{static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
+                                   static_cast<unsigned char>(pixels[at + 2])};
+  };
+  EXPECT_EQ(pixel(400, 80), (std::array<unsigned, 3>{255, 0, 0}));
+  EXPECT_EQ(pixel(400, 120), (std::array<unsigned, 3>{255, 255, 255}));
+  EXPECT_EQ(pixel(100, 80), (std::array<unsigned, 3>{255, 255, 255}));
   fs::remove_all(dir);
 }
 

@@ -175,6 +175,14 @@ json::Value item(const Item& item) {
                               {"w", v.w},
                               {"h", v.h}};
         if constexpr (std::is_same_v<T, Item::Widget>) return widget(*v.widget);
+        if constexpr (std::is_same_v<T, Item::Arc>) {
+          json::Object o{{"type", "Arc"},     {"x", v.x},         {"y", v.y},
+                         {"w", v.w},          {"h", v.h},         {"start", v.start},
+                         {"sweep", v.sweep},  {"width", v.width}, {"color", color(v.color)},
+                         {"dashed", v.dashed}};
+          if (v.fill) o.insert("fill", color(*v.fill));
+          return o;
+        }
       },
       item.item);
 }

@@ -172,7 +172,20 @@ struct Item {
   struct Widget {
     std::unique_ptr<layout::Widget> widget;
   };
-  std::variant<Rect, Line, Text, Image, Widget> item;
+  // The part of the ellipse inscribed in the box from angle start through
+  // start + sweep (degrees, counter-clockwise as the page shows it), filled
+  // with the region its chord closes when fill is given, stroked when
+  // width is above 0.
+  struct Arc {
+    double x = 0, y = 0, w = 0, h = 0;
+    double start = 0, sweep = 360;
+    std::optional<model::Color> fill;
+    double width = 0;
+    model::Color color;
+    bool dashed = false;
+    friend bool operator==(const Arc&, const Arc&) = default;
+  };
+  std::variant<Rect, Line, Text, Image, Widget, Arc> item;
 };
 
 struct Page {
@@ -477,6 +490,8 @@ class Layouter {
                              std::uint64_t index);
   // A border's fill and its visible edges, drawn inside the box.
   XfaResult<void> draw_border(const model::Border& border, const model::Rect& box);
+  // The arc inscribed in the box (a circle centred in it when circular).
+  XfaResult<void> draw_arc(const model::Value::Arc& arc, const model::Rect& box);
   // A text or rich value in the box with the font and paragraph format of
   // `format`, shrunk to as little as 70 % when it overflows the box.
   XfaResult<void> draw_value_text(const model::Value& value, const model::Rect& box, const Ctx& format);

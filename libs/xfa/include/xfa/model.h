@@ -339,8 +339,20 @@ struct Value {
     Border border;
     friend bool operator==(const Rectangle&, const Rectangle&) = default;
   };
+  // An ellipse, or a part of one, inscribed in the content box.
+  struct Arc {
+    Edge edge;
+    // Absent: not filled.
+    std::optional<Color> fill;
+    // Degrees, counter-clockwise from three o'clock.
+    double start = 0;
+    double sweep = 360;
+    // A circle of the box's smaller side, centred in it.
+    bool circular = false;
+    friend bool operator==(const Arc&, const Arc&) = default;
+  };
   // In this order.
-  std::variant<Empty, Text, Rich, Image, Line, Rectangle> content;
+  std::variant<Empty, Text, Rich, Image, Line, Rectangle, Arc> content;
   friend bool operator==(const Value&, const Value&) = default;
 };
 
