@@ -84,6 +84,7 @@ std::optional<std::size_t> flatten(XfaNode& node, std::optional<std::size_t> par
   h.name = std::move(node.name);
   h.som = std::move(node.som);
   h.value = std::move(node.value);
+  h.scripts = std::move(node.scripts);
   h.presence = node.presence.empty() ? std::string("visible") : std::move(node.presence);
   h.access = node.access.empty() ? std::string("open") : std::move(node.access);
   h.min = node.min;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "convert.h"
+#include "js/run.h"
 #include "js/xfa_som.h"
 #include "xfa_objects.h"
 
@@ -207,12 +208,48 @@ JSObject* instance_manager(JSContext* cx, std::size_t parent, std::string_view n
   return manager;
 }
 
-bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host) {
+namespace {
+
+// The script object of `source` made by the run's maker, or null with an
+// error pending.
+JSObject* script_object(JSContext* cx, JS::HandleObject global, JS::HandleObject maker, const XfaScriptObject& object) {
+  JS::RootedValue base(cx, JS::NullValue());
+  // A form's own "util" keeps the formatting functions it does not declare.
+  if (object.name == "util" && !JS_GetProperty(cx, global, "util", &base)) return nullptr;
+  JS::RootedString source(cx, detail::new_string(cx, object.source));
+  if (!source) return nullptr;
+  JS::RootedValueArray<2> args(cx);
+  args[0].setString(source);
+  args[1].set(base);
+  JS::RootedValue function(cx, JS::ObjectValue(*maker));
+  JS::RootedValue made(cx);
+  if (!JS_CallFunctionValue(cx, nullptr, function, args, &made)) return nullptr;
+  if (!made.isObject()) {
+    detail::error(cx, "a script object could not be made");
+    return nullptr;
+  }
+  return &made.toObject();
+}
+
+}  // namespace
+
+bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host, JS::HandleObject script_maker) {
   const std::vector<HNode>& nodes = host.nodes;
   std::unordered_set<std::string_view> taken;
   std::optional<std::size_t> at = host.current;
   for (std::size_t level = 0; at && *at < nodes.size() && level <= kMaxScopeAncestors; ++level) {
     const std::size_t scope = *at;
+    // A subform's script objects come before its children's names. They may
+    // take "util", the name forms commonly give their helpers, but no other
+    // name the host keeps; a source the pre-check refuses is not defined.
+    for (const XfaScriptObject& object : nodes[scope].scripts) {
+      const std::string& name = object.name;
+      if (!script_maker || !is_identifier(name) || (reserved(name) && name != "util") || name == "__proto__" ||
+          taken.contains(name) || refuse(object.source))
+        continue;
+      if (!define_global(cx, global, name, script_object(cx, global, script_maker, object))) return false;
+      taken.insert(name);
+    }
     for (const std::size_t child : nodes[scope].children) {
       if (child >= nodes.size()) continue;
       const HNode& node = nodes[child];

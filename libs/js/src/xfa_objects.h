@@ -72,7 +72,10 @@ JSObject* instance_manager(JSContext* cx, std::size_t parent, std::string_view n
 
 // Defines the names of the children of the current node and of its
 // ancestors (the nearest first) as globals holding their node objects, with
-// "_" names for the instance managers of repeatable ones.
-bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host);
+// "_" names for the instance managers of repeatable ones; before each
+// node's children, its script objects, each made by calling `script_maker`
+// with the source and the object whose members it falls back on (none
+// defined when the maker is null).
+bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host, JS::HandleObject script_maker);
 
 }  // namespace tavrel::js::xfa

@@ -357,6 +357,51 @@ constexpr std::string_view kSink = R"((function () {
   return new Proxy({}, handler);
 })())";
 
+// Makes a form's script object from its source: the source runs once, the
+// first time a member is read, in a scope of its own; a member is what a
+// name the source declares holds there, else the fallback's member of that
+// name. Names that are no identifiers read as undefined, and a member set by
+// a script is kept on the object.
+constexpr std::string_view kScriptObjectMaker = R"((function (__xfa_object_source, __xfa_object_base) {
+  var __xfa_members = null;
+  var __xfa_declared = function (__xfa_name) {
+    if (__xfa_members === null)
+      __xfa_members = (function () {
+        eval(__xfa_object_source);
+        return function (__xfa_member) { return eval(__xfa_member); };
+      })();
+    try {
+      return __xfa_members(__xfa_name);
+    } catch (e) {
+      // Not declared, or a word of the language ("if").
+      if (e instanceof ReferenceError || e instanceof SyntaxError) return undefined;
+      throw e;
+    }
+  };
+  var __xfa_own = Object.create(null);
+  var __xfa_handler = {
+    get: function (target, key) {
+      if (typeof key !== "string") return undefined;
+      if (Object.prototype.hasOwnProperty.call(__xfa_own, key)) return __xfa_own[key];
+      // The maker's own names are not the object's.
+      if (!/^[A-Za-z_$][A-Za-z0-9_$]*$/.test(key) || key.indexOf("__xfa_") === 0) return undefined;
+      var value = __xfa_declared(key);
+      if (value === undefined && __xfa_object_base !== null && key in __xfa_object_base)
+        return __xfa_object_base[key];
+      return value;
+    },
+    set: function (target, key, value) { __xfa_own[key] = value; return true; },
+    has: function (target, key) { return __xfa_handler.get(target, key) !== undefined; }
+  };
+  return new Proxy({}, __xfa_handler);
+}))";
+
+bool has_script_objects(const XHost& host) {
+  for (const HNode& node : host.nodes)
+    if (!node.scripts.empty()) return true;
+  return false;
+}
+
 // The objects and globals of one run, in the order scripts rely on.
 bool install(JSContext* cx, JS::HandleObject global, XfaObjects& objects, const XHost& host, const XfaEvent& event,
              std::string_view source) {
@@ -392,8 +437,13 @@ bool install(JSContext* cx, JS::HandleObject global, XfaObjects& objects, const 
   if (!define_object(cx, global, "xfa", xfa, kReadOnly) || !define_object(cx, global, "event", event_o, kReadOnly) ||
       !define_object(cx, global, "__xfa_this", current, kReadOnly) ||
       !define_object(cx, global, "app", app, kReadOnly) || !define_object(cx, global, "console", console, kReadOnly) ||
-      !define_object(cx, global, "util", util, kReadOnly) || !define_node_names(cx, global, host))
+      !define_object(cx, global, "util", util, kReadOnly))
     return false;
+  JS::RootedValue maker(cx);
+  if (has_script_objects(host) && (!evaluate(cx, kScriptObjectMaker, "host", &maker) || !maker.isObject()))
+    return false;
+  JS::RootedObject script_maker(cx, maker.isObject() ? &maker.toObject() : nullptr);
+  if (!define_node_names(cx, global, host, script_maker)) return false;
   JS::RootedString src(cx, detail::new_string(cx, source));
   return src && JS_DefineProperty(cx, global, "__xfa_src", src, kReadOnly);
 }

@@ -176,6 +176,7 @@ std::optional<std::size_t> clone_subtree(XHost& host, std::size_t source, std::s
     node.max = from.max;
     node.parent = parent;
     node.name = from.name;
+    node.scripts = from.scripts;
     node.presence = from.presence;
     node.access = from.access;
     node.min = from.min;

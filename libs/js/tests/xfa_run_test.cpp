@@ -239,6 +239,56 @@ TEST(XfaRun, EmptyFormAndTargets) {
   EXPECT_EQ(run_xfa_here("xfa.host.beep(); 2", XfaEvent{}, {}, XfaNode{}, 1000, 32, 1s).result, "2");
 }
 
+TEST(XfaRun, ScriptObjectsOfTheFormVariables) {
+  // form1 holds "util" and "shared"; its subform sub holds another "shared"
+  // and a field; a sibling subform "other" holds "hidden".
+  XfaNode root = testing::small_form();
+  root.scripts = {{"util", "function twice(x) { return 2 * x; } var rate = 3;"},
+                  {"shared", "function who() { return 'form1'; }"},
+                  {"broken", "throw new Error('in the object')"},
+                  {"deep", std::string(70, '(') + "1" + std::string(70, ')')}};
+  XfaNode& sub = root.children.back();
+  sub.scripts = {{"shared", "function who() { return 'sub'; } function me() { return this === shared; }"}};
+  XfaNode other = testing::node("other", "form1[0].other[0]", 1);
+  other.scripts = {{"hidden", "var x = 1;"}};
+  root.children.push_back(std::move(other));
+  const auto run_on = [&](std::string_view target, std::string_view source) {
+    return run_xfa_within(source, XfaEvent{"calculate", std::string(target), "", ""}, XfaDocFacts{"Title", 0, 1}, root,
+                          1'000'000, 256, 3s);
+  };
+  const struct {
+    const char* target;
+    const char* script;
+    std::optional<std::string> result;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"form1[0].sub[0].code[0]", "util.twice(code.rawValue) + util.rate", "17", {}},
+      // The nearest object of a name wins; a function's this is its object.
+      {"form1[0].sub[0].code[0]", "shared.who() + ' ' + shared.me()", "sub true", {}},
+      {"form1[0].total[0]", "shared.who()", "form1", {}},
+      // A form's own util keeps the formatting functions it lacks.
+      {"form1[0].total[0]", "util.printf('%d', util.twice(21))", "42", {}},
+      // Undeclared members, words of the language and the maker's own names
+      // read as undefined; members set by a script stay.
+      {"form1[0].total[0]",
+       "[typeof util.nothing, typeof util['if'], typeof util.__xfa_own].join()",
+       "undefined,undefined,undefined",
+       {}},
+      {"form1[0].total[0]", "util.extra = 5; util.extra + ('twice' in util)", "6", {}},
+      // An object of another subform is out of reach.
+      {"form1[0].total[0]", "typeof hidden", "undefined", {}},
+      // What the object's source throws reaches the script when it is read.
+      {"form1[0].total[0]", "broken.anything", {}, "Error: in the object"},
+      // A source the pre-check refuses is not defined.
+      {"form1[0].total[0]", "typeof deep", "undefined", {}},
+  };
+  for (const auto& c : cases) {
+    const XfaOutcome out = run_on(c.target, c.script);
+    EXPECT_EQ(out.result, c.result) << c.script << " " << out.error.value_or("");
+    EXPECT_EQ(out.error, c.error) << c.script;
+  }
+}
+
 // What xfa-script prints for `arguments` (each quoted for the shell).
 std::string xfa_script(std::initializer_list<std::string_view> arguments) {
   std::string command = TAVREL_XFA_SCRIPT;
@@ -287,6 +337,18 @@ TEST(XfaScriptProgram, PrintsTheOutcome) {
                         "for (var i = 0; i < l.length; i++) s += l.item(i).rawValue; s"}),
             R"({"abandoned":false,"console":[],"effects":[],"error":null,"notes":[],"result":"10000",)"
             R"("result_bool":null})"
+            "\n");
+  // A field's calculation calling a function of a script object of its
+  // subform.
+  const std::string with_object = dir + "/xfa_script_objects.json";
+  std::ofstream(with_object) << R"({"name":"form1","som":"form1[0]","kind":1,)"
+                                R"("scripts":[{"name":"util","source":"function total(a) { return a * 3; }"}],)"
+                                R"("children":[{"name":"a","som":"form1[0].a[0]","kind":2,"numeric":true,"value":"5"},)"
+                                R"({"name":"b","som":"form1[0].b[0]","kind":2}]})";
+  EXPECT_EQ(xfa_script({"--tree", with_object, "--target", "form1[0].b[0]", "--event", "calculate",
+                        "this.rawValue = util.total(a.rawValue)"}),
+            R"({"abandoned":false,"console":[],"effects":[["SetValue","form1[0].b[0]","15"]],"error":null,)"
+            R"("notes":[],"result":"15","result_bool":null})"
             "\n");
   // A runaway is abandoned, and stopped: no worker lives on.
   EXPECT_EQ(xfa_script({"--limits", "1,100000000000,256", "--linger", "1000", "for (;;) {}"}),

@@ -42,6 +42,15 @@ inline xfa::XfaNode node_of(const tavrel::json::Value& value) {
   node.numeric = flag("numeric");
   node.repeatable = flag("repeatable");
   node.kind = static_cast<std::uint8_t>(std::min<std::uint64_t>(number("kind").value_or(255), 255));
+  // "scripts": [{"name": …, "source": …}, …], the node's script objects.
+  if (const auto* scripts = object->find("scripts"); scripts && scripts->as_array())
+    for (const auto& entry : *scripts->as_array())
+      if (const auto* o = entry.as_object()) {
+        const auto* name = o->find("name");
+        const auto* source = o->find("source");
+        if (name && name->as_string() && source && source->as_string())
+          node.scripts.push_back({*name->as_string(), *source->as_string()});
+      }
   if (const auto* children = object->find("children"); children && children->as_array())
     for (const auto& child : *children->as_array()) node.children.push_back(node_of(child));
   return node;

@@ -3,7 +3,8 @@
 //              [--limits S,LOOPS,DEPTH] [--linger MS] SCRIPT
 //     SCRIPT is the script's text. FILE is a form tree as JSON (an object
 //     per node with the node's fields: "name", "som", "value", "kind",
-//     "children", …); without it the form is empty. The limits are the
+//     "children", "scripts": the script objects as [{"name", "source"}], …);
+//     without it the form is empty. The limits are the
 //     runner's for the event unless given: click, enter, exit and change
 //     3 s, 1,000,000 loops, depth 256; other events 1 s, 100,000, 64. The run
 //     is on page 0 of 1. Prints "effects" (each [variant, its texts…], the

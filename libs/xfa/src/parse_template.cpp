@@ -17,6 +17,7 @@ using platform::trim_white_space;
 namespace {
 
 constexpr std::int64_t kMaxOccur = 1'000;
+constexpr std::size_t kMaxScriptObjects = 1'000;
 constexpr double kDefaultPageWidth = 612;
 constexpr double kDefaultPageHeight = 792;
 constexpr double kMaxPageSide = 14'400;
@@ -188,6 +189,7 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
   if (const auto widths = node.attribute("columnWidths")) s.column_widths = parse_column_widths(*widths);
   s.layout = model::Layout::parse(node.attribute("layout"));
   s.events = parse_events(node, ctx);
+  s.variables = parse_variables(node, ctx);
   const Occur occur = parse_occur(child(node, "occur"));
   s.min_occur = occur.min;
   s.max_occur = occur.max;
@@ -203,6 +205,22 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
     if (const auto leader = overflow->attribute("leader"); leader && !leader->empty())
       s.overflow_leader = ctx.texts(*leader);
   return s;
+}
+
+std::vector<model::ScriptObject> parse_variables(xml::Node subform, Context& ctx) {
+  std::vector<model::ScriptObject> objects;
+  const auto variables = child(subform, "variables");
+  if (!variables) return objects;
+  for (xml::Node c : variables->children()) {
+    if (objects.size() == kMaxScriptObjects) break;
+    if (!c.is_element() || c.local_name() != "script") continue;
+    const auto name = c.attribute("name");
+    if (!name || trim_white_space(*name).empty()) continue;
+    const model::Script script = parse_script(c, "", ctx);
+    if (script.language != model::ScriptLanguage::JavaScript) continue;
+    objects.push_back({ctx.texts(trim_white_space(*name)), script.text});
+  }
+  return objects;
 }
 
 std::vector<model::PageArea> parse_page_set(xml::Node node, Context& ctx, std::size_t depth) {

@@ -195,6 +195,20 @@ TEST(XfaTemplate, ContentTree) {
                         });
        },
        "text[Hi] tb pick change"},
+      {"script objects of the variables: named JavaScript ones",
+       [] {
+         return first_subform(
+             "<subform><variables><script name=' util ' contentType='application/x-javascript'> function f() {} "
+             "</script><script contentType='application/x-javascript'>x</script><script name='fc'>1</script>"
+             "<text name='t'>v</text><script name='two' contentType='application/x-javascript'>y</script>"
+             "</variables></subform>",
+             [](const model::Subform& s) {
+               std::string out;
+               for (const model::ScriptObject& o : s.variables) out += *o.name + "=" + *o.text + ";";
+               return out;
+             });
+       },
+       "util=function f() {};two=y;"},
   };
   testing::check_rows(rows);
 }

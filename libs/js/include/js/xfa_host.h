@@ -36,6 +36,14 @@ struct XfaDocFacts {
 };
 
 // One node of the form tree handed to a run.
+// A named object of a subform's form variables: the members its source
+// declares, reached by its name from scripts of the subform and below.
+struct XfaScriptObject {
+  std::string name;
+  std::string source;
+  friend bool operator==(const XfaScriptObject&, const XfaScriptObject&) = default;
+};
+
 struct XfaNode {
   std::optional<std::uint64_t> max;  // none: unlimited instances
   std::string name;
@@ -44,6 +52,7 @@ struct XfaNode {
   std::string presence;  // empty reads as "visible"
   std::string access;    // empty reads as "open"
   std::vector<XfaNode> children;
+  std::vector<XfaScriptObject> scripts;
   std::uint64_t min = 0;
   std::uint64_t index = 0;  // instance index among same-named siblings
   bool numeric = false;     // the value reads as a number when it parses as one
@@ -62,6 +71,7 @@ struct HNode {
   std::string presence;
   std::string access;
   std::vector<std::size_t> children;
+  std::vector<XfaScriptObject> scripts;
   std::uint64_t min = 0;
   std::uint64_t index = 0;
   bool numeric = false;

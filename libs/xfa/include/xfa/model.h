@@ -541,11 +541,23 @@ struct PageSet {
 };
 
 // A container that flows or positions its children and may repeat.
+// A named JavaScript object of a subform's "variables": its functions and
+// variables are members of one object that scripts of the subform and below
+// reach by its name.
+struct ScriptObject {
+  SharedText name;
+  SharedText text;
+  friend bool operator==(const ScriptObject&, const ScriptObject&) = default;
+};
+
 struct Subform {
   Common common;
   Layout layout = Layout::Position;
   std::vector<Node> children;
   std::vector<Script> events;
+  // At most 1,000, each named; FormCalc scripts are not objects and are left
+  // out.
+  std::vector<ScriptObject> variables;
   // 0 to 1,000.
   std::uint32_t min_occur = 1;
   // At least min_occur, at most 1,000; absent: unlimited.

@@ -78,6 +78,9 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth);
 // The page areas of a "pageSet": its own first, then those of the page sets
 // nested in it (below kMaxDepth only), however the two are interleaved.
 std::vector<model::PageArea> parse_page_set(xml::Node node, Context& ctx, std::size_t depth);
+// The JavaScript "script" children of a subform's "variables", named ones
+// only, at most 1,000.
+std::vector<model::ScriptObject> parse_variables(xml::Node subform, Context& ctx);
 
 // The occurrence limits of an "occur" element.
 struct Occur {
