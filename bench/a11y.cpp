@@ -9,11 +9,14 @@
 // The headings listing: the same file, or a generated document of 10,000
 // headings with their text on 1,000 pages, from opening on, against
 // `pdfinfo -struct-text` on the same file. The figure listing over 2,000
-// figures drawn on one page (or the same file), from opening on.
+// figures drawn on one page (or the same file), from opening on. Hostile tag
+// trees through the console (below).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "a11y/alt.h"
@@ -407,6 +410,102 @@ void BM_Figures(benchmark::State& state) {
   state.SetLabel(std::to_string(placed) + " figures with an area");
 }
 BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Hostile tag trees, whole processes: `tavrel-cli run --script` of doc_open
+// and the listing or report, on generated files (the argument is the size in
+// tenths: 10 the full size, 1 a tenth). Each reports its wall time and peak
+// resident memory.
+enum class Hostile { Tree, ParentTree, Direct, Links };
+
+// The file's objects, numbered from 1: the catalog, the page tree, the page,
+// its content, the tree root, then the document element and what follows.
+std::string hostile_file(Hostile kind, std::size_t n) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::uint64_t> offsets;
+  const auto object = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  const auto refs = [](std::size_t first, std::size_t count) {
+    std::string list;
+    list.reserve(count * 10);
+    for (std::size_t i = 0; i < count; ++i) list += std::to_string(first + i) + " 0 R ";
+    return list;
+  };
+  const std::string content =
+      "/Figure <</MCID 0>> BDC 0 0 m 100 100 l S EMC /P <</MCID 1>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC";
+  object("<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R/MarkInfo<</Marked true>>>>");
+  object("<</Type/Pages/Kids[3 0 R]/Count 1>>");
+  object(kind == Hostile::Links ? "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots 7 0 R>>"
+                                : "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0>>");
+  object("<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream");
+  if (kind == Hostile::ParentTree) {
+    std::string nums;
+    for (std::size_t i = 0; i < n; ++i) nums += std::to_string(i) + " 7 0 R ";
+    object("<</Type/StructTreeRoot/K 6 0 R/ParentTree<</Nums[" + nums + "]>>>>");
+  } else {
+    object("<</Type/StructTreeRoot/K 6 0 R>>");
+  }
+  switch (kind) {
+    case Hostile::Tree:
+      // Every tenth element a figure of the page's one figure section.
+      object("<</S/Document/P 5 0 R/Pg 3 0 R/K[" + refs(7, n) + "]>>");
+      for (std::size_t i = 0; i < n; ++i)
+        object(i % 10 == 0 ? "<</S/Figure/P 6 0 R/K 0>>" : "<</S/P/P 6 0 R/K " + std::to_string(i % 1000) + ">>");
+      break;
+    case Hostile::ParentTree:
+      object("<</S/Document/P 5 0 R/Pg 3 0 R/K 7 0 R>>");
+      object("<</S/Figure/P 6 0 R/Pg 3 0 R/K 0>>");
+      break;
+    case Hostile::Direct: {
+      std::string kids;
+      for (std::size_t i = 0; i < n; ++i) kids += i % 10 == 0 ? "<</S/Figure/K 0>>" : "<</S/P/K 1>>";
+      object("<</S/Document/Pg 3 0 R/K[" + kids + "]>>");
+      break;
+    }
+    case Hostile::Links:
+      object("<</S/Document/P 5 0 R/Pg 3 0 R/K 1>>");
+      object("[" + refs(8, n) + "]");
+      for (std::size_t i = 0; i < n; ++i)
+        object("<</Type/Annot/Subtype/Link/Rect[" + std::to_string(i % 500) + " " + std::to_string(i % 700) + " " +
+               std::to_string(i % 500 + 10) + " " + std::to_string(i % 700 + 10) + "]/A<</S/URI/URI(http://e.example/" +
+               std::to_string(i) + ")>>>>");
+      break;
+  }
+  const std::uint64_t at = out.size();
+  put_xref_table([&](const std::string& text) { out += text; }, offsets, at, "/Root 1 0 R");
+  return out;
+}
+
+void BM_HostileTagsThroughTheConsole(benchmark::State& state) {
+  static Folder folder("tavrel-a11y-hostile");
+  const auto kind = static_cast<Hostile>(state.range(0));
+  const std::size_t tenths = static_cast<std::size_t>(state.range(1));
+  static constexpr std::size_t kFull[] = {2'000'000, 1'000'000, 2'000'000, 300'000};
+  static constexpr const char* kNames[] = {"tree", "parent-tree", "direct", "links"};
+  const std::string name = std::string(kNames[state.range(0)]) + "-" + std::to_string(tenths);
+  const std::string file = (folder.path / (name + ".pdf")).string();
+  if (!std::filesystem::exists(file)) {
+    const std::string bytes = hostile_file(kind, kFull[state.range(0)] * tenths / 10);
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const std::string step = kind == Hostile::Links
+                               ? R"({"tool": "accessibility_report", "args": {"doc": 1, "path": ")" +
+                                     (folder.path / "report.html").string() + "\"}}"
+                               : std::string(R"({"tool": "accessibility_figures", "args": {"doc": 1}})");
+  const std::string steps = script(folder, name + ".json", open_step(file) + ", " + step);
+  std::vector<Run> runs;
+  for (auto _ : state) runs.push_back(run({TAVREL_CLI, "run", "--script", steps}));
+  report(state, "ours", runs);
+  state.SetLabel(name);
+}
+BENCHMARK(BM_HostileTagsThroughTheConsole)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 10}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -232,8 +232,9 @@ TEST(AccessibilityTools, FiguresInDisplayedPoints) {
   const int placed = pdf.add("<< /S /Figure /P " + std::to_string(root) + " 0 R /Pg " + std::to_string(page) +
                              " 0 R /K 0 /Alt (Logo) >>");
   const int loose = pdf.add("<< /S /Figure /P " + std::to_string(root) + " 0 R >>");
-  pdf.set(root,
-          "<< /Type /StructTreeRoot /K [" + std::to_string(placed) + " 0 R " + std::to_string(loose) + " 0 R] >>");
+  // Two elements written into the root directly: no figure number to give.
+  pdf.set(root, "<< /Type /StructTreeRoot /K [" + std::to_string(placed) + " 0 R " + std::to_string(loose) +
+                    " 0 R << /S /Figure /K 1 >> << /S /Sect /K [] >>] >>");
   pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
   pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /StructTreeRoot " +
                        std::to_string(root) + " 0 R >>");
@@ -256,6 +257,7 @@ TEST(AccessibilityTools, FiguresInDisplayedPoints) {
                json::Object{
                    {"alt", "Logo"}, {"figure", placed}, {"page", 1}, {"rect", json::Array{700.0, 72.0, 750.0, 172.0}}},
                json::Object{{"alt", nullptr}, {"figure", loose}, {"page", nullptr}, {"rect", nullptr}}}},
+          {"warnings", json::Array{"2 structure elements written directly into their parents are not listed"}},
       }));
   EXPECT_EQ(json::write(figures("plain.pdf")), json::write(json::Object{{"count", 0}, {"figures", json::Array{}}}));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -86,22 +87,46 @@ void add_point(Bounds& bounds, double x, double y) {
 // The bounds of what each figure's marked content draws on the page, for
 // all the figures of the page in one pass: `ids[i]` are figure i's
 // identifiers. A figure counts as inside while any open section is one of
-// its own.
+// its own. Figures with the same identifiers share one set of bounds, and
+// points are gathered while the figures inside stay the same, then given to
+// each of them: thousands of figures of one section cost once per change,
+// not once per point. Past a bound on that work the rest of the page adds
+// nothing.
 std::vector<Bounds> rects_of(const cos::Document& doc, const PageOps& page,
                              const std::vector<std::vector<std::int64_t>>& ids) {
-  std::vector<Bounds> bounds(ids.size());
+  constexpr std::uint64_t kMaxWork = 50'000'000;
+  std::map<std::vector<std::int64_t>, std::size_t> group_of;
+  std::vector<std::size_t> groups(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    std::vector<std::int64_t> key(ids[i]);
+    std::sort(key.begin(), key.end());
+    key.erase(std::unique(key.begin(), key.end()), key.end());
+    groups[i] = group_of.emplace(std::move(key), group_of.size()).first->second;
+  }
+  std::vector<Bounds> bounds(group_of.size());
   std::unordered_map<std::int64_t, std::vector<std::size_t>> owners;
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    for (const std::int64_t id : std::set<std::int64_t>(ids[i].begin(), ids[i].end())) owners[id].push_back(i);
+  for (const auto& [key, group] : group_of)
+    for (const std::int64_t id : key) owners[id].push_back(group);
   const cos::Dict& xobjects = page.xobjects;
   std::vector<Matrix> matrices{Matrix::identity()};
-  // Per open section, the figures it belongs to (none for most).
+  // Per open section, the groups it belongs to (none for most).
   std::vector<const std::vector<std::size_t>*> sections;
-  std::vector<std::uint32_t> open(ids.size(), 0);
-  std::vector<std::size_t> inside;  // the figures with open > 0
+  std::vector<std::uint32_t> open(bounds.size(), 0);
+  std::vector<std::size_t> inside;  // the groups with open > 0
+  Bounds pending;                   // drawn since `inside` last changed
+  std::uint64_t work = 0;
   std::vector<tavrel::content::Point> points;
+  const auto flush = [&] {
+    if (!pending) return;
+    work += inside.size();
+    for (const std::size_t g : inside) {
+      add_point(bounds[g], (*pending)[0], (*pending)[1]);
+      add_point(bounds[g], (*pending)[2], (*pending)[3]);
+    }
+    pending.reset();
+  };
   const auto add = [&](double x, double y) {
-    for (const std::size_t f : inside) add_point(bounds[f], x, y);
+    if (!inside.empty()) add_point(pending, x, y);
   };
   const auto add_box = [&](const Matrix& m, const tavrel::content::Rect& r) {
     const tavrel::content::Rect box = m.bbox(r);
@@ -109,6 +134,7 @@ std::vector<Bounds> rects_of(const cos::Document& doc, const PageOps& page,
     add(box.x1, box.y1);
   };
   for (const Op& op : page.parsed.ops) {
+    if (work > kMaxWork) break;
     const Matrix& m = matrices.back();
     const std::string_view name = op.operator_name;
     if (name == "BMC") {
@@ -118,14 +144,21 @@ std::vector<Bounds> rects_of(const cos::Document& doc, const PageOps& page,
       const auto found = id ? owners.find(*id) : owners.end();
       const std::vector<std::size_t>* figures = found == owners.end() ? nullptr : &found->second;
       sections.push_back(figures);
-      if (figures)
+      if (figures) {
+        flush();
+        work += figures->size();
         for (const std::size_t f : *figures)
           if (open[f]++ == 0) inside.push_back(f);
+      }
     } else if (name == "EMC") {
       if (sections.empty()) continue;
-      if (const std::vector<std::size_t>* figures = sections.back())
-        for (const std::size_t f : *figures)
-          if (--open[f] == 0) std::erase(inside, f);
+      if (const std::vector<std::size_t>* figures = sections.back()) {
+        flush();
+        work += figures->size() + inside.size();
+        bool closed = false;
+        for (const std::size_t f : *figures) closed |= --open[f] == 0;
+        if (closed) std::erase_if(inside, [&](std::size_t f) { return open[f] == 0; });
+      }
       sections.pop_back();
     } else if (name == "q") {
       matrices.push_back(m);
@@ -174,14 +207,19 @@ std::vector<Bounds> rects_of(const cos::Document& doc, const PageOps& page,
               {std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]), std::max(box[1], box[3])});
     }
   }
-  return bounds;
+  flush();
+  std::vector<Bounds> out(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) out[i] = bounds[groups[i]];
+  return out;
 }
 
 std::optional<cos::ObjRef> page_of(const cos::Document& doc, const cos::Dict& element, cos::ObjRef ref) {
   if (const auto pg = element.reference("Pg")) return pg;
-  for (const Element& e : elements(doc))
-    if (e.ref == ref) return e.page;
-  return std::nullopt;
+  std::optional<std::optional<cos::ObjRef>> found;
+  for_each_element(doc, [&](const ElementView& e) {
+    if (!found && e.ref == ref) found = e.page;
+  });
+  return found ? *found : std::nullopt;
 }
 
 }  // namespace
@@ -248,38 +286,78 @@ cos::Dict role_map(const cos::Document& doc, const cos::Dict& root) {
   return d ? *d : cos::Dict{};
 }
 
-std::vector<Element> elements(const cos::Document& doc) {
-  std::vector<Element> out;
-  const auto root = tree_root(doc);
-  if (!root) return out;
-  struct Item {
+void for_each_element(const cos::Document& doc, const std::function<void(const ElementView&)>& visit,
+                      ListingNotes* notes) {
+  // The root as the document holds it: a root carrying a large parent tree
+  // is not copied.
+  const cos::SharedObject root = structure::struct_root(doc);
+  if (!root) return;
+  // One frame per value whose kids are being walked: an array's items are
+  // taken one at a time, so that a flat list of millions of kids costs one
+  // frame, not an entry each.
+  struct Frame {
+    cos::SharedObject held;  // keeps `value` alive
     const cos::Object* value;
     std::optional<cos::ObjRef> page;
-    cos::SharedObject held;  // keeps `value` alive
+    std::size_t next = 0;
   };
-  std::vector<Item> stack;
-  const auto root_holder = std::make_shared<const cos::Object>(*root);
-  if (const cos::Object* k = root_holder->dict_of()->get("K")) stack.push_back({k, std::nullopt, root_holder});
+  std::vector<Frame> stack;
+  if (const cos::Object* k = root->dict_of()->get("K")) stack.push_back({root, k, std::nullopt});
   std::unordered_set<cos::ObjRef> visited;
-  while (!stack.empty() && out.size() <= kMaxElements) {
-    Item item = std::move(stack.back());
-    stack.pop_back();
-    const cos::Object& value = *item.value;
+  std::size_t recorded = 0;
+  ListingNotes seen;
+  // Takes one value: an element is told, and its kids are walked next.
+  const auto take = [&](const cos::SharedObject& held, const cos::Object& value, std::optional<cos::ObjRef> page) {
     if (const auto ref = value.as_ref()) {
-      if (!visited.insert(*ref).second) continue;
-      cos::SharedObject object = doc.get(*ref);
-      const cos::Dict* d = object->dict_of();
-      if (!d || !d->contains("S")) continue;
-      const std::optional<cos::ObjRef> page = d->reference("Pg") ? d->reference("Pg") : item.page;
-      out.push_back({*ref, *d, page});
-      if (const cos::Object* k = d->get("K")) stack.push_back({k, page, std::move(object)});
-    } else if (const cos::Array* kids = value.as_array()) {
-      for (auto it = kids->rbegin(); it != kids->rend(); ++it) stack.push_back({&*it, item.page, item.held});
+      if (!visited.insert(*ref).second) return;
+      // What is in memory is shared; the rest is read without filling the
+      // document's cache with every element of a large tree.
+      cos::SharedObject object;
+      if (auto in_memory = doc.held(ref->num); in_memory && *in_memory)
+        object = **in_memory;
+      else if (auto read = doc.read_uncached(ref->num))
+        object = std::make_shared<const cos::Object>(std::move(*read));
+      const cos::Dict* d = object ? object->dict_of() : nullptr;
+      if (!d || !d->contains("S")) return;
+      const std::optional<cos::ObjRef> own = d->reference("Pg") ? d->reference("Pg") : page;
+      ++recorded;
+      visit(ElementView{*ref, *d, own});
+      if (const cos::Object* k = d->get("K")) stack.push_back({object, k, own});
+    } else if (value.as_array()) {
+      stack.push_back({held, &value, page});
     } else if (const cos::Dict* d = value.as_dict(); d && d->contains("S")) {
-      const std::optional<cos::ObjRef> page = d->reference("Pg") ? d->reference("Pg") : item.page;
-      if (const cos::Object* k = d->get("K")) stack.push_back({k, page, item.held});
+      ++seen.direct;
+      const std::optional<cos::ObjRef> own = d->reference("Pg") ? d->reference("Pg") : page;
+      if (const cos::Object* k = d->get("K")) stack.push_back({held, k, own});
+    }
+  };
+  while (!stack.empty()) {
+    if (recorded > kMaxElements) {
+      seen.stopped = true;
+      break;
+    }
+    Frame& top = stack.back();
+    const cos::Array* items = top.value->as_array();
+    if (!items) {
+      const Frame frame = std::move(top);
+      stack.pop_back();
+      take(frame.held, *frame.value, frame.page);
+    } else if (top.next < items->size()) {
+      const cos::SharedObject held = top.held;
+      const std::optional<cos::ObjRef> page = top.page;
+      const cos::Object& item = (*items)[top.next++];
+      // `top` may move once `take` pushes.
+      take(held, item, page);
+    } else {
+      stack.pop_back();
     }
   }
+  if (notes) *notes = seen;
+}
+
+std::vector<Element> elements(const cos::Document& doc) {
+  std::vector<Element> out;
+  for_each_element(doc, [&](const ElementView& e) { out.push_back({e.ref, e.dict, e.page}); });
   return out;
 }
 
@@ -301,30 +379,41 @@ std::vector<std::int64_t> mcids(const cos::Dict& element) {
   return out;
 }
 
-std::vector<Figure> figures(const cos::Document& doc) {
+std::vector<Figure> figures(const cos::Document& doc, ListingNotes* notes) {
   std::vector<Figure> out;
-  const auto root = tree_root(doc);
+  const cos::SharedObject root = structure::struct_root(doc);
   if (!root) return out;
-  const cos::Dict roles = role_map(doc, *root);
+  const cos::Dict roles = role_map(doc, *root->dict_of());
+  // Each type is mapped once, however many elements carry it.
+  std::unordered_map<std::string, bool> figure_types;
+  const auto is_figure_type = [&](std::string_view type) {
+    auto it = figure_types.find(std::string(type));
+    if (it == figure_types.end()) it = figure_types.emplace(type, standard(doc, roles, type) == "Figure").first;
+    return it->second;
+  };
   const std::vector<model::Page> pages = model::pages(doc);
   std::unordered_map<cos::ObjRef, std::uint32_t> index;
   for (std::size_t i = 0; i < pages.size() && i <= std::numeric_limits<std::uint32_t>::max(); ++i)
     index[pages[i].id] = static_cast<std::uint32_t>(i);
   // Each page with figures is read once, for all of them together.
   std::map<std::uint32_t, std::vector<std::pair<std::size_t, std::vector<std::int64_t>>>> on_page;
-  for (const Element& e : elements(doc)) {
-    if (!is_figure(doc, roles, e.dict)) continue;
-    Figure f;
-    f.element = e.ref;
-    if (e.page)
-      if (auto it = index.find(*e.page); it != index.end()) f.page = it->second;
-    if (const cos::Object* entry = e.dict.get("Alt")) {
-      const cos::SharedObject alt = doc.resolve(*entry);
-      if (const cos::PdfString* s = alt->as_string()) f.alt = s->to_text();
-    }
-    if (f.page) on_page[*f.page].emplace_back(out.size(), mcids(e.dict));
-    out.push_back(std::move(f));
-  }
+  for_each_element(
+      doc,
+      [&](const ElementView& e) {
+        const auto type = e.dict.name("S");
+        if (!type || !is_figure_type(*type)) return;
+        Figure f;
+        f.element = e.ref;
+        if (e.page)
+          if (auto it = index.find(*e.page); it != index.end()) f.page = it->second;
+        if (const cos::Object* entry = e.dict.get("Alt")) {
+          const cos::SharedObject alt = doc.resolve(*entry);
+          if (const cos::PdfString* s = alt->as_string()) f.alt = s->to_text();
+        }
+        if (f.page) on_page[*f.page].emplace_back(out.size(), mcids(e.dict));
+        out.push_back(std::move(f));
+      },
+      notes);
   for (const auto& [page, listed] : on_page) {
     std::vector<std::vector<std::int64_t>> ids;
     ids.reserve(listed.size());

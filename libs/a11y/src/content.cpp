@@ -181,10 +181,10 @@ std::vector<Annotation> page_rule(const cos::Document& doc, const cos::Dict& pag
   for (const cos::Object& item : *list) {
     const auto ref = item.as_ref();
     if (!ref) continue;
-    const cos::SharedObject object = doc.get(*ref);
+    cos::SharedObject object = doc.get(*ref);
     const cos::Dict* d = object->dict_of();
     if (!d || d->name("Subtype") == "Popup") continue;
-    out.push_back({*ref, *d});
+    out.push_back({*ref, std::move(object)});
   }
   return out;
 }
@@ -220,7 +220,7 @@ std::vector<Finding> untagged_annotations(Rule rule, const std::vector<CheckedPa
   std::vector<Finding> out;
   for (const CheckedPage& p : pages)
     for (const Annotation& a : p.annotations) {
-      const auto subtype = a.dict.name("Subtype");
+      const auto subtype = a.dict().name("Subtype");
       bool looked_at = false;
       if (rule == Rule::TaggedMultimedia)
         looked_at = subtype && multimedia(*subtype);
@@ -228,7 +228,7 @@ std::vector<Finding> untagged_annotations(Rule rule, const std::vector<CheckedPa
         looked_at = subtype == "Widget";
       else
         looked_at = !subtype || (*subtype != "Widget" && *subtype != "PrinterMark" && !multimedia(*subtype));
-      if (!looked_at || (has_root && a.dict.contains("StructParent"))) continue;
+      if (!looked_at || (has_root && a.dict().contains("StructParent"))) continue;
       const std::string label = subtype == "Widget" ? std::string("Form field")
                                 : subtype           ? platform::utf8_lossy(*subtype) + " annotation"
                                                     : std::string("Unknown annotation");
@@ -271,12 +271,12 @@ std::vector<Finding> field_descriptions(const cos::Document& doc, const std::vec
   std::unordered_set<cos::ObjRef> judged;
   for (const CheckedPage& p : pages)
     for (const Annotation& a : p.annotations) {
-      if (a.dict.name("Subtype") != "Widget") continue;
+      if (a.dict().name("Subtype") != "Widget") continue;
       std::optional<cos::ObjRef> field;
-      if (a.dict.contains("T"))
+      if (a.dict().contains("T"))
         field = a.ref;
       else
-        field = a.dict.reference("Parent");
+        field = a.dict().reference("Parent");
       if (!field || !judged.insert(*field).second) continue;
       const cos::SharedObject object = doc.get(*field);
       const cos::Dict* d = object->dict_of();

@@ -86,6 +86,37 @@ TEST(Figures, ListingWithPagesAltAndRectangles) {
   }
 }
 
+TEST(Figures, SectionsSharedByManyFiguresAndWhatTheWalkCannotList) {
+  using Rect = std::array<double, 4>;
+  // Figures of one section, alike or in different company, nested sections
+  // closing in either order, and a point drawn while none is open.
+  std::string kids;
+  for (int i = 20; i < 26; ++i) kids += std::to_string(i) + " 0 R ";
+  Pages pages =
+      tree(kids + "<< /S /P /K [<< /S /Figure /K 0 >> 26 0 R] >>",
+           "/Figure << /MCID 0 >> BDC 0 0 10 10 re f /Figure << /MCID 1 >> BDC 20 20 5 5 re f EMC 40 40 m 41 41 l S "
+           "EMC 99 99 m 100 100 l S /Figure << /MCID 1 >> BDC 60 0 1 1 re f EMC");
+  for (int i = 20; i < 23; ++i) pages.object(i, "<< /S /Figure /Pg " + page_ref(0) + " /K 0 >>");
+  pages.object(23, "<< /S /Figure /Pg " + page_ref(0) + " /K [0 1] >>")
+      .object(24, "<< /S /Figure /Pg " + page_ref(0) + " /K [1 1] >>")
+      .object(25, "<< /S /Figure /Pg " + page_ref(0) + " /K 7 >>")
+      .object(26, "<< /S /Figure /Pg " + page_ref(0) + " /K 0 >>");
+  ListingNotes notes;
+  const std::vector<Figure> found = figures(pages.build(), &notes);
+  const Rect zero{0, 0, 41, 41};
+  const std::vector<Figure> expected = {{{20, 0}, 0, std::nullopt, zero},
+                                        {{21, 0}, 0, std::nullopt, zero},
+                                        {{22, 0}, 0, std::nullopt, zero},
+                                        {{23, 0}, 0, std::nullopt, Rect{0, 0, 61, 41}},
+                                        {{24, 0}, 0, std::nullopt, Rect{20, 0, 61, 25}},
+                                        {{25, 0}, 0, std::nullopt, std::nullopt},
+                                        {{26, 0}, 0, std::nullopt, zero}};
+  EXPECT_EQ(found, expected);
+  // The direct figure and the direct paragraph holding it are walked into,
+  // not listed.
+  EXPECT_EQ(notes, (ListingNotes{2, false}));
+}
+
 TEST(Figures, SettingAlternateText) {
   Pages pages = tree("20 0 R 21 0 R");
   pages.object(20, "<< /S /Figure /Alt (old) >>").object(21, "<< /S /Table >>");

@@ -165,7 +165,8 @@ ToolResult<Value> Automation::accessibility_figures(const Args& args) {
   if (!d) return std::unexpected(d.error());
   const engine::Document& document = **d;
   Array list;
-  for (const a11y::alt::Figure& f : document.figures()) {
+  a11y::alt::ListingNotes notes;
+  for (const a11y::alt::Figure& f : document.figures(&notes)) {
     Value rect;
     if (f.page && f.rect && *f.page < document.info.pages.size())
       rect = displayed_rect(*f.rect, document.info.pages[*f.page]);
@@ -175,7 +176,18 @@ ToolResult<Value> Automation::accessibility_figures(const Args& args) {
                           {"rect", std::move(rect)}});
   }
   const std::size_t count = list.size();
-  return Object{{"count", count}, {"figures", std::move(list)}};
+  Object out{{"count", count}, {"figures", std::move(list)}};
+  // Only elements with an object of their own can be named as figures.
+  Array warnings;
+  if (notes.direct > 0)
+    warnings.push_back(fmt::format("{} structure element{} written directly into {} parent{} {} not listed",
+                                   notes.direct, notes.direct == 1 ? "" : "s", notes.direct == 1 ? "its" : "their",
+                                   notes.direct == 1 ? "" : "s", notes.direct == 1 ? "is" : "are"));
+  if (notes.stopped)
+    warnings.emplace_back(
+        "the tag tree has more than 1,000,000 elements; only figures among the first ones are listed");
+  if (!warnings.empty()) out.insert("warnings", std::move(warnings));
+  return out;
 }
 
 ToolResult<Value> Automation::accessibility_set_alt(const Args& args) {

@@ -511,7 +511,7 @@ constexpr Entry kEntries[] = {
      nullptr, false, false},
     // 98
     {"accessibility_figures", "List figures",
-     "The tagged figures (Figure elements, through the role map) in document order: figure number, page, alternate text and where the figure is drawn (top-left-origin points).",
+     "The tagged figures (Figure elements, through the role map) in document order: figure number, page, alternate text and where the figure is drawn (top-left-origin points); warnings, when present, say what could not be listed (elements written directly into their parent, which have no figure number; a tree past 1,000,000 elements).",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"}},"required":["doc"],"type":"object"})json",
      "a11y.alt_text", true, false},
     // 99

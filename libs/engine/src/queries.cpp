@@ -111,9 +111,9 @@ std::optional<a11y::Report> Document::accessibility_check(const a11y::Options& o
   return a11y::check(editor->graph, options);
 }
 
-std::vector<a11y::alt::Figure> Document::figures() const {
+std::vector<a11y::alt::Figure> Document::figures(a11y::alt::ListingNotes* notes) const {
   if (!editor) return {};
-  return a11y::alt::figures(editor->graph);
+  return a11y::alt::figures(editor->graph, notes);
 }
 
 std::optional<std::vector<preflight::Issue>> Document::pdfa_verify(preflight::Level level) const {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,26 @@ inline constexpr std::size_t kMaxElements = 1'000'000;
 
 // The structure tree root's dictionary; none when any link is missing.
 std::optional<cos::Dict> tree_root(const cos::Document& doc);
+// What a walk of the tree met besides the elements it told.
+struct ListingNotes {
+  // Elements written directly into their parent: they have no object to
+  // name, so they are walked into but not told.
+  std::uint64_t direct = 0;
+  // More than kMaxElements were met; the rest were not walked.
+  bool stopped = false;
+  friend bool operator==(const ListingNotes&, const ListingNotes&) = default;
+};
+
+// An element as the walk meets it; `dict` lives until the visitor returns.
+struct ElementView {
+  cos::ObjRef ref;
+  const cos::Dict& dict;
+  std::optional<cos::ObjRef> page;
+};
+// Tells every element in tree order (a parent before its kids), each object
+// once, without keeping what it reads.
+void for_each_element(const cos::Document& doc, const std::function<void(const ElementView&)>& visit,
+                      ListingNotes* notes = nullptr);
 // Every element in tree order (a parent before its kids), each object once.
 std::vector<Element> elements(const cos::Document& doc);
 // The standard type behind a structure type, through the role map.
@@ -93,8 +114,9 @@ cos::Dict role_map(const cos::Document& doc, const cos::Dict& root);
 // The element's marked-content identifiers in /K order, repeats kept.
 std::vector<std::int64_t> mcids(const cos::Dict& element);
 
-// The figures in tree order; empty without a tag tree.
-std::vector<Figure> figures(const cos::Document& doc);
+// The figures in tree order; empty without a tag tree. `notes`, when given,
+// tells what the walk could not list.
+std::vector<Figure> figures(const cos::Document& doc, ListingNotes* notes = nullptr);
 // The element `num` when it is a Figure (through the role map).
 AltResult<cos::Dict> check_figure(const cos::Document& doc, std::uint32_t num);
 // Sets the figure's /Alt to the trimmed text, or removes it when there is

@@ -72,7 +72,10 @@ void scan_page(const cos::Document& doc, const cos::Dict& page, std::uint32_t in
 // An annotation the annotation rules look at.
 struct Annotation {
   cos::ObjRef ref;
-  cos::Dict dict;
+  // The object as the document holds it, shared rather than copied: a page
+  // may list hundreds of thousands.
+  cos::SharedObject object;
+  const cos::Dict& dict() const { return *object->dict_of(); }
 };
 
 // The page's /Annots reached through references (direct dictionaries are

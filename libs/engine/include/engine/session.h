@@ -196,8 +196,9 @@ class Document {
   // The accessibility checker's report on the current state; none when the
   // document is unreadable.
   std::optional<a11y::Report> accessibility_check(const a11y::Options& options) const;
-  // The tagged figures in tree order; empty when unreadable.
-  std::vector<a11y::alt::Figure> figures() const;
+  // The tagged figures in tree order; empty when unreadable. `notes`, when
+  // given, tells what the listing could not reach.
+  std::vector<a11y::alt::Figure> figures(a11y::alt::ListingNotes* notes = nullptr) const;
   // The edit that fixes the rule (primary language from the trimmed text,
   // title from the text, else the Info title, else the file name; tab order
   // of every page), or why there is none. Changes nothing.
