@@ -280,9 +280,13 @@ TEST(XfaField, Values) {
   const std::vector<Row> rows = {
       {"no value", [] { return field_of("<field/>", value_of); }, "empty"},
       {"the first child with a value name decides",
-       [] { return field_of("<field><value><arc/><float>2.5</float><text>x</text></value></field>", value_of); },
+       [] { return field_of("<field><value><proto/><float>2.5</float><text>x</text></value></field>", value_of); },
        "text[2.5]"},
-      {"nothing usable", [] { return field_of("<field><value><arc/><!-- c --></value></field>", value_of); }, "empty"},
+      {"nothing usable", [] { return field_of("<field><value><proto/><!-- c --></value></field>", value_of); },
+       "empty"},
+      {"an arc is a value",
+       [] { return field_of("<field><value><arc circular='1'/><text>x</text></value></field>", value_of); },
+       "arc 0.5 rgb(0,0,0) visible solid from 0 by 360 circular"},
       {"exData naming html without a body is rich text of itself",
        [] {
          return field_of("<field><value><exData contentType='text/html'><p>a</p><p>b</p></exData></value></field>",
