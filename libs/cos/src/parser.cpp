@@ -516,4 +516,81 @@ CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
   return result;
 }
 
+namespace {
+
+// The end of the value at `p` that could not be read: one token, string or
+// bracketed value, its brackets followed to their close or the end of the
+// data. Always past `p`.
+std::size_t past_damaged(ByteSpan data, std::size_t p) {
+  const std::size_t n = data.size();
+  const std::size_t start = p;
+  std::uint32_t depth = 0;
+  do {
+    p = skip_white(data, p);
+    if (p >= n) break;
+    const std::uint8_t b = data[p];
+    const bool pair = p + 1 < n && data[p + 1] == b;
+    if (b == '(') {
+      int nesting = 1;
+      for (++p; p < n && nesting > 0; ++p) {
+        if (data[p] == '\\') {
+          ++p;
+        } else if (data[p] == '(') {
+          ++nesting;
+        } else if (data[p] == ')') {
+          --nesting;
+        }
+      }
+    } else if (b == '<' && pair) {
+      ++depth, p += 2;
+    } else if (b == '<') {
+      while (p < n && data[p] != '>') ++p;
+      if (p < n) ++p;
+    } else if (b == '[') {
+      ++depth, ++p;
+    } else if (b == ']' || (b == '>' && pair)) {
+      // A close at the outer level is the dictionary's own.
+      if (depth == 0) break;
+      --depth, p += b == ']' ? 1 : 2;
+    } else {
+      // A name, a token, or a stray delimiter with what sticks to it.
+      ++p;
+      while (p < n && is_regular(data[p])) ++p;
+    }
+  } while (depth > 0);
+  return p > start ? p : start + 1;
+}
+
+}  // namespace
+
+std::optional<Dict> readable_entries(ByteSpan data, std::uint64_t offset) {
+  Lexer lx(data, offset);
+  if (!indirect_header(lx)) return std::nullopt;
+  lx.skip_ws();
+  const std::size_t n = data.size();
+  if (lx.pos() + 1 >= n || data[lx.pos()] != '<' || data[lx.pos() + 1] != '<') return std::nullopt;
+  lx.set_pos(lx.pos() + 2);
+  Dict out;
+  for (;;) {
+    lx.skip_ws();
+    const std::size_t p = lx.pos();
+    if (p >= n || (data[p] == '>' && p + 1 < n && data[p + 1] == '>')) return out;
+    if (data[p] != '/') {
+      lx.set_pos(past_damaged(data, p));
+      continue;
+    }
+    lx.set_pos(p + 1);
+    std::string key = lx.name_body();
+    lx.skip_ws();
+    const std::size_t at = lx.pos();
+    if (at + 1 < n && data[at] == '>' && data[at + 1] == '>') return out;
+    auto value = lx.object_depth(1);
+    if (value) {
+      out.set(std::move(key), std::move(*value));
+    } else {
+      lx.set_pos(past_damaged(data, at));
+    }
+  }
+}
+
 }  // namespace tavrel::cos::parser

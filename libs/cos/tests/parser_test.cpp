@@ -11,6 +11,7 @@
 
 #include "cos/parser.h"
 #include "cos/value_reader.h"
+#include "cos/writer.h"
 
 namespace tavrel::cos::parser {
 namespace {
@@ -430,6 +431,29 @@ TEST(Parser, EntriesLeftOutAreTheWholeReadingLessThem) {
 // Plain decimals, which are read by a shorter road, give what the general
 // rules of a float give, down to the sign of zero; integers what from_chars
 // gives.
+// A dictionary read key by key keeps every value that reads on its own and
+// goes on after one that does not, whatever brackets or strings it holds.
+TEST(Parser, ReadableEntriesSkipDamagedValues) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"1 0 obj << /A 1 /B [0 5 NaN 7] /C 2 >> endobj", "<</A 1/C 2>>"},
+      {"1 0 obj << /A <30G1> /B (x) >>", "<</B (x)>>"},
+      {"1 0 obj << /A [1 [2 (]) NaN] 3] /B << /C nan /D (>>) >> /E 4 >>", "<</E 4>>"},
+      {"1 0 obj << /A NaN /B /N >>", "<</B /N>>"},
+      {"1 0 obj << 5 /A 1 >>", "<</A 1>>"},
+      {"1 0 obj << /A [1 2", "<<>>"},
+      {"1 0 obj << /A", "<<>>"},
+      {"1 0 obj [1 2]", std::nullopt},
+      {"x 0 obj << /A 1 >>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = readable_entries(as_bytes(c.text), 0);
+    EXPECT_EQ(got ? std::optional<std::string>(writer::to_pdf(Object(*got))) : std::nullopt, c.expected) << c.text;
+  }
+}
+
 TEST(Parser, PlainNumbersReadAsTheGeneralRules) {
   std::mt19937 rng(11);
   auto digits = [&](int n) {

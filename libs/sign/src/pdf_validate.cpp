@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "annot/dict.h"
+#include "cos/parser.h"
 #include "platform/text.h"
 #include "sign/cms.h"
 #include "sign/pdf.h"
@@ -48,6 +49,29 @@ bool holds_before(const cos::Document& doc, std::optional<std::uint32_t> holder,
   if (!entry || entry->kind != cos::XrefEntry::Kind::InUse) return false;
   const std::uint64_t start = entry->offset + doc.header_offset();
   return start >= entry->offset && start < gap;
+}
+
+// The signature dictionary that /V names, read key by key when the object
+// parser refuses it whole (a NaN in /ByteRange, a letter in /Contents): a
+// damaged value makes a damaged signature, not an empty field. Strings of
+// an encrypted file stay undecrypted here, so only /Contents, which is
+// never encrypted, is kept of them.
+std::optional<cos::Dict> read_key_by_key(const cos::Document& doc, const cos::SharedBuffer& data,
+                                         const cos::Object& v) {
+  const auto ref = v.as_ref();
+  if (!ref || doc.is_edited(ref->num)) return std::nullopt;
+  const auto entry = doc.xref_entry(ref->num);
+  if (!entry || entry->kind != cos::XrefEntry::Kind::InUse || entry->gen != ref->gen) return std::nullopt;
+  const std::uint64_t at = entry->offset + doc.header_offset();
+  if (at < entry->offset || at >= data->size()) return std::nullopt;
+  auto dict = cos::parser::readable_entries(data->span(), at);
+  if (dict && doc.handlers()[0]) {
+    cos::Dict kept;
+    for (const auto& [key, value] : *dict)
+      if (key == "Contents" || !value.as_string()) kept.set(key, value);
+    dict = std::move(kept);
+  }
+  return dict;
 }
 
 // Each page's annotation references to the page's index.
@@ -264,6 +288,8 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
     if (!v) continue;
     const cos::SharedObject value = doc.resolve(*v);
     const cos::Dict* signature = value->dict_of();
+    std::optional<cos::Dict> damaged;
+    if (!signature && (damaged = read_key_by_key(doc, data, *v))) signature = &*damaged;
     if (!signature) continue;
     record.is_signed = true;
     std::optional<std::uint32_t> holder;

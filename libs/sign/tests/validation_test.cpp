@@ -317,6 +317,41 @@ TEST(Validation, ByteRangeCases) {
   }
 }
 
+// A signature dictionary that the object parser refuses (a bare NaN in the
+// range, a letter that is no digit in /Contents) is still a signature, and
+// a damaged one: it must not be listed as an empty field.
+TEST(Validation, DamagedDictionariesAreSignedAndInvalid) {
+  const Made made = make(Recipe{});
+  const std::string original(made.bytes->begin(), made.bytes->end());
+  const auto range_numbers = [&] {
+    const std::size_t open = original.find("/ByteRange [") + 12;
+    return std::pair{open, original.find(']', open)};
+  }();
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    std::string expected;
+  } cases[] = {
+      {"NaN in the range",
+       [&](std::string& t) {
+         const std::size_t last = t.rfind(' ', range_numbers.second - 1) + 1;
+         t.replace(last, 10, "NaN       ");
+       },
+       "invalid | The signature has no valid byte range."},
+      {"a G among the digits", [&](std::string& t) { t[static_cast<std::size_t>(made.gap_end) - 2] = 'G'; },
+       "invalid | The signature contents are not hexadecimal."},
+  };
+  for (const auto& c : cases) {
+    std::string text = original;
+    c.damage(text);
+    const auto records = listed(std::make_shared<const cos::Buffer>(text.begin(), text.end()));
+    ASSERT_EQ(records.size(), 1u) << c.name;
+    EXPECT_TRUE(records[0].is_signed) << c.name;
+    EXPECT_EQ(records[0].field_name, "Sig") << c.name;
+    EXPECT_EQ(verdict(records[0]), c.expected) << c.name;
+  }
+}
+
 // A dictionary that no signed bytes hold must not borrow another's range:
 // a field added later, or an earlier dictionary whose /Contents differs.
 TEST(Validation, ByteRangeBelongsToItsDictionary) {

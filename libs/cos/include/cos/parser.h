@@ -138,6 +138,12 @@ struct Indirect {
 CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer, std::uint64_t offset,
                                       const LengthResolver& resolve_length);
 
+// The entries of the dictionary that the indirect object at `offset` holds,
+// each value read on its own: a value that cannot be read is left out and
+// the reading goes on at the next key, so one damaged value does not hide
+// the others. None when no dictionary follows the object's header.
+std::optional<Dict> readable_entries(ByteSpan data, std::uint64_t offset);
+
 // The float syntax: an optional sign, then inf, infinity or nan in any case,
 // or digits with at most one point and an optional exponent. Gives the length
 // of the longest prefix of `s` that matches (0 when none).
