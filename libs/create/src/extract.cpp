@@ -47,6 +47,31 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> usable_size(std::int64_t 
 
 bool power_of_two_below_32(std::int64_t n) { return n == 1 || n == 2 || n == 4 || n == 8 || n == 16; }
 
+// The stream with /Filter and /DecodeParms, and each element of theirs,
+// followed through references, as a renderer reads them: a predictor given
+// by reference must not be skipped.
+cos::Stream filters_followed(const cos::Document& doc, const cos::Stream& stream) {
+  cos::Stream out = stream;
+  for (const std::string_view key : {"Filter", "DecodeParms"}) {
+    const cos::Object* v = stream.dict.get(key);
+    if (!v) continue;
+    const cos::SharedObject value = doc.resolve(*v);
+    if (!value) continue;
+    cos::Object followed = *value;
+    if (const cos::Array* items = value->as_array()) {
+      cos::Array elements;
+      elements.reserve(items->size());
+      for (const cos::Object& e : *items) {
+        const cos::SharedObject element = doc.resolve(e);
+        elements.push_back(element ? *element : cos::Object());
+      }
+      followed = cos::Object(std::move(elements));
+    }
+    out.dict.set(key, std::move(followed));
+  }
+  return out;
+}
+
 enum class LastFilter : std::uint8_t { Other, JpegAlone, JpegInside, Jpx, Jbig2, Ccitt };
 
 LastFilter last_filter(const cos::Dict& dict) {
@@ -168,7 +193,7 @@ std::expected<Space, std::string> indexed(const cos::Document& doc, const cos::A
     const std::string& b = table->as_string()->bytes;
     out.lookup.assign(b.begin(), b.end());
   } else if (table && table->as_stream()) {
-    auto decoded = table->as_stream()->decoded_within(kDecodeBound);
+    auto decoded = filters_followed(doc, *table->as_stream()).decoded_within(kDecodeBound);
     if (!decoded) return std::unexpected(decoded.error().display());
     out.lookup = std::move(*decoded);
   } else {
@@ -483,8 +508,9 @@ std::optional<std::vector<std::uint8_t>> unpack(std::span<const std::uint8_t> da
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> gray_plane(const cos::Document& doc, const cos::Stream& mask,
+std::optional<std::vector<std::uint8_t>> gray_plane(const cos::Document& doc, const cos::Stream& given,
                                                     std::uint32_t width, std::uint32_t height) {
+  const cos::Stream mask = filters_followed(doc, given);
   const cos::Dict& dict = mask.dict;
   const cos::Object* wv = dict.get("Width");
   const cos::Object* hv = dict.get("Height");
@@ -568,7 +594,7 @@ std::expected<std::vector<std::uint8_t>, std::string> png(std::uint32_t width, s
 
 Exported image(const cos::Document& doc, const cos::Stream& stream) {
   try {
-    return image_unguarded(doc, stream);
+    return image_unguarded(doc, filters_followed(doc, stream));
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string("not enough memory to export the image"));
   }

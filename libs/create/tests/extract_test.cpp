@@ -447,5 +447,53 @@ TEST(ImageExtraction, CmykNearPdfimages) {
   EXPECT_GE(close, samples.size() / 4 * 3 * 85 / 100);
 }
 
+// Filter parameters given by reference, as a whole or as an array element,
+// still carry the predictor: the samples come out as pdfimages gives them.
+TEST(ImageExtraction, DecodeParmsByReferenceAsPdfimages) {
+  constexpr std::uint32_t kW = 40, kH = 30;
+  // PNG-predicted rows (Sub and Up alternating) of a gradient.
+  Bytes rows;
+  for (std::uint32_t y = 0; y < kH; ++y) {
+    const std::uint8_t type = y % 2 ? 2 : 1;
+    rows.push_back(type);
+    for (std::uint32_t x = 0; x < kW; ++x)
+      for (std::uint32_t c = 0; c < 3; ++c) {
+        const auto v = static_cast<std::uint8_t>(x * 6 + y * 5 + c * 40);
+        const std::uint8_t left = x ? static_cast<std::uint8_t>((x - 1) * 6 + y * 5 + c * 40) : 0;
+        const std::uint8_t up = y ? static_cast<std::uint8_t>(x * 6 + (y - 1) * 5 + c * 40) : 0;
+        rows.push_back(static_cast<std::uint8_t>(v - (type == 1 ? left : up)));
+      }
+  }
+  uLongf size = compressBound(rows.size());
+  Bytes deflated(size);
+  ASSERT_EQ(compress(deflated.data(), &size, rows.data(), rows.size()), Z_OK);
+  deflated.resize(size);
+  const cos::Dict params{{"Predictor", 15}, {"Colors", 3}, {"Columns", std::int64_t{kW}}};
+
+  for (const bool in_array : {false, true}) {
+    SCOPED_TRACE(in_array ? "[12 0 R]" : "12 0 R");
+    auto source = cos::Document::new_empty();
+    const auto held = add(source, cos::Object(cos::Dict(params)));
+    cos::Dict dict = image_dict(kW, kH, name("DeviceRGB"));
+    dict.set("Filter", in_array ? cos::Object(cos::Array{name("FlateDecode")}) : name("FlateDecode"));
+    dict.set("DecodeParms", in_array ? cos::Object(cos::Array{cos::Object(held)}) : cos::Object(held));
+    const auto ref = add(source, raw(std::move(dict), deflated));
+    const Bytes pdf = testing::page_with_image(std::move(source), ref, kW, kH);
+    const testing::TempDir dir;
+    testing::write_file(dir.path / "in.pdf", pdf);
+    testing::run({"pdfimages", "-png", (dir.path / "in.pdf").string(), (dir.path / "img").string()});
+    const Decoded theirs = decode(testing::read_file(dir.path / "img-000.png"));
+
+    auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(pdf));
+    ASSERT_TRUE(doc);
+    const std::vector<std::size_t> first = {0};
+    const ImageExport out = extract_images(*doc, first, 0);
+    ASSERT_EQ(out.images.size(), 1u);
+    const Decoded ours = decode(out.images[0].bytes);
+    EXPECT_EQ(ours.width, kW);
+    EXPECT_EQ(ours.rgba, theirs.rgba);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::create::extract
