@@ -298,6 +298,101 @@ std::optional<std::pair<std::size_t, Matrix>> exclusive_clip(std::span<const con
   return std::pair{n - 4, Matrix{(*m)[0], (*m)[1], (*m)[2], (*m)[3], (*m)[4], (*m)[5]}};
 }
 
+namespace {
+
+bool paints(std::string_view op) {
+  static constexpr std::string_view kPainting[] = {"Do", "sh", "BI", "EI", "S",  "s",  "f", "F",  "f*", "B",
+                                                   "B*", "b",  "b*", "Tj", "TJ", "'",  "\"", "d0", "d1"};
+  return std::ranges::find(kPainting, op) != std::end(kPainting);
+}
+
+bool builds_path(std::string_view op) {
+  return op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h" || op == "re";
+}
+
+// A clip that applies to the operation at `n` though it was set before the
+// group that operation is drawn in: where its path starts, the W, and
+// whether everything drawn from it to the close of its group is a Do that
+// `selected` takes.
+struct OuterClip {
+  std::size_t path = 0;
+  std::size_t clip = 0;
+  bool exclusive = false;
+};
+
+// The clips over the operation at `n` (groups closed before it passed over),
+// innermost first.
+template <class Selected>
+std::vector<OuterClip> clips_over(std::span<const Op> ops, std::size_t n, const Selected& selected) {
+  std::vector<OuterClip> out;
+  for (std::size_t j = n; j-- > 0;) {
+    const std::string_view name = ops[j].operator_name;
+    if (name == "Q") {
+      std::size_t depth = 1;
+      while (j > 0 && depth > 0) {
+        --j;
+        depth += ops[j].operator_name == "Q";
+        depth -= ops[j].operator_name == "q";
+      }
+      if (depth > 0) break;
+      continue;
+    }
+    if (name != "W" && name != "W*") continue;
+    OuterClip clip;
+    clip.clip = clip.path = j;
+    while (clip.path > 0 && builds_path(ops[clip.path - 1].operator_name)) --clip.path;
+    // What is drawn under the clip until its group closes; a clip left open
+    // at the stream's end reaches the streams after it, so it is shared.
+    std::size_t depth = 0, k = j + 1;
+    bool exclusive = true;
+    for (; k < ops.size(); ++k) {
+      const std::string_view op = ops[k].operator_name;
+      if (op == "q") {
+        ++depth;
+      } else if (op == "Q") {
+        if (depth == 0) break;
+        --depth;
+      } else if (paints(op) && !(op == "Do" && selected(k))) {
+        exclusive = false;
+      }
+    }
+    clip.exclusive = exclusive && k < ops.size();
+    out.push_back(clip);
+  }
+  return out;
+}
+
+// The product of the cm operations from `from` to `to` that are still in
+// force at `to`.
+Matrix cms_between(std::span<const Op> ops, std::size_t from, std::size_t to) {
+  Walk walk;
+  for (std::size_t i = from; i < to && i < ops.size(); ++i) walk.step(ops[i]);
+  return walk.ctm;
+}
+
+// The bounds of the rectangles of a clip path made of `re` alone.
+std::optional<Rect> clip_rect(std::span<const Op> ops, const OuterClip& clip, const Matrix& ctm) {
+  std::optional<Rect> out;
+  for (std::size_t i = clip.path; i < clip.clip; ++i) {
+    const auto r = ops[i].operator_name == "re" ? ops[i].nums<4>() : std::nullopt;
+    if (!r) return std::nullopt;
+    const Rect box = ctm.bbox({(*r)[0], (*r)[1], (*r)[0] + (*r)[2], (*r)[1] + (*r)[3]});
+    if (!finite(box)) return std::nullopt;
+    out = out ? Rect{std::min(out->x0, box.x0), std::min(out->y0, box.y0), std::max(out->x1, box.x1),
+                     std::max(out->y1, box.y1)}
+              : box;
+  }
+  return out;
+}
+
+bool inside(const Rect& r, const Rect& clip) {
+  constexpr double kSlack = 0.01;
+  return r.x0 >= clip.x0 - kSlack && r.y0 >= clip.y0 - kSlack && r.x1 <= clip.x1 + kSlack &&
+         r.y1 <= clip.y1 + kSlack;
+}
+
+}  // namespace
+
 std::optional<Matrix> clip_matrix(const Matrix& ctm, const Matrix& image, const Matrix& transform) {
   const auto image_inverse = image.invert();
   if (!image_inverse) return std::nullopt;
@@ -393,6 +488,7 @@ EditResult<void> translate_images(cos::Document& doc, std::size_t page, std::spa
   struct Record {
     Matrix move;
     Matrix ctm;
+    Rect bounds;
   };
   using Key = std::pair<std::size_t, std::size_t>;
   std::map<Key, Record> records;
@@ -406,7 +502,8 @@ EditResult<void> translate_images(cos::Document& doc, std::size_t page, std::spa
     const double ty = (dy * c.a - dx * c.b) / det;
     if (!std::isfinite(tx) || !std::isfinite(ty) || std::fabs(tx) > 1e12 || std::fabs(ty) > 1e12)
       return std::unexpected(message("the image move is too large"));
-    records[{p.stream, p.op}] = Record{Matrix{1, 0, 0, 1, tx, ty}, c};
+    records[{p.stream, p.op}] =
+        Record{Matrix{1, 0, 0, 1, tx, ty}, c, Rect{p.bounds[0], p.bounds[1], p.bounds[2], p.bounds[3]}};
   }
 
   const std::vector<ContentStream>& streams = list->streams;
@@ -427,6 +524,46 @@ EditResult<void> translate_images(cos::Document& doc, std::size_t page, std::spa
       }
     }
     std::map<std::size_t, Matrix> clips;
+    // A clip that only the selected pictures draw under moves with them: a
+    // cm before its path moves everything after it in its group. One that
+    // other objects share stays, and no picture may leave it.
+    const auto selected = [&](std::size_t k) { return records.contains({s, k}); };
+    const auto page_box = list->page.crop(doc);
+    const Rect crop{page_box.x0, page_box.y0, page_box.x1, page_box.y1};
+    for (auto it = records.lower_bound({s, 0}); it != records.end() && it->first.first == s;) {
+      const std::size_t n = it->first.second;
+      const std::vector<OuterClip> over = clips_over(ops, n, selected);
+      const auto first_shared =
+          std::ranges::find_if(over, [](const OuterClip& c) { return !c.exclusive; }) - over.begin();
+      const Rect& was = it->second.bounds;
+      const Rect moved{was.x0 + dx, was.y0 + dy, was.x1 + dx, was.y1 + dy};
+      for (auto c = over.begin() + first_shared; c != over.end(); ++c) {
+        const auto inverse = cms_between(ops, c->path, n).invert();
+        const auto rect = inverse ? clip_rect(ops, *c, inverse->then(it->second.ctm)) : std::nullopt;
+        // A clip that shows the whole page cuts nothing the page edge would
+        // not; another one only when the picture stays clear of its edges.
+        if (!rect || (!inside(crop, *rect) && !(inside(was, *rect) && inside(moved, *rect))))
+          return std::unexpected(
+              message("the picture is clipped together with other objects, so it cannot be moved out of its clip"));
+      }
+      if (first_shared == 0) {
+        ++it;
+        continue;
+      }
+      const OuterClip& outermost = over[static_cast<std::size_t>(first_shared) - 1];
+      const auto x = clip_matrix(it->second.ctm, cms_between(ops, outermost.path, n), Matrix{1, 0, 0, 1, dx, dy});
+      if (!x || !within(*x, 1e12)) return std::unexpected(message("the image move is too large"));
+      clips[outermost.path] = *x;
+      // Every selected picture the clip's group draws moves with it.
+      std::size_t depth = 0;
+      for (std::size_t k = outermost.clip + 1; k < ops.size(); ++k) {
+        const std::string_view op = ops[k].operator_name;
+        if (op == "Q" && depth-- == 0) break;
+        if (op == "q") ++depth;
+        if (k != n) records.erase({s, k});
+      }
+      it = records.erase(it);
+    }
     for (auto it = records.lower_bound({s, 0}); it != records.end() && it->first.first == s;) {
       const auto clip = exclusive_clip(ops, it->first.second);
       if (!clip) {

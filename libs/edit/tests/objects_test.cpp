@@ -12,6 +12,7 @@
 #include "cos/writer.h"
 #include "edit/added.h"
 #include "edit/text/lines.h"
+#include "corpus.h"
 #include "edit_fixture.h"
 
 namespace tavrel::edit::objects {
@@ -232,6 +233,81 @@ TEST(MoveObjects, ChecksTheSelectionAndTheOffset) {
   ASSERT_TRUE(move_objects(crowd.doc, 0, all, 2, 3));
   expect_box(editable_objects(crowd.doc, 0).value().at(999).bounds,
              {39 * 15 + 2, 24 * 15 + 3, 39 * 15 + 12, 24 * 15 + 13});
+}
+
+// The first page as pdftoppm draws it at 72 dpi (PPM bytes).
+std::string drawn(const cos::Document& doc) {
+  cos::Document copy = doc.clone();
+  copy.set(2, 0, cos::testing::parse("<< /Type /Catalog /Pages 1 0 R >>"));
+  copy.trailer_mut().set("Root", cos::Object(cos::ObjRef{2, 0}));
+  const auto bytes = cos::writer::write_full(copy, {});
+  if (!bytes) return "not written";
+  const cos::testing::TempDir dir;
+  const std::string pdf = (dir / "page.pdf").string();
+  cos::testing::write_file(pdf, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const auto run = cos::testing::capture({"pdftoppm", "-q", "-r", "72", "-f", "1", "-l", "1", pdf});
+  return run && run->status == 0 ? run->out : "not drawn";
+}
+
+// A picture cut by a clip set before its own group (as office exports
+// write) moves with its clip, drawing exactly what the shifted original
+// draws; a clip that other objects share stays, and the picture may not
+// leave it.
+TEST(MoveObjects, ClippedPicturesMoveWithTheirClip) {
+  const std::string blue = "0 0 1 rg 10 10 50 50 re f ";
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<std::size_t> pictures;
+    std::string shifted;  // the content as moved by (-100, -150); empty: refused
+  } cases[] = {
+      {"a clip before the picture's group",
+       blue + "q 300 400 100 50 re W* n q 200 0 0 100 250 375 cm /Im0 Do Q Q",
+       {0},
+       blue + "q 200 250 100 50 re W* n q 200 0 0 100 150 225 cm /Im0 Do Q Q"},
+      {"inside a page clip shared with other drawing",
+       "q 0 0 612 792 re W n " + blue + "q 300 400 100 50 re W n q 200 0 0 100 250 375 cm /Im0 Do Q Q Q",
+       {0},
+       "q 0 0 612 792 re W n " + blue + "q 200 250 100 50 re W n q 200 0 0 100 150 225 cm /Im0 Do Q Q Q"},
+      {"a path clip under a scaled space",
+       "q 2 0 0 2 0 0 cm 150 200 m 200 200 l 175 225 l h W n q 100 0 0 50 125 187.5 cm /Im0 Do Q Q",
+       {0},
+       "q 2 0 0 2 0 0 cm 100 125 m 150 125 l 125 150 l h W n q 100 0 0 50 75 112.5 cm /Im0 Do Q Q"},
+      {"two selected pictures under one clip",
+       "q 300 400 200 50 re W n q 100 0 0 100 300 375 cm /Im0 Do Q q 100 0 0 100 400 375 cm /Im0 Do Q Q",
+       {0, 1},
+       "q 200 250 200 50 re W n q 100 0 0 100 200 225 cm /Im0 Do Q q 100 0 0 100 300 225 cm /Im0 Do Q Q"},
+      {"a clip shared with a fill", "q 300 400 100 50 re W n " + blue + "q 200 0 0 100 250 375 cm /Im0 Do Q Q", {0},
+       ""},
+      {"a clip shared with an unselected picture",
+       "q 300 400 100 50 re W n q 50 0 0 50 300 400 cm /Im0 Do Q q 200 0 0 100 250 375 cm /Im0 Do Q Q",
+       {1},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObjectsDoc t;
+    // A picture of distinct greys, so a shift within the clip shows.
+    const cos::Buffer greys = {0, 40, 80, 120, 160, 200, 240, 255};
+    t.doc.set(20, 0, cos::Object(cos::Stream::from_raw(*cos::testing::parse(kImage).as_dict(), greys)));
+    t.page_of({c.content});
+    std::vector<ObjectTarget> selection;
+    for (const std::size_t i : c.pictures) selection.push_back({ObjectKind::Image, i});
+    const auto moved = move_objects(t.doc, 0, selection, -100, -150);
+    if (c.shifted.empty()) {
+      ASSERT_FALSE(moved);
+      EXPECT_EQ(moved.error().display(),
+                "the picture is clipped together with other objects, so it cannot be moved out of its clip");
+      continue;
+    }
+    ASSERT_TRUE(moved) << moved.error().display();
+    ObjectsDoc expected;
+    expected.doc.set(20, 0, cos::Object(cos::Stream::from_raw(*cos::testing::parse(kImage).as_dict(), greys)));
+    expected.page_of({c.shifted});
+    const std::string got = drawn(t.doc);
+    EXPECT_TRUE(got == drawn(expected.doc)) << "the moved picture draws differently";
+    EXPECT_NE(got, "not drawn");
+  }
 }
 
 TEST(MoveObjects, ALateFailureLeavesTheDocumentAsItWas) {
