@@ -327,9 +327,22 @@ class Classifier {
       if (type && type->is_name("Metadata") && metadata_ == ref) return file({kMetadata});
       return file({kOther});
     }
-    if (const cos::Dict* d = now->as_dict())
-      return file(judge_dict(doc_, signed_, *d, before ? before->dict_of() : nullptr));
+    if (const cos::Dict* d = now->as_dict()) {
+      Judged judged = judge_dict(doc_, signed_, *d, before ? before->dict_of() : nullptr);
+      // The document information dictionary is metadata whatever entries
+      // it holds (a title alone, say), once no form rule claimed it.
+      const bool untyped = judged.kind == kOther || (judged.kind == kFormFill && !d->contains("FT") &&
+                                                     !d->contains("Kids") && !d->contains("DR") && !d->contains("Fields"));
+      if (untyped && (info_of(doc_) == num || info_of(signed_) == num)) judged = {kMetadata};
+      return file(judged);
+    }
     if (before) file({kOther});
+  }
+
+  static std::optional<std::uint32_t> info_of(const cos::Document& d) {
+    const cos::Object* info = d.trailer().get("Info");
+    const auto ref = info ? info->as_ref() : std::nullopt;
+    return ref ? std::optional(ref->num) : std::nullopt;
   }
 
   // A number live in the signed version and free or absent now: what the

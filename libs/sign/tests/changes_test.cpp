@@ -192,6 +192,28 @@ TEST(Changes, EachKindUnderEachLevel) {
   EXPECT_EQ(shown(classify_changes(doc, std::nullopt, false, 0)), "disallowed: the signed version could not be read");
 }
 
+// The document information dictionary changed alone is metadata, which
+// every level permits, whatever entries it is left with; the same entries
+// in another dictionary are not.
+TEST(Changes, InformationOnlyRevisions) {
+  const Version signed_version = base();
+  const struct {
+    const char* name;
+    Update update;
+    std::string expected;
+  } cases[] = {
+      {"a title alone", {{{10, "<< /Title (Changed) >>"}}}, "allowed: metadata"},
+      {"a title beside the producer", {{{10, "<< /Producer (Tavrel) /Title (Changed) >>"}}}, "allowed: metadata"},
+      {"every entry removed", {{{10, "<< >>"}}}, "allowed: metadata"},
+      {"a title on the font", {{{7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Title (x) >>"}}},
+       "disallowed: other changes"},
+  };
+  for (const auto& c : cases)
+    for (const std::uint8_t level : {0, 1, 2, 3})
+      EXPECT_EQ(classified(signed_version, append(signed_version, c.update), level), c.expected)
+          << c.name << " at level " << +level;
+}
+
 TEST(Changes, HelpersReadWhatTheFileHolds) {
   const Version v = append(base(), {{{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /DSS 15 0 R >>"},
                                      {15, "<< /Certs [16 0 R] /VRI << /K 17 0 R >> >>"},
