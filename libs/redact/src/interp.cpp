@@ -430,10 +430,11 @@ class Interpreter {
       content::Rect glyph_box{0, font.descent, w, font.ascent};
       double displacement = w;
       if (font.vertical) {
-        // The glyph hangs below and beside its vertical origin, the current
-        // point, as its position vector places it.
+        // The glyph hangs below its vertical origin, the current point, by
+        // its vertical advance, beside it as its position vector places it:
+        // where the text layer and other readers put it.
         const fonts::pdf::VerticalMetrics v = font.vertical_metrics(code.code);
-        glyph_box = {-v.vx, font.descent - v.vy, w - v.vx, font.ascent - v.vy};
+        glyph_box = {-v.vx, std::min(v.w1, 0.0), w - v.vx, std::max(v.w1, 0.0)};
         displacement = v.w1;
       }
       if (judging) {

@@ -341,8 +341,9 @@ TEST_F(Interp, CountingChangesNothing) {
 }
 
 TEST_F(Interp, VerticalTextAdvancesDownward) {
-  // Five glyphs from (100, 700) down, 10 apart; each box spans 700 - 11.3 to
-  // 700 + 0.2 below its origin. The third (origin 680) is under the mark.
+  // Five glyphs from (100, 700) down, 10 apart; each box spans the vertical
+  // advance below its pen, as the text layer shows it. The third (pen 680)
+  // is under the mark.
   const std::string content = "BT /V 10 Tf 100 700 Td <0001000200030004 0005> Tj ET";
   const Result r = run(content, {.rects = {{95, 671, 105, 679}}});
   EXPECT_EQ(r.streams.at(0), "BT\n/V 10 Tf\n100 700 Td\n[<00010002> 1000 <00040005>] TJ\nET\n");
@@ -350,6 +351,11 @@ TEST_F(Interp, VerticalTextAdvancesDownward) {
   // Numbers move the text down too: after 1000 the second glyph starts at 680.
   const Result moved = run("BT /V 10 Tf 100 700 Td [<0001> 1000 <0002>] TJ ET", {.rects = {{95, 671, 105, 679}}});
   EXPECT_EQ(moved.streams.at(0), "BT\n/V 10 Tf\n100 700 Td\n[<0001> 2000] TJ\nET\n");
+  // Marks drawn over the second and fourth glyphs' boxes take those two
+  // alone, not their neighbours above.
+  const Result two = run(content, {.rects = {{95, 680, 105, 690}, {95, 660, 105, 670}}});
+  EXPECT_EQ(two.tally.glyphs_removed, 2u);
+  EXPECT_EQ(two.streams.at(0), "BT\n/V 10 Tf\n100 700 Td\n[<0001> 1000 <0003> 1000 <0005>] TJ\nET\n");
   // Nothing beside the column is touched.
   const Result beside = run(content, {.rects = {{106, 600, 200, 710}}});
   EXPECT_EQ(beside.streams.at(0), std::nullopt);

@@ -18,10 +18,14 @@ struct GlyphFrame {
   Matrix m;
   double advance = 0;
   bool vertical = false;
+  // The box's bottom and top along y in glyph units: the descent and ascent
+  // lines, or for vertical writing the vertical advance below the pen.
+  double bottom = -200;
+  double top = 800;
 };
 
 // The parts of a glyph's corners that do not depend on its origin: the
-// advance along x, the descent and the ascent along y.
+// advance along x, the bottom (negated) and the top along y.
 struct GlyphExtent {
   double ax, ay, dx, dy, ux, uy;
 };
@@ -29,11 +33,11 @@ struct GlyphExtent {
 inline GlyphExtent extent_of(const GlyphFrame& frame) {
   const Matrix& m = frame.m;
   const double w = frame.advance;
-  return {w * m.a, w * m.b, 200 * m.c, 200 * m.d, 800 * m.c, 800 * m.d};
+  return {w * m.a, w * m.b, -frame.bottom * m.c, -frame.bottom * m.d, frame.top * m.c, frame.top * m.d};
 }
 
 // The box of a glyph (`rect` and `quad` of `g`), from 0 to the advance
-// along x and from -200 to 800 along y in glyph units, its corners' parts
+// along x and from its bottom to its top along y in glyph units, its corners' parts
 // known and its origin at (ox, oy); false when it is dropped for a box that
 // is not finite or larger than 10000 units.
 inline bool place_glyph_at(const GlyphExtent& k, double ox, double oy, bool vertical, TextGlyph& g) {

@@ -359,6 +359,8 @@ Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
     tsm.e -= static_cast<float>(v.x) * std::fabs(g.size) * 0.001f;
     tsm.f -= static_cast<float>(v.y) * g.size * 0.001f;
     char_ty = w1 * g.size + g.char_space;
+    run.shown.vertical_top = v.y;
+    run.shown.vertical_bottom = v.y + v.w;
   }
   const fz_matrix trm = fz_concat(tsm, run.tm);
   run.tm = fz_pre_translate(run.tm, char_tx, char_ty);

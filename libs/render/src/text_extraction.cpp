@@ -227,7 +227,10 @@ bool record_glyph_into(const ShownGlyph& shown, bool debug, ExtractedGlyph& reco
   const Matrix m = concat(shown.glyph_transform, shown.transform);
 
   TextGlyph& g = record.glyph;
-  if (!place_glyph({m, shown.advance, shown.vertical}, g)) return false;
+  const GlyphFrame frame = shown.vertical
+                               ? GlyphFrame{m, shown.advance, true, shown.vertical_bottom, shown.vertical_top}
+                               : GlyphFrame{m, shown.advance, false};
+  if (!place_glyph(frame, g)) return false;
   g.text = shown.text;
   const Vec v = shown.vertical ? Vec{-m.c, -m.d} : Vec{m.a, m.b};
   if (std::abs(v.x) >= std::abs(v.y)) {

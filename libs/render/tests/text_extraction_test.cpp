@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -335,6 +336,57 @@ TEST(TextExtraction, TextTurnedClockwiseReadsDownwardItsLinesRightToLeft) {
   EXPECT_EQ(text.plain_text(), "First\nSecond");
   EXPECT_NEAR(text.glyphs().front().dir.y, 1, 1e-6);
   EXPECT_LT(text.glyphs()[0].rect.y0, text.glyphs()[1].rect.y0);
+}
+
+// Vertical writing: each glyph box spans from the pen down by the vertical
+// advance, beside it as the position vector places it (/DW2 by default
+// [880 -1000], /W2 per glyph), so neighbouring glyphs do not overlap.
+TEST(TextExtraction, VerticalGlyphsHangBelowThePenByTheirAdvance) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+      "endcodespacerange 1 beginbfrange <0001> <0005> <0041> endbfrange endcmap end end";
+  const struct {
+    const char* name;
+    std::string metrics;
+    // The first two glyphs' top and bottom (from the page's top) from a pen
+    // at 92 with size 20.
+    std::array<float, 4> rows;
+  } cases[] = {
+      {"the default vertical metrics", "/DW 1000", {92, 112, 112, 132}},
+      {"/DW2", "/DW 600 /DW2 [700 -900]", {92, 110, 110, 128}},
+      {"/W2 for the first glyph", "/DW 1000 /W2 [1 [-500 500 880]]", {92, 102, 102, 122}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int to_unicode = pdf.add_stream("", cmap);
+    const int font = pdf.add(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Vertical /Encoding /Identity-V /ToUnicode " +
+        std::to_string(to_unicode) +
+        " 0 R /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Vertical /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /Vertical "
+        "/Flags 4 /FontBBox [0 -120 1000 880] /Ascent 880 /Descent -120 /ItalicAngle 0 /CapHeight 700 /StemV 80 >> " +
+        c.metrics + " >>] >>");
+    const int content = pdf.add_stream("", "BT /V 20 Tf 300 700 Td <000100020003> Tj ET");
+    const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) +
+                             " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /V " + std::to_string(font) +
+                             " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    const PageText text = extract(pdf.build(catalog));
+    ASSERT_EQ(text.glyphs().size(), 3u);
+    const auto& first = text.glyphs()[0].rect;
+    const auto& second = text.glyphs()[1].rect;
+    EXPECT_NEAR(first.y0, c.rows[0], 0.01);
+    EXPECT_NEAR(first.y1, c.rows[1], 0.01);
+    EXPECT_NEAR(second.y0, c.rows[2], 0.01);
+    EXPECT_NEAR(second.y1, c.rows[3], 0.01);
+    // Centred on the pen, as the default position vector (half the width)
+    // places it.
+    EXPECT_NEAR((first.x0 + first.x1) / 2, 300, 0.01);
+  }
 }
 
 TEST(TextExtraction, TextAlongACircleIsOneCurvedLine) {

@@ -40,6 +40,11 @@ struct ShownGlyph {
   double advance = 0;
   // A composite font that writes vertically.
   bool vertical = false;
+  // Vertical writing: the glyph spans from the vertical origin (the pen,
+  // this far above the glyph's origin) down by the vertical advance, in
+  // glyph units; /W2 or /DW2, by default 880 and 880 - 1000.
+  double vertical_top = 880;
+  double vertical_bottom = -120;
   // A Type 3 glyph (drawn by a content stream) rather than an outline.
   bool type3 = false;
 };
