@@ -4,6 +4,8 @@
 // result or an error text; the first error ends the run.
 #pragma once
 
+#include <atomic>
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -160,6 +162,9 @@ class Interp {
   std::uint64_t max_depth = 8;
   bool exiting = false;
   WallClock clock;
+  // Set by the waiting side when it abandons the run; the run then stops as
+  // at its deadline.
+  const std::atomic<bool>* cancelled = nullptr;
 
  private:
   struct Outcome {

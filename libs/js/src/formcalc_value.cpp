@@ -172,7 +172,8 @@ std::uint64_t Interp::cost(const Val& v) const {
 Fallible<void> Interp::charge(std::uint64_t units) {
   const std::uint64_t before = spent;
   spent = saturating_add(spent, units);
-  if (spent > kMaxCost) return std::unexpected(Error(Error::Kind::TimeLimit).display());
+  if (spent > kMaxCost || (cancelled && cancelled->load(std::memory_order_relaxed)))
+    return std::unexpected(Error(Error::Kind::TimeLimit).display());
   // The clock is read only when the total enters a new block of 256 units.
   if (((before ^ spent) >> 8) != 0 && deadline && Clock::now() > *deadline)
     return std::unexpected(Error(Error::Kind::TimeLimit).display());

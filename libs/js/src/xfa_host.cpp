@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "js/error.h"
 #include "platform/text.h"
@@ -29,6 +34,55 @@ std::optional<std::size_t> cut_point(std::string_view text, std::size_t chars) {
   }
   if (i >= text.size()) return std::nullopt;
   return i;
+}
+
+// Workers that were abandoned and had not ended within the grace: each
+// is waited for before the next run starts, and at the process's exit, so
+// no abandoned run goes on beside a later one. Made at the first
+// abandonment, after what that worker uses, so it goes before that at exit.
+class Abandoned {
+ public:
+  static Abandoned& registry() {
+    static Abandoned instance;
+    return instance;
+  }
+  void keep(platform::Thread worker) {
+    const std::lock_guard lock(mutex_);
+    workers_.push_back(std::move(worker));
+  }
+  void wait_all() {
+    std::vector<platform::Thread> workers;
+    {
+      const std::lock_guard lock(mutex_);
+      workers.swap(workers_);
+    }
+    for (platform::Thread& w : workers) w.join();
+  }
+  ~Abandoned() { wait_all(); }
+
+ private:
+  std::mutex mutex_;
+  std::vector<platform::Thread> workers_;
+};
+
+std::atomic<bool> g_any_abandoned{false};
+
+// How long an abandoned worker, told to stop, is waited for at once.
+constexpr auto kStopGrace = std::chrono::seconds(2);
+
+// Tells an overrunning worker to stop and waits a moment for it; one that
+// still runs is waited for later.
+void abandon(platform::Thread& worker, const std::function<void()>& on_abandon) {
+  if (on_abandon) on_abandon();
+  const auto until = std::chrono::steady_clock::now() + kStopGrace;
+  while (!worker.finished() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (worker.finished()) {
+    worker.join();
+    return;
+  }
+  g_any_abandoned.store(true);
+  Abandoned::registry().keep(std::move(worker));
 }
 
 XfaOutcome failed(std::string error, bool abandoned = false) {
@@ -220,6 +274,7 @@ void clip_result(XfaOutcome& outcome) {
 
 XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
                          std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon) {
+  if (g_any_abandoned.load()) Abandoned::registry().wait_all();
   // Shared with the worker, which may outlive this call.
   auto channel = std::make_shared<platform::Channel<Step>>();
   auto worker = platform::Thread::spawn(std::move(thread_name),
@@ -233,14 +288,15 @@ XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_
                                         },
                                         {.stack_size = kWorkerStack});
   if (!worker) return failed(Error(Error::Kind::EngineCouldNotStart, worker.error().display()).display());
-  // The worker is never joined: the handle is released when `worker` goes.
+  // A worker that finished is released when `worker` goes; an abandoned one
+  // is stopped and waited for.
 
   const std::string internal = Error(Error::Kind::Internal).display();
   std::optional<Step> step;
   switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), kStartWait), step)) {
     case Wait::Closed: return failed(internal);
     case Wait::TimedOut:
-      if (on_abandon) on_abandon();
+      abandon(*worker, on_abandon);
       return failed(fmt::format("the script engine took longer than {} s to start", kStartWait.count()), true);
     case Wait::Got: break;
   }
@@ -249,7 +305,7 @@ XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_
   switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), time_limit), step)) {
     case Wait::Closed: return failed(internal);
     case Wait::TimedOut: {
-      if (on_abandon) on_abandon();
+      abandon(*worker, on_abandon);
       const double seconds = std::chrono::duration<double>(time_limit).count();
       return failed(fmt::format("the script ran longer than {:.1f} s and was abandoned", seconds), true);
     }

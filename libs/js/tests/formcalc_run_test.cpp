@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@ using testing::ran;
 using testing::repeat;
 
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+
+std::atomic<bool> stop_told{false};
 
 xfa::XfaOutcome run_within(std::string_view source, std::uint64_t loop_budget, std::chrono::nanoseconds limit) {
   xfa::XfaNode root;
@@ -154,6 +157,42 @@ TEST(FormCalcRun, RunawaysEndAndLeaveNoWorker) {
   }
   // A worker hands over its result before its thread has quite ended.
   EXPECT_TRUE(workers_gone_by(std::chrono::steady_clock::now() + kSlack));
+}
+
+// An abandoned worker is told to stop and waited for: one that stops when
+// told has ended when the call returns, one that does not has ended before
+// the next run starts; a told FormCalc run stops at once.
+TEST(FormCalcRun, AbandonedWorkersDoNotOutliveTheirRun) {
+  auto out = xfa::run_on_worker(
+      "tavrel-told", 50ms,
+      [](platform::Channel<xfa::Step>& channel) {
+        channel.send(xfa::Step{xfa::Step::Started{}});
+        while (!stop_told.load()) std::this_thread::sleep_for(1ms);
+      },
+      [] { stop_told.store(true); });
+  EXPECT_TRUE(out.abandoned);
+  EXPECT_EQ(js::testing::threads_named("tavrel-told"), 0);
+
+  out = xfa::run_on_worker("tavrel-deaf", 50ms, [](platform::Channel<xfa::Step>& channel) {
+    channel.send(xfa::Step{xfa::Step::Started{}});
+    std::this_thread::sleep_for(3s);
+  });
+  EXPECT_TRUE(out.abandoned);
+  EXPECT_EQ(js::testing::threads_named("tavrel-deaf"), 1);
+  out = xfa::run_on_worker("tavrel-next", 10s, [](platform::Channel<xfa::Step>& channel) {
+    channel.send(xfa::Step{xfa::Step::Started{}});
+    xfa::XfaOutcome done;
+    done.result = js::testing::threads_named("tavrel-deaf") == 0 ? "alone" : "beside an abandoned run";
+    channel.send(xfa::Step{xfa::Step::Done{std::move(done)}});
+  });
+  EXPECT_EQ(out.result, "alone");
+
+  const std::atomic<bool> told{true};
+  xfa::XfaNode root;
+  EXPECT_EQ(outcome_text(run_formcalc_here("while 1 do endwhile", xfa::XfaEvent{"click", "form1[0]", "", ""}, {},
+                                           std::move(root), kUnlimited, 128, std::chrono::nanoseconds::max(), {},
+                                           &told)),
+            "error: the script ran too long");
 }
 
 TEST(FormCalcRun, WaitingForTheWorker) {

@@ -5,6 +5,7 @@
 // what it did comes back as one outcome.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -230,16 +231,19 @@ using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
 // Runs `source` on a new thread "tavrel-formcalc" (1 GiB stack reservation)
 // and waits at most 10 s for it to start and then `time_limit`. A worker
-// that overruns is abandoned; it stops itself at its own deadline or the
-// cost cap. The nesting limit is clamped to 8..128.
+// that overruns is abandoned: told to stop, which it does at its next
+// charge, and waited for (see run_on_worker). The nesting limit is clamped
+// to 8..128.
 xfa::XfaOutcome run_formcalc_within(std::string_view source, const xfa::XfaEvent& event, const xfa::XfaDocFacts& facts,
                                     xfa::XfaNode root, std::uint64_t loop_budget, std::uint64_t nesting_limit,
                                     std::chrono::nanoseconds time_limit, WallClock clock = {});
 
 // The worker's part of a run, on the calling thread: size check, parse, then
-// the run under the limits, the deadline `time_limit` after parsing.
+// the run under the limits, the deadline `time_limit` after parsing; it
+// stops as at the deadline once `cancelled` (when given) is set.
 xfa::XfaOutcome run_formcalc_here(std::string_view source, const xfa::XfaEvent& event, const xfa::XfaDocFacts& facts,
                                   xfa::XfaNode root, std::uint64_t loop_budget, std::uint64_t nesting_limit,
-                                  std::chrono::nanoseconds time_limit, WallClock clock = {});
+                                  std::chrono::nanoseconds time_limit, WallClock clock = {},
+                                  const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace tavrel::js::formcalc

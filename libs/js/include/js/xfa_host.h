@@ -259,10 +259,13 @@ struct Step {
 
 // Starts `body` on a new thread `thread_name` with a 1 GiB stack reservation
 // and waits for its steps: at most 10 s for Started, then the time limit from
-// that moment for Done. A worker that overruns is left running and its late
-// result dropped; `on_abandon`, when given, is called then (to ask the
-// worker to stop). One that throws or ends without Done is an internal
-// error. Never fails as a call: every problem comes back in the outcome.
+// that moment for Done. A worker that overruns is abandoned: its late
+// result dropped, `on_abandon` (when given) called to ask it to stop, and
+// the worker waited for up to 2 s; one still running then is waited for
+// before the next run starts and at the process's exit, so no abandoned
+// worker outlives its run into another. One that throws or ends without
+// Done is an internal error. Never fails as a call: every problem comes back
+// in the outcome.
 XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
                          std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon = {});
 
