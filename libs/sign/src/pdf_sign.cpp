@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "annot/dict.h"
 #include "cos/writer.h"
@@ -134,10 +135,12 @@ SignResult<ObjRef> add_field(cos::Document& copy, ObjRef root, ObjRef signature,
   if (options.new_field_name) {
     name = *options.new_field_name;
   } else {
-    const std::vector<Field> fields = sig_fields(copy);
+    // A set, as a form may hold tens of thousands of signature fields.
+    std::unordered_set<std::string> taken;
+    for (Field& f : sig_fields(copy)) taken.insert(std::move(f.name));
     for (std::uint64_t k = 1;; ++k) {
       name = fmt::format("Signature{}", k);
-      if (std::none_of(fields.begin(), fields.end(), [&](const Field& f) { return f.name == name; })) break;
+      if (!taken.contains(name)) break;
     }
   }
   const ObjRef page = pages[options.page_index];

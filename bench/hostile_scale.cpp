@@ -1,0 +1,83 @@
+// bench-deps: tavrel::platform
+// Hostile scale through the console's whole process (`tavrel-cli run
+// --script`), each with its wall time and peak resident memory:
+//
+// Signing a generated one-page form of 50,000 empty signature fields with a
+// new field (sign_id_create, doc_open, sign_document): under 5 s, as the new
+// field's name is found in a set of the taken ones.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+
+namespace {
+
+using namespace tavrel::bench;
+
+Folder& folder() {
+  static Folder f("tavrel-hostile-scale");
+  return f;
+}
+
+constexpr std::size_t kFields = 50'000;
+
+// 1 catalog, 2 page root, 3 the page, 4 the form, then the fields.
+const std::string& many_signature_fields() {
+  static const std::string path = [] {
+    const std::string p = (folder().path / "fields.pdf").string();
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    if (f == nullptr) return std::string();
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t at = 0;
+    auto put = [&](const std::string& s) {
+      std::fwrite(s.data(), 1, s.size(), f);
+      at += s.size();
+    };
+    std::string refs;
+    for (std::size_t i = 0; i < kFields; ++i) refs += std::to_string(5 + i) + " 0 R ";
+    put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    const std::vector<std::string> heads = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>",
+        "<< /Fields [" + refs + "] /SigFlags 1 >>"};
+    for (std::size_t num = 1; num <= 4 + kFields; ++num) {
+      offsets.push_back(at);
+      const std::string body =
+          num <= 4 ? heads[num - 1]
+                   : "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature" + std::to_string(num - 4) +
+                         ") /Rect [0 0 0 0] /P 3 0 R /F 132 >>";
+      put(std::to_string(num) + " 0 obj\n" + body + "\nendobj\n");
+    }
+    put_xref_table(put, offsets, at, "/Root 1 0 R");
+    return std::fclose(f) == 0 ? p : std::string();
+  }();
+  return path;
+}
+
+void timed(benchmark::State& state, const std::vector<std::string>& args) {
+  std::vector<Run> runs;
+  for (auto _ : state) runs.push_back(run(args));
+  report(state, "ours", runs);
+}
+
+void BM_SignAmongManyFields(benchmark::State& state) {
+  const std::string& in = many_signature_fields();
+  if (in.empty()) return state.SkipWithError("the form could not be written");
+  const std::string id = (folder().path / "id.p12").string();
+  const std::string out = (folder().path / "signed.pdf").string();
+  const std::string steps = script(
+      folder(), "sign.json",
+      "{\"tool\": \"sign_id_create\", \"args\": {\"name\": \"Bench\", \"password\": \"bench-pw\", \"path\": \"" + id +
+          "\", \"key\": \"p256\"}},\n " + open_step(in) +
+          ",\n {\"tool\": \"sign_document\", \"args\": {\"doc\": 1, \"id\": \"" + id +
+          "\", \"password\": \"bench-pw\", \"page\": 1, \"rect\": [100, 100, 300, 160], \"out\": \"" + out + "\"}}");
+  timed(state, {TAVREL_CLI, "run", "--script", steps});
+}
+BENCHMARK(BM_SignAmongManyFields)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
