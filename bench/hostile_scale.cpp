@@ -49,10 +49,9 @@ const std::string& many_signature_fields() {
         "<< /Fields [" + refs + "] /SigFlags 1 >>"};
     for (std::size_t num = 1; num <= 4 + kFields; ++num) {
       offsets.push_back(at);
-      const std::string body =
-          num <= 4 ? heads[num - 1]
-                   : "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature" + std::to_string(num - 4) +
-                         ") /Rect [0 0 0 0] /P 3 0 R /F 132 >>";
+      const std::string body = num <= 4 ? heads[num - 1]
+                                        : "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature" +
+                                              std::to_string(num - 4) + ") /Rect [0 0 0 0] /P 3 0 R /F 132 >>";
       put(std::to_string(num) + " 0 obj\n" + body + "\nendobj\n");
     }
     put_xref_table(put, offsets, at, "/Root 1 0 R");
@@ -70,8 +69,7 @@ const std::string& damaged_signature() {
     std::vector<std::uint64_t> offsets;
     const std::vector<std::string> bodies = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>",
-        "<< /Fields [5 0 R] /SigFlags 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>", "<< /Fields [5 0 R] /SigFlags 3 >>",
         "<< /FT /Sig /T (Sig) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /V 6 0 R >>"};
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       offsets.push_back(text.size());
@@ -88,7 +86,8 @@ const std::string& damaged_signature() {
     const std::size_t c = b + kDigits + 2;
     const std::uint64_t xref = text.size();
     put_xref_table([&](const std::string& s) { text += s; }, offsets, xref, "/Root 1 0 R");
-    const std::string range = "0 " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(text.size() - c);
+    const std::string range =
+        "0 " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(text.size() - c);
     text.replace(range_at, range.size(), range);
     const std::string p = (folder().path / "damaged.pdf").string();
     std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -123,8 +122,8 @@ BENCHMARK(BM_SignAmongManyFields)->Iterations(3)->Unit(benchmark::kMillisecond)-
 void BM_ListDamagedSignature(benchmark::State& state) {
   const std::string& in = damaged_signature();
   if (in.empty()) return state.SkipWithError("the file could not be written");
-  const std::string steps = script(folder(), "list.json",
-                                   open_step(in) + ",\n {\"tool\": \"sign_list\", \"args\": {\"doc\": 1}}");
+  const std::string steps =
+      script(folder(), "list.json", open_step(in) + ",\n {\"tool\": \"sign_list\", \"args\": {\"doc\": 1}}");
   timed(state, {TAVREL_CLI, "run", "--script", steps});
 }
 BENCHMARK(BM_ListDamagedSignature)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -301,8 +301,8 @@ std::optional<std::pair<std::size_t, Matrix>> exclusive_clip(std::span<const con
 namespace {
 
 bool paints(std::string_view op) {
-  static constexpr std::string_view kPainting[] = {"Do", "sh", "BI", "EI", "S",  "s",  "f", "F",  "f*", "B",
-                                                   "B*", "b",  "b*", "Tj", "TJ", "'",  "\"", "d0", "d1"};
+  static constexpr std::string_view kPainting[] = {"Do", "sh", "BI", "EI", "S",  "s", "f",  "F",  "f*", "B",
+                                                   "B*", "b",  "b*", "Tj", "TJ", "'", "\"", "d0", "d1"};
   return std::ranges::find(kPainting, op) != std::end(kPainting);
 }
 
@@ -387,8 +387,7 @@ std::optional<Rect> clip_rect(std::span<const Op> ops, const OuterClip& clip, co
 
 bool inside(const Rect& r, const Rect& clip) {
   constexpr double kSlack = 0.01;
-  return r.x0 >= clip.x0 - kSlack && r.y0 >= clip.y0 - kSlack && r.x1 <= clip.x1 + kSlack &&
-         r.y1 <= clip.y1 + kSlack;
+  return r.x0 >= clip.x0 - kSlack && r.y0 >= clip.y0 - kSlack && r.x1 <= clip.x1 + kSlack && r.y1 <= clip.y1 + kSlack;
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "corpus.h"
 #include "cos/writer.h"
 #include "edit/added.h"
 #include "edit/text/lines.h"
-#include "corpus.h"
 #include "edit_fixture.h"
 
 namespace tavrel::edit::objects {
@@ -277,7 +277,9 @@ TEST(MoveObjects, ClippedPicturesMoveWithTheirClip) {
        "q 300 400 200 50 re W n q 100 0 0 100 300 375 cm /Im0 Do Q q 100 0 0 100 400 375 cm /Im0 Do Q Q",
        {0, 1},
        "q 200 250 200 50 re W n q 100 0 0 100 200 225 cm /Im0 Do Q q 100 0 0 100 300 225 cm /Im0 Do Q Q"},
-      {"a clip shared with a fill", "q 300 400 100 50 re W n " + blue + "q 200 0 0 100 250 375 cm /Im0 Do Q Q", {0},
+      {"a clip shared with a fill",
+       "q 300 400 100 50 re W n " + blue + "q 200 0 0 100 250 375 cm /Im0 Do Q Q",
+       {0},
        ""},
       {"a clip shared with an unselected picture",
        "q 300 400 100 50 re W n q 50 0 0 50 300 400 cm /Im0 Do Q q 200 0 0 100 250 375 cm /Im0 Do Q Q",

@@ -189,10 +189,10 @@ TEST(FormCalcRun, AbandonedWorkersDoNotOutliveTheirRun) {
 
   const std::atomic<bool> told{true};
   xfa::XfaNode root;
-  EXPECT_EQ(outcome_text(run_formcalc_here("while 1 do endwhile", xfa::XfaEvent{"click", "form1[0]", "", ""}, {},
-                                           std::move(root), kUnlimited, 128, std::chrono::nanoseconds::max(), {},
-                                           &told)),
-            "error: the script ran too long");
+  EXPECT_EQ(
+      outcome_text(run_formcalc_here("while 1 do endwhile", xfa::XfaEvent{"click", "form1[0]", "", ""}, {},
+                                     std::move(root), kUnlimited, 128, std::chrono::nanoseconds::max(), {}, &told)),
+      "error: the script ran too long");
 }
 
 TEST(FormCalcRun, WaitingForTheWorker) {

@@ -331,8 +331,9 @@ class Classifier {
       Judged judged = judge_dict(doc_, signed_, *d, before ? before->dict_of() : nullptr);
       // The document information dictionary is metadata whatever entries
       // it holds (a title alone, say), once no form rule claimed it.
-      const bool untyped = judged.kind == kOther || (judged.kind == kFormFill && !d->contains("FT") &&
-                                                     !d->contains("Kids") && !d->contains("DR") && !d->contains("Fields"));
+      const bool untyped =
+          judged.kind == kOther || (judged.kind == kFormFill && !d->contains("FT") && !d->contains("Kids") &&
+                                    !d->contains("DR") && !d->contains("Fields"));
       if (untyped && (info_of(doc_) == num || info_of(signed_) == num)) judged = {kMetadata};
       return file(judged);
     }

@@ -205,7 +205,8 @@ TEST(Changes, InformationOnlyRevisions) {
       {"a title alone", {{{10, "<< /Title (Changed) >>"}}}, "allowed: metadata"},
       {"a title beside the producer", {{{10, "<< /Producer (Tavrel) /Title (Changed) >>"}}}, "allowed: metadata"},
       {"every entry removed", {{{10, "<< >>"}}}, "allowed: metadata"},
-      {"a title on the font", {{{7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Title (x) >>"}}},
+      {"a title on the font",
+       {{{7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Title (x) >>"}}},
        "disallowed: other changes"},
   };
   for (const auto& c : cases)
