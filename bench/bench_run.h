@@ -101,6 +101,28 @@ void put_xref_table(const Put& put, const std::vector<std::uint64_t>& offsets, s
       std::to_string(at) + "\n%%EOF\n");
 }
 
+// A generated file at `path` of objects 1 to `objects`, each the text that
+// `body` gives for its number, then a cross-reference table and the trailer
+// with `entries`. Gives the path, or empty when it could not be written.
+template <class Body>
+std::string write_objects(const std::string& path, std::size_t objects, const Body& body, const std::string& entries) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return std::string();
+  std::vector<std::uint64_t> offsets;
+  std::uint64_t at = 0;
+  auto put = [&](const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), f);
+    at += s.size();
+  };
+  put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+  for (std::size_t num = 1; num <= objects; ++num) {
+    offsets.push_back(at);
+    put(std::to_string(num) + " 0 obj\n" + body(num) + "\nendobj\n");
+  }
+  put_xref_table(put, offsets, at, entries);
+  return std::fclose(f) == 0 ? path : std::string();
+}
+
 // A `tavrel-cli run --script` file of the given steps in the folder.
 inline std::string script(const Folder& folder, const std::string& name, const std::string& steps) {
   const std::string path = (folder.path / name).string();

@@ -75,23 +75,8 @@ std::string body(std::size_t num) {
 
 const std::string& commented_form() {
   static const std::string path = [] {
-    const std::string p = (folder().path / "form.pdf").string();
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (f == nullptr) return std::string();
-    std::vector<std::uint64_t> offsets;
-    std::uint64_t at = 0;
-    auto put = [&](const std::string& s) {
-      std::fwrite(s.data(), 1, s.size(), f);
-      at += s.size();
-    };
-    put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
-    const std::size_t objects = kFirstPage - 1 + kPages * kPerPage;
-    for (std::size_t num = 1; num <= objects; ++num) {
-      offsets.push_back(at);
-      put(std::to_string(num) + " 0 obj\n" + body(num) + "\nendobj\n");
-    }
-    put_xref_table(put, offsets, at, "/Root 1 0 R");
-    return std::fclose(f) == 0 ? p : std::string();
+    return write_objects((folder().path / "form.pdf").string(), kFirstPage - 1 + kPages * kPerPage, body,
+                         "/Root 1 0 R");
   }();
   return path;
 }

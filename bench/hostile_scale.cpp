@@ -31,31 +31,18 @@ constexpr std::size_t kFields = 50'000;
 // 1 catalog, 2 page root, 3 the page, 4 the form, then the fields.
 const std::string& many_signature_fields() {
   static const std::string path = [] {
-    const std::string p = (folder().path / "fields.pdf").string();
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (f == nullptr) return std::string();
-    std::vector<std::uint64_t> offsets;
-    std::uint64_t at = 0;
-    auto put = [&](const std::string& s) {
-      std::fwrite(s.data(), 1, s.size(), f);
-      at += s.size();
-    };
     std::string refs;
     for (std::size_t i = 0; i < kFields; ++i) refs += std::to_string(5 + i) + " 0 R ";
-    put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
     const std::vector<std::string> heads = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>",
         "<< /Fields [" + refs + "] /SigFlags 1 >>"};
-    for (std::size_t num = 1; num <= 4 + kFields; ++num) {
-      offsets.push_back(at);
-      const std::string body = num <= 4 ? heads[num - 1]
-                                        : "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature" +
-                                              std::to_string(num - 4) + ") /Rect [0 0 0 0] /P 3 0 R /F 132 >>";
-      put(std::to_string(num) + " 0 obj\n" + body + "\nendobj\n");
-    }
-    put_xref_table(put, offsets, at, "/Root 1 0 R");
-    return std::fclose(f) == 0 ? p : std::string();
+    const auto body = [&](std::size_t num) {
+      return num <= 4 ? heads[num - 1]
+                      : "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature" + std::to_string(num - 4) +
+                            ") /Rect [0 0 0 0] /P 3 0 R /F 132 >>";
+    };
+    return write_objects((folder().path / "fields.pdf").string(), 4 + kFields, body, "/Root 1 0 R");
   }();
   return path;
 }

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,21 @@ TEST(PngWriter, OnlyTheThreeChunksFastestDeflate) {
 
 // CMYK samples turned into RGB, against pdfimages -png: the two
 // conversions differ, so within a tolerance.
+// The first image of a one-page file as we export it and as pdfimages
+// -png does.
+std::pair<Decoded, Decoded> first_image_both_ways(const Bytes& pdf) {
+  const testing::TempDir dir;
+  testing::write_file(dir.path / "in.pdf", pdf);
+  testing::run({"pdfimages", "-png", (dir.path / "in.pdf").string(), (dir.path / "img").string()});
+  Decoded theirs = decode(testing::read_file(dir.path / "img-000.png"));
+  auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(pdf));
+  if (!doc) throw std::runtime_error("the file does not open");
+  const std::vector<std::size_t> first = {0};
+  const ImageExport out = extract_images(*doc, first, 0);
+  if (out.images.size() != 1) throw std::runtime_error("not one image");
+  return {decode(out.images[0].bytes), std::move(theirs)};
+}
+
 TEST(ImageExtraction, CmykNearPdfimages) {
   // Every combination of six levels of each ink: 36 × 36 pixels.
   constexpr std::uint8_t kLevels[] = {0, 51, 102, 153, 204, 255};
@@ -418,17 +434,7 @@ TEST(ImageExtraction, CmykNearPdfimages) {
   auto source = cos::Document::new_empty();
   const auto ref = add(source, raw(image_dict(36, 36, name("DeviceCMYK")), samples));
   const Bytes pdf = testing::page_with_image(std::move(source), ref, 36, 36);
-  const testing::TempDir dir;
-  testing::write_file(dir.path / "cmyk.pdf", pdf);
-  testing::run({"pdfimages", "-png", (dir.path / "cmyk.pdf").string(), (dir.path / "img").string()});
-  const Decoded theirs = decode(testing::read_file(dir.path / "img-000.png"));
-
-  auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(pdf));
-  ASSERT_TRUE(doc);
-  const std::vector<std::size_t> first = {0};
-  const ImageExport out = extract_images(*doc, first, 0);
-  ASSERT_EQ(out.images.size(), 1u);
-  const Decoded ours = decode(out.images[0].bytes);
+  const auto [ours, theirs] = first_image_both_ways(pdf);
   ASSERT_EQ(ours.rgba.size(), theirs.rgba.size());
   // pdfimages models real inks: magenta alone is 236, 0, 140 there and
   // 255, 0, 255 here, full black ink 35, 31, 32 there and 0, 0, 0 here. So:
@@ -479,17 +485,7 @@ TEST(ImageExtraction, DecodeParmsByReferenceAsPdfimages) {
     dict.set("DecodeParms", in_array ? cos::Object(cos::Array{cos::Object(held)}) : cos::Object(held));
     const auto ref = add(source, raw(std::move(dict), deflated));
     const Bytes pdf = testing::page_with_image(std::move(source), ref, kW, kH);
-    const testing::TempDir dir;
-    testing::write_file(dir.path / "in.pdf", pdf);
-    testing::run({"pdfimages", "-png", (dir.path / "in.pdf").string(), (dir.path / "img").string()});
-    const Decoded theirs = decode(testing::read_file(dir.path / "img-000.png"));
-
-    auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(pdf));
-    ASSERT_TRUE(doc);
-    const std::vector<std::size_t> first = {0};
-    const ImageExport out = extract_images(*doc, first, 0);
-    ASSERT_EQ(out.images.size(), 1u);
-    const Decoded ours = decode(out.images[0].bytes);
+    const auto [ours, theirs] = first_image_both_ways(pdf);
     EXPECT_EQ(ours.width, kW);
     EXPECT_EQ(ours.rgba, theirs.rgba);
   }
