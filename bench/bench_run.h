@@ -109,6 +109,7 @@ std::string write_objects(const std::string& path, std::size_t objects, const Bo
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return std::string();
   std::vector<std::uint64_t> offsets;
+  offsets.reserve(objects);
   std::uint64_t at = 0;
   auto put = [&](const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), f);
