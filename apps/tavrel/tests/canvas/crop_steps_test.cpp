@@ -28,6 +28,7 @@ struct CropCanvas {
   }
   void frame() {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }
   const PageXform& xform() { return view().pages_on_screen.at(0).second; }

@@ -1,0 +1,13 @@
+// What the comment tools plug into the application: their handlers of the
+// request queue.
+#pragma once
+
+namespace tavrel::desktop {
+class TavrelApp;
+}
+
+namespace tavrel::desktop::comments {
+
+void plug_in(TavrelApp& app);
+
+}  // namespace tavrel::desktop::comments
