@@ -10,7 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
-#include "canvas/field_overlays.h"
+#include "canvas/page_steps.h"
 #include "canvas/quick_bar.h"
 #include "comments/composer.h"
 #include "forms/fill_overlay.h"
@@ -375,7 +375,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.comment_prefs = &app.comment_prefs;
   cx.hide_comments = doc->render_config.hide_comments;
   if (doc->fields) cx.fields = *doc->fields;
-  cx.field_menu = &page_field_menu;
+  cx.field_menu = plugged_field_menu();
   view.form_view.looks.refresh(*doc);
   if (form_prep_active) prepare::begin_frame(view.prepare, cx.fields);
 

@@ -1,5 +1,5 @@
-// What the comment tools plug into the application: their handlers of the
-// request queue.
+// What the comment tools plug into the application: their page steps
+// (gestures and overlays) and their handlers of the request queue.
 #pragma once
 
 namespace tavrel::desktop {

@@ -5,11 +5,18 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
+#include "canvas/page_steps.h"
 #include "forms/button_actions.h"
+#include "forms/field_overlays.h"
+#include "forms/form_filling.h"
 
 namespace tavrel::desktop::forms_ui {
 
 void plug_in(TavrelApp& app) {
+  canvas::plug_page_step("form authoring", canvas::form_authoring_step);
+  canvas::plug_page_step("form filling", canvas::form_filling_step);
+  canvas::plug_page_step("form field overlays", canvas::field_overlay_step);
+  canvas::plug_field_menu(canvas::page_field_menu);
   app.requests.handle<asks::FieldProps>([&app](asks::FieldProps& r) {
     // Several selected fields, the asked one among them, share one dialog.
     const std::vector<std::string> names = app.active && *app.active < app.tabs.size()

@@ -1,5 +1,6 @@
-// What the form tools plug into the application: their handlers of the
-// request queue.
+// What the form tools plug into the application: their page steps
+// (preparation, filling, field overlays), the field menu and their handlers
+// of the request queue.
 #pragma once
 
 namespace tavrel::desktop {

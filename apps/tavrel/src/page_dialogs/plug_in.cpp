@@ -3,10 +3,14 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
+#include "canvas/page_steps.h"
+#include "page_dialogs/crop_steps.h"
 
 namespace tavrel::desktop::page_dialogs {
 
 void plug_in(TavrelApp& app) {
+  canvas::plug_page_step("crop", canvas::crop_step);
+  canvas::plug_page_step("area marks", canvas::area_mark_step);
   app.requests.handle<asks::DuplicateField>([&app](asks::DuplicateField& r) {
     app.duplicate_draft = DuplicateDraft{std::move(r.name), r.first_page, r.last_page, true};
     app.dialog = Dialog{Dialog::Kind::DuplicateField};

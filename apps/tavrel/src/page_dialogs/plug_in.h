@@ -1,5 +1,5 @@
-// What the page dialogs plug into the application: their handlers of the
-// request queue.
+// What the page dialogs plug into the application: the crop and area-mark
+// page steps and their handlers of the request queue.
 #pragma once
 
 namespace tavrel::desktop {

@@ -8,7 +8,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "canvas/field_overlays.h"
+#include "forms/field_overlays.h"
 #include "forms/prepare.h"
 #include "panels/regions.h"
 #include "ui/harness.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
-#include "canvas_fakes.h"
+#include "canvas/canvas_fakes.h"
 #include "panels/regions.h"
 #include "text_layer.h"
 #include "ui/harness.h"
