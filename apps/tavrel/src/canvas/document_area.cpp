@@ -11,7 +11,6 @@
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "canvas/page_steps.h"
-#include "canvas/quick_bar.h"
 #include "comments/composer.h"
 #include "forms/fill_overlay.h"
 #include "organizer/organizer_view.h"
@@ -413,7 +412,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   comments::composer_card(ui, view, app.comment_prefs, pages);
   if (canvas_input) canvas_keys(app, tab, ctx, ToolFlags{cx.permissions, form_prep_active, content_edit_active});
   canvas_requests(app, tab, cx.requests);
-  quick_bar(ui, app, available);
+  if (const CanvasBar bar = plugged_canvas_bar()) bar(ui, app, available);
   // The other overlays, keys and actions the pages ask for come with their
   // tools.
 }

@@ -96,6 +96,11 @@ FieldMenu& field_menu_slot() {
   return menu;
 }
 
+CanvasBar& canvas_bar_slot() {
+  static CanvasBar bar = nullptr;
+  return bar;
+}
+
 void run_page_steps(ui::Ui& ui, PageStepCx& cx) {
   for (const PageStepRow& row : page_steps()) {
     if (row.step == nullptr) continue;
@@ -242,6 +247,10 @@ bool plug_page_step(std::string_view row, PageStep step) {
 void plug_field_menu(FieldMenu menu) { field_menu_slot() = menu; }
 
 FieldMenu plugged_field_menu() { return field_menu_slot(); }
+
+void plug_canvas_bar(CanvasBar bar) { canvas_bar_slot() = bar; }
+
+CanvasBar plugged_canvas_bar() { return canvas_bar_slot(); }
 
 void page_card(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXform& xform, bool visible,
                ui::Rect screen_viewport, std::vector<RenderRequest>& out) {

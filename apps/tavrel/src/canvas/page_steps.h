@@ -22,4 +22,10 @@ using FieldMenu = void (*)(ui::Ui& menu, PagePass& pass);
 void plug_field_menu(FieldMenu menu);
 FieldMenu plugged_field_menu();
 
+// The bar a room floats over the canvas `canvas`, drawn last of the
+// document area's frame (the comment tools' quick bar); none draws nothing.
+using CanvasBar = void (*)(ui::Ui& ui, TavrelApp& app, const ui::Rect& canvas);
+void plug_canvas_bar(CanvasBar bar);
+CanvasBar plugged_canvas_bar();
+
 }  // namespace tavrel::desktop::canvas

@@ -1,4 +1,4 @@
-#include "canvas/quick_bar.h"
+#include "comments/quick_bar.h"
 
 #include <algorithm>
 #include <array>
