@@ -60,6 +60,8 @@ void TavrelApp::ui(ui::Context& c) {
   pickers.in_window->show(c);
   show_progress(c);
   ui::widgets::toast(*this, c);
+  // What the dialogs and the commands run since asked for.
+  requests.drain();
   finish_render_frame(c);
 }
 
@@ -82,6 +84,7 @@ void TavrelApp::full_screen_layout(ui::Context& c) {
   const ui::Tokens t = ui::Tokens::get(c);
   c.central_panel(bar_frame(t.dark ? t.sunken : ui::Color32::rgb(32, 32, 32), {}),
                   [&](ui::Ui& ui) { canvas::document_area(*this, *active, ui); });
+  requests.drain();
   c.data_remove<ui::Rect>(kPaletteRect);
 }
 
@@ -111,6 +114,9 @@ void TavrelApp::normal_layout(ui::Context& c) {
       home::show(*this, ui);
     }
   });
+  // What the pages and panels asked for, before their queued edits are
+  // applied: a handler may queue edits of its own.
+  requests.drain();
   (void)process_pending_edits();
   if (palette_open) {
     palette_step(c);

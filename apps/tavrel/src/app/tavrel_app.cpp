@@ -34,7 +34,7 @@ std::optional<RightPanel> right_panel_from_name(std::string_view name) {
 
 TavrelApp::TavrelApp() : TavrelApp(platform::DesktopTheme::start()) {}
 
-TavrelApp::TavrelApp(platform::DesktopTheme watcher) : desktop_theme(std::move(watcher)) {}
+TavrelApp::TavrelApp(platform::DesktopTheme watcher) : desktop_theme(std::move(watcher)) { plug_in_rooms(); }
 
 TavrelApp::~TavrelApp() = default;
 

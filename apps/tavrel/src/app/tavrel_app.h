@@ -26,6 +26,7 @@
 #include "app/saved_signatures.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
+#include "canvas/requests.h"
 #include "canvas/view_defaults.h"
 #include "combine/actions.h"
 #include "combine/model.h"
@@ -219,45 +220,16 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // the control channel); the option's error text, and nothing changed,
   // when it cannot.
   std::expected<void, std::string> set_option(std::string_view key, std::string_view value);
-  // Starts signing the active document on a page; until signing comes,
-  // nothing.
+  // Asks for signing the active document on a page (asks::SignAt).
   void start_signing(std::size_t page, bool certify);
 
-  // --- What the canvas asks for at the end of its frame (canvas_seams.cpp) ---
-  // Until their features come, those that have a dialog open it, and the
-  // others do nothing.
-
-  // Signing on a page: in a drawn rectangle (user space) or into a field.
-  virtual void start_signing_at(std::size_t page, std::optional<std::array<double, 4>> rect,
-                                std::optional<std::string> field, bool certify);
-  // A file comment at a point of a page (user space).
-  virtual void attach_file_comment(std::size_t page, std::array<double, 2> at);
-  virtual void open_comment_props(std::size_t page, std::size_t index);
-  // The comment's look becomes its tool's default.
-  virtual void make_comment_default(std::size_t page, std::size_t index);
-  virtual void open_field_props(std::string name, std::size_t widget);
-  // The comment quick bar (canvas/quick_bar.cpp): the saved-signature entries
-  // at the end of its Fill & Sign menu, and the command one asks for.
-  virtual std::optional<std::string_view> fill_sign_signature_entries(ui::Ui& ui);
-  // The Duplicate Field dialog for a field, its pages preset to first..last
-  // (counted from 1).
-  virtual void open_duplicate_field(std::string name, std::size_t first_page, std::size_t last_page);
-  // The link dialog for a new link drawn in `rect`, or for link `index` of
-  // the page.
-  virtual void open_link_props(std::size_t page, std::optional<std::array<double, 4>> rect,
-                               std::optional<std::size_t> index);
-  // A chosen picture replaces image `image` of a page.
-  virtual void replace_page_image(std::size_t page, std::size_t image, std::filesystem::path picture);
-  // The signature pad, on a new draft signed by `signer`.
-  virtual void open_signature_pad(bool initials, std::string signer);
-  // The Set Page Boxes dialog for a page, with the crop box chosen.
-  virtual void open_page_boxes(std::size_t page);
-  // The form filling's blocked fields and button presses of the tab.
-  virtual void form_button_requests(std::size_t tab);
-  // The document's signatures as the notice bar shows them; by default each
-  // signature field's signed flag, its state unknown until validation
-  // reports it.
-  virtual std::vector<SignatureState> notice_signatures(const engine::Document& doc) const;
+  // What the canvas, the panels and the commands ask of the features'
+  // rooms, drained by the drawing step once the document area is drawn;
+  // each room registers its handlers from its `plug_in` (plug_ins.cpp).
+  Requests requests;
+  // The saved-signature entries at the end of the quick bar's Fill & Sign
+  // menu, and the command one asks for; none offers nothing.
+  std::function<std::optional<std::string_view>(ui::Ui&)> fill_sign_entries;
 
   // Settles the pending close with the unsaved-changes answer: Save saves
   // the tab it asks about (asking where for a document never saved), Don't
@@ -875,6 +847,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
                         bool& result);
   // The window's light or dark report, else the watcher's last answer.
   std::optional<bool> system_dark() const;
+  // Each room's handlers of the request queue (plug_ins.cpp).
+  void plug_in_rooms();
   // Hides the inspector page on entering Read mode from `before`, brings it
   // back on leaving Read mode.
   void settle_read_mode(Mode before);

@@ -325,6 +325,9 @@ struct Notice {
   bool details_button = false;
 };
 
+// The document's signatures as the notice bar shows them: each signature
+// field's signed flag, its state unknown until validation reports it.
+std::vector<SignatureState> signature_states(const engine::Document& doc);
 // The facts of an open document, its signatures as `signatures` gives
 // them.
 NoticeFacts notice_facts(const engine::Document& doc, std::vector<SignatureState> signatures);

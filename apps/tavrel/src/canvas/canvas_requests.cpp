@@ -107,7 +107,7 @@ void sign_field(TavrelApp& app, std::size_t current_page, engine::DocId id, std:
     }
   }
   if (!is_signed) {
-    app.start_signing_at(current_page, std::nullopt, std::move(name), false);
+    app.requests.push(asks::SignAt{current_page, std::nullopt, std::move(name), false});
     return;
   }
   app.right_panel = RightPanel::Signatures;
@@ -126,7 +126,7 @@ void image_request(TavrelApp& app, std::size_t tab, engine::DocId id, const Imag
     ask.filters = {
         {std::string(i18n::t("Images")), {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}}};
     app.ask_one(std::move(ask), doc->id, [page = request.page, image = request.image](TavrelApp& a, auto path) {
-      a.replace_page_image(page, image, std::move(path));
+      a.requests.push(asks::ReplaceImage{page, image, std::move(path)});
     });
     return;
   }
@@ -362,30 +362,33 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   if (sign_rect && tool.kind == Kind::Sign) {
     tool.kind = Kind::Select;
     app.canvas_tool = tool;
-    app.start_signing_at(sign_rect->page, sign_rect->rect, std::nullopt, tool.choice == kCertify);
+    app.requests.push(asks::SignAt{sign_rect->page, sign_rect->rect, std::nullopt, tool.choice == kCertify});
   }
   if (signed_field) sign_field(app, current_page, id, std::move(*signed_field));
   app.canvas_tool = tool;
 
-  if (attach_at) app.attach_file_comment(attach_at->page, attach_at->at);
-  if (comment_props) app.open_comment_props(comment_props->page, comment_props->index);
-  if (make_default) app.make_comment_default(make_default->page, make_default->index);
-  if (props_for) app.open_field_props(props_for->name, props_for->widget);
+  Requests& queue = app.requests;
+  if (attach_at) queue.push(asks::FileComment{attach_at->page, attach_at->at});
+  if (comment_props) queue.push(asks::CommentProps{comment_props->page, comment_props->index});
+  if (make_default) queue.push(asks::CommentDefault{make_default->page, make_default->index});
+  if (props_for) queue.push(asks::FieldProps{props_for->name, props_for->widget});
   if (field_request && field_request->kind == FieldRequest::Kind::Duplicate) {
-    app.open_duplicate_field(std::move(field_request->name), 1, std::max<std::size_t>(page_count, 1));
+    queue.push(asks::DuplicateField{std::move(field_request->name), 1, std::max<std::size_t>(page_count, 1)});
   }
   if (drawn_link) {
-    app.open_link_props(drawn_link->page,
-                        std::array{drawn_link->min[0], drawn_link->min[1], drawn_link->max[0], drawn_link->max[1]},
-                        std::nullopt);
+    queue.push(asks::LinkProps{
+        drawn_link->page, std::array{drawn_link->min[0], drawn_link->min[1], drawn_link->max[0], drawn_link->max[1]},
+        std::nullopt});
   }
-  if (edited_link) app.open_link_props(edited_link->page, std::nullopt, edited_link->index);
+  if (edited_link) queue.push(asks::LinkProps{edited_link->page, std::nullopt, edited_link->index});
   if (auto image = std::exchange(slots.image_request, std::nullopt)) image_request(app, tab, id, *image);
   if (auto error = std::exchange(slots.error_message, std::nullopt)) app.notify_error(std::string_view(*error));
   const bool initials = std::exchange(slots.new_initials, false);
-  if (std::exchange(slots.new_signature, false) || initials) app.open_signature_pad(initials, app.comment_prefs.author);
-  if (std::exchange(slots.open_page_boxes, false)) app.open_page_boxes(current_page);
-  app.form_button_requests(tab);
+  if (std::exchange(slots.new_signature, false) || initials) {
+    queue.push(asks::SignaturePad{initials, app.comment_prefs.author});
+  }
+  if (std::exchange(slots.open_page_boxes, false)) queue.push(asks::PageBoxes{current_page});
+  queue.push(asks::FormButtons{tab});
 }
 
 }  // namespace tavrel::desktop::canvas

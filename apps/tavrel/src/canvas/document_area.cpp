@@ -10,8 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
-#include "canvas/field_overlays.h"
-#include "canvas/quick_bar.h"
+#include "canvas/page_steps.h"
 #include "comments/composer.h"
 #include "forms/fill_overlay.h"
 #include "organizer/organizer_view.h"
@@ -219,7 +218,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
 
   const bool form_prep_active = app.is_preparing();
   const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
-  if (const auto notice = choose_notice(notice_facts(*doc, app.notice_signatures(*doc)), view.notices_hidden)) {
+  if (const auto notice = choose_notice(notice_facts(*doc, signature_states(*doc)), view.notices_hidden)) {
     notice_bar(app, tab, ui, *notice);
     // The pages take what the bar leaves.
     available = ui.available_rect();
@@ -375,7 +374,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.comment_prefs = &app.comment_prefs;
   cx.hide_comments = doc->render_config.hide_comments;
   if (doc->fields) cx.fields = *doc->fields;
-  cx.field_menu = &page_field_menu;
+  cx.field_menu = plugged_field_menu();
   view.form_view.looks.refresh(*doc);
   if (form_prep_active) prepare::begin_frame(view.prepare, cx.fields);
 
@@ -413,7 +412,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   comments::composer_card(ui, view, app.comment_prefs, pages);
   if (canvas_input) canvas_keys(app, tab, ctx, ToolFlags{cx.permissions, form_prep_active, content_edit_active});
   canvas_requests(app, tab, cx.requests);
-  quick_bar(ui, app, available);
+  if (const CanvasBar bar = plugged_canvas_bar()) bar(ui, app, available);
   // The other overlays, keys and actions the pages ask for come with their
   // tools.
 }

@@ -3,11 +3,13 @@
 // form, its repair), chosen afresh every frame; and the organiser's page
 // gaps, their buttons and the outline of files dragged over it.
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <limits>
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "engine/signatures.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -67,6 +69,28 @@ std::optional<Notice> signature_notice(const NoticeFacts& facts) {
 }
 
 }  // namespace
+
+std::vector<SignatureState> signature_states(const engine::Document& doc) {
+  std::vector<SignatureState> out;
+  if (!doc.signatures) return out;
+  for (const engine::SignatureInfo& s : *doc.signatures) {
+    SignatureState state{s.is_signed};
+    if (const auto* info = std::any_cast<sign::pdf::SignatureInfo>(&s.details)) {
+      state.certification = info->certified;
+      state.status = static_cast<SignatureState::Status>(info->status);
+      if (info->signer) {
+        SignatureState::Signer signer{*info->signer, std::nullopt, std::nullopt};
+        if (info->certificate) {
+          signer.organization = info->certificate->subject.organization();
+          signer.issuer_cn = info->certificate->issuer.common_name();
+        }
+        state.signer = std::move(signer);
+      }
+    }
+    out.push_back(std::move(state));
+  }
+  return out;
+}
 
 NoticeFacts notice_facts(const engine::Document& doc, std::vector<SignatureState> signatures) {
   NoticeFacts facts;

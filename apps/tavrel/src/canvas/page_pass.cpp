@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "canvas/canvas.h"
-#include "canvas/comment_steps.h"
 #include "canvas/context_menu.h"
-#include "canvas/crop_steps.h"
-#include "canvas/field_overlays.h"
-#include "canvas/form_filling.h"
+#include "canvas/page_steps.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 
@@ -55,46 +52,57 @@ PageXform exact(const PageXform& page, ui::Vec2 pixels, float pixels_per_point) 
   return {ui::Rect::from_min_size(page.rect.min, size), page.view_size, page.rotation};
 }
 
-// One step of the active tool on a page; true when it took the pointer.
-using PageStep = bool (*)(ui::Ui&, PageStepCx&);
-
-// The tools' page steps in the order they run; each tool fills its row
-// when it comes (a row without a step does nothing).
+// The tools' page steps in the order they run; the canvas fills its own
+// rows here and each room its rows when it is plugged in (a row without a
+// step does nothing).
 struct PageStepRow {
   std::string_view name;
   PageStep step = nullptr;
 };
-constexpr std::array<PageStepRow, 26> kPageSteps{{
-    {"standard stamp placement"},
-    {"measuring"},
-    {"custom stamp placement"},
-    {"marquee zoom and snapshot rectangle"},
-    {"signature rectangle"},
-    {"fill and sign placement"},
-    {"camera page corners"},
-    {"crop", crop_step},
-    {"form authoring", form_authoring_step},
-    {"form filling", form_filling_step},
-    {"area marks", area_mark_step},
-    {"object selection"},
-    {"added content"},
-    {"existing images and text paragraphs"},
-    {"link tool input", link_tool_step},
-    {"comment gestures", comment_gesture_step},
-    {"signature picture drag preview"},
-    {"text selection and find highlights", text_selection_step},
-    {"comment and mark overlays", comment_overlay_step},
-    {"added items"},
-    {"inline text editor and object selection overlay"},
-    {"camera quadrilateral"},
-    {"links drawing", link_outline_step},
-    {"form field overlays", field_overlay_step},
-    {"link hover and following", link_hover_step},
-    {"comparison marks and flash"},
-}};
+std::array<PageStepRow, 26>& page_steps() {
+  static std::array<PageStepRow, 26> rows{{
+      {"standard stamp placement"},
+      {"measuring"},
+      {"custom stamp placement"},
+      {"marquee zoom and snapshot rectangle"},
+      {"signature rectangle"},
+      {"fill and sign placement"},
+      {"camera page corners"},
+      {"crop"},
+      {"form authoring"},
+      {"form filling"},
+      {"area marks"},
+      {"object selection"},
+      {"added content"},
+      {"existing images and text paragraphs"},
+      {"link tool input", link_tool_step},
+      {"comment gestures"},
+      {"signature picture drag preview"},
+      {"text selection and find highlights", text_selection_step},
+      {"comment and mark overlays"},
+      {"added items"},
+      {"inline text editor and object selection overlay"},
+      {"camera quadrilateral"},
+      {"links drawing", link_outline_step},
+      {"form field overlays"},
+      {"link hover and following", link_hover_step},
+      {"comparison marks and flash"},
+  }};
+  return rows;
+}
+
+FieldMenu& field_menu_slot() {
+  static FieldMenu menu = nullptr;
+  return menu;
+}
+
+CanvasBar& canvas_bar_slot() {
+  static CanvasBar bar = nullptr;
+  return bar;
+}
 
 void run_page_steps(ui::Ui& ui, PageStepCx& cx) {
-  for (const PageStepRow& row : kPageSteps) {
+  for (const PageStepRow& row : page_steps()) {
     if (row.step == nullptr) continue;
     // A step that took the pointer keeps it for the rest of the page; the
     // steps themselves look at what they need.
@@ -226,6 +234,23 @@ void page_image(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXfor
 }
 
 }  // namespace
+
+bool plug_page_step(std::string_view row, PageStep step) {
+  for (PageStepRow& r : page_steps()) {
+    if (r.name != row) continue;
+    r.step = step;
+    return true;
+  }
+  return false;
+}
+
+void plug_field_menu(FieldMenu menu) { field_menu_slot() = menu; }
+
+FieldMenu plugged_field_menu() { return field_menu_slot(); }
+
+void plug_canvas_bar(CanvasBar bar) { canvas_bar_slot() = bar; }
+
+CanvasBar plugged_canvas_bar() { return canvas_bar_slot(); }
 
 void page_card(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXform& xform, bool visible,
                ui::Rect screen_viewport, std::vector<RenderRequest>& out) {

@@ -155,7 +155,9 @@ void fill_tool(TavrelApp& app) {
   app.canvas_tool = {Kind::FillSign, F};
   constexpr bool initials = F == fill("initials");
   if constexpr (F == fill("signature") || initials) {
-    if (!(initials ? app.initials : app.signature)) app.open_signature_pad(initials, app.comment_prefs.author);
+    if (!(initials ? app.initials : app.signature)) {
+      app.requests.push(asks::SignaturePad{initials, app.comment_prefs.author});
+    }
   }
 }
 

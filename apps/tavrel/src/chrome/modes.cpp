@@ -125,6 +125,8 @@ void TavrelApp::notify_fmt(std::string_view english, std::initializer_list<ui::i
 
 void TavrelApp::notify_tr(std::string_view english) { notify(std::string(i18n::t(english))); }
 
-void TavrelApp::start_signing(std::size_t, bool) {}
+void TavrelApp::start_signing(std::size_t page, bool certify) {
+  requests.push(asks::SignAt{page, std::nullopt, std::nullopt, certify});
+}
 
 }  // namespace tavrel::desktop

@@ -15,6 +15,10 @@
 #include "engine/features.h"
 #include "forms/form_view.h"
 
+namespace tavrel::desktop {
+class TavrelApp;
+}
+
 namespace tavrel::desktop::forms_ui {
 
 // A listed name stands for the field of that full name and its
@@ -39,5 +43,8 @@ std::string shown_address(std::string_view address);
 std::string submit_notice(std::string_view name, std::string_view address);
 // The status of a field that cannot be used.
 std::string blocked_notice(const BlockedField& blocked);
+// Carries out the tab's blocked-field notice and button press, each taken
+// once (asks::FormButtons).
+void button_requests(TavrelApp& app, std::size_t tab);
 
 }  // namespace tavrel::desktop::forms_ui

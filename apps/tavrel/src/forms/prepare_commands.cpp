@@ -18,7 +18,7 @@ void field_properties(TavrelApp& app) {
   if (!app.active || *app.active >= app.tabs.size()) return;
   // A copy: opening the properties may change the selection.
   const std::optional<FieldPick> primary = app.tabs[*app.active].prepare.primary;
-  if (primary) app.open_field_props(primary->name, primary->widget);
+  if (primary) app.requests.push(asks::FieldProps{primary->name, primary->widget});
 }
 
 }  // namespace tavrel::desktop::prepare

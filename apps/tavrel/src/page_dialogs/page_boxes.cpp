@@ -244,11 +244,4 @@ bool TavrelApp::apply_page_boxes() {
   return true;
 }
 
-void TavrelApp::open_page_boxes(std::size_t page) {
-  if (active && *active < tabs.size()) tabs[*active].page = page;
-  boxes_draft.choice = BoxesDraft::Choice::Current;
-  boxes_draft.loaded_kind = BoxesDraft::kNotLoaded;
-  dialog = Dialog{Dialog::Kind::PageBoxes};
-}
-
 }  // namespace tavrel::desktop

@@ -53,9 +53,4 @@ void TavrelApp::replace_with_draft() {
                                         std::move(draft->source)});
 }
 
-void TavrelApp::open_duplicate_field(std::string name, std::size_t first_page, std::size_t last_page) {
-  duplicate_draft = page_dialogs::DuplicateDraft{std::move(name), first_page, last_page, true};
-  dialog = Dialog{Dialog::Kind::DuplicateField};
-}
-
 }  // namespace tavrel::desktop

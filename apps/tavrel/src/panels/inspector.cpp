@@ -247,8 +247,8 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
   const auto props = std::exchange(view.comments.props_request, std::nullopt);
   const auto make_default = std::exchange(view.comments.default_request, std::nullopt);
   carry_out(app, std::move(req));
-  if (props) app.open_comment_props(props->page, props->index);
-  if (make_default) app.make_comment_default(make_default->page, make_default->index);
+  if (props) app.requests.push(asks::CommentProps{props->page, props->index});
+  if (make_default) app.requests.push(asks::CommentDefault{make_default->page, make_default->index});
 }
 
 void carry_out(TavrelApp& app, InspectorRequests req) {

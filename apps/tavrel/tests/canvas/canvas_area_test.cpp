@@ -36,6 +36,7 @@ struct Area {
   }
   void frame(std::size_t tab = 0) {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, tab, ui); });
+    app.requests.drain();
   }
   DocView& view(std::size_t tab = 0) { return app.tabs[tab]; }
   // Zoom 0.75: one PDF point is one point of the window.

@@ -37,6 +37,7 @@ struct CommentCanvas {
   }
   void frame() {
     out = h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }
   engine::Document& doc() { return *app.session.get(view().doc_id); }

@@ -64,6 +64,7 @@ TEST(CanvasHighlight, ADoubleClickedWordIsSavedWithItsQuadrilateral) {
   view.zoom = 0.75f;
   const auto frame = [&] {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
     app.finish_render_frame(h.ctx());
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

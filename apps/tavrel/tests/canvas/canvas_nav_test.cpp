@@ -568,6 +568,7 @@ struct Panning {
   void frame(const std::function<void(ui::Ui&)>& extra = {}) {
     h.frame([&](ui::Ui& ui) {
       ui.child(ui::Id::from("canvas"), kCanvas, [&](ui::Ui& area) { canvas::document_area(app, 0, area); });
+      app.requests.drain();
       if (extra) extra(ui);
     });
   }

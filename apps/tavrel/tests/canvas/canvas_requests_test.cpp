@@ -11,6 +11,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas_fakes.h"
+#include "engine/signatures.h"
 #include "panels/regions.h"
 #include "text_layer.h"
 #include "ui/harness.h"
@@ -23,47 +24,43 @@ using Target = inspect::LinkTarget;
 
 using testing::one_line;
 
-// The canvas's calls of the application, recorded as text; the notice
-// bar's signatures come from the test.
+// The requests the canvas makes of the features, recorded as text in the
+// order they are handled.
 class SeamApp : public testing::PoolApp {
  public:
-  void start_signing_at(std::size_t page, std::optional<std::array<double, 4>> rect, std::optional<std::string> field,
-                        bool certify) override {
-    calls.push_back(
-        fmt::format("sign p{} rect {} field {} certify {}", page, rect.has_value(), field.value_or("-"), certify));
+  SeamApp() {
+    record<asks::SignAt>([](const asks::SignAt& r) {
+      return fmt::format("sign p{} rect {} field {} certify {}", r.page, r.rect.has_value(), r.field.value_or("-"),
+                         r.certify);
+    });
+    record<asks::FileComment>(
+        [](const asks::FileComment& r) { return fmt::format("attach p{} at {},{}", r.page, r.at[0], r.at[1]); });
+    record<asks::CommentProps>(
+        [](const asks::CommentProps& r) { return fmt::format("comment props p{} #{}", r.page, r.index); });
+    record<asks::CommentDefault>(
+        [](const asks::CommentDefault& r) { return fmt::format("comment default p{} #{}", r.page, r.index); });
+    record<asks::FieldProps>(
+        [](const asks::FieldProps& r) { return fmt::format("field props {} widget {}", r.name, r.widget); });
+    record<asks::DuplicateField>([](const asks::DuplicateField& r) {
+      return fmt::format("duplicate {} pages {}-{}", r.name, r.first_page, r.last_page);
+    });
+    record<asks::LinkProps>([](const asks::LinkProps& r) {
+      if (!r.rect) return fmt::format("edit link p{} #{}", r.page, r.index.value_or(99));
+      return fmt::format("new link p{} {:.0f} {:.0f} {:.0f} {:.0f}", r.page, (*r.rect)[0], (*r.rect)[1], (*r.rect)[2],
+                         (*r.rect)[3]);
+    });
+    record<asks::SignaturePad>(
+        [](const asks::SignaturePad& r) { return fmt::format("pad initials {} by {}", r.initials, r.signer); });
+    record<asks::PageBoxes>([](const asks::PageBoxes& r) { return fmt::format("page boxes p{}", r.page); });
   }
-  void attach_file_comment(std::size_t page, std::array<double, 2> at) override {
-    calls.push_back(fmt::format("attach p{} at {},{}", page, at[0], at[1]));
-  }
-  void open_comment_props(std::size_t page, std::size_t index) override {
-    calls.push_back(fmt::format("comment props p{} #{}", page, index));
-  }
-  void make_comment_default(std::size_t page, std::size_t index) override {
-    calls.push_back(fmt::format("comment default p{} #{}", page, index));
-  }
-  void open_field_props(std::string name, std::size_t widget) override {
-    calls.push_back(fmt::format("field props {} widget {}", name, widget));
-  }
-  void open_duplicate_field(std::string name, std::size_t first, std::size_t last) override {
-    calls.push_back(fmt::format("duplicate {} pages {}-{}", name, first, last));
-  }
-  void open_link_props(std::size_t page, std::optional<std::array<double, 4>> rect,
-                       std::optional<std::size_t> index) override {
-    if (rect) {
-      calls.push_back(fmt::format("new link p{} {:.0f} {:.0f} {:.0f} {:.0f}", page, (*rect)[0], (*rect)[1], (*rect)[2],
-                                  (*rect)[3]));
-    } else {
-      calls.push_back(fmt::format("edit link p{} #{}", page, index.value_or(99)));
-    }
-  }
-  void open_signature_pad(bool initials, std::string signer) override {
-    calls.push_back(fmt::format("pad initials {} by {}", initials, signer));
-  }
-  void open_page_boxes(std::size_t page) override { calls.push_back(fmt::format("page boxes p{}", page)); }
-  std::vector<SignatureState> notice_signatures(const engine::Document&) const override { return signatures; }
 
   std::vector<std::string> calls;
-  std::vector<SignatureState> signatures;
+
+ private:
+  template <class R, class Text>
+  void record(Text text) {
+    requests.handle<R>([this, text](R& r) { calls.push_back(text(r)); });
+  }
 };
 
 // One tab of a blank document of `pages` pages, its document area the
@@ -76,6 +73,12 @@ struct Canvas {
   }
   void frame() {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
+  }
+  // The end of a frame as the canvas leaves it, and the requests handled.
+  void end_of_frame(canvas::FrameRequests& slots) {
+    canvas::canvas_requests(app, 0, slots);
+    app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }
   // Clicks the widget labelled `label` of what `draw` shows, a frame each
@@ -179,7 +182,7 @@ TEST(CanvasEndRequests, LinksAreFollowedOrRefusedInPlainWords) {
   auto follow = [&](Target target) {
     canvas::FrameRequests slots;
     slots.link_action = std::move(target);
-    canvas::canvas_requests(c.app, 0, slots);
+    c.end_of_frame(slots);
     EXPECT_FALSE(slots.link_action) << "taken once";
   };
   follow(Target{Target::Page{{7, {}}}});
@@ -214,7 +217,7 @@ TEST(CanvasEndRequests, MarqueesZoomAndTinySnapshotsDoNothing) {
     c.view().zoom = row.zoom;
     c.view().marquee_done = MarqueeDone{ui::Rect{{100, 100}, {103, 104}}, 0, {}};
     canvas::FrameRequests slots;
-    canvas::canvas_requests(c.app, 0, slots);
+    c.end_of_frame(slots);
     EXPECT_FLOAT_EQ(c.view().zoom, row.after) << row.zoom;
     EXPECT_FALSE(c.view().marquee_done);
   }
@@ -222,7 +225,7 @@ TEST(CanvasEndRequests, MarqueesZoomAndTinySnapshotsDoNothing) {
   c.app.status.reset();
   c.view().marquee_done = MarqueeDone{ui::Rect{{0, 0}, {50, 50}}, 0, {10, 10, 11.5f, 20}};
   canvas::FrameRequests slots;
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_FALSE(c.app.status) << "a 1.5 × 10 snapshot says nothing";
 }
 
@@ -231,12 +234,12 @@ TEST(CanvasEndRequests, MarkedTextBecomesTheMarkupToolsComment) {
   c.app.comment_prefs.author = "Ana";
   c.view().text_mark = TextMark{1, {{1, 2, 3, 2, 1, 0, 3, 0}}};
   canvas::FrameRequests slots;
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_TRUE(c.view().queued_edits.empty()) << "the Select tool marks nothing";
 
   c.app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Highlight)};
   c.view().text_mark = TextMark{1, {{1, 2, 3, 2, 1, 0, 3, 0}}};
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   ASSERT_EQ(c.view().queued_edits.size(), 1u);
   const auto* add = c.view().queued_edits[0].as<engine::Edit::AddAnnotation>();
   ASSERT_NE(add, nullptr);
@@ -600,7 +603,7 @@ TEST(CanvasEndRequests, EachRequestReachesItsServiceInOrder) {
   slots.field_request = canvas::FieldRequest{canvas::FieldRequest::Kind::Duplicate, "Total"};
   slots.new_initials = true;
   slots.open_page_boxes = true;
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_EQ(c.app.calls, (std::vector<std::string>{
                              "sign p3 rect true field - certify true",
                              "sign p4 rect false field Empty1 certify false",
@@ -619,7 +622,7 @@ TEST(CanvasEndRequests, EachRequestReachesItsServiceInOrder) {
   c.app.calls.clear();
   for (int i = 0; i < 2; ++i) {
     v.sign_field = "Signed1";
-    canvas::canvas_requests(c.app, 0, slots);
+    c.end_of_frame(slots);
   }
   EXPECT_TRUE(c.app.calls.empty());
   EXPECT_EQ(c.app.right_panel, RightPanel::Signatures);
@@ -629,36 +632,36 @@ TEST(CanvasEndRequests, EachRequestReachesItsServiceInOrder) {
   c.app.canvas_tool = {CanvasTool::Kind::FormField, 0};
   v.prepare.primary = FieldPick{"Total", 2};
   slots.field_props_wanted = true;
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_EQ(c.app.calls, (std::vector<std::string>{"field props Total widget 2"}));
   slots.menu_result = comments::CanvasAction{comments::CanvasAction::ShowCommentsPanel{}};
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_EQ(c.app.right_panel, RightPanel::Comments);
   slots.menu_result = comments::CanvasAction{comments::CanvasAction::Apply{engine::Edit::DeleteAnnotation{{0, 0}}}};
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_EQ(v.queued_edits.size(), 1u);
 
   // Tool changes: a placed stamp and a crop go back to Select.
   c.app.canvas_tool = {CanvasTool::Kind::Stamp, 0};
   slots.stamp_placed = true;
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_EQ(c.app.canvas_tool, CanvasTool::select());
   c.app.canvas_tool = {CanvasTool::Kind::Crop, 0};
   v.queued_edits = {engine::Edit::SetPageBox{{}, {0}, 1}};
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_EQ(c.app.canvas_tool, CanvasTool::select());
 
   // An image that is not there cannot be saved; a replacement asks for a
   // picture.
   c.app.active = 0;
   slots.image_request = canvas::ImageRequest{canvas::ImageRequest::Kind::Save, 0, 0};
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   EXPECT_EQ(c.status(), "Couldn't save the image: page 1 has no image 1");
   std::deque<Paths> answers;
   std::vector<Ask> asked;
   testing::answer_at_once(c.app.pickers, answers, asked);
   slots.image_request = canvas::ImageRequest{canvas::ImageRequest::Kind::Replace, 0, 0};
-  canvas::canvas_requests(c.app, 0, slots);
+  c.end_of_frame(slots);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].title, "Replace image");
   ASSERT_EQ(asked[0].filters.size(), 1u);
@@ -748,8 +751,12 @@ TEST(CanvasNotices, XfaFormsComeBeforeOtherFields) {
 
 TEST(CanvasNotices, TheBarFollowsTheSignaturesAndDetailsOpensTheAdvancedProperties) {
   Canvas c;
-  // The document area asks the application for the signatures.
-  c.app.signatures = {SignatureState{true, false, SignatureState::Status::Valid, std::nullopt}};
+  // The document area reads the signatures the validation left.
+  sign::pdf::SignatureInfo valid;
+  valid.is_signed = true;
+  valid.status = sign::pdf::SignatureStatus::Valid;
+  c.doc().signatures = std::make_shared<const std::vector<engine::SignatureInfo>>(
+      std::vector<engine::SignatureInfo>{{"Sig1", true, valid}});
   c.view().notices_hidden = true;
   c.frame();
   EXPECT_NE(c.h.node("Signed and all signatures are valid."), nullptr) << "also once dismissed";

@@ -35,7 +35,12 @@ using Tool = comments::CommentTool;
 // An application object without the desktop-theme thread, recording the
 // signature pads it is asked to open.
 struct App : TavrelApp {
-  App() : TavrelApp(platform::DesktopTheme{}) {}
+  App() : TavrelApp(platform::DesktopTheme{}) {
+    requests.handle<asks::SignaturePad>([this](asks::SignaturePad& r) {
+      pads.emplace_back(r.initials, std::move(r.signer));
+      dialog = Dialog{Dialog::Kind::Signature};
+    });
+  }
 
   // Opens `bytes` in a new, active tab that knows its pages' sizes.
   engine::DocId open(cos::SharedBuffer bytes, std::optional<std::string> password = std::nullopt) {
@@ -51,11 +56,6 @@ struct App : TavrelApp {
   std::string last_change() {
     const auto& undo = doc().editor->undo;
     return undo.empty() ? std::string() : undo.back().label;
-  }
-
-  void open_signature_pad(bool initials, std::string signer) override {
-    pads.emplace_back(initials, std::move(signer));
-    TavrelApp::open_signature_pad(initials, "");
   }
   std::vector<std::pair<bool, std::string>> pads;
 };
@@ -399,6 +399,7 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
     if (c.before) c.before(app);
     app.reveals.clear();
     EXPECT_EQ(app.execute(c.id), CommandOutcome::ran());
+    app.requests.drain();
     c.check(app);
   }
 }

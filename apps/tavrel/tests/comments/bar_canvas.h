@@ -35,6 +35,7 @@ struct BarCanvas {
   // One frame of the active tab; top-layer areas show from their second.
   void frame() {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, *app.active, ui); });
+    app.requests.drain();
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();

@@ -10,8 +10,8 @@
 
 #include "bar_canvas.h"
 #include "canvas/context_menu.h"
-#include "canvas/field_overlays.h"
 #include "comments/drawing.h"
+#include "forms/field_overlays.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "panels/inspector.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "bar_canvas.h"
-#include "canvas/quick_bar.h"
 #include "comments/comment_tools.h"
+#include "comments/quick_bar.h"
 #include "comments/quick_controls.h"
 
 namespace tavrel::desktop {

@@ -97,7 +97,7 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   const auto press = [&](ButtonAction action) {
     app.status.reset();
     view.form_view.button_press = forms_ui::ButtonPress{"btn", std::move(action)};
-    app.form_button_requests(0);
+    forms_ui::button_requests(app, 0);
     return app.status.value_or("");
   };
 

@@ -8,7 +8,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "canvas/field_overlays.h"
+#include "forms/field_overlays.h"
 #include "forms/prepare.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
@@ -55,6 +55,7 @@ struct PrepCanvas {
   }
   void frame() {
     out = h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }
   prepare::PrepareView& prep() { return view().prepare; }
@@ -343,20 +344,25 @@ TEST(FieldOverlays, BoxesChipsAndHandles) {
 }
 
 TEST(PrepareMenu, TheFieldPropertiesCommandOpensThePrimarySelection) {
-  // The command as the dispatcher runs it (the recording app only records).
+  // The command as the dispatcher runs it (the recording app only records),
+  // then the frame's end, where its request is handled.
   PrepCanvas c;
+  const auto run = [&] {
+    c.app.TavrelApp::execute("form.field.properties");
+    c.app.requests.drain();
+  };
   c.app.active = 0;
   c.set_fields({field("one", {100, 600, 200, 640}), field("two", {300, 600, 400, 640})});
   c.frame();
-  c.app.TavrelApp::execute("form.field.properties");
+  run();
   EXPECT_FALSE(c.app.dialog) << "nothing is selected";
   c.prep().primary = FieldPick{"two", 0};
-  c.app.TavrelApp::execute("form.field.properties");
+  run();
   ASSERT_TRUE(c.app.dialog);
   EXPECT_EQ(c.app.dialog->kind, Dialog::Kind::FieldProps);
   c.app.dialog.reset();
   c.prep().others = {{"one", 0}};
-  c.app.TavrelApp::execute("form.field.properties");
+  run();
   ASSERT_TRUE(c.app.dialog);
   EXPECT_EQ(c.app.dialog->kind, Dialog::Kind::BulkFieldProps);
 }

@@ -38,6 +38,7 @@ struct FillCanvas {
   }
   void frame() {
     out = h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
     app.finish_render_frame(h.ctx());
   }
   DocView& view() { return app.tabs[0]; }

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "canvas/canvas.h"
-#include "canvas/form_filling.h"
 #include "engine_fixture.h"
 #include "forms/fill_canvas.h"
 #include "forms/fill_overlay.h"
+#include "forms/form_filling.h"
 
 namespace tavrel::desktop {
 namespace {

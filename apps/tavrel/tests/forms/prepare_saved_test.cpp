@@ -62,6 +62,7 @@ TEST(PrepareSaved, PlacedMovedAndDeletedFieldsAreOneStepEachAndSaveClean) {
   app.selected_tool.tool = "form";
   const auto frame = [&] {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
     app.finish_render_frame(h.ctx());
   };
   frame();

@@ -38,6 +38,7 @@ struct Organiser {
       if (before) before(ui);
       canvas::document_area(app, 0, ui);
     });
+    app.requests.drain();
   }
   // A frame, then what the application does after it.
   void frame_and_apply() {

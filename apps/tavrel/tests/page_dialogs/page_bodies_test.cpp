@@ -170,7 +170,7 @@ TEST(DuplicateFieldDialog, ToPastTheEndStopsAtTheLastPage) {
   w.open(Dialog::Kind::DuplicateField);
   EXPECT_FALSE(w.app.dialog) << "no field: closes at once";
 
-  w.app.open_duplicate_field("Name", 1, 5);
+  w.app.requests.push(asks::DuplicateField{"Name", 1, 5});
   w.frames();
   EXPECT_TRUE(w.shows("Duplicate \"Name\" onto:"));
   EXPECT_FALSE(w.enabled("First page")) << "All pages greys out the range";

@@ -33,6 +33,7 @@ struct InspectorHarness {
   DocView& view() { return app.tabs[*app.active]; }
   void frame() {
     h.frame([&](ui::Ui& ui) { panels::right_panel(app, ui); });
+    app.requests.drain();
   }
   const ui::AccessNode* node(std::string_view label, ui::Role role = ui::Role::Button) const {
     return widget(h, label, role);

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/field_overlays.h"
+#include "forms/field_overlays.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::canvas {

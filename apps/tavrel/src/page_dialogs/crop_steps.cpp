@@ -1,4 +1,4 @@
-#include "canvas/crop_steps.h"
+#include "page_dialogs/crop_steps.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "canvas/quick_bar.h"
+#include "comments/quick_bar.h"
 
 #include <algorithm>
 #include <array>
@@ -146,7 +146,9 @@ void fill_sign_button(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens) {
       if (menu_row(menu, tokens, e.icon, i18n::t(e.label), active && tool.choice == e.choice)) run = e.command;
     }
     menu.separator();
-    if (auto entry = app.fill_sign_signature_entries(menu)) run = entry;
+    if (app.fill_sign_entries) {
+      if (auto entry = app.fill_sign_entries(menu)) run = entry;
+    }
     if (run) {
       app.execute(*run);
       menu.close_menu();
@@ -218,10 +220,3 @@ void quick_bar(ui::Ui& ui, TavrelApp& app, const ui::Rect& canvas) {
 }
 
 }  // namespace tavrel::desktop::canvas
-
-namespace tavrel::desktop {
-
-// Saved signatures are not offered yet.
-std::optional<std::string_view> TavrelApp::fill_sign_signature_entries(ui::Ui&) { return std::nullopt; }
-
-}  // namespace tavrel::desktop

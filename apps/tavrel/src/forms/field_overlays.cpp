@@ -1,6 +1,6 @@
 // Form preparation on the page: its pointer input and the boxes over the
 // widgets.
-#include "canvas/field_overlays.h"
+#include "forms/field_overlays.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "canvas/comment_steps.h"
+#include "comments/comment_steps.h"
 
 #include <algorithm>
 #include <cmath>

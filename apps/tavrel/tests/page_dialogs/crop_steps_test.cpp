@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
-#include "canvas_fakes.h"
+#include "canvas/canvas_fakes.h"
 #include "panels/regions.h"
 #include "text_layer.h"
 #include "ui/harness.h"
@@ -28,6 +28,7 @@ struct CropCanvas {
   }
   void frame() {
     h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }
   const PageXform& xform() { return view().pages_on_screen.at(0).second; }

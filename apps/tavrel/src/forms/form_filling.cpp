@@ -1,9 +1,9 @@
 // Form filling on the page: the click on a field and the cursor over it.
-#include "canvas/form_filling.h"
+#include "forms/form_filling.h"
 
 #include <algorithm>
 
-#include "canvas/comment_steps.h"
+#include "comments/comment_steps.h"
 #include "comments/page_geometry.h"
 #include "forms/fill_overlay.h"
 #include "forms/form_view.h"

@@ -1,0 +1,19 @@
+// Where the application is put together from its rooms: each room that
+// answers requests registers its handlers here, once per application, so
+// that the program and every test's application answer alike.
+#include "app/tavrel_app.h"
+#include "comments/plug_in.h"
+#include "dialogs/plug_in.h"
+#include "forms/plug_in.h"
+#include "page_dialogs/plug_in.h"
+
+namespace tavrel::desktop {
+
+void TavrelApp::plug_in_rooms() {
+  dialogs::plug_in(*this);
+  comments::plug_in(*this);
+  forms_ui::plug_in(*this);
+  page_dialogs::plug_in(*this);
+}
+
+}  // namespace tavrel::desktop

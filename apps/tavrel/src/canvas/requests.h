@@ -1,0 +1,110 @@
+// What the canvas, a panel or a command asks of a feature it does not own:
+// a small typed request put on one queue, which the frame drains at its end
+// by handing each to the handler the owning room registered. The asker
+// needs only the request's type, never the room behind it; a request no
+// room handles is dropped, which is what a feature still to come does.
+#pragma once
+
+#include <any>
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+namespace tavrel::desktop {
+
+// The requests the canvas and the panels make; a room may declare more of
+// its own beside its handler.
+namespace asks {
+
+// Signing on a page: in a drawn rectangle (user space) or into a field.
+struct SignAt {
+  std::size_t page = 0;
+  std::optional<std::array<double, 4>> rect;
+  std::optional<std::string> field;
+  bool certify = false;
+};
+// A file comment at a point of a page (user space).
+struct FileComment {
+  std::size_t page = 0;
+  std::array<double, 2> at{};
+};
+// The properties dialog of a comment.
+struct CommentProps {
+  std::size_t page = 0;
+  std::size_t index = 0;
+};
+// The comment's look becomes its tool's default.
+struct CommentDefault {
+  std::size_t page = 0;
+  std::size_t index = 0;
+};
+// The properties of a field's widget.
+struct FieldProps {
+  std::string name;
+  std::size_t widget = 0;
+};
+// The Duplicate Field dialog for a field, its pages preset to first..last
+// (counted from 1).
+struct DuplicateField {
+  std::string name;
+  std::size_t first_page = 1;
+  std::size_t last_page = 1;
+};
+// The link dialog for a new link drawn in `rect`, or for link `index` of
+// the page.
+struct LinkProps {
+  std::size_t page = 0;
+  std::optional<std::array<double, 4>> rect;
+  std::optional<std::size_t> index;
+};
+// A chosen picture replaces image `image` of a page.
+struct ReplaceImage {
+  std::size_t page = 0;
+  std::size_t image = 0;
+  std::filesystem::path picture;
+};
+// The signature pad, on a new draft signed by `signer`.
+struct SignaturePad {
+  bool initials = false;
+  std::string signer;
+};
+// The Set Page Boxes dialog for a page, with the crop box chosen.
+struct PageBoxes {
+  std::size_t page = 0;
+};
+// The form filling's blocked fields and button presses of a tab.
+struct FormButtons {
+  std::size_t tab = 0;
+};
+
+}  // namespace asks
+
+class Requests {
+ public:
+  // The handler of requests of type T, replacing an earlier one.
+  template <class T>
+  void handle(std::function<void(T&)> handler) {
+    handlers_[std::type_index(typeid(T))] = [h = std::move(handler)](std::any& r) { h(*std::any_cast<T>(&r)); };
+  }
+  template <class T>
+  void push(T request) {
+    queue_.emplace_back(std::in_place_type<T>, std::move(request));
+  }
+  // Hands each request to its handler in the order they came; what a
+  // handler asks for joins the end and is handled in the same drain.
+  void drain();
+  bool empty() const { return queue_.empty(); }
+
+ private:
+  std::deque<std::any> queue_;
+  std::unordered_map<std::type_index, std::function<void(std::any&)>> handlers_;
+};
+
+}  // namespace tavrel::desktop

@@ -1,0 +1,31 @@
+#include "forms/plug_in.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tavrel_app.h"
+#include "canvas/page_steps.h"
+#include "forms/button_actions.h"
+#include "forms/field_overlays.h"
+#include "forms/form_filling.h"
+
+namespace tavrel::desktop::forms_ui {
+
+void plug_in(TavrelApp& app) {
+  canvas::plug_page_step("form authoring", canvas::form_authoring_step);
+  canvas::plug_page_step("form filling", canvas::form_filling_step);
+  canvas::plug_page_step("form field overlays", canvas::field_overlay_step);
+  canvas::plug_field_menu(canvas::page_field_menu);
+  app.requests.handle<asks::FieldProps>([&app](asks::FieldProps& r) {
+    // Several selected fields, the asked one among them, share one dialog.
+    const std::vector<std::string> names = app.active && *app.active < app.tabs.size()
+                                               ? app.tabs[*app.active].prepare.names()
+                                               : std::vector<std::string>{};
+    const bool bulk = names.size() > 1 && std::ranges::find(names, r.name) != names.end();
+    app.dialog = Dialog{bulk ? Dialog::Kind::BulkFieldProps : Dialog::Kind::FieldProps};
+  });
+  app.requests.handle<asks::FormButtons>([&app](asks::FormButtons& r) { button_requests(app, r.tab); });
+}
+
+}  // namespace tavrel::desktop::forms_ui

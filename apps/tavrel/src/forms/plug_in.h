@@ -1,0 +1,14 @@
+// What the form tools plug into the application: their page steps
+// (preparation, filling, field overlays), the field menu and their handlers
+// of the request queue.
+#pragma once
+
+namespace tavrel::desktop {
+class TavrelApp;
+}
+
+namespace tavrel::desktop::forms_ui {
+
+void plug_in(TavrelApp& app);
+
+}  // namespace tavrel::desktop::forms_ui
