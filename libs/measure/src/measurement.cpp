@@ -115,14 +115,21 @@ std::optional<MeasureKind> kind_of(const Dict& dict) {
 MeasureResult<std::vector<Point>> read_points(const cos::Document& doc, const Dict& dict, MeasureKind kind) {
   const Object* entry = dict.get(kind == MeasureKind::Distance ? "L" : "Vertices");
   if (!entry) return fail<std::vector<Point>>("measurement has no vertices");
-  const cos::SharedObject value = doc.resolve(*entry);
-  const Array* numbers = value->as_array();
+  // A list of its own is read without being kept in the document's cache:
+  // thousands of long vertex lists would otherwise stay in memory.
+  Object own;
+  if (const auto ref = entry->as_ref()) {
+    if (auto loaded = doc.read_uncached(ref->num)) own = std::move(*loaded);
+    entry = &own;
+  }
+  const Array* numbers = entry->as_array();
   if (!numbers) return fail<std::vector<Point>>("invalid measurement vertices");
   if (numbers->size() > kMaxVertexNumbers || numbers->size() % 2 != 0)
     return fail<std::vector<Point>>("invalid measurement vertex count");
   std::vector<Point> points(numbers->size() / 2);
   for (std::size_t i = 0; i < numbers->size(); ++i) {
-    const std::optional<double> v = doc.resolve((*numbers)[i])->as_f64();
+    const Object& element = (*numbers)[i];
+    const std::optional<double> v = element.as_ref() ? doc.resolve(element)->as_f64() : element.as_f64();
     if (!v) return fail<std::vector<Point>>("invalid vertex");
     points[i / 2][i % 2] = *v;
   }
