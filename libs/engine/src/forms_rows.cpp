@@ -10,8 +10,8 @@
 #include "forms/look.h"
 #include "forms/scripting.h"
 #include "forms/tab_order.h"
-#include "js_runner.h"
 #include "forms/value.h"
+#include "js_runner.h"
 
 namespace tavrel::engine {
 namespace {

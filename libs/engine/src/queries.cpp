@@ -244,7 +244,8 @@ std::expected<MeasurePoint, std::string> Document::measurement_to_view(PageIndex
 std::vector<std::expected<MeasurePoint, std::string>> Document::measurement_to_view_all(
     std::span<const std::pair<PageIndex, MeasurePoint>> points) const {
   const auto graph = measuring(*this, measure && measure->to_view_all);
-  if (!graph) return std::vector<std::expected<MeasurePoint, std::string>>(points.size(), std::unexpected(graph.error()));
+  if (!graph)
+    return std::vector<std::expected<MeasurePoint, std::string>>(points.size(), std::unexpected(graph.error()));
   return measure->to_view_all(**graph, points);
 }
 

@@ -65,7 +65,8 @@ TEST(Write, Pretty) {
 // piece size and one item; a lone value is one piece.
 TEST(Write, PiecesJoinToTheWholeText) {
   Array rows;
-  for (int i = 0; i < 200; ++i) rows.push_back(Object{{"n", i}, {"name", std::string(static_cast<std::size_t>(i % 40), 'x')}});
+  for (int i = 0; i < 200; ++i)
+    rows.push_back(Object{{"n", i}, {"name", std::string(static_cast<std::size_t>(i % 40), 'x')}});
   const Value listing = Object{{"rows", std::move(rows)}, {"count", 200}};
   for (const Style style : {Style::Compact, Style::Pretty})
     for (const std::size_t piece : {std::size_t{1}, std::size_t{64}, std::size_t{1} << 20}) {

@@ -81,8 +81,7 @@ bool self_intersects(std::span<const Point> ring) {
   for (const Box& box : boxes) {
     std::erase_if(open, [&](const Box& o) { return o.x1 < box.x0; });
     for (const Box& o : open)
-      if (o.y1 >= box.y0 && box.y1 >= o.y0 &&
-          edges_cross(ring, std::min(o.edge, box.edge), std::max(o.edge, box.edge)))
+      if (o.y1 >= box.y0 && box.y1 >= o.y0 && edges_cross(ring, std::min(o.edge, box.edge), std::max(o.edge, box.edge)))
         return true;
     open.push_back(box);
   }

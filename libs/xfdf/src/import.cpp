@@ -100,8 +100,7 @@ std::optional<std::string_view> subtype_of_element(std::string_view local) {
   return std::nullopt;
 }
 
-DataResult<> add_popup(cos::Document& doc, Placer& placer, xml::Node element, cos::ObjRef comment,
-                       cos::ObjRef page) {
+DataResult<> add_popup(cos::Document& doc, Placer& placer, xml::Node element, cos::ObjRef comment, cos::ObjRef page) {
   std::optional<xml::Node> popup;
   for (const xml::Node child : element.children())
     if (child.is_element() && child.local_name() == "popup") {
@@ -154,8 +153,7 @@ DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
       const cos::ObjRef added = **placed;
       if (auto name = element.attribute("name")) names.insert_or_assign(std::string(*name), added);
       if (auto parent = element.attribute("inreplyto")) replies.emplace_back(added, std::string(*parent));
-      if (auto popped = add_popup(doc, placer, element, added, page); !popped)
-        return std::unexpected(popped.error());
+      if (auto popped = add_popup(doc, placer, element, added, page); !popped) return std::unexpected(popped.error());
       ++report.comments;
     }
   if (auto written = placer.finish(); !written) return std::unexpected(written.error());

@@ -538,9 +538,8 @@ TEST(Place, APlacerEndsAsPlacingOneAtATime) {
       {1, "<< /Subtype /Square /Rect [0 0 5 5] /NM (x) >>", true},
   };
   const auto note_for = [](cos::Document& doc, cos::ObjRef comment) {
-    return cos::ObjRef{doc.add(cos::Object(dict("<< /Subtype /Popup /Parent " + std::to_string(comment.num) +
-                                                " 0 R >>"))),
-                       0};
+    return cos::ObjRef{
+        doc.add(cos::Object(dict("<< /Subtype /Popup /Parent " + std::to_string(comment.num) + " 0 R >>"))), 0};
   };
   Doc single = start(), batched = start();
   Placer placer(batched.doc);
@@ -557,9 +556,8 @@ TEST(Place, APlacerEndsAsPlacingOneAtATime) {
     }
     if (!step.note) continue;
     const cos::ObjRef note = note_for(single.doc, **one);
-    ASSERT_TRUE(single.doc.update_dict(page.num, 0, [&](cos::Dict& p) {
-      p.get_mut("Annots")->as_array_mut()->emplace_back(note);
-    }));
+    ASSERT_TRUE(single.doc.update_dict(page.num, 0,
+                                       [&](cos::Dict& p) { p.get_mut("Annots")->as_array_mut()->emplace_back(note); }));
     placer.hang(page, note_for(batched.doc, **many));
   }
   ASSERT_TRUE(placer.finish());

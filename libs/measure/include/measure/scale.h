@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <span>
-#include <utility>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "annot/kinds.h"
 #include "cos/document.h"
