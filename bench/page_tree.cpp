@@ -26,28 +26,12 @@ Folder& folder() {
   return f;
 }
 
-// Writes objects 1 to n, each given by `body`, with a classic table; object
-// 1 is the catalog. Empty when the file could not be written.
+// The file of that name in the folder, written by write_pdf; empty when it
+// could not be written.
 template <class Body>
 std::string write_pdf(const std::string& name, std::size_t objects, const Body& body) {
   const std::string path = (folder().path / name).string();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return {};
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(objects);
-  std::uint64_t at = 0;
-  auto put = [&](const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), f);
-    at += s.size();
-  };
-  put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
-  for (std::size_t num = 1; num <= objects; ++num) {
-    offsets.push_back(at);
-    put(std::to_string(num) + " 0 obj\n" + body(num) + "\nendobj\n");
-  }
-  tavrel::bench::put_xref_table(put, offsets, at, "/Root 1 0 R");
-  if (std::fclose(f) != 0) return {};
-  return path;
+  return tavrel::bench::write_pdf(path, objects, body) ? path : std::string();
 }
 
 constexpr std::size_t kFlatPages = 1'000'001;
