@@ -191,16 +191,11 @@ std::string comment_list_script(const tavrel::bench::Folder& folder, std::size_t
 }
 
 void BM_ConsoleCommentListOfHostileThreads(benchmark::State& state) {
-  {
-    tavrel::bench::Folder tenth("tavrel-bench-comments");
-    tavrel::bench::check_digest(state, tavrel::bench::cli(TAVREL_CLI), comment_list_script(tenth, 5'000),
-                                3067326854225595655ull);
-  }
-  tavrel::bench::Folder folder("tavrel-bench-comments");
-  const std::string steps = comment_list_script(folder, 50'000);
-  std::vector<tavrel::bench::Run> runs;
-  for (auto _ : state) runs.push_back(tavrel::bench::run({tavrel::bench::cli(TAVREL_CLI), "run", "--script", steps}));
-  tavrel::bench::report(state, "comment_list", runs);
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return comment_list_script(folder, tenth ? 5'000 : 50'000);
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-comments", "comment_list",
+                                   script, 3067326854225595655ull);
 }
 BENCHMARK(BM_ConsoleCommentListOfHostileThreads)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

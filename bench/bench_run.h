@@ -218,4 +218,23 @@ inline void versus(benchmark::State& state, const std::vector<std::string>& ours
   state.counters["ratio"] = peer_ms > 0 ? state.counters["ours_ms"] / peer_ms : 0;
 }
 
+// A console benchmark of one script, made by `script(folder, tenth)` in a
+// folder of its own: the result at a tenth of the size checked against
+// `expected` first, then the whole script run at each iteration and its
+// median time and memory reported under `name`.
+template <class Script>
+void console_benchmark(benchmark::State& state, const std::string& cli, const std::string& prefix,
+                       const std::string& name, const Script& script, std::uint64_t expected,
+                       std::chrono::seconds limit = std::chrono::seconds(120)) {
+  {
+    Folder tenth(prefix);
+    check_digest(state, cli, script(tenth, true), expected);
+  }
+  Folder folder(prefix);
+  const std::string steps = script(folder, false);
+  std::vector<Run> runs;
+  for (auto _ : state) runs.push_back(run({cli, "run", "--script", steps}, limit));
+  report(state, name, runs);
+}
+
 }  // namespace tavrel::bench

@@ -335,16 +335,11 @@ std::string add_field_script(const tavrel::bench::Folder& folder, std::size_t co
 }
 
 void BM_ConsoleAddFieldToHostileForm(benchmark::State& state) {
-  {
-    tavrel::bench::Folder tenth("tavrel-bench-add-field");
-    tavrel::bench::check_digest(state, tavrel::bench::cli(TAVREL_CLI), add_field_script(tenth, 10'000),
-                                8970555183766558722ull);
-  }
-  tavrel::bench::Folder folder("tavrel-bench-add-field");
-  const std::string steps = add_field_script(folder, 100'000);
-  std::vector<tavrel::bench::Run> runs;
-  for (auto _ : state) runs.push_back(tavrel::bench::run({tavrel::bench::cli(TAVREL_CLI), "run", "--script", steps}));
-  tavrel::bench::report(state, "form_add_field", runs);
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return add_field_script(folder, tenth ? 10'000 : 100'000);
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-add-field", "form_add_field",
+                                   script, 8970555183766558722ull);
 }
 BENCHMARK(BM_ConsoleAddFieldToHostileForm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -240,16 +240,11 @@ std::string measure_list_script(const tavrel::bench::Folder& folder, std::size_t
 }
 
 void BM_ConsoleMeasureListOfHostileFile(benchmark::State& state) {
-  {
-    tavrel::bench::Folder tenth("tavrel-bench-measure");
-    tavrel::bench::check_digest(state, tavrel::bench::cli(TAVREL_CLI), measure_list_script(tenth, 10'001, 10),
-                                1046346709749944051ull);
-  }
-  tavrel::bench::Folder folder("tavrel-bench-measure");
-  const std::string steps = measure_list_script(folder, 100'001, 100);
-  std::vector<tavrel::bench::Run> runs;
-  for (auto _ : state) runs.push_back(tavrel::bench::run({tavrel::bench::cli(TAVREL_CLI), "run", "--script", steps}));
-  tavrel::bench::report(state, "measure_list", runs);
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return tenth ? measure_list_script(folder, 10'001, 10) : measure_list_script(folder, 100'001, 100);
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-measure", "measure_list",
+                                   script, 1046346709749944051ull);
 }
 BENCHMARK(BM_ConsoleMeasureListOfHostileFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

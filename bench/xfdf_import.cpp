@@ -174,18 +174,11 @@ std::string one_page_import_script(const tavrel::bench::Folder& folder, std::siz
 }
 
 void BM_ConsoleImportOfOnePageReplies(benchmark::State& state) {
-  {
-    tavrel::bench::Folder tenth("tavrel-bench-import");
-    tavrel::bench::check_digest(state, tavrel::bench::cli(TAVREL_CLI), one_page_import_script(tenth, 20'000, true),
-                                8485668512674816784ull);
-  }
-  tavrel::bench::Folder folder("tavrel-bench-import");
-  const std::string steps = one_page_import_script(folder, 200'000, false);
-  std::vector<tavrel::bench::Run> runs;
-  for (auto _ : state)
-    runs.push_back(
-        tavrel::bench::run({tavrel::bench::cli(TAVREL_CLI), "run", "--script", steps}, std::chrono::seconds(600)));
-  tavrel::bench::report(state, "doc_import_data", runs);
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return one_page_import_script(folder, tenth ? 20'000 : 200'000, tenth);
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-import", "doc_import_data",
+                                   script, 8485668512674816784ull, std::chrono::seconds(600));
 }
 BENCHMARK(BM_ConsoleImportOfOnePageReplies)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
