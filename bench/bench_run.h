@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,8 +33,10 @@ inline double median(std::vector<double> v) {
 }
 
 struct Run {
-  double ms = -1;  // negative when the command failed or ran out of time
-  double mb = 0;   // peak resident memory
+  double ms = -1;       // negative when the command failed or ran out of time
+  double mb = 0;        // peak resident memory
+  double wall_ms = -1;  // negative only when it ran out of time
+  int exit_code = -1;
 };
 
 // Runs a program with its output thrown away, stopped after `limit`.
@@ -64,12 +67,15 @@ inline Run run(const std::vector<std::string>& args, std::chrono::seconds limit 
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.ms = elapsed.count();
+  r.wall_ms = elapsed.count();
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (r.exit_code == 0) r.ms = elapsed.count();
   r.mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return r;
 }
 
-// A new folder "<prefix>-XXXXXX" in the temporary folder.
+// A new folder "<prefix>-XXXXXX" in the temporary folder; kept when
+// TAVREL_BENCH_KEEP is set, for running its files by hand.
 struct Folder {
   std::filesystem::path path;
   explicit Folder(std::string_view prefix) {
@@ -78,7 +84,7 @@ struct Folder {
   }
   ~Folder() {
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    if (std::getenv("TAVREL_BENCH_KEEP") == nullptr) std::filesystem::remove_all(path, ec);
   }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
@@ -124,6 +130,57 @@ std::string write_objects(const std::string& path, std::size_t objects, const Bo
   return std::fclose(f) == 0 ? path : std::string();
 }
 
+// Writes objects 1 to n, each given by `body`, with a classic table; object
+// 1 is the catalog. False when the file could not be written.
+template <class Body>
+bool write_pdf(const std::string& path, std::size_t objects, const Body& body) {
+  return !write_objects(path, objects, body, "/Root 1 0 R").empty();
+}
+
+// What a program writes to its standard output; none when it fails.
+inline std::optional<std::string> output_of(const std::vector<std::string>& args) {
+  std::string command;
+  for (const std::string& a : args) command += "'" + a + "' ";
+  std::FILE* pipe = ::popen((command + "2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+// A 64-bit FNV-1a digest of a script's output after its first step, which
+// opens the file, with the (random) folder of its files written "FOLDER":
+// results checked against those that earlier builds gave.
+inline std::uint64_t digest_after_open(std::string_view output, const std::string& folder) {
+  const std::size_t first = output.find("\n}\n");
+  if (first != std::string_view::npos) output.remove_prefix(first + 3);
+  std::string text(output);
+  for (std::size_t at = 0; !folder.empty() && (at = text.find(folder, at)) != std::string::npos;)
+    text.replace(at, folder.size(), "FOLDER");
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// Fails the benchmark unless the script's output has the digest.
+inline void check_digest(benchmark::State& state, const std::string& cli, const std::string& script_file,
+                         std::uint64_t expected) {
+  const auto out = output_of({cli, "run", "--script", script_file});
+  const std::uint64_t got =
+      out ? digest_after_open(*out, std::filesystem::path(script_file).parent_path().string()) : 0;
+  state.counters["digest_ok"] = got == expected;
+  // Recording: no digest yet.
+  if (expected == 0)
+    std::fprintf(stderr, "%s: output digest %llu\n", script_file.c_str(), static_cast<unsigned long long>(got));
+  if (got != expected && expected != 0) {
+    std::fprintf(stderr, "%s: output digest %llu, expected %llu\n", script_file.c_str(),
+                 static_cast<unsigned long long>(got), static_cast<unsigned long long>(expected));
+    state.SkipWithError("the result at a tenth of the size differs from the recorded one");
+  }
+}
+
 // A `tavrel-cli run --script` file of the given steps in the folder.
 inline std::string script(const Folder& folder, const std::string& name, const std::string& steps) {
   const std::string path = (folder.path / name).string();
@@ -135,6 +192,13 @@ inline std::string script(const Folder& folder, const std::string& name, const s
 
 inline std::string open_step(const std::string& file) {
   return "{\"tool\": \"doc_open\", \"args\": {\"path\": \"" + file + "\"}}";
+}
+
+// The console program to run: TAVREL_BENCH_CLI when set (an earlier build,
+// timed in the same conditions), else the one built with the benchmark.
+inline std::string cli(const char* built) {
+  const char* other = std::getenv("TAVREL_BENCH_CLI");
+  return other != nullptr ? other : built;
 }
 
 inline void report(benchmark::State& state, const std::string& name, const std::vector<Run>& runs) {
@@ -160,6 +224,25 @@ inline void versus(benchmark::State& state, const std::vector<std::string>& ours
   report(state, "peer", b);
   const double peer_ms = state.counters["peer_ms"];
   state.counters["ratio"] = peer_ms > 0 ? state.counters["ours_ms"] / peer_ms : 0;
+}
+
+// A console benchmark of one script, made by `script(folder, tenth)` in a
+// folder of its own: the result at a tenth of the size checked against
+// `expected` first, then the whole script run at each iteration and its
+// median time and memory reported under `name`.
+template <class Script>
+void console_benchmark(benchmark::State& state, const std::string& cli, const std::string& prefix,
+                       const std::string& name, const Script& script, std::uint64_t expected,
+                       std::chrono::seconds limit = std::chrono::seconds(120)) {
+  {
+    Folder tenth(prefix);
+    check_digest(state, cli, script(tenth, true), expected);
+  }
+  Folder folder(prefix);
+  const std::string steps = script(folder, false);
+  std::vector<Run> runs;
+  for (auto _ : state) runs.push_back(run({cli, "run", "--script", steps}, limit));
+  report(state, name, runs);
 }
 
 }  // namespace tavrel::bench

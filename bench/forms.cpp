@@ -11,9 +11,15 @@
 // to a form of 10,000 top-level fields Text1 to Text10000, which is named
 // Text10001 (under 0.2 s). And one bulk change through the engine that makes
 // every field of a 1,000-field form read-only, as one undo step (under 5 s).
+// The form_add_field tool through `tavrel-cli run --script`, whole
+// process, on a form of 100,000 fields Text1 to Text100000 and
+// "Text100001.a", which names the new one Text100002; its result at a tenth
+// of the size is checked against the one recorded.
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "bench_run.h"
 
 #include "bench_files.h"
 #include "engine/session.h"
@@ -279,6 +285,63 @@ void BM_BulkReadOnly(benchmark::State& state) {
   state.counters["fields"] = kBulkFields;
 }
 BENCHMARK(BM_BulkReadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Objects: 1 the catalog, 2 the page tree, 3 the form, then the pages of
+// 1,000 widgets each, the fields Text1 to Text{count} merged with their
+// widgets, and last Text{count + 1} with its one kid "a".
+std::string hostile_named_form(const tavrel::bench::Folder& folder, std::size_t count) {
+  const std::size_t pages = count / 1000, first_page = 4, first_field = first_page + pages;
+  const std::size_t parent = first_field + count, kid = parent + 1;
+  const auto page_of = [&](std::size_t field) { return first_page + std::min(field / 1000, pages - 1); };
+  const std::string path = (folder.path / "named.pdf").string();
+  const bool written = tavrel::bench::write_pdf(path, kid, [&](std::size_t num) -> std::string {
+    if (num == 1) return "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>";
+    if (num == 2) {
+      std::string kids;
+      for (std::size_t p = 0; p < pages; ++p) kids += std::to_string(first_page + p) + " 0 R ";
+      return "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    }
+    if (num == 3) {
+      std::string fields;
+      for (std::size_t f = first_field; f <= parent; ++f) fields += std::to_string(f) + " 0 R ";
+      return "<< /Fields [" + fields + "] /DA (/Helv 0 Tf 0 g) >>";
+    }
+    if (num < first_field) {
+      const std::size_t p = num - first_page;
+      std::string annots;
+      for (std::size_t f = p * 1000; f < (p + 1 == pages ? count : (p + 1) * 1000); ++f)
+        annots += std::to_string(first_field + f) + " 0 R ";
+      if (p + 1 == pages) annots += std::to_string(kid) + " 0 R";
+      return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>";
+    }
+    if (num == parent)
+      return "<< /T (Text" + std::to_string(count + 1) + ") /Kids [" + std::to_string(kid) + " 0 R] >>";
+    const std::size_t f = num == kid ? count - 1 : num - first_field;
+    const std::string x = std::to_string(36 + f % 5 * 110), y = std::to_string(740 - f % 1000 / 5 % 20 * 34);
+    const std::string widget = "/Type /Annot /Subtype /Widget /FT /Tx /P " + std::to_string(page_of(f)) +
+                               " 0 R /Rect [" + x + " " + y + " " + x + " " + y + "]";
+    if (num == kid) return "<< " + widget + " /Parent " + std::to_string(parent) + " 0 R /T (a) >>";
+    return "<< " + widget + " /T (Text" + std::to_string(f + 1) + ") >>";
+  });
+  return written ? path : std::string();
+}
+
+std::string add_field_script(const tavrel::bench::Folder& folder, std::size_t count) {
+  const std::string file = hostile_named_form(folder, count);
+  return tavrel::bench::script(folder, "add.json",
+                               tavrel::bench::open_step(file) +
+                                   ", {\"tool\": \"form_add_field\", \"args\": {\"doc\": 1, \"page\": 1, "
+                                   "\"type\": \"text\", \"rect\": [36, 20, 136, 40]}}");
+}
+
+void BM_ConsoleAddFieldToHostileForm(benchmark::State& state) {
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return add_field_script(folder, tenth ? 10'000 : 100'000);
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-add-field", "form_add_field",
+                                   script, 8970555183766558722ull);
+}
+BENCHMARK(BM_ConsoleAddFieldToHostileForm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

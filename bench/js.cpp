@@ -4,7 +4,12 @@
 // fresh context; the same form's total summed through field objects and
 // written with util.printf; a runaway loop stopped by the loop limit; and
 // one value change in a generated form of 500 fields whose 200 JavaScript
-// calculations run through the engine's script host.
+// calculations run through the engine's script host. Last, form_fill of
+// one field through `tavrel-cli run --script`, whole process, on a form of
+// 1,000 fields that all calculate and format, with a 250 KB document script
+// and with an empty one: the edit's script budget stops it with its error
+// and nothing changed; its result at a tenth of the size is checked against
+// the one recorded.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_run.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
 #include "js/run.h"
@@ -251,5 +257,79 @@ BENCHMARK(BM_form_recalculation)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);
+
+namespace {
+
+// Objects: 1 the catalog, 2 the page tree, 3 the page, 4 the form, 5 the
+// document script, then the fields f0 to f{count - 1}, each calculated and
+// formatted; f0 is the one filled.
+std::string scripted_form(const tavrel::bench::Folder& folder, std::size_t count, std::size_t script_bytes) {
+  const std::string path = (folder.path / "scripted.pdf").string();
+  const std::size_t first = 6;
+  const bool written = tavrel::bench::write_pdf(path, first + count - 1, [&](std::size_t num) -> std::string {
+    std::string refs;
+    if (num == 3 || num == 4)
+      for (std::size_t i = 0; i < count; ++i) refs += std::to_string(first + i) + " 0 R ";
+    switch (num) {
+      case 1:
+        return "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /Names << /JavaScript << /Names [(init) 5 0 R] >> >> >>";
+      case 2: return "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+      case 3: return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>";
+      case 4: return "<< /Fields [" + refs + "] /CO [" + refs + "] /DA (/Helv 0 Tf 0 g) >>";
+      case 5: {
+        std::string js;
+        while (js.size() < script_bytes) js += "var total" + std::to_string(js.size()) + " = 0; // running totals\n";
+        return "<< /S /JavaScript /JS (" + js + ") >>";
+      }
+      default: break;
+    }
+    const std::size_t i = num - first;
+    return "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [" +
+           std::to_string(i % 10 * 60) + " " + std::to_string(i / 10 % 50 * 15) + " " +
+           std::to_string(i % 10 * 60 + 50) + " " + std::to_string(i / 10 % 50 * 15 + 12) +
+           "] /P 3 0 R /AA << /C << /S /JavaScript /JS (event.value = this.getField\\('f0'\\).value * 2) >> "
+           "/F << /S /JavaScript /JS (event.value = '#' + event.value) >> >> >>";
+  });
+  return written ? path : std::string();
+}
+
+std::string fill_script(const tavrel::bench::Folder& folder, std::size_t count, std::size_t script_bytes) {
+  const std::string file = scripted_form(folder, count, script_bytes);
+  return tavrel::bench::script(folder, "fill.json",
+                               tavrel::bench::open_step(file) +
+                                   ", {\"tool\": \"form_fill\", \"args\": {\"doc\": 1, \"values\": {\"f0\": \"21\"}}}"
+                                   ", {\"tool\": \"form_fields\", \"args\": {\"doc\": 1}}");
+}
+
+// Arg: the bytes of the document script. The fill is to fail, stopped by
+// the budget, within 11 s.
+void BM_ConsoleFillOfHostileScriptedForm(benchmark::State& state) {
+  const auto script_bytes = static_cast<std::size_t>(state.range(0));
+  {
+    tavrel::bench::Folder tenth("tavrel-bench-fill");
+    tavrel::bench::check_digest(state, tavrel::bench::cli(TAVREL_CLI), fill_script(tenth, 100, script_bytes),
+                                17981809803164568251ull);
+  }
+  tavrel::bench::Folder folder("tavrel-bench-fill");
+  const std::string steps = fill_script(folder, 1000, script_bytes);
+  std::vector<double> ms, mb;
+  for (auto _ : state) {
+    const tavrel::bench::Run r = tavrel::bench::run({tavrel::bench::cli(TAVREL_CLI), "run", "--script", steps});
+    if (r.wall_ms < 0) state.SkipWithError("the fill ran out of time");
+    ms.push_back(r.wall_ms);
+    mb.push_back(r.mb);
+    state.counters["exit_code"] = r.exit_code;
+  }
+  state.counters["form_fill_ms"] = tavrel::bench::median(ms);
+  state.counters["form_fill_MB"] = tavrel::bench::median(mb);
+}
+BENCHMARK(BM_ConsoleFillOfHostileScriptedForm)
+    ->Arg(250'000)
+    ->Arg(0)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -26,8 +26,7 @@ Folder& folder() {
   return f;
 }
 
-// Writes objects 1 to n, each given by `body`, with a classic table; object
-// 1 is the catalog. Empty when the file could not be written.
+// The file of that name in the folder; empty when it could not be written.
 template <class Body>
 std::string write_pdf(const std::string& name, std::size_t objects, const Body& body) {
   return tavrel::bench::write_objects((folder().path / name).string(), objects, body, "/Root 1 0 R");

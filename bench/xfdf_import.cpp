@@ -4,12 +4,18 @@
 // a 1,000-field form from reading the form to writing the filled file,
 // against `pdftk fill_form` on the same pair, taking turns in one run; and
 // a hostile FDF comment whose arrays name the next level ten times over
-// sixteen levels.
+// sixteen levels. Last, doc_import_data through `tavrel-cli run --script`,
+// whole process, of an XFDF file of 200,000 comments on one page, all but
+// the first replies and every thousandth replacing an earlier namesake; its
+// result at a tenth of the size, listed with comment_list, is checked
+// against the one recorded.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bench_files.h"
+#include "bench_run.h"
 #include "cos/writer.h"
 #include "form_sample.h"
 #include "xfdf/import.h"
@@ -134,6 +140,47 @@ void BM_ImportHostileFdf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportHostileFdf)->Unit(benchmark::kMillisecond);
+
+// A one-page document and the XFDF file of `count` comments on its page;
+// the script opens the one, imports the other and, when asked, lists the
+// comments.
+std::string one_page_import_script(const tavrel::bench::Folder& folder, std::size_t count, bool list) {
+  const std::string pdf = (folder.path / "page.pdf").string(), data = (folder.path / "comments.xfdf").string();
+  const bool written = tavrel::bench::write_pdf(pdf, 3, [](std::size_t num) -> std::string {
+    if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
+    if (num == 2) return "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+  });
+  std::FILE* f = std::fopen(data.c_str(), "w");
+  if (!written || f == nullptr) return {};
+  std::fputs("<?xml version=\"1.0\"?>\n<xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><annots>\n", f);
+  std::fputs(
+      "<square page=\"0\" rect=\"100,700,200,750\" name=\"r0\" title=\"Ann\"><contents>first</contents></square>\n", f);
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::size_t y = 20 + i % 700;
+    const std::string name = "r" + std::to_string(i % 1000 == 0 ? i - 10 : i);
+    const std::string parent = "r" + std::to_string(i % 2 ? 0 : i - 1);
+    std::fprintf(f,
+                 "<text page=\"0\" rect=\"300,%zu,320,%zu\" name=\"%s\" inreplyto=\"%s\" title=\"Bo\">"
+                 "<contents>reply %zu</contents></text>\n",
+                 y, y + 20, name.c_str(), parent.c_str(), i);
+  }
+  std::fputs("</annots></xfdf>\n", f);
+  if (std::fclose(f) != 0) return {};
+  std::string steps = tavrel::bench::open_step(pdf) +
+                      ", {\"tool\": \"doc_import_data\", \"args\": {\"doc\": 1, \"path\": \"" + data + "\"}}";
+  if (list) steps += ", {\"tool\": \"comment_list\", \"args\": {\"doc\": 1}}";
+  return tavrel::bench::script(folder, "import.json", steps);
+}
+
+void BM_ConsoleImportOfOnePageReplies(benchmark::State& state) {
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return one_page_import_script(folder, tenth ? 20'000 : 200'000, tenth);
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-import", "doc_import_data",
+                                   script, 8485668512674816784ull, std::chrono::seconds(600));
+}
+BENCHMARK(BM_ConsoleImportOfOnePageReplies)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -44,7 +44,7 @@ CliResult<> print_output(automation::Automation& session, const std::vector<auto
                          const std::optional<std::string>& out) {
   for (const automation::Content& item : items) {
     if (const Value* v = std::get_if<Value>(&item)) {
-      if (auto printed = stdout_line(json::write(*v, json::Style::Pretty)); !printed) return printed;
+      if (auto printed = stdout_json(*v); !printed) return printed;
       continue;
     }
     const auto& image = std::get<automation::Image>(item);

@@ -93,6 +93,9 @@ CliResult<> write_file(const std::string& path, std::span<const std::uint8_t> by
 std::string file_stem(const std::string& path);
 // Writes the text and a line feed to standard output and flushes.
 CliResult<> stdout_line(std::string_view text);
+// Writes the value as pretty JSON and a line feed to standard output, piece
+// by piece as the text is made, so that a long listing is never held whole.
+CliResult<> stdout_json(const json::Value& value);
 // A message's first four words (split at everything that is not a letter or
 // a digit), joined with "-" and lower-cased.
 std::string short_key(std::string_view message);

@@ -12,6 +12,7 @@
 #include "automation/paths.h"
 #include "automation_commands.h"
 #include "cli.h"
+#include "json/write.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/version.h"
@@ -91,6 +92,18 @@ CliResult<> stdout_line(std::string_view text) {
   std::string line(text);
   line += '\n';
   if (std::error_code e = write_all(1, line)) return std::unexpected(CliError::stdout_write(e));
+  return {};
+}
+
+CliResult<> stdout_json(const json::Value& value) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::lock_guard lock(stdout_lock());
+  std::error_code failed;
+  json::write_pieces(value, json::Style::Pretty, kPiece, [&](std::string_view piece) {
+    if (!failed) failed = write_all(1, piece);
+  });
+  if (!failed) failed = write_all(1, "\n");
+  if (failed) return std::unexpected(CliError::stdout_write(failed));
   return {};
 }
 

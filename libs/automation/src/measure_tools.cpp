@@ -193,15 +193,22 @@ R<Value> measure_list(Automation& a, const Args& args) {
   if (*page) only = static_cast<std::uint64_t>(std::max<std::int64_t>(**page, 1) - 1);
   const engine::Document& doc = **a.doc(args);
 
+  // Every point converted in one call, which reads each page once.
+  std::vector<std::pair<engine::PageIndex, Point>> users;
+  for (const measure::Measurement& m : list->measurements) {
+    if (only && m.page != *only) continue;
+    for (const Point p : m.points) users.emplace_back(m.page, p);
+  }
+  const auto views = doc.measurement_to_view_all(users);
+  auto view = views.begin();
   Array measurements;
   for (const measure::Measurement& m : list->measurements) {
     if (only && m.page != *only) continue;
     Array points;
     points.reserve(m.points.size());
-    for (const Point p : m.points) {
-      auto view = to_view(doc, m.page, p);
-      if (!view) return std::unexpected(view.error());
-      points.push_back(point_value(*view));
+    for (std::size_t i = 0; i < m.points.size(); ++i, ++view) {
+      if (!*view) return std::unexpected(ToolError::failed(view->error()));
+      points.push_back(point_value(**view));
     }
     measurements.push_back(Object{{"author", m.author},
                                   {"id", m.id},

@@ -70,32 +70,46 @@ std::vector<json::Member> base_members(const engine::Document& doc, const engine
 bool is_checkmark(const std::string& state) { return state == "Marked" || state == "Unmarked"; }
 
 // The members of every thread by the id it leads to: each comment's chain of
-// reply targets (at most 64 links, each found through one index of the first
-// comment of every id) is followed once, and the comment joins the thread of
-// every id on it, in list order.
-std::unordered_map<std::string_view, std::vector<std::size_t>> threads(
-    const std::vector<const engine::Annotation*>& list) {
-  std::unordered_map<std::string_view, std::size_t> first;
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i]->name) first.try_emplace(*list[i]->name, i);
-  std::unordered_map<std::string_view, std::vector<std::size_t>> out;
-  std::vector<std::string_view> chain;
-  for (std::size_t m = 0; m < list.size(); ++m) {
-    chain.clear();
-    const std::optional<std::string>* target = &list[m]->in_reply_to;
-    for (std::size_t step = 0; step < kMaxReplyLinks && *target; ++step) {
-      const std::string_view t = **target;
-      if (std::find(chain.begin(), chain.end(), t) == chain.end()) {
-        chain.push_back(t);
-        out[t].push_back(m);
+// reply targets (at most 64 links, each the first comment of that id) is
+// followed once, and the comment joins the thread of every id on it, in list
+// order. Ids are found once per comment, and the chains are walked by
+// position.
+class Threads {
+ public:
+  explicit Threads(const std::vector<const engine::Annotation*>& list) : members_(list.size()) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i]->name) first_.try_emplace(*list[i]->name, i);
+    // The comment each one answers; none when it answers no id or an id no
+    // comment has.
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::size_t> target(list.size(), kNone);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i]->in_reply_to)
+        if (const auto found = first_.find(*list[i]->in_reply_to); found != first_.end()) target[i] = found->second;
+    std::vector<std::size_t> chain;
+    for (std::size_t m = 0; m < list.size(); ++m) {
+      chain.clear();
+      for (std::size_t at = m, step = 0; step < kMaxReplyLinks && target[at] != kNone; ++step) {
+        at = target[at];
+        if (std::find(chain.begin(), chain.end(), at) == chain.end()) {
+          chain.push_back(at);
+          members_[at].push_back(m);
+        }
       }
-      const auto found = first.find(t);
-      if (found == first.end()) break;
-      target = &list[found->second]->in_reply_to;
     }
   }
-  return out;
-}
+
+  // The thread of the id; empty when nothing answers it.
+  const std::vector<std::size_t>& of(const std::string& id) const {
+    static const std::vector<std::size_t> kNoMembers;
+    const auto found = first_.find(id);
+    return found == first_.end() ? kNoMembers : members_[found->second];
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::size_t> first_;
+  std::vector<std::vector<std::size_t>> members_;
+};
 
 }  // namespace
 
@@ -142,17 +156,14 @@ ToolResult<Value> Automation::comment_list(const Args& args) {
   const std::optional<std::uint64_t> only =
       *page ? std::optional<std::uint64_t>(std::max<std::int64_t>(**page, 1) - 1) : std::nullopt;
 
-  const auto thread_of = threads(*list);
+  const Threads threads(*list);
   static const std::vector<std::size_t> kNone;
   Array out;
   for (const engine::Annotation* listed : *list) {
     const engine::Annotation& a = *listed;
     if (a.in_reply_to || (only && a.page != *only)) continue;
     std::vector<json::Member> members = base_members(**d, a);
-    const std::vector<std::size_t>* thread = &kNone;
-    if (a.name) {
-      if (const auto found = thread_of.find(*a.name); found != thread_of.end()) thread = &found->second;
-    }
+    const std::vector<std::size_t>* thread = a.name ? &threads.of(*a.name) : &kNone;
     Value status;
     std::optional<bool> marked;
     Array replies;

@@ -11,6 +11,7 @@
 #include "forms/scripting.h"
 #include "forms/tab_order.h"
 #include "forms/value.h"
+#include "js_runner.h"
 
 namespace tavrel::engine {
 namespace {
@@ -38,7 +39,11 @@ void scripted_row(Features& features, Run run) {
     if (ctx.script_runner)
       if (auto* host = std::any_cast<std::shared_ptr<forms::scripting::Scripts>>(&*ctx.script_runner); host && *host)
         scripts = host->get();
-    return run(doc, *edit.as<T>(), *scripts);
+    try {
+      return run(doc, *edit.as<T>(), *scripts);
+    } catch (const ScriptBudgetSpent&) {
+      return std::unexpected(EditError::failed(std::string(kBudgetStopped)));
+    }
   };
 }
 

@@ -205,31 +205,34 @@ JsRunner::JsRunner(const cos::Document& doc, std::string file_name, ScriptBudget
   for (auto& [name, text] : forms::scripting::document_scripts_named(doc_)) doc_scripts_.push_back(std::move(text));
 }
 
+std::chrono::steady_clock::time_point JsRunner::deadline() {
+  if (!deadline_) deadline_ = std::chrono::steady_clock::now() + budget_.total;
+  return *deadline_;
+}
+
 std::optional<js::Outcome> JsRunner::run_event(std::string_view script, const js::Event& event,
                                                std::span<const js::FieldState> before) {
-  const std::chrono::nanoseconds total = budget_.total;
-  if (spent_ >= total) {
+  const auto left = deadline() - std::chrono::steady_clock::now();
+  if (left <= std::chrono::nanoseconds::zero()) {
     if (!skipped_) output_.errors.emplace_back(kBudgetSpent);
     skipped_ = true;
     return std::nullopt;
   }
   js::Limits limits;
-  limits.time = std::min<std::chrono::nanoseconds>(budget_.per_run, total - spent_);
-  const auto start = std::chrono::steady_clock::now();
-  js::Outcome outcome = run_in_session(script, event, before, limits);
-  spent_ += std::chrono::steady_clock::now() - start;
-  return outcome;
+  limits.time = std::min<std::chrono::nanoseconds>(budget_.per_run, left);
+  return run_in_session(script, event, before, limits);
 }
 
 forms::scripting::ScriptResult JsRunner::run(forms::scripting::FieldEvent event, std::string_view script,
                                              const forms::Field& field, std::string_view value,
                                              const std::vector<forms::Field>& fields) {
+  if (std::chrono::steady_clock::now() >= deadline()) throw ScriptBudgetSpent();
   std::vector<js::FieldState> before;
   before.reserve(fields.size());
   for (const forms::Field& f : fields) before.push_back(js::field_state(doc_, f));
   const js::Event e = js::Event::field(event_name(event), field.name, std::string(value));
   std::optional<js::Outcome> outcome = run_event(script, e, before);
-  if (!outcome) return forms::scripting::ScriptResult{std::string(value), {}, std::nullopt, true};
+  if (!outcome || std::chrono::steady_clock::now() >= deadline()) throw ScriptBudgetSpent();
   std::optional<std::string> last_alert;
   if (!outcome->alerts.empty()) last_alert = outcome->alerts.back();
   append_outcome(output_, *outcome);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +42,13 @@ js::Outcome run_script(std::string_view script, const js::Event& event, const js
 std::vector<js::FieldState> after_states(std::span<const js::FieldState> before, const js::Outcome& outcome);
 
 inline constexpr std::string_view kBudgetSpent = "the form's scripts ran too long; the rest were skipped";
+inline constexpr std::string_view kBudgetStopped = "the form's scripts took too long; the document was not changed";
+
+// Thrown out of a form event once the edit's budget is spent: the whole edit
+// stops there and fails with kBudgetStopped, its working copy dropped.
+struct ScriptBudgetSpent : std::exception {
+  const char* what() const noexcept override { return kBudgetStopped.data(); }
+};
 
 // One edit's script host: its runs (every event of one fill, reset or
 // script change) share one script session, whose context each run resets.
@@ -49,6 +57,8 @@ class JsRunner final : public forms::scripting::Scripts {
   // The document's facts and scripts are read now, from a clone taken now.
   JsRunner(const cos::Document& doc, std::string file_name, ScriptBudget budget = {});
 
+  // Throws ScriptBudgetSpent when the budget is spent before or during the
+  // event: all the work of the edit's events counts, not only the scripts'.
   forms::scripting::ScriptResult run(forms::scripting::FieldEvent event, std::string_view script,
                                      const forms::Field& field, std::string_view value,
                                      const std::vector<forms::Field>& fields) override;
@@ -65,6 +75,7 @@ class JsRunner final : public forms::scripting::Scripts {
   JsOutput take_output();
 
  private:
+  std::chrono::steady_clock::time_point deadline();
   js::Outcome run_in_session(std::string_view script, const js::Event& event, std::span<const js::FieldState> before,
                              const js::Limits& limits);
 
@@ -73,7 +84,8 @@ class JsRunner final : public forms::scripting::Scripts {
   std::vector<std::string> doc_scripts_;
   JsOutput output_;
   ScriptBudget budget_;
-  std::chrono::nanoseconds spent_{0};
+  // When the budget runs out, counted from the first run.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   bool skipped_ = false;
   // Made at the first run, through the module.
   std::shared_ptr<js::Session> session_;

@@ -40,6 +40,13 @@ void plug_measure(Features& features) {
   features.measure.to_view = [](const cos::Document& doc, PageIndex page, MeasurePoint point) {
     return text_of(measure::user_to_view(doc, page, point));
   };
+  features.measure.to_view_all = [](const cos::Document& doc,
+                                    std::span<const std::pair<PageIndex, MeasurePoint>> points) {
+    std::vector<std::expected<MeasurePoint, std::string>> out;
+    out.reserve(points.size());
+    for (auto& point : measure::users_to_view(doc, points)) out.push_back(text_of(std::move(point)));
+    return out;
+  };
   features.measure.paths = [](const cos::Document& doc, PageIndex page) {
     return text_of(measure::snap::geometry(doc, page));
   };

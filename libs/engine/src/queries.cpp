@@ -241,6 +241,14 @@ std::expected<MeasurePoint, std::string> Document::measurement_to_view(PageIndex
   return measure->to_view(**graph, page, user);
 }
 
+std::vector<std::expected<MeasurePoint, std::string>> Document::measurement_to_view_all(
+    std::span<const std::pair<PageIndex, MeasurePoint>> points) const {
+  const auto graph = measuring(*this, measure && measure->to_view_all);
+  if (!graph)
+    return std::vector<std::expected<MeasurePoint, std::string>>(points.size(), std::unexpected(graph.error()));
+  return measure->to_view_all(**graph, points);
+}
+
 std::expected<measure::snap::Geometry, std::string> Document::measurement_paths(PageIndex page) const {
   const auto graph = measuring(*this, measure && measure->paths);
   if (!graph) return std::unexpected(graph.error());

@@ -182,11 +182,32 @@ TEST_F(ScriptSession, TheBudgetOfOneEdit) {
   session.features().scripts.budget = ScriptBudget{std::chrono::seconds(1), std::chrono::seconds(5)};
   const DocId id = open(form(fields, "/CO [" + order + "]"));
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(session.apply(id, Edit::FillField{"a", FieldValue{FieldValue::Text{"5"}}}));
+  const auto filled = session.apply(id, Edit::FillField{"a", FieldValue{FieldValue::Text{"5"}}});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-  EXPECT_EQ(value(id, "a"), std::vector<std::string>{"5"});
-  const JsOutput output = session.take_js_output(id);
-  EXPECT_EQ(std::count(output.errors.begin(), output.errors.end(), std::string(kBudgetSpent)), 1);
+  // The whole edit stops at the budget and changes nothing.
+  ASSERT_FALSE(filled);
+  EXPECT_EQ(filled.error().display(), kBudgetStopped);
+  EXPECT_TRUE(value(id, "a").empty());
+  EXPECT_TRUE(session.take_js_output(id).errors.empty());
+}
+
+// Quick scripts on many fields: the budget counts every event's work, not
+// only the time inside the scripts, so the fill stops at it all the same.
+TEST_F(ScriptSession, TheBudgetCountsTheWorkAroundTheScripts) {
+  std::vector<std::pair<std::string, std::string>> fields{{"a", ""}};
+  std::string order;
+  for (int i = 0; i < 1000; ++i) {
+    fields.emplace_back("f" + std::to_string(i), calculate("event.value = this.getField\\('a'\\).value"));
+    order += std::to_string(6 + i) + " 0 R ";
+  }
+  session.features().scripts.budget = ScriptBudget{std::chrono::milliseconds(200), std::chrono::seconds(5)};
+  const DocId id = open(form(fields, "/CO [" + order + "]"));
+  const auto start = std::chrono::steady_clock::now();
+  const auto filled = session.apply(id, Edit::FillField{"a", FieldValue{FieldValue::Text{"5"}}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+  ASSERT_FALSE(filled);
+  EXPECT_EQ(filled.error().display(), kBudgetStopped);
+  EXPECT_TRUE(value(id, "f999").empty());
 }
 
 // Nothing a script leaves reaches another run: not the next event of the

@@ -208,7 +208,12 @@ FormResult<std::string> add_field(cos::Document& doc, std::size_t page, const Re
       return std::unexpected(named.error());
     add_to_fields(doc, *form, widget);
     if (auto placed = add_to_page(doc, page_ref, widget); !placed) return std::unexpected(placed.error());
-    if (auto drawn = redraw_field(doc, chosen); !drawn) return std::unexpected(drawn.error());
+    // The new field is read back alone: listing a large form again for it
+    // would cost as much as everything else here.
+    const std::vector<Field> fresh = fields_under(doc, widget_ref, page);
+    const auto listed = std::find_if(fresh.begin(), fresh.end(), [&](const Field& f) { return f.name == chosen; });
+    auto drawn = listed != fresh.end() ? detail::redraw_listed(doc, *listed) : redraw_field(doc, chosen);
+    if (!drawn) return std::unexpected(drawn.error());
     return chosen;
   }
 

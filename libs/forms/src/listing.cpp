@@ -97,6 +97,31 @@ PageMap page_map(const cos::Document& doc, const std::vector<cos::ObjRef>& pages
   return map;
 }
 
+namespace {
+
+// What the form's dictionary hands down to its top-level fields.
+Inherited top_inherited(const cos::Document& doc, const FormDict& form) {
+  Inherited top;
+  if (form) {
+    if (const cos::Object* da = form->get("DA")) top.da = detail::text_of(*doc.resolve(*da));
+    if (const cos::Object* q = form->get("Q")) top.alignment = doc.resolve(*q)->as_int();
+  }
+  return top;
+}
+
+}  // namespace
+
+std::vector<Field> fields_under(const cos::Document& doc, cos::ObjRef top_field, std::size_t page) {
+  WalkState state;
+  model::PageRefs list = model::page_refs_with(doc, "Annots");
+  state.pages = std::move(list.refs);
+  PageMap map;
+  if (page < state.pages->size()) map_page(doc, (*state.pages)[page], page, map);
+  std::vector<Field> out;
+  walk(doc, top_field, top_inherited(doc, acroform(doc)), map, state, out, 0);
+  return out;
+}
+
 Listing fields_with_adopted(const cos::Document& doc) {
   Listing listing;
   const auto form = acroform(doc);
@@ -109,10 +134,8 @@ Listing fields_with_adopted(const cos::Document& doc) {
   PageMap map;
   for (const std::size_t p : list.with_key) map_page(doc, pages[p], p, map);
 
-  Inherited top;
+  const Inherited top = top_inherited(doc, form);
   if (form) {
-    if (const cos::Object* da = form->get("DA")) top.da = detail::text_of(*doc.resolve(*da));
-    if (const cos::Object* q = form->get("Q")) top.alignment = doc.resolve(*q)->as_int();
     if (const cos::Object* fields = form->get("Fields")) {
       const cos::SharedObject resolved = doc.resolve(*fields);
       if (const cos::Array* items = resolved->as_array()) {

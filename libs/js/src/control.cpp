@@ -44,12 +44,14 @@ class NoPrivateData : public JS::ObjectPrivateVisitor {
 
 void out_of_memory(JSContext*, void* control) { static_cast<RunControl*>(control)->stop(Error::Kind::MemoryLimit); }
 
-// One thread for the whole process stops each run at its deadline, also
-// inside a long regular expression, which only an urgent interrupt reaches.
+// One thread stops each run at its deadline, also inside a long regular
+// expression, which only an urgent interrupt reaches. It serves every run
+// under way and ends with the last of them, so that no thread of a run
+// outlives it.
 class Clock {
  public:
   static Clock& instance() {
-    // Never destroyed: its thread waits on it until the process ends.
+    // Never destroyed: a run may end while the process exits.
     static Clock* clock = new Clock;
     return *clock;
   }
@@ -57,32 +59,51 @@ class Clock {
   std::expected<void, std::string> add(RunControl* run, std::chrono::steady_clock::time_point deadline) {
     {
       auto state = state_.lock();
-      if (!state->started) {
-        auto thread = platform::Thread::spawn("tavrel-js-clock", [this] { loop(); });
+      if (!state->thread) {
+        const std::uint64_t generation = ++state->generation;
+        auto thread = platform::Thread::spawn("tavrel-js-clock", [this, generation] { loop(generation); });
         if (!thread) return std::unexpected(thread.error().display());
-        state->started = true;
+        state->thread.emplace(std::move(*thread));
       }
       state->runs.emplace(deadline, run);
+      ++state->users;
     }
     wake_.notify_all();
     return {};
   }
 
-  // Once this returns, the clock no longer reaches `run`.
+  // Once this returns, the clock no longer reaches `run`; after the last run,
+  // its thread has ended.
   void remove(RunControl* run) {
-    auto state = state_.lock();
-    std::erase_if(state->runs, [run](const auto& entry) { return entry.second == run; });
+    std::optional<platform::Thread> ending;
+    {
+      auto state = state_.lock();
+      std::erase_if(state->runs, [run](const auto& entry) { return entry.second == run; });
+      if (--state->users == 0) {
+        ++state->generation;
+        ending = std::move(state->thread);
+        state->thread.reset();
+      }
+    }
+    if (!ending) return;
+    wake_.notify_all();
+    ending->join();
   }
 
  private:
   struct State {
     std::multimap<std::chrono::steady_clock::time_point, RunControl*> runs;
-    bool started = false;
+    // Runs added and not yet removed (the clock drops a run from `runs`
+    // when it stops it).
+    std::size_t users = 0;
+    std::optional<platform::Thread> thread;
+    // Which thread is the current one: an ending one sees it change.
+    std::uint64_t generation = 0;
   };
 
-  void loop() {
+  void loop(std::uint64_t generation) {
     auto state = state_.lock();
-    for (;;) {
+    while (state->generation == generation) {
       const auto now = std::chrono::steady_clock::now();
       while (!state->runs.empty() && state->runs.begin()->first <= now) {
         state->runs.begin()->second->stop(Error::Kind::TimeLimit);

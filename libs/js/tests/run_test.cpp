@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "js/run.h"
+#include "threads.h"
 
 namespace tavrel::js {
 namespace {
@@ -301,6 +302,29 @@ TEST(Run, CancelFromAnotherThread) {
     // A run given a cancelled request stops at once.
     EXPECT_EQ(error_text(run_script(script, {}, Event::doc("Console"), limits)), "the script was cancelled");
   }
+}
+
+// Runaway scripts stopped by their clock, one after another, in a session
+// and from several threads at once: once the runs have returned, no worker
+// or clock thread of theirs is left.
+TEST(Run, NoThreadOfARunOutlivesIt) {
+  Limits limits;
+  limits.loops = UINT64_MAX;
+  limits.time = 20ms;
+  for (int i = 0; i < 64; ++i)
+    ASSERT_EQ(error_text(run_script("while(1){}", {}, Event::doc("Console"), limits)), "the script ran too long");
+  {
+    Session session;
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(error_text(session.run("while(1){}", Event::doc("Console"), DocInfo{}, {}, {}, limits)),
+                "the script ran too long");
+  }
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 8; ++i)
+    callers.emplace_back([&] { EXPECT_TRUE(run_script("while(1){}", {}, Event::doc("Console"), limits).error); });
+  for (std::thread& t : callers) t.join();
+  for (const char* name : {"tavrel-js-clock", "tavrel-js"})
+    EXPECT_TRUE(testing::threads_gone_by(name, std::chrono::steady_clock::now() + 1s)) << name;
 }
 
 TEST(Run, ConcurrentRunsEqualSerialOnes) {

@@ -51,6 +51,9 @@ void write_integer(std::string& out, T n) {
 class Writer {
  public:
   Writer(std::string& out, Style style) : out_(out), pretty_(style == Style::Pretty) {}
+  // Hands the text made so far to `sink` whenever it reaches `piece` bytes.
+  Writer(std::string& out, Style style, std::size_t piece, const std::function<void(std::string_view)>& sink)
+      : out_(out), pretty_(style == Style::Pretty), piece_(piece), sink_(&sink) {}
 
   void value(const Value& v) {
     switch (v.type()) {
@@ -102,9 +105,15 @@ class Writer {
  private:
   std::string& out_;
   bool pretty_;
+  std::size_t piece_ = 0;
+  const std::function<void(std::string_view)>* sink_ = nullptr;
   std::size_t depth_ = 0;
 
   void item_start(bool first) {
+    if (sink_ != nullptr && out_.size() >= piece_) {
+      (*sink_)(out_);
+      out_.clear();
+    }
     if (first) ++depth_;
     if (!first) out_.push_back(',');
     if (pretty_) {
@@ -128,6 +137,14 @@ class Writer {
 }  // namespace
 
 void write_to(std::string& out, const Value& value, Style style) { Writer(out, style).value(value); }
+
+void write_pieces(const Value& value, Style style, std::size_t piece,
+                  const std::function<void(std::string_view)>& sink) {
+  std::string out;
+  out.reserve(piece + piece / 4);
+  Writer(out, style, piece, sink).value(value);
+  if (!out.empty()) sink(out);
+}
 
 std::string write(const Value& value, Style style) {
   std::string out;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json/read.h"
 #include "json/write.h"
@@ -56,6 +59,31 @@ TEST(Write, Pretty) {
             "}");
   EXPECT_EQ(write(Array{}, Style::Pretty), "[]");
   EXPECT_EQ(write(Value("x"), Style::Pretty), "\"x\"");
+}
+
+// The text in pieces joins to write()'s own, each piece no longer than the
+// piece size and one item; a lone value is one piece.
+TEST(Write, PiecesJoinToTheWholeText) {
+  Array rows;
+  for (int i = 0; i < 200; ++i)
+    rows.push_back(Object{{"n", i}, {"name", std::string(static_cast<std::size_t>(i % 40), 'x')}});
+  const Value listing = Object{{"rows", std::move(rows)}, {"count", 200}};
+  for (const Style style : {Style::Compact, Style::Pretty})
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{64}, std::size_t{1} << 20}) {
+      std::string joined;
+      std::size_t longest = 0, pieces = 0;
+      write_pieces(listing, style, piece, [&](std::string_view text) {
+        joined += text;
+        longest = std::max(longest, text.size());
+        ++pieces;
+      });
+      EXPECT_EQ(joined, write(listing, style)) << piece;
+      if (piece == 64) EXPECT_LT(longest, 64u + 120u);
+      if (piece == 1 << 20) EXPECT_EQ(pieces, 1u);
+    }
+  std::vector<std::string> one;
+  write_pieces(Value("x"), Style::Pretty, 1, [&](std::string_view text) { one.emplace_back(text); });
+  EXPECT_EQ(one, std::vector<std::string>{"\"x\""});
 }
 
 TEST(Write, InOrderKeepsTheGivenMemberOrder) {

@@ -40,24 +40,50 @@ bool repeats(std::span<const Point> points) {
   return false;
 }
 
-// Whether two edges of the closed ring cross; edges that share a vertex
+// Whether edges i < j of the closed ring cross; edges that share a vertex
 // and parallel edges do not count.
-bool self_intersects(std::span<const Point> ring) {
+bool edges_cross(std::span<const Point> ring, std::size_t i, std::size_t j) {
   const std::size_t n = ring.size();
+  if (j < i + 2 || (i == 0 && j == n - 1)) return false;
+  const Point pi = ring[i];
+  const Point d1 = minus(ring[(i + 1) % n], pi);
+  const Point pj = ring[j];
+  const Point d2 = minus(ring[(j + 1) % n], pj);
+  const double d = cross(d1, d2);
+  if (!std::isfinite(d) || std::fabs(d) < 1e-12) return false;
+  const Point between = minus(pj, pi);
+  const double s = cross(between, d2) / d;
+  const double t = cross(between, d1) / d;
+  return s >= 0 && s <= 1 && t >= 0 && t <= 1;
+}
+
+// Whether two edges of the closed ring cross. Only edges whose bounding
+// boxes meet can cross, so the edges are swept in order of their left ends
+// and each is tested against those still open beside it: a ring of a
+// thousand vertices is not a million pair tests.
+bool self_intersects(std::span<const Point> ring) {
+  struct Box {
+    double x0, x1, y0, y1;
+    std::size_t edge;
+  };
+  const std::size_t n = ring.size();
+  std::vector<Box> boxes(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const Point pi = ring[i];
-    const Point d1 = minus(ring[(i + 1) % n], pi);
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;
-      const Point pj = ring[j];
-      const Point d2 = minus(ring[(j + 1) % n], pj);
-      const double d = cross(d1, d2);
-      if (!std::isfinite(d) || std::fabs(d) < 1e-12) continue;
-      const Point between = minus(pj, pi);
-      const double s = cross(between, d2) / d;
-      const double t = cross(between, d1) / d;
-      if (s >= 0 && s <= 1 && t >= 0 && t <= 1) return true;
-    }
+    const Point a = ring[i], b = ring[(i + 1) % n];
+    // Widened by a rounding's worth, so that boxes that touch meet.
+    const auto pad = [](double u, double v) { return (std::fabs(u) + std::fabs(v) + 1) * 1e-12; };
+    const double px = pad(a[0], b[0]), py = pad(a[1], b[1]);
+    boxes[i] = {std::min(a[0], b[0]) - px, std::max(a[0], b[0]) + px, std::min(a[1], b[1]) - py,
+                std::max(a[1], b[1]) + py, i};
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x0 < b.x0; });
+  std::vector<Box> open;
+  for (const Box& box : boxes) {
+    std::erase_if(open, [&](const Box& o) { return o.x1 < box.x0; });
+    for (const Box& o : open)
+      if (o.y1 >= box.y0 && box.y1 >= o.y0 && edges_cross(ring, std::min(o.edge, box.edge), std::max(o.edge, box.edge)))
+        return true;
+    open.push_back(box);
   }
   return false;
 }
@@ -88,14 +114,21 @@ std::optional<MeasureKind> kind_of(const Dict& dict) {
 MeasureResult<std::vector<Point>> read_points(const cos::Document& doc, const Dict& dict, MeasureKind kind) {
   const Object* entry = dict.get(kind == MeasureKind::Distance ? "L" : "Vertices");
   if (!entry) return fail<std::vector<Point>>("measurement has no vertices");
-  const cos::SharedObject value = doc.resolve(*entry);
-  const Array* numbers = value->as_array();
+  // A list of its own is read without being kept in the document's cache:
+  // thousands of long vertex lists would otherwise stay in memory.
+  Object own;
+  if (const auto ref = entry->as_ref()) {
+    if (auto loaded = doc.read_uncached(ref->num)) own = std::move(*loaded);
+    entry = &own;
+  }
+  const Array* numbers = entry->as_array();
   if (!numbers) return fail<std::vector<Point>>("invalid measurement vertices");
   if (numbers->size() > kMaxVertexNumbers || numbers->size() % 2 != 0)
     return fail<std::vector<Point>>("invalid measurement vertex count");
   std::vector<Point> points(numbers->size() / 2);
   for (std::size_t i = 0; i < numbers->size(); ++i) {
-    const std::optional<double> v = doc.resolve((*numbers)[i])->as_f64();
+    const Object& element = (*numbers)[i];
+    const std::optional<double> v = element.as_ref() ? doc.resolve(element)->as_f64() : element.as_f64();
     if (!v) return fail<std::vector<Point>>("invalid vertex");
     points[i / 2][i % 2] = *v;
   }

@@ -5,10 +5,10 @@
 namespace tavrel::measure {
 
 MeasureResult<std::pair<cos::Dict, cos::ObjRef>> page(const cos::Document& doc, std::uint64_t index) {
-  std::vector<model::Page> pages = model::pages(doc);
-  if (index >= pages.size()) return std::unexpected(invalid("measurement page does not exist"));
-  model::Page& p = pages[index];
-  return std::pair{std::move(p.dict), p.id};
+  // One page is found without reading every other page's dictionary.
+  std::optional<model::Page> p = model::page_at(doc, index);
+  if (!p) return std::unexpected(invalid("measurement page does not exist"));
+  return std::pair{std::move(p->dict), p->id};
 }
 
 std::string text(const cos::Dict& dict, std::string_view key) {

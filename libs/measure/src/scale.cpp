@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "measure/page.h"
 #include "model/page.h"
@@ -309,9 +310,9 @@ MeasureResult<Point> view_to_user(const cos::Document& doc, std::uint64_t index,
   return user;
 }
 
-MeasureResult<Point> user_to_view(const cos::Document& doc, std::uint64_t index, Point user) {
-  if (auto checked = check_points({user[0], user[1]}); !checked) return std::unexpected(checked.error());
-  const auto page_view = view_of(doc, index);
+namespace {
+
+MeasureResult<Point> user_to_view(const MeasureResult<View>& page_view, Point user) {
   if (!page_view) return std::unexpected(page_view.error());
   const model::Matrix& m = page_view->matrix;
   const double det = m.a * m.d - m.b * m.c;
@@ -320,6 +321,30 @@ MeasureResult<Point> user_to_view(const cos::Document& doc, std::uint64_t index,
   const double u = (m.d * dx - m.c * dy) / det;
   const double v = (m.a * dy - m.b * dx) / det;
   return Point{u, page_view->height - v};
+}
+
+}  // namespace
+
+MeasureResult<Point> user_to_view(const cos::Document& doc, std::uint64_t index, Point user) {
+  if (auto checked = check_points({user[0], user[1]}); !checked) return std::unexpected(checked.error());
+  return user_to_view(view_of(doc, index), user);
+}
+
+std::vector<MeasureResult<Point>> users_to_view(const cos::Document& doc,
+                                                std::span<const std::pair<std::uint64_t, Point>> points) {
+  std::unordered_map<std::uint64_t, MeasureResult<View>> views;
+  std::vector<MeasureResult<Point>> out;
+  out.reserve(points.size());
+  for (const auto& [index, user] : points) {
+    if (auto checked = check_points({user[0], user[1]}); !checked) {
+      out.push_back(std::unexpected(checked.error()));
+      continue;
+    }
+    auto view = views.find(index);
+    if (view == views.end()) view = views.emplace(index, view_of(doc, index)).first;
+    out.push_back(user_to_view(view->second, user));
+  }
+  return out;
 }
 
 }  // namespace tavrel::measure

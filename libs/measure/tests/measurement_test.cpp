@@ -73,6 +73,59 @@ TEST(MeasureGeometry, ShapesRefusedAndAccepted) {
   EXPECT_EQ(error_of(validate_geometry(K::Perimeter, many)), "ok");
 }
 
+// The crossing test against every pair of edges, on rings where only far
+// apart edges cross (the last two vertices of a circle swapped), random
+// rings whose edges cross often or never, and rings of long edges.
+TEST(MeasureGeometry, CrossingsAsEveryPairOfEdgesFindsThem) {
+  const auto pairwise = [](std::vector<Point> ring) {
+    // A closing vertex that repeats the first is dropped.
+    if (ring.size() >= 4 && ring.back() == ring.front()) ring.pop_back();
+    const std::size_t n = ring.size();
+    const auto minus = [](Point a, Point b) { return Point{a[0] - b[0], a[1] - b[1]}; };
+    const auto cross = [](Point a, Point b) { return a[0] * b[1] - a[1] * b[0]; };
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 2; j < n; ++j) {
+        if (i == 0 && j == n - 1) continue;
+        const Point d1 = minus(ring[(i + 1) % n], ring[i]), d2 = minus(ring[(j + 1) % n], ring[j]);
+        const double d = cross(d1, d2);
+        if (std::fabs(d) < 1e-12) continue;
+        const Point between = minus(ring[j], ring[i]);
+        const double s = cross(between, d2) / d, t = cross(between, d1) / d;
+        if (s >= 0 && s <= 1 && t >= 0 && t <= 1) return true;
+      }
+    return false;
+  };
+  std::vector<std::vector<Point>> rings;
+  for (const std::size_t n : {4u, 5u, 64u, 2048u}) {
+    std::vector<Point> circle(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = 2 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(n);
+      circle[i] = {std::round(500 + 400 * std::cos(a)), std::round(500 + 400 * std::sin(a))};
+    }
+    rings.push_back(circle);
+    std::swap(circle[n - 1], circle[n - 2]);
+    rings.push_back(circle);
+  }
+  std::uint32_t seed = 7;
+  const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+  for (int r = 0; r < 300; ++r) {
+    std::vector<Point> ring(3 + next() % 12);
+    // Small grids give shared points and collinear edges; wide ones long edges.
+    const std::uint32_t span = r % 3 == 0 ? 4 : r % 3 == 1 ? 1000 : 100000;
+    for (Point& p : ring) p = {static_cast<double>(next() % span), static_cast<double>(next() % span)};
+    rings.push_back(ring);
+  }
+  int crossing = 0;
+  for (const auto& ring : rings) {
+    const auto result = validate_geometry(MeasureKind::Area, ring);
+    const bool refused = !result && result.error().display() == "area boundary must not intersect itself";
+    if (!result && !refused) continue;  // repeated vertices
+    EXPECT_EQ(refused, pairwise(ring)) << ring.size() << " vertices";
+    crossing += refused;
+  }
+  EXPECT_GT(crossing, 50);
+}
+
 TEST(MeasureReading, Values) {
   const std::vector<Point> square{{300, 100}, {372, 100}, {372, 172}, {300, 172}};
   const auto area = reading(MeasureKind::Area, square, kInches);

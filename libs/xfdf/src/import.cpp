@@ -100,7 +100,7 @@ std::optional<std::string_view> subtype_of_element(std::string_view local) {
   return std::nullopt;
 }
 
-DataResult<> add_popup(cos::Document& doc, xml::Node element, cos::ObjRef comment, cos::ObjRef page) {
+DataResult<> add_popup(cos::Document& doc, Placer& placer, xml::Node element, cos::ObjRef comment, cos::ObjRef page) {
   std::optional<xml::Node> popup;
   for (const xml::Node child : element.children())
     if (child.is_element() && child.local_name() == "popup") {
@@ -121,11 +121,7 @@ DataResult<> add_popup(cos::Document& doc, xml::Node element, cos::ObjRef commen
   const cos::ObjRef added{doc.add(std::move(d)), 0};
   auto linked = doc.update_dict(comment.num, comment.gen, [&](cos::Dict& c) { c.set("Popup", cos::Object(added)); });
   if (!linked) return std::unexpected(DataError::cos(linked.error()));
-  auto hung = doc.update_dict(page.num, page.gen, [&](cos::Dict& p) {
-    if (cos::Object* annots = p.get_mut("Annots"))
-      if (cos::Array* array = annots->as_array_mut()) array->emplace_back(added);
-  });
-  if (!hung) return std::unexpected(DataError::cos(hung.error()));
+  placer.hang(page, added);
   return {};
 }
 
@@ -134,6 +130,7 @@ DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
   const std::vector<cos::ObjRef> pages = page_refs(doc);
   std::unordered_map<std::string, cos::ObjRef> names;
   std::vector<std::pair<cos::ObjRef, std::string>> replies;
+  Placer placer(doc);
   std::optional<xml::Node> annots, fields;
   for (const xml::Node child : xml.root().children()) {
     if (!child.is_element()) continue;
@@ -150,15 +147,16 @@ DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
       const cos::ObjRef page = pages[*index];
       auto dict = annot_from_xml(element, *subtype, page);
       if (!dict) continue;
-      auto placed = place(doc, page, std::move(*dict));
+      auto placed = placer.place(page, std::move(*dict));
       if (!placed) return std::unexpected(placed.error());
       if (!*placed) continue;
       const cos::ObjRef added = **placed;
       if (auto name = element.attribute("name")) names.insert_or_assign(std::string(*name), added);
       if (auto parent = element.attribute("inreplyto")) replies.emplace_back(added, std::string(*parent));
-      if (auto popped = add_popup(doc, element, added, page); !popped) return std::unexpected(popped.error());
+      if (auto popped = add_popup(doc, placer, element, added, page); !popped) return std::unexpected(popped.error());
       ++report.comments;
     }
+  if (auto written = placer.finish(); !written) return std::unexpected(written.error());
   NameIndex index(doc);
   for (const auto& [reply, name] : replies) {
     std::optional<cos::ObjRef> parent;
@@ -217,6 +215,7 @@ DataResult<Report> import_fdf(cos::Document& doc, std::span<const std::uint8_t> 
   std::unordered_map<cos::ObjRef, cos::ObjRef> added_for;
   std::vector<Pending> replies;
   DeepCopy copier(fdf);
+  Placer placer(doc);
   if (const cos::Object* list = body->get("Annots")) {
     const cos::SharedObject items = fdf.resolve(*list);
     if (const cos::Array* array = items->as_array())
@@ -242,7 +241,7 @@ DataResult<Report> import_fdf(cos::Document& doc, std::span<const std::uint8_t> 
         const cos::ObjRef page = pages[static_cast<std::size_t>(*index)];
         remove_all(dict, "Page");
         dict.set("P", cos::Object(page));
-        auto placed = place(doc, page, std::move(dict));
+        auto placed = placer.place(page, std::move(dict));
         if (!placed) return std::unexpected(placed.error());
         if (!*placed) continue;
         const cos::ObjRef added = **placed;
@@ -256,6 +255,7 @@ DataResult<Report> import_fdf(cos::Document& doc, std::span<const std::uint8_t> 
         ++report.comments;
       }
   }
+  if (auto written = placer.finish(); !written) return std::unexpected(written.error());
   NameIndex index(doc);
   for (const Pending& pending : replies) {
     std::optional<cos::ObjRef> parent;

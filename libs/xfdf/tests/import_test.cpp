@@ -507,6 +507,67 @@ TEST(Place, PagesAndLocks) {
             std::unexpected(DataError::cos(cos::CosError::not_dictionary({Doc::page(0), 0}))));
 }
 
+// A run of comments placed by one Placer ends as the same comments placed
+// one at a time, pop-up notes appended to the page after each: namesakes
+// placed earlier in the run are replaced with their notes, locks hold, and
+// each page keeps its own list.
+TEST(Place, APlacerEndsAsPlacingOneAtATime) {
+  const auto start = [] {
+    Doc d;
+    d.pages({"/Annots [40 0 R 41 0 R 42 0 R 43 0 R]", ""});
+    d.obj(40, "<< /Subtype /Square /Rect [0 0 1 1] /NM (x) >>")
+        .obj(41, "<< /Subtype /Popup /Parent 40 0 R >>")
+        .obj(42, "<< /Subtype /Circle /Rect [0 0 1 1] /NM (y) /F 128 >>")
+        .obj(43, "<< /Subtype /Square /Rect [0 0 1 1] /NM (z) >>");
+    return d;
+  };
+  struct Step {
+    std::size_t page;
+    const char* dict;
+    bool note;  // a pop-up note hung for the comment
+  };
+  const Step steps[] = {
+      {0, "<< /Subtype /Square /Rect [0 0 5 5] /NM (x) >>", true},
+      {0, "<< /Subtype /Circle /Rect [0 0 5 5] /NM (x) >>", false},
+      {0, "<< /Subtype /Square /Rect [0 0 5 5] /NM (y) >>", false},
+      {0, "<< /Subtype /Square /Rect [0 0 5 5] /NM (w) >>", true},
+      {1, "<< /Subtype /Square /Rect [0 0 5 5] /NM (x) >>", false},
+      {0, "<< /Subtype /Square /Rect [0 0 5 5] /NM (z) >>", false},
+      {0, "<< /Subtype /Square /Rect [0 0 5 5] >>", false},
+      {0, "<< /Subtype /Text /Rect [0 0 5 5] /NM (w) >>", false},
+      {1, "<< /Subtype /Square /Rect [0 0 5 5] /NM (x) >>", true},
+  };
+  const auto note_for = [](cos::Document& doc, cos::ObjRef comment) {
+    return cos::ObjRef{
+        doc.add(cos::Object(dict("<< /Subtype /Popup /Parent " + std::to_string(comment.num) + " 0 R >>"))), 0};
+  };
+  Doc single = start(), batched = start();
+  Placer placer(batched.doc);
+  std::size_t refused = 0;
+  for (const Step& step : steps) {
+    const cos::ObjRef page{Doc::page(step.page), 0};
+    auto one = place(single.doc, page, dict(step.dict));
+    auto many = placer.place(page, dict(step.dict));
+    ASSERT_TRUE(one && many) << step.dict;
+    ASSERT_EQ(*one, *many) << step.dict;
+    if (!*one) {
+      ++refused;
+      continue;
+    }
+    if (!step.note) continue;
+    const cos::ObjRef note = note_for(single.doc, **one);
+    ASSERT_TRUE(single.doc.update_dict(page.num, 0,
+                                       [&](cos::Dict& p) { p.get_mut("Annots")->as_array_mut()->emplace_back(note); }));
+    placer.hang(page, note_for(batched.doc, **many));
+  }
+  ASSERT_TRUE(placer.finish());
+  EXPECT_EQ(refused, 1u);
+  for (const std::size_t page : {0, 1})
+    EXPECT_EQ(cos::writer::to_pdf(*batched.doc.get(Doc::page(page))->dict_of()->get("Annots")),
+              cos::writer::to_pdf(*single.doc.get(Doc::page(page))->dict_of()->get("Annots")))
+        << "page " << page;
+}
+
 TEST(ImportDriver, ValuesOfEachRoute) {
   Doc d = testing::person_form();
   auto xfdf = run(d.doc,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -290,6 +291,10 @@ struct MeasureFeature {
   // A displayed-page point in user space, and back.
   std::function<std::expected<MeasurePoint, std::string>(const cos::Document&, PageIndex, MeasurePoint)> to_user;
   std::function<std::expected<MeasurePoint, std::string>(const cos::Document&, PageIndex, MeasurePoint)> to_view;
+  // As to_view for many points of any pages, each page read once.
+  std::function<std::vector<std::expected<MeasurePoint, std::string>>(
+      const cos::Document&, std::span<const std::pair<PageIndex, MeasurePoint>>)>
+      to_view_all;
   // The painted vector paths of a page that measurement points snap to.
   std::function<std::expected<measure::snap::Geometry, std::string>(const cos::Document&, PageIndex)> paths;
 };

@@ -243,6 +243,10 @@ class Document {
   // A point of the displayed page (y down) in page user space, and back.
   std::expected<MeasurePoint, std::string> measurement_to_user(PageIndex page, MeasurePoint view) const;
   std::expected<MeasurePoint, std::string> measurement_to_view(PageIndex page, MeasurePoint user) const;
+  // As measurement_to_view for each (page, point), in order: a listing of
+  // many measurements reads each page once.
+  std::vector<std::expected<MeasurePoint, std::string>> measurement_to_view_all(
+      std::span<const std::pair<PageIndex, MeasurePoint>> points) const;
   // The page's vector drawing in user space, as measurement points snap to
   // it.
   std::expected<measure::snap::Geometry, std::string> measurement_paths(PageIndex page) const;

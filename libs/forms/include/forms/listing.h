@@ -22,6 +22,11 @@ struct Listing {
 
 Listing fields_with_adopted(const cos::Document& doc);
 std::vector<Field> fields(const cos::Document& doc);
+// The fields at and below one top-level field as the listing gives them,
+// their widgets placed on the given page (a zero-based index) only and
+// without tab positions: a field just added is read back without listing
+// the whole form.
+std::vector<Field> fields_under(const cos::Document& doc, cos::ObjRef top_field, std::size_t page);
 
 // The catalog's /AcroForm dictionary, read in place: its /CO and /Fields
 // may be long, and every appearance built and every recalculation reads it.

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "json/value.h"
 
@@ -19,6 +21,10 @@ enum class Style : std::uint8_t {
 
 std::string write(const Value& value, Style style = Style::Compact);
 void write_to(std::string& out, const Value& value, Style style = Style::Compact);
+// The text of write(), handed to `sink` in pieces of about `piece` bytes as
+// it is made: a long listing is never held whole.
+void write_pieces(const Value& value, Style style, std::size_t piece,
+                  const std::function<void(std::string_view)>& sink);
 // An object whose members come out in the order given, for files whose
 // layout is fixed member by member; values inside them are written as
 // write() writes them. A key given twice is written twice.

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "annot/kinds.h"
 #include "cos/document.h"
@@ -101,6 +103,9 @@ MeasureResult<> set_scale(cos::Document& doc, std::uint64_t page, const Rect& re
 // origin top-left, y down) in page user space, and back.
 MeasureResult<Point> view_to_user(const cos::Document& doc, std::uint64_t page, Point view);
 MeasureResult<Point> user_to_view(const cos::Document& doc, std::uint64_t page, Point user);
+// user_to_view of each (page, point), in order, each page read once.
+std::vector<MeasureResult<Point>> users_to_view(const cos::Document& doc,
+                                                std::span<const std::pair<std::uint64_t, Point>> points);
 
 // hypot(b.x - a.x, b.y - a.y).
 double distance(Point a, Point b);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cos/document.h"
@@ -31,6 +32,38 @@ DataResult<Report> import(cos::Document& doc, std::span<const std::uint8_t> byte
 // name the newcomer is not added at all (none), so a lock holds. A page
 // object that is not a dictionary fails, the new object left unreferenced.
 DataResult<std::optional<cos::ObjRef>> place(cos::Document& doc, cos::ObjRef page, cos::Dict annot);
+
+// Places many comments as `place` places one, each page's list kept and
+// indexed by /NM between them: a comment looks only at its namesakes, so
+// that placing n comments on one page is not quadratic. The pages' /Annots
+// are written by finish(), before which no page lists what was placed.
+class Placer {
+ public:
+  explicit Placer(cos::Document& doc);
+  DataResult<std::optional<cos::ObjRef>> place(cos::ObjRef page, cos::Dict annot);
+  // Appends an object already stored (a pop-up note) to the page's list.
+  void hang(cos::ObjRef page, cos::ObjRef note);
+  DataResult<> finish();
+
+ private:
+  struct Page {
+    cos::ObjRef ref;
+    bool is_dictionary = false;
+    bool changed = false;
+    cos::Array list;
+    std::vector<bool> dropped;
+    // Positions in `list` by /NM text, and of pop-up notes by their parent.
+    std::unordered_map<std::string, std::vector<std::size_t>> named;
+    std::unordered_map<cos::ObjRef, std::vector<std::size_t>> popups;
+  };
+  Page& page_of(cos::ObjRef page);
+  void index_entry(Page& page, std::size_t at);
+  void append(Page& page, cos::ObjRef entry);
+
+  cos::Document& doc_;
+  std::vector<Page> pages_;
+  std::unordered_map<cos::ObjRef, std::size_t> index_;
+};
 
 // The first comment, in page order and among those the pages list by
 // reference, whose /NM is the name.
