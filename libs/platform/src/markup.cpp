@@ -2,16 +2,29 @@
 
 #include <utility>
 
+#include "platform/text.h"
+
 namespace tavrel::platform {
 
+namespace {
+
+// The characters XML 1.0 can hold.
+bool xml_char(char32_t c) {
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
+  return (c < 0xD800 || c > 0xDFFF) && c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
+}  // namespace
+
 void append_markup_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
+  for (const char32_t c : decode_utf8_lossy(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      default:
+        if (xml_char(c)) append_utf8(out, c);
     }
   }
 }
