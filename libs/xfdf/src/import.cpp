@@ -129,6 +129,18 @@ DataResult<> add_popup(cos::Document& doc, xml::Node element, cos::ObjRef commen
   return {};
 }
 
+// A file attachment comes without its file (the data carries none), and one
+// without /FS is no valid annotation: it comes in as a note of the same
+// place, text and author. Whether it was turned.
+bool attachment_as_note(cos::Dict& d) {
+  const auto subtype = d.name("Subtype");
+  if (!subtype || *subtype != "FileAttachment" || d.get("FS")) return false;
+  d.set("Subtype", cos::Object::name("Text"));
+  // The attachment icons (PushPin, Paperclip, …) are none of a note's.
+  d.remove("Name");
+  return true;
+}
+
 DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
   Report report;
   const std::vector<cos::ObjRef> pages = page_refs(doc);
@@ -150,9 +162,11 @@ DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
       const cos::ObjRef page = pages[*index];
       auto dict = annot_from_xml(element, *subtype, page);
       if (!dict) continue;
+      const bool turned = attachment_as_note(*dict);
       auto placed = place(doc, page, std::move(*dict));
       if (!placed) return std::unexpected(placed.error());
       if (!*placed) continue;
+      if (turned) ++report.attachments_as_notes;
       const cos::ObjRef added = **placed;
       if (auto name = element.attribute("name")) names.insert_or_assign(std::string(*name), added);
       if (auto parent = element.attribute("inreplyto")) replies.emplace_back(added, std::string(*parent));
@@ -242,9 +256,11 @@ DataResult<Report> import_fdf(cos::Document& doc, std::span<const std::uint8_t> 
         const cos::ObjRef page = pages[static_cast<std::size_t>(*index)];
         remove_all(dict, "Page");
         dict.set("P", cos::Object(page));
+        const bool turned = attachment_as_note(dict);
         auto placed = place(doc, page, std::move(dict));
         if (!placed) return std::unexpected(placed.error());
         if (!*placed) continue;
+        if (turned) ++report.attachments_as_notes;
         const cos::ObjRef added = **placed;
         if (auto ref = element.as_ref()) added_for.insert_or_assign(*ref, added);
         if (irt) {
