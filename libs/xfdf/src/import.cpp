@@ -129,14 +129,19 @@ DataResult<> add_popup(cos::Document& doc, xml::Node element, cos::ObjRef commen
   return {};
 }
 
-// A file attachment comes without its file (the data carries none), and one
-// without /FS is no valid annotation: it comes in as a note of the same
-// place, text and author. Whether it was turned.
+// A file attachment or a sound comes without its file or sound (the data
+// carries none), and one without /FS or /Sound is no valid annotation: it
+// comes in as a note of the same place, text and author. Whether it was
+// turned.
 bool attachment_as_note(cos::Dict& d) {
   const auto subtype = d.name("Subtype");
-  if (!subtype || *subtype != "FileAttachment" || d.get("FS")) return false;
+  if (!subtype) return false;
+  const bool file = *subtype == "FileAttachment" && !d.get("FS");
+  const bool sound = *subtype == "Sound" && !d.get("Sound");
+  if (!file && !sound) return false;
   d.set("Subtype", cos::Object::name("Text"));
-  // The attachment icons (PushPin, Paperclip, …) are none of a note's.
+  // The attachment and sound icons (Paperclip, Speaker, …) are none of a
+  // note's.
   d.remove("Name");
   return true;
 }
@@ -166,7 +171,7 @@ DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
       auto placed = place(doc, page, std::move(*dict));
       if (!placed) return std::unexpected(placed.error());
       if (!*placed) continue;
-      if (turned) ++report.attachments_as_notes;
+      if (turned) ++report.as_notes;
       const cos::ObjRef added = **placed;
       if (auto name = element.attribute("name")) names.insert_or_assign(std::string(*name), added);
       if (auto parent = element.attribute("inreplyto")) replies.emplace_back(added, std::string(*parent));
@@ -260,7 +265,7 @@ DataResult<Report> import_fdf(cos::Document& doc, std::span<const std::uint8_t> 
         auto placed = place(doc, page, std::move(dict));
         if (!placed) return std::unexpected(placed.error());
         if (!*placed) continue;
-        if (turned) ++report.attachments_as_notes;
+        if (turned) ++report.as_notes;
         const cos::ObjRef added = **placed;
         if (auto ref = element.as_ref()) added_for.insert_or_assign(*ref, added);
         if (irt) {

@@ -73,9 +73,9 @@ struct Report {
   std::size_t comments = 0;
   // Field values set.
   std::size_t fields = 0;
-  // File attachment comments brought in as notes, as the data holds none of
-  // their files; counted among `comments` too.
-  std::size_t attachments_as_notes = 0;
+  // File attachment and sound comments brought in as notes, as the data
+  // holds none of their files or sounds; counted among `comments` too.
+  std::size_t as_notes = 0;
 
   bool operator==(const Report&) const = default;
 };
