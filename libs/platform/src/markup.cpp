@@ -17,14 +17,22 @@ bool xml_char(char32_t c) {
 }  // namespace
 
 void append_markup_escaped(std::string& out, std::string_view text) {
-  for (const char32_t c : decode_utf8_lossy(text)) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    bool ok = true;
+    const char32_t c = next_code_point(text, i, ok);
+    if (!ok) {
+      // Bytes that are no UTF-8 pass as they are, as they always have.
+      out.append(text, start, i - start);
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       default:
-        if (xml_char(c)) append_utf8(out, c);
+        if (xml_char(c)) out.append(text, start, i - start);
     }
   }
 }
