@@ -123,6 +123,19 @@ AnnotResult<std::size_t> set_marked(cos::Document& doc, std::uint64_t page, std:
   return append(doc, *t, std::move(made));
 }
 
+AnnotResult<bool> name_if_unnamed(cos::Document& doc, std::uint64_t page, std::uint64_t index,
+                                  const std::function<std::string()>& name) {
+  auto t = target(doc, page, index);
+  if (!t) return std::unexpected(t.error());
+  if (text_value(doc, t->dict, "NM")) return false;
+  const std::string made = name();
+  if (made.empty()) return false;
+  auto stored = doc.update_dict(t->annot.num, t->annot.gen,
+                                [&](cos::Dict& d) { d.set("NM", cos::Object(cos::PdfString::text(made))); });
+  if (!stored) return std::unexpected(AnnotError::cos(stored.error()));
+  return true;
+}
+
 AnnotResult<> set_locked(cos::Document& doc, std::uint64_t page, std::uint64_t index, bool locked) {
   auto refs = annot_ref(doc, page, index);
   if (!refs) return std::unexpected(refs.error());

@@ -123,7 +123,8 @@ Value action_item(forms::actions::Trigger trigger, const FieldAction& action) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, FieldAction::JavaScript>) item.insert("javascript", a.script);
         if constexpr (std::is_same_v<T, FieldAction::Uri>) item.insert("url", a.address);
-        if constexpr (std::is_same_v<T, FieldAction::ResetForm>) item.insert("reset", texts(a.names));
+        if constexpr (std::is_same_v<T, FieldAction::ResetForm>)
+          item.insert(a.exclude ? "reset_except" : "reset", texts(a.names));
         if constexpr (std::is_same_v<T, FieldAction::Named>) item.insert("menu", a.name);
         if constexpr (std::is_same_v<T, FieldAction::GoTo>) item.insert("page", a.page + 1);
         if constexpr (std::is_same_v<T, FieldAction::Hide>) item.insert(a.hide ? "hide" : "show", texts(a.names));
@@ -174,9 +175,11 @@ ToolResult<std::pair<forms::actions::Trigger, FieldAction>> action_pair(const js
   const auto pair = [&](FieldAction action) { return std::make_pair(*trigger, std::move(action)); };
   if (const std::string* s = string_of("javascript")) return pair(FieldAction{FieldAction::JavaScript{*s}});
   if (const std::string* s = string_of("url")) return pair(FieldAction{FieldAction::Uri{*s}});
-  auto reset = names_under(item, "reset");
-  if (!reset) return std::unexpected(reset.error());
-  if (*reset) return pair(FieldAction{FieldAction::ResetForm{std::move(**reset)}});
+  for (const auto& [key, exclude] : {std::pair<std::string_view, bool>{"reset", false}, {"reset_except", true}}) {
+    auto names = names_under(item, key);
+    if (!names) return std::unexpected(names.error());
+    if (*names) return pair(FieldAction{FieldAction::ResetForm{std::move(**names), exclude}});
+  }
   if (const std::string* s = string_of("menu")) return pair(FieldAction{FieldAction::Named{*s}});
   if (const json::Value* page = item.get("page"); page && page->is_integer())
     if (const auto n = page->as_i64(); n && *n >= 0)

@@ -134,6 +134,25 @@ TEST(ReviewTools, ThreadsStatusesAndCheckmarks) {
   EXPECT_EQ(r.list()["count"], Value(2));
 }
 
+// A reply and a state on a comment without /NM hang under it, as it gets a
+// name when they are added.
+TEST(ReviewTools, RepliesToACommentWithoutAName) {
+  std::string pdf = review_pdf();
+  const std::string nm = "/NM (hl-1) ";
+  pdf.replace(pdf.find(nm), nm.size(), std::string(nm.size(), ' '));
+  Review r(pdf);
+  ASSERT_EQ(r.run("comment_reply", R"({"page": 1, "index": 4, "text": "Why?"})")["undo"], Value("Reply"));
+  ASSERT_EQ(r.run("comment_set_status", R"({"page": 1, "index": 4, "status": "accepted"})")["undo"],
+            Value("Set status Accepted"));
+  const Value listed = r.list();
+  EXPECT_EQ(listed["count"], Value(2)) << json::write(listed);
+  const Value& highlight = at(listed["comments"], 1);
+  EXPECT_EQ(highlight["status"], Value("Accepted"));
+  ASSERT_EQ(highlight["replies"].as_array()->size(), 1u) << json::write(highlight);
+  EXPECT_EQ(at(highlight["replies"], 0)["contents"], Value("Why?"));
+  EXPECT_EQ(r.steps(), 2u);
+}
+
 TEST(ReviewTools, EditsAreOneStepAndLocksHold) {
   Review r;
   const Value both = r.run("comment_edit", R"({"id": "hl-1", "contents": "Why?", "color": "#0000FF"})");

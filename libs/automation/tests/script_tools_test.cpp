@@ -114,6 +114,10 @@ TEST(ScriptTools, FieldActions) {
            1},
           {"form_set_actions", R"({"doc": 1, "field": "a", "actions": [{"trigger": "mouse_up", "show": ["b"]}]})",
            R"({"actions":[{"show":["b"],"trigger":"mouse_up"}],"field":"a"})", 1},
+          // Resetting all fields but the named ones keeps its exclusion.
+          {"form_set_actions",
+           R"({"doc": 1, "field": "a", "actions": [{"trigger": "mouse_up", "reset_except": ["b"]}]})",
+           R"({"actions":[{"reset_except":["b"],"trigger":"mouse_up"}],"field":"a"})", 1},
           {"form_set_actions", R"({"doc": 1, "field": "a", "actions": []})", R"({"actions":[],"field":"a"})", 1},
           // Refusals, in the order the arguments are read.
           {"form_set_actions", R"({"doc": 1, "field": "a", "actions": null})",

@@ -303,8 +303,9 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
                              dy < 2.5 * s &&
                              (block.lines.size() < 2 || std::fabs(dy - previous_dy) < 0.2 * previous_dy);
       if (continues) {
-        if (!block.text.ends_with('-')) block.text += ' ';
-        block.text += trim_separators(n.text);
+        const std::string_view next = trim_separators(n.text);
+        if (!block.text.ends_with('-') && !joins_without_space(block.text, next)) block.text += ' ';
+        block.text += next;
         block.bbox = unite(block.bbox, n.bbox);
         block.lines.push_back(i);
         previous_dy = dy;

@@ -119,7 +119,7 @@ std::optional<fonts::pdf::Metrics> font_metrics(const cos::Document& doc, const 
                                                 std::string_view name) {
   const std::optional<cos::Dict> font = fonts::pdf::dict(doc, fonts.get(name));
   if (!font) return std::nullopt;
-  return fonts::pdf::Metrics::from_dict(doc, *font);
+  return font_metrics_of(doc, *font);
 }
 
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
@@ -384,7 +384,7 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
 
 EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page, std::size_t line,
                                            std::string_view text) {
-  const std::vector<const fonts::QuarnFont*> faces = fonts::quarn::document_faces();
+  const std::vector<const fonts::QuarnFont*> faces = fonts::quarn::document_fallback_faces();
   return replace_line_with_limit(doc, page, line, text, faces);
 }
 

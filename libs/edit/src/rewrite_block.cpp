@@ -317,7 +317,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
 
 EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page, std::size_t block,
                                             const std::optional<std::string>& text, const BlockStyle& style) {
-  const std::vector<const fonts::QuarnFont*> faces = fonts::quarn::document_faces();
+  const std::vector<const fonts::QuarnFont*> faces = fonts::quarn::document_fallback_faces();
   return rewrite_block_with_limit(doc, page, block, text, style, faces);
 }
 

@@ -203,6 +203,11 @@ EditResult<Type3Fallback> type3_font(cos::Document& doc, cos::Dict& fonts, std::
   glyphs.reserve(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) {
     auto outline = fonts::script::japanese_glyph_from(*face, chars[i]);
+    // A character the chosen face lacks comes from the first face that has it.
+    for (const fonts::QuarnFont* other : faces) {
+      if (outline || outline.error().kind() == fonts::GlyphError::TooComplex) break;
+      if (other != face) outline = fonts::script::japanese_glyph_from(*other, chars[i]);
+    }
     if (!outline) {
       const auto c = static_cast<std::uint32_t>(chars[i]);
       if (outline.error().kind() == fonts::GlyphError::TooComplex)
@@ -227,7 +232,7 @@ EditResult<Type3Fallback> type3_font(cos::Document& doc, cos::Dict& fonts, std::
 }
 
 EditResult<Type3Fallback> type3_font(cos::Document& doc, cos::Dict& fonts, std::string_view text) {
-  const std::vector<const fonts::QuarnFont*> faces = fonts::quarn::document_faces();
+  const std::vector<const fonts::QuarnFont*> faces = fonts::quarn::document_fallback_faces();
   return type3_font(doc, fonts, text, faces);
 }
 

@@ -1,6 +1,11 @@
 #include "edit/text/wrap.h"
 
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "fonts/standard.h"
@@ -45,23 +50,95 @@ double paragraph_width(const Measuring& m, std::string_view text) {
   return width * m.horizontal_scale * m.scale;
 }
 
+bool spaceless(char32_t c) {
+  switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
+    case U_LB_IDEOGRAPHIC:
+    case U_LB_CONDITIONAL_JAPANESE_STARTER:
+    case U_LB_COMPLEX_CONTEXT: return true;
+    default: return false;
+  }
+}
+
+bool joins_without_space(std::string_view before, std::string_view after) {
+  if (before.empty() || after.empty()) return false;
+  std::size_t last = before.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(before[last]) & 0xC0) == 0x80) --last;
+  bool ok = true;
+  const char32_t end = platform::next_code_point(before, last, ok);
+  std::size_t first = 0;
+  const char32_t start = platform::next_code_point(after, first, ok);
+  return spaceless(end) || spaceless(start);
+}
+
+namespace {
+
+struct BreakIterator {
+  UBreakIterator* it = nullptr;
+  UText* text = nullptr;
+  ~BreakIterator() {
+    if (it) ubrk_close(it);
+    if (text) utext_close(text);
+  }
+};
+
+// The word cut where a line may break inside it: where the line breaking
+// rules of Unicode allow a break next to a character of a script without
+// spaces (so never before "。" or after "「"). Other words stay whole.
+std::vector<std::string_view> pieces(std::string_view word) {
+  std::vector<std::string_view> out;
+  const std::u32string chars = platform::decode_utf8_lossy(word);
+  if (!std::any_of(chars.begin(), chars.end(), spaceless) || word.size() > INT32_MAX) return {word};
+  UErrorCode status = U_ZERO_ERROR;
+  BreakIterator b;
+  b.text = utext_openUTF8(nullptr, word.data(), static_cast<std::int64_t>(word.size()), &status);
+  b.it = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+  if (U_SUCCESS(status)) ubrk_setUText(b.it, b.text, &status);
+  if (U_FAILURE(status)) return {word};
+  std::size_t from = 0;
+  for (std::int32_t at = ubrk_next(b.it); at != UBRK_DONE && static_cast<std::size_t>(at) < word.size();
+       at = ubrk_next(b.it)) {
+    const auto cut = static_cast<std::size_t>(at);
+    std::size_t before = cut;
+    while (before > 0 && (static_cast<unsigned char>(word[before - 1]) & 0xC0) == 0x80) --before;
+    if (before > 0) --before;
+    std::size_t next = cut;
+    bool ok = true;
+    const char32_t after = platform::next_code_point(word, next, ok);
+    next = before;
+    const char32_t last = platform::next_code_point(word, next, ok);
+    if (!spaceless(last) && !spaceless(after)) continue;
+    out.push_back(word.substr(from, cut - from));
+    from = cut;
+  }
+  out.push_back(word.substr(from));
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> wrap(std::string_view text, double max_width,
                               const std::function<double(std::string_view)>& measure) {
   std::vector<std::string> lines;
   std::string current;
   for (const std::string_view word : platform::split_if(text, is_separator)) {
-    if (current.empty()) {
-      current = word;
-      continue;
-    }
-    std::string candidate = current;
-    candidate += ' ';
-    candidate += word;
-    if (measure(candidate) > max_width) {
-      lines.push_back(std::move(current));
-      current = word;
-    } else {
-      current = std::move(candidate);
+    bool first = true;
+    for (const std::string_view piece : pieces(word)) {
+      // Pieces of one word join without a space, words with one.
+      const bool spaced = first;
+      first = false;
+      if (current.empty()) {
+        current = piece;
+        continue;
+      }
+      std::string candidate = current;
+      if (spaced) candidate += ' ';
+      candidate += piece;
+      if (measure(candidate) > max_width) {
+        lines.push_back(std::move(current));
+        current = piece;
+      } else {
+        current = std::move(candidate);
+      }
     }
   }
   if (!current.empty()) lines.push_back(std::move(current));

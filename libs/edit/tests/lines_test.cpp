@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "edit_fixture.h"
+#include "fonts/standard.h"
 
 namespace tavrel::edit::text {
 namespace {
@@ -144,6 +145,18 @@ TEST(TextLines, MembersOfALine) {
   EXPECT_EQ(lines[1].ops, std::vector<std::size_t>{8});
 }
 
+// A standard font without /Widths is measured in its face's own widths, so
+// that the line's box covers the text as it is drawn.
+TEST(TextLines, StandardFontsWithoutWidthsMeasureAsDrawn) {
+  TestDoc fixture;
+  fixture.page("BT /FB 10 Tf 72 700 Td (Hello) Tj ET");
+  const std::vector<TextLine> lines = text_lines(fixture.doc, 0).value();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].bbox.x1 - lines[0].bbox.x0, fonts::standard_width(fonts::StandardFace::TimesBold, "Hello", 10),
+              1e-9);
+  EXPECT_NEAR(lines[0].bbox.x1 - lines[0].bbox.x0, 22.78, 1e-9);
+}
+
 TEST(TextLines, CodesWithoutCharacters) {
   TestDoc fixture;
   // F3's code 65 names a glyph without a character.
@@ -177,6 +190,9 @@ TEST(TextBlocks, LinesGroupIntoParagraphs) {
       // Lines of another font or colour start a paragraph.
       {"BT /F1 12 Tf 72 700 Td (one) Tj /FB 12 Tf 0 -14 Td (two) Tj ET", {"one", "two"}},
       {"BT /F1 12 Tf 72 700 Td (one) Tj 1 g 0 -14 Td (two) Tj ET", {"one", "two"}},
+      // Lines of a script written without spaces join without one.
+      {"BT /F2 12 Tf 72 700 Td <65E5672C> Tj 0 -14 Td <8A9E306730593002> Tj 0 -14 Td <00410042> Tj ET",
+       {"\u65E5\u672C\u8A9E\u3067\u3059\u3002 AB"}},
       // The ideographic space is no paragraph separator: an indent stays.
       {"BT /F2 12 Tf 72 700 Td <0020300000410042> Tj 0 -14 Td <300000430020> Tj ET",
        {"\u3000AB \u3000C"}},

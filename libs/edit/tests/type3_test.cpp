@@ -181,6 +181,23 @@ TEST(Type3, TwoHundredAndFortyGlyphsToAFont) {
   EXPECT_EQ(next->font_names, std::vector<std::string>{"LVJp2"});
 }
 
+// Accented Greek, which the Japanese face lacks, comes from the face of the
+// list that has it; text that one face holds whole is taken from that face.
+TEST(Type3, CharactersTheChosenFaceLacksComeFromAnother) {
+  REQUIRE_FACE();
+  const std::vector<const fonts::QuarnFont*> list = fonts::quarn::document_fallback_faces();
+  const std::string mixed = utf8({kanji(1)[0]}) + "\xCE\x95\xCE\xBB\xCE\xAC \xD0\x9A\xD0\xB8";  // 日Ελά Ки
+  for (const std::string& text :
+       {mixed, std::string("\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC")}) {
+    cos::Document doc = cos::Document::new_empty();
+    cos::Dict fonts;
+    auto fallback = type3_font(doc, fonts, text, list);
+    ASSERT_TRUE(fallback) << fallback.error().display();
+    EXPECT_TRUE(type3_encode(*fallback, text));
+    EXPECT_EQ(fallback->family, text == mixed ? list.front()->family : list.back()->family);
+  }
+}
+
 TEST(Type3, FailuresChangeNothing) {
   const std::string no_face =
       "this text needs Tavrel's Japanese fallback font, which this build doesn't include (official releases do; to "

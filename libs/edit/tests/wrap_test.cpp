@@ -6,6 +6,7 @@
 
 #include "edit/family.h"
 #include "edit_fixture.h"
+#include "platform/text.h"
 
 namespace tavrel::edit::text {
 namespace {
@@ -35,6 +36,40 @@ TEST(Wrap, BreaksBetweenWords) {
   };
   // clang-format on
   for (const auto& c : cases) EXPECT_EQ(wrap(c.text, c.max_width, ten_per_char), c.lines) << c.text;
+}
+
+// Ten points per character.
+double ten_per_code_point(std::string_view t) {
+  return 10.0 * static_cast<double>(platform::decode_utf8_lossy(t).size());
+}
+
+// Scripts written without spaces break between characters where the Unicode
+// rules allow (never before "。"), pieces joining without a space; other
+// words, hyphenated ones too, stay whole.
+TEST(Wrap, BreaksInsideTextWithoutSpaces) {
+  const struct {
+    std::string_view text;
+    double max_width;
+    Lines lines;
+  } cases[] = {
+      {"日本語のテキストです。", 30, {"日本語", "のテキ", "ストで", "す。"}},
+      {"abc日本 語", 30, {"abc", "日本", "語"}},
+      {"well-known words", 50, {"well-known", "words"}},
+      {"日本語", 1000, {"日本語"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wrap(c.text, c.max_width, ten_per_code_point), c.lines) << c.text;
+
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += i % 7 == 6 ? "、" : "漢かナ";
+  const Lines lines = wrap(long_text, 200.5, ten_per_code_point);
+  std::string joined;
+  for (const std::string& line : lines) {
+    EXPECT_LE(ten_per_code_point(line), 200.5) << line;
+    EXPECT_FALSE(line.starts_with("、")) << line;
+    joined += line;
+  }
+  EXPECT_EQ(joined, long_text);
+  EXPECT_GT(lines.size(), 40u);
 }
 
 TEST(Wrap, FitIsAtMostTheMaximum) {

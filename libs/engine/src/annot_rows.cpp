@@ -32,6 +32,14 @@ EditResult<> done(const annot::AnnotResult<T>& result) {
   return {};
 }
 
+// After a reply or state is added: its parent gets a unique name when it has
+// none, so that the reply is listed under it.
+EditResult<> named_parent(cos::Document& doc, const AnnotRef& parent, EditCtx& ctx,
+                          const annot::AnnotResult<std::size_t>& added) {
+  if (!added) return done(added);
+  return done(annot::name_if_unnamed(doc, parent.page, parent.index, [&] { return ctx.meta().name; }));
+}
+
 annot::Style look_of(const StrokeLook& look) {
   annot::Style style;
   style.color = look.colour;
@@ -271,18 +279,23 @@ void plug_annot_rows(Features& features) {
   };
   features.rows[Edit(Edit::Reply{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx& ctx) -> EditResult<> {
     const auto& e = *edit.as<Edit::Reply>();
-    return done(annot::add_reply(doc, e.annotation.page, e.annotation.index, e.text, e.author, meta_of(ctx)));
+    return named_parent(doc, e.annotation, ctx,
+                        annot::add_reply(doc, e.annotation.page, e.annotation.index, e.text, e.author, meta_of(ctx)));
   };
   features.rows[Edit(Edit::SetReviewState{}).index()] = [](cos::Document& doc, const Edit& edit,
                                                            EditCtx& ctx) -> EditResult<> {
     const auto& e = *edit.as<Edit::SetReviewState>();
     const auto state = static_cast<annot::ReviewState>(std::min<std::uint8_t>(e.state, 4));
-    return done(annot::set_review_state(doc, e.annotation.page, e.annotation.index, state, e.author, meta_of(ctx)));
+    return named_parent(
+        doc, e.annotation, ctx,
+        annot::set_review_state(doc, e.annotation.page, e.annotation.index, state, e.author, meta_of(ctx)));
   };
   features.rows[Edit(Edit::SetMarked{}).index()] = [](cos::Document& doc, const Edit& edit,
                                                       EditCtx& ctx) -> EditResult<> {
     const auto& e = *edit.as<Edit::SetMarked>();
-    return done(annot::set_marked(doc, e.annotation.page, e.annotation.index, e.marked, e.author, meta_of(ctx)));
+    return named_parent(
+        doc, e.annotation, ctx,
+        annot::set_marked(doc, e.annotation.page, e.annotation.index, e.marked, e.author, meta_of(ctx)));
   };
   features.rows[Edit(Edit::SetLocked{}).index()] = [](cos::Document& doc, const Edit& edit, EditCtx&) -> EditResult<> {
     const auto& e = *edit.as<Edit::SetLocked>();

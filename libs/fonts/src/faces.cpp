@@ -59,6 +59,16 @@ const QuarnFont* document_arabic_font_in(std::span<const QuarnFont> table) {
 
 std::vector<const QuarnFont*> document_faces() { return document_faces_in(table()); }
 
+std::vector<const QuarnFont*> document_fallback_faces() {
+  static constexpr std::string_view kScripts[] = {"Latn", "Grek", "Cyrl"};
+  static const QuarnFont fallback{"Inter", "Regular", kScripts, detail::fallback_face_bytes()};
+  std::vector<const QuarnFont*> out = document_faces();
+  // Without a Japanese face the list stays empty, which callers report as
+  // the face missing from the build.
+  if (!out.empty()) out.push_back(&fallback);
+  return out;
+}
+
 const QuarnFont* document_japanese_font() {
   const auto faces = document_faces();
   return faces.empty() ? nullptr : faces.front();

@@ -40,7 +40,8 @@ std::string FieldAction::describe() const {
     std::string operator()(const JavaScript&) const { return "Run a JavaScript"; }
     std::string operator()(const Uri& a) const { return "Open a web link: " + a.address; }
     std::string operator()(const ResetForm& a) const {
-      return a.names.empty() ? "Reset a form" : "Reset a form: " + joined(a.names);
+      if (a.names.empty()) return "Reset a form";
+      return (a.exclude ? "Reset a form except: " : "Reset a form: ") + joined(a.names);
     }
     std::string operator()(const Named& a) const { return "Execute a menu item: " + a.name; }
     std::string operator()(const GoTo& a) const { return fmt::format("Go to a page view: page {}", a.page + 1); }

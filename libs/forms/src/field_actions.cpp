@@ -80,6 +80,8 @@ std::optional<FieldAction> read_action(const cos::Document& doc, const cos::Obje
   if (*type == "ResetForm") {
     A::ResetForm reset;
     if (const cos::Object* f = action->get("Fields")) reset.names = texts(doc, *f);
+    const cos::SharedObject flags = entry("Flags");
+    reset.exclude = flags && (flags->as_int().value_or(0) & 1);
     return A{std::move(reset)};
   }
   if (*type == "JavaScript") return A{A::JavaScript{script(doc, *resolved).value_or("")}};
@@ -110,6 +112,7 @@ FormResult<cos::Dict> action_dict(const FieldAction& action, const std::vector<c
   } else if (const auto* reset = std::get_if<A::ResetForm>(&action.value)) {
     kind("ResetForm");
     if (!reset->names.empty()) d.set("Fields", text_array(reset->names));
+    if (reset->exclude) d.set("Flags", cos::Object(1));
   } else if (const auto* named = std::get_if<A::Named>(&action.value)) {
     kind("Named");
     d.set("N", cos::Object::name(named->name));
@@ -185,6 +188,13 @@ FormResult<> set_field_actions(cos::Document& doc, std::string_view name, const 
         continue;
       }
       if (std::holds_alternative<FieldAction::Other>(pair->second.value)) continue;
+      // An action that reads as the one given is kept as it is, with what the
+      // model doesn't carry (a /Next chain, fields named by reference).
+      const cos::Object* held = t == 0 && a ? &*a : aa.get(kAaKeys[t]);
+      if (held && read_action(doc, *held, pages) == pair->second) {
+        if (t == 0 && a) aa.remove("U");
+        continue;
+      }
       auto built = action_dict(pair->second, pages);
       if (!built) return std::unexpected(built.error());
       const cos::ObjRef ref{doc.add(std::move(*built)), 0};

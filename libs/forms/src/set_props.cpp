@@ -2,6 +2,7 @@
 // then the field dictionary, its widgets, its scripts and the calculation
 // order written, and the field redrawn.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "forms/look.h"
 #include "forms/scripting.h"
 #include "forms/value.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 #include "read.h"
 
@@ -89,6 +91,77 @@ bool usable(const Rect& r) {
 
 FormError too_small() { return invalid("the field is too small"); }
 
+// A number as an exact decimal: digits × 10^-places.
+struct Decimal {
+  std::int64_t digits = 0;
+  int places = 0;
+};
+
+// The shortest decimal that reads back as the value; none beyond 15 digits.
+std::optional<Decimal> decimal_of(double v) {
+  const std::string text = platform::shortest_decimal(v);
+  Decimal d;
+  bool negative = false;
+  bool point = false;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '-') {
+      negative = true;
+    } else if (c == '.') {
+      point = true;
+    } else if (c >= '0' && c <= '9' && ++count <= 15) {
+      d.digits = d.digits * 10 + (c - '0');
+      if (point) ++d.places;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (negative) d.digits = -d.digits;
+  return d;
+}
+
+double value_of(const Decimal& d) {
+  std::string text = std::to_string(d.digits < 0 ? -d.digits : d.digits);
+  if (d.places > 0) {
+    if (text.size() <= static_cast<std::size_t>(d.places))
+      text.insert(0, static_cast<std::size_t>(d.places) + 1 - text.size(), '0');
+    text.insert(text.size() - static_cast<std::size_t>(d.places), 1, '.');
+  }
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return d.digits < 0 ? -v : v;
+}
+
+// The rectangle turned a quarter about its centre in decimal arithmetic,
+// which has no rounding: turning back gives the very numbers it was turned
+// from. None when a number has too many digits for it.
+std::optional<std::array<Decimal, 4>> turned_exactly(const Rect& r) {
+  std::array<Decimal, 4> d;
+  int places = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto found = decimal_of(r[i]);
+    if (!found) return std::nullopt;
+    d[i] = *found;
+    places = std::max(places, d[i].places);
+  }
+  // Below 10^17 each, the sums and the results below fit in 64 bits.
+  constexpr std::int64_t kBound = 100'000'000'000'000'000;
+  std::array<std::int64_t, 4> v{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    v[i] = d[i].digits;
+    for (int p = d[i].places; p < places; ++p) {
+      if (v[i] >= kBound / 10 || v[i] <= -kBound / 10) return std::nullopt;
+      v[i] *= 10;
+    }
+  }
+  const std::int64_t sx = v[0] + v[2], sy = v[1] + v[3], w = v[2] - v[0], h = v[3] - v[1];
+  const std::array<std::int64_t, 4> twice{sx - h, sy - w, sx + h, sy + w};
+  const bool halves = std::any_of(twice.begin(), twice.end(), [](std::int64_t t) { return t % 2 != 0; });
+  std::array<Decimal, 4> out;
+  for (std::size_t i = 0; i < 4; ++i) out[i] = Decimal{halves ? twice[i] * 5 : twice[i] / 2, places + (halves ? 1 : 0)};
+  return out;
+}
+
 // The rectangle turned a quarter about its centre, when the rotation moves
 // the widget between upright and sideways and no rectangle is given.
 FormResult<std::optional<Rect>> turned_rect(std::string_view name, const Field& field, const FieldProps& props) {
@@ -101,13 +174,19 @@ FormResult<std::optional<Rect>> turned_rect(std::string_view name, const Field& 
   const Widget& widget = field.widgets[index];
   if (props.rect || quarter(degrees) == quarter(static_cast<std::uint32_t>(widget.rotation))) return std::nullopt;
   const Rect& r = widget.rect;
-  const double cx = (r[0] + r[2]) / 2;
-  const double cy = (r[1] + r[3]) / 2;
-  const double hw = (r[2] - r[0]) / 2;
-  const double hh = (r[3] - r[1]) / 2;
-  const Rect turned{cx - hh, cy - hw, cx + hh, cy + hw};
   const bool finite = std::all_of(r.begin(), r.end(), [](double v) { return std::isfinite(v); });
-  if (!finite || !usable(turned)) return std::unexpected(too_small());
+  if (!finite) return std::unexpected(too_small());
+  Rect turned;
+  if (const auto exact = turned_exactly(r)) {
+    for (std::size_t i = 0; i < 4; ++i) turned[i] = value_of((*exact)[i]);
+  } else {
+    const double cx = (r[0] + r[2]) / 2;
+    const double cy = (r[1] + r[3]) / 2;
+    const double hw = (r[2] - r[0]) / 2;
+    const double hh = (r[3] - r[1]) / 2;
+    turned = Rect{cx - hh, cy - hw, cx + hh, cy + hw};
+  }
+  if (!usable(turned)) return std::unexpected(too_small());
   return turned;
 }
 
@@ -296,6 +375,15 @@ FormResult<> write_scripts(cos::Document& doc, const Field& field, const FieldPr
   });
 }
 
+Rect normalised(const Rect& r) {
+  return {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
+}
+
+cos::Object reals(const Rect& r) {
+  return cos::Object(
+      cos::Array{cos::Object::real(r[0]), cos::Object::real(r[1]), cos::Object::real(r[2]), cos::Object::real(r[3])});
+}
+
 FormResult<> write_rotation(cos::Document& doc, const Widget& widget, std::uint32_t degrees,
                             const std::optional<Rect>& turned) {
   cos::Dict mk = member_dict(doc, copy_of(doc, widget.object), "MK");
@@ -304,23 +392,12 @@ FormResult<> write_rotation(cos::Document& doc, const Widget& widget, std::uint3
   else
     mk.set("R", cos::Object(degrees));
   return update(doc, widget.object, [&](cos::Dict& d) {
-    if (turned)
-      d.set("Rect", cos::Object(cos::Array{cos::Object::real((*turned)[0]), cos::Object::real((*turned)[1]),
-                                           cos::Object::real((*turned)[2]), cos::Object::real((*turned)[3])}));
+    if (turned) d.set("Rect", reals(*turned));
     if (mk.empty())
       d.remove("MK");
     else
       d.set("MK", cos::Object(mk));
   });
-}
-
-Rect normalised(const Rect& r) {
-  return {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
-}
-
-cos::Object reals(const Rect& r) {
-  return cos::Object(
-      cos::Array{cos::Object::real(r[0]), cos::Object::real(r[1]), cos::Object::real(r[2]), cos::Object::real(r[3])});
 }
 
 }  // namespace

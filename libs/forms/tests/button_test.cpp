@@ -157,6 +157,7 @@ TEST(FieldActions, Describe) {
       {A{A::Uri{"https://example.org"}}, "Open a web link: https://example.org"},
       {A{A::ResetForm{{"a", "b.c"}}}, "Reset a form: a, b.c"},
       {A{A::ResetForm{}}, "Reset a form"},
+      {A{A::ResetForm{{"a"}, true}}, "Reset a form except: a"},
       {A{A::Named{"Print"}}, "Execute a menu item: Print"},
       {A{A::GoTo{0}}, "Go to a page view: page 1"},
       {A{A::Hide{{"a", "b"}, true}}, "Hide a field: a, b"},

@@ -67,6 +67,8 @@ TEST(FieldActions, Reading) {
         {Trigger::MouseEnter, A{A::SubmitForm{"https://s.example"}}},
         {Trigger::MouseExit, A{A::SubmitForm{"mailto:x"}}},
         {Trigger::Focus, A{A::Other{"Sound"}}}}},
+      {"/A << /S /ResetForm /Fields [(a) (b)] /Flags 1 >> /AA << /D << /S /ResetForm /Flags 6 >> >>",
+       {{Trigger::MouseUp, A{A::ResetForm{{"a", "b"}, true}}}, {Trigger::MouseDown, A{A::ResetForm{}}}}},
   };
   for (const Case& c : cases) {
     Doc d = form(c.entries);
@@ -109,6 +111,24 @@ TEST(FieldActions, WritingEveryWidget) {
   ASSERT_TRUE(actions::set_field_actions(plain.doc, "Go", {}));
   EXPECT_EQ(entry(plain, 10, "A"), "none");
   EXPECT_EQ(entry(plain, 10, "AA"), "none");
+}
+
+// A list written back as it was read leaves every action where it was, with
+// what the model doesn't carry; an exclusion is written as /Flags 1.
+TEST(FieldActions, WritingBackWhatWasRead) {
+  Doc d = form("/A 20 0 R /AA << /D << /S /Named /N /Print >> >>");
+  d.obj(20, "<< /S /ResetForm /Fields [(a) 12 0 R] /Flags 1 /Next << /S /JavaScript /JS (x) >> >>");
+  auto read = actions::field_actions(d.doc, "Go");
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->front(), (std::pair{Trigger::MouseUp, A{A::ResetForm{{"a"}, true}}}));
+  const std::string before = entry(d, 10, "AA");
+  ASSERT_TRUE(actions::set_field_actions(d.doc, "Go", *read));
+  EXPECT_EQ(entry(d, 10, "A"), "20 0 R");
+  EXPECT_EQ(entry(d, 10, "AA"), before);
+  EXPECT_EQ(*actions::field_actions(d.doc, "Go"), *read);
+  // The second widget had none of them: it gets new objects of the same actions.
+  EXPECT_EQ(action_at(d, 11, "A"), "<</Type /Action/S /ResetForm/Fields [(a)]/Flags 1>>");
+  EXPECT_EQ(action_at(d, 11, "D"), "<</Type /Action/S /Named/N /Print>>");
 }
 
 TEST(FieldActions, WritingRefusals) {

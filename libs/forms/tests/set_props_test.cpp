@@ -308,6 +308,22 @@ TEST(SetProps, RotationTurnsTheRectangle) {
   EXPECT_EQ(result(author::set_props(thin.doc, "Total", again)), "the field is too small");
 }
 
+// Turning sideways and back writes the numbers the rectangle had, whatever
+// their decimals: the turn is computed without rounding.
+TEST(SetProps, RotationBackRestoresTheRectangle) {
+  for (const char* rect : {"[72.12 700.3 172.9608 720.5]", "[0.1 0.2 40.9608 30.7]", "[-3.25 0.001 51.001 9.5]"}) {
+    Doc d = form();
+    d.obj(10, std::string("<< /Type /Annot /Subtype /Widget /P 100 0 R /FT /Tx /T (Total) /Rect ") + rect + " >>");
+    const std::string before = entry(d, 10, "Rect");
+    for (const std::uint32_t degrees : {90u, 0u, 180u, 270u, 0u, 270u, 90u, 180u}) {
+      P turn;
+      turn.rotation = {{0, degrees}};
+      ASSERT_TRUE(author::set_props(d.doc, "Total", turn)) << rect;
+      if (degrees == 0 || degrees == 180) EXPECT_EQ(entry(d, 10, "Rect"), before) << rect << " " << degrees;
+    }
+  }
+}
+
 TEST(SetProps, LookFontAndCheckStyle) {
   Doc d = form();
   P colour;

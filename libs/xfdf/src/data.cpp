@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/markup.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
 
@@ -32,20 +33,12 @@ std::string DataError::display() const {
 std::string esc(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '\r': out += "&#13;"; break;
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\t':
-      case '\n': out += c; break;
-      default:
-        // Bytes of multi-byte characters are all 0x80 or above.
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
+  // A raw CR would come back as LF from any XML reader.
+  for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos; text.remove_prefix(cr + 1)) {
+    platform::append_markup_escaped(out, text.substr(0, cr));
+    out += "&#13;";
   }
+  platform::append_markup_escaped(out, text);
   return out;
 }
 

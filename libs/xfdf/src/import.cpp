@@ -125,6 +125,23 @@ DataResult<> add_popup(cos::Document& doc, Placer& placer, xml::Node element, co
   return {};
 }
 
+// A file attachment or a sound comes without its file or sound (the data
+// carries none), and one without /FS or /Sound is no valid annotation: it
+// comes in as a note of the same place, text and author. Whether it was
+// turned.
+bool attachment_as_note(cos::Dict& d) {
+  const auto subtype = d.name("Subtype");
+  if (!subtype) return false;
+  const bool file = *subtype == "FileAttachment" && !d.get("FS");
+  const bool sound = *subtype == "Sound" && !d.get("Sound");
+  if (!file && !sound) return false;
+  d.set("Subtype", cos::Object::name("Text"));
+  // The attachment and sound icons (Paperclip, Speaker, …) are none of a
+  // note's.
+  d.remove("Name");
+  return true;
+}
+
 DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
   Report report;
   const std::vector<cos::ObjRef> pages = page_refs(doc);
@@ -147,9 +164,11 @@ DataResult<Report> import_xfdf(cos::Document& doc, const xml::Document& xml) {
       const cos::ObjRef page = pages[*index];
       auto dict = annot_from_xml(element, *subtype, page);
       if (!dict) continue;
+      const bool turned = attachment_as_note(*dict);
       auto placed = placer.place(page, std::move(*dict));
       if (!placed) return std::unexpected(placed.error());
       if (!*placed) continue;
+      if (turned) ++report.as_notes;
       const cos::ObjRef added = **placed;
       if (auto name = element.attribute("name")) names.insert_or_assign(std::string(*name), added);
       if (auto parent = element.attribute("inreplyto")) replies.emplace_back(added, std::string(*parent));
@@ -241,9 +260,11 @@ DataResult<Report> import_fdf(cos::Document& doc, std::span<const std::uint8_t> 
         const cos::ObjRef page = pages[static_cast<std::size_t>(*index)];
         remove_all(dict, "Page");
         dict.set("P", cos::Object(page));
+        const bool turned = attachment_as_note(dict);
         auto placed = placer.place(page, std::move(dict));
         if (!placed) return std::unexpected(placed.error());
         if (!*placed) continue;
+        if (turned) ++report.as_notes;
         const cos::ObjRef added = **placed;
         if (auto ref = element.as_ref()) added_for.insert_or_assign(*ref, added);
         if (irt) {

@@ -33,6 +33,9 @@ TEST(Data, Escaping) {
   EXPECT_EQ(esc("<&\"'\r\x01"), "&lt;&amp;&quot;'&#13;");
   EXPECT_EQ(esc("a\tb\nc>"), "a\tb\nc&gt;");
   EXPECT_EQ(esc("Gr\xC3\xBC\xC3\x9F\x7F"), "Gr\xC3\xBC\xC3\x9F\x7F");
+  // Characters XML cannot hold go; other characters and stray bytes stay.
+  EXPECT_EQ(esc("a\xEF\xBF\xBE\xEF\xBF\xBF\x1F\xEF\xBF\xBD\xF0\x9F\x98\x80\xFFz"),
+            "a\xEF\xBF\xBD\xF0\x9F\x98\x80\xFFz");
 }
 
 TEST(Data, Numbers) {

@@ -218,6 +218,7 @@ void expect_round_trip(const std::string& file, bool with_popup) {
   auto report = run(target.doc, file);
   ASSERT_TRUE(report) << report.error().display();
   EXPECT_EQ(report->comments, 18u);
+  EXPECT_EQ(report->as_notes, 2u);
   for (std::size_t page = 0; page < 2; ++page) {
     std::map<std::string, cos::Dict> by_name;
     std::vector<std::string> kinds, source_kinds;
@@ -228,7 +229,10 @@ void expect_round_trip(const std::string& file, bool with_popup) {
       }
     for (const auto& [ref, s] : comments_on(source.doc, page)) {
       if (s.name("Subtype") == "Popup") continue;
-      source_kinds.emplace_back(*s.name("Subtype"));
+      // The file of an attachment and a sound's sound aren't carried: they
+      // come back as notes.
+      const bool note = s.name("Subtype") == "FileAttachment" || s.name("Subtype") == "Sound";
+      source_kinds.emplace_back(note ? "Text" : *s.name("Subtype"));
       const std::string name = nm(s);
       ASSERT_TRUE(by_name.contains(name)) << name;
       const cos::Dict& t = by_name.at(name);
@@ -400,6 +404,37 @@ TEST(ImportDriver, FdfComments) {
     }
     ASSERT_TRUE(report) << annot;
     EXPECT_EQ(comments_on(d.doc, static_cast<std::size_t>(c.placed)).size(), 1u) << annot;
+  }
+}
+
+// An attachment without its file (or a sound without its sound) would be an
+// invalid annotation: it comes in as a note with its place, text and author;
+// one whose FDF carries the file stays an attachment.
+TEST(ImportDriver, AttachmentsWithoutTheirFilesBecomeNotes) {
+  const std::string xfdf = xfdf_file(
+      "<fileattachment page=\"0\" rect=\"10,10,30,40\" title=\"Ann\" icon=\"Paperclip\" name=\"a\">"
+      "<contents>see this</contents></fileattachment>"
+      "<sound page=\"1\" rect=\"0,0,9,9\" icon=\"Speaker\"/>");
+  const std::string fdf =
+      fdf_file({"<< /FDF << /Annots [2 0 R 3 0 R] >> >>",
+                "<< /Subtype /FileAttachment /Rect [10 10 30 40] /Page 0 /T (Ann) /Contents (see this) /Name /Tag >>",
+                "<< /Subtype /FileAttachment /Rect [0 0 9 9] /Page 1 /FS << /Type /Filespec /F (x.txt) >> >>"});
+  for (const std::string* file : {&xfdf, &fdf}) {
+    Doc d = two_pages();
+    auto report = run(d.doc, *file);
+    ASSERT_TRUE(report) << *file;
+    EXPECT_EQ(report->as_notes, file == &xfdf ? 2u : 1u);
+    const auto on_page = comments_on(d.doc, 0);
+    ASSERT_EQ(on_page.size(), 1u);
+    const cos::Dict& note = on_page.front().second;
+    EXPECT_EQ(note.name("Subtype"), "Text");
+    EXPECT_FALSE(note.contains("Name"));
+    EXPECT_FALSE(note.contains("FS"));
+    expect_near(numbers(d.doc, note, "Rect"), {10, 10, 30, 40}, 1e-9, "Rect");
+    EXPECT_EQ(note.get("T")->as_string()->to_text(), "Ann");
+    EXPECT_EQ(note.get("Contents")->as_string()->to_text(), "see this");
+    EXPECT_TRUE(note.contains("AP"));
+    EXPECT_EQ(comments_on(d.doc, 1).front().second.name("Subtype"), file == &fdf ? "FileAttachment" : "Text");
   }
 }
 

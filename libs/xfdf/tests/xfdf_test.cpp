@@ -188,5 +188,23 @@ TEST(Xfdf, HostileNamesExport) {
   EXPECT_EQ(read.front().first.size(), 998u * 2 - 1);
 }
 
+// U+FFFE, U+FFFF and C0 controls in names and values are left out of the XML
+// exports, which XML readers would refuse; the rest reads back.
+TEST(Xfdf, ExportsHoldOnlyXmlCharacters) {
+  Doc d = one_page("10 0 R");
+  d.obj(10, "<< /Subtype /Widget /FT /Tx /Rect [0 0 1 1] /T <FEFF0061FFFE0062> /V <FEFF0076FFFF00010077001F0078> >>");
+  const std::string xfdf = export_xfdf(d.doc, false, true, "");
+  const std::string xml = export_data(d.doc, Format::Xml);
+  for (const std::string* out : {&xfdf, &xml}) {
+    for (const std::string_view banned : {"\xEF\xBF\xBE", "\xEF\xBF\xBF", "\x01", "\x1F"})
+      EXPECT_EQ(out->find(banned), std::string::npos) << *out;
+  }
+  const std::size_t from = xfdf.find("<fields>"), to = xfdf.find("</fields>");
+  ASSERT_NE(to, std::string::npos);
+  const ValueList expected{{"ab", {"vwx"}}};
+  EXPECT_EQ(walk(xfdf.substr(from, to + 9 - from)), expected);
+  EXPECT_EQ(read_table(xml), expected);
+}
+
 }  // namespace
 }  // namespace tavrel::xfdf

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "annot/error.h"
@@ -37,6 +39,10 @@ AnnotResult<std::size_t> set_review_state(cos::Document& doc, std::uint64_t page
 // A hidden (/F 30) Marked or Unmarked state reply without an appearance.
 AnnotResult<std::size_t> set_marked(cos::Document& doc, std::uint64_t page, std::uint64_t index, bool marked,
                                     std::string_view author, const Meta& meta);
+// Gives the comment the /NM that `name` makes when it has none, as replies
+// and states are listed under their parent by its /NM; whether it did.
+AnnotResult<bool> name_if_unnamed(cos::Document& doc, std::uint64_t page, std::uint64_t index,
+                                  const std::function<std::string()>& name);
 // Sets or clears the Locked bit (128) of /F; never refused for a lock.
 AnnotResult<> set_locked(cos::Document& doc, std::uint64_t page, std::uint64_t index, bool locked);
 // Removes the entry from the page's /Annots together with its pop-up, its

@@ -37,6 +37,11 @@ std::span<const QuarnFont> table();
 std::vector<const QuarnFont*> document_faces();
 // The first of those, or null.
 const QuarnFont* document_japanese_font();
+// Faces for document text that the standard fonts cannot show: those of
+// document_faces(), then the built-in fallback face, whose Greek and
+// Cyrillic blocks are whole where the Japanese faces hold only the basic
+// letters (no accented Greek). Empty when there is no Japanese face.
+std::vector<const QuarnFont*> document_fallback_faces();
 // The same list as document_faces().
 std::vector<const QuarnFont*> document_japanese_fonts_for_style();
 // Faces for Chinese, Japanese and Korean text in the user interface.

@@ -39,9 +39,11 @@ struct FieldAction {
     std::string address;
     bool operator==(const Uri&) const = default;
   };
-  // The full names of the fields to reset; empty: all.
+  // The full names of the fields to reset; empty: all. With `exclude`
+  // (/Flags bit 1) every field but the named ones is reset.
   struct ResetForm {
     std::vector<std::string> names;
+    bool exclude = false;
     bool operator==(const ResetForm&) const = default;
   };
   // A menu item by name.

@@ -73,6 +73,9 @@ struct Report {
   std::size_t comments = 0;
   // Field values set.
   std::size_t fields = 0;
+  // File attachment and sound comments brought in as notes, as the data
+  // holds none of their files or sounds; counted among `comments` too.
+  std::size_t as_notes = 0;
 
   bool operator==(const Report&) const = default;
 };
@@ -86,8 +89,9 @@ inline constexpr std::size_t kMaxXmlNodes = 1'000'000;
 
 // The text escaped for XML attribute values and character data: CR as
 // "&#13;", the double quote, ampersand, less-than and greater-than as
-// entities, tab and LF as they are, every other character below U+0020
-// dropped, everything else unchanged.
+// entities, tab and LF as they are, every other character below U+0020 and
+// U+FFFE and U+FFFF dropped (XML cannot hold them), everything else
+// unchanged.
 std::string esc(std::string_view text);
 
 // A number of the XFDF comment writer: four decimals at most, trailing zeros

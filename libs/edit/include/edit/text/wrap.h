@@ -45,7 +45,10 @@ double paragraph_width(const Measuring& m, std::string_view text);
 
 // Greedy line breaking: words split at runs of separators (U+3000 excepted),
 // a word joins the current line while the line measures at most
-// `max_width`; a word wider than that stands alone. At least one line.
+// `max_width`; a word wider than that stands alone. Text of scripts written
+// without spaces (Japanese, Chinese, Thai) also breaks between its
+// characters where the Unicode line breaking rules allow it, the pieces
+// joining without a space. At least one line.
 std::vector<std::string> wrap(std::string_view text, double max_width,
                               const std::function<double(std::string_view)>& measure);
 
