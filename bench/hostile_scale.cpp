@@ -1,4 +1,4 @@
-// bench-deps: tavrel::platform
+// bench-deps: tavrel::platform tavrel::filters
 // Hostile scale through the console's whole process (`tavrel-cli run
 // --script`), each with its wall time and peak resident memory:
 //
@@ -9,12 +9,19 @@
 // Listing the signature of a file whose /Contents holds 50 MiB of digits
 // and one "G" (doc_open, sign_list): signed and invalid ("The signature
 // contents are not hexadecimal.") in under 2 s.
+//
+// Hostile pictures made into a document (doc_create from images), each in
+// under 1 s and 200 MB: a 1000 × 1000 PNG whose image data inflates to
+// 4 GiB past its last row, a PNG with three text chunks of 60 MiB each
+// compressed, and a 2000 × 2000 GIF with a Clear code before every pixel.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "../libs/create/tests/raw_gif.h"
+#include "../libs/create/tests/raw_png.h"
 #include "bench_run.h"
 
 namespace {
@@ -85,6 +92,65 @@ const std::string& damaged_signature() {
   return path;
 }
 
+bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+std::vector<std::uint8_t> gray_rows(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rows;
+  rows.reserve(std::size_t{width + 1} * height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    rows.push_back(0);
+    for (std::uint32_t x = 0; x < width; ++x) rows.push_back(static_cast<std::uint8_t>(x ^ y));
+  }
+  return rows;
+}
+
+const std::string& png_long_tail() {
+  static const std::string path = [] {
+    using tavrel::create::testing::deflate_with_zeros;
+    const auto idat = deflate_with_zeros(gray_rows(1000, 1000), std::size_t{4} << 30);
+    const std::string p = (folder().path / "tail.png").string();
+    return write_bytes(p, tavrel::create::testing::png_of_chunks(1000, 1000, 0, false, {}, idat)) ? p : std::string();
+  }();
+  return path;
+}
+
+const std::string& png_text_bomb() {
+  static const std::string path = [] {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+    for (const std::string key : {"Comment", "Author", "Title"}) {
+      std::vector<std::uint8_t> z(key.begin(), key.end());
+      z.insert(z.end(), {0, 0});
+      const auto text = tavrel::create::testing::deflate_with_zeros(std::vector<std::uint8_t>{'x'}, 60u << 20);
+      z.insert(z.end(), text.begin(), text.end());
+      chunks.emplace_back("zTXt", std::move(z));
+    }
+    const std::string p = (folder().path / "text.png").string();
+    const auto idat = tavrel::filters::encode_flate(gray_rows(64, 64));
+    return write_bytes(p, tavrel::create::testing::png_of_chunks(64, 64, 0, false, chunks, idat)) ? p : std::string();
+  }();
+  return path;
+}
+
+const std::string& gif_clear_every_code() {
+  static const std::string path = [] {
+    constexpr std::uint16_t kSide = 2000;
+    std::vector<std::uint16_t> codes;
+    codes.reserve(std::size_t{kSide} * kSide * 2 + 1);
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x)
+        codes.insert(codes.end(), {256, static_cast<std::uint16_t>((x ^ y) & 255)});
+    codes.push_back(257);
+    const std::string p = (folder().path / "cleared.gif").string();
+    return write_bytes(p, tavrel::create::testing::gif_of_codes(kSide, kSide, codes)) ? p : std::string();
+  }();
+  return path;
+}
+
 void timed(benchmark::State& state, const std::vector<std::string>& args) {
   std::vector<Run> runs;
   for (auto _ : state) runs.push_back(run(args));
@@ -114,6 +180,25 @@ void BM_ListDamagedSignature(benchmark::State& state) {
   timed(state, {TAVREL_CLI, "run", "--script", steps});
 }
 BENCHMARK(BM_ListDamagedSignature)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void picture_document(benchmark::State& state, const std::string& in, const char* name) {
+  if (in.empty()) return state.SkipWithError("the picture could not be written");
+  const std::string steps =
+      script(folder(), std::string(name) + ".json",
+             "{\"tool\": \"doc_create\", \"args\": {\"from\": \"images\", \"paths\": [\"" + in + "\"]}}");
+  timed(state, {TAVREL_CLI, "run", "--script", steps});
+}
+
+void BM_PngDataPastTheImage(benchmark::State& state) { picture_document(state, png_long_tail(), "tail"); }
+BENCHMARK(BM_PngDataPastTheImage)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PngTextChunkBomb(benchmark::State& state) { picture_document(state, png_text_bomb(), "text"); }
+BENCHMARK(BM_PngTextChunkBomb)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GifClearBeforeEveryPixel(benchmark::State& state) {
+  picture_document(state, gif_clear_every_code(), "cleared");
+}
+BENCHMARK(BM_GifClearBeforeEveryPixel)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

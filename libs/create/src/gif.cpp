@@ -3,7 +3,9 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "readers.h"
 
@@ -34,6 +36,125 @@ struct Closer {
     int error = 0;
     if (gif) DGifCloseFile(gif, &error);
   }
+};
+
+// The frame's LZW codes, decoded here rather than by giflib: giflib wipes its
+// whole code table at every Clear code, so a picture that sends a Clear after
+// each pixel took seconds. Entries past the next free code are never read, so
+// a Clear only resets the counters.
+class Lzw {
+ public:
+  // False when the minimum code size is not one a GIF can have.
+  bool start(GifFileType* gif) {
+    gif_ = gif;
+    GifByteType* block = nullptr;
+    int size = 0;
+    if (DGifGetCode(gif, &size, &block) == GIF_ERROR) return fail(gif->Error);
+    if (size < 1 || size > 11) return fail(D_GIF_ERR_IMAGE_DEFECT);
+    min_ = size;
+    clear_ = 1 << min_;
+    reset();
+    take(block);
+    return true;
+  }
+  // The next `n` indexes; false with `error` set when the data is damaged or
+  // ends early.
+  bool line(GifPixelType* out, std::size_t n) {
+    while (n > 0) {
+      if (stack_top_ > 0) {
+        *out++ = stack_[--stack_top_];
+        --n;
+        continue;
+      }
+      int code = 0;
+      if (!read_code(code)) return false;
+      if (code == clear_) {
+        reset();
+        continue;
+      }
+      if (code == clear_ + 1) return fail(D_GIF_ERR_EOF_TOO_SOON);
+      int string = code;
+      if (prev_ < 0) {
+        if (code >= clear_) return fail(D_GIF_ERR_IMAGE_DEFECT);
+      } else if (code > next_ || (code == next_ && next_ >= kCodes)) {
+        return fail(D_GIF_ERR_IMAGE_DEFECT);
+      }
+      // The string of `code`, pushed last character first.
+      if (prev_ >= 0 && code == next_) {
+        push(first_);
+        string = prev_;
+      }
+      while (string >= clear_) {
+        push(suffix_[string]);
+        string = prefix_[string];
+      }
+      push(static_cast<std::uint8_t>(string));
+      first_ = static_cast<std::uint8_t>(string);
+      if (prev_ >= 0 && next_ < kCodes) {
+        prefix_[next_] = static_cast<std::uint16_t>(prev_);
+        suffix_[next_] = first_;
+        ++next_;
+        if (next_ == (1 << width_) && width_ < 12) ++width_;
+      }
+      prev_ = code;
+    }
+    return true;
+  }
+  int error = 0;
+
+ private:
+  static constexpr int kCodes = 4096;
+  void reset() {
+    width_ = min_ + 1;
+    next_ = clear_ + 2;
+    prev_ = -1;
+  }
+  bool fail(int code) {
+    error = code;
+    return false;
+  }
+  void take(const GifByteType* block) {
+    if (!block) {
+      data_ = nullptr;
+      size_ = at_ = 0;
+      return;
+    }
+    data_ = block + 1;
+    size_ = block[0];
+    at_ = 0;
+  }
+  bool read_code(int& code) {
+    while (bits_ < width_) {
+      while (data_ && at_ == size_) {
+        GifByteType* block = nullptr;
+        if (DGifGetCodeNext(gif_, &block) == GIF_ERROR) return fail(gif_->Error);
+        take(block);
+      }
+      if (!data_) return fail(D_GIF_ERR_EOF_TOO_SOON);
+      buffer_ |= std::uint32_t{data_[at_++]} << bits_;
+      bits_ += 8;
+    }
+    code = static_cast<int>(buffer_ & ((1u << width_) - 1));
+    buffer_ >>= width_;
+    bits_ -= width_;
+    return true;
+  }
+  void push(std::uint8_t c) {
+    // A string is at most one character longer than the table is large.
+    if (stack_top_ < stack_.size()) stack_[stack_top_++] = c;
+  }
+
+  GifFileType* gif_ = nullptr;
+  int min_ = 0, clear_ = 0, width_ = 0, next_ = 0, prev_ = -1;
+  std::uint8_t first_ = 0;
+  std::uint16_t prefix_[kCodes] = {};
+  std::uint8_t suffix_[kCodes] = {};
+  std::array<std::uint8_t, kCodes + 1> stack_{};
+  std::size_t stack_top_ = 0;
+  const GifByteType* data_ = nullptr;
+  std::size_t size_ = 0, at_ = 0;
+  std::uint32_t buffer_ = 0;
+  int bits_ = 0;
 };
 
 std::unexpected<DecodeFailure> failed(std::string text) {
@@ -109,9 +230,10 @@ std::expected<Rgba, DecodeFailure> decode_gif(std::span<const std::uint8_t> byte
     }
     const auto left = static_cast<std::uint32_t>(std::max(desc.Left, 0));
     const auto top = static_cast<std::uint32_t>(std::max(desc.Top, 0));
+    auto lzw = std::make_unique<detail::Lzw>();
+    if (frame_w && frame_h && !lzw->start(gif)) return failed(gif_error(lzw->error));
     for (std::uint32_t y : order) {
-      if (frame_w && DGifGetLine(gif, line.data(), static_cast<int>(frame_w)) == GIF_ERROR)
-        return failed(gif_error(gif->Error));
+      if (frame_w && !lzw->line(line.data(), frame_w)) return failed(gif_error(lzw->error));
       const std::uint64_t cy = std::uint64_t{top} + y;
       if (cy >= out.height) continue;
       for (std::uint32_t x = 0; x < frame_w; ++x) {

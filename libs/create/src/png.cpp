@@ -18,30 +18,6 @@ namespace {
 constexpr std::uint64_t kPngLimit = 2147483648ull;
 constexpr png_alloc_size_t kChunkLimit = 64u << 20;
 
-struct Reader {
-  ByteView bytes;
-  std::size_t at = 0;
-  std::string error;
-  // Filled by decode(): the colour bytes and the alpha plane.
-  cos::Buffer data;
-  cos::Buffer alpha;
-  // One row, or the whole image when it is interlaced.
-  std::unique_ptr<std::uint8_t[]> scratch;
-};
-
-void read_fn(png_structp png, png_bytep out, png_size_t size) {
-  auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-  if (size > r->bytes.size() - r->at) png_error(png, "the PNG data ends early");
-  std::memcpy(out, r->bytes.data() + r->at, size);
-  r->at += size;
-}
-void error_fn(png_structp png, png_const_charp message) {
-  auto* r = static_cast<Reader*>(png_get_error_ptr(png));
-  r->error = message ? message : "the PNG data can't be read";
-  png_longjmp(png, 1);
-}
-void warning_fn(png_structp, png_const_charp) {}
-
 struct Header {
   std::uint32_t width = 0, height = 0;
   int channels = 0;
@@ -54,22 +30,70 @@ struct Header {
   std::uint64_t size = 0;  // the decoded size, 0 when above the limit
 };
 
-// Only plain C data lives in this frame between setjmp and a longjmp from
-// libpng; every C++ object it fills is owned by the caller.
-bool decode(png_structp png, png_infop info, Reader& r, Header& h, const PixelLimit& limit, bool& over_limit,
-            bool& too_large) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, &r, read_fn);
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_set_chunk_malloc_max(png, kChunkLimit);
-  png_read_info(png, info);
+struct Reader {
+  std::string error;
+  // Filled by the callbacks: the colour bytes and the alpha plane.
+  cos::Buffer data;
+  cos::Buffer alpha;
+  // The whole image while an interlaced one is completed pass by pass.
+  std::unique_ptr<std::uint8_t[]> scratch;
+  Header* h = nullptr;
+  const PixelLimit* limit = nullptr;
+  int passes = 1;
+  std::uint64_t row = 0;
+  std::uint32_t rows = 0;  // rows of a plain image received
+  bool ended = false;      // the end chunk was read
+  bool last_row = false;   // an interlaced image's last row of its last pass was received
+  // Decoding stopped on purpose: these say why.
+  bool stopped = false;
+  bool over_limit = false;
+  bool too_large = false;
+};
+
+void error_fn(png_structp png, png_const_charp message) {
+  auto* r = static_cast<Reader*>(png_get_error_ptr(png));
+  r->error = message ? message : "the PNG data can't be read";
+  png_longjmp(png, 1);
+}
+void warning_fn(png_structp, png_const_charp) {}
+
+// Ends the decoding from inside a callback; no C++ object may be live in the
+// calling frame, as libpng jumps over it.
+[[noreturn]] void stop(png_structp png, Reader& r) {
+  r.stopped = true;
+  png_error(png, "stopped");
+}
+
+bool append_row(Reader& r, const std::uint8_t* px) {
+  const Header& h = *r.h;
+  const std::size_t colour = h.channels - (h.alpha ? 1 : 0);
+  try {
+    // Growing the reserved storage cannot fail; this is for its first pages.
+    if (!h.alpha) {
+      r.data.insert(r.data.end(), px, px + r.row);
+      return true;
+    }
+    for (std::uint32_t x = 0; x < h.width; ++x, px += h.channels) {
+      r.data.insert(r.data.end(), px, px + colour);
+      r.alpha.push_back(px[colour]);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// What the header and the chunks before the image data say; sets the
+// transforms and reserves (does not fill) the output.
+bool start_image(png_structp png, png_infop info, Reader& r) {
+  Header& h = *r.h;
   const int type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_strip_16(png);
-  const int passes = png_set_interlace_handling(png);
+  r.passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
   png_uint_32 xres = 0, yres = 0;
@@ -80,31 +104,32 @@ bool decode(png_structp png, png_infop info, Reader& r, Header& h, const PixelLi
   int compression = 0;
   png_bytep profile = nullptr;
   png_uint_32 profile_size = 0;
-  if (png_get_iCCP(png, info, &icc_name, &compression, &profile, &profile_size) && profile)
-    h.icc.emplace(profile, profile + profile_size);
-  // An eXIf chunk before the image data says how the photo is turned.
-  png_uint_32 exif_size = 0;
-  png_bytep exif = nullptr;
-  if (png_get_eXIf_1(png, info, &exif_size, &exif) && exif) h.orientation = read_exif({exif, exif_size}).orientation;
+  try {
+    if (png_get_iCCP(png, info, &icc_name, &compression, &profile, &profile_size) && profile)
+      h.icc.emplace(profile, profile + profile_size);
+  } catch (const std::bad_alloc&) {
+    r.too_large = true;
+    return false;
+  }
 
   h.width = png_get_image_width(png, info);
   h.height = png_get_image_height(png, info);
   const int out_type = png_get_color_type(png, info);
   h.palette = out_type == PNG_COLOR_TYPE_PALETTE;
-  if (h.palette) return true;
-  if (!limit.allows(h.width, h.height)) {
-    over_limit = true;
-    return true;
+  if (h.palette) return false;
+  if (!r.limit->allows(h.width, h.height)) {
+    r.over_limit = true;
+    return false;
   }
   h.channels = png_get_channels(png, info);
   h.alpha = (out_type & PNG_COLOR_MASK_ALPHA) != 0;
   h.gray = (out_type & PNG_COLOR_MASK_COLOR) == 0;
-  const std::uint64_t row = std::uint64_t{h.width} * h.channels;
-  if (h.height != 0 && row > kPngLimit / h.height) {
-    too_large = true;
-    return true;
+  r.row = std::uint64_t{h.width} * h.channels;
+  if (h.height != 0 && r.row > kPngLimit / h.height) {
+    r.too_large = true;
+    return false;
   }
-  h.size = row * h.height;
+  h.size = r.row * h.height;
   const std::size_t colour = h.channels - (h.alpha ? 1 : 0);
   const std::size_t pixels = std::size_t{h.width} * h.height;
   try {
@@ -112,44 +137,93 @@ bool decode(png_structp png, png_infop info, Reader& r, Header& h, const PixelLi
     r.data.reserve(pixels * colour);
     if (h.alpha) r.alpha.reserve(pixels);
   } catch (const std::bad_alloc&) {
-    too_large = true;
-    return true;
+    r.too_large = true;
+    return false;
   }
-  auto append_row = [&](const std::uint8_t* px) {
-    if (!h.alpha) {
-      r.data.insert(r.data.end(), px, px + row);
-      return;
+  if (r.passes > 1) {
+    // Left unfilled too, so its pages are committed as passes touch them.
+    r.scratch.reset(new (std::nothrow) std::uint8_t[h.size]);
+    if (!r.scratch) {
+      r.too_large = true;
+      return false;
     }
-    for (std::uint32_t x = 0; x < h.width; ++x, px += h.channels) {
-      r.data.insert(r.data.end(), px, px + colour);
-      r.alpha.push_back(px[colour]);
-    }
-  };
-  // Interlaced rows are completed pass by pass over the whole image; that
-  // buffer is left unfilled too, so its pages are committed as passes touch them.
-  r.scratch.reset(new (std::nothrow) std::uint8_t[passes == 1 ? row : h.size]);
-  if (!r.scratch) {
-    too_large = true;
-    return true;
   }
-  std::uint8_t* const buffer = r.scratch.get();
-  if (passes == 1) {
-    for (std::uint32_t y = 0; y < h.height; ++y) {
-      png_read_row(png, buffer, nullptr);
-      append_row(buffer);
-    }
-  } else {
-    for (int pass = 0; pass < passes; ++pass)
-      for (std::uint32_t y = 0; y < h.height; ++y) png_read_row(png, buffer + y * row, nullptr);
-    for (std::uint32_t y = 0; y < h.height; ++y) append_row(buffer + y * row);
-  }
-  // What follows the image data is not needed.
   return true;
+}
+
+void on_info(png_structp png, png_infop info) {
+  auto& r = *static_cast<Reader*>(png_get_progressive_ptr(png));
+  if (!start_image(png, info, r)) stop(png, r);
+}
+
+void on_row(png_structp png, png_bytep new_row, png_uint_32 y, int pass) {
+  auto& r = *static_cast<Reader*>(png_get_progressive_ptr(png));
+  if (y >= r.h->height) return;
+  if (r.passes == 1) {
+    if (!new_row || y != r.rows) return;
+    if (!append_row(r, new_row)) {
+      r.too_large = true;
+      stop(png, r);
+    }
+    ++r.rows;
+    return;
+  }
+  png_progressive_combine_row(png, r.scratch.get() + y * r.row, new_row);
+  // Every pass of some width is called row by row, the last one always.
+  if (pass == r.passes - 1 && y + 1 == r.h->height) r.last_row = true;
+}
+
+void on_end(png_structp png, png_infop) { static_cast<Reader*>(png_get_progressive_ptr(png))->ended = true; }
+
+bool complete(const Reader& r) {
+  if (!r.h->width && !r.h->height) return false;
+  return r.passes == 1 ? r.rows == r.h->height : r.last_row;
+}
+
+// Chunks whose content the pictures never use; a compressed one can inflate
+// to many megabytes, so they are not even read.
+constexpr png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0sPLT\0hIST";
+
+// The progressive reader: the file is handed over in pieces, and once the
+// last row is in nothing more is read. libpng also cuts off deflate data
+// that runs past the image instead of inflating it to its end.
+bool decode(png_structp png, png_infop info, Reader& r, ByteView bytes) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_progressive_read_fn(png, &r, on_info, on_row, on_end);
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_malloc_max(png, kChunkLimit);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 5);
+  constexpr std::size_t kPiece = 64 << 10;
+  for (std::size_t at = 0; at < bytes.size() && !complete(r) && !r.ended;) {
+    const std::size_t n = std::min(kPiece, bytes.size() - at);
+    png_process_data(png, info, const_cast<png_bytep>(bytes.data() + at), n);
+    at += n;
+  }
+  return true;
+}
+
+// The eXIf chunk before the image data, which says how the photo is turned
+// (libpng's progressive reader passes it over). The chunks are walked by
+// their lengths only, up to the first image data.
+std::optional<ByteView> exif_before_image(ByteView bytes) {
+  std::size_t at = 8;
+  while (bytes.size() - at >= 12) {
+    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+                                 std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    const auto type = std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (type == "IDAT" || length > bytes.size() - at - 12) return std::nullopt;
+    if (type == "eXIf") return bytes.subspan(at + 8, length);
+    at += std::size_t{length} + 12;
+  }
+  return std::nullopt;
 }
 
 // The whole decode; the reader and header hold what it gave.
 std::optional<DecodeFailure> run(ByteView bytes, const PixelLimit& limit, Reader& r, Header& h) {
-  r.bytes = bytes;
+  if (bytes.size() >= 8)
+    if (auto exif = exif_before_image(bytes)) h.orientation = read_exif(*exif).orientation;
+  r.h = &h;
+  r.limit = &limit;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, error_fn, warning_fn);
   if (!png) return DecodeFailure{false, "the PNG decoder could not start"};
   png_infop info = png_create_info_struct(png);
@@ -157,21 +231,16 @@ std::optional<DecodeFailure> run(ByteView bytes, const PixelLimit& limit, Reader
     png_destroy_read_struct(&png, nullptr, nullptr);
     return DecodeFailure{false, "the PNG decoder could not start"};
   }
-  bool over_limit = false;
-  bool too_large = false;
-  bool ok = false;
-  try {
-    ok = decode(png, info, r, h, limit, over_limit, too_large);
-  } catch (const std::bad_alloc&) {
-    // Growing the reserved storage cannot fail; the row buffers can.
-    too_large = true;
-    ok = true;
-  }
+  const bool ok = decode(png, info, r, bytes);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) return DecodeFailure{false, r.error};
   if (h.palette) return DecodeFailure{false, "unexpected palette output"};
-  if (over_limit) return DecodeFailure{true, {}};
-  if (too_large) return DecodeFailure{false, "image too large"};
+  if (r.over_limit) return DecodeFailure{true, {}};
+  if (r.too_large) return DecodeFailure{false, "image too large"};
+  if (!ok) return DecodeFailure{false, r.error};
+  if (!complete(r)) return DecodeFailure{false, "the PNG data ends early"};
+  if (r.passes > 1)
+    for (std::uint32_t y = 0; y < h.height; ++y)
+      if (!append_row(r, r.scratch.get() + y * r.row)) return DecodeFailure{false, "image too large"};
   return std::nullopt;
 }
 

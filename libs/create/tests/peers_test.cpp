@@ -9,10 +9,13 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include "create/pixels.h"
+#include "filters/filters.h"
 
 #include "cos/document.h"
 #include "create/image.h"
 #include "image_files.h"
+#include "raw_gif.h"
 #include "raw_png.h"
 
 // The fixtures name only the fields that matter to each case.
@@ -191,6 +194,101 @@ TEST(Mends, ForgedPngSizeCommitsNoMemory) {
     EXPECT_LT(peak - before, 64u * 1024) << c.width << "×" << c.height;
   }
   EXPECT_EQ(embed("forged.png", forged_png(60000, 60000, 0, false)).error().display(), "forged.png: image too large");
+}
+
+std::uint8_t shade(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 7 + y * 31); }
+
+// The rows of a gray picture as stored, every row led by filter 0; an
+// interlaced one pass by pass, passes without pixels left out.
+Bytes gray_rows(std::uint32_t width, std::uint32_t height, bool interlaced) {
+  struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+  };
+  const std::vector<Pass> passes = interlaced
+                                       ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                       : std::vector<Pass>{{0, 0, 1, 1}};
+  Bytes rows;
+  for (const Pass& p : passes) {
+    if (p.x0 >= width || p.y0 >= height) continue;
+    for (std::uint32_t y = p.y0; y < height; y += p.dy) {
+      rows.push_back(0);
+      for (std::uint32_t x = p.x0; x < width; x += p.dx) rows.push_back(shade(x, y));
+    }
+  }
+  return rows;
+}
+
+TEST(Mends, DeflateDataPastTheLastRowIsLeftAlone) {
+  // The image data runs on for 16 MiB past the picture; only the picture is
+  // decoded (the rest was once inflated to its end, seconds for gigabytes).
+  struct Case {
+    std::uint32_t width, height;
+    bool interlaced;
+  };
+  for (const Case& c : {Case{16, 16, false}, Case{16, 16, true}, Case{5, 3, true}, Case{1, 1, true}}) {
+    const Bytes idat = deflate_with_zeros(gray_rows(c.width, c.height, c.interlaced), 16u << 20);
+    const Bytes file = png_of_chunks(c.width, c.height, 0, c.interlaced, {}, idat);
+    auto decoded = decode_png(file, PixelLimit{});
+    ASSERT_TRUE(decoded) << decoded.error().text;
+    Bytes expected;
+    for (std::uint32_t y = 0; y < c.height; ++y)
+      for (std::uint32_t x = 0; x < c.width; ++x) expected.push_back(shade(x, y));
+    EXPECT_EQ(decoded->samples, expected) << c.width << "×" << c.height << (c.interlaced ? " interlaced" : "");
+    // Cut inside the picture's rows, the file still fails as it did.
+    const Bytes short_idat(idat.begin(), idat.begin() + 8);
+    EXPECT_FALSE(decode_png(png_of_chunks(c.width, c.height, 0, c.interlaced, {}, short_idat), PixelLimit{}));
+  }
+}
+
+TEST(Mends, TextChunksAreNotInflated) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer writes shadow memory for every large allocation";
+#endif
+  // Three compressed text chunks of 48 MiB of zeros each, and a profile.
+  std::vector<std::pair<std::string, Bytes>> chunks;
+  for (const char* key : {"Comment", "Author", "Title"}) {
+    Bytes z(key, key + std::strlen(key));
+    z.insert(z.end(), {0, 0});
+    const Bytes text = deflate_with_zeros(Bytes{'x'}, 48u << 20);
+    z.insert(z.end(), text.begin(), text.end());
+    chunks.emplace_back("zTXt", std::move(z));
+  }
+  const Bytes file = png_of_chunks(4, 4, 0, false, chunks, filters::encode_flate(gray_rows(4, 4, false)));
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t before = status_kib("VmRSS:");
+  auto decoded = decode_png(file, PixelLimit{});
+  const std::uint64_t peak = status_kib("VmHWM:");
+  ASSERT_TRUE(decoded) << decoded.error().text;
+  EXPECT_EQ(decoded->samples.size(), 16u);
+  EXPECT_LT(peak - before, 16u * 1024);
+}
+
+TEST(Mends, GifCodesDecodedAsImageMagickDoes) {
+  // A Clear code before every pixel: each pixel its own string.
+  const std::uint16_t w = 300, h = 200;
+  std::vector<std::uint16_t> codes;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) codes.insert(codes.end(), {256, shade(x, y)});
+  codes.push_back(257);
+  auto cleared = decode_gif(gif_of_codes(w, h, codes), PixelLimit{});
+  ASSERT_TRUE(cleared) << cleared.error().text;
+  ASSERT_EQ(cleared->pixels.size(), std::size_t{w} * h * 4);
+  for (std::uint32_t i = 0; i < std::uint32_t{w} * h; ++i) ASSERT_EQ(cleared->pixels[i * 4], shade(i % w, i / w)) << i;
+  // Damaged codes fail: a code past the next free one, and data that ends early.
+  EXPECT_FALSE(decode_gif(gif_of_codes(2, 1, {256, 1, 300, 257}), PixelLimit{}));
+  EXPECT_FALSE(decode_gif(gif_of_codes(4, 4, {256, 1, 2}), PixelLimit{}));
+  // Pictures whose tables fill up and restart, as ImageMagick writes them,
+  // read as ImageMagick reads them.
+  TempDir dir;
+  for (const char* size : {"640x480", "37x1100"}) {
+    const Bytes gif = magick({"-size", size, "-seed", "5", "plasma:", "-colors", "256", "gif:-"});
+    write_file(dir.path / "p.gif", gif);
+    const Bytes rgba = magick({(dir.path / "p.gif").string(), "-alpha", "on", "rgba:-"});
+    auto ours = decode_gif(gif, PixelLimit{});
+    ASSERT_TRUE(ours) << ours.error().text;
+    EXPECT_TRUE(ours->pixels == rgba) << size;
+  }
 }
 
 }  // namespace
