@@ -414,8 +414,9 @@ BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Hostile tag trees, whole processes: `tavrel-cli run --script` of doc_open
 // and the listing or report, on generated files (the argument is the size in
 // tenths: 10 the full size, 1 a tenth). Each reports its wall time and peak
-// resident memory.
-enum class Hostile { Tree, ParentTree, Direct, Links };
+// resident memory. The role chain is a RoleMap of 10,000 names, each mapped
+// to the next and the last back to the first, under the elements' types.
+enum class Hostile { Tree, ParentTree, Direct, Links, RoleChain };
 
 // The file's objects, numbered from 1: the catalog, the page tree, the page,
 // its content, the tree root, then the document element and what follows.
@@ -443,6 +444,11 @@ std::string hostile_file(Hostile kind, std::size_t n) {
     std::string nums;
     for (std::size_t i = 0; i < n; ++i) nums += std::to_string(i) + " 7 0 R ";
     object("<</Type/StructTreeRoot/K 6 0 R/ParentTree<</Nums[" + nums + "]>>>>");
+  } else if (kind == Hostile::RoleChain) {
+    std::string map;
+    for (std::size_t i = 0; i < 10'000; ++i)
+      map += "/R" + std::to_string(i) + " /R" + std::to_string((i + 1) % 10'000) + " ";
+    object("<</Type/StructTreeRoot/K 6 0 R/RoleMap<<" + map + ">>>>");
   } else {
     object("<</Type/StructTreeRoot/K 6 0 R>>");
   }
@@ -463,6 +469,11 @@ std::string hostile_file(Hostile kind, std::size_t n) {
       object("<</S/Document/Pg 3 0 R/K[" + kids + "]>>");
       break;
     }
+    case Hostile::RoleChain:
+      object("<</S/Document/P 5 0 R/Pg 3 0 R/K[" + refs(7, n) + "]>>");
+      for (std::size_t i = 0; i < n; ++i)
+        object("<</S/R" + std::to_string(i % 10'000) + "/P 6 0 R/K " + std::to_string(i % 1000) + ">>");
+      break;
     case Hostile::Links:
       object("<</S/Document/P 5 0 R/Pg 3 0 R/K 1>>");
       object("[" + refs(8, n) + "]");
@@ -481,8 +492,8 @@ void BM_HostileTagsThroughTheConsole(benchmark::State& state) {
   static Folder folder("tavrel-a11y-hostile");
   const auto kind = static_cast<Hostile>(state.range(0));
   const std::size_t tenths = static_cast<std::size_t>(state.range(1));
-  static constexpr std::size_t kFull[] = {2'000'000, 1'000'000, 2'000'000, 300'000};
-  static constexpr const char* kNames[] = {"tree", "parent-tree", "direct", "links"};
+  static constexpr std::size_t kFull[] = {2'000'000, 1'000'000, 2'000'000, 300'000, 100'000};
+  static constexpr const char* kNames[] = {"tree", "parent-tree", "direct", "links", "role-chain"};
   const std::string name = std::string(kNames[state.range(0)]) + "-" + std::to_string(tenths);
   const std::string file = (folder.path / (name + ".pdf")).string();
   if (!std::filesystem::exists(file)) {
@@ -491,9 +502,10 @@ void BM_HostileTagsThroughTheConsole(benchmark::State& state) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
-  const std::string step = kind == Hostile::Links
-                               ? R"({"tool": "accessibility_report", "args": {"doc": 1, "path": ")" +
-                                     (folder.path / "report.html").string() + "\"}}"
+  const std::string step = kind == Hostile::Links ? R"({"tool": "accessibility_report", "args": {"doc": 1, "path": ")" +
+                                                        (folder.path / "report.html").string() + "\"}}"
+                           : kind == Hostile::RoleChain
+                               ? std::string(R"({"tool": "accessibility_check", "args": {"doc": 1}})")
                                : std::string(R"({"tool": "accessibility_figures", "args": {"doc": 1}})");
   const std::string steps = script(folder, name + ".json", open_step(file) + ", " + step);
   std::vector<Run> runs;
@@ -502,7 +514,7 @@ void BM_HostileTagsThroughTheConsole(benchmark::State& state) {
   state.SetLabel(name);
 }
 BENCHMARK(BM_HostileTagsThroughTheConsole)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 10}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 10}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -383,14 +383,8 @@ std::vector<Figure> figures(const cos::Document& doc, ListingNotes* notes) {
   std::vector<Figure> out;
   const cos::SharedObject root = structure::struct_root(doc);
   if (!root) return out;
-  const cos::Dict roles = role_map(doc, *root->dict_of());
-  // Each type is mapped once, however many elements carry it.
-  std::unordered_map<std::string, bool> figure_types;
-  const auto is_figure_type = [&](std::string_view type) {
-    auto it = figure_types.find(std::string(type));
-    if (it == figure_types.end()) it = figure_types.emplace(type, standard(doc, roles, type) == "Figure").first;
-    return it->second;
-  };
+  structure::RoleMap roles(doc, role_map(doc, *root->dict_of()));
+  const auto is_figure_type = [&](std::string_view type) { return roles.standard(type) == "Figure"; };
   const std::vector<model::Page> pages = model::pages(doc);
   std::unordered_map<cos::ObjRef, std::uint32_t> index;
   for (std::size_t i = 0; i < pages.size() && i <= std::numeric_limits<std::uint32_t>::max(); ++i)

@@ -72,7 +72,7 @@ std::vector<Heading> Walker::run() {
   page_list_ = model::pages(doc_);
   for (std::size_t i = 0; i < page_list_.size() && i <= std::numeric_limits<std::uint32_t>::max(); ++i)
     page_index_[page_list_[i].id] = static_cast<std::uint32_t>(i);
-  role_map_ = alt::role_map(doc_, *root);
+  roles_ = structure::RoleMap(doc_, alt::role_map(doc_, *root));
   if (const cos::Object* k = root->get("K")) walk(*k, std::nullopt, 0, 0);
   return std::move(headings_);
 }
@@ -110,7 +110,7 @@ void Walker::walk(const cos::Object& value, std::optional<cos::ObjRef> page, std
   const cos::Dict& dict = *element->dict;
   if (const auto pg = dict.reference("Pg")) page = pg;
   if (const auto type = dict.name("S")) {
-    const std::string standard = alt::standard(doc_, role_map_, *type);
+    const std::string standard = roles_.standard(*type);
     if (standard == "H") {
       heading(element->ref, dict, page, std::max<std::uint8_t>(sections, 1), depth);
       return;

@@ -110,17 +110,48 @@ cos::SharedObject struct_root(const cos::Document& doc) {
 
 bool is_standard(std::string_view type) { return std::binary_search(kStandard.begin(), kStandard.end(), type); }
 
-std::string map_role(const cos::Document& doc, const cos::Dict& role_map, std::string_view type) {
+namespace {
+
+// The role-mapping steps, over a lookup of a name's target.
+template <class Next>
+std::string follow_roles(std::string_view type, const Next& next) {
   std::string name(type);
   for (int step = 0; step < kMaxRoleSteps && !is_standard(name); ++step) {
-    const cos::Object* entry = role_map.get(name);
-    if (!entry) break;
-    const cos::SharedObject target = doc.resolve(*entry);
-    const auto next = target->as_name();
-    if (!next || *next == name) break;
-    name = std::string(*next);
+    std::optional<std::string> to = next(name);
+    if (!to || *to == name) break;
+    name = std::move(*to);
   }
   return name;
+}
+
+std::optional<std::string> target_name(const cos::Document& doc, const cos::Object& entry) {
+  const cos::SharedObject target = doc.resolve(entry);
+  const auto name = target->as_name();
+  return name ? std::optional<std::string>(*name) : std::nullopt;
+}
+
+}  // namespace
+
+std::string map_role(const cos::Document& doc, const cos::Dict& role_map, std::string_view type) {
+  return follow_roles(type, [&](const std::string& name) -> std::optional<std::string> {
+    const cos::Object* entry = role_map.get(name);
+    return entry ? target_name(doc, *entry) : std::nullopt;
+  });
+}
+
+RoleMap::RoleMap(const cos::Document& doc, const cos::Dict& role_map) {
+  next_.reserve(role_map.size());
+  for (const auto& [key, value] : role_map) next_.try_emplace(key, target_name(doc, value));
+}
+
+const std::string& RoleMap::standard(std::string_view type) {
+  const std::string key(type);
+  if (auto it = mapped_.find(key); it != mapped_.end()) return it->second;
+  std::string mapped = follow_roles(type, [&](const std::string& name) -> std::optional<std::string> {
+    const auto it = next_.find(name);
+    return it != next_.end() ? it->second : std::nullopt;
+  });
+  return mapped_.emplace(key, std::move(mapped)).first->second;
 }
 
 Loc Loc::with(Step step) const {
@@ -148,7 +179,7 @@ Walker::Walker(const cos::Document& doc, const cos::Object& root, const std::vec
   if (const cos::Dict* d = root.dict_of())
     if (const cos::Object* entry = d->get("RoleMap")) {
       const cos::SharedObject map = doc.resolve(*entry);
-      if (const cos::Dict* entries = map->dict_of()) role_map_ = *entries;
+      if (const cos::Dict* entries = map->dict_of()) roles_ = RoleMap(doc, *entries);
     }
   for (std::size_t i = 0; i < pages.size() && i <= std::numeric_limits<std::uint32_t>::max(); ++i)
     page_index_[pages[i].id] = static_cast<std::uint32_t>(i);
@@ -240,7 +271,7 @@ void Walker::dict(const Loc& loc, std::uint32_t depth, std::optional<std::uint32
   if (const auto pg = d->reference("Pg"))
     if (auto it = page_index_.find(*pg); it != page_index_.end()) frame.page = it->second;
   frame.has_alt = has_text(doc_, *d, "Alt") || has_text(doc_, *d, "ActualText");
-  frame.type = map_role(doc_, role_map_, *s);
+  frame.type = roles_.standard(*s);
   frame.kind = kind_of(frame.type, frame.level);
   if (frame.kind == Kind::Table || frame.kind == Kind::HeaderCell || frame.kind == Kind::DataCell) {
     // Attribute dictionaries: /A resolved, or each element of it when it is

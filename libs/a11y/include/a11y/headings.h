@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "a11y/structure.h"
 #include "cos/document.h"
 #include "model/page.h"
 
@@ -102,7 +103,7 @@ class Walker {
   std::optional<std::string> title(const cos::Dict& entries, const std::vector<ContentMark>& marks, std::uint32_t page);
 
   const cos::Document& doc_;
-  cos::Dict role_map_;
+  structure::RoleMap roles_;
   std::vector<model::Page> page_list_;
   std::unordered_map<cos::ObjRef, std::uint32_t> page_index_;
   std::unordered_set<cos::ObjRef> visited_;

@@ -47,6 +47,21 @@ bool is_standard(std::string_view type);
 // kMaxRoleSteps times; a name mapped to itself or to a non-name stays.
 std::string map_role(const cos::Document& doc, const cos::Dict& role_map, std::string_view type);
 
+// A role map read once, for walks that map many elements: each name's entry
+// found by hashing and each type's mapping kept, so a map of many names costs
+// one pass however many elements use it. Maps as map_role does.
+class RoleMap {
+ public:
+  RoleMap() = default;
+  RoleMap(const cos::Document& doc, const cos::Dict& role_map);
+  const std::string& standard(std::string_view type);
+
+ private:
+  // A name's first entry: its target when that is a name, else none.
+  std::unordered_map<std::string, std::optional<std::string>> next_;
+  std::unordered_map<std::string, std::string> mapped_;
+};
+
 enum class Kind : std::uint8_t {
   Figure,
   Formula,
@@ -141,7 +156,7 @@ class Walker {
   void dict(const Loc& loc, std::uint32_t depth, std::optional<std::uint32_t> page, Visitor& visitor);
 
   const cos::Document& doc_;
-  cos::Dict role_map_;
+  RoleMap roles_;
   std::unordered_map<cos::ObjRef, std::uint32_t> page_index_;
   std::unordered_set<cos::ObjRef> visited_;
   std::vector<Task> tasks_;
