@@ -5,6 +5,9 @@
 // doc_save to a new path against `qpdf --flatten-annotations=all in out`
 // (each result must pass `qpdf --check`). Reports the median wall time and
 // peak resident memory of both, and their ratio.
+//
+// One page of 100,000 annotations (squares with their pop-ups and a reply
+// to each), flattened and saved the same way: under 2 s and 500 MiB.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -99,6 +102,57 @@ void BM_FlattenVsQpdf(benchmark::State& state) {
   versus(state, {TAVREL_CLI, "run", "--script", steps}, peer);
 }
 BENCHMARK(BM_FlattenVsQpdf)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::size_t kCrowd = 100'000;
+
+// 1 catalog, 2 page root, 3 content, 4 the shared appearance, 5 the page,
+// then triples of a square, its pop-up and a reply to the square.
+std::string crowded_body(std::size_t num) {
+  if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
+  if (num == 2) return "<< /Type /Pages /Kids [5 0 R] /Count 1 /MediaBox [0 0 612 792] >>";
+  if (num == 3) return "<< /Length 19 >>\nstream\n72 72 m 540 720 l S\nendstream";
+  if (num == 4) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 23 >>\nstream\n0 0 1 rg 0 0 20 20 re "
+           "f\n\nendstream";
+  }
+  if (num == 5) {
+    std::string annots;
+    annots.reserve(kCrowd * 10);
+    for (std::size_t i = 0; i < kCrowd; ++i) annots += ref(6 + i) + " ";
+    return "<< /Type /Page /Parent 2 0 R /Contents 3 0 R /Annots [" + annots + "] >>";
+  }
+  const std::size_t i = num - 6;
+  const std::size_t square = 6 + i / 3 * 3;
+  const std::string x = std::to_string(20 + (i / 3) % 500);
+  const std::string y = std::to_string(20 + (i / 3) % 700);
+  const std::string rect = "/Rect [" + x + " " + y + " " + x + " " + y + "]";
+  switch (i % 3) {
+    case 0:
+      return "<< /Type /Annot /Subtype /Square /Rect [" + x + " " + y + " " + std::to_string(20 + (i / 3) % 500 + 20) +
+             " " + std::to_string(20 + (i / 3) % 700 + 20) + "] /C [1 0 0] /F 4 /AP << /N 4 0 R >> /P 5 0 R /Popup " +
+             ref(num + 1) + " >>";
+    case 1: return "<< /Type /Annot /Subtype /Popup " + rect + " /Parent " + ref(square) + " /P 5 0 R >>";
+    default:
+      return "<< /Type /Annot /Subtype /Text " + rect + " /IRT " + ref(square) + " /Contents (reply) /P 5 0 R >>";
+  }
+}
+
+void BM_FlattenOnePageOfManyComments(benchmark::State& state) {
+  static const std::string in = [] {
+    return write_objects((folder().path / "crowd.pdf").string(), 5 + kCrowd, crowded_body, "/Root 1 0 R");
+  }();
+  if (in.empty()) return state.SkipWithError("the file could not be written");
+  const std::string out = (folder().path / "crowd-flat.pdf").string();
+  const std::string steps = script(folder(), "crowd.json",
+                                   open_step(in) +
+                                       ",\n {\"tool\": \"doc_flatten\", \"args\": {\"doc\": 1}},\n"
+                                       " {\"tool\": \"doc_save\", \"args\": {\"doc\": 1, \"path\": \"" +
+                                       out + "\"}}");
+  std::vector<Run> runs;
+  for (auto _ : state) runs.push_back(run({TAVREL_CLI, "run", "--script", steps}));
+  report(state, "ours", runs);
+}
+BENCHMARK(BM_FlattenOnePageOfManyComments)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -115,6 +117,15 @@ Object* Dict::get_mut(std::string_view key) {
 }
 
 bool Dict::keys_distinct() const {
+  // Past a few dozen keys the bits are all taken; hashing keeps a large
+  // dictionary (a page's 100,000 drawings) linear.
+  if (entries_.size() > 64) {
+    std::unordered_set<std::string_view> keys;
+    keys.reserve(entries_.size());
+    for (const auto& e : entries_)
+      if (!keys.insert(e.first).second) return false;
+    return true;
+  }
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::string& key = entries_[i].first;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "dicts.h"
 #include "edit/marks.h"
@@ -63,14 +65,14 @@ bool drawable(const cos::Document& doc, const cos::Dict& annot, const FlattenSel
   return qualifies(doc, annot, selection, helpers) && !hidden(doc, annot);
 }
 
-// The next "LVFl{}" name that neither the page's XObjects nor this page's
-// earlier drawings use.
-std::string next_name(std::uint32_t& counter, const cos::Dict& existing, const cos::Dict& given) {
+// The next "LVFl{}" name that the page's XObjects do not use; the counter
+// only grows, so no earlier drawing of this page has it either.
+std::string next_name(std::uint32_t& counter, const std::unordered_set<std::string_view>& existing) {
   while (counter < std::numeric_limits<std::uint32_t>::max()) {
     std::string name = fmt::format("LVFl{}", counter++);
-    if (!existing.contains(name) && !given.contains(name)) return name;
+    if (!existing.contains(name)) return name;
   }
-  return fmt::format("LVFl{}", existing.size() + given.size());
+  return fmt::format("LVFl{}", std::numeric_limits<std::uint32_t>::max());
 }
 
 struct Placement {
@@ -299,7 +301,12 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
   }
 
   std::string content;
-  cos::Dict given;
+  // Names are looked up by hash and the drawings appended: a page of
+  // 100,000 comments made this quadratic.
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(existing.size());
+  for (const auto& entry : existing.entries()) taken.insert(entry.first);
+  std::vector<cos::Dict::Entry> given;
   std::uint32_t counter = 0;
   std::size_t drawn = 0;
   std::set<cos::ObjRef> removed;
@@ -311,10 +318,10 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
     if (const auto ap = appearance(doc, *annot)) {
       if (const auto p = placement(doc, *annot, *ap)) {
         mark_as_form(doc, *ap);
-        const std::string name = next_name(counter, existing, given);
+        std::string name = next_name(counter, taken);
         content += fmt::format("q {} 0 0 {} {} {} cm /{} Do Q\n", scale_number(p->sx), scale_number(p->sy), n(p->tx),
                                n(p->ty), name);
-        given.set(name, cos::Object(*ap));
+        given.emplace_back(std::move(name), cos::Object(*ap));
         ++drawn;
       }
     }
@@ -348,7 +355,8 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
 
   if (!content.empty()) {
     cos::Dict xobjects = existing;
-    for (const auto& [key, value] : given) xobjects.set(key, value);
+    auto& entries = xobjects.entries_mut();
+    entries.insert(entries.end(), std::make_move_iterator(given.begin()), std::make_move_iterator(given.end()));
     resources.set("XObject", cos::Object(std::move(xobjects)));
     auto stored_resources = change_object(
         doc, page_ref, [&resources](cos::Dict& d) { d.set("Resources", cos::Object(std::move(resources))); });

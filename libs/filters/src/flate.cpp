@@ -215,7 +215,10 @@ Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::s
       lengths[i] = piece.data.size();
     }
   };
-  const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  // Asked once: the answer is read from the file system, and small streams
+  // (thousands of appearances) are encoded here one after another.
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min<std::size_t>(count, cores);
   if (threads == 1)
     work(0);
   else
