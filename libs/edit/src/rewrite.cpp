@@ -119,7 +119,7 @@ std::optional<fonts::pdf::Metrics> font_metrics(const cos::Document& doc, const 
                                                 std::string_view name) {
   const std::optional<cos::Dict> font = fonts::pdf::dict(doc, fonts.get(name));
   if (!font) return std::nullopt;
-  return font_metrics_of(doc, *font);
+  return fonts::pdf::Metrics::from_dict(doc, *font);
 }
 
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
