@@ -102,6 +102,8 @@ EditResult<PageText> page_text(const cos::Document& doc, std::size_t page) {
   if (!dict) return std::unexpected(dict.error());
   PageText out;
   out.page = std::move(*dict);
+  // Every text edit writes back the streams it read.
+  if (!content::decodes_fully(doc, out.page.dict)) return std::unexpected(EditError::unreadable(page));
   out.resources = page_resources(doc, out.page.dict);
   out.fonts = font_resources(doc, out.resources);
   content::PageBudget budget;
