@@ -21,11 +21,14 @@
 // floor of one reading.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "automation/automation.h"
 #include "bench_files.h"
+#include "bench_run.h"
 #include "content/op.h"
 #include "peak_memory.h"
 #include "redact/apply.h"
@@ -110,9 +113,9 @@ void BM_ClearMarksLoaded(benchmark::State& state) {
 BENCHMARK(BM_ClearMarksLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `marks` marks, 100 a page, every second one with a pop-up; the first
-// three with `quad_numbers` numbers of /QuadPoints; then a page naming the
-// fourth mark `repeats` times.
-Buffer make_hostile_marks(int marks, int quad_numbers, int repeats) {
+// three with `quad_numbers` numbers of /QuadPoints; then a page naming mark
+// `repeated` (the fourth by default) `repeats` times.
+Buffer make_hostile_marks(int marks, int quad_numbers, int repeats, int repeated = 3) {
   Document d = Document::new_empty();
   Array kids;
   const auto add_page = [&](Array annots) {
@@ -136,7 +139,7 @@ Buffer make_hostile_marks(int marks, int quad_numbers, int repeats) {
                                  {"IC", Object(Array{Object(0), Object(0), Object(0)})},
                                  {"OverlayText", Object::string("(b)(6)")}}),
                       0};
-    if (i == 3) fourth = mark;
+    if (i == repeated) fourth = mark;
     annots.emplace_back(mark);
     if (i % 2 == 0)
       annots.emplace_back(
@@ -177,6 +180,40 @@ void BM_ClearHostileMarks(benchmark::State& state) {
 BENCHMARK(BM_ClearHostileMarks)
     ->Args({2000, 10000, 1000})
     ->Args({200000, 1000000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The console's whole path, `tavrel-cli run --script` of doc_open,
+// redact_clear and doc_save to the file's own path, on a fresh copy of a
+// hostile file each time, with the process's peak memory. Arguments as for
+// make_hostile_marks: 200,000 marks (half with pop-ups), and four marks of
+// which the first, with a million /QuadPoints numbers, a second page names
+// 100,000 times.
+void BM_ConsoleClearHostileMarks(benchmark::State& state) {
+  const Folder folder("tavrel-bench-redact-clear");
+  const Buffer made = make_hostile_marks(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                         static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
+  const std::filesystem::path source = folder.path / "source.pdf";
+  const std::filesystem::path copy = folder.path / "copy.pdf";
+  write_file(source, made);
+  const std::string steps = script(folder, "clear.json",
+                                   open_step(copy.string()) +
+                                       ", {\"tool\": \"redact_clear\", \"args\": {\"doc\": 1}}"
+                                       ", {\"tool\": \"doc_save\", \"args\": {\"doc\": 1}}");
+  std::vector<Run> runs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    state.ResumeTiming();
+    runs.push_back(run({cli(TAVREL_CLI), "run", "--script", steps}));
+  }
+  report(state, "console", runs);
+}
+BENCHMARK(BM_ConsoleClearHostileMarks)
+    ->Args({200000, 8, 0, 3})
+    ->Args({4, 1000000, 100000, 0})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -489,8 +489,8 @@ AltResult<> mark_decorative(cos::Document& doc, cos::ObjRef element) {
     tavrel::content::PageBudget budget;
     bool unreadable = false;
     const cos::Buffer bytes = page_content(doc, page->dict, budget, &unreadable);
-    // A stream that cannot be read would be lost in the one new stream.
-    if (unreadable || budget.spent())
+    // A stream that cannot be read whole would be lost in the one new stream.
+    if (unreadable || budget.spent() || !tavrel::content::decodes_fully(doc, page->dict))
       return std::unexpected(AltError::unreadable(static_cast<std::uint64_t>(page - pages.begin()) + 1));
     tavrel::content::Parsed parsed = tavrel::content::parse(bytes);
     bool replaced = false;

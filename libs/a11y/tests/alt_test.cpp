@@ -186,19 +186,22 @@ TEST(Figures, DecorativeEdgeCases) {
   ASSERT_TRUE(clear_parent_tree(odd, 0, {21, 0}));
   EXPECT_EQ(*odd.get(30), cos::testing::parse("<< /Nums [0 [null] 0] >>"));
 
-  // A page with a stream that cannot be decoded is not rewritten: its
-  // content would be lost.
-  Pages damaged = tree("20 0 R", "", "/ParentTree 30 0 R");
-  damaged.page(0, "/Contents [50 0 R 51 0 R] /StructParents 0")
-      .stream(50, "<< >>", "/Figure << /MCID 0 >> BDC 0 0 5 5 re f EMC")
-      .stream(51, "<< /Filter /NoSuchFilter >>", "q Q")
-      .object(20, "<< /S /Sect /K [21 0 R] >>")
-      .object(21, "<< /S /Figure /P 20 0 R /Pg " + page_ref(0) + " /K 0 >>")
-      .object(30, "<< /Nums [0 [21 0 R]] >>");
-  cos::Document broken = damaged.build();
-  const std::string unchanged = cos::testing::snapshot(broken);
-  EXPECT_EQ(mark_decorative(broken, {21, 0}).error().display(), "page 1 has content that can't be read");
-  EXPECT_EQ(cos::testing::snapshot(broken), unchanged);
+  // A page with a stream that cannot be decoded whole is not rewritten: its
+  // content would be lost. Bytes that are no Flate data at all decode
+  // leniently to nothing.
+  for (const char* filter : {"/NoSuchFilter", "/FlateDecode"}) {
+    Pages damaged = tree("20 0 R", "", "/ParentTree 30 0 R");
+    damaged.page(0, "/Contents [50 0 R 51 0 R] /StructParents 0")
+        .stream(50, "<< >>", "/Figure << /MCID 0 >> BDC 0 0 5 5 re f EMC")
+        .stream(51, std::string("<< /Filter ") + filter + " >>", "q 0 0 9 9 re f Q")
+        .object(20, "<< /S /Sect /K [21 0 R] >>")
+        .object(21, "<< /S /Figure /P 20 0 R /Pg " + page_ref(0) + " /K 0 >>")
+        .object(30, "<< /Nums [0 [21 0 R]] >>");
+    cos::Document broken = damaged.build();
+    const std::string unchanged = cos::testing::snapshot(broken);
+    EXPECT_EQ(mark_decorative(broken, {21, 0}).error().display(), "page 1 has content that can't be read") << filter;
+    EXPECT_EQ(cos::testing::snapshot(broken), unchanged) << filter;
+  }
 }
 
 }  // namespace

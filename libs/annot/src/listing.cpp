@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "annot/appearance.h"
 #include "annot/change.h"
@@ -163,7 +164,12 @@ std::vector<Summary> summaries(const cos::Document& doc) {
   if (!pages) return out;
   for (std::uint64_t page = 0; page < pages->size(); ++page) {
     const cos::Array list = annots(doc, (*pages)[page]);
+    // An annotation that the page names more than once is listed where it
+    // is named first, and read once.
+    std::unordered_set<std::uint64_t> seen;
     for (std::uint64_t index = 0; index < list.size(); ++index) {
+      if (const auto ref = list[index].as_ref(); ref && !seen.insert(std::uint64_t{ref->num} << 16 | ref->gen).second)
+        continue;
       const cos::SharedObject object = doc.resolve(list[index]);
       const cos::Dict* dict = object ? object->dict_of() : nullptr;
       const cos::Object* subtype = dict ? dict->get("Subtype") : nullptr;

@@ -8,6 +8,8 @@
 
 #include "content/op.h"
 #include "content/pieces.h"
+#include "cos/document.h"
+#include "filters/filters.h"
 
 namespace tavrel::content {
 namespace {
@@ -62,6 +64,45 @@ TEST(PageBudget, SpendingAndRefusals) {
   EXPECT_FALSE(decode_within(broken, untouched));
   EXPECT_FALSE(untouched.spent());
   EXPECT_EQ(untouched.bytes_left(), 13u);
+}
+
+// Whether a page's streams decode whole: lenient reading turns damaged data
+// into less content, which an edit writing the page back would lose.
+TEST(PageContent, DecodesFully) {
+  cos::Document doc = cos::Document::new_empty();
+  const auto add = [&](std::string_view filter, const cos::Buffer& raw) {
+    cos::Dict dict;
+    if (!filter.empty()) dict.set("Filter", cos::Object::name(filter));
+    return cos::Object(cos::ObjRef{doc.add(cos::Object(cos::Stream::from_raw(std::move(dict), raw))), 0});
+  };
+  const std::string text = "0 0 9 9 re f";
+  const cos::Buffer plain(text.begin(), text.end());
+  const cos::Buffer flate = filters::encode_flate(plain);
+  const cos::Object good = add("FlateDecode", flate);
+  const cos::Object raw = add("", plain);
+  const cos::Object not_flate = add("FlateDecode", plain);
+  const cos::Object cut = add("FlateDecode", cos::Buffer(flate.begin(), flate.end() - 6));
+  const cos::Object unknown = add("NoSuchFilter", plain);
+  const cos::Object number = cos::Object(cos::ObjRef{doc.add(cos::Object(5)), 0});
+  const struct {
+    std::optional<cos::Object> contents;
+    bool whole;
+  } cases[] = {
+      {std::nullopt, true},
+      {good, true},
+      {raw, true},
+      {cos::Object(cos::Array{good, raw, cos::Object(), cos::Object(cos::ObjRef{900, 0})}), true},
+      {not_flate, false},
+      {cut, false},
+      {unknown, false},
+      {cos::Object(cos::Array{good, not_flate}), false},
+      {cos::Object(cos::Array{good, number}), false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    cos::Dict page;
+    if (cases[i].contents) page.set("Contents", *cases[i].contents);
+    EXPECT_EQ(decodes_fully(doc, page), cases[i].whole) << i;
+  }
 }
 
 }  // namespace

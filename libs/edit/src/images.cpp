@@ -166,9 +166,11 @@ struct Listed {
   std::vector<PageImage> images;
 };
 
-EditResult<Listed> listed(const cos::Document& doc, std::size_t page) {
+// `writing`: for an edit, which writes back every stream it read.
+EditResult<Listed> listed(const cos::Document& doc, std::size_t page, bool writing = false) {
   auto dict = text::page_dict(doc, page);
   if (!dict) return std::unexpected(dict.error());
+  if (writing && !content::decodes_fully(doc, dict->dict)) return std::unexpected(EditError::unreadable(page));
   Listed out;
   out.page = std::move(*dict);
   const cos::Dict resources = resolved_dict(doc, out.page.dict.get("Resources")).value_or(cos::Dict());
@@ -416,7 +418,7 @@ Matrix turn_about_centre(const std::array<double, 4>& rect, std::uint32_t quarte
 }
 
 EditResult<void> change_image(cos::Document& doc, std::size_t page, std::size_t image, const ImageChange& change) {
-  auto list = listed(doc, page);
+  auto list = listed(doc, page, true);
   if (!list) return std::unexpected(list.error());
   if (image >= list->images.size())
     return std::unexpected(message(fmt::format("page {} has no image {}", page + 1, image + 1)));
@@ -481,7 +483,7 @@ EditResult<void> change_image(cos::Document& doc, std::size_t page, std::size_t 
 EditResult<void> translate_images(cos::Document& doc, std::size_t page, std::span<const std::size_t> images, double dx,
                                   double dy) {
   if (images.empty()) return {};
-  auto list = listed(doc, page);
+  auto list = listed(doc, page, true);
   if (!list) return std::unexpected(list.error());
 
   struct Record {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "fonts/standard.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
 
@@ -331,27 +330,6 @@ class Interpreter {
 
 }  // namespace
 
-// The estimate from Helvetica's widths alone would make the lines of other
-// standard faces narrower or wider than their ink.
-fonts::pdf::Metrics font_metrics_of(const cos::Document& doc, const cos::Dict& font) {
-  fonts::pdf::Metrics m = fonts::pdf::Metrics::from_dict(doc, font);
-  if (m.composite || !m.widths.empty() || m.standard_class == fonts::pdf::Metrics::kNoClass || m.scale <= 0) return m;
-  const auto face = fonts::standard_face_named(m.name);
-  if (!face) return m;
-  std::vector<double> widths(256);
-  for (std::uint32_t code = 0; code < 256; ++code) {
-    std::optional<int> advance;
-    if (const auto t = m.unicode.text(code)) {
-      const std::u32string chars = platform::decode_utf8_lossy(t->view());
-      if (chars.size() == 1) advance = fonts::standard_advance(*face, chars.front());
-    }
-    widths[code] = advance ? *advance : m.width(code) / m.scale;
-  }
-  m.first_char = 0;
-  m.widths = std::move(widths);
-  return m;
-}
-
 const FontCache::Entry& FontCache::get(const cos::Document& doc, const cos::Dict& fonts, const std::string& name) {
   if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
   Entry entry;
@@ -362,7 +340,7 @@ const FontCache::Entry& FontCache::get(const cos::Document& doc, const cos::Dict
   }
   const cos::SharedObject resolved = value ? doc.resolve(*value) : nullptr;
   if (const cos::Dict* font = dict_in(resolved)) {
-    auto metrics = std::make_shared<fonts::pdf::Metrics>(font_metrics_of(doc, *font));
+    auto metrics = std::make_shared<fonts::pdf::Metrics>(fonts::pdf::Metrics::from_dict(doc, *font));
     if (font->name("Subtype") == "Type3" && font->name("Name") == "LVJapanese") entry.face = metrics->name;
     entry.metrics = std::move(metrics);
   } else {

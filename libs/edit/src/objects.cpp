@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "content/budget.h"
 #include "content/op.h"
 #include "edit/added.h"
 #include "edit/images.h"
@@ -98,6 +99,7 @@ EditResult<AddedGeometry> geometry(const cos::Document& doc, cos::ObjRef stream,
 EditResult<std::vector<CheckedStream>> checked_streams(const cos::Document& doc, std::size_t page) {
   auto p = text::page_dict(doc, page);
   if (!p) return std::unexpected(p.error());
+  if (!content::decodes_fully(doc, p->dict)) return std::unexpected(EditError::unreadable(page));
   std::vector<CheckedStream> out;
   const cos::Object* contents = p->dict.get("Contents");
   if (!contents) return out;

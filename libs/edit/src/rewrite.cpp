@@ -102,6 +102,8 @@ EditResult<PageText> page_text(const cos::Document& doc, std::size_t page) {
   if (!dict) return std::unexpected(dict.error());
   PageText out;
   out.page = std::move(*dict);
+  // Every text edit writes back the streams it read.
+  if (!content::decodes_fully(doc, out.page.dict)) return std::unexpected(EditError::unreadable(page));
   out.resources = page_resources(doc, out.page.dict);
   out.fonts = font_resources(doc, out.resources);
   content::PageBudget budget;
@@ -119,7 +121,7 @@ std::optional<fonts::pdf::Metrics> font_metrics(const cos::Document& doc, const 
                                                 std::string_view name) {
   const std::optional<cos::Dict> font = fonts::pdf::dict(doc, fonts.get(name));
   if (!font) return std::nullopt;
-  return font_metrics_of(doc, *font);
+  return fonts::pdf::Metrics::from_dict(doc, *font);
 }
 
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,

@@ -12,7 +12,9 @@
 #include "corpus.h"
 #include "cos/writer.h"
 #include "edit/added.h"
+#include "edit/images.h"
 #include "edit/text/lines.h"
+#include "edit/text/rewrite.h"
 #include "edit_fixture.h"
 
 namespace tavrel::edit::objects {
@@ -198,6 +200,29 @@ std::string serialised(const cos::Document& doc) {
     if (object && !object->is_null()) out += std::to_string(num) + ": " + cos::writer::to_pdf(*object) + "\n";
   }
   return out;
+}
+
+// Every edit that writes a page's content back refuses a page with a stream
+// it cannot decode whole (bytes that are no Flate data decode leniently to
+// nothing), so that nothing of it is lost; the document stays as it was.
+TEST(MoveObjects, EditsRefuseContentThatDoesNotDecodeWhole) {
+  ObjectsDoc d;
+  const std::string broken = std::to_string(d.stream("q 0 0 9 9 re f Q", "/Filter /FlateDecode")) + " 0 R";
+  d.page_of({std::string(kText), std::string(kPicture), broken});
+  const std::string before = cos::testing::snapshot(d.doc);
+  const std::string refused = "page 1 has content that can't be read";
+  const std::size_t first = 0;
+  const ObjectTarget text{ObjectKind::Text, 0};
+  EXPECT_EQ(d.error(), refused);
+  EXPECT_EQ(move_objects(d.doc, 0, std::span(&text, 1), 5, 5).error().display(), refused);
+  EXPECT_EQ(text::replace_line(d.doc, 0, 0, "Bye").error().display(), refused);
+  EXPECT_EQ(text::translate_blocks(d.doc, 0, std::span(&first, 1), 5, 5).error().display(), refused);
+  EXPECT_EQ(images::translate_images(d.doc, 0, std::span(&first, 1), 5, 5).error().display(), refused);
+  EXPECT_EQ(cos::testing::snapshot(d.doc), before);
+  // Reading the page still works, from what decodes.
+  const auto lines = text::text_lines(d.doc, 0);
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 1u);
 }
 
 TEST(MoveObjects, ChecksTheSelectionAndTheOffset) {

@@ -458,11 +458,33 @@ void Session::read_signatures(Document& doc) const {
   doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, doc.bytes));
 }
 
+namespace {
+
+// Whether `bytes` begin with all of `prefix`, compared a piece at a time and
+// each piece given back to the system after, so that comparing the update
+// of a large file with the file does not keep both in memory.
+bool begins_with(const cos::ByteStore& bytes, const cos::ByteStore& prefix) {
+  if (bytes.size() < prefix.size()) return false;
+  constexpr std::size_t kPiece = std::size_t{32} << 20;
+  for (std::size_t at = 0; at < prefix.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, prefix.size() - at);
+    const bool same = std::memcmp(bytes.data() + at, prefix.data() + at, n) == 0;
+    bytes.release(at, at + n);
+    prefix.release(at, at + n);
+    if (!same) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Session::renew_digest_cache(Document& doc, const cos::SharedBuffer& bytes) const {
   if (!bytes || bytes == doc.digest_source) return;
   const cos::SharedBuffer& source = doc.digest_source;
-  const bool extends = source && bytes->size() >= source->size() &&
-                       (source->empty() || std::memcmp(bytes->data(), source->data(), source->size()) == 0);
+  // The cache holds only what signatures were checked with: without them
+  // there is nothing to keep, and nothing of a large file need be read.
+  const bool signatures = doc.signatures && !doc.signatures->empty();
+  const bool extends = signatures && source && begins_with(*bytes, *source);
   if (extends) return;
   if (features_.signatures.new_digest_cache) doc.digest_cache = features_.signatures.new_digest_cache();
   doc.digest_source = bytes;

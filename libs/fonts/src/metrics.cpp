@@ -189,6 +189,7 @@ double Metrics::width(std::uint32_t code) const {
     return default_width * scale;
   }
   if (first_char <= code && code - first_char < widths.size()) return widths[code - first_char] * scale;
+  if (code < face_widths.size() && face_widths[code] >= 0) return face_widths[code] * scale;
   switch (standard_class) {
     case kSymbolic: return 0.75;
     case kCourier: return 0.6;

@@ -8,6 +8,7 @@
 #include "cos/object.h"
 #include "encodings.h"
 #include "fonts/metrics.h"
+#include "fonts/standard.h"
 #include "platform/text.h"
 
 namespace tavrel::fonts::pdf {
@@ -329,6 +330,7 @@ Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
       }
     } else if (m.widths.empty()) {
       m.standard_class = class_from_name(direct_name(font, "BaseFont").value_or(""));
+      m.face_widths = standard_font_widths(doc, font);
     }
   }
 

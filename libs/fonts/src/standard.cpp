@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "cos/document.h"
+#include "encodings.h"
 #include "fonts/metrics.h"
 #include "fonts/written.h"
 #include "platform/text.h"
@@ -20,24 +22,64 @@ constexpr std::array<std::string_view, kStandardFaceCount> kNames = {
 };
 
 using Advances = std::vector<std::pair<char32_t, std::uint16_t>>;
+using Named = std::vector<std::pair<std::string_view, std::uint16_t>>;
 
-// Each face's glyphs by character, sorted; a character that several glyph
-// names stand for keeps the first glyph of the file.
-const std::array<Advances, kStandardFaceCount>& advances() {
-  static const std::array<Advances, kStandardFaceCount> tables = [] {
-    std::array<Advances, kStandardFaceCount> out;
+// One standard font's glyphs by character (sorted; a character that several
+// glyph names stand for keeps the first glyph of the file), by glyph name
+// (sorted; the first glyph of a name), and by code of its own encoding.
+struct FaceTable {
+  Advances by_char;
+  Named by_name;
+  std::array<std::int32_t, 256> by_code{};  // -1: not encoded
+};
+
+template <class Table>
+void sort_unique(Table& table) {
+  std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              table.end());
+}
+
+const std::array<FaceTable, detail::kAfmFaces.size()>& face_tables() {
+  static const std::array<FaceTable, detail::kAfmFaces.size()> tables = [] {
+    std::array<FaceTable, detail::kAfmFaces.size()> out;
     for (std::size_t f = 0; f < out.size(); ++f) {
+      FaceTable& t = out[f];
+      t.by_code.fill(-1);
       for (const detail::AfmGlyph& g : detail::kAfmFaces[f]) {
-        if (auto c = pdf::glyph_unicode(g.name)) out[f].emplace_back(*c, g.width);
+        if (auto c = pdf::glyph_unicode(g.name)) t.by_char.emplace_back(*c, g.width);
+        t.by_name.emplace_back(g.name, g.width);
+        if (g.code >= 0 && g.code < 256 && t.by_code[static_cast<std::size_t>(g.code)] < 0)
+          t.by_code[static_cast<std::size_t>(g.code)] = g.width;
       }
-      std::stable_sort(out[f].begin(), out[f].end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      out[f].erase(
-          std::unique(out[f].begin(), out[f].end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-          out[f].end());
+      sort_unique(t.by_char);
+      sort_unique(t.by_name);
     }
     return out;
   }();
   return tables;
+}
+
+template <class Table, class Key>
+std::optional<int> find_in(const Table& table, const Key& key) {
+  const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                   [](const auto& entry, const Key& k) { return entry.first < k; });
+  if (it == table.end() || it->first != key) return std::nullopt;
+  return it->second;
+}
+
+// The table of one of the fourteen standard font names.
+const FaceTable* standard_font_named(std::string_view base_font) {
+  if (auto face = standard_face_named(base_font)) return &face_tables()[static_cast<std::size_t>(*face)];
+  if (base_font == "Symbol") return &face_tables()[detail::kSymbolFace];
+  if (base_font == "ZapfDingbats") return &face_tables()[detail::kDingbatsFace];
+  return nullptr;
+}
+
+// A value resolved one step.
+cos::SharedObject resolved(const cos::Document& doc, const cos::Dict& d, std::string_view key) {
+  const cos::Object* o = d.get(key);
+  return o ? doc.resolve(*o) : nullptr;
 }
 
 }  // namespace
@@ -51,11 +93,63 @@ std::optional<StandardFace> standard_face_named(std::string_view base_font) {
 }
 
 std::optional<int> standard_advance(StandardFace face, char32_t c) {
-  const Advances& table = advances()[static_cast<std::size_t>(face)];
-  const auto it = std::lower_bound(table.begin(), table.end(), c,
-                                   [](const auto& entry, char32_t key) { return entry.first < key; });
-  if (it == table.end() || it->first != c) return std::nullopt;
-  return it->second;
+  return find_in(face_tables()[static_cast<std::size_t>(face)].by_char, c);
+}
+
+std::vector<double> standard_font_widths(const cos::Document& doc, const cos::Dict& font) {
+  const cos::Object* base_font = font.get("BaseFont");
+  const auto name = base_font ? base_font->as_name() : std::nullopt;
+  const FaceTable* face = name ? standard_font_named(*name) : nullptr;
+  if (!face) return {};
+
+  // The face's own encoding, unless the font names one of the two tables
+  // that differ from it (a Latin face's own encoding is StandardEncoding).
+  std::vector<double> out(256, -1);
+  const cos::SharedObject enc = resolved(doc, font, "Encoding");
+  const cos::Dict* enc_dict = enc ? enc->as_dict() : nullptr;
+  std::optional<std::string_view> base = enc ? enc->as_name() : std::nullopt;
+  if (enc_dict) {
+    const cos::Object* b = enc_dict->get("BaseEncoding");
+    base = b ? b->as_name() : std::nullopt;
+  }
+  const std::array<char16_t, 256>* table = base == "WinAnsiEncoding"    ? &pdf::tables::kWinAnsiEncoding
+                                           : base == "MacRomanEncoding" ? &pdf::tables::kMacRomanEncoding
+                                                                        : nullptr;
+  for (std::size_t code = 0; code < 256; ++code) {
+    std::optional<int> w;
+    if (!table) {
+      if (face->by_code[code] >= 0) w = face->by_code[code];
+    } else if (char32_t c = (*table)[code]; c != 0) {
+      // The tables' no-break space and soft hyphen are the glyphs space and hyphen.
+      if (c == U'\u00A0') c = U' ';
+      if (c == U'\u00AD') c = U'-';
+      w = find_in(face->by_char, c);
+    }
+    if (w) out[code] = *w;
+  }
+
+  // /Differences by glyph name: the face's glyph of that name, else of the
+  // name's character; a name the face lacks leaves the code unmeasured.
+  const cos::SharedObject differences =
+      enc_dict && !enc_dict->empty() ? resolved(doc, *enc_dict, "Differences") : nullptr;
+  const cos::Array* items = differences ? differences->as_array() : nullptr;
+  if (!items) return out;
+  std::int64_t code = 0;
+  for (const cos::Object& item : *items) {
+    if (item.kind() == cos::Object::Kind::Integer) {
+      code = std::max<std::int64_t>(0, std::get<std::int64_t>(item.variant()));
+    } else if (auto glyph = item.as_name()) {
+      if (code < 256) {
+        std::optional<int> w = find_in(face->by_name, *glyph);
+        if (!w) {
+          if (auto c = pdf::glyph_unicode(*glyph)) w = find_in(face->by_char, *c);
+        }
+        out[static_cast<std::size_t>(code)] = w ? *w : -1;
+      }
+      if (code < 256) ++code;
+    }
+  }
+  return out;
 }
 
 double standard_width(StandardFace face, std::string_view text, double size) {

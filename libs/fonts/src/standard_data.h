@@ -1,5 +1,5 @@
-// The glyph widths of the twelve standard faces as the build read them from
-// their AFM files (see tools/standard_widths.cpp).
+// The glyph widths of the fourteen standard fonts as the build read them
+// from their AFM files (see tools/standard_widths.cpp).
 #pragma once
 
 #include <array>
@@ -12,9 +12,13 @@ namespace tavrel::fonts::detail {
 struct AfmGlyph {
   std::string_view name;
   std::uint16_t width;
+  std::int16_t code;  // in the face's own encoding, 0-255; -1: not encoded
 };
 
-// In the order of fonts::StandardFace; each face's glyphs in file order.
-extern const std::array<std::span<const AfmGlyph>, 12> kAfmFaces;
+// The twelve faces in the order of fonts::StandardFace, then Symbol and
+// ZapfDingbats; each face's glyphs in file order.
+inline constexpr std::size_t kSymbolFace = 12;
+inline constexpr std::size_t kDingbatsFace = 13;
+extern const std::array<std::span<const AfmGlyph>, 14> kAfmFaces;
 
 }  // namespace tavrel::fonts::detail

@@ -79,8 +79,10 @@ TEST_F(Fonts, WidthClassesByName) {
     std::uint8_t cls;
     double width_of_m;
   } cases[] = {
-      {"/ABCDEF+Courier-Bold", Metrics::kCourier, 0.6}, {"/Symbol", Metrics::kSymbolic, 0.75},
-      {"/ZapfDingbats", Metrics::kSymbolic, 0.75},      {"/TimesNewRoman", Metrics::kTimesLike, 0.833 * 0.92},
+      // Symbol and ZapfDingbats were estimated at 0.75 for every code; they
+      // are standard fonts and measure with their own widths (mu, a72).
+      {"/ABCDEF+Courier-Bold", Metrics::kCourier, 0.6}, {"/Symbol", Metrics::kSymbolic, 0.576},
+      {"/ZapfDingbats", Metrics::kSymbolic, 0.873},     {"/TimesNewRoman", Metrics::kTimesLike, 0.833 * 0.92},
       {"/Arial", Metrics::kHelveticaLike, 0.833},
   };
   for (const auto& c : cases) {
@@ -93,6 +95,44 @@ TEST_F(Fonts, WidthClassesByName) {
   EXPECT_TRUE(courier.bold);
   EXPECT_FALSE(courier.italic);
   EXPECT_DOUBLE_EQ(courier.width(0), 0.6);
+}
+
+// A standard font without /Widths measures each code with its face's width
+// of the glyph its encoding names, as viewers draw it; only other fonts, and
+// codes whose glyph the face lacks, keep the estimate.
+TEST_F(Fonts, StandardFacesWithoutWidthsMeasureWithTheirOwnWidths) {
+  const std::string to_unicode = add_stream("1 beginbfchar <45> <0058> endbfchar");
+  const struct {
+    std::string font;
+    int code;
+    double width;
+  } cases[] = {
+      {"/BaseFont /Helvetica", 'E', 0.667},
+      {"/BaseFont /Helvetica", ' ', 0.278},
+      {"/BaseFont /Helvetica", 0xE9, 0.778},  // StandardEncoding: Oslash
+      {"/BaseFont /Helvetica /Encoding /WinAnsiEncoding", 0xE9, 0.556},
+      {"/BaseFont /Helvetica /Encoding /WinAnsiEncoding", 0x80, 0.556},  // Euro
+      {"/BaseFont /Helvetica /Encoding /WinAnsiEncoding", 0xA0, 0.278},  // as a space
+      {"/BaseFont /Helvetica /Encoding /MacRomanEncoding", 0x8E, 0.556},
+      {"/BaseFont /Helvetica-Bold /Encoding " + add("/WinAnsiEncoding"), 'H', 0.722},
+      {"/BaseFont /Times-Roman", 'E', 0.611},
+      {"/BaseFont /Times-Roman /Encoding << /Differences [69 /A] >>", 'E', 0.722},
+      {"/BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /Delta] >>", 'A', 0.612},
+      {"/BaseFont /Times-Roman /Encoding << /Differences [65 /bogus] >>", 'A',
+       helvetica_width("A", 1) * 0.92},  // no such glyph
+      {"/BaseFont /Courier-Oblique /Encoding /WinAnsiEncoding", 0xE9, 0.6},
+      {"/BaseFont /Helvetica /ToUnicode " + to_unicode, 'E', 0.667},  // the glyph, not the text
+      {"/BaseFont /Symbol", 'a', 0.631},                              // its own encoding: alpha
+      {"/BaseFont /Symbol /Encoding << /Differences [97 /space] >>", 'a', 0.25},
+      {"/BaseFont /ZapfDingbats", 'a', 0.789},
+      {"/BaseFont /Arial", 'E', helvetica_width("E", 1)},              // not standard: the estimate
+      {"/BaseFont /Helvetica /FirstChar 70 /Widths [500]", 'F', 0.5},  // /Widths rule
+      {"/BaseFont /Helvetica /FirstChar 70 /Widths [500]", 'E', 0},    // outside them
+  };
+  for (const auto& c : cases) {
+    const Metrics m = font("<< /Type /Font /Subtype /Type1 " + c.font + " >>");
+    EXPECT_NEAR(m.width(static_cast<std::uint32_t>(c.code)), c.width, 1e-9) << c.font << " code " << c.code;
+  }
 }
 
 TEST_F(Fonts, SimpleWidthsAndType3Matrices) {

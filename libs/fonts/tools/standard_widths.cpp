@@ -1,12 +1,14 @@
-// Build-time generator: reads the advance widths of the twelve standard
-// Helvetica, Times and Courier faces from AFM files and writes them as a C++
-// source of glyph names and widths.
+// Build-time generator: reads the advance widths of the fourteen standard
+// fonts (the twelve Helvetica, Times and Courier faces, Symbol and
+// ZapfDingbats) from AFM files and writes them as a C++ source of glyph
+// names, widths and the codes of the faces' own encodings.
 //
 //   standard_widths OUT.cpp AFM...
 //
-// The AFM files are given in the order of fonts::StandardFace. Each glyph
-// line ("C code ; WX width ; N name ; ...") gives one entry, in file order;
-// a file without glyphs is an error, so a missing package fails the build.
+// The AFM files are given in the order of fonts::StandardFace, then Symbol
+// and ZapfDingbats. Each glyph line ("C code ; WX width ; N name ; ...")
+// gives one entry, in file order; a file without glyphs is an error, so a
+// missing package fails the build.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,7 @@ namespace {
 struct Glyph {
   std::string name;
   long width = 0;
+  long code = -1;  // in the face's own encoding; -1: not encoded
 };
 
 // The glyphs of one AFM file; empty when it cannot be read.
@@ -39,7 +42,9 @@ std::vector<Glyph> read_afm(const std::string& path) {
       std::istringstream words(field);
       std::string key;
       words >> key;
-      if (key == "WX") {
+      if (key == "C") {
+        if (!(words >> g.code) || g.code < 0 || g.code > 255) g.code = -1;
+      } else if (key == "WX") {
         has_width = static_cast<bool>(words >> g.width);
       } else if (key == "N") {
         words >> g.name;
@@ -59,8 +64,9 @@ std::vector<Glyph> read_afm(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 14) {
-    std::fprintf(stderr, "usage: standard_widths OUT.cpp AFM... (twelve files)\n");
+  constexpr int kFaces = 14;
+  if (argc != kFaces + 2) {
+    std::fprintf(stderr, "usage: standard_widths OUT.cpp AFM... (fourteen files)\n");
     return 2;
   }
   std::ostringstream out;
@@ -76,11 +82,11 @@ int main(int argc, char** argv) {
     }
     out << "// " << argv[i] << "\n"
         << "constexpr AfmGlyph kFace" << i - 2 << "[] = {\n";
-    for (const Glyph& g : glyphs) out << "    {\"" << g.name << "\", " << g.width << "},\n";
+    for (const Glyph& g : glyphs) out << "    {\"" << g.name << "\", " << g.width << ", " << g.code << "},\n";
     out << "};\n";
   }
   out << "}  // namespace\n\n"
-      << "const std::array<std::span<const AfmGlyph>, 12> kAfmFaces = {\n";
+      << "const std::array<std::span<const AfmGlyph>, " << kFaces << "> kAfmFaces = {\n";
   for (int i = 2; i < argc; ++i) out << "    kFace" << i - 2 << ",\n";
   out << "};\n\n"
       << "}  // namespace tavrel::fonts::detail\n";

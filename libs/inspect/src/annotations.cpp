@@ -125,8 +125,13 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
     if (!page) continue;
     const structure::Array* annots = array_entry(**page, "Annots");
     if (!annots) continue;
+    // An annotation that a page's /Annots names more than once is listed
+    // once, where it is named first: naming one large annotation many times
+    // must not cost its reading as often.
+    std::unordered_set<std::uint64_t> seen;
     for (std::uint64_t index = 0; index < annots->size(); ++index) {
       const ObjRef* id = (*annots)[index].as_reference();
+      if (id && !seen.insert(std::uint64_t{id->num} << 16 | id->gen).second) continue;
       const Dictionary* brief = id ? structure_.brief_annotation(*id) : nullptr;
       const Dictionary* d = brief ? brief : dict((*annots)[index]);
       if (!d) continue;

@@ -309,7 +309,7 @@ TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
 
 TEST(LazyStructure, ReadingAheadInBriefChangesNothingASummarySees) {
   // Enough pages and annotations to be read ahead: each page lists its own
-  // link and its neighbour's (listed twice, read once), some a note kept in
+  // link and its neighbour's (listed on both, read once), some a note kept in
   // an object stream (read in full), one an object whose index entry
   // points at another object, one a number; a page stored in an object
   // stream too.
@@ -327,6 +327,8 @@ TEST(LazyStructure, ReadingAheadInBriefChangesNothingASummarySees) {
       packed.emplace_back(5000 + i, "<< /Type /Annot /Subtype /Text /Rect [1 1 2 2] /Contents (packed) /C [0 1 0] >>");
     }
     if (i == 7) annots += fmt::format(" {} 0 R 12", kUnreadable);
+    // Named again on its own page: listed there once.
+    if (i == 9) annots += fmt::format(" {} 0 R {} 0 R", link, link);
     pages[page] = annots + "]";
     f.object(link,
              fmt::format("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [0 0 {} 10] /Dest [{} 0 R /Fit] >>",

@@ -45,7 +45,11 @@ bool keep_self_hosted(JSContext*, JS::SelfHostedCache cache) {
 
 void start() {
   Engine& e = engine();
-  if (!JS_Init()) {
+  // A program that links this library and also loads the script module has
+  // two copies of it over one SpiderMonkey, which may be started only once:
+  // the copy that starts it is the one that shuts it down.
+  const bool started_here = !JS_IsInitialized();
+  if (started_here && !JS_Init()) {
     e.failure = "the JavaScript engine failed to initialise";
     return;
   }
@@ -58,9 +62,11 @@ void start() {
   }
   if (!JS::InitSelfHostedCode(cx, nullptr, keep_self_hosted)) e.failure = "the JavaScript built-ins failed to load";
   JS_DestroyContext(cx);
-  std::atexit([] {
-    if (live_contexts.load() == 0) JS_ShutDown();
-  });
+  if (started_here) {
+    std::atexit([] {
+      if (live_contexts.load() == 0) JS_ShutDown();
+    });
+  }
 }
 
 std::size_t stack_size_of_this_thread() {

@@ -309,6 +309,8 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
 RedactResult<PageStreams> page_streams(const cos::Document& doc, const cos::Dict& page, std::size_t index,
                                        std::uint64_t budget) {
   PageStreams out;
+  // Redaction writes back every stream it reads.
+  if (!content::decodes_fully(doc, page)) return std::unexpected(RedactError::unreadable(index + 1));
   const cos::Object* contents = page.get("Contents");
   if (!contents) return out;
   const cos::SharedObject resolved = doc.resolve(*contents);

@@ -13,6 +13,7 @@
 
 #include "corpus.h"
 #include "cos/writer.h"
+#include "fonts/standard.h"
 #include "fonts/written.h"
 #include "redact/marks.h"
 #include "syntax.h"
@@ -42,6 +43,15 @@ void write_page(cos::Document& doc, const std::filesystem::path& path, std::stri
   auto bytes = cos::writer::write_full(doc, {});
   ASSERT_TRUE(bytes);
   cos::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+// A page of that content written to dir/in.pdf, and the path of its
+// redacted copy, dir/out.pdf.
+std::pair<std::filesystem::path, std::filesystem::path> input_page(const TempDir& dir, std::string_view content,
+                                                                   std::string_view fonts) {
+  cos::Document doc = cos::Document::new_empty();
+  write_page(doc, dir / "in.pdf", content, fonts);
+  return {dir / "in.pdf", dir / "out.pdf"};
 }
 
 // Helvetica with the widths by which the overlay measures text.
@@ -91,8 +101,8 @@ struct Grey {
   std::string pixels;
 };
 
-Grey render(const std::filesystem::path& pdf, const std::filesystem::path& stem) {
-  auto run = capture({"pdftoppm", "-r", "72", "-gray", "-singlefile", pdf.string(), stem.string()});
+Grey render(const std::filesystem::path& pdf, const std::filesystem::path& stem, int dpi = 72) {
+  auto run = capture({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-singlefile", pdf.string(), stem.string()});
   EXPECT_TRUE(run && run->status == 0);
   const cos::SharedBuffer bytes = cos::testing::read_file(stem.string() + ".pgm");
   const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -132,10 +142,7 @@ TEST(RedactPage, GeneratedLetterPageAgainstPeers) {
       "BT /F1 12 Tf 3 Tr 72 600 Td (Hidden Lambda Mu) Tj ET\n"
       "0.5 g 72 300 200 100 re f\n"
       "q 50 0 0 50 450 300 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x10\x80\xC0\xF0 EI Q\n";
-  const auto in = dir / "in.pdf";
-  const auto out = dir / "out.pdf";
-  cos::Document doc = cos::Document::new_empty();
-  write_page(doc, in, content, font);
+  const auto [in, out] = input_page(dir, content, font);
 
   const std::vector<Word> before = words(in);
   std::vector<Rect> marks;
@@ -194,6 +201,100 @@ TEST(RedactPage, GeneratedLetterPageAgainstPeers) {
   auto check = capture({"qpdf", "--check", out.string()});
   ASSERT_TRUE(check);
   EXPECT_EQ(check->status, 0) << check->out;
+}
+
+// Standard fonts without /Widths are drawn with their faces' own widths:
+// removing single letters keeps every other glyph where it was, in each
+// family.
+TEST(RedactPage, StandardFontsWithoutWidthsAgainstPeers) {
+  for (const char* tool : {"pdftotext", "pdftoppm"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  const struct {
+    fonts::StandardFace face;
+    const char* word;  // the word whose letter is marked, and that letter
+    std::size_t letter;
+  } cases[] = {
+      {fonts::StandardFace::Helvetica, "SECRET", 1},
+      {fonts::StandardFace::TimesRoman, "Forward", 2},
+      {fonts::StandardFace::Courier, "Mixing", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(fonts::standard_face_name(c.face)));
+    TempDir dir;
+    const std::string font = "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /" +
+                             std::string(fonts::standard_face_name(c.face)) + " /Encoding /WinAnsiEncoding >> >>";
+    const std::string word = c.word;
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Alpha " + word +
+                                " Omega) Tj ET\n"
+                                "BT /F1 12 Tf 72 650 Td [(Wave ) -250 (" +
+                                word +
+                                ") 120 ( quilt)] TJ ET\n"
+                                "BT /F1 12 Tf 2 Tc 72 600 Td (" +
+                                word + " fjord) Tj ET\n";
+    const auto [in, out] = input_page(dir, content, font);
+
+    // Each marked letter's advance, from the face's widths, inside the word
+    // as pdftotext places it.
+    const std::vector<Word> before = words(in);
+    std::vector<Rect> marks;
+    for (const Word& w : before) {
+      if (w.text != word) continue;
+      const double spacing = w.box[1] < 620 ? 2 : 0;
+      double x = w.box[0];
+      for (std::size_t i = 0; i < c.letter; ++i)
+        x += 12 * fonts::standard_advance(c.face, static_cast<unsigned char>(word[i])).value() / 1000.0 + spacing;
+      const double advance =
+          12 * fonts::standard_advance(c.face, static_cast<unsigned char>(word[c.letter])).value() / 1000.0;
+      marks.push_back({x + 0.05, w.box[1] - 1, x + advance - 0.05, w.box[3] + 1});
+    }
+    ASSERT_EQ(marks.size(), 3u);
+
+    auto run = capture(page_args({TAVREL_REDACT_PAGE, in.string(), out.string(), "1"}, marks));
+    ASSERT_TRUE(run && run->status == 0);
+    EXPECT_NE(run->out.find("\"glyphs_removed\":3,"), std::string::npos) << run->out;
+
+    // Every word but the marked ones is where it was; the marked ones leave
+    // their two parts where those letters were.
+    const std::vector<Word> after = words(out);
+    const std::string head = word.substr(0, c.letter), tail = word.substr(c.letter + 1);
+    std::size_t matched = 0;
+    for (const Word& w : before) {
+      if (w.text == word) continue;
+      bool found = false;
+      for (const Word& a : after) found = found || (a.text == w.text && near(a.box, w.box));
+      EXPECT_TRUE(found) << w.text;
+      matched += found;
+    }
+    std::size_t heads = 0, tails = 0;
+    for (const Word& a : after) {
+      for (const Rect& m : marks) {
+        if (std::fabs(a.box[1] - (m[1] + 1)) > 0.01) continue;
+        // A word's box ends at its last glyph's advance, before the character spacing.
+        const double spacing = a.box[1] < 620 ? 2 : 0;
+        if (a.text == head) heads += std::fabs(a.box[2] - (m[0] - 0.05 - spacing)) < 0.01;
+        if (a.text == tail) tails += std::fabs(a.box[0] - (m[2] + 0.05 + spacing)) < 0.01;
+      }
+    }
+    EXPECT_EQ(heads, 3u);
+    EXPECT_EQ(tails, 3u);
+    EXPECT_EQ(after.size(), matched + heads + tails);
+
+    const Grey old_page = render(in, dir / "in", 150);
+    const Grey new_page = render(out, dir / "out", 150);
+    ASSERT_EQ(old_page.pixels.size(), new_page.pixels.size());
+    ASSERT_GT(old_page.width, 0);
+    std::size_t differing = 0;
+    for (int py = 0; py < new_page.height; ++py) {
+      for (int px = 0; px < new_page.width; ++px) {
+        const double x = (px + 0.5) * 72 / 150, y = 792 - (py + 0.5) * 72 / 150;
+        const std::size_t i = static_cast<std::size_t>(py) * static_cast<std::size_t>(new_page.width) + px;
+        bool near_mark = false;
+        for (const Rect& m : marks) near_mark = near_mark || inside(m, x, y, 0.5);
+        if (!near_mark && old_page.pixels[i] != new_page.pixels[i]) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 struct Quad {

@@ -376,6 +376,12 @@ TEST(PageStreams, WhatContentReadsAs) {
   EXPECT_EQ(read(parse("<< /Length 0 >>")).error().display(),
             "page 1 has content that can't be read, so it can't be redacted safely");
   EXPECT_EQ(read(Object(Array{Object(stream), Object(5)})).error(), RedactError::unreadable(1));
+  // Bytes that are no Flate data decode leniently to nothing, and would be
+  // lost when the page is written back.
+  cos::Dict flate;
+  flate.set("Filter", Object::name("FlateDecode"));
+  const ObjRef not_flate{p.doc.add(Object(cos::Stream::from_raw(std::move(flate), cos::Buffer{'q', ' ', 'Q'}))), 0};
+  EXPECT_EQ(read(Object(Array{Object(stream), Object(not_flate)})).error(), RedactError::unreadable(1));
   Dict page;
   page.set("Contents", Object(ObjRef{2, 0}));  // the catalog
   EXPECT_EQ(page_streams(p.doc, page, 6).error(), RedactError::unreadable(7));

@@ -42,7 +42,9 @@ struct Summary {
 };
 
 // Every comment of the document, by page and then from the top edge down
-// (ties in /Annots order); empty when the page tree can't be found.
+// (ties in /Annots order); empty when the page tree can't be found. An
+// annotation that a page's /Annots names more than once is listed once
+// there, where it is named first.
 std::vector<Summary> summaries(const cos::Document& doc);
 
 // Whether the annotation is a Fill & Sign mark: /LVFillSign true, a drawing

@@ -10,6 +10,10 @@
 
 #include "cos/object.h"
 
+namespace tavrel::cos {
+class Document;
+}
+
 namespace tavrel::content {
 
 class PageBudget {
@@ -65,5 +69,14 @@ class PageBudget {
 // stream that decodes to more than is left spends the budget and gives the
 // decoding error, as a stream that cannot be decoded does.
 cos::CosResult<cos::Buffer> decode_within(const cos::Stream& stream, PageBudget& budget);
+
+// Whether every stream of the page's /Contents decodes without damage, all
+// of them within one page's byte budget. Readers decode damaged streams
+// leniently (a stream whose bytes are not what its filter says gives
+// nothing), so an edit that writes a page's content back refuses a page
+// that fails this: the bytes it could not read would be lost. A missing or
+// null entry (of the page or of its array) counts as empty content;
+// anything else that is not a stream fails.
+bool decodes_fully(const cos::Document& doc, const cos::Dict& page);
 
 }  // namespace tavrel::content

@@ -34,6 +34,12 @@ class EditError {
     e.message_ = std::move(text);
     return e;
   }
+  // "page {} has content that can't be read" (the one-based page number of
+  // the zero-based index): an edit that would write back content it could
+  // not read whole.
+  static EditError unreadable(std::size_t page) {
+    return message("page " + std::to_string(page + 1) + " has content that can't be read");
+  }
   static EditError from_cos(cos::CosError error) {
     EditError e(Kind::Cos);
     e.cos_ = std::move(error);

@@ -114,6 +114,10 @@ class Metrics {
   double default_width = 500;
   double scale = 0.001;  // glyph space to text space at size 1
   std::uint8_t standard_class = kHelveticaLike;
+  // A standard font without /Widths: its face's width of each code 0-255 in
+  // glyph space (fonts::standard_font_widths), -1 where the face lacks the
+  // glyph; the width class estimates only what this leaves out.
+  std::vector<double> face_widths;
   double ascent = 0.9;     // fraction of the size, positive
   double descent = -0.25;  // fraction of the size, negative
   bool subset = false;

@@ -7,8 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cos/object.h"
+
+namespace tavrel::cos {
+class Document;
+}
 
 namespace tavrel::fonts {
 
@@ -51,6 +56,12 @@ std::optional<StandardFace> standard_face_named(std::string_view base_font);
 // The advance width of a character in thousandths of the size; none when the
 // face has no glyph for it.
 std::optional<int> standard_advance(StandardFace face, char32_t c);
+// The widths, in thousandths of the size, of codes 0-255 of a simple font
+// whose /BaseFont is one of the fourteen standard fonts (the twelve faces,
+// Symbol and ZapfDingbats): each code's glyph through the font's encoding
+// (the face's own, WinAnsi or MacRoman, then /Differences by glyph name);
+// -1 for a code whose glyph the face lacks. Empty for any other font.
+std::vector<double> standard_font_widths(const cos::Document& doc, const cos::Dict& font);
 // The width of a UTF-8 text at the font size as fonts::win_ansi writes it in
 // that face: a tab measures as a space, a character without a WinAnsi byte
 // as "?".

@@ -153,11 +153,6 @@ struct XObjectCall {
   Ts state;
 };
 
-// The metrics of a font dictionary as text editing reads and measures it:
-// `Metrics::from_dict`, and a standard font without /Widths with its face's
-// own widths, as it is drawn.
-fonts::pdf::Metrics font_metrics_of(const cos::Document& doc, const cos::Dict& font);
-
 // Font metrics read for one interpretation context, by resource name. Font
 // dictionaries reached through one reference are read once for the whole
 // call, whatever name they go by.
