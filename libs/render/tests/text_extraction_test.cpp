@@ -11,6 +11,8 @@
 #include <random>
 #include <sstream>
 
+#include "cos/document.h"
+#include "edit/text/lines.h"
 #include "pdf_fixture.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
@@ -199,6 +201,67 @@ bool same_record(const text::ExtractedGlyph& x, const text::ExtractedGlyph& y) {
   const TextGlyph &a = x.glyph, &b = y.glyph;
   return a.text == b.text && a.rect == b.rect && a.quad == b.quad && a.dir == b.dir && x.dx == y.dx && x.dy == y.dy &&
          x.rotation == y.rotation;
+}
+
+// The paragraphs of the editing reader, one a line.
+std::string edited_text(const std::string& pdf) {
+  auto doc = cos::Document::open(shared(pdf));
+  if (!doc) throw std::runtime_error("fixture does not open");
+  auto blocks = edit::text::text_blocks(*doc, 0);
+  if (!blocks) throw std::runtime_error("no page");
+  std::string out;
+  for (const edit::text::TextBlock& b : *blocks) out += (out.empty() ? "" : "\n") + b.text;
+  return out;
+}
+
+TEST(TextExtraction, Type3TextReadsTheSameInTheEditingReader) {
+  // Each font draws codes 65 and 66 (or 200 and 201) as boxes; what names
+  // them differs.
+  struct Case {
+    const char* name;
+    std::string encoding;  // the /Encoding entry, or none
+    std::string to_unicode;
+    std::string codes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"names outside the short glyph list", "<< /Differences [65 /square /triangle /a192] >>", "", "ABC",
+       "\u25A1\u25B3\u00C0"},
+      {"accented letters above 127", "<< /Differences [200 /agrave /Agrave] >>", "", "\310\311", "\u00E0\u00C0"},
+      {"names with suffixes", "<< /Differences [200 /agrave.alt /Agrave_1] >>", "", "\310\311", "\u00E0\u00C0"},
+      {"printable codes without names", "<< /Differences [65 /g1 /g2] >>", "", "AB", "AB"},
+      {"no encoding at all", "", "", "AB", "AB"},
+      {"a base encoding under the differences", "<< /BaseEncoding /WinAnsiEncoding /Differences [66 /eacute] >>", "",
+       "A\202B", "A\u201A\u00E9"},
+      {"ToUnicode before the names", "<< /Differences [65 /square /triangle] >>",
+       "2 beginbfchar <41> <0058> <42> <0059> endbfchar", "AB", "XY"},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = type3_page("BT /F3 12 Tf 72 700 Td (" + c.codes + ") Tj ET", [&](PdfFixture& f) {
+      const int proc = f.add_stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f");
+      std::string procs;
+      for (const char* g : {"square", "triangle", "a192", "agrave", "Agrave", "g1", "g2", "eacute"})
+        procs += fmt::format("/{} {} 0 R ", g, proc);
+      std::string font =
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << " +
+          procs + ">> /FirstChar 0 /LastChar 255 /Widths [";
+      for (int i = 0; i < 256; ++i) font += "500 ";
+      font += "] /Resources << >>";
+      if (!c.encoding.empty()) font += " /Encoding " + c.encoding;
+      if (!c.to_unicode.empty()) {
+        const int cmap = f.add_stream(
+            "",
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T3 def /CMapType 2 def\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                c.to_unicode + "\nendcmap CMapName currentdict /CMap defineresource pop end end");
+        font += " /ToUnicode " + std::to_string(cmap) + " 0 R";
+      }
+      return std::to_string(f.add(font + " >>")) + " 0 R";
+    });
+    EXPECT_EQ(extract(pdf).plain_text(), c.expected) << c.name << " (text layer)";
+    EXPECT_EQ(edited_text(pdf), c.expected) << c.name << " (editing reader)";
+  }
 }
 
 TEST(TextExtraction, AStringShownAgainIsRecordedAsIfShownAnew) {
