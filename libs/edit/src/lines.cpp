@@ -88,7 +88,7 @@ class LineBuilder {
     } else {
       start_line(run, stream);
     }
-    prev_ = Prev{stream, run.text_object, run.y, run.x0, run.x1, run.size};
+    prev_ = Prev{stream, run.text_object, run.y, unraised_y(run), run.state.rise, run.x0, run.x1, run.size};
   }
 
   // The next run starts a new line.
@@ -98,8 +98,11 @@ class LineBuilder {
   struct Prev {
     std::size_t stream;
     std::size_t text_object;
-    double y, x0, x1, size;
+    double y, base_y, rise, x0, x1, size;
   };
+
+  // The y of a run's baseline without its text rise.
+  static double unraised_y(const Shown& run) { return run.tm.then(run.state.ctm).apply({0, 0}).y; }
 
   // A run continues the line when it follows the previous run closely, in
   // its text object, font, style and colour: on its baseline in the line's
@@ -118,6 +121,9 @@ class LineBuilder {
     if (!(run.x0 > prev_->x1 - h && run.x0 - prev_->x1 < 3 * h)) return false;
     const double dy = std::fabs(run.y - prev_->y);
     if (std::fabs(run.size - line.size) < 0.01 && dy < 0.3 * h) return true;
+    // Raised or lowered by the text rise (a superscript "2", a subscript):
+    // the line of its baseline without the rise, however little it covers.
+    if (run.state.rise != prev_->rise && std::fabs(unraised_y(run) - prev_->base_y) < 0.3 * h) return true;
     // A run in another size on the same baseline starts a line of its own.
     if (dy < 0.1 * h) return false;
     // Covering the line for more than half of the lower of the two: the
