@@ -531,6 +531,16 @@ TEST(TextExtraction, OverprintedTextComesOutOnce) {
        shown(salad, 72, 700) + shown("Green beans", 72, 680) + shown(salad, 72.4, 700), salad + "\nGreen beans"},
       {"two different strings at one spot", shown("Alpha", 72, 700) + shown("Omega", 72, 700), "Alpha\nOmega"},
       {"the same string 20 pt apart", shown(salad, 72, 700) + shown(salad, 72, 680), salad + "\n" + salad},
+      // Copies a few points beside the first, meeting it: once, never
+      // interleaved; copies clear of it: twice.
+      {"5 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 77, 700, 1, 0, 0, 1, 14), "twice"},
+      {"10 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 82, 700, 1, 0, 0, 1, 14), "twice"},
+      {"16 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 88, 700, 1, 0, 0, 1, 14), "twice"},
+      {"20 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 92, 700, 1, 0, 0, 1, 14), "twice"},
+      {"clear of it", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 112, 700, 1, 0, 0, 1, 14),
+       "twice twice"},
+      {"a shadow 2 pt off", shown("Shadowed heading", 74, 698) + shown("Shadowed heading", 72, 700),
+       "Shadowed heading"},
   };
   for (const Case& c : cases) EXPECT_EQ(extract_content(c.content).plain_text(), c.expected) << c.name;
 }
