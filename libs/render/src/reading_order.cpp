@@ -642,8 +642,15 @@ std::vector<bool> logical_order(std::vector<std::size_t>& members, std::vector<b
     gap = false;
   }
   if (logical.size() != n) return mirrored;
+  // A line set glyph by glyph in the order it is written, each glyph drawn
+  // left of the one before (members are in drawing order), holds its
+  // brackets as the text has them: none reads as its mirror image.
+  std::size_t leftward = 0;
+  for (std::size_t k = 1; k < n; ++k) leftward += members[k] < members[k - 1] ? 1 : 0;
+  const bool as_written = 2 * leftward > n - 1;
   members = std::move(logical);
   for (std::size_t k = 0; k < n; ++k) gaps[k] = logical_gaps[k];
+  if (as_written) return mirrored;
   return logical_mirrored;
 }
 

@@ -14,6 +14,7 @@
 #include "cos/document.h"
 #include "edit/text/lines.h"
 #include "pdf_fixture.h"
+#include "platform/text.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
 
@@ -626,6 +627,70 @@ TEST(TextExtraction, ARightToLeftLineWithNumbersReadsInLogicalOrder) {
   }
   const std::string pdf = type3_page(content, [&](PdfFixture& f) { return type3_font(f, 'A', names, to_unicode); });
   EXPECT_EQ(extract(pdf).plain_text(), "\u05D0\u05D1\u05D2 \u05D3\u05D4 (15)(4) \u05D5\u05D6");
+}
+
+// A right-to-left line (UTF-32, logical order) as a word processor sets
+// it: glyph by glyph in logical order, each at its place on the line, the
+// digits' runs left to right; a space is a 3-point gap. Every other
+// character is a 6-point glyph of a Type 3 font whose ToUnicode map gives
+// the character as the text holds it. Each glyph is a text object of its
+// own, or all are in one.
+std::string right_to_left_page(const std::u32string& logical, bool one_object) {
+  std::vector<std::size_t> visual(logical.size());  // place of each character from the left
+  {
+    std::vector<std::size_t> order;  // logical indexes from the left
+    for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
+    for (std::size_t a = 0; a < order.size();) {
+      std::size_t b = a;
+      while (b < order.size() && logical[order[b]] >= U'0' && logical[order[b]] <= U'9') ++b;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(a), order.begin() + static_cast<std::ptrdiff_t>(b));
+      a = b == a ? a + 1 : b;
+    }
+    for (std::size_t v = 0; v < order.size(); ++v) visual[order[v]] = v;
+  }
+  std::vector<double> x(logical.size());
+  {
+    std::vector<std::size_t> by_place(logical.size());
+    for (std::size_t i = 0; i < logical.size(); ++i) by_place[visual[i]] = i;
+    double at = 72;
+    for (std::size_t i : by_place) {
+      x[i] = at;
+      at += logical[i] == U' ' ? 3 : 6;
+    }
+  }
+  std::vector<char32_t> chars;
+  std::string content;
+  for (std::size_t i = 0; i < logical.size(); ++i) {
+    if (logical[i] == U' ') continue;
+    auto found = std::find(chars.begin(), chars.end(), logical[i]);
+    if (found == chars.end()) found = chars.insert(chars.end(), logical[i]);
+    content += fmt::format("{}1 0 0 1 {:.1f} 700 Tm <{:02X}> Tj{}\n", one_object ? "" : "BT /F3 12 Tf ", x[i],
+                           0x41 + (found - chars.begin()), one_object ? "" : " ET");
+  }
+  if (one_object) content = "BT /F3 12 Tf\n" + content + "ET\n";
+  std::string to_unicode = std::to_string(chars.size()) + " beginbfchar";
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    to_unicode += fmt::format(" <{:02X}> <{:04X}>", 0x41 + k, static_cast<std::uint32_t>(chars[k]));
+    names.push_back(fmt::format("g{}", k));
+  }
+  to_unicode += " endbfchar";
+  return type3_page(content, [&](PdfFixture& f) { return type3_font(f, 'A', names, to_unicode); });
+}
+
+TEST(TextExtraction, RightToLeftLinesSetGlyphByGlyphReadAsWritten) {
+  for (const std::u32string line : {std::u32string(U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 "
+                                                   U"\u05DE\u05D1\u05E7\u05E8 \u05D4\u05DE\u05D3\u05D9\u05E0\u05D4."),
+                                    std::u32string(U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 "
+                                                   U"\u05E9\u05DC\u05D5\u05DD \u05DB\u05D5\u05DC\u05DD?")}) {
+    const std::string expected = platform::to_utf8(line);
+    for (const bool one_object : {false, true}) {
+      const std::string pdf = right_to_left_page(line, one_object);
+      EXPECT_EQ(extract(pdf).plain_text(), expected) << "text layer, one text object: " << one_object;
+      // The editing reader joins only the runs of one text object into a line.
+      if (one_object) EXPECT_EQ(edited_text(pdf), expected) << "editing reader";
+    }
+  }
 }
 
 TEST(TextExtraction, SymbolAndDingbatFontsReadThroughTheirGlyphNames) {
