@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include <unicode/uchar.h>
+
 #include "content/budget.h"
 #include "content/pieces.h"
 #include "platform/bidi.h"
@@ -63,6 +65,14 @@ content::Parsed parsed_within(const content::Pieces& pieces, content::PageBudget
   return parsed;
 }
 
+bool holds_right_to_left(std::string_view text) {
+  for (const char32_t c : platform::decode_utf8_lossy(text)) {
+    const auto direction = u_charDirection(static_cast<UChar32>(c));
+    if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC) return true;
+  }
+  return false;
+}
+
 bool same_face(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a && b && *a == *b; }
 
 // Builds lines from runs in order: a run continues the last line when it
@@ -78,9 +88,14 @@ class LineBuilder {
   void add(Shown& run, std::size_t stream) {
     if (continues(run, stream)) {
       TextLine& line = lines_.back();
-      if (run.x0 < prev_->x0) rightward_.back() = false;
-      const double gap = run.x0 - prev_->x1;
+      const bool leftward = run.x0 < prev_->x0;
+      if (leftward) rightward_.back() = false;
+      // Drawn leftward, run by run, the space is between its end and what
+      // the line has drawn left of it so far (a number written left to
+      // right inside it included).
+      const double gap = leftward ? line.bbox.x0 - run.x1 : run.x0 - prev_->x1;
       if (gap > 0.2 * line.size && !line.text.ends_with(' ') && !run.text.starts_with(' ')) line.text += ' ';
+      line_right_to_left_ = line_right_to_left_ || holds_right_to_left(run.text);
       line.text += run.text;
       line.bbox = unite(line.bbox, run.bbox);
       line.ops.push_back(run.op);
@@ -88,7 +103,7 @@ class LineBuilder {
     } else {
       start_line(run, stream);
     }
-    prev_ = Prev{stream, run.text_object, run.y, run.x0, run.x1, run.size};
+    prev_ = Prev{stream, run.text_object, run.y, unraised_y(run), run.state.rise, run.x0, run.x1, run.size};
   }
 
   // The next run starts a new line.
@@ -98,8 +113,11 @@ class LineBuilder {
   struct Prev {
     std::size_t stream;
     std::size_t text_object;
-    double y, x0, x1, size;
+    double y, base_y, rise, x0, x1, size;
   };
+
+  // The y of a run's baseline without its text rise.
+  static double unraised_y(const Shown& run) { return run.tm.then(run.state.ctm).apply({0, 0}).y; }
 
   // A run continues the line when it follows the previous run closely, in
   // its text object, font, style and colour: on its baseline in the line's
@@ -115,9 +133,17 @@ class LineBuilder {
     if (run.bold != line.bold || run.italic != line.italic) return false;
     if (fill_color(run.state.color_ops) != line.color) return false;
     const double h = prev_->size > 1.0 ? prev_->size : 1.0;
-    if (!(run.x0 > prev_->x1 - h && run.x0 - prev_->x1 < 3 * h)) return false;
+    const bool after = run.x0 > prev_->x1 - h && run.x0 - prev_->x1 < 3 * h;
+    // A right-to-left line set run by run in the order it is written: each
+    // run ends where the one before it starts.
+    const bool before = !after && run.x1 < prev_->x0 + h && prev_->x0 - run.x1 < 3 * h &&
+                        (line_right_to_left_ || holds_right_to_left(run.text));
+    if (!after && !before) return false;
     const double dy = std::fabs(run.y - prev_->y);
     if (std::fabs(run.size - line.size) < 0.01 && dy < 0.3 * h) return true;
+    // Raised or lowered by the text rise (a superscript "2", a subscript):
+    // the line of its baseline without the rise, however little it covers.
+    if (run.state.rise != prev_->rise && std::fabs(unraised_y(run) - prev_->base_y) < 0.3 * h) return true;
     // A run in another size on the same baseline starts a line of its own.
     if (dy < 0.1 * h) return false;
     // Covering the line for more than half of the lower of the two: the
@@ -128,6 +154,7 @@ class LineBuilder {
 
   void start_line(Shown& run, std::size_t stream) {
     TextLine line;
+    line_right_to_left_ = holds_right_to_left(run.text);
     line.text = std::move(run.text);
     line.font = platform::utf8_lossy(run.font);
     line.base_font = run.base_font;
@@ -157,7 +184,8 @@ class LineBuilder {
   std::vector<TextLine>& lines_;
   std::vector<bool>& rightward_;
   std::optional<Prev> prev_;
-  std::string line_font_bytes_;  // the last line's font name as bytes
+  std::string line_font_bytes_;      // the last line's font name as bytes
+  bool line_right_to_left_ = false;  // the last line holds right-to-left text
 };
 
 // The state of one reading-order walk over a page and the forms it draws.

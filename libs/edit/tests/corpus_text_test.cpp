@@ -166,9 +166,6 @@ const std::map<std::string, std::string> kKnownDifferences = {
      "a composite font without a ToUnicode map whose codes pdftotext takes for Unicode; we give no text"},
     {"pdfjs/Type3WordSpacing.pdf page 1",
      "a Type 3 font whose glyph names (square, triangle) stand for no character: pdftotext writes the codes"},
-    {"pdfjs/issue14999_reduced.pdf page 1",
-     "a Type 3 font whose glyph names stand for no character and whose ToUnicode map gives only a carriage "
-     "return: pdftotext writes the codes"},
     {"pdfjs/issue11016_reduced.pdf page 1",
      "the ff ligature is named only inside the embedded font program, which we do not read"},
     {"pdfjs/issue11150_reduced.pdf page 1",

@@ -52,6 +52,11 @@ TEST(TextLines, RunsJoinIntoLines) {
       // size on the next line under a tight leading does not.
       {"BT /F1 12 Tf 72 700 Td (E = mc) Tj /F1 8 Tf 4 Ts (2) Tj ET", {"E = mc2"}},
       {"BT /F1 12 Tf 72 700 Td (H) Tj /F1 8 Tf -3 Ts (2) Tj /F1 12 Tf 0 Ts (O) Tj ET", {"H2O"}},
+      // Raised so far that its box barely meets the line's: still the line
+      // of its baseline without the rise, and so is the text after it.
+      {"BT /F1 12 Tf 72 700 Td (E = mc) Tj /F1 8 Tf 10 Ts (2) Tj ET", {"E = mc2"}},
+      {"BT /F1 12 Tf 72 700 Td (x) Tj /F1 8 Tf 12 Ts (2) Tj /F1 12 Tf 0 Ts ( + 1) Tj ET", {"x2 + 1"}},
+      {"BT /F1 12 Tf 72 700 Td (x) Tj 12 Ts (2) Tj ET", {"x2"}},
       {"BT /F1 10 Tf 10 TL 72 700 Td (a) Tj T* (b) Tj ET", {"a", "b"}},
       {"BT /F1 10 Tf 72 700 Td (ab) Tj /F1 8 Tf (cd) Tj ET", {"ab", "cd"}},
       // Separate text objects never join, even touching.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include <mupdf/fitz.h>
+
 #include "cos/document.h"
 #include "cos/object.h"
 #include "encodings.h"
@@ -75,18 +77,32 @@ const std::array<char16_t, 256>& base_table(std::optional<std::string_view> name
   return tables::kStandardEncoding;
 }
 
-void read_simple_encoding(const cos::Document& doc, const cos::Dict& font, Unicode& map) {
+// The character of a Type 3 glyph name as the page text layer reads it,
+// through the renderer's own glyph list: it also knows names outside ours
+// (/square), the name before a suffix (/agrave.alt) and "a" with a decimal
+// code (/a192).
+std::optional<char32_t> type3_glyph_unicode(std::string_view name) {
+  const std::string z(name.substr(0, 63));
+  const int c = fz_unicode_from_glyph_name(z.c_str());
+  if (c <= 0 || c == 0xFFFD || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return glyph_unicode(name);
+  return static_cast<char32_t>(c);
+}
+
+void read_simple_encoding(const cos::Document& doc, const cos::Dict& font, bool type3, Unicode& map) {
   auto enc = resolved(doc, font, "Encoding");
-  const std::array<char16_t, 256>* table = &tables::kStandardEncoding;
+  // A Type 3 font has no built-in encoding: only a named base encoding
+  // gives it names before its /Differences.
+  const std::array<char16_t, 256>* table = type3 ? nullptr : &tables::kStandardEncoding;
   const cos::Dict* enc_dict = nullptr;
   if (enc) {
     if (auto n = enc->as_name()) {
       table = &base_table(*n);
     } else if ((enc_dict = enc->as_dict())) {
-      table = &base_table(direct_name(*enc_dict, "BaseEncoding"));
+      const auto base = direct_name(*enc_dict, "BaseEncoding");
+      if (base || !type3) table = &base_table(base);
     }
   }
-  for (std::uint32_t code = 0; code < 256; ++code) {
+  for (std::uint32_t code = 0; table && code < 256; ++code) {
     if ((*table)[code] != 0) map.base.insert_or_assign(code, platform::to_utf8(std::u32string(1, (*table)[code])));
   }
   if (!enc_dict || enc_dict->empty()) return;
@@ -98,7 +114,7 @@ void read_simple_encoding(const cos::Document& doc, const cos::Dict& font, Unico
     if (item.kind() == cos::Object::Kind::Integer) {
       code = clamp_u32(static_cast<double>(std::get<std::int64_t>(item.variant())));
     } else if (auto glyph = item.as_name()) {
-      if (auto c = glyph_unicode(*glyph)) {
+      if (auto c = type3 ? type3_glyph_unicode(*glyph) : glyph_unicode(*glyph)) {
         map.base.insert_or_assign(code, platform::to_utf8(std::u32string(1, *c)));
       } else {
         map.base.erase(code);
@@ -106,6 +122,12 @@ void read_simple_encoding(const cos::Document& doc, const cos::Dict& font, Unico
       if (code != 0xFFFFFFFF) ++code;
     }
   }
+}
+
+// The text layer reads a printable ASCII code of a Type 3 font that names
+// no character as that character.
+void read_type3_ascii(Unicode& map) {
+  for (std::uint32_t code = 32; code < 127; ++code) map.base.try_emplace(code, std::string(1, static_cast<char>(code)));
 }
 
 void read_w(const cos::Document& doc, const cos::Dict& descendant, Metrics& m) {
@@ -358,7 +380,8 @@ Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
     case Codes::Ranges: m.code_bytes = m.code_space.ranges.back().n; break;
   }
 
-  if (!type0) read_simple_encoding(doc, font, m.unicode);
+  if (!type0) read_simple_encoding(doc, font, type3, m.unicode);
+  if (type3) read_type3_ascii(m.unicode);
   if (auto to_unicode = resolved(doc, font, "ToUnicode"); to_unicode && to_unicode->as_stream()) {
     if (auto data = to_unicode->as_stream()->decoded_within(kDecodeBound)) {
       read_to_unicode(as_view(*data), m.unicode);

@@ -1,6 +1,8 @@
 // The overview's outline, and the pass over every page's annotations that
 // gives its comments, links and the files attached to comments.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -12,6 +14,17 @@
 namespace tavrel::inspect {
 
 namespace {
+
+// An annotation's /F as the integer it holds: an Integer, or a finite whole
+// Real (saturated), as the editing operations read it; anything else is 0.
+std::int64_t flag_bits(const Object& flags) {
+  if (const std::int64_t* f = flags.as_integer()) return *f;
+  const float* r = flags.as_real();
+  if (!r || !std::isfinite(*r) || std::trunc(*r) != *r) return 0;
+  if (*r >= 9.2233720368547758e18f) return std::numeric_limits<std::int64_t>::max();
+  if (*r <= -9.2233720368547758e18f) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(*r);
+}
 
 // Kinds that are neither comments nor links.
 bool skipped_kind(std::string_view subtype) {
@@ -224,9 +237,7 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
       if (auto modified = text(*d, "M")) a.modified = pretty_date(*modified);
       a.name = text(*d, "NM");
       a.state = text(*d, "State");
-      if (const Object* flags = d->get("F")) {
-        if (const std::int64_t* f = resolve(*flags).as_integer()) a.locked = (*f & 128) != 0;
-      }
+      if (const Object* flags = d->get("F")) a.locked = (flag_bits(resolve(*flags)) & 128) != 0;
       a.intent = name(*d, "IT");
       a.subtype = platform::utf8_lossy(*subtype);
       a.page = page_index;

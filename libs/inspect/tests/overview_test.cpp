@@ -376,6 +376,19 @@ TEST_P(Overview, CommentsTheirValuesAndFillAndSignMarks) {
   EXPECT_FALSE(info.annotations[7].locked);
 }
 
+TEST_P(Overview, TheLockFlagIsReadFromAWholeRealAsWell) {
+  // The editing operations read /F 132.0 as 132 (locked) and a fraction as
+  // no flags at all; the listing agrees.
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"132", true}, {"132.0", true}, {"128.5", false}, {"4.0", false}, {"(128)", false}};
+  std::string list;
+  for (const auto& [flags, locked] : cases) list += "<< /Subtype /Text /Rect [0 0 10 10] /F " + flags + " >>";
+  const DocInfo info = overview(testing::document_objects({{3, "/Annots [" + list + "]"}}), GetParam());
+  ASSERT_EQ(info.annotations.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(info.annotations[i].locked, cases[i].second) << "/F " << cases[i].first;
+}
+
 TEST_P(Overview, CommentsByPageThenFromTheTop) {
   Objects objects = testing::document_objects(
       {{3,

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tavrel::organize::dedupe {
@@ -324,6 +326,55 @@ bool is_resource_kind(const cos::Object& object) {
   return false;
 }
 
+bool is_font_part(const cos::Object& object) {
+  const cos::Dict* dict = object.as_dict();
+  if (!dict) return false;
+  const auto type = dict->name("Type");
+  return type == "Font" || type == "FontDescriptor" || type == "Encoding" || type == "CMap";
+}
+
+void inline_refs(const cos::Object& object, std::vector<cos::ObjRef>& out, std::uint32_t depth) {
+  if (depth > kMaxDepth) return;
+  if (auto ref = object.as_ref()) {
+    out.push_back(*ref);
+  } else if (const cos::Array* items = object.as_array()) {
+    for (const cos::Object& item : *items) inline_refs(item, out, depth + 1);
+  } else if (const cos::Dict* dict = object.dict_of()) {
+    for (const auto& entry : *dict) inline_refs(entry.second, out, depth + 1);
+  }
+}
+
+// The arrays and dictionaries a font stores as objects of their own (its
+// /Widths, /W, /DescendantFonts, an /Encoding without /Type) take part as
+// the font does: a font that names its own copy of them could never equal
+// another. They are added to `named`, following them from every font,
+// descriptor, encoding and CMap, and from each part found, once.
+void add_font_parts(const std::vector<std::pair<cos::ObjRef, cos::SharedObject>>& working,
+                    std::unordered_set<cos::ObjRef>& named) {
+  std::unordered_map<cos::ObjRef, const cos::Object*> objects;
+  std::vector<const cos::Object*> queue;
+  for (const auto& [ref, object] : working) {
+    objects.emplace(ref, object.get());
+    if (is_font_part(*object)) queue.push_back(object.get());
+  }
+  std::unordered_set<cos::ObjRef> seen;
+  std::vector<cos::ObjRef> refs;
+  while (!queue.empty()) {
+    const cos::Object* object = queue.back();
+    queue.pop_back();
+    refs.clear();
+    inline_refs(*object, refs, 0);
+    for (cos::ObjRef ref : refs) {
+      const auto it = objects.find(ref);
+      if (it == objects.end() || !seen.insert(ref).second) continue;
+      const cos::Object& part = *it->second;
+      if (!part.as_array() && !part.as_dict()) continue;
+      named.insert(ref);
+      queue.push_back(&part);
+    }
+  }
+}
+
 }  // namespace
 
 cos::ObjRef canonical(cos::ObjRef ref, const Replacements& map) {
@@ -377,6 +428,7 @@ Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> c
 
   std::unordered_set<cos::ObjRef> named;
   for (const auto& [ref, object] : working) collect(doc, *object, named, 0);
+  add_font_parts(working, named);
   std::erase_if(working, [&](const auto& item) {
     const cos::Object& object = *item.second;
     return !is_resource_kind(object) && !(named.contains(item.first) && !object.is_null());

@@ -292,5 +292,34 @@ TEST(PageImport, ImportedResourcesMergeOntoTheTargets) {
   EXPECT_EQ(d.doc.object_numbers(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST(PageImport, FontsKeepingTheirPartsAsObjectsMergeToo) {
+  // A font whose widths, encoding and descendant list are objects of their
+  // own (as TeX and office programs write them): imported into its own
+  // document, every copy merges onto the old objects.
+  Doc d;
+  d.obj(1, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .obj(3, "<< /Type /Page /Parent 1 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 10 0 R >> >> >>")
+      .obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Face /Widths 8 0 R /Encoding 9 0 R /FontDescriptor 6 0 R >>")
+      .obj(6, "<< /Type /FontDescriptor /FontName /Face /FontFile 7 0 R >>")
+      .obj(8, "[500 600 700]")
+      .obj(9, "<< /Differences [1 /a /b] >>")
+      .obj(10, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts 11 0 R >>")
+      .obj(11, "[12 0 R]")
+      .obj(12, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /W 13 0 R /CIDSystemInfo 14 0 R >>")
+      .obj(13, "[1 [500 600]]")
+      .obj(14, "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>");
+  d.doc.set(4, 0, cos::Object(cos::Stream::flate(cos::Dict(), "BT /F1 12 Tf (x) Tj ET")));
+  d.doc.set(7, 0, cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer{1, 2, 3, 4})));
+  const std::vector<std::uint32_t> before = d.doc.object_numbers();
+  const Indices first = {0};
+  const auto pages = import_pages(d.doc, d.doc, first, 1);
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(entry(d.doc, pages->front(), "Resources"), norm("<< /Font << /F1 5 0 R /F2 10 0 R >> >>"));
+  // The old objects, the new page and nothing else (the page tree grows in place).
+  std::vector<std::uint32_t> expected = before;
+  expected.push_back(before.back() + 1);
+  EXPECT_EQ(d.doc.object_numbers(), expected);
+}
+
 }  // namespace
 }  // namespace tavrel::organize::import

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/bidi.h"
 #include "platform/float_order.h"
@@ -103,6 +104,74 @@ bool covers_as_copy(const Rect& earlier, const Rect& later) {
   return std::abs(later.x0 - earlier.x0) < tolerance && std::abs(later.y0 - earlier.y0) < tolerance &&
          std::abs(height(later) - height(earlier)) < tolerance &&
          overlap >= 0.5f * std::min(width(earlier), width(later));
+}
+
+// A string drawn again whole a little beside its first drawing (a shadow, a
+// fake bold a few points wide): the same glyphs, at least two, on the same
+// line in the same size, its span meeting the first's. Glyph by glyph such
+// copies stand too far apart to be found, and sorted along the line they
+// interleave ("twtwicicee"); a reader sees the word once. Marks every glyph
+// of such a copy in `dropped`. Strings are the runs of glyphs drawn one
+// after another along a line; copies drawn apart stay.
+void drop_string_copies(const std::vector<Rect>& box, const std::vector<std::size_t>& source,
+                        std::span<const ExtractedGlyph> glyphs, std::vector<bool>& dropped) {
+  const std::size_t n = box.size();
+  struct Drawn {
+    std::size_t first, end;
+    Rect box;
+    std::string text;
+  };
+  std::vector<Drawn> drawn;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Rect& b = box[i];
+    if (!drawn.empty()) {
+      Drawn& d = drawn.back();
+      const Rect& p = box[i - 1];
+      const float m = min_ignoring_nan(floor_height(p), floor_height(b));
+      if (b.x0 >= p.x0 && b.x0 - p.x1 < 3 * m && std::abs(centre_y(b) - centre_y(p)) < 0.5f * m) {
+        d.end = i + 1;
+        d.box = unite(d.box, b);
+        d.text += glyphs[source[i]].glyph.text;
+        d.text += '\0';
+        continue;
+      }
+    }
+    drawn.push_back(Drawn{i, i + 1, b, glyphs[source[i]].glyph.text + '\0'});
+  }
+  // Earlier strings by text, the latest few of each: a copy is drawn soon
+  // after its original, and the bound keeps a page of one repeated string
+  // linear.
+  constexpr std::size_t kLooked = 32;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> by_text;
+  for (std::size_t r = 0; r < drawn.size(); ++r) {
+    const Drawn& d = drawn[r];
+    if (d.end - d.first < 2 || !finite(d.box)) continue;
+    std::vector<std::size_t>& earlier = by_text[d.text];
+    const float h = floor_height(d.box);
+    const bool copy = std::any_of(earlier.begin(), earlier.end(), [&](std::size_t e) {
+      const Rect& o = drawn[e].box;
+      const float overlap = std::min(o.x1, d.box.x1) - std::max(o.x0, d.box.x0);
+      if (!(overlap > 0 && std::abs(o.y0 - d.box.y0) < 0.3f * h && std::abs(height(o) - height(d.box)) < 0.2f * h)) {
+        return false;
+      }
+      // Moved as a whole: every glyph by the same step as the first.
+      if (drawn[e].end - drawn[e].first != d.end - d.first) return false;
+      const std::size_t from = drawn[e].first;
+      const float dx = box[d.first].x0 - box[from].x0, dy = box[d.first].y0 - box[from].y0;
+      for (std::size_t k = 1; k < d.end - d.first; ++k) {
+        const Rect& a = box[from + k];
+        const Rect& b = box[d.first + k];
+        if (!(std::abs(b.x0 - a.x0 - dx) < 0.1f * h && std::abs(b.y0 - a.y0 - dy) < 0.1f * h)) return false;
+      }
+      return true;
+    });
+    if (copy) {
+      for (std::size_t i = d.first; i < d.end; ++i) dropped[i] = true;
+      continue;
+    }
+    if (earlier.size() == kLooked) earlier.erase(earlier.begin());
+    earlier.push_back(r);
+  }
 }
 
 // Set in the key of a text longer than seven bytes, which is its hash.
@@ -573,8 +642,15 @@ std::vector<bool> logical_order(std::vector<std::size_t>& members, std::vector<b
     gap = false;
   }
   if (logical.size() != n) return mirrored;
+  // A line set glyph by glyph in the order it is written, each glyph drawn
+  // left of the one before (members are in drawing order), holds its
+  // brackets as the text has them: none reads as its mirror image.
+  std::size_t leftward = 0;
+  for (std::size_t k = 1; k < n; ++k) leftward += members[k] < members[k - 1] ? 1 : 0;
+  const bool as_written = 2 * leftward > n - 1;
   members = std::move(logical);
   for (std::size_t k = 0; k < n; ++k) gaps[k] = logical_gaps[k];
+  if (as_written) return mirrored;
   return logical_mirrored;
 }
 
@@ -685,7 +761,10 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
     copies.reset(n);
     // The filing after the one the last copy matched.
     std::size_t hint = CopyIndex::kNone;
+    std::vector<bool> dropped(n, false);
+    drop_string_copies(box, source, glyphs, dropped);
     for (std::size_t i = 0; i < n; ++i) {
+      if (dropped[i]) continue;
       const std::size_t found = copies.copied_or_filed(i, box, text_key(text(i)), text, hint);
       if (found == CopyIndex::kNone) {
         kept.push_back(i);

@@ -11,7 +11,10 @@
 #include <random>
 #include <sstream>
 
+#include "cos/document.h"
+#include "edit/text/lines.h"
 #include "pdf_fixture.h"
+#include "platform/text.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
 
@@ -199,6 +202,67 @@ bool same_record(const text::ExtractedGlyph& x, const text::ExtractedGlyph& y) {
   const TextGlyph &a = x.glyph, &b = y.glyph;
   return a.text == b.text && a.rect == b.rect && a.quad == b.quad && a.dir == b.dir && x.dx == y.dx && x.dy == y.dy &&
          x.rotation == y.rotation;
+}
+
+// The paragraphs of the editing reader, one a line.
+std::string edited_text(const std::string& pdf) {
+  auto doc = cos::Document::open(shared(pdf));
+  if (!doc) throw std::runtime_error("fixture does not open");
+  auto blocks = edit::text::text_blocks(*doc, 0);
+  if (!blocks) throw std::runtime_error("no page");
+  std::string out;
+  for (const edit::text::TextBlock& b : *blocks) out += (out.empty() ? "" : "\n") + b.text;
+  return out;
+}
+
+TEST(TextExtraction, Type3TextReadsTheSameInTheEditingReader) {
+  // Each font draws codes 65 and 66 (or 200 and 201) as boxes; what names
+  // them differs.
+  struct Case {
+    const char* name;
+    std::string encoding;  // the /Encoding entry, or none
+    std::string to_unicode;
+    std::string codes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"names outside the short glyph list", "<< /Differences [65 /square /triangle /a192] >>", "", "ABC",
+       "\u25A1\u25B3\u00C0"},
+      {"accented letters above 127", "<< /Differences [200 /agrave /Agrave] >>", "", "\310\311", "\u00E0\u00C0"},
+      {"names with suffixes", "<< /Differences [200 /agrave.alt /Agrave_1] >>", "", "\310\311", "\u00E0\u00C0"},
+      {"printable codes without names", "<< /Differences [65 /g1 /g2] >>", "", "AB", "AB"},
+      {"no encoding at all", "", "", "AB", "AB"},
+      {"a base encoding under the differences", "<< /BaseEncoding /WinAnsiEncoding /Differences [66 /eacute] >>", "",
+       "A\202B", "A\u201A\u00E9"},
+      {"ToUnicode before the names", "<< /Differences [65 /square /triangle] >>",
+       "2 beginbfchar <41> <0058> <42> <0059> endbfchar", "AB", "XY"},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = type3_page("BT /F3 12 Tf 72 700 Td (" + c.codes + ") Tj ET", [&](PdfFixture& f) {
+      const int proc = f.add_stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f");
+      std::string procs;
+      for (const char* g : {"square", "triangle", "a192", "agrave", "Agrave", "g1", "g2", "eacute"})
+        procs += fmt::format("/{} {} 0 R ", g, proc);
+      std::string font =
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << " +
+          procs + ">> /FirstChar 0 /LastChar 255 /Widths [";
+      for (int i = 0; i < 256; ++i) font += "500 ";
+      font += "] /Resources << >>";
+      if (!c.encoding.empty()) font += " /Encoding " + c.encoding;
+      if (!c.to_unicode.empty()) {
+        const int cmap = f.add_stream(
+            "",
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T3 def /CMapType 2 def\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                c.to_unicode + "\nendcmap CMapName currentdict /CMap defineresource pop end end");
+        font += " /ToUnicode " + std::to_string(cmap) + " 0 R";
+      }
+      return std::to_string(f.add(font + " >>")) + " 0 R";
+    });
+    EXPECT_EQ(extract(pdf).plain_text(), c.expected) << c.name << " (text layer)";
+    EXPECT_EQ(edited_text(pdf), c.expected) << c.name << " (editing reader)";
+  }
 }
 
 TEST(TextExtraction, AStringShownAgainIsRecordedAsIfShownAnew) {
@@ -468,6 +532,16 @@ TEST(TextExtraction, OverprintedTextComesOutOnce) {
        shown(salad, 72, 700) + shown("Green beans", 72, 680) + shown(salad, 72.4, 700), salad + "\nGreen beans"},
       {"two different strings at one spot", shown("Alpha", 72, 700) + shown("Omega", 72, 700), "Alpha\nOmega"},
       {"the same string 20 pt apart", shown(salad, 72, 700) + shown(salad, 72, 680), salad + "\n" + salad},
+      // Copies a few points beside the first, meeting it: once, never
+      // interleaved; copies clear of it: twice.
+      {"5 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 77, 700, 1, 0, 0, 1, 14), "twice"},
+      {"10 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 82, 700, 1, 0, 0, 1, 14), "twice"},
+      {"16 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 88, 700, 1, 0, 0, 1, 14), "twice"},
+      {"20 pt beside", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 92, 700, 1, 0, 0, 1, 14), "twice"},
+      {"clear of it", shown("twice", 72, 700, 1, 0, 0, 1, 14) + shown("twice", 112, 700, 1, 0, 0, 1, 14),
+       "twice twice"},
+      {"a shadow 2 pt off", shown("Shadowed heading", 74, 698) + shown("Shadowed heading", 72, 700),
+       "Shadowed heading"},
   };
   for (const Case& c : cases) EXPECT_EQ(extract_content(c.content).plain_text(), c.expected) << c.name;
 }
@@ -553,6 +627,70 @@ TEST(TextExtraction, ARightToLeftLineWithNumbersReadsInLogicalOrder) {
   }
   const std::string pdf = type3_page(content, [&](PdfFixture& f) { return type3_font(f, 'A', names, to_unicode); });
   EXPECT_EQ(extract(pdf).plain_text(), "\u05D0\u05D1\u05D2 \u05D3\u05D4 (15)(4) \u05D5\u05D6");
+}
+
+// A right-to-left line (UTF-32, logical order) as a word processor sets
+// it: glyph by glyph in logical order, each at its place on the line, the
+// digits' runs left to right; a space is a 3-point gap. Every other
+// character is a 6-point glyph of a Type 3 font whose ToUnicode map gives
+// the character as the text holds it. Each glyph is a text object of its
+// own, or all are in one.
+std::string right_to_left_page(const std::u32string& logical, bool one_object) {
+  std::vector<std::size_t> visual(logical.size());  // place of each character from the left
+  {
+    std::vector<std::size_t> order;  // logical indexes from the left
+    for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
+    for (std::size_t a = 0; a < order.size();) {
+      std::size_t b = a;
+      while (b < order.size() && logical[order[b]] >= U'0' && logical[order[b]] <= U'9') ++b;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(a), order.begin() + static_cast<std::ptrdiff_t>(b));
+      a = b == a ? a + 1 : b;
+    }
+    for (std::size_t v = 0; v < order.size(); ++v) visual[order[v]] = v;
+  }
+  std::vector<double> x(logical.size());
+  {
+    std::vector<std::size_t> by_place(logical.size());
+    for (std::size_t i = 0; i < logical.size(); ++i) by_place[visual[i]] = i;
+    double at = 72;
+    for (std::size_t i : by_place) {
+      x[i] = at;
+      at += logical[i] == U' ' ? 3 : 6;
+    }
+  }
+  std::vector<char32_t> chars;
+  std::string content;
+  for (std::size_t i = 0; i < logical.size(); ++i) {
+    if (logical[i] == U' ') continue;
+    auto found = std::find(chars.begin(), chars.end(), logical[i]);
+    if (found == chars.end()) found = chars.insert(chars.end(), logical[i]);
+    content += fmt::format("{}1 0 0 1 {:.1f} 700 Tm <{:02X}> Tj{}\n", one_object ? "" : "BT /F3 12 Tf ", x[i],
+                           0x41 + (found - chars.begin()), one_object ? "" : " ET");
+  }
+  if (one_object) content = "BT /F3 12 Tf\n" + content + "ET\n";
+  std::string to_unicode = std::to_string(chars.size()) + " beginbfchar";
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    to_unicode += fmt::format(" <{:02X}> <{:04X}>", 0x41 + k, static_cast<std::uint32_t>(chars[k]));
+    names.push_back(fmt::format("g{}", k));
+  }
+  to_unicode += " endbfchar";
+  return type3_page(content, [&](PdfFixture& f) { return type3_font(f, 'A', names, to_unicode); });
+}
+
+TEST(TextExtraction, RightToLeftLinesSetGlyphByGlyphReadAsWritten) {
+  for (const std::u32string line : {std::u32string(U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 "
+                                                   U"\u05DE\u05D1\u05E7\u05E8 \u05D4\u05DE\u05D3\u05D9\u05E0\u05D4."),
+                                    std::u32string(U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 "
+                                                   U"\u05E9\u05DC\u05D5\u05DD \u05DB\u05D5\u05DC\u05DD?")}) {
+    const std::string expected = platform::to_utf8(line);
+    for (const bool one_object : {false, true}) {
+      const std::string pdf = right_to_left_page(line, one_object);
+      EXPECT_EQ(extract(pdf).plain_text(), expected) << "text layer, one text object: " << one_object;
+      // The editing reader joins only the runs of one text object into a line.
+      if (one_object) EXPECT_EQ(edited_text(pdf), expected) << "editing reader";
+    }
+  }
 }
 
 TEST(TextExtraction, SymbolAndDingbatFontsReadThroughTheirGlyphNames) {
