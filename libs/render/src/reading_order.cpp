@@ -774,13 +774,24 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
     }
   }
 
+  // Lines are found by the glyphs' baselines without the text rise.
+  std::vector<Rect> unraised;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float rise = glyphs[source[i]].rise;
+    if (rise == 0) continue;
+    if (unraised.empty()) unraised = box;
+    unraised[i].y0 += rise;
+    unraised[i].y1 += rise;
+  }
+  const std::vector<Rect>& on_line = unraised.empty() ? box : unraised;
+
   // Fragments: runs of glyphs that follow each other on one line.
   std::vector<Seg> segs;
   for (const std::size_t i : kept) {
-    const Rect& b = box[i];
+    const Rect& b = on_line[i];
     if (!segs.empty()) {
       Seg& seg = segs.back();
-      const Rect& p = box[seg.members.back()];
+      const Rect& p = on_line[seg.members.back()];
       const float m = min_ignoring_nan(floor_height(p), floor_height(b));
       if (b.x0 - p.x1 < 3 * m && std::abs(centre_y(b) - centre_y(p)) < 0.5f * m && b.x0 > p.x0 - 2 * m) {
         seg.members.push_back(i);

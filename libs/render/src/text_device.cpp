@@ -338,6 +338,17 @@ void glyph_text(Interpretation& run, pdf_font_desc* fontdesc, int cid, int gid, 
   }
 }
 
+// A text rise in page units along the line's upward direction: (0, rise)
+// through the text matrix and the CTM (to display space, y down), signed
+// by which side of the writing direction it points to: positive above
+// upright text.
+float page_rise(float rise, const fz_matrix& tm, const fz_matrix& ctm) {
+  const double ux = double{tm.c} * ctm.a + double{tm.d} * ctm.c, uy = double{tm.c} * ctm.b + double{tm.d} * ctm.d;
+  const double dx = double{tm.a} * ctm.a + double{tm.b} * ctm.c, dy = double{tm.a} * ctm.b + double{tm.b} * ctm.d;
+  const double r = double{rise} * std::hypot(ux, uy) * (dx * uy - dy * ux < 0 ? 1 : -1);
+  return std::isfinite(r) && std::abs(r) < 1e6 ? static_cast<float>(r) : 0.0f;
+}
+
 // How a glyph came out of recording.
 enum class Recorded { Kept, DroppedByText, DroppedByBox, NotPainted };
 
@@ -398,6 +409,7 @@ Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
     into.pop_back();
     return Recorded::DroppedByBox;
   }
+  if (g.rise != 0) into.back().rise = page_rise(g.rise, run.tm, g.ctm);
   if (!clip_only) rg.record = into.size() - 1;
   return Recorded::Kept;
 }

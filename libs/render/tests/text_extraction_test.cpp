@@ -546,6 +546,20 @@ TEST(TextExtraction, OverprintedTextComesOutOnce) {
   for (const Case& c : cases) EXPECT_EQ(extract_content(c.content).plain_text(), c.expected) << c.name;
 }
 
+TEST(TextExtraction, RaisedAndLoweredGlyphsStayOnTheirLine) {
+  // Grouped by the baseline without the text rise, however far the rise
+  // takes a glyph from the line's height.
+  const std::pair<std::string, std::string> cases[] = {
+      {"BT /F1 12 Tf 72 700 Td (E = mc) Tj /F1 8 Tf 10 Ts (2) Tj ET", "E = mc2"},
+      {"BT /F1 12 Tf 72 700 Td (x) Tj /F1 8 Tf 12 Ts (2) Tj /F1 12 Tf 0 Ts ( + 1) Tj ET", "x2 + 1"},
+      {"BT /F1 12 Tf 72 700 Td (H) Tj /F1 8 Tf -6 Ts (2) Tj /F1 12 Tf 0 Ts (O) Tj ET", "H2O"},
+      // Turned a quarter: the rise is still towards the top of the line.
+      {"BT /F1 12 Tf 0 1 -1 0 300 300 Tm (E = mc) Tj /F1 8 Tf 10 Ts (2) Tj ET", "E = mc2"},
+      {"BT /F1 12 Tf 72 700 Td (above) Tj ET BT /F1 12 Tf 72 686 Td (below) Tj ET", "above\nbelow"},
+  };
+  for (const auto& [content, expected] : cases) EXPECT_EQ(extract_content(content).plain_text(), expected) << content;
+}
+
 TEST(TextExtraction, EachFontKeepsItsOwnAdvances) {
   // More fonts on one page than the recording keeps advances for, each
   // giving its glyph another width, each used twice, far apart: every glyph

@@ -24,6 +24,10 @@ struct ExtractedGlyph {
   // 0: left to right, 1: downward, 2: right to left upside down, 3: upward.
   std::size_t rotation = 0;
   TextGlyph glyph;
+  // How far the text rise moved the glyph off its baseline, in page units
+  // towards the top of the line (negative: lowered). Lines are found by
+  // the baseline without it, so a superscript stays on its line.
+  float rise = 0;
 };
 
 // The recorded glyphs of one page, in the order the page shows them, and
