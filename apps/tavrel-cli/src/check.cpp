@@ -3,6 +3,7 @@
 // own with a time limit, so that a file that hangs or crashes that code
 // cannot stop the run.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -160,6 +162,10 @@ CliResult<> check_one(Tokens tokens) {
   const auto dpi = parse_float(flag(tokens, "--dpi").value_or("36"));
   if (!dpi) return std::unexpected(CliError("bad --dpi"));
   const std::string& file = files.front();
+  // The tests' way to have a child that outlives any time limit: the file
+  // this names is not checked, its child waits until it is ended.
+  if (const char* stall = std::getenv("TAVREL_CHECK_ONE_STALL"); stall != nullptr && file == stall)
+    for (;;) ::pause();
   const auto start = std::chrono::steady_clock::now();
   auto bytes = read(file);
   if (!bytes) return std::unexpected(bytes.error());

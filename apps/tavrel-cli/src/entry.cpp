@@ -109,7 +109,9 @@ CliResult<> stdout_json(const json::Value& value) {
 
 CliResult<cos::SharedBuffer> read(const std::string& path) {
   auto bytes = cos::map_file(path);
-  if (!bytes) return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(bytes.error()))));
+  if (!bytes && bytes.error().kind() == platform::Error::Kind::NotRegularFile)
+    return std::unexpected(CliError(bytes.error().display()));
+  if (!bytes) return std::unexpected(CliError(fmt::format("{}: {}", path, automation::os_error(bytes.error().code()))));
   return std::move(*bytes);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,30 +145,38 @@ TEST(CliCheck, ReportsChildrenThatEndWithoutARecord) {
   // A link to nothing is still checked: its child cannot read it and ends
   // with exit code 1.
   fs::create_symlink(dir / "nowhere", set / "gone.pdf");
-  // A child reading a FIFO waits for a writer until it is killed.
-  const fs::path fifo = set / "hang.pdf";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A child told to stall on its file waits until it is killed.
+  const fs::path stalled = set / "hang.pdf";
+  write_file(stalled, letter_pages(1));
+  // A FIFO is refused by its child at once, as a file it cannot read: the
+  // run is not held until the time limit.
+  ASSERT_EQ(::mkfifo((set / "pipe.pdf").c_str(), 0600), 0);
   const fs::path json = dir / "report.json";
   CliRun run;
+  ::setenv("TAVREL_CHECK_ONE_STALL", stalled.c_str(), 1);
   std::thread check([&] { run = run_cli({"check", set.string(), "--timeout", "120", "--json", json.string()}); });
   std::optional<pid_t> child;
-  const std::string needle = std::string("check-one") + '\0' + fifo.string() + '\0';
+  const std::string needle = std::string("check-one") + '\0' + stalled.string() + '\0';
   for (int tries = 0; tries < 6000 && !(child = process_with(needle)); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (child) ::kill(*child, SIGKILL);
   check.join();
-  ASSERT_TRUE(child) << "no child process for " << fifo;
+  ::unsetenv("TAVREL_CHECK_ONE_STALL");
+  ASSERT_TRUE(child) << "no child process for " << stalled;
 
   EXPECT_EQ(run.code, 0) << run.err;
   const json::Array records = report(json);
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(field(records[0], "file"), (set / "gone.pdf").string());
   EXPECT_EQ(field(records[0], "status"), "crash");
   EXPECT_EQ(field(records[0], "detail"), "child exited with exit code: 1");
   EXPECT_EQ(field(records[1], "status"), "crash");
   EXPECT_EQ(field(records[1], "detail"), "child exited with signal 9");
   EXPECT_EQ(keys_of(records[1]), (std::vector<std::string>{"detail", "file", "status"}));
-  EXPECT_TRUE(run.err.ends_with("\nchecked 2 files: {\"crash\": 2}\n")) << run.err;
+  EXPECT_EQ(field(records[2], "file"), (set / "pipe.pdf").string());
+  EXPECT_EQ(field(records[2], "status"), "crash");
+  EXPECT_EQ(field(records[2], "detail"), "child exited with exit code: 1");
+  EXPECT_TRUE(run.err.ends_with("\nchecked 3 files: {\"crash\": 3}\n")) << run.err;
 }
 
 TEST(CliCheck, CheckOnePrintsOneRecord) {

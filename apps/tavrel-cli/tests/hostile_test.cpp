@@ -1,11 +1,21 @@
 // The console program on hostile files: a page beyond the interpreter's
-// memory bound fails alone and at once in every subcommand, and a page
-// tree whose /Count lies opens with the pages it holds.
+// memory bound fails alone and at once in every subcommand, a page tree
+// whose /Count lies opens with the pages it holds, and a document that is
+// not a regular file is refused before a byte of it is read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <limits>
+#include <vector>
 
 #include "cli_fixture.h"
+#include "cos/document.h"
 
 namespace tavrel::cli::testing {
 namespace {
@@ -21,17 +31,17 @@ class SmallMemoryBound {
   ~SmallMemoryBound() { ::unsetenv("TAVREL_RENDER_MEMORY_MIB"); }
 };
 
-// The program with a limit of five seconds: a run that takes longer fails
-// the test.
-CliRun run_briefly(const std::vector<std::string>& args) {
+// The program with a time limit (five seconds unless said): a run that
+// takes longer fails the test.
+CliRun run_briefly(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(5)) {
   std::vector<std::string> argv{TAVREL_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   platform::RunOptions options;
   options.capture_errors = true;
-  options.time_limit = std::chrono::seconds(5);
+  options.time_limit = limit;
   auto run = platform::run_captured(argv, options);
   if (!run || !run->exit) {
-    ADD_FAILURE() << args.front() << " did not finish within 5 s";
+    ADD_FAILURE() << args.front() << " did not finish within " << limit.count() << " s";
     return {};
   }
   return {run->exit->code.value_or(-1), run->out, run->err};
@@ -135,6 +145,80 @@ TEST(CliHostile, APageTreeWhoseCountLiesOpensWithItsPages) {
   if (!kSanitized) {
     EXPECT_LT(children_peak(), std::uint64_t{256} << 20);
   }
+}
+
+// A FIFO no one writes to would hold a reader for ever; one whose writer is
+// silent, and /dev/zero, would be read without end. Every subcommand that
+// opens a document refuses them at once (each run has 2 s), and a socket
+// and a folder too; a link to a regular file still opens.
+TEST(CliHostile, DocumentsThatAreNotRegularFilesAreRefusedAtOnce) {
+  TempDir dir;
+  const std::string pdf = (dir / "doc.pdf").string();
+  write_file(pdf, letter_pages(2));
+  const std::string fifo = (dir / "fifo.pdf").string(), silent = (dir / "silent.pdf").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(silent.c_str(), 0600), 0);
+  const int writer = ::open(silent.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string socket_path = (dir / "socket.pdf").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  const std::string out = (dir / "out.pdf").string(), folder = (dir / "folder").string();
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {fifo, silent, std::string("/dev/zero"), socket_path, folder}) {
+    SCOPED_TRACE(path);
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", path},
+        {"render", path, "--page", "1", "--out", (dir / "p.png").string()},
+        {"text", path},
+        {"edit", path, "--out", out, "--title", "T"},
+        {"extract", path, "--pages", "1", "--out", out},
+        {"combine", pdf, path, "--out", out},
+        {"split", path, "--every", "1", "--out-dir", folder},
+        {"check-one", path},
+        {"run", "doc_open", "path=" + path},
+    };
+    for (const auto& command : commands) {
+      const CliRun run = run_briefly(command, std::chrono::seconds(2));
+      EXPECT_EQ(run.code, 1) << command.front();
+      EXPECT_EQ(run.err, "tavrel-cli: " + path + " is not a regular file\n") << command.front();
+    }
+  }
+  ::close(writer);
+  ::close(listener);
+
+  const std::string link = (dir / "link.pdf").string();
+  ASSERT_EQ(::symlink(pdf.c_str(), link.c_str()), 0);
+  CliRun run = run_briefly({"info", link});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("\"pages\": 2,"), std::string::npos) << run.out;
+  run = run_briefly({"run", "doc_open", "path=" + link});
+  EXPECT_EQ(run.code, 0) << run.err;
+}
+
+// A real with more digits than a double holds, or a token read as an
+// infinity, is legal in a file and must not stop a full save: the written
+// file holds the largest single-precision real of its sign instead.
+TEST(CliHostile, RealsBeyondADoubleAreSavedAsTheLargestReal) {
+  TempDir dir;
+  const std::string pdf = (dir / "reals.pdf").string(), out = (dir / "out.pdf").string();
+  write_file(pdf, pages_pdf({"[0 0 200 200]"}, "/X [1" + std::string(400, '0') + ".5 -1e400 5.3e555 -Inf 1e5]"));
+  const CliRun run = run_briefly({"edit", pdf, "--out", out, "--full", "--title", "y"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(qpdf_check(out), "");
+  auto written = cos::Document::open(cos::testing::read_file(out));
+  ASSERT_TRUE(written) << written.error().display();
+  const cos::SharedObject x = written->resolve(*written->get(*written->root())->as_dict()->get("X"));
+  std::vector<double> values;
+  for (const cos::Object& v : *x->as_array()) values.push_back(v.as_f64().value_or(-1));
+  const double largest = std::numeric_limits<float>::max();
+  EXPECT_EQ(values, (std::vector<double>{largest, -largest, largest, -largest, 100000}));
+  EXPECT_EQ(run_briefly({"info", out}).code, 0);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "automation/paths.h"
 #include "automation_fixture.h"
 #include "corpus.h"
+#include "cos/document.h"
 #include "platform/files.h"
 
 namespace tavrel::automation {
@@ -101,6 +105,37 @@ TEST(Lifecycle, FailuresOfOpenSaveAndClose) {
   EXPECT_EQ(member(saved, "incremental"), "false") << json::write(saved);
   EXPECT_TRUE(qpdf_check(dir / "new" / "dir" / "out.pdf"));
   EXPECT_EQ(call(rooted, "doc_close", args(R"({"doc": 1, "discard_changes": true})")), R"({"closed":1})");
+}
+
+// Reals that no double holds are legal in a file: they are read as the
+// largest finite value of their sign, so a full save still writes the
+// document (single-precision reals, as every real is written).
+TEST(Lifecycle, RealsBeyondADoubleNeverStopAFullSave) {
+  TempDir dir;
+  render::testing::PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int tree = pdf.reserve();
+  const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 200 200] >>");
+  pdf.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  const int reals = pdf.add("[1" + std::string(400, '0') + ".5 -1e400 5.3e555 -Inf +nan. 1e5]");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R /X " + std::to_string(reals) + " 0 R >>");
+  write_file(dir / "in.pdf", pdf.build(catalog));
+  Automation a;
+  ASSERT_EQ(member(call_value(a, "doc_open", Object{{"path", (dir / "in.pdf").string()}}), "doc"), "1");
+  const Value saved =
+      call_value(a, "doc_save", Object{{"doc", 1}, {"path", (dir / "out.pdf").string()}, {"full", true}});
+  EXPECT_EQ(member(saved, "incremental"), "false") << json::write(saved);
+  EXPECT_TRUE(qpdf_check(dir / "out.pdf"));
+  // Read back: the largest single-precision real of each sign, NaN as 0.
+  auto out = cos::Document::open(cos::testing::read_file(dir / "out.pdf"));
+  ASSERT_TRUE(out) << out.error().display();
+  const cos::SharedObject x = out->resolve(*out->get(*out->root())->as_dict()->get("X"));
+  std::vector<double> values;
+  for (const cos::Object& v : *x->as_array()) values.push_back(v.as_f64().value_or(-1));
+  const double largest = std::numeric_limits<float>::max();
+  EXPECT_EQ(values, (std::vector<double>{largest, -largest, largest, -largest, 0, 100000}));
+  Automation again;
+  EXPECT_EQ(member(call_value(again, "doc_open", Object{{"path", (dir / "out.pdf").string()}}), "doc"), "1");
 }
 
 TEST(Lifecycle, DeliverWritesOpensOrBoth) {

@@ -1,7 +1,8 @@
-// Every tool that reads a file the caller names for a use other than opening
-// a document (an attachment, a picture for a mark, images and text to make
-// a document from, pages to combine or insert) refuses what is not a regular
-// file at once, before reading a byte.
+// Every tool that reads a file the caller names (a document to open or to
+// take pages from, an attachment, a picture for a mark, images and text to
+// make a document from, pages to combine or insert) refuses what is not a
+// regular file at once, before reading a byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,6 +58,11 @@ TEST(NamedFiles, ToolsReadOnlyRegularFiles) {
   write_pdf(dir / "t.pdf");
   const std::string fifo = (dir / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO whose writer never writes: a read would wait without end.
+  const std::string silent = (dir / "silent").string();
+  ASSERT_EQ(::mkfifo(silent.c_str(), 0600), 0);
+  const int writer = ::open(silent.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
   const std::string socket_path = (dir / "socket").string();
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
@@ -69,7 +75,7 @@ TEST(NamedFiles, ToolsReadOnlyRegularFiles) {
   ASSERT_EQ(call_value(a, "doc_open", Object{{"path", (dir / "t.pdf").string()}})["doc"], Value(1));
   const std::string pdf = (dir / "t.pdf").string();
   Watchdog watchdog;
-  for (const std::string& path : {fifo, dir.path.string(), std::string("/dev/zero"), socket_path}) {
+  for (const std::string& path : {fifo, silent, dir.path.string(), std::string("/dev/zero"), socket_path}) {
     SCOPED_TRACE(path);
     const std::string refused = "error: " + path + " is not a regular file";
     const std::vector<std::pair<std::string, Value>> calls = {
@@ -81,13 +87,20 @@ TEST(NamedFiles, ToolsReadOnlyRegularFiles) {
         {"doc_create_multiple", Object{{"paths", Array{pdf, path}}}},
         {"doc_combine", Object{{"paths", Array{pdf, path}}}},
         {"page_insert_file", Object{{"doc", 1}, {"at", 1}, {"path", path}}},
+        {"doc_open", Object{{"path", path}}},
+        {"page_replace", Object{{"doc", 1}, {"pages", Array{1}}, {"path", path}}},
     };
     for (const auto& [tool, arguments] : calls) {
       EXPECT_EQ(call(a, tool, arguments), refused) << tool;
       watchdog.beat();
     }
   }
+  ::close(writer);
   ::close(listener);
+  // A link to a regular file opens the file it names.
+  ASSERT_EQ(::symlink(pdf.c_str(), (dir / "link.pdf").c_str()), 0);
+  Automation b;
+  EXPECT_EQ(call_value(b, "doc_open", Object{{"path", (dir / "link.pdf").string()}})["doc"], Value(1));
 }
 
 }  // namespace

@@ -74,14 +74,17 @@ SharedBuffer ByteStore::joined(const SharedBuffer& head, std::span<const std::ui
   return std::make_shared<const ByteStore>(std::move(out));
 }
 
-std::expected<SharedBuffer, int> map_file(const std::string& path) {
+std::expected<SharedBuffer, platform::Error> map_file(const std::string& path) {
   auto mapping = platform::FileMapping::open(path);
   if (mapping) return std::make_shared<const ByteStore>(std::move(*mapping));
-  // Pipes, devices and a full table of guarded mappings: read instead.
-  if (mapping.error() != EINVAL && mapping.error() != ENODEV && mapping.error() != ENOMEM)
-    return std::unexpected(mapping.error());
-  auto read = platform::read_bytes(path);
-  if (!read) return std::unexpected(read.error());
+  // A file system that cannot map, or a full table of guarded mappings:
+  // the regular file is read instead. Nothing else is read, so a FIFO or a
+  // device is never waited on or read without end.
+  const platform::Error& e = mapping.error();
+  if (e.kind() != platform::Error::Kind::Io || (e.code() != ENODEV && e.code() != ENOMEM))
+    return std::unexpected(std::move(mapping.error()));
+  auto read = platform::read_file_bytes(path);
+  if (!read) return std::unexpected(std::move(read.error()));
   return std::make_shared<const ByteStore>(std::move(*read));
 }
 

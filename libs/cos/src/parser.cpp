@@ -220,6 +220,12 @@ CosResult<Lexer::Number> Lexer::number() {
   auto real = [](double d) {
     Number n;
     n.kind = Object::Kind::Real;
+    // A real beyond the range of a double, or a token read as infinity or
+    // NaN, is legal in a file but no writer can give it back: the largest
+    // finite value of its sign in its place, and 0 for NaN, so that nothing
+    // read from a file ever stops a save.
+    if (std::isnan(d)) d = 0.0;
+    if (std::isinf(d)) d = std::copysign(std::numeric_limits<double>::max(), d);
     n.real = d;
     return n;
   };

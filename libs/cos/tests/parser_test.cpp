@@ -22,7 +22,7 @@ Object arr(std::initializer_list<Object> items) { return Object(Array(items)); }
 
 // Objects that parse, and what they parse to.
 TEST(Parser, Values) {
-  const double inf = std::numeric_limits<double>::infinity();
+  const double largest = std::numeric_limits<double>::max();
   struct Case {
     std::string in;
     Object out;
@@ -48,11 +48,22 @@ TEST(Parser, Values) {
       {"12.5abc", Object(12.5)},
       {"5.", Object(5.0)},
       {".5", Object(0.5)},
-      {"-inf", Object(-inf)},
-      {"1e400", Object(inf)},
-      {"-1e400", Object(-inf)},
+      // Nothing read is ever infinite or NaN, which no writer could give
+      // back: the largest finite value of the sign, or 0.
+      {"-inf", Object(-largest)},
+      {"+Infinity", Object(largest)},
+      {"-Inf.5", Object(-largest)},
+      {"-nan", Object(0.0)},
+      {"+NaN.", Object(0.0)},
+      {"1e400", Object(largest)},
+      {"-1e400", Object(-largest)},
       {"1e-400", Object(0.0)},
-      {"1.5e400", Object(inf)},
+      {"1.5e400", Object(largest)},
+      {"5.3e555", Object(largest)},
+      {"--5.3e555", Object(-largest)},
+      {"1" + std::string(400, '0') + ".5", Object(largest)},
+      {"-1" + std::string(400, '0') + ".5", Object(-largest)},
+      {"1" + std::string(400, '0'), Object(largest)},
       {"true", Object(true)},
       {"false", Object(false)},
       {"null", Object()},

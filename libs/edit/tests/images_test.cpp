@@ -9,6 +9,7 @@
 #include "cos/writer.h"
 #include "edit/text/interpret.h"
 #include "edit_fixture.h"
+#include "group_number.h"
 
 namespace tavrel::edit::images {
 namespace {
@@ -254,8 +255,6 @@ TEST(ChangeImage, Refusals) {
   } cases[] = {
       {"/Im0 Do", {ImageChange::Transform{{1, 0, 0, 1, inf, 0}}}, 0, "the image transform must be finite"},
       {"/Im0 Do", {ImageChange::Delete{}}, 1, "page 1 has no image 2"},
-      // The stream is written again whole: a number read as infinite can't be.
-      {"7e700 w /Im0 Do", {ImageChange::Delete{}}, 0, "the image's content stream holds a number out of range"},
       {"0.00001 0 0 0.00001 0 0 cm /Im0 Do",
        {ImageChange::Transform{{1, 0, 0, 1, 1e305, 0}}},
        0,
@@ -277,6 +276,20 @@ TEST(ChangeImage, Refusals) {
     EXPECT_EQ(content_of(t.doc), before);
     EXPECT_EQ(t.doc.next_number(), size);
   }
+}
+
+// The stream is written again whole. A number beyond the range of a double
+// was once read as infinite, which cannot be written, and the change was
+// refused; it is read as the largest real now and written back as the
+// largest single-precision one. The refusal stays for values made here.
+TEST(ChangeImage, ANumberBeyondADoubleIsWrittenBackAsTheLargestReal) {
+  TestDoc t = image_page("7e700 w /Im0 Do");
+  ASSERT_TRUE(change_image(t.doc, 0, 0, {ImageChange::Delete{}}));
+  EXPECT_EQ(content_of(t.doc), "340282346638528859811704183484516925440.0 w\n|");
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(detail::writable(content::Op("w", {cos::Object(inf)})));
+  EXPECT_FALSE(detail::writable(content::Op("d", {cos::Object(cos::Array{cos::Object(-inf)}), cos::Object(0)})));
+  EXPECT_TRUE(detail::writable(content::Op("w", {cos::Object(std::numeric_limits<double>::max())})));
 }
 
 TEST(ChangeImage, FormArtworkMovesAndDeletes) {

@@ -55,9 +55,14 @@ TEST(TranslateBlocks, WrapsEachShowAndKeepsTheRest) {
       {"BT /F1 12 Tf 0 0 0 0 72 700 Tm (Total) Tj ET", 0, 10, "error: a selected paragraph has no area"},
       {"BT /F1 12 Tf 72 700 Td (Total) Tj ET", 1e300, 0, "error: the paragraph move is too large"},
       {"BT /Nope 12 Tf 72 700 Td (Total) Tj ET", 0, 10, "error: a selected paragraph has no font"},
-      // A number too large to write again.
-      {"BT /F1 12 Tf 72 700 Td [(To) 7e700 (tal)] TJ ET", 0, 10, "error: a selected text operation cannot be moved"},
-      {"BT /F1 12 Tf 14 TL 72 700 Td 2 7e700 (Total) \" ET", 0, 10, "error: a selected text operation cannot be moved"},
+      // A number beyond the range of a double is read as the largest real,
+      // which is written back as the largest single-precision one (it was
+      // once read as infinite and the move refused).
+      {"BT /F1 12 Tf 72 700 Td [(To) 7e700 (tal)] TJ ET", 0, 10,
+       "BT /F1 12 Tf 72 700 Td 10 Ts\n[(To) 340282346638528859811704183484516925440.0 (tal)] TJ\n0 Ts\n ET"},
+      {"BT /F1 12 Tf 14 TL 72 700 Td 2 7e700 (Total) \" ET", 0, 10,
+       "BT /F1 12 Tf 14 TL 72 700 Td 2 Tw\n340282346638528859811704183484516925440.0 Tc\nT*\n10 Ts\n(Total) Tj\n0 Ts\n "
+       "ET"},
   };
   for (const auto& c : cases) EXPECT_EQ(moved(c.content, c.dx, c.dy), c.want) << c.content;
 }

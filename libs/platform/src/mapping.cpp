@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -122,12 +124,17 @@ std::expected<std::uint64_t, int> file_size(int fd) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::open(const std::filesystem::path& path) {
+std::expected<std::shared_ptr<const FileMapping>, Error> FileMapping::open(const std::filesystem::path& path) {
+  const auto failed = [&](std::string_view what, int e) {
+    return std::unexpected(
+        Error(Error::Kind::Io, std::string(what) + " " + path.string() + ": " + std::strerror(e), e));
+  };
+  auto opened = open_regular(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
   auto file = std::make_shared<File>();
-  file->fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file->fd.get() < 0) return std::unexpected(errno);
+  file->fd = std::move(*opened);
   auto size = file_size(file->fd.get());
-  if (!size) return std::unexpected(size.error());
+  if (!size) return failed("cannot open", size.error());
   std::shared_ptr<FileMapping> mapping(new FileMapping());
   mapping->file_ = file;
   mapping->file_length_ = *size;
@@ -136,13 +143,13 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::open(const s
   install_guard();
   std::lock_guard hold(file->lock);
   void* base = ::mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, file->fd.get(), 0);
-  if (base == MAP_FAILED) return std::unexpected(errno);
+  if (base == MAP_FAILED) return failed("cannot map", errno);
   mapping->base_ = static_cast<std::uint8_t*>(base);
   mapping->reserved_ = *size;
   mapping->data_ = mapping->base_;
   file->regions.push_back({mapping->base_, round_up(*size, g_page), false});
   mapping->guard_ = claim_slot(base, *size);
-  if (mapping->guard_ < 0) return std::unexpected(ENOMEM);  // the destructor unmaps
+  if (mapping->guard_ < 0) return failed("cannot map", ENOMEM);  // the destructor unmaps
   return mapping;
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/mapping.h"
 
 namespace tavrel::platform {
 namespace {
@@ -65,6 +66,10 @@ TEST(Files, OpensOnlyRegularFilesAndNeverWaits) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::symlink((dir / "fifo").c_str(), (dir / "link to fifo").c_str()), 0);
 
+  // A writer that never writes: a read would wait for it without end.
+  const int writer = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+
   std::atomic<bool> finished = false;
   std::thread watchdog([&] {
     for (int i = 0; i < 200 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -83,9 +88,15 @@ TEST(Files, OpensOnlyRegularFilesAndNeverWaits) {
     EXPECT_EQ(opened.error().display(), expected);
     EXPECT_EQ(read_file(path, 100).error().display(), expected);
     EXPECT_EQ(read_file_bytes(path).error().display(), expected);
+    // Documents are opened the same way, a FIFO that has a writer included.
+    const auto mapped = FileMapping::open(path);
+    ASSERT_FALSE(mapped);
+    EXPECT_EQ(mapped.error().kind(), Error::Kind::NotRegularFile);
+    EXPECT_EQ(mapped.error().display(), expected);
   }
   finished = true;
   watchdog.join();
+  ::close(writer);
   ::close(listener);
 
   const auto plain = open_regular(dir / "plain");
@@ -96,6 +107,15 @@ TEST(Files, OpensOnlyRegularFilesAndNeverWaits) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), Error::Kind::Io);
   EXPECT_EQ(missing.error().code(), ENOENT);
+  // A link to a regular file maps the file it names.
+  ASSERT_EQ(::symlink((dir / "plain").c_str(), (dir / "link to plain").c_str()), 0);
+  const auto mapped = FileMapping::open(dir / "link to plain");
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>((*mapped)->data()), (*mapped)->size()), "plain");
+  const auto unmapped = FileMapping::open(dir / "missing");
+  ASSERT_FALSE(unmapped);
+  EXPECT_EQ(unmapped.error().kind(), Error::Kind::Io);
+  EXPECT_EQ(unmapped.error().code(), ENOENT);
   fs::remove_all(dir);
 }
 

@@ -75,9 +75,9 @@ bool is_painting(std::string_view name) {
          name == "b" || name == "b*" || name == "n";
 }
 
-// Replaces the reals that are not finite (the parser reads "1E999" as
-// infinite) by 0, so that an operator copied into a rewritten stream can be
-// written at all.
+// Replaces the reals that are not finite by 0, so that an operator copied
+// into a rewritten stream can be written at all (the parser never reads
+// one, but an operand made in the program might be).
 void make_finite(cos::Object& o) {
   if (o.kind() == cos::Object::Kind::Real) {
     if (!std::isfinite(std::get<double>(o.variant()))) o = cos::Object(0);

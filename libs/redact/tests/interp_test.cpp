@@ -361,10 +361,12 @@ TEST_F(Interp, VerticalTextAdvancesDownward) {
   EXPECT_EQ(beside.streams.at(0), std::nullopt);
 }
 
-TEST_F(Interp, RewrittenStreamsWriteInfiniteOperandsAsZero) {
-  // The parser reads 1E99999 as an infinite real, which no writer takes.
-  const Result r = run("1E99999 w [1E99999] 0 d /OC /L1 BDC 1 w EMC", {.hidden = {l1}});
-  EXPECT_EQ(r.streams.at(0), "0 w\n[0] 0 d\n");
+TEST_F(Interp, RewrittenStreamsWriteOperandsBeyondADoubleAsTheLargestReal) {
+  // The parser once read 1E99999 as an infinite real, written as 0 here; it
+  // reads the largest real now, written as the largest single-precision one.
+  const Result r = run("1E99999 w [-1E99999] 0 d /OC /L1 BDC 1 w EMC", {.hidden = {l1}});
+  const std::string largest = "340282346638528859811704183484516925440.0";
+  EXPECT_EQ(r.streams.at(0), largest + " w\n[-" + largest + "] 0 d\n");
 }
 
 TEST(Number, FourDecimalsOrInteger) {

@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
     rects.push_back({std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])});
   }
 
-  auto bytes = platform::read_bytes(in);
-  if (!bytes) return fail(fmt::format("cannot read {}", in));
+  auto bytes = platform::read_file_bytes(in);
+  if (!bytes) return fail(bytes.error().display());
   auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(std::move(*bytes)));
   if (!doc) return fail(doc.error().display());
 

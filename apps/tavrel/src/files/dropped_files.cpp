@@ -35,7 +35,7 @@ std::string drop_name(const ui::DroppedFile& file) {
 std::expected<cos::SharedBuffer, std::string> contents(const ui::DroppedFile& file) {
   if (file.bytes) return cos::SharedBuffer(file.bytes);
   auto mapped = cos::map_file(file.path);
-  if (!mapped) return std::unexpected(platform::os_error_text(mapped.error()));
+  if (!mapped) return std::unexpected(files::read_error_text(mapped.error()));
   return std::move(*mapped);
 }
 
@@ -83,7 +83,7 @@ void TavrelApp::insert_grid_drop(ui::Context& c) {
     auto read = cos::map_file(std::get<fs::path>(file.source).string());
     if (!read) {
       notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                       {{"name", file.name}, {"e", platform::os_error_text(read.error())}}));
+                       {{"name", file.name}, {"e", files::read_error_text(read.error())}}));
       continue;
     }
     batch.push_back({std::move(file.name), std::move(*read)});

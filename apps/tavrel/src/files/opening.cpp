@@ -87,7 +87,7 @@ void TavrelApp::open_path(std::string path) {
   auto bytes = cos::map_file(path);
   if (!bytes) {
     notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                     {{"name", platform::excerpt(name)}, {"e", platform::os_error_text(bytes.error())}}));
+                     {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
     return;
   }
   if (auto opened = open_bytes_with_focus(name, fs::path(path), std::move(*bytes), true); !opened) {

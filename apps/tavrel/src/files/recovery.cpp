@@ -9,6 +9,7 @@
 #include <charconv>
 #include <map>
 
+#include "files/files.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "platform/abandoned_staged.h"
@@ -169,7 +170,7 @@ std::expected<cos::SharedBuffer, std::string> RecoveryStore::read(std::string_vi
     return std::unexpected(error_text(ENOENT));
   }
   auto bytes = cos::map_file(path.string());
-  if (!bytes) return std::unexpected(error_text(bytes.error()));
+  if (!bytes) return std::unexpected(files::read_error_text(bytes.error()));
   return std::move(*bytes);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -152,6 +153,13 @@ TEST(DesktopCli, FilesOpenFromTheCommandLineAndTheClientAndAProtectedOneWaits) {
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("Couldn't read missing.pdf: No such file or directory (os error 2)"), std::string::npos)
       << missing.err;
+  // A FIFO is refused at once; the window never waits for a writer.
+  const std::filesystem::path fifo = dir.path / "pipe.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const CliRun pipe = ui(control, {"open", "path=" + fifo.string()});
+  EXPECT_EQ(pipe.code, 1);
+  EXPECT_NE(pipe.err.find("Couldn't read pipe.pdf: " + fifo.string() + " is not a regular file"), std::string::npos)
+      << pipe.err;
 
   const CliRun locked = ui(control, {"open", "path=" + (dir.path / "locked.pdf").string()});
   ASSERT_EQ(locked.code, 0) << locked.err;

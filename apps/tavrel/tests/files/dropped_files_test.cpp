@@ -177,7 +177,7 @@ TEST(DroppedFiles, ElsewhereEachOpensAndTheCombinePageTakesThem) {
     EXPECT_EQ(w.app.active, 1u);
     // A nameless file without contents, then a folder on a document tab:
     // the last message says why the folder did not open.
-    EXPECT_EQ(w.app.status, "Couldn't read folder: Is a directory (os error 21)");
+    EXPECT_EQ(w.app.status, "Couldn't read folder: " + (dir / "folder").string() + " is not a regular file");
   }
   Window w;
   w.app.combine.open = true;

@@ -3,6 +3,7 @@
 // document asks for, closing tabs, addresses documents ask to open, and the
 // end of the window's creation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
@@ -158,13 +159,17 @@ TEST(Opening, AFileThatCannotBeOpenedChangesNoTabOrPanel) {
   app.open_path((dir / "good.pdf").string());
   app.right_panel = RightPanel::Pages;
   app.mode = Mode::Edit;
+  ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
   struct Case {
     fs::path path;
     std::string status;
   };
   for (const Case& c : std::vector<Case>{
            {dir / "missing.pdf", "Couldn't read missing.pdf: No such file or directory (os error 2)"},
-           {dir.path, "Couldn't read " + dir.path.filename().string() + ": Is a directory (os error 21)"},
+           {dir.path,
+            "Couldn't read " + dir.path.filename().string() + ": " + dir.path.string() + " is not a regular file"},
+           // Refused at once: nothing waits for a writer.
+           {dir / "pipe.pdf", "Couldn't read pipe.pdf: " + (dir / "pipe.pdf").string() + " is not a regular file"},
            {dir / "bad.pdf", "Couldn't open bad.pdf: the file is not a readable PDF: "},
        }) {
     app.status.reset();

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace tavrel::platform {
 class FileMapping;
 }
@@ -93,8 +95,10 @@ class ByteStore {
 };
 
 // The bytes of the file at `path`, mapped read-only (read into memory where
-// the file cannot be mapped); a failure is the system's error number.
-std::expected<SharedBuffer, int> map_file(const std::string& path);
+// the file cannot be mapped). Only a regular file is read: anything else is
+// refused at once with the kind NotRegularFile and "{path} is not a regular
+// file"; other failures are of the kind Io with the system's error number.
+std::expected<SharedBuffer, platform::Error> map_file(const std::string& path);
 
 struct Bytes {
   SharedBuffer buffer;

@@ -91,6 +91,9 @@ class Lexer {
   // The bytes of a name after its slash: a view of the data when the name
   // has no #xx escape, else of `decoded`, which holds the decoded bytes.
   std::string_view name_bytes(std::string& decoded);
+  // A number token. A real is always finite: one beyond the range of a
+  // double (or a token read as infinity) is the largest finite value of its
+  // sign, one read as NaN is 0.
   CosResult<Number> number();
   // `value` as an integer, or the reference "value G R" that it begins.
   Number reference_or(std::int64_t value);

@@ -48,9 +48,8 @@ std::expected<std::vector<std::uint8_t>, Error> read_file_bytes(const std::files
                                                                 std::size_t limit = SIZE_MAX);
 
 // Reads a whole file of any size and any kind (a pipe waits for its writer);
-// a failure is the system's error number. For documents, which may come
-// through a pipe; a file a user names for any other use goes through
-// open_regular.
+// a failure is the system's error number. For files a program chose itself;
+// every file a user names, documents included, goes through open_regular.
 std::expected<std::vector<std::uint8_t>, int> read_bytes(const std::filesystem::path& path);
 
 // Writes every byte, repeating writes that the system cut short or

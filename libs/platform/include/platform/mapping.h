@@ -14,13 +14,19 @@
 #include <memory>
 #include <span>
 
+#include "platform/error.h"
+
 namespace tavrel::platform {
 
 class FileMapping {
  public:
-  // Maps the whole of the file at `path`; a failure is the system's error
-  // number. A file replaced by a rename afterwards keeps this mapping's bytes.
-  static std::expected<std::shared_ptr<const FileMapping>, int> open(const std::filesystem::path& path);
+  // Maps the whole of the file at `path`, opened as open_regular (files.h)
+  // opens it: a FIFO, folder, device or socket is refused at once with the
+  // kind NotRegularFile, before a byte is read; any other failure is of the
+  // kind Io with the system's error number (ENOMEM when the fault guard's
+  // table is full). A file replaced by a rename afterwards keeps this
+  // mapping's bytes.
+  static std::expected<std::shared_ptr<const FileMapping>, Error> open(const std::filesystem::path& path);
 
   // A new mapping of the same file's mapped bytes followed by `tail`, which
   // is copied: one contiguous sequence that costs the tail and one page.
