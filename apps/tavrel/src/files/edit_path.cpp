@@ -149,7 +149,7 @@ bool TavrelApp::apply_edit_in(std::size_t tab, engine::Edit edit) {
 
   if (std::exchange(view.return_to_default_tool, false) && !keep_tool_selected) canvas_tool = CanvasTool::select();
 
-  handle_js(std::exchange(doc->js_output, {}));
+  requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {})});
   return true;
 }
 

@@ -25,8 +25,15 @@ class ApplyApp : public testing::RecordingApp {
   void extract_selection() override { calls.push_back("extract"); }
   void summarize_comments() override { calls.push_back("summarize"); }
   void split_active(files::SplitPlan) override { calls.push_back("split"); }
-  void start_ocr() override { calls.push_back("ocr"); }
-  void run_accessibility_check() override { calls.push_back("accessibility"); }
+  ApplyApp() {
+    record(Kind::RecognizeText, "ocr");
+    record(Kind::AccessibilityOptions, "accessibility");
+  }
+  void record(Kind kind, std::string call) {
+    dialogs::DialogKind entry;
+    entry.confirm = [this, call](DialogOutcome&, Dialog) { calls.push_back(call); };
+    dialog_kinds.fill(kind, std::move(entry));
+  }
   std::vector<std::string> calls;
 };
 
