@@ -62,6 +62,10 @@
 
 namespace tavrel::desktop {
 
+namespace forms_ui {
+struct Focus;
+}
+
 // The workspace mode.
 class Mode {
  public:

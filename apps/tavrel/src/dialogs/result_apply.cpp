@@ -5,6 +5,7 @@
 
 #include "app/tavrel_app.h"
 #include "dialogs/dialog_kinds.h"
+#include "forms/prepare.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 
@@ -86,7 +87,7 @@ void apply_field_props(TavrelApp& app) {
   if (!props) return;
   if (!app.apply_edit(Edit::SetFieldProps{draft->full_name, std::move(*props)})) return;
   if (app.active && *app.active < app.tabs.size()) {
-    app.tabs[*app.active].prepare.primary = FieldPick{draft->renamed(), draft->widget};
+    app.tabs[*app.active].prepare->primary = FieldPick{draft->renamed(), draft->widget};
   }
 }
 

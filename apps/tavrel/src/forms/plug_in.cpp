@@ -26,7 +26,7 @@ void plug_in(TavrelApp& app) {
   app.requests.handle<asks::FieldProps>([&app](asks::FieldProps& r) {
     // Several selected fields, the asked one among them, share one dialog.
     const std::vector<std::string> names = app.active && *app.active < app.tabs.size()
-                                               ? app.tabs[*app.active].prepare.names()
+                                               ? app.tabs[*app.active].prepare->names()
                                                : std::vector<std::string>{};
     const bool bulk = names.size() > 1 && std::ranges::find(names, r.name) != names.end();
     app.dialog = Dialog{bulk ? Dialog::Kind::BulkFieldProps : Dialog::Kind::FieldProps};

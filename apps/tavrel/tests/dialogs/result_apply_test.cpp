@@ -8,6 +8,7 @@
 
 #include "dialogs/result_apply.h"
 #include "engine/enablement.h"
+#include "forms/prepare.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -168,8 +169,8 @@ TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   one.field_props = true;
   dialogs::apply_before_close(app, one, Dialog{Kind::FieldProps});
   EXPECT_FALSE(app.field_draft) << "the draft is taken";
-  ASSERT_TRUE(app.tabs[0].prepare.primary);
-  EXPECT_EQ(app.tabs[0].prepare.primary->name, "total");
+  ASSERT_TRUE(app.tabs[0].prepare->primary);
+  EXPECT_EQ(app.tabs[0].prepare->primary->name, "total");
   EXPECT_TRUE(std::any_of(doc->info.fields.begin(), doc->info.fields.end(),
                           [](const inspect::Field& f) { return f.name == "total"; }));
 }
