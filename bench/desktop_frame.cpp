@@ -16,6 +16,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
+#include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "panels/inspector.h"
 #include "panels/regions.h"
@@ -107,7 +108,7 @@ void BM_CommentsPageWith10000Comments(benchmark::State& state) {
   app.tabs.emplace_back(*id, 50);
   app.active = 0;
   app.right_panel = desktop::RightPanel::Comments;
-  app.tabs[0].comments.selected = desktop::CommentRef{0, 3};
+  app.tabs[0].comments->selected = desktop::CommentRef{0, 3};
   const auto page = [&](ui::Ui& ui) { desktop::panels::right_panel(app, ui); };
   for (int i = 0; i < 3; ++i) h.frame(page);
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));

@@ -59,6 +59,8 @@ std::span<const std::string_view> TavrelApp::logic_step_names() {
 
 void TavrelApp::logic(ui::Context& c) {
   for (const LogicStep& step : logic_steps()) (this->*step.run)(c);
+  // What the steps asked of the rooms is settled before the frame draws.
+  requests.drain();
 }
 
 // Line scrolling follows the wheel-speed preference, but zooming with Ctrl

@@ -3,6 +3,7 @@
 // that the program and every test's application answer alike.
 #include "app/tavrel_app.h"
 #include "comments/plug_in.h"
+#include "creation/plug_in.h"
 #include "dialogs/plug_in.h"
 #include "forms/plug_in.h"
 #include "page_dialogs/plug_in.h"
@@ -14,6 +15,7 @@ void TavrelApp::plug_in_rooms() {
   comments::plug_in(*this);
   forms_ui::plug_in(*this);
   page_dialogs::plug_in(*this);
+  create_ui::plug_in(*this);
 }
 
 }  // namespace tavrel::desktop

@@ -99,8 +99,6 @@ void wipe(std::string& secret) {
   secret.clear();
 }
 
-void TavrelApp::open_revision(std::uint64_t) {}
-
 void TavrelApp::dialog_body(ui::Ui& ui, Dialog shown, const ui::Tokens& colours, DialogOutcome& outcome) {
   dialogs::body(ui, shown, colours, *this, outcome);
 }

@@ -33,6 +33,7 @@
 #include "control/control.h"
 #include "creation/create_ui.h"
 #include "dialogs/dialog.h"
+#include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/prompts.h"
 #include "dialogs/redact_search.h"
@@ -60,6 +61,10 @@
 #include "updates/updates.h"
 
 namespace tavrel::desktop {
+
+namespace forms_ui {
+struct Focus;
+}
 
 // The workspace mode.
 class Mode {
@@ -227,6 +232,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // rooms, drained by the drawing step once the document area is drawn;
   // each room registers its handlers from its `plug_in` (plug_ins.cpp).
   Requests requests;
+  // The dialog kinds the rooms fill in, from their `plug_in` (dialog_kinds.h).
+  dialogs::DialogKinds dialog_kinds;
   // The saved-signature entries at the end of the quick bar's Fill & Sign
   // menu, and the command one asks for; none offers nothing.
   std::function<std::optional<std::string_view>(ui::Ui&)> fill_sign_entries;
@@ -336,12 +343,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // their import; the first that cannot be read gives "Couldn't read
   // {path}: {e}" and nothing starts.
   virtual std::optional<std::string> begin_image_import_paths(std::vector<std::string> paths);
-  // Carries out what a document's open scripts asked for; until the script
-  // console comes, nothing.
-  virtual void handle_js(engine::JsOutput output);
-  // Opens an earlier revision of the active document; until the revision
-  // viewer comes, nothing.
-  virtual void open_revision(std::uint64_t revision);
   // Draws the open dialog's body (`dialogs::body`) into the frame's outcome;
   // the frame acts on what it asks for after the modal.
   virtual void dialog_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, DialogOutcome& outcome);
@@ -431,11 +432,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The PDFs, images and text files of a folder (and its subfolders, at
   // most 1,000 files) become rows of the combine page.
   virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
-  // What other features fill in; until then they do nothing.
-  // The file becomes the source of the Replace Pages dialog.
-  virtual void start_replace(std::string name, cos::SharedBuffer bytes);
-  // The files' text is recognised in one batch.
-  virtual void ocr_files(FileBatch files);
 
   // --- Making new documents (creating.cpp) ---
   // Each opens what it made as a new, unsaved, active tab, or says
@@ -753,33 +749,21 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<panels::BookmarkRename> renaming_bookmark;
 
   // --- Applying dialog results (dialogs/result_apply.cpp) ---
-  // What the confirmed dialogs hand over, applied by the dialog frame in a
-  // fixed order. The operations below come with their features; until then
-  // each does nothing (result_seams.cpp), and printing reports that it did
-  // not start.
+  // What the confirmed page dialogs hand over, applied by the dialog frame
+  // in a fixed order; the other features' confirmations are their rooms'
+  // (dialog_kinds.h).
   virtual void replace_with_draft();
-  virtual bool print_now();
   virtual void summarize_comments();
-  virtual void optimize_with_draft();
   // Duplicates a field with the Duplicate Field dialog's edit.
   virtual void duplicate_field_with(engine::Edit edit);
   virtual void extract_selection();
-  virtual void apply_link_edit(engine::Edit edit);
   virtual void rotate_with_draft();
-  virtual void redact_pages_now();
-  virtual void redact_search_now();
-  // Writes the export job's files into the chosen folder.
-  virtual void start_export(std::filesystem::path folder, ExportJob job);
   // The Header & Footer (0), Watermark (1) or Background (2) edit.
   virtual void apply_marks(std::uint8_t kind);
   // False when the edit was refused: the dialog stays open.
   virtual bool apply_page_boxes();
-  virtual void apply_protect();
   virtual void apply_page_labels(engine::Edit edit);
   virtual void split_active(files::SplitPlan plan);
-  virtual void start_ocr();
-  virtual void run_compare();
-  virtual void run_accessibility_check();
   // The drafts the comment, field, alternate-text, stamp and
   // hidden-information dialogs leave (result_drafts.h).
   std::optional<comment_props::PropsDraft> comment_props_draft;

@@ -12,8 +12,10 @@
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "comments/comment_tools.h"
+#include "comments/comment_view.h"
 #include "engine/comments.h"
 #include "engine/image_export.h"
+#include "forms/prepare.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 
@@ -211,19 +213,19 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
       // Only the drawing ends.
       view.comment_gesture.reset();
     } else {
-      const bool had_comment = view.comments.selected.has_value();
-      view.comments.selected.reset();
+      const bool had_comment = view.comments->selected.has_value();
+      view.comments->selected.reset();
       if (!had_comment && app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool::select();
     }
   }
-  if (flags.permissions.may_annotate && view.comments.selected && del) {
+  if (flags.permissions.may_annotate && view.comments->selected && del) {
     const engine::Document* doc = app.session.get(view.doc_id);
-    const inspect::Annotation* comment = doc ? comment_at(*doc, *view.comments.selected) : nullptr;
+    const inspect::Annotation* comment = doc ? comment_at(*doc, *view.comments->selected) : nullptr;
     if (comment != nullptr && comment->locked) {
       // The comment stays selected, so that the user sees which one it was.
       say(app, std::string(i18n::t("the comment is locked")));
     } else {
-      const CommentRef ref = *std::exchange(view.comments.selected, std::nullopt);
+      const CommentRef ref = *std::exchange(view.comments->selected, std::nullopt);
       view.queued_edits.push_back(engine::Edit::DeleteAnnotation{{ref.page, ref.index}});
     }
   }
@@ -318,7 +320,7 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   std::optional<FieldPick> props_for;
   auto field_request = std::exchange(slots.field_request, std::nullopt);
   if (field_request && field_request->kind == FieldRequest::Kind::Properties) slots.field_props_wanted = true;
-  if (std::exchange(slots.field_props_wanted, false) && app.is_preparing()) props_for = view.prepare.primary;
+  if (std::exchange(slots.field_props_wanted, false) && app.is_preparing()) props_for = view.prepare->primary;
   auto menu = std::exchange(slots.menu_result, std::nullopt);
   auto link = std::exchange(slots.link_action, std::nullopt);
   auto done = std::exchange(view.marquee_done, std::nullopt);

@@ -5,6 +5,7 @@
 #include "comments/comment_tools.h"
 #include "comments/panel_rules.h"
 #include "comments/submenus.h"
+#include "forms/prepare.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -37,7 +38,7 @@ void context_menu(ui::Ui& menu, const CommentMenuCx& cx) {
     menu.close_menu();
   }
   if (row(menu, "Reply", cx.may_annotate)) {
-    view.comments.scroll_to_selected = true;
+    view.comments->scroll_to_selected = true;
     cx.action = CanvasAction{CanvasAction::ShowCommentsPanel{}};
     menu.close_menu();
   }
@@ -74,12 +75,12 @@ namespace canvas {
 void page_menu_rows(ui::Ui& menu, PagePass& pass) {
   DocView& view = *pass.view;
   // The field menu comes first; form preparation draws it through its hook.
-  if (pass.form_prep_active && view.prepare.primary) {
+  if (pass.form_prep_active && view.prepare->primary) {
     if (pass.field_menu != nullptr) pass.field_menu(menu, pass);
     return;
   }
   const bool may_annotate = pass.permissions.may_annotate;
-  if (const auto selected = view.comments.selected) {
+  if (const auto selected = view.comments->selected) {
     const auto found = std::ranges::find_if(pass.annotations, [&](const inspect::Annotation& a) {
       return a.page == selected->page && a.index == selected->index && !a.in_reply_to;
     });

@@ -28,23 +28,33 @@
 
 #include "app/comment_prefs.h"
 #include "canvas/autoscroll.h"
+#include "canvas/comment_ref.h"
 #include "canvas/line_editor.h"
 #include "canvas/page_xform.h"
 #include "canvas/pending_typing.h"
 #include "canvas/render_queue.h"
+#include "canvas/tab_state.h"
 #include "canvas/view_defaults.h"
-#include "comments/comment_view.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"
-#include "forms/form_view.h"
-#include "forms/prepare.h"
 #include "render/page_text.h"
 #include "render/request.h"
 #include "ui/context.h"
 #include "ui/types.h"
 
 namespace tavrel::desktop {
+
+// The feature rooms' state of a tab, known here by name only.
+namespace comments {
+struct CommentView;
+}
+namespace prepare {
+struct PrepareView;
+}
+namespace forms_ui {
+struct FormView;
+}
 
 // The zoom never leaves 8 % .. 6400 %.
 inline constexpr float kMinZoom = 0.08f;
@@ -611,7 +621,7 @@ class DocView {
   std::vector<CompareMark> compare_marks;
   std::optional<Flash> flash;
   // The comments panel and the selected comment.
-  comments::CommentView comments;
+  TabState<comments::CommentView> comments;
   // The comment being drawn; comment input waits until every pointer button
   // is up; the comment whose look becomes its tool's default; where a file
   // is to be attached.
@@ -628,7 +638,7 @@ class DocView {
   std::optional<ComposerDraft> composer;
   std::optional<TextMark> replace_target;
   // Form preparation: the selected fields and the drag on the page.
-  prepare::PrepareView prepare;
+  TabState<prepare::PrepareView> prepare;
   // The selected added item, and the one being edited.
   std::optional<engine::ItemRef> selected_item;
   std::optional<engine::ItemRef> content_edit;
@@ -686,7 +696,7 @@ class DocView {
   // Once the queued edit is applied, the newest comment of this page is
   // selected.
   std::optional<std::size_t> comment_page;
-  forms_ui::FormView form_view;
+  TabState<forms_ui::FormView> form_view;
   // Typing not yet an edit, one source per tool that holds some.
   std::vector<std::unique_ptr<PendingTyping>> typing;
   // A comment tool asks for the default tool after the next edit.

@@ -13,6 +13,8 @@
 #include "canvas/page_steps.h"
 #include "comments/composer.h"
 #include "forms/fill_overlay.h"
+#include "forms/form_view.h"
+#include "forms/prepare.h"
 #include "organizer/organizer_view.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -375,7 +377,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.hide_comments = doc->render_config.hide_comments;
   if (doc->fields) cx.fields = *doc->fields;
   cx.field_menu = plugged_field_menu();
-  view.form_view.looks.refresh(*doc);
+  view.form_view->looks.refresh(*doc);
   if (form_prep_active) prepare::begin_frame(view.prepare, cx.fields);
 
   ui::ScrollViewOptions options;
@@ -405,7 +407,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   // form keeps what was typed.
   if (!form_prep_active) {
     forms_ui::overlay(ctx, view, *doc, app.session.today());
-  } else if (view.form_view.focus) {
+  } else if (view.form_view->focus) {
     forms_ui::commit(view.form_view, cx.fields, view.queued_edits);
   }
   run_find_bar(ui, view, pages.size());

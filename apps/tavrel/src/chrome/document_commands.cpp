@@ -7,6 +7,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "forms/form_view.h"
 #include "forms/tab_order.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -50,8 +51,8 @@ void open(TavrelApp& app, Dialog dialog) { app.dialog = dialog; }
 // The form focus goes, and with it typing that is not an edit yet.
 void drop_form_focus(TavrelApp& app) {
   if (DocView* view = active_view(app)) {
-    view->form_view.focus.reset();
-    view->form_view.typing = false;
+    view->form_view->focus.reset();
+    view->form_view->typing = false;
   }
 }
 

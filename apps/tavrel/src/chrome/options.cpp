@@ -9,6 +9,7 @@
 
 #include "annot/kinds.h"
 #include "app/tavrel_app.h"
+#include "comments/comment_view.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
 #include "platform/excerpt.h"
@@ -473,9 +474,9 @@ const OptionRow kOptions[] = {
        const auto index = parse_integer(platform::trim_white_space(value.substr(colon + 1)));
        if (!page || !index) return fail("comment: PAGE:INDEX");
        DocView& view = view_of(app);
-       view.comments.selected = CommentRef{static_cast<std::size_t>(std::max<std::uint64_t>(*page, 1) - 1),
-                                           static_cast<std::size_t>(std::max<std::uint64_t>(*index, 1) - 1)};
-       view.comments.scroll_to_selected = true;
+       view.comments->selected = CommentRef{static_cast<std::size_t>(std::max<std::uint64_t>(*page, 1) - 1),
+                                            static_cast<std::size_t>(std::max<std::uint64_t>(*index, 1) - 1)};
+       view.comments->scroll_to_selected = true;
        return {};
      }},
     {"language", false,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "comments/comment_tools.h"
+#include "comments/comment_view.h"
 #include "comments/drawing.h"
 #include "ui/i18n.h"
 
@@ -68,8 +69,8 @@ const engine::Edit* pending_for(const DocView& view, std::size_t page, std::size
 }
 
 const inspect::Annotation* selected_here(const DocView& view, const comments::PageCx& pc) {
-  if (!view.comments.selected || view.comments.selected->page != pc.page || pc.hide_comments) return nullptr;
-  return pc.comment_at(view.comments.selected->index);
+  if (!view.comments->selected || view.comments->selected->page != pc.page || pc.hide_comments) return nullptr;
+  return pc.comment_at(view.comments->selected->index);
 }
 
 // The cursor of a resize handle.
@@ -92,7 +93,7 @@ void finish_drawing(DocView& view, const comments::PageCx& pc, CommentGesture g)
 
 void open_composer(DocView& view, ComposerDraft::Kind kind, std::size_t page, UserPoint at) {
   view.composer = ComposerDraft{kind, page, at, "", true};
-  view.comments.selected.reset();
+  view.comments->selected.reset();
 }
 
 // The drag tools: a drag draws, its end adds the comment (or erases).
@@ -103,7 +104,7 @@ bool drag_tool(PageStepCx& cx, const comments::PageCx& pc, CommentTool tool, con
   bool held = false;
   if (r.drag_started && in.press_origin && page.contains(*in.press_origin)) {
     view.comment_gesture = CommentGesture{cx.page, {pc.to_user(*in.press_origin)}, Kind::Draw, tool};
-    view.comments.selected.reset();
+    view.comments->selected.reset();
   }
   CommentGesture* g = view.comment_gesture ? &*view.comment_gesture : nullptr;
   if (g == nullptr || g->kind != Kind::Draw || g->page != cx.page || g->tool != tool) return false;
@@ -134,7 +135,7 @@ bool click_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc, CommentT
     CommentGesture* g = view.comment_gesture ? &*view.comment_gesture : nullptr;
     if (g == nullptr || g->kind != Kind::Draw || g->page != cx.page || g->tool != tool || g->points.empty()) {
       view.comment_gesture = CommentGesture{cx.page, {pc.to_user(at)}, Kind::Draw, tool};
-      view.comments.selected.reset();
+      view.comments->selected.reset();
     } else if (g->points.size() >= 3 && tool != CommentTool::PolyLine &&
                distance(pc.to_screen(g->points.front()), at) <= kCloseReach) {
       finish = true;
@@ -160,7 +161,7 @@ bool callout_tool(PageStepCx& cx, const comments::PageCx& pc, const ui::InputSta
   const ui::Response& r = cx.response;
   if (r.drag_started && in.press_origin && page.contains(*in.press_origin)) {
     view.comment_gesture = CommentGesture{cx.page, {pc.to_user(*in.press_origin)}, Kind::Draw, CommentTool::Callout};
-    view.comments.selected.reset();
+    view.comments->selected.reset();
   }
   CommentGesture* g = view.comment_gesture ? &*view.comment_gesture : nullptr;
   if (g == nullptr || g->kind != Kind::Draw || g->page != cx.page || g->tool != CommentTool::Callout) return false;
@@ -206,7 +207,7 @@ bool comment_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
       DocView& view = *cx.pass.view;
       if (tool == CommentTool::Attach) {
         view.attach_file_at = PagePoint{cx.page, at};
-        view.comments.selected.reset();
+        view.comments->selected.reset();
       } else {
         const auto kind = tool == CommentTool::Note       ? ComposerDraft::Kind::Note
                           : tool == CommentTool::FreeText ? ComposerDraft::Kind::TextBox
@@ -232,9 +233,9 @@ void secondary_click(const ui::InputState& in, PageStepCx& cx, const comments::P
   DocView& view = *cx.pass.view;
   view.context_anchor = PagePoint{cx.page, pc.to_user(*in.pointer_pos)};
   if (const inspect::Annotation* under = pc.hit(*in.pointer_pos)) {
-    view.comments.selected = CommentRef{cx.page, static_cast<std::size_t>(under->index)};
+    view.comments->selected = CommentRef{cx.page, static_cast<std::size_t>(under->index)};
   } else {
-    view.comments.selected.reset();
+    view.comments->selected.reset();
   }
 }
 
@@ -245,7 +246,7 @@ void edit_on_double_click(DocView& view, const comments::PageCx& pc, const ui::I
   const inspect::Annotation* under = pc.hit(*in.pointer_pos);
   if (under == nullptr) return;
   const auto index = static_cast<std::size_t>(under->index);
-  view.comments.selected = CommentRef{pc.page, index};
+  view.comments->selected = CommentRef{pc.page, index};
   view.composer = ComposerDraft{ComposerDraft::Kind::EditComment,
                                 pc.page,
                                 {std::max(under->rect.x0, under->rect.x1), std::max(under->rect.y0, under->rect.y1)},
@@ -339,7 +340,7 @@ bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
     }
     const inspect::Annotation* grabbed = pc.hit(origin);
     if (grabbed != nullptr && !comments::is_text_markup(*grabbed)) {
-      view.comments.selected = CommentRef{cx.page, static_cast<std::size_t>(grabbed->index)};
+      view.comments->selected = CommentRef{cx.page, static_cast<std::size_t>(grabbed->index)};
       if (pc.can_comment && grabbed->locked) {
         cx.pass.requests.error_message = std::string(ui::i18n::t("the comment is locked"));
       } else if (pc.can_comment) {
@@ -354,9 +355,9 @@ bool select_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
 
   if (r.clicked && inside) {
     if (under != nullptr) {
-      view.comments.selected = CommentRef{cx.page, static_cast<std::size_t>(under->index)};
+      view.comments->selected = CommentRef{cx.page, static_cast<std::size_t>(under->index)};
     } else {
-      view.comments.selected.reset();
+      view.comments->selected.reset();
     }
   }
   edit_on_double_click(view, pc, in, inside);

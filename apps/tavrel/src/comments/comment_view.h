@@ -10,15 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/comment_ref.h"
+
 namespace tavrel::desktop {
-
-// A comment: its page and its place among the page's /Annots, both from 0.
-struct CommentRef {
-  std::size_t page = 0;
-  std::size_t index = 0;
-  friend bool operator==(const CommentRef&, const CommentRef&) = default;
-};
-
 namespace comments {
 
 // The list orders, in the menu's order.

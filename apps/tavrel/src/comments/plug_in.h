@@ -1,6 +1,6 @@
 // What the comment tools plug into the application: their page steps
-// (gestures and overlays), the quick bar over the canvas and their handlers
-// of the request queue.
+// (gestures and overlays), the quick bar over the canvas, the Comment
+// Properties dialog kind and their handlers of the request queue.
 #pragma once
 
 namespace tavrel::desktop {

@@ -8,6 +8,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/view_names.h"
+#include "comments/comment_view.h"
 #include "panels/docking.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"
@@ -98,8 +99,8 @@ Value view_report(const DocView& view) {
   Array selected;
   for (const std::size_t page : view.selected_pages) selected.push_back(page + 1);
   Value comment;
-  if (view.comments.selected) {
-    comment = Object{{"index", view.comments.selected->index + 1}, {"page", view.comments.selected->page + 1}};
+  if (view.comments->selected) {
+    comment = Object{{"index", view.comments->selected->index + 1}, {"page", view.comments->selected->page + 1}};
   }
   return Object{{"auto_scrolling", view.auto_scroll.dragging},
                 {"comment_composer_open", view.composer.has_value()},

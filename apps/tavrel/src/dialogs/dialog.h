@@ -85,4 +85,12 @@ inline bool dialog_changed(const std::optional<Dialog>& now, const std::optional
   return now->carries_choice() && now->choice != before->choice;
 }
 
+namespace asks {
+// An earlier revision of the active document, opened; until the revision
+// viewer comes, no room handles it.
+struct OpenRevision {
+  std::uint64_t revision = 0;
+};
+}  // namespace asks
+
 }  // namespace tavrel::desktop

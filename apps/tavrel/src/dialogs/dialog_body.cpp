@@ -1,18 +1,18 @@
 // The one open dialog's body: its width by kind, its controls restyled from
 // the theme for this area only, its heading, then the contents of its kind
-// and the standard footer. Until a kind's contents come with their feature,
-// the body shows the heading and the footer, whose "Close" closes it.
+// and the standard footer. A kind's room gives its heading, width and
+// contents (dialog_kinds.h); until a kind's room comes, the body shows the
+// host's heading and the footer, whose "Close" closes it.
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "app/tavrel_app.h"
 #include "dialogs/about.h"
+#include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/properties.h"
 #include "dialogs/shortcuts.h"
 #include "files/recovery.h"
-#include "page_dialogs/page_bodies.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -23,13 +23,12 @@ namespace {
 namespace i18n = ui::i18n;
 using Kind = Dialog::Kind;
 
-// Widths of tags 1 to 19, indexed by tag minus one; every other tag is 520.
-constexpr std::array<float, 19> kTableWidths = {640, 780, 520, 520, 520, 520, 520, 520, 520, 520,
-                                                520, 520, 600, 600, 520, 520, 520, 520, 820};
-
-// The bodies that set a width of their own before drawing.
-std::optional<float> own_width(Kind kind) {
+// The widths of the kinds no room fills yet; every other kind is 520.
+float host_width(Kind kind) {
   switch (kind) {
+    case Kind::Properties: return 640;
+    case Kind::About: return 780;
+    case Kind::Print: return 820;
     case Kind::Marks: return 720;
     case Kind::RedactSearch: return 420;
     case Kind::RedactProps: return 380;
@@ -40,30 +39,35 @@ std::optional<float> own_width(Kind kind) {
     case Kind::DocumentJs: return 640;
     case Kind::ActionWizard: return 620;
     case Kind::CertificateViewer: return 700;
-    default: return std::nullopt;
+    default: return 520;
   }
 }
 
-// The heading of each kind whose contents are still to come (English keys).
+// The heading of each kind no room fills yet (English keys).
 std::string_view heading(Dialog dialog) {
   switch (dialog.kind) {
-    case Kind::CreateImages: return "Create PDF from images";
+    // Their rooms give these.
+    case Kind::CreateImages:
+    case Kind::Split:
+    case Kind::NumberPages:
+    case Kind::PageBoxes:
+    case Kind::CommentProps:
+    case Kind::ReplacePages:
+    case Kind::FieldProps:
+    case Kind::BulkFieldProps:
+    case Kind::Extract:
+    case Kind::RotatePages:
+    case Kind::SummarizeComments:
+    case Kind::DuplicateField: return {};
     case Kind::Properties: return "Document Properties";
     case Kind::About: return {};
     case Kind::Shortcuts: return "Keyboard shortcuts";
-    case Kind::Split: return "Split document";
-    case Kind::NumberPages: return "Number pages";
     case Kind::Protect: return "Protect Using Password";
-    case Kind::PageBoxes: return "Set Page Boxes";
     case Kind::Marks:
       return dialog.choice == 1 ? "Add Watermark" : dialog.choice == 2 ? "Add Background" : "Add Header and Footer";
     case Kind::Export:
       return dialog.choice == 1 ? "Export to Text" : dialog.choice == 2 ? "Export All Images" : "Export to Image";
     case Kind::Signature: return "Create Signature";
-    case Kind::CommentProps: return "Comment Properties";
-    case Kind::ReplacePages: return "Replace Pages";
-    case Kind::FieldProps: return "Field Properties";
-    case Kind::BulkFieldProps: return "Field Properties";
     case Kind::RedactPages: return "Mark Page Range";
     case Kind::RedactSearch: return "Find text and redact";
     case Kind::RedactProps: return "Redaction Tool Properties";
@@ -71,15 +75,11 @@ std::string_view heading(Dialog dialog) {
     case Kind::Print: return "Print";
     case Kind::Revert: return "Revert";
     case Kind::LinkProps: return "Link Properties";
-    case Kind::Extract: return "Extract pages";
-    case Kind::RotatePages: return "Rotate Pages";
     case Kind::RemoveHidden: return "Remove hidden information";
     case Kind::Sanitize: return "Sanitize document";
     case Kind::Recovery: return {};
-    case Kind::SummarizeComments: return "Summarize Options";
     case Kind::Sign: return "Sign Document";
     case Kind::Optimize: return "PDF Optimizer";
-    case Kind::DuplicateField: return "Duplicate Field";
     case Kind::AccessibilityOptions: return "Accessibility Checker Options";
     case Kind::RecognizeText: return "Recognize Text";
     case Kind::JsConsole: return "JavaScript Console";
@@ -155,29 +155,25 @@ void recovery_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) 
 
 }  // namespace
 
-float content_width(Kind kind) {
-  if (const auto own = own_width(kind)) return *own;
-  const auto tag = static_cast<std::size_t>(kind);
-  return tag >= 1 && tag <= kTableWidths.size() ? kTableWidths[tag - 1] : 520;
+float content_width(const DialogKinds& kinds, Kind kind) {
+  const DialogKind* room = kinds.find(kind);
+  return room != nullptr && room->width ? *room->width : host_width(kind);
 }
 
 void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome) {
   ui::Context& ctx = ui.ctx();
   const ui::Style before = ctx.style();
   ctx.set_style(restyled(before, colours));
-  ui.frame(ui::FrameStyle{}, content_width(dialog.kind), [&](ui::Ui& area) {
-    if (const std::string_view title = heading(dialog); !title.empty()) {
+  const DialogKind* room = app.dialog_kinds.find(dialog.kind);
+  ui.frame(ui::FrameStyle{}, content_width(app.dialog_kinds, dialog.kind), [&](ui::Ui& area) {
+    const std::string_view title = room != nullptr && room->title ? *room->title : heading(dialog);
+    if (!title.empty()) {
       // PDF/A is a name, not a phrase to translate.
       const std::string_view shown = dialog.kind == Kind::PdfA ? title : i18n::t(title);
       area.label_in(shown, ui::theme::semibold(18), colours.text);
       area.add_space(8);
     }
-    if (dialog.kind == Kind::CreateImages) {
-      create_ui::image_import_body(area, app.image_import, colours, outcome.create_images_now, outcome.close);
-      return;
-    }
-    // The page dialogs end with buttons of their own (page_bodies.h).
-    if (page_dialogs::body(area, dialog, colours, app, outcome)) return;
+    if (room != nullptr && room->body && room->body(area, dialog, colours, outcome)) return;
     if (dialog.kind == Kind::Revert) revert_body(area, app, colours);
     if (dialog.kind == Kind::Recovery) recovery_body(area, app, colours);
     // Document Properties, About and Keyboard shortcuts (properties.h,

@@ -210,7 +210,7 @@ void show(TavrelApp& app, ui::Context& ctx) {
     app.dialog = outcome.next;
   }
   if (outcome.command) (void)app.execute(*outcome.command);
-  if (outcome.revision) app.open_revision(*outcome.revision);
+  if (outcome.revision) app.requests.push(asks::OpenRevision{*outcome.revision});
   apply_after_close(app, outcome, current);
   // The drafts go after the second group, which still takes some of them.
   if (closing_dialog) drop_drafts(app);

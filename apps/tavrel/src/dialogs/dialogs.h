@@ -139,10 +139,8 @@ void password(ui::Ui& ui, const ui::Tokens& colours, PasswordPrompt& prompt, boo
 void link_prompt(ui::Ui& ui, const ui::Tokens& colours, std::string_view title, bool is_email, std::string_view address,
                  LinkSource source, std::string_view open_text, LinkChoice& choice);
 
-// The content width of a dialog, in points.
-float content_width(Dialog::Kind kind);
-// The open dialog's body: its width, its heading and contents, and the
-// standard footer where the kind ends with it.
+// The open dialog's body: its width, its heading and contents (its room's,
+// dialog_kinds.h), and the standard footer where the kind ends with it.
 void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome);
 // The standard footer: 12 points, then the kind's buttons from the right
 // edge, the primary one first.

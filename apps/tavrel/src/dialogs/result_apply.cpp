@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
+#include "dialogs/dialog_kinds.h"
+#include "forms/prepare.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 
@@ -25,10 +27,9 @@ bool colour_differs(const std::optional<annot::Rgb>& opened, const std::optional
   return edited && (!opened || *opened != *edited);
 }
 
-void apply_confirmed(TavrelApp& app, Dialog confirmed) {
+void apply_confirmed(TavrelApp& app, DialogOutcome& outcome, Dialog confirmed, Dialog began) {
+  if (app.dialog_kinds.confirm(confirmed.kind, outcome, began)) return;
   switch (confirmed.kind) {
-    case Kind::RedactPages: app.redact_pages_now(); break;
-    case Kind::RedactSearch: app.redact_search_now(); break;
     case Kind::RedactApply: {
       const engine::Document* doc = active_document(app);
       const std::size_t marks = doc != nullptr ? doc->redaction_marks() : 0;
@@ -86,7 +87,7 @@ void apply_field_props(TavrelApp& app) {
   if (!props) return;
   if (!app.apply_edit(Edit::SetFieldProps{draft->full_name, std::move(*props)})) return;
   if (app.active && *app.active < app.tabs.size()) {
-    app.tabs[*app.active].prepare.primary = FieldPick{draft->renamed(), draft->widget};
+    app.tabs[*app.active].prepare->primary = FieldPick{draft->renamed(), draft->widget};
   }
 }
 
@@ -112,7 +113,7 @@ void request_export(TavrelApp& app, Dialog began) {
   request.kind = AskKind::Folder;
   request.title = std::string(i18n::t("Choose a folder for the exported files"));
   app.ask(std::move(request), std::nullopt, [job = std::move(job)](TavrelApp& a, Paths paths) mutable {
-    a.start_export(std::move(paths.front()), std::move(job));
+    a.requests.push(asks::ExportPages{std::move(paths.front()), std::move(job)});
   });
 }
 
@@ -159,17 +160,20 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   }
   // 2 to 11: the page dialogs and jobs.
   if (outcome.replace_pages) app.replace_with_draft();
-  if (outcome.print && !app.print_now()) outcome.close = false;
+  const DialogKinds& kinds = app.dialog_kinds;
+  // Printing that did not start keeps the dialog open.
+  if (outcome.print && !kinds.confirm(Kind::Print, outcome, began)) outcome.close = false;
   if (outcome.revert) app.revert_active();
   if (outcome.summarize) app.summarize_comments();
-  if (outcome.optimize) app.optimize_with_draft();
+  if (outcome.optimize) kinds.confirm(Kind::Optimize, outcome, began);
   if (outcome.duplicate_edit) app.duplicate_field_with(std::move(*outcome.duplicate_edit));
   if (outcome.extract) app.extract_selection();
-  if (outcome.link_edit) app.apply_link_edit(std::move(*outcome.link_edit));
+  // The link dialog's room takes the edit out of the outcome.
+  if (outcome.link_edit) kinds.confirm(Kind::LinkProps, outcome, began);
   if (outcome.rotate) app.rotate_with_draft();
   if (outcome.pick_word_list) app.pick_files(FileUse::WordList, false);
   // 12. A main button.
-  if (outcome.confirmed) apply_confirmed(app, *outcome.confirmed);
+  if (outcome.confirmed) apply_confirmed(app, outcome, *outcome.confirmed, began);
   // 13 to 15: form fields and comments.
   if (outcome.bulk_fields) apply_bulk_fields(app, outcome);
   if (outcome.field_props) apply_field_props(app);
@@ -179,7 +183,7 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   if (outcome.marks && began.kind == Kind::Marks) app.apply_marks(began.choice);
   // 17 to 20.
   if (outcome.page_boxes && !app.apply_page_boxes()) outcome.close = false;
-  if (outcome.protect) app.apply_protect();
+  if (outcome.protect) kinds.confirm(Kind::Protect, outcome, began);
   if (outcome.page_labels_apply && outcome.page_labels_edit)
     app.apply_page_labels(std::move(*outcome.page_labels_edit));
   if (outcome.split_plan) app.split_active(std::move(*outcome.split_plan));
@@ -191,7 +195,8 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   }
 }
 
-void apply_after_close(TavrelApp& app, const DialogOutcome& outcome, Dialog began) {
+void apply_after_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
+  const DialogKinds& kinds = app.dialog_kinds;
   if (outcome.alt_text) apply_alt_text(app);
   if (outcome.create_stamp) apply_new_stamp(app);
   if (outcome.create_images_now) {
@@ -199,11 +204,11 @@ void apply_after_close(TavrelApp& app, const DialogOutcome& outcome, Dialog bega
   } else if (began.kind == Kind::CreateImages && (!app.dialog || app.dialog->kind != Kind::CreateImages)) {
     app.image_import.reset();
   }
-  if (outcome.ocr) app.start_ocr();
-  if (outcome.compare) app.run_compare();
+  if (outcome.ocr) kinds.confirm(Kind::RecognizeText, outcome, began);
+  if (outcome.compare) kinds.confirm(Kind::CompareFiles, outcome, began);
   if (outcome.accessibility) {
     app.a11y_kept_rules.clear();
-    app.run_accessibility_check();
+    kinds.confirm(Kind::AccessibilityOptions, outcome, began);
   }
 }
 

@@ -2,7 +2,8 @@
 // after the body in one fixed order and in two groups: the first before the
 // frame decides whether the dialog closes, the second after its command and
 // revision ran. Each confirmation acts once, and each change is one undo
-// step.
+// step. What a feature's confirmation does is its room's (dialog_kinds.h);
+// a confirmation no room fills does nothing.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ namespace tavrel::desktop::dialogs {
 void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began);
 // The second group: alternate text, a new stamp, images to a PDF, text
 // recognition, comparing and the accessibility check.
-void apply_after_close(TavrelApp& app, const DialogOutcome& outcome, Dialog began);
+void apply_after_close(TavrelApp& app, DialogOutcome& outcome, Dialog began);
 
 // The edits Comment Properties makes, in order: unlocking, style, fill,
 // info, locking.

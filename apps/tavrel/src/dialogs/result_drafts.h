@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,5 +111,14 @@ struct ExportJob {
   };
   std::shared_ptr<Progress> progress;
 };
+
+namespace asks {
+// The export's files written into the chosen folder; until exporting comes,
+// no room handles it.
+struct ExportPages {
+  std::filesystem::path folder;
+  ExportJob job;
+};
+}  // namespace asks
 
 }  // namespace tavrel::desktop

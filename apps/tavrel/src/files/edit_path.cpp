@@ -10,6 +10,8 @@
 
 #include "annot/model.h"
 #include "app/tavrel_app.h"
+#include "comments/comment_view.h"
+#include "forms/form_view.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -64,8 +66,8 @@ std::optional<CommentRef> newest_comment(const engine::Document& doc, std::size_
 
 // The view shows the newest comment of the page and the list scrolls to it.
 void select_newest_comment(DocView& view, const engine::Document& doc, std::size_t page) {
-  view.comments.selected = newest_comment(doc, page);
-  view.comments.scroll_to_selected = true;
+  view.comments->selected = newest_comment(doc, page);
+  view.comments->scroll_to_selected = true;
 }
 
 // The pages an edit leaves selected: the moved pages at their new place, a
@@ -139,17 +141,17 @@ bool TavrelApp::apply_edit_in(std::size_t tab, engine::Edit edit) {
   if (edit.as<Edit::AddAnnotation>()) {
     if (is_pencil_stroke(edit, canvas_tool)) {
       // The pencil draws on; a selection would get in its way.
-      view.comments.selected.reset();
+      view.comments->selected.reset();
     } else {
       select_newest_comment(view, *doc, *comment_page(edit));
     }
   } else if (edit.as<Edit::DeleteAnnotation>()) {
-    view.comments.selected.reset();
+    view.comments->selected.reset();
   }
 
   if (std::exchange(view.return_to_default_tool, false) && !keep_tool_selected) canvas_tool = CanvasTool::select();
 
-  handle_js(std::exchange(doc->js_output, {}));
+  requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {})});
   return true;
 }
 
@@ -163,7 +165,7 @@ void TavrelApp::history_step(bool back) {
   }
   DocView& view = tabs[*active];
   if (const engine::Document* doc = session.get(id)) view.document_changed(doc->info.pages);
-  view.comments.selected.reset();
+  view.comments->selected.reset();
   notify(
       i18n::fmt(back ? i18n::t("Undid {label}") : i18n::t("Redid {label}"), {{"label", i18n::action_label(*label)}}));
 }
@@ -184,7 +186,7 @@ bool TavrelApp::apply_queued_edit(std::size_t tab) {
   const engine::DocId id = view.doc_id;
   std::vector<engine::Edit> edits = std::exchange(view.queued_edits, {});
   const std::optional<std::size_t> remembered_page = std::exchange(view.comment_page, std::nullopt);
-  const std::optional<forms_ui::Focus> restore = std::exchange(view.form_view.restore, std::nullopt);
+  const std::optional<forms_ui::Focus> restore = std::exchange(view.form_view->restore, std::nullopt);
   bool result = true;
   bool accepted = false;
   for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -227,9 +229,9 @@ bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::
   if (!accepted) {
     if (!field) return false;
     // The user stays in the field with the text that was refused.
-    after.form_view.focus = *restore;
-    after.form_view.focus->request_focus = true;
-    after.form_view.typing = true;
+    after.form_view->focus = *restore;
+    after.form_view->focus->request_focus = true;
+    after.form_view->typing = true;
     result = false;
     return false;
   }
@@ -250,18 +252,18 @@ bool TavrelApp::commit_form_typing() {
   if (!active || *active >= tabs.size()) return true;
   if (!apply_queued_edit(*active)) return false;
   const engine::DocId id = tabs[*active].doc_id;
-  if (!tabs[*active].form_view.focus) return true;
-  const forms_ui::Focus focus = *tabs[*active].form_view.focus;
+  if (!tabs[*active].form_view->focus) return true;
+  const forms_ui::Focus focus = *tabs[*active].form_view->focus;
   const engine::Document* doc = session.get(id);
   if (doc == nullptr) return true;
   std::optional<engine::Edit> edit = forms_ui::draft_edit(focus, *doc);
   if (!edit) return true;
-  tabs[*active].form_view.focus.reset();
+  tabs[*active].form_view->focus.reset();
   if (apply_edit(std::move(*edit))) return true;
   if (const auto tab = tab_of(id)) {
-    tabs[*tab].form_view.focus = focus;
-    tabs[*tab].form_view.focus->request_focus = true;
-    tabs[*tab].form_view.typing = true;
+    tabs[*tab].form_view->focus = focus;
+    tabs[*tab].form_view->focus->request_focus = true;
+    tabs[*tab].form_view->typing = true;
   }
   return false;
 }
@@ -282,7 +284,7 @@ bool TavrelApp::commit_typing_in(engine::DocId id) {
   }
 
   const DocView& view = tabs[*tab];
-  const bool pending = !view.queued_edits.empty() || view.form_view.focus ||
+  const bool pending = !view.queued_edits.empty() || view.form_view->focus ||
                        std::ranges::any_of(view.typing, [&](const auto& s) { return doc && s->holds_work(*doc); });
   if (active != *tab) {
     if (!pending) return true;
@@ -314,7 +316,7 @@ bool TavrelApp::has_unsaved_work(std::size_t tab) const {
   const engine::Document* doc = session.get(view.doc_id);
   if (doc == nullptr) return false;
   if (doc->modified || !view.queued_edits.empty()) return true;
-  if (view.form_view.focus && forms_ui::draft_edit(*view.form_view.focus, *doc)) return true;
+  if (view.form_view->focus && forms_ui::draft_edit(*view.form_view->focus, *doc)) return true;
   if (std::ranges::any_of(view.typing, [&](const auto& s) { return s->holds_work(*doc); })) return true;
   // The keyboard's record of an in-place edit that is not committed yet.
   return view.pending_edit.has_value();

@@ -167,9 +167,10 @@ void TavrelApp::use_files(FileUse use, FileBatch files) {
     }
     case FileUse::Insert: insert_files(std::move(files)); return;
     case FileUse::Replace:
-      if (!files.empty()) start_replace(std::move(files.front().name), std::move(files.front().bytes));
+      if (!files.empty())
+        requests.push(asks::ReplaceSource{std::move(files.front().name), std::move(files.front().bytes)});
       return;
-    case FileUse::Recognize: ocr_files(std::move(files)); return;
+    case FileUse::Recognize: requests.push(asks::RecognizeFiles{std::move(files)}); return;
     case FileUse::WordList:
       if (!files.empty()) load_word_list(files.front());
       return;
@@ -314,9 +315,5 @@ AfterWrite TavrelApp::delete_after_extracting(std::vector<std::size_t> pages, en
     app.apply_edit(engine::Edit::DeletePages{pages});
   };
 }
-
-// --- Until their features come ---
-
-void TavrelApp::ocr_files(FileBatch) {}
 
 }  // namespace tavrel::desktop

@@ -32,6 +32,24 @@ struct NamedFile {
 };
 using FileBatch = std::vector<NamedFile>;
 
+namespace asks {
+// The chosen file becomes the source of the Replace Pages dialog.
+struct ReplaceSource {
+  std::string name;
+  cos::SharedBuffer bytes;
+};
+// The files' text recognised in one batch; until recognition comes, no room
+// handles it.
+struct RecognizeFiles {
+  FileBatch files;
+};
+// What a document's scripts asked for, to be carried out; until the script
+// console comes, no room handles it.
+struct ScriptOutput {
+  engine::JsOutput output;
+};
+}  // namespace asks
+
 // Files dropped on a tab's page organiser, waiting for the gap between pages
 // the organiser reports under the pointer, or for their deadline (GUI-clock
 // seconds), after which they go to the end. Each file is its name and

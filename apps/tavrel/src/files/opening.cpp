@@ -182,7 +182,7 @@ std::expected<void, std::string> TavrelApp::try_open(std::string name, std::opti
     recent.insert(recent.begin(), RecentFile{name, text, doc->info.pages.size(), bytes ? bytes->size() : 0});
     if (recent.size() > kMaxRecentFiles) recent.resize(kMaxRecentFiles);
   }
-  if (focus) handle_js(std::exchange(doc->js_output, {}));
+  if (focus) requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {})});
   return {};
 }
 
@@ -353,7 +353,5 @@ void TavrelApp::reopen_last_files(const std::vector<std::string>& files) {
   password_prompt = std::move(kept);
   if (to_activate) active = *to_activate;
 }
-
-void TavrelApp::handle_js(engine::JsOutput) {}
 
 }  // namespace tavrel::desktop

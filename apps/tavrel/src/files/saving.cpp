@@ -6,6 +6,7 @@
 
 #include "app/tavrel_app.h"
 #include "files/editing.h"
+#include "forms/form_view.h"
 #include "platform/excerpt.h"
 #include "ui/i18n.h"
 
@@ -110,8 +111,8 @@ void TavrelApp::revert_active() {
     if (const engine::Document* doc = session.get(id)) {
       DocView& view = tabs[*active];
       view.document_changed(doc->info.pages);
-      view.form_view.focus.reset();
-      view.form_view.restore.reset();
+      view.form_view->focus.reset();
+      view.form_view->restore.reset();
       view.queued_edits.clear();
     }
   }

@@ -1,6 +1,7 @@
 // Form preparation on the page: its pointer input and the boxes over the
 // widgets.
 #include "forms/field_overlays.h"
+#include "forms/form_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,14 +135,14 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
   if (!pass.form_prep_active) {
     // Filling: the focused widget is outlined, a fillable one under the
     // pointer lit.
-    const std::optional<forms_ui::Focus>& focus = view.form_view.focus;
+    const std::optional<forms_ui::Focus>& focus = view.form_view->focus;
     for (std::size_t f = 0; f < pass.fields.size(); ++f) {
       const engine::FormField& field = pass.fields[f];
       const bool fillable = (field.flags & kReadOnlyFlag) == 0 && field.kind != engine::FieldKind::PushButton &&
                             field.kind != engine::FieldKind::Signature;
       for (std::size_t i = 0; i < field.widgets.size(); ++i) {
         const engine::FormWidget& w = field.widgets[i];
-        if (w.page != cx.page || view.form_view.looks.is_hidden(f, i)) continue;
+        if (w.page != cx.page || view.form_view->looks.is_hidden(f, i)) continue;
         const ui::Rect box = screen_of(w);
         if (focus && focus->field == field.name && focus->widget == i) {
           p.rect_stroke_outside(box.expand2({1, 1}), ui::CornerRadius::same(2), 2, kAccent);
@@ -160,7 +161,7 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
       const ui::Color32 stroke = required ? kRequired : kHighlight;
       for (std::size_t i = 0; i < field.widgets.size(); ++i) {
         const engine::FormWidget& w = field.widgets[i];
-        if (w.page != cx.page || view.form_view.looks.is_hidden(f, i)) continue;
+        if (w.page != cx.page || view.form_view->looks.is_hidden(f, i)) continue;
         const ui::Rect box = screen_of(w);
         if (field.kind == engine::FieldKind::Radio) {
           const float radius = std::min(box.width(), box.height()) / 2;

@@ -91,7 +91,7 @@ struct EditorResult {
 // The text box over the widget.
 EditorResult text_box(ui::Context& ctx, DocView& view, const FormField& field, std::string_view da, const ui::Rect& box,
                       float zoom) {
-  Focus& focus = *view.form_view.focus;
+  Focus& focus = *view.form_view->focus;
   EditorResult out;
   ui::InputState& in = ctx.input_mut();
   // Escape and Tab belong to the overlay, not to the text field.

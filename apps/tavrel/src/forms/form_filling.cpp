@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "comments/comment_steps.h"
+#include "comments/comment_view.h"
 #include "comments/page_geometry.h"
 #include "forms/fill_overlay.h"
 #include "forms/form_view.h"
@@ -30,8 +31,8 @@ bool comments_take(const ui::InputState& in, PageStepCx& cx) {
   const std::optional<ui::Vec2> at = down && in.press_origin ? in.press_origin : in.pointer_pos;
   if (!at || !cx.xform.rect.contains(*at)) return false;
   const comments::PageCx pc = comment_page_cx(cx);
-  if (view.comments.selected && view.comments.selected->page == cx.page && !pc.hide_comments) {
-    const inspect::Annotation* selected = pc.comment_at(view.comments.selected->index);
+  if (view.comments->selected && view.comments->selected->page == cx.page && !pc.hide_comments) {
+    const inspect::Annotation* selected = pc.comment_at(view.comments->selected->index);
     if (selected != nullptr && !comments::is_text_markup(*selected) && comments::resizable(*selected) &&
         cx.pass.permissions.may_annotate && comments::handle_at(pc, *selected, *at)) {
       return true;
@@ -94,7 +95,7 @@ bool form_filling_step(ui::Ui& ui, PageStepCx& cx) {
   const ui::InputState& in = ctx.input();
   if (comments_take(in, cx)) return false;
   if (!in.pointer_pos || !cx.xform.rect.contains(*in.pointer_pos)) return false;
-  const auto hit = field_at(pass.fields, pass.view->form_view.looks, cx.page, cx.xform, pass.pages, *in.pointer_pos);
+  const auto hit = field_at(pass.fields, pass.view->form_view->looks, cx.page, cx.xform, pass.pages, *in.pointer_pos);
   if (!hit) return false;
   const FormField& field = pass.fields[hit->field];
   const bool may_fill = pass.permissions.may_fill;

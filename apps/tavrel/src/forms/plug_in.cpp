@@ -17,10 +17,16 @@ void plug_in(TavrelApp& app) {
   canvas::plug_page_step("form filling", canvas::form_filling_step);
   canvas::plug_page_step("form field overlays", canvas::field_overlay_step);
   canvas::plug_field_menu(canvas::page_field_menu);
+  for (const Dialog::Kind kind : {Dialog::Kind::FieldProps, Dialog::Kind::BulkFieldProps}) {
+    dialogs::DialogKind props;
+    props.title = "Field Properties";
+    props.width = 600;
+    app.dialog_kinds.fill(kind, std::move(props));
+  }
   app.requests.handle<asks::FieldProps>([&app](asks::FieldProps& r) {
     // Several selected fields, the asked one among them, share one dialog.
     const std::vector<std::string> names = app.active && *app.active < app.tabs.size()
-                                               ? app.tabs[*app.active].prepare.names()
+                                               ? app.tabs[*app.active].prepare->names()
                                                : std::vector<std::string>{};
     const bool bulk = names.size() > 1 && std::ranges::find(names, r.name) != names.end();
     app.dialog = Dialog{bulk ? Dialog::Kind::BulkFieldProps : Dialog::Kind::FieldProps};

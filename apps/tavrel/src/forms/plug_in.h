@@ -1,6 +1,6 @@
 // What the form tools plug into the application: their page steps
-// (preparation, filling, field overlays), the field menu and their handlers
-// of the request queue.
+// (preparation, filling, field overlays), the field menu, the field
+// properties dialog kinds and their handlers of the request queue.
 #pragma once
 
 namespace tavrel::desktop {

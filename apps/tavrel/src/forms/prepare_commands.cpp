@@ -17,7 +17,7 @@ void select_all(TavrelApp& app) {
 void field_properties(TavrelApp& app) {
   if (!app.active || *app.active >= app.tabs.size()) return;
   // A copy: opening the properties may change the selection.
-  const std::optional<FieldPick> primary = app.tabs[*app.active].prepare.primary;
+  const std::optional<FieldPick> primary = app.tabs[*app.active].prepare->primary;
   if (primary) app.requests.push(asks::FieldProps{primary->name, primary->widget});
 }
 

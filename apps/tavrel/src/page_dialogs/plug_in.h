@@ -1,6 +1,10 @@
 // What the page dialogs plug into the application: the crop and area-mark
-// page steps and their handlers of the request queue.
+// page steps, their dialog kinds and their handlers of the request queue.
 #pragma once
+
+#include <string>
+
+#include "cos/bytes.h"
 
 namespace tavrel::desktop {
 class TavrelApp;
@@ -9,5 +13,9 @@ class TavrelApp;
 namespace tavrel::desktop::page_dialogs {
 
 void plug_in(TavrelApp& app);
+
+// The chosen file becomes the source of the Replace Pages dialog, its pages
+// preset to the active view's selection (replace_actions.cpp).
+void start_replace(TavrelApp& app, std::string name, cos::SharedBuffer bytes);
 
 }  // namespace tavrel::desktop::page_dialogs

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/tavrel_app.h"
+#include "page_dialogs/plug_in.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -18,24 +19,24 @@ void TavrelApp::replace_pages_dialog() {
   pick_files(FileUse::Replace, false);
 }
 
-void TavrelApp::start_replace(std::string name, cos::SharedBuffer bytes) {
-  if (!active || *active >= tabs.size()) return;
-  auto pages = session.page_count_of(name, bytes);
+void page_dialogs::start_replace(TavrelApp& app, std::string name, cos::SharedBuffer bytes) {
+  if (!app.active || *app.active >= app.tabs.size()) return;
+  auto pages = app.session.page_count_of(name, bytes);
   if (!pages) {
-    notify(i18n::fmt(i18n::t("Couldn't use {name}: {e}"), {{"name", name}, {"e", pages.error().display()}}));
+    app.notify(i18n::fmt(i18n::t("Couldn't use {name}: {e}"), {{"name", name}, {"e", pages.error().display()}}));
     return;
   }
-  const DocView& view = tabs[*active];
-  page_dialogs::ReplaceDraft draft;
+  const DocView& view = app.tabs[*app.active];
+  ReplaceDraft draft;
   draft.target.doc = view.doc_id;
-  if (const engine::Document* doc = session.get(view.doc_id)) draft.target.revision = doc->revision;
+  if (const engine::Document* doc = app.session.get(view.doc_id)) draft.target.revision = doc->revision;
   draft.name = std::move(name);
   draft.source = std::move(bytes);
   draft.source_pages = *pages;
   draft.first = (view.selected_pages.empty() ? view.page : *view.selected_pages.begin()) + 1;
   draft.last = (view.selected_pages.empty() ? view.page : *view.selected_pages.rbegin()) + 1;
-  replace_draft = std::move(draft);
-  dialog = Dialog{Dialog::Kind::ReplacePages};
+  app.replace_draft = std::move(draft);
+  app.dialog = Dialog{Dialog::Kind::ReplacePages};
 }
 
 void TavrelApp::replace_with_draft() {

@@ -244,8 +244,8 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
   }
   if (renaming_here) app.renaming_bookmark = std::move(renaming);
   // The comment card menu's wishes, taken once.
-  const auto props = std::exchange(view.comments.props_request, std::nullopt);
-  const auto make_default = std::exchange(view.comments.default_request, std::nullopt);
+  const auto props = std::exchange(view.comments->props_request, std::nullopt);
+  const auto make_default = std::exchange(view.comments->default_request, std::nullopt);
   carry_out(app, std::move(req));
   if (props) app.requests.push(asks::CommentProps{props->page, props->index});
   if (make_default) app.requests.push(asks::CommentDefault{make_default->page, make_default->index});

@@ -9,6 +9,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas_fakes.h"
+#include "comments/comment_view.h"
 #include "comments/page_geometry.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
@@ -116,7 +117,7 @@ TEST(CanvasComments, MovesOfTwoPointsOrMoreAndResizesOfFourByFour) {
   const ui::Vec2 centre = c.screen({150, 550});
   const ui::Vec2 away = centre + ui::Vec2{30, 0};
   c.drag(centre, {away, centre + ui::Vec2{1.9f, 0}});
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{0, 0})) << "a drag selects the comment";
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0})) << "a drag selects the comment";
   EXPECT_TRUE(c.view().queued_edits.empty()) << "1.9 points moves nothing";
   c.drag(centre, {away, centre + ui::Vec2{2, 0}});
   ASSERT_EQ(c.view().queued_edits.size(), 1u);
@@ -149,7 +150,7 @@ TEST(CanvasComments, ALockedCommentIsSelectedButNeitherMovedNorResized) {
   c.frame();
   EXPECT_EQ(c.out.cursor, ui::CursorIcon::PointingHand);
   c.drag(centre, {centre + ui::Vec2{30, 0}, centre + ui::Vec2{40, 10}});
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{0, 0}));
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0}));
   EXPECT_TRUE(c.view().queued_edits.empty());
   EXPECT_EQ(c.app.status.value_or(""), "the comment is locked");
   const ui::Rect shown = c.cx().rect_to_screen({100, 500, 200, 600});
@@ -224,7 +225,7 @@ TEST(CanvasComments, OutlinesHandlesAndTooltips) {
   CommentCanvas c;
   c.add("Square", 0, {100, 500, 200, 600}).contents = "text";
   c.add("Circle", 1, {300, 500, 400, 600}).author = "ann";
-  c.view().comments.selected = CommentRef{0, 0};
+  c.view().comments->selected = CommentRef{0, 0};
   c.h.move_pointer(c.screen({350, 550}));
   c.frame();
   EXPECT_EQ(c.count(Shape::Kind::RectStroke, kAccent), 1u) << "the selected comment";
@@ -241,7 +242,7 @@ TEST(CanvasComments, OutlinesHandlesAndTooltips) {
 
   // Fill & Sign outlines only its own marks.
   c.app.canvas_tool = {CanvasTool::Kind::FillSign, 0};
-  c.view().comments.selected.reset();
+  c.view().comments->selected.reset();
   c.h.move_pointer(c.screen({350, 550}));
   c.frame();
   EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 0u);
@@ -249,7 +250,7 @@ TEST(CanvasComments, OutlinesHandlesAndTooltips) {
   c.frame();
   EXPECT_EQ(c.count(Shape::Kind::RectStroke, kHover), 1u);
   c.app.canvas_tool = CanvasTool::select();
-  c.view().comments.selected = CommentRef{0, 0};
+  c.view().comments->selected = CommentRef{0, 0};
 
   // Comments hidden: no outline, no handles.
   c.doc().render_config.hide_comments = true;
@@ -297,12 +298,12 @@ TEST(CanvasComments, FillAndSignGrabsOnlyItsOwnMarks) {
   c.app.canvas_tool = {CanvasTool::Kind::FillSign, 0};
   const ui::Vec2 plain = c.screen({150, 550});
   c.drag(plain, {plain + ui::Vec2{30, 0}});
-  EXPECT_FALSE(c.view().comments.selected) << "an ordinary comment is not grabbed";
+  EXPECT_FALSE(c.view().comments->selected) << "an ordinary comment is not grabbed";
   EXPECT_TRUE(c.view().queued_edits.empty());
 
   const ui::Vec2 mark = c.screen({350, 525});
   c.drag(mark, {mark + ui::Vec2{15, 0}, mark + ui::Vec2{20, 0}});
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{0, 1}));
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 1}));
   ASSERT_EQ(c.view().queued_edits.size(), 1u);
   ASSERT_NE(c.view().queued_edits[0].as<engine::Edit::MoveAnnotation>(), nullptr);
   c.view().queued_edits.clear();
@@ -317,10 +318,10 @@ TEST(CanvasComments, FillAndSignGrabsOnlyItsOwnMarks) {
 
   // Hidden comments are never grabbed.
   c.view().queued_edits.clear();
-  c.view().comments.selected.reset();
+  c.view().comments->selected.reset();
   c.doc().render_config.hide_comments = true;
   c.drag(mark, {mark + ui::Vec2{30, 0}});
-  EXPECT_FALSE(c.view().comments.selected);
+  EXPECT_FALSE(c.view().comments->selected);
   EXPECT_TRUE(c.view().queued_edits.empty());
 }
 
@@ -330,7 +331,7 @@ TEST(CanvasComments, ASignaturePictureIsResizedInItsShownProportions) {
     c.view().rotation = rotation;
     c.frame();
     c.add("Stamp", 0, {100, 500, 200, 600});
-    c.view().comments.selected = CommentRef{0, 0};
+    c.view().comments->selected = CommentRef{0, 0};
     SignatureDrag& sig = c.view().signature_drag;
     sig.signature_key = std::tuple{std::uint64_t{0}, std::size_t{0}, std::size_t{0}};
     sig.signature_layers.emplace();
@@ -364,10 +365,10 @@ TEST(CanvasComments, ASecondaryClickAnchorsThePageMenuWhateverTheTool) {
     EXPECT_EQ(c.view().context_anchor->page, 0u);
     EXPECT_NEAR(c.view().context_anchor->at[0], 150, 0.5);
     EXPECT_NEAR(c.view().context_anchor->at[1], 550, 0.5);
-    EXPECT_EQ(c.view().comments.selected, (CommentRef{0, 0})) << "the comment under it";
+    EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0})) << "the comment under it";
     secondary(c.screen({400, 200}));
     EXPECT_NEAR(c.view().context_anchor->at[0], 400, 0.5);
-    EXPECT_FALSE(c.view().comments.selected) << "empty page area clears the selection";
+    EXPECT_FALSE(c.view().comments->selected) << "empty page area clears the selection";
     EXPECT_TRUE(c.view().queued_edits.empty());
   }
 }
@@ -416,7 +417,7 @@ TEST(CanvasComments, ADoubleClickOpensTheComposerOnTheCommentsText) {
   EXPECT_EQ(c.view().composer->text, "old");
   EXPECT_EQ(c.view().composer->comment, 1u);
   EXPECT_EQ(c.view().composer->anchor, (UserPoint{400, 600})) << "its top-right corner";
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{0, 1}));
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 1}));
   EXPECT_TRUE(c.view().queued_edits.empty()) << "nothing moved";
 
   // A single click opens nothing.

@@ -11,7 +11,9 @@
 
 #include "canvas/canvas.h"
 #include "canvas_fakes.h"
+#include "comments/comment_view.h"
 #include "engine/signatures.h"
+#include "forms/prepare.h"
 #include "panels/regions.h"
 #include "text_layer.h"
 #include "ui/harness.h"
@@ -115,56 +117,56 @@ TEST(CanvasEndKeys, EscapeAndDeleteOnTheSelectedComment) {
   // Escape first drops the comment and keeps the tool; the next leaves the
   // Comment tool.
   c.app.canvas_tool = {CanvasTool::Kind::Comment, 0};
-  c.view().comments.selected = CommentRef{1, 0};
+  c.view().comments->selected = CommentRef{1, 0};
   c.h.key(Key::Escape);
   c.frame();
-  EXPECT_FALSE(c.view().comments.selected);
+  EXPECT_FALSE(c.view().comments->selected);
   EXPECT_EQ(c.app.canvas_tool.kind, CanvasTool::Kind::Comment);
   c.h.key(Key::Escape);
   c.frame();
   EXPECT_EQ(c.app.canvas_tool, CanvasTool::select());
 
   // A locked comment is not deleted and stays selected.
-  c.view().comments.selected = CommentRef{1, 1};
+  c.view().comments->selected = CommentRef{1, 1};
   c.h.key(Key::Delete);
   c.frame();
   EXPECT_TRUE(c.view().queued_edits.empty());
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{1, 1}));
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{1, 1}));
   EXPECT_EQ(c.status(), "the comment is locked");
 
   // Backspace deletes an unlocked one.
-  c.view().comments.selected = CommentRef{1, 0};
+  c.view().comments->selected = CommentRef{1, 0};
   c.h.key(Key::Backspace);
   c.frame();
-  EXPECT_FALSE(c.view().comments.selected);
+  EXPECT_FALSE(c.view().comments->selected);
   ASSERT_EQ(c.view().queued_edits.size(), 1u);
   EXPECT_EQ(c.view().queued_edits[0].label(), engine::Edit(engine::Edit::DeleteAnnotation{{1, 0}}).label());
   c.view().queued_edits.clear();
 
   // Not while a text field has the keyboard: the find bar's field here.
-  c.view().comments.selected = CommentRef{1, 0};
+  c.view().comments->selected = CommentRef{1, 0};
   c.view().find = Find{};
   c.view().find->focus_query = true;
   c.frame();
   c.h.key(Key::Delete);
   c.frame();
   EXPECT_TRUE(c.view().queued_edits.empty());
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{1, 0}));
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{1, 0}));
 }
 
 TEST(CanvasEndKeys, DeleteDoesNothingWhereCommentsMayNotChangeAndDeletesTheToolsLink) {
   EXPECT_FALSE(canvas::permissions_from(8).may_annotate) << "modify contents only";
   Canvas c;
   c.comment(0, 0, false);
-  c.view().comments.selected = CommentRef{0, 0};
+  c.view().comments->selected = CommentRef{0, 0};
   c.h.key(Key::Delete);
   c.h.frame(
       [&](ui::Ui& ui) { canvas::canvas_keys(c.app, 0, ui.ctx(), canvas::ToolFlags{canvas::permissions_from(8)}); });
   EXPECT_TRUE(c.view().queued_edits.empty());
-  EXPECT_TRUE(c.view().comments.selected);
+  EXPECT_TRUE(c.view().comments->selected);
 
   // The Link tool's selected link; without the tool the selection goes.
-  c.view().comments.selected.reset();
+  c.view().comments->selected.reset();
   c.app.canvas_tool = {CanvasTool::Kind::Link, 0};
   c.view().selected_link = LinkRef{0, 2};
   c.h.key(Key::Delete);
@@ -532,20 +534,20 @@ TEST(CanvasEndKeys, GesturesFieldMarqueesAndAddedItems) {
   Canvas c;
   c.comment(0, 0, false);
   c.app.canvas_tool = {CanvasTool::Kind::Comment, 0};
-  c.view().comments.selected = CommentRef{0, 0};
+  c.view().comments->selected = CommentRef{0, 0};
   c.view().comment_gesture = CommentGesture{0, {{1, 2}, {3, 4}}};
   c.view().comment_input_suspended = true;
   c.h.key(Key::Escape);
   c.frame();
   EXPECT_FALSE(c.view().comment_gesture) << "the drawing ends";
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{0, 0})) << "and nothing else";
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0})) << "and nothing else";
   EXPECT_FALSE(c.view().comment_input_suspended) << "no button is held";
 
   // Preparing a form: Escape during a marquee brings the earlier selection
   // back; Delete deletes the selected fields.
   c.app.canvas_tool = {CanvasTool::Kind::FormField, 0};
   // The marquee's Escape does nothing else, so the comment is let go first.
-  c.view().comments.selected.reset();
+  c.view().comments->selected.reset();
   // The selection names fields of the document: one without them is dropped.
   std::vector<engine::FormField> listed(2);
   listed[0].name = "name";
@@ -630,7 +632,7 @@ TEST(CanvasEndRequests, EachRequestReachesItsServiceInOrder) {
 
   // Field properties while preparing; the page menu's edit and panel.
   c.app.canvas_tool = {CanvasTool::Kind::FormField, 0};
-  v.prepare.primary = FieldPick{"Total", 2};
+  v.prepare->primary = FieldPick{"Total", 2};
   slots.field_props_wanted = true;
   c.end_of_frame(slots);
   EXPECT_EQ(c.app.calls, (std::vector<std::string>{"field props Total widget 2"}));

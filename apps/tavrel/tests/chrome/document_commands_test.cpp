@@ -16,6 +16,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/document_commands.h"
 #include "engine_fixture.h"
+#include "forms/form_view.h"
 #include "json/read.h"
 #include "peer_tools.h"
 #include "platform/process.h"
@@ -208,10 +209,10 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
        tool_in_group({Kind::Link, 0}, "stamp", std::nullopt)},
       {"comment.summarize", Doc::Marked, {}, dialog_is({K::SummarizeComments})},
       // Forms.
-      {"form.clear", Doc::Form, [](App& a) { a.view().form_view.focus = forms_ui::Focus{}; },
+      {"form.clear", Doc::Form, [](App& a) { a.view().form_view->focus = forms_ui::Focus{}; },
        [](App& a) {
          EXPECT_EQ(a.last_change(), "Clear form");
-         EXPECT_FALSE(a.view().form_view.focus);
+         EXPECT_FALSE(a.view().form_view->focus);
        }},
       {"form.flatten", Doc::Form, {}, change_is("Flatten form fields")},
       {"form.prepare",
@@ -223,11 +224,11 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
          EXPECT_TRUE(a.doc().editor->undo.empty()) << "a form with fields: no detection";
        }},
       {"form.tab_order.column", Doc::Form, {}, change_is("Set tab order")},
-      {"form.add.radio", Doc::Form, [](App& a) { a.view().form_view.focus = forms_ui::Focus{}; },
+      {"form.add.radio", Doc::Form, [](App& a) { a.view().form_view->focus = forms_ui::Focus{}; },
        [=](App& a) {
          tool_in_group({Kind::FormField, 2}, "form",
                        "Click on the page to add a radio button, or drag to set its size")(a);
-         EXPECT_FALSE(a.view().form_view.focus);
+         EXPECT_FALSE(a.view().form_view->focus);
        }},
       {"form.add.combo",
        Doc::Plain,

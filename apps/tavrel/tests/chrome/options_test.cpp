@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/tavrel_app.h"
+#include "comments/comment_view.h"
 #include "engine_fixture.h"
 
 namespace tavrel::desktop {
@@ -69,7 +70,7 @@ auto state(App& app) {
     const DocView& v = app.tabs[0];
     out.push_back(std::to_string(v.page) + " " + std::to_string(v.zoom) + " " + std::to_string(v.rotation) + " " +
                   std::to_string(v.two_up_cover) + " " + std::to_string(v.grid_zoom) + " " +
-                  std::to_string(v.selected_pages.size()) + " " + std::to_string(v.comments.selected.has_value()) +
+                  std::to_string(v.selected_pages.size()) + " " + std::to_string(v.comments->selected.has_value()) +
                   " " + std::to_string(v.layout));
   }
   return out;
@@ -257,10 +258,10 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
        }},
       {"comment", "2 : 3", With::Document, "",
        [](App& a) {
-         EXPECT_EQ(view(a).comments.selected, (CommentRef{1, 2}));
-         EXPECT_TRUE(view(a).comments.scroll_to_selected);
+         EXPECT_EQ(view(a).comments->selected, (CommentRef{1, 2}));
+         EXPECT_TRUE(view(a).comments->scroll_to_selected);
        }},
-      {"comment", "0:0", With::Document, "", [](App& a) { EXPECT_EQ(view(a).comments.selected, (CommentRef{0, 0})); }},
+      {"comment", "0:0", With::Document, "", [](App& a) { EXPECT_EQ(view(a).comments->selected, (CommentRef{0, 0})); }},
       {"comment", "2-3", With::Document, "comment: PAGE:INDEX", {}},
       {"comment", "2:x", With::Document, "comment: PAGE:INDEX", {}},
       {"language", "PT-BR", With::Nothing, "", [](App& a) { EXPECT_EQ(a.language, "pt-br"); }},

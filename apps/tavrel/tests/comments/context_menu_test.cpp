@@ -10,6 +10,7 @@
 
 #include "bar_canvas.h"
 #include "canvas/context_menu.h"
+#include "comments/comment_view.h"
 #include "comments/drawing.h"
 #include "forms/field_overlays.h"
 #include "json/read.h"
@@ -87,9 +88,9 @@ void field_rows(ui::Ui& menu, canvas::PagePass&) { menu.menu_button("Field row",
 TEST(ContextMenu, FieldThenCommentThenPage) {
   Menu m;
   m.annotations = {note(0), mark("Marked", 1)};
-  m.view.comments.selected = CommentRef{0, 0};
+  m.view.comments->selected = CommentRef{0, 0};
   m.view.context_anchor = PagePoint{0, {50, 60}};
-  m.view.prepare.primary = FieldPick{"name", 0};
+  m.view.prepare->primary = FieldPick{"name", 0};
   m.pass.form_prep_active = true;
   EXPECT_TRUE(m.items().empty()) << "no field menu hooked in: nothing";
   m.pass.field_menu = field_rows;
@@ -109,7 +110,7 @@ TEST(ContextMenu, FieldThenCommentThenPage) {
 
   // A reply, or a comment gone from the list, gives the page menu.
   for (const CommentRef selected : {CommentRef{0, 1}, CommentRef{0, 7}}) {
-    m.view.comments.selected = selected;
+    m.view.comments->selected = selected;
     EXPECT_EQ(m.items(), (std::vector<std::string>{"Add a sticky note here", "Comments panel"}));
   }
   m.view.context_anchor.reset();
@@ -129,7 +130,7 @@ TEST(ContextMenu, FieldThenCommentThenPage) {
 TEST(ContextMenu, WithoutMayAnnotateAndTheCheckmarkLabel) {
   Menu m;
   m.annotations = {note(0)};
-  m.view.comments.selected = CommentRef{0, 0};
+  m.view.comments->selected = CommentRef{0, 0};
   m.pass.permissions.may_annotate = false;
   m.items();
   for (const char* on : {"Copy text", "Make Current Properties Default"}) {
@@ -173,7 +174,7 @@ TEST(ContextMenu, WithoutMayAnnotateAndTheCheckmarkLabel) {
 
   m.items();
   m.click("Reply");
-  EXPECT_TRUE(m.view.comments.scroll_to_selected) << "the panel brings the card into view";
+  EXPECT_TRUE(m.view.comments->scroll_to_selected) << "the panel brings the card into view";
 
   // A colour changes the colour alone.
   m.items();
@@ -243,7 +244,7 @@ TEST(ContextMenu, RealEngineRepliesStatesMarksColourTextAndDeletionSaved) {
     c.frames(2);
   };
   right_click(first);
-  EXPECT_EQ(c.view().comments.selected, (CommentRef{0, first.index}));
+  EXPECT_EQ(c.view().comments->selected, (CommentRef{0, first.index}));
   choose("Mark with checkmark");
   right_click(first);
   ASSERT_TRUE(c.click("Set status", Role::MenuItem));
@@ -269,16 +270,16 @@ TEST(ContextMenu, RealEngineRepliesStatesMarksColourTextAndDeletionSaved) {
     c.h.access_request(ui::Id{n->id}, ui::AccessAction::Click);
     frames();
   };
-  c.view().comments.selected = CommentRef{0, first.index};
-  c.view().comments.reply_draft = "  a reply ";
+  c.view().comments->selected = CommentRef{0, first.index};
+  c.view().comments->reply_draft = "  a reply ";
   press_in_panel("Post");
   ASSERT_TRUE(c.app.apply_queued_edit(0));
   std::size_t second = 0;
   for (const Annotation& a : annotations()) {
     if (a.contents == "second") second = a.index;
   }
-  c.view().comments.editing = CommentRef{0, first.index};
-  c.view().comments.edit_text = "edited";
+  c.view().comments->editing = CommentRef{0, first.index};
+  c.view().comments->edit_text = "edited";
   press_in_panel("Save");
   c.view().queued_edits.push_back(engine::Edit::DeleteAnnotation{{0, second}});
   ASSERT_TRUE(c.app.apply_queued_edit(0));

@@ -113,8 +113,8 @@ TEST(CommentsPanel, EmptyStatesAndTheQuickNote) {
   p.frames(2);
   p.type_in("Add a comment", "   ");
   EXPECT_TRUE(p.view.queued_edits.empty()) << "spaces add nothing";
-  EXPECT_EQ(p.view.comments.draft, "   ") << "and stay";
-  p.view.comments.draft.clear();
+  EXPECT_EQ(p.view.comments->draft, "   ") << "and stay";
+  p.view.comments->draft.clear();
   p.type_in("Add a comment", " note ");
   ASSERT_EQ(p.view.queued_edits.size(), 1u);
   const auto* add = p.view.queued_edits[0].as<engine::Edit::AddAnnotation>();
@@ -122,13 +122,13 @@ TEST(CommentsPanel, EmptyStatesAndTheQuickNote) {
   const auto& a = std::any_cast<const annot::NewAnnotation&>(add->annotation);
   EXPECT_EQ(a.page, 2u);
   EXPECT_EQ(a.contents, "note");
-  EXPECT_TRUE(p.view.comments.draft.empty());
+  EXPECT_TRUE(p.view.comments->draft.empty());
 
   p.view.queued_edits.clear();
   p.info.pages.clear();
   p.type_in("Add a comment", "kept");
   EXPECT_TRUE(p.view.queued_edits.empty()) << "no pages";
-  EXPECT_EQ(p.view.comments.draft, "kept");
+  EXPECT_EQ(p.view.comments->draft, "kept");
 }
 
 TEST(CommentsPanel, HeadingsCountAllAndACardClickShowsItsPage) {
@@ -136,7 +136,7 @@ TEST(CommentsPanel, HeadingsCountAllAndACardClickShowsItsPage) {
   Annotation ink = comment("Ink", 4, 2, "Bob");
   ink.rect = {10, 20, 30, 40};
   p.info.annotations = {comment("Text", 0, 0), comment("Square", 0, 1, "Zed"), ink};
-  p.view.comments.hidden_authors = {"Zed"};
+  p.view.comments->hidden_authors = {"Zed"};
   p.frames(2);
   EXPECT_NE(p.node("Page 1", Role::Label), nullptr);
   EXPECT_NE(p.node("Page 5", Role::Label), nullptr);
@@ -144,7 +144,7 @@ TEST(CommentsPanel, HeadingsCountAllAndACardClickShowsItsPage) {
   EXPECT_EQ(p.node(card_tip("Rectangle"), Role::Button), nullptr) << "hidden";
 
   ASSERT_TRUE(p.click(card_tip("Drawing")));
-  EXPECT_EQ(p.view.comments.selected, (CommentRef{4, 2}));
+  EXPECT_EQ(p.view.comments->selected, (CommentRef{4, 2}));
   ASSERT_TRUE(p.nav);
   EXPECT_EQ(p.nav->page, 4u);
   EXPECT_EQ(p.nav->rect, (std::array<float, 4>{10, 20, 30, 40}));
@@ -166,9 +166,9 @@ TEST(CommentsPanel, HeadingsCountAllAndACardClickShowsItsPage) {
     }
     p.frames(2);
     p.h.advance_time(2);
-    EXPECT_EQ(p.view.comments.selected, (CommentRef{0, 0}));
-    EXPECT_EQ(p.view.comments.edit_text.has_value(), allowed) << allowed;
-    p.view.comments.edit_text.reset();
+    EXPECT_EQ(p.view.comments->selected, (CommentRef{0, 0}));
+    EXPECT_EQ(p.view.comments->edit_text.has_value(), allowed) << allowed;
+    p.view.comments->edit_text.reset();
   }
 }
 
@@ -178,14 +178,14 @@ TEST(CommentsPanel, TheSelectedCardIsScrolledIntoViewOnce) {
   p.frames(2);
   EXPECT_EQ(p.scroll_after.y, 0);
   // The canvas asks for a card far below; a filtered-out card waits.
-  p.view.comments.selected = CommentRef{3, 5};
-  p.view.comments.scroll_to_selected = true;
-  p.view.comments.hidden_types = {"Note"};
+  p.view.comments->selected = CommentRef{3, 5};
+  p.view.comments->scroll_to_selected = true;
+  p.view.comments->hidden_types = {"Note"};
   p.frames(2);
-  EXPECT_TRUE(p.view.comments.scroll_to_selected) << "until its card is drawn";
-  p.view.comments.hidden_types.clear();
+  EXPECT_TRUE(p.view.comments->scroll_to_selected) << "until its card is drawn";
+  p.view.comments->hidden_types.clear();
   p.frame();
-  EXPECT_FALSE(p.view.comments.scroll_to_selected);
+  EXPECT_FALSE(p.view.comments->scroll_to_selected);
   EXPECT_GT(p.scroll_after.y, 900) << "down to the card's middle";
   p.frame();
   EXPECT_EQ(p.scroll_after.y, 0) << "once";
@@ -195,7 +195,7 @@ TEST(CommentsPanel, AuthorHeadingsInOrderAndShowAllClearsAStaleFilter) {
   Panel p;
   p.info.annotations = {comment("Text", 0, 0, "Bob"), comment("Text", 0, 1, "ann"), comment("Ink", 0, 2, "Ann"),
                         comment("Text", 0, 3, std::nullopt)};
-  p.view.comments.sort = CommentSort::Author;
+  p.view.comments->sort = CommentSort::Author;
   p.frames(2);
   const float unknown = p.top_of("Unknown author");
   const float lower = p.top_of("ann");
@@ -207,8 +207,8 @@ TEST(CommentsPanel, AuthorHeadingsInOrderAndShowAllClearsAStaleFilter) {
   EXPECT_LT(upper, bob);
 
   // A filter for an author who has gone stays on until "Show all".
-  p.view.comments.sort = CommentSort::Page;
-  p.view.comments.hidden_authors = {"Gone"};
+  p.view.comments->sort = CommentSort::Page;
+  p.view.comments->hidden_authors = {"Gone"};
   std::vector<std::string> labels;
   p.h.frame([&](ui::Ui& ui) { header_controls(ui, p.info.annotations, p.view.comments, false); });
   const ui::AccessNode* filter = p.node("Filter comments", Role::Button);
@@ -224,7 +224,7 @@ TEST(CommentsPanel, AuthorHeadingsInOrderAndShowAllClearsAStaleFilter) {
   for (int i = 0; i < 2; ++i) {
     p.h.frame([&](ui::Ui& ui) { header_controls(ui, p.info.annotations, p.view.comments, false); });
   }
-  EXPECT_FALSE(p.view.comments.filtered());
+  EXPECT_FALSE(p.view.comments->filtered());
 }
 
 TEST(CommentCard, EditorRepliesChipAndMenu) {
@@ -233,7 +233,7 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   locked.locked = true;
   p.info.annotations = {comment("Text", 0, 0, "Mary", "n1"), locked, reply("n1", 2, "Accepted"),
                         reply("n1", 3, "Marked"), reply("n1", 4, std::nullopt, "a reply")};
-  p.view.comments.selected = CommentRef{0, 0};
+  p.view.comments->selected = CommentRef{0, 0};
   p.frames(2);
   EXPECT_NE(p.node("Accepted", Role::Label), nullptr) << "the chip, also after a mark";
   EXPECT_NE(p.node("Remove checkmark", Role::Button), nullptr);
@@ -241,8 +241,8 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   EXPECT_NE(p.node("Locked", Role::Image), nullptr) << "the lock of an unselected card";
 
   // Save keeps the spaces; Escape ends the edit without a request.
-  p.view.comments.editing = CommentRef{0, 0};
-  p.view.comments.edit_text = "  new text  ";
+  p.view.comments->editing = CommentRef{0, 0};
+  p.view.comments->edit_text = "  new text  ";
   p.frames(2);
   ASSERT_TRUE(p.click("Save"));
   ASSERT_EQ(p.view.queued_edits.size(), 1u);
@@ -250,12 +250,12 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->contents, "  new text  ");
   EXPECT_EQ(text->annotation, (engine::AnnotRef{0, 0}));
-  EXPECT_FALSE(p.view.comments.edit_text);
-  p.view.comments.edit_text = "draft";
+  EXPECT_FALSE(p.view.comments->edit_text);
+  p.view.comments->edit_text = "draft";
   p.frames(2);
   p.h.key(ui::Key::Escape);
   p.frames(2);
-  EXPECT_FALSE(p.view.comments.edit_text);
+  EXPECT_FALSE(p.view.comments->edit_text);
   EXPECT_EQ(p.view.queued_edits.size(), 1u);
 
   p.type_in("Add a reply", "  ok  ");
@@ -264,7 +264,7 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->text, "ok");
   EXPECT_EQ(answer->author, "Ada");
-  EXPECT_TRUE(p.view.comments.reply_draft.empty());
+  EXPECT_TRUE(p.view.comments->reply_draft.empty());
 
   // The checkmark button removes the mark; "Set status" lists its five.
   ASSERT_TRUE(p.click("Remove checkmark"));
@@ -289,7 +289,7 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   EXPECT_EQ(p.node("Rejected", Role::MenuItem), nullptr) << "the menu closed";
 
   // A locked stamp: no deletion, no default look.
-  p.view.comments.selected = CommentRef{0, 1};
+  p.view.comments->selected = CommentRef{0, 1};
   p.frames(2);
   ASSERT_TRUE(p.click("More"));
   const ui::AccessNode* del = p.node("Delete", Role::MenuItem);
@@ -300,7 +300,7 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   EXPECT_TRUE(make_default->disabled);
   EXPECT_FALSE(p.node("Properties…", Role::MenuItem)->disabled);
   ASSERT_TRUE(p.click("Properties…", Role::MenuItem));
-  EXPECT_EQ(p.view.comments.props_request, (CommentRef{0, 1}));
+  EXPECT_EQ(p.view.comments->props_request, (CommentRef{0, 1}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/tavrel_app.h"
+#include "comments/comment_view.h"
 #include "engine/commands.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -183,7 +184,7 @@ TEST(ControlHost, TheStateOfAFreshWindowAndOfATab) {
   view.set_zoom(0.125f);
   view.page_errors = {{2, "bad stream"}, {0, "no font"}};
   view.selected_pages = {4, 1};
-  view.comments.selected = CommentRef{1, 0};
+  view.comments->selected = CommentRef{1, 0};
   app.session.get(view.doc_id)->modified = true;
   const json::Value state = app.state();
   EXPECT_EQ(json::write(*state.get("documents")),

@@ -30,6 +30,9 @@ PasswordPrompt prompt_for(std::string name, std::optional<std::string> error = {
 // Records what the modals' answers call; the close answers also take effect.
 class DialogApp : public RecordingApp {
  public:
+  DialogApp() {
+    requests.handle<asks::OpenRevision>([this](asks::OpenRevision& r) { revisions.push_back(r.revision); });
+  }
   CommandOutcome execute(std::string_view id) override {
     dialog_when_run.push_back(dialog);
     return RecordingApp::execute(id);
@@ -46,7 +49,6 @@ class DialogApp : public RecordingApp {
     if (passwords.back() && reject_passwords) password_prompt = prompt_for(name, std::string(kWrongPassword));
   }
   void open_url(std::string url) override { urls.push_back(std::move(url)); }
-  void open_revision(std::uint64_t revision) override { revisions.push_back(revision); }
   void dialog_body(ui::Ui& ui, Dialog shown, const ui::Tokens& colours, DialogOutcome& outcome) override {
     if (body_asks) body_asks(outcome);
     TavrelApp::dialog_body(ui, shown, colours, outcome);
@@ -537,6 +539,8 @@ TEST(DialogFooter, EachKindHasItsButtons) {
 }
 
 TEST(DialogBody, EachKindHasItsWidth) {
+  // The rooms' kinds are filled in as in the program.
+  const RecordingApp app;
   for (int tag = 0; tag <= static_cast<int>(Kind::CertificateViewer); ++tag) {
     const auto kind = static_cast<Kind>(tag);
     float expected = 520;
@@ -558,7 +562,7 @@ TEST(DialogBody, EachKindHasItsWidth) {
       case Kind::CertificateViewer: expected = 700; break;
       default: break;
     }
-    EXPECT_EQ(dialogs::content_width(kind), expected) << tag;
+    EXPECT_EQ(dialogs::content_width(app.dialog_kinds, kind), expected) << tag;
   }
   // The drawn body is that wide: the footer's "Close" (the images' own
   // "Create") sits at its right edge.
@@ -572,7 +576,7 @@ TEST(DialogBody, EachKindHasItsWidth) {
                                                                   : "Create PDF from images");
     const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : "Close");
     ASSERT_TRUE(heading && close);
-    EXPECT_NEAR(close->max.x - heading->min.x, dialogs::content_width(kind), 1.0f);
+    EXPECT_NEAR(close->max.x - heading->min.x, dialogs::content_width(w.app.dialog_kinds, kind), 1.0f);
   }
 }
 

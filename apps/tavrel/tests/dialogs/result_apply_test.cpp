@@ -8,6 +8,7 @@
 
 #include "dialogs/result_apply.h"
 #include "engine/enablement.h"
+#include "forms/prepare.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -25,8 +26,15 @@ class ApplyApp : public testing::RecordingApp {
   void extract_selection() override { calls.push_back("extract"); }
   void summarize_comments() override { calls.push_back("summarize"); }
   void split_active(files::SplitPlan) override { calls.push_back("split"); }
-  void start_ocr() override { calls.push_back("ocr"); }
-  void run_accessibility_check() override { calls.push_back("accessibility"); }
+  ApplyApp() {
+    record(Kind::RecognizeText, "ocr");
+    record(Kind::AccessibilityOptions, "accessibility");
+  }
+  void record(Kind kind, std::string call) {
+    dialogs::DialogKind entry;
+    entry.confirm = [this, call](DialogOutcome&, Dialog) { calls.push_back(call); };
+    dialog_kinds.fill(kind, std::move(entry));
+  }
   std::vector<std::string> calls;
 };
 
@@ -161,8 +169,8 @@ TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   one.field_props = true;
   dialogs::apply_before_close(app, one, Dialog{Kind::FieldProps});
   EXPECT_FALSE(app.field_draft) << "the draft is taken";
-  ASSERT_TRUE(app.tabs[0].prepare.primary);
-  EXPECT_EQ(app.tabs[0].prepare.primary->name, "total");
+  ASSERT_TRUE(app.tabs[0].prepare->primary);
+  EXPECT_EQ(app.tabs[0].prepare->primary->name, "total");
   EXPECT_TRUE(std::any_of(doc->info.fields.begin(), doc->info.fields.end(),
                           [](const inspect::Field& f) { return f.name == "total"; }));
 }

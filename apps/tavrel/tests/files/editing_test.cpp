@@ -13,9 +13,11 @@
 #include <fstream>
 
 #include "annot/model.h"
+#include "comments/comment_view.h"
 #include "corpus.h"
 #include "engine_fixture.h"
 #include "files/editing.h"
+#include "forms/form_view.h"
 #include "held_file.h"
 #include "inspect/records.h"
 #include "peer_tools.h"
@@ -161,11 +163,11 @@ TEST(EditPath, UndoAndRedoSayWhatTheyDid) {
 
   ASSERT_TRUE(app.apply_edit(Edit::InsertBlankPage{5, 612, 792}));
   ASSERT_TRUE(app.apply_edit(Edit::RotatePages{{0}, 90}));
-  app.tabs[tab].comments.selected = CommentRef{0, 0};
+  app.tabs[tab].comments->selected = CommentRef{0, 0};
   app.undo();
   EXPECT_EQ(app.status_text(), "Undid " + rotate_label());
   EXPECT_EQ(rotate_label(), "Rotate page");
-  EXPECT_FALSE(app.tabs[tab].comments.selected);
+  EXPECT_FALSE(app.tabs[tab].comments->selected);
   app.undo();
   EXPECT_EQ(app.tabs[tab].page_count, 5u) << "the view follows an undo";
   app.redo();
@@ -208,37 +210,37 @@ TEST(EditPath, CommentsAddedAreSelectedUnlessThePencilGoesOn) {
 
   *comments = {record(1, 0)};
   ASSERT_TRUE(app.apply_edit(add(note_on(1)))) << app.status_text();
-  EXPECT_EQ(view.comments.selected, (CommentRef{1, 0}));
-  EXPECT_TRUE(view.comments.scroll_to_selected);
+  EXPECT_EQ(view.comments->selected, (CommentRef{1, 0}));
+  EXPECT_TRUE(view.comments->scroll_to_selected);
 
   // Where the other comments of the page are replies, the new one is chosen;
   // replies and other pages' comments never are.
   *comments = {record(1, 0, true), record(1, 1), record(1, 2, true), record(2, 5)};
-  view.comments.scroll_to_selected = false;
+  view.comments->scroll_to_selected = false;
   ASSERT_TRUE(app.apply_edit(add(note_on(1))));
-  EXPECT_EQ(view.comments.selected, (CommentRef{1, 1}));
-  EXPECT_TRUE(view.comments.scroll_to_selected);
+  EXPECT_EQ(view.comments->selected, (CommentRef{1, 1}));
+  EXPECT_TRUE(view.comments->scroll_to_selected);
   *comments = {record(1, 0, true)};
   ASSERT_TRUE(app.apply_edit(add(note_on(1))));
-  EXPECT_FALSE(view.comments.selected) << "none found clears the selection";
+  EXPECT_FALSE(view.comments->selected) << "none found clears the selection";
 
-  view.comments.selected = CommentRef{1, 1};
+  view.comments->selected = CommentRef{1, 1};
   ASSERT_TRUE(app.apply_edit(Edit::DeleteAnnotation{{1, 0}})) << app.status_text();
-  EXPECT_FALSE(view.comments.selected);
+  EXPECT_FALSE(view.comments->selected);
 
   // A stroke of the pencil while the pencil is chosen selects nothing; the
   // same stroke with another tool is selected.
   const annot::NewAnnotation stroke =
       comment_on(2, annot::Shape{annot::Shape::Ink{{annot::Stroke{{10, 10}, {50, 50}}}}});
   app.canvas_tool = {CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Ink)};
-  view.comments.selected = CommentRef{1, 0};
+  view.comments->selected = CommentRef{1, 0};
   *comments = {record(2, 0)};
   ASSERT_TRUE(app.apply_edit(add(stroke))) << app.status_text();
-  EXPECT_FALSE(view.comments.selected);
+  EXPECT_FALSE(view.comments->selected);
   app.canvas_tool = CanvasTool::select();
   *comments = {record(2, 0), record(2, 1)};
   ASSERT_TRUE(app.apply_edit(add(stroke)));
-  EXPECT_EQ(view.comments.selected, (CommentRef{2, 1}));
+  EXPECT_EQ(view.comments->selected, (CommentRef{2, 1}));
 
   // The one-shot return to the default tool is used by the next edit,
   // unless the tool is kept.
@@ -268,24 +270,24 @@ TEST(QueuedEdits, AppliedAfterTheFrameAndARefusedValueKeepsItsField) {
   // refused text, and the frame's queued commands are dropped.
   forms_ui::Focus refused{"nope", 0, "typed", {}};
   view.queued_edits.push_back(Edit::FillField{"nope", {engine::FieldValue::Text{"typed"}}});
-  view.form_view.restore = refused;
+  view.form_view->restore = refused;
   EXPECT_FALSE(app.process_pending_edits());
-  EXPECT_EQ(view.form_view.focus, refused);
-  EXPECT_TRUE(view.form_view.typing);
+  EXPECT_EQ(view.form_view->focus, refused);
+  EXPECT_TRUE(view.form_view->typing);
   EXPECT_TRUE(view.queued_edits.empty());
-  EXPECT_FALSE(view.form_view.restore);
+  EXPECT_FALSE(view.form_view->restore);
   const std::string label = Edit(Edit::FillField{"nope", {}}).label();
   EXPECT_TRUE(app.status_text().starts_with(ui::i18n::action_label(label) + " failed: ")) << app.status_text();
 
   // Accepted: the field shows the value as the document now stores it.
-  view.form_view.focus = forms_ui::Focus{"a", 0, "hello", {}};
-  view.form_view.typing = true;
+  view.form_view->focus = forms_ui::Focus{"a", 0, "hello", {}};
+  view.form_view->typing = true;
   view.queued_edits.push_back(Edit::FillField{"a", {engine::FieldValue::Text{"hello"}}});
-  view.form_view.restore = forms_ui::Focus{"a", 0, "hello", {}};
-  view.form_view.focus->draft = "stale";
+  view.form_view->restore = forms_ui::Focus{"a", 0, "hello", {}};
+  view.form_view->focus->draft = "stale";
   EXPECT_TRUE(app.process_pending_edits()) << app.status_text();
-  EXPECT_EQ(view.form_view.focus->draft, "hello");
-  EXPECT_EQ(view.form_view.focus->chosen, std::vector<std::string>{"hello"});
+  EXPECT_EQ(view.form_view->focus->draft, "hello");
+  EXPECT_EQ(view.form_view->focus->chosen, std::vector<std::string>{"hello"});
 
   // Any other queued edit that is refused does not hold the frame up.
   view.queued_edits.push_back(Edit::RotatePages{{9}, 90});
@@ -298,7 +300,7 @@ TEST(QueuedEdits, AppliedAfterTheFrameAndARefusedValueKeepsItsField) {
   view.queued_edits.push_back(add(note_on(1)));
   view.comment_page = 1;
   EXPECT_TRUE(app.apply_queued_edit(tab));
-  EXPECT_EQ(view.comments.selected, (CommentRef{1, 0}));
+  EXPECT_EQ(view.comments->selected, (CommentRef{1, 0}));
   EXPECT_EQ(app.canvas_tool, CanvasTool::select());
 }
 
@@ -570,14 +572,14 @@ TEST(Saving, RevertGoesBackToTheFileAndDropsWhatWaits) {
   ASSERT_TRUE(app.apply_edit(Edit::RotatePages{{0}, 90}));
   ASSERT_TRUE(app.apply_edit(Edit::InsertBlankPage{2, 612, 792}));
   app.tabs[tab].queued_edits.push_back(Edit::DeletePages{{0}});
-  app.tabs[tab].form_view.focus = forms_ui::Focus{"a", 0, "x", {}};
+  app.tabs[tab].form_view->focus = forms_ui::Focus{"a", 0, "x", {}};
   app.revert_active();
   EXPECT_EQ(app.status_text(), "Reverted to the last saved version");
   EXPECT_FALSE(app.doc(tab).modified);
   EXPECT_EQ(app.doc(tab).info.pages[0].rotation, 0);
   EXPECT_EQ(app.tabs[tab].page_count, 2u);
   EXPECT_TRUE(app.tabs[tab].queued_edits.empty());
-  EXPECT_FALSE(app.tabs[tab].form_view.focus);
+  EXPECT_FALSE(app.tabs[tab].form_view->focus);
   EXPECT_TRUE(app.process_pending_edits());
   EXPECT_EQ(app.doc(tab).page_count(), 2u) << "the queued deletion never ran";
 }

@@ -48,6 +48,8 @@ class FilesApp : public RecordingApp {
  public:
   FilesApp() {
     testing::answer_at_once(pickers, answers, asked);
+    requests.handle<asks::ReplaceSource>(
+        [this](asks::ReplaceSource& r) { replaced.emplace_back(std::move(r.name), text_of(r.bytes)); });
     // Inserting pages from a file, where this build has no such edit yet.
     auto& row = session.features().rows[engine::Edit(engine::Edit::InsertPagesFrom{}).index()];
     if (!row) {
@@ -62,9 +64,6 @@ class FilesApp : public RecordingApp {
     }
   }
   void stage_combine_with(std::vector<IncomingFile> files) override { staged.push_back(std::move(files)); }
-  void start_replace(std::string name, cos::SharedBuffer bytes) override {
-    replaced.emplace_back(std::move(name), text_of(bytes));
-  }
 
   std::deque<Paths> answers;
   std::vector<Ask> asked;
@@ -238,6 +237,7 @@ TEST(ChosenFiles, WordListsReplaceAndTheCombinePage) {
 
   // Replace takes the first file.
   app.use_paths(FileUse::Replace, {dir / "second.txt", dir / "exact.txt"});
+  app.requests.drain();
   ASSERT_EQ(app.replaced.size(), 1u);
   EXPECT_EQ(app.replaced[0].first, "second.txt");
   EXPECT_EQ(app.replaced[0].second, "never read\n");

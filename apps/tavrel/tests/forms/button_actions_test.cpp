@@ -96,7 +96,7 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   DocView& view = app.tabs[0];
   const auto press = [&](ButtonAction action) {
     app.status.reset();
-    view.form_view.button_press = forms_ui::ButtonPress{"btn", std::move(action)};
+    view.form_view->button_press = forms_ui::ButtonPress{"btn", std::move(action)};
     forms_ui::button_requests(app, 0);
     return app.status.value_or("");
   };
@@ -119,9 +119,9 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   EXPECT_EQ(app.pending_link->source, LinkSource::Button);
   app.pending_link.reset();
 
-  view.form_view.focus = forms_ui::Focus{"address.city", 0, "typed", {}};
+  view.form_view->focus = forms_ui::Focus{"address.city", 0, "typed", {}};
   press(ButtonAction{ButtonAction::ResetForm{{"address"}, false}});
-  EXPECT_FALSE(view.form_view.focus) << "a reset drops the typing";
+  EXPECT_FALSE(view.form_view->focus) << "a reset drops the typing";
   ASSERT_EQ(view.queued_edits.size(), 1u);
   EXPECT_NE(view.queued_edits[0].as<Edit::ResetForm>(), nullptr);
   view.queued_edits.clear();

@@ -42,8 +42,8 @@ TEST(FormFillingSaved, ValuesResetsAndHidingAreSavedClean) {
   frame();
   h.key(ui::Key::Tab);
   frame();
-  ASSERT_TRUE(view.form_view.focus);
-  EXPECT_EQ(view.form_view.focus->field, "when") << "Tab passes the read-only field";
+  ASSERT_TRUE(view.form_view->focus);
+  EXPECT_EQ(view.form_view->focus->field, "when") << "Tab passes the read-only field";
   EXPECT_EQ(apply(), "Fill in name");
   popup();
   ASSERT_TRUE(h.rect_of("15"));
@@ -84,10 +84,10 @@ TEST(FormFillingSaved, ValuesResetsAndHidingAreSavedClean) {
   frame();
   const auto addressee = std::ranges::find_if(*doc.fields, [](const auto& f) { return f.name == "addressee"; });
   ASSERT_NE(addressee, doc.fields->end());
-  EXPECT_TRUE(view.form_view.looks.is_hidden(static_cast<std::size_t>(addressee - doc.fields->begin()), 0))
+  EXPECT_TRUE(view.form_view->looks.is_hidden(static_cast<std::size_t>(addressee - doc.fields->begin()), 0))
       << "the hidden widget is known as hidden";
   click(FillFormRects::addressee);
-  EXPECT_FALSE(view.form_view.focus) << "a hidden widget is not clicked";
+  EXPECT_FALSE(view.form_view->focus) << "a hidden widget is not clicked";
 
   const testing::TempDir dir;
   const fs::path saved = dir.path / "saved.pdf";

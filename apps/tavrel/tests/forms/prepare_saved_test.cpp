@@ -8,6 +8,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/canvas_fakes.h"
+#include "forms/prepare.h"
 #include "json/read.h"
 #include "panels/regions.h"
 #include "platform/process.h"
@@ -114,7 +115,7 @@ TEST(PrepareSaved, PlacedMovedAndDeletedFieldsAreOneStepEachAndSaveClean) {
   click({100, 700});
   EXPECT_EQ(apply(), "Add field");
   ASSERT_NE(field("Text1"), nullptr);
-  EXPECT_EQ(view.prepare.primary, (FieldPick{"Text1", 0})) << "the placed field is selected";
+  EXPECT_EQ(view.prepare->primary, (FieldPick{"Text1", 0})) << "the placed field is selected";
   const auto near = [](const UserRect& got, const UserRect& want) {
     for (int i = 0; i < 4; ++i) {
       if (std::abs(got[i] - want[i]) > 0.01) return false;
@@ -140,7 +141,7 @@ TEST(PrepareSaved, PlacedMovedAndDeletedFieldsAreOneStepEachAndSaveClean) {
   ASSERT_NE(field("Group1"), nullptr);
   ASSERT_EQ(field("Group1")->widgets.size(), 2u);
   EXPECT_EQ(field("Group1")->widgets[1].on_state, "Choice2");
-  EXPECT_EQ(view.prepare.primary, (FieldPick{"Group1", 1}));
+  EXPECT_EQ(view.prepare->primary, (FieldPick{"Group1", 1}));
 
   // Text1 moved 50 points right.
   drag({150, 690}, {200, 690});
@@ -150,7 +151,7 @@ TEST(PrepareSaved, PlacedMovedAndDeletedFieldsAreOneStepEachAndSaveClean) {
   // Check Box1 deleted, then undone.
   ASSERT_NE(field("Check Box1"), nullptr);
   click({107, 593});
-  EXPECT_EQ(view.prepare.primary, (FieldPick{"Check Box1", 0}));
+  EXPECT_EQ(view.prepare->primary, (FieldPick{"Check Box1", 0}));
   h.key(ui::Key::Delete);
   frame();
   EXPECT_EQ(apply(), "Delete field");

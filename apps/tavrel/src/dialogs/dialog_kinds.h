@@ -1,0 +1,58 @@
+// The kinds of dialog the feature rooms fill in: a room gives a kind its
+// heading, width, body and what its confirmation does, from its `plug_in`.
+// Whatever a room leaves out keeps the dialog host's own: a heading and
+// width of its table, the standard footer, and a confirmation that does
+// nothing.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "dialogs/dialog.h"
+#include "dialogs/dialogs.h"
+#include "ui/context.h"
+#include "ui/theme.h"
+
+namespace tavrel::desktop::dialogs {
+
+struct DialogKind {
+  // The heading's English key; empty: none.
+  std::optional<std::string_view> title;
+  // The content width, in points.
+  std::optional<float> width;
+  // The contents below the heading; true when they ended with buttons of
+  // their own, else the standard footer follows.
+  std::function<bool(ui::Ui&, Dialog, const ui::Tokens&, DialogOutcome&)> body;
+  // What the confirmation does, run at its place in the fixed order of
+  // results (result_apply.h); it may clear the outcome's `close`.
+  std::function<void(DialogOutcome&, Dialog began)> confirm;
+};
+
+class DialogKinds {
+ public:
+  // Replaces what an earlier call gave the kind.
+  void fill(Dialog::Kind kind, DialogKind entry) { kinds_[kind] = std::move(entry); }
+  // None when no room filled the kind.
+  const DialogKind* find(Dialog::Kind kind) const {
+    const auto it = kinds_.find(kind);
+    return it == kinds_.end() ? nullptr : &it->second;
+  }
+  // Runs the kind's confirmation; false when it has none.
+  bool confirm(Dialog::Kind kind, DialogOutcome& outcome, Dialog began) const {
+    const DialogKind* entry = find(kind);
+    if (entry == nullptr || !entry->confirm) return false;
+    entry->confirm(outcome, began);
+    return true;
+  }
+
+ private:
+  std::map<Dialog::Kind, DialogKind> kinds_;
+};
+
+// The content width of a dialog, in points: the room's, else the host's.
+float content_width(const DialogKinds& kinds, Dialog::Kind kind);
+
+}  // namespace tavrel::desktop::dialogs
