@@ -401,7 +401,8 @@ TEST(Apply, RemovesWhatLiesUnderTheMarks) {
        std::nullopt, std::nullopt,
        [](const Doc& d, const Tally& t) {
          EXPECT_EQ(t.fields_removed, 1u);
-         const Dict* form = at(d.dict({2, 0}), "AcroForm").as_dict();
+         const Dict catalog = d.dict({2, 0});
+         const Dict* form = at(catalog, "AcroForm").as_dict();
          ASSERT_TRUE(form);
          EXPECT_EQ(d.pdf(form->get("CO")), "[]");
          EXPECT_TRUE(forms::fields_with_adopted(d.doc).fields.empty());
