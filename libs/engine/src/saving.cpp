@@ -90,7 +90,8 @@ EditResult<cos::SharedBuffer> Session::write_new(const cos::Document& doc) const
 EditResult<Session::Reopened> Session::reopen_saved(DocId id, const cos::SharedBuffer& written) const {
   const Document* doc = get(id);
   if (!doc) return std::unexpected(EditError::no_such_document());
-  if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
+  // A document read only as bytes is saved as those bytes: nothing to read back.
+  if (!doc->editor) return Reopened{std::nullopt, {}};
   auto parsed = cos::Document::open_with_stream_limit(written, doc->editor->keys.permissions_password, kDecodeBound);
   if (!parsed) return std::unexpected(EditError::reopen_failed(parsed.error().display()));
   auto inspected = features_.inspect(written, doc->password);
@@ -99,9 +100,6 @@ EditResult<Session::Reopened> Session::reopen_saved(DocId id, const cos::SharedB
 }
 
 EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path) {
-  const Document* doc = get(id);
-  if (!doc) return std::unexpected(EditError::no_such_document());
-  if (!doc->editor) return mark_saved(id, std::move(written), std::move(path), Reopened{std::nullopt, {}});
   auto reopened = reopen_saved(id, written);
   if (!reopened) return std::unexpected(reopened.error());
   return mark_saved(id, std::move(written), std::move(path), std::move(*reopened));
