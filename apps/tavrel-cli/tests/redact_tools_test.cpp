@@ -7,6 +7,9 @@
 // the saved file read back by qpdf, the poppler tools and exiftool.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -196,6 +199,80 @@ TEST(RedactTools, MarkingAndApplyingFromAScript) {
   const auto again = script("out.pdf", R"({"tool": "redact_apply", "args": {"doc": 1}})");
   EXPECT_EQ(again.code, 1);
   EXPECT_EQ(again.err, "tavrel-cli: step 2 (redact_apply): there are no redaction marks to apply (see redact_mark)\n");
+}
+
+// One page whose mark covers text drawn by a form (inside a section whose
+// replacement text repeats it), a free-text comment tagged as a figure and
+// a field; the same secret in the figure's /Alt (UTF-16BE) and
+// /ActualText. Only "Kept words" lie outside.
+cos::SharedBuffer secrets_pdf() {
+  using engine::testing::stream_body;
+  std::string alt = "<FEFF";
+  for (const char c : std::string("Alt SECRETX1")) alt += fmt::format("00{:02X}", c);
+  alt += ">";
+  return engine::testing::pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 9 0 R /MarkInfo << /Marked true >> "
+          "/AcroForm << /Fields [8 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+          "/XObject << /R8 6 0 R >> >> /Contents 5 0 R /Annots [7 0 R 8 0 R] /StructParents 0 >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+          stream_body("",
+                      "BT /F1 12 Tf 72 700 Td (Kept words) Tj ET "
+                      "/Span << /ActualText (Span SECRETX1) >> BDC /R8 Do EMC"),
+          stream_body("/Type /XObject /Subtype /Form /BBox [0 0 300 60] /Matrix [1 0 0 1 60 500] "
+                      "/Resources << /Font << /F1 4 0 R >> >>",
+                      "BT /F1 12 Tf 10 20 Td (Form says SECRETX1 too) Tj ET"),
+          "<< /Type /Annot /Subtype /FreeText /Rect [60 420 300 450] /Contents (Note SECRETX1) "
+          "/RC (<p>Rich SECRETX1</p>) /DA (/Helv 12 Tf 0 g) /StructParent 1 >>",
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /V (Value SECRETX1) /Rect [60 380 300 400] /P 3 0 R >>",
+          "<< /Type /StructTreeRoot /K [10 0 R] /ParentTree << /Nums [1 10 0 R] >> /ParentTreeNextKey 2 >>",
+          "<< /S /Figure /P 9 0 R /Pg 3 0 R /Alt " + alt +
+              " /ActualText (Actual SECRETX1) /K << /Type /OBJR /Obj 7 0 R >> >>",
+      },
+      "/Root 1 0 R");
+}
+
+TEST(RedactTools, NothingUnderAMarkIsLeftInTheSavedFile) {
+  TempDir dir;
+  const cos::SharedBuffer pdf = secrets_pdf();
+  write_file(dir / "in.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+  const std::string before =
+      peer({"qpdf", "--qdf", "--object-streams=disable", "--decode-level=all", (dir / "in.pdf").string(), "-"});
+  ASSERT_NE(before.find("(Form says SECRETX1 too)"), std::string::npos) << before;
+  write_file(dir / "steps.json", R"([{"tool": "doc_open", "args": {"path": ")" + (dir / "in.pdf").string() +
+                                     R"("}},
+    {"tool": "redact_mark", "args": {"doc": 1, "page": 1, "rect": [50, 230, 400, 420]}},
+    {"tool": "redact_apply", "args": {"doc": 1}},
+    {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                     (dir / "out.pdf").string() + R"("}}])");
+  const auto run = run_cli({"run", "--script", (dir / "steps.json").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string out = (dir / "out.pdf").string();
+  const std::string text = peer({"pdftotext", out, "-"});
+  EXPECT_NE(text.find("Kept words"), std::string::npos) << text;
+  std::string wide;
+  for (const char c : std::string("SECRETX1")) wide += std::string(1, '\0') + c;
+  const std::map<std::string, std::string> readings = {
+      {"pdftotext", text},
+      {"mutool", peer({"mutool", "draw", "-F", "txt", out})},
+      {"qpdf", peer({"qpdf", "--qdf", "--object-streams=disable", "--decode-level=all", out, "-"})},
+  };
+  for (const auto& [reader, reading] : readings) {
+    EXPECT_FALSE(reading.starts_with("(")) << reader << " failed";
+    EXPECT_EQ(reading.find("SECRETX1"), std::string::npos) << reader << ":\n" << reading;
+  }
+  // qpdf writes a UTF-16BE string as hexadecimal: each letter after a zero.
+  std::string hex;
+  for (const char c : std::string("SECRETX1")) hex += fmt::format("00{:02x}", c);
+  const std::string& qdf = readings.at("qpdf");
+  std::string lower = qdf;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(lower.find(hex), std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find(wide), std::string::npos);
+  EXPECT_EQ(qdf.find("/OBJR"), std::string::npos) << qdf;
+  EXPECT_EQ(qpdf_check(dir / "out.pdf").has_value(), true);
 }
 
 TEST(RedactTools, SanitisingFromAScript) {

@@ -194,16 +194,33 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
   }
 
   // The new bytes go straight to the file: an update after the source copied
-  // by the kernel, a rewrite as it is made; then the file is the document's.
+  // by the kernel, a rewrite as it is made. They are read back before the
+  // file takes the target's name: bytes that would not reopen are never
+  // left there. Then the file is the document's.
   std::optional<engine::EditError> failure;
+  std::optional<engine::Session::Reopened> reopened;
   cos::SharedBuffer bytes;
   int written_fd = -1;  // the new file, kept open to read the source from it
+  const auto read_back = [&] {
+    auto check = session_.reopen_saved(id, bytes);
+    if (!check) {
+      failure = check.error();
+      return false;
+    }
+    reopened = std::move(*check);
+    return true;
+  };
   auto write = [&](int fd) {
     if (rewrite) {
       auto written = session_.save_full_to(id, fd);
-      if (written) return 0;
-      failure = written.error();
-      return ECANCELED;
+      if (!written) {
+        failure = written.error();
+        return ECANCELED;
+      }
+      auto mapped = cos::map_file("/proc/self/fd/" + std::to_string(fd));
+      if (!mapped) return mapped.error();
+      bytes = std::move(*mapped);
+      return read_back() ? 0 : ECANCELED;
     }
     auto update = session_.save_bytes(id);
     if (!update) {
@@ -211,6 +228,7 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
       return ECANCELED;
     }
     bytes = *update;
+    if (!read_back()) return ECANCELED;
     const int e = bytes->write_to(fd);
     if (e == 0) written_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     return e;
@@ -226,12 +244,9 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
   if (written_fd >= 0) ::close(written_fd);
   if (failure) return std::unexpected(failed(*failure));
   if (!written) return std::unexpected(written.error());
-  if (rewrite) {
-    auto mapped = cos::map_file(target);
-    if (!mapped) return std::unexpected(read_failure(target, mapped.error()));
-    bytes = std::move(*mapped);
-  }
-  if (auto marked = session_.mark_saved(id, bytes, target); !marked) return std::unexpected(failed(marked.error()));
+  if (!reopened) return std::unexpected(ToolError::failed("the saved file was not read back"));
+  if (auto marked = session_.mark_saved(id, bytes, target, std::move(*reopened)); !marked)
+    return std::unexpected(failed(marked.error()));
   auto s = summary_of(id);
   if (!s) return s;
   return Object{

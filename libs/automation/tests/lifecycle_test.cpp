@@ -138,6 +138,43 @@ TEST(Lifecycle, RealsBeyondADoubleNeverStopAFullSave) {
   EXPECT_EQ(member(call_value(again, "doc_open", Object{{"path", (dir / "out.pdf").string()}}), "doc"), "1");
 }
 
+// Bytes that would not reopen never take the file's name: the destination
+// stays as it was (or absent) and no temporary file is left beside it.
+TEST(Lifecycle, ASaveThatWouldNotReopenLeavesTheDestinationAsItWas) {
+  TempDir dir;
+  const cos::SharedBuffer source = engine::testing::encrypted_pdf(-4);
+  write_file(dir / "s.pdf", std::string(source->begin(), source->end()));
+  Automation a;
+  ASSERT_EQ(member(call_value(a, "doc_open", Object{{"path", (dir / "s.pdf").string()}, {"password", "owner"}}), "doc"),
+            "1");
+  ASSERT_EQ(member(call_value(a, "doc_set_info", args(R"({"doc": 1, "key": "Title", "value": "New"})")), "dirty"),
+            "true");
+  // The saved bytes are read back with a password that does not open them.
+  a.session().get(engine::DocId{1})->editor->keys.permissions_password = "not the password";
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const struct {
+    const char* name;
+    Object args;
+  } cases[] = {
+      {"an update of its own file", Object{{"doc", 1}}},
+      {"a rewrite of its own file", Object{{"doc", 1}, {"full", true}}},
+      {"a rewrite to a new file", Object{{"doc", 1}, {"path", (dir / "new.pdf").string()}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(call(a, "doc_save", c.args).starts_with("error: the edited document could not be reopened: "))
+        << c.name;
+    EXPECT_EQ(read_file(dir / "s.pdf"), std::string(source->begin(), source->end())) << c.name;
+    EXPECT_EQ(listing(), std::vector<std::string>{"s.pdf"}) << c.name;
+    EXPECT_TRUE(json::write(call_value(a, "doc_list", Object{})).find(R"("dirty":true)") != std::string::npos)
+        << c.name;
+  }
+}
+
 TEST(Lifecycle, DeliverWritesOpensOrBoth) {
   TempDir dir;
   Automation a;

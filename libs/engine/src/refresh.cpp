@@ -120,7 +120,7 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope, const cos::Docu
   return {};
 }
 
-EditResult<> Session::refresh(Document& doc) {
+EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
   if (!doc.editor) return {};
   const cos::Document& graph = doc.editor->graph;
   if (doc.xfa_layout && features_.xfa.existing_layout) {
@@ -128,8 +128,11 @@ EditResult<> Session::refresh(Document& doc) {
   }
   auto bytes = current_bytes(doc);
   if (!bytes) return std::unexpected(bytes.error());
-  auto inspected = features_.inspect(*bytes, doc.password);
-  if (!inspected) return std::unexpected(EditError::reopen_failed(inspected.error().display()));
+  if (!inspected) {
+    auto read = features_.inspect(*bytes, doc.password);
+    if (!read) return std::unexpected(EditError::reopen_failed(read.error().display()));
+    inspected = std::move(*read);
+  }
   DocInfo info = std::move(*inspected);
 
   // Layers keep the visibility the user gave them.

@@ -87,18 +87,39 @@ EditResult<cos::SharedBuffer> Session::write_new(const cos::Document& doc) const
   return *written;
 }
 
+EditResult<Session::Reopened> Session::reopen_saved(DocId id, const cos::SharedBuffer& written) const {
+  const Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  // A document read only as bytes is saved as those bytes: nothing to read back.
+  if (!doc->editor) return Reopened{std::nullopt, {}};
+  auto parsed = cos::Document::open_with_stream_limit(written, doc->editor->keys.permissions_password, kDecodeBound);
+  if (!parsed) return std::unexpected(EditError::reopen_failed(parsed.error().display()));
+  auto inspected = features_.inspect(written, doc->password);
+  if (!inspected) return std::unexpected(EditError::reopen_failed(inspected.error().display()));
+  return Reopened{std::move(*parsed), std::move(*inspected)};
+}
+
 EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path) {
+  auto reopened = reopen_saved(id, written);
+  if (!reopened) return std::unexpected(reopened.error());
+  return mark_saved(id, std::move(written), std::move(path), std::move(*reopened));
+}
+
+EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path,
+                                 Reopened reopened) {
   Document* doc = get(id);
   if (!doc) return std::unexpected(EditError::no_such_document());
+  std::optional<DocInfo> inspected;
+  if (doc->editor && !reopened.graph)
+    return std::unexpected(EditError::reopen_failed("the saved file was not read back"));
   if (doc->editor) {
-    auto parsed = cos::Document::open_with_stream_limit(written, doc->editor->keys.permissions_password, kDecodeBound);
-    if (!parsed) return std::unexpected(EditError::reopen_failed(parsed.error().display()));
     // The states before the save are read again only by an undo: what they
-    // loaded goes before the saved file is read, so that a large document
+    // loaded goes before the saved file is taken, so that a large document
     // is not held twice.
     doc->editor->graph.forget_loaded();
-    doc->editor->graph = std::move(*parsed);
+    doc->editor->graph = std::move(*reopened.graph);
     doc->editor->page_tree.reset();
+    inspected = std::move(reopened.info);
   }
   if (path) {
     doc->name = name_of(*path);
@@ -107,7 +128,7 @@ EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optio
   doc->modified = false;
   ++doc->revision;
   renew_digest_cache(*doc, written);
-  return refresh(*doc);
+  return refresh(*doc, std::move(inspected));
 }
 
 EditResult<> Session::mark_signed(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path) {

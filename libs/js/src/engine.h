@@ -6,6 +6,8 @@
 #include <expected>
 #include <string>
 
+#include "platform/thread.h"
+
 struct JSContext;
 class JSObject;
 
@@ -24,5 +26,14 @@ void destroy_context(JSContext* cx);
 
 // A new global object of a run's own, or none (an error pending).
 JSObject* new_global(JSContext* cx);
+
+// Script workers whose callers are done with them, kept until they have
+// ended: an abandoned one is waited for before the next run starts. At the
+// process's exit every kept worker is given a moment to end; should one
+// still run then, the process ends at once with its exit status, without
+// the teardown (the engine's shutdown, static destructors) that would pull
+// the engine out from under it.
+void keep_worker(platform::Thread worker, bool abandoned);
+void wait_for_abandoned();
 
 }  // namespace tavrel::js::detail

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine.h"
 #include "js/error.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -36,36 +37,8 @@ std::optional<std::size_t> cut_point(std::string_view text, std::size_t chars) {
   return i;
 }
 
-// Workers that were abandoned and had not ended within the grace: each
-// is waited for before the next run starts, and at the process's exit, so
-// no abandoned run goes on beside a later one. Made at the first
-// abandonment, after what that worker uses, so it goes before that at exit.
-class Abandoned {
- public:
-  static Abandoned& registry() {
-    static Abandoned instance;
-    return instance;
-  }
-  void keep(platform::Thread worker) {
-    const std::lock_guard lock(mutex_);
-    workers_.push_back(std::move(worker));
-  }
-  void wait_all() {
-    std::vector<platform::Thread> workers;
-    {
-      const std::lock_guard lock(mutex_);
-      workers.swap(workers_);
-    }
-    for (platform::Thread& w : workers) w.join();
-  }
-  ~Abandoned() { wait_all(); }
-
- private:
-  std::mutex mutex_;
-  std::vector<platform::Thread> workers_;
-};
-
-std::atomic<bool> g_any_abandoned{false};
+// How long each finished worker is held before it ends (testing only).
+std::atomic<std::int64_t> g_hold_ms{0};
 
 // How long an abandoned worker, told to stop, is waited for at once.
 constexpr auto kStopGrace = std::chrono::seconds(2);
@@ -81,8 +54,7 @@ void abandon(platform::Thread& worker, const std::function<void()>& on_abandon) 
     worker.join();
     return;
   }
-  g_any_abandoned.store(true);
-  Abandoned::registry().keep(std::move(worker));
+  detail::keep_worker(std::move(worker), true);
 }
 
 XfaOutcome failed(std::string error, bool abandoned = false) {
@@ -274,7 +246,7 @@ void clip_result(XfaOutcome& outcome) {
 
 XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
                          std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon) {
-  if (g_any_abandoned.load()) Abandoned::registry().wait_all();
+  detail::wait_for_abandoned();
   // Shared with the worker, which may outlive this call.
   auto channel = std::make_shared<platform::Channel<Step>>();
   auto worker = platform::Thread::spawn(std::move(thread_name),
@@ -284,12 +256,19 @@ XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_
                                           } catch (...) {
                                             // The waiting side reports the closed channel as an internal error.
                                           }
+                                          if (const std::int64_t hold = g_hold_ms.load())
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(hold));
                                           channel->close();
                                         },
                                         {.stack_size = kWorkerStack});
   if (!worker) return failed(Error(Error::Kind::EngineCouldNotStart, worker.error().display()).display());
-  // A worker that finished is released when `worker` goes; an abandoned one
-  // is stopped and waited for.
+  // However the run ends, its worker is kept until it has ended, so that
+  // the process never exits under it; an abandoned one is also stopped and
+  // waited for before the next run.
+  struct KeepAtEnd {
+    platform::Thread& worker;
+    ~KeepAtEnd() { detail::keep_worker(std::move(worker), false); }
+  } keep_at_end{*worker};
 
   const std::string internal = Error(Error::Kind::Internal).display();
   std::optional<Step> step;
@@ -314,5 +293,7 @@ XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_
   if (auto* done = std::get_if<Step::Done>(&step->kind)) return std::move(done->outcome);
   return failed(internal);  // a second Started: not a worker of ours
 }
+
+void hold_workers_for_testing(std::chrono::milliseconds hold) { g_hold_ms.store(hold.count()); }
 
 }  // namespace tavrel::js::xfa

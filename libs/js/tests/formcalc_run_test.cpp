@@ -163,6 +163,7 @@ TEST(FormCalcRun, RunawaysEndAndLeaveNoWorker) {
 // told has ended when the call returns, one that does not has ended before
 // the next run starts; a told FormCalc run stops at once.
 TEST(FormCalcRun, AbandonedWorkersDoNotOutliveTheirRun) {
+  stop_told.store(false);  // so that the test can be repeated
   auto out = xfa::run_on_worker(
       "tavrel-told", 50ms,
       [](platform::Channel<xfa::Step>& channel) {

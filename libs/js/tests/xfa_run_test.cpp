@@ -228,6 +228,33 @@ TEST(XfaRun, RunawaysAreAbandonedAndStopped) {
   EXPECT_LT(js::testing::peak_resident_bytes(), std::uint64_t{1536} << 20);
 }
 
+// A worker that cannot end in time, as one starved of processor time on a
+// loaded machine, neither keeps the process from exiting nor crashes it on
+// the way out; the exit status is the one the program gave.
+TEST(XfaRunDeathTest, WorkersThatStayLetTheProcessExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* script;
+    std::chrono::milliseconds limit;
+    int status;
+  } cases[] = {
+      {"for (;;) {}", 200ms, 3},  // abandoned, then held
+      {"1 + 1", 5s, 4},           // ended, then held
+  };
+  for (const auto& c : cases) {
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+          hold_workers_for_testing(20s);
+          const XfaOutcome out = run(c.script, kUnlimited, c.limit);
+          std::exit(out.abandoned == (c.status == 3) ? c.status : 1);
+        },
+        ::testing::ExitedWithCode(c.status), "")
+        << c.script;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 12s) << c.script;
+  }
+}
+
 TEST(XfaRun, EmptyFormAndTargets) {
   // No form at all: the host still answers.
   const XfaOutcome out = run_xfa_within("xfa.host.setFocus('a'); xfa.layout.page()", XfaEvent{"calculate", "", "", ""},

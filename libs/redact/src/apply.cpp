@@ -13,6 +13,7 @@
 #include "redact/interp.h"
 #include "redact/marks.h"
 #include "redact/overlay.h"
+#include "redact/tags.h"
 
 namespace tavrel::redact {
 namespace {
@@ -57,10 +58,11 @@ std::optional<model::Page> page_at(const cos::Document& doc, std::size_t index) 
 // pop-ups and replies hanging off them; the marks being applied go
 // uncounted, widgets name their fields for deletion instead. The page
 // always ends with a direct /Annots array or none, and without its
-// thumbnail, a picture of it before redaction.
+// thumbnail, a picture of it before redaction. What leaves the list is
+// added to `unlinked`.
 RedactResult<> remove_annotations(cos::Document& doc, const PageMarks& marks,
                                   const std::unordered_map<cos::ObjRef, std::string>& widgets,
-                                  std::vector<std::string>& fields, Tally& tally) {
+                                  std::vector<std::string>& fields, Tally& tally, std::vector<cos::ObjRef>& unlinked) {
   const std::optional<model::Page> page = page_at(doc, marks.page);
   if (!page) return std::unexpected(RedactError::unreadable(marks.page + 1));
   const cos::SharedObject object = doc.get(page->id);
@@ -101,12 +103,18 @@ RedactResult<> remove_annotations(cos::Document& doc, const PageMarks& marks,
   kept.reserve(list.size());
   for (const cos::Object& entry : list) {
     if (const auto ref = entry.as_ref()) {
-      if (removed.contains(*ref)) continue;
+      if (removed.contains(*ref)) {
+        unlinked.push_back(*ref);
+        continue;
+      }
       const cos::SharedObject annot = doc.get(*ref);
       const cos::Dict* annot_dict = annot ? annot->dict_of() : nullptr;
       const cos::Object* parent = annot_dict ? annot_dict->get("Parent") : nullptr;
       const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
-      if (parent_ref && removed.contains(*parent_ref)) continue;
+      if (parent_ref && removed.contains(*parent_ref)) {
+        unlinked.push_back(*ref);
+        continue;
+      }
     }
     kept.push_back(entry);
   }
@@ -161,8 +169,10 @@ RedactResult<> forget_fields(cos::Document& doc, const std::unordered_set<cos::O
 }
 
 // Deletes the fields by name, in order, each listed afresh; a name that no
-// field has any more is passed over.
-RedactResult<> delete_fields(cos::Document& doc, const std::vector<std::string>& names, Tally& tally) {
+// field has any more is passed over. The fields and widgets deleted are
+// added to `unlinked`.
+RedactResult<> delete_fields(cos::Document& doc, const std::vector<std::string>& names, Tally& tally,
+                             std::vector<cos::ObjRef>& unlinked) {
   std::unordered_set<cos::ObjRef> deleted;
   for (const std::string& name : names) {
     const forms::Listing listing = forms::fields_with_adopted(doc);
@@ -173,6 +183,8 @@ RedactResult<> delete_fields(cos::Document& doc, const std::vector<std::string>&
     for (const forms::Widget& widget : field->widgets) deleted.insert(widget.object);
     if (auto gone = forms::author::delete_field(doc, name); !gone) return std::unexpected(RedactError(gone.error()));
     ++tally.fields_removed;
+    unlinked.push_back(field->object);
+    for (const forms::Widget& widget : field->widgets) unlinked.push_back(widget.object);
   }
   if (deleted.empty()) return {};
   return forget_fields(doc, deleted);
@@ -228,14 +240,20 @@ RedactResult<Tally> apply(cos::Document& doc, const std::optional<std::vector<st
     for (const forms::Widget& widget : field.widgets) widgets.try_emplace(widget.object, field.name);
 
   std::vector<std::string> fields;
+  std::vector<cos::ObjRef> unlinked;
   for (const PageMarks& page : by_page) {
     interp::Scope scope(tally);
     scope.rects = page.rects;
     if (auto removed = interp::process_page(doc, page.page, scope); !removed) return std::unexpected(removed.error());
-    if (auto removed = remove_annotations(doc, page, widgets, fields, tally); !removed)
+    if (auto removed = remove_annotations(doc, page, widgets, fields, tally, unlinked); !removed)
       return std::unexpected(removed.error());
   }
-  if (auto deleted = delete_fields(doc, fields, tally); !deleted) return std::unexpected(deleted.error());
+  if (auto deleted = delete_fields(doc, fields, tally, unlinked); !deleted) return std::unexpected(deleted.error());
+  // The structure tree's references to what went would keep it (and what
+  // it says) in the saved file.
+  auto pruned = tags::prune_removed(doc, unlinked);
+  if (!pruned) return std::unexpected(pruned.error());
+  tally.elements_changed += *pruned;
 
   for (const PageMarks& page : by_page) {
     const std::string overlay = overlay_content(page.marks);

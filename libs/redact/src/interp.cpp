@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <unordered_map>
 #include <variant>
 
@@ -676,6 +677,7 @@ class Interpreter {
     for (auto it = scope_.outer_xobjects.rbegin(); !entry && it != scope_.outer_xobjects.rend(); ++it)
       entry = (*it)->get(name);
     if (!entry) return emit(std::move(op));
+    if (!xobjects_.get(name)) scope_.outer_names.emplace(name);
     cos::SharedObject held;
     const cos::Stream* stream = entry->as_stream();
     const std::optional<cos::ObjRef> ref = entry->as_ref();
@@ -780,7 +782,8 @@ class Interpreter {
 
     cos::Dict dict = form.dict;
     dict.remove("Length");
-    if (!child.xobjects.empty() || !child.properties.empty())
+    if (!child.xobjects.empty() || !child.properties.empty() || !child.retired_xobjects.empty() ||
+        !child.retired_properties.empty())
       dict.set("Resources", cos::Object(with_names(doc_, resources, child)));
     cos::Stream copy = rewritten ? cos::Stream::flate(std::move(dict), *child.streams.front())
                                  : cos::Stream{std::move(dict), form.data};
@@ -836,6 +839,21 @@ class Interpreter {
   // made; the fresh name of each original (empty: nothing to remove).
   std::optional<cos::Dict> properties_;
   std::unordered_map<std::string, std::string> scrubbed_;
+};
+
+// The XObject and property-list names a content uses.
+struct UsedNames {
+  std::set<std::string> xobjects, properties;
+  void add(const std::vector<Op>& ops) {
+    for (const Op& op : ops) {
+      const std::string_view n = op.operator_name;
+      if (n == "Do" && !op.operands.empty()) {
+        if (auto name = op.operands.front().as_name()) xobjects.emplace(*name);
+      } else if ((n == "BDC" || n == "DP") && op.operands.size() >= 2) {
+        if (auto name = op.operands[1].as_name()) properties.emplace(*name);
+      }
+    }
+  }
 };
 
 }  // namespace
@@ -917,14 +935,19 @@ std::optional<std::vector<Op>> clip_out(std::span<const Rect> rects, const Matri
 
 cos::Dict with_names(const cos::Document& doc, const cos::Dict& resources, const Output& out) {
   cos::Dict result = resources;
-  const auto add = [&](std::string_view key, const std::vector<std::pair<std::string, cos::ObjRef>>& names) {
-    if (names.empty()) return;
+  const auto add = [&](std::string_view key, const std::vector<std::pair<std::string, cos::ObjRef>>& names,
+                       const std::vector<std::string>& retired) {
+    if (names.empty() && retired.empty()) return;
     cos::Dict sub = res_dict(doc, resources, key);
+    bool changed = !names.empty();
+    for (const std::string& name : retired)
+      while (sub.remove(name)) changed = true;
+    if (!changed) return;
     for (const auto& [name, ref] : names) sub.set(name, cos::Object(ref));
     result.set(key, cos::Object(std::move(sub)));
   };
-  add("XObject", out.xobjects);
-  add("Properties", out.properties);
+  add("XObject", out.xobjects, out.retired_xobjects);
+  add("Properties", out.properties, out.retired_properties);
   return result;
 }
 
@@ -957,6 +980,8 @@ Output process(cos::Document& doc, Scope& scope, std::span<const cos::Buffer> st
   }
   std::vector<Op> ops = content::parse(joined).ops;
   joined = {};
+  UsedNames before;
+  if (!scope.count_only) before.add(ops);
 
   std::vector<bool> changed(streams.size(), false);
   if (!scope.hidden_layers.empty()) {
@@ -990,6 +1015,17 @@ Output process(cos::Document& doc, Scope& scope, std::span<const cos::Buffer> st
     per_stream[i] = {};
   }
   for (const std::size_t i : interpreter.finish()) changed[i] = true;
+  if (!scope.count_only) {
+    UsedNames after;
+    for (const std::vector<Op>& out : outs) after.add(out);
+    const auto retire = [&](const std::set<std::string>& was, const std::set<std::string>& is,
+                            std::vector<std::string>& retired) {
+      for (const std::string& name : was)
+        if (!is.contains(name) && !scope.outer_names.contains(name)) retired.push_back(name);
+    };
+    retire(before.xobjects, after.xobjects, output.retired_xobjects);
+    retire(before.properties, after.properties, output.retired_properties);
+  }
   for (std::size_t i = 0; i < streams.size(); ++i) {
     if (!changed[i]) continue;
     for (Op& op : outs[i]) make_finite(op);

@@ -807,6 +807,9 @@ RedactResult<std::vector<Finding>> remove_hidden(cos::Document& doc, std::span<c
       case Kind::Attachments:
         if (names) remove_all(*names, "EmbeddedFiles");
         remove_all(root, "AF");
+        // Opening on the attachments pane would show an empty pane.
+        if (const cos::Object* mode = root.get("PageMode"); mode && mode->is_name("UseAttachments"))
+          remove_all(root, "PageMode");
         break;
       case Kind::Comments:
       case Kind::FormFields:
@@ -827,7 +830,11 @@ RedactResult<std::vector<Finding>> remove_hidden(cos::Document& doc, std::span<c
     }
     if (counted(kind.kind())) result.emplace_back(kind, counts[kind.number()].second);
   }
-  if (names) root.set("Names", cos::Object(std::move(*names)));
+  // A names dictionary left with no trees says nothing; it goes too.
+  if (names && names->empty())
+    remove_all(root, "Names");
+  else if (names)
+    root.set("Names", cos::Object(std::move(*names)));
   doc.set(cat->ref.num, cat->ref.gen, cos::Object(std::move(root)));
   if (result.empty()) return std::unexpected(RedactError::nothing_hidden());
   doc.require_full_rewrite();

@@ -1,6 +1,7 @@
 #include "redact/tags.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "content/op.h"
@@ -51,6 +52,84 @@ bool names_redacted(const cos::Object& kid, std::optional<cos::ObjRef> element_p
   return !on || *on == page;
 }
 
+using KidTest = std::function<bool(const cos::Object& kid, std::optional<cos::ObjRef> element_page)>;
+
+// Walks the structure tree (at most `max_elements` elements) and rewrites
+// every element with a kid that `hit` names: its alternate descriptions
+// go, and so do the kids `gone` names. Gives the number rewritten.
+RedactResult<std::uint64_t> prune(cos::Document& doc, const KidTest& hit, const KidTest& gone,
+                                  std::size_t max_elements) {
+  const auto root = doc.root();
+  if (!root) return 0;
+  const cos::SharedObject catalog = doc.get(*root);
+  const cos::Dict* catalog_dict = catalog ? catalog->dict_of() : nullptr;
+  const cos::Object* tree_entry = catalog_dict ? catalog_dict->get("StructTreeRoot") : nullptr;
+  if (!tree_entry) return 0;
+  const cos::SharedObject tree = doc.resolve(*tree_entry);
+  const cos::Dict* tree_dict = tree ? tree->dict_of() : nullptr;
+  const cos::Object* top = tree_dict ? tree_dict->get("K") : nullptr;
+  if (!top) return 0;
+
+  struct Item {
+    cos::Object object;
+    std::optional<cos::ObjRef> page;
+  };
+  struct Pending {
+    cos::ObjRef ref;
+    cos::Dict dict;
+    std::optional<cos::ObjRef> page;
+  };
+  std::vector<Item> stack{{*top, std::nullopt}};
+  std::unordered_set<std::uint64_t> visited;
+  std::vector<Pending> pending;
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    if (const cos::Array* array = item.object.as_array()) {
+      for (const cos::Object& element : *array) stack.push_back({element, item.page});
+      continue;
+    }
+    const auto ref = item.object.as_ref();
+    if (!ref || visited.contains(key(*ref)) || visited.size() >= max_elements) continue;
+    visited.insert(key(*ref));
+    const cos::SharedObject element = doc.get(*ref);
+    const cos::Dict* dict = element ? element->dict_of() : nullptr;
+    if (!dict || !dict->contains("S")) continue;
+    const std::optional<cos::ObjRef> element_page = page_of(*dict, item.page);
+    std::span<const cos::Object> kids;
+    if (const cos::Object* k = dict->get("K"))
+      kids = k->as_array() ? std::span<const cos::Object>(*k->as_array()) : std::span<const cos::Object>(k, 1);
+    if (std::any_of(kids.begin(), kids.end(), [&](const cos::Object& kid) { return hit(kid, element_page); }))
+      pending.push_back({*ref, *dict, element_page});
+    for (const cos::Object& kid : kids) stack.push_back({kid, element_page});
+  }
+
+  std::uint64_t rewritten = 0;
+  for (const Pending& p : pending) {
+    const cos::SharedObject current = doc.get(p.ref);
+    cos::Object fresh = current ? *current : cos::Object();
+    cos::Dict* dict = fresh.as_dict_mut();
+    if (!dict)
+      if (cos::Stream* s = fresh.as_stream_mut()) dict = &s->dict;
+    if (!dict) return std::unexpected(RedactError(cos::CosError::not_dictionary(p.ref)));
+    dict->remove("Alt");
+    dict->remove("ActualText");
+    dict->remove("E");
+    if (const cos::Object* k = p.dict.get("K")) {
+      if (const cos::Array* array = k->as_array()) {
+        cos::Array kept;
+        for (const cos::Object& kid : *array)
+          if (!gone(kid, p.page)) kept.push_back(kid);
+        dict->set("K", cos::Object(std::move(kept)));
+      } else if (gone(*k, p.page)) {
+        dict->remove("K");
+      }
+    }
+    doc.set(p.ref.num, p.ref.gen, std::move(fresh));
+    ++rewritten;
+  }
+  return rewritten;
+}
 }  // namespace
 
 McidMap by_mcid(std::span<const std::uint8_t> content) {
@@ -188,83 +267,38 @@ RedactResult<std::uint64_t> prune_page(cos::Document& doc, cos::ObjRef page, std
   for (const cos::ObjRef r : redacted) redacted_objects.insert(key(r));
   if (changed.empty() && redacted_objects.empty()) return 0;
 
-  const auto root = doc.root();
-  if (!root) return 0;
-  const cos::SharedObject catalog = doc.get(*root);
-  const cos::Dict* catalog_dict = catalog ? catalog->dict_of() : nullptr;
-  const cos::Object* tree_entry = catalog_dict ? catalog_dict->get("StructTreeRoot") : nullptr;
-  if (!tree_entry) return 0;
-  const cos::SharedObject tree = doc.resolve(*tree_entry);
-  const cos::Dict* tree_dict = tree ? tree->dict_of() : nullptr;
-  const cos::Object* top = tree_dict ? tree_dict->get("K") : nullptr;
-  if (!top) return 0;
-
-  struct Item {
-    cos::Object object;
-    std::optional<cos::ObjRef> page;
+  const auto hit = [&](const cos::Object& kid, std::optional<cos::ObjRef> element_page) {
+    const auto mcid = mcid_of(kid, element_page, page);
+    return (mcid && changed.contains(*mcid)) || names_redacted(kid, element_page, page, redacted_objects);
   };
-  struct Pending {
-    cos::ObjRef ref;
-    cos::Dict dict;
-    std::optional<cos::ObjRef> page;
+  const auto is_gone = [&](const cos::Object& kid, std::optional<cos::ObjRef> element_page) {
+    const auto mcid = mcid_of(kid, element_page, page);
+    return mcid && gone.contains(*mcid);
   };
-  std::vector<Item> stack{{*top, std::nullopt}};
-  std::unordered_set<std::uint64_t> visited;
-  std::vector<Pending> pending;
-  while (!stack.empty()) {
-    Item item = std::move(stack.back());
-    stack.pop_back();
-    if (const cos::Array* array = item.object.as_array()) {
-      for (const cos::Object& element : *array) stack.push_back({element, item.page});
-      continue;
-    }
-    const auto ref = item.object.as_ref();
-    if (!ref || visited.contains(key(*ref)) || visited.size() >= max_elements) continue;
-    visited.insert(key(*ref));
-    const cos::SharedObject element = doc.get(*ref);
-    const cos::Dict* dict = element ? element->dict_of() : nullptr;
-    if (!dict || !dict->contains("S")) continue;
-    const std::optional<cos::ObjRef> element_page = page_of(*dict, item.page);
-    std::span<const cos::Object> kids;
-    if (const cos::Object* k = dict->get("K"))
-      kids = k->as_array() ? std::span<const cos::Object>(*k->as_array()) : std::span<const cos::Object>(k, 1);
-    const bool hit = std::any_of(kids.begin(), kids.end(), [&](const cos::Object& kid) {
-      const auto mcid = mcid_of(kid, element_page, page);
-      return (mcid && changed.contains(*mcid)) || names_redacted(kid, element_page, page, redacted_objects);
-    });
-    if (hit) pending.push_back({*ref, *dict, element_page});
-    for (const cos::Object& kid : kids) stack.push_back({kid, element_page});
-  }
+  return prune(doc, hit, is_gone, max_elements);
+}
 
-  std::uint64_t rewritten = 0;
-  for (const Pending& p : pending) {
-    const cos::SharedObject current = doc.get(p.ref);
-    cos::Object fresh = current ? *current : cos::Object();
-    cos::Dict* dict = fresh.as_dict_mut();
-    if (!dict)
-      if (cos::Stream* s = fresh.as_stream_mut()) dict = &s->dict;
-    if (!dict) return std::unexpected(RedactError(cos::CosError::not_dictionary(p.ref)));
-    dict->remove("Alt");
-    dict->remove("ActualText");
-    dict->remove("E");
-    const auto is_gone = [&](const cos::Object& kid) {
-      const auto mcid = mcid_of(kid, p.page, page);
-      return mcid && gone.contains(*mcid);
-    };
-    if (const cos::Object* k = p.dict.get("K")) {
-      if (const cos::Array* array = k->as_array()) {
-        cos::Array kept;
-        for (const cos::Object& kid : *array)
-          if (!is_gone(kid)) kept.push_back(kid);
-        dict->set("K", cos::Object(std::move(kept)));
-      } else if (is_gone(*k)) {
-        dict->remove("K");
-      }
+RedactResult<std::uint64_t> prune_removed(cos::Document& doc, std::span<const cos::ObjRef> removed,
+                                          std::size_t max_elements) {
+  std::unordered_set<std::uint64_t> objects;
+  for (const cos::ObjRef r : removed) objects.insert(key(r));
+  if (objects.empty()) return 0;
+  // A kid written into /K, or an object reference stored as an object of
+  // its own, whose /Obj is gone.
+  const auto names_removed = [&](const cos::Object& kid, std::optional<cos::ObjRef>) {
+    cos::SharedObject held;
+    const cos::Dict* dict = kid.as_dict();
+    if (const auto ref = kid.as_ref()) {
+      held = doc.get(*ref);
+      dict = held ? held->dict_of() : nullptr;
     }
-    doc.set(p.ref.num, p.ref.gen, std::move(fresh));
-    ++rewritten;
-  }
-  return rewritten;
+    if (!dict) return false;
+    const cos::Object* type = dict->get("Type");
+    if (!type || !type->is_name("OBJR")) return false;
+    const auto obj = dict->reference("Obj");
+    return obj && objects.contains(key(*obj));
+  };
+  return prune(doc, names_removed, names_removed, max_elements);
 }
 
 }  // namespace tavrel::redact::tags

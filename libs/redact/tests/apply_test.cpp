@@ -350,7 +350,62 @@ TEST(Apply, RemovesWhatLiesUnderTheMarks) {
          ASSERT_TRUE(names) << d.pdf(resources->get("Properties"));
          EXPECT_EQ(d.pdf(d.doc.resolve(at(*names, "LVRedacted2")).get()), "<</Lang (en)>>");
          EXPECT_EQ(d.pdf(d.doc.resolve(at(*names, "LVRedacted1")).get()), "<<>>");
-         EXPECT_TRUE(names->contains("P1")) << "the originals stay for other users";
+         // The originals leave this page's resources: they once stayed, and
+         // the replacement texts with them in the saved file. Other pages'
+         // resources are not this page's copy and keep theirs.
+         EXPECT_FALSE(names->contains("P1") || names->contains("P2")) << d.pdf(resources->get("Properties"));
+       }},
+      {"a tagged stamp under a mark leaves no object reference or alternate text naming it",
+       [](Doc& d) {
+         const ObjRef stamp =
+             d.annot(0,
+                     "<< /Type /Annot /Subtype /Stamp /Rect [100 695 120 710] /Contents (Stamp secret) "
+                     "/RC (<p>Stamp secret</p>) /StructParent 0 >>");
+         const ObjRef kept = d.annot(0, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Note) >>");
+         const ObjRef objr = d.add("<< /Type /OBJR /Obj " + stamp.shown() + " >>");
+         const ObjRef figure = d.add("<< /S /Figure /Pg " + d.pages[0].shown() +
+                                     " /Alt (Real text for stamp) /ActualText (Real text "
+                                     "for stamp) /E (RTS) /K [<< /Type /OBJR /Obj " +
+                                     stamp.shown() + " >> 0] >>");
+         const ObjRef stored = d.add("<< /S /Figure /Alt (Stored reference) /K " + objr.shown() + " >>");
+         const ObjRef other = d.add("<< /S /Annot /Alt (Kept note) /K << /Type /OBJR /Obj " + kept.shown() + " >> >>");
+         const ObjRef tree = d.add("<< /Type /StructTreeRoot /K [" + figure.shown() + " " + stored.shown() + " " +
+                                   other.shown() + "] >>");
+         d.set({2, 0}, "StructTreeRoot", Object(tree));
+         d.mark(0, kOverSecret);
+       },
+       std::nullopt, std::nullopt,
+       [](const Doc& d, const Tally& t) {
+         EXPECT_EQ(t.annotations_removed, 1u);
+         const Dict tree = *d.doc.resolve(at(d.dict({2, 0}), "StructTreeRoot"))->dict_of();
+         const Array& top = *at(tree, "K").as_array();
+         const Dict figure = d.dict(*top[0].as_ref());
+         EXPECT_EQ(d.pdf(figure.get("K")), "[0]") << "the marked content stays";
+         EXPECT_FALSE(figure.contains("Alt") || figure.contains("ActualText") || figure.contains("E"));
+         const Dict stored = d.dict(*top[1].as_ref());
+         EXPECT_FALSE(stored.contains("K")) << "its one kid went";
+         EXPECT_FALSE(stored.contains("Alt"));
+         const Dict other = d.dict(*top[2].as_ref());
+         EXPECT_EQ(d.pdf(other.get("Alt")), "(Kept note)");
+         EXPECT_TRUE(at(other, "K").as_dict());
+         EXPECT_GE(t.elements_changed, 2u);
+       }},
+      {"a field that is its own widget leaves the calculation order",
+       [](Doc& d) {
+         const ObjRef field = d.annot(0,
+                                      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (ssn) /V (Fieldvalue) /Rect [100 "
+                                      "695 140 710] >>");
+         d.set({2, 0}, "AcroForm", parse("<< /Fields [" + field.shown() + "] /CO [" + field.shown() + "] >>"));
+         d.mark(0, kOverSecret);
+       },
+       std::nullopt, std::nullopt,
+       [](const Doc& d, const Tally& t) {
+         EXPECT_EQ(t.fields_removed, 1u);
+         const Dict catalog = d.dict({2, 0});
+         const Dict* form = at(catalog, "AcroForm").as_dict();
+         ASSERT_TRUE(form);
+         EXPECT_EQ(d.pdf(form->get("CO")), "[]");
+         EXPECT_TRUE(forms::fields_with_adopted(d.doc).fields.empty());
        }},
       {"a redacted page loses its thumbnail; an unmarked one keeps it",
        [](Doc& d) {

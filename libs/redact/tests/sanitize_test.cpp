@@ -442,6 +442,28 @@ TEST(Remove, TakesOutWhatWasAskedFor) {
          EXPECT_FALSE(has(d.catalog(), "AF"));
          EXPECT_EQ(d.dict(d.pages[0]).get("Annots")->as_array()->size(), 1u);
        }},
+      {"every attachment gone: the attachments page mode and the emptied /Names go too",
+       [](Doc& d) {
+         d.root("Names", "<< /EmbeddedFiles << /Names [(a) 1] >> >>");
+         d.root("PageMode", "/UseAttachments");
+       },
+       {K::Attachments},
+       {{K::Attachments, 1}},
+       [&](const Doc& d) {
+         EXPECT_FALSE(has(d.catalog(), "Names"));
+         EXPECT_FALSE(has(d.catalog(), "PageMode"));
+       }},
+      {"scripts alone: another page mode stays",
+       [](Doc& d) {
+         d.root("Names", "<< /JavaScript << /Names [(a) << /S /JavaScript /JS (1) >>] >> >>");
+         d.root("PageMode", "/UseOutlines");
+       },
+       {K::LinksActionsScripts},
+       {{K::LinksActionsScripts, 1}},
+       [&](const Doc& d) {
+         EXPECT_FALSE(has(d.catalog(), "Names"));
+         EXPECT_EQ(d.catalog().name("PageMode"), "UseOutlines");
+       }},
       {"links and scripts keep a destination /OpenAction and the bookmarks",
        [](Doc& d) {
          d.root("OpenAction", "[3 0 R /Fit]");
@@ -460,7 +482,9 @@ TEST(Remove, TakesOutWhatWasAskedFor) {
          const Dict root = d.catalog();
          EXPECT_TRUE(has(root, "OpenAction"));
          EXPECT_FALSE(has(root, "AA"));
-         EXPECT_FALSE(has(*root.get("Names")->as_dict(), "JavaScript"));
+         // The names dictionary held only the scripts: it goes with them
+         // (it once stayed, empty).
+         EXPECT_FALSE(has(root, "Names"));
          EXPECT_TRUE(has(root, "Outlines"));
          EXPECT_FALSE(has(d.dict(d.pages[0]), "AA"));
          const Array annots = *d.dict(d.pages[0]).get("Annots")->as_array();

@@ -171,6 +171,12 @@ TEST_F(XObjects, FormsAndFreshNames) {
     EXPECT_EQ(data_of(r.out.xobjects[0].second), "BT\n/F1 10 Tf\n10 10 Td\n[(AB) -500 (D)] TJ\nET\n");
     EXPECT_TRUE(copy->dict.contains("BBox"));
     EXPECT_EQ(r.out.redacted, std::vector<cos::ObjRef>{text});
+    // The original, with the redacted glyph, leaves the page's resources.
+    EXPECT_EQ(r.out.retired_xobjects, std::vector<std::string>{"Fx"});
+    EXPECT_FALSE(with_names(doc, *parse("<< /XObject << /Fx " + text.shown() + " >> >>").as_dict(), r.out)
+                     .get("XObject")
+                     ->as_dict()
+                     ->contains("Fx"));
     // Counting reaches the glyphs of the form, and changes nothing.
     const Painted counted = run("/Fx Do", "<< /XObject << /Fx " + text.shown() + " >> >>", {{19, 0, 26, 30}}, true);
     EXPECT_EQ(counted.out.found, 1U);
@@ -192,7 +198,10 @@ TEST_F(XObjects, FormsAndFreshNames) {
     EXPECT_TRUE(copy->dict.get("Matrix")->as_array());
     EXPECT_EQ(copy->dict.name("Filter"), "FlateDecode");
     const cos::Dict* xobjects = copy->dict.get("Resources")->as_dict()->get("XObject")->as_dict();
-    EXPECT_TRUE(xobjects->contains("Im"));
+    // The copy no longer names the original image (it once kept it, and
+    // with it the pixels under the mark, in the saved file).
+    EXPECT_FALSE(xobjects->contains("Im"));
+    EXPECT_EQ(r.out.retired_xobjects, std::vector<std::string>{"Fm"});
     ASSERT_TRUE(xobjects->reference("LVRedacted1"));
     EXPECT_EQ(r.tally.images_cleared, 1U);
     EXPECT_EQ(r.tally.forms_copied, 1U);

@@ -51,20 +51,46 @@ bool holds_timestamp(const cos::Document& doc, const cos::Dict& d) {
   return sig && is_doc_timestamp(*sig);
 }
 
+bool same_value(const cos::Object& a, const cos::Object& b);
+
 // The entries without the ignored keys, by key bytes (equal keys keep their
-// order), compared position by position.
-bool same_entries(const cos::Dict& a, const cos::Dict& b, std::initializer_list<std::string_view> ignored) {
+// order), compared position by position. The order a writer stored them in
+// means nothing, so rewriting a dictionary with its keys shuffled is no
+// change.
+bool same_entries(const cos::Dict& a, const cos::Dict& b, std::initializer_list<std::string_view> ignored = {}) {
   const auto sorted = [&](const cos::Dict& d) {
     std::vector<const cos::Dict::Entry*> out;
+    out.reserve(d.size());
     for (const cos::Dict::Entry& e : d)
       if (std::find(ignored.begin(), ignored.end(), e.first) == ignored.end()) out.push_back(&e);
     std::stable_sort(out.begin(), out.end(), [](const auto* x, const auto* y) { return x->first < y->first; });
     return out;
   };
+  if (ignored.size() == 0 && a.size() != b.size()) return false;
   const auto x = sorted(a), y = sorted(b);
   return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto* p, const auto* q) {
-           return p->first == q->first && p->second == q->second;
+           return p->first == q->first && same_value(p->second, q->second);
          });
+}
+
+// Deep equality with dictionaries compared as sets of entries; references
+// are compared as references. Direct values nest only as deep as the
+// parser allows, so the recursion is bounded.
+bool same_value(const cos::Object& a, const cos::Object& b) {
+  if (const cos::Dict* x = a.as_dict()) {
+    const cos::Dict* y = b.as_dict();
+    return y && same_entries(*x, *y);
+  }
+  if (const cos::Stream* x = a.as_stream()) {
+    const cos::Stream* y = b.as_stream();
+    return y && x->data == y->data && same_entries(x->dict, y->dict);
+  }
+  if (const cos::Array* x = a.as_array()) {
+    const cos::Array* y = b.as_array();
+    return y && x->size() == y->size() &&
+           std::equal(x->begin(), x->end(), y->begin(), [](const auto& p, const auto& q) { return same_value(p, q); });
+  }
+  return a == b;
 }
 
 std::vector<cos::ObjRef> not_among(const std::vector<cos::ObjRef>& now, const std::vector<cos::ObjRef>& before) {
@@ -122,11 +148,11 @@ Judged judge_catalog(const cos::Document& doc, const cos::Document& signed_versi
   if (!same_entries(*old, now, {"AcroForm", "DSS", "Perms", "Metadata", "NeedsRendering"})) return {kStructure};
   const cos::Object* form_before = old->get("AcroForm");
   const cos::Object* form_now = now.get("AcroForm");
-  if (!form_before != !form_now || (form_now && !(*form_before == *form_now)))
+  if (!form_before != !form_now || (form_now && !same_value(*form_before, *form_now)))
     return judge_acroform(doc, signed_version, acroform(doc).value_or(cos::Dict{}), nullptr);
   const cos::Object* perms_before = old->get("Perms");
   const cos::Object* perms_now = now.get("Perms");
-  if (!perms_before != !perms_now || (perms_now && !(*perms_before == *perms_now))) return {kSignature};
+  if (!perms_before != !perms_now || (perms_now && !same_value(*perms_before, *perms_now))) return {kSignature};
   return {kMetadata};
 }
 
@@ -183,12 +209,12 @@ bool grew(const cos::Document& doc, const cos::Document& signed_version, const c
     for (std::size_t i = 0; i < old_array->size(); ++i) {
       const cos::Object& element = (*old_array)[i];
       // An element kept in place is the common case and costs one look.
-      if (i < new_array->size() && element == (*new_array)[i]) continue;
+      if (i < new_array->size() && same_value(element, (*new_array)[i])) continue;
       bool found = false;
       for (const cos::Object& candidate : *new_array) {
         if (budget == 0) return false;
         --budget;
-        if (element == candidate) {
+        if (same_value(element, candidate)) {
           found = true;
           break;
         }
@@ -205,7 +231,7 @@ bool grew(const cos::Document& doc, const cos::Document& signed_version, const c
       --budget;
       const cos::Object* now = new_dict->get(key);
       if (!now) return false;
-      if (value == *now) continue;
+      if (same_value(value, *now)) continue;
       if (depth > 3) return false;
       const cos::SharedObject before = signed_version.resolve(value);
       const cos::SharedObject after = doc.resolve(*now);
@@ -213,7 +239,7 @@ bool grew(const cos::Document& doc, const cos::Document& signed_version, const c
     }
     return true;
   }
-  return old_value == new_value;
+  return same_value(old_value, new_value);
 }
 
 // Whether an object of the current store has the shape its role allows.
@@ -296,6 +322,19 @@ class Classifier {
     if (const cos::Dict* catalog = catalog_of(signed_, holder))
       if (const cos::Object* m = catalog->get("Metadata")) metadata_ = m->as_ref();
     for (const auto& [r, role] : dss_walk(signed_)) signed_store_.insert(r.num);
+    annot_lists(signed_);
+    annot_lists(doc_);
+  }
+
+  // The numbers of /Annots arrays that pages hold by reference: such an
+  // array changes where a direct one would change its page.
+  void annot_lists(const cos::Document& d) {
+    for (const cos::ObjRef& page : annot::page_refs(d).value_or(std::vector<cos::ObjRef>{})) {
+      const cos::SharedObject object = d.get(page);
+      const cos::Dict* dict = object->dict_of();
+      const cos::Object* annots = dict ? dict->get("Annots") : nullptr;
+      if (const auto r = annots ? annots->as_ref() : std::nullopt) annot_lists_.insert(r->num);
+    }
   }
 
   void gather_store() {
@@ -317,7 +356,7 @@ class Classifier {
     const cos::SharedObject now = doc_.get(num);
     cos::SharedObject before;
     if (auto loaded = signed_.try_get(num); loaded && !(*loaded)->is_null()) before = *loaded;
-    if (before && *before == *now) return;
+    if (before && same_value(*before, *now)) return;
     if (permitted_store_.contains(num)) return file({kStore});
     if (const cos::Stream* stream = now->as_stream()) {
       if (content_.contains(ref)) return file({kPageContent});
@@ -337,6 +376,8 @@ class Classifier {
       if (untyped && (info_of(doc_) == num || info_of(signed_) == num)) judged = {kMetadata};
       return file(judged);
     }
+    if (before && now->as_array() && annot_lists_.contains(num))
+      return file(judge_added(doc_, not_among(refs(doc_, now.get()), refs(signed_, before.get()))));
     if (before) file({kOther});
   }
 
@@ -386,7 +427,7 @@ class Classifier {
   std::uint64_t budget_ = kGrowthBudget;
   std::unordered_set<cos::ObjRef> content_;
   std::optional<cos::ObjRef> metadata_;
-  std::unordered_set<std::uint32_t> signed_store_, permitted_store_;
+  std::unordered_set<std::uint32_t> signed_store_, permitted_store_, annot_lists_;
   std::vector<std::string> permitted_, refused_;
 };
 

@@ -141,7 +141,7 @@ void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
                        const std::vector<x509::Certificate>& trusted, SignatureInfo& record, DigestCache& cache,
                        std::uint64_t end, const x509::Certificate& signer,
                        const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
-                       const std::optional<der::Time>& unverified_timestamp, const der::Time& now) {
+                       const std::optional<UnverifiedTimestamp>& unverified_timestamp, const der::Time& now) {
   if (signing_time)
     record.signing_time = signing_time;
   else if (record.date)
@@ -211,9 +211,9 @@ void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
                     record.timestamp_time->display()));
   else if (unverified_timestamp)
     record.messages.push_back(
-        fmt::format("The signature carries an unverified timestamp ({}): the timestamp authority is not in your list "
-                    "of trusted certificates, so the signing time claimed by the signer is used instead.",
-                    unverified_timestamp->display()));
+        fmt::format("The signature carries an unverified timestamp ({}): {}, so the signing time claimed by the "
+                    "signer is used instead.",
+                    unverified_timestamp->time.display(), unverified_timestamp->why));
 }
 
 }  // namespace tavrel::sign::pdf

@@ -113,9 +113,9 @@ void place(SignatureInfo& record, const cos::Document& doc, const Field& field,
 // The time-stamp token of the signer's unsigned attributes: its problems
 // become lines that leave the status as it is; its time is trusted when its
 // authority is trusted, issued for time-stamping and valid then, and is
-// otherwise given back as unverified.
-std::optional<der::Time> check_embedded_timestamp(SignatureInfo& record, const cms::SignedData& sd,
-                                                  const std::vector<x509::Certificate>& trusted) {
+// otherwise given back as unverified, with what is wrong with its authority.
+std::optional<UnverifiedTimestamp> check_embedded_timestamp(SignatureInfo& record, const cms::SignedData& sd,
+                                                            const std::vector<x509::Certificate>& trusted) {
   if (!sd.signer.timestamp_token) return std::nullopt;
   const Bytes& bytes = *sd.signer.timestamp_token;
   auto token = timestamp::parse_token(bytes);
@@ -129,12 +129,16 @@ std::optional<der::Time> check_embedded_timestamp(SignatureInfo& record, const c
     return std::nullopt;
   }
   const auto authority = token->signer_certificate();
-  if (authority && authority->valid_at(token->gen_time) && timestamp::issued_for_timestamping(*authority) &&
-      trusted_authority(*authority, timestamp::token_certs(bytes), trusted, token->gen_time)) {
-    record.timestamp_time = token->gen_time;
-    return std::nullopt;
-  }
-  return token->gen_time;
+  if (!authority || !trusted_authority(*authority, timestamp::token_certs(bytes), trusted, token->gen_time))
+    return UnverifiedTimestamp(token->gen_time);
+  if (!timestamp::issued_for_timestamping(*authority))
+    return UnverifiedTimestamp(token->gen_time,
+                               "the timestamp authority's certificate is not issued for time-stamping");
+  if (!authority->valid_at(token->gen_time))
+    return UnverifiedTimestamp(token->gen_time,
+                               "the timestamp authority's certificate was not valid at the time of timestamping");
+  record.timestamp_time = token->gen_time;
+  return std::nullopt;
 }
 
 void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::SharedBuffer& data, const TrustStore& trust,
@@ -151,7 +155,7 @@ void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::Share
   for (const std::string_view note : sd.notes) record.messages.emplace_back(note);
   record.has_timestamp = sd.signer.has_timestamp;
   record.digest = sd.signer.digest;
-  const std::optional<der::Time> unverified = check_embedded_timestamp(record, sd, trust.certificates);
+  const std::optional<UnverifiedTimestamp> unverified = check_embedded_timestamp(record, sd, trust.certificates);
 
   const ByteView all = data->span();
   Bytes content_digest;

@@ -215,6 +215,56 @@ TEST(Changes, InformationOnlyRevisions) {
           << c.name << " at level " << +level;
 }
 
+// Writers store a dictionary's keys in any order, and real pages often
+// hold /Annots by reference: neither may turn a harmless update into a
+// broken signature.
+TEST(Changes, KeyOrderAndAnnotationListsByReference) {
+  const std::string page =
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << /Font << /F1 7 0 R >> "
+      "/XObject << /Im1 8 0 R >> >> /Group << /S /Transparency /CS /DeviceRGB /I true >> /Annots 11 0 R >>";
+  const Version signed_version = append(base(), {{{3, page}, {11, "[5 0 R 9 0 R]"}}});
+  const std::string note = "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (New) >>";
+  const struct {
+    const char* name;
+    Update update;
+    std::uint8_t level;
+    std::string expected;
+  } cases[] = {
+      {"the page's /Group keys reordered",
+       {{{3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << /XObject << /Im1 8 0 "
+          "R >> /Font << /F1 7 0 R >> >> /Group << /I true /CS /DeviceRGB /S /Transparency >> /Annots 11 0 R >>"}}},
+       0,
+       "allowed:"},
+      {"the page's top-level keys reordered",
+       {{{3,
+          "<< /Annots 11 0 R /Group << /CS /DeviceRGB /S /Transparency /I true >> /Contents 6 0 R /Type /Page "
+          "/MediaBox [0 0 612 792] /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /Im1 8 0 R >> >> "
+          ">>"}}},
+       1,
+       "allowed:"},
+      {"the font's keys reordered", {{{7, "<< /BaseFont /Helvetica /Subtype /Type1 /Type /Font >>"}}}, 1, "allowed:"},
+      {"a /Group value changed",
+       {{{3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << /Font << /F1 7 0 R "
+          ">> /XObject << /Im1 8 0 R >> >> /Group << /S /Transparency /CS /DeviceCMYK /I true >> /Annots 11 0 R "
+          ">>"}}},
+       0,
+       "disallowed: page content"},
+      {"a note added to the list", {{{11, "[5 0 R 9 0 R 13 0 R]"}, {13, note}}}, 0, "allowed: comments"},
+      {"a note added under comments", {{{11, "[5 0 R 9 0 R 13 0 R]"}, {13, note}}}, 3, "allowed: comments"},
+      {"a note added under form filling", {{{11, "[5 0 R 9 0 R 13 0 R]"}, {13, note}}}, 2, "disallowed: comments"},
+      {"a note removed from the list", {{{11, "[5 0 R]"}}}, 0, "allowed: comments"},
+      {"a link added to the list",
+       {{{11, "[5 0 R 9 0 R 13 0 R]"},
+         {13, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (x) >> >>"}}},
+       0,
+       "disallowed: links"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(classified(signed_version, append(signed_version, c.update), c.level), c.expected) << c.name;
+}
+
 TEST(Changes, HelpersReadWhatTheFileHolds) {
   const Version v = append(base(), {{{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /DSS 15 0 R >>"},
                                      {15, "<< /Certs [16 0 R] /VRI << /K 17 0 R >> >>"},

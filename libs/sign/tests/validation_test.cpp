@@ -808,13 +808,23 @@ TEST(Validation, EmbeddedTimestamps) {
   EXPECT_EQ(with_ca.timestamp_time, token.gen_time);
 
   // A token by a trusted certificate that is not issued for time-stamping
-  // leaves the time unverified.
+  // leaves the time unverified, and says so rather than calling the
+  // authority untrusted.
   LocalAuthority plain("plain");
   const auto by_plain = sign_inner(form, p384.id, options, &plain);
   ASSERT_TRUE(by_plain) << by_plain.error().display();
   const SignatureInfo plain_record = lines(*by_plain, {signer, testing::tsa().ca["ca"]});
   EXPECT_FALSE(plain_record.timestamp_time);
-  EXPECT_NE(plain_record.messages.back().find("The signature carries an unverified timestamp"), std::string::npos);
+  const timestamp::TimestampToken plain_token = must(timestamp::parse_token(
+      *must(cms::SignedData::parse(testing::read_signed(*by_plain, "Approval").contents)).signer.timestamp_token));
+  EXPECT_EQ(plain_record.messages.back(),
+            fmt::format("The signature carries an unverified timestamp ({}): the timestamp authority's certificate is "
+                        "not issued for time-stamping, so the signing time claimed by the signer is used instead.",
+                        plain_token.gen_time.display()));
+  EXPECT_EQ(lines(*by_plain, {signer}).messages.back(),
+            fmt::format("The signature carries an unverified timestamp ({}): the timestamp authority is not in your "
+                        "list of trusted certificates, so the signing time claimed by the signer is used instead.",
+                        plain_token.gen_time.display()));
 
   LocalAuthority refusing("refusing");
   EXPECT_EQ(testing::outcome(sign_inner(form, p384.id, options, &refusing), [](const auto&) { return "signed"; }),

@@ -57,12 +57,19 @@ bool TavrelApp::save_doc_to(engine::DocId id, const std::string& path) {
                      {{"name", platform::excerpt(doc->name)}, {"e", bytes.error().display()}}));
     return false;
   }
+  // Bytes that would not reopen are never written over the file.
+  auto reopened = session.reopen_saved(id, *bytes);
+  if (!reopened) {
+    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
+                     {{"name", platform::excerpt(path)}, {"e", reopened.error().display()}}));
+    return false;
+  }
   if (auto written = editing::write_atomically(path, **bytes); !written) {
     notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
                      {{"name", platform::excerpt(path)}, {"e", written.error().text()}}));
     return false;
   }
-  if (auto marked = session.mark_saved(id, *bytes, path); !marked) {
+  if (auto marked = session.mark_saved(id, *bytes, path, std::move(*reopened)); !marked) {
     notify(i18n::fmt(i18n::t("Saved, but reopening failed: {e}"), {{"e", marked.error().display()}}));
     return false;
   }

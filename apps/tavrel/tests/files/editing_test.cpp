@@ -467,7 +467,8 @@ TEST(Saving, FailuresKeepTheDocumentChangedAndSayWhy) {
   EXPECT_TRUE(app.has_unsaved_work(tab));
   EXPECT_TRUE(app.forgotten.empty());
 
-  // Written, but the file cannot be read back: the recovery record stays.
+  // Bytes that cannot be read back are not written at all (they once were,
+  // with "Saved, but reopening failed"): the recovery record stays.
   EditingApp locked;
   const auto id = locked.session.open("s.pdf", dir / "s.pdf", engine::testing::encrypted_pdf(-4), "owner");
   ASSERT_TRUE(id);
@@ -477,8 +478,10 @@ TEST(Saving, FailuresKeepTheDocumentChangedAndSayWhy) {
   locked.doc(0).editor->keys.permissions_password = "not the password";
   locked.recovery_keys[*id] = "record";
   EXPECT_FALSE(locked.save_doc_to(*id, (dir / "s.pdf").string()));
-  EXPECT_TRUE(locked.status_text().starts_with("Saved, but reopening failed: ")) << locked.status_text();
-  EXPECT_TRUE(fs::exists(dir / "s.pdf"));
+  EXPECT_TRUE(locked.status_text().starts_with("Couldn't save " + (dir / "s.pdf").string() +
+                                               ": the edited document could not be reopened: "))
+      << locked.status_text();
+  EXPECT_FALSE(fs::exists(dir / "s.pdf"));
   EXPECT_TRUE(locked.forgotten.empty());
   EXPECT_EQ(locked.recovery_keys.count(*id), 1u);
   EXPECT_TRUE(locked.doc(0).modified);

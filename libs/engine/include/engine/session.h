@@ -307,7 +307,8 @@ class Session {
   // Scope::Rotation, which compares the two; without it everything is read
   // again).
   EditResult<> refresh_scoped(Document& doc, Scope scope, const cos::Document* before = nullptr);
-  EditResult<> refresh(Document& doc);
+  // `inspected`: the overview of the current bytes, when already read.
+  EditResult<> refresh(Document& doc, std::optional<DocInfo> inspected = std::nullopt);
 
   // The web and mail addresses in the text of every page, in page order,
   // each with the areas of its text lines that no link of the document
@@ -346,8 +347,20 @@ class Session {
   EditResult<std::uint64_t> save_full_to(DocId id, int fd) const;
   // A full rewrite of a document that belongs to no open document.
   EditResult<cos::SharedBuffer> write_new(const cos::Document& doc) const;
+  // Written bytes read back as the document would be after the save: the
+  // check a save makes before its file takes the destination's name, so
+  // that bytes that would not reopen are never left there.
+  struct Reopened {
+    std::optional<cos::Document> graph;
+    DocInfo info;
+  };
+  EditResult<Reopened> reopen_saved(DocId id, const cos::SharedBuffer& written) const;
   // Takes the written bytes as the document's new base; undo history stays.
+  // On failure the document is as it was.
   EditResult<> mark_saved(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path);
+  // The same with the bytes already read back by reopen_saved.
+  EditResult<> mark_saved(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path,
+                          Reopened reopened);
   // As mark_saved, then the undo and redo history is emptied.
   EditResult<> mark_signed(DocId id, cos::SharedBuffer written, std::optional<std::filesystem::path> path);
   // The document was restored from a recovery copy of the file at `path`

@@ -262,11 +262,17 @@ struct Step {
 // that moment for Done. A worker that overruns is abandoned: its late
 // result dropped, `on_abandon` (when given) called to ask it to stop, and
 // the worker waited for up to 2 s; one still running then is waited for
-// before the next run starts and at the process's exit, so no abandoned
-// worker outlives its run into another. One that throws or ends without
+// before the next run starts, so no abandoned worker outlives its run into
+// another. At the process's exit every worker gets 2 s to end; should one
+// still run, the process ends with its exit status without the teardown
+// that would pull the engine out from under it. One that throws or ends without
 // Done is an internal error. Never fails as a call: every problem comes back
 // in the outcome.
 XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
                          std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon = {});
+
+// For tests: every worker, once its run has ended, stays that long before
+// it ends, as one starved of processor time on a loaded machine would.
+void hold_workers_for_testing(std::chrono::milliseconds hold);
 
 }  // namespace tavrel::js::xfa

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,8 +34,8 @@ namespace tavrel::redact::interp {
 // What the caller sets up for one page and passes to every call made for it
 // (the page's own content and every form reached from it). The interpreter
 // changes only `fresh_names`, `fonts`, `layers_removed`, `depth`,
-// `forms_interpreted`, `inert_forms`, `outer_xobjects` and the counters of
-// `tally`.
+// `forms_interpreted`, `inert_forms`, `outer_xobjects`, `outer_names` and
+// the counters of `tally`.
 struct Scope {
   explicit Scope(Tally& counters) : tally(counters) {}
 
@@ -71,6 +72,9 @@ struct Scope {
   // last: a name a form's own resources lack is looked up there, as viewers
   // do, so that what they paint by it is redacted too.
   std::vector<const cos::Dict*> outer_xobjects;
+  // The names a form painted through an enclosing content's resources:
+  // those resources keep them.
+  std::unordered_set<std::string> outer_names;
 
   // Whether some rectangle contains the box within 0.01 on every side.
   static bool covered(std::span<const Rect> rects, const Rect& box);
@@ -95,6 +99,11 @@ struct Output {
   // The form and image objects this call (and the forms it reached) painted
   // through a redacted copy or removed, for the tags that point into them.
   std::vector<cos::ObjRef> redacted;
+  // The XObject and property-list names the content used (Do, BDC, DP)
+  // before the call and no longer uses: left in the resources, they would
+  // keep the originals, with what was redacted, in the saved file.
+  std::vector<std::string> retired_xobjects;
+  std::vector<std::string> retired_properties;
 };
 
 // Interprets one content: its streams' decoded bytes in order, its resource
@@ -124,7 +133,8 @@ cos::Object number(double v);
 
 // The resources of a content after a call: a copy of `resources` with the
 // new XObject and property-list names set in the /XObject and /Properties
-// sub-dictionaries (an existing key keeps its place).
+// sub-dictionaries (an existing key keeps its place) and the retired names
+// removed from them.
 cos::Dict with_names(const cos::Document& doc, const cos::Dict& resources, const Output& out);
 
 // Runs the interpreter over the page at zero-based `index` with `scope`.

@@ -66,4 +66,13 @@ RedactResult<std::uint64_t> prune_page(cos::Document& doc, cos::ObjRef page, std
                                        std::span<const cos::Buffer> before, std::span<const cos::ObjRef> redacted,
                                        std::size_t max_elements = kMaxElements);
 
+// The pruning step after annotations, widgets or fields were removed from
+// the pages (`removed`): every element with an object reference to one of
+// them, written into its /K or stored as an object of its own, loses that
+// kid and its alternate descriptions, which would otherwise keep the
+// removed object (and what it said) reachable. Gives the number of
+// elements rewritten; Cos when an element stopped being a dictionary.
+RedactResult<std::uint64_t> prune_removed(cos::Document& doc, std::span<const cos::ObjRef> removed,
+                                          std::size_t max_elements = kMaxElements);
+
 }  // namespace tavrel::redact::tags

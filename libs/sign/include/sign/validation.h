@@ -254,6 +254,17 @@ inline constexpr std::uint64_t kDssStoreBound = std::uint64_t{64} << 20;
 RevocationAnswer check_dss_revocation(const cos::Document& doc, const der::Time& at,
                                       const x509::Certificate& certificate, const x509::Certificate& issuer);
 
+// An embedded time-stamp whose time is not trusted, with why, as the end of
+// the sentence that reports it ("the timestamp authority is not in your
+// list of trusted certificates").
+struct UnverifiedTimestamp {
+  UnverifiedTimestamp(der::Time at, std::string_view reason = kUntrustedAuthority) : time(at), why(reason) {}
+  static constexpr std::string_view kUntrustedAuthority =
+      "the timestamp authority is not in your list of trusted certificates";
+  der::Time time;
+  std::string_view why;
+};
+
 // The last stage of one signature whose value verified: the claimed signing
 // time and the validation time (`now` when the signature has no time at
 // all), the chain from the signature's certificates and the trusted ones,
@@ -265,7 +276,7 @@ void finish_validation(const cos::Document& doc, const cos::SharedBuffer& data,
                        const std::vector<x509::Certificate>& trusted, SignatureInfo& record, DigestCache& cache,
                        std::uint64_t end, const x509::Certificate& signer,
                        const std::vector<x509::Certificate>& certificates, const std::optional<der::Time>& signing_time,
-                       const std::optional<der::Time>& unverified_timestamp, const der::Time& now);
+                       const std::optional<UnverifiedTimestamp>& unverified_timestamp, const der::Time& now);
 
 // The kinds joined with ", ".
 std::string joined(const std::vector<std::string>& parts);
