@@ -218,7 +218,7 @@ ToolResult<Value> Automation::doc_save(const Args& args) {
         return ECANCELED;
       }
       auto mapped = cos::map_file("/proc/self/fd/" + std::to_string(fd));
-      if (!mapped) return mapped.error();
+      if (!mapped) return mapped.error().code() != 0 ? mapped.error().code() : EIO;
       bytes = std::move(*mapped);
       return read_back() ? 0 : ECANCELED;
     }
