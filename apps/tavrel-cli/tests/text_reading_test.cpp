@@ -152,5 +152,26 @@ TEST(CliText, PagesReadAsAReaderSeesThem) {
   }
 }
 
+// A line of Type 3 text, once the editing reader finds it, is rewritten like
+// any other: the characters its font lacks come from the fallback fonts.
+TEST(CliText, Type3LinesAreEditedLikeAnyOther) {
+  testing::TempDir dir;
+  const std::string file = (dir / "page.pdf").string();
+  const std::string out = (dir / "out.pdf").string();
+  testing::write_file(file, page_pdf("BT /F3 12 Tf 72 700 Td (Hello) Tj ET",
+                                     "/Encoding << /Differences [72 /H 101 /e 108 /l 111 /o] >>"));
+  testing::write_file(
+      dir / "steps.json",
+      R"([{"tool": "doc_open", "args": {"path": ")" + file +
+          R"("}}, {"tool": "text_edit", "args": {"doc": 1, "page": 1, "line": 1, "text": "Hello there"}},
+                          {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+          out + R"("}}])");
+  const CliRun run = run_cli({"run", "--script", (dir / "steps.json").string()});
+  ASSERT_EQ(run.code, 0) << run.err << run.out;
+  const CliRun text = run_cli({"text", out});
+  EXPECT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.out, "Hello there\n");
+}
+
 }  // namespace
 }  // namespace tavrel::cli
