@@ -26,8 +26,6 @@ namespace {
 // native frames that run after a failed check, and for ours.
 constexpr std::size_t kStackMargin = std::size_t{1} << 20;
 
-void handle_exit();
-
 struct Engine {
   std::string failure;
   std::atomic<bool> started{false};
@@ -38,53 +36,7 @@ struct Engine {
 // Contexts alive now: the engine is shut down at exit only when none is.
 std::atomic<int> live_contexts{0};
 
-// How long the exit waits for kept workers before it ends the process
-// without its teardown.
-constexpr auto kExitGrace = std::chrono::seconds(2);
-
-struct Worker {
-  platform::Thread thread;
-  bool abandoned;
-};
-
-struct Workers {
-  std::mutex mutex;
-  std::vector<Worker> kept;
-};
-
-// Never destroyed: the exit handler reads it after static destruction began.
-Workers& workers() {
-  static Workers* instance = new Workers;
-  return *instance;
-}
-
 Engine& engine();
-
-// Runs before every teardown registered after the engine started or the
-// first worker was kept, so before anything a worker could still touch.
-void on_process_exit(int status, void*) {
-  Workers& w = workers();
-  bool all_ended = true;
-  {
-    const std::lock_guard lock(w.mutex);
-    const auto until = std::chrono::steady_clock::now() + kExitGrace;
-    for (Worker& worker : w.kept) {
-      while (!worker.thread.finished() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      all_ended = all_ended && worker.thread.finished();
-    }
-  }
-  if (!all_ended) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  if (engine().started.load() && live_contexts.load() == 0) JS_ShutDown();
-}
-
-void handle_exit() {
-  static std::once_flag once;
-  std::call_once(once, [] { ::on_exit(on_process_exit, nullptr); });
-}
 
 Engine& engine() {
   // Never destroyed: runs may still end while the process exits.
@@ -119,7 +71,9 @@ void start() {
   // Only the copy that started the engine shuts it down; every copy waits
   // for its workers at exit.
   if (started_here) e.started.store(true);
-  handle_exit();
+  at_exit_after_workers([] {
+    if (engine().started.load() && live_contexts.load() == 0) JS_ShutDown();
+  });
 }
 
 std::size_t stack_size_of_this_thread() {
@@ -176,31 +130,6 @@ JSObject* new_global(JSContext* cx) {
 void destroy_context(JSContext* cx) {
   JS_DestroyContext(cx);
   --live_contexts;
-}
-
-void keep_worker(platform::Thread worker, bool abandoned) {
-  handle_exit();
-  Workers& w = workers();
-  const std::lock_guard lock(w.mutex);
-  std::erase_if(w.kept, [](Worker& kept) { return kept.thread.finished(); });
-  if (!worker.finished()) w.kept.push_back(Worker{std::move(worker), abandoned});
-}
-
-void wait_for_abandoned() {
-  Workers& w = workers();
-  std::vector<Worker> abandoned;
-  {
-    const std::lock_guard lock(w.mutex);
-    for (auto it = w.kept.begin(); it != w.kept.end();) {
-      if (it->abandoned) {
-        abandoned.push_back(std::move(*it));
-        it = w.kept.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (Worker& worker : abandoned) worker.thread.join();
 }
 
 }  // namespace tavrel::js::detail

@@ -35,5 +35,8 @@ JSObject* new_global(JSContext* cx);
 // the engine out from under it.
 void keep_worker(platform::Thread worker, bool abandoned);
 void wait_for_abandoned();
+// The engine's own teardown, run at exit once every kept worker has ended
+// (and not at all when one still runs).
+void at_exit_after_workers(void (*teardown)());
 
 }  // namespace tavrel::js::detail
