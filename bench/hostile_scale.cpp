@@ -35,6 +35,15 @@ Folder& folder() {
 
 constexpr std::size_t kFields = 50'000;
 
+// The bytes (a string or a byte vector) as the file at `path`.
+template <class Bytes>
+bool write_bytes(const std::string& path, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
 // 1 catalog, 2 page root, 3 the page, 4 the form, then the fields.
 const std::string& many_signature_fields() {
   static const std::string path = [] {
@@ -84,19 +93,9 @@ const std::string& damaged_signature() {
         "0 " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(text.size() - c);
     text.replace(range_at, range.size(), range);
     const std::string p = (folder().path / "damaged.pdf").string();
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (f == nullptr) return std::string();
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written ? p : std::string();
+    return write_bytes(p, text) ? p : std::string();
   }();
   return path;
-}
-
-bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written;
 }
 
 std::vector<std::uint8_t> gray_rows(std::uint32_t width, std::uint32_t height) {

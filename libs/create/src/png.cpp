@@ -208,8 +208,7 @@ bool decode(png_structp png, png_infop info, Reader& r, ByteView bytes) {
 std::optional<ByteView> exif_before_image(ByteView bytes) {
   std::size_t at = 8;
   while (bytes.size() - at >= 12) {
-    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
-                                 std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    const std::uint32_t length = be32(bytes, at);
     const auto type = std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
     if (type == "IDAT" || length > bytes.size() - at - 12) return std::nullopt;
     if (type == "eXIf") return bytes.subspan(at + 8, length);
