@@ -416,7 +416,9 @@ BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->UseRealTime();
 // tenths: 10 the full size, 1 a tenth). Each reports its wall time and peak
 // resident memory. The role chain is a RoleMap of 10,000 names, each mapped
 // to the next and the last back to the first, under the elements' types.
-enum class Hostile { Tree, ParentTree, Direct, Links, RoleChain };
+// The MCID list is one paragraph whose /K is an array of 10,000,000 marked
+// content numbers.
+enum class Hostile { Tree, ParentTree, Direct, Links, RoleChain, Mcids };
 
 // The file's objects, numbered from 1: the catalog, the page tree, the page,
 // its content, the tree root, then the document element and what follows.
@@ -474,6 +476,14 @@ std::string hostile_file(Hostile kind, std::size_t n) {
       for (std::size_t i = 0; i < n; ++i)
         object("<</S/R" + std::to_string(i % 10'000) + "/P 6 0 R/K " + std::to_string(i % 1000) + ">>");
       break;
+    case Hostile::Mcids: {
+      object("<</S/Document/P 5 0 R/Pg 3 0 R/K 7 0 R>>");
+      std::string mcids;
+      mcids.reserve(n * 2);
+      for (std::size_t i = 0; i < n; ++i) mcids += std::to_string(i % 2) + " ";
+      object("<</S/P/P 6 0 R/Pg 3 0 R/K[" + mcids + "]>>");
+      break;
+    }
     case Hostile::Links:
       object("<</S/Document/P 5 0 R/Pg 3 0 R/K 1>>");
       object("[" + refs(8, n) + "]");
@@ -492,8 +502,8 @@ void BM_HostileTagsThroughTheConsole(benchmark::State& state) {
   static Folder folder("tavrel-a11y-hostile");
   const auto kind = static_cast<Hostile>(state.range(0));
   const std::size_t tenths = static_cast<std::size_t>(state.range(1));
-  static constexpr std::size_t kFull[] = {2'000'000, 1'000'000, 2'000'000, 300'000, 100'000};
-  static constexpr const char* kNames[] = {"tree", "parent-tree", "direct", "links", "role-chain"};
+  static constexpr std::size_t kFull[] = {2'000'000, 1'000'000, 2'000'000, 300'000, 100'000, 10'000'000};
+  static constexpr const char* kNames[] = {"tree", "parent-tree", "direct", "links", "role-chain", "mcids"};
   const std::string name = std::string(kNames[state.range(0)]) + "-" + std::to_string(tenths);
   const std::string file = (folder.path / (name + ".pdf")).string();
   if (!std::filesystem::exists(file)) {
@@ -514,7 +524,7 @@ void BM_HostileTagsThroughTheConsole(benchmark::State& state) {
   state.SetLabel(name);
 }
 BENCHMARK(BM_HostileTagsThroughTheConsole)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 10}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 10}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -9,6 +9,7 @@
 
 #include "cos/parser.h"
 #include "cos/security.h"
+#include "cos/value_reader.h"
 #include "document_internals.h"
 
 namespace tavrel::cos {
@@ -201,6 +202,13 @@ CosResult<Object> Document::read_uncached(std::uint32_t num) const {
     return ***object;
   }
   return load_object(num);
+}
+
+std::optional<Object> Document::stored_entries(std::uint32_t num, bool (*keep)(std::string_view)) const {
+  if (handlers_[0] || !source_ || is_edited(num) || held(num)) return std::nullopt;
+  const XrefEntry* entry = xref_->find(num);
+  if (!entry || entry->kind != XrefEntry::Kind::InUse) return std::nullopt;
+  return parser::plain_indirect_entries<parser::CosModel>(*source_, entry->offset, num, parser::kMaxDepth, keep);
 }
 
 CosResult<Object> Document::load_object(std::uint32_t num) const {

@@ -84,7 +84,7 @@ std::optional<std::string_view> Object::as_name() const {
 
 const Dict* Object::dict_of() const {
   if (auto* d = std::get_if<Dict>(&v_)) return d;
-  if (auto* s = std::get_if<Stream>(&v_)) return &s->dict;
+  if (auto* s = std::get_if<StreamBox>(&v_)) return &s->get().dict;
   return nullptr;
 }
 
@@ -177,6 +177,27 @@ std::optional<Object> Dict::remove(std::string_view key) {
 bool operator==(const Dict& a, const Dict& b) { return a.entries_ == b.entries_; }
 
 bool operator==(const Stream& a, const Stream& b) { return a.dict == b.dict && a.data == b.data; }
+
+StreamBox::StreamBox(Stream s) : value_(std::make_unique<Stream>(std::move(s))) {}
+StreamBox::StreamBox(const StreamBox& other)
+    : value_(other.value_ ? std::make_unique<Stream>(*other.value_) : nullptr) {}
+StreamBox& StreamBox::operator=(const StreamBox& other) {
+  if (this != &other) value_ = other.value_ ? std::make_unique<Stream>(*other.value_) : nullptr;
+  return *this;
+}
+StreamBox::~StreamBox() = default;
+
+const Stream& StreamBox::get() const {
+  static const Stream empty;
+  return value_ ? *value_ : empty;
+}
+
+Stream& StreamBox::get_mut() {
+  if (!value_) value_ = std::make_unique<Stream>();
+  return *value_;
+}
+
+bool operator==(const StreamBox& a, const StreamBox& b) { return a.get() == b.get(); }
 
 char32_t pdf_doc_char(std::uint8_t b) { return platform::pdf_doc_char(b); }
 

@@ -251,6 +251,31 @@ TEST(Caches, HeldSharesWhatIsInMemoryAndUnkeptReadsKeepNothing) {
   EXPECT_EQ(DocumentInternals::object_cache(d)->lock()->size(), 1u);
 }
 
+// Stored entries: a plain dictionary in the file gives only the entries
+// asked for and keeps nothing; what must be read the general way (a stream,
+// an array, an object in an object stream, an edited or a loaded one, an
+// absent one) gives nothing.
+TEST(Caches, StoredEntriesGiveTheKeptEntriesOfPlainDictionariesOnly) {
+  TestFile f;
+  f.object(1, "<< /Type /Sig /K [1 2 3 [4 5] << /X 6 >>] /SubFilter /ETSI.RFC3161 /C (text) >>");
+  f.stream(2, "data", "/Type /Sig");
+  f.object(3, "[/Type /Sig]");
+  f.object_stream(4, {{5, "<< /Type /Sig >>"}});
+  f.object(6, "<< /Type /Sig >>");
+  f.object(7, "<< /Type /Sig >>");
+  Document d = f.document();
+  const auto keep = [](std::string_view key) { return key == "Type" || key == "SubFilter"; };
+  const std::optional<Object> stored = d.stored_entries(1, keep);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, Object(Dict{{"Type", Object::name("Sig")}, {"SubFilter", Object::name("ETSI.RFC3161")}}));
+  EXPECT_FALSE(d.held(1));
+  for (const std::uint32_t general : {2u, 3u, 5u, 99u}) EXPECT_FALSE(d.stored_entries(general, keep)) << general;
+  d.set(6, 0, Object(Dict{}));
+  (void)d.get(7);
+  EXPECT_FALSE(d.stored_entries(6, keep));
+  EXPECT_FALSE(d.stored_entries(7, keep));
+}
+
 // A reader takes what the family of copies has loaded instead of parsing it
 // again, an edit first; forgetting empties the family's caches, and what
 // was handed out stays valid.

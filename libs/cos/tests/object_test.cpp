@@ -45,6 +45,25 @@ TEST(Object, CloneSharesStreamDataOnly) {
   EXPECT_EQ(*copy.as_stream()->dict.integer("K"), 2);
 }
 
+// A stream is held apart from its value, so that every other value stays
+// small; moving the value leaves a stream that reads as empty, never a
+// dangling one.
+TEST(Object, StreamsAreHeldApartAndMoveCleanly) {
+  EXPECT_LE(sizeof(Object), 48u);
+  Object original(Stream{Dict{{"K", Object(1)}}, Bytes::owned(std::string_view("data"))});
+  Object moved = std::move(original);
+  EXPECT_EQ(*moved.as_stream()->dict.integer("K"), 1);
+  ASSERT_EQ(original.kind(), Object::Kind::Stream);  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(original.as_stream()->dict.empty());
+  EXPECT_EQ(original.as_stream()->data.size(), 0u);
+  EXPECT_NE(original, moved);
+  original.as_stream_mut()->dict.set("L", Object(2));
+  EXPECT_EQ(*original.dict_of()->integer("L"), 2);
+  Object assigned;
+  assigned = moved;
+  EXPECT_EQ(assigned, moved);
+}
+
 TEST(Dict, SetKeepsPositionRemoveKeepsOrder) {
   Dict d;
   d.set("A", Object(1));

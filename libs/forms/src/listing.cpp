@@ -29,16 +29,26 @@ cos::SharedObject annots_of(const cos::Document& doc, cos::ObjRef page) {
   return resolved->as_array() ? resolved : nullptr;
 }
 
+bool widget_key(std::string_view key) { return key == "Subtype" || key == "FT" || key == "T" || key == "Parent"; }
+
+// Whether an annotation's dictionary is a widget that belongs to a field.
+bool field_widget(const cos::Dict* dict) {
+  const cos::Object* subtype = dict ? dict->get("Subtype") : nullptr;
+  return subtype && subtype->is_name("Widget") &&
+         (dict->contains("FT") || dict->contains("T") || dict->contains("Parent"));
+}
+
 // The top of the orphan widget's tree to walk; none when the widget is not
 // a field's, or belongs to a tree already walked, or its /Parent chain
 // loops or climbs too far.
 std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widget, const WalkState& state) {
+  // Every annotation of every page is looked at here, and most are no
+  // widgets: those are told by their stored entries, without being read in
+  // full or kept in memory.
+  if (auto stored = doc.stored_entries(widget.num, widget_key); stored && !field_widget(stored->as_dict()))
+    return std::nullopt;
   const cos::SharedObject object = doc.get(widget);
-  const cos::Dict* dict = dict_of(object);
-  if (!dict) return std::nullopt;
-  const cos::Object* subtype = dict->get("Subtype");
-  if (!subtype || !subtype->is_name("Widget")) return std::nullopt;
-  if (!dict->contains("FT") && !dict->contains("T") && !dict->contains("Parent")) return std::nullopt;
+  if (!field_widget(dict_of(object))) return std::nullopt;
   std::unordered_set<cos::ObjRef> seen{widget};
   cos::ObjRef at = widget;
   cos::SharedObject node = object;

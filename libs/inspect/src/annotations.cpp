@@ -246,13 +246,39 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
     }
   }
 
-  // By page, then from the top of the page down.
-  std::ranges::stable_sort(comments, [](const Annotation& a, const Annotation& b) {
+  // By page, then from the top of the page down. The order is found on
+  // positions and applied in place: a stable sort of the records themselves
+  // would hold a second copy of them all (hundreds of megabytes on a file of
+  // a few hundred thousand comments).
+  std::vector<std::size_t> order(comments.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::stable_sort(order, [&](std::size_t x, std::size_t y) {
+    const Annotation& a = comments[x];
+    const Annotation& b = comments[y];
     if (a.page != b.page) return a.page < b.page;
     return platform::total_cmp(b.rect.y1, a.rect.y1) < 0;
   });
-  info.annotations.insert(info.annotations.end(), std::make_move_iterator(comments.begin()),
-                          std::make_move_iterator(comments.end()));
+  // Position i takes the record at order[i]; each cycle of the permutation
+  // is followed once, with one record held aside.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Annotation held = std::move(comments[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      comments[at] = std::move(comments[from]);
+      order[at] = at;
+      at = from;
+    }
+    comments[at] = std::move(held);
+    order[at] = at;
+  }
+  if (info.annotations.empty()) {
+    info.annotations = std::move(comments);
+  } else {
+    info.annotations.insert(info.annotations.end(), std::make_move_iterator(comments.begin()),
+                            std::make_move_iterator(comments.end()));
+  }
 }
 
 }  // namespace tavrel::inspect

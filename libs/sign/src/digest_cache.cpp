@@ -36,6 +36,8 @@ bool is_candidate(const cos::Object& object) {
   return d && is_doc_timestamp(*d) && d->contains("ByteRange");
 }
 
+bool candidate_key(std::string_view key) { return key == "Type" || key == "SubFilter" || key == "ByteRange"; }
+
 bool same_source(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
   return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
 }
@@ -162,6 +164,13 @@ std::vector<std::uint32_t> DigestCache::timestamp_candidates(const cos::Document
     std::vector<cos::ObjRef> found;
     cos::ObjectReader reader = doc.object_reader();
     for (const std::uint32_t num : doc.object_numbers()) {
+      // Most objects are told apart by their stored entries alone, without
+      // building what else they hold (an element's array of millions of
+      // numbers, a page's many annotations).
+      if (const std::optional<cos::Object> stored = doc.stored_entries(num, candidate_key)) {
+        if (is_candidate(*stored)) found.push_back({num, doc.generation(num)});
+        continue;
+      }
       auto loaded = reader.try_get(num);
       if (!loaded) {
         complete = false;

@@ -181,6 +181,12 @@ class Document {
   // The object under `num` when it is in memory already (the overlay's, or
   // loaded and cached): shared, nothing loaded. None when it is not.
   std::optional<CosResult<SharedObject>> held(std::uint32_t num) const;
+  // Object `num` as the file stores it in the clear, unedited and not in
+  // memory, when it is a plain dictionary: with only the entries whose keys
+  // `keep` takes, the other values passed over unbuilt, and nothing kept.
+  // For scans that tell many objects apart by a few entries. Nothing when
+  // the object must be read the general way (try_get).
+  std::optional<Object> stored_entries(std::uint32_t num, bool (*keep)(std::string_view)) const;
   // As try_get, with Null for any error. The generation is not compared.
   SharedObject get(std::uint32_t num, std::uint16_t gen = 0) const;
   SharedObject get(ObjRef ref) const { return get(ref.num, ref.gen); }

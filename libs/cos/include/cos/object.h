@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,11 +129,34 @@ struct Stream {
   friend bool operator==(const Stream&, const Stream&);
 };
 
+// A stream held on the heap. Streams are rare among values and the largest
+// of them; boxed, every other value (ten million of them in one array, for
+// instance) takes three quarters of the room. Copies are deep, the data
+// buffer shared, as for the stream itself; a box moved from reads as an
+// empty stream.
+class StreamBox {
+ public:
+  explicit StreamBox(Stream s);
+  StreamBox(const StreamBox& other);
+  StreamBox(StreamBox&&) noexcept = default;
+  StreamBox& operator=(const StreamBox& other);
+  StreamBox& operator=(StreamBox&&) noexcept = default;
+  ~StreamBox();
+
+  const Stream& get() const;
+  Stream& get_mut();
+
+  friend bool operator==(const StreamBox& a, const StreamBox& b);
+
+ private:
+  std::unique_ptr<Stream> value_;
+};
+
 class Object {
  public:
   // In this order; the order is part of the interface.
   enum class Kind : std::uint8_t { Null, Bool, Integer, Real, String, Name, Array, Dictionary, Stream, Reference };
-  using Variant = std::variant<Null, bool, std::int64_t, double, PdfString, Name, Array, Dict, Stream, ObjRef>;
+  using Variant = std::variant<Null, bool, std::int64_t, double, PdfString, Name, Array, Dict, StreamBox, ObjRef>;
 
   Object() = default;
   Object(Null) {}
@@ -145,7 +169,7 @@ class Object {
   Object(Name n) : v_(std::move(n)) {}
   Object(Array a) : v_(std::move(a)) {}
   Object(Dict d) : v_(std::move(d)) {}
-  Object(Stream s) : v_(std::move(s)) {}
+  Object(Stream s) : v_(StreamBox(std::move(s))) {}
   Object(ObjRef r) : v_(r) {}
   // The value of type T constructed in place from `args`.
   template <class T, class... Args>
@@ -170,11 +194,17 @@ class Object {
   const PdfString* as_string() const { return std::get_if<PdfString>(&v_); }
   const Array* as_array() const { return std::get_if<Array>(&v_); }
   const Dict* as_dict() const { return std::get_if<Dict>(&v_); }
-  const Stream* as_stream() const { return std::get_if<Stream>(&v_); }
+  const Stream* as_stream() const {
+    const auto* box = std::get_if<StreamBox>(&v_);
+    return box ? &box->get() : nullptr;
+  }
   PdfString* as_string_mut() { return std::get_if<PdfString>(&v_); }
   Array* as_array_mut() { return std::get_if<Array>(&v_); }
   Dict* as_dict_mut() { return std::get_if<Dict>(&v_); }
-  Stream* as_stream_mut() { return std::get_if<Stream>(&v_); }
+  Stream* as_stream_mut() {
+    auto* box = std::get_if<StreamBox>(&v_);
+    return box ? &box->get_mut() : nullptr;
+  }
 
   // The dictionary of a Dictionary, or of a Stream.
   const Dict* dict_of() const;
