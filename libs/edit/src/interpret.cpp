@@ -231,15 +231,22 @@ class Interpreter {
     std::string text;
     bool decoded = true;
     bool any_string = false;
+    bool any_element = false;
     for (const cos::Object& element : elements) {
       if (auto n = element.as_f64()) {
         const double d = *n / -1000 * tfs * th;
+        // A move before the first string only says where the run starts.
+        if (!any_element) {
+          if (std::isfinite(d)) tm_ = translate(d, 0).then(tm_);
+          continue;
+        }
         if (d > 0.2 * tfs && (text.empty() || text.back() != ' ')) text += ' ';
         advance += d;
         continue;
       }
       const cos::PdfString* s = element.as_string();
       if (!s) continue;
+      any_element = true;
       if (!s->bytes.empty()) any_string = true;
       // Each code: its text (none clears `decoded`), then its advance.
       const auto add = [&](std::uint32_t code, std::size_t bytes, std::optional<std::string_view> code_text,

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,5 +84,28 @@ class TestDoc {
   std::string kids_;
   int count_ = 0;
 };
+
+// A right-to-left line (logical order) in F2 at size 10, as a word
+// processor sets it: glyph by glyph in logical order, spaces included,
+// each at its place on the line ending at x 300, the digits' runs left to
+// right. Each glyph is a text object of its own, or all are in one.
+inline std::string right_to_left_line(const std::u32string& logical, bool one_object, double y = 700) {
+  std::vector<std::size_t> order;  // logical indexes from the left
+  for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
+  const auto digit = [&](std::size_t i) { return logical[i] >= U'0' && logical[i] <= U'9'; };
+  for (auto a = order.begin(); a != order.end();) {
+    const auto b = std::find_if_not(a, order.end(), digit);
+    std::reverse(a, b);
+    a = b == a ? a + 1 : b;
+  }
+  std::vector<double> x(logical.size());
+  for (std::size_t v = 0; v < order.size(); ++v) x[order[v]] = 300 - 5.0 * static_cast<double>(order.size() - v);
+  std::string content = one_object ? "BT /F2 10 Tf\n" : "";
+  for (std::size_t i = 0; i < logical.size(); ++i) {
+    content += fmt::format("{}1 0 0 1 {} {} Tm <{:04X}> Tj{}\n", one_object ? "" : "BT /F2 10 Tf ", x[i], y,
+                           static_cast<std::uint32_t>(logical[i]), one_object ? "" : " ET");
+  }
+  return one_object ? content + "ET\n" : content;
+}
 
 }  // namespace tavrel::edit::testing

@@ -701,8 +701,7 @@ TEST(TextExtraction, RightToLeftLinesSetGlyphByGlyphReadAsWritten) {
     for (const bool one_object : {false, true}) {
       const std::string pdf = right_to_left_page(line, one_object);
       EXPECT_EQ(extract(pdf).plain_text(), expected) << "text layer, one text object: " << one_object;
-      // The editing reader joins only the runs of one text object into a line.
-      if (one_object) EXPECT_EQ(edited_text(pdf), expected) << "editing reader";
+      EXPECT_EQ(edited_text(pdf), expected) << "editing reader, one text object: " << one_object;
     }
   }
 }
