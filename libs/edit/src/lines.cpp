@@ -89,7 +89,16 @@ class LineBuilder {
     if (continues(run, stream)) {
       TextLine& line = lines_.back();
       const bool leftward = run.x0 < prev_->x0;
-      if (leftward) rightward_.back() = false;
+      // A line drawn leftward run by run holds its runs in the order they
+      // are written, but each run draws its own glyphs left to right, as
+      // they are seen (a word shown by one string): each is put into the
+      // order it is written in, and so is what the line drew before it
+      // turned leftward.
+      if (leftward && rightward_.back()) {
+        rightward_.back() = false;
+        line.text = platform::bidi::logical_text(line.text);
+      }
+      if (leftward) run.text = platform::bidi::logical_text(run.text);
       // Drawn leftward, run by run, the space is between its end and what
       // the line has drawn left of it so far (a number written left to
       // right inside it included).

@@ -85,11 +85,18 @@ class TestDoc {
   int count_ = 0;
 };
 
-// A right-to-left line (logical order) in F2 at size 10, as a word
-// processor sets it: glyph by glyph in logical order, spaces included,
-// each at its place on the line ending at x 300, the digits' runs left to
-// right. Each glyph is a text object of its own, or all are in one.
-inline std::string right_to_left_line(const std::u32string& logical, bool one_object, double y = 700) {
+// How a right-to-left line is set.
+enum class RightToLeft : std::uint8_t {
+  GlyphPerObject,  // glyph by glyph in logical order, a text object each
+  OneObject,       // the same in one text object
+  WordPerObject,   // a word, a number or a mark per string, each drawing
+                   // its glyphs from the left, the strings in logical order
+};
+
+// A right-to-left line (logical order) in F2 at size 10 as a word processor
+// sets it, spaces included, each glyph at its place on the line ending at
+// x 300, the digits' runs left to right.
+inline std::string right_to_left_line(const std::u32string& logical, RightToLeft form, double y = 700) {
   std::vector<std::size_t> order;  // logical indexes from the left
   for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
   const auto digit = [&](std::size_t i) { return logical[i] >= U'0' && logical[i] <= U'9'; };
@@ -100,10 +107,26 @@ inline std::string right_to_left_line(const std::u32string& logical, bool one_ob
   }
   std::vector<double> x(logical.size());
   for (std::size_t v = 0; v < order.size(); ++v) x[order[v]] = 300 - 5.0 * static_cast<double>(order.size() - v);
-  std::string content = one_object ? "BT /F2 10 Tf\n" : "";
+  // The strings in logical order, each its characters' indexes.
+  std::vector<std::vector<std::size_t>> strings;
+  const auto letter = [&](std::size_t i) { return logical[i] >= 0x590 && logical[i] <= 0x5FF; };
   for (std::size_t i = 0; i < logical.size(); ++i) {
-    content += fmt::format("{}1 0 0 1 {} {} Tm <{:04X}> Tj{}\n", one_object ? "" : "BT /F2 10 Tf ", x[i], y,
-                           static_cast<std::uint32_t>(logical[i]), one_object ? "" : " ET");
+    const bool joins = form == RightToLeft::WordPerObject && !strings.empty() &&
+                       ((letter(i) && letter(i - 1)) || (digit(i) && digit(i - 1)));
+    if (joins) {
+      strings.back().push_back(i);
+    } else {
+      strings.push_back({i});
+    }
+  }
+  const bool one_object = form == RightToLeft::OneObject;
+  std::string content = one_object ? "BT /F2 10 Tf\n" : "";
+  for (std::vector<std::size_t>& string : strings) {
+    std::sort(string.begin(), string.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    std::string codes;
+    for (const std::size_t i : string) codes += fmt::format("{:04X}", static_cast<std::uint32_t>(logical[i]));
+    content += fmt::format("{}1 0 0 1 {} {} Tm <{}> Tj{}\n", one_object ? "" : "BT /F2 10 Tf ", x[string.front()], y,
+                           codes, one_object ? "" : " ET");
   }
   return one_object ? content + "ET\n" : content;
 }

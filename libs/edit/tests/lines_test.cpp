@@ -93,11 +93,11 @@ TEST(TextLines, RightToLeftLinesReadInLogicalOrder) {
   }
 }
 
-// Hebrew sentences with digits, brackets and closing punctuation, set a
-// glyph at a time from the right: one line each, in logical order, with
-// the brackets as stored and no space inside a word or before the
-// punctuation, whether each glyph is a text object of its own or all share
-// one; the Latin line below stays a line of its own.
+// Hebrew sentences with digits, brackets and closing punctuation, set from
+// the right a glyph or a word at a time: one line each, in logical order,
+// with the brackets as stored and no space inside a word or before the
+// punctuation, whether each string is a text object of its own or all
+// share one; the Latin line below stays a line of its own.
 TEST(TextLines, RightToLeftLinesSetGlyphByGlyph) {
   const std::u32string sentences[] = {
       U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 \u05DE\u05D1\u05E7\u05E8 "
@@ -105,19 +105,20 @@ TEST(TextLines, RightToLeftLinesSetGlyphByGlyph) {
       U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 \u05E9\u05DC\u05D5\u05DD "
       U"\u05DB\u05D5\u05DC\u05DD?"};
   for (const std::u32string& logical : sentences) {
-    for (const bool one_object : {false, true}) {
-      const std::string content =
-          testing::right_to_left_line(logical, one_object) + "BT /F1 10 Tf 100 680 Td (below) Tj ET";
+    for (const auto form :
+         {testing::RightToLeft::GlyphPerObject, testing::RightToLeft::OneObject, testing::RightToLeft::WordPerObject}) {
+      const std::string content = testing::right_to_left_line(logical, form) + "BT /F1 10 Tf 100 680 Td (below) Tj ET";
       const Texts expected = {platform::to_utf8(logical), "below"};
-      EXPECT_EQ(line_texts(content), expected) << "one text object: " << one_object;
-      EXPECT_EQ(texts_of(content, reading_blocks), expected) << "one text object: " << one_object;
+      EXPECT_EQ(line_texts(content), expected) << content;
+      EXPECT_EQ(texts_of(content, reading_blocks), expected) << content;
       TestDoc fixture;
       fixture.page(content);
       const TextLine line = text_lines(fixture.doc, 0).value().front();
-      // It starts 5 points per glyph left of its first run, at x 300.
-      const double length = static_cast<double>(logical.size());
-      EXPECT_NEAR(line.bbox.x0, 300 - 5 * length, 1e-6);
-      EXPECT_NEAR(line.lead, 5 * length - 5, 1e-6);
+      // It ends at x 300, 5 points a glyph, and starts that far left of
+      // its first run.
+      const double start = 300 - 5 * static_cast<double>(logical.size());
+      EXPECT_NEAR(line.bbox.x0, start, 1e-6);
+      EXPECT_NEAR(line.origin.x - line.lead, start, 1e-6);
     }
   }
 }

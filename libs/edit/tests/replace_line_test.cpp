@@ -102,9 +102,10 @@ TEST(ReplaceLine, RightToLeftTextIsWrittenAsItIsSeen) {
 TEST(ReplaceLine, RightToLeftLineSetGlyphByGlyph) {
   const std::u32string logical = U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD?";
   const std::string text = "\u05D2\u05D3 (\u05D4\u05D5)";
-  for (const bool one_object : {false, true}) {
+  for (const auto form :
+       {testing::RightToLeft::GlyphPerObject, testing::RightToLeft::OneObject, testing::RightToLeft::WordPerObject}) {
     TestDoc fixture;
-    fixture.page(testing::right_to_left_line(logical, one_object) + "BT /F1 10 Tf 100 680 Td (below) Tj ET");
+    fixture.page(testing::right_to_left_line(logical, form) + "BT /F1 10 Tf 100 680 Td (below) Tj ET");
     const std::vector<TextLine> before = text_lines(fixture.doc, 0).value();
     ASSERT_EQ(before.size(), 2u);
     ASSERT_TRUE(replace_line_with_limit(fixture.doc, 0, 0, text, faces()));
@@ -118,7 +119,7 @@ TEST(ReplaceLine, RightToLeftLineSetGlyphByGlyph) {
   }
   // A paragraph rewrite starts there too.
   TestDoc fixture;
-  fixture.page(testing::right_to_left_line(logical, false));
+  fixture.page(testing::right_to_left_line(logical, testing::RightToLeft::WordPerObject));
   const double x0 = text_lines(fixture.doc, 0).value().front().bbox.x0;
   ASSERT_TRUE(rewrite_block_with_limit(fixture.doc, 0, 0, text, BlockStyle{}, faces()));
   const std::vector<TextLine> after = text_lines(fixture.doc, 0).value();
