@@ -232,6 +232,7 @@ class Interpreter {
     bool decoded = true;
     bool any_string = false;
     bool any_element = false;
+    double ink_end = 0;  // where the last glyph ends
     for (const cos::Object& element : elements) {
       if (auto n = element.as_f64()) {
         const double d = *n / -1000 * tfs * th;
@@ -257,6 +258,8 @@ class Interpreter {
           decoded = false;
         }
         const double w = code == 32 && bytes == 1 ? tw : 0;
+        // The glyph ends at its width; the spacing after it is no ink.
+        ink_end = advance + width * tfs * th;
         advance += (width * tfs + tc + w) * th;
       };
       if (ByteCodes* one_byte = byte_codes(metrics)) {
@@ -273,11 +276,11 @@ class Interpreter {
             metrics.width(code.code));
       }
     }
-    if (any_string) runs.push_back(make_run(std::move(text), decoded, advance, index));
+    if (any_string) runs.push_back(make_run(std::move(text), decoded, advance, ink_end, index));
     tm_ = translate(advance, 0).then(tm_);
   }
 
-  Shown make_run(std::string text, bool decoded, double advance, std::size_t index) {
+  Shown make_run(std::string text, bool decoded, double advance, double ink_end, std::size_t index) {
     const Ts& state = ts();
     const fonts::pdf::Metrics& metrics = *state.font->metrics;
     const Matrix m = tm_.then(state.ctm);
@@ -288,7 +291,7 @@ class Interpreter {
     run.x0 = origin.x;
     run.y = origin.y;
     run.x1 = m.apply({advance, rise}).x;
-    run.bbox = m.bbox(Rect{0, metrics.descent * tfs + rise, advance, metrics.ascent * tfs + rise});
+    run.bbox = m.bbox(Rect{0, metrics.descent * tfs + rise, ink_end, metrics.ascent * tfs + rise});
     const double size = tfs * std::hypot(m.c, m.d);
     run.size = size > 0 ? size : tfs;
     run.text = std::move(text);

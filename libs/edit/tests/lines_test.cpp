@@ -170,9 +170,11 @@ TEST(TextLines, MembersOfALine) {
   EXPECT_EQ(l.color, (Rgb{0, 0, 1}));
   EXPECT_EQ(l.state.char_spacing, 2);
   EXPECT_EQ(l.start.font, std::nullopt);
-  // Descent and ascent of the default metrics, over the advance 2 × (5 + 2).
+  // Descent and ascent of the default metrics, from the start to the end
+  // of the last glyph: 5 + 2 + 5 (the spacing after it is no ink; this
+  // box once ended at 96, as pdftotext -bbox does not).
   EXPECT_DOUBLE_EQ(l.bbox.x0, 82);
-  EXPECT_DOUBLE_EQ(l.bbox.x1, 96);
+  EXPECT_DOUBLE_EQ(l.bbox.x1, 94);
   EXPECT_DOUBLE_EQ(l.bbox.y0, 717.5);
   EXPECT_DOUBLE_EQ(l.bbox.y1, 729);
   EXPECT_TRUE(l.decoded);
