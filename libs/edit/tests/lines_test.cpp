@@ -149,6 +149,37 @@ TEST(TextLines, Type3TextReadsLikeAnyOther) {
   EXPECT_EQ(texts, (Texts{"ababab", "\u00E0 \u00C0 \u00E2"}));
 }
 
+// A Type 3 glyph's box, from the d1 its procedure begins with, widens its
+// line's box beyond the font's ascent and descent (here 0.5 and -0.1 em
+// from an empty FontBBox); a procedure that gives no box leaves them.
+TEST(TextLines, Type3GlyphBoxesWidenTheLine) {
+  const struct {
+    std::string_view procedure;
+    double y0, y1;  // of the line at size 10 on the baseline 700
+  } cases[] = {
+      {"500 0 -20 -300 520 1100 d1 0 0 500 700 re f", 697, 711},
+      {"% a comment first\n500 0 0 0 500 700 d1 0 0 500 700 re f", 699, 707},
+      {"500 0 0 -50 500 300 d1", 699, 705},  // inside: the font's own lines
+      {"500 0 d0 0 0 500 2000 re f", 699, 705},
+      {"500 0 0 -300 500 d1", 699, 705},  // five numbers
+      {"500 0 0 -300 500 x1 d1", 699, 705},
+  };
+  for (const auto& c : cases) {
+    TestDoc fixture;
+    const std::uint32_t proc = fixture.stream(c.procedure);
+    fixture.obj(30,
+                "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] "
+                "/FirstChar 97 /LastChar 97 /Widths [500] /Resources << >> /CharProcs << /a " +
+                    std::to_string(proc) + " 0 R >> /Encoding << /Differences [97 /a] >> >>");
+    fixture.page("BT /T3 10 Tf 72 700 Td (aa) Tj ET", "", "/T3 30 0 R");
+    const std::vector<TextLine> lines = text_lines(fixture.doc, 0).value();
+    ASSERT_EQ(lines.size(), 1u) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.y0, c.y0, 1e-9) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.y1, c.y1, 1e-9) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.x1, 82, 1e-9) << c.procedure;
+  }
+}
+
 TEST(TextLines, MembersOfALine) {
   TestDoc fixture;
   fixture.page(
