@@ -12,6 +12,7 @@
 #include "cli_fixture.h"
 #include "json/read.h"
 #include "platform/text.h"
+#include "visual_order.h"
 
 namespace tavrel::cli {
 namespace {
@@ -71,14 +72,7 @@ std::vector<std::string> texts(const json::Value& listing, const char* key) {
 // glyph, a space being a 3-point gap; each glyph a 6-point box of F3,
 // whose ToUnicode map gives the character.
 std::string right_to_left_pdf(const std::u32string& logical, bool one_object = true) {
-  std::vector<std::size_t> order;  // logical indexes from the left
-  for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
-  const auto digit = [&](std::size_t i) { return logical[i] >= U'0' && logical[i] <= U'9'; };
-  for (auto a = order.begin(); a != order.end();) {
-    const auto b = std::find_if_not(a, order.end(), digit);
-    std::reverse(a, b);
-    a = b == a ? a + 1 : b;
-  }
+  const std::vector<std::size_t> order = cos::testing::seen_from_left(logical);
   std::vector<double> x(logical.size());
   double at = 100;
   for (const std::size_t i : order) {

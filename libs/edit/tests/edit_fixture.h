@@ -13,6 +13,7 @@
 
 #include "cos/document.h"
 #include "syntax.h"
+#include "visual_order.h"
 
 namespace tavrel::edit::testing {
 
@@ -97,14 +98,8 @@ enum class RightToLeft : std::uint8_t {
 // sets it, spaces included, each glyph at its place on the line ending at
 // x 300, the digits' runs left to right.
 inline std::string right_to_left_line(const std::u32string& logical, RightToLeft form, double y = 700) {
-  std::vector<std::size_t> order;  // logical indexes from the left
-  for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
+  const std::vector<std::size_t> order = cos::testing::seen_from_left(logical);
   const auto digit = [&](std::size_t i) { return logical[i] >= U'0' && logical[i] <= U'9'; };
-  for (auto a = order.begin(); a != order.end();) {
-    const auto b = std::find_if_not(a, order.end(), digit);
-    std::reverse(a, b);
-    a = b == a ? a + 1 : b;
-  }
   std::vector<double> x(logical.size());
   for (std::size_t v = 0; v < order.size(); ++v) x[order[v]] = 300 - 5.0 * static_cast<double>(order.size() - v);
   // The strings in logical order, each its characters' indexes.

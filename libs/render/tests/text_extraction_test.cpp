@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
+#include "visual_order.h"
 
 namespace tavrel::render {
 namespace {
@@ -651,24 +652,10 @@ TEST(TextExtraction, ARightToLeftLineWithNumbersReadsInLogicalOrder) {
 // own, or all are in one; or each word, number and mark is a string of its
 // own drawn from its left, the strings in logical order.
 std::string right_to_left_page(const std::u32string& logical, bool one_object, bool by_word = false) {
-  std::vector<std::size_t> visual(logical.size());  // place of each character from the left
-  {
-    std::vector<std::size_t> order;  // logical indexes from the left
-    for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
-    for (std::size_t a = 0; a < order.size();) {
-      std::size_t b = a;
-      while (b < order.size() && logical[order[b]] >= U'0' && logical[order[b]] <= U'9') ++b;
-      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(a), order.begin() + static_cast<std::ptrdiff_t>(b));
-      a = b == a ? a + 1 : b;
-    }
-    for (std::size_t v = 0; v < order.size(); ++v) visual[order[v]] = v;
-  }
   std::vector<double> x(logical.size());
   {
-    std::vector<std::size_t> by_place(logical.size());
-    for (std::size_t i = 0; i < logical.size(); ++i) by_place[visual[i]] = i;
     double at = 72;
-    for (std::size_t i : by_place) {
+    for (std::size_t i : cos::testing::seen_from_left(logical)) {
       x[i] = at;
       at += logical[i] == U' ' ? 3 : 6;
     }
