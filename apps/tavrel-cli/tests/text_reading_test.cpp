@@ -5,12 +5,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
 #include "json/read.h"
 #include "platform/text.h"
+#include "visual_order.h"
 
 namespace tavrel::cli {
 namespace {
@@ -65,27 +67,32 @@ std::vector<std::string> texts(const json::Value& listing, const char* key) {
   return out;
 }
 
-// A right-to-left line (logical order, no digits) set glyph by glyph from
-// the right in one text object, a space being a 3-point gap; each glyph a
-// 6-point box of F3, whose ToUnicode map gives the character.
-std::string right_to_left_pdf(const std::u32string& logical) {
+// A right-to-left line (logical order) set glyph by glyph from the right,
+// the digits' runs left to right, in one text object or a text object per
+// glyph, a space being a 3-point gap; each glyph a 6-point box of F3,
+// whose ToUnicode map gives the character.
+std::string right_to_left_pdf(const std::u32string& logical, bool one_object = true) {
+  const std::vector<std::size_t> order = cos::testing::seen_from_left(logical);
+  std::vector<double> x(logical.size());
+  double at = 100;
+  for (const std::size_t i : order) {
+    x[i] = at;
+    at += logical[i] == U' ' ? 3 : 6;
+  }
   std::u32string chars;
-  std::string content = "BT /F3 12 Tf\n";
-  double x = 300;
-  for (const char32_t c : logical) {
-    if (c == U' ') {
-      x -= 3;
-      continue;
-    }
-    x -= 6;
+  std::string content = one_object ? "BT /F3 12 Tf\n" : "";
+  for (std::size_t i = 0; i < logical.size(); ++i) {
+    const char32_t c = logical[i];
+    if (c == U' ') continue;
     std::size_t code = chars.find(c);
     if (code == std::u32string::npos) {
       code = chars.size();
       chars.push_back(c);
     }
-    content += fmt::format("1 0 0 1 {:.1f} 700 Tm <{:02X}> Tj\n", x, 0x41 + code);
+    content += fmt::format("{}1 0 0 1 {:.1f} 700 Tm <{:02X}> Tj{}\n", one_object ? "" : "BT /F3 12 Tf ", x[i],
+                           0x41 + code, one_object ? "" : " ET");
   }
-  content += "ET\n";
+  if (one_object) content += "ET\n";
   std::string map = fmt::format("{} beginbfchar", chars.size());
   for (std::size_t k = 0; k < chars.size(); ++k)
     map += fmt::format(" <{:02X}> <{:04X}>", 0x41 + k, static_cast<std::uint32_t>(chars[k]));
@@ -97,6 +104,9 @@ TEST(CliText, PagesReadAsAReaderSeesThem) {
   const std::string question = platform::to_utf8(
       U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 \u05E9\u05DC\u05D5\u05DD "
       U"\u05DB\u05D5\u05DC\u05DD?");
+  const std::string section = platform::to_utf8(
+      U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 \u05DE\u05D1\u05E7\u05E8 "
+      U"\u05D4\u05DE\u05D3\u05D9\u05E0\u05D4.");
   const struct {
     const char* name;
     std::string pdf;
@@ -126,6 +136,11 @@ TEST(CliText, PagesReadAsAReaderSeesThem) {
        question + "\n",
        {question},
        {question}},
+      {"a right-to-left line set a text object per glyph",
+       right_to_left_pdf(platform::decode_utf8_lossy(section), false),
+       section + "\n",
+       {section},
+       {section}},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;

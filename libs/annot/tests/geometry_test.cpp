@@ -89,7 +89,8 @@ TEST(Move, ShiftsEveryPointListAndThePopUp) {
     ASSERT_FALSE(refused) << dx;
     EXPECT_EQ(message(refused.error()), "invalid offset");
   }
-  EXPECT_EQ(message(move_annotation(page.p.doc, 0, 9, 1, 1, kMeta).error()), "there is no comment 9 on page 0");
+  EXPECT_EQ(message(move_annotation(page.p.doc, 0, 9, 1, 1, kMeta).error()),
+            "there is no comment 10 on page 1");  // counted from 1
 }
 
 TEST(Resize, DrawingsKeepTheirMarginsAndStampsTheirAppearance) {

@@ -87,7 +87,8 @@ TEST(Icons, NamesAreExact) {
 TEST(AnnotError, Texts) {
   EXPECT_EQ(AnnotError::no_page_tree().display(), "the document has no page tree");
   EXPECT_EQ(AnnotError::page_missing(7).display(), "page 7 does not exist");
-  EXPECT_EQ(AnnotError::no_comment(3, 1).display(), "there is no comment 3 on page 1");
+  // Counted from 1, as the comment lists count (this once read "comment 3 on page 1").
+  EXPECT_EQ(AnnotError::no_comment(3, 1).display(), "there is no comment 4 on page 2");
   EXPECT_EQ(AnnotError::message("invalid rectangle (too small)").display(), "invalid rectangle (too small)");
   EXPECT_EQ(AnnotError::not_restylable("Sound").display(),
             "Sound comments can't be restyled yet (their appearance can't be regenerated)");

@@ -251,7 +251,7 @@ TEST(LinkSet, Refusals) {
   const Case cases[] = {
       {0, 2, std::nullopt, go(0), "an inline link can't be edited"},
       {0, 0, std::nullopt, go(0), "that annotation isn't a link"},
-      {0, 3, std::nullopt, go(0), "there is no comment 3 on page 0"},
+      {0, 3, std::nullopt, go(0), "there is no comment 4 on page 1"},  // counted from 1
       {1, 0, std::nullopt, go(0), "page 1 does not exist"},
       {0, 1, Rect{kNaN, 0, 50, 50}, std::nullopt, "the link area is too small"},
       {0, 1, Rect{0, 0, 50, 1}, std::nullopt, "the link area is too small"},

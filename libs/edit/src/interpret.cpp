@@ -231,15 +231,26 @@ class Interpreter {
     std::string text;
     bool decoded = true;
     bool any_string = false;
+    bool any_element = false;
+    double ink_end = 0;  // where the last glyph ends
+    // Below and above the baseline: the font's descent and ascent, and
+    // further where a glyph's own box reaches.
+    double ink_low = metrics.descent * tfs, ink_high = metrics.ascent * tfs;
     for (const cos::Object& element : elements) {
       if (auto n = element.as_f64()) {
         const double d = *n / -1000 * tfs * th;
+        // A move before the first string only says where the run starts.
+        if (!any_element) {
+          if (std::isfinite(d)) tm_ = translate(d, 0).then(tm_);
+          continue;
+        }
         if (d > 0.2 * tfs && (text.empty() || text.back() != ' ')) text += ' ';
         advance += d;
         continue;
       }
       const cos::PdfString* s = element.as_string();
       if (!s) continue;
+      any_element = true;
       if (!s->bytes.empty()) any_string = true;
       // Each code: its text (none clears `decoded`), then its advance.
       const auto add = [&](std::uint32_t code, std::size_t bytes, std::optional<std::string_view> code_text,
@@ -250,6 +261,16 @@ class Interpreter {
           decoded = false;
         }
         const double w = code == 32 && bytes == 1 ? tw : 0;
+        // The glyph ends at its width; the spacing after it is no ink.
+        ink_end = advance + width * tfs * th;
+        // A glyph that says where its ink lies widens the run's height.
+        if (code < metrics.glyph_boxes.size()) {
+          const std::array<double, 4>& g = metrics.glyph_boxes[code];
+          if (g[1] != g[3]) {
+            ink_low = std::min(ink_low, g[1] * tfs);
+            ink_high = std::max(ink_high, g[3] * tfs);
+          }
+        }
         advance += (width * tfs + tc + w) * th;
       };
       if (ByteCodes* one_byte = byte_codes(metrics)) {
@@ -266,11 +287,13 @@ class Interpreter {
             metrics.width(code.code));
       }
     }
-    if (any_string) runs.push_back(make_run(std::move(text), decoded, advance, index));
+    if (any_string)
+      runs.push_back(make_run(std::move(text), decoded, advance, Rect{0, ink_low, ink_end, ink_high}, index));
     tm_ = translate(advance, 0).then(tm_);
   }
 
-  Shown make_run(std::string text, bool decoded, double advance, std::size_t index) {
+  // `ink`: the run's box in text space before the rise.
+  Shown make_run(std::string text, bool decoded, double advance, const Rect& ink, std::size_t index) {
     const Ts& state = ts();
     const fonts::pdf::Metrics& metrics = *state.font->metrics;
     const Matrix m = tm_.then(state.ctm);
@@ -281,7 +304,7 @@ class Interpreter {
     run.x0 = origin.x;
     run.y = origin.y;
     run.x1 = m.apply({advance, rise}).x;
-    run.bbox = m.bbox(Rect{0, metrics.descent * tfs + rise, advance, metrics.ascent * tfs + rise});
+    run.bbox = m.bbox(Rect{ink.x0, ink.y0 + rise, ink.x1, ink.y1 + rise});
     const double size = tfs * std::hypot(m.c, m.d);
     run.size = size > 0 ? size : tfs;
     run.text = std::move(text);

@@ -89,7 +89,16 @@ class LineBuilder {
     if (continues(run, stream)) {
       TextLine& line = lines_.back();
       const bool leftward = run.x0 < prev_->x0;
-      if (leftward) rightward_.back() = false;
+      // A line drawn leftward run by run holds its runs in the order they
+      // are written, but each run draws its own glyphs left to right, as
+      // they are seen (a word shown by one string): each is put into the
+      // order it is written in, and so is what the line drew before it
+      // turned leftward.
+      if (leftward && rightward_.back()) {
+        rightward_.back() = false;
+        line.text = platform::bidi::logical_text(line.text);
+      }
+      if (leftward) run.text = platform::bidi::logical_text(run.text);
       // Drawn leftward, run by run, the space is between its end and what
       // the line has drawn left of it so far (a number written left to
       // right inside it included).
@@ -100,6 +109,10 @@ class LineBuilder {
       line.bbox = unite(line.bbox, run.bbox);
       line.ops.push_back(run.op);
       line.decoded = line.decoded && run.decoded;
+      if (first_inverse_) {
+        const Point at = first_inverse_->apply(run.tm.then(run.state.ctm).apply({0, 0}));
+        if (std::isfinite(at.x)) line.lead = std::max(line.lead, -at.x);
+      }
     } else {
       start_line(run, stream);
     }
@@ -126,7 +139,11 @@ class LineBuilder {
   bool continues(const Shown& run, std::size_t stream) const {
     if (!prev_ || lines_.empty()) return false;
     const TextLine& line = lines_.back();
-    if (prev_->stream != stream || prev_->text_object != run.text_object) return false;
+    if (prev_->stream != stream) return false;
+    // Right-to-left text is often set a glyph per text object; other text
+    // objects stay lines of their own (a string drawn again beside itself).
+    const bool right_to_left = line_right_to_left_ || holds_right_to_left(run.text);
+    if (prev_->text_object != run.text_object && !right_to_left) return false;
     const bool same_font =
         run.font == line_font_bytes_ || platform::utf8_lossy(run.font) == line.font || same_face(run.face, line.face);
     if (!same_font) return false;
@@ -136,8 +153,7 @@ class LineBuilder {
     const bool after = run.x0 > prev_->x1 - h && run.x0 - prev_->x1 < 3 * h;
     // A right-to-left line set run by run in the order it is written: each
     // run ends where the one before it starts.
-    const bool before = !after && run.x1 < prev_->x0 + h && prev_->x0 - run.x1 < 3 * h &&
-                        (line_right_to_left_ || holds_right_to_left(run.text));
+    const bool before = !after && run.x1 < prev_->x0 + h && prev_->x0 - run.x1 < 3 * h && right_to_left;
     if (!after && !before) return false;
     const double dy = std::fabs(run.y - prev_->y);
     if (std::fabs(run.size - line.size) < 0.01 && dy < 0.3 * h) return true;
@@ -177,6 +193,7 @@ class LineBuilder {
     line.italic = run.italic;
     line.decoded = run.decoded;
     line_font_bytes_ = run.font;
+    first_inverse_ = m.invert();
     lines_.push_back(std::move(line));
     rightward_.push_back(true);
   }
@@ -186,6 +203,8 @@ class LineBuilder {
   std::optional<Prev> prev_;
   std::string line_font_bytes_;      // the last line's font name as bytes
   bool line_right_to_left_ = false;  // the last line holds right-to-left text
+  // From page space to the last line's first run's text space.
+  std::optional<Matrix> first_inverse_;
 };
 
 // The state of one reading-order walk over a page and the forms it draws.

@@ -369,6 +369,20 @@ EditResult<Notice> replace_line_with_limit(cos::Document& doc, std::size_t page,
     font_added = true;
   }
 
+  // A line set from its right end starts left of its first run: the new
+  // text is moved there by the first show's own adjustment, which leaves
+  // the line matrix that later moves of the text object build on.
+  const double unit = selected.state.size * selected.state.scale;
+  if (selected.lead > 0 && std::isfinite(selected.lead) && std::fabs(unit) > 1e-9) {
+    const auto shows = std::ranges::find_if(added, [](const content::Op& o) { return o.operator_name == "Tj"; });
+    if (shows != added.end()) {
+      cos::Array items;
+      items.push_back(number_operand(selected.lead * 1000 / unit));
+      items.push_back(std::move(shows->operands.front()));
+      *shows = op("TJ", {cos::Object(std::move(items))});
+    }
+  }
+
   const Rect box[] = {selected.bbox};
   const std::set<std::size_t> removed = coincident_ops(*lines, box);
   const cos::Buffer written = content::serialize_ops(added);

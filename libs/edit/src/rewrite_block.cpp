@@ -229,7 +229,10 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   }
   n.push_back(op("BT"));
   for (Op& o : TextState::ops(ns)) n.push_back(std::move(o));
-  n.push_back(op("Tm", six(l0.tm)));
+  // Where the first line starts: left of its first run when it was set
+  // from its right end.
+  const Matrix start = Matrix{1, 0, 0, 1, -l0.lead, 0}.then(l0.tm);
+  n.push_back(op("Tm", six(start)));
 
   const Align align = style.align.value_or(Align::Left);
   const bool justifiable = !(encoder.kind == Encoder::Kind::Own && metrics->composite);
@@ -267,7 +270,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   n.push_back(op("ET"));
   if (style.underline.value_or(false)) {
     n.push_back(op("q"));
-    n.push_back(op("cm", six(l0.tm)));
+    n.push_back(op("cm", six(start)));
     for (const Op& c : ns.color_ops) n.push_back(op(stroke_of(c.operator_name), c.operands));
     n.push_back(op("w", {number_operand(0.06 * z)}));
     for (const Segment& s : segments) {

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cos/document.h"
 #include "syntax.h"
+#include "visual_order.h"
 
 namespace tavrel::edit::testing {
 
@@ -81,5 +85,45 @@ class TestDoc {
   std::string kids_;
   int count_ = 0;
 };
+
+// How a right-to-left line is set.
+enum class RightToLeft : std::uint8_t {
+  GlyphPerObject,  // glyph by glyph in logical order, a text object each
+  OneObject,       // the same in one text object
+  WordPerObject,   // a word, a number or a mark per string, each drawing
+                   // its glyphs from the left, the strings in logical order
+};
+
+// A right-to-left line (logical order) in F2 at size 10 as a word processor
+// sets it, spaces included, each glyph at its place on the line ending at
+// x 300, the digits' runs left to right.
+inline std::string right_to_left_line(const std::u32string& logical, RightToLeft form, double y = 700) {
+  const std::vector<std::size_t> order = cos::testing::seen_from_left(logical);
+  const auto digit = [&](std::size_t i) { return logical[i] >= U'0' && logical[i] <= U'9'; };
+  std::vector<double> x(logical.size());
+  for (std::size_t v = 0; v < order.size(); ++v) x[order[v]] = 300 - 5.0 * static_cast<double>(order.size() - v);
+  // The strings in logical order, each its characters' indexes.
+  std::vector<std::vector<std::size_t>> strings;
+  const auto letter = [&](std::size_t i) { return logical[i] >= 0x590 && logical[i] <= 0x5FF; };
+  for (std::size_t i = 0; i < logical.size(); ++i) {
+    const bool joins = form == RightToLeft::WordPerObject && !strings.empty() &&
+                       ((letter(i) && letter(i - 1)) || (digit(i) && digit(i - 1)));
+    if (joins) {
+      strings.back().push_back(i);
+    } else {
+      strings.push_back({i});
+    }
+  }
+  const bool one_object = form == RightToLeft::OneObject;
+  std::string content = one_object ? "BT /F2 10 Tf\n" : "";
+  for (std::vector<std::size_t>& string : strings) {
+    std::sort(string.begin(), string.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    std::string codes;
+    for (const std::size_t i : string) codes += fmt::format("{:04X}", static_cast<std::uint32_t>(logical[i]));
+    content += fmt::format("{}1 0 0 1 {} {} Tm <{}> Tj{}\n", one_object ? "" : "BT /F2 10 Tf ", x[string.front()], y,
+                           codes, one_object ? "" : " ET");
+  }
+  return one_object ? content + "ET\n" : content;
+}
 
 }  // namespace tavrel::edit::testing

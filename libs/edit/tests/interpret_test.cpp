@@ -37,7 +37,10 @@ TEST(Interpret, RunsOfShownStrings) {
       // 300 / 1000 × 10 = 3 > 2: a space; 1 is not.
       {"BT /F1 10 Tf [(A) -300 (B)] TJ ET", "A B", 0, 0, 13},
       {"BT /F1 10 Tf [(A) -100 (B)] TJ ET", "AB", 0, 0, 11},
-      {"BT /F1 10 Tf [-500 (A)] TJ ET", " A", 0, 0, 10},
+      // A move before the first string says where the run starts: it is
+      // no space of the text (this once read " A" from x 0).
+      {"BT /F1 10 Tf [-500 (A)] TJ ET", "A", 5, 0, 10},
+      {"BT /F1 10 Tf [500 () -200 (A)] TJ ET", "A", -5, 0, 2},
       {"BT /F1 10 Tf [1 2] TJ ET", std::nullopt},
       {"BT /F1 10 Tf 50 Tz (ab) Tj ET", "ab", 0, 0, 5},
       // Word spacing on a one-byte code 32, not on a two-byte one.

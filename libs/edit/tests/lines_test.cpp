@@ -8,6 +8,7 @@
 
 #include "edit_fixture.h"
 #include "fonts/standard.h"
+#include "platform/text.h"
 
 namespace tavrel::edit::text {
 namespace {
@@ -92,6 +93,36 @@ TEST(TextLines, RightToLeftLinesReadInLogicalOrder) {
   }
 }
 
+// Hebrew sentences with digits, brackets and closing punctuation, set from
+// the right a glyph or a word at a time: one line each, in logical order,
+// with the brackets as stored and no space inside a word or before the
+// punctuation, whether each string is a text object of its own or all
+// share one; the Latin line below stays a line of its own.
+TEST(TextLines, RightToLeftLinesSetGlyphByGlyph) {
+  const std::u32string sentences[] = {
+      U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 \u05DE\u05D1\u05E7\u05E8 "
+      U"\u05D4\u05DE\u05D3\u05D9\u05E0\u05D4.",
+      U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 \u05E9\u05DC\u05D5\u05DD "
+      U"\u05DB\u05D5\u05DC\u05DD?"};
+  for (const std::u32string& logical : sentences) {
+    for (const auto form :
+         {testing::RightToLeft::GlyphPerObject, testing::RightToLeft::OneObject, testing::RightToLeft::WordPerObject}) {
+      const std::string content = testing::right_to_left_line(logical, form) + "BT /F1 10 Tf 100 680 Td (below) Tj ET";
+      const Texts expected = {platform::to_utf8(logical), "below"};
+      EXPECT_EQ(line_texts(content), expected) << content;
+      EXPECT_EQ(texts_of(content, reading_blocks), expected) << content;
+      TestDoc fixture;
+      fixture.page(content);
+      const TextLine line = text_lines(fixture.doc, 0).value().front();
+      // It ends at x 300, 5 points a glyph, and starts that far left of
+      // its first run.
+      const double start = 300 - 5 * static_cast<double>(logical.size());
+      EXPECT_NEAR(line.bbox.x0, start, 1e-6);
+      EXPECT_NEAR(line.origin.x - line.lead, start, 1e-6);
+    }
+  }
+}
+
 TEST(TextLines, Type3TextReadsLikeAnyOther) {
   // Two Type 3 fonts drawing 500-unit boxes at a glyph space of a
   // thousandth: one naming its glyphs by /Differences, one mapping its
@@ -118,6 +149,37 @@ TEST(TextLines, Type3TextReadsLikeAnyOther) {
   EXPECT_EQ(texts, (Texts{"ababab", "\u00E0 \u00C0 \u00E2"}));
 }
 
+// A Type 3 glyph's box, from the d1 its procedure begins with, widens its
+// line's box beyond the font's ascent and descent (here 0.5 and -0.1 em
+// from an empty FontBBox); a procedure that gives no box leaves them.
+TEST(TextLines, Type3GlyphBoxesWidenTheLine) {
+  const struct {
+    std::string_view procedure;
+    double y0, y1;  // of the line at size 10 on the baseline 700
+  } cases[] = {
+      {"500 0 -20 -300 520 1100 d1 0 0 500 700 re f", 697, 711},
+      {"% a comment first\n500 0 0 0 500 700 d1 0 0 500 700 re f", 699, 707},
+      {"500 0 0 -50 500 300 d1", 699, 705},  // inside: the font's own lines
+      {"500 0 d0 0 0 500 2000 re f", 699, 705},
+      {"500 0 0 -300 500 d1", 699, 705},  // five numbers
+      {"500 0 0 -300 500 x1 d1", 699, 705},
+  };
+  for (const auto& c : cases) {
+    TestDoc fixture;
+    const std::uint32_t proc = fixture.stream(c.procedure);
+    fixture.obj(30,
+                "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] "
+                "/FirstChar 97 /LastChar 97 /Widths [500] /Resources << >> /CharProcs << /a " +
+                    std::to_string(proc) + " 0 R >> /Encoding << /Differences [97 /a] >> >>");
+    fixture.page("BT /T3 10 Tf 72 700 Td (aa) Tj ET", "", "/T3 30 0 R");
+    const std::vector<TextLine> lines = text_lines(fixture.doc, 0).value();
+    ASSERT_EQ(lines.size(), 1u) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.y0, c.y0, 1e-9) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.y1, c.y1, 1e-9) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.x1, 82, 1e-9) << c.procedure;
+  }
+}
+
 TEST(TextLines, MembersOfALine) {
   TestDoc fixture;
   fixture.page(
@@ -139,9 +201,11 @@ TEST(TextLines, MembersOfALine) {
   EXPECT_EQ(l.color, (Rgb{0, 0, 1}));
   EXPECT_EQ(l.state.char_spacing, 2);
   EXPECT_EQ(l.start.font, std::nullopt);
-  // Descent and ascent of the default metrics, over the advance 2 × (5 + 2).
+  // Descent and ascent of the default metrics, from the start to the end
+  // of the last glyph: 5 + 2 + 5 (the spacing after it is no ink; this
+  // box once ended at 96, as pdftotext -bbox does not).
   EXPECT_DOUBLE_EQ(l.bbox.x0, 82);
-  EXPECT_DOUBLE_EQ(l.bbox.x1, 96);
+  EXPECT_DOUBLE_EQ(l.bbox.x1, 94);
   EXPECT_DOUBLE_EQ(l.bbox.y0, 717.5);
   EXPECT_DOUBLE_EQ(l.bbox.y1, 729);
   EXPECT_TRUE(l.decoded);

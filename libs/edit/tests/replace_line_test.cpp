@@ -96,6 +96,38 @@ TEST(ReplaceLine, RightToLeftTextIsWrittenAsItIsSeen) {
   EXPECT_EQ(line_texts(fixture.doc), std::vector<std::string>{text});
 }
 
+// A right-to-left line set a glyph per text object is rewritten where it
+// starts, and only its own glyphs go: the text objects around it and the
+// line below are kept.
+TEST(ReplaceLine, RightToLeftLineSetGlyphByGlyph) {
+  const std::u32string logical = U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD?";
+  const std::string text = "\u05D2\u05D3 (\u05D4\u05D5)";
+  for (const auto form :
+       {testing::RightToLeft::GlyphPerObject, testing::RightToLeft::OneObject, testing::RightToLeft::WordPerObject}) {
+    TestDoc fixture;
+    fixture.page(testing::right_to_left_line(logical, form) + "BT /F1 10 Tf 100 680 Td (below) Tj ET");
+    const std::vector<TextLine> before = text_lines(fixture.doc, 0).value();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(replace_line_with_limit(fixture.doc, 0, 0, text, faces()));
+    const std::vector<TextLine> after = text_lines(fixture.doc, 0).value();
+    ASSERT_EQ(after.size(), 2u) << content_of(fixture.doc);
+    EXPECT_EQ(after[0].text, text);
+    EXPECT_NEAR(after[0].bbox.x0, before[0].bbox.x0, 1e-3) << content_of(fixture.doc);
+    EXPECT_NEAR(after[0].origin.y, 700, 1e-6);
+    EXPECT_EQ(after[1].text, "below");
+    EXPECT_EQ(after[1].bbox, before[1].bbox);
+  }
+  // A paragraph rewrite starts there too.
+  TestDoc fixture;
+  fixture.page(testing::right_to_left_line(logical, testing::RightToLeft::WordPerObject));
+  const double x0 = text_lines(fixture.doc, 0).value().front().bbox.x0;
+  ASSERT_TRUE(rewrite_block_with_limit(fixture.doc, 0, 0, text, BlockStyle{}, faces()));
+  const std::vector<TextLine> after = text_lines(fixture.doc, 0).value();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].text, text);
+  EXPECT_NEAR(after[0].bbox.x0, x0, 1e-3) << content_of(fixture.doc);
+}
+
 TEST(ReplaceLine, StandardSubstituteOfTheSameLook) {
   TestDoc fixture;
   fixture.obj(20, ascii_font("ABCDEF+Georgia-Bold"));

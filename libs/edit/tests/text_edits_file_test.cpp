@@ -1,9 +1,13 @@
 // Text edits saved to a file and read back by the peer tools: the file
 // stays in the test's build folder (text-edits.pdf) to be looked at.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "corpus.h"
 #include "cos/writer.h"
+#include "edit/text/lines.h"
 #include "edit/text/rewrite.h"
 #include "syntax.h"
 
@@ -52,6 +56,65 @@ TEST(TextEditsFile, LinesAndAParagraphEditedAndSaved) {
   const auto check = cos::testing::capture({"qpdf", "--check", "text-edits.pdf"});
   ASSERT_TRUE(check);
   EXPECT_EQ(check->status, 0) << check->out;
+}
+
+// Where the editing reader says each string begins and ends, against
+// pdftotext -bbox, on a page of the standard fonts without /Widths (the
+// two symbol fonts in their own encodings) and of spacing, scaling and
+// TJ adjustments: one word a line, so that a line is a word of theirs.
+TEST(TextEditsFile, LineEdgesAgreeWithPdftotext) {
+  const std::vector<std::pair<std::string, std::string>> shows = {
+      {"F1", "(Kerning) Tj"},
+      {"F1", "(AWAY) Tj"},
+      {"F2", "(Wolfgang) Tj"},
+      {"F2", "(fi1.5%) Tj"},
+      {"F3", "(Courier) Tj"},
+      {"F4", "(abgdq) Tj"},
+      {"F5", "(3456ab) Tj"},
+      {"F1", "2 Tc (Tracked) Tj 0 Tc"},
+      {"F2", "80 Tz (Narrow) Tj 100 Tz"},
+      {"F1", "[(A) 120 (V) -40 (A)] TJ"},
+      {"F1", "[-500 (Moved)] TJ"},
+      {"F3", "[(Mono) 200 (Space)] TJ"},
+  };
+  std::string content;
+  double y = 740;
+  for (const auto& [font, show] : shows) {
+    content += fmt::format("BT /{} 14 Tf 72 {} Td {} ET\n", font, y, show);
+    y -= 24;
+  }
+  cos::Document doc = cos::Document::new_empty();
+  const std::uint32_t stream =
+      doc.add(cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer(content.begin(), content.end()))));
+  std::string fonts;
+  for (const auto& [name, base] : std::vector<std::pair<std::string, std::string>>{{"F1", "Helvetica"},
+                                                                                   {"F2", "Times-Roman"},
+                                                                                   {"F3", "Courier-Bold"},
+                                                                                   {"F4", "Symbol"},
+                                                                                   {"F5", "ZapfDingbats"}})
+    fonts += fmt::format("/{} << /Type /Font /Subtype /Type1 /BaseFont /{} >> ", name, base);
+  const std::uint32_t page =
+      doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(stream) +
+                    " 0 R /Resources << /Font << " + fonts + ">> >> >>"));
+  doc.set(1, 0, parse("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>"));
+  const std::vector<TextLine> lines = text_lines(doc, 0).value();
+  ASSERT_EQ(lines.size(), shows.size());
+
+  const auto bytes = cos::writer::write_full(doc, {});
+  ASSERT_TRUE(bytes);
+  cos::testing::write_file("line-edges.pdf",
+                           std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const auto bbox = cos::testing::capture({"pdftotext", "-q", "-bbox", "line-edges.pdf", "-"});
+  ASSERT_TRUE(bbox && bbox->status == 0);
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)")re");
+  std::vector<std::pair<double, double>> theirs;
+  for (auto it = std::sregex_iterator(bbox->out.begin(), bbox->out.end(), word); it != std::sregex_iterator(); ++it)
+    theirs.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+  ASSERT_EQ(theirs.size(), lines.size()) << bbox->out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NEAR(lines[i].bbox.x0, theirs[i].first, 0.05) << shows[i].second;
+    EXPECT_NEAR(lines[i].bbox.x1, theirs[i].second, 0.05) << shows[i].second;
+  }
 }
 
 }  // namespace

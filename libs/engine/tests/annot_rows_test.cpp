@@ -188,7 +188,8 @@ TEST_F(AnnotRowsTest, TextChangesRefitTheBox) {
 
   auto missing = session.apply(id, Edit::EditAnnotationText{"x", {0, 4}});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().display(), "there is no comment 4 on page 0");
+  // Counted from 1, as the tools' arguments and the comment lists are.
+  EXPECT_EQ(missing.error().display(), "there is no comment 5 on page 1");
 }
 
 // Every kind on one page, written by the engine and read by other programs:

@@ -2,7 +2,10 @@
 // document.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <span>
+#include <string>
 
 #include <mupdf/fitz.h>
 
@@ -275,6 +278,77 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> wo
                      [s](std::string_view w) { return s.find(w) != std::string_view::npos; });
 }
 
+// The six operands of the d1 that begins a glyph procedure, when it does.
+std::optional<std::array<double, 6>> leading_d1(std::span<const std::uint8_t> bytes) {
+  std::array<double, 6> numbers{};
+  std::size_t count = 0;
+  std::size_t i = 0;
+  const auto white = [](std::uint8_t c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+  };
+  while (i < bytes.size()) {
+    if (white(bytes[i])) {
+      ++i;
+      continue;
+    }
+    if (bytes[i] == '%') {
+      while (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < bytes.size() && !white(bytes[i]) && bytes[i] != '%' && i - start < 32) ++i;
+    const std::string word(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(i));
+    if (word == "d1") return count == 6 ? std::optional(numbers) : std::nullopt;
+    if (count == 6) return std::nullopt;
+    const char* first = word.data() + (word.starts_with('+') ? 1 : 0);
+    const char* last = word.data() + word.size();
+    double v = 0;
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (first == last || error != std::errc() || end != last || !std::isfinite(v)) return std::nullopt;
+    numbers[count++] = v;
+  }
+  return std::nullopt;
+}
+
+// The glyph boxes of a Type 3 font (see Metrics::glyph_boxes); `a` and `d`
+// are its FontMatrix's scales. Each procedure is read within a small bound:
+// the d1 comes first.
+std::vector<std::array<double, 4>> type3_glyph_boxes(const cos::Document& doc, const cos::Dict& font, double a,
+                                                     double d) {
+  constexpr std::uint64_t kProcedureBound = 64 * 1024;
+  std::vector<std::array<double, 4>> boxes;
+  const Held enc = resolved(doc, font, "Encoding");
+  const cos::Dict* enc_dict = enc ? enc->as_dict() : nullptr;
+  const Held differences = enc_dict ? resolved(doc, *enc_dict, "Differences") : Held();
+  const cos::Array* items = differences ? differences->as_array() : nullptr;
+  const Held procs_held = resolved(doc, font, "CharProcs");
+  const cos::Dict* procs = procs_held ? procs_held->as_dict() : nullptr;
+  if (!items || !procs) return boxes;
+  boxes.assign(256, {0, 0, 0, 0});
+  std::int64_t code = 0;
+  for (const cos::Object& item : *items) {
+    if (item.kind() == cos::Object::Kind::Integer) {
+      code = std::get<std::int64_t>(item.variant());
+      continue;
+    }
+    const auto name = item.as_name();
+    if (!name) continue;
+    const std::int64_t at = code++;
+    if (at < 0 || at > 255) continue;
+    const Held proc = resolved(doc, *procs, *name);
+    const cos::Stream* stream = proc ? proc->as_stream() : nullptr;
+    if (!stream) continue;
+    auto bytes = stream->decoded_within(kProcedureBound);
+    if (!bytes) continue;
+    const auto d1 = leading_d1(*bytes);
+    if (!d1) continue;
+    const double x0 = (*d1)[2] * a, y0 = (*d1)[3] * d, x1 = (*d1)[4] * a, y1 = (*d1)[5] * d;
+    boxes[static_cast<std::size_t>(at)] = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  }
+  return boxes;
+}
+
 }  // namespace
 
 std::optional<cos::Dict> dict(const cos::Document& doc, const cos::Object* value) {
@@ -344,6 +418,8 @@ Metrics Metrics::from_dict(const cos::Document& doc, const cos::Dict& font) {
       const std::vector<double> matrix = nums(doc, font.get("FontMatrix"));
       if (matrix.size() == 6) {
         m.scale = matrix[0];
+        // Glyph boxes only where glyph space is not turned or slanted.
+        if (matrix[1] == 0 && matrix[2] == 0) m.glyph_boxes = type3_glyph_boxes(doc, font, matrix[0], matrix[3]);
         const std::vector<double> bbox = nums(doc, font.get("FontBBox"));
         if (bbox.size() == 4 && matrix[3] != 0) {
           m.ascent = std::max(matrix[3] * bbox[3], 0.5);

@@ -642,12 +642,20 @@ std::vector<bool> logical_order(std::vector<std::size_t>& members, std::vector<b
     gap = false;
   }
   if (logical.size() != n) return mirrored;
-  // A line set glyph by glyph in the order it is written, each glyph drawn
-  // left of the one before (members are in drawing order), holds its
-  // brackets as the text has them: none reads as its mirror image.
-  std::size_t leftward = 0;
-  for (std::size_t k = 1; k < n; ++k) leftward += members[k] < members[k - 1] ? 1 : 0;
-  const bool as_written = 2 * leftward > n - 1;
+  // A line set in the order it is written, glyph by glyph or a word at a
+  // time, each drawn left of the one before (members are in drawing
+  // order), holds its brackets as the text has them: none reads as its
+  // mirror image. The glyphs one string draws from the left follow each
+  // other and say nothing of the order the strings are drawn in.
+  std::size_t leftward = 0, rightward = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (members[k] < members[k - 1]) {
+      ++leftward;
+    } else if (members[k] - members[k - 1] > 1) {
+      ++rightward;
+    }
+  }
+  const bool as_written = leftward > rightward;
   members = std::move(logical);
   for (std::size_t k = 0; k < n; ++k) gaps[k] = logical_gaps[k];
   if (as_written) return mirrored;

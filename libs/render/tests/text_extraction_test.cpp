@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
+#include "visual_order.h"
 
 namespace tavrel::render {
 namespace {
@@ -648,38 +649,40 @@ TEST(TextExtraction, ARightToLeftLineWithNumbersReadsInLogicalOrder) {
 // digits' runs left to right; a space is a 3-point gap. Every other
 // character is a 6-point glyph of a Type 3 font whose ToUnicode map gives
 // the character as the text holds it. Each glyph is a text object of its
-// own, or all are in one.
-std::string right_to_left_page(const std::u32string& logical, bool one_object) {
-  std::vector<std::size_t> visual(logical.size());  // place of each character from the left
-  {
-    std::vector<std::size_t> order;  // logical indexes from the left
-    for (std::size_t i = logical.size(); i-- > 0;) order.push_back(i);
-    for (std::size_t a = 0; a < order.size();) {
-      std::size_t b = a;
-      while (b < order.size() && logical[order[b]] >= U'0' && logical[order[b]] <= U'9') ++b;
-      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(a), order.begin() + static_cast<std::ptrdiff_t>(b));
-      a = b == a ? a + 1 : b;
-    }
-    for (std::size_t v = 0; v < order.size(); ++v) visual[order[v]] = v;
-  }
+// own, or all are in one; or each word, number and mark is a string of its
+// own drawn from its left, the strings in logical order.
+std::string right_to_left_page(const std::u32string& logical, bool one_object, bool by_word = false) {
   std::vector<double> x(logical.size());
   {
-    std::vector<std::size_t> by_place(logical.size());
-    for (std::size_t i = 0; i < logical.size(); ++i) by_place[visual[i]] = i;
     double at = 72;
-    for (std::size_t i : by_place) {
+    for (std::size_t i : cos::testing::seen_from_left(logical)) {
       x[i] = at;
       at += logical[i] == U' ' ? 3 : 6;
     }
   }
   std::vector<char32_t> chars;
+  const auto code = [&](char32_t c) {
+    auto found = std::find(chars.begin(), chars.end(), c);
+    if (found == chars.end()) found = chars.insert(chars.end(), c);
+    return fmt::format("{:02X}", 0x41 + (found - chars.begin()));
+  };
+  const auto word = [&](std::size_t i) { return logical[i] >= U'0' && logical[i] <= U'9' ? 1 : logical[i] >= 0x590; };
   std::string content;
-  for (std::size_t i = 0; i < logical.size(); ++i) {
-    if (logical[i] == U' ') continue;
-    auto found = std::find(chars.begin(), chars.end(), logical[i]);
-    if (found == chars.end()) found = chars.insert(chars.end(), logical[i]);
-    content += fmt::format("{}1 0 0 1 {:.1f} 700 Tm <{:02X}> Tj{}\n", one_object ? "" : "BT /F3 12 Tf ", x[i],
-                           0x41 + (found - chars.begin()), one_object ? "" : " ET");
+  for (std::size_t i = 0; i < logical.size();) {
+    std::size_t end = i + 1;
+    while (by_word && end < logical.size() && word(i) != 0 && word(end) == word(i)) ++end;
+    if (logical[i] == U' ') {
+      i = end;
+      continue;
+    }
+    std::vector<std::size_t> string;  // from the left
+    for (std::size_t k = i; k < end; ++k) string.push_back(k);
+    std::sort(string.begin(), string.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    std::string codes;
+    for (const std::size_t k : string) codes += code(logical[k]);
+    content += fmt::format("{}1 0 0 1 {:.1f} 700 Tm <{}> Tj{}\n", one_object ? "" : "BT /F3 12 Tf ", x[string.front()],
+                           codes, one_object ? "" : " ET");
+    i = end;
   }
   if (one_object) content = "BT /F3 12 Tf\n" + content + "ET\n";
   std::string to_unicode = std::to_string(chars.size()) + " beginbfchar";
@@ -699,10 +702,12 @@ TEST(TextExtraction, RightToLeftLinesSetGlyphByGlyphReadAsWritten) {
                                                    U"\u05E9\u05DC\u05D5\u05DD \u05DB\u05D5\u05DC\u05DD?")}) {
     const std::string expected = platform::to_utf8(line);
     for (const bool one_object : {false, true}) {
-      const std::string pdf = right_to_left_page(line, one_object);
-      EXPECT_EQ(extract(pdf).plain_text(), expected) << "text layer, one text object: " << one_object;
-      // The editing reader joins only the runs of one text object into a line.
-      if (one_object) EXPECT_EQ(edited_text(pdf), expected) << "editing reader";
+      for (const bool by_word : {false, true}) {
+        const std::string pdf = right_to_left_page(line, one_object, by_word);
+        const std::string form = fmt::format("one text object: {}, by word: {}", one_object, by_word);
+        EXPECT_EQ(extract(pdf).plain_text(), expected) << "text layer, " << form;
+        EXPECT_EQ(edited_text(pdf), expected) << "editing reader, " << form;
+      }
     }
   }
 }

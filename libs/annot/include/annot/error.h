@@ -21,6 +21,7 @@ class AnnotError {
     e.page_ = page;
     return e;
   }
+  // Both from 0; the text counts them from 1, as every comment list does.
   static AnnotError no_comment(std::uint64_t index, std::uint64_t page) {
     AnnotError e(Kind::NoComment);
     e.index_ = index;

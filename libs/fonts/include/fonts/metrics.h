@@ -5,6 +5,7 @@
 // falls back to a default.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -120,6 +121,10 @@ class Metrics {
   std::vector<double> face_widths;
   double ascent = 0.9;     // fraction of the size, positive
   double descent = -0.25;  // fraction of the size, negative
+  // A Type 3 font's glyph boxes by code (0-255) in text space at size 1
+  // (x0, y0, x1, y1), from the d1 that begins each glyph's procedure; all
+  // zero where the glyph gives none. Empty for every other font.
+  std::vector<std::array<double, 4>> glyph_boxes;
   bool subset = false;
   bool bold = false;
   bool italic = false;

@@ -35,6 +35,9 @@ struct TextLine {
   double scale = 0;
   Matrix ctm;
   Point origin;  // the first run's baseline start in page space
+  // How far the line starts before its first run's origin, in that run's
+  // text space: above 0 for a right-to-left line set from its right end.
+  double lead = 0;
   std::size_t bt_op = 0;
   std::optional<std::string> face;
   Rect bbox;
