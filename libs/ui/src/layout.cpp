@@ -717,10 +717,22 @@ Response Ui::text_area(Id id, std::string& text, std::string_view hint, Vec2 siz
   if (take_focus) ImGui::SetKeyboardFocusHere();
   char label[40];
   std::snprintf(label, sizeof label, "##area%016llx", static_cast<unsigned long long>(id.value));
+  // Tabs are text here, as typed or pasted; the keyboard focus moves
+  // with Tab only outside a field being edited.
   const bool edited = ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1, im(shown),
-                                                ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+                                                ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput,
+                                                resize_string, &text);
   ImGui::PopStyleVar(2);
   const Response r = field_response(id, is_enabled(), edited);
+  // The toolkit keeps the caret of the field it edited last under the same
+  // id; a field given the focus by the program starts at the end of its text
+  // instead of at an offset from another text.
+  if (take_focus && ImGui::IsItemActivated()) {
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetItemID())) {
+      state->Stb.cursor = state->Stb.select_start = state->Stb.select_end = state->CurLenW;
+      state->CursorFollow = true;
+    }
+  }
   ImGui::PopFont();
   // The toolkit's field of several lines shows no hint of its own.
   if (text.empty() && !hint.empty()) {
