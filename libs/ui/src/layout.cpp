@@ -451,6 +451,11 @@ bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::fun
 // Choices ---------------------------------------------------------------------
 
 Response Ui::combo(std::string_view id_text, std::string_view shown, const std::function<void(Ui&)>& add) {
+  return combo(id_text, id_text, shown, add);
+}
+
+Response Ui::combo(std::string_view id_text, std::string_view label, std::string_view shown,
+                   const std::function<void(Ui&)>& add) {
   Context::Impl& d = ctx_->impl();
   const Style& st = d.style;
   const FontId font = st.text_style(TextStyle::Button);
@@ -484,7 +489,7 @@ Response Ui::combo(std::string_view id_text, std::string_view shown, const std::
                                                   {c.x, c.y + h * 0.8f}, col(fg));
   }
   AccessNode& n = ctx_->access_node(id, Role::ComboBox);
-  n.label = std::string(id_text);
+  n.label = std::string(label);
   n.value = std::string(shown);
   n.bounds = rect;
   n.disabled = !r.enabled;
@@ -494,7 +499,11 @@ Response Ui::combo(std::string_view id_text, std::string_view shown, const std::
   if (open) {
     ImGui::SetNextWindowPos({rect.min.x, rect.max.y + 2});
     ImGui::SetNextWindowSizeConstraints({rect.width(), 0}, {FLT_MAX, FLT_MAX});
-    d.popup_window(popup, 0, [&] { add(*this); });
+    d.popup_window(popup, 0, [&] {
+      add(*this);
+      // Escape closes the open list, as it closes a menu.
+      if (d.input.key_pressed(Key::Escape)) ImGui::CloseCurrentPopup();
+    });
   }
   return r;
 }
