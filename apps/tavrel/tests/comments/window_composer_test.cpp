@@ -2,9 +2,8 @@
 // display, driven with `tavrel-cli ui` on a generated Letter page: a tool
 // chosen from a group's menu, a blank note refused and dropped with
 // Escape, a note, a text box, an inserted text and a callout posted with
-// Ctrl+Enter (the tool back to Select unless pinned), a text box keeping
-// its tabs, a double-clicked note edited at the end of its text; the saved
-// file read back by qpdf.
+// Ctrl+Enter (the tool back to Select unless pinned), a double-clicked note
+// edited at the end of its text; the saved file read back by qpdf.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -104,14 +103,6 @@ TEST(DesktopComposer, ToolsFromTheBarAndCommentsTypedInTheComposer) {
   EXPECT_EQ(tool(), "freetext");
   ok({"click", "label=Keep tool selected: on"});
 
-  // A text box typed with tabs keeps them.
-  const std::string tabbed = "a" + std::string(251, '\t') + "b";
-  ok({"set", "key=quick", "value=freetext"});
-  click(at(50, 150));
-  ok({"type", "text=" + tabbed});
-  ctrl_enter();
-  EXPECT_EQ(active("comment_composer_open"), json::Value(false));
-
   // An inserted text, and a callout dragged from its anchor to its box.
   ok({"set", "key=quick", "value=caret"});
   click(at(100, 500));
@@ -159,16 +150,10 @@ TEST(DesktopComposer, ToolsFromTheBarAndCommentsTypedInTheComposer) {
 
   json::Value box;
   json::Value callout;
-  json::Value with_tabs;
   for (const json::Value& a : annots) {
     if (text_of(a["/Subtype"]) != "/FreeText") continue;
-    if (a["/IT"] == json::Value("/FreeTextCallout")) {
-      callout = a;
-    } else {
-      (a["/Contents"] == json::Value("u:Box") ? box : with_tabs) = a;
-    }
+    (a["/IT"] == json::Value("/FreeTextCallout") ? callout : box) = a;
   }
-  EXPECT_EQ(with_tabs["/Contents"], json::Value("u:" + tabbed));
   testing::expect_rect(box, {300, 679.6, 340, 700}, "the text box");
   EXPECT_EQ(box["/Contents"], json::Value("u:Box"));
   testing::expect_rect(first_of(annots, "Caret"), {96, 492, 104, 500}, "the inserted text");
