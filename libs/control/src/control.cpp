@@ -27,6 +27,9 @@ void ControlPlugin::output_hook(ui::Context&, const ui::FrameOutput& output) {
   if (!output.access) return;
   std::map<std::uint64_t, ui::AccessNode> nodes;
   for (const ui::AccessNode& node : output.access->nodes) nodes.insert_or_assign(node.id, node);
+  if (nodes != lock->nodes || lock->root != output.access->root || lock->focus != output.access->focus) {
+    lock->tree_changed_at = lock->passes;
+  }
   lock->nodes = std::move(nodes);
   lock->root = output.access->root;
   lock->focus = output.access->focus;
@@ -54,6 +57,7 @@ Control& Control::operator=(Control&& other) noexcept {
     shared_ = std::move(other.shared_);
     next_screenshot_ = other.next_screenshot_;
     clock_ = std::move(other.clock_);
+    unsettled_ = other.unsettled_;
   }
   return *this;
 }

@@ -83,24 +83,73 @@ Reply screenshot_reply(const ui::ColorImage& image, std::optional<ui::Rect> regi
                       {"width", columns}};
 }
 
+namespace {
+
+// Methods that only report what the window shows.
+bool reads(std::string_view method) { return method == "ui.inspect" || method == "ui.state"; }
+bool changes(std::string_view method) { return !reads(method) && method != "ui.commands" && method != "ui.screenshot"; }
+
+}  // namespace
+
 void Control::handle(Host& host, ui::Context& ctx) {
-  settle(ctx);
+  settle(host, ctx);
   for (ControlRequest& request : requests_->drain()) {
+    if (reads(request.method)) {
+      read(host, ctx, request);
+      continue;
+    }
     Answer answer = run(host, ctx, request.method, request.params);
+    if (changes(request.method)) {
+      // What the method changed is drawn in a pass after its own: after the
+      // passes it waits for, or the next one.
+      const auto* after = std::get_if<answer::AfterPasses>(&answer);
+      const std::uint64_t fresh = passes() + (after != nullptr ? after->passes : 1);
+      unsettled_ = std::max(unsettled_.value_or(0), fresh);
+    }
     park(ctx, std::move(request.reply), std::move(answer));
   }
   // Frames keep coming until every waiting answer is settled.
   if (!pending_.empty()) ctx.request_repaint();
 }
 
-void Control::settle(ui::Context& ctx) {
+void Control::read(Host& host, ui::Context& ctx, ControlRequest& request) {
+  if (!unsettled_) {
+    park(ctx, std::move(request.reply), run(host, ctx, request.method, request.params));
+    return;
+  }
+  // At least one pass drawn after the read was asked, so that a change the
+  // window made without drawing again is seen too.
+  const std::uint64_t target = std::max(*unsettled_, passes() + 1);
+  pending_.push_back(
+      Pending{std::move(request.reply), clock_(),
+              Pending::Read{std::move(request.method), std::move(request.params), target, target + kSettlePasses}});
+}
+
+void Control::settle(Host& host, ui::Context& ctx) {
   const std::vector<ui::event::Screenshot> shots = ctx.input().screenshots();
   const std::uint64_t passes_now = passes();
+  std::uint64_t changed_at = 0;
+  {
+    auto lock = shared_->lock();
+    if (!lock.poisoned()) changed_at = lock->tree_changed_at;
+  }
   const double now = clock_();
   const float ppp = ctx.input().pixels_per_point;
   std::vector<Pending> kept;
   for (Pending& p : pending_) {
     const bool late = now - p.asked > kWindowWaitSeconds;
+    if (auto* r = std::get_if<Pending::Read>(&p.kind)) {
+      const bool steady = passes_now >= r->target && (changed_at < passes_now || passes_now >= r->limit);
+      // A window that is not drawn is reported as it was last drawn.
+      if (steady || late) {
+        if (unsettled_ && (late || passes_now >= *unsettled_)) unsettled_.reset();
+        Answer answer = run(host, ctx, r->method, r->params);
+        if (auto* result = std::get_if<answer::Now>(&answer)) p.reply.send(std::move(result->result));
+      } else {
+        kept.push_back(std::move(p));
+      }
+      continue;
+    }
     if (auto* input = std::get_if<Pending::Input>(&p.kind)) {
       if (passes_now >= input->target) {
         p.reply.send(std::move(input->value));

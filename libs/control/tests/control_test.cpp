@@ -776,5 +776,43 @@ TEST(Control, AClickByLabelReachesTheWidgetInTheWindow) {
   EXPECT_EQ(w.clicks, 1);
 }
 
+// A press whose effect the window draws a frame late, without asking for a
+// frame of its own: the reads after it wait for a tree drawn after it that
+// no longer changes, and a read with nothing changed before it is answered
+// at once.
+TEST(Control, ReadsAfterAChangeAnswerForTheFrameThatShowsIt) {
+  struct Pager : Window {
+    int page = 0;
+    bool asked = false;
+    bool asked_before = false;
+    void ui(ui::Context& ctx) override {
+      ctx.central_panel([this](ui::Ui& ui) {
+        ui.add_enabled(page == 0, [this](ui::Ui& row) {
+          if (row.button("Next page").clicked) asked = true;
+        });
+      });
+      if (asked_before) page = 1;
+      asked_before = std::exchange(asked, false);
+    }
+  } w;
+  w.frame();
+  ASSERT_NE(answer(w, "ui.click", R"({"label":"Next page"})").find("clicked"), std::string::npos);
+  const std::string disabled = R"("enabled":false)";
+  EXPECT_NE(answer(w, "ui.inspect", R"({"query":"next page"})").find(disabled), std::string::npos);
+  EXPECT_EQ(w.page, 1);
+  for (const std::string method : {"ui.inspect", "ui.state"}) {
+    auto reply = w.ask(method);
+    w.frame();
+    EXPECT_NE(text(*reply), "none") << method << " waits for nothing";
+  }
+  // Commands answered at once count as changes too.
+  ASSERT_EQ(answer(w, "ui.command", R"({"id":"view.zoom_in"})"), R"({"ran":"view.zoom_in"})");
+  auto reply = w.ask("ui.state");
+  w.frame();
+  EXPECT_EQ(text(*reply), "none") << "not before a pass drawn after the command";
+  for (int i = 0; i < 3 && reply->size() == 0; ++i) w.frame();
+  EXPECT_NE(text(*reply), "none");
+}
+
 }  // namespace
 }  // namespace tavrel::control

@@ -57,6 +57,16 @@ std::optional<std::array<float, 3>> appearance_colour(std::string_view da) {
 
 }  // namespace
 
+std::optional<std::string> Inspector::file_of(const Dictionary& action) const {
+  const Object* entry = action.get("F");
+  if (entry == nullptr) return std::nullopt;
+  if (const Dictionary* spec = dict(*entry)) {
+    if (auto name = text(*spec, "UF")) return name;
+    return text(*spec, "F");
+  }
+  return text(action, "F");
+}
+
 void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
   const Dictionary* root = dict_entry(catalog, "Outlines");
   const Object* first = root ? root->get("First") : nullptr;
@@ -86,7 +96,13 @@ void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
     if (const Object* d = item->get("Dest")) out.dest = dest(*d, 0);
     if (!out.dest) {
       if (const Dictionary* action = dict_entry(*item, "A")) {
-        if (const Object* d = action->get("D")) out.dest = dest(*d, 0);
+        // The destination of a remote action is a page of the other file.
+        const std::optional<std::string> kind = name(*action, "S");
+        if (kind == "GoToR" || kind == "GoToE") {
+          out.file = file_of(*action).value_or("");
+        } else if (const Object* d = action->get("D")) {
+          out.dest = dest(*d, 0);
+        }
       }
     }
     const std::size_t depth = levels.size() - 1;
@@ -99,7 +115,9 @@ void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
     }
     const Object* count = item->get("Count");
     out.open = count && count->as_integer() && *count->as_integer() > 0;
-    out.title = text(*item, "Title").value_or("");
+    // Spaces around a title are part of it; only NULs padding it go.
+    out.title =
+        std::string(platform::trim_if(stored_text(*item, "Title").value_or(""), [](char32_t c) { return c == 0; }));
     flat.emplace_back(depth, std::move(out));
   }
 

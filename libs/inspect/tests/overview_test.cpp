@@ -248,6 +248,29 @@ TEST_P(Overview, OutlineItemsTheirNestingAndDestinations) {
   EXPECT_EQ(info.outline[0].children[1].dest, (Destination{1, {DestView::FitWidth{500.0f}}}));
 }
 
+// Titles as stored, spaces kept (NULs padding them dropped); a bookmark into
+// another file names that file and leads to no page of this one.
+TEST_P(Overview, OutlineTitlesKeepTheirSpacesAndRemoteItemsNameTheirFile) {
+  Objects objects = testing::document_objects({{3, ""}, {4, ""}}, "/Outlines 10 0 R");
+  objects[10] = "<< /First 11 0 R >>";
+  objects[11] = "<< /Title (  Intro  \\000) /Dest [3 0 R /Fit] /Next 12 0 R >>";
+  objects[12] = "<< /Title (Annex) /A << /S /GoToR /F (../docs/Annex.pdf) /D [0 /Fit] >> /Next 13 0 R >>";
+  objects[13] =
+      "<< /Title (Embedded) /A << /S /GoToE /F << /Type /Filespec /UF (Inner.pdf) >> /D [0 /Fit] >> "
+      "/Next 14 0 R >>";
+  objects[14] = "<< /Title (Local) /A << /S /GoTo /D [4 0 R /Fit] >> >>";
+  const DocInfo info = overview(objects, GetParam());
+  ASSERT_EQ(info.outline.size(), 4u);
+  EXPECT_EQ(info.outline[0].title, "  Intro  ");
+  EXPECT_EQ(info.outline[0].file, std::nullopt);
+  EXPECT_EQ(info.outline[1].file, "../docs/Annex.pdf");
+  EXPECT_EQ(info.outline[1].dest, std::nullopt);
+  EXPECT_EQ(info.outline[2].file, "Inner.pdf");
+  EXPECT_EQ(info.outline[2].dest, std::nullopt);
+  EXPECT_EQ(info.outline[3].file, std::nullopt);
+  EXPECT_EQ(info.outline[3].dest, (Destination{1, {DestView::FitPage{}}}));
+}
+
 TEST(OutlineLimits, ItemsAndLevelsAreBounded) {
   // 10,001 siblings.
   Objects objects = testing::document_objects({{3, ""}}, "/Outlines << /First 10 0 R >>");

@@ -473,6 +473,19 @@ void Context::begin_frame(RawInput raw) {
   d.feed_toolkit();
   ImGui::NewFrame();
   d.in_frame = true;
+  // A press sent by accessibility does what a pointer click does: it ends
+  // the editing of a text field first, so that the field's own copy of its
+  // text does not overwrite what the pressed widget does to it.
+  if (text_field_focused()) {
+    for (const Event& e : d.input.events_) {
+      const auto* r = std::get_if<event::AccessRequest>(&e);
+      if (r == nullptr || r->action != AccessAction::Click) continue;
+      const auto at = d.node_index.find(r->target);
+      if (at != d.node_index.end() && d.nodes[at->second].role == Role::TextInput) continue;
+      ImGui::ClearActiveID();
+      break;
+    }
+  }
 
   d.panel_space = d.input.screen_rect;
   d.commands.clear();
@@ -1006,7 +1019,15 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
   // A drag lasts as long as its widget is shown: the toolkit ends the drag
   // of a widget that was not kept alive in the frame before.
   if (GImGui->ActiveId == iid) ImGui::KeepAliveID(iid);
-  if (!ImGui::ItemAdd(bb, iid)) return r;
+  if (!ImGui::ItemAdd(bb, iid)) {
+    // Scrolled out of its panel: a press from accessibility still acts, and
+    // brings the widget into view as it does.
+    if (r.enabled && sense.click && !in.consume_access_requests(id.value, AccessAction::Click).empty()) {
+      ImGui::ScrollToRect(ImGui::GetCurrentWindow(), bb);
+      r.clicked = true;
+    }
+    return r;
+  }
   const bool senses = r.enabled && (sense.click || sense.drag);
   if (!senses) {
     r.hovered = ImGui::IsMouseHoveringRect(bb.Min, bb.Max) && ImGui::IsWindowHovered() &&

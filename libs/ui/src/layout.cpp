@@ -451,6 +451,11 @@ bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::fun
 // Choices ---------------------------------------------------------------------
 
 Response Ui::combo(std::string_view id_text, std::string_view shown, const std::function<void(Ui&)>& add) {
+  return combo(id_text, id_text, shown, add);
+}
+
+Response Ui::combo(std::string_view id_text, std::string_view label, std::string_view shown,
+                   const std::function<void(Ui&)>& add) {
   Context::Impl& d = ctx_->impl();
   const Style& st = d.style;
   const FontId font = st.text_style(TextStyle::Button);
@@ -484,7 +489,7 @@ Response Ui::combo(std::string_view id_text, std::string_view shown, const std::
                                                   {c.x, c.y + h * 0.8f}, col(fg));
   }
   AccessNode& n = ctx_->access_node(id, Role::ComboBox);
-  n.label = std::string(id_text);
+  n.label = std::string(label);
   n.value = std::string(shown);
   n.bounds = rect;
   n.disabled = !r.enabled;
@@ -494,7 +499,11 @@ Response Ui::combo(std::string_view id_text, std::string_view shown, const std::
   if (open) {
     ImGui::SetNextWindowPos({rect.min.x, rect.max.y + 2});
     ImGui::SetNextWindowSizeConstraints({rect.width(), 0}, {FLT_MAX, FLT_MAX});
-    d.popup_window(popup, 0, [&] { add(*this); });
+    d.popup_window(popup, 0, [&] {
+      add(*this);
+      // Escape closes the open list, as it closes a menu.
+      if (d.input.key_pressed(Key::Escape)) ImGui::CloseCurrentPopup();
+    });
   }
   return r;
 }
@@ -717,10 +726,22 @@ Response Ui::text_area(Id id, std::string& text, std::string_view hint, Vec2 siz
   if (take_focus) ImGui::SetKeyboardFocusHere();
   char label[40];
   std::snprintf(label, sizeof label, "##area%016llx", static_cast<unsigned long long>(id.value));
+  // Tabs are text here, as typed or pasted; the keyboard focus moves
+  // with Tab only outside a field being edited.
   const bool edited = ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1, im(shown),
-                                                ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+                                                ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput,
+                                                resize_string, &text);
   ImGui::PopStyleVar(2);
   const Response r = field_response(id, is_enabled(), edited);
+  // The toolkit keeps the caret of the field it edited last under the same
+  // id; a field given the focus by the program starts at the end of its text
+  // instead of at an offset from another text.
+  if (take_focus && ImGui::IsItemActivated()) {
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetItemID())) {
+      state->Stb.cursor = state->Stb.select_start = state->Stb.select_end = state->CurLenW;
+      state->CursorFollow = true;
+    }
+  }
   ImGui::PopFont();
   // The toolkit's field of several lines shows no hint of its own.
   if (text.empty() && !hint.empty()) {

@@ -1,5 +1,6 @@
 // A text field of several lines: its hint while empty, Enter starting a
-// line, Ctrl+Enter ending the editing, and its node for accessibility.
+// line, Ctrl+Enter ending the editing, its node for accessibility, tabs
+// kept, and the caret of a field focused by the program at its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,51 @@ TEST(Harness, TextAreasTakeLinesAndEndWithCtrlEnter) {
   h.frames(2, content);
   EXPECT_EQ(text, "one\ntwo") << "Ctrl+Enter adds no line";
   EXPECT_FALSE(h.ctx().text_field_focused());
+}
+
+TEST(Harness, TextAreasKeepTypedTabs) {
+  Harness h;
+  std::string text;
+  bool take = true;
+  auto content = [&](Ui& ui) { (void)ui.text_area(Id::from("area"), text, "Type text", {200, 60}, take); };
+  h.frames(2, content);
+  take = false;
+  const std::string tabs(251, '\t');
+  h.type("a" + tabs + "b");
+  h.frame(content);
+  EXPECT_EQ(text, "a" + tabs + "b");
+}
+
+// One field id reused for another text, as a card opened again for another
+// comment does: typing goes at the end of the new text, whatever the caret
+// was in the text edited before.
+TEST(Harness, TextAreasFocusedAgainPutTheCaretAtTheEnd) {
+  Harness h;
+  std::string first;
+  std::string second = "Hello";
+  std::string* text = &first;
+  bool take = true;
+  bool shown = true;
+  auto content = [&](Ui& ui) {
+    if (shown) (void)ui.text_area(Id::from("composer"), *text, "Add a comment", {200, 60}, take);
+  };
+  h.frames(2, content);
+  take = false;
+  h.type("Look");
+  h.frame(content);
+  ASSERT_EQ(first, "Look");
+  shown = false;
+  h.frames(2, content);
+  shown = true;
+  text = &second;
+  take = true;
+  h.frames(2, content);
+  take = false;
+  ASSERT_TRUE(h.ctx().text_field_focused());
+  h.type("Edited");
+  h.frame(content);
+  EXPECT_EQ(second, "HelloEdited");
+  EXPECT_EQ(first, "Look");
 }
 
 }  // namespace

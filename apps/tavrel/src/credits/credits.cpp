@@ -251,7 +251,7 @@ void contributors_ui(ui::Ui& ui, std::span<const Contributor> rows) {
     }
     row.label_in("|", body, t.text_faint);
     row.label_in(i18n::t("Sort"), body, t.text);
-    row.combo("credits-sort", sort_label(view.sort_key), [&](ui::Ui& list) {
+    row.combo("credits-sort", i18n::t("Sort"), sort_label(view.sort_key), [&](ui::Ui& list) {
       for (std::uint8_t key = 0; key < 10; ++key) {
         if (list.selectable(view.sort_key == key, sort_label(key)).clicked) {
           choose_key(view, key);

@@ -64,15 +64,15 @@ void grid_row(ui::Ui& ui, std::string_view label, const std::function<void(ui::U
 }
 
 // A drop-down of `items` (English keys) whose entries set `value` to their
-// codes.
+// codes, named `label` (translated) as the dialog shows it.
 template <class T, std::size_t N>
-void choice_list(ui::Ui& row, std::string_view id, const std::array<std::pair<std::string_view, T>, N>& items, T& value,
-                 bool translate = true) {
+void choice_list(ui::Ui& row, std::string_view id, std::string_view label,
+                 const std::array<std::pair<std::string_view, T>, N>& items, T& value, bool translate = true) {
   std::string_view shown = items.front().first;
   for (const auto& [text, code] : items)
     if (code == value) shown = text;
   const auto show = [&](std::string_view text) { return translate ? i18n::t(text) : text; };
-  row.combo(id, show(shown), [&](ui::Ui& list) {
+  row.combo(id, label, show(shown), [&](ui::Ui& list) {
     for (const auto& [text, code] : items) {
       if (list.selectable(code == value, show(text)).clicked) {
         value = code;
@@ -208,7 +208,7 @@ void rotate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
   grid_row(ui, i18n::t("Direction:"), [&](ui::Ui& row) {
     constexpr std::array<std::pair<std::string_view, std::int64_t>, 3> kAngles{
         {{"Clockwise 90 degrees", 90}, {"Counterclockwise 90 degrees", 270}, {"180 degrees", 180}}};
-    choice_list(row, "rotate-direction", kAngles, d.angle);
+    choice_list(row, "rotate-direction", i18n::t("Direction"), kAngles, d.angle);
   });
   grid_row(ui, i18n::t("Pages:"), [&](ui::Ui& cell) {
     cell.frame(ui::FrameStyle{}, std::nullopt, [&](ui::Ui& column) {
@@ -223,12 +223,12 @@ void rotate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
   grid_row(ui, i18n::t("Rotate:"), [&](ui::Ui& row) {
     constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> kParity{
         {{"Even and Odd Pages", 0}, {"Even Pages Only", 1}, {"Odd Pages Only", 2}}};
-    choice_list(row, "rotate-parity", kParity, d.parity);
+    choice_list(row, "rotate-parity", i18n::t("Rotate"), kParity, d.parity);
   });
   grid_row(ui, "", [&](ui::Ui& row) {
     constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> kOrientation{
         {{"Landscape and Portrait Pages", 0}, {"Landscape Pages", 1}, {"Portrait Pages", 2}}};
-    choice_list(row, "rotate-orientation", kOrientation, d.orientation);
+    choice_list(row, "rotate-orientation", i18n::t("Orientation"), kOrientation, d.orientation);
   });
   d.to = std::max(d.to, d.from);
   if (buttons(ui, "OK", true, outcome)) outcome.rotate = true;
@@ -281,7 +281,7 @@ void summary_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
     constexpr std::array<std::pair<std::string_view, S::Value>, 4> kSorts{
         {{"Page", S::Page}, {"Author", S::Author}, {"Date", S::Date}, {"Type", S::Type}}};
     S::Value value = app.summary_sort.value();
-    choice_list(row, "summary-sort", kSorts, value);
+    choice_list(row, "summary-sort", i18n::t("Sort comments by"), kSorts, value);
     app.summary_sort = value;
   });
   if (buttons(ui, "Create PDF Comment Summary", true, outcome)) outcome.summarize = true;
@@ -309,7 +309,7 @@ void number_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOu
     std::string_view shown = i18n::t("None (prefix only)");
     for (const auto& [text, code] : kStyles)
       if (code == d.style) shown = text;
-    row.combo("number-style", shown, [&](ui::Ui& list) {
+    row.combo("number-style", i18n::t("Style"), shown, [&](ui::Ui& list) {
       for (const auto& [text, code] : kStyles) {
         if (list.selectable(code == d.style, text).clicked) {
           d.style = code;

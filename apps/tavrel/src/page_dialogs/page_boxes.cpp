@@ -141,7 +141,7 @@ void boxes_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOut
   const Unit& unit = unit_of(d.unit);
 
   row(ui, i18n::t("Box"), [&](ui::Ui& r) {
-    r.combo("page-boxes-kind", box_name(d.kind), [&](ui::Ui& list) {
+    r.combo("page-boxes-kind", i18n::t("Box"), box_name(d.kind), [&](ui::Ui& list) {
       for (const auto& [name, code] : kBoxes) {
         if (list.selectable(code == d.kind, name).clicked) {
           d.kind = code;
@@ -151,7 +151,7 @@ void boxes_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOut
     });
   });
   row(ui, i18n::t("Units"), [&](ui::Ui& r) {
-    r.combo("page-boxes-unit", unit.name, [&](ui::Ui& list) {
+    r.combo("page-boxes-unit", i18n::t("Units"), unit.name, [&](ui::Ui& list) {
       for (const Unit& u : kUnits) {
         if (list.selectable(u.code == d.unit, u.name).clicked) {
           d.unit = u.code;

@@ -77,9 +77,11 @@ void rename_row(ui::Ui& ui, const inspect::OutlineItem& entry, const BookmarkPat
   if (ctx.input().key_pressed(ui::Key::Escape)) {
     tree.renaming.reset();
   } else if (r.lost_focus) {
+    // A title left as it was keeps the spaces it is stored with.
+    const bool untouched = tree.renaming->text == entry.title;
     const std::string title(platform::trim_white_space(tree.renaming->text));
     tree.renaming.reset();
-    if (!title.empty() && title != entry.title) tree.action = BmAction{Kind::Rename, path, title};
+    if (!untouched && !title.empty() && title != entry.title) tree.action = BmAction{Kind::Rename, path, title};
   }
 }
 
@@ -114,7 +116,10 @@ bool bookmark_row(ui::Ui& ui, const ui::Tokens& t, const inspect::OutlineItem& e
   const ui::Id id = bookmark_row_id(path);
 
   std::string label;
-  if (entry.dest && entry.dest->page < tree.overview.pages.size()) {
+  if (entry.file) {
+    // A bookmark into another file shows that file, not a page of this one.
+    label = fitted_page_label(ctx, remote_file_name(*entry.file));
+  } else if (entry.dest && entry.dest->page < tree.overview.pages.size()) {
     label = fitted_page_label(ctx, tree.overview.pages[entry.dest->page].label);
   }
   const ui::Vec2 label_size = label.empty() ? ui::Vec2{} : ctx.text_size(kLabelFont, label);
@@ -136,6 +141,7 @@ bool bookmark_row(ui::Ui& ui, const ui::Tokens& t, const inspect::OutlineItem& e
   const ui::Response r = ui.interact(rect, id, ui::Sense::clickable());
   ui::AccessNode& node = ctx.access_node(r.id, ui::Role::Button);
   node.label = entry.title;
+  if (entry.file) node.description = i18n::fmt(i18n::t("In another file: {file}"), {{"file", *entry.file}});
   node.bounds = rect;
   if (has_children) node.expanded = open;
   node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
@@ -145,10 +151,13 @@ bool bookmark_row(ui::Ui& ui, const ui::Tokens& t, const inspect::OutlineItem& e
   if (has_children) ui::icons::paint(ui, chevron, open ? "chevron-down" : "chevron-right", 14, t.text_muted);
   paint.text({rect.min.x + indent + 20, rect.min.y + 6}, font, title, t.text);
   if (!label.empty()) {
-    paint.text({rect.max.x - 6 - label_size.x, rect.min.y + 14 - label_size.y / 2}, kLabelFont, label, t.text_faint);
+    paint.text({rect.max.x - 6 - label_size.x, rect.min.y + 14 - label_size.y / 2}, kLabelFont, label,
+               entry.file ? t.accent_strong : t.text_faint);
   }
+  if (entry.file) ui.hover_text(r, i18n::fmt(i18n::t("In another file: {file}"), {{"file", *entry.file}}));
 
-  if (r.clicked && entry.dest) tree.navigation = NavTarget{NavTarget::Dest{entry.dest->page, entry.dest->view}};
+  if (r.clicked && entry.dest && !entry.file)
+    tree.navigation = NavTarget{NavTarget::Dest{entry.dest->page, entry.dest->view}};
   if (tree.editable) {
     if (r.double_clicked) tree.action = BmAction{Kind::StartRename, path, {}};
     ui.context_menu(r, [&](ui::Ui& menu) { row_menu(menu, path, siblings, tree); });
@@ -215,6 +224,13 @@ std::string fitted_page_label(ui::Context& ctx, std::string_view label) {
     if (ctx.text_width(kLabelFont, candidate) <= kLabelRoom) return candidate;
   }
   return std::string(kEllipsis);
+}
+
+std::string remote_file_name(std::string_view file) {
+  // File specifications separate folders with "/" (and "\\" in older files).
+  const std::size_t slash = file.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+  return std::string(name.empty() ? file : name);
 }
 
 std::string bookmark_query(std::string_view search) {

@@ -79,6 +79,10 @@ std::optional<engine::Edit> bookmark_edit(const BmAction& action, std::size_t to
 // "…" until it fits ("…" alone at the end).
 std::string fitted_page_label(ui::Context& ctx, std::string_view label);
 
+// The name a bookmark into another file shows for it: the last part of its
+// file specification ("Annex.pdf" for "../docs/Annex.pdf").
+std::string remote_file_name(std::string_view file);
+
 // The search's query: the search text trimmed and case-folded.
 std::string bookmark_query(std::string_view search);
 // The rows a frame draws: with a query, every bookmark whose folded title

@@ -68,6 +68,32 @@ TEST(ComposerCard, BlankTextsWaitEnterStartsALineCtrlEnterPosts) {
   EXPECT_TRUE(c.view().return_to_default_tool);
 }
 
+// Tabs typed between words reach the posted text box; the same card opened
+// again on another comment's text types at its end.
+TEST(ComposerCard, TabsArePostedAndAnEditTypesAtTheEndOfItsText) {
+  BarCanvas c;
+  open(c, ComposerKind::TextBox);
+  const std::string tabbed = "a" + std::string(251, '\t') + "b";
+  c.h.type(tabbed);
+  c.frame();
+  c.h.key(ui::Key::Enter, kCtrl);
+  c.frames(2);
+  const annot::NewAnnotation* box = added(c.view());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->contents, tabbed);
+
+  open(c, ComposerKind::Callout);
+  c.h.type("Look");
+  c.frame();
+  c.h.key(ui::Key::Escape);
+  c.frames(2);
+  open(c, ComposerKind::EditComment, "Hello");
+  c.h.type("Edited");
+  c.frame();
+  ASSERT_TRUE(c.view().composer);
+  EXPECT_EQ(c.view().composer->text, "HelloEdited");
+}
+
 TEST(ComposerCard, EscapeAndCancelDropTheCardAnEditMayClearTheText) {
   BarCanvas c;
   open(c, ComposerKind::TextBox, "draft");

@@ -3,7 +3,7 @@
 // chosen from a group's menu, a blank note refused and dropped with
 // Escape, a note, a text box, an inserted text and a callout posted with
 // Ctrl+Enter (the tool back to Select unless pinned), a double-clicked note
-// edited; the saved file read back by qpdf.
+// edited at the end of its text; the saved file read back by qpdf.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -128,7 +128,7 @@ TEST(DesktopComposer, ToolsFromTheBarAndCommentsTypedInTheComposer) {
     ok({"click", nx, ny});
   }
   ASSERT_EQ(active("comment_composer_open"), json::Value(true)) << "the double click edits";
-  ok({"key", "key=End"});
+  // Typed at the end of the note's text, not where the callout's caret was.
   ok({"type", "text=!"});
   ctrl_enter();
   EXPECT_EQ(active("comment_composer_open"), json::Value(false));

@@ -1,6 +1,7 @@
 // The running program on a virtual X display, driven by the console's `ui`
 // client: a folder pinned through the file dialog lists the newest of its
-// 250 PDFs, a PDF copied in appears on its own, and with a release feed on
+// 250 PDFs (its "Show 92 more" pressed below the bottom of the window), a
+// PDF copied in appears on its own, and with a release feed on
 // this machine's loopback address "Download" hands the release page to the
 // browser.
 #include <gtest/gtest.h>
@@ -88,6 +89,17 @@ TEST(DesktopHome, APinnedFolderListsItsNewestPdfsAndTheUpdateDialogOpensTheRelea
   ASSERT_EQ(pin.code, 0) << pin.err;
   EXPECT_TRUE(appears(control, "Show 92 more", 30)) << ui(control, {"inspect", "query=scan"}).out.substr(0, 2000);
   EXPECT_EQ(count_of(control, "scan 241.pdf"), 0u);
+
+  // Scrolled below the bottom of a short window, the link still acts when
+  // pressed by its label.
+  ASSERT_EQ(ui(control, {"resize", "width=1000", "height=400"}).code, 0);
+  const auto link = testing::rect_of(control, "Show 92 more");
+  ASSERT_TRUE(link);
+  EXPECT_GT((*link)[1], 400) << "below the window";
+  const CliRun more = ui(control, {"click", "label=Show 92 more"});
+  EXPECT_EQ(more.code, 0) << more.err;
+  EXPECT_TRUE(appears(control, "Show less", 10));
+  EXPECT_GT(count_of(control, "scan 241.pdf"), 0u);
 
   // A PDF copied into the folder shows up without any input, at the top.
   std::ofstream(scans / "fresh.pdf") << "%PDF-1.4\n";

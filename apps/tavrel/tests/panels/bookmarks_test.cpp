@@ -355,6 +355,40 @@ TEST(BookmarksRename, OnlyANewTitleBecomesAnEdit) {
   }
 }
 
+// A bookmark into another file shows that file where a page label goes and
+// leads nowhere in this document; a title stored with spaces keeps them when
+// its rename field is left as it was.
+TEST(BookmarksTree, ARemoteBookmarkShowsItsFileAndATitleKeepsItsSpaces) {
+  Page p;
+  inspect::OutlineItem remote = bm("Annex");
+  remote.file = "../docs/Annex.pdf";
+  p.doc().info.outline = {remote, bm("Spaced  ", {}, 1)};
+  p.frames();
+  const ui::AccessNode* row = p.node("Annex");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->description, "In another file: ../docs/Annex.pdf");
+  const auto painted = [&](std::string_view text) {
+    return std::ranges::any_of(p.h.shapes(), [&](const ui::PaintedShape& s) { return s.text == text; });
+  };
+  EXPECT_TRUE(painted("Annex.pdf"));
+  EXPECT_FALSE(painted("1")) << "no page of this document";
+  p.view().scroll_to.reset();
+  p.click("Annex");
+  p.frames();
+  EXPECT_FALSE(p.view().scroll_to);
+  EXPECT_EQ(panels::remote_file_name("C:\\docs\\Annex.pdf"), "Annex.pdf");
+  EXPECT_EQ(panels::remote_file_name("Annex.pdf"), "Annex.pdf");
+
+  ASSERT_NE(p.node("Spaced  "), nullptr);
+  p.app.renaming_bookmark = panels::BookmarkRename{{1}, "Spaced  ", p.doc().id};
+  p.frames(3);
+  ASSERT_NE(p.rename_field(), nullptr);
+  p.h.key(ui::Key::Enter);
+  p.frames(2);
+  EXPECT_FALSE(p.app.renaming_bookmark);
+  EXPECT_TRUE(p.app.actions.empty());
+}
+
 TEST(BookmarksRename, TheFieldShowsOnlyInTheDocumentItBelongsTo) {
   Page p(testing::outlined_pdf());
   p.app.carry_out = true;

@@ -36,6 +36,8 @@ struct Shared {
   std::deque<Batch> queue;
   // Passes whose output the plug-in has seen.
   std::uint64_t passes = 0;
+  // The last pass whose tree differed from the one before it.
+  std::uint64_t tree_changed_at = 0;
 };
 using SharedState = platform::Guarded<Shared>;
 
@@ -80,10 +82,19 @@ struct Pending {
     std::uint64_t id = 0;
     std::optional<ui::Rect> region;
   };
+  // "ui.inspect" or "ui.state" asked after a method that changes the
+  // window: run once a pass from `target` on has drawn a tree like the one
+  // before it, or at the latest at pass `limit`.
+  struct Read {
+    std::string method;
+    json::Value params;
+    std::uint64_t target = 0;
+    std::uint64_t limit = 0;
+  };
   ReplySender reply;
   // When the request was handled, in seconds of the control's clock.
   double asked = 0;
-  std::variant<Input, Shot> kind;
+  std::variant<Input, Shot, Read> kind;
 };
 
 // The application's operations that the channel reaches. Each runs on the
@@ -116,6 +127,9 @@ std::optional<std::uint64_t> widget_id(const json::Value& value);
 
 // How long an answer waits for the window to draw.
 inline constexpr double kWindowWaitSeconds = 5.0;
+// How many passes a read after a change waits at most for the window's
+// tree to stop changing (an animation never does).
+inline constexpr std::uint64_t kSettlePasses = 30;
 
 class Control {
  public:
@@ -148,8 +162,11 @@ class Control {
   void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
 
  private:
-  void settle(ui::Context& ctx);
+  void settle(Host& host, ui::Context& ctx);
   void park(ui::Context& ctx, ReplySender reply, Answer answer);
+  // Runs a read now, or parks it until the window has drawn what the
+  // methods before it changed.
+  void read(Host& host, ui::Context& ctx, ControlRequest& request);
   // The widget methods over the latest accessibility tree.
   Answer inspect(const json::Value& params);
   Answer click(const json::Value& params);
@@ -160,6 +177,9 @@ class Control {
   std::shared_ptr<SharedState> shared_;
   std::uint64_t next_screenshot_ = 1;
   std::function<double()> clock_;
+  // The pass from which the window shows what the methods run so far did;
+  // none once a read has seen it.
+  std::optional<std::uint64_t> unsettled_;
 };
 
 struct Attached {

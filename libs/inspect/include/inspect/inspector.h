@@ -89,6 +89,9 @@ class Inspector {
   std::optional<std::string> text(const Dictionary& dict, std::string_view key) const;
   // The same decoded exactly as stored, blanks and NULs kept.
   std::optional<std::string> stored_text(const Dictionary& dict, std::string_view key) const;
+  // The file an action's "F" names: a file specification's "UF", else its
+  // "F", or the entry itself as text.
+  std::optional<std::string> file_of(const Dictionary& action) const;
   // The entry, resolved, as a dictionary (a stream's too) or as an array.
   const Dictionary* dict_entry(const Dictionary& dict, std::string_view key) const;
   const structure::Array* array_entry(const Dictionary& dict, std::string_view key) const;

@@ -97,6 +97,9 @@ struct OutlineItem {
   std::optional<Destination> dest;
   bool open = false;
   std::vector<OutlineItem> children;
+  // The other file a remote bookmark (a GoToR or GoToE action) leads into,
+  // as its file specification names it; such a bookmark has no dest here.
+  std::optional<std::string> file;
   friend bool operator==(const OutlineItem&, const OutlineItem&) = default;
 };
 

@@ -61,6 +61,7 @@ struct AccessNode {
   std::vector<std::uint64_t> children;
 
   bool supports(AccessAction a) const;
+  friend bool operator==(const AccessNode&, const AccessNode&) = default;
 };
 
 // The tree of one frame: the root (the window) and every recorded node.

@@ -295,6 +295,10 @@ class Ui {
   // A drop-down choice showing `shown` closed; `add` fills the open list.
   // Recorded as a combo box whose value is `shown`.
   Response combo(std::string_view id_text, std::string_view shown, const std::function<void(Ui&)>& add);
+  // The same, named `label` for accessibility: the text a person sees
+  // beside it, not its identifier.
+  Response combo(std::string_view id_text, std::string_view label, std::string_view shown,
+                 const std::function<void(Ui&)>& add);
   // Closes the pop-up (the open list of a combo) that the region is in.
   void close_popup();
   // A row of a list that can be selected: hover and selected fills over the
