@@ -1,4 +1,5 @@
 #include "app/tavrel_app.h"
+#include "combine/combine_tab.h"
 
 #include "ui/i18n.h"
 
@@ -110,7 +111,7 @@ bool TavrelApp::is_preparing() const {
 
 bool TavrelApp::modal_open() const {
   return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || update_window_open ||
-         combine.close_prompt;
+         combine->close_prompt;
 }
 
 std::optional<engine::DocId> TavrelApp::active_doc() const {

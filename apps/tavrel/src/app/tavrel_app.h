@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/comment_prefs.h"
 #include "app/dialog_drafts.h"
 #include "app/saved_signatures.h"
@@ -28,8 +29,6 @@
 #include "canvas/doc_view.h"
 #include "canvas/requests.h"
 #include "canvas/view_defaults.h"
-#include "combine/actions.h"
-#include "combine/model.h"
 #include "control/control.h"
 #include "creation/create_ui.h"
 #include "dialogs/dialog.h"
@@ -65,6 +64,16 @@ namespace tavrel::desktop {
 namespace forms_ui {
 struct Focus;
 }
+struct CombineColumns;
+struct CombineFile;
+struct CombineTab;
+namespace combine_ui {
+struct Assessment;
+struct CombineAction;
+struct Part;
+struct Snapshot;
+enum class SortKey : std::uint8_t;
+}  // namespace combine_ui
 
 // The workspace mode.
 class Mode {
@@ -587,7 +596,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::vector<DigitalIdEntry> digital_ids;
   std::vector<comments::CustomStamp> custom_stamps;
   std::vector<engine::actions::Action> actions;
-  CombineColumns combine_columns;
+  AppState<CombineColumns> combine_columns;
   // 0 grid, 1 list.
   std::uint8_t combine_view = 0;
   float combine_zoom = 1.0f;
@@ -643,12 +652,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<Snapshot> last_snapshot;
   // The update check's window is open.
   bool update_window_open = false;
-  CombineTab combine;
 
   // --- The combine page's list: its history, order and adding
   // (combine/history.cpp, combine/adding.cpp) ---
-  // The files in combine order.
-  std::vector<CombineFile> combine_files;
+  // The combine tab with its files (combine/combine_tab.h).
+  AppState<CombineTab> combine;
   // The list, selection and sort as an undo step would restore them.
   combine_ui::Snapshot combine_snapshot() const;
   // Pushes an undo step (the newest 100 are kept) and empties redo.

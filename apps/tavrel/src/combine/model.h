@@ -25,7 +25,11 @@ struct Unreadable {
   std::string message;
 };
 struct WrongPassword {};
-using Assessment = std::variant<Assessed, Unreadable, WrongPassword>;
+// A type of its own rather than an alias, so that the application can name
+// it without this header.
+struct Assessment : std::variant<Assessed, Unreadable, WrongPassword> {
+  using variant::variant;
+};
 
 // Opens the bytes as combining would, then inspects them: pages, sizes,
 // protection and warnings.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
+#include "combine/combine_tab.h"
 #include "engine/commands.h"
 #include "engine/enablement.h"
 #include "platform/files.h"
@@ -121,7 +122,7 @@ void TavrelApp::take_dropped_files(ui::Context& c) {
 
   for (const ui::DroppedFile& file : dropped) {
     const std::string name = drop_name(file);
-    const bool combine_drop = !active && combine.open && combine.shown;
+    const bool combine_drop = !active && combine->open && combine->shown;
     if (!file.bytes && absolute(file.path)) {
       if (!combine_drop) {
         open_path(file.path);
