@@ -1,5 +1,6 @@
 #include "app/tavrel_app.h"
 #include "combine/combine_tab.h"
+#include "creation/create_ui.h"
 
 #include "ui/i18n.h"
 
@@ -35,7 +36,10 @@ std::optional<RightPanel> right_panel_from_name(std::string_view name) {
 
 TavrelApp::TavrelApp() : TavrelApp(platform::DesktopTheme::start()) {}
 
-TavrelApp::TavrelApp(platform::DesktopTheme watcher) : desktop_theme(std::move(watcher)) { plug_in_rooms(); }
+TavrelApp::TavrelApp(platform::DesktopTheme watcher)
+    : desktop_theme(std::move(watcher)), clipboard(create_ui::window_clipboard(*this)) {
+  plug_in_rooms();
+}
 
 TavrelApp::~TavrelApp() = default;
 

@@ -30,7 +30,6 @@
 #include "canvas/requests.h"
 #include "canvas/view_defaults.h"
 #include "control/control.h"
-#include "creation/create_ui.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
@@ -45,11 +44,11 @@
 #include "files/pickers.h"
 #include "files/recovery.h"
 #include "files/remembered_files.h"
-#include "page_dialogs/page_drafts.h"
 #include "panels/bookmarks.h"
 #include "panels/compare_state.h"
 #include "panels/pane_widgets.h"
 #include "panels/workspace.h"
+#include "platform/clipboard.h"
 #include "platform/desktop_theme.h"
 #include "shell/single_instance.h"
 #include "ui/app.h"
@@ -57,7 +56,6 @@
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
-#include "updates/updates.h"
 
 namespace tavrel::desktop {
 
@@ -74,6 +72,16 @@ struct Part;
 struct Snapshot;
 enum class SortKey : std::uint8_t;
 }  // namespace combine_ui
+namespace create_ui {
+struct Clip;
+struct Creation;
+}  // namespace create_ui
+namespace page_dialogs {
+struct Drafts;
+}
+namespace updates {
+struct Updates;
+}
 
 // The workspace mode.
 class Mode {
@@ -382,6 +390,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The combine page fills the document area: no tab is active and the page
   // is the one in front.
   bool combine_showing() const;
+  // The combine page is open and in front of the document tabs.
+  bool combine_in_front() const;
 
   // --- The control channel's operations (control_host.cpp) ---
 
@@ -643,10 +653,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The signed fields a click on the canvas showed in the Signatures page,
   // by page.
   std::map<std::size_t, std::vector<std::string>> shown_signature_fields;
-  // The image files waiting for the "Create PDF from images" dialog.
-  std::optional<create_ui::ImageImport> image_import;
+  // The image files waiting for the "Create PDF from images" dialog
+  // (creation/create_ui.h).
+  AppState<create_ui::Creation> creation;
   // The system clipboard (tests put a fake here).
-  std::unique_ptr<platform::Clipboard> clipboard = create_ui::window_clipboard(*this);
+  std::unique_ptr<platform::Clipboard> clipboard;
   // Snapshots go to the system clipboard; off: into `last_snapshot`.
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;
@@ -717,10 +728,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
 
   // The drafts of the dialogs the document commands open, prepared by the
   // command that opens each one (dialog_drafts.h).
-  LabelsDraft labels_draft;
-  BoxesDraft boxes_draft;
   MarksDraft marks_draft;
-  RotateDraft rotate_draft;
   RedactPagesDraft redact_pages_draft;
   ProtectDraft protect_draft;
   ActionWizardState action_wizard;
@@ -775,14 +783,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The drafts the comment, field, alternate-text, stamp and
   // hidden-information dialogs leave (result_drafts.h).
   std::optional<comment_props::PropsDraft> comment_props_draft;
-  // The Extract pages dialog's choices (page_dialogs/page_actions.cpp).
-  page_dialogs::ExtractDraft extract_draft;
   // Offers the active document's stem as the name and opens Extract pages.
   void open_extract_dialog();
-  // --- The page dialogs' other drafts and steps (page_dialogs/) ---
-  page_dialogs::SplitDraft split_draft;
-  page_dialogs::DuplicateDraft duplicate_draft;
-  std::optional<page_dialogs::ReplaceDraft> replace_draft;
+  // --- The page dialogs' drafts and steps (page_dialogs/) ---
+  // Kept between openings (page_dialogs/page_drafts.h).
+  AppState<page_dialogs::Drafts> page_drafts;
   engine::SummarySort summary_sort;
   // "page.replace": asks for the replacement file ("Open a document
   // first" from Home).
@@ -829,8 +834,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // "Check for updates…": the releases page without a fetcher, else the
   // update dialog (`update_window_open`) and one check at a time.
   void check_for_updates();
-  std::shared_ptr<const updates::Fetcher> release_fetcher;
-  updates::Updates updates;
+  // The check's state and the fetcher it asks (updates/updates.h).
+  AppState<updates::Updates> updates;
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it

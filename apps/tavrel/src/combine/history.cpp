@@ -204,6 +204,8 @@ void TavrelApp::combine_put_parts(std::span<const combine_ui::Part> parts) {
   });
 }
 
+bool TavrelApp::combine_in_front() const { return combine->open && combine->shown; }
+
 void TavrelApp::close_combine_tab() {
   const bool on_show = !active && combine->open && combine->shown;
   const std::uint64_t edits = combine->edits;

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "combine/ago.h"
 #include "combine/combine_tab.h"
 #include "cos/bytes.h"
 
@@ -38,10 +39,6 @@ Assessment assess(const cos::SharedBuffer& bytes, const std::optional<std::strin
 // The page's name order: runs of ASCII digits by value, other characters
 // after full lower-casing.
 std::strong_ordering natural(std::string_view a, std::string_view b);
-
-// A file's age against `now`: "just now", "{n} min ago", "{n} h ago",
-// "yesterday", "{n} days ago", else its UTC date as YYYY-MM-DD.
-std::string ago(std::filesystem::file_time_type time, std::filesystem::file_time_type now);
 
 // Whether files with this extension (any letter case) go on the list: PDF,
 // the images and text files the engine converts.

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
-#include "combine/combine_tab.h"
 #include "engine/commands.h"
 #include "engine/enablement.h"
 #include "platform/files.h"
@@ -122,7 +121,7 @@ void TavrelApp::take_dropped_files(ui::Context& c) {
 
   for (const ui::DroppedFile& file : dropped) {
     const std::string name = drop_name(file);
-    const bool combine_drop = !active && combine->open && combine->shown;
+    const bool combine_drop = !active && combine_in_front();
     if (!file.bytes && absolute(file.path)) {
       if (!combine_drop) {
         open_path(file.path);
