@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "engine_fixture.h"
 
 using namespace tavrel;
@@ -29,7 +30,7 @@ void BM_StageAThousandOnePagePdfs(benchmark::State& state) {
   for (auto _ : state) {
     desktop::TavrelApp app{platform::DesktopTheme()};
     app.stage_combine_with(files);
-    benchmark::DoNotOptimize(app.combine_files.data());
+    benchmark::DoNotOptimize(app.combine->files.data());
   }
 }
 BENCHMARK(BM_StageAThousandOnePagePdfs)->Unit(benchmark::kMillisecond);
@@ -39,11 +40,11 @@ void BM_AHundredSnapshotsOfAThousandFiles(benchmark::State& state) {
   app.stage_combine_with(thousand_files());
   double added = 0;
   for (auto _ : state) {
-    app.combine.undo.clear();
+    app.combine->undo.clear();
     const std::size_t before = mallinfo2().uordblks;
     for (int i = 0; i < 100; ++i) app.combine_record();
     added = static_cast<double>(mallinfo2().uordblks - before);
-    benchmark::DoNotOptimize(app.combine.undo.data());
+    benchmark::DoNotOptimize(app.combine->undo.data());
   }
   state.counters["snapshot_MB"] = added / (1024.0 * 1024.0);
 }

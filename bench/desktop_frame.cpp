@@ -16,6 +16,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
+#include "combine/model.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "panels/inspector.h"
@@ -126,7 +127,7 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
         {"file" + std::to_string(i) + ".pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt});
   }
   app.stage_combine_with(std::move(files));
-  for (std::size_t i = 0; i < app.combine_files.size(); i += 2) app.combine.selected.insert(app.combine_files[i].id);
+  for (std::size_t i = 0; i < app.combine->files.size(); i += 2) app.combine->selected.insert(app.combine->files[i].id);
   const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app, ui); };
   for (int i = 0; i < 3; ++i) h.frame(page);
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));

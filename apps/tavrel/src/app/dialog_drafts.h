@@ -1,5 +1,5 @@
-// The working copies of the page, security, redaction, action, standards and
-// accessibility dialogs, kept by the application for the whole run and not
+// The working copies of the page-marks, security, redaction, action,
+// standards and accessibility dialogs, kept by the application for the whole run and not
 // saved. The commands that open a dialog prepare some of their fields; the
 // dialogs edit them in place and keep the rest between openings.
 #pragma once
@@ -17,45 +17,6 @@
 #include "engine/queries.h"
 
 namespace tavrel::desktop {
-
-// Number Pages: the labels given to pages `first` to `last` (1-based).
-struct LabelsDraft {
-  std::string prefix;
-  std::size_t first = 1;
-  std::size_t last = 1;
-  std::uint32_t start = 1;
-  // 0 decimal, 1 upper-case roman, 2 lower-case roman, 3 upper-case
-  // letters, 4 lower-case letters, 5 none (the prefix alone).
-  std::uint8_t style = 0;
-};
-
-// Set Page Boxes: the box edited as margins in from the media box.
-struct BoxesDraft {
-  // Says the margins were never filled from the document.
-  static constexpr std::uint8_t kNotLoaded = 255;
-
-  // All pages, the current page, or pages `from` to `to` (1-based).
-  enum class Choice : std::uint8_t { All, Current, Range };
-
-  // 0 media, 1 crop, 2 bleed, 3 trim, 4 art box.
-  std::uint8_t kind = 1;
-  Choice choice = Choice::All;
-  std::size_t from = 1;
-  std::size_t to = 1;
-  // 0 points, 1 inches, 2 millimetres.
-  std::uint8_t unit = 1;
-  double left = 0;
-  double bottom = 0;
-  double right = 0;
-  double top = 0;
-  // Where the margins were last filled from; every opening refills them.
-  std::size_t loaded_page = 0;
-  std::uint8_t loaded_kind = kNotLoaded;
-
-  // The 0-based pages the choice names in a document of `count` pages
-  // (page_dialogs/page_boxes.cpp).
-  std::vector<std::size_t> pages(std::size_t current, std::size_t count) const;
-};
 
 // Protect Using Password. A fresh draft: nothing typed, "Viewing", the
 // advanced options closed, 256-bit AES, everything encrypted, printing at
@@ -130,21 +91,6 @@ struct MarksDraft {
   double bg_opacity = 1;
   double bg_scale = 1;
   PageRange range;
-};
-
-// Rotate Pages.
-struct RotateDraft {
-  // 0 all pages, 1 the selected pages (else the current one), 2 the range.
-  enum class Range : std::uint8_t { All, Selection, FromTo };
-  // Degrees clockwise: 90, 180 or 270.
-  std::int64_t angle = 90;
-  std::size_t from = 1;
-  std::size_t to = 1;
-  Range range = Range::All;
-  // 0 even and odd, 1 even only, 2 odd only.
-  std::uint8_t parity = 0;
-  // 0 any, 1 landscape only, 2 portrait only.
-  std::uint8_t orientation = 0;
 };
 
 // Mark Page Range for redaction: the current page, or `first` to `last`

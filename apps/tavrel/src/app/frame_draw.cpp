@@ -10,6 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/palette.h"
+#include "combine/page.h"
 #include "panels/regions.h"
 #include "render/request.h"
 #include "ui/i18n.h"
@@ -71,7 +72,7 @@ void TavrelApp::update_title(ui::Context& c) {
   std::string title = "Tavrel";
   if (const auto doc_id = active_doc()) {
     if (const engine::Document* doc = session.get(*doc_id)) title = fmt::format("{} — Tavrel", doc->display_name());
-  } else if (combine.open && combine.shown) {
+  } else if (combine->open && combine->shown) {
     title = fmt::format("{} — Tavrel", i18n::t("Combine files"));
   }
   if (title == window_title) return;
@@ -108,7 +109,7 @@ void TavrelApp::normal_layout(ui::Context& c) {
       docking::show(*this, ui);
     } else if (doc) {
       canvas::document_area(*this, *active, ui);
-    } else if (combine.open && combine.shown) {
+    } else if (combine->open && combine->shown) {
       combine_ui::page(*this, ui);
     } else {
       home::show(*this, ui);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/tavrel_app.h"
+#include "combine/combine_tab.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
@@ -135,7 +136,7 @@ void TavrelApp::wheel_step(ui::Context& c) { ui::scroll_speed::set_line_speed(sc
 // behind.
 void TavrelApp::dropped_files_step(ui::Context& c) {
   insert_grid_drop(c);
-  if (active) combine.shown = false;
+  if (active) combine->shown = false;
   take_dropped_files(c);
 }
 

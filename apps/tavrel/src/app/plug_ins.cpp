@@ -4,6 +4,7 @@
 #include "app/tavrel_app.h"
 #include "comments/plug_in.h"
 #include "creation/plug_in.h"
+#include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
 #include "forms/plug_in.h"
 #include "page_dialogs/plug_in.h"
@@ -16,6 +17,7 @@ void TavrelApp::plug_in_rooms() {
   forms_ui::plug_in(*this);
   page_dialogs::plug_in(*this);
   create_ui::plug_in(*this);
+  credits::plug_in(dialog_kinds);
 }
 
 }  // namespace tavrel::desktop

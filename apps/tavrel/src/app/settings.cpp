@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/tavrel_app.h"
+#include "combine/combine_tab.h"
 #include "json/members.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -320,9 +321,9 @@ std::string TavrelApp::persist() const {
   doc.insert("actions", std::move(saved_actions));
 
   Array order;
-  for (const std::uint8_t column : combine_columns.order) order.push_back(kColumnIds[column % kColumnIds.size()]);
+  for (const std::uint8_t column : combine_columns->order) order.push_back(kColumnIds[column % kColumnIds.size()]);
   Value widths;
-  if (combine_columns.widths) widths = Array(combine_columns.widths->begin(), combine_columns.widths->end());
+  if (combine_columns->widths) widths = Array(combine_columns->widths->begin(), combine_columns->widths->end());
   doc.insert("combine_columns", Object{{"order", std::move(order)}, {"widths", std::move(widths)}});
   doc.insert("combine_view", combine_view == 1 ? "list" : "grid");
 
@@ -373,7 +374,7 @@ bool TavrelApp::restore(std::string_view text) {
   }
 
   const Value* columns = get("combine_columns");
-  combine_columns = CombineColumns{};
+  *combine_columns = CombineColumns{};
   if (const Array* order = columns != nullptr ? (*columns)["order"].as_array() : nullptr;
       order != nullptr && order->size() == kColumnIds.size()) {
     std::array<std::uint8_t, 5> read{};
@@ -388,7 +389,7 @@ bool TavrelApp::restore(std::string_view text) {
         read[i] = static_cast<std::uint8_t>(at - kColumnIds.begin());
       }
     }
-    if (ok) combine_columns.order = read;
+    if (ok) combine_columns->order = read;
   }
   if (const Array* widths = columns != nullptr ? (*columns)["widths"].as_array() : nullptr;
       widths != nullptr && widths->size() == kColumnIds.size()) {
@@ -399,7 +400,7 @@ bool TavrelApp::restore(std::string_view text) {
       ok = w && std::isfinite(*w);
       if (ok) read[i] = std::clamp(*w, kColumnMinWidths[i], kColumnMaxWidth);
     }
-    if (ok) combine_columns.widths = read;
+    if (ok) combine_columns->widths = read;
   }
 
   if (const std::string* view = text_of(get("combine_view"))) {

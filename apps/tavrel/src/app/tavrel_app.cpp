@@ -1,4 +1,6 @@
 #include "app/tavrel_app.h"
+#include "combine/combine_tab.h"
+#include "creation/create_ui.h"
 
 #include "ui/i18n.h"
 
@@ -34,7 +36,10 @@ std::optional<RightPanel> right_panel_from_name(std::string_view name) {
 
 TavrelApp::TavrelApp() : TavrelApp(platform::DesktopTheme::start()) {}
 
-TavrelApp::TavrelApp(platform::DesktopTheme watcher) : desktop_theme(std::move(watcher)) { plug_in_rooms(); }
+TavrelApp::TavrelApp(platform::DesktopTheme watcher)
+    : desktop_theme(std::move(watcher)), clipboard(create_ui::window_clipboard(*this)) {
+  plug_in_rooms();
+}
 
 TavrelApp::~TavrelApp() = default;
 
@@ -110,7 +115,7 @@ bool TavrelApp::is_preparing() const {
 
 bool TavrelApp::modal_open() const {
   return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || update_window_open ||
-         combine.close_prompt;
+         combine->close_prompt;
 }
 
 std::optional<engine::DocId> TavrelApp::active_doc() const {

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/comment_prefs.h"
 #include "app/dialog_drafts.h"
 #include "app/saved_signatures.h"
@@ -28,10 +29,7 @@
 #include "canvas/doc_view.h"
 #include "canvas/requests.h"
 #include "canvas/view_defaults.h"
-#include "combine/actions.h"
-#include "combine/model.h"
 #include "control/control.h"
-#include "creation/create_ui.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
@@ -46,11 +44,11 @@
 #include "files/pickers.h"
 #include "files/recovery.h"
 #include "files/remembered_files.h"
-#include "page_dialogs/page_drafts.h"
 #include "panels/bookmarks.h"
 #include "panels/compare_state.h"
 #include "panels/pane_widgets.h"
 #include "panels/workspace.h"
+#include "platform/clipboard.h"
 #include "platform/desktop_theme.h"
 #include "shell/single_instance.h"
 #include "ui/app.h"
@@ -58,12 +56,31 @@
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
-#include "updates/updates.h"
 
 namespace tavrel::desktop {
 
 namespace forms_ui {
 struct Focus;
+}
+struct CombineColumns;
+struct CombineFile;
+struct CombineTab;
+namespace combine_ui {
+struct Assessment;
+struct CombineAction;
+struct Part;
+struct Snapshot;
+enum class SortKey : std::uint8_t;
+}  // namespace combine_ui
+namespace create_ui {
+struct Clip;
+struct Creation;
+}  // namespace create_ui
+namespace page_dialogs {
+struct Drafts;
+}
+namespace updates {
+struct Updates;
 }
 
 // The workspace mode.
@@ -373,6 +390,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The combine page fills the document area: no tab is active and the page
   // is the one in front.
   bool combine_showing() const;
+  // The combine page is open and in front of the document tabs.
+  bool combine_in_front() const;
 
   // --- The control channel's operations (control_host.cpp) ---
 
@@ -587,7 +606,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::vector<DigitalIdEntry> digital_ids;
   std::vector<comments::CustomStamp> custom_stamps;
   std::vector<engine::actions::Action> actions;
-  CombineColumns combine_columns;
+  AppState<CombineColumns> combine_columns;
   // 0 grid, 1 list.
   std::uint8_t combine_view = 0;
   float combine_zoom = 1.0f;
@@ -634,21 +653,21 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The signed fields a click on the canvas showed in the Signatures page,
   // by page.
   std::map<std::size_t, std::vector<std::string>> shown_signature_fields;
-  // The image files waiting for the "Create PDF from images" dialog.
-  std::optional<create_ui::ImageImport> image_import;
+  // The image files waiting for the "Create PDF from images" dialog
+  // (creation/create_ui.h).
+  AppState<create_ui::Creation> creation;
   // The system clipboard (tests put a fake here).
-  std::unique_ptr<platform::Clipboard> clipboard = create_ui::window_clipboard(*this);
+  std::unique_ptr<platform::Clipboard> clipboard;
   // Snapshots go to the system clipboard; off: into `last_snapshot`.
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;
   // The update check's window is open.
   bool update_window_open = false;
-  CombineTab combine;
 
   // --- The combine page's list: its history, order and adding
   // (combine/history.cpp, combine/adding.cpp) ---
-  // The files in combine order.
-  std::vector<CombineFile> combine_files;
+  // The combine tab with its files (combine/combine_tab.h).
+  AppState<CombineTab> combine;
   // The list, selection and sort as an undo step would restore them.
   combine_ui::Snapshot combine_snapshot() const;
   // Pushes an undo step (the newest 100 are kept) and empties redo.
@@ -709,10 +728,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
 
   // The drafts of the dialogs the document commands open, prepared by the
   // command that opens each one (dialog_drafts.h).
-  LabelsDraft labels_draft;
-  BoxesDraft boxes_draft;
   MarksDraft marks_draft;
-  RotateDraft rotate_draft;
   RedactPagesDraft redact_pages_draft;
   ProtectDraft protect_draft;
   ActionWizardState action_wizard;
@@ -767,14 +783,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The drafts the comment, field, alternate-text, stamp and
   // hidden-information dialogs leave (result_drafts.h).
   std::optional<comment_props::PropsDraft> comment_props_draft;
-  // The Extract pages dialog's choices (page_dialogs/page_actions.cpp).
-  page_dialogs::ExtractDraft extract_draft;
   // Offers the active document's stem as the name and opens Extract pages.
   void open_extract_dialog();
-  // --- The page dialogs' other drafts and steps (page_dialogs/) ---
-  page_dialogs::SplitDraft split_draft;
-  page_dialogs::DuplicateDraft duplicate_draft;
-  std::optional<page_dialogs::ReplaceDraft> replace_draft;
+  // --- The page dialogs' drafts and steps (page_dialogs/) ---
+  // Kept between openings (page_dialogs/page_drafts.h).
+  AppState<page_dialogs::Drafts> page_drafts;
   engine::SummarySort summary_sort;
   // "page.replace": asks for the replacement file ("Open a document
   // first" from Home).
@@ -821,8 +834,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // "Check for updates…": the releases page without a fetcher, else the
   // update dialog (`update_window_open`) and one check at a time.
   void check_for_updates();
-  std::shared_ptr<const updates::Fetcher> release_fetcher;
-  updates::Updates updates;
+  // The check's state and the fetcher it asks (updates/updates.h).
+  AppState<updates::Updates> updates;
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it

@@ -8,6 +8,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/camera_command.h"
 #include "chrome/document_commands.h"
+#include "combine/combine_tab.h"
 #include "engine/enablement.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -283,7 +284,7 @@ Handler handler_of(std::string_view id) {
 
 }  // namespace
 
-bool TavrelApp::combine_showing() const { return !active_doc() && combine.open && combine.shown; }
+bool TavrelApp::combine_showing() const { return !active_doc() && combine->open && combine->shown; }
 
 bool TavrelApp::command_enabled(const CommandSpec& row) const {
   const std::optional<engine::DocId> doc = active_doc();
@@ -297,7 +298,7 @@ bool TavrelApp::command_enabled(const CommandSpec& row, const engine::commands::
   // The combine page keeps its own history for Undo and Redo; every other
   // command there is judged as without a document.
   if (combine_showing() && (row.id == "edit.undo" || row.id == "edit.redo")) {
-    return !(row.id == "edit.undo" ? combine.undo : combine.redo).empty();
+    return !(row.id == "edit.undo" ? combine->undo : combine->redo).empty();
   }
   if (!engine::commands::is_enabled(row, facts)) return false;
   const std::optional<engine::DocId> doc = active_doc();

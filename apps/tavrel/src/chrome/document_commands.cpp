@@ -9,6 +9,7 @@
 #include "canvas/canvas.h"
 #include "forms/form_view.h"
 #include "forms/tab_order.h"
+#include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
 
@@ -83,8 +84,9 @@ void insert_blank(TavrelApp& app) {
 
 void rotate_dialog(TavrelApp& app) {
   if (const DocView* view = active_view(app)) {
-    app.rotate_draft.to = page_count_or_one(app);
-    app.rotate_draft.range = view->selected_pages.empty() ? RotateDraft::Range::All : RotateDraft::Range::Selection;
+    app.page_drafts->rotate.to = page_count_or_one(app);
+    app.page_drafts->rotate.range =
+        view->selected_pages.empty() ? RotateDraft::Range::All : RotateDraft::Range::Selection;
   }
   open(app, Dialog{Dialog::Kind::RotatePages});
 }
@@ -94,8 +96,8 @@ void rotate_dialog(TavrelApp& app) {
 void number_pages(TavrelApp& app) {
   if (const DocView* view = active_view(app)) {
     const bool none = view->selected_pages.empty();
-    app.labels_draft.first = (none ? view->page : *view->selected_pages.begin()) + 1;
-    app.labels_draft.last = (none ? view->page : *view->selected_pages.rbegin()) + 1;
+    app.page_drafts->labels.first = (none ? view->page : *view->selected_pages.begin()) + 1;
+    app.page_drafts->labels.last = (none ? view->page : *view->selected_pages.rbegin()) + 1;
   }
   open(app, Dialog{Dialog::Kind::NumberPages});
 }
@@ -250,7 +252,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
        a.notify_tr("Drag a rectangle on a page to crop it; double-click a page for Set Page Boxes");
      }},
     {"page.boxes", [](TavrelApp& a) {
-       a.boxes_draft.loaded_kind = BoxesDraft::kNotLoaded;
+       a.page_drafts->boxes.loaded_kind = BoxesDraft::kNotLoaded;
        open(a, Dialog{Dialog::Kind::PageBoxes});
      }},
     {"page.insert", [](TavrelApp& a) { a.insert_from_file_at(std::nullopt); }},

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
+#include "combine/combine_tab.h"
 #include "panels/regions.h"
 
 namespace tavrel::desktop {
@@ -105,7 +106,7 @@ void TavrelApp::command_shortcuts(ui::Context& c) {
 
 void TavrelApp::view_keys(ui::Context& c) {
   ui::InputState& in = c.input_mut();
-  if (full_screen && !combine.preview && in.key_pressed(Key::Escape)) {
+  if (full_screen && !combine->preview && in.key_pressed(Key::Escape)) {
     full_screen = false;
     c.send_viewport_cmd(ui::viewport::Fullscreen{false});
   }

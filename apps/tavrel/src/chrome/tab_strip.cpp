@@ -8,6 +8,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/command_labels.h"
+#include "combine/combine_tab.h"
 #include "panels/regions.h"
 #include "platform/text.h"
 #include "ui/bidi.h"
@@ -257,12 +258,12 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
   };
   float x = strip.min.x;
 
-  const bool combine_shown = !app.active && app.combine.open && app.combine.shown;
+  const bool combine_shown = !app.active && app.combine->open && app.combine->shown;
   const bool home_shown = !app.active && !combine_shown;
   place("strip-home", at(x, kIconButton, kIconButton), [&](ui::Ui& u) {
     if (ui::icons::button(u, "house", kIconButton, home_shown, i18n::t("Home")).clicked) {
       app.active.reset();
-      app.combine.shown = false;
+      app.combine->shown = false;
     }
   });
   x += kIconButton + kStripSpacing;
@@ -299,7 +300,7 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
     shown.push_back({i, doc, std::move(name), m});
     widths.push_back(m->natural);
   }
-  if (app.combine.open) {
+  if (app.combine->open) {
     Measured* m = measured(std::string(combine_name));
     shown.push_back({std::nullopt, nullptr, std::string(combine_name), m});
     widths.push_back(m->natural);
@@ -391,8 +392,8 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
                 if (s.index) {
                   app.active = s.index;
                 } else {
-                  app.combine.open = true;
-                  app.combine.shown = true;
+                  app.combine->open = true;
+                  app.combine->shown = true;
                   app.active.reset();
                 }
               }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 
@@ -53,7 +54,7 @@ bool TavrelApp::combine_staged() {
   std::vector<std::optional<std::uint64_t>> groups;
   std::vector<std::optional<std::string>> passwords;
   std::set<std::uint64_t> origins;
-  for (const CombineFile& file : combine_files) {
+  for (const CombineFile& file : combine->files) {
     if (left_out(file)) continue;
     std::optional<std::string> range;
     if (!platform::trim_white_space(file.range).empty()) range = file.range;
@@ -80,10 +81,10 @@ bool TavrelApp::combine_staged() {
 }
 
 void TavrelApp::ask_close_combine_tab() {
-  if (combine_files.empty()) {
+  if (combine->files.empty()) {
     close_combine_tab();
   } else {
-    combine.close_prompt = true;
+    combine->close_prompt = true;
   }
 }
 
@@ -97,8 +98,8 @@ void TavrelApp::combine_apply(CombineAction action) {
     tab.picked.clear();
   }
   std::vector<std::uint64_t> ids;
-  ids.reserve(combine_files.size());
-  for (const CombineFile& f : combine_files) ids.push_back(f.id);
+  ids.reserve(combine->files.size());
+  for (const CombineFile& f : combine->files) ids.push_back(f.id);
   const auto index_of = [&](std::optional<std::uint64_t> id) -> std::optional<std::size_t> {
     if (!id) return std::nullopt;
     const auto it = std::ranges::find(ids, *id);
@@ -111,7 +112,7 @@ void TavrelApp::combine_apply(CombineAction action) {
   const auto fresh = [&] { return tab.next_id++; };
   // The page-level move or removal: cards of one file split it into pieces.
   const auto page_level = [&](const std::function<void(std::vector<Item>&)>& change) {
-    const std::vector<Part> parts = combine_parts(combine_files);
+    const std::vector<Part> parts = combine_parts(combine->files);
     std::vector<Item> items = items_of(parts);
     change(items);
     const std::vector<Part> next = parts_of(items, parts, fresh);
@@ -189,21 +190,21 @@ void TavrelApp::combine_apply(CombineAction action) {
                    tab.current = tab.reveal = ids[t];
                  },
                  [&](const act::MoveEarlier&) {
-                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(combine_files[i].id); };
+                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(combine->files[i].id); };
                    std::size_t i = 0;
-                   while (i < combine_files.size() && chosen(i)) ++i;
+                   while (i < combine->files.size() && chosen(i)) ++i;
                    std::size_t first = i + 1;
-                   while (first < combine_files.size() && !chosen(first)) ++first;
-                   if (first >= combine_files.size()) return;
+                   while (first < combine->files.size() && !chosen(first)) ++first;
+                   if (first >= combine->files.size()) return;
                    combine_record();
-                   for (std::size_t k = first; k < combine_files.size(); ++k) {
-                     if (chosen(k)) std::swap(combine_files[k], combine_files[k - 1]);
+                   for (std::size_t k = first; k < combine->files.size(); ++k) {
+                     if (chosen(k)) std::swap(combine->files[k], combine->files[k - 1]);
                    }
                    tab.sort.reset();
                  },
                  [&](const act::MoveLater&) {
-                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(combine_files[i].id); };
-                   std::size_t i = combine_files.size();
+                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(combine->files[i].id); };
+                   std::size_t i = combine->files.size();
                    while (i > 0 && chosen(i - 1)) --i;
                    // i - 1 is the last unselected entry; find a selected one before it.
                    if (i < 2) return;
@@ -212,7 +213,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                    if (first == 0) return;
                    combine_record();
                    for (std::size_t k = first; k-- > 0;) {
-                     if (chosen(k)) std::swap(combine_files[k], combine_files[k + 1]);
+                     if (chosen(k)) std::swap(combine->files[k], combine->files[k + 1]);
                    }
                    tab.sort.reset();
                  },
@@ -226,21 +227,21 @@ void TavrelApp::combine_apply(CombineAction action) {
                    }();
                    if (!first) return;
                    combine_record();
-                   std::erase_if(combine_files, [&](const CombineFile& f) { return tab.selected.contains(f.id); });
+                   std::erase_if(combine->files, [&](const CombineFile& f) { return tab.selected.contains(f.id); });
                    tab.selected.clear();
-                   if (combine_files.empty()) {
+                   if (combine->files.empty()) {
                      tab.anchor.reset();
                      tab.current.reset();
                      return;
                    }
-                   const std::uint64_t next = combine_files[std::min(*first, combine_files.size() - 1)].id;
+                   const std::uint64_t next = combine->files[std::min(*first, combine->files.size() - 1)].id;
                    tab.selected = {next};
                    tab.anchor = tab.current = next;
                  },
                  [&](const act::RemoveFile& a) {
                    if (!index_of(a.id)) return;
                    combine_record();
-                   std::erase_if(combine_files, [&](const CombineFile& f) { return f.id == a.id; });
+                   std::erase_if(combine->files, [&](const CombineFile& f) { return f.id == a.id; });
                    tab.selected.erase(a.id);
                    if (tab.anchor == a.id) tab.anchor.reset();
                    if (tab.current == a.id) tab.current.reset();
@@ -283,7 +284,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                    }
                    const std::optional<std::size_t> at = index_of(file);
                    if (!at) return;
-                   const CombineFile& f = combine_files[*at];
+                   const CombineFile& f = combine->files[*at];
                    if (f.lock != LockState::Open || f.problem || !f.sizes || f.sizes->empty()) return;
                    std::size_t position = 0;
                    if (tab.current_card) {
@@ -304,7 +305,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                  [&](const act::SetAllExpanded& a) {
                    tab.expanded.clear();
                    if (!a.expanded) return;
-                   for (CombineFile& f : combine_files) {
+                   for (CombineFile& f : combine->files) {
                      if (expandable(f)) tab.expanded.insert(f.id);
                    }
                  },
@@ -315,7 +316,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                    const std::pair<std::uint64_t, std::size_t> card{a.id, a.position};
                    if (a.modifiers.shift && tab.page_anchor) {
                      std::vector<std::pair<std::uint64_t, std::size_t>> cards;
-                     for (const CombineFile& f : combine_files) {
+                     for (const CombineFile& f : combine->files) {
                        if (!tab.expanded.contains(f.id)) continue;
                        const auto taken = f.pages_taken();
                        const std::size_t count = taken ? taken->size() : 0;
@@ -393,7 +394,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                      return;
                    }
                    std::vector<std::uint64_t> locked;
-                   for (const CombineFile& f : combine_files) {
+                   for (const CombineFile& f : combine->files) {
                      if (tab.selected.contains(f.id) && f.lock != LockState::Open) locked.push_back(f.id);
                    }
                    if (!locked.empty()) combine_ask_password(std::move(locked), a.at);
@@ -409,9 +410,9 @@ void TavrelApp::combine_apply(CombineAction action) {
   // Neighbouring pieces of one added file join again after every change.
   std::set<std::uint64_t> origins;
   bool shared = false;
-  for (const CombineFile& f : combine_files) shared = shared || !origins.insert(f.origin).second;
+  for (const CombineFile& f : combine->files) shared = shared || !origins.insert(f.origin).second;
   if (!shared) return;
-  const std::vector<Part> parts = combine_parts(combine_files);
+  const std::vector<Part> parts = combine_parts(combine->files);
   const std::vector<Part> joined = parts_of(items_of(parts), parts, fresh);
   if (joined != parts) combine_put_parts(joined);
 }

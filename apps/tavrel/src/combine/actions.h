@@ -85,10 +85,14 @@ struct AskUnlock {
 };
 }  // namespace act
 
-using CombineAction = std::variant<act::SelectRow, act::SelectAll, act::Step, act::MoveEarlier, act::MoveLater,
-                                   act::Remove, act::RemoveFile, act::PreviewFile, act::ShowPreview, act::PreviewPage,
-                                   act::SetExpanded, act::SetAllExpanded, act::ClickPage, act::DropPages,
-                                   act::RemovePages, act::DropRow, act::DropFiles, act::Sort, act::AskUnlock>;
+// A type of its own rather than an alias, so that the application can name
+// it without this header.
+struct CombineAction : std::variant<act::SelectRow, act::SelectAll, act::Step, act::MoveEarlier, act::MoveLater,
+                                    act::Remove, act::RemoveFile, act::PreviewFile, act::ShowPreview, act::PreviewPage,
+                                    act::SetExpanded, act::SetAllExpanded, act::ClickPage, act::DropPages,
+                                    act::RemovePages, act::DropRow, act::DropFiles, act::Sort, act::AskUnlock> {
+  using variant::variant;
+};
 
 // Files that can show as page cards take this many pages.
 inline constexpr std::size_t kMinExpandPages = 2;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -123,10 +124,10 @@ void TavrelApp::stage_combine_with(std::vector<IncomingFile> incoming) {
   if (!staged.empty()) {
     combine_record();
     for (CombineFile& entry : staged) {
-      entry.id = entry.origin = combine.next_id++;
-      combine_files.push_back(std::move(entry));
+      entry.id = entry.origin = combine->next_id++;
+      combine->files.push_back(std::move(entry));
     }
-    if (combine.sort) combine_sort(combine.sort->first, combine.sort->second);
+    if (combine->sort) combine_sort(combine->sort->first, combine->sort->second);
   }
   show_combine_page();
 }

@@ -134,8 +134,10 @@ struct Snapshot {
 
 }  // namespace combine_ui
 
-// The combine tab's state; the list itself is TavrelApp::combine_files.
+// The combine tab's state with its list of files.
 struct CombineTab {
+  // The files in combine order.
+  std::vector<CombineFile> files;
   std::optional<std::uint64_t> anchor;
   std::optional<std::uint64_t> current;
   std::optional<std::uint64_t> reveal;

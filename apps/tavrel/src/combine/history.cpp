@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop {
@@ -52,40 +53,40 @@ combine_ui::Snapshot snapshot_sharing(const std::vector<CombineFile>& files, con
 }  // namespace
 
 combine_ui::Snapshot TavrelApp::combine_snapshot() const {
-  return snapshot_sharing(combine_files, combine.selected, combine.sort,
-                          combine.undo.empty() ? nullptr : &combine.undo.back());
+  return snapshot_sharing(combine->files, combine->selected, combine->sort,
+                          combine->undo.empty() ? nullptr : &combine->undo.back());
 }
 
 void TavrelApp::combine_push_undo(combine_ui::Snapshot snapshot) {
-  ++combine.edits;
-  combine.undo.push_back(std::move(snapshot));
-  if (combine.undo.size() > kUndoSteps) combine.undo.erase(combine.undo.begin());
-  combine.redo.clear();
+  ++combine->edits;
+  combine->undo.push_back(std::move(snapshot));
+  if (combine->undo.size() > kUndoSteps) combine->undo.erase(combine->undo.begin());
+  combine->redo.clear();
 }
 
 void TavrelApp::combine_record() {
   combine_push_undo(combine_snapshot());
-  combine.pending.reset();
+  combine->pending.reset();
 }
 
 void TavrelApp::combine_history_step(bool back) {
-  if (combine.unlock) return;
-  std::vector<combine_ui::Snapshot>& from = back ? combine.undo : combine.redo;
-  std::vector<combine_ui::Snapshot>& to = back ? combine.redo : combine.undo;
+  if (combine->unlock) return;
+  std::vector<combine_ui::Snapshot>& from = back ? combine->undo : combine->redo;
+  std::vector<combine_ui::Snapshot>& to = back ? combine->redo : combine->undo;
   if (from.empty()) return;
   combine_ui::Snapshot taken = std::move(from.back());
   from.pop_back();
   // The state left differs from the one restored by one change: share the rest.
-  to.push_back(snapshot_sharing(combine_files, combine.selected, combine.sort, &taken));
-  combine_files.clear();
-  combine_files.reserve(taken.files.size());
-  for (const auto& file : taken.files) combine_files.push_back(*file);
-  combine.selected = std::move(taken.selected);
-  combine.picked.clear();
-  combine.page_anchor.reset();
-  combine.sort = taken.sort;
-  combine.pending.reset();
-  ++combine.edits;
+  to.push_back(snapshot_sharing(combine->files, combine->selected, combine->sort, &taken));
+  combine->files.clear();
+  combine->files.reserve(taken.files.size());
+  for (const auto& file : taken.files) combine->files.push_back(*file);
+  combine->selected = std::move(taken.selected);
+  combine->picked.clear();
+  combine->page_anchor.reset();
+  combine->sort = taken.sort;
+  combine->pending.reset();
+  ++combine->edits;
   // A page-range field being edited shows the restored text.
   if (ctx != nullptr) {
     if (const std::optional<ui::Id> focused = ctx->focused()) ctx->surrender_focus(*focused);
@@ -96,8 +97,8 @@ void TavrelApp::combine_history_step(bool back) {
 void TavrelApp::combine_sort(combine_ui::SortKey key, bool ascending) {
   using combine_ui::SortKey;
   std::vector<std::pair<int, CombineFile>> keyed;
-  keyed.reserve(combine_files.size());
-  for (CombineFile& file : combine_files) {
+  keyed.reserve(combine->files.size());
+  for (CombineFile& file : combine->files) {
     const int c = warning_class(file);
     keyed.emplace_back(c, std::move(file));
   }
@@ -129,16 +130,16 @@ void TavrelApp::combine_sort(combine_ui::SortKey key, bool ascending) {
     }
     return combine_ui::natural(a.second.name, b.second.name) < 0;
   });
-  for (std::size_t i = 0; i < keyed.size(); ++i) combine_files[i] = std::move(keyed[i].second);
-  combine.sort = std::pair{key, ascending};
+  for (std::size_t i = 0; i < keyed.size(); ++i) combine->files[i] = std::move(keyed[i].second);
+  combine->sort = std::pair{key, ascending};
 }
 
 void TavrelApp::combine_move_to_gap(const std::set<std::uint64_t>& files, std::size_t gap) {
   std::vector<std::size_t> before;
   std::vector<std::size_t> moving;
   std::vector<std::size_t> after;
-  for (std::size_t i = 0; i < combine_files.size(); ++i) {
-    if (files.contains(combine_files[i].id)) {
+  for (std::size_t i = 0; i < combine->files.size(); ++i) {
+    if (files.contains(combine->files[i].id)) {
       moving.push_back(i);
     } else {
       (i < gap ? before : after).push_back(i);
@@ -152,13 +153,13 @@ void TavrelApp::combine_move_to_gap(const std::set<std::uint64_t>& files, std::s
   std::iota(same.begin(), same.end(), std::size_t{0});
   if (order == same) return;
   combine_record();
-  combine.selected.clear();
-  for (const std::size_t i : moving) combine.selected.insert(combine_files[i].id);
+  combine->selected.clear();
+  for (const std::size_t i : moving) combine->selected.insert(combine->files[i].id);
   std::vector<CombineFile> moved;
   moved.reserve(order.size());
-  for (const std::size_t i : order) moved.push_back(std::move(combine_files[i]));
-  combine_files = std::move(moved);
-  combine.sort.reset();
+  for (const std::size_t i : order) moved.push_back(std::move(combine->files[i]));
+  combine->files = std::move(moved);
+  combine->sort.reset();
 }
 
 std::vector<combine_ui::Part> TavrelApp::combine_parts(std::span<const CombineFile> files) {
@@ -175,10 +176,10 @@ std::vector<combine_ui::Part> TavrelApp::combine_parts(std::span<const CombineFi
 }
 
 void TavrelApp::combine_put_parts(std::span<const combine_ui::Part> parts) {
-  std::vector<CombineFile> old = std::exchange(combine_files, {});
+  std::vector<CombineFile> old = std::exchange(combine->files, {});
   std::set<std::uint64_t> expanded_origins;
   for (const CombineFile& file : old) {
-    if (combine.expanded.contains(file.id)) expanded_origins.insert(file.origin);
+    if (combine->expanded.contains(file.id)) expanded_origins.insert(file.origin);
   }
   for (const combine_ui::Part& part : parts) {
     auto source = std::ranges::find(old, part.id, &CombineFile::id);
@@ -195,35 +196,37 @@ void TavrelApp::combine_put_parts(std::span<const combine_ui::Part> parts) {
       }
     }
     entry.checked.reset();
-    if (expanded_origins.contains(source->origin)) combine.expanded.insert(part.id);
-    combine_files.push_back(std::move(entry));
+    if (expanded_origins.contains(source->origin)) combine->expanded.insert(part.id);
+    combine->files.push_back(std::move(entry));
   }
-  std::erase_if(combine.selected, [&](std::uint64_t id) {
-    return std::ranges::find(combine_files, id, &CombineFile::id) == combine_files.end();
+  std::erase_if(combine->selected, [&](std::uint64_t id) {
+    return std::ranges::find(combine->files, id, &CombineFile::id) == combine->files.end();
   });
 }
 
+bool TavrelApp::combine_in_front() const { return combine->open && combine->shown; }
+
 void TavrelApp::close_combine_tab() {
-  const bool on_show = !active && combine.open && combine.shown;
-  const std::uint64_t edits = combine.edits;
-  combine = CombineTab{};
-  combine.edits = edits + 1;
-  combine_files.clear();
+  const bool on_show = !active && combine->open && combine->shown;
+  const std::uint64_t edits = combine->edits;
+  *combine = CombineTab{};
+  combine->edits = edits + 1;
+  combine->files.clear();
   // The thumbnail cache comes with the card grid.
   if (on_show && !tabs.empty()) active = tabs.size() - 1;
 }
 
 std::vector<std::size_t> TavrelApp::combine_selection() const {
   std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < combine_files.size(); ++i) {
-    if (combine.selected.contains(combine_files[i].id)) out.push_back(i);
+  for (std::size_t i = 0; i < combine->files.size(); ++i) {
+    if (combine->selected.contains(combine->files[i].id)) out.push_back(i);
   }
   return out;
 }
 
 void TavrelApp::show_combine_page() {
-  combine.open = true;
-  combine.shown = true;
+  combine->open = true;
+  combine->shown = true;
   active.reset();
 }
 

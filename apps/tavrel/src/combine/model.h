@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "combine/ago.h"
 #include "combine/combine_tab.h"
 #include "cos/bytes.h"
 
@@ -25,7 +26,11 @@ struct Unreadable {
   std::string message;
 };
 struct WrongPassword {};
-using Assessment = std::variant<Assessed, Unreadable, WrongPassword>;
+// A type of its own rather than an alias, so that the application can name
+// it without this header.
+struct Assessment : std::variant<Assessed, Unreadable, WrongPassword> {
+  using variant::variant;
+};
 
 // Opens the bytes as combining would, then inspects them: pages, sizes,
 // protection and warnings.
@@ -34,10 +39,6 @@ Assessment assess(const cos::SharedBuffer& bytes, const std::optional<std::strin
 // The page's name order: runs of ASCII digits by value, other characters
 // after full lower-casing.
 std::strong_ordering natural(std::string_view a, std::string_view b);
-
-// A file's age against `now`: "just now", "{n} min ago", "{n} h ago",
-// "yesterday", "{n} days ago", else its UTC date as YYYY-MM-DD.
-std::string ago(std::filesystem::file_time_type time, std::filesystem::file_time_type now);
 
 // Whether files with this extension (any letter case) go on the list: PDF,
 // the images and text files the engine converts.

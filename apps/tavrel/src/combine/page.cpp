@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "ui/i18n.h"
 #include "ui/popups.h"
 #include "ui/style.h"
@@ -112,10 +113,10 @@ Frame begin_frame(TavrelApp& app, bool files_hovering) {
   Frame frame;
   frame.files_hovering = files_hovering;
   frame.grid_view = app.combine_view != 1;
-  frame.file_count = app.combine_files.size();
-  frame.ranges.reserve(app.combine_files.size());
+  frame.file_count = app.combine->files.size();
+  frame.ranges.reserve(app.combine->files.size());
   std::map<std::uint64_t, const CombineFile*> by_id;
-  for (CombineFile& f : app.combine_files) {
+  for (CombineFile& f : app.combine->files) {
     frame.ranges.push_back(f.checked_range());
     by_id.emplace(f.id, &f);
   }
@@ -127,7 +128,7 @@ Frame begin_frame(TavrelApp& app, bool files_hovering) {
       const auto it = by_id.find(card.first);
       if (it == by_id.end() || !tab.expanded.contains(card.first)) return true;
       const std::size_t at = static_cast<std::size_t>(
-          std::ranges::find(app.combine_files, card.first, &CombineFile::id) - app.combine_files.begin());
+          std::ranges::find(app.combine->files, card.first, &CombineFile::id) - app.combine->files.begin());
       const RangeOutcome& range = frame.ranges[at];
       return !range || card.second >= range->first;
     });
@@ -138,13 +139,13 @@ Frame begin_frame(TavrelApp& app, bool files_hovering) {
     return it == by_id.end() || !combine_grid::pages_shown(tab.page_lists, *it->second);
   });
   std::erase_if(tab.page_lists, [&](const auto& entry) { return !tab.expanded.contains(entry.first); });
-  frame.selected_flags.reserve(app.combine_files.size());
-  for (const CombineFile& f : app.combine_files) {
+  frame.selected_flags.reserve(app.combine->files.size());
+  for (const CombineFile& f : app.combine->files) {
     const bool selected = tab.selected.contains(f.id);
     frame.selected_flags.push_back(selected);
     frame.selected_count += selected ? 1 : 0;
   }
-  frame.blocker = blocker(app.combine_files, frame.ranges);
+  frame.blocker = blocker(app.combine->files, frame.ranges);
   return frame;
 }
 
@@ -251,7 +252,7 @@ void finish_frame(TavrelApp& app, Frame& frame) {
     // The leave-out prompt comes later; until then the files that can't be
     // read are left out, and each one is named so none goes unnoticed.
     std::vector<std::string> left_out;
-    for (const CombineFile& f : app.combine_files) {
+    for (const CombineFile& f : app.combine->files) {
       if (!usable(f)) {
         left_out.push_back(i18n::fmt(i18n::t("{name} could not be read and was left out"), {{"name", f.name}}));
       }
@@ -311,7 +312,7 @@ void page(TavrelApp& app, ui::Ui& ui) {
         // The file table and the card grid come later; until then each file
         // is a line of its own, the selected ones marked.
         // Only the lines in view are laid out: the list may be long.
-        const std::size_t count = std::min(app.combine_files.size(), frame.selected_flags.size());
+        const std::size_t count = std::min(app.combine->files.size(), frame.selected_flags.size());
         const ui::Rect area = list.allocate_exact_size({list.available_rect().width(), h - 12});
         list.child(list.make_id("combine-files"), area, [&](ui::Ui& box) {
           ui::ScrollViewOptions options;
@@ -324,7 +325,7 @@ void page(TavrelApp& app, ui::Ui& ui) {
               const float y = top + static_cast<float>(i) * kLine;
               const ui::Rect row{{f.screen.min.x, y}, {f.screen.max.x, y + kLine}};
               lines.child(lines.make_id("combine-line").with(static_cast<std::uint64_t>(i)), row, [&](ui::Ui& line) {
-                if (line.selectable(frame.selected_flags[i], app.combine_files[i].name).clicked) {
+                if (line.selectable(frame.selected_flags[i], app.combine->files[i].name).clicked) {
                   frame.action = act::SelectRow{ctx.input().modifiers, i};
                 }
               });
@@ -337,14 +338,14 @@ void page(TavrelApp& app, ui::Ui& ui) {
     });
     in.add_space(8);
     if (frame.file_count > 0) {
-      in.horizontal([&](ui::Ui& row) { status_line(row, app.combine_files, frame.ranges, tokens); });
+      in.horizontal([&](ui::Ui& row) { status_line(row, app.combine->files, frame.ranges, tokens); });
     }
   });
   finish_frame(app, frame);
 }
 
 void close_prompt(TavrelApp& app, ui::Context& ctx) {
-  if (!app.combine.close_prompt) return;
+  if (!app.combine->close_prompt) return;
   const ui::Tokens tokens = ui::Tokens::get(ctx);
   std::optional<bool> close;
   // Drawn after every other modal, so it lies on top and answers Escape.
@@ -365,7 +366,7 @@ void close_prompt(TavrelApp& app, ui::Context& ctx) {
   if (*close) {
     app.close_combine_tab();
   } else {
-    app.combine.close_prompt = false;
+    app.combine->close_prompt = false;
   }
 }
 

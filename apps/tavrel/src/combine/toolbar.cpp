@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "combine/page.h"
 #include "organizer/organizer.h"
 #include "ui/bidi.h"
@@ -158,7 +159,7 @@ void open_documents(Row& row, TavrelApp& app) {
 
 // The Remove tool's tooltip.
 std::string remove_text(const TavrelApp& app, const Frame& frame) {
-  const std::size_t picked = app.combine.picked.size();
+  const std::size_t picked = app.combine->picked.size();
   if (picked == 1) return std::string(i18n::t("Remove page"));
   if (picked > 1) return i18n::fmt(i18n::t("Remove {n} pages"), {{"n", std::to_string(picked)}});
   if (frame.selected_count == 0) return std::string(i18n::t("Remove"));
@@ -166,7 +167,7 @@ std::string remove_text(const TavrelApp& app, const Frame& frame) {
     return i18n::fmt(i18n::t("Remove {n} files"), {{"n", std::to_string(frame.selected_count)}});
   }
   for (std::size_t i = 0; i < frame.selected_flags.size(); ++i) {
-    if (frame.selected_flags[i]) return i18n::fmt(i18n::t("Remove {name}"), {{"name", app.combine_files[i].name}});
+    if (frame.selected_flags[i]) return i18n::fmt(i18n::t("Remove {name}"), {{"name", app.combine->files[i].name}});
   }
   return std::string(i18n::t("Remove"));
 }
@@ -246,8 +247,8 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
     const auto last_unselected = std::ranges::find(flags.rbegin(), flags.rend(), false);
     const bool down = last_unselected != flags.rend() && std::find(last_unselected, flags.rend(), true) != flags.rend();
     bool locked = false;
-    for (std::size_t i = 0; i < flags.size() && i < app.combine_files.size(); ++i) {
-      locked = locked || (flags[i] && app.combine_files[i].lock != LockState::Open);
+    for (std::size_t i = 0; i < flags.size() && i < app.combine->files.size(); ++i) {
+      locked = locked || (flags[i] && app.combine->files[i].lock != LockState::Open);
     }
     const std::string_view pick_first = i18n::t("Select a file first");
     row.group_break();
@@ -258,7 +259,7 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
     row.took(r);
     if (r.clicked) frame.action = act::MoveLater{};
     const std::string remove = remove_text(app, frame);
-    r = tool(in, !app.combine.picked.empty() || frame.selected_count > 0, "trash-2", remove, pick_first);
+    r = tool(in, !app.combine->picked.empty() || frame.selected_count > 0, "trash-2", remove, pick_first);
     row.took(r);
     if (r.clicked) frame.action = act::Remove{};
     r = tool(in, locked, "lock-open", i18n::t("Unlock…"), i18n::t("Select a password-protected file first"));
@@ -266,10 +267,10 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
     if (r.clicked) frame.action = act::AskUnlock{{r.rect.min.x, r.rect.max.y + 6}, std::nullopt};
 
     row.group_break();
-    r = tool(in, !app.combine.undo.empty(), "undo-2", i18n::t("Undo"), i18n::t("Nothing to undo"));
+    r = tool(in, !app.combine->undo.empty(), "undo-2", i18n::t("Undo"), i18n::t("Nothing to undo"));
     row.took(r);
     if (r.clicked) app.execute("edit.undo");
-    r = tool(in, !app.combine.redo.empty(), "redo-2", i18n::t("Redo"), i18n::t("Nothing to redo"));
+    r = tool(in, !app.combine->redo.empty(), "redo-2", i18n::t("Redo"), i18n::t("Nothing to redo"));
     row.took(r);
     if (r.clicked) app.execute("edit.redo");
 
@@ -285,15 +286,15 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
                            in.ctx().style().text_style(ui::TextStyle::Body), tokens.text_muted));
     }
 
-    if (!frame.grid_view || app.combine_files.empty()) return;
+    if (!frame.grid_view || app.combine->files.empty()) return;
     row.group_break();
     bool can_expand = false;
-    for (CombineFile& f : app.combine_files)
-      can_expand = can_expand || (!app.combine.expanded.contains(f.id) && expandable(f));
+    for (CombineFile& f : app.combine->files)
+      can_expand = can_expand || (!app.combine->expanded.contains(f.id) && expandable(f));
     r = tool(in, can_expand, "maximize-2", i18n::t("Expand all"), {});
     row.took(r);
     if (r.clicked) frame.action = act::SetAllExpanded{true};
-    r = tool(in, !app.combine.expanded.empty(), "minimize-2", i18n::t("Collapse all"), {});
+    r = tool(in, !app.combine->expanded.empty(), "minimize-2", i18n::t("Collapse all"), {});
     row.took(r);
     if (r.clicked) frame.action = act::SetAllExpanded{false};
     if (row.room() < 4 * kSpacing + 208) {

@@ -8,6 +8,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/view_names.h"
+#include "combine/combine_tab.h"
 #include "comments/comment_view.h"
 #include "panels/docking.h"
 #include "platform/excerpt.h"
@@ -155,7 +156,7 @@ Value TavrelApp::state() const {
   Array combine_names;
   Array combine_problems;
   Array combine_thumbs;
-  for (const CombineFile& file : combine_files) {
+  for (const CombineFile& file : combine->files) {
     combine_names.push_back(file.name);
     combine_problems.push_back(file.problem ? Value(*file.problem) : Value());
     combine_thumbs.push_back("None");

@@ -27,7 +27,11 @@ namespace create_ui {
 
 // What a PDF is made of from the clipboard: raw pixels, the PNG file the
 // system's clipboard holds, or a text.
-using Clip = std::variant<platform::ClipPixels, platform::ClipPng, std::string>;
+// A type of its own rather than an alias, so that the application can name
+// it without this header.
+struct Clip : std::variant<platform::ClipPixels, platform::ClipPng, std::string> {
+  using variant::variant;
+};
 
 // How the dialog maps image pixels to page size.
 enum class ResolutionChoice : std::uint8_t { Image, Dpi72, Custom };
@@ -43,6 +47,12 @@ struct ImageImport {
   // What the choice passes on: none for each image's own resolution, 72, or
   // the custom value (72 whatever the custom field holds).
   std::optional<double> resolution() const;
+};
+
+// What the application keeps of making documents: the import waiting for
+// its dialog.
+struct Creation {
+  std::optional<ImageImport> import;
 };
 
 // The PNG file of RGBA pixels (4 bytes a pixel, row by row): "number too

@@ -8,6 +8,7 @@
 #include "app/tavrel_app.h"
 #include "create/document.h"
 #include "create/pixels.h"
+#include "creation/create_ui.h"
 #include "files/files.h"
 #include "platform/excerpt.h"
 #include "platform/files.h"
@@ -179,15 +180,15 @@ std::optional<std::string> TavrelApp::begin_image_import_paths(std::vector<std::
 
 void TavrelApp::begin_image_import(std::vector<engine::SourceFile> files) {
   if (files.empty()) return;
-  image_import = create_ui::ImageImport{std::move(files)};
+  creation->import = create_ui::ImageImport{std::move(files)};
   dialog = Dialog{Dialog::Kind::CreateImages};
 }
 
 void TavrelApp::create_from_pending_import() {
-  if (!image_import) return;
-  std::vector<engine::SourceFile> files = std::move(image_import->files);
-  const std::optional<double> resolution = image_import->resolution();
-  image_import.reset();
+  if (!creation->import) return;
+  std::vector<engine::SourceFile> files = std::move(creation->import->files);
+  const std::optional<double> resolution = creation->import->resolution();
+  creation->import.reset();
   create_from_images_with_resolution(std::move(files), resolution);
 }
 

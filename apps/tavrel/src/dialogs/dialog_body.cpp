@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
-#include "dialogs/about.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/properties.h"
@@ -27,7 +26,6 @@ using Kind = Dialog::Kind;
 float host_width(Kind kind) {
   switch (kind) {
     case Kind::Properties: return 640;
-    case Kind::About: return 780;
     case Kind::Print: return 820;
     case Kind::Marks: return 720;
     case Kind::RedactSearch: return 420;
@@ -47,6 +45,7 @@ float host_width(Kind kind) {
 std::string_view heading(Dialog dialog) {
   switch (dialog.kind) {
     // Their rooms give these.
+    case Kind::About:
     case Kind::CreateImages:
     case Kind::Split:
     case Kind::NumberPages:
@@ -60,7 +59,6 @@ std::string_view heading(Dialog dialog) {
     case Kind::SummarizeComments:
     case Kind::DuplicateField: return {};
     case Kind::Properties: return "Document Properties";
-    case Kind::About: return {};
     case Kind::Shortcuts: return "Keyboard shortcuts";
     case Kind::Protect: return "Protect Using Password";
     case Kind::Marks:
@@ -176,12 +174,9 @@ void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, 
     if (room != nullptr && room->body && room->body(area, dialog, colours, outcome)) return;
     if (dialog.kind == Kind::Revert) revert_body(area, app, colours);
     if (dialog.kind == Kind::Recovery) recovery_body(area, app, colours);
-    // Document Properties, About and Keyboard shortcuts (properties.h,
-    // about.h, shortcuts.h).
+    // Document Properties and Keyboard shortcuts (properties.h,
+    // shortcuts.h).
     if (dialog.kind == Kind::Properties) properties_body(area, dialog, colours, app, outcome);
-    if (dialog.kind == Kind::About) {
-      if (const auto link = about_body(area, colours)) outcome.command = std::string(*link);
-    }
     if (dialog.kind == Kind::Shortcuts) shortcuts_table(area, shortcut_rows());
     const bool has_changes = dialog.kind == Kind::Properties && !draft_changes(app).empty();
     footer(area, dialog.kind, std::nullopt, has_changes, outcome);

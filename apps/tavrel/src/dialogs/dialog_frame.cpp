@@ -16,6 +16,7 @@
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 namespace dialogs {
@@ -73,8 +74,7 @@ void recheck_link(TavrelApp& app) {
 void drop_drafts(TavrelApp& app) {
   app.description_draft.reset();
   app.initial_view_draft.reset();
-  // Images chosen for a PDF wait only while their dialog is open.
-  app.image_import.reset();
+  app.dialog_kinds.all_closed();
 }
 
 // Document Properties edits the active document's description and open
@@ -180,7 +180,7 @@ void show(TavrelApp& app, ui::Context& ctx) {
   if (app.update_window_open) {
     updates::DialogChoice choice;
     if (ctx.modal(kUpdateModal, top == Modal::Update,
-                  [&](ui::Ui& ui) { updates::dialog(ui, colours, app.updates.state, choice); })) {
+                  [&](ui::Ui& ui) { updates::dialog(ui, colours, app.updates->state, choice); })) {
       // Escape and the backdrop close it without opening anything.
       choice = {true, std::nullopt};
     }

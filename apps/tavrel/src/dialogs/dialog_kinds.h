@@ -29,6 +29,9 @@ struct DialogKind {
   // What the confirmation does, run at its place in the fixed order of
   // results (result_apply.h); it may clear the outcome's `close`.
   std::function<void(DialogOutcome&, Dialog began)> confirm;
+  // What the room lets go of once no dialog of the kind is open: a working
+  // copy that lives only while its dialog does.
+  std::function<void()> closed;
 };
 
 class DialogKinds {
@@ -46,6 +49,18 @@ class DialogKinds {
     if (entry == nullptr || !entry->confirm) return false;
     entry->confirm(outcome, began);
     return true;
+  }
+  // The kind's dialog is no longer open: its room lets go of what it kept
+  // for it.
+  void closed(Dialog::Kind kind) const {
+    const DialogKind* entry = find(kind);
+    if (entry != nullptr && entry->closed) entry->closed();
+  }
+  // No dialog is open.
+  void all_closed() const {
+    for (const auto& [kind, entry] : kinds_) {
+      if (entry.closed) entry.closed();
+    }
   }
 
  private:

@@ -201,8 +201,8 @@ void apply_after_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   if (outcome.create_stamp) apply_new_stamp(app);
   if (outcome.create_images_now) {
     app.create_from_pending_import();
-  } else if (began.kind == Kind::CreateImages && (!app.dialog || app.dialog->kind != Kind::CreateImages)) {
-    app.image_import.reset();
+  } else if (!app.dialog || app.dialog->kind != began.kind) {
+    kinds.closed(began.kind);
   }
   if (outcome.ocr) kinds.confirm(Kind::RecognizeText, outcome, began);
   if (outcome.compare) kinds.confirm(Kind::CompareFiles, outcome, began);

@@ -121,7 +121,7 @@ void TavrelApp::take_dropped_files(ui::Context& c) {
 
   for (const ui::DroppedFile& file : dropped) {
     const std::string name = drop_name(file);
-    const bool combine_drop = !active && combine.open && combine.shown;
+    const bool combine_drop = !active && combine_in_front();
     if (!file.bytes && absolute(file.path)) {
       if (!combine_drop) {
         open_path(file.path);

@@ -171,12 +171,12 @@ void TavrelApp::history_step(bool back) {
 }
 
 void TavrelApp::undo() {
-  if (!active_doc() && combine.open && combine.shown) return combine_history_step(true);
+  if (combine_showing()) return combine_history_step(true);
   history_step(true);
 }
 
 void TavrelApp::redo() {
-  if (!active_doc() && combine.open && combine.shown) return combine_history_step(false);
+  if (combine_showing()) return combine_history_step(false);
   history_step(false);
 }
 

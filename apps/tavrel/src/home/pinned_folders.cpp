@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/tavrel_app.h"
+#include "combine/ago.h"
 #include "home/home.h"
 #include "home/home_widgets.h"
 #include "panels/inspector.h"

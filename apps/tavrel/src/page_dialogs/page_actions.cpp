@@ -6,6 +6,7 @@
 
 #include "app/tavrel_app.h"
 #include "engine/queries.h"
+#include "page_dialogs/page_drafts.h"
 #include "page_dialogs/part_names.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -68,21 +69,21 @@ void TavrelApp::extract_selection() {
   const std::vector<std::size_t> pages = chosen_pages(tabs[source_tab]);
   const engine::Document* doc = session.get(*id);
   const std::string default_stem = doc ? page_dialogs::document_stem(doc->display_name()) : std::string();
-  const std::string wanted = files::file_stem_from_user(extract_draft.name);
+  const std::string wanted = files::file_stem_from_user(page_drafts->extract.name);
   const bool changed = !wanted.empty() && wanted != files::file_stem_from_user(default_stem);
   const std::string base = wanted.empty() ? default_stem : wanted;
   const auto failed = [this](const engine::EditError& e) {
     notify(i18n::fmt(i18n::t("Couldn't extract pages: {e}"), {{"e", e.display()}}));
   };
 
-  if (!extract_draft.separate) {
+  if (!page_drafts->extract.separate) {
     auto bytes = session.extract(*id, pages);
     if (!bytes) return failed(bytes.error());
     const std::string message = pages.size() == 1
                                     ? std::string(i18n::t("Extracted 1 page"))
                                     : i18n::fmt(i18n::t("Extracted {n} pages"), {{"n", std::to_string(pages.size())}});
     open_created(changed ? base + ".pdf" : default_stem + " (extract).pdf", std::move(*bytes), message);
-    if (extract_draft.delete_after && source_tab < tabs.size() && tabs[source_tab].doc_id == *id) {
+    if (page_drafts->extract.delete_after && source_tab < tabs.size() && tabs[source_tab].doc_id == *id) {
       active = source_tab;
       apply_edit(engine::Edit::DeletePages{pages});
     }
@@ -97,7 +98,7 @@ void TavrelApp::extract_selection() {
     files.push_back({std::move(name), std::move(*bytes)});
   }
   write_files_then(std::move(files), std::string(i18n::t("Choose a folder for the extracted pages")),
-                   delete_after_extracting(pages, *id, extract_draft.delete_after));
+                   delete_after_extracting(pages, *id, page_drafts->extract.delete_after));
 }
 
 void TavrelApp::rotate_with_draft() {
@@ -107,12 +108,13 @@ void TavrelApp::rotate_with_draft() {
   if (!doc) return;
   const std::size_t n = doc->info.pages.size();
   engine::Pages candidates;
-  switch (rotate_draft.range) {
+  switch (page_drafts->rotate.range) {
     case RotateDraft::Range::Selection:
       for (const std::size_t p : chosen_pages(tabs[*active])) candidates.push_back(p);
       break;
     case RotateDraft::Range::FromTo:
-      for (std::size_t p = std::max<std::size_t>(rotate_draft.from, 1) - 1; p < std::min(rotate_draft.to, n); ++p)
+      for (std::size_t p = std::max<std::size_t>(page_drafts->rotate.from, 1) - 1;
+           p < std::min(page_drafts->rotate.to, n); ++p)
         candidates.push_back(p);
       break;
     case RotateDraft::Range::All:
@@ -120,13 +122,13 @@ void TavrelApp::rotate_with_draft() {
       break;
   }
   const engine::Pages kept = engine::filter_pages(
-      doc->info, candidates, static_cast<engine::PageParity>(std::min<int>(rotate_draft.parity, 2)),
-      static_cast<engine::PageOrientation>(std::min<int>(rotate_draft.orientation, 2)));
+      doc->info, candidates, static_cast<engine::PageParity>(std::min<int>(page_drafts->rotate.parity, 2)),
+      static_cast<engine::PageOrientation>(std::min<int>(page_drafts->rotate.orientation, 2)));
   if (kept.empty()) {
     notify(std::string(i18n::t("No pages match those choices")));
     return;
   }
-  apply_edit(engine::Edit::RotatePages{kept, rotate_draft.angle});
+  apply_edit(engine::Edit::RotatePages{kept, page_drafts->rotate.angle});
 }
 
 void TavrelApp::summarize_comments() {
@@ -150,7 +152,7 @@ void TavrelApp::duplicate_field_with(engine::Edit edit) { apply_edit(std::move(e
 void TavrelApp::open_extract_dialog() {
   const std::optional<engine::DocId> id = active_doc();
   const engine::Document* doc = id ? session.get(*id) : nullptr;
-  extract_draft.name = doc ? page_dialogs::document_stem(doc->display_name()) : std::string();
+  page_drafts->extract.name = doc ? page_dialogs::document_stem(doc->display_name()) : std::string();
   dialog = Dialog{Dialog::Kind::Extract};
 }
 

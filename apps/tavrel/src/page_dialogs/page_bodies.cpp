@@ -12,6 +12,7 @@
 #include "app/tavrel_app.h"
 #include "organize/extract.h"
 #include "organize/labels.h"
+#include "page_dialogs/page_drafts.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -112,7 +113,7 @@ void split_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOut
     dialogs::footer(ui, Kind::Split, std::nullopt, false, outcome);
     return;
   }
-  SplitDraft& d = app.split_draft;
+  SplitDraft& d = app.page_drafts->split;
   const std::size_t n = page_count(app);
   // A split before the first page means nothing.
   std::vector<std::size_t> points;
@@ -191,18 +192,18 @@ void extract_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
   ui.add_space(4);
   ui.horizontal([&](ui::Ui& row) {
     row.label(i18n::t("File name"));
-    row.text_field_with_id(row.make_id("extract-name"), app.extract_draft.name, i18n::t("File name"), 240,
+    row.text_field_with_id(row.make_id("extract-name"), app.page_drafts->extract.name, i18n::t("File name"), 240,
                            row.ctx().style().text_style(ui::TextStyle::Body), false);
   });
-  if (ui.checkbox(app.extract_draft.delete_after, i18n::t("Delete pages after extracting")).clicked)
-    app.extract_draft.delete_after = !app.extract_draft.delete_after;
-  if (ui.checkbox(app.extract_draft.separate, i18n::t("Extract pages as separate files")).clicked)
-    app.extract_draft.separate = !app.extract_draft.separate;
+  if (ui.checkbox(app.page_drafts->extract.delete_after, i18n::t("Delete pages after extracting")).clicked)
+    app.page_drafts->extract.delete_after = !app.page_drafts->extract.delete_after;
+  if (ui.checkbox(app.page_drafts->extract.separate, i18n::t("Extract pages as separate files")).clicked)
+    app.page_drafts->extract.separate = !app.page_drafts->extract.separate;
   if (buttons(ui, "Extract", true, outcome)) outcome.extract = true;
 }
 
 void rotate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
-  RotateDraft& d = app.rotate_draft;
+  RotateDraft& d = app.page_drafts->rotate;
   const std::size_t n = std::max<std::size_t>(page_count(app), 1);
   using Range = RotateDraft::Range;
   grid_row(ui, i18n::t("Direction:"), [&](ui::Ui& row) {
@@ -235,11 +236,11 @@ void rotate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
 }
 
 void replace_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOutcome& outcome) {
-  if (!app.replace_draft) {
+  if (!app.page_drafts->replace) {
     outcome.close = true;
     return;
   }
-  ReplaceDraft& d = *app.replace_draft;
+  ReplaceDraft& d = *app.page_drafts->replace;
   const std::size_t n = std::max<std::size_t>(page_count(app), 1);
   d.last = std::clamp<std::size_t>(d.last, 1, n);
   d.first = std::clamp<std::size_t>(d.first, 1, d.last);
@@ -292,7 +293,7 @@ void number_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOu
     dialogs::footer(ui, Kind::NumberPages, std::nullopt, false, outcome);
     return;
   }
-  LabelsDraft& d = app.labels_draft;
+  LabelsDraft& d = app.page_drafts->labels;
   const std::size_t n = std::max<std::size_t>(page_count(app), 1);
   d.last = std::clamp<std::size_t>(d.last, 1, n);
   d.first = std::clamp<std::size_t>(d.first, 1, d.last);
@@ -343,7 +344,7 @@ void number_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOu
 }
 
 void duplicate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
-  DuplicateDraft& d = app.duplicate_draft;
+  DuplicateDraft& d = app.page_drafts->duplicate;
   if (!d.field) {
     outcome.close = true;
     return;

@@ -11,11 +11,11 @@
 #include <span>
 #include <string>
 
-#include "app/dialog_drafts.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialogs.h"
 #include "engine/edit.h"
 #include "organize/boxes.h"
+#include "page_dialogs/page_drafts.h"
 #include "ui/context.h"
 #include "ui/theme.h"
 

@@ -9,6 +9,7 @@
 
 #include "app/tavrel_app.h"
 #include "page_dialogs/page_bodies.h"
+#include "page_dialogs/page_drafts.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -133,7 +134,7 @@ void boxes_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOut
     outcome.close = true;
     return;
   }
-  BoxesDraft& d = app.boxes_draft;
+  BoxesDraft& d = app.page_drafts->boxes;
   const std::vector<organize::boxes::BoxSet> boxes = doc->page_boxes();
   const std::size_t n = std::max<std::size_t>(boxes.size(), 1);
   const std::size_t current = app.tabs[*app.active].page;
@@ -235,12 +236,13 @@ bool TavrelApp::apply_page_boxes() {
   const std::optional<engine::DocId> id = active_doc();
   const engine::Document* doc = id ? session.get(*id) : nullptr;
   if (doc == nullptr || !active || *active >= tabs.size()) return true;
-  std::optional<engine::Edit> edit = page_dialogs::boxes_edit(boxes_draft, tabs[*active].page, doc->info.pages.size());
+  std::optional<engine::Edit> edit =
+      page_dialogs::boxes_edit(page_drafts->boxes, tabs[*active].page, doc->info.pages.size());
   // OK is off without pages; nothing to do is no success either.
   if (!edit) return false;
   // A refusal keeps what was typed: apply_edit has said why.
   if (!apply_edit(std::move(*edit))) return false;
-  boxes_draft.loaded_kind = BoxesDraft::kNotLoaded;
+  page_drafts->boxes.loaded_kind = BoxesDraft::kNotLoaded;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "canvas/page_steps.h"
 #include "page_dialogs/crop_steps.h"
 #include "page_dialogs/page_bodies.h"
+#include "page_dialogs/page_drafts.h"
 
 namespace tavrel::desktop::page_dialogs {
 
@@ -35,13 +36,13 @@ void plug_in(TavrelApp& app) {
   app.requests.handle<asks::ReplaceSource>(
       [&app](asks::ReplaceSource& r) { start_replace(app, std::move(r.name), std::move(r.bytes)); });
   app.requests.handle<asks::DuplicateField>([&app](asks::DuplicateField& r) {
-    app.duplicate_draft = DuplicateDraft{std::move(r.name), r.first_page, r.last_page, true};
+    app.page_drafts->duplicate = DuplicateDraft{std::move(r.name), r.first_page, r.last_page, true};
     app.dialog = Dialog{Dialog::Kind::DuplicateField};
   });
   app.requests.handle<asks::PageBoxes>([&app](asks::PageBoxes& r) {
     if (app.active && *app.active < app.tabs.size()) app.tabs[*app.active].page = r.page;
-    app.boxes_draft.choice = BoxesDraft::Choice::Current;
-    app.boxes_draft.loaded_kind = BoxesDraft::kNotLoaded;
+    app.page_drafts->boxes.choice = BoxesDraft::Choice::Current;
+    app.page_drafts->boxes.loaded_kind = BoxesDraft::kNotLoaded;
     app.dialog = Dialog{Dialog::Kind::PageBoxes};
   });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/tavrel_app.h"
+#include "page_dialogs/page_drafts.h"
 #include "page_dialogs/plug_in.h"
 #include "ui/i18n.h"
 
@@ -35,12 +36,12 @@ void page_dialogs::start_replace(TavrelApp& app, std::string name, cos::SharedBu
   draft.source_pages = *pages;
   draft.first = (view.selected_pages.empty() ? view.page : *view.selected_pages.begin()) + 1;
   draft.last = (view.selected_pages.empty() ? view.page : *view.selected_pages.rbegin()) + 1;
-  app.replace_draft = std::move(draft);
+  app.page_drafts->replace = std::move(draft);
   app.dialog = Dialog{Dialog::Kind::ReplacePages};
 }
 
 void TavrelApp::replace_with_draft() {
-  std::optional<page_dialogs::ReplaceDraft> draft = std::exchange(replace_draft, std::nullopt);
+  std::optional<page_dialogs::ReplaceDraft> draft = std::exchange(page_drafts->replace, std::nullopt);
   if (!draft || draft->first == 0 || draft->last < draft->first || draft->source_first == 0) return;
   if (!still_pick_target(draft->target)) return;
   const std::size_t length = draft->last - draft->first + 1;

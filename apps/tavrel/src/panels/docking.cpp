@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
+#include "combine/page.h"
 #include "panels/regions.h"
 #include "quarn_ui/docking/json_form.h"
 #include "ui/dock.h"
@@ -57,7 +58,7 @@ void draw_canvas(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   ui.painter().rect_filled(ui.available_rect(), ui::CornerRadius{}, t.sunken);
   if (app.active) {
     canvas::document_area(app, *app.active, ui);
-  } else if (app.combine.open && app.combine.shown) {
+  } else if (app.combine->open && app.combine->shown) {
     combine_ui::page(app, ui);
   } else {
     home::show(app, ui);

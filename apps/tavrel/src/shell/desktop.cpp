@@ -18,6 +18,7 @@
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/images.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -123,7 +124,7 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
   app->use_system_store = true;
   // The release check asks a feed only where one is configured.
   if (std::string feed = updates::feed_address(); !feed.empty()) {
-    app->release_fetcher = std::make_shared<const updates::Fetcher>(updates::feed_fetcher(std::move(feed)));
+    app->updates->fetcher = std::make_shared<const updates::Fetcher>(updates::feed_fetcher(std::move(feed)));
   }
   if (server) app->os_events = single_instance::Server::connect(*server, cc.ctx);
   if (launch.control) {

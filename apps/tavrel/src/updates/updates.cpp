@@ -249,15 +249,15 @@ void dialog(ui::Ui& ui, const ui::Tokens& colours, const State& state, DialogCho
 }  // namespace updates
 
 void TavrelApp::check_for_updates() {
-  if (!release_fetcher) {
+  if (!updates->fetcher) {
     open_url(std::string(updates::kReleasesPage));
     return;
   }
   update_window_open = true;
-  if (std::holds_alternative<updates::Checking>(updates.state)) return;
+  if (std::holds_alternative<updates::Checking>(updates->state)) return;
   auto channel = std::make_shared<platform::Channel<updates::Result>>();
   auto sender = std::make_shared<updates::Sender>(channel);
-  std::function<void()> body = [sender = std::move(sender), fetcher = release_fetcher,
+  std::function<void()> body = [sender = std::move(sender), fetcher = updates->fetcher,
                                 repaint = ctx ? ctx->repaint_signal() : nullptr]() mutable {
     try {
       sender->send((*fetcher)());
@@ -268,14 +268,14 @@ void TavrelApp::check_for_updates() {
     if (repaint) repaint->request_repaint();
   };
   if (!platform::Thread::spawn("", std::move(body))) {
-    updates.state = updates::Failed{"the update check could not be started"};
+    updates->state = updates::Failed{"the update check could not be started"};
     return;
   }
-  updates.state = updates::Checking{std::move(channel)};
+  updates->state = updates::Checking{std::move(channel)};
 }
 
 void TavrelApp::update_check_step(ui::Context&) {
-  if (auto* checking = std::get_if<updates::Checking>(&updates.state)) updates.state = updates::poll(*checking);
+  if (auto* checking = std::get_if<updates::Checking>(&updates->state)) updates->state = updates::poll(*checking);
 }
 
 }  // namespace tavrel::desktop

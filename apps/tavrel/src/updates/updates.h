@@ -47,8 +47,11 @@ struct Done {
 };
 using State = std::variant<NotChecked, Checking, Failed, Done>;
 
+// The check's state, and what it asks for the latest release (none: the
+// command opens the releases page).
 struct Updates {
   State state;
+  std::shared_ptr<const Fetcher> fetcher;
 };
 
 // The web page that lists every release.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "combine/model.h"
 #include "recording_app.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
@@ -321,11 +322,11 @@ TEST(FrameDraw, TheTitleNamesTheActiveDocumentAndIsSentOnlyWhenItChanges) {
       {"document", [](RecordingApp& a) { open_tab(a, "Report.pdf"); }, "Report.pdf — Tavrel"},
       {"combine page",
        [](RecordingApp& a) {
-         a.combine.open = true;
-         a.combine.shown = true;
+         a.combine->open = true;
+         a.combine->shown = true;
        },
        "Combine files — Tavrel"},
-      {"combine page open behind", [](RecordingApp& a) { a.combine.open = true; }, "Tavrel"},
+      {"combine page open behind", [](RecordingApp& a) { a.combine->open = true; }, "Tavrel"},
       {"home", [](RecordingApp&) {}, "Tavrel"},
       {"document closed",
        [](RecordingApp& a) {

@@ -9,6 +9,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/command_labels.h"
+#include "combine/model.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
 #include "test_files.h"
@@ -185,7 +186,7 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
       {"page.combine",
        {},
        [](App& a) {
-         EXPECT_TRUE(a.combine.open && a.combine.shown);
+         EXPECT_TRUE(a.combine->open && a.combine->shown);
          EXPECT_FALSE(a.active);
        }},
       {"view.theme", {}, [](App& a) { EXPECT_TRUE(a.dark); }},
@@ -218,15 +219,15 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
 
 TEST(Commands, TheCombinePageDecidesUndoAndRedoOnly) {
   App app;
-  app.combine.open = true;
-  app.combine.shown = true;
-  app.combine.undo.emplace_back();
+  app.combine->open = true;
+  app.combine->shown = true;
+  app.combine->undo.emplace_back();
   // Its own history lets Undo through, and the step undone lets Redo through.
   EXPECT_EQ(app.execute("edit.redo"), CommandOutcome::refused("Nothing to redo"));
   EXPECT_NE(app.execute("edit.undo").text, "Nothing to undo");
-  EXPECT_EQ(app.combine.redo.size(), 1u);
+  EXPECT_EQ(app.combine->redo.size(), 1u);
   EXPECT_NE(app.execute("edit.redo").text, "Nothing to redo");
-  EXPECT_EQ(app.combine.undo.size(), 1u);
+  EXPECT_EQ(app.combine->undo.size(), 1u);
   // Revert shares the Undo rule but is judged as without a document.
   EXPECT_EQ(app.execute("file.revert"), CommandOutcome::refused("Nothing to undo"));
   EXPECT_FALSE(app.dialog);

@@ -18,6 +18,7 @@
 #include "engine_fixture.h"
 #include "forms/form_view.h"
 #include "json/read.h"
+#include "page_dialogs/page_drafts.h"
 #include "peer_tools.h"
 #include "platform/process.h"
 #include "render/raster.h"
@@ -154,21 +155,21 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
       {"page.rotate_dialog", Doc::Plain, [](App& a) { a.view().selected_pages = {1}; },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::RotatePages);
-         EXPECT_EQ(a.rotate_draft.range, RotateDraft::Range::Selection);
-         EXPECT_EQ(a.rotate_draft.to, 3u);
+         EXPECT_EQ(a.page_drafts->rotate.range, RotateDraft::Range::Selection);
+         EXPECT_EQ(a.page_drafts->rotate.to, 3u);
        }},
-      {"page.rotate_dialog", Doc::Plain, [](App& a) { a.rotate_draft.range = RotateDraft::Range::FromTo; },
-       [](App& a) { EXPECT_EQ(a.rotate_draft.range, RotateDraft::Range::All); }},
+      {"page.rotate_dialog", Doc::Plain, [](App& a) { a.page_drafts->rotate.range = RotateDraft::Range::FromTo; },
+       [](App& a) { EXPECT_EQ(a.page_drafts->rotate.range, RotateDraft::Range::All); }},
       {"page.organize", Doc::Plain, {}, [](App& a) { EXPECT_TRUE(a.view().organize); }},
       {"page.crop",
        Doc::Plain,
        {},
        tool_in_group({Kind::Crop, 0}, std::nullopt,
                      "Drag a rectangle on a page to crop it; double-click a page for Set Page Boxes")},
-      {"page.boxes", Doc::Plain, [](App& a) { a.boxes_draft.loaded_kind = 1; },
+      {"page.boxes", Doc::Plain, [](App& a) { a.page_drafts->boxes.loaded_kind = 1; },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::PageBoxes);
-         EXPECT_EQ(a.boxes_draft.loaded_kind, BoxesDraft::kNotLoaded);
+         EXPECT_EQ(a.page_drafts->boxes.loaded_kind, BoxesDraft::kNotLoaded);
        }},
       {"page.split", Doc::Plain, {}, dialog_is({K::Split})},
       // Comments.
@@ -428,27 +429,27 @@ TEST(DocumentCommands, ThePageListGivesTheBlankPageItsPlaceAndSizeAndNumberPages
   // Number Pages: the selection's lowest and highest page, the rest kept.
   App numbers;
   numbers.open(engine::testing::make_pdf(12));
-  numbers.labels_draft.prefix = "A-";
-  numbers.labels_draft.start = 7;
+  numbers.page_drafts->labels.prefix = "A-";
+  numbers.page_drafts->labels.start = 7;
   numbers.view().selected_pages = {3, 6, 8};
   numbers.execute("page.number");
   EXPECT_EQ(numbers.dialog->kind, Dialog::Kind::NumberPages);
-  EXPECT_EQ(numbers.labels_draft.first, 4u);
-  EXPECT_EQ(numbers.labels_draft.last, 9u);
+  EXPECT_EQ(numbers.page_drafts->labels.first, 4u);
+  EXPECT_EQ(numbers.page_drafts->labels.last, 9u);
   numbers.view().selected_pages.clear();
   numbers.view().page = 11;
   numbers.execute("page.number");
-  EXPECT_EQ(numbers.labels_draft.first, 12u);
-  EXPECT_EQ(numbers.labels_draft.last, 12u);
-  EXPECT_EQ(numbers.labels_draft.prefix, "A-");
-  EXPECT_EQ(numbers.labels_draft.start, 7u);
+  EXPECT_EQ(numbers.page_drafts->labels.first, 12u);
+  EXPECT_EQ(numbers.page_drafts->labels.last, 12u);
+  EXPECT_EQ(numbers.page_drafts->labels.prefix, "A-");
+  EXPECT_EQ(numbers.page_drafts->labels.start, 7u);
 
   // Without a tab the dialog still opens on its draft as it was.
   App none;
-  none.labels_draft.first = 5;
+  none.page_drafts->labels.first = 5;
   run_handler(none, "page.number");
   EXPECT_EQ(none.dialog->kind, Dialog::Kind::NumberPages);
-  EXPECT_EQ(none.labels_draft.first, 5u);
+  EXPECT_EQ(none.page_drafts->labels.first, 5u);
 }
 
 TEST(DocumentCommands, BatesNumberingPutsOneTokenInTheRightFooter) {

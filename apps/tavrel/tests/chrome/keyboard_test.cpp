@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "combine/model.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -163,7 +164,7 @@ const Case kCases[] = {
     {"Escape keeps full screen while the combine page previews a page",
      [](RecordingApp& a, ui::Harness&) {
        a.full_screen = true;
-       a.combine.preview = combine_ui::Preview{};
+       a.combine->preview = combine_ui::Preview{};
      },
      {{{Key::Escape, {}}}},
      {},

@@ -9,6 +9,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/menus.h"
+#include "combine/model.h"
 #include "engine/edit.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
@@ -132,9 +133,9 @@ TEST(MainMenu, EntriesFollowTheDocumentItsHistoryAndItsPermissions) {
     switch (c.state) {
       case State::Nothing: break;
       case State::CombineUndo:
-        w.app.combine.open = true;
-        w.app.combine.shown = true;
-        w.app.combine.undo.emplace_back();
+        w.app.combine->open = true;
+        w.app.combine->shown = true;
+        w.app.combine->undo.emplace_back();
         break;
       case State::PlainUndo:
         open_tab(w.app, "a.pdf");

@@ -10,6 +10,7 @@
 #include "app/tavrel_app.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
+#include "page_dialogs/page_drafts.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -345,8 +346,8 @@ TEST(Options, NumberPagesRunsItsCommandBeforeTheDialogOpens) {
   EXPECT_EQ(app.dialog->kind, Dialog::Kind::NumberPages);
   EXPECT_FALSE(app.status);
   // The command prepared the draft: the current page alone.
-  EXPECT_EQ(app.labels_draft.first, 2u);
-  EXPECT_EQ(app.labels_draft.last, 2u);
+  EXPECT_EQ(app.page_drafts->labels.first, 2u);
+  EXPECT_EQ(app.page_drafts->labels.last, 2u);
 }
 
 }  // namespace

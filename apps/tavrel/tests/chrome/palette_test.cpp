@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chrome/palette.h"
+#include "combine/model.h"
 #include "engine/catalog.h"
 #include "recording_app.h"
 #include "ui/i18n.h"
@@ -168,8 +169,8 @@ TEST(Palette, APlannedItemOpensItsToolAndSaysWhenItComes) {
 
 TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
   RecordingApp app;
-  app.combine.open = true;
-  app.combine.shown = true;
+  app.combine->open = true;
+  app.combine->shown = true;
   auto enabled = [&](std::string_view query, std::string_view id) {
     const auto list = palette::candidates(app, query);
     const palette::Candidate* c = find(list, id);
@@ -177,10 +178,10 @@ TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
     return c != nullptr && c->second.enabled;
   };
   EXPECT_FALSE(enabled("undo", "edit.undo"));
-  app.combine.undo.emplace_back();
+  app.combine->undo.emplace_back();
   EXPECT_TRUE(enabled("undo", "edit.undo"));
   EXPECT_FALSE(enabled("redo", "edit.redo"));
-  app.combine.redo.resize(2);
+  app.combine->redo.resize(2);
   EXPECT_TRUE(enabled("redo", "edit.redo"));
   // The combine page's lists stand for Undo and Redo only.
   EXPECT_FALSE(enabled("revert", "file.revert"));

@@ -7,6 +7,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
+#include "combine/model.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
 #include "ui/bidi.h"
@@ -167,7 +168,7 @@ TEST(TabStrip, TabsAreNamedSelectedAndActivatedAndTheCombineTabFollows) {
   open_tab(s.app, "a.pdf");
   open_tab(s.app, "b.pdf");
   s.app.session.get(s.app.tabs[1].doc_id)->modified = true;
-  s.app.combine.open = true;
+  s.app.combine->open = true;
   s.frame();
   const auto tabs = s.tabs();
   ASSERT_EQ(tabs.size(), 3u);
@@ -182,10 +183,10 @@ TEST(TabStrip, TabsAreNamedSelectedAndActivatedAndTheCombineTabFollows) {
   EXPECT_EQ(s.app.active, std::optional<std::size_t>(0));
   s.click("Combine files", ui::Role::Tab);
   EXPECT_FALSE(s.app.active);
-  EXPECT_TRUE(s.app.combine.shown);
+  EXPECT_TRUE(s.app.combine->shown);
   s.click("Home");
   EXPECT_FALSE(s.app.active);
-  EXPECT_FALSE(s.app.combine.shown);
+  EXPECT_FALSE(s.app.combine->shown);
 }
 
 TEST(TabStrip, ClosingAskedForUnsavedWorkAndClosesOthersAtOnce) {

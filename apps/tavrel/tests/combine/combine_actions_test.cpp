@@ -24,9 +24,10 @@ class UnlockApp : public RecordingApp {
 };
 
 void list_of(TavrelApp& app, std::size_t n) {
-  app.combine_files.clear();
-  for (std::size_t i = 0; i < n; ++i) app.combine_files.push_back(entry(i, std::string(1, static_cast<char>('a' + i))));
-  app.combine.next_id = n;
+  app.combine->files.clear();
+  for (std::size_t i = 0; i < n; ++i)
+    app.combine->files.push_back(entry(i, std::string(1, static_cast<char>('a' + i))));
+  app.combine->next_id = n;
 }
 
 constexpr ui::Modifiers kShift{.shift = true};
@@ -35,7 +36,7 @@ constexpr ui::Modifiers kCtrl{.ctrl = true, .command = true};
 TEST(CombineActions, ClicksSelectWithShiftAndCtrl) {
   RecordingApp app;
   list_of(app, 5);
-  app.combine.picked = {{0, 0}};
+  app.combine->picked = {{0, 0}};
   struct Case {
     ui::Modifiers modifiers;
     std::size_t row;
@@ -48,17 +49,17 @@ TEST(CombineActions, ClicksSelectWithShiftAndCtrl) {
   };
   for (const Case& c : cases) {
     app.combine_apply(act::SelectRow{c.modifiers, c.row});
-    EXPECT_EQ(app.combine.selected, c.selected) << c.row;
-    EXPECT_EQ(app.combine.anchor, c.anchor) << c.row;
-    EXPECT_TRUE(app.combine.picked.empty());
+    EXPECT_EQ(app.combine->selected, c.selected) << c.row;
+    EXPECT_EQ(app.combine->anchor, c.anchor) << c.row;
+    EXPECT_TRUE(app.combine->picked.empty());
   }
   // Shift with Ctrl adds the span to what is selected.
   app.combine_apply(act::SelectRow{{}, 4});
   app.combine_apply(act::SelectRow{{.ctrl = true, .shift = true, .command = true}, 2});
-  EXPECT_EQ(app.combine.selected, (std::set<std::uint64_t>{2, 3, 4}));
-  EXPECT_EQ(app.combine.current, 2u);
+  EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{2, 3, 4}));
+  EXPECT_EQ(app.combine->current, 2u);
   app.combine_apply(act::SelectAll{});
-  EXPECT_EQ(app.combine.selected.size(), 5u);
+  EXPECT_EQ(app.combine->selected.size(), 5u);
 }
 
 TEST(CombineActions, StepsMoveTheCurrentFile) {
@@ -81,106 +82,106 @@ TEST(CombineActions, StepsMoveTheCurrentFile) {
       {3, {true, false, 1}, 4},
   };
   for (const Case& c : cases) {
-    app.combine.current = c.current;
+    app.combine->current = c.current;
     app.combine_apply(c.step);
-    EXPECT_EQ(app.combine.current, c.lands) << c.current.value_or(99);
-    EXPECT_EQ(app.combine.selected, std::set<std::uint64_t>{c.lands});
-    EXPECT_EQ(app.combine.reveal, c.lands);
+    EXPECT_EQ(app.combine->current, c.lands) << c.current.value_or(99);
+    EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{c.lands});
+    EXPECT_EQ(app.combine->reveal, c.lands);
   }
   // Shift extends from the anchor.
-  app.combine.anchor = 4;
-  app.combine.current = 4;
+  app.combine->anchor = 4;
+  app.combine->current = 4;
   app.combine_apply(act::Step{true, true, 1});
   app.combine_apply(act::Step{true, true, 1});
-  EXPECT_EQ(app.combine.selected, (std::set<std::uint64_t>{4, 5, 6}));
-  EXPECT_EQ(app.combine.anchor, 4u);
+  EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{4, 5, 6}));
+  EXPECT_EQ(app.combine->anchor, 4u);
 }
 
 TEST(CombineActions, SelectedBlocksMoveAsOneAndRemovalSelectsTheNext) {
   RecordingApp app;
   list_of(app, 5);
-  app.combine.sort = std::pair{SortKey::Name, true};
-  app.combine.selected = {1, 2};
+  app.combine->sort = std::pair{SortKey::Name, true};
+  app.combine->selected = {1, 2};
   app.combine_apply(act::MoveLater{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "d", "b", "c", "e"}));
-  EXPECT_FALSE(app.combine.sort);
+  EXPECT_FALSE(app.combine->sort);
   app.combine_apply(act::MoveEarlier{});
   app.combine_apply(act::MoveEarlier{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "c", "a", "d", "e"}));
-  EXPECT_EQ(app.combine.undo.size(), 3u);
+  EXPECT_EQ(app.combine->undo.size(), 3u);
   // At the top already: nothing, no step.
   app.combine_apply(act::MoveEarlier{});
-  EXPECT_EQ(app.combine.undo.size(), 3u);
+  EXPECT_EQ(app.combine->undo.size(), 3u);
   // Scattered: each moves one place past its unselected neighbour.
-  app.combine.selected = {0, 4};
+  app.combine->selected = {0, 4};
   app.combine_apply(act::MoveEarlier{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "a", "c", "e", "d"}));
   app.combine_apply(act::MoveLater{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "c", "a", "d", "e"}));
 
   // Removing the last two selects the new last.
-  app.combine.selected = {3, 4};
+  app.combine->selected = {3, 4};
   app.combine_apply(act::Remove{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "c", "a"}));
-  EXPECT_EQ(app.combine.selected, std::set<std::uint64_t>{0});
-  EXPECT_EQ(app.combine.current, 0u);
+  EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{0});
+  EXPECT_EQ(app.combine->current, 0u);
   // A card's own Remove: only that file; nothing selected stays so.
   app.combine_apply(act::RemoveFile{2});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "a"}));
-  app.combine.selected = {0, 1};
+  app.combine->selected = {0, 1};
   app.combine_apply(act::Remove{});
-  EXPECT_TRUE(app.combine_files.empty());
-  EXPECT_FALSE(app.combine.current);
-  const std::size_t steps = app.combine.undo.size();
+  EXPECT_TRUE(app.combine->files.empty());
+  EXPECT_FALSE(app.combine->current);
+  const std::size_t steps = app.combine->undo.size();
   app.combine_apply(act::Remove{});
-  EXPECT_EQ(app.combine.undo.size(), steps);
+  EXPECT_EQ(app.combine->undo.size(), steps);
 }
 
 TEST(CombineActions, ExpandingTakesFilesOfTwoToTwoThousandPages) {
   RecordingApp app;
-  app.combine_files = {entry(0, "one", 1),     entry(1, "two", 2),    entry(2, "many", 2000),
-                       entry(3, "more", 2001), entry(4, "locked", 5), entry(5, "ranged", 9)};
-  app.combine_files[4].lock = LockState::Locked;
-  app.combine_files[4].problem = "Password-protected";
-  app.combine_files[5].range = "3";
+  app.combine->files = {entry(0, "one", 1),     entry(1, "two", 2),    entry(2, "many", 2000),
+                        entry(3, "more", 2001), entry(4, "locked", 5), entry(5, "ranged", 9)};
+  app.combine->files[4].lock = LockState::Locked;
+  app.combine->files[4].problem = "Password-protected";
+  app.combine->files[5].range = "3";
   app.combine_apply(act::SetAllExpanded{true});
-  EXPECT_EQ(app.combine.expanded, (std::set<std::uint64_t>{1, 2}));
+  EXPECT_EQ(app.combine->expanded, (std::set<std::uint64_t>{1, 2}));
   app.combine_apply(act::SetExpanded{false, 1});
-  EXPECT_EQ(app.combine.reveal, 1u);
+  EXPECT_EQ(app.combine->reveal, 1u);
   app.combine_apply(act::SetAllExpanded{false});
-  EXPECT_TRUE(app.combine.expanded.empty());
+  EXPECT_TRUE(app.combine->expanded.empty());
 }
 
 TEST(CombineActions, PageCardsSplitAndJoinTheirFile) {
   RecordingApp app;
-  app.combine_files = {entry(0, "a", 4), entry(1, "b", 1)};
-  app.combine.next_id = 2;
-  app.combine.expanded = {0};
+  app.combine->files = {entry(0, "a", 4), entry(1, "b", 1)};
+  app.combine->next_id = 2;
+  app.combine->expanded = {0};
   // Page 3 of a moved behind b: a splits in two pieces.
   app.combine_apply(act::ClickPage{{}, 0, 2});
-  EXPECT_EQ(app.combine.picked, (std::set<std::pair<std::uint64_t, std::size_t>>{{0, 2}}));
+  EXPECT_EQ(app.combine->picked, (std::set<std::pair<std::uint64_t, std::size_t>>{{0, 2}}));
   app.combine_apply(act::ClickPage{kShift, 0, 3});
-  EXPECT_EQ(app.combine.picked.size(), 2u);
-  const std::uint64_t stamp = app.combine.edits;
+  EXPECT_EQ(app.combine->picked.size(), 2u);
+  const std::uint64_t stamp = app.combine->edits;
   app.combine_apply(act::DropPages{stamp, 5, 0, 2});
   ASSERT_EQ(names(app), (std::vector<std::string>{"a", "b", "a"}));
-  EXPECT_EQ(app.combine_files[0].range, "1-2");
-  EXPECT_EQ(app.combine_files[2].range, "3-4");
-  EXPECT_EQ(app.combine_files[2].origin, 0u);
-  EXPECT_TRUE(app.combine.picked.empty());
+  EXPECT_EQ(app.combine->files[0].range, "1-2");
+  EXPECT_EQ(app.combine->files[2].range, "3-4");
+  EXPECT_EQ(app.combine->files[2].origin, 0u);
+  EXPECT_TRUE(app.combine->picked.empty());
   // A drag begun before that change is refused.
   app.combine_apply(act::DropPages{stamp, 0, 1, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "a"}));
   // Moving b away joins the pieces again, in the same step.
-  const std::size_t steps = app.combine.undo.size();
-  app.combine.selected = {1};
+  const std::size_t steps = app.combine->undo.size();
+  app.combine->selected = {1};
   app.combine_apply(act::MoveLater{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(app.combine_files[0].range, "");
-  EXPECT_EQ(app.combine.undo.size(), steps + 1);
+  EXPECT_EQ(app.combine->files[0].range, "");
+  EXPECT_EQ(app.combine->undo.size(), steps + 1);
   // Removing a page card keeps the rest of its file.
   app.combine_apply(act::RemovePages{std::pair<std::uint64_t, std::size_t>{0, 0}});
-  EXPECT_EQ(app.combine_files[0].range, "2-4");
+  EXPECT_EQ(app.combine->files[0].range, "2-4");
 }
 
 TEST(CombineActions, DropsSortsAndTheUnlockRequest) {
@@ -192,9 +193,9 @@ TEST(CombineActions, DropsSortsAndTheUnlockRequest) {
   app.combine_apply(act::DropRow{3, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"d", "b", "c", "a"}));
   app.combine_apply(act::DropRow{9, 0});
-  app.combine_apply(act::DropFiles{0, app.combine.edits - 1, 0});
+  app.combine_apply(act::DropFiles{0, app.combine->edits - 1, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"d", "b", "c", "a"}));
-  app.combine_apply(act::DropFiles{0, app.combine.edits, 0});
+  app.combine_apply(act::DropFiles{0, app.combine->edits, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "d", "b", "c"}));
 
   app.combine_apply(act::Sort{SortKey::Name});
@@ -202,21 +203,21 @@ TEST(CombineActions, DropsSortsAndTheUnlockRequest) {
   app.combine_apply(act::Sort{SortKey::Name});
   EXPECT_EQ(names(app), (std::vector<std::string>{"d", "c", "b", "a"}));
   app.combine_apply(act::Sort{SortKey::Pages});
-  EXPECT_EQ(app.combine.sort, (std::optional<std::pair<SortKey, bool>>{{SortKey::Pages, true}}));
+  EXPECT_EQ(app.combine->sort, (std::optional<std::pair<SortKey, bool>>{{SortKey::Pages, true}}));
 
   // Asked on an unselected row: it alone, selected; else the selected
   // protected files.
-  app.combine_files[1].lock = LockState::Locked;
-  app.combine_files[2].lock = LockState::Restricted;
-  app.combine.selected = {0};
+  app.combine->files[1].lock = LockState::Locked;
+  app.combine->files[2].lock = LockState::Restricted;
+  app.combine->selected = {0};
   app.combine_apply(act::AskUnlock{{}, 1});
-  EXPECT_EQ(app.combine.selected, std::set<std::uint64_t>{app.combine_files[1].id});
+  EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{app.combine->files[1].id});
   app.combine_apply(act::SelectAll{});
   app.combine_apply(act::AskUnlock{{}, std::nullopt});
   ASSERT_EQ(app.asked.size(), 2u);
-  EXPECT_EQ(app.asked[0], std::vector<std::uint64_t>{app.combine_files[1].id});
-  EXPECT_EQ(app.asked[1], (std::vector<std::uint64_t>{app.combine_files[1].id, app.combine_files[2].id}));
-  app.combine.selected = {app.combine_files[0].id};
+  EXPECT_EQ(app.asked[0], std::vector<std::uint64_t>{app.combine->files[1].id});
+  EXPECT_EQ(app.asked[1], (std::vector<std::uint64_t>{app.combine->files[1].id, app.combine->files[2].id}));
+  app.combine->selected = {app.combine->files[0].id};
   app.combine_apply(act::AskUnlock{{}, std::nullopt});
   EXPECT_EQ(app.asked.size(), 2u);
 }
@@ -237,16 +238,16 @@ TEST(CombineCombining, TheListBecomesOneUnsavedDocument) {
        {"two.pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt},
        {"bad.pdf", std::nullopt, engine::testing::bytes_of("%PDF-1.7 nothing"), std::nullopt, std::nullopt}});
   // One's pages 3 and 1-2 as two pieces around two.
-  CombineFile piece = app.combine_files[0];
+  CombineFile piece = app.combine->files[0];
   piece.id = 9;
   piece.range = "3";
-  app.combine_files[0].range = "1-2";
-  app.combine_files.insert(app.combine_files.begin() + 2, piece);
-  ASSERT_TRUE(app.combine_files[3].problem);
+  app.combine->files[0].range = "1-2";
+  app.combine->files.insert(app.combine->files.begin() + 2, piece);
+  ASSERT_TRUE(app.combine->files[3].problem);
   EXPECT_TRUE(app.combine_staged());
   EXPECT_EQ(app.status, "Combined 2 files");
-  EXPECT_TRUE(app.combine_files.empty());
-  EXPECT_FALSE(app.combine.open);
+  EXPECT_TRUE(app.combine->files.empty());
+  EXPECT_FALSE(app.combine->open);
   ASSERT_TRUE(app.active);
   const engine::Document* doc = app.session.get(app.tabs[*app.active].doc_id);
   ASSERT_NE(doc, nullptr);
@@ -260,7 +261,7 @@ TEST(CombineCombining, TheListBecomesOneUnsavedDocument) {
   app.stage_combine_with({{"bad.pdf", std::nullopt, engine::testing::bytes_of("nothing"), std::nullopt, std::nullopt}});
   EXPECT_FALSE(app.combine_staged());
   EXPECT_FALSE(app.status);
-  EXPECT_EQ(app.combine_files.size(), 1u);
+  EXPECT_EQ(app.combine->files.size(), 1u);
 }
 
 TEST(CombineCombining, FailuresKeepTheList) {
@@ -270,18 +271,18 @@ TEST(CombineCombining, FailuresKeepTheList) {
     app.stage_combine_with({{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt},
                             {"two.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
     // The engine refuses a range past the end.
-    if (!opening) app.combine_files[1].range = "7";
-    app.combine.selected = {1};
+    if (!opening) app.combine->files[1].range = "7";
+    app.combine->selected = {1};
     const std::size_t tabs = app.tabs.size();
     EXPECT_FALSE(app.combine_staged());
     ASSERT_TRUE(app.status);
     EXPECT_TRUE(app.status->starts_with(opening ? "Couldn't open the result: no room for another document"
                                                 : "Couldn't combine files: "))
         << *app.status;
-    EXPECT_EQ(app.combine_files.size(), 2u);
-    EXPECT_EQ(app.combine.selected, std::set<std::uint64_t>{1});
-    EXPECT_EQ(app.combine.undo.size(), 1u);
-    EXPECT_TRUE(app.combine.open);
+    EXPECT_EQ(app.combine->files.size(), 2u);
+    EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{1});
+    EXPECT_EQ(app.combine->undo.size(), 1u);
+    EXPECT_TRUE(app.combine->open);
     EXPECT_EQ(app.tabs.size(), tabs);
   }
 }
@@ -296,12 +297,12 @@ TEST(CombineCombining, ClosingWithFilesAsksFirst) {
   RecordingApp app;
   app.show_combine_page();
   app.ask_close_combine_tab();
-  EXPECT_FALSE(app.combine.open) << "nothing listed: closes at once";
+  EXPECT_FALSE(app.combine->open) << "nothing listed: closes at once";
   app.stage_combine_with({{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
   app.ask_close_combine_tab();
-  EXPECT_TRUE(app.combine.open);
-  EXPECT_TRUE(app.combine.close_prompt);
-  EXPECT_EQ(app.combine_files.size(), 1u);
+  EXPECT_TRUE(app.combine->open);
+  EXPECT_TRUE(app.combine->close_prompt);
+  EXPECT_EQ(app.combine->files.size(), 1u);
 }
 
 }  // namespace

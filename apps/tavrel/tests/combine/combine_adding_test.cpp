@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "combine/adding.h"
+#include "combine/model.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
 #include "test_files.h"
@@ -32,7 +33,7 @@ IncomingFile incoming(std::string name, const cos::SharedBuffer& bytes) {
 
 std::vector<std::string> names(const TavrelApp& app) {
   std::vector<std::string> out;
-  for (const CombineFile& f : app.combine_files) out.push_back(f.name);
+  for (const CombineFile& f : app.combine->files) out.push_back(f.name);
   return out;
 }
 
@@ -48,46 +49,46 @@ TEST(CombineAdding, ABatchIsOneStepAndUnreadableFilesAreListed) {
   // No files: no step, but the page comes to the front.
   app.active = 0;
   app.stage_combine_with({});
-  EXPECT_TRUE(app.combine.undo.empty());
+  EXPECT_TRUE(app.combine->undo.empty());
   EXPECT_TRUE(app.combine_showing());
 
   app.stage_combine_with({incoming("three.pdf", engine::testing::make_pdf(3)),
                           incoming("letter.docx", engine::testing::bytes_of("PK\x03\x04 not really")),
                           incoming("notes.txt", engine::testing::bytes_of("Hello\n"))});
   ASSERT_EQ(names(app), (std::vector<std::string>{"three.pdf", "letter.docx", "notes.txt"}));
-  EXPECT_EQ(app.combine.undo.size(), 1u);
-  EXPECT_TRUE(app.combine.undo.front().files.empty());
-  const CombineFile& three = app.combine_files[0];
+  EXPECT_EQ(app.combine->undo.size(), 1u);
+  EXPECT_TRUE(app.combine->undo.front().files.empty());
+  const CombineFile& three = app.combine->files[0];
   EXPECT_EQ(three.pages, 3u);
   EXPECT_FALSE(three.problem);
   EXPECT_EQ(three.id, 0u);
   EXPECT_EQ(three.origin, 0u);
-  const CombineFile& docx = app.combine_files[1];
+  const CombineFile& docx = app.combine->files[1];
   // The engine's text without the file's name in front.
   EXPECT_EQ(docx.problem, "Can't be read: this file type can't be converted; use a PDF, an image or a .txt file");
   EXPECT_EQ(docx.lock, combine_ui::LockState::Open);
   EXPECT_EQ(docx.pages, 0u);
   // Text was converted to a PDF of one page, kept on the entry.
-  const CombineFile& text = app.combine_files[2];
+  const CombineFile& text = app.combine->files[2];
   EXPECT_EQ(text.pages, 1u);
   EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(text.bytes->data()), 5) == "%PDF-");
-  EXPECT_EQ(app.combine.next_id, 3u);
+  EXPECT_EQ(app.combine->next_id, 3u);
 
   // A file that could not be read joins the batch's one step, without bytes.
   testing::TempDir dir;
   write(dir / "one.pdf", engine::testing::make_pdf(1));
   app.use_paths(FileUse::CombinePage, {dir / "one.pdf", dir / "missing.pdf"});
-  ASSERT_EQ(app.combine_files.size(), 5u);
-  EXPECT_EQ(app.combine.undo.size(), 2u);
-  const CombineFile& missing = app.combine_files[4];
+  ASSERT_EQ(app.combine->files.size(), 5u);
+  EXPECT_EQ(app.combine->undo.size(), 2u);
+  const CombineFile& missing = app.combine->files[4];
   EXPECT_EQ(missing.name, "missing.pdf");
   EXPECT_EQ(missing.problem, "Can't be read: No such file or directory (os error 2)");
   EXPECT_EQ(missing.lock, combine_ui::LockState::Open);
   EXPECT_EQ(missing.pages, 0u);
   EXPECT_FALSE(missing.bytes);
-  EXPECT_TRUE(app.combine_files[3].modified);
+  EXPECT_TRUE(app.combine->files[3].modified);
   app.combine_history_step(true);
-  EXPECT_EQ(app.combine_files.size(), 3u);
+  EXPECT_EQ(app.combine->files.size(), 3u);
 }
 
 // An engine that finds every file's password wrong, as no file opened
@@ -104,15 +105,15 @@ TEST(CombineAdding, AWrongPasswordKeepsTheFileOffTheList) {
   app.active = 0;
   app.stage_combine_with(
       {incoming("first.pdf", engine::testing::make_pdf(1)), incoming("second.pdf", engine::testing::make_pdf(1))});
-  EXPECT_TRUE(app.combine_files.empty());
-  EXPECT_TRUE(app.combine.undo.empty());
+  EXPECT_TRUE(app.combine->files.empty());
+  EXPECT_TRUE(app.combine->undo.empty());
   EXPECT_EQ(app.status, "Couldn't add second.pdf: the password is wrong");
   EXPECT_TRUE(app.combine_showing());
   // Files the engine can't read at all are not assessed and still listed.
   app.stage_combine_with({incoming("third.pdf", engine::testing::make_pdf(1)),
                           incoming("letter.docx", engine::testing::bytes_of("PK\x03\x04"))});
   EXPECT_EQ(names(app), std::vector<std::string>{"letter.docx"});
-  EXPECT_EQ(app.combine.undo.size(), 1u);
+  EXPECT_EQ(app.combine->undo.size(), 1u);
 }
 
 TEST(CombineAdding, AStoredSortPlacesNewFiles) {
@@ -122,7 +123,7 @@ TEST(CombineAdding, AStoredSortPlacesNewFiles) {
   app.stage_combine_with(
       {incoming("a.pdf", engine::testing::make_pdf(1)), incoming("c.pdf", engine::testing::make_pdf(1))});
   EXPECT_EQ(names(app), (std::vector<std::string>{"c.pdf", "b.pdf", "a.pdf"}));
-  app.combine.sort.reset();
+  app.combine->sort.reset();
   app.stage_combine_with({incoming("0.pdf", engine::testing::make_pdf(1))});
   EXPECT_EQ(names(app).back(), "0.pdf");
 }
@@ -147,15 +148,15 @@ TEST(CombineAdding, OpenDocumentsComeAsTheyAreNow) {
   const std::vector<std::size_t> positions{2, 0, 7};
   app.add_open_documents(positions);
   EXPECT_EQ(names(app), (std::vector<std::string>{"Scan.pdf", "a.PDF"}));
-  EXPECT_EQ(app.combine.undo.size(), 1u);
+  EXPECT_EQ(app.combine->undo.size(), 1u);
   EXPECT_FALSE(app.active);
-  const CombineFile& scan = app.combine_files[0];
+  const CombineFile& scan = app.combine->files[0];
   ASSERT_FALSE(scan.notes.empty());
   EXPECT_EQ(scan.notes.front(), "Includes unsaved changes");
   EXPECT_FALSE(scan.modified);
   EXPECT_EQ(scan.bytes, app.session.get(app.tabs[2].doc_id)->bytes) << "the engine's bytes, shared";
-  EXPECT_TRUE(app.combine_files[1].modified);
-  EXPECT_TRUE(app.combine_files[1].notes.empty());
+  EXPECT_TRUE(app.combine->files[1].modified);
+  EXPECT_TRUE(app.combine->files[1].notes.empty());
 }
 
 TEST(CombineAdding, TheFolderWalkSkipsHiddenFoldersLinksAndDepth) {
@@ -196,21 +197,21 @@ TEST(CombineAdding, AFolderGivesAtMostAThousandFiles) {
   testing::TempDir dir;
   for (int i = 0; i < 1000; ++i) write(dir / ("f" + std::to_string(i) + ".pdf"), "not a PDF");
   app.add_folder_to_combine(dir.path, false);
-  EXPECT_EQ(app.combine_files.size(), 1000u);
+  EXPECT_EQ(app.combine->files.size(), 1000u);
   EXPECT_FALSE(app.status);
-  EXPECT_EQ(app.combine.undo.size(), 1u);
-  EXPECT_EQ(app.combine_files[2].name, "f2.pdf") << "natural order";
+  EXPECT_EQ(app.combine->undo.size(), 1u);
+  EXPECT_EQ(app.combine->files[2].name, "f2.pdf") << "natural order";
 
   write(dir / "f1000.pdf", "not a PDF");
   app.add_folder_to_combine(dir.path, true);
-  EXPECT_EQ(app.combine_files.size(), 2000u);
+  EXPECT_EQ(app.combine->files.size(), 2000u);
   EXPECT_EQ(app.status, "Added the first 1000 files in " + dir.path.filename().string());
 
   testing::TempDir empty;
   app.active = 0;
   app.add_folder_to_combine(empty.path / "", false);
   EXPECT_EQ(app.status, "No PDFs, images or text files found in " + empty.path.filename().string());
-  EXPECT_TRUE(app.combine.open && app.combine.shown && !app.active);
+  EXPECT_TRUE(app.combine->open && app.combine->shown && !app.active);
 }
 
 TEST(CombineAdding, OnlyOneFileDialogAtATime) {

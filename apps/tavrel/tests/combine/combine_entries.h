@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 
 namespace tavrel::desktop::testing {
 
@@ -24,7 +25,7 @@ inline CombineFile entry(std::uint64_t id, std::string name, std::size_t pages =
 
 inline std::vector<std::string> names(const TavrelApp& app) {
   std::vector<std::string> out;
-  for (const CombineFile& f : app.combine_files) out.push_back(f.name);
+  for (const CombineFile& f : app.combine->files) out.push_back(f.name);
   return out;
 }
 

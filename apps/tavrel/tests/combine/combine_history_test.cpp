@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "combine/model.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
@@ -21,46 +22,46 @@ TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   RecordingApp app;
   for (int i = 0; i < 101; ++i) {
     app.combine_record();
-    app.combine_files.push_back(entry(i, "f" + std::to_string(i)));
+    app.combine->files.push_back(entry(i, "f" + std::to_string(i)));
   }
-  ASSERT_EQ(app.combine.undo.size(), 100u);
-  EXPECT_EQ(app.combine.edits, 101u);
+  ASSERT_EQ(app.combine->undo.size(), 100u);
+  EXPECT_EQ(app.combine->edits, 101u);
   // The oldest step (the empty list) is gone: the oldest left holds one file.
-  EXPECT_EQ(app.combine.undo.front().files.size(), 1u);
+  EXPECT_EQ(app.combine->undo.front().files.size(), 1u);
 
   app.combine_history_step(true);
   app.combine_history_step(true);
-  EXPECT_EQ(app.combine_files.size(), 99u);
-  EXPECT_EQ(app.combine.redo.size(), 2u);
+  EXPECT_EQ(app.combine->files.size(), 99u);
+  EXPECT_EQ(app.combine->redo.size(), 2u);
   app.combine_history_step(false);
-  EXPECT_EQ(app.combine_files.size(), 100u);
-  EXPECT_EQ(app.combine.edits, 104u);
+  EXPECT_EQ(app.combine->files.size(), 100u);
+  EXPECT_EQ(app.combine->edits, 104u);
 
-  app.combine.pending = combine_ui::Snapshot{};
+  app.combine->pending = combine_ui::Snapshot{};
   app.combine_record();
-  EXPECT_TRUE(app.combine.redo.empty());
-  EXPECT_FALSE(app.combine.pending);
+  EXPECT_TRUE(app.combine->redo.empty());
+  EXPECT_FALSE(app.combine->pending);
   // Empty stacks do nothing.
-  app.combine.undo.clear();
-  const std::uint64_t edits = app.combine.edits;
+  app.combine->undo.clear();
+  const std::uint64_t edits = app.combine->edits;
   app.combine_history_step(true);
   app.combine_history_step(false);
-  EXPECT_EQ(app.combine.edits, edits);
+  EXPECT_EQ(app.combine->edits, edits);
 }
 
 TEST(CombineHistory, StepsShareTheEntriesAChangeLeftAlone) {
   RecordingApp app;
-  app.combine_files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
+  app.combine->files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
   app.combine_record();
-  app.combine_files[1].range = "1";
+  app.combine->files[1].range = "1";
   app.combine_record();
   // Reordered: found by id, not by place.
-  std::swap(app.combine_files[0], app.combine_files[2]);
+  std::swap(app.combine->files[0], app.combine->files[2]);
   app.combine_record();
-  ASSERT_EQ(app.combine.undo.size(), 3u);
-  const auto& first = app.combine.undo[0].files;
-  const auto& second = app.combine.undo[1].files;
-  const auto& third = app.combine.undo[2].files;
+  ASSERT_EQ(app.combine->undo.size(), 3u);
+  const auto& first = app.combine->undo[0].files;
+  const auto& second = app.combine->undo[1].files;
+  const auto& third = app.combine->undo[2].files;
   EXPECT_EQ(second[0], first[0]);
   EXPECT_NE(second[1], first[1]) << "the edited entry is a copy of its own";
   EXPECT_EQ(second[1]->range, "1");
@@ -73,9 +74,9 @@ TEST(CombineHistory, StepsShareTheEntriesAChangeLeftAlone) {
   app.combine_history_step(true);
   app.combine_history_step(true);
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(app.combine_files[1].range, "1");
-  ASSERT_EQ(app.combine.redo.size(), 2u);
-  EXPECT_EQ(app.combine.redo.back().files[2], app.combine.undo.back().files[0]) << "a, unchanged throughout";
+  EXPECT_EQ(app.combine->files[1].range, "1");
+  ASSERT_EQ(app.combine->redo.size(), 2u);
+  EXPECT_EQ(app.combine->redo.back().files[2], app.combine->undo.back().files[0]) << "a, unchanged throughout";
   app.combine_history_step(false);
   app.combine_history_step(false);
   EXPECT_EQ(names(app), (std::vector<std::string>{"c", "b", "a"}));
@@ -83,43 +84,43 @@ TEST(CombineHistory, StepsShareTheEntriesAChangeLeftAlone) {
 
 TEST(CombineHistory, UndoOfARemovalRestoresEntriesSelectionAndSort) {
   RecordingApp app;
-  app.combine_files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
-  app.combine.selected = {1, 2};
-  app.combine.sort = std::pair{SortKey::Name, true};
-  app.combine.picked = {{1, 0}};
-  app.combine.page_anchor = std::pair<std::uint64_t, std::size_t>{1, 0};
+  app.combine->files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
+  app.combine->selected = {1, 2};
+  app.combine->sort = std::pair{SortKey::Name, true};
+  app.combine->picked = {{1, 0}};
+  app.combine->page_anchor = std::pair<std::uint64_t, std::size_t>{1, 0};
 
   // Removing the selected files, as the page's Remove does.
   app.combine_record();
-  std::erase_if(app.combine_files, [&](const CombineFile& f) { return app.combine.selected.contains(f.id); });
-  app.combine.selected.clear();
-  app.combine.sort.reset();
+  std::erase_if(app.combine->files, [&](const CombineFile& f) { return app.combine->selected.contains(f.id); });
+  app.combine->selected.clear();
+  app.combine->sort.reset();
   ASSERT_EQ(names(app), std::vector<std::string>{"a"});
 
   // With the unlock prompt open nothing is undone.
-  app.combine.unlock = combine_ui::UnlockPrompt{0, "typed"};
+  app.combine->unlock = combine_ui::UnlockPrompt{0, "typed"};
   app.combine_history_step(true);
   EXPECT_EQ(names(app), std::vector<std::string>{"a"});
-  app.combine.unlock.reset();
+  app.combine->unlock.reset();
 
   app.combine_history_step(true);
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(app.combine.selected, (std::set<std::uint64_t>{1, 2}));
-  EXPECT_EQ(app.combine.sort, (std::optional<std::pair<SortKey, bool>>{{SortKey::Name, true}}));
-  EXPECT_TRUE(app.combine.picked.empty());
-  EXPECT_FALSE(app.combine.page_anchor);
+  EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{1, 2}));
+  EXPECT_EQ(app.combine->sort, (std::optional<std::pair<SortKey, bool>>{{SortKey::Name, true}}));
+  EXPECT_TRUE(app.combine->picked.empty());
+  EXPECT_FALSE(app.combine->page_anchor);
   EXPECT_EQ(app.combine_selection(), (std::vector<std::size_t>{1, 2}));
 
   app.combine_history_step(false);
   EXPECT_EQ(names(app), std::vector<std::string>{"a"});
-  EXPECT_TRUE(app.combine.selected.empty());
-  EXPECT_FALSE(app.combine.sort);
+  EXPECT_TRUE(app.combine->selected.empty());
+  EXPECT_FALSE(app.combine->sort);
 }
 
 TEST(CombineHistory, MovingToAGapRecordsOnlyAChange) {
   RecordingApp app;
-  app.combine_files = {entry(0, "a"), entry(1, "b"), entry(2, "c"), entry(3, "d")};
-  app.combine.sort = std::pair{SortKey::Name, true};
+  app.combine->files = {entry(0, "a"), entry(1, "b"), entry(2, "c"), entry(3, "d")};
+  app.combine->sort = std::pair{SortKey::Name, true};
   struct Case {
     std::set<std::uint64_t> files;
     std::size_t gap;
@@ -128,21 +129,21 @@ TEST(CombineHistory, MovingToAGapRecordsOnlyAChange) {
   const Case unchanged[] = {{{0}, 0, {}}, {{0, 1}, 1, {}}, {{3}, 4, {}}, {{9}, 0, {}}};
   for (const Case& c : unchanged) {
     app.combine_move_to_gap(c.files, c.gap);
-    EXPECT_TRUE(app.combine.undo.empty()) << c.gap;
+    EXPECT_TRUE(app.combine->undo.empty()) << c.gap;
     EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c", "d"}));
   }
   app.combine_move_to_gap({0, 2}, 4);
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "d", "a", "c"}));
-  EXPECT_EQ(app.combine.selected, (std::set<std::uint64_t>{0, 2}));
-  EXPECT_FALSE(app.combine.sort);
-  EXPECT_EQ(app.combine.undo.size(), 1u);
+  EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{0, 2}));
+  EXPECT_FALSE(app.combine->sort);
+  EXPECT_EQ(app.combine->undo.size(), 1u);
   // d already stands before the gap at a.
   app.combine_move_to_gap({3}, 2);
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "d", "a", "c"}));
   // Moving files keep their list order, not the order they were named in.
   app.combine_move_to_gap({0, 1}, 0);
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "a", "d", "c"}));
-  EXPECT_EQ(app.combine.undo.size(), 2u);
+  EXPECT_EQ(app.combine->undo.size(), 2u);
 }
 
 TEST(CombineHistory, SortingKeepsTimelessFilesLastAndOrdersWarnings) {
@@ -160,7 +161,7 @@ TEST(CombineHistory, SortingKeepsTimelessFilesLastAndOrdersWarnings) {
   CombineFile bad_range = entry(4, "r");
   bad_range.range = "7";
   bad_range.modified = at(2);
-  app.combine_files = {problem, noted, clean, clean2, bad_range};
+  app.combine->files = {problem, noted, clean, clean2, bad_range};
 
   struct Case {
     SortKey key;
@@ -175,9 +176,9 @@ TEST(CombineHistory, SortingKeepsTimelessFilesLastAndOrdersWarnings) {
   for (const Case& c : cases) {
     app.combine_sort(c.key, c.ascending);
     EXPECT_EQ(names(app), c.order) << static_cast<int>(c.key) << c.ascending;
-    EXPECT_EQ(app.combine.sort, (std::optional<std::pair<SortKey, bool>>{{c.key, c.ascending}}));
+    EXPECT_EQ(app.combine->sort, (std::optional<std::pair<SortKey, bool>>{{c.key, c.ascending}}));
   }
-  EXPECT_TRUE(app.combine.undo.empty()) << "sorting records nothing itself";
+  EXPECT_TRUE(app.combine->undo.empty()) << "sorting records nothing itself";
 }
 
 TEST(CombineHistory, PartsComeBackAsRanges) {
@@ -185,10 +186,10 @@ TEST(CombineHistory, PartsComeBackAsRanges) {
   CombineFile ten = entry(0, "ten", 10);
   CombineFile six = entry(1, "six", 6);
   six.range = "2-4";
-  app.combine_files = {ten, six};
-  app.combine.expanded = {1};
-  app.combine.selected = {0, 1};
-  const std::vector<combine_ui::Part> parts = TavrelApp::combine_parts(app.combine_files);
+  app.combine->files = {ten, six};
+  app.combine->expanded = {1};
+  app.combine->selected = {0, 1};
+  const std::vector<combine_ui::Part> parts = TavrelApp::combine_parts(app.combine->files);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[1].pages, (std::vector<std::size_t>{1, 2, 3}));
 
@@ -202,20 +203,20 @@ TEST(CombineHistory, PartsComeBackAsRanges) {
       {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, ""},
   };
   for (const Case& c : cases) {
-    app.combine_files = {ten, six};
-    app.combine.expanded = {1};
+    app.combine->files = {ten, six};
+    app.combine->expanded = {1};
     app.combine_put_parts(std::vector<combine_ui::Part>{{c.pages, 0, 0}, {std::vector<std::size_t>{1, 2, 3}, 7, 1}});
-    ASSERT_EQ(app.combine_files.size(), 2u);
-    EXPECT_EQ(app.combine_files[0].range, c.range);
+    ASSERT_EQ(app.combine->files.size(), 2u);
+    EXPECT_EQ(app.combine->files[0].range, c.range);
     // The piece of the expanded file keeps its range and shows expanded.
-    EXPECT_EQ(app.combine_files[1].id, 7u);
-    EXPECT_EQ(app.combine_files[1].range, "2-4");
-    EXPECT_TRUE(app.combine.expanded.contains(7));
+    EXPECT_EQ(app.combine->files[1].id, 7u);
+    EXPECT_EQ(app.combine->files[1].range, "2-4");
+    EXPECT_TRUE(app.combine->expanded.contains(7));
   }
   // The selection keeps only ids still listed; an unknown part is ignored.
-  EXPECT_EQ(app.combine.selected, (std::set<std::uint64_t>{0}));
+  EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{0}));
   app.combine_put_parts(std::vector<combine_ui::Part>{{std::nullopt, 50, 50}});
-  EXPECT_TRUE(app.combine_files.empty());
+  EXPECT_TRUE(app.combine->files.empty());
 }
 
 TEST(CombineHistory, ClosingResetsTheTabAndShowsTheLastDocument) {
@@ -230,16 +231,16 @@ TEST(CombineHistory, ClosingResetsTheTabAndShowsTheLastDocument) {
       }
     }
     app.show_combine_page();
-    app.combine_files = {entry(0, "a")};
+    app.combine->files = {entry(0, "a")};
     app.combine_record();
-    app.combine.selected = {0};
-    const std::uint64_t edits = app.combine.edits;
+    app.combine->selected = {0};
+    const std::uint64_t edits = app.combine->edits;
     app.close_combine_tab();
-    EXPECT_TRUE(app.combine_files.empty());
-    EXPECT_TRUE(app.combine.undo.empty());
-    EXPECT_TRUE(app.combine.selected.empty());
-    EXPECT_FALSE(app.combine.open);
-    EXPECT_EQ(app.combine.edits, edits + 1);
+    EXPECT_TRUE(app.combine->files.empty());
+    EXPECT_TRUE(app.combine->undo.empty());
+    EXPECT_TRUE(app.combine->selected.empty());
+    EXPECT_FALSE(app.combine->open);
+    EXPECT_EQ(app.combine->edits, edits + 1);
     EXPECT_EQ(app.active, with_documents ? std::optional<std::size_t>(1) : std::nullopt);
   }
 }

@@ -107,42 +107,42 @@ TEST(CombineFrame, TheBlockerSaysWhyCombineIsOff) {
 
 TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
   Page p;
-  p.app.combine_files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
+  p.app.combine->files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
   p.app.combine_view = 1;
   // Nothing selected: Delete, Space and Alt+Down do nothing; Down steps.
   p.key(Key::Delete);
   p.key(Key::ArrowDown, {.alt = true});
-  EXPECT_EQ(p.app.combine_files.size(), 3u);
-  EXPECT_TRUE(p.app.combine.selected.empty());
+  EXPECT_EQ(p.app.combine->files.size(), 3u);
+  EXPECT_TRUE(p.app.combine->selected.empty());
   p.key(Key::ArrowDown);
-  EXPECT_EQ(p.app.combine.selected, std::set<std::uint64_t>{0});
+  EXPECT_EQ(p.app.combine->selected, std::set<std::uint64_t>{0});
   p.key(Key::ArrowDown, {.alt = true});
-  EXPECT_EQ(p.app.combine_files[1].id, 0u);
+  EXPECT_EQ(p.app.combine->files[1].id, 0u);
   p.key(Key::A, kCtrl);
-  EXPECT_EQ(p.app.combine.selected.size(), 3u);
+  EXPECT_EQ(p.app.combine->selected.size(), 3u);
   // In list view Right is not read.
   p.key(Key::ArrowRight);
-  EXPECT_EQ(p.app.combine.selected.size(), 3u);
+  EXPECT_EQ(p.app.combine->selected.size(), 3u);
 
   // A prompt, a window dialog or a focused text field keeps them.
-  p.app.combine.selected = {1};
+  p.app.combine->selected = {1};
   struct Hold {
     std::string what;
     std::function<void(bool)> set;
   };
   const Hold holds[] = {
       {"unlock prompt",
-       [&](bool on) { p.app.combine.unlock = on ? std::optional<UnlockPrompt>(UnlockPrompt{}) : std::nullopt; }},
-      {"leave-out prompt", [&](bool on) { p.app.combine.skip_prompt = on; }},
-      {"close prompt", [&](bool on) { p.app.combine.close_prompt = on; }},
+       [&](bool on) { p.app.combine->unlock = on ? std::optional<UnlockPrompt>(UnlockPrompt{}) : std::nullopt; }},
+      {"leave-out prompt", [&](bool on) { p.app.combine->skip_prompt = on; }},
+      {"close prompt", [&](bool on) { p.app.combine->close_prompt = on; }},
       {"window dialog", [&](bool on) { p.app.update_window_open = on; }},
   };
   for (const Hold& hold : holds) {
     hold.set(true);
     p.key(Key::Delete);
     p.key(Key::A, kCtrl);
-    EXPECT_EQ(p.app.combine_files.size(), 3u) << hold.what;
-    EXPECT_EQ(p.app.combine.selected, std::set<std::uint64_t>{1}) << hold.what;
+    EXPECT_EQ(p.app.combine->files.size(), 3u) << hold.what;
+    EXPECT_EQ(p.app.combine->selected, std::set<std::uint64_t>{1}) << hold.what;
     hold.set(false);
   }
   p.h.frame([&](ui::Ui& ui) {
@@ -157,7 +157,7 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
     (void)ui.text_field(text, "", true);
     page(p.app, ui);
   });
-  EXPECT_EQ(p.app.combine_files.size(), 3u) << "text field";
+  EXPECT_EQ(p.app.combine->files.size(), 3u) << "text field";
 
   // An open menu keeps them too.
   p.frame();
@@ -165,36 +165,36 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
   p.frame();
   ASSERT_NE(p.node("Add folder…"), nullptr) << "the menu is open";
   p.key(Key::Delete);
-  EXPECT_EQ(p.app.combine_files.size(), 3u) << "menu";
+  EXPECT_EQ(p.app.combine->files.size(), 3u) << "menu";
   p.h.key(Key::Escape);
   p.frame();
   p.frame();
   p.key(Key::Delete);
-  EXPECT_EQ(p.app.combine_files.size(), 2u);
+  EXPECT_EQ(p.app.combine->files.size(), 2u);
 
   // In the grid the page-size slider keeps its own keys while it has focus.
   p.app.combine_view = 0;
-  p.app.combine.selected = {0};
+  p.app.combine->selected = {0};
   p.frame();
   const ui::AccessNode* slider = p.node("Page size");
   ASSERT_NE(slider, nullptr);
   p.h.access_request(ui::Id{slider->id}, ui::AccessAction::Focus);
   p.frame();
   p.key(Key::Delete);
-  EXPECT_EQ(p.app.combine_files.size(), 2u) << "slider";
+  EXPECT_EQ(p.app.combine->files.size(), 2u) << "slider";
 }
 
 TEST(CombineFrame, GridKeysStepByRowsAndZoom) {
   Page p;
-  for (std::uint64_t i = 0; i < 10; ++i) p.app.combine_files.push_back(entry(i, "f" + std::to_string(i)));
-  p.app.combine.grid_columns = 4;
-  p.app.combine.current = 1;
+  for (std::uint64_t i = 0; i < 10; ++i) p.app.combine->files.push_back(entry(i, "f" + std::to_string(i)));
+  p.app.combine->grid_columns = 4;
+  p.app.combine->current = 1;
   p.key(Key::ArrowDown);
-  EXPECT_EQ(p.app.combine.current, 5u);
+  EXPECT_EQ(p.app.combine->current, 5u);
   p.key(Key::ArrowRight);
-  EXPECT_EQ(p.app.combine.current, 6u);
+  EXPECT_EQ(p.app.combine->current, 6u);
   p.key(Key::ArrowUp, {.shift = true});
-  EXPECT_EQ(p.app.combine.selected, (std::set<std::uint64_t>{2, 3, 4, 5, 6}));
+  EXPECT_EQ(p.app.combine->selected, (std::set<std::uint64_t>{2, 3, 4, 5, 6}));
 
   struct Case {
     float zoom;
@@ -209,58 +209,58 @@ TEST(CombineFrame, GridKeysStepByRowsAndZoom) {
   };
   for (const Case& c : cases) {
     p.app.combine_zoom = c.zoom;
-    p.app.combine.zoom_request.reset();
+    p.app.combine->zoom_request.reset();
     for (const auto& [k, m] : c.keys) p.h.key(k, m);
     p.frame();
-    EXPECT_EQ(p.app.combine.zoom_request, c.request) << c.zoom;
+    EXPECT_EQ(p.app.combine->zoom_request, c.request) << c.zoom;
   }
   // None in list view, where the request is dropped.
   p.app.combine_view = 1;
-  p.app.combine.zoom_request = 1.5f;
+  p.app.combine->zoom_request = 1.5f;
   p.key(Key::Plus, kCtrl);
-  EXPECT_FALSE(p.app.combine.zoom_request);
+  EXPECT_FALSE(p.app.combine->zoom_request);
 }
 
 TEST(CombineFrame, ARangeFocusedAndEditedInOneFrameIsOneStep) {
   RecordingApp app;
-  app.combine_files = {entry(0, "a", 5), entry(1, "b")};
+  app.combine->files = {entry(0, "a", 5), entry(1, "b")};
   Frame frame = begin_frame(app, false);
   frame.range_focused = true;
   frame.range_edited = true;
-  app.combine_files[0].range = "2";
+  app.combine->files[0].range = "2";
   finish_frame(app, frame);
-  ASSERT_EQ(app.combine.undo.size(), 1u);
-  EXPECT_EQ(app.combine.undo.back().files[0]->range, "");
-  EXPECT_FALSE(app.combine.pending);
+  ASSERT_EQ(app.combine->undo.size(), 1u);
+  EXPECT_EQ(app.combine->undo.back().files[0]->range, "");
+  EXPECT_FALSE(app.combine->pending);
   // Later keystrokes of the same edit record nothing more.
   Frame next = begin_frame(app, false);
   next.range_edited = true;
   finish_frame(app, next);
-  EXPECT_EQ(app.combine.undo.size(), 1u);
+  EXPECT_EQ(app.combine->undo.size(), 1u);
 }
 
 TEST(CombineFrame, StalePicksAndExpansionsArePrunedFirst) {
   RecordingApp app;
-  app.combine_files = {entry(0, "a", 4), entry(1, "b", 3)};
-  app.combine.expanded = {0, 1, 7};
-  app.combine.selected = {1, 7};
-  app.combine.picked = {{0, 1}, {0, 9}, {7, 0}};
-  app.combine_files[1].problem = "Can't be read: junk";
+  app.combine->files = {entry(0, "a", 4), entry(1, "b", 3)};
+  app.combine->expanded = {0, 1, 7};
+  app.combine->selected = {1, 7};
+  app.combine->picked = {{0, 1}, {0, 9}, {7, 0}};
+  app.combine->files[1].problem = "Can't be read: junk";
   const Frame frame = begin_frame(app, false);
-  EXPECT_EQ(app.combine.expanded, std::set<std::uint64_t>{0});
-  EXPECT_EQ(app.combine.selected, std::set<std::uint64_t>{1});
-  EXPECT_EQ(app.combine.picked, (std::set<std::pair<std::uint64_t, std::size_t>>{{0, 1}}));
-  EXPECT_EQ(app.combine.page_lists.size(), 1u);
+  EXPECT_EQ(app.combine->expanded, std::set<std::uint64_t>{0});
+  EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{1});
+  EXPECT_EQ(app.combine->picked, (std::set<std::pair<std::uint64_t, std::size_t>>{{0, 1}}));
+  EXPECT_EQ(app.combine->page_lists.size(), 1u);
   EXPECT_EQ(frame.selected_flags, (std::vector<bool>{false, true}));
   app.combine_view = 1;
   (void)begin_frame(app, false);
-  EXPECT_TRUE(app.combine.picked.empty());
-  EXPECT_FALSE(app.combine.page_anchor);
+  EXPECT_TRUE(app.combine->picked.empty());
+  EXPECT_FALSE(app.combine->page_anchor);
 }
 
 TEST(CombineToolbar, ToolsFollowTheSelection) {
   Page p;
-  p.app.combine_files = {entry(0, "a.pdf", 3), entry(1, "b.pdf"), entry(2, "c.pdf")};
+  p.app.combine->files = {entry(0, "a.pdf", 3), entry(1, "b.pdf"), entry(2, "c.pdf")};
   struct Case {
     std::set<std::uint64_t> selected;
     bool up;
@@ -273,32 +273,32 @@ TEST(CombineToolbar, ToolsFollowTheSelection) {
       {{}, false, false, "Select a file first"},
   };
   for (const Case& c : cases) {
-    p.app.combine.selected = c.selected;
+    p.app.combine->selected = c.selected;
     p.frame();
     EXPECT_EQ(p.enabled("Move up"), c.up) << c.remove;
     EXPECT_EQ(p.enabled("Move down"), c.down) << c.remove;
     EXPECT_NE(p.node(c.remove), nullptr) << c.remove;
   }
-  p.app.combine.selected.clear();
-  p.app.combine.expanded = {0};
-  p.app.combine.picked = {{0, 0}};
+  p.app.combine->selected.clear();
+  p.app.combine->expanded = {0};
+  p.app.combine->picked = {{0, 0}};
   p.frame();
   EXPECT_TRUE(p.enabled("Remove page"));
-  p.app.combine.picked = {{0, 0}, {0, 2}};
+  p.app.combine->picked = {{0, 0}, {0, 2}};
   p.frame();
   EXPECT_TRUE(p.enabled("Remove 2 pages"));
-  p.app.combine.picked = {{0, 0}, {0, 1}, {0, 2}};
+  p.app.combine->picked = {{0, 0}, {0, 1}, {0, 2}};
   p.frame();
   EXPECT_TRUE(p.enabled("Remove 3 pages"));
   EXPECT_NE(p.node("Nothing to undo"), nullptr);
   EXPECT_NE(p.node("Select a password-protected file first"), nullptr);
 
   // A click asks through the action.
-  p.app.combine.picked.clear();
-  p.app.combine.selected = {2};
+  p.app.combine->picked.clear();
+  p.app.combine->selected = {2};
   p.frame();
   p.click("Move up");
-  EXPECT_EQ(p.app.combine_files[1].name, "c.pdf");
+  EXPECT_EQ(p.app.combine->files[1].name, "c.pdf");
 }
 
 TEST(CombineToolbar, ZoomStepsAndSizes) {
@@ -313,7 +313,7 @@ TEST(CombineToolbar, ZoomStepsAndSizes) {
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(size_text(bytes), text);
 
   Page p;
-  p.app.combine_files = {entry(0, "a.pdf")};
+  p.app.combine->files = {entry(0, "a.pdf")};
   p.app.combine_zoom = 1.1f;
   p.frame();
   const ui::AccessNode* reset = p.node("Reset page size");
@@ -351,9 +351,9 @@ TEST(CombineToolbar, TheStatusLineCountsAddedFiles) {
   EXPECT_EQ(needing_attention(split, ranges), 1u);
 
   Page p;
-  p.app.combine_files = split;
-  p.app.combine_files.push_back(entry(1, "b.pdf"));
-  p.app.combine_files.back().problem = "Can't be read: junk";
+  p.app.combine->files = split;
+  p.app.combine->files.push_back(entry(1, "b.pdf"));
+  p.app.combine->files.back().problem = "Can't be read: junk";
   p.frame();
   EXPECT_NE(p.node("2 files need attention"), nullptr);
   EXPECT_NE(p.node("2 files · 2 pages · 1000 bytes"), nullptr);
@@ -415,15 +415,15 @@ TEST(CombineToolbar, ClosingWithFilesAsksAndCancelKeepsThem) {
   EXPECT_NE(p.node("The files and their order will be lost."), nullptr);
   p.h.key(Key::Escape);
   prompt();
-  EXPECT_FALSE(p.app.combine.close_prompt);
-  EXPECT_EQ(p.app.combine_files.size(), 1u);
+  EXPECT_FALSE(p.app.combine->close_prompt);
+  EXPECT_EQ(p.app.combine->files.size(), 1u);
 
   p.app.ask_close_combine_tab();
   prompt();
   prompt();
   p.click("Close", prompt);
-  EXPECT_FALSE(p.app.combine.open);
-  EXPECT_TRUE(p.app.combine_files.empty());
+  EXPECT_FALSE(p.app.combine->open);
+  EXPECT_TRUE(p.app.combine->files.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "comments/comment_view.h"
 #include "engine/commands.h"
 #include "json/read.h"
@@ -73,9 +74,9 @@ TEST(ControlHost, CommandsAreListedWithWhetherTheyMayRunNow) {
 
   // The combine page decides Undo and Redo by its own history.
   app.active.reset();
-  app.combine.open = app.combine.shown = true;
+  app.combine->open = app.combine->shown = true;
   EXPECT_EQ(*entry(app, "edit.undo").get("enabled"), json::Value(false));
-  app.combine.undo.emplace_back();
+  app.combine->undo.emplace_back();
   EXPECT_EQ(*entry(app, "edit.undo").get("enabled"), json::Value(true));
   EXPECT_EQ(*entry(app, "edit.redo").get("enabled"), json::Value(false));
   EXPECT_EQ(*entry(app, "file.revert").get("enabled"), json::Value(false));

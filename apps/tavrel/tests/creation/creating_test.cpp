@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "create/pixels.h"
+#include "creation/create_ui.h"
 #include "fake_clipboard.h"
 #include "peer_tools.h"
 #include "platform/process.h"
@@ -231,7 +232,7 @@ TEST(CreateImages, TheFileDialogStartsTheImportOrSaysWhyNot) {
               (std::vector<std::string>{"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}));
     // Cancelled: nothing starts and nothing is said.
     EXPECT_FALSE(app->dialog);
-    EXPECT_FALSE(app->image_import);
+    EXPECT_FALSE(app->creation->import);
     EXPECT_FALSE(app->status);
   }
   {
@@ -239,13 +240,13 @@ TEST(CreateImages, TheFileDialogStartsTheImportOrSaysWhyNot) {
     EXPECT_EQ(app->status,
               "Couldn't read " + (dir / "missing.png").string() + ": No such file or directory (os error 2)");
     EXPECT_FALSE(app->dialog);
-    EXPECT_FALSE(app->image_import);
+    EXPECT_FALSE(app->creation->import);
   }
   auto app = picked({dir / "a.png", dir / "a.png"});
-  ASSERT_TRUE(app->image_import);
-  EXPECT_EQ(app->image_import->files.size(), 2u);
-  EXPECT_EQ(app->image_import->files[1].name, "a.png");
-  EXPECT_EQ(app->image_import->files[1].bytes->size(), fs::file_size(dir / "a.png"));
+  ASSERT_TRUE(app->creation->import);
+  EXPECT_EQ(app->creation->import->files.size(), 2u);
+  EXPECT_EQ(app->creation->import->files[1].name, "a.png");
+  EXPECT_EQ(app->creation->import->files[1].bytes->size(), fs::file_size(dir / "a.png"));
   EXPECT_EQ(app->dialog->kind, Dialog::Kind::CreateImages);
 }
 
@@ -301,12 +302,12 @@ TEST(CreateImages, TheDialogPassesItsChoiceAndKeepsTheCustomValueInRange) {
       EXPECT_FALSE(w.node("Custom DPI")->disabled);
       w.set("Custom DPI", *c.custom);
     }
-    const double held = w.app.image_import->custom_resolution;
+    const double held = w.app.creation->import->custom_resolution;
     EXPECT_GE(held, 1);
     EXPECT_LE(held, 1200);
     w.click("Create");
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_FALSE(w.app.image_import);
+    EXPECT_FALSE(w.app.creation->import);
     ASSERT_EQ(w.app.tabs.size(), 1u);
     const engine::Document& doc = w.app.doc(0);
     EXPECT_EQ(doc.name, "Images.pdf");
@@ -323,23 +324,23 @@ TEST(CreateImages, TheDialogPassesItsChoiceAndKeepsTheCustomValueInRange) {
   w.set("Custom DPI", 600);
   w.click("Use 72 DPI (one point per pixel)");
   EXPECT_TRUE(w.node("Custom DPI")->disabled);
-  EXPECT_EQ(w.app.image_import->custom_resolution, 600);
-  EXPECT_EQ(w.app.image_import->resolution(), 72.0);
+  EXPECT_EQ(w.app.creation->import->custom_resolution, 600);
+  EXPECT_EQ(w.app.creation->import->resolution(), 72.0);
   w.click("Use image resolution");
-  EXPECT_EQ(w.app.image_import->resolution(), std::nullopt);
+  EXPECT_EQ(w.app.creation->import->resolution(), std::nullopt);
   w.click("Use custom DPI");
-  EXPECT_EQ(w.app.image_import->resolution(), 600.0);
+  EXPECT_EQ(w.app.creation->import->resolution(), 600.0);
 
   // A second import replaces the first, with the defaults again.
   w.app.begin_image_import({two().front()});
   w.frames();
   ASSERT_TRUE(w.node("Selected image files: 1"));
-  EXPECT_EQ(w.app.image_import->choice, create_ui::ResolutionChoice::Image);
-  EXPECT_EQ(w.app.image_import->custom_resolution, 300);
+  EXPECT_EQ(w.app.creation->import->choice, create_ui::ResolutionChoice::Image);
+  EXPECT_EQ(w.app.creation->import->custom_resolution, 300);
   // Cancel drops the files.
   w.click("Cancel");
   EXPECT_FALSE(w.app.dialog);
-  EXPECT_FALSE(w.app.image_import);
+  EXPECT_FALSE(w.app.creation->import);
   EXPECT_TRUE(w.app.tabs.empty());
 
   // Without an import the dialog closes at once.
@@ -370,15 +371,15 @@ TEST(CreateImages, TheLaunchsImagesOpenTheDialogAtStart) {
   {
     CreateApp app;
     finish_creation(app, launch, ui::portable::Portable{});
-    ASSERT_TRUE(app.image_import);
-    EXPECT_EQ(app.image_import->files.size(), 2u);
+    ASSERT_TRUE(app.creation->import);
+    EXPECT_EQ(app.creation->import->files.size(), 2u);
     EXPECT_EQ(app.dialog->kind, Dialog::Kind::CreateImages);
     EXPECT_TRUE(app.tabs.empty()) << "the images are not opened as documents";
   }
   launch.files.push_back((dir / "missing.png").string());
   CreateApp app;
   finish_creation(app, launch, ui::portable::Portable{});
-  EXPECT_FALSE(app.image_import);
+  EXPECT_FALSE(app.creation->import);
   EXPECT_FALSE(app.dialog);
   EXPECT_EQ(app.status, "Couldn't read " + (dir / "missing.png").string() + ": No such file or directory (os error 2)");
 }
@@ -398,8 +399,8 @@ TEST(CreateImagesPeers, PagesFollowTheImagesResolutionOrOnePointAPixel) {
     app.answers.push_back({dir / "wide.png", dir / "small.png"});
     app.create_from_images_dialog();
     testing::start_quickly(h, app);
-    ASSERT_TRUE(app.image_import);
-    std::vector<engine::SourceFile> files = std::move(app.image_import->files);
+    ASSERT_TRUE(app.creation->import);
+    std::vector<engine::SourceFile> files = std::move(app.creation->import->files);
     app.create_from_images_with_resolution(std::move(files), c.resolution);
     ASSERT_EQ(app.tabs.size(), 1u) << app.status.value_or("");
     const fs::path file = saved(app, 0, dir / "made.pdf");

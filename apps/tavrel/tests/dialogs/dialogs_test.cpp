@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "creation/create_ui.h"
 #include "dialogs/dialogs.h"
 #include "recording_app.h"
 #include "ui/i18n.h"
@@ -569,7 +570,7 @@ TEST(DialogBody, EachKindHasItsWidth) {
   for (const Kind kind : {Kind::Marks, Kind::RedactSearch, Kind::CreateImages}) {
     Window w;
     w.app.dialog = Dialog{kind};
-    if (kind == Kind::CreateImages) w.app.image_import = create_ui::ImageImport{{{"a.png", nullptr}}};
+    if (kind == Kind::CreateImages) w.app.creation->import = create_ui::ImageImport{{{"a.png", nullptr}}};
     w.frames();
     const auto heading = w.h.rect_of(kind == Kind::Marks          ? "Add Header and Footer"
                                      : kind == Kind::RedactSearch ? "Find text and redact"

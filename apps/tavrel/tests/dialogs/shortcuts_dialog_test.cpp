@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dialogs/about.h"
+#include "credits/about.h"
 #include "dialogs/shortcuts.h"
 #include "platform/version.h"
 #include "recording_app.h"
@@ -57,24 +57,24 @@ TEST(AboutDialog, KeepsItsTabForTheRunAndRunsALinkWhileOpen) {
   Window w;
   w.open_about();
   EXPECT_TRUE(w.shows_text("Version " + std::string(platform::kVersion)));
-  EXPECT_TRUE(w.shows_text(dialogs::about_attribution()));
+  EXPECT_TRUE(w.shows_text(credits::about_attribution()));
   w.act("Tavrel web page", ui::AccessAction::Click);
   EXPECT_EQ(w.app.executed, std::vector<std::string>{"help.app_page"});
   EXPECT_TRUE(w.app.dialog) << "a link leaves About open";
 
   w.act("Models", ui::AccessAction::Click);
-  EXPECT_EQ(dialogs::about_tab(w.h.ctx()), 2);
+  EXPECT_EQ(credits::about_tab(w.h.ctx()), 2);
   EXPECT_FALSE(w.shows_text("Version " + std::string(platform::kVersion)));
   w.act("Close", ui::AccessAction::Click);
   EXPECT_FALSE(w.app.dialog);
   w.open_about();
-  EXPECT_EQ(dialogs::about_tab(w.h.ctx()), 2) << "the tab lasts for the run";
+  EXPECT_EQ(credits::about_tab(w.h.ctx()), 2) << "the tab lasts for the run";
 
   // A new run, even with the toolkit's memory carried over, opens on About.
   Window next;
   next.h.ctx().restore_toolkit_memory(w.h.ctx().toolkit_memory());
   next.open_about();
-  EXPECT_EQ(dialogs::about_tab(next.h.ctx()), 0);
+  EXPECT_EQ(credits::about_tab(next.h.ctx()), 0);
 }
 
 TEST(ShortcutsDialog, TheListScrollsInsideItsArea) {

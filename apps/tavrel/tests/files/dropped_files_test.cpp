@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
 #include "recording_app.h"
@@ -180,8 +181,8 @@ TEST(DroppedFiles, ElsewhereEachOpensAndTheCombinePageTakesThem) {
     EXPECT_EQ(w.app.status, "Couldn't read folder: " + (dir / "folder").string() + " is not a regular file");
   }
   Window w;
-  w.app.combine.open = true;
-  w.app.combine.shown = true;
+  w.app.combine->open = true;
+  w.app.combine->shown = true;
   w.drop({{(dir / "a.pdf").string(), nullptr}, {(dir / "folder").string(), nullptr}, {"scan.pdf", pdf}});
   EXPECT_TRUE(w.app.tabs.empty());
   EXPECT_EQ(w.app.staged, (std::vector<std::string>{"a.pdf", "scan.pdf"}));

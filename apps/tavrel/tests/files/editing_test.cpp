@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "annot/model.h"
+#include "combine/model.h"
 #include "comments/comment_view.h"
 #include "corpus.h"
 #include "engine_fixture.h"
@@ -179,7 +180,7 @@ TEST(EditPath, UndoAndRedoSayWhatTheyDid) {
   // With the combine page in front and no tab, the combine page's history
   // is asked; the documents' stay as they are.
   app.active.reset();
-  app.combine.open = app.combine.shown = true;
+  app.combine->open = app.combine->shown = true;
   app.status.reset();
   app.undo();
   EXPECT_FALSE(app.status);

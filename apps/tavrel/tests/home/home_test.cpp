@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/tavrel_app.h"
+#include "combine/model.h"
 #include "engine/catalog.h"
 #include "engine_fixture.h"
 #include "home/home.h"

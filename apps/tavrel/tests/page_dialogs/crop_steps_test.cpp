@@ -5,6 +5,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/canvas_fakes.h"
+#include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
 #include "text_layer.h"
 #include "ui/harness.h"
@@ -103,7 +104,7 @@ TEST(CropTool, TakesFourPointsAndStaysOnThePage) {
 
 TEST(CropTool, ADoubleClickAsksForThePageBoxesOfThatPage) {
   CropCanvas c({CanvasTool::Kind::Crop, 0});
-  c.app.boxes_draft.choice = BoxesDraft::Choice::All;
+  c.app.page_drafts->boxes.choice = BoxesDraft::Choice::All;
   const ui::Vec2 at = c.page().center();
   for (int i = 0; i < 2; ++i) {
     c.h.move_pointer(at);
@@ -114,7 +115,7 @@ TEST(CropTool, ADoubleClickAsksForThePageBoxesOfThatPage) {
   }
   ASSERT_TRUE(c.app.dialog);
   EXPECT_EQ(c.app.dialog->kind, Dialog::Kind::PageBoxes);
-  EXPECT_EQ(c.app.boxes_draft.choice, BoxesDraft::Choice::Current);
+  EXPECT_EQ(c.app.page_drafts->boxes.choice, BoxesDraft::Choice::Current);
   EXPECT_TRUE(c.view().queued_edits.empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/tavrel_app.h"
 #include "outlined_pdf.h"
+#include "page_dialogs/page_drafts.h"
 #include "page_dialogs/part_names.h"
 #include "recording_app.h"
 #include "test_files.h"
@@ -96,9 +97,9 @@ TEST(ExtractSelection, OneNewTabOrOneFileEachPage) {
   Fixture f;
   TavrelApp& app = f.app;
   const engine::DocId id = open_doc(app, "Report.pdf", 5);
-  app.extract_draft.name = "old";
+  app.page_drafts->extract.name = "old";
   app.open_extract_dialog();
-  EXPECT_EQ(app.extract_draft.name, "Report");
+  EXPECT_EQ(app.page_drafts->extract.name, "Report");
   ASSERT_TRUE(app.dialog);
   EXPECT_EQ(app.dialog->kind, Dialog::Kind::Extract);
 
@@ -110,7 +111,7 @@ TEST(ExtractSelection, OneNewTabOrOneFileEachPage) {
 
   // A typed name; deleting afterwards leaves the source tab active.
   app.active = 0;
-  app.extract_draft = {"Chapter", false, true};
+  app.page_drafts->extract = {"Chapter", false, true};
   app.extract_selection();
   EXPECT_EQ(app.session.get(app.tabs.back().doc_id)->display_name(), "Chapter.pdf");
   EXPECT_EQ(app.active_doc(), id);
@@ -120,7 +121,7 @@ TEST(ExtractSelection, OneNewTabOrOneFileEachPage) {
   TempDir dir;
   f.app.answers.push_back({dir.path});
   app.tabs[0].selected_pages = {0, 2};
-  app.extract_draft = {"Report", true, false};
+  app.page_drafts->extract = {"Report", true, false};
   app.extract_selection();
   f.h.frame(app);
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"Report (page 1).pdf", "Report (page 3).pdf"}));
@@ -139,13 +140,13 @@ TEST(RotateWithDraft, FiltersTheChosenPages) {
   for (const RotateDraft& draft : {RotateDraft{90, 6, 9, RotateDraft::Range::FromTo, 0, 0},
                                    RotateDraft{90, 1, 5, RotateDraft::Range::All, 1, 1}}) {
     app.status.reset();
-    app.rotate_draft = draft;
+    app.page_drafts->rotate = draft;
     app.rotate_with_draft();
     EXPECT_EQ(app.status, "No pages match those choices");
     EXPECT_EQ(rotations(), (std::vector<int>{0, 0, 0, 0, 0}));
   }
   // From 2 to past the end, even portrait pages.
-  app.rotate_draft = RotateDraft{90, 2, 40, RotateDraft::Range::FromTo, 1, 2};
+  app.page_drafts->rotate = RotateDraft{90, 2, 40, RotateDraft::Range::FromTo, 1, 2};
   app.rotate_with_draft();
   EXPECT_EQ(rotations(), (std::vector<int>{0, 90, 0, 90, 0}));
 }

@@ -6,6 +6,7 @@
 
 #include "app/tavrel_app.h"
 #include "page_dialogs/page_bodies.h"
+#include "page_dialogs/page_drafts.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -67,9 +68,9 @@ TEST(SplitDialog, CountsThePartsAndOffersOnlyRealSplits) {
     Window w;
     w.doc_pages(5);
     w.app.tabs[0].selected_pages = {0};
-    w.app.split_draft = {2, 2.0, page_dialogs::SplitMode::BeforeSelected};
+    w.app.page_drafts->split = {2, 2.0, page_dialogs::SplitMode::BeforeSelected};
     w.open(Dialog::Kind::Split);
-    EXPECT_EQ(w.app.split_draft.mode, page_dialogs::SplitMode::PagesPerFile);
+    EXPECT_EQ(w.app.page_drafts->split.mode, page_dialogs::SplitMode::PagesPerFile);
     EXPECT_FALSE(w.enabled("Before each selected page (select pages in Organize)"));
     EXPECT_FALSE(w.enabled("Top-level bookmarks (0)"));
     EXPECT_TRUE(w.shows("Creates 3 files from 5 pages."));
@@ -89,8 +90,8 @@ TEST(SplitDialog, CountsThePartsAndOffersOnlyRealSplits) {
     EXPECT_FALSE(w.enabled("Split"));
 
     // A size limit is offered without counting its parts.
-    w.app.split_draft.mode = page_dialogs::SplitMode::FileSize;
-    w.app.split_draft.max_mb = 0.05;
+    w.app.page_drafts->split.mode = page_dialogs::SplitMode::FileSize;
+    w.app.page_drafts->split.max_mb = 0.05;
     w.frames();
     EXPECT_TRUE(w.shows("Each file holds as many of the 2 pages as fit."));
     w.act("Split", ui::AccessAction::Click);
@@ -104,8 +105,8 @@ TEST(SplitDialog, CountsThePartsAndOffersOnlyRealSplits) {
 TEST(ReplaceDialog, RangesAreClampedToBothFiles) {
   Window w;
   w.doc_pages(5);
-  w.app.replace_draft = page_dialogs::ReplaceDraft{};
-  page_dialogs::ReplaceDraft& d = *w.app.replace_draft;
+  w.app.page_drafts->replace = page_dialogs::ReplaceDraft{};
+  page_dialogs::ReplaceDraft& d = *w.app.page_drafts->replace;
   d.name = "New.pdf";
   d.source_pages = 3;
   d.first = 1;
@@ -125,7 +126,7 @@ TEST(ReplaceDialog, RangesAreClampedToBothFiles) {
   EXPECT_TRUE(w.enabled("OK"));
 
   // Without a draft the dialog closes at once.
-  w.app.replace_draft.reset();
+  w.app.page_drafts->replace.reset();
   w.frames();
   EXPECT_FALSE(w.app.dialog);
 }
@@ -147,14 +148,14 @@ TEST(NumberPagesDialog, PreviewsClampsAndHandsOverTheEdit) {
   for (const Case& c : cases) {
     Window w;
     w.doc_pages(5);
-    w.app.labels_draft = {c.prefix, c.first, c.last, 1, c.style};
+    w.app.page_drafts->labels = {c.prefix, c.first, c.last, 1, c.style};
     w.open(Dialog::Kind::NumberPages);
     EXPECT_TRUE(w.shows(c.preview)) << c.preview;
   }
   // The list shows the styles as people count them.
   Window w;
   w.doc_pages(5);
-  w.app.labels_draft = {"A-", 3, 5, 1, 2};
+  w.app.page_drafts->labels = {"A-", 3, 5, 1, 2};
   w.open(Dialog::Kind::NumberPages);
   EXPECT_TRUE(w.shows("i, ii, iii"));
   w.act("OK", ui::AccessAction::Click);
@@ -174,12 +175,12 @@ TEST(DuplicateFieldDialog, ToPastTheEndStopsAtTheLastPage) {
   w.frames();
   EXPECT_TRUE(w.shows("Duplicate \"Name\" onto:"));
   EXPECT_FALSE(w.enabled("First page")) << "All pages greys out the range";
-  w.app.duplicate_draft.all_pages = false;
-  w.app.duplicate_draft.from = 3;
-  w.app.duplicate_draft.to = 2;
+  w.app.page_drafts->duplicate.all_pages = false;
+  w.app.page_drafts->duplicate.from = 3;
+  w.app.page_drafts->duplicate.to = 2;
   w.frames();
-  EXPECT_EQ(w.app.duplicate_draft.to, 3u) << "From raised above To drags it along";
-  w.app.duplicate_draft.to = 9;
+  EXPECT_EQ(w.app.page_drafts->duplicate.to, 3u) << "From raised above To drags it along";
+  w.app.page_drafts->duplicate.to = 9;
   w.frames();
   w.act("OK", ui::AccessAction::Click);
   ASSERT_EQ(w.app.duplicates.size(), 1u);
@@ -202,19 +203,19 @@ TEST(ExtractAndRotateDialogs, CountTheSelectionAndKeepRangesForwards) {
   w.frames();
   EXPECT_TRUE(w.shows("2 pages selected."));
   w.act("Delete pages after extracting", ui::AccessAction::Click);
-  EXPECT_TRUE(w.app.extract_draft.delete_after);
+  EXPECT_TRUE(w.app.page_drafts->extract.delete_after);
   w.act("Extract", ui::AccessAction::Click);
   EXPECT_EQ(w.app.extracts, 1);
   EXPECT_FALSE(w.app.dialog);
 
-  w.app.rotate_draft = {};
+  w.app.page_drafts->rotate = {};
   w.open(Dialog::Kind::RotatePages);
   EXPECT_FALSE(w.enabled("First page")) << "All keeps the range off";
   w.act("From", ui::AccessAction::Click);
   EXPECT_TRUE(w.enabled("First page"));
   w.act("First page", ui::AccessAction::SetValue, 4.0, 2);
-  EXPECT_EQ(w.app.rotate_draft.from, 4u);
-  EXPECT_EQ(w.app.rotate_draft.to, 4u);
+  EXPECT_EQ(w.app.page_drafts->rotate.from, 4u);
+  EXPECT_EQ(w.app.page_drafts->rotate.to, 4u);
   EXPECT_TRUE(w.shows("of 5"));
 }
 

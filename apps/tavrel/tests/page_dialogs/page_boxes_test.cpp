@@ -5,6 +5,7 @@
 
 #include "app/tavrel_app.h"
 #include "page_dialogs/page_bodies.h"
+#include "page_dialogs/page_drafts.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -36,24 +37,24 @@ TEST(PageBoxesDialog, ReadsTheCropInEachUnit) {
   Window w;
   open_tab(w.app, "doc.pdf", engine::testing::make_pdf(2));
   ASSERT_TRUE(w.app.apply_edit(crop_all(36, 2)));
-  w.app.boxes_draft.loaded_kind = BoxesDraft::kNotLoaded;
+  w.app.page_drafts->boxes.loaded_kind = BoxesDraft::kNotLoaded;
   w.app.dialog = Dialog{Dialog::Kind::PageBoxes};
   w.frames();
   EXPECT_DOUBLE_EQ(w.shown("Top"), 0.5) << "inches first";
   EXPECT_TRUE(w.shows("Page 1"));
-  w.app.boxes_draft.unit = 0;
+  w.app.page_drafts->boxes.unit = 0;
   w.frames();
   EXPECT_DOUBLE_EQ(w.shown("Left"), 36);
-  w.app.boxes_draft.unit = 2;
+  w.app.page_drafts->boxes.unit = 2;
   w.frames();
   EXPECT_NEAR(w.shown("Right"), 12.7, 1e-9);
-  EXPECT_DOUBLE_EQ(w.app.boxes_draft.bottom, 36) << "the unit only changes what is shown";
+  EXPECT_DOUBLE_EQ(w.app.page_drafts->boxes.bottom, 36) << "the unit only changes what is shown";
 
   // Another kind reads its own box, discarding what was typed.
-  w.app.boxes_draft.top = 99;
-  w.app.boxes_draft.kind = 0;
+  w.app.page_drafts->boxes.top = 99;
+  w.app.page_drafts->boxes.kind = 0;
   w.frames();
-  EXPECT_DOUBLE_EQ(w.app.boxes_draft.top, 0);
+  EXPECT_DOUBLE_EQ(w.app.page_drafts->boxes.top, 0);
 }
 
 TEST(PageBoxesDialog, MarginsAreRoundedAndNeverNegative) {
@@ -116,9 +117,9 @@ TEST(PageBoxesDialog, PagesAndTheValueOfTheEdit) {
 TEST(PageBoxesDialog, AnEmptyRangeOrARefusalKeepsTheDialog) {
   Window w;
   open_tab(w.app, "doc.pdf", engine::testing::make_pdf(3));
-  w.app.boxes_draft.choice = Choice::Range;
-  w.app.boxes_draft.from = 3;
-  w.app.boxes_draft.to = 2;
+  w.app.page_drafts->boxes.choice = Choice::Range;
+  w.app.page_drafts->boxes.from = 3;
+  w.app.page_drafts->boxes.to = 2;
   w.app.dialog = Dialog{Dialog::Kind::PageBoxes};
   w.frames();
   EXPECT_TRUE(w.shows("No pages in that range"));
@@ -126,20 +127,20 @@ TEST(PageBoxesDialog, AnEmptyRangeOrARefusalKeepsTheDialog) {
   EXPECT_TRUE(w.node("OK")->disabled);
 
   // Margins that leave less than a point are refused by the document.
-  w.app.boxes_draft.choice = Choice::All;
+  w.app.page_drafts->boxes.choice = Choice::All;
   w.frames();
-  w.app.boxes_draft.left = 300;
-  w.app.boxes_draft.right = 312;
+  w.app.page_drafts->boxes.left = 300;
+  w.app.page_drafts->boxes.right = 312;
   w.act("OK", ui::AccessAction::Click);
   ASSERT_TRUE(w.app.dialog);
   EXPECT_EQ(w.app.dialog->kind, Dialog::Kind::PageBoxes);
   ASSERT_TRUE(w.app.status);
   EXPECT_TRUE(w.app.status->starts_with("Crop pages failed: ")) << *w.app.status;
-  EXPECT_DOUBLE_EQ(w.app.boxes_draft.left, 300) << "what was typed stays";
+  EXPECT_DOUBLE_EQ(w.app.page_drafts->boxes.left, 300) << "what was typed stays";
 
   // A sound inset on all pages of different sizes: each its own inset.
-  w.app.boxes_draft.left = w.app.boxes_draft.right = 36;
-  w.app.boxes_draft.top = w.app.boxes_draft.bottom = 36;
+  w.app.page_drafts->boxes.left = w.app.page_drafts->boxes.right = 36;
+  w.app.page_drafts->boxes.top = w.app.page_drafts->boxes.bottom = 36;
   w.act("OK", ui::AccessAction::Click);
   EXPECT_FALSE(w.app.dialog);
   const auto boxes = w.doc().page_boxes();
@@ -147,7 +148,7 @@ TEST(PageBoxesDialog, AnEmptyRangeOrARefusalKeepsTheDialog) {
   for (const auto& set : boxes) {
     EXPECT_EQ(set.crop, (organize::boxes::Rect{36, 36, 576, 756}));
   }
-  EXPECT_EQ(w.app.boxes_draft.loaded_kind, BoxesDraft::kNotLoaded) << "the next opening reads again";
+  EXPECT_EQ(w.app.page_drafts->boxes.loaded_kind, BoxesDraft::kNotLoaded) << "the next opening reads again";
 }
 
 }  // namespace

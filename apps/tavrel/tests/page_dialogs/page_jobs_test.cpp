@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/tavrel_app.h"
+#include "page_dialogs/page_drafts.h"
 #include "recording_app.h"
 #include "test_files.h"
 #include "ui/harness.h"
@@ -67,7 +68,7 @@ TEST(ExtractSelection, AnEditWhileTheFolderIsChosenKeepsThePages) {
   Fixture f;
   const engine::DocId id = f.open("Report.pdf", engine::testing::make_pdf(4));
   f.app.tabs[0].selected_pages = {1, 2};
-  f.app.extract_draft = {"Report", true, true};
+  f.app.page_drafts->extract = {"Report", true, true};
   TempDir dir;
   f.app.answers.push_back({dir.path});
   f.app.extract_selection();
@@ -108,29 +109,29 @@ TEST(ReplacePages, FromTheChosenFileToOneEdit) {
   f.h.frame(f.app);
   ASSERT_TRUE(f.app.status);
   EXPECT_TRUE(f.app.status->starts_with("Couldn't use Broken.pdf: ")) << *f.app.status;
-  EXPECT_FALSE(f.app.replace_draft);
+  EXPECT_FALSE(f.app.page_drafts->replace);
 
   f.app.tabs[0].selected_pages = {1, 3};
   f.app.answers.push_back({source});
   f.app.replace_pages_dialog();
   f.h.frame(f.app);
-  ASSERT_TRUE(f.app.replace_draft);
-  EXPECT_EQ(f.app.replace_draft->source_pages, 3u);
-  EXPECT_EQ(f.app.replace_draft->first, 2u);
-  EXPECT_EQ(f.app.replace_draft->last, 4u);
+  ASSERT_TRUE(f.app.page_drafts->replace);
+  EXPECT_EQ(f.app.page_drafts->replace->source_pages, 3u);
+  EXPECT_EQ(f.app.page_drafts->replace->first, 2u);
+  EXPECT_EQ(f.app.page_drafts->replace->last, 4u);
   ASSERT_TRUE(f.app.dialog);
   EXPECT_EQ(f.app.dialog->kind, Dialog::Kind::ReplacePages);
 
   // A document changed since the file was chosen is left alone.
-  const page_dialogs::ReplaceDraft kept = *f.app.replace_draft;
+  const page_dialogs::ReplaceDraft kept = *f.app.page_drafts->replace;
   ASSERT_TRUE(f.app.apply_edit(engine::Edit::RotatePages{{4}, 90}));
   const std::uint64_t revision = f.doc(id).revision;
   f.app.replace_with_draft();
   EXPECT_EQ(f.doc(id).revision, revision);
-  EXPECT_FALSE(f.app.replace_draft) << "the job ends";
+  EXPECT_FALSE(f.app.page_drafts->replace) << "the job ends";
 
-  f.app.replace_draft = kept;
-  f.app.replace_draft->target.revision = revision;
+  f.app.page_drafts->replace = kept;
+  f.app.page_drafts->replace->target.revision = revision;
   f.app.replace_with_draft();
   EXPECT_EQ(f.doc(id).revision, revision + 1) << "one undo step";
   EXPECT_EQ(f.doc(id).info.pages.size(), 5u);

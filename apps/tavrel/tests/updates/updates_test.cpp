@@ -84,7 +84,7 @@ struct Checks {
   Checks() { testing::start_quickly(h, app); }
   // Frames until the check has an answer (at most about 10 s).
   void until_answered() {
-    for (int i = 0; i < 1000 && std::holds_alternative<updates::Checking>(app.updates.state); ++i) {
+    for (int i = 0; i < 1000 && std::holds_alternative<updates::Checking>(app.updates->state); ++i) {
       h.frame(app);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -97,13 +97,13 @@ TEST(UpdateCheck, WithoutAFetcherTheReleasesPageOpens) {
   c.app.check_for_updates();
   EXPECT_EQ(c.app.last_url, std::optional<std::string>(std::string(updates::kReleasesPage)));
   EXPECT_FALSE(c.app.update_window_open);
-  EXPECT_TRUE(std::holds_alternative<updates::NotChecked>(c.app.updates.state));
+  EXPECT_TRUE(std::holds_alternative<updates::NotChecked>(c.app.updates->state));
 }
 
 TEST(UpdateCheck, TwoQuickRunsStartOneWorkerAndANewerReleaseIsOffered) {
   Checks c;
   HeldFetcher held;
-  c.app.release_fetcher = held.fetcher();
+  c.app.updates->fetcher = held.fetcher();
   c.app.check_for_updates();
   c.app.check_for_updates();
   EXPECT_TRUE(c.app.update_window_open);
@@ -112,7 +112,7 @@ TEST(UpdateCheck, TwoQuickRunsStartOneWorkerAndANewerReleaseIsOffered) {
   held.release();
   c.until_answered();
   EXPECT_EQ(held.calls, 1);
-  ASSERT_TRUE(std::holds_alternative<updates::Done>(c.app.updates.state));
+  ASSERT_TRUE(std::holds_alternative<updates::Done>(c.app.updates->state));
   EXPECT_NE(c.h.node("Tavrel 0.7.0 is available."), nullptr);
 
   // Escape closes it and opens nothing; the answer stays.
@@ -120,7 +120,7 @@ TEST(UpdateCheck, TwoQuickRunsStartOneWorkerAndANewerReleaseIsOffered) {
   c.h.frame(c.app);
   EXPECT_FALSE(c.app.update_window_open);
   EXPECT_FALSE(c.app.last_url);
-  EXPECT_TRUE(std::holds_alternative<updates::Done>(c.app.updates.state));
+  EXPECT_TRUE(std::holds_alternative<updates::Done>(c.app.updates->state));
 
   // Download opens the release's page.
   c.app.update_window_open = true;
@@ -138,7 +138,7 @@ TEST(UpdateCheck, UpToDateFailedAndAWorkerThatEndsWithoutAnAnswer) {
   HeldFetcher held;
   held.result = updates::Release{"v0.6", "https://veltrane.example/x"};
   held.release();
-  c.app.release_fetcher = held.fetcher();
+  c.app.updates->fetcher = held.fetcher();
   c.app.check_for_updates();
   c.until_answered();
   EXPECT_NE(c.h.node("Tavrel 0.6.0 is up to date."), nullptr);
@@ -147,7 +147,7 @@ TEST(UpdateCheck, UpToDateFailedAndAWorkerThatEndsWithoutAnAnswer) {
   held.result = std::unexpected(std::string("unused"));
   c.app.check_for_updates();
   c.until_answered();
-  const auto* failed = std::get_if<updates::Failed>(&c.app.updates.state);
+  const auto* failed = std::get_if<updates::Failed>(&c.app.updates->state);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->error, "the update check stopped unexpectedly");
   EXPECT_NE(c.h.node("Couldn't check for updates: the update check stopped unexpectedly"), nullptr);

@@ -1,4 +1,4 @@
-#include "dialogs/about.h"
+#include "credits/about.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
-namespace tavrel::desktop::dialogs {
+namespace tavrel::desktop::credits {
 namespace {
 
 namespace i18n = ui::i18n;
@@ -79,4 +79,4 @@ std::optional<std::string_view> about_body(ui::Ui& ui, const ui::Tokens& colours
   return clicked;
 }
 
-}  // namespace tavrel::desktop::dialogs
+}  // namespace tavrel::desktop::credits

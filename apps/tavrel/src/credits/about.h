@@ -11,7 +11,7 @@
 #include "ui/context.h"
 #include "ui/theme.h"
 
-namespace tavrel::desktop::dialogs {
+namespace tavrel::desktop::credits {
 
 // The tab on show: 0 About, 1 Contributors, 2 Models; 0 until one is chosen
 // in this run.
@@ -21,4 +21,4 @@ std::string about_attribution();
 // Draws the dialog's contents; the command of a clicked community link.
 std::optional<std::string_view> about_body(ui::Ui& ui, const ui::Tokens& colours);
 
-}  // namespace tavrel::desktop::dialogs
+}  // namespace tavrel::desktop::credits
