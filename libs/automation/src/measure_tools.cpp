@@ -224,11 +224,11 @@ R<Value> measure_list(Automation& a, const Args& args) {
     if (only && u.page != *only) continue;
     unsupported.push_back(Object{{"index", u.index + 1}, {"page", u.page + 1}, {"reason", u.reason}});
   }
-  const std::uint64_t count = measurements.size();
-  return Object{{"count", count},
-                {"measurements", std::move(measurements)},
-                {"truncated", list->truncated},
-                {"unsupported", std::move(unsupported)}};
+  // The lists are moved in: the members of a brace list are copies.
+  Object out{{"count", static_cast<std::uint64_t>(measurements.size())}, {"truncated", list->truncated}};
+  out.insert("measurements", std::move(measurements));
+  out.insert("unsupported", std::move(unsupported));
+  return out;
 }
 
 R<Value> measure_snap(Automation& a, const Args& args) {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "annot/review.h"
@@ -43,10 +45,10 @@ Value colour_text(const std::optional<std::array<float, 3>>& colour) {
   return out;
 }
 
-// The members every comment and reply object has. Built by moving each
-// value in: an object written as a list of members would copy them all,
-// which a listing of 100,000 comments feels.
-std::vector<json::Member> base_members(const engine::Document& doc, const engine::Annotation& a) {
+// The members every comment and reply object has, with room for `more`.
+// Built by moving each value in: an object written as a list of members
+// would copy them all, which a listing of 100,000 comments feels.
+std::vector<json::Member> base_members(const engine::Document& doc, const engine::Annotation& a, std::size_t more = 0) {
   const auto& pages = doc.info.pages;
   std::array<float, 4> rect{a.rect.x0, a.rect.y0, a.rect.x1, a.rect.y1};
   if (!pages.empty()) rect = comments::rect_to_view(pages[std::min<std::size_t>(a.page, pages.size() - 1)], rect);
@@ -54,7 +56,7 @@ std::vector<json::Member> base_members(const engine::Document& doc, const engine
   corners.reserve(4);
   for (const float v : rect) corners.emplace_back(v);
   std::vector<json::Member> out;
-  out.reserve(13);
+  out.reserve(9 + more);
   out.push_back({"author", text_or_null(a.author)});
   out.push_back({"color", colour_text(a.color)});
   out.push_back({"contents", text_or_null(a.contents)});
@@ -71,44 +73,58 @@ bool is_checkmark(const std::string& state) { return state == "Marked" || state 
 
 // The members of every thread by the id it leads to: each comment's chain of
 // reply targets (at most 64 links, each the first comment of that id) is
-// followed once, and the comment joins the thread of every id on it, in list
+// followed, and the comment joins the thread of every id on it, in list
 // order. Ids are found once per comment, and the chains are walked by
-// position.
+// position: once to count each thread's members and once to file them, so
+// that every thread is a run of one table.
 class Threads {
  public:
-  explicit Threads(const std::vector<const engine::Annotation*>& list) : members_(list.size()) {
+  explicit Threads(const std::vector<const engine::Annotation*>& list) : start_(list.size() + 1, 0) {
+    first_.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (list[i]->name) first_.try_emplace(*list[i]->name, i);
+      if (list[i]->name) first_.try_emplace(*list[i]->name, static_cast<std::uint32_t>(i));
     // The comment each one answers; none when it answers no id or an id no
     // comment has.
-    constexpr std::size_t kNone = SIZE_MAX;
-    std::vector<std::size_t> target(list.size(), kNone);
+    std::vector<std::uint32_t> target(list.size(), kNone);
     for (std::size_t i = 0; i < list.size(); ++i)
       if (list[i]->in_reply_to)
         if (const auto found = first_.find(*list[i]->in_reply_to); found != first_.end()) target[i] = found->second;
-    std::vector<std::size_t> chain;
-    for (std::size_t m = 0; m < list.size(); ++m) {
-      chain.clear();
-      for (std::size_t at = m, step = 0; step < kMaxReplyLinks && target[at] != kNone; ++step) {
-        at = target[at];
-        if (std::find(chain.begin(), chain.end(), at) == chain.end()) {
-          chain.push_back(at);
-          members_[at].push_back(m);
+    std::vector<std::uint32_t> chain;
+    const auto walk = [&](const auto& join) {
+      for (std::size_t m = 0; m < list.size(); ++m) {
+        chain.clear();
+        for (std::uint32_t at = static_cast<std::uint32_t>(m), step = 0; step < kMaxReplyLinks && target[at] != kNone;
+             ++step) {
+          at = target[at];
+          if (std::find(chain.begin(), chain.end(), at) == chain.end()) {
+            chain.push_back(at);
+            join(at, static_cast<std::uint32_t>(m));
+          }
         }
       }
-    }
+    };
+    walk([&](std::uint32_t at, std::uint32_t) { ++start_[at + 1]; });
+    for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+    members_.resize(start_.back());
+    std::vector<std::size_t> filled(start_.begin(), start_.end() - 1);
+    walk([&](std::uint32_t at, std::uint32_t m) { members_[filled[at]++] = m; });
   }
 
-  // The thread of the id; empty when nothing answers it.
-  const std::vector<std::size_t>& of(const std::string& id) const {
-    static const std::vector<std::size_t> kNoMembers;
+  // The thread of the id, in list order; empty when nothing answers it.
+  std::span<const std::uint32_t> of(const std::string& id) const {
     const auto found = first_.find(id);
-    return found == first_.end() ? kNoMembers : members_[found->second];
+    if (found == first_.end()) return {};
+    return std::span(members_).subspan(start_[found->second], start_[found->second + 1] - start_[found->second]);
   }
 
  private:
-  std::unordered_map<std::string_view, std::size_t> first_;
-  std::vector<std::vector<std::size_t>> members_;
+  // Positions fit 32 bits: a list of four billion comment records would not
+  // fit in memory.
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::unordered_map<std::string_view, std::uint32_t> first_;
+  // Thread i is members_[start_[i]] up to members_[start_[i + 1]].
+  std::vector<std::size_t> start_;
+  std::vector<std::uint32_t> members_;
 };
 
 }  // namespace
@@ -157,17 +173,16 @@ ToolResult<Value> Automation::comment_list(const Args& args) {
       *page ? std::optional<std::uint64_t>(std::max<std::int64_t>(**page, 1) - 1) : std::nullopt;
 
   const Threads threads(*list);
-  static const std::vector<std::size_t> kNone;
   Array out;
   for (const engine::Annotation* listed : *list) {
     const engine::Annotation& a = *listed;
     if (a.in_reply_to || (only && a.page != *only)) continue;
-    std::vector<json::Member> members = base_members(**d, a);
-    const std::vector<std::size_t>* thread = a.name ? &threads.of(*a.name) : &kNone;
+    std::vector<json::Member> members = base_members(**d, a, 4);
+    const std::span<const std::uint32_t> thread = a.name ? threads.of(*a.name) : std::span<const std::uint32_t>();
     Value status;
     std::optional<bool> marked;
     Array replies;
-    for (auto it = thread->rbegin(); it != thread->rend(); ++it) {
+    for (auto it = thread.rbegin(); it != thread.rend(); ++it) {
       const engine::Annotation& m = *(*list)[*it];
       if (!m.state) continue;
       if (is_checkmark(*m.state)) {
@@ -176,7 +191,7 @@ ToolResult<Value> Automation::comment_list(const Args& args) {
         status = *m.state;
       }
     }
-    for (const std::size_t m : *thread)
+    for (const std::uint32_t m : thread)
       if (!(*list)[m]->state) replies.emplace_back(Object(base_members(**d, *(*list)[m])));
     members.push_back({"locked", Value(a.locked)});
     members.push_back({"marked", Value(marked.value_or(false))});

@@ -437,6 +437,9 @@ CosResult<void> Document::update_dict(std::uint32_t num, std::uint16_t gen, cons
     if (Stream* s = copy.as_stream_mut()) dict = &s->dict;
   }
   if (!dict) return std::unexpected(CosError::not_dictionary(ObjRef{num, gen}));
+  // A change mostly sets one key: room for it now keeps the stored copy from
+  // doubling its entries to take it.
+  dict->entries_mut().reserve(dict->size() + 1);
   change(*dict);
   set(num, gen, std::move(copy));
   return {};

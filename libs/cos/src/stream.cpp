@@ -84,6 +84,9 @@ CosResult<Buffer> Stream::decoded_first_filter_strict(std::uint64_t bound) const
 }
 
 Stream Stream::flate(Dict dict, std::span<const std::uint8_t> plain) {
+  // Room for the one key: a dictionary built whole would double its entries
+  // to take it, and appearances are made by the hundred thousand.
+  if (!dict.contains("Filter")) dict.entries_mut().reserve(dict.size() + 1);
   dict.set("Filter", Object::name("FlateDecode"));
   dict.remove("DecodeParms");
   return Stream{std::move(dict), Bytes::owned(flt::encode_flate(plain))};

@@ -199,6 +199,18 @@ TEST(UpdateDict, ChangesACopyOrFails) {
   EXPECT_FALSE(d.is_edited(99));
 }
 
+// A key set on a stored dictionary costs it one entry, not double its room:
+// linking 200,000 imported replies to their parents once took 300 MB more.
+TEST(UpdateDict, AKeyAddedTakesNoSpareRoom) {
+  TestFile f;
+  f.object(9, "<< /A 1 /B 2 /C 3 /D 4 /E 5 /F 6 /G 7 /H 8 /I 9 >>");
+  Document d = f.document();
+  ASSERT_TRUE(d.update_dict(9, 0, [](Dict& dict) { dict.set("IRT", Object(ObjRef{5, 0})); }));
+  const Dict& updated = *d.get(9)->as_dict();
+  EXPECT_EQ(updated.size(), 10u);
+  EXPECT_LE(updated.entries().capacity(), 11u);
+}
+
 TEST(Adopt, CopiesOnlyPartsOfForeignBuffers) {
   TestFile f;
   f.object(1, "<< /Length 3 >>\nstream\nabc\nendstream");

@@ -116,6 +116,7 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
     return {};
   }
   if (auto* batch = edit.as<Edit::Batch>()) {
+    ctx.listed_fields.reset();
     if (is_erase_group(*batch)) return run_erase_group(doc, *batch, ctx);
     for (const Edit& member : batch->edits)
       if (auto r = run_edit(doc, member, ctx); !r) return r;
@@ -200,12 +201,14 @@ EditResult<> Session::run_on_copy(const Document& doc, const Edit& edit, cos::Do
     // its own object, so that the edit changes only the page it names.
     // A tree that cannot be rebuilt keeps them shared. The tree is walked
     // for this once, and again only after an edit changed it.
+    ctx.listed_fields = doc.fields;
     if (scope_of(edit) != Scope::Info) {
       if (!page_tree)
         if (auto shape = organize::page_tree_shape(work)) page_tree = std::move(*shape);
       if (page_tree && page_tree->repeated) {
         (void)organize::separate_repeated_pages(work);
         page_tree.reset();
+        ctx.listed_fields.reset();
       }
     }
     return run_edit(work, edit, ctx);

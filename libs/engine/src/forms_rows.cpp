@@ -147,13 +147,26 @@ void plug_forms(Features& features) {
       return std::unexpected(redrawn.error().display());
     return {};
   };
-  row<Edit::AddField>(features, [](cos::Document& doc, const Edit::AddField& e) -> EditResult<> {
+  // The name is chosen from the fields the document lists already, when
+  // they still stand for the working copy: listing a large form again for
+  // it costs more than everything else the addition does.
+  features.rows[Edit(Edit::AddField{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                     EditCtx& ctx) -> EditResult<> {
+    const Edit::AddField& e = *edit.as<Edit::AddField>();
     const auto* kind = std::any_cast<forms::author::NewField>(&e.field);
     if (!kind) return std::unexpected(EditError::failed("the new field is missing"));
-    auto added = forms::author::add_field(doc, e.page, e.rect, *kind, e.name);
+    std::optional<std::vector<std::string_view>> names;
+    if (ctx.listed_fields) {
+      names.emplace();
+      names->reserve(ctx.listed_fields->size());
+      for (const FormField& field : *ctx.listed_fields) names->push_back(field.name);
+    }
+    auto added =
+        forms::author::add_field(doc, e.page, e.rect, *kind, e.name,
+                                 names ? std::optional<std::span<const std::string_view>>(*names) : std::nullopt);
     if (!added) return std::unexpected(EditError(EditError::Kind::Form, added.error().display()));
     return {};
-  });
+  };
   row<Edit::DuplicateField>(features, [](cos::Document& doc, const Edit::DuplicateField& e) -> EditResult<> {
     auto copied = forms::author::duplicate_field(doc, e.name, e.pages);
     if (!copied) return std::unexpected(EditError(EditError::Kind::Form, copied.error().display()));

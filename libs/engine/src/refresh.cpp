@@ -9,6 +9,7 @@
 #include "info_entry.h"
 #include "model/page.h"
 #include "object_layer.h"
+#include "platform/thread.h"
 #include "render/interpreter.h"
 
 namespace tavrel::engine {
@@ -128,10 +129,28 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
   }
   auto bytes = current_bytes(doc);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!inspected) {
-    auto read = features_.inspect(*bytes, doc.password);
-    if (!read) return std::unexpected(EditError::reopen_failed(read.error().display()));
-    inspected = std::move(*read);
+  // The overview (read from the bytes), the fields and the signatures (read
+  // from the objects) need nothing of each other, and on a large form each
+  // takes about as long as the others: they are read side by side. A full
+  // rewrite moves every byte, so digests kept for the old ones must not
+  // serve the new: the signatures are then checked after the overview was
+  // read and the digests were let go.
+  const bool renew = graph.encryption_changed() || graph.full_rewrite_required();
+  std::optional<std::expected<DocInfo, OpenError>> read;
+  SharedFields fields;
+  std::vector<SignatureInfo> signatures;
+  platform::run_parallel(renew ? 2 : 3, 3, [&](std::size_t task) {
+    if (task == 0 && !inspected) read = features_.inspect(*bytes, doc.password);
+    if (task == 1) fields = list_fields(graph, nullptr);
+    if (task == 2) signatures = validate(doc, *bytes);
+  });
+  if (read) {
+    if (!*read) return std::unexpected(EditError::reopen_failed(read->error().display()));
+    inspected = std::move(**read);
+  }
+  if (renew) {
+    renew_digest_cache(doc, *bytes);
+    signatures = validate(doc, *bytes);
   }
   DocInfo info = std::move(*inspected);
 
@@ -143,14 +162,11 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
   note_warnings(info.warnings, doc.warnings);
   doc.info = std::move(info);
 
-  doc.fields = list_fields(graph, nullptr);
+  doc.fields = std::move(fields);
   doc.marks = features_.marks.marks_present ? features_.marks.marks_present(graph) : std::vector<commands::MarkKind>{};
   doc.added = features_.marks.list_added ? features_.marks.list_added(graph) : std::vector<LibraryRecord>{};
   doc.links = features_.annotations.links ? features_.annotations.links(graph) : std::vector<LinkItem>{};
-  // A full rewrite moves every byte: digests kept for the old ones must not
-  // serve the new.
-  if (graph.encryption_changed() || graph.full_rewrite_required()) renew_digest_cache(doc, *bytes);
-  doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));
+  doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(std::move(signatures));
   doc.display_bytes = display_bytes(&graph, *bytes);
   rebuild_pool(doc);
   doc.bytes = *bytes;

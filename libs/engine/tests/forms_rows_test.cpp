@@ -207,6 +207,28 @@ TEST_F(AuthoringRowsTest, AddDuplicateAndImageAreUndoableSteps) {
   EXPECT_TRUE(doc().fields->empty());
 }
 
+// A new name is chosen from the fields listed after the last change, and
+// within a batch from the working copy itself: never twice the same.
+TEST_F(AuthoringRowsTest, NewNamesFollowTheFieldsAlreadyThere) {
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const FormField& f : *doc().fields) out.push_back(f.name);
+    return out;
+  };
+  ASSERT_TRUE(add(NewField{NewField::Text{}}));
+  ASSERT_TRUE(add(NewField{NewField::Text{}}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Text1", "Text2"}));
+  const Edit::AddField one{std::nullopt, NewField{NewField::Text{}}, 1, Rect4{100, 100, 244, 122}};
+  ASSERT_TRUE(session->apply(id, Edit::Batch{"Add fields", {Edit(one), Edit(one)}}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Text1", "Text2", "Text3", "Text4"}));
+  ASSERT_TRUE(session->undo(id));
+  ASSERT_TRUE(add(NewField{NewField::Text{}}, std::nullopt, 2));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Text1", "Text2", "Text3"}));
+  const auto taken = add(NewField{NewField::Text{}}, "Text2");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().display(), "a field named \"Text2\" already exists");
+}
+
 TEST_F(AuthoringRowsTest, RefusalsChangeNothing) {
   struct Case {
     Edit edit;

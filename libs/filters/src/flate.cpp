@@ -154,13 +154,33 @@ struct Part {
 // compressor, so a part compresses as if the stream had never been cut. The
 // last part ends the stream; the others end on a byte boundary (an empty
 // stored block), so the parts joined in order are one Deflate stream.
+// A compressor kept by each thread for its last level: setting one up takes
+// and clears about 256 KiB, which costs thousands of small streams (the
+// appearances of imported comments) more than compressing them. A reset one
+// compresses as a new one would.
+class Deflater {
+ public:
+  ~Deflater() {
+    if (level_ >= 0) deflateEnd(&z_);
+  }
+  z_stream& ready(int level) {
+    if (level_ == level && deflateReset(&z_) == Z_OK) return z_;
+    if (level_ >= 0) deflateEnd(&z_);
+    level_ = -1;
+    z_ = z_stream{};
+    if (deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    level_ = level;
+    return z_;
+  }
+
+ private:
+  z_stream z_{};
+  int level_ = -1;
+};
+
 Part deflate_part(ByteSpan data, ByteSpan window, int level, bool last) {
-  z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-  struct End {
-    z_stream* z;
-    ~End() { deflateEnd(z); }
-  } end{&z};
+  thread_local Deflater deflater;
+  z_stream& z = deflater.ready(level);
   if (!window.empty() && deflateSetDictionary(&z, window.data(), static_cast<uInt>(window.size())) != Z_OK)
     throw std::runtime_error("deflateSetDictionary failed");
   // The flush marker of a part that does not end the stream takes a few
@@ -254,7 +274,20 @@ Buffer encode(ByteSpan data, int level, std::size_t part_size) {
 
 }  // namespace flate
 
-Buffer encode_flate(ByteSpan data) { return flate::encode(data, 6, std::max<std::size_t>(data.size(), 1)); }
+Buffer encode_flate(ByteSpan data) {
+  // Many small streams repeat the one before (the same icon drawn for
+  // thousands of comments): the last one is kept by each thread, and a
+  // repeat gets the same bytes without compressing again.
+  constexpr std::size_t kRemembered = 4096;
+  thread_local Buffer last_plain, last_encoded;
+  if (data.size() <= kRemembered && !last_encoded.empty() && std::ranges::equal(data, last_plain)) return last_encoded;
+  Buffer encoded = flate::encode(data, 6, std::max<std::size_t>(data.size(), 1));
+  if (data.size() <= kRemembered) {
+    last_plain.assign(data.begin(), data.end());
+    last_encoded = encoded;
+  }
+  return encoded;
+}
 
 Buffer encode_flate(ByteSpan data, int level) {
   return flate::encode(data, std::clamp(level, 1, 9), std::size_t{1} << 19);

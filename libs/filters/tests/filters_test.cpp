@@ -270,6 +270,22 @@ TEST(Flate, AcceptsZlibRawAndSloppyWrappers) {
   EXPECT_EQ(text(*r), body);
 }
 
+// Streams compressed one after another, repeats among them, each as it
+// would be alone: a repeat is served from the last one, never a stale one.
+TEST(Flate, RepeatedStreamsEncodeAsAlone) {
+  const std::string icon = "1 0.82 0 rg 0 0 0 RG 1.2 w 1 j 1 J\n10 2 m 10 9 l S\n";
+  const std::string other = icon + "f\n";
+  const std::string large(5000, 'q');
+  for (const std::string* data : {&icon, &icon, &other, &icon, &large, &large, &icon}) {
+    const Buffer encoded = encode_flate(as_bytes(*data));
+    EXPECT_EQ(encoded, encode_flate(as_bytes(*data), 6)) << data->size();
+    auto r = decode(chain_of(Filter::Kind::Flate), encoded, kMaxBound);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(text(*r), *data);
+  }
+  EXPECT_EQ(encode_flate(ByteSpan()), encode_flate(ByteSpan(), 6));
+}
+
 TEST(Flate, TruncatedDataGivesThePrefixOrTheError) {
   const std::string sample = sample_text();
   Buffer cut = encode_flate(as_bytes(sample));

@@ -53,11 +53,17 @@ struct TakenNames {
   std::unordered_set<std::string_view> parents;
 
   explicit TakenNames(const std::vector<Field>& listed) {
-    for (const Field& f : listed) {
-      full.insert(f.name);
-      for (std::size_t dot = f.name.find('.'); dot != std::string::npos; dot = f.name.find('.', dot + 1))
-        parents.insert(std::string_view(f.name).substr(0, dot));
-    }
+    full.reserve(listed.size());
+    for (const Field& f : listed) add(f.name);
+  }
+  explicit TakenNames(std::span<const std::string_view> listed) {
+    full.reserve(listed.size());
+    for (const std::string_view name : listed) add(name);
+  }
+  void add(std::string_view name) {
+    full.insert(name);
+    for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1))
+      parents.insert(name.substr(0, dot));
   }
   bool taken(std::string_view name) const { return full.contains(name) || parents.contains(name); }
 };
@@ -128,14 +134,18 @@ struct ChosenName {
   std::optional<Field> group;
 };
 
-// The name of the new field, checked against the listed ones. The listing
-// is let go before anything is drawn: a second one while it is held costs
-// many times more on a large form.
+// The name of the new field, checked against the listed ones: the caller's
+// names when it holds them, else a listing of the document (always for a
+// radio button that may join a group, whose field record it needs). The
+// listing is let go before anything is drawn: a second one while it is held
+// costs many times more on a large form.
 FormResult<ChosenName> choose_name(const cos::Document& doc, const NewField& kind,
-                                   const std::optional<std::string>& name) {
-  const std::vector<Field> listed = fields(doc);
-  const TakenNames names(listed);
+                                   const std::optional<std::string>& name,
+                                   std::optional<std::span<const std::string_view>> listed_names) {
   const auto* radio = std::get_if<NewField::Radio>(&kind.kind);
+  const bool held = listed_names && !(radio && radio->group);
+  const std::vector<Field> listed = held ? std::vector<Field>{} : fields(doc);
+  const TakenNames names = held ? TakenNames(*listed_names) : TakenNames(listed);
   ChosenName out;
   bool given = false;
   if (name) {
@@ -177,7 +187,8 @@ FormResult<> stored(const cos::CosResult<void>& written) {
 }  // namespace
 
 FormResult<std::string> add_field(cos::Document& doc, std::size_t page, const Rect& rect, const NewField& kind,
-                                  const std::optional<std::string>& name) {
+                                  const std::optional<std::string>& name,
+                                  std::optional<std::span<const std::string_view>> listed_names) {
   const std::vector<cos::ObjRef> pages = page_refs(doc);
   if (page >= pages.size()) return std::unexpected(invalid(fmt::format("page {} does not exist", page + 1)));
   const Rect r{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
@@ -187,7 +198,7 @@ FormResult<std::string> add_field(cos::Document& doc, std::size_t page, const Re
     return std::unexpected(invalid("the field is too small"));
 
   const auto* radio = std::get_if<NewField::Radio>(&kind.kind);
-  auto chosen_name = choose_name(doc, kind, name);
+  auto chosen_name = choose_name(doc, kind, name, listed_names);
   if (!chosen_name) return std::unexpected(chosen_name.error());
   const std::string chosen = std::move(chosen_name->name);
   const std::optional<Field> group = std::move(chosen_name->group);

@@ -19,6 +19,12 @@ namespace {
 // of its tree.
 constexpr std::size_t kMaxClimb = 64;
 
+// Entries made room for at once. The count comes from arrays of references
+// that may repeat or lead nowhere (one /Annots array on every page), and a
+// field record is many times the size of a reference: it must not reserve
+// much.
+constexpr std::size_t kMaxReserved = std::size_t{1} << 17;
+
 // The /Annots array of a page (its own entry, resolved); null when none.
 cos::SharedObject annots_of(const cos::Document& doc, cos::ObjRef page) {
   const cos::SharedObject object = doc.get(page);
@@ -91,12 +97,15 @@ std::vector<cos::ObjRef> page_refs(const cos::Document& doc) {
 
 namespace {
 
-void map_page(const cos::Document& doc, cos::ObjRef page, std::size_t p, PageMap& map) {
-  const cos::SharedObject annots = annots_of(doc, page);
+void map_annots(const cos::SharedObject& annots, std::size_t p, PageMap& map) {
   if (!annots) return;
   const cos::Array& items = *annots->as_array();
   for (std::size_t n = 0; n < items.size(); ++n)
     if (auto ref = items[n].as_ref()) map.try_emplace(*ref, PageSlot{p, n});
+}
+
+void map_page(const cos::Document& doc, cos::ObjRef page, std::size_t p, PageMap& map) {
+  map_annots(annots_of(doc, page), p, map);
 }
 
 }  // namespace
@@ -141,14 +150,27 @@ Listing fields_with_adopted(const cos::Document& doc) {
   model::PageRefs list = model::page_refs_with(doc, "Annots");
   state.pages = std::move(list.refs);
   const std::vector<cos::ObjRef>& pages = *state.pages;
+  // The tables are sized first: growing them a step at a time costs a large
+  // form about as much as reading its fields.
+  std::vector<cos::SharedObject> page_annots;
+  page_annots.reserve(list.with_key.size());
+  std::size_t annotations = 0;
+  for (const std::size_t p : list.with_key) {
+    page_annots.push_back(annots_of(doc, pages[p]));
+    if (page_annots.back()) annotations += page_annots.back()->as_array()->size();
+  }
   PageMap map;
-  for (const std::size_t p : list.with_key) map_page(doc, pages[p], p, map);
+  map.reserve(std::min(annotations, kMaxReserved));
+  for (std::size_t i = 0; i < page_annots.size(); ++i) map_annots(page_annots[i], list.with_key[i], map);
 
   const Inherited top = top_inherited(doc, form);
   if (form) {
     if (const cos::Object* fields = form->get("Fields")) {
       const cos::SharedObject resolved = doc.resolve(*fields);
       if (const cos::Array* items = resolved->as_array()) {
+        const std::size_t expected = std::min(std::max(items->size(), annotations), kMaxReserved);
+        state.visited.reserve(expected);
+        listing.fields.reserve(expected);
         for (const cos::Object& item : *items)
           if (auto ref = item.as_ref()) walk(doc, *ref, top, map, state, listing.fields, 0);
       }
@@ -156,8 +178,8 @@ Listing fields_with_adopted(const cos::Document& doc) {
   }
 
   const std::size_t from_tree = listing.fields.size();
-  for (const std::size_t p : list.with_key) {
-    const cos::SharedObject annots = annots_of(doc, pages[p]);
+  for (std::size_t i = 0; i < page_annots.size(); ++i) {
+    const cos::SharedObject& annots = page_annots[i];
     if (!annots) continue;
     for (const cos::Object& item : *annots->as_array()) {
       const auto ref = item.as_ref();

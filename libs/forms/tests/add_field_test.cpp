@@ -114,22 +114,29 @@ TEST(AddField, NamesAndRefusals) {
       {"export of spaces", false, F{F::Radio{"  ", std::nullopt}}, std::nullopt, r, 0,
        "a radio button needs an export value other than Off"},
   };
-  for (const Case& c : cases) {
-    Doc d = c.form ? with_form() : plain();
-    auto added = author::add_field(d.doc, c.page, c.rect, c.kind, c.name);
-    const std::string got = added ? *added : added.error().display();
-    EXPECT_EQ(got, c.result) << c.what;
-    if (!added) continue;
-    const std::vector<Field> listed = fields(d.doc);
-    const Field* field = named(listed, *added);
-    ASSERT_NE(field, nullptr) << c.what;
-    ASSERT_EQ(field->widgets.size(), 1u) << c.what;
-    EXPECT_EQ(field->widgets[0].page, c.page) << c.what;
-    const Rect expected{std::min(c.rect[0], c.rect[2]), std::min(c.rect[1], c.rect[3]), std::max(c.rect[0], c.rect[2]),
-                        std::max(c.rect[1], c.rect[3])};
-    EXPECT_EQ(field->widgets[0].rect, expected) << c.what;
-    EXPECT_TRUE(dict(d, field->widgets[0].object).contains("AP")) << c.what;
-  }
+  // Each case also with the listed names handed in, as a caller that holds
+  // the listing does: the choice must be the same.
+  for (const bool held : {false, true})
+    for (const Case& c : cases) {
+      Doc d = c.form ? with_form() : plain();
+      const std::vector<Field> before = fields(d.doc);
+      std::vector<std::string_view> listed_names;
+      for (const Field& f : before) listed_names.push_back(f.name);
+      auto added = held ? author::add_field(d.doc, c.page, c.rect, c.kind, c.name, listed_names)
+                        : author::add_field(d.doc, c.page, c.rect, c.kind, c.name);
+      const std::string got = added ? *added : added.error().display();
+      EXPECT_EQ(got, c.result) << c.what << (held ? " (names held)" : "");
+      if (!added) continue;
+      const std::vector<Field> listed = fields(d.doc);
+      const Field* field = named(listed, *added);
+      ASSERT_NE(field, nullptr) << c.what;
+      ASSERT_EQ(field->widgets.size(), 1u) << c.what;
+      EXPECT_EQ(field->widgets[0].page, c.page) << c.what;
+      const Rect expected{std::min(c.rect[0], c.rect[2]), std::min(c.rect[1], c.rect[3]),
+                          std::max(c.rect[0], c.rect[2]), std::max(c.rect[1], c.rect[3])};
+      EXPECT_EQ(field->widgets[0].rect, expected) << c.what;
+      EXPECT_TRUE(dict(d, field->widgets[0].object).contains("AP")) << c.what;
+    }
 }
 
 TEST(AddField, EntriesOfEachKind) {

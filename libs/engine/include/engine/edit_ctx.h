@@ -36,6 +36,10 @@ class EditCtx {
   std::uint64_t seed = 0;
   std::uint64_t counter = 0;
   bool script_stop = false;
+  // The fields as listed for the document the edit starts from; none once
+  // the working copy may list otherwise (within a batch, or after a page was
+  // given an object of its own), so that a row never trusts a stale list.
+  SharedFields listed_fields;
 
   // A unique name (a version-4 UUID drawn from the seed and counter, which
   // advances by 2) and a copy of the PDF date.

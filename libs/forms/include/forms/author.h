@@ -113,9 +113,12 @@ FormResult<> set_button_icon(cos::Document& doc, std::string_view name, cos::Obj
 // Puts a new field on the page (0-based) at the rectangle (any two opposite
 // corners, user space) and gives the full name of the field that received
 // the new widget: the given name, the radio group's, or the first free one
-// of the kind's prefix ("Text1", "Check Box2", …).
+// of the kind's prefix ("Text1", "Check Box2", …). A caller that holds the
+// full names of the document's fields as they stand (in any order) gives
+// them, and the form is then not listed to choose the name.
 FormResult<std::string> add_field(cos::Document& doc, std::size_t page, const Rect& rect, const NewField& kind,
-                                  const std::optional<std::string>& name);
+                                  const std::optional<std::string>& name,
+                                  std::optional<std::span<const std::string_view>> listed_names = std::nullopt);
 
 // Copies the field's first widget onto the pages (0-based) that hold none of
 // its widgets; a field merged with its widget is split first. The number of
