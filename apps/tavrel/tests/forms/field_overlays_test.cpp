@@ -140,7 +140,12 @@ TEST(PrepareInput, OnATurnedPageTheDefaultSizeIsAsShownAndStaysOnThePage) {
       engine::testing::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Rotate 90 >>"},
                               "/Root 1 0 R"));
+  // Small enough for the whole page to be in view.
+  c.view().zoom = 0.5f;
+  c.frame();
+  c.frame();
   const ui::Rect page = c.xform().rect;
+  ASSERT_TRUE(c.view().viewport.contains(page.max - ui::Vec2{1, 1}));
   ASSERT_GT(page.width(), page.height()) << "shown sideways";
   struct Case {
     ui::Vec2 at;
