@@ -209,6 +209,20 @@ std::vector<BookmarkSplit> Session::bookmark_splits(DocId id) const {
   return points;
 }
 
+EditResult<cos::SharedBuffer> Session::copy_out(DocId id, std::span<const std::size_t> pages) const {
+  const Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
+  const cos::Document& graph = doc->editor->graph;
+  constexpr std::uint32_t kCopy = 16;  // bit 5
+  const auto permissions = opening_permissions(graph);
+  if (copying_refused(graph) && (permissions->bits & kCopy) == 0)
+    return std::unexpected(EditError::not_permitted("copying pages"));
+  auto part = organize::import::extract_pages(graph, pages);
+  if (!part) return std::unexpected(organized(part.error()));
+  return write_new(*part);
+}
+
 EditResult<cos::SharedBuffer> Session::extract(DocId id, std::span<const std::size_t> pages) const {
   auto graph = copyable(*this, id, "extracting pages");
   if (!graph) return std::unexpected(graph.error());

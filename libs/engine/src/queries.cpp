@@ -134,6 +134,7 @@ std::optional<SecuritySummary> Document::security_summary() const {
   SecuritySummary summary;
   summary.method = method_of(handler->dict());
   summary.permissions = handler->dict().p;
+  summary.revision = handler->dict().r;
   summary.changed = graph.encryption_changed();
   summary.owner = !summary.changed && !handler->opened_as_user();
   summary.unrestricted = summary.owner;

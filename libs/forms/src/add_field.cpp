@@ -11,6 +11,7 @@
 #include "cos/document.h"
 #include "forms/author.h"
 #include "forms/listing.h"
+#include "model/page.h"
 #include "platform/text.h"
 #include "read.h"
 
@@ -69,7 +70,7 @@ struct TakenNames {
 };
 
 // The widget dictionary of the kind, without /T.
-cos::Dict widget_dict(const NewField& kind, const Rect& rect, cos::ObjRef page) {
+cos::Dict widget_dict(const NewField& kind, const Rect& rect, cos::ObjRef page, int rotation) {
   cos::Dict d{{"Type", cos::Object::name("Annot")},
               {"Subtype", cos::Object::name("Widget")},
               {"Rect", reals({rect[0], rect[1], rect[2], rect[3]})},
@@ -125,6 +126,13 @@ cos::Dict widget_dict(const NewField& kind, const Rect& rect, cos::ObjRef page) 
         }
       },
       kind.kind);
+  // On a turned page the widget turns with it, so that it reads upright as
+  // the page is shown.
+  if (rotation != 0) {
+    cos::Dict mk = d.get("MK") && d.get("MK")->dict_of() ? *d.get("MK")->dict_of() : cos::Dict();
+    mk.set("R", cos::Object(rotation));
+    d.set("MK", cos::Object(std::move(mk)));
+  }
   return d;
 }
 
@@ -211,7 +219,9 @@ FormResult<std::string> add_field(cos::Document& doc, std::size_t page, const Re
       return std::unexpected(invalid("a radio button needs an export value other than Off"));
   }
   const cos::ObjRef page_ref = pages[page];
-  const std::uint32_t widget = doc.add(cos::Object(widget_dict(kind, r, page_ref)));
+  const std::optional<model::Page> shown = model::page_at(doc, page);
+  const int rotation = shown ? shown->rotation(doc) : 0;
+  const std::uint32_t widget = doc.add(cos::Object(widget_dict(kind, r, page_ref, rotation)));
   const cos::ObjRef widget_ref{widget, 0};
 
   if (!radio) {

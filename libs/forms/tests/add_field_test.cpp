@@ -184,6 +184,31 @@ TEST(AddField, EntriesOfEachKind) {
   }
 }
 
+TEST(AddField, AWidgetOnATurnedPageTurnsWithIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/Rotate 90", "<</BC [0.55 0.55 0.55]/BG [1.0 1.0 1.0]/R 90>>"},
+      {"/Rotate -90", "<</BC [0.55 0.55 0.55]/BG [1.0 1.0 1.0]/R 270>>"},
+      {"", "<</BC [0.55 0.55 0.55]/BG [1.0 1.0 1.0]>>"},
+  };
+  for (const auto& [page, mk] : cases) {
+    Doc d;
+    d.pages({page});
+    auto added = author::add_field(d.doc, 0, {100, 100, 120, 250}, F{F::Text{}}, std::nullopt);
+    ASSERT_TRUE(added) << page;
+    const std::vector<Field> listed = fields(d.doc);
+    const Field* field = named(listed, *added);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(cos::writer::to_pdf(*dict(d, field->object).get("MK")), mk) << page;
+  }
+  // The image button keeps its own entries beside the turn.
+  Doc d;
+  d.pages({"/Rotate 180"});
+  auto image = author::add_field(d.doc, 0, {0, 50, 100, 150}, F{F::Image{}}, std::nullopt);
+  ASSERT_TRUE(image);
+  const std::vector<Field> listed = fields(d.doc);
+  EXPECT_EQ(cos::writer::to_pdf(*dict(d, named(listed, *image)->object).get("MK")), "<</TP 1/R 180>>");
+}
+
 TEST(AddField, FormAndPageRegistration) {
   Doc d = plain();
   const std::string page = d.text(Doc::page(1));

@@ -45,6 +45,27 @@ BoxSet boxes_of(const cos::Document& doc, const PageEntry& entry) {
   return set;
 }
 
+// Once every page holds its own value of an inherited box, a value left on
+// the tree's intermediate nodes applies to no page: readers that honour it
+// over a page's own (or a later page moved in) would see a box nobody set.
+OrganizeResult<> drop_unused_inherited(cos::Document& doc, std::string_view key) {
+  bool every_page_own = true;
+  std::vector<cos::ObjRef> holders;
+  const bool walked = model::walk_pages(
+      doc, [&](cos::ObjRef, const cos::Dict& page, const cos::Dict&) { every_page_own &= page.contains(key); },
+      [&](cos::ObjRef ref, const cos::Array&) {
+        const cos::SharedObject node = doc.get(ref);
+        const cos::Dict* dict = node ? node->dict_of() : nullptr;
+        if (dict && dict->contains(key)) holders.push_back(ref);
+      });
+  if (!walked || !every_page_own) return {};
+  for (const cos::ObjRef& ref : holders) {
+    auto changed = doc.update_dict(ref.num, ref.gen, [&](cos::Dict& node) { node.remove(key); });
+    if (!changed) return std::unexpected(OrganizeError::from_cos(changed.error()));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string_view PageBox::key() const {
@@ -133,6 +154,7 @@ OrganizeResult<> set_page_box(cos::Document& doc, std::span<const std::size_t> p
     });
     if (!changed) return std::unexpected(OrganizeError::from_cos(changed.error()));
   }
+  if (kind == PageBox::MediaBox || kind == PageBox::CropBox) return drop_unused_inherited(doc, kind.key());
   return {};
 }
 

@@ -128,6 +128,38 @@ TEST(SetPageBox, RefusalsChangeNothing) {
   EXPECT_TRUE(set_page_box(d.doc, Indices{}, PageBox::CropBox, {S::Rect{nan, 0, 0, 0}}));
 }
 
+TEST(SetPageBox, InheritedBoxLeavesTheTreeOnlyWhenNoPageTakesIt) {
+  using S = BoxSetting;
+  struct Case {
+    Indices pages;
+    BoxSetting setting;
+    bool kept;  // the nodes' crop boxes stay
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, {S::Margins{0, 0, 0, 0}}, false},
+      {{0, 1, 2}, {S::Remove{}}, false},
+      {{0, 1}, {S::Margins{0, 0, 0, 0}}, true},  // page 3 still shows the inherited box
+      {{2}, {S::Margins{10, 10, 10, 10}}, true},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    d.obj(1, "<< /Type /Pages /Kids [3 0 R 6 0 R] /MediaBox [0 0 612 792] /CropBox [0 0 300 300] >>")
+        .obj(6, "<< /Type /Pages /Parent 1 0 R /Kids [4 0 R 5 0 R] /CropBox [0 0 200 200] >>")
+        .obj(3, "<< /Type /Page /Parent 1 0 R >>")
+        .obj(4, "<< /Type /Page /Parent 6 0 R >>")
+        .obj(5, "<< /Type /Page /Parent 6 0 R >>");
+    ASSERT_TRUE(set_page_box(d.doc, c.pages, PageBox::CropBox, c.setting));
+    if (!c.kept) EXPECT_EQ(entry(d.doc, {1, 0}, "CropBox"), "(none)");
+    EXPECT_EQ(entry(d.doc, {6, 0}, "CropBox") == "(none)", !c.kept) << c.pages.size();
+    // The media box that pages still inherit stays.
+    EXPECT_EQ(entry(d.doc, {1, 0}, "MediaBox"), norm("[0 0 612 792]"));
+    if (!c.kept) {
+      const std::vector<BoxSet> boxes = page_boxes(d.doc).value();
+      for (const BoxSet& box : boxes) EXPECT_EQ(box.crop, box.media);
+    }
+  }
+}
+
 TEST(PageBox, FromName) {
   const std::pair<const char*, std::optional<PageBox>> cases[] = {
       {"crop", PageBox::CropBox},       {"CropBox", PageBox::CropBox},

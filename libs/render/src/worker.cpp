@@ -151,6 +151,10 @@ Worker::Step Worker::serve(const Key& request) {
   if (!leave_slot()) return Step::End;
 
   std::vector<Token> tokens{valid};
+  // A render stopped because nobody wants it any more says nothing about
+  // the page: the failure is not remembered (the queue drops the result, or
+  // asks again for a request wanted anew).
+  const bool cancelled = !outcome && stopping(cancel);
   const auto remember_failure = [&] {
     shared_.failures.with([&](std::set<RequestFailureKey>& failures) {
       failures.insert({request.page, request.text});
@@ -160,7 +164,7 @@ Worker::Step Worker::serve(const Key& request) {
     // The interpreter crashed: the document may be damaged, and the page
     // is not tried again.
     shared_.parser.retire();
-    remember_failure();
+    if (!cancelled) remember_failure();
     held_.reset();
   } else if (from_shared) {
     tokens.push_back(shared_.parser.valid);
@@ -168,7 +172,7 @@ Worker::Step Worker::serve(const Key& request) {
   }
   // A page beyond the memory bound would cost as much again: it fails at
   // once from now on. The document is sound, so the parse is kept.
-  if (!outcome && outcome.error().lasting) remember_failure();
+  if (!cancelled && !outcome && outcome.error().lasting) remember_failure();
   RenderedPage result = finish(request, start, std::move(outcome), std::move(warnings));
   return queue_.send_valid_with_tokens(std::move(result), std::move(tokens)) ? Step::End : Step::Next;
 }

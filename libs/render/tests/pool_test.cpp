@@ -44,6 +44,8 @@ struct Script {
   // cancel flag and lasts until the gate opens, unless `hang_until_cancelled`.
   std::map<std::size_t, int> hangs;
   bool hang_until_cancelled = false;
+  // A render stopped by its cancel flag then fails, as an interpreter may.
+  bool fail_when_cancelled = false;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -94,6 +96,7 @@ class ScriptedDocument final : public Document {
           lock.lock();
         }
         ++s.cancelled;
+        if (s.fail_when_cancelled) throw std::runtime_error("stopped");
         return;
       }
       s.changed.wait(lock, [&] { return s.gate_open; });
@@ -242,6 +245,22 @@ TEST_F(PoolTest, AnEmptyListCancelsEverything) {
   EXPECT_EQ(results[0].key, raster_of(3));
   EXPECT_FALSE(pool.try_recv());
   EXPECT_EQ(script->read([&] { return script->rendered; }), (std::vector<std::size_t>{0, 3}));
+  finish(std::move(pool));
+}
+
+TEST_F(PoolTest, ARenderThatFailsOnceCancelledIsNoFailureOfThePage) {
+  script->hangs = {{0, 1}};
+  script->hang_until_cancelled = true;
+  script->fail_when_cancelled = true;
+  RenderPool pool = make(1);
+  pool.set_queue({raster_of(0)});
+  wait_for_hanging(1);
+  // A new zoom: the page at another scale, asked at once.
+  pool.set_queue({raster_of(0, 2)});
+  const auto results = collect(pool, 1);
+  EXPECT_EQ(results[0].key, raster_of(0, 2));
+  EXPECT_FALSE(results[0].error) << *results[0].error;
+  EXPECT_FALSE(pool.try_recv());
   finish(std::move(pool));
 }
 

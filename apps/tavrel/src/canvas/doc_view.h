@@ -679,6 +679,9 @@ class DocView {
   std::unordered_map<std::size_t, std::shared_ptr<const render::PageText>> text_layers;
   std::unordered_set<std::size_t> no_text_pages;
   std::map<std::size_t, std::string> page_errors;
+  // The page render key in force when the errors above were met: an error
+  // stands for that scale only, and while its page stays in view.
+  std::uint64_t page_errors_key = 0;
   std::unordered_map<std::size_t, double> waiting_since;
   // Never evicted to make room.
   std::set<std::size_t> visible_pages;

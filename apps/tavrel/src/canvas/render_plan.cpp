@@ -42,6 +42,15 @@ std::uint64_t thumbnail_allowance_bytes(std::size_t n) { return static_cast<std:
 void DocView::plan_page_requests(std::vector<RenderRequest> requests, std::span<const std::size_t> visible,
                                  float render_scale, std::uint64_t render_key, bool hand_tool) {
   const std::set<std::size_t> shown(visible.begin(), visible.end());
+  // A new zoom, or a page that comes back into view, asks again for pages
+  // that failed: the pool answers at once for a page that really fails.
+  if (render_key != page_errors_key) {
+    page_errors.clear();
+    page_errors_key = render_key;
+  }
+  for (const std::size_t p : visible_pages) {
+    if (!shown.contains(p)) page_errors.erase(p);
+  }
   std::stable_sort(requests.begin(), requests.end(), [&](const RenderRequest& a, const RenderRequest& b) {
     auto rank = [&](const RenderRequest& r) {
       const auto p = static_cast<std::size_t>(r.page);

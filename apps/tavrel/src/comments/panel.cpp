@@ -99,17 +99,24 @@ struct Card {
 
 void card_menu(ui::Ui& menu, const Card& c) {
   menu.set_max_width(std::max(160.0f, menu.available_rect().width()));
+  // What the file forbids is greyed, as on the page's own menu, rather than
+  // offered and then refused.
   const std::string_view edit = i18n::contextual("comment menu", "Edit");
-  if (menu_entry(menu, edit)) {
+  if (menu_entry(menu, edit, c.can_comment)) {
     c.view.editing = c.at;
     c.view.edit_text = c.a.contents.value_or("");
     menu.close_menu();
   }
   const std::string_view status = i18n::t("Set status");
-  menu.submenu(status, status, [&](ui::Ui& sub) {
-    if (auto e = status_entries(sub, c.prefs.author, c.at)) c.edits.push_back(std::move(*e));
-  });
-  if (menu_entry(menu, i18n::t(c.thread.checked ? "Remove checkmark" : "Mark with checkmark"))) {
+  if (c.can_comment) {
+    menu.submenu(status, status, [&](ui::Ui& sub) {
+      if (auto e = status_entries(sub, c.prefs.author, c.at)) c.edits.push_back(std::move(*e));
+    });
+  } else {
+    // A greyed row never opens its submenu.
+    menu.add_enabled(false, [&](ui::Ui& row) { row.menu_button(status, status); });
+  }
+  if (menu_entry(menu, i18n::t(c.thread.checked ? "Remove checkmark" : "Mark with checkmark"), c.can_comment)) {
     c.edits.push_back(engine::Edit::SetMarked{c.prefs.author, ref_of(c.at), !c.thread.checked});
     menu.close_menu();
   }
@@ -126,7 +133,7 @@ void card_menu(ui::Ui& menu, const Card& c) {
     menu.close_menu();
   }
   menu.separator();
-  if (menu_entry(menu, i18n::t("Delete"), !c.a.locked)) {
+  if (menu_entry(menu, i18n::t("Delete"), c.can_comment && !c.a.locked)) {
     c.view.selected.reset();
     c.edits.push_back(engine::Edit::DeleteAnnotation{ref_of(c.at)});
     menu.close_menu();

@@ -241,7 +241,15 @@ void advanced_tab(ui::Ui& ui, const Colours& c, const Facts& f, std::optional<In
   if (f.doc.path) property_row(ui, c, "Location", visual(f.doc.path->string()));
   property_row(ui, c, "File size", file_size_text(info.file_size));
   // Without pages there is no first page to measure: the row is left out.
-  if (!info.pages.empty()) property_row(ui, c, "Page size", page_size_text(info.pages[0].width, info.pages[0].height));
+  // The size is the page's own, as other tools report it; a turn is shown
+  // apart.
+  if (!info.pages.empty()) {
+    const inspect::PageInfo& first = info.pages[0];
+    const bool sideways = first.rotation == 90 || first.rotation == 270;
+    property_row(ui, c, "Page size",
+                 sideways ? page_size_text(first.height, first.width) : page_size_text(first.width, first.height));
+    if (first.rotation != 0) property_row(ui, c, "Page rotation", std::to_string(first.rotation) + "\u00b0");
+  }
   property_row(ui, c, "Number of pages", count(info.pages.size()));
   property_row(ui, c, "Tagged PDF", yes_no(info.tagged));
   property_row(ui, c, "Form fields", count(info.fields.size()));
@@ -342,19 +350,22 @@ std::array<std::pair<std::string_view, std::string_view>, 7> permission_rows(con
   const auto p = static_cast<std::uint32_t>(s.permissions);
   auto has = [&](int bit) { return all || (p & (1u << (bit - 1))) != 0; };
   auto allowed = [](bool yes) { return yes ? std::string_view("Allowed") : std::string_view("Not allowed"); };
+  // Revision 2 has no bits 9 to 12 (they read as set whatever the author
+  // chose): its printing, changing, copying and commenting bits cover them.
+  const bool r2 = s.revision == 2;
   std::string_view printing = "Not allowed";
-  if (all || (has(3) && has(12))) {
+  if (has(3) && (r2 || has(12))) {
     printing = "High resolution";
   } else if (has(3)) {
     printing = "Low resolution";
   }
   return {{{"Printing", printing},
            {"Changing the document", allowed(has(4))},
-           {"Document assembly", allowed(has(4) || has(11))},
+           {"Document assembly", allowed(has(r2 ? 4 : 11))},
            {"Content copying", allowed(has(5))},
-           {"Content copying for accessibility", allowed(has(10))},
+           {"Content copying for accessibility", allowed(has(r2 ? 5 : 10))},
            {"Commenting", allowed(has(6))},
-           {"Filling of form fields", allowed(has(6) || has(9))}}};
+           {"Filling of form fields", allowed(has(r2 ? 6 : 9))}}};
 }
 
 std::string font_text(const inspect::FontInfo& font) {

@@ -4,6 +4,7 @@
 // pages carry the source's unsaved changes and outlive its tab.
 #include "files/page_clipboard.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/tavrel_app.h"
@@ -38,7 +39,23 @@ void TavrelApp::copy_pages(bool cut) {
     notify_tr("A document needs at least one page: copy instead");
     return;
   }
-  page_clip = PageClip{doc->display_name(), chosen, doc->bytes};
+  // An encrypted source's bytes read again only with its password, and with
+  // its rights only if that was the owner's: its pages are taken out now,
+  // under the rights this tab holds.
+  const bool encrypted =
+      doc->editor && std::ranges::any_of(doc->editor->graph.handlers(), [](const auto& h) { return h != nullptr; });
+  if (encrypted) {
+    auto pages = session.copy_out(view.doc_id, chosen);
+    if (!pages) {
+      notify_error(pages.error());
+      return;
+    }
+    std::vector<std::size_t> all(chosen.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    page_clip = PageClip{doc->display_name(), std::move(all), std::move(*pages)};
+  } else {
+    page_clip = PageClip{doc->display_name(), chosen, doc->bytes};
+  }
   if (cut && !apply_edit(engine::Edit::DeletePages{chosen})) return;
   const std::size_t n = chosen.size();
   const std::string what =

@@ -422,10 +422,18 @@ PageInputResult page_input(ui::Ui& ui, const PageInput& in) {
     in.edits.emplace_back(Edit::AddField{std::nullopt, in.tool->new_field(primary), in.page, rect});
     out.field_placed = true;
   };
+  // The default size is as the page is shown (a turned page too), from the
+  // click down and to the right, moved back onto the page where it would
+  // run off it.
   const auto place_default = [&](ui::Vec2 at) {
-    const UserPoint u = to_user(in.xform, in.pages, in.page, at);
     const auto [w, h] = in.tool->default_size();
-    place({u[0], u[1] - h, u[0] + w, u[1]});
+    const float shown = in.page < in.pages.size() ? in.pages[in.page].width : 0;
+    const float scale = shown > 0 ? page_rect.width() / shown : 1;
+    const ui::Vec2 size{std::min(static_cast<float>(w) * scale, page_rect.width()),
+                        std::min(static_cast<float>(h) * scale, page_rect.height())};
+    const ui::Vec2 min{std::clamp(at.x, page_rect.min.x, page_rect.max.x - size.x),
+                       std::clamp(at.y, page_rect.min.y, page_rect.max.y - size.y)};
+    place(user_rect(in.xform, in.pages, in.page, {min, min + size}));
   };
 
   if (v.marquee_base && input.key_pressed(ui::Key::Escape)) {

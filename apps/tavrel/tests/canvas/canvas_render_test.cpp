@@ -270,6 +270,24 @@ TEST(CanvasPlan, RequestsAreOrderedVisibleFirstThenByDistance) {
   EXPECT_EQ(view.visible_pages, (std::set<std::size_t>{6, 7}));
 }
 
+TEST(CanvasPlan, APageErrorStandsForItsScaleWhileThePageStaysInView) {
+  DocView view(engine::DocId{1}, pages_of(20), ViewDefaults{});
+  const std::uint64_t one = render_key::of_scale(1.0), two = render_key::of_scale(2.0);
+  const std::size_t both[] = {3, 4};
+  const std::size_t three[] = {3};
+  view.plan_page_requests({}, both, 1, one, false);
+  view.page_errors = {{3, "broken"}, {4, "broken"}};
+  // The same scale and view: the errors stand, and nothing asks again.
+  view.plan_page_requests({}, both, 1, one, false);
+  EXPECT_EQ(view.page_errors.size(), 2u);
+  // Page 5 (index 4) leaves the view: shown again, it is asked for anew.
+  view.plan_page_requests({}, three, 1, one, false);
+  EXPECT_EQ(view.page_errors, (std::map<std::size_t, std::string>{{3, "broken"}}));
+  // Another zoom asks again for every page.
+  view.plan_page_requests({}, three, 2, two, false);
+  EXPECT_TRUE(view.page_errors.empty());
+}
+
 TEST(CanvasPlan, TilesStayNearTheCurrentPageAndAtMostSixtyFourOtherScales) {
   ui::Harness h;
   DocView view(engine::DocId{1}, pages_of(20), ViewDefaults{});

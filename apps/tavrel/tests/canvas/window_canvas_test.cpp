@@ -1,7 +1,8 @@
 // Pages in the running program on a virtual X display, seen through the
 // control channel's screenshots: where a page stands at fit Width, and the
 // pixels of a page at 100 % (a large one drawn from tiles) against pdftoppm's
-// rendering at 96 dots per inch.
+// rendering at 96 dots per inch, and a long book whose zoom changes at once
+// still drawing every page shown.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,6 +19,7 @@
 
 #include "controlled_window.h"
 #include "engine_fixture.h"
+#include "json/write.h"
 #include "line_client.h"
 #include "running_program.h"
 #include "test_files.h"
@@ -229,6 +231,79 @@ TEST(DesktopCanvas, ALargePageIsDrawnFromTilesThatMatchAReferenceRendering) {
     return share >= 0.97;
   });
   EXPECT_GE(share, 0.97);
+}
+
+// A book of `pages` Letter pages, each of the ground colour with lines of
+// text on its left half, sharing one font.
+void write_book(const fs::path& path, int pages) {
+  std::string content = "0.98039 0.92157 0.78431 rg 0 0 612 792 re f 0 g BT /F1 11 Tf 72 720 Td 14 TL\n";
+  for (int line = 0; line < 40; ++line) content += "(A line of the book that fills the page with words.) '\n";
+  content += "ET\n";
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(5 + i) + " 0 R ";
+  std::vector<std::string> bodies{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int i = 0; i < pages; ++i) {
+    bodies.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R /Resources << /Font << /F1 4 0 R >> "
+        ">> >>");
+  }
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+}
+
+// Every page the view reports on screen shows its ground colour at the
+// middle of its visible part, and no page has an error.
+bool every_shown_page_drawn(const json::Value& view, const Picture& shot) {
+  if (const json::Array* errors = view["page_errors"].as_array(); errors == nullptr || !errors->empty()) return false;
+  const json::Array* shown = view["pages_on_screen"].as_array();
+  if (shown == nullptr || shown->empty()) return false;
+  const json::Array* port = view["viewport"].as_array();
+  if (port == nullptr || port->size() != 4) return false;
+  const auto at = [](const json::Array& a, std::size_t i) { return a[i].as_f64().value_or(0); };
+  for (const json::Value& page : *shown) {
+    const json::Array* rect = page["rect"].as_array();
+    if (rect == nullptr || rect->size() != 4) return false;
+    const double x0 = std::max(at(*rect, 0), at(*port, 0)), x1 = std::min(at(*rect, 2), at(*port, 2));
+    const double y0 = std::max(at(*rect, 1), at(*port, 1)), y1 = std::min(at(*rect, 3), at(*port, 3));
+    if (x1 - x0 < 4 || y1 - y0 < 4) continue;  // barely in view
+    // Right of the text, which ends before the page's middle.
+    if (!shot.same(static_cast<int>(x0 + 0.85 * (x1 - x0)), static_cast<int>((y0 + y1) / 2), kGround, 8)) return false;
+  }
+  return true;
+}
+
+TEST(DesktopCanvas, AZoomChangedAtOnceOnALongBookStillDrawsEveryPageShown) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "book.pdf";
+  write_book(pdf, 352);
+  for (const char* zoom : {"50", "150"}) {
+    SCOPED_TRACE(zoom);
+    Window w(dir, std::string("book") + zoom, {"--left", "closed"});
+    ASSERT_TRUE(w.client) << testing::read_all(dir.path / (std::string("book") + zoom + ".err"));
+    // Opened while the window runs, the zoom changed on the next request.
+    const std::string open = w.call("ui.open", R"({"path":")" + pdf.string() + R"("})");
+    ASSERT_NE(open.find(R"("result")"), std::string::npos) << open;
+    const std::string set = w.call("ui.set", std::string(R"({"key":"zoom","value":")") + zoom + R"("})");
+    ASSERT_NE(set.find(R"("result")"), std::string::npos) << set;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool drawn = false;
+    json::Value view;
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+      const auto shot = screenshot(*w.client);
+      view = w.view();
+      drawn = shot && every_shown_page_drawn(view, *shot);
+      if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(drawn) << json::write(view);
+  }
 }
 
 }  // namespace

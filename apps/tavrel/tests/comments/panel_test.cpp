@@ -303,5 +303,35 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   EXPECT_EQ(p.view.comments->props_request, (CommentRef{0, 1}));
 }
 
+TEST(CommentCard, ACopyThatForbidsCommentsGreysWhatWouldChangeThem) {
+  Panel p;
+  p.can_comment = false;
+  p.info.annotations = {comment("Text", 0, 0, "Mary", "n1")};
+  p.view.comments->selected = CommentRef{0, 0};
+  p.frames(2);
+  EXPECT_EQ(p.node("Mark with checkmark", Role::Button), nullptr) << "no checkmark button";
+  // The card's own menu, opened with the secondary button.
+  const ui::AccessNode* card = p.node(card_tip("Note"), Role::Button);
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(card->bounds);
+  p.h.move_pointer(card->bounds->center());
+  p.frame();
+  p.h.press(ui::PointerButton::Secondary);
+  p.frame();
+  p.h.release(ui::PointerButton::Secondary);
+  p.frames(2);
+  for (const char* label : {"Edit", "Set status", "Mark with checkmark", "Delete"}) {
+    const ui::AccessNode* entry = p.node(label, Role::MenuItem);
+    ASSERT_NE(entry, nullptr) << label;
+    EXPECT_TRUE(entry->disabled) << label;
+    p.h.access_request(ui::Id{entry->id}, ui::AccessAction::Click);
+    p.frames(2);
+  }
+  EXPECT_TRUE(p.view.queued_edits.empty());
+  EXPECT_FALSE(p.view.comments->edit_text);
+  EXPECT_EQ(p.node("Rejected", Role::MenuItem), nullptr) << "no status list opened";
+  EXPECT_FALSE(p.node("Copy text", Role::MenuItem)->disabled) << "copying changes nothing";
+}
+
 }  // namespace
 }  // namespace tavrel::desktop::comments_panel

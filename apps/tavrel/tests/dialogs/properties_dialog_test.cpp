@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "dialogs/properties.h"
@@ -65,10 +66,11 @@ TEST(PropertiesTexts, SizesPagesRevisionsAndMagnification) {
 
 TEST(PropertiesTexts, PermissionRowsFollowTheBits) {
   using Rows = std::array<std::string_view, 7>;
-  auto values = [](std::int32_t p, bool owner) {
+  auto values = [](std::int32_t p, bool owner, std::int64_t revision = 4) {
     engine::SecuritySummary s;
     s.permissions = p;
     s.owner = owner;
+    s.revision = revision;
     Rows rows;
     const auto table = dialogs::permission_rows(s);
     for (std::size_t i = 0; i < 7; ++i) rows[i] = table[i].second;
@@ -80,10 +82,18 @@ TEST(PropertiesTexts, PermissionRowsFollowTheBits) {
   EXPECT_EQ(values(0, false), (Rows{"Not allowed", N, N, N, N, N, N}));
   EXPECT_EQ(values(4, false), (Rows{"Low resolution", N, N, N, N, N, N}));
   EXPECT_EQ(values(4 | 2048, false), (Rows{"High resolution", N, N, N, N, N, N}));
-  EXPECT_EQ(values(8, false), (Rows{"Not allowed", Y, Y, N, N, N, N}));
+  // Changing and commenting leave assembly (bit 11) and filling (bit 9) to
+  // their own bits: once read as allowed, unlike the file's own bits.
+  EXPECT_EQ(values(8, false), (Rows{"Not allowed", Y, N, N, N, N, N}));
   EXPECT_EQ(values(1024 | 16 | 512, false), (Rows{"Not allowed", N, Y, Y, Y, N, N}));
-  EXPECT_EQ(values(32, false), (Rows{"Not allowed", N, N, N, N, Y, Y}));
+  EXPECT_EQ(values(32, false), (Rows{"Not allowed", N, N, N, N, Y, N}));
   EXPECT_EQ(values(256, false), (Rows{"Not allowed", N, N, N, N, N, Y}));
+  // Revision 2 defines no bits 9 to 12, which files hold set.
+  constexpr std::int32_t high = ~0x3f;
+  EXPECT_EQ(values(high, false, 2), (Rows{"Not allowed", N, N, N, N, N, N}));
+  EXPECT_EQ(values(high | 4, false, 2), (Rows{"High resolution", N, N, N, N, N, N}));
+  EXPECT_EQ(values(high | 8 | 16 | 32, false, 2), (Rows{"Not allowed", Y, Y, Y, Y, Y, Y}));
+  EXPECT_EQ(values(0, true, 2), (Rows{"High resolution", Y, Y, Y, Y, Y, Y}));
 
   engine::SecuritySummary s;
   EXPECT_EQ(dialogs::opened_with(s), "User password");
@@ -204,6 +214,89 @@ TEST(PropertiesDialog, AdvancedTabReadsTheOverview) {
   EXPECT_TRUE(w.shows_text("3"));
   EXPECT_TRUE(w.shows_text("None")) << "no repairs";
   EXPECT_EQ(w.node("View revision 1"), nullptr) << "one revision has no row";
+  EXPECT_FALSE(w.shows_text("Page rotation"));
+}
+
+TEST(PropertiesDialog, PageSizeIsThePagesOwnAsPdfinfoReadsIt) {
+  testing::TempDir dir;
+  const std::filesystem::path pdf = dir.path / "turned.pdf";
+  {
+    const cos::SharedBuffer bytes = engine::testing::pdf_of(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [0 0 300 700] /Rotate 90 >>"},
+        "/Root 1 0 R");
+    std::ofstream(pdf, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+  const auto sizes = testing::pdfinfo_page_sizes(pdf);
+  ASSERT_EQ(sizes.size(), 1u);
+  const std::string text = testing::read_all(pdf);
+  Window w;
+  open_bytes(w.app, cos::SharedBuffer(std::make_shared<cos::Buffer>(text.begin(), text.end())));
+  w.show(PropertiesTab::Advanced);
+  EXPECT_TRUE(w.shows_text(dialogs::page_size_text(sizes[0].first, sizes[0].second)));
+  EXPECT_TRUE(w.shows_text("4.17 \u00d7 9.72 in"));
+  EXPECT_TRUE(w.shows_text("90\u00b0"));
+}
+
+// qpdf's answer for each row, in the rows' order.
+std::array<std::string, 7> qpdf_rows(const std::filesystem::path& pdf) {
+  std::istringstream lines(testing::peer_output({"/usr/bin/qpdf", "--password=u", "--show-encryption", pdf.string()}));
+  std::map<std::string, bool, std::less<>> allowed;
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos) allowed[line.substr(0, colon)] = line.substr(colon + 2) == "allowed";
+  }
+  auto row = [&](std::string_view key) { return std::string(allowed[std::string(key)] ? "Allowed" : "Not allowed"); };
+  const std::string printing = allowed["print high resolution"]  ? "High resolution"
+                               : allowed["print low resolution"] ? "Low resolution"
+                                                                 : "Not allowed";
+  return {printing,
+          row("modify other"),
+          row("modify document assembly"),
+          row("extract for any purpose"),
+          row("extract for accessibility"),
+          row("modify annotations"),
+          row("modify forms")};
+}
+
+TEST(PropertiesDialog, PermissionRowsAgreeWithQpdfForEveryRevision) {
+  testing::TempDir dir;
+  const std::filesystem::path plain = dir.path / "plain.pdf";
+  {
+    const cos::SharedBuffer bytes = engine::testing::make_pdf(1);
+    std::ofstream(plain, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+  const std::vector<std::vector<std::string>> settings = {
+      {"40", "--print=n", "--modify=y", "--extract=n", "--annotate=n"},
+      {"40", "--print=y", "--modify=n", "--extract=y", "--annotate=y"},
+      {"128", "--use-aes=n", "--print=low", "--modify-other=y", "--assemble=n", "--form=n", "--annotate=y",
+       "--accessibility=n", "--extract=y"},
+      {"128", "--use-aes=y", "--print=full", "--modify-other=n", "--assemble=y", "--form=y", "--annotate=n",
+       "--accessibility=y", "--extract=n"},
+      {"256", "--print=none", "--modify-other=y", "--assemble=n", "--form=y", "--annotate=n", "--extract=y"},
+  };
+  int n = 0;
+  for (const std::vector<std::string>& setting : settings) {
+    const std::filesystem::path locked = dir.path / ("locked" + std::to_string(n++) + ".pdf");
+    std::vector<std::string> argv{"/usr/bin/qpdf", "--allow-weak-crypto", "--encrypt", "u", "o"};
+    argv.insert(argv.end(), setting.begin(), setting.end());
+    argv.insert(argv.end(), {"--", plain.string(), locked.string()});
+    ASSERT_NE(testing::peer_output(argv), "failed") << setting[0];
+    const std::string text = testing::read_all(locked);
+    engine::Session session;
+    const auto id = session.open("locked.pdf", std::nullopt,
+                                 cos::SharedBuffer(std::make_shared<cos::Buffer>(text.begin(), text.end())), "u");
+    ASSERT_TRUE(id) << setting[0];
+    const auto summary = session.get(*id)->security_summary();
+    ASSERT_TRUE(summary);
+    const auto rows = dialogs::permission_rows(*summary);
+    const auto expected = qpdf_rows(locked);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(rows[i].second, expected[i]) << rows[i].first << " of " << setting[0] << " " << setting[1];
+  }
 }
 
 TEST(PropertiesDialog, SecurityOfProtectedAndUnreadableDocuments) {

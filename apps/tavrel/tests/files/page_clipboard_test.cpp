@@ -160,19 +160,49 @@ TEST(PageClipboard, PagesCarryTheSourcesUnsavedChangesIntoAnotherTabAndOutliveIt
   EXPECT_EQ(page_text(out, 1), "P1");
 }
 
-TEST(PageClipboard, ASourceNeedingItsPasswordIsRefusedAndTheTargetStaysAsItWas) {
+// A source opened with its password once gave pages that no paste could
+// read; now the source's own rights decide, at the copy.
+TEST(PageClipboard, AProtectedSourcesCopyRightDecidesAndThePastedPagesNeedNoPassword) {
+  constexpr std::int32_t kModify = 8, kCopy = 16, kAssemble = 1024;
+  struct Case {
+    std::int32_t permissions;
+    bool copies;
+  };
+  const Case cases[] = {
+      {-1, true},
+      {~(kModify | kAssemble), true},  // copying allowed, changing not
+      {~(kCopy | kAssemble), true},    // changing allowed
+      {~(kModify | kCopy | kAssemble), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.permissions);
+    ClipApp app;
+    app.open(engine::testing::encrypted_pdf(c.permissions), "secret.pdf", "user");
+    app.copy_pages(true);
+    EXPECT_EQ(app.doc(0).page_count(), 1u) << "the only page is never cut";
+    app.copy_pages(false);
+    app.open(engine::testing::make_pdf(2), "two.pdf");
+    const std::uint64_t revision = app.doc(1).revision;
+    app.status.reset();
+    app.paste_pages();
+    if (c.copies) {
+      EXPECT_FALSE(app.status) << app.status_text();
+      EXPECT_EQ(app.doc(1).page_count(), 3u);
+      EXPECT_EQ(app.selected(1), std::vector<std::size_t>{1});
+      continue;
+    }
+    EXPECT_FALSE(app.page_clip);
+    EXPECT_EQ(app.status_text(), "Copy or cut pages first");
+    EXPECT_EQ(app.doc(1).page_count(), 2u);
+    EXPECT_EQ(app.doc(1).revision, revision);
+  }
+  // The refusal says why.
   ClipApp app;
-  app.open(engine::testing::encrypted_pdf(-1), "secret.pdf", "user");
+  app.open(engine::testing::encrypted_pdf(~(kModify | kCopy | kAssemble)), "secret.pdf", "user");
   app.copy_pages(false);
-  ASSERT_TRUE(app.page_clip);
-  EXPECT_EQ(app.status_text(), "Copied 1 page");
-  app.open(engine::testing::make_pdf(2), "two.pdf");
-  const std::uint64_t revision = app.doc(1).revision;
-  app.paste_pages();
-  EXPECT_TRUE(app.status_text().starts_with("Insert pages from secret.pdf failed: ")) << app.status_text();
-  EXPECT_EQ(app.doc(1).page_count(), 2u);
-  EXPECT_EQ(app.doc(1).revision, revision);
-  EXPECT_TRUE(app.selected(1).empty());
+  EXPECT_EQ(app.status_text(),
+            "the document's security settings don't allow copying pages; open it with the owner password to make "
+            "this change");
 }
 
 TEST(PageClipboard, TheCommandsAndThePageCommandsReachTheClipboard) {

@@ -39,8 +39,8 @@ FormField field(std::string name, UserRect rect, engine::FieldKind kind = engine
 // One blank 600 by 800 page at 100 % with the form tool open; the fields
 // are the list the test gives the document.
 struct PrepCanvas {
-  PrepCanvas() {
-    const auto id = app.session.open("doc.pdf", std::nullopt, testing::content_pdf(1, 600, 800), std::nullopt);
+  explicit PrepCanvas(cos::SharedBuffer pdf = testing::content_pdf(1, 600, 800)) {
+    const auto id = app.session.open("doc.pdf", std::nullopt, std::move(pdf), std::nullopt);
     if (!id) throw std::runtime_error("the test document did not open");
     app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
     view().fit = Fit::None;
@@ -132,6 +132,47 @@ TEST(PrepareInput, AClickWithEachToolPlacesItsDefaultSizeAtTheClick) {
     expect_rect(c.added()->rect, {100, 700 - size[1], 100 + size[0], 700});
     EXPECT_EQ(c.app.canvas_tool.kind, CanvasTool::Kind::Select) << "the tool returns to Select";
     EXPECT_EQ(c.prep().pending_new, 0u);
+  }
+}
+
+TEST(PrepareInput, OnATurnedPageTheDefaultSizeIsAsShownAndStaysOnThePage) {
+  PrepCanvas c(
+      engine::testing::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Rotate 90 >>"},
+                              "/Root 1 0 R"));
+  // Small enough for the whole page to be in view.
+  c.view().zoom = 0.5f;
+  c.frame();
+  c.frame();
+  const ui::Rect page = c.xform().rect;
+  ASSERT_TRUE(c.view().viewport.contains(page.max - ui::Vec2{1, 1}));
+  ASSERT_GT(page.width(), page.height()) << "shown sideways";
+  struct Case {
+    ui::Vec2 at;
+    const char* where;
+  };
+  const Case cases[] = {{page.min + ui::Vec2{100, 100}, "inside"}, {page.max - ui::Vec2{5, 5}, "at the corner"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.where);
+    c.view().queued_edits.clear();
+    c.use_tool("image");
+    c.click(k.at);
+    ASSERT_NE(c.added(), nullptr);
+    const UserRect r = c.added()->rect;
+    // 144 wide and 108 high as shown: across the page's own y axis.
+    EXPECT_NEAR(r[3] - r[1], 144, 0.01);
+    EXPECT_NEAR(r[2] - r[0], 108, 0.01);
+    EXPECT_GE(r[0], -0.01);
+    EXPECT_GE(r[1], -0.01);
+    EXPECT_LE(r[2], 600.01);
+    EXPECT_LE(r[3], 800.01);
+    const ui::Rect shown = c.xform().user_rect(
+        c.doc().info.pages, 0,
+        {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3])});
+    if (std::string_view(k.where) == "inside") {
+      EXPECT_NEAR(shown.min.x, k.at.x, 0.05);
+      EXPECT_NEAR(shown.min.y, k.at.y, 0.05);
+    }
   }
 }
 

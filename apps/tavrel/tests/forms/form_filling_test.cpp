@@ -119,6 +119,46 @@ TEST(FormFillingClick, NoticesForFieldsThatCannotBeUsed) {
   }
 }
 
+TEST(FormFillingClick, EveryFieldOfARestrictedFormRefusesAlsoOnATurnedPage) {
+  for (const char* rotate : {"", "/Rotate 90", "/Rotate 270"}) {
+    SCOPED_TRACE(rotate);
+    engine::Session maker;
+    const auto id = maker.open(
+        "form.pdf", std::nullopt,
+        engine::testing::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] ") + rotate + " >>"},
+                                "/Root 1 0 R"),
+        std::nullopt);
+    ASSERT_TRUE(id);
+    engine::Protection p;
+    p.open_password = "user";
+    p.permissions_password = "owner";
+    ASSERT_TRUE(maker.apply(*id, engine::Edit::Protect{p}));
+    auto bytes = maker.save_bytes(*id);
+    ASSERT_TRUE(bytes);
+    FillCanvas c(*bytes, "user");
+    const std::pair<const char*, FieldKind> kinds[] = {{"t", FieldKind::Text},
+                                                       {"c", FieldKind::CheckBox},
+                                                       {"r", FieldKind::Radio},
+                                                       {"l", FieldKind::List},
+                                                       {"s", FieldKind::Signature}};
+    std::vector<engine::FormField> fields;
+    double y = 100;
+    for (const auto& [name, kind] : kinds) {
+      fields.push_back(field(name, kind, {100, y, 200, y + 40}));
+      y += 100;
+    }
+    c.set_fields(fields);
+    for (const engine::FormField& f : fields) {
+      c.app.status.reset();
+      const auto& r = f.widgets[0].rect;
+      c.click(UserPoint{(r[0] + r[2]) / 2, (r[1] + r[3]) / 2});
+      EXPECT_EQ(c.notice(), "The document's security settings don't allow filling in form fields") << f.name;
+      EXPECT_TRUE(c.view().queued_edits.empty()) << f.name;
+    }
+  }
+}
+
 TEST(FormFillingClick, HiddenWidgetsAndCommentsOverFields) {
   FillCanvas c;
   c.set_fields(

@@ -23,6 +23,8 @@ struct SecuritySummary {
   std::string method;
   // /P of the security handler in force.
   std::int32_t permissions = -1;
+  // /R of the security handler in force: revision 2 defines fewer bits.
+  std::int64_t revision = 0;
   // Access is not restricted and the encryption in force is the file's own.
   bool owner = false;
   // The same flag again, kept for the readers that ask for it by this name.

@@ -432,6 +432,11 @@ class Session {
   // The first top-level bookmark of each page that has one, by page.
   std::vector<BookmarkSplit> bookmark_splits(DocId id) const;
   EditResult<cos::SharedBuffer> extract(DocId id, std::span<const std::size_t> pages) const;
+  // The pages as a new unencrypted file for the page clipboard, with the
+  // rights the document was opened with: its security settings must allow
+  // copying pages, or copying its content. Pasting then reads the file
+  // again without needing the source's password.
+  EditResult<cos::SharedBuffer> copy_out(DocId id, std::span<const std::size_t> pages) const;
   // Entries with the same group number share one parse; a password per
   // entry position.
   EditResult<cos::SharedBuffer> combine_grouped(std::span<const CombineEntry> entries,

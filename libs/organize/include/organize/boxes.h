@@ -75,7 +75,9 @@ OrganizeResult<std::vector<BoxSet>> page_boxes(const cos::Document& doc);
 // the media box, a rectangle that is not a number, negative margins, and a
 // box smaller than a point. A new rectangle other than the media box is
 // clipped to the media box. Removing a crop box that the page inherits
-// writes the media box, so that the page shows its whole sheet.
+// writes the media box, so that the page shows its whole sheet. A media or
+// crop box that intermediate nodes of the tree hold is removed from them
+// once every page holds its own.
 OrganizeResult<> set_page_box(cos::Document& doc, std::span<const std::size_t> pages, PageBox kind,
                               const BoxSetting& setting);
 
