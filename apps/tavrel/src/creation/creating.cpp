@@ -144,6 +144,10 @@ void TavrelApp::clipboard_read_step() {
     clipboard_read.reset();
     progress.reset();
     if (!image) {
+      // An image offered but not read (too large, failed, no answer) is not
+      // taken as text instead: the clipboard's programs hand the same bytes
+      // to a text reader.
+      if (image.error().kind == platform::ClipError::Kind::Failed) return say_not_created(*this, image.error().text);
       image_failure = std::move(image.error().text);
     } else if (*image) {
       clip = std::visit([](auto& held) { return create_ui::Clip(std::move(held)); }, **image);

@@ -144,6 +144,10 @@ TEST(CreateClipboard, TheImageOrTheTextBecomesClipboardPdfAndEveryFaultIsSaid) {
       {"Cyrillic", nothing, "Привет",
        refused + "the standard fonts can't draw \"П\" (U+041F); only Western European characters can be added as "
                  "text for now"},
+      // The clipboard's programs give an image's bytes as text too.
+      {"an image too large, and text",
+       std::unexpected(ClipError{ClipError::Kind::Failed, "the clipboard image is larger than 64 MiB"}), "text",
+       refused + "the clipboard image is larger than 64 MiB"},
       {"no clipboard program and no text",
        no_helper,
        {},
