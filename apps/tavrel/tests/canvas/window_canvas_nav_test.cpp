@@ -52,18 +52,21 @@ using Window = testing::ControlledWindow;
 std::uint64_t page_of(const json::Value& v) { return v["page"].as_u64().value_or(0); }
 double zoom_of(const json::Value& v) { return v["zoom_percent"].as_f64().value_or(0); }
 
-// The top of page `page` on screen in the report, if it is shown.
-std::optional<double> top_of(const json::Value& v, std::uint64_t page) {
+// Coordinate `at` (0 left, 1 top) of page `page`'s rectangle on screen in
+// the report, if it is shown.
+std::optional<double> edge_of(const json::Value& v, std::uint64_t page, std::size_t at) {
   const json::Array* shown = v["pages_on_screen"].as_array();
   if (shown == nullptr) return std::nullopt;
   for (const json::Value& entry : *shown) {
     if (entry["page"].as_u64() != page) continue;
     const json::Array* rect = entry["rect"].as_array();
     if (rect == nullptr || rect->size() != 4) return std::nullopt;
-    return (*rect)[1].as_f64();
+    return (*rect)[at].as_f64();
   }
   return std::nullopt;
 }
+std::optional<double> top_of(const json::Value& v, std::uint64_t page) { return edge_of(v, page, 1); }
+std::optional<double> left_of(const json::Value& v, std::uint64_t page) { return edge_of(v, page, 0); }
 
 TEST(DesktopCanvasNav, KeysMoveThroughPagesZoomAndHistoryAndTheMiddleButtonPans) {
   VirtualDisplay x;
@@ -143,19 +146,6 @@ TEST(DesktopCanvasNav, KeysMoveThroughPagesZoomAndHistoryAndTheMiddleButtonPans)
     EXPECT_NEAR(*moved, *top - 200, 2);
     EXPECT_EQ(after["auto_scrolling"], json::Value(false));
   }
-}
-
-// The left edge of page `page` on screen, if it is shown.
-std::optional<double> left_of(const json::Value& v, std::uint64_t page) {
-  const json::Array* shown = v["pages_on_screen"].as_array();
-  if (shown == nullptr) return std::nullopt;
-  for (const json::Value& entry : *shown) {
-    if (entry["page"].as_u64() != page) continue;
-    const json::Array* rect = entry["rect"].as_array();
-    if (rect == nullptr || rect->size() != 4) return std::nullopt;
-    return (*rect)[0].as_f64();
-  }
-  return std::nullopt;
 }
 
 // Opened at a zoom, the view scrolled to the content's left edge: the cover
