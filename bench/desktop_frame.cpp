@@ -9,6 +9,8 @@
 // squeezed and scrolling, and the combine page with 1,000 files: under 2 ms
 // too. And the inspector's Comments page over 10,000 comments, half of them
 // replies (statuses, marks and texts), with a card selected: under 8 ms.
+// And the window scrolling the tools panel's Redact pane over a page with
+// 100,000 redaction marks: under 50 ms a frame.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -133,5 +135,41 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
 BENCHMARK(BM_CombinePageWithAThousandFiles)->Unit(benchmark::kMicrosecond);
+
+// The whole window, the tools panel showing the Redact pane of a document
+// with 100,000 redaction marks on its first page, which the canvas shows,
+// the wheel over the panel every frame (up and down in turn).
+void BM_ScrollingTheRedactPaneOver100000Marks(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id = app.session.open("Marked.pdf", std::nullopt, engine::testing::make_pdf(100), std::nullopt);
+  std::vector<inspect::Annotation> marks;
+  marks.reserve(100000);
+  for (std::uint64_t i = 0; i < 100000; ++i) {
+    inspect::Annotation a;
+    a.subtype = "Redact";
+    a.page = 0;
+    a.index = i % 1000;
+    const auto row = static_cast<float>(i % 1000 / 20);
+    const auto column = static_cast<float>(i % 20);
+    a.rect = {20 + column * 28, 780 - row * 15, 44 + column * 28, 792 - row * 15};
+    marks.push_back(std::move(a));
+  }
+  app.session.get(*id)->info.annotations = std::move(marks);
+  app.tabs.emplace_back(*id, 100);
+  app.active = 0;
+  app.docking_left_open = true;
+  app.selected_tool = desktop::LeftPanel{std::string("redact")};
+  for (int i = 0; i < 5; ++i) h.frame(app);
+  if (!h.node("100000 marks")) state.SkipWithError("the Redact pane is not shown");
+  h.move_pointer({120, 400});
+  float step = 40;
+  for (auto _ : state) {
+    h.push(ui::event::Wheel{ui::WheelUnit::Point, {0, step}, {}});
+    step = -step;
+    benchmark::DoNotOptimize(h.frame(app));
+  }
+}
+BENCHMARK(BM_ScrollingTheRedactPaneOver100000Marks)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

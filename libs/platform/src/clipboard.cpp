@@ -98,23 +98,26 @@ class SystemClipboard final : public Clipboard {
 
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     options.time_limit = std::max(left, std::chrono::milliseconds(1));
-    // One byte past the limit shows that the image was cut.
+    // One byte past the limit shows that the image was cut; the program is
+    // stopped there rather than read to its end.
     options.output_limit = limits_.max_image_bytes + 1;
+    options.stop_at_output_limit = true;
     auto read = run_captured(helper->read_png(), options);
     if (!read) return std::unexpected(ClipError{ClipError::Kind::Failed, read.error().display()});
-    if (!read->exit) return std::unexpected(ClipError{ClipError::Kind::Failed, "the clipboard did not answer"});
-    if (read->exit->code != 0) {
-      return std::unexpected(
-          ClipError{ClipError::Kind::Failed, "the clipboard did not give its image: " + why_failed(*read)});
-    }
     if (read->out.size() > limits_.max_image_bytes) {
       return std::unexpected(ClipError{
           ClipError::Kind::Failed, "the clipboard image is larger than " +
                                        std::to_string((limits_.max_image_bytes + (std::size_t{1} << 20) - 1) >> 20) +
                                        " MiB"});
     }
+    if (!read->exit) return std::unexpected(ClipError{ClipError::Kind::Failed, "the clipboard did not answer"});
+    if (read->exit->code != 0) {
+      return std::unexpected(
+          ClipError{ClipError::Kind::Failed, "the clipboard did not give its image: " + why_failed(*read)});
+    }
     ClipPng png;
     png.bytes.assign(read->out.begin(), read->out.end());
+    read->out = std::string();
     return ClipImage(std::move(png));
   }
 

@@ -143,6 +143,15 @@ std::expected<CapturedRun, Error> run_captured(const std::vector<std::string>& a
       for (nfds_t i = 0; i < count; ++i)
         if (fds[i].revents != 0) drain(*polled[i], options.output_limit);
     }
+    if (options.stop_at_output_limit && run.out.size() >= options.output_limit) {
+      ::kill(pid, SIGKILL);
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::unexpected(spawn_error(argv[0], errno));
+      }
+      run.exit = exit_of(status);
+      return run;
+    }
   }
   // What the child wrote before it ended is in the pipes; a descendant that
   // still holds a pipe open is not waited for.

@@ -52,6 +52,27 @@ TEST(RunCaptured, ReadsLargeOutputWhileTheChildRuns) {
   EXPECT_EQ(run->out.size(), 1000u);
 }
 
+// A child that would write without end is stopped once its output reaches
+// the limit, when the caller asks for that, instead of being read to its
+// time limit.
+TEST(RunCaptured, StopsAChildAtTheOutputLimitWhenAsked) {
+  RunOptions options;
+  options.time_limit = std::chrono::seconds(30);
+  options.output_limit = 1 << 20;
+  options.stop_at_output_limit = true;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto run = run_captured({"/bin/cat", "/dev/zero"}, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  ASSERT_TRUE(run && run->exit);
+  EXPECT_EQ(run->out.size(), std::size_t{1} << 20);
+  EXPECT_TRUE(run->exit->signal);
+  // A child that ends below the limit ends as it would.
+  run = run_captured({"/bin/sh", "-c", "head -c 1000 /dev/zero"}, options);
+  ASSERT_TRUE(run && run->exit);
+  EXPECT_EQ(run->exit->code, 0);
+  EXPECT_EQ(run->out.size(), 1000u);
+}
+
 // The child's standard input can be a file; a file that is missing is a
 // failure to start, not a child reading nothing.
 TEST(RunCaptured, TakesItsInputFromAFile) {

@@ -29,6 +29,8 @@ const ui::Id kInspector = ui::Id::from("tavrel-inspector");
 const ui::Id kPalette = ui::Id::from("tavrel-palette");
 // The palette's rectangle in the frame before, for clicks outside it.
 const ui::Id kPaletteRect = ui::Id::from("tavrel-palette-rect");
+// The query as the palette's field left it in the frame before.
+const ui::Id kPaletteShown = ui::Id::from("tavrel-palette-shown");
 // The palette's inner width.
 constexpr float kPaletteWidth = 560;
 
@@ -156,14 +158,23 @@ void TavrelApp::palette_step(ui::Context& c) {
   frame.shadow = v.window_shadow;
   frame.corner_radius = ui::CornerRadius::same(12);
   std::optional<std::size_t> chosen;
+  // A query set from outside while the field is being edited: the field's
+  // own copy would write the old one back, so its editing starts afresh
+  // from the new query.
+  bool focus = !before.has_value();
+  if (const std::optional<std::string> shown = c.data_get<std::string>(kPaletteShown);
+      before && shown && *shown != palette_query) {
+    c.forget_text_editing();
+    focus = true;
+  }
   const ui::Rect area =
       c.top_layer_area(kPalette, {content.center().x, content.min.y + 96}, {0.5f, 0}, [&](ui::Ui& ui) {
         // The search field takes the keys from the palette's first frame.
-        ui.frame(frame, kPaletteWidth, [&](ui::Ui& inner) {
-          chosen = palette::show(inner, palette_query, hits, !before.has_value(), kPaletteWidth);
-        });
+        ui.frame(frame, kPaletteWidth,
+                 [&](ui::Ui& inner) { chosen = palette::show(inner, palette_query, hits, focus, kPaletteWidth); });
       });
   c.data_insert(kPaletteRect, area);
+  c.data_insert(kPaletteShown, palette_query);
   if (!chosen) return;
   const palette::Hit& hit = hits[*chosen].second;
   palette_open = false;

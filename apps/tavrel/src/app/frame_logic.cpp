@@ -219,7 +219,10 @@ void TavrelApp::canvas_input_step(ui::Context& c) {
 // The progress of a running export.
 void TavrelApp::export_progress_step(ui::Context&) {}
 
-// Text recognition, size reduction and batch actions.
-void TavrelApp::jobs_step(ui::Context&) {}
+// Text recognition, size reduction and batch actions; the clipboard's image
+// read for a new document.
+void TavrelApp::jobs_step(ui::Context&) {
+  if (clipboard_read) clipboard_read_step();
+}
 
 }  // namespace tavrel::desktop

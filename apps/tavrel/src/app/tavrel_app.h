@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -460,7 +461,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void create_blank();
   // "create.clipboard": the clipboard's image, else its text when that is
   // more than white space, as "Clipboard.pdf".
+  // The image is read on a worker: a quick answer is taken at once, a slow
+  // one under the progress notice by `clipboard_read_step`.
   void create_from_clipboard();
+  // Takes a finished read of the clipboard's image and goes on with it;
+  // nothing while the read runs.
+  void clipboard_read_step();
   // Makes and opens the PDF of one clip; the error text when it cannot.
   std::optional<std::string> create_from_clip(create_ui::Clip clip);
   // "create.images": the chosen image files are read and become the
@@ -658,6 +664,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   AppState<create_ui::Creation> creation;
   // The system clipboard (tests put a fake here).
   std::unique_ptr<platform::Clipboard> clipboard;
+  // The clipboard's image being read for "create.clipboard"; after the
+  // clipboard, so that it is waited for before the clipboard goes.
+  std::optional<std::future<std::expected<std::optional<platform::ClipImage>, platform::ClipError>>> clipboard_read;
   // Snapshots go to the system clipboard; off: into `last_snapshot`.
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;

@@ -115,9 +115,10 @@ Placement place_pages(std::span<const engine::PageInfo> pages, const DocView& vi
   } else {
     for (std::size_t p = 0; p < n; ++p) widest = std::max(widest, size_of(p).x);
   }
-  // Two pages side by side and the gap between them: with the gap left out a
-  // narrow window pushed the pairs off the centre line that the cover keeps.
-  if (view.layout == PageLayout::TwoUp) widest = widest * 2 + kPageGap;
+  // Two pages side by side; the gap between them comes out of the margins,
+  // so that the centre line (and the cover beside it) stays where the
+  // content's width puts it.
+  if (view.layout == PageLayout::TwoUp) widest *= 2;
   const float width = std::max(available_width, widest + kHorizontalMargin);
 
   out.layout_rects.resize(n);
@@ -130,15 +131,13 @@ Placement place_pages(std::span<const engine::PageInfo> pages, const DocView& vi
       // A pair is placed from the centre line, so that right-hand pages of
       // one width share one x with each other and with the cover, which
       // stands where a right-hand page would; a lone last page is centred.
+      // At the narrowest content a pair keeps half a gap less than the
+      // margin on either side rather than leave the cover's column.
       const float right_page = width / 2 + kPageGap / 2;
       std::array<float, 2> xs{};
       if (row.last > row.first) {
         xs[1] = right_page + (size_of(row.first).x - size_of(row.last).x) / 2;
         xs[0] = xs[1] - kPageGap - size_of(row.first).x;
-        if (xs[0] < kMinLeft) {
-          xs[1] += kMinLeft - xs[0];
-          xs[0] = kMinLeft;
-        }
       } else {
         xs[0] = first_row && view.two_up_cover ? right_page : (width - size_of(row.first).x) / 2;
         xs[0] = std::max(xs[0], kMinLeft);

@@ -517,8 +517,15 @@ bool comment_overlay_step(ui::Ui& ui, PageStepCx& cx) {
     p.rect_stroke_inside(band, {}, 1.5f, kAreaOutline);
   }
 
+  // Only a pointer over this page (or within reach of its edge) can be over
+  // one of its comments: a page of many marks is not walked for a pointer
+  // elsewhere, such as over a panel being scrolled.
+  const bool pointer_here =
+      pointer && cx.xform.rect.expand2({comments::kHitReach, comments::kHitReach}).contains(*pointer);
+
   // The comment under the pointer.
-  if (g == nullptr && pointer && (tool.kind == CanvasTool::Kind::Select || tool.kind == CanvasTool::Kind::FillSign)) {
+  if (g == nullptr && pointer_here &&
+      (tool.kind == CanvasTool::Kind::Select || tool.kind == CanvasTool::Kind::FillSign)) {
     const inspect::Annotation* under = pc.hit(*pointer);
     const bool outlined = under != nullptr && (tool.kind == CanvasTool::Kind::Select || under->fill_sign_mark);
     if (outlined && under != selected) {
@@ -556,7 +563,7 @@ bool comment_overlay_step(ui::Ui& ui, PageStepCx& cx) {
       tool.kind != CanvasTool::Kind::FillSign &&
       !(tool.kind == CanvasTool::Kind::Comment && (tool.choice == static_cast<std::uint32_t>(CommentTool::Ink) ||
                                                    tool.choice == static_cast<std::uint32_t>(CommentTool::Eraser)));
-  if (tool_tips && g == nullptr && pointer && !cx.pass.requests.hover_tip && !pc.hide_comments) {
+  if (tool_tips && g == nullptr && pointer_here && !cx.pass.requests.hover_tip && !pc.hide_comments) {
     for (const inspect::Annotation& a : pc.annotations) {
       if (!pc.is_comment(a) || !pc.rect_to_screen({a.rect.x0, a.rect.y0, a.rect.x1, a.rect.y1}).contains(*pointer)) {
         continue;

@@ -1,8 +1,10 @@
 // New documents from the window: a blank page, the clipboard's image or
-// text, and chosen image files confirmed in their dialog. Reading and
-// converting run on the window's thread, inside the frame.
+// text, and chosen image files confirmed in their dialog. The clipboard's
+// image is read on a worker, since a large one takes its program seconds;
+// converting runs on the window's thread, inside the frame.
 #include <fmt/format.h>
 
+#include <chrono>
 #include <limits>
 
 #include "app/tavrel_app.h"
@@ -20,6 +22,10 @@ namespace {
 
 namespace i18n = ui::i18n;
 namespace fs = std::filesystem;
+
+// How long the frame waits for the clipboard's image before it shows the
+// progress notice and goes on drawing.
+constexpr std::chrono::milliseconds kClipboardWait{250};
 
 // US Letter, in points.
 constexpr double kLetterWidth = 612;
@@ -113,15 +119,42 @@ void TavrelApp::create_blank() {
 }
 
 void TavrelApp::create_from_clipboard() {
+  // One read at a time: the one running answers this command too.
+  if (clipboard_read) return;
+  if (clipboard) {
+    platform::Clipboard* source = clipboard.get();
+    clipboard_read = std::async(std::launch::async, [source] { return source->image(); });
+    if (clipboard_read->wait_for(kClipboardWait) != std::future_status::ready) {
+      progress = ui::widgets::Progress{std::string(i18n::t("Reading the clipboard…")), 0, false};
+      return;
+    }
+  }
+  clipboard_read_step();
+}
+
+void TavrelApp::clipboard_read_step() {
   std::optional<create_ui::Clip> clip;
   std::optional<std::string> image_failure;
-  if (clipboard) {
-    auto image = clipboard->image();
+  if (clipboard_read) {
+    if (clipboard_read->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      // The notice's frames come while the worker reads.
+      if (ctx != nullptr) ctx->request_repaint_after(0.1);
+      return;
+    }
+    auto image = clipboard_read->get();
+    clipboard_read.reset();
+    progress.reset();
     if (!image) {
+      // An image offered but not read (too large, failed, no answer) is not
+      // taken as text instead: the clipboard's programs hand the same bytes
+      // to a text reader.
+      if (image.error().kind == platform::ClipError::Kind::Failed) return say_not_created(*this, image.error().text);
       image_failure = std::move(image.error().text);
     } else if (*image) {
       clip = std::visit([](auto& held) { return create_ui::Clip(std::move(held)); }, **image);
     }
+  }
+  if (clipboard) {
     if (!clip) {
       // Text that is only white space is no text; other text is set as it
       // stands, its spaces kept.

@@ -185,7 +185,10 @@ TEST(CanvasPlacement, TwoUpColumnsShareOneXAtEveryZoom) {
         if (right.empty() || left.empty()) continue;
         const float page_width = 612 * zoom * 4 / 3;
         EXPECT_NEAR(*right.begin() - *left.begin(), page_width + 14, 1e-3);
-        EXPECT_GE(*left.begin(), 70);
+        // The content is two pages and the margins wide, the gap taken out
+        // of the margins: the cover stands 7 right of that centre, not 14.
+        EXPECT_NEAR(p.content_size.x, std::max(window, 2 * page_width + 140), 1e-3);
+        EXPECT_GE(*left.begin(), 70 - 7);
         EXPECT_NEAR(*right.begin(), p.content_size.x / 2 + 7, 1e-3);
       }
     }

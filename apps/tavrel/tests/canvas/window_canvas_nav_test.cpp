@@ -52,18 +52,21 @@ using Window = testing::ControlledWindow;
 std::uint64_t page_of(const json::Value& v) { return v["page"].as_u64().value_or(0); }
 double zoom_of(const json::Value& v) { return v["zoom_percent"].as_f64().value_or(0); }
 
-// The top of page `page` on screen in the report, if it is shown.
-std::optional<double> top_of(const json::Value& v, std::uint64_t page) {
+// Coordinate `at` (0 left, 1 top) of page `page`'s rectangle on screen in
+// the report, if it is shown.
+std::optional<double> edge_of(const json::Value& v, std::uint64_t page, std::size_t at) {
   const json::Array* shown = v["pages_on_screen"].as_array();
   if (shown == nullptr) return std::nullopt;
   for (const json::Value& entry : *shown) {
     if (entry["page"].as_u64() != page) continue;
     const json::Array* rect = entry["rect"].as_array();
     if (rect == nullptr || rect->size() != 4) return std::nullopt;
-    return (*rect)[1].as_f64();
+    return (*rect)[at].as_f64();
   }
   return std::nullopt;
 }
+std::optional<double> top_of(const json::Value& v, std::uint64_t page) { return edge_of(v, page, 1); }
+std::optional<double> left_of(const json::Value& v, std::uint64_t page) { return edge_of(v, page, 0); }
 
 TEST(DesktopCanvasNav, KeysMoveThroughPagesZoomAndHistoryAndTheMiddleButtonPans) {
   VirtualDisplay x;
@@ -142,6 +145,36 @@ TEST(DesktopCanvasNav, KeysMoveThroughPagesZoomAndHistoryAndTheMiddleButtonPans)
     ASSERT_TRUE(moved) << json::write(after);
     EXPECT_NEAR(*moved, *top - 200, 2);
     EXPECT_EQ(after["auto_scrolling"], json::Value(false));
+  }
+}
+
+// Opened at a zoom, the view scrolled to the content's left edge: the cover
+// stands 7 points right of the content's centre and the right-hand pages
+// below it share its column, whether the pages fit the window or not.
+TEST(DesktopCanvasNav, TwoUpCoverStandsBesideTheCentreAtEveryZoom) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "six.pdf";
+  write_pages(pdf, 6);
+  for (const int zoom : {60, 100, 150}) {
+    SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
+    Window w(dir, {"--left", "closed", "--zoom", std::to_string(zoom), pdf.string()}, "z" + std::to_string(zoom));
+    ASSERT_TRUE(w.client);
+    w.call("ui.set", R"({"key":"layout","value":"two-up"})");
+    w.call("ui.set", R"({"key":"cover","value":"on"})");
+    const json::Value v = w.until([](const json::Value& v) { return left_of(v, 1).has_value(); });
+    const json::Array* viewport = v["viewport"].as_array();
+    ASSERT_TRUE(viewport != nullptr && viewport->size() == 4) << json::write(v);
+    const double min_x = (*viewport)[0].as_f64().value_or(0);
+    const double available = (*viewport)[2].as_f64().value_or(0) - min_x;
+    const double page_width = 400.0 * zoom / 100 * 4 / 3;
+    const double content = std::max(available, 2 * page_width + 140);
+    const auto cover = left_of(v, 1);
+    ASSERT_TRUE(cover) << json::write(v);
+    EXPECT_NEAR(*cover - min_x, content / 2 + 7, 1) << json::write(v);
+    if (const auto right = left_of(v, 3)) EXPECT_NEAR(*right, *cover, 1) << json::write(v);
   }
 }
 

@@ -169,5 +169,55 @@ TEST(DesktopCanvasText, FindCountsWhatPdftotextFindsLinksAreFollowedOrRefusedAnd
   }
 }
 
+// One page with a heading over two columns of six lines each, the right
+// column's lines level with the left's but one, drawn row by row as many
+// producers write columns.
+void write_two_columns(const fs::path& path) {
+  std::string content = "BT /F1 16 Tf 1 0 0 1 72 730 Tm (A heading across both columns) Tj ET\nBT /F1 10 Tf\n";
+  for (int i = 1; i <= 6; ++i) {
+    const std::string y = std::to_string(700 - 12 * i);
+    content += "1 0 0 1 72 " + y + " Tm (left column line " + std::to_string(i) + " reads on) Tj\n";
+    if (i != 4) content += "1 0 0 1 310 " + y + " Tm (right column line " + std::to_string(i) + " follows) Tj\n";
+  }
+  content += "ET";
+  const std::vector<std::string> bodies{
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << /Font << /F1 3 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
+}
+
+// Ctrl+A, Ctrl+C on a page of two columns copies one column after the
+// other, as pdftotext reads the page, not their lines interleaved.
+TEST(DesktopCanvasText, SelectAllAndCopyKeepTheColumnsInReadingOrder) {
+  if (!fs::exists("/usr/bin/xclip")) GTEST_SKIP() << "xclip reads the clipboard";
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "columns.pdf";
+  write_two_columns(pdf);
+  std::string want = testing::peer_output({"/usr/bin/pdftotext", pdf.string(), "-"});
+  // pdftotext ends the page with a form feed and parts with blank lines.
+  std::erase(want, '\f');
+  while (want.find("\n\n") != std::string::npos) want.replace(want.find("\n\n"), 2, "\n");
+  while (!want.empty() && want.back() == '\n') want.pop_back();
+  ASSERT_NE(want.find("line 6 reads on\nright column line 1"), std::string::npos) << want;
+  Window w(dir, {"--left", "closed", pdf.string()});
+  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
+  w.until([](const json::Value& v) { return on_page_one(v, 72, 700).has_value(); });
+  const json::Value copied = w.wait_for(
+      [&] {
+        w.call("ui.key", R"({"key":"a","modifiers":["ctrl"]})");
+        w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
+        return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
+      },
+      [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
+  EXPECT_EQ(json::write(copied), json::write(json::Value(want)));
+}
+
 }  // namespace
 }  // namespace tavrel::desktop

@@ -236,6 +236,41 @@ TEST(Palette, EscapeKeepsTheQueryAndAPressOutsideClearsIt) {
   EXPECT_TRUE(app.executed.empty());
 }
 
+// A query set from outside while the palette is open (and its field holds
+// the keyboard) replaces what the field shows, and Escape keeps the last
+// one: the field's own copy of the first query must not win.
+TEST(Palette, AQuerySetWhileOpenTakesAndEscapeKeepsTheLast) {
+  ui::Harness h({1200, 800});
+  RecordingApp app;
+  start_quickly(h, app);
+  ASSERT_TRUE(app.set_option("palette", "rot"));
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  for (const std::string_view query : {"crop", "split"}) {
+    ASSERT_TRUE(app.set_option("palette", query));
+    for (int i = 0; i < 3; ++i) h.frame(app);
+    EXPECT_EQ(app.palette_query, query);
+    const ui::AccessNode* field = h.node("Search tools and commands…");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->value, query);
+  }
+  // The field keeps the keyboard, the query selected as on opening, so
+  // what is typed replaces it.
+  h.type("sign");
+  h.frame(app);
+  h.frame(app);
+  EXPECT_EQ(app.palette_query, "sign");
+  h.key(ui::Key::Escape);
+  h.frame(app);
+  EXPECT_FALSE(app.palette_open);
+  EXPECT_EQ(app.palette_query, "sign");
+  // Opened again, it shows the last query.
+  app.palette_open = true;
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  const ui::AccessNode* field = h.node("Search tools and commands…");
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->value, "sign");
+}
+
 TEST(Palette, ChoosingARowShowsItsToolAndRunsItsCommand) {
   struct Row {
     std::string_view query;

@@ -1,6 +1,7 @@
 // Options and commands of the running program on a virtual X display,
 // driven and seen through its control channel: a launch option sets the
-// look, and a key that the control channel injects runs the palette command.
+// look, a key that the control channel injects runs the palette command, and
+// a query set over the channel while the palette is open shows in it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "canvas/controlled_window.h"
+#include "json/write.h"
 #include "line_client.h"
 #include "running_program.h"
 #include "test_files.h"
@@ -79,6 +82,39 @@ TEST(DesktopCommands, ALaunchOptionDrawsDarkAndAnInjectedKeyOpensAndClosesThePal
 
   ::kill(window, SIGTERM);
   finish(window);
+}
+
+// The palette's search field as the accessibility report shows it.
+std::string palette_field(testing::ControlledWindow& w) {
+  const json::Value found = w.widgets("Search tools and commands");
+  const json::Array* list = found.as_array();
+  if (list == nullptr || list->empty()) return "(none)";
+  const std::string* value = (*list)[0]["value"].as_string();
+  return value != nullptr ? *value : "(no value)";
+}
+
+TEST(DesktopCommands, AQuerySetWhileThePaletteIsOpenShowsAndEscapeKeepsIt) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  testing::ControlledWindow w(dir, {});
+  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
+  for (const std::string query : {"rotate", "crop"}) {
+    const std::string reply = w.call("ui.set", R"({"key":"palette","value":")" + query + R"("})");
+    EXPECT_EQ(reply.find("\"error\""), std::string::npos) << reply;
+    std::string shown;
+    w.wait_for([&] { return json::Value(shown = palette_field(w)); },
+               [&](const json::Value&) { return shown == query; });
+    EXPECT_EQ(shown, query);
+  }
+  w.key("Escape");
+  w.wait_for([&] { return w.state(); }, [](const json::Value& v) { return v["palette_open"] == json::Value(false); });
+  w.key("K", true);
+  std::string shown;
+  w.wait_for([&] { return json::Value(shown = palette_field(w)); },
+             [&](const json::Value&) { return shown == "crop"; });
+  EXPECT_EQ(shown, "crop") << "the last query, not the first";
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 // read back by the engine and by the peer tools.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "create/pixels.h"
 #include "creation/create_ui.h"
@@ -141,6 +145,10 @@ TEST(CreateClipboard, TheImageOrTheTextBecomesClipboardPdfAndEveryFaultIsSaid) {
       {"Cyrillic", nothing, "Привет",
        refused + "the standard fonts can't draw \"П\" (U+041F); only Western European characters can be added as "
                  "text for now"},
+      // The clipboard's programs give an image's bytes as text too.
+      {"an image too large, and text",
+       std::unexpected(ClipError{ClipError::Kind::Failed, "the clipboard image is larger than 64 MiB"}), "text",
+       refused + "the clipboard image is larger than 64 MiB"},
       {"no clipboard program and no text",
        no_helper,
        {},
@@ -205,6 +213,55 @@ TEST(CreateClipboard, TextKeepsItsSpacesAndAForgedImageSizeCostsNoMemory) {
   EXPECT_LT(create::testing::status_kib("VmHWM:") - before, 64u * 1024);
 #endif
   EXPECT_EQ(app.tabs.size(), 1u);
+}
+
+// A clipboard whose image comes only when the test lets it.
+class SlowClipboard : public FakeClipboard {
+ public:
+  std::expected<std::optional<ClipImage>, platform::ClipError> image() override {
+    std::unique_lock lock(mutex);
+    ready.wait(lock, [&] { return given; });
+    return FakeClipboard::image();
+  }
+  void give() {
+    {
+      std::lock_guard lock(mutex);
+      given = true;
+    }
+    ready.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable ready;
+  bool given = false;
+};
+
+// A slow clipboard program does not hold the window: the frames go on under
+// a progress notice, and the image becomes the document once it is read.
+TEST(CreateClipboard, ASlowImageIsReadBesideTheFramesUnderANotice) {
+  Window w;
+  auto slow = std::make_unique<SlowClipboard>();
+  SlowClipboard* clip = slow.get();
+  clip->held_image = ClipImage(ClipPixels{3, 2, rgba(6)});
+  w.app.clipboard = std::move(slow);
+  w.frames();
+  ASSERT_EQ(w.app.execute("create.clipboard"), CommandOutcome::ran());
+  ASSERT_TRUE(w.app.progress);
+  EXPECT_EQ(w.app.progress->text, "Reading the clipboard…");
+  w.frames(3);
+  EXPECT_TRUE(w.node("Reading the clipboard…"));
+  EXPECT_TRUE(w.app.tabs.empty());
+  // Asked again while it reads: the one read answers both.
+  ASSERT_EQ(w.app.execute("create.clipboard"), CommandOutcome::ran());
+  clip->give();
+  for (int i = 0; i < 100 && w.app.tabs.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    w.frames(1);
+  }
+  ASSERT_EQ(w.app.tabs.size(), 1u);
+  EXPECT_EQ(w.app.doc(0).name, "Clipboard.pdf");
+  EXPECT_EQ(clip->image_reads, 1);
+  EXPECT_FALSE(w.app.progress);
+  EXPECT_FALSE(w.app.status) << *w.app.status;
 }
 
 TEST(CreateImages, TheFileDialogStartsTheImportOrSaysWhyNot) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,6 +169,49 @@ TEST(DesktopCreate, BlankPagesImagesAndTheClipboardBecomeNewDocuments) {
   EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
   for (const char* file : {"blank.pdf", "images.pdf", "clipboard.pdf"})
     EXPECT_NE(run({"/usr/bin/qpdf", "--check", (dir / file).string()}), "failed") << file;
+}
+
+// The peak memory of process `pid` so far, in KiB (0 when unknown).
+std::uint64_t peak_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// An image stream far past the limit on the clipboard: the window answers
+// while it is read, refuses it with the limit in the notice, and its memory
+// grows by no more than the limit's worth.
+TEST(DesktopCreate, AClipboardImagePastTheLimitIsRefusedWithoutHoldingTheWindow) {
+  if (!fs::exists("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  {
+    std::ofstream big(dir / "big.png", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 160; ++i) big << block;
+  }
+  hold_on_clipboard(dir / "big.png", "image/png");
+  const fs::path control = dir / "control.json";
+  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
+  ASSERT_FALSE(state_of(control).is_null());
+  const std::uint64_t before = peak_kib(window);
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_EQ(ui(control, {"command", "id=create.clipboard"}).code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3)) << "the command waited for the read";
+  const std::string refused = "Couldn't create a PDF: the clipboard image is larger than 64 MiB";
+  const json::Value said = wait_for(control, [&](const json::Value& r) { return notice_is(r, refused); });
+  EXPECT_TRUE(notice_is(said, refused)) << json::write(said["notice"]);
+  EXPECT_TRUE(said["progress"].is_null());
+  EXPECT_TRUE(said["documents"].as_array() == nullptr || said["documents"].as_array()->empty());
+  EXPECT_LT(peak_kib(window) - before, 200u * 1024) << "KiB more at the peak";
+  ::kill(window, SIGTERM);
+  finish(window);
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ class Clipboard {
 struct ClipboardLimits {
   // Each run of a clipboard program; one that runs longer is stopped.
   std::chrono::milliseconds time_limit{10'000};
-  // A larger image is refused rather than cut.
-  std::size_t max_image_bytes = std::size_t{256} << 20;
+  // A larger image is refused rather than cut; reading stops there, so
+  // that a huge image costs no more memory than this.
+  std::size_t max_image_bytes = std::size_t{64} << 20;
 };
 
 // The clipboard of the session this program runs in. Under Wayland

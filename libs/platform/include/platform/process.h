@@ -36,6 +36,9 @@ struct RunOptions {
   // Output past this many bytes is read and dropped, so that a child that
   // writes without end neither blocks nor fills the memory.
   std::size_t output_limit = std::size_t{64} << 20;
+  // Output reaching the limit ends the child instead (its exit is then
+  // the kill's), for a caller that refuses what is cut anyway.
+  bool stop_at_output_limit = false;
   // The child reads its standard input from this file instead of the
   // caller's.
   std::optional<std::string> input_file;
