@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -319,6 +321,38 @@ TEST(PageImport, FontsKeepingTheirPartsAsObjectsMergeToo) {
   std::vector<std::uint32_t> expected = before;
   expected.push_back(before.back() + 1);
   EXPECT_EQ(d.doc.object_numbers(), expected);
+}
+
+TEST(PageImport, FontsSharedWithAnotherFileMergeOntoTheTargets) {
+  // Two files that share a font, numbered apart: the page inserted from the
+  // other file uses the target's font, its widths, encoding and file, and
+  // no second copy of any of them is left.
+  const auto with_font = [](std::uint32_t at) {
+    Doc d;
+    d.obj(1, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .obj(3,
+             fmt::format("<< /Type /Page /Parent 1 0 R /Contents 4 0 R /Resources << /Font << /F1 {} 0 R >> >> >>", at))
+        .obj(at, fmt::format("<< /Type /Font /Subtype /Type1 /BaseFont /Face /Widths {} 0 R /Encoding {} 0 R "
+                             "/FontDescriptor {} 0 R >>",
+                             at + 1, at + 2, at + 3))
+        .obj(at + 1, "[500 600 700]")
+        .obj(at + 2, "<< /Differences [1 /a /b] >>")
+        .obj(at + 3, fmt::format("<< /Type /FontDescriptor /FontName /Face /FontFile {} 0 R >>", at + 4));
+    d.doc.set(at + 4, 0, cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer{1, 2, 3, 4})));
+    return d;
+  };
+  Doc to = with_font(5);
+  to.doc.set(4, 0, cos::Object(cos::Stream::flate(cos::Dict(), "BT /F1 12 Tf (x) Tj ET")));
+  Doc from = with_font(20);
+  from.doc.set(4, 0, cos::Object(cos::Stream::flate(cos::Dict(), "BT /F1 12 Tf (y) Tj ET")));
+  const std::vector<std::uint32_t> before = to.doc.object_numbers();
+  const Indices first = {0};
+  const auto pages = import_pages(to.doc, from.doc, first, 1);
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->size(), 1u);
+  EXPECT_EQ(entry(to.doc, pages->front(), "Resources"), norm("<< /Font << /F1 5 0 R >> >>"));
+  // The old objects, the new page and its own content, nothing else.
+  EXPECT_EQ(to.doc.object_numbers().size(), before.size() + 2);
 }
 
 }  // namespace
