@@ -22,6 +22,7 @@
 #include "page_file_tools.h"
 #include "pdfa_tools.h"
 #include "platform/text.h"
+#include "print_tools.h"
 #include "review_tools.h"
 #include "script_tools.h"
 #include "sign_tools.h"
@@ -47,6 +48,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_a11y_tools(*this);
   install_pdfa_tools(*this);
   install_optimize_tools(*this);
+  install_print_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -63,6 +65,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_a11y_tools(*this);
   install_pdfa_tools(*this);
   install_optimize_tools(*this);
+  install_print_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -256,6 +256,8 @@ EditResult<cos::SharedBuffer> Session::print_pdf(DocId id, const LibraryRecord& 
   } else {
     auto parsed = cos::Document::open_with_stream_limit(doc->bytes, doc->password, kDecodeBound);
     if (!parsed) return std::unexpected(EditError::write_failed(parsed.error().display()));
+    // A document not edited yet is refused by the same permissions.
+    if (printing_refused(*parsed)) return std::unexpected(EditError::not_permitted("printing"));
     copy.emplace(std::move(*parsed));
   }
   if (!features_.services.impose) return std::unexpected(EditError::failed("printing isn't available in this build"));

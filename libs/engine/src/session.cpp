@@ -21,6 +21,7 @@
 #include "optimizer.h"
 #include "organize_rows.h"
 #include "preflight_rows.h"
+#include "printing.h"
 #include "redact_rows.h"
 #include "render/pool.h"
 #include "text_rows.h"
@@ -73,6 +74,7 @@ Features Features::defaults() {
   plug_text_rows(f);
   plug_a11y_rows(f);
   plug_optimizer(f);
+  plug_printing(f);
   plug_preflight_rows(f);
   return f;
 }

@@ -374,6 +374,7 @@ TEST_F(SavingTest, SigningOptimisingAndPrintingGoThroughTheirLibraries) {
   EXPECT_EQ(session.sign(id, {}, {}).error().display(), "the digital ID is missing");
   session.features().signatures.sign = nullptr;
   EXPECT_EQ(session.sign(id, {}, {}).error().display(), "signing isn't available in this build");
+  session.features().services.impose = nullptr;
   EXPECT_EQ(session.print_pdf(id, {}).error().display(), "printing isn't available in this build");
   session.features().services.optimize = nullptr;
   EXPECT_EQ(session.optimized_bytes(id, {}, {}).error().display(), "optimizing isn't available in this build");
