@@ -8,9 +8,9 @@
 #include <fstream>
 #include <mutex>
 #include <numeric>
-#include <regex>
 
 #include "corpus.h"
+#include "corpus_paths.h"
 #include "corpus_words.h"
 #include "model/page.h"
 #include "print/impose.h"
@@ -19,14 +19,6 @@ namespace tavrel::print {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> password_of(const fs::path& file) {
-  static const std::regex user("U=([^,]+?)(,|\\.pdf$)", std::regex::icase);
-  std::smatch m;
-  const std::string name = file.filename().string();
-  if (std::regex_search(name, m, user)) return m[1].str();
-  return std::nullopt;
-}
 
 std::string words_text(const std::vector<std::u32string>& words) {
   std::string out;
@@ -50,7 +42,7 @@ TEST(CorpusPrint, SheetsKeepTheWordsOfTheirPages) {
   cos::testing::run_in_parallel([&] {
     for (std::size_t i; (i = next++) < files.size();) {
       const fs::path& file = files[i];
-      const auto password = password_of(file);
+      const auto password = render::testing::password_of(file);
       auto doc = password ? cos::Document::open_with_password(cos::testing::read_file(file), *password)
                           : cos::Document::open(cos::testing::read_file(file));
       if (!doc) continue;
