@@ -303,12 +303,61 @@ ToolResult<Value> image_edit(Automation& a, const Args& args) {
   return a.apply(args, engine::Edit::EditImage{std::move(*change), p->page, p->image});
 }
 
+// Straightens a photographed page inside `corners` (displayed points, any
+// order), or inside the sheet's edges found on it.
+ToolResult<Value> page_enhance_camera(Automation& a, const Args& args) {
+  auto page = a.page(args);
+  if (!page) return std::unexpected(page.error());
+  auto given = args.nums<8>("corners");
+  if (!given) return std::unexpected(given.error());
+  auto d = a.doc(args);
+  if (!d) return std::unexpected(d.error());
+  const engine::DocId id = (*d)->id;
+  if (*page >= (*d)->info.pages.size()) return std::unexpected(ToolError::invalid("no such page"));
+  const inspect::PageInfo info = (*d)->info.pages[*page];
+  std::array<std::array<double, 2>, 4> corners{};
+  if (*given) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      const auto [x, y] =
+          info.view_to_user(static_cast<float>((**given)[2 * c]), static_cast<float>((**given)[2 * c + 1]));
+      corners[c] = {x, y};
+    }
+  } else {
+    const auto found = a.session().detect_camera_corners(id, *page);
+    if (!found)
+      return std::unexpected(ToolError::failed(
+          "the document's edges could not be found on this page: pass `corners` [x1, y1, x2, y2, x3, y3, x4, y4]"));
+    corners = *found;
+  }
+  if (auto done = a.session().enhance_camera_page(id, *page, corners); !done)
+    return std::unexpected(failed(done.error()));
+  const engine::Document* straightened = a.session().get(id);
+  if (!straightened) return std::unexpected(ToolError::failed("no such document"));
+  Value result = summary(*straightened);
+  Array used;
+  for (const auto& [x, y] : corners) {
+    const auto v = comments::rect_to_view_exact(info, {x, y, x, y});
+    used.push_back(hundredths(v[0]));
+    used.push_back(hundredths(v[1]));
+  }
+  if (json::Object* object = result.as_object()) {
+    object->insert("corners", std::move(used));
+    object->insert("detected", !*given);
+  }
+  return result;
+}
+
 }  // namespace
 
 void install_page_edit_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
-      {"text_lines", &text_lines},   {"text_paragraphs", &text_paragraphs}, {"text_edit", &text_edit},
-      {"page_images", &page_images}, {"image_edit", &image_edit},           {"image_save", &image_save},
+      {"text_lines", &text_lines},
+      {"text_paragraphs", &text_paragraphs},
+      {"text_edit", &text_edit},
+      {"page_images", &page_images},
+      {"image_edit", &image_edit},
+      {"image_save", &image_save},
+      {"page_enhance_camera", &page_enhance_camera},
   };
   install_value_tools(automation, kTools);
 }

@@ -33,23 +33,29 @@ Grey grey_of(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uin
   g.width = (width + step - 1) / step;
   g.height = (height + step - 1) / step;
   g.cells.assign(std::size_t{g.width} * g.height, 255.0f);
+  // Source rows are read in order, each adding to its cells' sums: every
+  // cell still sums its pixels row by row, left to right.
+  std::vector<float> sums(g.width);
   for (std::uint32_t r = 0; r < g.height; ++r) {
-    for (std::uint32_t c = 0; c < g.width; ++c) {
-      const std::uint32_t x1 = std::min((c + 1) * step, width);
-      const std::uint32_t y1 = std::min((r + 1) * step, height);
-      float sum = 0;
-      std::uint32_t count = 0;
-      for (std::uint32_t y = r * step; y < y1; ++y) {
-        const std::uint8_t* row = pixels.data() + (std::size_t{y} * width) * 4;
-        for (std::uint32_t x = c * step; x < x1; ++x) {
-          const std::uint8_t* p = row + std::size_t{x} * 4;
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    const std::uint32_t y1 = std::min((r + 1) * step, height);
+    for (std::uint32_t y = r * step; y < y1; ++y) {
+      const std::uint8_t* p = pixels.data() + std::size_t{y} * width * 4;
+      for (std::uint32_t c = 0; c < g.width; ++c) {
+        const std::uint32_t x1 = std::min((c + 1) * step, width);
+        float sum = sums[c];
+        for (std::uint32_t x = c * step; x < x1; ++x, p += 4) {
           const float white = 255.0f - static_cast<float>(p[3]);
           sum += 0.299f * (static_cast<float>(p[0]) + white) + 0.587f * (static_cast<float>(p[1]) + white) +
                  0.114f * (static_cast<float>(p[2]) + white);
-          ++count;
         }
+        sums[c] = sum;
       }
-      if (count > 0) g.cells[std::size_t{r} * g.width + c] = sum / static_cast<float>(count);
+    }
+    const std::uint32_t rows = y1 - r * step;
+    for (std::uint32_t c = 0; c < g.width; ++c) {
+      const std::uint32_t columns = std::min((c + 1) * step, width) - c * step;
+      if (rows > 0 && columns > 0) g.cells[std::size_t{r} * g.width + c] = sums[c] / static_cast<float>(rows * columns);
     }
   }
   return g;
@@ -150,7 +156,8 @@ std::optional<Fitted> fit_side(const EdgeMap& edges, const Point& a, const Point
   std::vector<Point> points;
   for (auto r = static_cast<std::int64_t>(row0); r <= static_cast<std::int64_t>(row1); ++r) {
     for (auto c = static_cast<std::int64_t>(col0); c <= static_cast<std::int64_t>(col1); ++c) {
-      const std::optional<Edge>& cell = edges.cells[static_cast<std::size_t>(r) * edges.width + static_cast<std::size_t>(c)];
+      const std::optional<Edge>& cell =
+          edges.cells[static_cast<std::size_t>(r) * edges.width + static_cast<std::size_t>(c)];
       if (!cell || !along(cell->direction, phi, false)) continue;
       const double x = static_cast<double>(c);
       const double y = static_cast<double>(r);
@@ -259,8 +266,8 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
       edges.cells[std::size_t{r} * w2 + c] = e;
     }
 
-  const auto span_d = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(w2) * w2 +
-                                                                    static_cast<double>(h2) * h2)));
+  const auto span_d =
+      static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(w2) * w2 + static_cast<double>(h2) * h2)));
   const std::int64_t columns = 2 * span_d + 1;
   std::vector<float> votes(static_cast<std::size_t>(180 * columns), 0.0f);
   std::array<double, 180> cosines{}, sines{};
@@ -280,7 +287,8 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
         const auto rho = static_cast<std::int64_t>(std::round(x * cosines[theta] + y * sines[theta]));
         const std::int64_t i = rho + span_d;
         const std::int64_t index = theta * columns + i;
-        if (i >= 0 && index < static_cast<std::int64_t>(votes.size())) votes[static_cast<std::size_t>(index)] += e->magnitude;
+        if (i >= 0 && index < static_cast<std::int64_t>(votes.size()))
+          votes[static_cast<std::size_t>(index)] += e->magnitude;
       }
     }
 
@@ -298,8 +306,10 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
     for (int t = theta - kVoteSpread; t <= theta + kVoteSpread; ++t) {
       int row = t;
       bool wrapped = false;
-      if (row < 0) row += 180, wrapped = true;
-      else if (row >= 180) row -= 180, wrapped = true;
+      if (row < 0)
+        row += 180, wrapped = true;
+      else if (row >= 180)
+        row -= 180, wrapped = true;
       const std::int64_t centre = wrapped ? 2 * span_d - i : i;
       for (std::int64_t col = centre - kVoteSpread; col <= centre + kVoteSpread; ++col)
         if (col >= 0 && col <= 2 * span_d) votes[static_cast<std::size_t>(row * columns + col)] = 0;
@@ -325,9 +335,8 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
           if (!p1 || !p2 || !p3 || !p4) continue;
           const auto quad = order_quad({*p1, *p2, *p3, *p4});
           if (!quad) continue;
-          if (std::ranges::any_of(*quad, [&](const Point& p) {
-                return p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y;
-              }))
+          if (std::ranges::any_of(
+                  *quad, [&](const Point& p) { return p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y; }))
             continue;
           const double a = area(*quad);
           if (a < min_area) continue;

@@ -22,8 +22,7 @@ double distance(const Point& a, const Point& b) { return std::hypot(b.x - a.x, b
 std::expected<Rgb, std::string> warp(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                                      const Quad& corners) {
   const std::uint64_t count = std::uint64_t{width} * height;
-  if (width == 0 || height == 0 || count > std::numeric_limits<std::uint64_t>::max() / 4 ||
-      count * 4 != pixels.size())
+  if (width == 0 || height == 0 || count > std::numeric_limits<std::uint64_t>::max() / 4 || count * 4 != pixels.size())
     return std::unexpected(std::string("the page could not be read as a picture"));
   const auto ordered = order_quad(corners);
   if (!ordered) return std::unexpected(std::string("the four corners must enclose an area (a convex quadrilateral)"));
@@ -38,11 +37,10 @@ std::expected<Rgb, std::string> warp(std::span<const std::uint8_t> pixels, std::
     return std::unexpected(std::string("the corners are out of range"));
   const auto out_w = static_cast<std::uint32_t>(std::clamp(std::max(1.0, w), 0.0, 4294967295.0));
   const auto out_h = static_cast<std::uint32_t>(std::clamp(std::max(1.0, h), 0.0, 4294967295.0));
-  const auto transform =
-      Homography::from_points({Point{0, 0}, Point{static_cast<double>(out_w), 0},
-                               Point{static_cast<double>(out_w), static_cast<double>(out_h)},
-                               Point{0, static_cast<double>(out_h)}},
-                              p);
+  const auto transform = Homography::from_points(
+      {Point{0, 0}, Point{static_cast<double>(out_w), 0}, Point{static_cast<double>(out_w), static_cast<double>(out_h)},
+       Point{0, static_cast<double>(out_h)}},
+      p);
   if (!transform) return std::unexpected(std::string("the four corners must not be in a line"));
   const auto& m = transform->h;
 

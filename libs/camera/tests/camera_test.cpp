@@ -36,8 +36,7 @@ bool inside(const Quad& q, double x, double y) {
 }
 
 template <class Ground>
-Picture sheet(std::uint32_t width, std::uint32_t height, const Quad& corners, Ground ground,
-              std::uint8_t paper = 235) {
+Picture sheet(std::uint32_t width, std::uint32_t height, const Quad& corners, Ground ground, std::uint8_t paper = 235) {
   Picture p{std::vector<std::uint8_t>(std::size_t{width} * height * 4), width, height};
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -62,12 +61,15 @@ Quad turned(double cx, double cy, double w, double h, double degrees) {
   Quad q;
   const std::array<Point, 4> local{Point{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
   for (std::size_t k = 0; k < 4; ++k)
-    q[k] = {cx + local[k].x * std::cos(a) - local[k].y * std::sin(a), cy + local[k].x * std::sin(a) + local[k].y * std::cos(a)};
+    q[k] = {cx + local[k].x * std::cos(a) - local[k].y * std::sin(a),
+            cy + local[k].x * std::sin(a) + local[k].y * std::cos(a)};
   return q;
 }
 
 TEST(CameraEdges, RefusesWhatItCannotUse) {
-  const auto blank = [](std::uint32_t w, std::uint32_t h) { return std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255); };
+  const auto blank = [](std::uint32_t w, std::uint32_t h) {
+    return std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255);
+  };
   EXPECT_FALSE(edges::detect_document(blank(15, 200), 15, 200));
   EXPECT_FALSE(edges::detect_document(blank(200, 15), 200, 15));
   EXPECT_FALSE(edges::detect_document(blank(100, 100), 100, 99));
@@ -98,7 +100,8 @@ TEST(CameraEdges, FindsDrawnSheets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Picture p = c.texture ? sheet(c.width, c.height, c.corners, textured) : sheet(c.width, c.height, c.corners, dark);
+    const Picture p =
+        c.texture ? sheet(c.width, c.height, c.corners, textured) : sheet(c.width, c.height, c.corners, dark);
     const auto found = edges::detect_document(p.pixels, p.width, p.height);
     ASSERT_TRUE(found);
     const auto want = geom::perspective::order_quad(c.corners);
@@ -110,7 +113,12 @@ TEST(CameraEdges, FindsDrawnSheets) {
   // Transparent pixels are white: a grey sheet on nothing is found as on
   // white paper.
   const Quad q{Point{100, 100}, {500, 100}, {500, 700}, {100, 700}};
-  Picture clear = sheet(600, 800, q, [](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{0, 0, 0, 0}; }, 90);
+  Picture clear = sheet(
+      600, 800, q,
+      [](std::uint32_t, std::uint32_t) {
+        return std::array<std::uint8_t, 4>{0, 0, 0, 0};
+      },
+      90);
   const auto found = edges::detect_document(clear.pixels, clear.width, clear.height);
   ASSERT_TRUE(found);
   EXPECT_LE(std::hypot((*found)[0].x - 100, (*found)[0].y - 100), 3.0);

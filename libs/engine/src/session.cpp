@@ -100,10 +100,6 @@ const Document* Session::get(DocId id) const {
   return nullptr;
 }
 
-std::optional<std::array<std::array<double, 2>, 4>> Session::detect_camera_corners(DocId, std::size_t) const {
-  return std::nullopt;
-}
-
 void Session::close(DocId id) {
   auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& doc) { return doc->id == id; });
   if (it != documents_.end()) documents_.erase(it);

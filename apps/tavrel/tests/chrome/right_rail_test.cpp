@@ -10,6 +10,7 @@
 #include "canvas/canvas.h"
 #include "chrome/camera_command.h"
 #include "chrome/right_rail.h"
+#include "create/pixels.h"
 #include "engine_fixture.h"
 #include "labelled_pdf.h"
 #include "panels/regions.h"
@@ -333,9 +334,33 @@ TEST(CameraCorners, TheCommandChoosesTheToolAndSaysHowToGoOn) {
   r.view().camera_edit.state = 0;
   r.app.TavrelApp::execute("ocr.enhance_camera");
   EXPECT_EQ(r.app.canvas_tool.kind, CanvasTool::Kind::Straighten);
-  // No sheet is found yet: the corners stay absent for the default handles.
+  // No sheet on the page: the corners stay absent for the default handles.
   EXPECT_EQ(r.view().camera_edit.state, CameraEdit::kNoCorners);
   EXPECT_EQ(r.app.status, "Drag the corners onto the document's edges, then choose Enhance page.");
+}
+
+TEST(CameraCorners, TheCommandPresetsTheSheetItFinds) {
+  Rail r;
+  // A 600 x 800 photograph at 100 dpi (432 x 576 points): a pale sheet from
+  // (100, 150) to (500, 650) pixels on a dark ground.
+  std::vector<std::uint8_t> rgb(600 * 800 * 3);
+  for (std::uint32_t y = 0; y < 800; ++y)
+    for (std::uint32_t x = 0; x < 600; ++x)
+      std::fill_n(&rgb[(y * 600 + x) * 3], 3, x >= 100 && x < 500 && y >= 150 && y < 650 ? 235 : 30);
+  const auto png = create::encode_png(600, 800, 3, rgb, 1);
+  ASSERT_TRUE(png);
+  auto pdf = r.app.session.create_from_images_with_resolution(
+      {engine::SourceFile{"photo.png", std::make_shared<const cos::Buffer>(png->begin(), png->end())}}, 100.0);
+  ASSERT_TRUE(pdf);
+  open_bytes(r.app, *pdf);
+  r.app.TavrelApp::execute("ocr.enhance_camera");
+  ASSERT_EQ(r.view().camera_edit.state, 0);
+  // The corners in displayed points, top-left first and clockwise.
+  const std::array<ui::Vec2, 4> want{{{72, 108}, {360, 108}, {360, 468}, {72, 468}}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(r.view().camera_edit.corners[i].x, want[i].x, 3) << i;
+    EXPECT_NEAR(r.view().camera_edit.corners[i].y, want[i].y, 3) << i;
+  }
 }
 
 }  // namespace

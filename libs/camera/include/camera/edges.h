@@ -37,6 +37,6 @@ Grey blur(const Grey& grey);
 // to bottom), top-left first and then clockwise on screen; none when the
 // input is unusable or no quadrilateral convinces.
 std::optional<geom::perspective::Quad> detect_document(std::span<const std::uint8_t> pixels, std::uint32_t width,
-                                                      std::uint32_t height);
+                                                       std::uint32_t height);
 
 }  // namespace tavrel::camera::edges

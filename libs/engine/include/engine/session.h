@@ -296,10 +296,13 @@ class Session {
   // in outline order, those at most 33 levels deep; none when no open
   // document has that id.
   std::optional<BookmarkPage> bookmark_page(DocId id, std::size_t offset, std::size_t limit) const;
-  // The four corners of a photographed sheet on the page, in page space, in
-  // the order found; none when no sheet is found. Camera pages are not
-  // recognised yet: nothing is found.
+  // The four corners of a photographed sheet on the page, in page space,
+  // top-left of the picture first and then clockwise; none when no sheet is
+  // found (or no such page). The page is rendered by a renderer of its own.
   std::optional<std::array<std::array<double, 2>, 4>> detect_camera_corners(DocId id, std::size_t page) const;
+  // Replaces the page by an upright picture of the part inside the corners
+  // (page space, any order): one undo step "Enhance camera image".
+  EditResult<> enhance_camera_page(DocId id, std::size_t page, const std::array<std::array<double, 2>, 4>& corners);
 
   // --- Derived data ---
 

@@ -1,0 +1,141 @@
+// Camera pages: the corners of a photographed sheet found on a page, and the
+// page replaced by an upright picture of the part inside four corners.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "camera/edges.h"
+#include "camera/warp.h"
+#include "create/pixels.h"
+#include "edit/images.h"
+#include "engine/session.h"
+#include "render/page_renderer.h"
+
+namespace tavrel::engine {
+namespace {
+
+using Corners = std::array<std::array<double, 2>, 4>;
+
+// Page facts as the page list holds them.
+struct Geometry {
+  float x0, y0, x1, y1;
+  double dw, dh;
+  int rotation;
+
+  explicit Geometry(const PageInfo& info)
+      : x0(info.crop_box.x0),
+        y0(info.crop_box.y0),
+        x1(info.crop_box.x1),
+        y1(info.crop_box.y1),
+        dw(info.width),
+        dh(info.height),
+        rotation(info.rotation == 90 || info.rotation == 180 || info.rotation == 270 ? info.rotation : 0) {}
+
+  // Pixels per point of a picture `width` pixels across.
+  double scale(double width) const { return width / std::max(dw, 0.001); }
+
+  std::array<double, 2> to_pixels(std::array<double, 2> p, double k) const {
+    const float u1 = (static_cast<float>(p[0]) - x0) / std::max(x1 - x0, 0.001f);
+    const float v1 = (y1 - static_cast<float>(p[1])) / std::max(y1 - y0, 0.001f);
+    float u = u1, v = v1;
+    if (rotation == 90) u = 1 - v1, v = u1;
+    if (rotation == 180) u = 1 - u1, v = 1 - v1;
+    if (rotation == 270) u = v1, v = 1 - u1;
+    return {u * dw * k, v * dh * k};
+  }
+
+  std::array<double, 2> to_page(double px, double py, double k) const {
+    const auto u = static_cast<float>(px / k / std::max(dw, 0.001));
+    const auto v = static_cast<float>(py / k / std::max(dh, 0.001));
+    float u1 = u, v1 = v;
+    if (rotation == 90) u1 = v, v1 = 1 - u;
+    if (rotation == 180) u1 = 1 - u, v1 = 1 - v;
+    if (rotation == 270) u1 = 1 - v, v1 = u;
+    return {static_cast<double>(x0 + u1 * (x1 - x0)), static_cast<double>(y1 - v1 * (y1 - y0))};
+  }
+};
+
+// A renderer of the call's own: the document's password, nothing else.
+render::RenderedPage render_page(const Document& doc, std::size_t page, float scale) {
+  render::RenderConfig config;
+  config.password = doc.render_config.password;
+  render::PageRenderer renderer(doc.display_bytes ? doc.display_bytes : doc.bytes, config);
+  render::raster::work_queue::Key request;
+  request.page = page;
+  request.scale = scale;
+  return renderer.render(request);
+}
+
+// Pixels per point of the page's sharpest picture; 300 dpi when it has none.
+float density(const Document& doc, std::size_t page) {
+  float best = 0;
+  if (doc.editor) {
+    if (auto images = edit::images::page_images(doc.editor->graph, page)) {
+      for (const edit::images::PageImage& image : *images) {
+        if (image.width < 2 || image.height < 2) continue;
+        const double across = std::hypot(image.matrix.a, image.matrix.b);
+        const double down = std::hypot(image.matrix.c, image.matrix.d);
+        const auto d =
+            static_cast<float>(std::max(image.width / std::max(across, 1e-6), image.height / std::max(down, 1e-6)));
+        if (std::isfinite(d)) best = std::max(best, d);
+      }
+    }
+  }
+  return best > 0 ? best : 4.1666665f;
+}
+
+}  // namespace
+
+std::optional<Corners> Session::detect_camera_corners(DocId id, std::size_t page) const {
+  const Document* doc = get(id);
+  if (!doc || page >= doc->info.pages.size()) return std::nullopt;
+  const Geometry g(doc->info.pages[page]);
+  const float scale = std::min(8.333333f, std::max(0.05f, 1200.0f / static_cast<float>(std::max({g.dw, g.dh, 1.0}))));
+  const render::RenderedPage rendered = render_page(*doc, page, scale);
+  if (rendered.error) return std::nullopt;
+  const auto found = camera::edges::detect_document(rendered.pixels.bytes(), rendered.width, rendered.height);
+  if (!found) return std::nullopt;
+  const double k = g.scale(rendered.width);
+  Corners out;
+  for (std::size_t c = 0; c < 4; ++c) out[c] = g.to_page((*found)[c].x, (*found)[c].y, k);
+  return out;
+}
+
+EditResult<> Session::enhance_camera_page(DocId id, std::size_t page, const Corners& corners) {
+  const Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
+  if (page >= doc->info.pages.size())
+    return std::unexpected(EditError(EditError::Kind::Message, fmt::format("there is no page {}", page + 1)));
+  const Geometry g(doc->info.pages[page]);
+  const float d = density(*doc, page);
+  const float clamped = std::min(8.333333f, std::max(1.0f, d));
+  const float cap = std::sqrt(4e7f / static_cast<float>(std::max(g.dw, 1.0) * std::max(g.dh, 1.0)));
+  const float scale = std::isnan(cap) ? clamped : std::max(0.01f, std::min(clamped, cap));
+  const render::RenderedPage rendered = render_page(*doc, page, scale);
+  if (rendered.error)
+    return std::unexpected(EditError(EditError::Kind::Message,
+                                     fmt::format("page {} could not be rendered: {}", page + 1, *rendered.error)));
+  const double k = g.scale(rendered.width);
+  geom::perspective::Quad quad;
+  for (std::size_t c = 0; c < 4; ++c) {
+    const auto [px, py] = g.to_pixels(corners[c], k);
+    quad[c] = {px, py};
+  }
+  auto straight = camera::warp(rendered.pixels.bytes(), rendered.width, rendered.height, quad);
+  if (!straight) return std::unexpected(EditError(EditError::Kind::Message, straight.error()));
+  const auto jpeg = create::encode_jpeg(straight->width, straight->height, 3, straight->bytes, 90);
+  if (!jpeg)
+    return std::unexpected(EditError(
+        EditError::Kind::Message, "the straightened page could not be encoded: the JPEG encoder refused the picture"));
+  const double resolution = std::min(1200.0, std::max(1.0, k * 72));
+  auto pdf = create_from_images_with_resolution(
+      {SourceFile{"camera.jpg", std::make_shared<const cos::Buffer>(jpeg->begin(), jpeg->end())}}, resolution);
+  if (!pdf) return std::unexpected(pdf.error());
+  Edit::Batch batch{"Enhance camera image", {}};
+  batch.edits.push_back(Edit::ReplacePages{{page}, "camera.pdf", {0}, std::move(*pdf)});
+  return apply(id, std::move(batch));
+}
+
+}  // namespace tavrel::engine
