@@ -13,6 +13,7 @@
 #include "engine/image_export.h"
 #include "platform/text.h"
 #include "print/layout.h"
+#include "print/paper.h"
 #include "print/range.h"
 #include "print/spool.h"
 #include "render/page_renderer.h"
@@ -40,17 +41,8 @@ ToolResult<std::uint8_t> word(const Args& args, std::string_view key, const std:
   return std::unexpected(bad_word(key, **given));
 }
 
-struct Paper {
-  std::string_view name;
-  double width;
-  double height;
-};
-constexpr std::array<Paper, 6> kPapers{{{"US Letter", 612, 792},
-                                        {"US Legal", 612, 1008},
-                                        {"Tabloid", 792, 1224},
-                                        {"A3", 841.89, 1190.55},
-                                        {"A4", 595.28, 841.89},
-                                        {"A5", 419.53, 595.28}}};
+using print::kPapers;
+using print::Paper;
 
 bool same_ascii_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

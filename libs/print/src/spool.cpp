@@ -16,6 +16,8 @@
 
 #include "cos/document.h"
 #include "model/page.h"
+#include "platform/text.h"
+#include "print/paper.h"
 
 namespace tavrel::print::spool {
 namespace {
@@ -23,23 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Paper {
-  std::string_view pwg;
-  double width;
-  double height;
-};
-// The papers of the print settings, in their order.
-constexpr std::array<Paper, 6> kPapers{{{"na_letter_8.5x11in", 612, 792},
-                                        {"na_legal_8.5x14in", 612, 1008},
-                                        {"na_ledger_11x17in", 792, 1224},
-                                        {"iso_a3_297x420mm", 841.89, 1190.55},
-                                        {"iso_a4_210x297mm", 595.28, 841.89},
-                                        {"iso_a5_148x210mm", 419.53, 595.28}}};
-
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
+           return platform::ascii_lower(x) == platform::ascii_lower(y);
          });
 }
 
@@ -175,7 +163,7 @@ std::optional<std::string_view> media_name(double width, double height) {
     }
   }
   if (best == nullptr) return std::nullopt;
-  return best->pwg;
+  return best->media;
 }
 
 double dry_run_scale(double width, double height) {
