@@ -133,9 +133,10 @@ TEST(PrintTools, SavedLayoutsReadBackByPeers) {
 // default printer.
 testing::CliRun print_script(const TempDir& dir) {
   write_file(dir / "two.pdf", testing::pages_pdf({"[0 0 612 792]", "[0 0 612 792]"}));
-  write_file(dir / "steps.json", R"([{"tool": "doc_open", "args": {"path": ")" + (dir / "two.pdf").string() +
-                                     R"("}}, {"tool": "printers"}, )"
-                                     R"({"tool": "doc_print", "args": {"doc": 1, "printer": "default", "copies": 2}}])");
+  write_file(dir / "steps.json",
+             R"([{"tool": "doc_open", "args": {"path": ")" + (dir / "two.pdf").string() +
+                 R"("}}, {"tool": "printers"}, )"
+                 R"({"tool": "doc_print", "args": {"doc": 1, "printer": "default", "copies": 2}}])");
   return run_cli({"run", "--script", (dir / "steps.json").string()});
 }
 

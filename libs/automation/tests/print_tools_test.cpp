@@ -163,15 +163,16 @@ TEST(PrintTool, PrintersAndPrintingOnThem) {
   struct Case {
     std::string tool;
     std::string arguments;
-    std::string want;             // the answer (a prefix for a job), or "error: …"
-    std::string attribute = {};   // a line the job's attributes hold
+    std::string want;            // the answer (a prefix for a job), or "error: …"
+    std::string attribute = {};  // a line the job's attributes hold
   };
   const std::string bytes = call(a, "doc_print", args(R"({"doc": 1, "path": ")" + (dir / "out.pdf").string() + "\"}"));
   const std::string ready_size = bytes.substr(0, bytes.find(','));
   const std::string printed = ready_size + R"j(,"job":"spooled 3 sheet(s)","pages":3,"sheets":3})j";
   const std::vector<Case> cases{
       {"printers", R"({"doc": 1})", R"(error: printers: unknown argument "doc" (expected: ))"},
-      {"printers", "{}", R"({"count":2,"printers":[{"default":true,"name":"Laser"},{"default":false,"name":"Office"}]})"},
+      {"printers", "{}",
+       R"({"count":2,"printers":[{"default":true,"name":"Laser"},{"default":false,"name":"Office"}]})"},
       {"printer_options", R"({"printer": 5})", "error: printer must be a string"},
       {"printer_options", R"({"printer": ""})", R"({"count":0,"options":[],"printer":""})"},
       {"printer_options", R"({"printer": "Nowhere"})", R"({"count":0,"options":[],"printer":"Nowhere"})"},

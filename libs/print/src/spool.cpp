@@ -38,7 +38,8 @@ std::string seconds_text(std::chrono::milliseconds limit) {
 // The sizes of the print-ready PDF's sheets in points.
 PrintResult<std::vector<std::pair<double, double>>> sheet_sizes(std::span<const std::uint8_t> pdf) {
   auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(pdf.begin(), pdf.end()));
-  if (!doc) return std::unexpected(PrintError::spool("the print-ready PDF could not be read: " + doc.error().display()));
+  if (!doc)
+    return std::unexpected(PrintError::spool("the print-ready PDF could not be read: " + doc.error().display()));
   std::vector<std::pair<double, double>> sizes;
   for (const model::Page& page : model::pages(*doc)) {
     const model::Size size = page.display_size(*doc);
@@ -57,16 +58,17 @@ PrintResult<std::string> dry_run(std::span<const std::pair<double, double>> size
   if (ec) folder = "/tmp";
   folder /= fmt::format("tavrel-dryrun-{}", ::getpid());
   fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(PrintError::spool(fmt::format("the dry run could not write its sheets: {}", ec.message())));
+  if (ec)
+    return std::unexpected(PrintError::spool(fmt::format("the dry run could not write its sheets: {}", ec.message())));
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     auto png = drawer(i, dry_run_scale(sizes[i].first, sizes[i].second));
-    if (!png) return std::unexpected(PrintError::spool(fmt::format("sheet {} could not be drawn: {}", i + 1, png.error())));
+    if (!png)
+      return std::unexpected(PrintError::spool(fmt::format("sheet {} could not be drawn: {}", i + 1, png.error())));
     const fs::path file = folder / fmt::format("sheet-{}.png", i);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     out.close();
-    if (!out)
-      return std::unexpected(PrintError::spool(fmt::format("the dry run could not write {}", file.string())));
+    if (!out) return std::unexpected(PrintError::spool(fmt::format("the dry run could not write {}", file.string())));
   }
   return sheets_text("rendered", sizes.size());
 }
@@ -200,14 +202,15 @@ PrintResult<> check_options(std::span<const std::pair<std::string, std::string>>
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
              c == '-';
     });
-    if (!name_ok) return std::unexpected(PrintError::spool(fmt::format("options.{} is not a printer option name", key)));
+    if (!name_ok)
+      return std::unexpected(PrintError::spool(fmt::format("options.{} is not a printer option name", key)));
     const bool choice_ok = std::none_of(value.begin(), value.end(), [](char c) {
       const auto u = static_cast<unsigned char>(c);
       return u <= 0x20 || u == 0x7f || c == '"' || c == '\'' || c == '\\';
     });
     if (!choice_ok)
-      return std::unexpected(PrintError::spool(
-          fmt::format("options.{} must be a choice without blanks, quotes or backslashes", key)));
+      return std::unexpected(
+          PrintError::spool(fmt::format("options.{} must be a choice without blanks, quotes or backslashes", key)));
   }
   return {};
 }
@@ -266,7 +269,7 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
   }
 
   std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(cupsCopyDestInfo(connection.http, dest),
-                                                               cupsFreeDestInfo);
+                                                              cupsFreeDestInfo);
   if (!info) return std::unexpected(connection.expired() ? timed_out() : PrintError::spool(refusal()));
 
   int num_options = 0;
@@ -286,8 +289,8 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
     cancel(dest, job_id);
     return std::unexpected(late ? timed_out() : std::move(error));
   };
-  if (cupsStartDestDocument(connection.http, dest, info.get(), job_id, job.title.c_str(), CUPS_FORMAT_PDF, 0,
-                            nullptr, 1) != HTTP_STATUS_CONTINUE)
+  if (cupsStartDestDocument(connection.http, dest, info.get(), job_id, job.title.c_str(), CUPS_FORMAT_PDF, 0, nullptr,
+                            1) != HTTP_STATUS_CONTINUE)
     return abandon(PrintError::spool(refusal()));
   constexpr std::size_t kChunk = 64 * 1024;
   for (std::size_t at = 0; at < pdf.size(); at += kChunk) {

@@ -131,8 +131,8 @@ class PrivateCupsd {
     }
     // Running as root, cupsd hands its files to the lp group.
     fs::permissions(dir_ / "out", fs::perms::all);
-    const std::vector<std::string> args{"cupsd", "-f", "-c", (dir_ / "conf/cupsd.conf").string(), "-s",
-                                        (dir_ / "conf/cups-files.conf").string()};
+    const std::vector<std::string> args{
+        "cupsd", "-f", "-c", (dir_ / "conf/cupsd.conf").string(), "-s", (dir_ / "conf/cups-files.conf").string()};
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -199,8 +199,8 @@ class PrivateCupsd {
         << " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
         << " ATTR uri job-uri $uri\n ATTR name requesting-user-name $user\n ATTR keyword requested-attributes all\n}\n";
     }
-    auto ran = cos::testing::capture(
-        {"ipptool", "-tv", "ipp://" + server() + "/jobs/" + std::to_string(id), test.string()});
+    auto ran =
+        cos::testing::capture({"ipptool", "-tv", "ipp://" + server() + "/jobs/" + std::to_string(id), test.string()});
     return ran ? ran->out : "";
   }
 

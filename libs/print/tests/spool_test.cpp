@@ -30,9 +30,9 @@ std::vector<std::uint8_t> sheets_pdf(const std::vector<std::pair<int, int>>& siz
   std::string kids;
   for (const auto& [w, h] : sizes) {
     const int content = pdf.add_stream("", "0 0 m 10 10 l S");
-    const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " +
-                             std::to_string(w) + " " + std::to_string(h) + "] /Contents " + std::to_string(content) +
-                             " 0 R >>");
+    const int page =
+        pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " + std::to_string(w) + " " +
+                std::to_string(h) + "] /Contents " + std::to_string(content) + " 0 R >>");
     kids += std::to_string(page) + " 0 R ";
   }
   pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>");
@@ -223,10 +223,10 @@ TEST(Spooler, AJobArrivesWholeWithItsSettings) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(cupsd.job_file(jobs[0]), std::string(pdf.begin(), pdf.end()));
   const std::string attributes = cupsd.job_attributes(jobs[0]);
-  for (const char* line : {"copies (integer) = 2", "sides (keyword) = two-sided-long-edge",
-                           "print-color-mode (keyword) = monochrome", "job-name (nameWithoutLanguage) = Quarterly report.pdf",
-                           "media (keyword) = na_letter_8.5x11in", "job-priority (integer) = 60",
-                           "multiple-document-handling (keyword) = separate-documents-collated-copies"})
+  for (const char* line :
+       {"copies (integer) = 2", "sides (keyword) = two-sided-long-edge", "print-color-mode (keyword) = monochrome",
+        "job-name (nameWithoutLanguage) = Quarterly report.pdf", "media (keyword) = na_letter_8.5x11in",
+        "job-priority (integer) = 60", "multiple-document-handling (keyword) = separate-documents-collated-copies"})
     EXPECT_NE(attributes.find(line), std::string::npos) << line << "\n" << attributes;
   const auto info = cos::testing::capture({"pdfinfo", cupsd.job_path(jobs[0]).string()});
   ASSERT_TRUE(info);
