@@ -1,5 +1,5 @@
 // doc_print: the Print dialog's choices for the console, saving the
-// print-ready PDF to a file.
+// print-ready PDF to a file or printing it; the printers to print on.
 #include "print_tools.h"
 
 #include <algorithm>
@@ -10,9 +10,13 @@
 #include <fmt/format.h>
 
 #include "automation/paths.h"
+#include "engine/image_export.h"
 #include "platform/text.h"
 #include "print/layout.h"
+#include "print/paper.h"
 #include "print/range.h"
+#include "print/spool.h"
+#include "render/page_renderer.h"
 
 namespace tavrel::automation {
 namespace {
@@ -37,17 +41,8 @@ ToolResult<std::uint8_t> word(const Args& args, std::string_view key, const std:
   return std::unexpected(bad_word(key, **given));
 }
 
-struct Paper {
-  std::string_view name;
-  double width;
-  double height;
-};
-constexpr std::array<Paper, 6> kPapers{{{"US Letter", 612, 792},
-                                        {"US Legal", 612, 1008},
-                                        {"Tabloid", 792, 1224},
-                                        {"A3", 841.89, 1190.55},
-                                        {"A4", 595.28, 841.89},
-                                        {"A5", 419.53, 595.28}}};
+using print::kPapers;
+using print::Paper;
 
 bool same_ascii_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -133,6 +128,76 @@ ToolResult<print::Layout> layout_of(const Args& args) {
   }
 }
 
+// The job's settings, read only when printing.
+ToolResult<print::spool::Job> print_job(const Args& args, const engine::Document& document, std::string_view printer) {
+  print::spool::Job job;
+  job.title = platform::utf8_lossy(document.name);
+  if (printer != "default") job.printer = std::string(printer);
+  auto copies = with_default<std::int64_t>(args.opt_int("copies"), 1);
+  if (!copies) return std::unexpected(copies.error());
+  job.copies = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*copies, 1, 999));
+  auto collate = with_default(args.opt_bool("collate"), true);
+  if (!collate) return std::unexpected(collate.error());
+  job.collate = *collate;
+  constexpr std::array<std::string_view, 3> kDuplex{"off", "long-edge", "short-edge"};
+  auto duplex = word(args, "duplex", kDuplex);
+  if (!duplex) return std::unexpected(duplex.error());
+  job.duplex = static_cast<print::spool::DuplexMode>(*duplex);
+  auto grayscale = with_default(args.opt_bool("grayscale"), false);
+  if (!grayscale) return std::unexpected(grayscale.error());
+  job.grayscale = *grayscale;
+
+  const Value* options = args.get("options");
+  if (options != nullptr && !options->is_null()) {
+    const Object* members = options->as_object();
+    if (members == nullptr)
+      return std::unexpected(
+          ToolError::invalid("options must be an object of option keys and choices from printer_options"));
+    for (const json::Member& m : *members) {
+      const std::string* choice = m.value.as_string();
+      if (choice == nullptr)
+        return std::unexpected(
+            ToolError::invalid(fmt::format("options.{} must be a string (a choice from printer_options)", m.key)));
+      job.options.emplace_back(m.key, *choice);
+    }
+    std::sort(job.options.begin(), job.options.end());
+  }
+  // CUPS passes driver options on: what it could misread is refused here.
+  if (auto checked = print::spool::check_options(job.options); !checked)
+    return std::unexpected(ToolError::invalid(checked.error().display()));
+  return job;
+}
+
+// Draws the print-ready PDF's sheets for the dry run; the file is parsed
+// only when a sheet is asked for.
+print::spool::SheetDrawer sheet_drawer(cos::SharedBuffer pdf, std::shared_ptr<const render::Interpreter> interpreter) {
+  auto renderer = std::make_shared<std::unique_ptr<render::PageRenderer>>();
+  return [=](std::size_t sheet, double scale) -> std::expected<std::vector<std::uint8_t>, std::string> {
+    if (!*renderer) *renderer = std::make_unique<render::PageRenderer>(pdf, render::RenderConfig{}, interpreter);
+    render::raster::work_queue::Key request;
+    request.page = sheet;
+    request.scale = static_cast<float>(scale);
+    const render::RenderedPage drawn = (*renderer)->render(request);
+    if (drawn.error) return std::unexpected(*drawn.error);
+    return engine::image_export::encode_png(drawn.width, drawn.height, drawn.pixels.bytes());
+  };
+}
+
+ToolResult<Value> printers(Automation&, const Args&) {
+  json::Array list;
+  for (const print::spool::Printer& p : print::spool::printers())
+    list.push_back(Object{{"default", p.is_default}, {"name", p.name}});
+  const std::size_t count = list.size();
+  return Object{{"count", count}, {"printers", std::move(list)}};
+}
+
+// Driver options live with the printer's own tools here: none are listed.
+ToolResult<Value> printer_options(Automation&, const Args& args) {
+  auto printer = args.str("printer");
+  if (!printer) return std::unexpected(printer.error());
+  return Object{{"count", 0}, {"options", json::Array{}}, {"printer", std::string(*printer)}};
+}
+
 ToolResult<Value> doc_print(Automation& a, const Args& args) {
   auto d = a.doc(args);
   if (!d) return std::unexpected(d.error());
@@ -202,7 +267,14 @@ ToolResult<Value> doc_print(Automation& a, const Args& args) {
   if (path->has_value() == printer->has_value())
     return std::unexpected(ToolError::invalid(
         "pass either path (save the print-ready PDF) or printer (a name from printers, or \"default\")"));
-  if (*printer) return std::unexpected(ToolError::failed("printing on a printer isn't available in this build"));
+  if (*printer) {
+    auto job = print_job(args, document, **printer);
+    if (!job) return std::unexpected(job.error());
+    const cos::SharedBuffer ready = *pdf ? *pdf : std::make_shared<const cos::Buffer>();
+    auto sent = print::spool::submit(*ready, *job, sheet_drawer(ready, a.interpreter()));
+    if (!sent) return std::unexpected(ToolError::failed(sent.error().display()));
+    return Object{{"bytes", bytes}, {"job", *sent}, {"pages", page_count}, {"sheets", sheet_count}};
+  }
   auto target = a.resolve(**path, true);
   if (!target) return std::unexpected(target.error());
   const std::string_view view =
@@ -214,7 +286,8 @@ ToolResult<Value> doc_print(Automation& a, const Args& args) {
 }  // namespace
 
 void install_print_tools(Automation& automation) {
-  static constexpr std::pair<std::string_view, ValueTool> kTools[] = {{"doc_print", doc_print}};
+  static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
+      {"doc_print", doc_print}, {"printers", printers}, {"printer_options", printer_options}};
   install_value_tools(automation, kTools);
 }
 

@@ -4,8 +4,8 @@
 
 namespace tavrel::automation {
 
-// Serves doc_print through Automation::install: the print-ready PDF saved to
-// a file (printers answer that they are not available in this build).
+// Serves doc_print (the print-ready PDF saved to a file or printed through
+// CUPS), printers and printer_options through Automation::install.
 void install_print_tools(Automation& automation);
 
 }  // namespace tavrel::automation

@@ -1,7 +1,10 @@
-// doc_print saving the print-ready PDF: its arguments with their words,
-// defaults, clamps and refusals, in the order the tool reads them.
+// doc_print saving the print-ready PDF or printing it: its arguments with
+// their words, defaults, clamps and refusals, in the order the tool reads
+// them; the printers listed; the dry run that draws the sheets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "cos/document.h"
 #include "cos/writer.h"
 #include "crypt/security.h"
+#include "png_reader.h"
+#include "private_cupsd.h"
 
 namespace tavrel::automation::testing {
 namespace {
@@ -89,7 +94,6 @@ TEST(PrintTool, ArgumentsAndTheirAnswers) {
       {path + R"(, "paper": "us LEGAL")", ""},
       {path + R"(, "paper": "Letter Plus")",
        R"(error: unknown paper "Letter Plus" (Letter, Legal, Tabloid, A3, A4, A5))"},
-      {R"(, "printer": "default")", "error: printing on a printer isn't available in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -112,20 +116,27 @@ TEST(PrintTool, ArgumentsAndTheirAnswers) {
                        R"(","sheets":10})");
 }
 
-TEST(PrintTool, AFileThatForbidsPrintingWritesNothing) {
-  TempDir dir;
-  const std::string plain = pages_pdf(2);
+// A document encrypted with the open password "user" that allows printing
+// unless `printable` is false.
+std::string locked_pdf(int pages, bool printable) {
+  const std::string plain = pages_pdf(pages);
   auto doc = cos::Document::open(std::make_shared<const cos::Buffer>(plain.begin(), plain.end()));
-  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc);
+  if (!doc) return {};
   crypt::EncryptionRequest request;
   request.user_password = "user";
   request.owner_password = "owner";
-  request.permissions = -1 & ~4;
+  request.permissions = printable ? -1 : -1 & ~4;
   request.level = crypt::EncryptLevel::Aes_128;
   doc->set_encryption(request);
   auto written = cos::writer::write_full(*doc, {});
-  ASSERT_TRUE(written);
-  write_file(dir / "locked.pdf", std::string(written->begin(), written->end()));
+  EXPECT_TRUE(written);
+  return written ? std::string(written->begin(), written->end()) : std::string();
+}
+
+TEST(PrintTool, AFileThatForbidsPrintingWritesNothing) {
+  TempDir dir;
+  write_file(dir / "locked.pdf", locked_pdf(2, false));
   Automation a;
   ASSERT_EQ(call(a, "doc_open", args(R"({"path": ")" + (dir / "locked.pdf").string() + R"(", "password": "user"})"))
                 .rfind("error", 0),
@@ -135,6 +146,119 @@ TEST(PrintTool, AFileThatForbidsPrintingWritesNothing) {
             "error: the document's security settings don't allow printing; open it with the owner password to make "
             "this change");
   EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+}
+
+void open_doc(Automation& a, const fs::path& file, std::string extra = "") {
+  ASSERT_EQ(call(a, "doc_open", args(R"({"path": ")" + file.string() + "\"" + extra + "}")).rfind("error", 0),
+            std::string::npos);
+}
+
+TEST(PrintTool, PrintersAndPrintingOnThem) {
+  print::testing::PrivateCupsd cupsd({{"Laser", true}, {"Office"}});
+  if (!cupsd.running()) GTEST_SKIP() << "cupsd cannot run here";
+  TempDir dir;
+  write_file(dir / "three.pdf", pages_pdf(3));
+  Automation a;
+  open_doc(a, dir / "three.pdf");
+  struct Case {
+    std::string tool;
+    std::string arguments;
+    std::string want;            // the answer (a prefix for a job), or "error: …"
+    std::string attribute = {};  // a line the job's attributes hold
+  };
+  const std::string bytes = call(a, "doc_print", args(R"({"doc": 1, "path": ")" + (dir / "out.pdf").string() + "\"}"));
+  const std::string ready_size = bytes.substr(0, bytes.find(','));
+  const std::string printed = ready_size + R"j(,"job":"spooled 3 sheet(s)","pages":3,"sheets":3})j";
+  const std::vector<Case> cases{
+      {"printers", R"({"doc": 1})", R"(error: printers: unknown argument "doc" (expected: ))"},
+      {"printers", "{}",
+       R"({"count":2,"printers":[{"default":true,"name":"Laser"},{"default":false,"name":"Office"}]})"},
+      {"printer_options", R"({"printer": 5})", "error: printer must be a string"},
+      {"printer_options", R"({"printer": ""})", R"({"count":0,"options":[],"printer":""})"},
+      {"printer_options", R"({"printer": "Nowhere"})", R"({"count":0,"options":[],"printer":"Nowhere"})"},
+      {"doc_print", R"({"doc": 1, "printer": "default"})", printed, "copies (integer) = 1"},
+      {"doc_print", R"({"doc": 1, "printer": "default"})", printed,
+       "multiple-document-handling (keyword) = separate-documents-collated-copies"},
+      {"doc_print", R"({"doc": 1, "printer": "", "copies": 0})", printed, "copies (integer) = 1"},
+      {"doc_print", R"({"doc": 1, "printer": "Office", "copies": 5000})", printed, "copies (integer) = 999"},
+      {"doc_print", R"({"doc": 1, "printer": "Office", "collate": false, "duplex": "short-edge"})", printed,
+       "sides (keyword) = two-sided-short-edge"},
+      {"doc_print", R"({"doc": 1, "printer": "Office", "options": {"media": "iso_a4_210x297mm"}})", printed,
+       "media (keyword) = iso_a4_210x297mm"},
+      {"doc_print", R"({"doc": 1, "printer": "Default"})", "error: the printer is not available: Default"},
+      {"doc_print", R"({"doc": 1, "printer": "default", "duplex": "sideways"})", R"(error: unknown duplex "sideways")"},
+      {"doc_print", R"({"doc": 1, "printer": "default", "copies": "2"})", "error: copies must be an integer"},
+      {"doc_print", R"({"doc": 1, "printer": "default", "options": {"tray": 2}})",
+       "error: options.tray must be a string (a choice from printer_options)"},
+      {"doc_print", R"({"doc": 1, "printer": "default", "options": "x"})",
+       "error: options must be an object of option keys and choices from printer_options"},
+      {"doc_print", R"({"doc": 1, "printer": "default", "options": {"media": "A4 x"}})",
+       "error: options.media must be a choice without blanks, quotes or backslashes"},
+      {"doc_print", R"({"doc": 1, "printer": "default", "options": {"a b": "1"}})",
+       "error: options.a b is not a printer option name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.arguments);
+    const std::size_t jobs = cupsd.jobs().size();
+    const std::string got = call(a, c.tool, args(c.arguments));
+    if (c.want.rfind("error", 0) == 0) {
+      EXPECT_EQ(got.substr(0, c.want.size()), c.want) << got;
+      EXPECT_EQ(cupsd.jobs().size(), jobs) << "a refused call printed";
+      continue;
+    }
+    EXPECT_EQ(got, c.want);
+    if (c.attribute.empty()) continue;
+    const auto now = cupsd.jobs();
+    ASSERT_EQ(now.size(), jobs + 1);
+    const std::string attributes = cupsd.job_attributes(now.back());
+    EXPECT_NE(attributes.find(c.attribute), std::string::npos) << attributes;
+    EXPECT_NE(attributes.find("job-name (nameWithoutLanguage) = three.pdf"), std::string::npos);
+    EXPECT_EQ(cupsd.job_file(now.back()), read_file(dir / "out.pdf"));
+  }
+}
+
+TEST(PrintTool, AnEncryptedDocumentPrintsWithoutATemporaryFile) {
+  print::testing::PrivateCupsd cupsd({{"Laser", true}});
+  if (!cupsd.running()) GTEST_SKIP() << "cupsd cannot run here";
+  TempDir dir;
+  TempDir tmp;
+  write_file(dir / "locked.pdf", locked_pdf(2, true));
+  print::testing::ScopedEnv env("TMPDIR", tmp.path.string());
+  Automation a;
+  open_doc(a, dir / "locked.pdf", R"(, "password": "user")");
+  const std::string got = call(a, "doc_print", args(R"({"doc": 1, "printer": "default"})"));
+  EXPECT_NE(got.find(R"j("job":"spooled 2 sheet(s)")j"), std::string::npos) << got;
+  ASSERT_EQ(cupsd.jobs().size(), 1u);
+  EXPECT_TRUE(fs::is_empty(tmp.path));
+  const auto info = cos::testing::capture({"pdfinfo", cupsd.job_path(cupsd.jobs()[0]).string()});
+  ASSERT_TRUE(info);
+  EXPECT_NE(info->out.find("Pages:           2"), std::string::npos) << info->out;
+  EXPECT_NE(info->out.find("Encrypted:       no"), std::string::npos) << info->out;
+}
+
+TEST(PrintTool, TheDryRunDrawsTheSheets) {
+  TempDir dir;
+  TempDir tmp;
+  write_file(dir / "three.pdf", pages_pdf(3));
+  print::testing::ScopedEnv dry("TAVREL_PRINT_DRYRUN", "1");
+  print::testing::ScopedEnv folder("TMPDIR", tmp.path.string());
+  // No spooler is needed.
+  print::testing::ScopedEnv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(print::testing::free_port()));
+  Automation a;
+  open_doc(a, dir / "three.pdf");
+  const std::string got =
+      call(a, "doc_print", args(R"({"doc": 1, "printer": "default", "layout": "multiple", "per_sheet": 2})"));
+  EXPECT_NE(got.find(R"j("job":"rendered 2 sheet(s)","pages":3,"sheets":2})j"), std::string::npos) << got;
+  const fs::path out = tmp.path / ("tavrel-dryrun-" + std::to_string(::getpid()));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sheet-0.png", "sheet-1.png"}));
+  for (const std::string& name : names) {
+    const Png png = read_png(read_file(out / name));
+    EXPECT_NEAR(png.width, 1125, 1) << name;
+    EXPECT_NEAR(png.height, 870, 1) << name;
+  }
 }
 
 }  // namespace
