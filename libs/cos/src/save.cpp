@@ -40,6 +40,10 @@ void for_each_ref(const Object& object, F& visit) {
 
 CosError too_many_objects() { return CosError::syntax(0, "too many objects to save"); }
 
+// Objects followed from one reference at most while looking for the end of
+// a chain (an object whose whole value is a reference to the next).
+constexpr std::size_t kMaxChain = 32;
+
 Object renumber_value(const Object& object, const NumberMap& map);
 
 Dict renumber_dict(const Dict& dict, const NumberMap& map) {
@@ -208,6 +212,11 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
   // references in the order they stand in it.
   NumberMap numbers;
   std::unordered_set<ObjRef> absent;
+  // A reference to an object that holds only a reference stands for the
+  // object at the end of that chain, as readers take it; the saved file
+  // refers to that object directly (a reference alone as an object's value
+  // is read differently by readers, inside an object stream above all).
+  std::unordered_map<ObjRef, ObjRef> chained;
   std::vector<std::pair<ObjRef, bool>> order;  // (source reference, is a stream)
   std::deque<ObjRef> queue;
   for (std::string_view key : {"Root", "Info", "Encrypt"})
@@ -218,8 +227,30 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
   while (!queue.empty()) {
     const ObjRef ref = queue.front();
     queue.pop_front();
-    if (numbers.contains(ref) || absent.contains(ref)) continue;
-    const SharedObject object = reader.get(ref.num);
+    if (numbers.contains(ref) || absent.contains(ref) || chained.contains(ref)) continue;
+    SharedObject object = reader.get(ref.num);
+    if (const auto next = object->as_ref()) {
+      // The chain's end; a chain that loops or runs past the bound names
+      // nothing.
+      std::optional<ObjRef> end = next;
+      std::unordered_set<std::uint32_t> seen{ref.num};
+      for (std::size_t step = 0; end; ++step) {
+        if (step == kMaxChain || !seen.insert(end->num).second) {
+          end.reset();
+          break;
+        }
+        const auto further = reader.get(end->num)->as_ref();
+        if (!further) break;
+        end = further;
+      }
+      if (end) {
+        chained.emplace(ref, *end);
+        enqueue(*end);
+      } else {
+        absent.insert(ref);
+      }
+      continue;
+    }
     if (object->is_null()) {
       absent.insert(ref);
       continue;
@@ -229,6 +260,8 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
     numbers.emplace(ref, static_cast<std::uint32_t>(order.size()));
     for_each_ref(*object, enqueue);
   }
+  for (const auto& [link, end] : chained)
+    if (const auto it = numbers.find(end); it != numbers.end()) numbers.emplace(link, it->second);
   // Never a file without a catalog.
   const auto root = old_trailer.reference("Root");
   if (!root || !numbers.contains(*root)) return std::unexpected(no_catalog());
@@ -252,13 +285,14 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
     }
   }
   const bool guard_catalog = crypt.active();
+  const ObjRef catalog = chained.contains(*root) ? chained.at(*root) : *root;
 
   Rows rows;
   std::vector<std::pair<std::uint32_t, ObjRef>> batch_list;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto [ref, is_stream] = order[i];
     const auto u = static_cast<std::uint32_t>(i + 1);
-    if (options.compact && !is_stream && !encryption_objects.contains(ref) && !(guard_catalog && ref == *root)) {
+    if (options.compact && !is_stream && !encryption_objects.contains(ref) && !(guard_catalog && ref == catalog)) {
       batch_list.emplace_back(u, ref);
       continue;
     }
