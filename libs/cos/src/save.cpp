@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cos/writer.h"
+#include "crypt/security.h"
 #include "output_crypt.h"
 #include "platform/files.h"
 #include "writer_internals.h"
@@ -126,6 +127,19 @@ void make_indirect(Document& doc, std::string_view key) {
   if (!value || !value->as_dict()) return;
   const std::uint32_t num = doc.add(Object(*value->as_dict()));
   doc.trailer_mut().set(key, Object(ObjRef{num, 0}));
+}
+
+// The encryption dictionary as it is read: one that gives no usable key
+// length and was opened with a longer key than the 40-bit default states
+// that length, so that every reader takes the key the file was read with.
+Object stated_key_length(const Object& stored, const SharedHandler& handler) {
+  const Dict* dict = stored.as_dict();
+  if (!dict || !handler || dict->integer("Length")) return stored;
+  const crypt::EncryptDict& opened = handler->dict();
+  if (opened.v >= 4 || opened.length == 40) return stored;
+  Dict stated = *dict;
+  stated.set("Length", Object(opened.length));
+  return Object(std::move(stated));
 }
 
 CosError no_catalog() { return CosError::syntax(0, "the document has no catalog (/Root); nothing was written"); }
@@ -299,6 +313,7 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
     auto loaded = reread(reader, ref.num, ref.gen, is_stream);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     Object object = renumber_value(**loaded, numbers);
+    if (crypt.active() && !crypt.encrypts(ref.num)) object = stated_key_length(object, reader.doc.output_handler());
     rows.insert_or_assign(u, Row::in_use(0, output.position()));
     write_indirect(u, 0, crypt.encrypts(ref.num) ? crypt.seal(object, u, 0) : object, out);
     if (auto r = output.spill(); !r) return r;
@@ -335,7 +350,7 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
       trailer.set(key, Object(ObjRef{numbers.at(*ref), 0}));
   }
   if (const Object* encrypt = old_trailer.get("Encrypt"); encrypt && encrypt->as_dict())
-    trailer.set("Encrypt", *encrypt);
+    trailer.set("Encrypt", stated_key_length(*encrypt, reader.doc.output_handler()));
   if (const Object* id = old_trailer.get("ID")) trailer.set("ID", *id);
   if (!crypt.active()) ensure_store_id(trailer, options.id_seed, *doc.source());
 
