@@ -44,10 +44,10 @@ AnnotResult<> set_annots(cos::Document& doc, cos::ObjRef page_ref, cos::Array li
   const cos::Dict* dict = page ? page->dict_of() : nullptr;
   if (!dict) return std::unexpected(AnnotError::cos(cos::CosError::not_dictionary(page_ref)));
   if (const cos::Object* annots = dict->get("Annots")) {
-    if (const auto array_ref = annots->as_ref()) {
-      const cos::SharedObject target = doc.get(*array_ref);
-      if (target && target->as_array()) {
-        doc.set(array_ref->num, array_ref->gen, cos::Object(std::move(list)));
+    if (annots->as_ref()) {
+      const Followed target = follow(doc, *annots);
+      if (target.object && target.object->as_array()) {
+        doc.set(target.ref->num, target.ref->gen, cos::Object(std::move(list)));
         return {};
       }
     }

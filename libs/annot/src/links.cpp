@@ -149,9 +149,9 @@ std::vector<LinkItem> list(const cos::Document& doc) {
     const cos::Array entries = annots(doc, pages[p]);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const cos::Object& entry = entries[i];
-      const auto reference = entry.as_ref();
+      const auto reference = entry.as_ref() ? follow(doc, entry).ref : std::nullopt;
       cos::SharedObject loaded;
-      if (reference) loaded = doc.get(reference->num);
+      if (reference) loaded = doc.get(*reference);
       const cos::Dict* dict = reference ? (loaded ? loaded->dict_of() : nullptr) : entry.dict_of();
       if (!is_link(dict)) continue;
       const cos::Object* r = dict->get("Rect");
@@ -228,9 +228,9 @@ AnnotResult<std::pair<cos::ObjRef, cos::ObjRef>> link_at(const cos::Document& do
   if (!page_ref) return std::unexpected(page_ref.error());
   const cos::Array entries = annots(doc, *page_ref);
   if (index >= entries.size()) return std::unexpected(AnnotError::no_comment(index, page));
-  const auto reference = entries[index].as_ref();
+  const auto reference = entries[index].as_ref() ? follow(doc, entries[index]).ref : std::nullopt;
   if (!reference) return std::unexpected(AnnotError::message("an inline link can't be edited"));
-  const cos::SharedObject object = doc.get(reference->num);
+  const cos::SharedObject object = doc.get(*reference);
   if (!is_link(object ? object->dict_of() : nullptr))
     return std::unexpected(AnnotError::message("that annotation isn't a link"));
   return std::pair{*page_ref, *reference};
@@ -273,7 +273,7 @@ AnnotResult<std::size_t> remove_all(cos::Document& doc, std::optional<std::span<
     cos::Array kept;
     kept.reserve(entries.size());
     for (const cos::Object& entry : entries) {
-      const cos::SharedObject target = doc.resolve(entry);
+      const cos::SharedObject target = follow(doc, entry).object;
       if (!is_link(target ? target->dict_of() : nullptr)) kept.push_back(entry);
     }
     const std::size_t dropped = entries.size() - kept.size();

@@ -146,7 +146,7 @@ bool has_visible_fill_sign(const cos::Document& doc) {
   if (!pages) return false;
   for (const cos::ObjRef page : *pages) {
     for (const cos::Object& item : annots(doc, page)) {
-      const cos::SharedObject object = doc.resolve(item);
+      const cos::SharedObject object = follow(doc, item).object;
       const cos::Dict* dict = object ? object->dict_of() : nullptr;
       if (!dict) continue;
       const cos::Object* f = dict->get("F");
@@ -168,9 +168,9 @@ std::vector<Summary> summaries(const cos::Document& doc) {
     // is named first, and read once.
     std::unordered_set<std::uint64_t> seen;
     for (std::uint64_t index = 0; index < list.size(); ++index) {
-      if (const auto ref = list[index].as_ref(); ref && !seen.insert(std::uint64_t{ref->num} << 16 | ref->gen).second)
-        continue;
-      const cos::SharedObject object = doc.resolve(list[index]);
+      const Followed target = follow(doc, list[index]);
+      if (const auto& ref = target.ref; ref && !seen.insert(std::uint64_t{ref->num} << 16 | ref->gen).second) continue;
+      const cos::SharedObject& object = target.object;
       const cos::Dict* dict = object ? object->dict_of() : nullptr;
       const cos::Object* subtype = dict ? dict->get("Subtype") : nullptr;
       const auto name = subtype ? subtype->as_name() : std::nullopt;
@@ -193,7 +193,7 @@ std::optional<Props> props(const cos::Document& doc, std::uint64_t page, std::ui
   if (!pages || page >= pages->size()) return std::nullopt;
   const cos::Array list = annots(doc, (*pages)[page]);
   if (index >= list.size()) return std::nullopt;
-  const cos::SharedObject object = doc.resolve(list[index]);
+  const cos::SharedObject object = follow(doc, list[index]).object;
   const cos::Dict* found = object ? object->dict_of() : nullptr;
   const cos::Object* subtype_entry = found ? found->get("Subtype") : nullptr;
   const auto subtype = subtype_entry ? subtype_entry->as_name() : std::nullopt;

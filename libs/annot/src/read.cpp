@@ -15,7 +15,7 @@ cos::Array annots(const cos::Document& doc, cos::ObjRef page_ref) {
   const cos::Dict* dict = page ? page->dict_of() : nullptr;
   const cos::Object* entry = dict ? dict->get("Annots") : nullptr;
   if (!entry) return {};
-  const cos::SharedObject list = doc.resolve(*entry);
+  const cos::SharedObject list = follow(doc, *entry).object;
   const cos::Array* items = list ? list->as_array() : nullptr;
   return items ? *items : cos::Array();
 }
@@ -29,10 +29,10 @@ AnnotResult<std::pair<cos::ObjRef, cos::ObjRef>> annot_ref(cos::Document& doc, s
   cos::Array list = annots(doc, page_ref);
   if (index >= list.size()) return std::unexpected(AnnotError::no_comment(index, page));
   cos::Object& entry = list[index];
-  if (const auto ref = entry.as_ref()) {
-    const cos::SharedObject target = doc.get(*ref);
-    if (!target || !target->dict_of()) return std::unexpected(AnnotError::no_comment(index, page));
-    return std::pair{page_ref, *ref};
+  if (entry.as_ref()) {
+    const Followed target = follow(doc, entry);
+    if (!target.object || !target.object->dict_of()) return std::unexpected(AnnotError::no_comment(index, page));
+    return std::pair{page_ref, *target.ref};
   }
   if (!entry.as_dict()) return std::unexpected(AnnotError::no_comment(index, page));
   const cos::ObjRef made{doc.add(std::move(entry)), 0};

@@ -157,7 +157,11 @@ AnnotResult<> delete_annotation(cos::Document& doc, std::uint64_t page, std::uin
 
   std::unordered_set<cos::ObjRef> doomed;
   std::vector<cos::ObjRef> pending;
-  if (const auto first = list[index].as_ref()) {
+  // Entries are matched by the annotation they lead to.
+  const auto annotation = [&](const cos::Object& entry) {
+    return entry.as_ref() ? follow(doc, entry).ref : std::nullopt;
+  };
+  if (const auto first = annotation(list[index])) {
     if (flags(doc, *first) & kLocked) return std::unexpected(AnnotError::message("the comment is locked"));
     doomed.insert(*first);
     pending.push_back(*first);
@@ -168,7 +172,7 @@ AnnotResult<> delete_annotation(cos::Document& doc, std::uint64_t page, std::uin
     // reaches the same closure as repeated passes over the list.
     std::unordered_map<cos::ObjRef, std::vector<cos::ObjRef>> hanging;
     for (const cos::Object& entry : list) {
-      const auto ref = entry.as_ref();
+      const auto ref = annotation(entry);
       if (!ref) continue;
       const cos::SharedObject object = doc.get(*ref);
       const cos::Dict* dict = object ? object->dict_of() : nullptr;
@@ -195,7 +199,7 @@ AnnotResult<> delete_annotation(cos::Document& doc, std::uint64_t page, std::uin
   cos::Array kept;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i == index) continue;
-    const auto ref = list[i].as_ref();
+    const auto ref = annotation(list[i]);
     if (ref && doomed.contains(*ref)) continue;
     kept.push_back(list[i]);
   }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "annot/change.h"
 #include "annot/dict.h"
+#include "annot/listing.h"
 #include "annot/read.h"
+#include "annot/review.h"
 #include "annot_fixture.h"
 
 namespace tavrel::annot {
@@ -48,6 +51,49 @@ TEST(AnnotRef, InlineAnnotationInAnIndirectList) {
   ASSERT_TRUE(found);
   EXPECT_EQ(*p.doc.get(list), Object(Array{Object(found->second)}));
   EXPECT_EQ(*p.page(0).get("Annots"), Object(list));
+}
+
+// A page whose /Annots and entries lead to their objects through chains of
+// references: each comment that is listed can be read, changed and deleted
+// through the same chain; a cycle and a chain past the bound lead nowhere.
+TEST(AnnotRef, ReferenceChainsAreFollowedInListingAndEditing) {
+  Pages p(1);
+  Dict note = kSquare;
+  note.set("Contents", cos::PdfString::text("behind two steps"));
+  note.set("Rect", Object(Array{Object(10), Object(10), Object(50), Object(50)}));
+  const ObjRef comment = ref(p.doc.add(note));
+  const ObjRef step = ref(p.doc.add(Object(comment)));
+  const ObjRef entry = ref(p.doc.add(Object(step)));
+  // A cycle of two objects, and a chain one longer than the bound.
+  const ObjRef loop_a = ref(p.doc.add(Object(0)));
+  const ObjRef loop_b = ref(p.doc.add(Object(loop_a)));
+  p.doc.set(loop_a.num, 0, Object(loop_b));
+  ObjRef far = comment;
+  for (std::size_t i = 0; i < kMaxReferenceChain; ++i) far = ref(p.doc.add(Object(far)));
+  const ObjRef list = ref(p.doc.add(Object(Array{Object(entry), Object(loop_a), Object(far)})));
+  const ObjRef list_step = ref(p.doc.add(Object(list)));
+  p.doc.update_dict(p.pages[0].num, 0, [&](Dict& d) { d.set("Annots", Object(list_step)); });
+
+  ASSERT_EQ(annots(p.doc, p.pages[0]).size(), 3u);
+  const std::vector<Summary> listed = summaries(p.doc);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].index, 0u);
+  EXPECT_EQ(listed[0].contents, "behind two steps");
+  ASSERT_TRUE(props(p.doc, 0, 0));
+  EXPECT_EQ(annot_ref(p.doc, 0, 0), (std::pair{p.pages[0], comment}));
+  EXPECT_EQ(annot_ref(p.doc, 0, 1).error(), AnnotError::no_comment(1, 0));
+  EXPECT_EQ(annot_ref(p.doc, 0, 2).error(), AnnotError::no_comment(2, 0));
+
+  ASSERT_TRUE(set_contents(p.doc, 0, 0, "changed", {}));
+  EXPECT_EQ(p.dict(comment).get("Contents")->as_string()->to_text(), "changed");
+  ASSERT_TRUE(set_locked(p.doc, 0, 0, true));
+  EXPECT_EQ(flags(p.doc, comment) & 128, 128);
+  ASSERT_TRUE(set_locked(p.doc, 0, 0, false));
+  // Deleting writes the shorter list into the array object at the chain's end.
+  ASSERT_TRUE(delete_annotation(p.doc, 0, 0));
+  EXPECT_EQ(*p.doc.get(list), Object(Array{Object(loop_a), Object(far)}));
+  EXPECT_EQ(*p.page(0).get("Annots"), Object(list_step));
+  EXPECT_TRUE(summaries(p.doc).empty());
 }
 
 TEST(Flags, NumbersOnly) {

@@ -70,8 +70,9 @@ Value outline(const std::vector<inspect::OutlineItem>& items) {
 Value security(const engine::Document& doc) {
   const auto summary = doc.security_summary();
   if (!summary) return Object{{"protected", false}};
-  // The bits of the standard security handler's permission flags.
-  const auto p = static_cast<std::uint32_t>(summary->permissions);
+  // The bits of the standard security handler's permission flags, as its
+  // revision defines them.
+  const std::uint32_t p = summary->in_effect();
   const auto allows = [&](std::uint32_t bit) { return (p & bit) != 0; };
   const bool all = summary->unrestricted;
   const bool modify = all || allows(8);

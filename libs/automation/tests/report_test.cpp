@@ -133,6 +133,19 @@ TEST(DocInfo, PermissionsAsTheUserAndAsTheOwner) {
             R"({"accessibility":true,"annotate":true,"assemble":true,"copy":true,"fill_forms":true,)"
             R"("method":"AES, 256-bit","modify":true,"opened_as_owner":true,"pending":false,"printing":"high",)"
             R"("protected":true})");
+
+  // 40-bit (revision 2) allowing nothing: /P -64 has bits 9 to 12 set, which
+  // that revision does not define, so they allow nothing either.
+  const auto weak = capture({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "40", "--print=n",
+                             "--modify=n", "--extract=n", "--annotate=n", "--", (dir / "plain.pdf").string(),
+                             (dir / "weak.pdf").string()});
+  ASSERT_TRUE(weak && weak->status == 0);
+  ASSERT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "weak.pdf").string()}, {"password", "user"}})["doc"],
+            Value(3));
+  EXPECT_EQ(json::write(call_value(a, "doc_info", args(R"({"doc": 3})"))["security"]),
+            R"({"accessibility":false,"annotate":false,"assemble":false,"copy":false,"fill_forms":false,)"
+            R"("method":"RC4, 40-bit","modify":false,"opened_as_owner":false,"pending":false,"printing":"none",)"
+            R"("protected":true})");
 }
 
 TEST(DocUnprotect, TheSavedFileIsNoLongerEncrypted) {

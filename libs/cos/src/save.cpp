@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cos/writer.h"
+#include "crypt/security.h"
 #include "output_crypt.h"
 #include "platform/files.h"
 #include "writer_internals.h"
@@ -39,6 +40,10 @@ void for_each_ref(const Object& object, F& visit) {
 }
 
 CosError too_many_objects() { return CosError::syntax(0, "too many objects to save"); }
+
+// Objects followed from one reference at most while looking for the end of
+// a chain (an object whose whole value is a reference to the next).
+constexpr std::size_t kMaxChain = 32;
 
 Object renumber_value(const Object& object, const NumberMap& map);
 
@@ -122,6 +127,19 @@ void make_indirect(Document& doc, std::string_view key) {
   if (!value || !value->as_dict()) return;
   const std::uint32_t num = doc.add(Object(*value->as_dict()));
   doc.trailer_mut().set(key, Object(ObjRef{num, 0}));
+}
+
+// The encryption dictionary as it is read: one that gives no usable key
+// length and was opened with a longer key than the 40-bit default states
+// that length, so that every reader takes the key the file was read with.
+Object stated_key_length(const Object& stored, const SharedHandler& handler) {
+  const Dict* dict = stored.as_dict();
+  if (!dict || !handler || dict->integer("Length")) return stored;
+  const crypt::EncryptDict& opened = handler->dict();
+  if (opened.v >= 4 || opened.length == 40) return stored;
+  Dict stated = *dict;
+  stated.set("Length", Object(opened.length));
+  return Object(std::move(stated));
 }
 
 CosError no_catalog() { return CosError::syntax(0, "the document has no catalog (/Root); nothing was written"); }
@@ -208,6 +226,11 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
   // references in the order they stand in it.
   NumberMap numbers;
   std::unordered_set<ObjRef> absent;
+  // A reference to an object that holds only a reference stands for the
+  // object at the end of that chain, as readers take it; the saved file
+  // refers to that object directly (a reference alone as an object's value
+  // is read differently by readers, inside an object stream above all).
+  std::unordered_map<ObjRef, ObjRef> chained;
   std::vector<std::pair<ObjRef, bool>> order;  // (source reference, is a stream)
   std::deque<ObjRef> queue;
   for (std::string_view key : {"Root", "Info", "Encrypt"})
@@ -218,8 +241,30 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
   while (!queue.empty()) {
     const ObjRef ref = queue.front();
     queue.pop_front();
-    if (numbers.contains(ref) || absent.contains(ref)) continue;
-    const SharedObject object = reader.get(ref.num);
+    if (numbers.contains(ref) || absent.contains(ref) || chained.contains(ref)) continue;
+    SharedObject object = reader.get(ref.num);
+    if (const auto next = object->as_ref()) {
+      // The chain's end; a chain that loops or runs past the bound names
+      // nothing.
+      std::optional<ObjRef> end = next;
+      std::unordered_set<std::uint32_t> seen{ref.num};
+      for (std::size_t step = 0; end; ++step) {
+        if (step == kMaxChain || !seen.insert(end->num).second) {
+          end.reset();
+          break;
+        }
+        const auto further = reader.get(end->num)->as_ref();
+        if (!further) break;
+        end = further;
+      }
+      if (end) {
+        chained.emplace(ref, *end);
+        enqueue(*end);
+      } else {
+        absent.insert(ref);
+      }
+      continue;
+    }
     if (object->is_null()) {
       absent.insert(ref);
       continue;
@@ -229,6 +274,8 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
     numbers.emplace(ref, static_cast<std::uint32_t>(order.size()));
     for_each_ref(*object, enqueue);
   }
+  for (const auto& [link, end] : chained)
+    if (const auto it = numbers.find(end); it != numbers.end()) numbers.emplace(link, it->second);
   // Never a file without a catalog.
   const auto root = old_trailer.reference("Root");
   if (!root || !numbers.contains(*root)) return std::unexpected(no_catalog());
@@ -252,19 +299,21 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
     }
   }
   const bool guard_catalog = crypt.active();
+  const ObjRef catalog = chained.contains(*root) ? chained.at(*root) : *root;
 
   Rows rows;
   std::vector<std::pair<std::uint32_t, ObjRef>> batch_list;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto [ref, is_stream] = order[i];
     const auto u = static_cast<std::uint32_t>(i + 1);
-    if (options.compact && !is_stream && !encryption_objects.contains(ref) && !(guard_catalog && ref == *root)) {
+    if (options.compact && !is_stream && !encryption_objects.contains(ref) && !(guard_catalog && ref == catalog)) {
       batch_list.emplace_back(u, ref);
       continue;
     }
     auto loaded = reread(reader, ref.num, ref.gen, is_stream);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     Object object = renumber_value(**loaded, numbers);
+    if (crypt.active() && !crypt.encrypts(ref.num)) object = stated_key_length(object, reader.doc.output_handler());
     rows.insert_or_assign(u, Row::in_use(0, output.position()));
     write_indirect(u, 0, crypt.encrypts(ref.num) ? crypt.seal(object, u, 0) : object, out);
     if (auto r = output.spill(); !r) return r;
@@ -301,7 +350,7 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
       trailer.set(key, Object(ObjRef{numbers.at(*ref), 0}));
   }
   if (const Object* encrypt = old_trailer.get("Encrypt"); encrypt && encrypt->as_dict())
-    trailer.set("Encrypt", *encrypt);
+    trailer.set("Encrypt", stated_key_length(*encrypt, reader.doc.output_handler()));
   if (const Object* id = old_trailer.get("ID")) trailer.set("ID", *id);
   if (!crypt.active()) ensure_store_id(trailer, options.id_seed, *doc.source());
 

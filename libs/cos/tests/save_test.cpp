@@ -110,6 +110,36 @@ TEST(FullRewrite, WritesReachableObjectsBreadthFirst) {
   }
 }
 
+// An object whose whole value is a reference is a link in a chain: the
+// rewrite refers to the chain's end directly and writes no link, so that no
+// reader takes a link inside an object stream for a number. A chain that
+// loops or leads to nothing becomes null.
+TEST(FullRewrite, ReferenceChainsAreWrittenAsTheObjectAtTheirEnd) {
+  TestFile f("%PDF-1.4\n");
+  f.object(1, "<< /Type /Catalog /Pages 6 0 R /Loop 8 0 R /Broken 10 0 R >>");
+  f.object(2, "<< /Type /Pages /Kids [7 0 R] /Count 1 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  f.object(5, "1 0 R");
+  f.object(6, "2 0 R");
+  f.object(7, "12 0 R");
+  f.object(12, "3 0 R");
+  f.object(8, "9 0 R");
+  f.object(9, "8 0 R");
+  f.object(10, "11 0 R");
+  f.xref_table("/Size 13 /Root 1 0 R");
+  Document d = open_text(f.text());
+  // The trailer names the catalog through a link too.
+  d.trailer_mut().set("Root", Object(ObjRef{5, 0}));
+  for (const WriteOptions& options : {kPlain, kCompact}) {
+    const Document saved = reopen(writer::write_full(d, options).value());
+    EXPECT_EQ(to_pdf(*saved.get(1)), "<</Type /Catalog/Pages 2 0 R/Loop null/Broken null>>");
+    EXPECT_EQ(to_pdf(*saved.get(2)), "<</Type /Pages/Kids [3 0 R]/Count 1>>");
+    EXPECT_EQ(to_pdf(*saved.get(3)), "<</Type /Page/Parent 2 0 R>>");
+    EXPECT_EQ(saved.object_numbers().size(), 3u + (options.compact ? 2 : 0));
+    EXPECT_EQ(saved.trailer().reference("Root"), (ObjRef{1, 0}));
+  }
+}
+
 TEST(FullRewrite, RepeatedKeyWrittenOnceAtFirstPlaceWithLastValue) {
   Document d = Document::new_empty();
   Dict catalog{{"Type", Object::name("Catalog")}, {"Pages", Object(ObjRef{1, 0})}};

@@ -4,6 +4,7 @@
 
 #include "cos/parser.h"
 #include "cos/security.h"
+#include "cos/writer.h"
 #include "crypt_file.h"
 
 namespace tavrel::cos {
@@ -146,6 +147,16 @@ TEST(Encrypted, MissingKeyLengthTriesA128BitKey) {
       std::vector<std::string>{"the encryption dictionary gives no key length; the file opened with a 128-bit key"});
   EXPECT_EQ(title(*d), "Secret title");
   EXPECT_EQ(open_text(text, "other").error().display(), "the password is incorrect");
+  // A full rewrite states the key length it was read with, so that readers
+  // do not take the 40-bit default and fail on the password.
+  auto written = writer::write_full(*d, {});
+  ASSERT_TRUE(written) << written.error().display();
+  auto again = open_text(std::string(written->begin(), written->end()), "user");
+  ASSERT_TRUE(again.has_value()) << again.error().display();
+  EXPECT_TRUE(again->repair_notes().empty());
+  EXPECT_EQ(again->handlers()[0]->dict().length, 128);
+  const SharedObject info = again->get(again->trailer().reference("Info").value());
+  EXPECT_EQ(info->as_dict()->get("Title")->as_string()->bytes, "Secret title");
 }
 
 TEST(Encrypted, DirectEncryptDictionaryAndRebuiltFiles) {

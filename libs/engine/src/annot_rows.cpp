@@ -216,7 +216,7 @@ EditResult<> run_erase_group(cos::Document& doc, const Edit::Batch& batch, EditC
     const cos::Array list = annot::annots(doc, (*pages)[t.edit->annotation.page]);
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < list.size() && !at; ++i) {
-      if (list[i].as_ref() == t.ref) at = i;
+      if (list[i].as_ref() && annot::follow(doc, list[i]).ref == t.ref) at = i;
     }
     // Gone with a drawing erased before it.
     if (!at) continue;

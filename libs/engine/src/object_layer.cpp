@@ -6,6 +6,7 @@
 #include "cos/object.h"
 #include "cos/writer.h"
 #include "crypt/security.h"
+#include "engine/queries.h"
 #include "platform/text.h"
 #include "preflight/preflight.h"
 #include "preflight/xmp.h"
@@ -105,7 +106,7 @@ std::optional<Permissions> opening_permissions(const cos::Document& doc) {
   const auto& handler = doc.handlers()[0];
   if (!handler) return std::nullopt;
   Permissions p;
-  p.bits = static_cast<std::uint32_t>(handler->dict().p);
+  p.bits = permissions_in_effect(handler->dict().p, handler->dict().r);
   p.owner = !handler->opened_as_user();
   return p;
 }

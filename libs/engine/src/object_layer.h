@@ -53,8 +53,9 @@ std::optional<std::string> accepted_password(const cos::Document& doc);
 // Whether the next save writes the document encrypted.
 bool encrypted_for_saving(const cos::Document& doc);
 
-// For a document read from an encrypted file: /P of the opening handler and
-// whether the owner password opened it.
+// For a document read from an encrypted file: /P of the opening handler, read
+// as its revision defines it (permissions_in_effect), and whether the owner
+// password opened it.
 std::optional<Permissions> opening_permissions(const cos::Document& doc);
 
 struct EncryptionRequest {

@@ -126,6 +126,23 @@ preflight::Declared Document::standards() const {
   return preflight::declared(editor->graph);
 }
 
+std::uint32_t permissions_in_effect(std::int32_t p, std::int64_t revision) {
+  auto bits = static_cast<std::uint32_t>(p);
+  if (revision != 2) return bits;
+  constexpr std::uint32_t kLater = 0xF00;  // bits 9-12
+  bits &= ~kLater;
+  const auto carry = [&](int from, int to) {
+    if (bits & (1u << (from - 1))) bits |= 1u << (to - 1);
+  };
+  carry(6, 9);
+  carry(5, 10);
+  carry(4, 11);
+  carry(3, 12);
+  return bits;
+}
+
+std::uint32_t SecuritySummary::in_effect() const { return permissions_in_effect(permissions, revision); }
+
 std::optional<SecuritySummary> Document::security_summary() const {
   if (!editor) return std::nullopt;
   const cos::Document& graph = editor->graph;

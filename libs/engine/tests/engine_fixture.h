@@ -197,10 +197,11 @@ inline std::optional<std::string> stored_info(const cos::Document& doc, std::str
   return value->as_string()->to_text();
 }
 
-// A one-page file encrypted with AES-256, user password "user", owner
-// password "owner", and a title.
-inline cos::SharedBuffer encrypted_pdf(std::int32_t permissions) {
-  crypt::EncryptionRequest r = cos::testing::request(crypt::EncryptLevel::Aes_256, "user", "owner");
+// A one-page file encrypted with AES-256 (or `level`), user password "user",
+// owner password "owner", and a title.
+inline cos::SharedBuffer encrypted_pdf(std::int32_t permissions,
+                                       crypt::EncryptLevel level = crypt::EncryptLevel::Aes_256) {
+  crypt::EncryptionRequest r = cos::testing::request(level, "user", "owner");
   r.permissions = permissions;
   cos::testing::EncryptedFile e(r);
   e.file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -224,6 +224,45 @@ TEST(QueriesTest, RulesOfAUserPasswordDocument) {
     EXPECT_TRUE(enabled(owner, id)) << id;
 }
 
+// Revision 2 defines only bits 3 to 6; its files usually have every later
+// bit set (/P -64 allows nothing), which must not read as assembly or form
+// filling. Revision 3 reads each bit as its own. The rules and the refusal
+// of the edit itself agree.
+TEST(QueriesTest, RulesReadPermissionsAsTheRevisionDefinesThem) {
+  using commands::command;
+  using L = crypt::EncryptLevel;
+  constexpr std::int32_t kLater = 0xF00;  // bits 9-12
+  const struct {
+    const char* name;
+    L level;
+    std::int32_t permissions;
+    bool organise, modify, annotate, fill;
+  } cases[] = {
+      {"R2, nothing (bits 9-12 set)", L::Rc4_40, kLater, false, false, false, false},
+      {"R2, changing", L::Rc4_40, kLater | 8, true, true, false, false},
+      {"R2, commenting", L::Rc4_40, kLater | 32, false, false, true, true},
+      {"R2, printing and copying", L::Rc4_40, kLater | 4 | 16, false, false, false, false},
+      {"R3, bits 9-12 only", L::Rc4_128, kLater, true, false, false, true},
+      {"R3, assembly", L::Rc4_128, 0x400, true, false, false, false},
+      {"R3, form filling", L::Rc4_128, 0x100, false, false, false, true},
+      {"R3, nothing", L::Rc4_128, 0, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    const DocId id = *session.open("a.pdf", std::nullopt, testing::encrypted_pdf(c.permissions, c.level), "user");
+    session.get(id)->fields = std::make_shared<const std::vector<FormField>>(1);
+    auto enabled = [&](std::string_view command_id) {
+      return commands::is_enabled(*command(command_id), session.documents(), id);
+    };
+    EXPECT_EQ(enabled("page.rotate"), c.organise);
+    EXPECT_EQ(enabled("edit.text"), c.modify);
+    EXPECT_EQ(enabled("comment.note"), c.annotate);
+    EXPECT_EQ(enabled("form.clear"), c.fill);
+    EXPECT_EQ(session.apply(id, Edit::RotatePages{{0}, 90}).has_value(), c.organise);
+  }
+}
+
 TEST(QueriesTest, SecuritySummaryFollowsProtectionEdits) {
   Session session;
   DocId id = *session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt);
@@ -367,9 +406,10 @@ TEST_F(CorpusQueriesTest, RulesFollowTheOpeningPermissions) {
   EXPECT_TRUE(enabled("comment.note"));
   EXPECT_FALSE(enabled("protect.password"));
   EXPECT_FALSE(enabled("protect.remove"));
-  // /P -64: assembling (bit 11) without modifying (bit 4).
+  // /P -64 of revision 2: bits 3 to 6 clear allow nothing (bits 9 to 12
+  // are not defined there, whatever they hold).
   open("enc-R2,V1,U=view,O=master.pdf", "view");
-  EXPECT_TRUE(enabled("page.rotate"));
+  EXPECT_FALSE(enabled("page.rotate"));
   EXPECT_FALSE(enabled("edit.text"));
   EXPECT_FALSE(enabled("comment.note"));
   // The owner password lifts every restriction.

@@ -6,6 +6,7 @@
 #include "cos/document.h"
 #include "engine/signatures.h"
 #include "engine_fixture.h"
+#include "test_file.h"
 
 namespace tavrel::engine {
 namespace {
@@ -164,6 +165,63 @@ TEST_F(SavingTest, BytesThatDoNotParseChangeNothing) {
   EXPECT_EQ(doc().revision, revision);
   EXPECT_EQ(doc().name, "a.pdf");
   EXPECT_FALSE(doc().editor->graph.overlay().empty());
+}
+
+// One-page files damaged in the ways readers repair: each opens showing its
+// page, and a full rewrite, plain or after a conversion to PDF/A, writes
+// that page, so that the saved file reopens with it.
+TEST(SavingDamagedFiles, AFullRewriteWritesEveryPageTheDocumentShows) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
+  const std::string tree = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    std::string trailer;
+    // The cross-reference data: as written, or a startxref that points nowhere.
+    bool lost_xref = false;
+  } cases[] = {
+      {"/Pages through a reference to a reference",
+       {{1, "<< /Type /Catalog /Pages 6 0 R >>"}, {2, tree}, {3, page}, {6, "7 0 R"}, {7, "2 0 R"}}, "/Root 1 0 R"},
+      {"a page through a reference to a reference",
+       {{1, catalog}, {2, "<< /Type /Pages /Kids [6 0 R] /Count 1 >>"}, {3, page}, {6, "3 0 R"}}, "/Root 1 0 R"},
+      {"the catalog through a reference to a reference", {{1, catalog}, {2, tree}, {3, page}, {6, "1 0 R"}},
+       "/Root 6 0 R"},
+      {"cross-reference data lost", {{1, catalog}, {2, tree}, {3, page}}, "/Root 1 0 R", true},
+      {"no trailer /Root", {{1, catalog}, {2, tree}, {3, page}}, ""},
+      {"/Pages without /Type", {{1, catalog}, {2, "<< /Kids [3 0 R] /Count 1 >>"}, {3, page}}, "/Root 1 0 R"},
+      {"/Count too large", {{1, catalog}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 5 >>"}, {3, page}}, "/Root 1 0 R"},
+      {"/Count 0", {{1, catalog}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 0 >>"}, {3, page}}, "/Root 1 0 R"},
+      {"/Kids an indirect array",
+       {{1, catalog}, {2, "<< /Type /Pages /Kids 6 0 R /Count 1 >>"}, {3, page}, {6, "[3 0 R]"}}, "/Root 1 0 R"},
+      {"a page tree cycle", {{1, catalog}, {2, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 1 >>"}, {3, page}},
+       "/Root 1 0 R"},
+      {"/Pages direct in the catalog",
+       {{1, "<< /Type /Catalog /Pages << /Type /Pages /Kids [3 0 R] /Count 1 >> >>"},
+        {3, "<< /Type /Page /MediaBox [0 0 612 792] /Contents 4 0 R >>"}},
+       "/Root 1 0 R"},
+  };
+  for (const auto& c : cases) {
+    for (const bool convert : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (convert ? ", converted to PDF/A" : ""));
+      cos::testing::TestFile file("%PDF-1.4\n");
+      for (const auto& [num, body] : c.objects) file.object(num, body);
+      file.stream(4, "0 0 1 rg 72 72 200 200 re f");
+      file.xref_table("/Size 8 " + c.trailer);
+      std::string text = file.text();
+      if (c.lost_xref) text = text.substr(0, text.rfind("startxref")) + "startxref\n999999\n%%EOF\n";
+      Session session;
+      const auto opened = session.open("damaged.pdf", std::nullopt, bytes_of(text), std::nullopt);
+      ASSERT_TRUE(opened) << opened.error().display();
+      ASSERT_EQ(session.get(*opened)->info.pages.size(), 1u);
+      if (convert) ASSERT_TRUE(session.apply(*opened, Edit::ConvertToPdfA{0}));
+      const auto full = session.save_full_bytes(*opened);
+      ASSERT_TRUE(full) << full.error().display();
+      const auto marked = session.mark_saved(*opened, *full, std::nullopt);
+      ASSERT_TRUE(marked) << marked.error().display();
+      EXPECT_EQ(session.get(*opened)->info.pages.size(), 1u);
+    }
+  }
 }
 
 TEST_F(SavingTest, UnknownDocument) {

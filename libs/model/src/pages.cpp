@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/follow.h"
 #include "model/page.h"
 #include "walk.h"
 
@@ -117,7 +118,16 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
     if (visited.contains(ref)) continue;
     if (++examined > max_nodes) break;
 
-    const cos::SharedObject node = doc.get(ref);
+    cos::SharedObject node = doc.get(ref);
+    if (node && node->as_ref()) {
+      // A node named through a chain of references is the object at its
+      // end, as readers take it.
+      Followed end = follow(doc, *node);
+      if (!end.ref) continue;
+      ref = *end.ref;
+      node = std::move(end.object);
+      if (visited.contains(ref)) continue;
+    }
     const cos::Dict* dict = node ? node->dict_of() : nullptr;
     const bool intermediate = dict && is_page_tree_node(*dict);
     if (!dict || intermediate) visited.insert(ref);
@@ -138,7 +148,7 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
       if (!kids_value) continue;
       // A direct /Kids is read in place (its node holds it): a flat tree's
       // array can hold a million references.
-      const cos::SharedObject kids = kids_value->as_ref() ? doc.get(*kids_value->as_ref()) : nullptr;
+      const cos::SharedObject kids = kids_value->as_ref() ? follow(doc, *kids_value).object : nullptr;
       const cos::Array* items = kids ? kids->as_array() : kids_value->as_array();
       if (!items) continue;
       if (nodes) nodes(ref, *items);

@@ -186,7 +186,7 @@ Permissions permissions_of(const engine::Document& doc) {
   if (doc.unreadable || !doc.editor) return {};
   const std::optional<engine::SecuritySummary> security = doc.security_summary();
   if (!security || security->owner) return permissions_from(std::nullopt);
-  return permissions_from(security->permissions);
+  return permissions_from(static_cast<std::int32_t>(security->in_effect()));
 }
 
 ui::Id page_input_id() { return ui::Id::from("tavrel-page-input"); }

@@ -347,25 +347,24 @@ std::string_view opened_with(const engine::SecuritySummary& summary) {
 
 std::array<std::pair<std::string_view, std::string_view>, 7> permission_rows(const engine::SecuritySummary& s) {
   const bool all = s.owner;
-  const auto p = static_cast<std::uint32_t>(s.permissions);
+  // Read as the revision defines them: revision 2's printing, changing,
+  // copying and commenting bits cover the later bits it lacks.
+  const std::uint32_t p = s.in_effect();
   auto has = [&](int bit) { return all || (p & (1u << (bit - 1))) != 0; };
   auto allowed = [](bool yes) { return yes ? std::string_view("Allowed") : std::string_view("Not allowed"); };
-  // Revision 2 has no bits 9 to 12 (they read as set whatever the author
-  // chose): its printing, changing, copying and commenting bits cover them.
-  const bool r2 = s.revision == 2;
   std::string_view printing = "Not allowed";
-  if (has(3) && (r2 || has(12))) {
+  if (has(3) && has(12)) {
     printing = "High resolution";
   } else if (has(3)) {
     printing = "Low resolution";
   }
   return {{{"Printing", printing},
            {"Changing the document", allowed(has(4))},
-           {"Document assembly", allowed(has(r2 ? 4 : 11))},
+           {"Document assembly", allowed(has(11))},
            {"Content copying", allowed(has(5))},
-           {"Content copying for accessibility", allowed(has(r2 ? 5 : 10))},
+           {"Content copying for accessibility", allowed(has(10))},
            {"Commenting", allowed(has(6))},
-           {"Filling of form fields", allowed(has(r2 ? 6 : 9))}}};
+           {"Filling of form fields", allowed(has(9))}}};
 }
 
 std::string font_text(const inspect::FontInfo& font) {

@@ -13,6 +13,7 @@
 #include "annot/kinds.h"
 #include "annot/model.h"
 #include "cos/document.h"
+#include "model/follow.h"
 #include "platform/number_text.h"
 
 namespace tavrel::annot {
@@ -20,6 +21,13 @@ namespace tavrel::annot {
 // Every page's reference in page order (the page model's walk), or
 // NoPageTree. Pages are addressed by their index in this list.
 AnnotResult<std::vector<cos::ObjRef>> page_refs(const cos::Document& doc);
+
+// Every reading and every change of a page's annotation list and of its
+// entries follows chains of references so (model/follow.h), so that what is
+// listed can be edited.
+using model::follow;
+using model::Followed;
+using model::kMaxReferenceChain;
 
 // A copy of the dictionary of object `number` (a stream's dictionary for a
 // stream); empty for a missing object or any other value.
@@ -31,8 +39,8 @@ cos::Dict annot_dict(const cos::Document& doc, std::uint32_t number);
 cos::Dict base_dict(std::string_view subtype, const Rect& rect, cos::ObjRef page_ref, std::string_view contents,
                     std::string_view author, const Meta& meta);
 
-// Stores a page's annotation list: into the array object when /Annots is a
-// reference to an array (even when the list is empty), else as a direct
+// Stores a page's annotation list: into the array object when /Annots leads
+// to an array through references (even when the list is empty), else as a direct
 // /Annots of the page (removed when the list is empty). A page that is no
 // dictionary gives Cos.
 AnnotResult<> set_annots(cos::Document& doc, cos::ObjRef page_ref, cos::Array list);

@@ -25,6 +25,8 @@ struct SecuritySummary {
   std::int32_t permissions = -1;
   // /R of the security handler in force: revision 2 defines fewer bits.
   std::int64_t revision = 0;
+  // /P read as the revision defines it (see permissions_in_effect).
+  std::uint32_t in_effect() const;
   // Access is not restricted and the encryption in force is the file's own.
   bool owner = false;
   // The same flag again, kept for the readers that ask for it by this name.
@@ -33,6 +35,14 @@ struct SecuritySummary {
   bool changed = false;
   friend bool operator==(const SecuritySummary&, const SecuritySummary&) = default;
 };
+
+// The permission bits of /P as revision `revision` of the standard security
+// handler defines them. Revision 2 has no bits 9 to 12 (they read as set
+// whatever the author chose); each is given the bit of revision 2 that
+// covers it: form filling that of commenting (6), copying for accessibility
+// that of copying (5), assembly that of changing (4) and printing at full
+// quality that of printing (3).
+std::uint32_t permissions_in_effect(std::int32_t p, std::int64_t revision);
 
 // An ink comment: its rectangle (lower-left and upper-right corners in page
 // space) and strokes whose points are given in the rectangle's unit square.
