@@ -8,6 +8,7 @@
 
 #include "cos/document.h"
 #include "cos/parser.h"
+#include "cos/stored_items.h"
 #include "document_internals.h"
 #include "test_file.h"
 
@@ -286,6 +287,48 @@ TEST(Caches, StoredEntriesGiveTheKeptEntriesOfPlainDictionariesOnly) {
   (void)d.get(7);
   EXPECT_FALSE(d.stored_entries(6, keep));
   EXPECT_FALSE(d.stored_entries(7, keep));
+}
+
+// The items of a stored dictionary's array, read one at a time, are the
+// whole reading's items (the last entry of a repeated key); what the whole
+// reading must settle (a stream, an escaped key, a value the quick skip
+// cannot vouch for, an entry that is no array, an edited, loaded or
+// compressed object) gives nothing.
+TEST(Caches, StoredItemsAreTheWholeReadingsItemsOneAtATime) {
+  const struct {
+    std::string_view body;
+    bool streamed;
+  } cases[] = {
+      {"<< /S /P /K [1 2 0 R [3 (x)] << /Type /MCR /MCID 4 >> -0 .5 /N] /Pg 3 0 R >>", true},
+      {"<< /K [1] /K [7 8 0 R] >>", true},
+      {"<< /K [] >>", true},
+      {"<< /K [1] /K >>", false},
+      {"<< /K 5 >>", false},
+      {"<< /A 1 >>", false},
+      {"<< /#4B [1] >>", false},
+      {"<< /K [1 %c\n 2] >>", true},
+      {"<< /K [1 {] >>", false},
+      {"<< /K [1 2] /Length 0 >>\nstream\n\nendstream", false},
+  };
+  for (const auto& c : cases) {
+    TestFile f;
+    f.object(1, c.body);
+    const Document d = f.document();
+    auto items = StoredItems::open(d, 1, "K");
+    ASSERT_EQ(items.has_value(), c.streamed) << c.body;
+    if (!items) continue;
+    EXPECT_FALSE(d.held(1)) << c.body;
+    Array read;
+    while (auto item = items->next()) read.push_back(std::move(*item));
+    EXPECT_EQ(Object(std::move(read)), d.get(1)->as_dict()->get("K")->clone()) << c.body;
+  }
+  TestFile f;
+  for (const std::uint32_t num : {1u, 2u}) f.object(num, "<< /K [1 2] >>");
+  f.object_stream(3, {{4, "<< /K [1 2] >>"}});
+  Document d = f.document();
+  d.set(1, 0, Object(Dict{}));
+  (void)d.get(2);
+  for (const std::uint32_t general : {1u, 2u, 4u, 99u}) EXPECT_FALSE(StoredItems::open(d, general, "K")) << general;
 }
 
 // A reader takes what the family of copies has loaded instead of parsing it

@@ -1,0 +1,34 @@
+// The items of one array of a dictionary as the file stores it, read one at
+// a time from the file's bytes: a reader that needs each item once walks an
+// array of millions of items without building it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "cos/document.h"
+
+namespace tavrel::cos {
+
+class StoredItems {
+ public:
+  // The items of the array under `key` (its last entry, where the key
+  // repeats) of object `num`'s dictionary, when Document::stored_entries
+  // would read that object (unencrypted, unchanged, not in memory, not in an
+  // object stream), it reads without a fault and is no stream; none
+  // otherwise, and none when the entry is no array (the caller then reads
+  // the object whole). Each item is what the whole reading would hold.
+  static std::optional<StoredItems> open(const Document& doc, std::uint32_t num, std::string_view key);
+
+  // The next item; none past the last.
+  std::optional<Object> next();
+
+ private:
+  StoredItems(SharedBuffer source, std::uint64_t pos) : source_(std::move(source)), pos_(pos) {}
+
+  SharedBuffer source_;
+  std::uint64_t pos_;
+};
+
+}  // namespace tavrel::cos
