@@ -314,22 +314,20 @@ void for_each_element(const cos::Document& doc, const std::function<void(const E
     if (const auto ref = value.as_ref()) {
       if (!visited.insert(*ref).second) return;
       // What is in memory is shared; the rest is read without filling the
-      // document's cache with every element of a large tree.
+      // document's cache with every element of a large tree, and the /K of
+      // an element the visitor does not read item by item.
       cos::SharedObject object;
       std::shared_ptr<cos::StoredItems> kids;
-      if (auto in_memory = doc.held(ref->num); in_memory && *in_memory) {
-        object = **in_memory;
-      } else if (auto apart = reads_kids ? doc.stored_entries(ref->num, [](std::string_view key) { return key != "K"; })
-                                         : std::nullopt;
-                 apart && apart->dict_of() && !reads_kids(*apart->dict_of())) {
+      if (auto apart = reads_kids ? doc.stored_entries(ref->num, [](std::string_view key) { return key != "K"; })
+                                  : std::nullopt;
+          apart && apart->dict_of() && !reads_kids(*apart->dict_of())) {
         if (auto items = cos::StoredItems::open(doc, ref->num, "K")) {
           object = std::make_shared<const cos::Object>(std::move(*apart));
           kids = std::make_shared<cos::StoredItems>(std::move(*items));
         }
       }
-      if (!object)
-        if (auto read = doc.read_uncached(ref->num)) object = std::make_shared<const cos::Object>(std::move(*read));
-      const cos::Dict* d = object ? object->dict_of() : nullptr;
+      if (!object) object = cos::resolve_unkept(doc, value);
+      const cos::Dict* d = object->dict_of();
       if (!d || !d->contains("S")) return;
       const std::optional<cos::ObjRef> own = d->reference("Pg") ? d->reference("Pg") : page;
       ++recorded;

@@ -54,4 +54,12 @@ std::optional<Object> StoredItems::next() {
   return std::move(*item);
 }
 
+SharedObject resolve_unkept(const Document& doc, const Object& value) {
+  const auto ref = value.as_ref();
+  if (!ref) return doc.resolve(value);
+  if (auto in_memory = doc.held(ref->num); in_memory && *in_memory) return **in_memory;
+  auto read = doc.read_uncached(ref->num);
+  return std::make_shared<const Object>(read ? std::move(*read) : Object());
+}
+
 }  // namespace tavrel::cos

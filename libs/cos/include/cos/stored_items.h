@@ -1,6 +1,7 @@
-// The items of one array of a dictionary as the file stores it, read one at
-// a time from the file's bytes: a reader that needs each item once walks an
-// array of millions of items without building it.
+// Reads for walks that need each object once: the items of one array of a
+// dictionary as the file stores it, read one at a time from the file's
+// bytes, so that an array of millions of items is never built; and values
+// resolved without filling the document's cache.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,11 @@ class StoredItems {
   SharedBuffer source_;
   std::uint64_t pos_;
 };
+
+// The value, a reference followed: what the document holds is shared, and
+// an object it would read from its file is read without being kept, so that
+// a walk over every annotation or element of a large file does not leave
+// them all in memory. The same object Document::resolve gives.
+SharedObject resolve_unkept(const Document& doc, const Object& value);
 
 }  // namespace tavrel::cos
