@@ -289,6 +289,9 @@ cos::Dict role_map(const cos::Document& doc, const cos::Dict& root) {
 
 void for_each_element(const cos::Document& doc, const std::function<void(const ElementView&)>& visit,
                       ListingNotes* notes, const std::function<bool(const cos::Dict&)>& reads_kids) {
+  // A /K of more text than this, in an element the visitor does not read
+  // it of, is read item by item; a shorter one with its element.
+  constexpr std::size_t kLongKids = std::size_t{1} << 16;
   // The root as the document holds it: a root carrying a large parent tree
   // is not copied.
   const cos::SharedObject root = structure::struct_root(doc);
@@ -318,10 +321,9 @@ void for_each_element(const cos::Document& doc, const std::function<void(const E
       // an element the visitor does not read item by item.
       cos::SharedObject object;
       std::shared_ptr<cos::StoredItems> kids;
-      if (auto apart = reads_kids ? doc.stored_entries(ref->num, [](std::string_view key) { return key != "K"; })
-                                  : std::nullopt;
-          apart && apart->dict_of() && !reads_kids(*apart->dict_of())) {
-        if (auto items = cos::StoredItems::open(doc, ref->num, "K")) {
+      if (auto items = reads_kids ? cos::StoredItems::open(doc, ref->num, "K", kLongKids) : std::nullopt) {
+        auto apart = doc.stored_entries(ref->num, [](std::string_view key) { return key != "K"; });
+        if (apart && apart->dict_of() && !reads_kids(*apart->dict_of())) {
           object = std::make_shared<const cos::Object>(std::move(*apart));
           kids = std::make_shared<cos::StoredItems>(std::move(*items));
         }

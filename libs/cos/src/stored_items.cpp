@@ -4,7 +4,8 @@
 
 namespace tavrel::cos {
 
-std::optional<StoredItems> StoredItems::open(const Document& doc, std::uint32_t num, std::string_view key) {
+std::optional<StoredItems> StoredItems::open(const Document& doc, std::uint32_t num, std::string_view key,
+                                             std::size_t at_least) {
   if (doc.handlers()[0] || !doc.source() || doc.is_edited(num) || doc.held(num)) return std::nullopt;
   const auto entry = doc.xref_entry(num);
   if (!entry || entry->kind != XrefEntry::Kind::InUse) return std::nullopt;
@@ -21,6 +22,7 @@ std::optional<StoredItems> StoredItems::open(const Document& doc, std::uint32_t 
   lx.set_pos(end);
   if (lx.eat_keyword("stream")) return std::nullopt;
   std::optional<std::size_t> found;
+  std::size_t found_end = 0;
   for (std::size_t p = open + 2;;) {
     p = parser::skip_white(data, p);
     if (data[p] == '>') break;
@@ -36,9 +38,12 @@ std::optional<StoredItems> StoredItems::open(const Document& doc, std::uint32_t 
     }
     const std::size_t value = p;
     p = parser::detail::skip_value(data, p, 1, parser::kMaxDepth);
-    if (written == key) found = value;
+    if (written == key) {
+      found = value;
+      found_end = p;
+    }
   }
-  if (!found || data[*found] != '[') return std::nullopt;
+  if (!found || data[*found] != '[' || found_end - *found < at_least) return std::nullopt;
   return StoredItems(doc.source(), *found + 1);
 }
 

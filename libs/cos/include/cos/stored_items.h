@@ -18,9 +18,11 @@ class StoredItems {
   // repeats) of object `num`'s dictionary, when Document::stored_entries
   // would read that object (unencrypted, unchanged, not in memory, not in an
   // object stream), it reads without a fault and is no stream; none
-  // otherwise, and none when the entry is no array (the caller then reads
-  // the object whole). Each item is what the whole reading would hold.
-  static std::optional<StoredItems> open(const Document& doc, std::uint32_t num, std::string_view key);
+  // otherwise, and none when the entry is no array or its text is shorter
+  // than `at_least` bytes (the caller then reads the object whole). Each
+  // item is what the whole reading would hold.
+  static std::optional<StoredItems> open(const Document& doc, std::uint32_t num, std::string_view key,
+                                         std::size_t at_least = 0);
 
   // The next item; none past the last.
   std::optional<Object> next();
