@@ -13,6 +13,7 @@
 
 #include "a11y/structure.h"
 #include "content/matrix.h"
+#include "cos/stored_items.h"
 #include "content/op.h"
 #include "drawn.h"
 #include "model/page.h"
@@ -287,7 +288,10 @@ cos::Dict role_map(const cos::Document& doc, const cos::Dict& root) {
 }
 
 void for_each_element(const cos::Document& doc, const std::function<void(const ElementView&)>& visit,
-                      ListingNotes* notes) {
+                      ListingNotes* notes, const std::function<bool(const cos::Dict&)>& reads_kids) {
+  // A /K of more text than this, in an element the visitor does not read
+  // it of, is read item by item; a shorter one with its element.
+  constexpr std::size_t kLongKids = std::size_t{1} << 16;
   // The root as the document holds it: a root carrying a large parent tree
   // is not copied.
   const cos::SharedObject root = structure::struct_root(doc);
@@ -300,6 +304,8 @@ void for_each_element(const cos::Document& doc, const std::function<void(const E
     const cos::Object* value;
     std::optional<cos::ObjRef> page;
     std::size_t next = 0;
+    // The items of a /K read from the file instead of `value`.
+    std::shared_ptr<cos::StoredItems> stored = nullptr;
   };
   std::vector<Frame> stack;
   if (const cos::Object* k = root->dict_of()->get("K")) stack.push_back({root, k, std::nullopt});
@@ -311,18 +317,27 @@ void for_each_element(const cos::Document& doc, const std::function<void(const E
     if (const auto ref = value.as_ref()) {
       if (!visited.insert(*ref).second) return;
       // What is in memory is shared; the rest is read without filling the
-      // document's cache with every element of a large tree.
+      // document's cache with every element of a large tree, and the /K of
+      // an element the visitor does not read item by item.
       cos::SharedObject object;
-      if (auto in_memory = doc.held(ref->num); in_memory && *in_memory)
-        object = **in_memory;
-      else if (auto read = doc.read_uncached(ref->num))
-        object = std::make_shared<const cos::Object>(std::move(*read));
-      const cos::Dict* d = object ? object->dict_of() : nullptr;
+      std::shared_ptr<cos::StoredItems> kids;
+      if (auto items = reads_kids ? cos::StoredItems::open(doc, ref->num, "K", kLongKids) : std::nullopt) {
+        auto apart = doc.stored_entries(ref->num, [](std::string_view key) { return key != "K"; });
+        if (apart && apart->dict_of() && !reads_kids(*apart->dict_of())) {
+          object = std::make_shared<const cos::Object>(std::move(*apart));
+          kids = std::make_shared<cos::StoredItems>(std::move(*items));
+        }
+      }
+      if (!object) object = cos::resolve_unkept(doc, value);
+      const cos::Dict* d = object->dict_of();
       if (!d || !d->contains("S")) return;
       const std::optional<cos::ObjRef> own = d->reference("Pg") ? d->reference("Pg") : page;
       ++recorded;
       visit(ElementView{*ref, *d, own});
-      if (const cos::Object* k = d->get("K")) stack.push_back({object, k, own});
+      if (kids)
+        stack.push_back({object, nullptr, own, 0, std::move(kids)});
+      else if (const cos::Object* k = d->get("K"))
+        stack.push_back({object, k, own});
     } else if (value.as_array()) {
       stack.push_back({held, &value, page});
     } else if (const cos::Dict* d = value.as_dict(); d && d->contains("S")) {
@@ -337,6 +352,22 @@ void for_each_element(const cos::Document& doc, const std::function<void(const E
       break;
     }
     Frame& top = stack.back();
+    if (top.stored) {
+      std::optional<cos::Object> item = top.stored->next();
+      if (!item) {
+        stack.pop_back();
+        continue;
+      }
+      const std::optional<cos::ObjRef> page = top.page;
+      // Numbers, the bulk of a long /K, are passed over unheld.
+      if (item->as_array() || item->as_dict()) {
+        const auto held = std::make_shared<const cos::Object>(std::move(*item));
+        take(held, *held, page);
+      } else {
+        take(nullptr, *item, page);
+      }
+      continue;
+    }
     const cos::Array* items = top.value->as_array();
     if (!items) {
       const Frame frame = std::move(top);
@@ -407,7 +438,11 @@ std::vector<Figure> figures(const cos::Document& doc, ListingNotes* notes) {
         if (f.page) on_page[*f.page].emplace_back(out.size(), mcids(e.dict));
         out.push_back(std::move(f));
       },
-      notes);
+      notes,
+      [&](const cos::Dict& element) {
+        const auto type = element.name("S");
+        return type && is_figure_type(*type);
+      });
   for (const auto& [page, listed] : on_page) {
     std::vector<std::vector<std::int64_t>> ids;
     ids.reserve(listed.size());

@@ -26,6 +26,8 @@ Pages tree(std::string_view kids, std::string_view content = "", std::string_vie
 
 TEST(Figures, ListingWithPagesAltAndRectangles) {
   using Rect = std::array<double, 4>;
+  std::string many_numbers;
+  for (int i = 0; i < 100'000; ++i) many_numbers += i % 2 ? "1 " : "0 ";
   const struct {
     const char* name;
     Pages pages;
@@ -79,10 +81,24 @@ TEST(Figures, ListingWithPagesAltAndRectangles) {
       {"shared and looping kids once",
        tree("20 0 R 20 0 R").object(20, "<< /S /Figure /K [20 0 R] >>"),
        {{{20, 0}, std::nullopt, std::nullopt, std::nullopt}}},
+      {"a paragraph of many marked-content numbers around a figure and a direct one",
+       tree("20 0 R", "/Figure << /MCID 3 >> BDC 5 5 10 10 re f EMC")
+           .object(20, "<< /S /P /Pg " + page_ref(0) + " /K [" + many_numbers + " 21 0 R " + many_numbers +
+                           " << /S /Sect /K [22 0 R] >> 1] >>")
+           .object(21, "<< /S /Figure /K [3 << /Type /MCR /MCID 3 >>] /Alt (Chart) >>")
+           .object(22, "<< /S /Figure >>"),
+       {{{21, 0}, 0, "Chart", Rect{5, 5, 15, 15}}, {{22, 0}, 0, std::nullopt, std::nullopt}}},
+  };
+  // Read from the file, where long lists of kids are read item by item,
+  // the same figures come, renumbered as the writer numbers them.
+  const auto unnumbered = [](std::vector<Figure> list) {
+    for (Figure& f : list) f.element = {};
+    return list;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(figures(c.pages.build()), c.expected);
+    EXPECT_EQ(unnumbered(figures(c.pages.open())), unnumbered(c.expected));
   }
 }
 

@@ -200,24 +200,37 @@ R<Value> measure_list(Automation& a, const Args& args) {
     for (const Point p : m.points) users.emplace_back(m.page, p);
   }
   const auto views = doc.measurement_to_view_all(users);
-  auto view = views.begin();
-  Array measurements;
-  for (const measure::Measurement& m : list->measurements) {
+  for (const auto& view : views)
+    if (!view) return std::unexpected(ToolError::failed(view.error()));
+  std::vector<measure::Measurement>& listed = list->measurements;
+  const std::size_t count = only ? static_cast<std::size_t>(std::count_if(listed.begin(), listed.end(),
+                                                                          [&](const auto& m) { return m.page == *only; }))
+                                 : listed.size();
+  // The listing is taken apart from its end as the answer is filled from
+  // its end: on a file of many measurements both are never held whole.
+  Array measurements(count);
+  auto view = views.end();
+  for (std::size_t slot = count; !listed.empty();) {
+    measure::Measurement m = std::move(listed.back());
+    listed.pop_back();
+    if (listed.size() < listed.capacity() / 2) listed.shrink_to_fit();
     if (only && m.page != *only) continue;
+    view -= static_cast<std::ptrdiff_t>(m.points.size());
     Array points;
     points.reserve(m.points.size());
-    for (std::size_t i = 0; i < m.points.size(); ++i, ++view) {
-      if (!*view) return std::unexpected(ToolError::failed(view->error()));
-      points.push_back(point_value(**view));
-    }
-    measurements.push_back(Object{{"author", m.author},
-                                  {"id", m.id},
-                                  {"index", m.index + 1},
-                                  {"label", m.label},
-                                  {"page", m.page + 1},
-                                  {"points", std::move(points)},
-                                  {"reading", reading_value(m.reading)},
-                                  {"scale", scale_value(m.scale)}});
+    for (auto at = view; at != view + static_cast<std::ptrdiff_t>(m.points.size()); ++at)
+      points.push_back(point_value(**at));
+    std::vector<json::Member> members;
+    members.reserve(8);
+    members.push_back({"author", std::move(m.author)});
+    members.push_back({"id", std::move(m.id)});
+    members.push_back({"index", m.index + 1});
+    members.push_back({"label", std::move(m.label)});
+    members.push_back({"page", m.page + 1});
+    members.push_back({"points", std::move(points)});
+    members.push_back({"reading", reading_value(m.reading)});
+    members.push_back({"scale", scale_value(m.scale)});
+    measurements[--slot] = Object(std::move(members));
   }
   Array unsupported;
   for (const measure::Unsupported& u : list->unsupported) {

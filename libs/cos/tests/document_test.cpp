@@ -3,11 +3,13 @@
 
 #include <fmt/format.h>
 
+#include <random>
 #include <set>
 #include <stdexcept>
 
 #include "cos/document.h"
 #include "cos/parser.h"
+#include "cos/stored_items.h"
 #include "document_internals.h"
 #include "test_file.h"
 
@@ -286,6 +288,88 @@ TEST(Caches, StoredEntriesGiveTheKeptEntriesOfPlainDictionariesOnly) {
   (void)d.get(7);
   EXPECT_FALSE(d.stored_entries(6, keep));
   EXPECT_FALSE(d.stored_entries(7, keep));
+}
+
+// The items of a stored dictionary's array, read one at a time, are the
+// whole reading's items (the last entry of a repeated key); what the whole
+// reading must settle (a stream, an escaped key, a value the quick skip
+// cannot vouch for, an entry that is no array, an edited, loaded or
+// compressed object) gives nothing.
+TEST(Caches, StoredItemsAreTheWholeReadingsItemsOneAtATime) {
+  const struct {
+    std::string_view body;
+    bool streamed;
+  } cases[] = {
+      {"<< /S /P /K [1 2 0 R [3 (x)] << /Type /MCR /MCID 4 >> -0 .5 /N] /Pg 3 0 R >>", true},
+      {"<< /K [1] /K [7 8 0 R] >>", true},
+      {"<< /K [] >>", true},
+      {"<< /K [1] /K >>", false},
+      {"<< /K 5 >>", false},
+      {"<< /A 1 >>", false},
+      {"<< /#4B [1] >>", false},
+      {"<< /K [1 %c\n 2] >>", true},
+      {"<< /K [1 {] >>", false},
+      {"<< /K [1 2] /Length 0 >>\nstream\n\nendstream", false},
+  };
+  // Whether the items were read one at a time; each time, they are the
+  // whole reading's.
+  const auto streamed = [](std::string_view body) {
+    TestFile f;
+    f.object(1, body);
+    const Document d = f.document();
+    auto items = StoredItems::open(d, 1, "K");
+    if (!items) return false;
+    EXPECT_FALSE(d.held(1)) << body;
+    Array read;
+    while (auto item = items->next()) read.push_back(std::move(*item));
+    const Dict* whole = d.get(1)->as_dict();
+    const Object* k = whole ? whole->get("K") : nullptr;
+    EXPECT_TRUE(k && Object(std::move(read)) == *k) << body;
+    return true;
+  };
+  for (const auto& c : cases) EXPECT_EQ(streamed(c.body), c.streamed) << c.body;
+  // Token soup: every mix of the reader's hard cases, inside the array.
+  const std::string_view pieces[] = {"(",  ")",  "\\",  "[",  "]",  "<<",   ">>",   "<",   ">",    "/K",
+                                     "/A", "1",  "0",   "R",  "-0", "1.5",  "%c\n", " ",   "ab",   "+1",
+                                     "true", "obj", "<4f>", "99999999999", "4294967296", "stream"};
+  std::mt19937 rng(7);
+  std::size_t read_so = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string body = "<< /K [";
+    const int count = 1 + static_cast<int>(rng() % 10);
+    for (int i = 0; i < count; ++i) {
+      body += pieces[rng() % std::size(pieces)];
+      if (rng() % 2) body += ' ';
+    }
+    body += rng() % 3 ? "] /A 1 >>" : "] >>";
+    read_so += streamed(body);
+  }
+  EXPECT_GT(read_so, 100u);
+  TestFile f;
+  for (const std::uint32_t num : {1u, 2u}) f.object(num, "<< /K [1 2] >>");
+  f.object_stream(3, {{4, "<< /K [1 2] >>"}});
+  Document d = f.document();
+  d.set(1, 0, Object(Dict{}));
+  (void)d.get(2);
+  for (const std::uint32_t general : {1u, 2u, 4u, 99u}) EXPECT_FALSE(StoredItems::open(d, general, "K")) << general;
+}
+
+// A value resolved without keeping: what the document holds is the same
+// shared object, what it reads is the object get() gives and stays unheld.
+TEST(Caches, ResolvingUnkeptSharesWhatIsHeldAndKeepsNothingElse) {
+  TestFile f;
+  f.object(1, "<< /A [1 2] >>");
+  f.object(2, "(two)");
+  f.object_stream(3, {{4, "<< /B 4 >>"}});
+  const Document d = f.document();
+  const Document fresh = f.document();
+  const SharedObject held = d.get(2);
+  EXPECT_EQ(resolve_unkept(d, Object(ObjRef{2, 0})), held);
+  for (const std::uint32_t num : {1u, 4u, 99u}) {
+    EXPECT_EQ(*resolve_unkept(d, Object(ObjRef{num, 0})), *fresh.get(num)) << num;
+    EXPECT_FALSE(d.held(num)) << num;
+  }
+  EXPECT_EQ(*resolve_unkept(d, Object(7)), Object(7));
 }
 
 // A reader takes what the family of copies has loaded instead of parsing it

@@ -357,6 +357,44 @@ TEST(Parser, FailedContainersLeaveNothingBehind) {
   }
 }
 
+// An array of more items than the reader keeps on its shared stack is read
+// into room of its exact size, and holds what the same items give read in
+// short arrays: references, containers, strings and comments, and a number
+// the quick skip cannot vouch for, inside it or nested.
+TEST(Parser, LongArraysReadAsShortOnesAtTheirSize) {
+  const std::string_view pieces[] = {"7", "-2.5", "12 0 R", "[1 (a]) <41>]", "<</A [2]>>", "/N", "%c\n 8", "+1"};
+  constexpr std::size_t kItems = 150'000;
+  for (const bool nested : {false, true}) {
+    for (const std::size_t odd : {std::size_t{0}, std::size_t{7}, std::size_t{100'000}}) {
+      std::string text = nested ? "<</K [" : "[";
+      Array expected;
+      std::string chunk;
+      for (std::size_t i = 0; i < kItems; ++i) {
+        const std::string_view piece = i == odd ? "+1" : pieces[i % 3 == 0 ? i / 3 % 7 : 0];
+        text += piece;
+        text += ' ';
+        chunk += piece;
+        chunk += ' ';
+        if (i % 1000 == 999 || i + 1 == kItems) {
+          auto part = parse("[" + chunk + "]");
+          ASSERT_TRUE(part);
+          for (const Object& item : *part->as_array()) expected.push_back(item.clone());
+          chunk.clear();
+        }
+      }
+      text += nested ? "]>>" : "]";
+      auto got = parse(text);
+      ASSERT_TRUE(got) << nested << " " << odd;
+      const Array* items = nested ? got->as_dict()->get("K")->as_array() : got->as_array();
+      ASSERT_NE(items, nullptr);
+      EXPECT_TRUE(*items == expected) << nested << " " << odd;
+      // A count the quick skip vouches for sizes the room; an item it cannot
+      // count past the point of counting leaves the shared stack's growth.
+      if (odd != 100'000) EXPECT_EQ(items->capacity(), items->size()) << nested;
+    }
+  }
+}
+
 // A dictionary read with only some of its entries is the whole reading less
 // the others, or nothing when the whole reading gives no dictionary: the
 // values passed over unbuilt end where the reader ends them and fail where it

@@ -5,6 +5,7 @@
 
 #include "annot/add.h"
 #include "annot/change.h"
+#include "cos/stored_items.h"
 #include "measure/page.h"
 #include "model/page.h"
 #include "platform/number_text.h"
@@ -277,7 +278,8 @@ Listing list(const cos::Document& doc) {
         listing.truncated = true;
         return listing;
       }
-      const cos::SharedObject element = doc.resolve((*annots)[i]);
+      // Read, not kept: a file of many comments stays out of memory.
+      const cos::SharedObject element = cos::resolve_unkept(doc, (*annots)[i]);
       const Dict* dict = element->dict_of();
       if (!dict) continue;
       const auto kind = kind_of(*dict);

@@ -310,6 +310,24 @@ TEST(MeasureList, UnsupportedAndSkipped) {
   };
   EXPECT_EQ(listing.unsupported, expected);
 
+  // Read from its file, the listing is the same and keeps none of the
+  // annotations it read.
+  const auto bytes = cos::writer::write_full(doc.doc, {});
+  ASSERT_TRUE(bytes);
+  const auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(std::move(*bytes)));
+  ASSERT_TRUE(opened);
+  const Listing from_file = list(*opened);
+  EXPECT_EQ(from_file.measurements, listing.measurements);
+  EXPECT_EQ(from_file.unsupported, listing.unsupported);
+  std::size_t read = 0;
+  for (const std::uint32_t num : opened->object_numbers()) {
+    const auto stored = opened->stored_entries(num, [](std::string_view key) { return key == "IT"; });
+    if (!stored || !stored->as_dict()->contains("IT")) continue;
+    ++read;
+    EXPECT_FALSE(opened->held(num)) << num;
+  }
+  EXPECT_EQ(read, 10u);
+
   Pages big(1);
   std::string many = "<< /IT /PolygonDimension /Vertices [";
   for (int i = 0; i < 4098; ++i) many += "0 ";

@@ -101,9 +101,14 @@ struct ElementView {
   std::optional<cos::ObjRef> page;
 };
 // Tells every element in tree order (a parent before its kids), each object
-// once, without keeping what it reads.
+// once, without keeping what it reads. An element stored in the file with a
+// long /K (64 KiB of text or more) whose dictionary without it `reads_kids`
+// (when given) turns down is told without its /K, whose items are then read
+// from the file one at a time: a /K of millions of marked-content numbers is
+// never held.
 void for_each_element(const cos::Document& doc, const std::function<void(const ElementView&)>& visit,
-                      ListingNotes* notes = nullptr);
+                      ListingNotes* notes = nullptr,
+                      const std::function<bool(const cos::Dict&)>& reads_kids = {});
 // Every element in tree order (a parent before its kids), each object once.
 std::vector<Element> elements(const cos::Document& doc);
 // The standard type behind a structure type, through the role map.

@@ -7,7 +7,8 @@
 // them and for bool, std::int64_t and ObjRef; and the functions
 //   name(std::string_view) and string(PdfString&&): what in-place-constructs
 //     its Name and String;
-//   array(std::span<Object>): an Array of the items, moved;
+//   array(std::span<Object>): an Array of the items, moved (and, where the
+//     model has it, array(std::vector<Object>&&): the vector taken over);
 //   dict(std::span<PendingEntry<Object>>): a Dict of the entries, moved,
 //     whose keys are distinct;
 //   is_dict(const Object&).
@@ -56,6 +57,7 @@ struct CosModel {
   static Array array(std::span<Object> items) {
     return Array(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   }
+  static Array array(std::vector<Object>&& items) { return std::move(items); }
   static Dict dict(std::span<PendingEntry<Object>> entries) {
     Dict dict;
     auto& out = dict.entries_mut();
@@ -262,6 +264,24 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
   return word == "true" || word == "false" || word == "null" ? p : kNotSkipped;
 }
 
+// The items an array holds from `p` (after its "[") to its "]", when each
+// is one skip_value passes over; none otherwise.
+inline std::optional<std::size_t> count_items(ByteSpan data, std::size_t p, std::uint32_t depth,
+                                              std::uint32_t max_depth) {
+  std::size_t count = 0;
+  for (;;) {
+    p = skip_white(data, p);
+    if (p >= data.size()) return std::nullopt;
+    if (data[p] == ']') return count;
+    p = skip_value(data, p, depth, max_depth);
+    if (p == kNotSkipped) return std::nullopt;
+    ++count;
+  }
+}
+
+// Items of one array past which its remaining ones are counted.
+inline constexpr std::size_t kLongArray = std::size_t{1} << 16;
+
 }  // namespace detail
 
 // Reads values at a lexer's position into `Model`'s objects. A value deeper
@@ -414,14 +434,35 @@ class ValueReader {
   CosResult<typename Model::Array> array(std::uint32_t depth) {
     detail::ScratchFrame<Object> items(detail::scratch<Model>().items);
     auto& stack = items.stack();
-    auto push = [&stack](auto&&... v) { stack.emplace_back(std::forward<decltype(v)>(v)...); };
+    // A long array goes into room of its own, of the size a count of its
+    // remaining items gives: growing the shared stack to millions of items
+    // and then copying them would hold about three times the array.
+    std::vector<Object> sized;
+    bool counted = false;
+    std::vector<Object>* into = &stack;
+    auto push = [&into](auto&&... v) { into->emplace_back(std::forward<decltype(v)>(v)...); };
     const auto data = lx_.data_;
     for (;;) {
       lx_.skip_ws();
       if (lx_.at_end()) return std::unexpected(CosError::syntax(lx_.pos_, "unterminated array"));
       if (data[lx_.pos_] == ']') {
         ++lx_.pos_;
+        if (into == &sized) {
+          if constexpr (requires { Model::array(std::move(sized)); })
+            return Model::array(std::move(sized));
+          else
+            return Model::array(std::span<Object>(sized));
+        }
         return Model::array(items.parsed());
+      }
+      if (!counted && stack.size() - items.base() >= detail::kLongArray) {
+        counted = true;
+        if (const auto left = detail::count_items(data, lx_.pos_, depth + 1, max_depth_)) {
+          sized.reserve(stack.size() - items.base() + *left);
+          for (Object& item : items.parsed()) sized.push_back(std::move(item));
+          stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(items.base()), stack.end());
+          into = &sized;
+        }
       }
       const std::uint64_t before = lx_.pos_;
       auto element = value(depth + 1, push);
