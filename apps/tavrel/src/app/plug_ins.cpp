@@ -2,11 +2,13 @@
 // answers requests registers its handlers here, once per application, so
 // that the program and every test's application answer alike.
 #include "app/tavrel_app.h"
+#include "canvas/page_steps.h"
 #include "comments/plug_in.h"
 #include "creation/plug_in.h"
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
 #include "forms/plug_in.h"
+#include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
 
 namespace tavrel::desktop {
@@ -18,6 +20,7 @@ void TavrelApp::plug_in_rooms() {
   page_dialogs::plug_in(*this);
   create_ui::plug_in(*this);
   credits::plug_in(dialog_kinds);
+  canvas::plug_organizer(canvas::organize_frame);
 }
 
 }  // namespace tavrel::desktop

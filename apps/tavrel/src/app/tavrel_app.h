@@ -5,6 +5,7 @@
 // arrived, then the drawing step.
 #pragma once
 
+#include <any>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -60,9 +61,6 @@
 
 namespace tavrel::desktop {
 
-namespace forms_ui {
-struct Focus;
-}
 struct CombineColumns;
 struct CombineFile;
 struct CombineTab;
@@ -849,8 +847,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
  private:
   // One queued edit: whether it was accepted; `result` turns false when it
   // was the focused field's refused value.
-  bool apply_one_queued(std::size_t tab, engine::Edit edit, const std::optional<forms_ui::Focus>& restore,
-                        bool& result);
+  bool apply_one_queued(std::size_t tab, engine::Edit edit, const std::any& restore, bool& result);
   // The window's light or dark report, else the watcher's last answer.
   std::optional<bool> system_dark() const;
   // Each room's handlers of the request queue (plug_ins.cpp).

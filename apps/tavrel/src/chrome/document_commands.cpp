@@ -7,6 +7,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "comments/canvas_plugs.h"
 #include "forms/form_view.h"
 #include "forms/tab_order.h"
 #include "page_dialogs/page_drafts.h"

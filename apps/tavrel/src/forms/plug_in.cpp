@@ -7,6 +7,8 @@
 #include "app/tavrel_app.h"
 #include "canvas/page_steps.h"
 #include "forms/button_actions.h"
+#include "forms/canvas_plugs.h"
+#include "forms/edit_hooks.h"
 #include "forms/field_overlays.h"
 #include "forms/form_filling.h"
 
@@ -16,7 +18,12 @@ void plug_in(TavrelApp& app) {
   canvas::plug_page_step("form authoring", canvas::form_authoring_step);
   canvas::plug_page_step("form filling", canvas::form_filling_step);
   canvas::plug_page_step("form field overlays", canvas::field_overlay_step);
-  canvas::plug_field_menu(canvas::page_field_menu);
+  canvas::plug_page_menu("field menu", canvas::page_field_menu);
+  canvas::plug_area_step("form frame", form_frame_step);
+  canvas::plug_area_step("field editor", field_editor_step);
+  canvas::plug_canvas_keys("form keys", form_keys);
+  canvas::plug_frame_end("field properties", field_properties);
+  plug_edit_hooks();
   for (const Dialog::Kind kind : {Dialog::Kind::FieldProps, Dialog::Kind::BulkFieldProps}) {
     dialogs::DialogKind props;
     props.title = "Field Properties";
