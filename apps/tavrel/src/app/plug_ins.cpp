@@ -7,7 +7,9 @@
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
 #include "forms/plug_in.h"
+#include "home/home.h"
 #include "page_dialogs/plug_in.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 
@@ -16,8 +18,10 @@ void TavrelApp::plug_in_rooms() {
   comments::plug_in(*this);
   forms_ui::plug_in(*this);
   page_dialogs::plug_in(*this);
-  create_ui::plug_in(*this);
+  create_ui::plug_in(room());
   credits::plug_in(dialog_kinds);
+  updates::plug_in(room());
+  home::plug_in(room());
 }
 
 }  // namespace tavrel::desktop

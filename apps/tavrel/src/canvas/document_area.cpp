@@ -226,7 +226,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   }
   const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
   if (view.organize) {
-    organize_frame(app, tab, ui, *doc, canvas_input);
+    organize_frame(app.room(), tab, ui, *doc, canvas_input);
     return;
   }
 

@@ -50,7 +50,7 @@ void TavrelApp::keyboard_step(ui::Context& c) {
   // While a close waits for its answer, no other key acts; its keys answer
   // only while no modal lies above the save prompt (that one takes Escape).
   if (pending_close) {
-    if (!pending_link && !update_window_open && !dialog) close_prompt_keys(in);
+    if (!pending_link && !dialog_kinds.modal_open() && !dialog) close_prompt_keys(in);
     return;
   }
   if (modal_open()) return;
