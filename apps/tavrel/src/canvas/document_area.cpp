@@ -221,7 +221,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   }
   const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
   if (view.organize) {
-    if (const OrganizerFrame organizer = plugged_organizer()) organizer(app, tab, ui, *doc, canvas_input);
+    if (const OrganizerFrame organizer = plugged_organizer()) organizer(app.room(), tab, ui, *doc, canvas_input);
     return;
   }
 
@@ -368,7 +368,8 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   if (doc->fields) cx.fields = *doc->fields;
   const std::vector<PageMenu> menus = plugged_page_menus();
   cx.menus = menus;
-  AreaCx area{app, app.session, tab, view, *doc, cx, available, canvas_input};
+  AreaCx area{app,  app.room(), app.canvas_tool, app.comment_prefs, app.keep_tool_selected, app.session, tab, view,
+              *doc, cx,   available,  canvas_input};
   run_area_steps(ui, area, true);
 
   ui::ScrollViewOptions options;

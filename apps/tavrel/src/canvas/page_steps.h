@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/room_context.h"
 #include "canvas/canvas.h"
 
 namespace tavrel::desktop {
@@ -66,7 +67,14 @@ std::vector<PageMenu> plugged_page_menus();
 
 // One frame of the document area as the steps around the pages see it.
 struct AreaCx {
+  // The canvas's own steps take the application, the rooms' what they are
+  // handed: their context, the tool, the comment tools' preferences and
+  // whether a tool stays selected after use.
   TavrelApp& app;
+  RoomContext room;
+  CanvasTool& tool;
+  comments::CommentPrefs& comment_prefs;
+  bool& keep_tool_selected;
   engine::Session& session;
   std::size_t tab = 0;
   DocView& view;
@@ -89,7 +97,7 @@ void run_area_steps(ui::Ui& ui, AreaCx& cx, bool before_pages);
 // The document area of a tab whose `organize` is set: the page organiser's
 // frame instead of the pages (`canvas_input`: nothing modal holds the
 // window); none draws nothing there.
-using OrganizerFrame = void (*)(TavrelApp& app, std::size_t tab, ui::Ui& ui, engine::Document& doc,
+using OrganizerFrame = void (*)(RoomContext room, std::size_t tab, ui::Ui& ui, engine::Document& doc,
                                 bool canvas_input);
 void plug_organizer(OrganizerFrame frame);
 OrganizerFrame plugged_organizer();
