@@ -7,10 +7,12 @@
 
 #include "app/tavrel_app.h"
 #include "combine/combine_tab.h"
+#include "creation/create_ui.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
 #include "ui/ui_scale.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 
@@ -91,6 +93,8 @@ void TavrelApp::dialog_step(ui::Context&) {
 }
 
 void TavrelApp::language_step(ui::Context&) { i18n::set_current(i18n::frame_lang(language)); }
+
+void TavrelApp::update_check_step(ui::Context&) { updates::take_answer(*updates); }
 
 // The first frame installs the fonts and the look and draws nothing, so that
 // no text is laid out before its fonts are there.
@@ -222,7 +226,7 @@ void TavrelApp::export_progress_step(ui::Context&) {}
 // Text recognition, size reduction and batch actions; the clipboard's image
 // read for a new document.
 void TavrelApp::jobs_step(ui::Context&) {
-  if (clipboard_read) clipboard_read_step();
+  if (creation->clipboard_read) create_ui::take_clipboard(room());
 }
 
 }  // namespace tavrel::desktop

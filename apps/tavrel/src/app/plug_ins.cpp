@@ -2,22 +2,32 @@
 // answers requests registers its handlers here, once per application, so
 // that the program and every test's application answer alike.
 #include "app/tavrel_app.h"
+#include "canvas/page_steps.h"
 #include "comments/plug_in.h"
 #include "creation/plug_in.h"
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
+#include "forms/button_actions.h"
 #include "forms/plug_in.h"
+#include "home/home.h"
+#include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 
 void TavrelApp::plug_in_rooms() {
   dialogs::plug_in(*this);
-  comments::plug_in(*this);
-  forms_ui::plug_in(*this);
+  comments::plug_in(room());
+  forms_ui::plug_in(room());
   page_dialogs::plug_in(*this);
-  create_ui::plug_in(*this);
+  create_ui::plug_in(room());
   credits::plug_in(dialog_kinds);
+  updates::plug_in(room());
+  home::plug_in(room());
+  canvas::plug_organizer(canvas::organize_frame);
+  // An address a button asks for is checked and asked about like a link's.
+  requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });
 }
 
 }  // namespace tavrel::desktop

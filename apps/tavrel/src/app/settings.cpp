@@ -334,8 +334,6 @@ std::string TavrelApp::persist() const {
   doc.insert("docking_left_open", docking_left_open);
   doc.insert("flatten_fill_sign", flatten_fill_sign);
   doc.insert("language", language);
-  Array folders(pinned.paths.begin(), pinned.paths.end());
-  doc.insert("pinned_folders", std::move(folders));
   Array recent_files;
   for (const RecentFile& r : recent) {
     recent_files.push_back(Object{{"name", r.name}, {"pages", r.pages}, {"path", r.path}, {"size", r.size}});
@@ -344,6 +342,9 @@ std::string TavrelApp::persist() const {
   doc.insert("reopen_last_session", reopen_last_session);
   doc.insert("scroll_speed", ui::scroll_speed::name(scroll_speed));
   doc.insert("theme", ui::preference_name(theme));
+  for (const SettingsSection& section : settings_sections) {
+    if (section.persist) section.persist(doc);
+  }
   return json::write(doc);
 }
 
@@ -422,20 +423,6 @@ bool TavrelApp::restore(std::string_view text) {
   }
   if (const auto reopen = bool_of(get("reopen_last_session"))) reopen_last_session = *reopen;
   pending_session = LastSession::from_json(get("last_session"));
-
-  if (const Array* folders = array_of(get("pinned_folders"))) {
-    std::vector<std::string> kept;
-    for (const Value& folder : *folders) {
-      if (kept.size() == kMaxPinnedFolders) break;
-      const std::string* path = folder.as_string();
-      auto cleaned = path != nullptr ? folders_ui::clean(*path) : std::nullopt;
-      if (cleaned && std::find(kept.begin(), kept.end(), *cleaned) == kept.end()) kept.push_back(std::move(*cleaned));
-    }
-    pinned.paths = std::move(kept);
-    pinned.listings.clear();
-    pinned.expanded.clear();
-    pinned.dirty = true;
-  }
 
   if (const std::string* name = text_of(get("theme"))) {
     if (const auto preference = ui::preference_from_name(*name)) set_theme_preference(*preference);
@@ -524,6 +511,9 @@ bool TavrelApp::restore(std::string_view text) {
       for (auto& c : *certificates) store.certificates.emplace_back(std::move(c));
     }
     session.set_trusted_certificates(std::move(store));
+  }
+  for (const SettingsSection& section : settings_sections) {
+    if (section.restore) section.restore(doc);
   }
   return true;
 }

@@ -37,11 +37,12 @@ std::optional<RightPanel> right_panel_from_name(std::string_view name) {
 TavrelApp::TavrelApp() : TavrelApp(platform::DesktopTheme::start()) {}
 
 TavrelApp::TavrelApp(platform::DesktopTheme watcher)
-    : desktop_theme(std::move(watcher)), clipboard(create_ui::window_clipboard(*this)) {
+    : desktop_theme(std::move(watcher)), clipboard(create_ui::window_clipboard(ctx)) {
   plug_in_rooms();
 }
 
-TavrelApp::~TavrelApp() = default;
+// The rooms' states go first: the clipboard's reader waits for the clipboard.
+TavrelApp::~TavrelApp() { room_states.clear(); }
 
 control::ControlClient TavrelApp::attach_control(ui::Context& ctx) {
   control::Attached attached = control::attach(ctx);
@@ -114,7 +115,7 @@ bool TavrelApp::is_preparing() const {
 }
 
 bool TavrelApp::modal_open() const {
-  return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || update_window_open ||
+  return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || dialog_kinds.modal_open() ||
          combine->close_prompt;
 }
 

@@ -5,6 +5,7 @@
 // arrived, then the drawing step.
 #pragma once
 
+#include <any>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -22,9 +23,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/comment_prefs.h"
 #include "app/dialog_drafts.h"
+#include "app/room_context.h"
 #include "app/saved_signatures.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
@@ -60,9 +61,6 @@
 
 namespace tavrel::desktop {
 
-namespace forms_ui {
-struct Focus;
-}
 struct CombineColumns;
 struct CombineFile;
 struct CombineTab;
@@ -148,21 +146,6 @@ using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
 // not linger in freed memory.
 void wipe(std::string& secret);
 
-// What became of a command: it ran (whatever its handler then reported),
-// the table has no such id, it was refused (`text`: the status message
-// saying why), or its handler failed (`text`: the status message).
-struct CommandOutcome {
-  enum class Kind : std::uint8_t { Ran, Unknown, Refused, Failed };
-  Kind kind = Kind::Ran;
-  std::string text;
-
-  static CommandOutcome ran() { return {}; }
-  static CommandOutcome unknown() { return {Kind::Unknown, {}}; }
-  static CommandOutcome refused(std::string text) { return {Kind::Refused, std::move(text)}; }
-  static CommandOutcome failed(std::string text) { return {Kind::Failed, std::move(text)}; }
-  friend bool operator==(const CommandOutcome&, const CommandOutcome&) = default;
-};
-
 // The settings storage key of the document, and the one an earlier release
 // kept it under.
 inline constexpr std::string_view kSettingsKey = "tavrel";
@@ -246,15 +229,15 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Asks for signing the active document on a page (asks::SignAt).
   void start_signing(std::size_t page, bool certify);
 
+  // What a feature room is handed instead of the application
+  // (room_context.h).
+  RoomContext room();
   // What the canvas, the panels and the commands ask of the features'
   // rooms, drained by the drawing step once the document area is drawn;
   // each room registers its handlers from its `plug_in` (plug_ins.cpp).
   Requests requests;
   // The dialog kinds the rooms fill in, from their `plug_in` (dialog_kinds.h).
   dialogs::DialogKinds dialog_kinds;
-  // The saved-signature entries at the end of the quick bar's Fill & Sign
-  // menu, and the command one asks for; none offers nothing.
-  std::function<std::optional<std::string_view>(ui::Ui&)> fill_sign_entries;
 
   // Settles the pending close with the unsaved-changes answer: Save saves
   // the tab it asks about (asking where for a document never saved), Don't
@@ -357,17 +340,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // active file's tab active; of its protected files only the first asks
   // for a password, and only when no prompt was waiting.
   void reopen_last_files(const std::vector<std::string>& files);
-  // Reads the launch's image files ("--create-images") in order and starts
-  // their import; the first that cannot be read gives "Couldn't read
-  // {path}: {e}" and nothing starts.
-  virtual std::optional<std::string> begin_image_import_paths(std::vector<std::string> paths);
   // Draws the open dialog's body (`dialogs::body`) into the frame's outcome;
   // the frame acts on what it asks for after the modal.
   virtual void dialog_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, DialogOutcome& outcome);
   // Form preparation is active: the tools panel shows the form tool, or the
   // field placement tool is on the canvas, and the form preview is off.
   bool is_preparing() const;
-  // A dialog, the password prompt, the link prompt or the update window
+  // A dialog, the password prompt, the link prompt or a room's window
   // holds the window.
   bool modal_open() const;
   // The document of the active tab.
@@ -453,35 +432,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // most 1,000 files) become rows of the combine page.
   virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
 
-  // --- Making new documents (creating.cpp) ---
-  // Each opens what it made as a new, unsaved, active tab, or says
-  // "Couldn't create a PDF: {e}".
-
-  // "create.blank": one blank US Letter page, "Untitled.pdf".
-  void create_blank();
-  // "create.clipboard": the clipboard's image, else its text when that is
-  // more than white space, as "Clipboard.pdf".
-  // The image is read on a worker: a quick answer is taken at once, a slow
-  // one under the progress notice by `clipboard_read_step`.
-  void create_from_clipboard();
-  // Takes a finished read of the clipboard's image and goes on with it;
-  // nothing while the read runs.
-  void clipboard_read_step();
-  // Makes and opens the PDF of one clip; the error text when it cannot.
-  std::optional<std::string> create_from_clip(create_ui::Clip clip);
-  // "create.images": the chosen image files are read and become the
-  // pending import.
-  void create_from_images_dialog();
-  // Makes the files the pending import (replacing one pending) and opens
-  // its dialog; an empty list does nothing.
-  void begin_image_import(std::vector<engine::SourceFile> files);
-  // The dialog's "Create": the pending files, taken out of the import, at
-  // the resolution its choice gives.
-  void create_from_pending_import();
-  // One document of the images in order, at each image's own resolution
-  // (none) or at `resolution` DPI; an empty list does nothing.
-  void create_from_images_with_resolution(std::vector<engine::SourceFile> files, std::optional<double> resolution);
-
   // --- Editing, undo and redo (edit_path.cpp) ---
 
   // Applies an edit to the active tab's document: a refusal is said in the
@@ -542,6 +492,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
 
   // A. Engine, tabs and view defaults
   engine::Session session;
+  // The rooms' states (`AppState` members name some of them) and their
+  // sections of the settings document.
+  RoomStates room_states;
+  std::vector<SettingsSection> settings_sections;
   // One view per document tab, in tab order.
   std::vector<DocView> tabs;
   // The active document tab; none shows the home screen.
@@ -605,14 +559,14 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<LastSession> quit_session;
   // Most recent first.
   std::vector<RecentFile> recent;
-  PinnedFolders pinned;
+  AppState<PinnedFolders> pinned{room_states};
   comments::CommentPrefs comment_prefs = comments::CommentPrefs::make_default();
   std::optional<SavedSig> signature;
   std::optional<SavedSig> initials;
   std::vector<DigitalIdEntry> digital_ids;
   std::vector<comments::CustomStamp> custom_stamps;
   std::vector<engine::actions::Action> actions;
-  AppState<CombineColumns> combine_columns;
+  AppState<CombineColumns> combine_columns{room_states};
   // 0 grid, 1 list.
   std::uint8_t combine_view = 0;
   float combine_zoom = 1.0f;
@@ -661,22 +615,17 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::map<std::size_t, std::vector<std::string>> shown_signature_fields;
   // The image files waiting for the "Create PDF from images" dialog
   // (creation/create_ui.h).
-  AppState<create_ui::Creation> creation;
+  AppState<create_ui::Creation> creation{room_states};
   // The system clipboard (tests put a fake here).
   std::unique_ptr<platform::Clipboard> clipboard;
-  // The clipboard's image being read for "create.clipboard"; after the
-  // clipboard, so that it is waited for before the clipboard goes.
-  std::optional<std::future<std::expected<std::optional<platform::ClipImage>, platform::ClipError>>> clipboard_read;
   // Snapshots go to the system clipboard; off: into `last_snapshot`.
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;
-  // The update check's window is open.
-  bool update_window_open = false;
 
   // --- The combine page's list: its history, order and adding
   // (combine/history.cpp, combine/adding.cpp) ---
   // The combine tab with its files (combine/combine_tab.h).
-  AppState<CombineTab> combine;
+  AppState<CombineTab> combine{room_states};
   // The list, selection and sort as an undo step would restore them.
   combine_ui::Snapshot combine_snapshot() const;
   // Pushes an undo step (the newest 100 are kept) and empties redo.
@@ -765,7 +714,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // cut, paste), taking it out of the view.
   void page_clipboard_command();
   std::optional<PageClip> page_clip;
-  // The page organiser's commands (organizer/organizer_commands.cpp): runs
+  // The page organiser's commands (app/organizer_commands.cpp): runs
   // the active view's page command when it is one of the organiser's files
   // and dialogs (pages from a file after the picked pages or at a gap, Save
   // As, Extract pages, Split document), taking it out of the view.
@@ -796,7 +745,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void open_extract_dialog();
   // --- The page dialogs' drafts and steps (page_dialogs/) ---
   // Kept between openings (page_dialogs/page_drafts.h).
-  AppState<page_dialogs::Drafts> page_drafts;
+  AppState<page_dialogs::Drafts> page_drafts{room_states};
   engine::SummarySort summary_sort;
   // "page.replace": asks for the replacement file ("Open a document
   // first" from Home).
@@ -809,48 +758,15 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The rules kept from the last accessibility report, by their codes.
   std::vector<std::uint8_t> a11y_kept_rules;
 
-  // --- Home's pinned folders, data files, the update check (home/,
-  // data/, updates/) ---
-
-  // Pins a folder to Home: true when it is pinned afterwards (also when it
-  // already was), false when the path was refused or eight are pinned; says
-  // which in the status.
-  bool pin_folder(std::string_view path);
-  // Removes the folder, its listing and its expanded mark; no message.
-  void unpin_folder(std::string_view path);
-  // Asks for a folder and pins it.
-  void pin_folder_dialog();
-  // Starts a listing when one is due (the list changed, none yet, the clock
-  // went back, or 5 seconds since the last start) and no lister runs; `now`
-  // is the GUI clock.
-  void refresh_pinned(double now);
-  // Takes the lister's delivery, keeping the listings of folders still
-  // pinned; forgets a lister that ended without one.
-  void poll_pinned();
-  // "Merge data files into spreadsheet…": asks for the files, merges them
-  // and asks where to save the table.
-  void merge_data_dialog();
-  void merge_data_files(std::vector<engine::DataFile> files);
-  // "Export all comments…" and "Export form data…".
-  void export_data_dialog(bool comments, bool fields);
-  // "Import comments…" and "Import form data…": one file, applied to the
-  // document active when the dialog opened while it is unchanged.
-  void import_data_dialog();
-  // "Export to Word/HTML/RTF…" (format 0, 1, 2), through `office_exporter`.
-  void export_office_dialog(std::uint8_t format);
-  // The office export; none: not available yet.
-  std::function<std::expected<std::string, std::string>(const engine::Document&, std::uint8_t)> office_exporter;
-  // "Check for updates…": the releases page without a fetcher, else the
-  // update dialog (`update_window_open`) and one check at a time.
-  void check_for_updates();
-  // The check's state and the fetcher it asks (updates/updates.h).
-  AppState<updates::Updates> updates;
+  // --- The update check (updates/) ---
+  // The update check's state, the fetcher it asks and its window
+  // (updates/updates.h).
+  AppState<updates::Updates> updates{room_states};
 
  private:
   // One queued edit: whether it was accepted; `result` turns false when it
   // was the focused field's refused value.
-  bool apply_one_queued(std::size_t tab, engine::Edit edit, const std::optional<forms_ui::Focus>& restore,
-                        bool& result);
+  bool apply_one_queued(std::size_t tab, engine::Edit edit, const std::any& restore, bool& result);
   // The window's light or dark report, else the watcher's last answer.
   std::optional<bool> system_dark() const;
   // Each room's handlers of the request queue (plug_ins.cpp).
@@ -932,6 +848,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::vector<QueuedShortcut> taken_shortcuts_;
   // What render_source hands out for a document's own pool.
   PoolSource pool_source_;
+  // The services a room's context reaches (room_host.cpp).
+  std::unique_ptr<RoomHost> room_host_;
 };
 
 }  // namespace tavrel::desktop

@@ -159,6 +159,11 @@ struct ToolLink {
 // The Link tool's list of the document's links, numbered page by page.
 std::vector<ToolLink> tool_links(std::span<const inspect::Link> links);
 
+struct PagePass;
+// A part of the page's context menu, drawn into `menu`; true when it was
+// the whole menu and no later part is drawn.
+using PageMenu = bool (*)(ui::Ui& menu, PagePass& pass);
+
 // What the document area hands the page pass for one frame.
 struct PagePass {
   DocView* view = nullptr;
@@ -200,10 +205,9 @@ struct PagePass {
   // Form preparation: the document's fields.
   std::span<const engine::FormField> fields;
   FrameRequests requests;
-  // The page context menu's field menu, asked first while a form field is
-  // selected in form preparation: it draws its rows into `menu`. None draws
-  // nothing there (canvas/context_menu.cpp).
-  void (*field_menu)(ui::Ui& menu, PagePass& pass) = nullptr;
+  // The parts of the page's context menu, in order (canvas/context_menu.cpp);
+  // none draws no menu.
+  std::span<const PageMenu> menus;
 };
 
 // One page of the page pass as its tools' steps see it; `taken`: an
@@ -265,26 +269,19 @@ struct ToolFlags {
   bool form_prep_active = false;
   bool content_edit_active = false;
 };
-// The canvas's keys while no text field has the focus: Escape ends a
-// comment gesture, else drops the selected comment, then leaves the
-// Comment tool; Delete or Backspace queues the deletion of the selected
-// comment (not a locked one), of the selected fields while preparing a
-// form, of the selected added item, or, with the Link tool, of the selected
-// link; Escape cancels a field marquee or clears those selections.
+// The canvas's keys while no text field has the focus: the rooms' keys
+// first (the comment tools', form preparation's), then Delete or Backspace
+// queues the deletion of the selected added item or, with the Link tool, of
+// the selected link, and Escape clears those selections.
 void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFlags& flags);
 // The tool changes and the requests of the frame, in order, each taken
-// once: field properties, the page menu's action, the link to follow, the
-// finished marquee, signing, the tool written back, comment attachments,
-// properties and defaults, field and link dialogs, marked text, images,
-// errors, signature drawing, page boxes, form buttons.
+// once: the page menu's action, marked text (a redaction mark, or what the
+// active tool makes of it), the link to follow, the finished marquee,
+// signing, the tool written back, comment attachments, properties and
+// defaults, the rooms' own (field properties), field and link dialogs,
+// images, errors, signature drawing, page boxes, form buttons.
 void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots);
 
-// The text-markup comment tool that is active, with its kind of markup.
-std::optional<std::pair<comments::CommentTool, annot::MarkupKind>> markup_tool(const CanvasTool& tool);
-// The comment of a markup tool over marked text, in the tool's saved look
-// (yellow, opaque, 1 point, no fill without one) and by the comment author.
-engine::Edit markup_edit(const comments::CommentPrefs& prefs, comments::CommentTool tool, annot::MarkupKind kind,
-                         TextMark mark);
 // A redaction mark over marked text of a page, by `author`.
 engine::Edit redaction_mark_edit(TextMark mark, std::string author);
 

@@ -11,11 +11,9 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
-#include "comments/comment_tools.h"
-#include "comments/comment_view.h"
+#include "canvas/page_steps.h"
 #include "engine/comments.h"
 #include "engine/image_export.h"
-#include "forms/prepare.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 
@@ -30,13 +28,6 @@ constexpr float kMarqueeClickZoom = 1.5f;
 constexpr float kMarqueeMinSide = 6;
 // A snapshot smaller than this on the page is no snapshot.
 constexpr float kSnapshotMinSide = 2;
-
-const inspect::Annotation* comment_at(const engine::Document& doc, const CommentRef& ref) {
-  for (const inspect::Annotation& a : doc.info.annotations) {
-    if (a.page == ref.page && a.index == ref.index) return &a;
-  }
-  return nullptr;
-}
 
 // A status message.
 void say(TavrelApp& app, const std::string& text) { app.notify_error(std::string_view(text)); }
@@ -206,44 +197,18 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
   if (!link_tool) view.selected_link.reset();
   if (ctx.wants_keyboard_input()) return;
   const bool del = delete_pressed(in);
-  bool escape = !del && in.key_pressed(ui::Key::Escape);
-
-  if (in.key_pressed(ui::Key::Escape)) {
-    if (view.comment_gesture) {
-      // Only the drawing ends.
-      view.comment_gesture.reset();
-    } else {
-      const bool had_comment = view.comments->selected.has_value();
-      view.comments->selected.reset();
-      if (!had_comment && app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool::select();
-    }
-  }
-  if (flags.permissions.may_annotate && view.comments->selected && del) {
-    const engine::Document* doc = app.session.get(view.doc_id);
-    const inspect::Annotation* comment = doc ? comment_at(*doc, *view.comments->selected) : nullptr;
-    if (comment != nullptr && comment->locked) {
-      // The comment stays selected, so that the user sees which one it was.
-      say(app, std::string(i18n::t("the comment is locked")));
-    } else {
-      const CommentRef ref = *std::exchange(view.comments->selected, std::nullopt);
-      view.queued_edits.push_back(engine::Edit::DeleteAnnotation{{ref.page, ref.index}});
-    }
-  }
-  if (flags.form_prep_active) {
-    prepare::PrepareView& fields = view.prepare;
-    if (fields.marquee_base && in.key_pressed(ui::Key::Escape)) {
-      // The marquee alone is cancelled: no later key looks at this Escape.
-      in.consume_key_any(ui::Key::Escape);
-      escape = false;
-      prepare::cancel_marquee(fields);
-    } else if (fields.primary) {
-      if (del) {
-        if (auto edit = prepare::delete_selected(fields)) view.queued_edits.push_back(std::move(*edit));
-      } else if (escape) {
-        fields.clear();
-      }
-    }
-  }
+  KeyCx keys{view,
+             app.session.get(view.doc_id),
+             app.canvas_tool,
+             in,
+             flags,
+             del,
+             !del && in.key_pressed(ui::Key::Escape),
+             [&app](std::string text) { say(app, text); }};
+  // The rooms' keys first (comments, then form preparation, whose marquee
+  // may take the Escape).
+  run_key_steps(keys);
+  const bool escape = keys.escape;
   if (flags.content_edit_active && view.selected_item && !view.content_edit) {
     if (del) {
       const engine::ItemRef item = *std::exchange(view.selected_item, std::nullopt);
@@ -260,30 +225,6 @@ void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFl
       view.selected_link.reset();
     }
   }
-}
-
-std::optional<std::pair<comments::CommentTool, annot::MarkupKind>> markup_tool(const CanvasTool& tool) {
-  using comments::CommentTool;
-  if (tool.kind != CanvasTool::Kind::Comment) return std::nullopt;
-  switch (static_cast<CommentTool>(tool.choice)) {
-    case CommentTool::Highlight: return std::pair{CommentTool::Highlight, annot::MarkupKind::Highlight};
-    case CommentTool::Underline: return std::pair{CommentTool::Underline, annot::MarkupKind::Underline};
-    case CommentTool::StrikeOut: return std::pair{CommentTool::StrikeOut, annot::MarkupKind::StrikeOut};
-    case CommentTool::Squiggly: return std::pair{CommentTool::Squiggly, annot::MarkupKind::Squiggly};
-    default: return std::nullopt;
-  }
-}
-
-engine::Edit markup_edit(const comments::CommentPrefs& prefs, comments::CommentTool tool, annot::MarkupKind kind,
-                         TextMark mark) {
-  const comments::CommentStyle look = comments::style_of(prefs, tool);
-  annot::NewAnnotation a{mark.page, annot::Shape{annot::Shape::TextMarkup{kind, std::move(mark.quads)}}};
-  a.color = look.color;
-  a.opacity = look.opacity;
-  a.width = look.width;
-  a.fill = look.fill;
-  a.author = prefs.author;
-  return engine::add_annotation_edit(std::move(a));
 }
 
 engine::Edit redaction_mark_edit(TextMark mark, std::string author) {
@@ -317,10 +258,9 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
 
   // Every carrier is taken first: what the application is asked for below
   // may open dialogs or tabs, and the view is not looked at again.
-  std::optional<FieldPick> props_for;
   auto field_request = std::exchange(slots.field_request, std::nullopt);
   if (field_request && field_request->kind == FieldRequest::Kind::Properties) slots.field_props_wanted = true;
-  if (std::exchange(slots.field_props_wanted, false) && app.is_preparing()) props_for = view.prepare->primary;
+  const bool preparing = app.is_preparing();
   auto menu = std::exchange(slots.menu_result, std::nullopt);
   auto link = std::exchange(slots.link_action, std::nullopt);
   auto done = std::exchange(view.marquee_done, std::nullopt);
@@ -349,12 +289,13 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
         },
         menu->value);
   }
-  // Marked text becomes the markup tool's comment or a redaction mark.
+  // Marked text becomes a redaction mark, or what the tool makes of it
+  // (the markup tools' comments).
   if (mark) {
-    if (const auto markup = markup_tool(tool)) {
-      view.queued_edits.push_back(markup_edit(app.comment_prefs, markup->first, markup->second, std::move(*mark)));
-    } else if (tool.kind == Kind::Redact) {
+    if (tool.kind == Kind::Redact) {
       view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), app.comment_prefs.author));
+    } else if (const PageTool& t = page_tool(tool.kind); t.marked != nullptr) {
+      if (auto edit = t.marked(tool, app.comment_prefs, std::move(*mark))) view.queued_edits.push_back(std::move(*edit));
     }
   }
   if (link) follow_link(app, view, *doc, *link);
@@ -373,7 +314,11 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   if (attach_at) queue.push(asks::FileComment{attach_at->page, attach_at->at});
   if (comment_props) queue.push(asks::CommentProps{comment_props->page, comment_props->index});
   if (make_default) queue.push(asks::CommentDefault{make_default->page, make_default->index});
-  if (props_for) queue.push(asks::FieldProps{props_for->name, props_for->widget});
+  // The rooms' own requests (the field properties of form preparation).
+  FrameEndCx rooms{view, slots, preparing, queue};
+  run_frame_ends(rooms);
+  // Taken once, also when no room took it.
+  slots.field_props_wanted = false;
   if (field_request && field_request->kind == FieldRequest::Kind::Duplicate) {
     queue.push(asks::DuplicateField{std::move(field_request->name), 1, std::max<std::size_t>(page_count, 1)});
   }
@@ -391,6 +336,16 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   }
   if (std::exchange(slots.open_page_boxes, false)) queue.push(asks::PageBoxes{current_page});
   queue.push(asks::FormButtons{tab});
+}
+
+void find_bar_step(ui::Ui& ui, AreaCx& cx) { run_find_bar(ui, cx.view, cx.pass.pages.size()); }
+
+void keys_and_requests_step(ui::Ui& ui, AreaCx& cx) {
+  if (cx.canvas_input) {
+    canvas_keys(cx.app, cx.tab, ui.ctx(),
+                ToolFlags{cx.pass.permissions, cx.pass.form_prep_active, cx.pass.content_edit_active});
+  }
+  canvas_requests(cx.app, cx.tab, cx.pass.requests);
 }
 
 }  // namespace tavrel::desktop::canvas

@@ -1,33 +1,11 @@
 // The canvas's one context menu, opened by a secondary click on the pages
-// or the space around them: the field menu while a form field is selected
-// in form preparation (through the pass's `field_menu` hook), the comment
-// menu on a selected top-level comment, else the page menu.
+// or the space around them: the parts the rooms plugged in, in order, the
+// first that is the whole menu ending it (the field menu while form
+// preparation has a field selected, then the comment tools' menu).
 #pragma once
 
-#include <span>
-#include <string>
-
 #include "canvas/canvas.h"
-#include "inspect/records.h"
 #include "ui/context.h"
-
-namespace tavrel::desktop::comments {
-
-// What the comment menu works on: the comment as listed, with its replies
-// in `annotations`.
-struct CommentMenuCx {
-  DocView& view;
-  std::optional<CanvasAction>& action;
-  std::span<const inspect::Annotation> annotations;
-  const inspect::Annotation& comment;
-  const std::string& author;
-  bool may_annotate = false;
-};
-// Edit text, Reply, the status and colour submenus, the checkmark, Copy
-// text, Delete, Properties and Make Current Properties Default.
-void context_menu(ui::Ui& menu, const CommentMenuCx& cx);
-
-}  // namespace tavrel::desktop::comments
 
 namespace tavrel::desktop::canvas {
 

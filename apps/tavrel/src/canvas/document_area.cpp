@@ -11,11 +11,6 @@
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "canvas/page_steps.h"
-#include "comments/composer.h"
-#include "forms/fill_overlay.h"
-#include "forms/form_view.h"
-#include "forms/prepare.h"
-#include "organizer/organizer_view.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
@@ -226,7 +221,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   }
   const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
   if (view.organize) {
-    organize_frame(app, tab, ui, *doc, canvas_input);
+    if (const OrganizerFrame organizer = plugged_organizer()) organizer(app.room(), tab, ui, *doc, canvas_input);
     return;
   }
 
@@ -354,12 +349,8 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.tool = app.canvas_tool;
   cx.permissions = permissions_of(*doc);
   const CanvasTool::Kind kind = app.canvas_tool.kind;
-  using comments::CommentTool;
-  const auto comment = static_cast<CommentTool>(app.canvas_tool.choice);
-  const bool marks_text =
-      kind == CanvasTool::Kind::Comment &&
-      (comment == CommentTool::Highlight || comment == CommentTool::Underline || comment == CommentTool::StrikeOut ||
-       comment == CommentTool::Squiggly || comment == CommentTool::Replace);
+  const PageTool& active_tool = page_tool(kind);
+  const bool marks_text = active_tool.marks_text != nullptr && active_tool.marks_text(app.canvas_tool.choice);
   cx.text_tool = (kind == CanvasTool::Kind::Select && !form_prep_active) || kind == CanvasTool::Kind::Redact ||
                  kind == CanvasTool::Kind::ColumnSelect || marks_text;
   cx.links = doc->info.links;
@@ -375,9 +366,11 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.comment_prefs = &app.comment_prefs;
   cx.hide_comments = doc->render_config.hide_comments;
   if (doc->fields) cx.fields = *doc->fields;
-  cx.field_menu = plugged_field_menu();
-  view.form_view->looks.refresh(*doc);
-  if (form_prep_active) prepare::begin_frame(view.prepare, cx.fields);
+  const std::vector<PageMenu> menus = plugged_page_menus();
+  cx.menus = menus;
+  AreaCx area{app,  app.room(), app.canvas_tool, app.comment_prefs, app.keep_tool_selected, app.session, tab, view,
+              *doc, cx,   available,  canvas_input};
+  run_area_steps(ui, area, true);
 
   ui::ScrollViewOptions options;
   options.content_size = placement.content_size;
@@ -402,20 +395,9 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   view.plan_page_requests(std::move(result.requests), result.visible, cx.render_scale, cx.render_key, cx.hand_tool);
   view.auto_scroll.paint(ui);
   hover_tip(ui, cx.requests);
-  // The editor of the field being filled lies over the pages; preparing a
-  // form keeps what was typed.
-  if (!form_prep_active) {
-    forms_ui::overlay(ctx, view, *doc, app.session.today());
-  } else if (view.form_view->focus) {
-    forms_ui::commit(view.form_view, cx.fields, view.queued_edits);
-  }
-  run_find_bar(ui, view, pages.size());
-  comments::composer_card(ui, view, app.comment_prefs, pages);
-  if (canvas_input) canvas_keys(app, tab, ctx, ToolFlags{cx.permissions, form_prep_active, content_edit_active});
-  canvas_requests(app, tab, cx.requests);
-  if (const CanvasBar bar = plugged_canvas_bar()) bar(ui, app, available);
-  // The other overlays, keys and actions the pages ask for come with their
-  // tools.
+  // The editors and bars over the pages, the keys and the requests the
+  // pages left come with their tools.
+  run_area_steps(ui, area, false);
 }
 
 }  // namespace canvas

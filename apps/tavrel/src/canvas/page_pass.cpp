@@ -55,59 +55,42 @@ PageXform exact(const PageXform& page, ui::Vec2 pixels, float pixels_per_point) 
 // The tools' page steps in the order they run; the canvas fills its own
 // rows here and each room its rows when it is plugged in (a row without a
 // step does nothing).
-struct PageStepRow {
-  std::string_view name;
-  PageStep step = nullptr;
-};
-std::array<PageStepRow, 26>& page_steps() {
-  static std::array<PageStepRow, 26> rows{{
-      {"standard stamp placement"},
-      {"measuring"},
-      {"custom stamp placement"},
-      {"marquee zoom and snapshot rectangle"},
-      {"signature rectangle"},
-      {"fill and sign placement"},
-      {"camera page corners"},
-      {"crop"},
-      {"form authoring"},
-      {"form filling"},
-      {"area marks"},
-      {"object selection"},
-      {"added content"},
-      {"existing images and text paragraphs"},
+NamedRows<PageStep>& page_steps() {
+  static NamedRows<PageStep> rows{
+      {"standard stamp placement", nullptr},
+      {"measuring", nullptr},
+      {"custom stamp placement", nullptr},
+      {"marquee zoom and snapshot rectangle", nullptr},
+      {"signature rectangle", nullptr},
+      {"fill and sign placement", nullptr},
+      {"camera page corners", nullptr},
+      {"crop", nullptr},
+      {"form authoring", nullptr},
+      {"form filling", nullptr},
+      {"area marks", nullptr},
+      {"object selection", nullptr},
+      {"added content", nullptr},
+      {"existing images and text paragraphs", nullptr},
       {"link tool input", link_tool_step},
-      {"comment gestures"},
-      {"signature picture drag preview"},
+      {"comment gestures", nullptr},
+      {"signature picture drag preview", nullptr},
       {"text selection and find highlights", text_selection_step},
-      {"comment and mark overlays"},
-      {"added items"},
-      {"inline text editor and object selection overlay"},
-      {"camera quadrilateral"},
+      {"comment and mark overlays", nullptr},
+      {"added items", nullptr},
+      {"inline text editor and object selection overlay", nullptr},
+      {"camera quadrilateral", nullptr},
       {"links drawing", link_outline_step},
-      {"form field overlays"},
+      {"form field overlays", nullptr},
       {"link hover and following", link_hover_step},
-      {"comparison marks and flash"},
-  }};
+      {"comparison marks and flash", nullptr},
+  };
   return rows;
 }
 
-FieldMenu& field_menu_slot() {
-  static FieldMenu menu = nullptr;
-  return menu;
-}
-
-CanvasBar& canvas_bar_slot() {
-  static CanvasBar bar = nullptr;
-  return bar;
-}
-
 void run_page_steps(ui::Ui& ui, PageStepCx& cx) {
-  for (const PageStepRow& row : page_steps()) {
-    if (row.step == nullptr) continue;
-    // A step that took the pointer keeps it for the rest of the page; the
-    // steps themselves look at what they need.
-    cx.taken = row.step(ui, cx) || cx.taken;
-  }
+  // A step that took the pointer keeps it for the rest of the page; the
+  // steps themselves look at what they need.
+  page_steps().each([&](PageStep step) { cx.taken = step(ui, cx) || cx.taken; });
 }
 
 void error_card(ui::Ui& ui, const ui::Rect& r, const std::string& error) {
@@ -235,22 +218,7 @@ void page_image(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXfor
 
 }  // namespace
 
-bool plug_page_step(std::string_view row, PageStep step) {
-  for (PageStepRow& r : page_steps()) {
-    if (r.name != row) continue;
-    r.step = step;
-    return true;
-  }
-  return false;
-}
-
-void plug_field_menu(FieldMenu menu) { field_menu_slot() = menu; }
-
-FieldMenu plugged_field_menu() { return field_menu_slot(); }
-
-void plug_canvas_bar(CanvasBar bar) { canvas_bar_slot() = bar; }
-
-CanvasBar plugged_canvas_bar() { return canvas_bar_slot(); }
+bool plug_page_step(std::string_view row, PageStep step) { return page_steps().plug(row, step); }
 
 void page_card(ui::Ui& ui, const PagePass& cx, std::size_t page, const PageXform& xform, bool visible,
                ui::Rect screen_viewport, std::vector<RenderRequest>& out) {

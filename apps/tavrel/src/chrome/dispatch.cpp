@@ -9,8 +9,12 @@
 #include "chrome/camera_command.h"
 #include "chrome/document_commands.h"
 #include "combine/combine_tab.h"
+#include "creation/create_ui.h"
+#include "data/data_dialogs.h"
+#include "home/home.h"
 #include "engine/enablement.h"
 #include "panels/regions.h"
+#include "updates/updates.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -185,9 +189,9 @@ constexpr HandlerRow kHandlers[] = {
      }},
     {"file.close_all", [](TavrelApp& app) { app.close_all(); }},
     {"file.revert", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::Revert}; }},
-    {"create.blank", [](TavrelApp& app) { app.create_blank(); }},
-    {"create.clipboard", [](TavrelApp& app) { app.create_from_clipboard(); }},
-    {"create.images", [](TavrelApp& app) { app.create_from_images_dialog(); }},
+    {"create.blank", [](TavrelApp& app) { create_ui::create_blank(app.room()); }},
+    {"create.clipboard", [](TavrelApp& app) { create_ui::from_clipboard(app.room()); }},
+    {"create.images", [](TavrelApp& app) { create_ui::images_dialog(app.room()); }},
     {"create.multiple", [](TavrelApp& app) { app.pick_files(FileUse::CombinePage, true); }},
     {"edit.undo", [](TavrelApp& app) { app.undo(); }},
     {"edit.redo", [](TavrelApp& app) { app.redo(); }},
@@ -260,16 +264,16 @@ constexpr HandlerRow kHandlers[] = {
     {"view.focus_page_input", [](TavrelApp& app) { chrome::focus_page_input(app); }},
     {"ocr.enhance_camera", [](TavrelApp& app) { chrome::enhance_camera(app); }},
     // Home's folders, the data files and the update check.
-    {"file.pin_folder", [](TavrelApp& app) { app.pin_folder_dialog(); }},
-    {"help.check_updates", [](TavrelApp& app) { app.check_for_updates(); }},
-    {"comment.import", [](TavrelApp& app) { app.import_data_dialog(); }},
-    {"comment.export", [](TavrelApp& app) { app.export_data_dialog(true, false); }},
-    {"form.import_data", [](TavrelApp& app) { app.import_data_dialog(); }},
-    {"form.export_data", [](TavrelApp& app) { app.export_data_dialog(false, true); }},
-    {"form.merge_data", [](TavrelApp& app) { app.merge_data_dialog(); }},
-    {"export.docx", [](TavrelApp& app) { app.export_office_dialog(0); }},
-    {"export.html", [](TavrelApp& app) { app.export_office_dialog(1); }},
-    {"export.rtf", [](TavrelApp& app) { app.export_office_dialog(2); }},
+    {"file.pin_folder", [](TavrelApp& app) { folders_ui::pin_dialog(app.room()); }},
+    {"help.check_updates", [](TavrelApp& app) { updates::check(app.room()); }},
+    {"comment.import", [](TavrelApp& app) { data_files::import_dialog(app.room()); }},
+    {"comment.export", [](TavrelApp& app) { data_files::export_dialog(app.room(), true, false); }},
+    {"form.import_data", [](TavrelApp& app) { data_files::import_dialog(app.room()); }},
+    {"form.export_data", [](TavrelApp& app) { data_files::export_dialog(app.room(), false, true); }},
+    {"form.merge_data", [](TavrelApp& app) { data_files::merge_dialog(app.room()); }},
+    {"export.docx", [](TavrelApp& app) { data_files::export_office(app.room(), 0); }},
+    {"export.html", [](TavrelApp& app) { data_files::export_office(app.room(), 1); }},
+    {"export.rtf", [](TavrelApp& app) { data_files::export_office(app.room(), 2); }},
 };
 
 Handler handler_of(std::string_view id) {

@@ -7,7 +7,9 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "comments/canvas_plugs.h"
 #include "forms/form_view.h"
+#include "forms/prepare_commands.h"
 #include "forms/tab_order.h"
 #include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
@@ -306,7 +308,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"form.tab_order.row", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Rows); }},
     {"form.tab_order.column", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Columns); }},
     {"form.tab_order.structure", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Structure); }},
-    {"form.field.properties", prepare::field_properties},
+    {"form.field.properties", [](TavrelApp& a) { prepare::field_properties(a.room()); }},
     {"form.add.text", field_tool<field("text")>},
     {"form.add.checkbox", field_tool<field("checkbox")>},
     {"form.add.radio", field_tool<field("radio")>},

@@ -10,6 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "combine/combine_tab.h"
+#include "forms/prepare_commands.h"
 #include "panels/regions.h"
 
 namespace tavrel::desktop {
@@ -50,7 +51,7 @@ void TavrelApp::keyboard_step(ui::Context& c) {
   // While a close waits for its answer, no other key acts; its keys answer
   // only while no modal lies above the save prompt (that one takes Escape).
   if (pending_close) {
-    if (!pending_link && !update_window_open && !dialog) close_prompt_keys(in);
+    if (!pending_link && !dialog_kinds.modal_open() && !dialog) close_prompt_keys(in);
     return;
   }
   if (modal_open()) return;
@@ -114,7 +115,7 @@ void TavrelApp::view_keys(ui::Context& c) {
   DocView& view = tabs[*active];
   if (!palette_open && !c.wants_keyboard_input() && in.count_and_consume_key({.command = true}, Key::A) > 0) {
     if (is_preparing()) {
-      prepare::select_all(*this);
+      prepare::select_all(room());
     } else {
       view.select_all();
     }

@@ -1,22 +1,32 @@
 #include "comments/plug_in.h"
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
 #include "canvas/page_steps.h"
+#include "canvas/requests.h"
+#include "comments/canvas_plugs.h"
 #include "comments/comment_steps.h"
+#include "comments/edit_hooks.h"
+#include "comments/page_menu.h"
 #include "comments/quick_bar.h"
+#include "dialogs/dialog_kinds.h"
 
 namespace tavrel::desktop::comments {
 
-void plug_in(TavrelApp& app) {
+void plug_in(RoomContext room) {
   canvas::plug_page_step("comment gestures", canvas::comment_gesture_step);
   canvas::plug_page_step("comment and mark overlays", canvas::comment_overlay_step);
-  canvas::plug_canvas_bar(canvas::quick_bar);
+  canvas::plug_page_menu("comment menu", page_menu);
+  canvas::plug_area_step("comment composer", composer_step);
+  canvas::plug_area_step("quick bar", canvas::quick_bar);
+  canvas::plug_canvas_keys("comment keys", comment_keys);
+  canvas::plug_page_tool(CanvasTool::Kind::Comment, {marks_text, marked});
+  plug_edit_hooks();
   // The dialog reads the selected comment itself.
   dialogs::DialogKind props;
   props.title = "Comment Properties";
-  app.dialog_kinds.fill(Dialog::Kind::CommentProps, std::move(props));
-  app.requests.handle<asks::CommentProps>(
-      [&app](asks::CommentProps&) { app.dialog = Dialog{Dialog::Kind::CommentProps}; });
+  room.dialog_kinds.fill(Dialog::Kind::CommentProps, std::move(props));
+  room.requests.handle<asks::CommentProps>(
+      [room](asks::CommentProps&) { room.dialog = Dialog{Dialog::Kind::CommentProps}; });
 }
 
 }  // namespace tavrel::desktop::comments

@@ -4,11 +4,11 @@
 #pragma once
 
 namespace tavrel::desktop {
-class TavrelApp;
+struct RoomContext;
 }
 
 namespace tavrel::desktop::comments {
 
-void plug_in(TavrelApp& app);
+void plug_in(RoomContext room);
 
 }  // namespace tavrel::desktop::comments

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "app/tavrel_app.h"
 #include "comments/quick_controls.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -110,47 +109,47 @@ void with_menu(ui::Ui& ui, ui::Response r, bool toggle, const std::function<void
   ui.menu_below(r, add);
 }
 
-void group_button(ui::Ui& ui, TavrelApp& app, std::size_t group, const ui::Tokens& tokens) {
-  const CanvasTool tool = app.canvas_tool;
-  const CommentTool shown = app.comment_prefs.last_comment_tool[group];
+void group_button(ui::Ui& ui, AreaCx& cx, std::size_t group, const ui::Tokens& tokens) {
+  const CanvasTool tool = cx.tool;
+  const CommentTool shown = cx.comment_prefs.last_comment_tool[group];
   const bool active = tool.kind == Kind::Comment && tool.choice < kToolLooks.size() &&
                       comments::group_of(static_cast<CommentTool>(tool.choice)) == group;
   const ToolLook& look = kToolLooks[static_cast<std::size_t>(shown)];
   const ui::Response r = ui::icons::button(ui, look.icon, kButton, active, i18n::t(look.tooltip));
   menu_mark(ui, r.rect, active, tokens);
   const bool toggle = (r.clicked && active) || secondary_click(ui, r);
-  if (r.clicked && !active) app.execute(comments::command_id(shown));
+  if (r.clicked && !active) cx.room.host.execute(comments::command_id(shown));
   with_menu(ui, r, toggle, [&](ui::Ui& menu) {
     for (const CommentTool t : group_menu(group)) {
       const ToolLook& row = kToolLooks[static_cast<std::size_t>(t)];
       const bool current = tool.kind == Kind::Comment && tool.choice == static_cast<std::uint32_t>(t);
       if (menu_row(menu, tokens, row.icon, i18n::t(row.tooltip), current)) {
-        app.execute(comments::command_id(t));
+        cx.room.host.execute(comments::command_id(t));
         menu.close_menu();
       }
     }
   });
 }
 
-void fill_sign_button(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens) {
-  const CanvasTool tool = app.canvas_tool;
+void fill_sign_button(ui::Ui& ui, AreaCx& cx, const ui::Tokens& tokens) {
+  const CanvasTool tool = cx.tool;
   const bool active = tool.kind == Kind::FillSign;
   const std::string_view icon = active && tool.choice < kFillIcons.size() ? kFillIcons[tool.choice] : "pen-line";
   const ui::Response r = ui::icons::button(ui, icon, kButton, active, i18n::t("Fill & Sign"));
   menu_mark(ui, r.rect, active, tokens);
   const bool toggle = (r.clicked && active) || secondary_click(ui, r);
-  if (r.clicked && !active) app.execute(kFillMenu.front().command);
+  if (r.clicked && !active) cx.room.host.execute(kFillMenu.front().command);
   with_menu(ui, r, toggle, [&](ui::Ui& menu) {
     std::optional<std::string_view> run;
     for (const FillEntry& e : kFillMenu) {
       if (menu_row(menu, tokens, e.icon, i18n::t(e.label), active && tool.choice == e.choice)) run = e.command;
     }
     menu.separator();
-    if (app.fill_sign_entries) {
-      if (auto entry = app.fill_sign_entries(menu)) run = entry;
+    if (const auto& extra = cx.room.state<FillSignEntries>().entries) {
+      if (auto entry = extra(menu)) run = entry;
     }
     if (run) {
-      app.execute(*run);
+      cx.room.host.execute(*run);
       menu.close_menu();
     }
   });
@@ -186,7 +185,8 @@ std::span<const CommentTool> group_menu(std::size_t group) {
 
 std::span<const FillEntry> fill_menu() { return kFillMenu; }
 
-void quick_bar(ui::Ui& ui, TavrelApp& app, const ui::Rect& canvas) {
+void quick_bar(ui::Ui& ui, AreaCx& cx) {
+  const ui::Rect& canvas = cx.canvas;
   if (!canvas.is_finite()) return;
   const ui::Tokens tokens = ui::Tokens::get(ui.ctx());
   ui.ctx().top_layer_area(ui::Id::from("tavrel-quick-bar"), canvas.min + kBarOffset, {0, 0}, [&](ui::Ui& area) {
@@ -198,21 +198,21 @@ void quick_bar(ui::Ui& ui, TavrelApp& app, const ui::Rect& canvas) {
     style.shadow = ui::Shadow{{0, 2}, 10, 0, ui::Color32{0, 0, 0, static_cast<std::uint8_t>(tokens.dark ? 80 : 22)}};
     area.frame(style, std::nullopt, [&](ui::Ui& inner) {
       inner.horizontal([&](ui::Ui& row) {
-        const CanvasTool tool = app.canvas_tool;
+        const CanvasTool tool = cx.tool;
         if (ui::icons::button(row, "mouse-pointer-2", kButton, tool.kind == Kind::Select, i18n::t("Select (V)"))
                 .clicked) {
-          app.canvas_tool = CanvasTool::select();
+          cx.tool = CanvasTool::select();
         }
         if (ui::icons::button(row, "hand", kButton, tool.kind == Kind::Hand, i18n::t("Hand (H)")).clicked) {
-          app.canvas_tool = CanvasTool::hand();
+          cx.tool = CanvasTool::hand();
         }
-        for (std::size_t group = 0; group < 3; ++group) group_button(row, app, group, tokens);
-        fill_sign_button(row, app, tokens);
-        const CanvasTool now = app.canvas_tool;
+        for (std::size_t group = 0; group < 3; ++group) group_button(row, cx, group, tokens);
+        fill_sign_button(row, cx, tokens);
+        const CanvasTool now = cx.tool;
         if (now.kind == Kind::Comment && now.choice < kToolLooks.size()) {
           bar_separator(row, tokens);
-          comments::quick_bar_controls(row, static_cast<CommentTool>(now.choice), app.comment_prefs,
-                                       app.keep_tool_selected);
+          comments::quick_bar_controls(row, static_cast<CommentTool>(now.choice), cx.comment_prefs,
+                                       cx.keep_tool_selected);
         }
       });
     });

@@ -6,12 +6,12 @@
 #include <span>
 #include <string_view>
 
-#include "app/comment_prefs.h"
-#include "ui/context.h"
+#include <functional>
+#include <optional>
 
-namespace tavrel::desktop {
-class TavrelApp;
-}
+#include "app/comment_prefs.h"
+#include "canvas/page_steps.h"
+#include "ui/context.h"
 
 namespace tavrel::desktop::canvas {
 
@@ -31,8 +31,15 @@ struct FillEntry {
 // The Fill & Sign menu's rows, in their order.
 std::span<const FillEntry> fill_menu();
 
-// The bar over the canvas `canvas`, drawn after everything else of the
-// frame; its buttons set the tool or run the tools' commands.
-void quick_bar(ui::Ui& ui, TavrelApp& app, const ui::Rect& canvas);
+// The saved-signature entries at the end of the Fill & Sign menu, and the
+// command one asks for; none offers nothing. A room's state, filled by the
+// room that keeps the signatures.
+struct FillSignEntries {
+  std::function<std::optional<std::string_view>(ui::Ui&)> entries;
+};
+
+// The bar over the canvas, drawn after everything else of the frame; its
+// buttons set the tool or run the tools' commands.
+void quick_bar(ui::Ui& ui, AreaCx& cx);
 
 }  // namespace tavrel::desktop::canvas

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,7 +22,7 @@
 
 namespace tavrel::desktop {
 
-class TavrelApp;
+struct RoomContext;
 
 namespace create_ui {
 
@@ -50,9 +51,10 @@ struct ImageImport {
 };
 
 // What the application keeps of making documents: the import waiting for
-// its dialog.
+// its dialog, and the clipboard's image being read for "create.clipboard".
 struct Creation {
   std::optional<ImageImport> import;
+  std::optional<std::future<std::expected<std::optional<platform::ClipImage>, platform::ClipError>>> clipboard_read;
 };
 
 // The PNG file of RGBA pixels (4 bytes a pixel, row by row): "number too
@@ -74,8 +76,40 @@ void image_import_body(ui::Ui& ui, std::optional<ImageImport>& import, const ui:
                        bool& close);
 
 // The window's clipboard: images through the system's clipboard programs,
-// text through the window (read while the app has a context).
-std::unique_ptr<platform::Clipboard> window_clipboard(const TavrelApp& app);
+// text through the window (read while the pointer names a context).
+std::unique_ptr<platform::Clipboard> window_clipboard(ui::Context* const& window);
+
+// Making documents. Each opens what it made as a new, unsaved, active tab,
+// or says "Couldn't create a PDF: {e}".
+
+// "create.blank": one blank US Letter page, "Untitled.pdf".
+void create_blank(RoomContext cx);
+// "create.clipboard": the clipboard's image, else its text when that is
+// more than white space, as "Clipboard.pdf". The image is read on a
+// worker: a quick answer is taken at once, a slow one under the progress
+// notice by `take_clipboard`.
+void from_clipboard(RoomContext cx);
+// Takes a finished read of the clipboard's image and goes on with it;
+// nothing while the read runs.
+void take_clipboard(RoomContext cx);
+// Makes and opens the PDF of one clip; the error text when it cannot.
+std::optional<std::string> from_clip(RoomContext cx, Clip clip);
+// "create.images": the chosen image files are read and become the pending
+// import.
+void images_dialog(RoomContext cx);
+// Reads the launch's image files ("--create-images") in order and starts
+// their import; the first that cannot be read gives "Couldn't read {path}:
+// {e}" and nothing starts.
+std::optional<std::string> begin_import_paths(RoomContext cx, std::vector<std::string> paths);
+// Makes the files the pending import (replacing one pending) and opens its
+// dialog; an empty list does nothing.
+void begin_import(RoomContext cx, std::vector<engine::SourceFile> files);
+// The dialog's "Create": the pending files, taken out of the import, at the
+// resolution its choice gives.
+void create_pending(RoomContext cx);
+// One document of the images in order, at each image's own resolution
+// (none) or at `resolution` DPI; an empty list does nothing.
+void from_images(RoomContext cx, std::vector<engine::SourceFile> files, std::optional<double> resolution);
 
 }  // namespace create_ui
 }  // namespace tavrel::desktop

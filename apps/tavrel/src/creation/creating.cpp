@@ -7,7 +7,7 @@
 #include <chrono>
 #include <limits>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
 #include "create/document.h"
 #include "create/pixels.h"
 #include "creation/create_ui.h"
@@ -38,15 +38,15 @@ std::expected<cos::SharedBuffer, std::string> as_made(engine::EditResult<T> made
 }
 
 // The bytes made opened as a tab named `name`; the error text otherwise.
-std::optional<std::string> open_made(TavrelApp& app, std::string name,
+std::optional<std::string> open_made(RoomContext cx, std::string name,
                                      std::expected<cos::SharedBuffer, std::string> made) {
-  auto opened = app.open_created_bytes(std::move(name), std::move(made));
+  auto opened = cx.host.open_created(std::move(name), std::move(made));
   if (!opened) return std::move(opened.error());
   return std::nullopt;
 }
 
-void say_not_created(TavrelApp& app, std::string_view why) {
-  app.notify(i18n::fmt(i18n::t("Couldn't create a PDF: {e}"), {{"e", why}}));
+void say_not_created(RoomContext cx, std::string_view why) {
+  cx.notify(i18n::fmt(i18n::t("Couldn't create a PDF: {e}"), {{"e", why}}));
 }
 
 // A chosen file that could not be read: its full path and the system's text.
@@ -99,62 +99,62 @@ std::string images_document_name(const std::vector<engine::SourceFile>& files) {
   return "Images.pdf";
 }
 
-std::unique_ptr<platform::Clipboard> window_clipboard(const TavrelApp& app) {
+std::unique_ptr<platform::Clipboard> window_clipboard(ui::Context* const& window) {
   return platform::system_clipboard(
-      [&app]() -> std::optional<std::string> {
-        if (app.ctx == nullptr) return std::nullopt;
-        return app.ctx->clipboard_text();
+      [&window]() -> std::optional<std::string> {
+        if (window == nullptr) return std::nullopt;
+        return window->clipboard_text();
       },
-      [&app](std::string text) {
-        if (app.ctx != nullptr) app.ctx->copy_text(std::move(text));
+      [&window](std::string text) {
+        if (window != nullptr) window->copy_text(std::move(text));
       });
 }
 
-}  // namespace create_ui
-
-void TavrelApp::create_blank() {
-  if (auto failed = open_made(*this, "Untitled.pdf", as_made(session.create_blank(kLetterWidth, kLetterHeight, 1)))) {
-    say_not_created(*this, *failed);
+void create_blank(RoomContext cx) {
+  if (auto failed =
+          open_made(cx, "Untitled.pdf", as_made(cx.session.create_blank(kLetterWidth, kLetterHeight, 1)))) {
+    say_not_created(cx, *failed);
   }
 }
 
-void TavrelApp::create_from_clipboard() {
+void from_clipboard(RoomContext cx) {
+  Creation& creation = cx.state<Creation>();
   // One read at a time: the one running answers this command too.
-  if (clipboard_read) return;
-  if (clipboard) {
-    platform::Clipboard* source = clipboard.get();
-    clipboard_read = std::async(std::launch::async, [source] { return source->image(); });
-    if (clipboard_read->wait_for(kClipboardWait) != std::future_status::ready) {
-      progress = ui::widgets::Progress{std::string(i18n::t("Reading the clipboard…")), 0, false};
+  if (creation.clipboard_read) return;
+  if (platform::Clipboard* source = cx.host.clipboard()) {
+    creation.clipboard_read = std::async(std::launch::async, [source] { return source->image(); });
+    if (creation.clipboard_read->wait_for(kClipboardWait) != std::future_status::ready) {
+      cx.status.progress = ui::widgets::Progress{std::string(i18n::t("Reading the clipboard…")), 0, false};
       return;
     }
   }
-  clipboard_read_step();
+  take_clipboard(cx);
 }
 
-void TavrelApp::clipboard_read_step() {
-  std::optional<create_ui::Clip> clip;
+void take_clipboard(RoomContext cx) {
+  Creation& creation = cx.state<Creation>();
+  std::optional<Clip> clip;
   std::optional<std::string> image_failure;
-  if (clipboard_read) {
-    if (clipboard_read->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+  if (creation.clipboard_read) {
+    if (creation.clipboard_read->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       // The notice's frames come while the worker reads.
-      if (ctx != nullptr) ctx->request_repaint_after(0.1);
+      if (ui::Context* window = cx.host.window()) window->request_repaint_after(0.1);
       return;
     }
-    auto image = clipboard_read->get();
-    clipboard_read.reset();
-    progress.reset();
+    auto image = creation.clipboard_read->get();
+    creation.clipboard_read.reset();
+    cx.status.progress.reset();
     if (!image) {
       // An image offered but not read (too large, failed, no answer) is not
       // taken as text instead: the clipboard's programs hand the same bytes
       // to a text reader.
-      if (image.error().kind == platform::ClipError::Kind::Failed) return say_not_created(*this, image.error().text);
+      if (image.error().kind == platform::ClipError::Kind::Failed) return say_not_created(cx, image.error().text);
       image_failure = std::move(image.error().text);
     } else if (*image) {
-      clip = std::visit([](auto& held) { return create_ui::Clip(std::move(held)); }, **image);
+      clip = std::visit([](auto& held) { return Clip(std::move(held)); }, **image);
     }
   }
-  if (clipboard) {
+  if (platform::Clipboard* clipboard = cx.host.clipboard()) {
     if (!clip) {
       // Text that is only white space is no text; other text is set as it
       // stands, its spaces kept.
@@ -163,76 +163,77 @@ void TavrelApp::clipboard_read_step() {
     }
   }
   if (!clip) {
-    if (image_failure) return say_not_created(*this, *image_failure);
-    return notify(std::string(i18n::t("The clipboard has no image or text")));
+    if (image_failure) return say_not_created(cx, *image_failure);
+    return cx.notify_tr("The clipboard has no image or text");
   }
-  if (auto failed = create_from_clip(std::move(*clip))) say_not_created(*this, *failed);
+  if (auto failed = from_clip(cx, std::move(*clip))) say_not_created(cx, *failed);
 }
 
-std::optional<std::string> TavrelApp::create_from_clip(create_ui::Clip clip) {
+std::optional<std::string> from_clip(RoomContext cx, Clip clip) {
   if (auto* text = std::get_if<std::string>(&clip)) {
-    return open_made(*this, "Clipboard.pdf", as_made(session.create_from_text("Clipboard", *text)));
+    return open_made(cx, "Clipboard.pdf", as_made(cx.session.create_from_text("Clipboard", *text)));
   }
   std::vector<std::uint8_t> png;
   if (auto* pixels = std::get_if<platform::ClipPixels>(&clip)) {
-    auto encoded = create_ui::png_from_rgba(pixels->width, pixels->height, pixels->rgba);
+    auto encoded = png_from_rgba(pixels->width, pixels->height, pixels->rgba);
     if (!encoded) return std::move(encoded.error());
     png = std::move(*encoded);
   } else {
     png = std::move(std::get<platform::ClipPng>(clip).bytes);
   }
   const std::vector<engine::SourceFile> images{{"Clipboard.png", std::make_shared<const cos::Buffer>(std::move(png))}};
-  return open_made(*this, "Clipboard.pdf", as_made(session.create_from_images(images)));
+  return open_made(cx, "Clipboard.pdf", as_made(cx.session.create_from_images(images)));
 }
 
-void TavrelApp::create_from_images_dialog() {
+void images_dialog(RoomContext cx) {
   Ask request;
   request.kind = AskKind::OpenMany;
   request.title = std::string(i18n::t("Choose images"));
   request.filters = {
       {std::string(i18n::t("Images")), {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}}};
-  ask(std::move(request), std::nullopt, [](TavrelApp& app, Paths paths) {
+  cx.host.ask(std::move(request), std::nullopt, [](RoomContext cx, Paths paths) {
     auto files = read_images(paths);
     if (!files) {
-      app.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+      cx.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
                            {{"name", platform::excerpt(files.error().path)}, {"e", files.error().error}}));
       return;
     }
-    app.begin_image_import(std::move(*files));
+    begin_import(cx, std::move(*files));
   });
 }
 
-std::optional<std::string> TavrelApp::begin_image_import_paths(std::vector<std::string> paths) {
+std::optional<std::string> begin_import_paths(RoomContext cx, std::vector<std::string> paths) {
   auto files = read_images(std::vector<fs::path>(paths.begin(), paths.end()));
   if (!files) {
     return fmt::format("Couldn't read {}: {}", platform::excerpt(files.error().path), files.error().error);
   }
-  begin_image_import(std::move(*files));
+  begin_import(cx, std::move(*files));
   return std::nullopt;
 }
 
-void TavrelApp::begin_image_import(std::vector<engine::SourceFile> files) {
+void begin_import(RoomContext cx, std::vector<engine::SourceFile> files) {
   if (files.empty()) return;
-  creation->import = create_ui::ImageImport{std::move(files)};
-  dialog = Dialog{Dialog::Kind::CreateImages};
+  cx.state<Creation>().import = ImageImport{std::move(files)};
+  cx.dialog = Dialog{Dialog::Kind::CreateImages};
 }
 
-void TavrelApp::create_from_pending_import() {
-  if (!creation->import) return;
-  std::vector<engine::SourceFile> files = std::move(creation->import->files);
-  const std::optional<double> resolution = creation->import->resolution();
-  creation->import.reset();
-  create_from_images_with_resolution(std::move(files), resolution);
+void create_pending(RoomContext cx) {
+  std::optional<ImageImport>& import = cx.state<Creation>().import;
+  if (!import) return;
+  std::vector<engine::SourceFile> files = std::move(import->files);
+  const std::optional<double> resolution = import->resolution();
+  import.reset();
+  from_images(cx, std::move(files), resolution);
 }
 
-void TavrelApp::create_from_images_with_resolution(std::vector<engine::SourceFile> files,
-                                                   std::optional<double> resolution) {
+void from_images(RoomContext cx, std::vector<engine::SourceFile> files, std::optional<double> resolution) {
   if (files.empty()) return;
-  std::string name = create_ui::images_document_name(files);
+  std::string name = images_document_name(files);
   if (auto failed =
-          open_made(*this, std::move(name), as_made(session.create_from_images_with_resolution(files, resolution)))) {
-    say_not_created(*this, *failed);
+          open_made(cx, std::move(name), as_made(cx.session.create_from_images_with_resolution(files, resolution)))) {
+    say_not_created(cx, *failed);
   }
 }
 
+}  // namespace create_ui
 }  // namespace tavrel::desktop

@@ -3,11 +3,11 @@
 #pragma once
 
 namespace tavrel::desktop {
-class TavrelApp;
+struct RoomContext;
 }
 
 namespace tavrel::desktop::create_ui {
 
-void plug_in(TavrelApp& app);
+void plug_in(RoomContext cx);
 
 }  // namespace tavrel::desktop::create_ui

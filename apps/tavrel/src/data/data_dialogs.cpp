@@ -5,7 +5,7 @@
 // thread when the answer comes.
 #include "data/data_dialogs.h"
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
 #include "files/editing.h"
 #include "files/files.h"
 #include "platform/excerpt.h"
@@ -21,23 +21,17 @@ using ui::file_dialog::Filter;
 
 std::string shown_path(const std::filesystem::path& path) { return platform::utf8_lossy(path.native()); }
 
-void write_then_say(TavrelApp& app, const std::filesystem::path& path, std::string_view bytes, std::string done) {
+void write_then_say(RoomContext cx, const std::filesystem::path& path, std::string_view bytes, std::string done) {
   if (auto written = editing::write_atomically(path, bytes); !written) {
-    app.notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
-                         {{"name", platform::excerpt(shown_path(path))}, {"e", written.error().text()}}));
+    cx.notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
+                        {{"name", platform::excerpt(shown_path(path))}, {"e", written.error().text()}}));
     return;
   }
-  app.notify(std::move(done));
+  cx.notify(std::move(done));
 }
 
 std::string exported_to(const std::filesystem::path& path) {
   return i18n::fmt(i18n::t("Exported to {path}"), {{"path", shown_path(path)}});
-}
-
-// The document open in the active tab, when the session has it.
-const engine::Document* active_document(const TavrelApp& app) {
-  const std::optional<engine::DocId> id = app.active_doc();
-  return id ? app.session.get(*id) : nullptr;
 }
 
 }  // namespace
@@ -72,103 +66,103 @@ std::vector<ui::file_dialog::Filter> export_filters(bool comments) {
   return filters;
 }
 
-}  // namespace data_files
 
-void TavrelApp::merge_data_dialog() {
+void merge_dialog(RoomContext cx) {
   Ask request;
   request.kind = AskKind::OpenMany;
   request.title = std::string(i18n::t("Select data files to merge"));
   request.filters = {{std::string(i18n::t("Form data and PDF forms")), {"fdf", "xfdf", "pdf"}}};
-  ask(std::move(request), std::nullopt, [](TavrelApp& app, Paths paths) {
+  cx.host.ask(std::move(request), std::nullopt, [](RoomContext cx, Paths paths) {
     std::vector<engine::DataFile> files;
     for (const std::filesystem::path& path : paths) {
       const std::string name = platform::utf8_lossy(path.filename().native());
       auto bytes = platform::read_file_bytes(path);
       if (!bytes) {
-        app.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+        cx.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
                              {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
         return;
       }
       files.push_back({name, std::make_shared<const cos::Buffer>(std::move(*bytes))});
     }
-    if (!files.empty()) app.merge_data_files(std::move(files));
+    if (!files.empty()) merge_files(cx, std::move(files));
   });
 }
 
-void TavrelApp::merge_data_files(std::vector<engine::DataFile> files) {
+void merge_files(RoomContext cx, std::vector<engine::DataFile> files) {
   auto merged = engine::merge_data_files(files);
-  if (!merged) return notify(std::move(merged.error()));
+  if (!merged) return cx.notify(std::move(merged.error()));
   Ask request;
   request.kind = AskKind::Save;
   request.title = std::string(i18n::t("Save the spreadsheet"));
   request.filters = {{"CSV", {"csv"}}};
   request.file_name = "report.csv";
-  ask_one(std::move(request), std::nullopt,
-          [csv = std::move(*merged), count = files.size()](TavrelApp& app, std::filesystem::path path) {
+  cx.ask_one(std::move(request), std::nullopt,
+          [csv = std::move(*merged), count = files.size()](RoomContext cx, std::filesystem::path path) {
             const std::string where = shown_path(path);
-            write_then_say(app, path, csv,
+            write_then_say(cx, path, csv,
                            count == 1 ? i18n::fmt(i18n::t("Merged 1 file into {path}"), {{"path", where}})
                                       : i18n::fmt(i18n::t("Merged {n} files into {path}"),
                                                   {{"n", std::to_string(count)}, {"path", where}}));
           });
 }
 
-void TavrelApp::export_data_dialog(bool comments, bool fields) {
-  if (!commit_form_typing()) return;
-  const engine::Document* doc = active_document(*this);
+void export_dialog(RoomContext cx, bool comments, bool fields) {
+  if (!cx.host.commit_form_typing()) return;
+  const engine::Document* doc = cx.document();
   if (doc == nullptr) return;
   Ask request;
   request.kind = AskKind::Save;
   request.title = std::string(comments ? i18n::t("Export comments") : i18n::t("Export form data"));
   request.filters = data_files::export_filters(comments);
   request.file_name = data_files::stem(doc->name) + ".xfdf";
-  ask_one(std::move(request), std::nullopt,
-          [id = doc->id, comments, fields](TavrelApp& app, std::filesystem::path path) {
-            if (!app.commit_typing_in(id)) return;
+  cx.ask_one(std::move(request), std::nullopt,
+          [id = doc->id, comments, fields](RoomContext cx, std::filesystem::path path) {
+            if (!cx.host.commit_typing(id)) return;
             const xfdf::Format format = data_files::format_of(path);
             // The table formats hold form values only: a comments export in
             // one of them would write none of the comments.
             if (comments && format != xfdf::Format::Xfdf && format != xfdf::Format::Fdf) {
-              app.notify(std::string(i18n::t("Comments can be exported as XFDF or FDF only")));
+              cx.notify(std::string(i18n::t("Comments can be exported as XFDF or FDF only")));
               return;
             }
-            auto bytes = app.session.export_data(id, format.value, comments, fields);
-            if (!bytes) return app.notify_error(bytes.error());
-            write_then_say(app, path, *bytes, exported_to(path));
+            auto bytes = cx.session.export_data(id, format.value, comments, fields);
+            if (!bytes) return cx.notify(std::string(bytes.error().display()));
+            write_then_say(cx, path, *bytes, exported_to(path));
           });
 }
 
-void TavrelApp::import_data_dialog() {
+void import_dialog(RoomContext cx) {
   Ask request;
   request.kind = AskKind::OpenOne;
   request.title = std::string(i18n::t("Import data"));
   request.filters = {{std::string(i18n::t("Comment and form data")), {"xfdf", "fdf", "xml", "csv", "txt"}}};
-  ask_one(std::move(request), active_doc(), [](TavrelApp& app, std::filesystem::path path) {
+  cx.ask_one(std::move(request), cx.active_doc(), [](RoomContext cx, std::filesystem::path path) {
     auto bytes = platform::read_file_bytes(path);
     if (!bytes) {
-      app.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", platform::excerpt(shown_path(path))},
+      cx.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", platform::excerpt(shown_path(path))},
                                                                   {"e", files::read_error_text(bytes.error())}}));
       return;
     }
-    (void)app.apply_edit(engine::Edit::ImportData{platform::utf8_lossy(path.filename().native()),
+    (void)cx.host.apply_edit(engine::Edit::ImportData{platform::utf8_lossy(path.filename().native()),
                                                   std::make_shared<const cos::Buffer>(std::move(*bytes))});
   });
 }
 
-void TavrelApp::export_office_dialog(std::uint8_t format) {
+void export_office(RoomContext cx, std::uint8_t format) {
   static constexpr std::string_view kExtensions[] = {"docx", "html", "rtf"};
   if (format > 2) return;
   const std::string_view ext = kExtensions[format];
+  const auto& office_exporter = cx.state<Exports>().office_exporter;
   if (!office_exporter) {
-    notify(i18n::fmt(i18n::t("`{command}` {when}"),
-                     {{"command", "export." + std::string(ext)}, {"when", i18n::t("is not available yet")}}));
+    cx.notify(i18n::fmt(i18n::t("`{command}` {when}"),
+                        {{"command", "export." + std::string(ext)}, {"when", i18n::t("is not available yet")}}));
     return;
   }
-  if (!commit_form_typing()) return;
-  const engine::Document* doc = active_document(*this);
+  if (!cx.host.commit_form_typing()) return;
+  const engine::Document* doc = cx.document();
   if (doc == nullptr) return;
   auto bytes = office_exporter(*doc, format);
-  if (!bytes) return notify(std::move(bytes.error()));
+  if (!bytes) return cx.notify(std::move(bytes.error()));
   Ask request;
   request.kind = AskKind::Save;
   request.title = std::string(i18n::t("Export"));
@@ -176,9 +170,10 @@ void TavrelApp::export_office_dialog(std::uint8_t format) {
   for (char& c : label) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   request.filters = {{label, {std::string(ext)}}};
   request.file_name = data_files::stem(doc->name) + "." + std::string(ext);
-  ask_one(std::move(request), std::nullopt, [made = std::move(*bytes)](TavrelApp& app, std::filesystem::path path) {
-    write_then_say(app, path, made, exported_to(path));
+  cx.ask_one(std::move(request), std::nullopt, [made = std::move(*bytes)](RoomContext cx, std::filesystem::path path) {
+    write_then_say(cx, path, made, exported_to(path));
   });
 }
 
+}  // namespace data_files
 }  // namespace tavrel::desktop

@@ -1,5 +1,5 @@
 // The dialog frame, once a frame from the drawing step: the password prompt,
-// the save prompt, the link prompt, the update window and the one open
+// the save prompt, the link prompt, the rooms' windows and the one open
 // dialog, in this order, each in a modal of its own when its state asks for
 // it, and each answer acted on right after its modal. Later modals lie
 // above earlier ones; only the top-most one answers Escape, and only its
@@ -16,7 +16,6 @@
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
-#include "updates/updates.h"
 
 namespace tavrel::desktop {
 namespace dialogs {
@@ -29,10 +28,9 @@ namespace links = engine::links;
 const ui::Id kPasswordModal = ui::Id::from("tavrel-password-prompt");
 const ui::Id kSaveModal = ui::Id::from("tavrel-save-prompt");
 const ui::Id kLinkModal = ui::Id::from("tavrel-link-prompt");
-const ui::Id kUpdateModal = ui::Id::from("tavrel-update-dialog");
 const ui::Id kDialogModal = ui::Id::from("tavrel-dialog");
 
-enum class Modal : std::uint8_t { None, Password, Save, Link, Update, Dialog };
+enum class Modal : std::uint8_t { None, Password, Save, Link, Room, Dialog };
 
 // The document the save prompt asks about: the request's own tab, or for the
 // window and for every tab the first tab with unsaved work.
@@ -117,7 +115,12 @@ void show(TavrelApp& app, ui::Context& ctx) {
   if (app.password_prompt) top = Modal::Password;
   if (closing != nullptr) top = Modal::Save;
   if (app.pending_link) top = Modal::Link;
-  if (app.update_window_open) top = Modal::Update;
+  // The last room window shown lies above the others.
+  const RoomModal* top_room = nullptr;
+  for (const RoomModal& m : app.dialog_kinds.modals()) {
+    if (m.open && m.open()) top_room = &m;
+  }
+  if (top_room != nullptr) top = Modal::Room;
   if (app.dialog) top = Modal::Dialog;
 
   // 1. The password for a protected file.
@@ -176,16 +179,12 @@ void show(TavrelApp& app, ui::Context& ctx) {
     }
   }
 
-  // 4. The update window.
-  if (app.update_window_open) {
-    updates::DialogChoice choice;
-    if (ctx.modal(kUpdateModal, top == Modal::Update,
-                  [&](ui::Ui& ui) { updates::dialog(ui, colours, app.updates->state, choice); })) {
-      // Escape and the backdrop close it without opening anything.
-      choice = {true, std::nullopt};
-    }
-    if (choice.close) app.update_window_open = false;
-    if (choice.open) app.open_url(std::move(*choice.open));
+  // 4. The rooms' windows.
+  for (const RoomModal& m : app.dialog_kinds.modals()) {
+    if (!m.open || !m.open()) continue;
+    const bool dismissed =
+        ctx.modal(m.id, top == Modal::Room && &m == top_room, [&](ui::Ui& ui) { m.body(ui, colours); });
+    if (m.answer) m.answer(dismissed);
   }
 
   // 5. The open dialog.

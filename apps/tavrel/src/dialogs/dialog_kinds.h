@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dialogs/dialog.h"
 #include "dialogs/dialogs.h"
@@ -34,6 +36,20 @@ struct DialogKind {
   std::function<void()> closed;
 };
 
+// A window a room keeps open by its own state (the update check's), drawn in
+// a modal of its own after the prompts and before the one open dialog.
+struct RoomModal {
+  // The modal's identifier, the same in every frame.
+  ui::Id id;
+  // It is shown this frame.
+  std::function<bool()> open;
+  // Its contents.
+  std::function<void(ui::Ui&, const ui::Tokens&)> body;
+  // Right after the modal: what its buttons asked for is done, or, with
+  // `dismissed` (Escape or the backdrop), it closes without doing anything.
+  std::function<void(bool dismissed)> answer;
+};
+
 class DialogKinds {
  public:
   // Replaces what an earlier call gave the kind.
@@ -56,6 +72,16 @@ class DialogKinds {
     const DialogKind* entry = find(kind);
     if (entry != nullptr && entry->closed) entry->closed();
   }
+  // A room's window, shown in the order added.
+  void add_modal(RoomModal modal) { modals_.push_back(std::move(modal)); }
+  std::span<const RoomModal> modals() const { return modals_; }
+  // A room's window is open.
+  bool modal_open() const {
+    for (const RoomModal& m : modals_) {
+      if (m.open && m.open()) return true;
+    }
+    return false;
+  }
   // No dialog is open.
   void all_closed() const {
     for (const auto& [kind, entry] : kinds_) {
@@ -65,6 +91,7 @@ class DialogKinds {
 
  private:
   std::map<Dialog::Kind, DialogKind> kinds_;
+  std::vector<RoomModal> modals_;
 };
 
 // The content width of a dialog, in points: the room's, else the host's.

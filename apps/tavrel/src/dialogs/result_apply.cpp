@@ -200,7 +200,7 @@ void apply_after_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   if (outcome.alt_text) apply_alt_text(app);
   if (outcome.create_stamp) apply_new_stamp(app);
   if (outcome.create_images_now) {
-    app.create_from_pending_import();
+    kinds.confirm(Kind::CreateImages, outcome, began);
   } else if (!app.dialog || app.dialog->kind != began.kind) {
     kinds.closed(began.kind);
   }

@@ -10,8 +10,7 @@
 
 #include "annot/model.h"
 #include "app/tavrel_app.h"
-#include "comments/comment_view.h"
-#include "forms/form_view.h"
+#include "files/edit_hooks.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -54,22 +53,6 @@ std::string group_move_failure(const std::string& text) {
   return std::string(i18n::t("These objects could not be moved. Select them again and try a smaller move."));
 }
 
-// The newest comment of a page that is not a reply: the highest index.
-std::optional<CommentRef> newest_comment(const engine::Document& doc, std::size_t page) {
-  std::optional<CommentRef> found;
-  for (const inspect::Annotation& a : doc.info.annotations) {
-    if (a.page != page || a.in_reply_to) continue;
-    if (!found || a.index > found->index) found = CommentRef{page, static_cast<std::size_t>(a.index)};
-  }
-  return found;
-}
-
-// The view shows the newest comment of the page and the list scrolls to it.
-void select_newest_comment(DocView& view, const engine::Document& doc, std::size_t page) {
-  view.comments->selected = newest_comment(doc, page);
-  view.comments->scroll_to_selected = true;
-}
-
 // The pages an edit leaves selected: the moved pages at their new place, a
 // new blank page; a deletion selects nothing. None: the selection stays.
 std::optional<std::vector<std::size_t>> pages_to_select(const Edit& edit, std::size_t count) {
@@ -88,14 +71,6 @@ std::optional<std::vector<std::size_t>> pages_to_select(const Edit& edit, std::s
   return std::nullopt;
 }
 
-bool is_pencil_stroke(const Edit& edit, const CanvasTool& tool) {
-  const auto* add = edit.as<Edit::AddAnnotation>();
-  const auto* request = add ? std::any_cast<annot::NewAnnotation>(&add->annotation) : nullptr;
-  return request != nullptr && std::holds_alternative<annot::Shape::Ink>(request->shape.value) &&
-         tool.kind == CanvasTool::Kind::Comment &&
-         tool.choice == static_cast<std::uint32_t>(comments::CommentTool::Ink);
-}
-
 // Edits after which the pages of a frame's other edits may name other pages.
 bool moves_pages(const Edit& edit) {
   if (const auto* batch = edit.as<Edit::Batch>()) return std::ranges::any_of(batch->edits, moves_pages);
@@ -104,6 +79,15 @@ bool moves_pages(const Edit& edit) {
 }
 
 }  // namespace
+
+namespace files {
+
+EditHooks& edit_hooks() {
+  static EditHooks hooks;
+  return hooks;
+}
+
+}  // namespace files
 
 std::optional<std::size_t> TavrelApp::tab_of(engine::DocId doc) const {
   for (std::size_t i = 0; i < tabs.size(); ++i) {
@@ -131,23 +115,15 @@ bool TavrelApp::apply_edit_in(std::size_t tab, engine::Edit edit) {
   if (doc == nullptr) return true;
   DocView& view = tabs[tab];
 
-  if (const auto page = comment_page(edit)) {
+  const std::optional<std::size_t> page = comment_page(edit);
+  if (page) {
     view.page_changed(*page);
   } else {
     view.document_changed(doc->info.pages);
   }
 
   if (auto pages = pages_to_select(edit, doc->page_count())) view.select_pages(*pages);
-  if (edit.as<Edit::AddAnnotation>()) {
-    if (is_pencil_stroke(edit, canvas_tool)) {
-      // The pencil draws on; a selection would get in its way.
-      view.comments->selected.reset();
-    } else {
-      select_newest_comment(view, *doc, *comment_page(edit));
-    }
-  } else if (edit.as<Edit::DeleteAnnotation>()) {
-    view.comments->selected.reset();
-  }
+  files::edit_hooks().applied(view, *doc, edit, page, canvas_tool);
 
   if (std::exchange(view.return_to_default_tool, false) && !keep_tool_selected) canvas_tool = CanvasTool::select();
 
@@ -165,7 +141,7 @@ void TavrelApp::history_step(bool back) {
   }
   DocView& view = tabs[*active];
   if (const engine::Document* doc = session.get(id)) view.document_changed(doc->info.pages);
-  view.comments->selected.reset();
+  files::edit_hooks().stepped(view);
   notify(
       i18n::fmt(back ? i18n::t("Undid {label}") : i18n::t("Redid {label}"), {{"label", i18n::action_label(*label)}}));
 }
@@ -186,7 +162,7 @@ bool TavrelApp::apply_queued_edit(std::size_t tab) {
   const engine::DocId id = view.doc_id;
   std::vector<engine::Edit> edits = std::exchange(view.queued_edits, {});
   const std::optional<std::size_t> remembered_page = std::exchange(view.comment_page, std::nullopt);
-  const std::optional<forms_ui::Focus> restore = std::exchange(view.form_view->restore, std::nullopt);
+  const std::any restore = files::edit_hooks().take_restore(view);
   bool result = true;
   bool accepted = false;
   for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -205,18 +181,19 @@ bool TavrelApp::apply_queued_edit(std::size_t tab) {
   const auto now = tab_of(id);
   const engine::Document* doc = session.get(id);
   if (accepted && remembered_page && now && doc != nullptr) {
-    select_newest_comment(tabs[*now], *doc, *remembered_page);
+    files::edit_hooks().comment_made(tabs[*now], *doc, *remembered_page);
     canvas_tool = CanvasTool::select();
   }
   return result;
 }
 
-bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::optional<forms_ui::Focus>& restore,
-                                 bool& result) {
+bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::any& restore, bool& result) {
+  const files::EditHooks& hooks = files::edit_hooks();
   const engine::DocId id = tabs[tab].doc_id;
   const auto* fill = edit.as<Edit::FillField>();
-  const std::optional<std::string> field =
-      fill != nullptr && restore && fill->name == restore->field ? std::optional(fill->name) : std::nullopt;
+  const std::optional<std::string> field = fill != nullptr && restore.has_value() && fill->name == hooks.field_of(restore)
+                                               ? std::optional(fill->name)
+                                               : std::nullopt;
 
   const bool accepted = apply_edit_in(tab, std::move(edit));
   const auto now = tab_of(id);
@@ -229,42 +206,28 @@ bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::
   if (!accepted) {
     if (!field) return false;
     // The user stays in the field with the text that was refused.
-    after.form_view->focus = *restore;
-    after.form_view->focus->request_focus = true;
-    after.form_view->typing = true;
+    hooks.refocus(after, restore);
     result = false;
     return false;
   }
-  forms_ui::FormView& form = after.form_view;
-  if (field && form.focus && form.typing && form.focus->field == *field && doc->fields) {
-    // The field shows its value as the document now stores it.
-    for (const engine::FormField& f : *doc->fields) {
-      if (f.name != *field) continue;
-      form.focus->draft = f.values.empty() ? std::string() : f.values.front();
-      form.focus->chosen = f.values;
-      break;
-    }
-  }
+  if (field) hooks.stored(after, *field, *doc);
   return true;
 }
 
 bool TavrelApp::commit_form_typing() {
   if (!active || *active >= tabs.size()) return true;
   if (!apply_queued_edit(*active)) return false;
+  const files::EditHooks& hooks = files::edit_hooks();
   const engine::DocId id = tabs[*active].doc_id;
-  if (!tabs[*active].form_view->focus) return true;
-  const forms_ui::Focus focus = *tabs[*active].form_view->focus;
+  const std::any focus = hooks.focus(tabs[*active]);
+  if (!focus.has_value()) return true;
   const engine::Document* doc = session.get(id);
   if (doc == nullptr) return true;
-  std::optional<engine::Edit> edit = forms_ui::draft_edit(focus, *doc);
+  std::optional<engine::Edit> edit = hooks.typed(focus, *doc);
   if (!edit) return true;
-  tabs[*active].form_view->focus.reset();
+  hooks.refocus(tabs[*active], {});
   if (apply_edit(std::move(*edit))) return true;
-  if (const auto tab = tab_of(id)) {
-    tabs[*tab].form_view->focus = focus;
-    tabs[*tab].form_view->focus->request_focus = true;
-    tabs[*tab].form_view->typing = true;
-  }
+  if (const auto tab = tab_of(id)) hooks.refocus(tabs[*tab], focus);
   return false;
 }
 
@@ -284,7 +247,7 @@ bool TavrelApp::commit_typing_in(engine::DocId id) {
   }
 
   const DocView& view = tabs[*tab];
-  const bool pending = !view.queued_edits.empty() || view.form_view->focus ||
+  const bool pending = !view.queued_edits.empty() || files::edit_hooks().focus(view).has_value() ||
                        std::ranges::any_of(view.typing, [&](const auto& s) { return doc && s->holds_work(*doc); });
   if (active != *tab) {
     if (!pending) return true;
@@ -316,7 +279,8 @@ bool TavrelApp::has_unsaved_work(std::size_t tab) const {
   const engine::Document* doc = session.get(view.doc_id);
   if (doc == nullptr) return false;
   if (doc->modified || !view.queued_edits.empty()) return true;
-  if (view.form_view->focus && forms_ui::draft_edit(*view.form_view->focus, *doc)) return true;
+  const files::EditHooks& hooks = files::edit_hooks();
+  if (const std::any focus = hooks.focus(view); focus.has_value() && hooks.typed(focus, *doc)) return true;
   if (std::ranges::any_of(view.typing, [&](const auto& s) { return s->holds_work(*doc); })) return true;
   // The keyboard's record of an in-place edit that is not committed yet.
   return view.pending_edit.has_value();

@@ -6,7 +6,7 @@
 
 #include "app/tavrel_app.h"
 #include "files/editing.h"
-#include "forms/form_view.h"
+#include "files/edit_hooks.h"
 #include "platform/excerpt.h"
 #include "ui/i18n.h"
 
@@ -118,8 +118,9 @@ void TavrelApp::revert_active() {
     if (const engine::Document* doc = session.get(id)) {
       DocView& view = tabs[*active];
       view.document_changed(doc->info.pages);
-      view.form_view->focus.reset();
-      view.form_view->restore.reset();
+      // The field being typed into goes with what was typed.
+      files::edit_hooks().refocus(view, {});
+      files::edit_hooks().take_restore(view);
       view.queued_edits.clear();
     }
   }

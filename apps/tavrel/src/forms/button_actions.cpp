@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "canvas/requests.h"
 #include "forms/author.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"
@@ -85,15 +87,15 @@ std::string blocked_notice(const BlockedField& blocked) {
 
 }  // namespace forms_ui
 
-void forms_ui::button_requests(TavrelApp& app, std::size_t tab) {
-  if (tab >= app.tabs.size()) return;
-  DocView& view = app.tabs[tab];
+void forms_ui::button_requests(RoomContext room, std::size_t tab) {
+  if (tab >= room.tabs.size()) return;
+  DocView& view = room.tabs[tab];
   forms_ui::FormView& form = view.form_view;
-  if (auto blocked = std::exchange(form.blocked_field, std::nullopt)) app.notify(forms_ui::blocked_notice(*blocked));
+  if (auto blocked = std::exchange(form.blocked_field, std::nullopt)) room.notify(forms_ui::blocked_notice(*blocked));
   auto press = std::exchange(form.button_press, std::nullopt);
   if (!press) return;
   const engine::DocId id = view.doc_id;
-  const engine::Document* doc = app.session.get(id);
+  const engine::Document* doc = room.session.get(id);
   if (doc == nullptr) return;
   const std::span<const engine::FormField> fields =
       doc->fields ? std::span<const engine::FormField>(*doc->fields) : std::span<const engine::FormField>{};
@@ -109,9 +111,9 @@ void forms_ui::button_requests(TavrelApp& app, std::size_t tab) {
           if (auto edit = forms_ui::reset_edit(fields, action)) view.queued_edits.push_back(std::move(*edit));
         } else if constexpr (std::is_same_v<T, A::Named>) {
           if (action.name == "Print") {
-            app.notify_fmt("Printing from {name} is not available yet", {{"name", name}});
+            room.notify_fmt("Printing from {name} is not available yet", {{"name", name}});
           } else if (action.name == "SaveAs") {
-            app.execute("file.save_as");
+            room.host.execute("file.save_as");
           } else if (action.name == "NextPage" || action.name == "PrevPage") {
             view.step_page(action.name == "NextPage");
           } else if (action.name == "FirstPage") {
@@ -119,11 +121,11 @@ void forms_ui::button_requests(TavrelApp& app, std::size_t tab) {
           } else if (action.name == "LastPage") {
             view.go_to_page(page_count == 0 ? 0 : page_count - 1);
           } else {
-            app.notify_fmt("{name}: the {other} action isn't supported yet",
+            room.notify_fmt("{name}: the {other} action isn't supported yet",
                            {{"name", name}, {"other", platform::excerpt(action.name)}});
           }
         } else if constexpr (std::is_same_v<T, A::Uri>) {
-          app.request_document_url(action.uri, LinkSource::Button);
+          room.requests.push(asks::OpenAddress{action.uri, LinkSource::Button});
         } else if constexpr (std::is_same_v<T, A::GoToPage>) {
           view.go_to_page(forms_ui::last_page_within(action.page, page_count));
         } else if constexpr (std::is_same_v<T, A::Hide>) {
@@ -133,15 +135,15 @@ void forms_ui::button_requests(TavrelApp& app, std::size_t tab) {
           for (const auto& [op, layer] : action.steps) {
             changes.push_back(engine::LayerChange{static_cast<engine::LayerState>(op), layer});
           }
-          if (app.session.set_layer_state(id, changes, action.preserve_radio_groups)) view.invalidate_content();
+          if (room.session.set_layer_state(id, changes, action.preserve_radio_groups)) view.invalidate_content();
         } else if constexpr (std::is_same_v<T, A::Alert>) {
-          app.notify(action.text);
+          room.notify(action.text);
         } else if constexpr (std::is_same_v<T, A::SubmitForm>) {
-          app.notify(forms_ui::submit_notice(press->name, action.target));
+          room.notify(forms_ui::submit_notice(press->name, action.target));
         } else if constexpr (std::is_same_v<T, A::ImportIcon>) {
-          app.notify_fmt("Choosing the image of {name} is not available yet", {{"name", name}});
+          room.notify_fmt("Choosing the image of {name} is not available yet", {{"name", name}});
         } else {
-          app.notify_fmt("Running the script of {name} is not available yet", {{"name", name}});
+          room.notify_fmt("Running the script of {name} is not available yet", {{"name", name}});
         }
       },
       press->action.value);

@@ -11,13 +11,25 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogs/prompts.h"
 #include "engine/edit.h"
 #include "engine/features.h"
 #include "forms/form_view.h"
 
 namespace tavrel::desktop {
-class TavrelApp;
+struct RoomContext;
 }
+
+namespace tavrel::desktop::asks {
+
+// An address a button of the document asks to open: the application
+// checks it and asks before opening it.
+struct OpenAddress {
+  std::string address;
+  LinkSource source = LinkSource::Button;
+};
+
+}  // namespace tavrel::desktop::asks
 
 namespace tavrel::desktop::forms_ui {
 
@@ -44,7 +56,7 @@ std::string submit_notice(std::string_view name, std::string_view address);
 // The status of a field that cannot be used.
 std::string blocked_notice(const BlockedField& blocked);
 // Carries out the tab's blocked-field notice and button press, each taken
-// once (asks::FormButtons).
-void button_requests(TavrelApp& app, std::size_t tab);
+// once (asks::FormButtons); an address is asked for (asks::OpenAddress).
+void button_requests(RoomContext room, std::size_t tab);
 
 }  // namespace tavrel::desktop::forms_ui

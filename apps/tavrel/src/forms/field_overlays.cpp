@@ -74,9 +74,11 @@ bool form_authoring_step(ui::Ui& ui, PageStepCx& cx) {
   return result.consumed;
 }
 
-void page_field_menu(ui::Ui& menu, PagePass& pass) {
+bool page_field_menu(ui::Ui& menu, PagePass& pass) {
   DocView& view = *pass.view;
+  if (!pass.form_prep_active || !view.prepare->primary) return false;
   field_menu(menu, {view.prepare, pass.fields, view.queued_edits, pass.requests, pass.permissions.may_modify});
+  return true;
 }
 
 bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {

@@ -31,9 +31,10 @@ struct FieldMenuCx {
 // submenus when several are selected, "Properties…", "Duplicate…" and the
 // deletion. Drawn by the page's context menu while a field is primary.
 void field_menu(ui::Ui& menu, const FieldMenuCx& cx);
-// The field menu over the pass's fields and selection: the page menu's
-// field hook.
-void page_field_menu(ui::Ui& menu, PagePass& pass);
+// The field menu over the pass's fields and selection while form
+// preparation has a field selected, and then the whole page menu (its row
+// "field menu"); nothing otherwise.
+bool page_field_menu(ui::Ui& menu, PagePass& pass);
 // One row of an arrangement submenu.
 void arrange_item(ui::Ui& menu, const FieldMenuCx& cx, const FieldPick& primary, std::span<const FieldPick> others,
                   prepare::ArrangeOp op, std::string_view label);

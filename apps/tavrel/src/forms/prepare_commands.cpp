@@ -1,24 +1,27 @@
 // The commands of form preparation that work on the active tab's
 // selection: Ctrl+A over the current page, and the field properties.
-#include "app/tavrel_app.h"
+#include "forms/prepare_commands.h"
+
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "canvas/requests.h"
 #include "forms/prepare.h"
-#include "panels/regions.h"
 
 namespace tavrel::desktop::prepare {
 
-void select_all(TavrelApp& app) {
-  if (!app.active || *app.active >= app.tabs.size()) return;
-  DocView& view = app.tabs[*app.active];
-  const engine::Document* doc = app.session.get(view.doc_id);
+void select_all(RoomContext room) {
+  if (!room.active || *room.active >= room.tabs.size()) return;
+  DocView& view = room.tabs[*room.active];
+  const engine::Document* doc = room.session.get(view.doc_id);
   if (doc == nullptr || !doc->fields) return;
   select_all(view.prepare, *doc->fields, view.page);
 }
 
-void field_properties(TavrelApp& app) {
-  if (!app.active || *app.active >= app.tabs.size()) return;
+void field_properties(RoomContext room) {
+  if (!room.active || *room.active >= room.tabs.size()) return;
   // A copy: opening the properties may change the selection.
-  const std::optional<FieldPick> primary = app.tabs[*app.active].prepare->primary;
-  if (primary) app.requests.push(asks::FieldProps{primary->name, primary->widget});
+  const std::optional<FieldPick> primary = room.tabs[*room.active].prepare->primary;
+  if (primary) room.requests.push(asks::FieldProps{primary->name, primary->widget});
 }
 
 }  // namespace tavrel::desktop::prepare

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
 #include "home/home_widgets.h"
 #include "panels/inspector.h"
 #include "ui/bidi.h"
@@ -41,7 +42,7 @@ void welcome(ui::Ui& ui, const ui::Tokens& t) {
   ui.add_space(14);
 }
 
-void contact_card(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+void contact_card(RoomContext cx, ui::Ui& ui, const ui::Tokens& t) {
   std::optional<std::string_view> clicked;
   ui.frame(card(t, 14), std::max(0.0f, full_width(ui) - 28), [&](ui::Ui& inner) {
     inner.horizontal([&](ui::Ui& row) {
@@ -56,11 +57,11 @@ void contact_card(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
     clicked = ui::widgets::community_links(inner);
   });
   ui.add_space(22);
-  if (clicked) (void)app.execute(*clicked);
+  if (clicked) (void)cx.host.execute(*clicked);
 }
 
 // Clicking a tool tile only selects its tool in the tools panel.
-void tool_tile(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t, const catalog::ToolGroup& group) {
+void tool_tile(RoomContext cx, ui::Ui& ui, const ui::Tokens& t, const catalog::ToolGroup& group) {
   const std::string_view title = i18n::t(group.title);
   const ui::Response r = tile_button(ui, ui.make_id("home-tile").with(group.id), kToolTile, title, t);
   ui::Context& ctx = ui.ctx();
@@ -78,13 +79,10 @@ void tool_tile(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t, const catalog::T
   ui::widgets::row_text(ui, box.min.x + 14, box.max.y - 14, i18n::t("Use now"), ui::theme::medium(12), t.accent_strong,
                         box.width() - 28);
   if (title_cut || description_cut) ui.hover_text(r, std::string(title) + "\n" + description);
-  if (r.clicked) {
-    app.selected_tool = LeftPanel{std::string(group.id)};
-    app.docking_left_open = true;
-  }
+  if (r.clicked) cx.host.show_tool(group.id);
 }
 
-void open_tile(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+void open_tile(RoomContext cx, ui::Ui& ui, const ui::Tokens& t) {
   const std::string_view label = i18n::t("Open file");
   const ui::Response r = tile_button(ui, ui.make_id("home-tile-open"), kOpenTile, label, t);
   const ui::Vec2 c = r.rect.center();
@@ -92,18 +90,18 @@ void open_tile(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   const ui::FontId font = ui::theme::semibold(13);
   const float w = ui.ctx().text_width(font, label);
   ui::widgets::row_text(ui, c.x - w / 2, c.y + 22, label, font, t.text, r.rect.width());
-  if (r.clicked) app.open_dialog();
+  if (r.clicked) cx.host.open_dialog();
 }
 
-void tools_card(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+void tools_card(RoomContext cx, ui::Ui& ui, const ui::Tokens& t) {
   ui.frame(card(t, 18), std::max(0.0f, full_width(ui) - 36), [&](ui::Ui& inner) {
     inner.label_in(i18n::t("Recommended tools"), ui::theme::semibold(15));
     inner.add_space(10);
     inner.horizontal_wrapped({14, 14}, inner.layout_right_to_left(), [&](ui::Ui& row) {
       for (const std::string_view id : kRecommendedTools) {
-        if (const catalog::ToolGroup* group = catalog::group(id)) tool_tile(app, row, t, *group);
+        if (const catalog::ToolGroup* group = catalog::group(id)) tool_tile(cx, row, t, *group);
       }
-      open_tile(app, row, t);
+      open_tile(cx, row, t);
     });
   });
   ui.add_space(26);
@@ -149,28 +147,28 @@ void recent_row(ui::Ui& ui, const ui::Tokens& t, std::size_t index, const Recent
   if (removed) remove = file.path;
 }
 
-void recent_section(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+void recent_section(RoomContext cx, std::vector<RecentFile>& recent, ui::Ui& ui, const ui::Tokens& t) {
   bool clear = false;
   const ui::Rect row = ui.allocate_exact_size({full_width(ui), 30});
   ui::widgets::row_text(ui, row.min.x, row.center().y, i18n::t("Recent"), ui::theme::semibold(17), t.text, row.width());
-  if (!app.recent.empty()) {
+  if (!recent.empty()) {
     const std::string_view tip = i18n::t("Clear Recent Files");
     const ui::Response r = right_ghost_button(ui, row, "trash-2", i18n::t("Clear"), tip);
     ui.hover_text(r, tip);
     clear = r.clicked;
   }
   ui.add_space(8);
-  if (app.recent.empty()) {
+  if (recent.empty()) {
     ui.label_wrapped(i18n::t("Files you open in Tavrel appear here. Drop a PDF anywhere to open it."),
                      ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
     return;
   }
   std::optional<std::string> open;
   std::optional<std::string> remove;
-  for (std::size_t i = 0; i < app.recent.size(); ++i) recent_row(ui, t, i, app.recent[i], open, remove);
-  if (open) open_or_switch(app, *open);
-  if (remove) std::erase_if(app.recent, [&](const RecentFile& f) { return f.path == *remove; });
-  if (clear) (void)app.execute("file.clear_recent");
+  for (std::size_t i = 0; i < recent.size(); ++i) recent_row(ui, t, i, recent[i], open, remove);
+  if (open) open_or_switch(cx, *open);
+  if (remove) std::erase_if(recent, [&](const RecentFile& f) { return f.path == *remove; });
+  if (clear) (void)cx.host.execute("file.clear_recent");
 }
 
 void privacy(ui::Ui& ui, const ui::Tokens& t) {
@@ -194,18 +192,18 @@ std::string tile_description(const catalog::ToolGroup& group) {
   return out;
 }
 
-void open_or_switch(TavrelApp& app, const std::string& path) {
-  for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-    const engine::Document* doc = app.session.get(app.tabs[i].doc_id);
+void open_or_switch(RoomContext cx, const std::string& path) {
+  for (std::size_t i = 0; i < cx.tabs.size(); ++i) {
+    const engine::Document* doc = cx.session.get(cx.tabs[i].doc_id);
     if (doc != nullptr && doc->path && doc->path->native() == path) {
-      app.active = i;
+      cx.active = i;
       return;
     }
   }
-  app.open_path(path);
+  cx.host.open_path(path);
 }
 
-void page(TavrelApp& app, ui::Ui& ui) {
+void page(RoomContext cx, std::vector<RecentFile>& recent, ui::Ui& ui) {
   const ui::Tokens t = ui::Tokens::get(ui.ctx());
   const ui::Rect area = ui.available_rect();
   ui.child(ui.make_id("home-page"), area, [&](ui::Ui& region) {
@@ -214,11 +212,11 @@ void page(TavrelApp& app, ui::Ui& ui) {
       margins.inner_margin = {36, 36, 28, 28};
       scroll.frame(margins, std::max(0.0f, area.width() - 72), [&](ui::Ui& column) {
         welcome(column, t);
-        contact_card(app, column, t);
-        tools_card(app, column, t);
-        folders_ui::section(column, app);
+        contact_card(cx, column, t);
+        tools_card(cx, column, t);
+        folders_ui::section(column, cx);
         column.add_space(26);
-        recent_section(app, column, t);
+        recent_section(cx, recent, column, t);
         privacy(column, t);
       });
     });

@@ -16,7 +16,7 @@
 
 namespace tavrel::desktop {
 
-class TavrelApp;
+struct RoomContext;
 
 namespace home {
 
@@ -26,11 +26,14 @@ inline constexpr std::string_view kRecommendedTools[] = {"organize", "comment", 
 // A tool tile's description: the translated labels of the first three items
 // of the group's first section, joined with " · ".
 std::string tile_description(const engine::catalog::ToolGroup& group);
-// The whole page into the region, and the page's requests carried out.
-void page(TavrelApp& app, ui::Ui& ui);
+// The whole page into the region, and the page's requests carried out;
+// `recent` is the recent-files list it shows (and removes an entry from).
+void page(RoomContext cx, std::vector<RecentFile>& recent, ui::Ui& ui);
 // The tab showing the file at exactly `path` becomes active; otherwise the
 // file is opened.
-void open_or_switch(TavrelApp& app, const std::string& path);
+void open_or_switch(RoomContext cx, const std::string& path);
+// The pinned folders' section of the settings document.
+void plug_in(RoomContext cx);
 
 }  // namespace home
 
@@ -60,7 +63,23 @@ std::string cloud_drive(std::string_view name);
 // The profile folder location_in measures from: USERPROFILE, else HOME.
 std::optional<std::string> profile_folder();
 // The "Folders" section of the home page, its requests carried out after it.
-void section(ui::Ui& ui, TavrelApp& app);
+void section(ui::Ui& ui, RoomContext cx);
+
+// Pins a folder to Home: true when it is pinned afterwards (also when it
+// already was), false when the path was refused or eight are pinned; says
+// which in the status.
+bool pin(RoomContext cx, std::string_view path);
+// Removes the folder, its listing and its expanded mark; no message.
+void unpin(PinnedFolders& pinned, std::string_view path);
+// Asks for a folder and pins it.
+void pin_dialog(RoomContext cx);
+// Starts a listing when one is due (the list changed, none yet, the clock
+// went back, or 5 seconds since the last start) and no lister runs; `now`
+// is the GUI clock.
+void refresh(RoomContext cx, double now);
+// Takes the lister's delivery, keeping the listings of folders still
+// pinned; forgets a lister that ended without one.
+void poll(PinnedFolders& pinned);
 
 }  // namespace folders_ui
 

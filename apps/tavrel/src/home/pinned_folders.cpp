@@ -10,7 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "json/value.h"
 #include "combine/ago.h"
 #include "home/home.h"
 #include "home/home_widgets.h"
@@ -231,7 +232,7 @@ void muted(ui::Ui& ui, const ui::Tokens& t, std::string_view text) {
   ui.label_wrapped(text, ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
 }
 
-void folder(ui::Ui& ui, TavrelApp& app, const ui::Tokens& t, const std::string& path, std::int64_t now,
+void folder(ui::Ui& ui, const PinnedFolders& pinned, const ui::Tokens& t, const std::string& path, std::int64_t now,
             SectionClicks& clicks) {
   const std::string name = folder_name(path);
   const std::optional<std::string> home = profile_folder();
@@ -256,15 +257,15 @@ void folder(ui::Ui& ui, TavrelApp& app, const ui::Tokens& t, const std::string& 
           .clicked) {
     clicks.unpin = path;
   }
-  const auto listing = std::ranges::find(app.pinned.listings, path, &FolderListing::path);
-  if (listing == app.pinned.listings.end()) return muted(ui, t, i18n::t("Looking for PDFs…"));
+  const auto listing = std::ranges::find(pinned.listings, path, &FolderListing::path);
+  if (listing == pinned.listings.end()) return muted(ui, t, i18n::t("Looking for PDFs…"));
   if (listing->unavailable) {
     return muted(ui, t,
                  i18n::t("This folder isn't available right now. It may have moved, or its drive or cloud sync is "
                          "offline."));
   }
   if (listing->files.empty()) return muted(ui, t, i18n::t("No PDFs in this folder yet"));
-  const bool expanded = std::ranges::find(app.pinned.expanded, path) != app.pinned.expanded.end();
+  const bool expanded = std::ranges::find(pinned.expanded, path) != pinned.expanded.end();
   const std::size_t shown = expanded ? listing->files.size() : std::min(kCollapsed, listing->files.size());
   for (std::size_t i = 0; i < shown; ++i) file_row(ui, t, listing->files[i], i, now, clicks);
   if (listing->files.size() <= kCollapsed) return;
@@ -284,12 +285,13 @@ void folder(ui::Ui& ui, TavrelApp& app, const ui::Tokens& t, const std::string& 
 
 }  // namespace
 
-void section(ui::Ui& ui, TavrelApp& app) {
+void section(ui::Ui& ui, RoomContext cx) {
   ui::Context& ctx = ui.ctx();
   const ui::Tokens t = ui::Tokens::get(ctx);
-  app.refresh_pinned(ctx.input().time);
+  PinnedFolders& pinned = cx.state<PinnedFolders>();
+  refresh(cx, ctx.input().time);
   // Files dropped into a pinned folder show up without any input.
-  if (!app.pinned.paths.empty()) ctx.request_repaint_after(kRefreshSeconds);
+  if (!pinned.paths.empty()) ctx.request_repaint_after(kRefreshSeconds);
   SectionClicks clicks;
   const ui::Rect header = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), 30});
   ui::widgets::row_text(ui, header.min.x, header.center().y, i18n::t("Folders"), ui::theme::semibold(17), t.text,
@@ -297,95 +299,93 @@ void section(ui::Ui& ui, TavrelApp& app) {
   const std::string_view pin = i18n::t("Pin a folder…");
   clicks.pin = home::right_ghost_button(ui, header, "folder-plus", pin, pin).clicked;
   ui.add_space(4);
-  if (app.pinned.paths.empty()) {
+  if (pinned.paths.empty()) {
     ui.label_wrapped(i18n::t("Pin a folder to list its newest PDFs here, such as where your scanner or a synced cloud "
                              "drive saves them."),
                      ctx.style().text_style(ui::TextStyle::Body), t.text_muted);
   }
   const std::int64_t now = system_now();
-  for (const std::string& path : app.pinned.paths) folder(ui, app, t, path, now, clicks);
+  for (const std::string& path : pinned.paths) folder(ui, pinned, t, path, now, clicks);
 
-  if (clicks.pin) app.pin_folder_dialog();
-  if (clicks.unpin) app.unpin_folder(*clicks.unpin);
+  if (clicks.pin) pin_dialog(cx);
+  if (clicks.unpin) unpin(pinned, *clicks.unpin);
   if (clicks.toggle) {
-    auto& expanded = app.pinned.expanded;
+    auto& expanded = pinned.expanded;
     if (std::ranges::find(expanded, *clicks.toggle) != expanded.end()) {
       std::erase(expanded, *clicks.toggle);
     } else {
       expanded.push_back(*clicks.toggle);
     }
   }
-  if (clicks.open) home::open_or_switch(app, *clicks.open);
+  if (clicks.open) home::open_or_switch(cx, *clicks.open);
 }
 
-}  // namespace folders_ui
-
-// --- The application's side ---
-
-bool TavrelApp::pin_folder(std::string_view path) {
-  const std::optional<std::string> cleaned = folders_ui::clean(path);
+bool pin(RoomContext cx, std::string_view path) {
+  PinnedFolders& pinned = cx.state<PinnedFolders>();
+  const std::optional<std::string> cleaned = clean(path);
   if (!cleaned) {
-    notify(std::string(i18n::t("Choose a folder on this computer to pin")));
+    cx.notify_tr("Choose a folder on this computer to pin");
     return false;
   }
-  const std::string name = folders_ui::folder_name(*cleaned);
+  const std::string name = folder_name(*cleaned);
   if (std::ranges::find(pinned.paths, *cleaned) != pinned.paths.end()) {
-    notify(i18n::fmt(i18n::t("{folder} is already pinned to Home"), {{"folder", name}}));
+    cx.notify_fmt("{folder} is already pinned to Home", {{"folder", name}});
     return true;
   }
   if (pinned.paths.size() >= kMaxPinnedFolders) {
-    notify(i18n::fmt(i18n::t("You can pin up to {n} folders. Unpin one first."),
-                     {{"n", std::to_string(kMaxPinnedFolders)}}));
+    cx.notify_fmt("You can pin up to {n} folders. Unpin one first.", {{"n", std::to_string(kMaxPinnedFolders)}});
     return false;
   }
   pinned.paths.push_back(*cleaned);
   pinned.dirty = true;
-  notify(i18n::fmt(i18n::t("Pinned {folder} to Home"), {{"folder", name}}));
+  cx.notify_fmt("Pinned {folder} to Home", {{"folder", name}});
   return true;
 }
 
-void TavrelApp::unpin_folder(std::string_view path) {
+void unpin(PinnedFolders& pinned, std::string_view path) {
   std::erase(pinned.paths, path);
   std::erase_if(pinned.listings, [&](const FolderListing& l) { return l.path == path; });
   std::erase(pinned.expanded, path);
 }
 
-void TavrelApp::pin_folder_dialog() {
+void pin_dialog(RoomContext cx) {
   Ask request;
   request.kind = AskKind::Folder;
   request.title = std::string(i18n::t("Pin a folder to Home"));
-  ask_one(std::move(request), std::nullopt, [](TavrelApp& app, std::filesystem::path chosen) {
-    (void)app.pin_folder(platform::utf8_lossy(chosen.native()));
+  cx.ask_one(std::move(request), std::nullopt, [](RoomContext cx, std::filesystem::path chosen) {
+    (void)pin(cx, platform::utf8_lossy(chosen.native()));
   });
 }
 
-void TavrelApp::refresh_pinned(double now) {
-  poll_pinned();
+void refresh(RoomContext cx, double now) {
+  PinnedFolders& pinned = cx.state<PinnedFolders>();
+  poll(pinned);
   if (pinned.inbox) return;
   if (pinned.paths.empty()) {
     pinned.listings.clear();
     return;
   }
   if (!pinned.dirty && pinned.last_refresh && *pinned.last_refresh <= now &&
-      now - *pinned.last_refresh < folders_ui::kRefreshSeconds) {
+      now - *pinned.last_refresh < kRefreshSeconds) {
     return;
   }
   pinned.dirty = false;
   pinned.last_refresh = now;
   auto slot = std::make_shared<FolderInbox>();
-  std::function<void()> body = [paths = pinned.paths, slot, repaint = ctx ? ctx->repaint_signal() : nullptr] {
+  ui::Context* window = cx.host.window();
+  std::function<void()> body = [paths = pinned.paths, slot, repaint = window ? window->repaint_signal() : nullptr] {
     std::vector<FolderListing> listings;
     listings.reserve(paths.size());
-    for (const std::string& path : paths) listings.push_back(folders_ui::list(path));
+    for (const std::string& path : paths) listings.push_back(list(path));
     slot->with([&](auto& content) { content = std::move(listings); });
     if (repaint) repaint->request_repaint();
   };
   if (!platform::Thread::spawn("tavrel-folders", std::move(body))) return;
   pinned.inbox = std::move(slot);
-  poll_pinned();
+  poll(pinned);
 }
 
-void TavrelApp::poll_pinned() {
+void poll(PinnedFolders& pinned) {
   if (!pinned.inbox) return;
   std::optional<std::vector<FolderListing>> delivered;
   {
@@ -405,4 +405,34 @@ void TavrelApp::poll_pinned() {
   }
 }
 
+}  // namespace folders_ui
+
+namespace home {
+
+void plug_in(RoomContext cx) {
+  PinnedFolders& pinned = cx.state<PinnedFolders>();
+  SettingsSection folders;
+  folders.persist = [&pinned](json::Object& doc) {
+    doc.insert("pinned_folders", json::Array(pinned.paths.begin(), pinned.paths.end()));
+  };
+  folders.restore = [&pinned](const json::Object& doc) {
+    const json::Value* read = doc.find("pinned_folders");
+    const json::Array* list = read != nullptr ? read->as_array() : nullptr;
+    if (list == nullptr) return;
+    std::vector<std::string> kept;
+    for (const json::Value& folder : *list) {
+      if (kept.size() == kMaxPinnedFolders) break;
+      const std::string* path = folder.as_string();
+      auto cleaned = path != nullptr ? folders_ui::clean(*path) : std::nullopt;
+      if (cleaned && std::ranges::find(kept, *cleaned) == kept.end()) kept.push_back(std::move(*cleaned));
+    }
+    pinned.paths = std::move(kept);
+    pinned.listings.clear();
+    pinned.expanded.clear();
+    pinned.dirty = true;
+  };
+  cx.settings.push_back(std::move(folders));
+}
+
+}  // namespace home
 }  // namespace tavrel::desktop

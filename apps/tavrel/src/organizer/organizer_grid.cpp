@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
 #include "canvas/canvas.h"
 #include "organizer/organizer.h"
 #include "organizer/organizer_view.h"
@@ -232,10 +232,10 @@ GridResult organize_grid(ui::Ui& ui, const ui::ScrollViewFrame& frame, const Gri
   return out;
 }
 
-void organize_frame(TavrelApp& app, std::size_t tab, ui::Ui& ui, engine::Document& doc, bool canvas_input) {
+void organize_frame(RoomContext room, std::size_t tab, ui::Ui& ui, engine::Document& doc, bool canvas_input) {
   ui::Context& ctx = ui.ctx();
   const ui::Tokens tokens = ui::Tokens::get(ctx);
-  DocView& view = app.tabs[tab];
+  DocView& view = room.tabs[tab];
   const std::span<const engine::PageInfo> pages = doc.info.pages;
   const bool may = permissions_of(doc).may_organise;
   const ui::Vec2 cell = organizer::cell_size(view.grid_zoom);

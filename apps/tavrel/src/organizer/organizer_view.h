@@ -16,14 +16,14 @@
 #include "ui/theme.h"
 
 namespace tavrel::desktop {
-class TavrelApp;
+struct RoomContext;
 }
 
 namespace tavrel::desktop::canvas {
 
 // The organiser branch of the document area for tab `tab` of `doc`;
 // `canvas_input`: nothing modal holds the window.
-void organize_frame(TavrelApp& app, std::size_t tab, ui::Ui& ui, engine::Document& doc, bool canvas_input);
+void organize_frame(RoomContext room, std::size_t tab, ui::Ui& ui, engine::Document& doc, bool canvas_input);
 
 // What the grid is drawn with for one frame.
 struct GridCx {

@@ -16,7 +16,7 @@ void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) { tools_panel(a
 }  // namespace panels
 
 namespace home {
-void show(TavrelApp& app, ui::Ui& ui) { page(app, ui); }
+void show(TavrelApp& app, ui::Ui& ui) { page(app.room(), app.recent, ui); }
 }  // namespace home
 
 }  // namespace tavrel::desktop

@@ -77,12 +77,4 @@ namespace dialogs {
 void show(TavrelApp& app, ui::Context& ctx);
 }  // namespace dialogs
 
-namespace prepare {
-// Selects every field widget of the active tab's current page (forms/).
-void select_all(TavrelApp& app);
-// "form.field.properties": the properties of the active tab's primary
-// selected field; nothing without one.
-void field_properties(TavrelApp& app);
-}  // namespace prepare
-
 }  // namespace tavrel::desktop

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "shell/logging.h"
 #include "shell/startup.h"
+#include "creation/create_ui.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/images.h"
@@ -152,7 +153,7 @@ void finish_creation(TavrelApp& app, const Launch& launch, const ui::portable::P
         {{"folder", platform::utf8_lossy(portable.refusal->folder.native())}, {"error", portable.refusal->error}}));
   }
   if (launch.create_images) {
-    if (auto refused = app.begin_image_import_paths(launch.files)) app.notify(std::move(*refused));
+    if (auto refused = create_ui::begin_import_paths(app.room(), launch.files)) app.notify(std::move(*refused));
   } else {
     app.reopen_last_files(launch.files);
     for (const std::string& path : launch.files) app.open_path(path);

@@ -7,7 +7,8 @@
 #include <mutex>
 #include <numbers>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "dialogs/dialog_kinds.h"
 #include "engine/link_safety.h"
 #include "json/read.h"
 #include "platform/text.h"
@@ -246,19 +247,19 @@ void dialog(ui::Ui& ui, const ui::Tokens& colours, const State& state, DialogCho
   });
 }
 
-}  // namespace updates
-
-void TavrelApp::check_for_updates() {
-  if (!updates->fetcher) {
-    open_url(std::string(updates::kReleasesPage));
+void check(RoomContext cx) {
+  Updates& updates = cx.state<Updates>();
+  if (!updates.fetcher) {
+    cx.host.open_url(std::string(kReleasesPage));
     return;
   }
-  update_window_open = true;
-  if (std::holds_alternative<updates::Checking>(updates->state)) return;
-  auto channel = std::make_shared<platform::Channel<updates::Result>>();
-  auto sender = std::make_shared<updates::Sender>(channel);
-  std::function<void()> body = [sender = std::move(sender), fetcher = updates->fetcher,
-                                repaint = ctx ? ctx->repaint_signal() : nullptr]() mutable {
+  updates.window_open = true;
+  if (std::holds_alternative<Checking>(updates.state)) return;
+  auto channel = std::make_shared<platform::Channel<Result>>();
+  auto sender = std::make_shared<Sender>(channel);
+  ui::Context* window = cx.host.window();
+  std::function<void()> body = [sender = std::move(sender), fetcher = updates.fetcher,
+                                repaint = window ? window->repaint_signal() : nullptr]() mutable {
     try {
       sender->send((*fetcher)());
     } catch (...) {
@@ -268,14 +269,33 @@ void TavrelApp::check_for_updates() {
     if (repaint) repaint->request_repaint();
   };
   if (!platform::Thread::spawn("", std::move(body))) {
-    updates->state = updates::Failed{"the update check could not be started"};
+    updates.state = Failed{"the update check could not be started"};
     return;
   }
-  updates->state = updates::Checking{std::move(channel)};
+  updates.state = Checking{std::move(channel)};
 }
 
-void TavrelApp::update_check_step(ui::Context&) {
-  if (auto* checking = std::get_if<updates::Checking>(&updates->state)) updates->state = updates::poll(*checking);
+void take_answer(Updates& updates) {
+  if (auto* checking = std::get_if<Checking>(&updates.state)) updates.state = poll(*checking);
 }
 
+void plug_in(RoomContext cx) {
+  Updates& updates = cx.state<Updates>();
+  // What the window's buttons asked for in this frame.
+  auto choice = std::make_shared<DialogChoice>();
+  dialogs::RoomModal modal;
+  modal.id = ui::Id::from("tavrel-update-dialog");
+  modal.open = [&updates] { return updates.window_open; };
+  modal.body = [&updates, choice](ui::Ui& ui, const ui::Tokens& colours) { dialog(ui, colours, updates.state, *choice); };
+  modal.answer = [cx, &updates, choice](bool dismissed) {
+    // Escape and the backdrop close it without opening anything.
+    DialogChoice taken = dismissed ? DialogChoice{true, std::nullopt} : std::exchange(*choice, DialogChoice{});
+    *choice = DialogChoice{};
+    if (taken.close) updates.window_open = false;
+    if (taken.open) cx.host.open_url(std::move(*taken.open));
+  };
+  cx.dialog_kinds.add_modal(std::move(modal));
+}
+
+}  // namespace updates
 }  // namespace tavrel::desktop

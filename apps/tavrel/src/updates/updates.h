@@ -18,6 +18,10 @@
 #include "ui/context.h"
 #include "ui/theme.h"
 
+namespace tavrel::desktop {
+struct RoomContext;
+}
+
 namespace tavrel::desktop::updates {
 
 // The latest release as the feed describes it.
@@ -47,11 +51,12 @@ struct Done {
 };
 using State = std::variant<NotChecked, Checking, Failed, Done>;
 
-// The check's state, and what it asks for the latest release (none: the
-// command opens the releases page).
+// The check's state, what it asks for the latest release (none: the command
+// opens the releases page), and whether its window is open.
 struct Updates {
   State state;
   std::shared_ptr<const Fetcher> fetcher;
+  bool window_open = false;
 };
 
 // The web page that lists every release.
@@ -87,5 +92,13 @@ void dialog(ui::Ui& ui, const ui::Tokens& colours, const State& state, DialogCho
 
 // One poll of a running check without waiting: the state it comes to.
 State poll(Checking& checking);
+
+// "Check for updates…": the releases page without a fetcher, else the
+// update window and one check at a time.
+void check(RoomContext cx);
+// A running check's answer taken in, once a logic step.
+void take_answer(Updates& updates);
+// The update window, shown by the dialog host while it is open.
+void plug_in(RoomContext cx);
 
 }  // namespace tavrel::desktop::updates

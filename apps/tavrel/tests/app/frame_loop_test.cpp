@@ -11,6 +11,7 @@
 #include "recording_app.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
+#include "updates/updates.h"
 
 // fontconfig keeps a little of what it reads of its configuration for the
 // life of the process; the interface fonts are looked up through it.
@@ -255,7 +256,7 @@ TEST(FrameLogic, OnlyTheActiveTabTakesInputWhileNothingModalHolds) {
       {"close pending", [](RecordingApp& a, ui::Harness&) { a.pending_close = pending_close::Quit{}; }, false},
       {"password", [](RecordingApp& a, ui::Harness&) { a.password_prompt = PasswordPrompt{}; }, false},
       {"link", [](RecordingApp& a, ui::Harness&) { a.pending_link = PendingLink{}; }, false},
-      {"update window", [](RecordingApp& a, ui::Harness&) { a.update_window_open = true; }, false},
+      {"update window", [](RecordingApp& a, ui::Harness&) { a.updates->window_open = true; }, false},
       {"palette", [](RecordingApp& a, ui::Harness&) { a.palette_open = true; }, false},
       {"window unfocused", [](RecordingApp&, ui::Harness& h) { h.next_input().focused = false; }, false},
   };

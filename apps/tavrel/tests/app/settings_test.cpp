@@ -227,7 +227,7 @@ class SettingsRestore : public ::testing::Test {
     a.flatten_fill_sign = true;
     a.reopen_last_session = true;
     a.recent = {{"kept.pdf", (dir.path / "kept.pdf").string(), 2, 10}};
-    a.pinned.paths = {"/home", "C:\\"};
+    a.pinned->paths = {"/home", "C:\\"};
     a.comment_prefs.author = "Ada";
     a.comment_prefs.styles[17].fill = comments::Rgb{0.5, 0.25, 1};
     a.comment_prefs.styles[17].opacity = 0.5;
@@ -333,7 +333,7 @@ TEST_F(SettingsRestore, EachKeyIsReadOnItsOwn) {
       {R"({"pinned_folders":["relative/dir","C:\\","C:\\Docs\\\\"," /p1 ",5,"/p1","/p2/","/p3","/p4","/p5",)"
        R"("/p6","/p7","/p8"]})",
        R"({"pinned_folders":["C:\\","C:\\Docs","/p1","/p2","/p3","/p4","/p5","/p6"]})",
-       [](const TavrelApp& a) { EXPECT_TRUE(a.pinned.dirty); }},
+       [](const TavrelApp& a) { EXPECT_TRUE(a.pinned->dirty); }},
       {R"({"pinned_folders":"/p1"})", R"({"pinned_folders":["/prior"]})"},
       // The root keeps its slash.
       {R"({"pinned_folders":["/","///","  ","\\\\server\\share\\"]})",

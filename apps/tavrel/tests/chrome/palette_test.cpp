@@ -186,7 +186,7 @@ TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
   // The combine page's lists stand for Undo and Redo only.
   EXPECT_FALSE(enabled("revert", "file.revert"));
 
-  app.combine = {};
+  *app.combine = {};
   EXPECT_FALSE(enabled("cover page", "view.layout.cover")) << "no document";
   const std::size_t tab = open_tab(app, "a.pdf");
   EXPECT_FALSE(enabled("cover page", "view.layout.cover"));

@@ -12,6 +12,7 @@
 #include "engine_fixture.h"
 #include "recording_app.h"
 #include "ui/harness.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -135,7 +136,7 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
        [&](bool on) { p.app.combine->unlock = on ? std::optional<UnlockPrompt>(UnlockPrompt{}) : std::nullopt; }},
       {"leave-out prompt", [&](bool on) { p.app.combine->skip_prompt = on; }},
       {"close prompt", [&](bool on) { p.app.combine->close_prompt = on; }},
-      {"window dialog", [&](bool on) { p.app.update_window_open = on; }},
+      {"window dialog", [&](bool on) { p.app.updates->window_open = on; }},
   };
   for (const Hold& hold : holds) {
     hold.set(true);

@@ -12,6 +12,7 @@
 #include "canvas/context_menu.h"
 #include "comments/comment_view.h"
 #include "comments/drawing.h"
+#include "comments/page_menu.h"
 #include "forms/field_overlays.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -51,6 +52,8 @@ struct Menu {
   std::vector<Annotation> annotations;
   comments::CommentPrefs prefs = comments::CommentPrefs::make_default();
   canvas::PagePass pass;
+  // The parts the rooms plug in: the field menu, then the comment menu.
+  std::vector<canvas::PageMenu> menus{canvas::page_field_menu, comments::page_menu};
   ui::FrameOutput out;
 
   Menu() {
@@ -61,6 +64,7 @@ struct Menu {
   }
   void frame() {
     pass.annotations = annotations;
+    pass.menus = menus;
     pass.requests = {};
     out = h.frame([&](ui::Ui& ui) { canvas::page_menu_rows(ui, pass); });
   }
@@ -83,7 +87,10 @@ struct Menu {
   }
 };
 
-void field_rows(ui::Ui& menu, canvas::PagePass&) { menu.menu_button("Field row", "Field row"); }
+bool field_rows(ui::Ui& menu, canvas::PagePass&) {
+  menu.menu_button("Field row", "Field row");
+  return true;
+}
 
 TEST(ContextMenu, FieldThenCommentThenPage) {
   Menu m;
@@ -92,12 +99,15 @@ TEST(ContextMenu, FieldThenCommentThenPage) {
   m.view.context_anchor = PagePoint{0, {50, 60}};
   m.view.prepare->primary = FieldPick{"name", 0};
   m.pass.form_prep_active = true;
-  EXPECT_TRUE(m.items().empty()) << "no field menu hooked in: nothing";
-  m.pass.field_menu = field_rows;
+  const std::vector<canvas::PageMenu> plugged = m.menus;
+  m.menus.clear();
+  EXPECT_TRUE(m.items().empty()) << "no part plugged in: nothing";
+  // The first part that is the whole menu ends it.
+  m.menus = {field_rows, comments::page_menu};
   EXPECT_EQ(m.items(), (std::vector<std::string>{"Field row"}));
-  // The document area's hook: the field menu alone, its Properties request
-  // naming the primary field.
-  m.pass.field_menu = canvas::page_field_menu;
+  // The rooms' parts: the field menu alone, its Properties request naming
+  // the primary field.
+  m.menus = plugged;
   EXPECT_EQ(m.items(), (std::vector<std::string>{"Properties…", "Duplicate…", "Delete"}));
   m.click("Properties…");
   ASSERT_TRUE(m.pass.requests.field_request);

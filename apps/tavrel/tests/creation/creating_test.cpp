@@ -189,7 +189,7 @@ TEST(CreateClipboard, TextKeepsItsSpacesAndAForgedImageSizeCostsNoMemory) {
   TempDir dir;
   CreateApp app;
   app.clip->held_text = " a ";
-  app.create_from_clipboard();
+  create_ui::from_clipboard(app.room());
   ASSERT_EQ(app.tabs.size(), 1u);
   const fs::path file = saved(app, 0, dir / "text.pdf");
   // pdftotext drops the blanks around a word, but not the room they take:
@@ -208,7 +208,7 @@ TEST(CreateClipboard, TextKeepsItsSpacesAndAForgedImageSizeCostsNoMemory) {
   std::ofstream("/proc/self/clear_refs") << "5";
   const std::uint64_t before = create::testing::status_kib("VmRSS:");
 #endif
-  app.create_from_clipboard();
+  create_ui::from_clipboard(app.room());
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(create::testing::status_kib("VmHWM:") - before, 64u * 1024);
 #endif
@@ -322,7 +322,7 @@ TEST(CreateImages, TheDocumentIsNamedAfterItsOneImage) {
     EXPECT_EQ(create_ui::images_document_name(files(c.names)), c.document) << c.names[0];
   }
   CreateApp app;
-  app.create_from_images_with_resolution({}, std::nullopt);
+  create_ui::from_images(app.room(), {}, std::nullopt);
   EXPECT_TRUE(app.tabs.empty());
   EXPECT_FALSE(app.status);
 }
@@ -348,7 +348,7 @@ TEST(CreateImages, TheDialogPassesItsChoiceAndKeepsTheCustomValueInRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choose + " " + std::to_string(c.custom.value_or(-1)));
     Window w;
-    w.app.begin_image_import(two());
+    create_ui::begin_import(w.app.room(), two());
     w.frames();
     ASSERT_TRUE(w.node("Selected image files: 2"));
     const ui::AccessNode* field = w.node("Custom DPI");
@@ -375,7 +375,7 @@ TEST(CreateImages, TheDialogPassesItsChoiceAndKeepsTheCustomValueInRange) {
   // The custom value stays while another choice is made; the 72-DPI choice
   // passes 72 whatever it holds.
   Window w;
-  w.app.begin_image_import(two());
+  create_ui::begin_import(w.app.room(), two());
   w.frames();
   w.click("Use custom DPI");
   w.set("Custom DPI", 600);
@@ -389,7 +389,7 @@ TEST(CreateImages, TheDialogPassesItsChoiceAndKeepsTheCustomValueInRange) {
   EXPECT_EQ(w.app.creation->import->resolution(), 600.0);
 
   // A second import replaces the first, with the defaults again.
-  w.app.begin_image_import({two().front()});
+  create_ui::begin_import(w.app.room(), {two().front()});
   w.frames();
   ASSERT_TRUE(w.node("Selected image files: 1"));
   EXPECT_EQ(w.app.creation->import->choice, create_ui::ResolutionChoice::Image);
@@ -454,11 +454,11 @@ TEST(CreateImagesPeers, PagesFollowTheImagesResolutionOrOnePointAPixel) {
     ui::Harness h;
     CreateApp app;
     app.answers.push_back({dir / "wide.png", dir / "small.png"});
-    app.create_from_images_dialog();
+    create_ui::images_dialog(app.room());
     testing::start_quickly(h, app);
     ASSERT_TRUE(app.creation->import);
     std::vector<engine::SourceFile> files = std::move(app.creation->import->files);
-    app.create_from_images_with_resolution(std::move(files), c.resolution);
+    create_ui::from_images(app.room(), std::move(files), c.resolution);
     ASSERT_EQ(app.tabs.size(), 1u) << app.status.value_or("");
     const fs::path file = saved(app, 0, dir / "made.pdf");
     expect_sizes(pdfinfo_page_sizes(file), c.sizes);

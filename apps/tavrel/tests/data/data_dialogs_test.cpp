@@ -78,11 +78,11 @@ TEST(DataNames, StemsExtensionsAndFormats) {
 TEST(DataExport, FiltersNamesAndTheRefusedCommentsTable) {
   Data d;
   d.open("Invoice.pdf", engine::testing::marked_pdf());
-  d.app.export_data_dialog(true, false);
-  d.app.export_data_dialog(false, true);
+  data_files::export_dialog(d.app.room(), true, false);
+  data_files::export_dialog(d.app.room(), false, true);
   ASSERT_EQ(d.asked.size(), 1u) << "one dialog at a time";
   d.frames();
-  d.app.export_data_dialog(false, true);
+  data_files::export_dialog(d.app.room(), false, true);
   ASSERT_EQ(d.asked.size(), 2u);
   EXPECT_EQ(d.asked[0].title, "Export comments");
   EXPECT_EQ(filter_names(d.asked[0]), (std::vector<std::string>{"XFDF", "FDF"}));
@@ -94,28 +94,28 @@ TEST(DataExport, FiltersNamesAndTheRefusedCommentsTable) {
   // A comments table would hold none of the comments.
   const std::filesystem::path csv = d.dir.path / "c.csv";
   d.answers.push_back({csv});
-  d.app.export_data_dialog(true, false);
+  data_files::export_dialog(d.app.room(), true, false);
   d.frames();
   EXPECT_EQ(d.app.status, "Comments can be exported as XFDF or FDF only");
   EXPECT_FALSE(std::filesystem::exists(csv));
 
   const std::filesystem::path plain = d.dir.path / "comments";
   d.answers.push_back({plain});
-  d.app.export_data_dialog(true, false);
+  data_files::export_dialog(d.app.room(), true, false);
   d.frames();
   EXPECT_EQ(d.app.status, "Exported to " + plain.string());
   EXPECT_NE(read_all(plain).find("<xfdf"), std::string::npos);
 
   d.open("Scan.Pdf", engine::testing::make_pdf());
-  d.app.export_data_dialog(true, false);
+  data_files::export_dialog(d.app.room(), true, false);
   EXPECT_EQ(d.asked.back().file_name, "Scan.Pdf.xfdf");
   d.frames();
 }
 
 TEST(DataExport, NothingWithoutADocument) {
   Data d;
-  d.app.export_data_dialog(true, false);
-  d.app.export_office_dialog(0);
+  data_files::export_dialog(d.app.room(), true, false);
+  data_files::export_office(d.app.room(), 0);
   EXPECT_TRUE(d.asked.empty());
 }
 
@@ -129,7 +129,7 @@ TEST(DataMerge, MergesReportsTheCountAndStopsAtAnUnreadableFile) {
 
   // No document is needed.
   d.answers = {{a}, {one}};
-  d.app.merge_data_dialog();
+  data_files::merge_dialog(d.app.room());
   d.frames();
   EXPECT_EQ(d.asked[0].title, "Select data files to merge");
   EXPECT_EQ(d.asked[0].kind, AskKind::OpenMany);
@@ -138,7 +138,7 @@ TEST(DataMerge, MergesReportsTheCountAndStopsAtAnUnreadableFile) {
   EXPECT_EQ(read_all(one), "A\n1\n");
 
   d.answers = {{a, b, c}, {three}};
-  d.app.merge_data_dialog();
+  data_files::merge_dialog(d.app.room());
   d.frames();
   EXPECT_EQ(d.app.status, "Merged 3 files into " + three.string());
   EXPECT_EQ(read_all(three), "A\n1\n1\n1\n");
@@ -146,7 +146,7 @@ TEST(DataMerge, MergesReportsTheCountAndStopsAtAnUnreadableFile) {
   const std::filesystem::path never = d.dir.path / "never.csv";
   d.asked.clear();
   d.answers = {{a, d.dir.path / "b.fdf", c}, {never}};
-  d.app.merge_data_dialog();
+  data_files::merge_dialog(d.app.room());
   d.frames();
   ASSERT_TRUE(d.app.status);
   EXPECT_TRUE(d.app.status->starts_with("Couldn't read b.fdf: ")) << *d.app.status;
@@ -155,7 +155,7 @@ TEST(DataMerge, MergesReportsTheCountAndStopsAtAnUnreadableFile) {
 
   // A file that is not form data: the engine's words.
   d.answers = {{d.file("n.fdf", "nothing")}};
-  d.app.merge_data_dialog();
+  data_files::merge_dialog(d.app.room());
   d.frames();
   EXPECT_EQ(d.app.status, "n.fdf: this file isn't XFDF, FDF, XML or text form data");
 }
@@ -165,7 +165,7 @@ TEST(DataImport, ImportsIntoTheUnchangedDocumentOnly) {
   d.open("form.pdf", engine::testing::form_pdf());
   const auto data = d.file("a.xfdf", "<xfdf><fields><field name=\"a\"><value>hello</value></field></fields></xfdf>");
   d.answers = {{data}};
-  d.app.import_data_dialog();
+  data_files::import_dialog(d.app.room());
   EXPECT_EQ(d.asked[0].title, "Import data");
   d.frames();
   ASSERT_FALSE(d.doc().editor->undo.empty());
@@ -179,7 +179,7 @@ TEST(DataImport, ImportsIntoTheUnchangedDocumentOnly) {
     return true;
   };
   d.answers = {{data}};
-  d.app.import_data_dialog();
+  data_files::import_dialog(d.app.room());
   d.frames();
   EXPECT_EQ(d.app.status, "The document changed while you were choosing a file, so nothing was changed.");
   EXPECT_EQ(d.doc().editor->undo.size(), steps + 1);
@@ -189,16 +189,16 @@ TEST(DataImport, ImportsIntoTheUnchangedDocumentOnly) {
 TEST(DataOffice, WaitsForItsExporterAndWritesWhatItMakes) {
   Data d;
   d.open("Invoice.pdf", engine::testing::make_pdf());
-  d.app.export_office_dialog(0);
+  data_files::export_office(d.app.room(), 0);
   EXPECT_EQ(d.app.status, "`export.docx` is not available yet");
   EXPECT_TRUE(d.asked.empty());
 
-  d.app.office_exporter = [](const engine::Document&, std::uint8_t format) -> std::expected<std::string, std::string> {
+  d.app.room().state<data_files::Exports>().office_exporter = [](const engine::Document&, std::uint8_t format) -> std::expected<std::string, std::string> {
     return "made " + std::to_string(format);
   };
   const std::filesystem::path out = d.dir.path / "x.html";
   d.answers = {{out}};
-  d.app.export_office_dialog(1);
+  data_files::export_office(d.app.room(), 1);
   d.frames();
   ASSERT_EQ(d.asked.size(), 1u);
   EXPECT_EQ(d.asked[0].file_name, "Invoice.html");
@@ -235,10 +235,10 @@ TEST(DataExport, ExportedValuesMatchQpdfsReadingOfTheForm) {
   const std::filesystem::path xfdf = d.dir.path / "values.xfdf";
   const std::filesystem::path csv = d.dir.path / "values.csv";
   d.answers = {{xfdf}};
-  d.app.export_data_dialog(false, true);
+  data_files::export_dialog(d.app.room(), false, true);
   d.frames();
   d.answers = {{csv}};
-  d.app.export_data_dialog(false, true);
+  data_files::export_dialog(d.app.room(), false, true);
   d.frames();
   const std::string xfdf_text = read_all(xfdf);
   const std::string csv_text = read_all(csv);

@@ -97,7 +97,8 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   const auto press = [&](ButtonAction action) {
     app.status.reset();
     view.form_view->button_press = forms_ui::ButtonPress{"btn", std::move(action)};
-    forms_ui::button_requests(app, 0);
+    forms_ui::button_requests(app.room(), 0);
+    app.requests.drain();
     return app.status.value_or("");
   };
 

@@ -54,7 +54,7 @@ struct Home {
   void until_listed() {
     for (int i = 0; i < 1000; ++i) {
       frame();
-      if (!app.pinned.inbox && !app.pinned.listings.empty()) return;
+      if (!app.pinned->inbox && !app.pinned->listings.empty()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FAIL() << "the lister never delivered";
@@ -68,11 +68,11 @@ void touch(const std::filesystem::path& path, std::int64_t mtime, std::string_vi
 }
 
 void wait_for_lister(TavrelApp& app) {
-  for (int i = 0; i < 1000 && app.pinned.inbox; ++i) {
+  for (int i = 0; i < 1000 && app.pinned->inbox; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    app.poll_pinned();
+    folders_ui::poll(*app.pinned);
   }
-  ASSERT_FALSE(app.pinned.inbox);
+  ASSERT_FALSE(app.pinned->inbox);
 }
 
 TEST(HomePage, AnEmptyRecentListShowsTheHintAndNoClear) {
@@ -143,19 +143,19 @@ TEST(HomePage, ATileSelectsItsToolAndRunsNothing) {
 
 TEST(PinnedFolders, PinningReportsDuplicatesTheLimitAndRefusedPaths) {
   RecordingApp app;
-  EXPECT_FALSE(app.pin_folder("Scans"));
+  EXPECT_FALSE(folders_ui::pin(app.room(), "Scans"));
   EXPECT_EQ(app.status, "Choose a folder on this computer to pin");
-  EXPECT_FALSE(app.pin_folder("   "));
-  EXPECT_TRUE(app.pin_folder("/srv/scans/"));
+  EXPECT_FALSE(folders_ui::pin(app.room(), "   "));
+  EXPECT_TRUE(folders_ui::pin(app.room(), "/srv/scans/"));
   EXPECT_EQ(app.status, "Pinned scans to Home");
-  EXPECT_TRUE(app.pinned.dirty);
-  for (int i = 1; i < 8; ++i) EXPECT_TRUE(app.pin_folder("/srv/f" + std::to_string(i)));
-  EXPECT_TRUE(app.pin_folder("/srv/scans"));
+  EXPECT_TRUE(app.pinned->dirty);
+  for (int i = 1; i < 8; ++i) EXPECT_TRUE(folders_ui::pin(app.room(), "/srv/f" + std::to_string(i)));
+  EXPECT_TRUE(folders_ui::pin(app.room(), "/srv/scans"));
   EXPECT_EQ(app.status, "scans is already pinned to Home");
-  EXPECT_FALSE(app.pin_folder("/srv/new"));
+  EXPECT_FALSE(folders_ui::pin(app.room(), "/srv/new"));
   EXPECT_EQ(app.status, "You can pin up to 8 folders. Unpin one first.");
-  EXPECT_EQ(app.pinned.paths.size(), 8u);
-  EXPECT_EQ(app.pinned.paths.front(), "/srv/scans");
+  EXPECT_EQ(app.pinned->paths.size(), 8u);
+  EXPECT_EQ(app.pinned->paths.front(), "/srv/scans");
 }
 
 TEST(PinnedFolders, AListingHoldsOnlyRegularPdfsNewestFirstAndEqualTimesByName) {
@@ -192,8 +192,8 @@ TEST(PinnedFolders, TheSectionShowsEightThenAllOfAHundredWithTheCount) {
   for (int i = 0; i < 9; ++i) touch(nine.path / ("n" + std::to_string(i) + ".pdf"), 1000 + i);
   for (int i = 0; i < 250; ++i) touch(many.path / ("m" + std::to_string(i) + ".pdf"), 1000 + i);
   Home home;
-  home.app.pinned.paths = {nine.path.string(), many.path.string()};
-  home.app.pinned.dirty = true;
+  home.app.pinned->paths = {nine.path.string(), many.path.string()};
+  home.app.pinned->dirty = true;
   home.until_listed();
   home.frame();
   EXPECT_NE(home.node("Show 1 more"), nullptr);
@@ -209,7 +209,7 @@ TEST(PinnedFolders, TheSectionShowsEightThenAllOfAHundredWithTheCount) {
   EXPECT_EQ(home.node("m149.pdf"), nullptr);
   EXPECT_NE(home.node("Show less"), nullptr);
   EXPECT_TRUE(home.has_text("The newest 100 of 250 PDFs"));
-  EXPECT_EQ(home.app.pinned.expanded, std::vector<std::string>{many.path.string()});
+  EXPECT_EQ(home.app.pinned->expanded, std::vector<std::string>{many.path.string()});
 
   // A file row opens its file.
   home.click("m249.pdf");
@@ -219,17 +219,17 @@ TEST(PinnedFolders, TheSectionShowsEightThenAllOfAHundredWithTheCount) {
 TEST(PinnedFolders, AMissingFolderSaysSoAndStaysPinned) {
   TempDir dir;
   Home home;
-  home.app.pinned.paths = {(dir.path / "gone").string()};
-  home.app.pinned.dirty = true;
+  home.app.pinned->paths = {(dir.path / "gone").string()};
+  home.app.pinned->dirty = true;
   home.until_listed();
   home.frame();
   EXPECT_TRUE(home.has_text(
       "This folder isn't available right now. It may have moved, or its drive or cloud sync is offline."));
-  EXPECT_EQ(home.app.pinned.paths.size(), 1u);
+  EXPECT_EQ(home.app.pinned->paths.size(), 1u);
   EXPECT_NE(home.node("Unpin gone"), nullptr);
   home.click("Unpin gone");
-  EXPECT_TRUE(home.app.pinned.paths.empty());
-  EXPECT_TRUE(home.app.pinned.listings.empty());
+  EXPECT_TRUE(home.app.pinned->paths.empty());
+  EXPECT_TRUE(home.app.pinned->listings.empty());
 }
 
 TEST(PinnedFolders, AFolderUnpinnedWhileListedIsDiscarded) {
@@ -238,46 +238,46 @@ TEST(PinnedFolders, AFolderUnpinnedWhileListedIsDiscarded) {
   touch(a.path / "a.pdf", 1000);
   touch(b.path / "b.pdf", 1000);
   RecordingApp app;
-  app.pinned.paths = {a.path.string(), b.path.string()};
-  app.refresh_pinned(1.0);
-  app.unpin_folder(b.path.string());
+  app.pinned->paths = {a.path.string(), b.path.string()};
+  folders_ui::refresh(app.room(), 1.0);
+  folders_ui::unpin(*app.pinned, b.path.string());
   wait_for_lister(app);
-  ASSERT_EQ(app.pinned.listings.size(), 1u);
-  EXPECT_EQ(app.pinned.listings[0].path, a.path.string());
+  ASSERT_EQ(app.pinned->listings.size(), 1u);
+  EXPECT_EQ(app.pinned->listings[0].path, a.path.string());
 }
 
 TEST(PinnedFolders, ListingsComeEveryFiveSecondsOrWhenTheClockGoesBack) {
   TempDir dir;
   RecordingApp app;
-  app.pinned.paths = {dir.path.string()};
-  app.refresh_pinned(10.0);
-  EXPECT_EQ(app.pinned.last_refresh, std::optional<double>(10.0));
+  app.pinned->paths = {dir.path.string()};
+  folders_ui::refresh(app.room(), 10.0);
+  EXPECT_EQ(app.pinned->last_refresh, std::optional<double>(10.0));
   // One lister at a time.
-  if (app.pinned.inbox) {
-    app.refresh_pinned(30.0);
-    EXPECT_EQ(app.pinned.last_refresh, std::optional<double>(10.0));
+  if (app.pinned->inbox) {
+    folders_ui::refresh(app.room(), 30.0);
+    EXPECT_EQ(app.pinned->last_refresh, std::optional<double>(10.0));
   }
   wait_for_lister(app);
-  app.refresh_pinned(14.9);
-  EXPECT_EQ(app.pinned.last_refresh, std::optional<double>(10.0));
-  EXPECT_FALSE(app.pinned.inbox);
-  app.refresh_pinned(15.0);
-  EXPECT_EQ(app.pinned.last_refresh, std::optional<double>(15.0));
+  folders_ui::refresh(app.room(), 14.9);
+  EXPECT_EQ(app.pinned->last_refresh, std::optional<double>(10.0));
+  EXPECT_FALSE(app.pinned->inbox);
+  folders_ui::refresh(app.room(), 15.0);
+  EXPECT_EQ(app.pinned->last_refresh, std::optional<double>(15.0));
   wait_for_lister(app);
-  app.refresh_pinned(3.0);
-  EXPECT_EQ(app.pinned.last_refresh, std::optional<double>(3.0));
+  folders_ui::refresh(app.room(), 3.0);
+  EXPECT_EQ(app.pinned->last_refresh, std::optional<double>(3.0));
   wait_for_lister(app);
   // A change makes it due at once.
-  app.pinned.dirty = true;
-  app.refresh_pinned(3.5);
-  EXPECT_EQ(app.pinned.last_refresh, std::optional<double>(3.5));
-  EXPECT_FALSE(app.pinned.dirty);
+  app.pinned->dirty = true;
+  folders_ui::refresh(app.room(), 3.5);
+  EXPECT_EQ(app.pinned->last_refresh, std::optional<double>(3.5));
+  EXPECT_FALSE(app.pinned->dirty);
   wait_for_lister(app);
   // Nothing pinned: the listings go.
-  app.unpin_folder(dir.path.string());
-  app.pinned.listings.push_back({"/stale", {}, 0, false});
-  app.refresh_pinned(100.0);
-  EXPECT_TRUE(app.pinned.listings.empty());
+  folders_ui::unpin(*app.pinned, dir.path.string());
+  app.pinned->listings.push_back({"/stale", {}, 0, false});
+  folders_ui::refresh(app.room(), 100.0);
+  EXPECT_TRUE(app.pinned->listings.empty());
 }
 
 TEST(PinnedFolders, NamesAndLocations) {

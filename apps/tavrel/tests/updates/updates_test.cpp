@@ -94,9 +94,9 @@ struct Checks {
 
 TEST(UpdateCheck, WithoutAFetcherTheReleasesPageOpens) {
   Checks c;
-  c.app.check_for_updates();
+  updates::check(c.app.room());
   EXPECT_EQ(c.app.last_url, std::optional<std::string>(std::string(updates::kReleasesPage)));
-  EXPECT_FALSE(c.app.update_window_open);
+  EXPECT_FALSE(c.app.updates->window_open);
   EXPECT_TRUE(std::holds_alternative<updates::NotChecked>(c.app.updates->state));
 }
 
@@ -104,9 +104,9 @@ TEST(UpdateCheck, TwoQuickRunsStartOneWorkerAndANewerReleaseIsOffered) {
   Checks c;
   HeldFetcher held;
   c.app.updates->fetcher = held.fetcher();
-  c.app.check_for_updates();
-  c.app.check_for_updates();
-  EXPECT_TRUE(c.app.update_window_open);
+  updates::check(c.app.room());
+  updates::check(c.app.room());
+  EXPECT_TRUE(c.app.updates->window_open);
   c.h.frame(c.app);
   EXPECT_NE(c.h.node("Checking for a newer version…"), nullptr);
   held.release();
@@ -118,18 +118,18 @@ TEST(UpdateCheck, TwoQuickRunsStartOneWorkerAndANewerReleaseIsOffered) {
   // Escape closes it and opens nothing; the answer stays.
   c.h.key(ui::Key::Escape);
   c.h.frame(c.app);
-  EXPECT_FALSE(c.app.update_window_open);
+  EXPECT_FALSE(c.app.updates->window_open);
   EXPECT_FALSE(c.app.last_url);
   EXPECT_TRUE(std::holds_alternative<updates::Done>(c.app.updates->state));
 
   // Download opens the release's page.
-  c.app.update_window_open = true;
+  c.app.updates->window_open = true;
   c.h.frame(c.app);
   const ui::AccessNode* download = c.h.node("Download");
   ASSERT_NE(download, nullptr);
   c.h.access_request(ui::Id{download->id}, ui::AccessAction::Click);
   c.h.frame(c.app);
-  EXPECT_FALSE(c.app.update_window_open);
+  EXPECT_FALSE(c.app.updates->window_open);
   EXPECT_EQ(c.app.last_url, std::optional<std::string>("https://veltrane.example/tavrel/releases/0.7.0"));
 }
 
@@ -139,13 +139,13 @@ TEST(UpdateCheck, UpToDateFailedAndAWorkerThatEndsWithoutAnAnswer) {
   held.result = updates::Release{"v0.6", "https://veltrane.example/x"};
   held.release();
   c.app.updates->fetcher = held.fetcher();
-  c.app.check_for_updates();
+  updates::check(c.app.room());
   c.until_answered();
   EXPECT_NE(c.h.node("Tavrel 0.6.0 is up to date."), nullptr);
   EXPECT_EQ(c.h.node("Download"), nullptr);
 
   held.result = std::unexpected(std::string("unused"));
-  c.app.check_for_updates();
+  updates::check(c.app.room());
   c.until_answered();
   const auto* failed = std::get_if<updates::Failed>(&c.app.updates->state);
   ASSERT_NE(failed, nullptr);

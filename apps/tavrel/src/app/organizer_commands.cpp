@@ -1,6 +1,8 @@
 // The page organiser's page commands, carried out after the frame: pages
 // from a file after the picked pages or at a gap, Save As, Extract pages
-// and Split document. (The clipboard's commands are page_clipboard.cpp's.)
+// and Split document. They reach the files and the page dialogs, so the
+// application dispatches them. (The clipboard's commands are
+// page_clipboard.cpp's.)
 #include "app/tavrel_app.h"
 
 namespace tavrel::desktop {

@@ -1,0 +1,51 @@
+// The application as a room sees it: the references of its context and the
+// services behind them.
+#include <memory>
+
+#include "app/room_context.h"
+#include "app/tavrel_app.h"
+
+namespace tavrel::desktop {
+namespace {
+
+class AppHost final : public RoomHost {
+ public:
+  explicit AppHost(TavrelApp& app) : app_(app) {}
+
+  CommandOutcome execute(std::string_view id) override { return app_.execute(id); }
+  bool apply_edit(engine::Edit edit) override { return app_.apply_edit(std::move(edit)); }
+  bool commit_typing(engine::DocId doc) override { return app_.commit_typing_in(doc); }
+  bool commit_form_typing() override { return app_.commit_form_typing(); }
+  void ask(Ask request, std::optional<engine::DocId> target,
+           std::function<void(RoomContext, Paths)> callback) override {
+    app_.ask(std::move(request), target,
+             [callback = std::move(callback)](TavrelApp& app, Paths paths) { callback(app.room(), std::move(paths)); });
+  }
+  void show_tool(std::string_view id) override {
+    app_.selected_tool = LeftPanel{std::string(id)};
+    app_.docking_left_open = true;
+  }
+  void open_dialog() override { app_.open_dialog(); }
+  void open_path(std::string path) override { app_.open_path(std::move(path)); }
+  void open_url(std::string url) override { app_.open_url(std::move(url)); }
+  std::expected<void, std::string> open_created(std::string name,
+                                                std::expected<cos::SharedBuffer, std::string> made) override {
+    return app_.open_created_bytes(std::move(name), std::move(made));
+  }
+  bool modal_open() const override { return app_.modal_open(); }
+  ui::Context* window() const override { return app_.ctx; }
+  platform::Clipboard* clipboard() override { return app_.clipboard.get(); }
+
+ private:
+  TavrelApp& app_;
+};
+
+}  // namespace
+
+RoomContext TavrelApp::room() {
+  if (!room_host_) room_host_ = std::make_unique<AppHost>(*this);
+  return RoomContext{session, tabs, active, requests, dialog_kinds, dialog, room_states, settings_sections,
+                     *this, *room_host_};
+}
+
+}  // namespace tavrel::desktop
