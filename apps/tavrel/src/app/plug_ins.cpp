@@ -3,9 +3,11 @@
 // that the program and every test's application answer alike.
 #include "app/tavrel_app.h"
 #include "comments/plug_in.h"
+#include "comments/props_draft.h"
 #include "creation/plug_in.h"
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
+#include "forms/field_drafts.h"
 #include "forms/plug_in.h"
 #include "home/home.h"
 #include "page_dialogs/plug_in.h"
@@ -22,6 +24,9 @@ void TavrelApp::plug_in_rooms() {
   credits::plug_in(dialog_kinds);
   updates::plug_in(room());
   home::plug_in(room());
+  // After the rooms that fill these dialogs' headings.
+  comment_props::plug_in(room());
+  forms_ui::plug_in_field_dialogs(room());
 }
 
 }  // namespace tavrel::desktop

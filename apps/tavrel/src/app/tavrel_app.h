@@ -61,6 +61,7 @@
 namespace tavrel::desktop {
 
 namespace forms_ui {
+struct FieldDrafts;
 struct Focus;
 }
 struct CombineColumns;
@@ -743,9 +744,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   virtual bool apply_page_boxes();
   virtual void apply_page_labels(engine::Edit edit);
   virtual void split_active(files::SplitPlan plan);
-  // The drafts the comment, field, alternate-text, stamp and
-  // hidden-information dialogs leave (result_drafts.h).
-  std::optional<comment_props::PropsDraft> comment_props_draft;
   // Offers the active document's stem as the name and opens Extract pages.
   void open_extract_dialog();
   // --- The page dialogs' drafts and steps (page_dialogs/) ---
@@ -755,8 +753,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // "page.replace": asks for the replacement file ("Open a document
   // first" from Home).
   void replace_pages_dialog();
-  std::optional<bulk_fields::Draft> bulk_fields_draft;
-  std::optional<prepare::FieldDraft> field_draft;
+  // The Field Properties drafts (forms/field_drafts.h).
+  AppState<forms_ui::FieldDrafts> field_drafts{room_states};
   a11y_ui::AltDraft alt_draft;
   stamps_ui::StampDraft stamp_draft;
   std::vector<HiddenCategory> hidden_categories;
