@@ -59,7 +59,7 @@ void TavrelApp::ui(ui::Context& c) {
     normal_layout(c);
   }
   dialogs::show(*this, c);
-  combine_ui::close_prompt(*this, c);
+  combine_ui::close_prompt(room(), c);
   pickers.in_window->show(c);
   show_progress(c);
   ui::widgets::toast(*this, c);
@@ -112,7 +112,7 @@ void TavrelApp::normal_layout(ui::Context& c) {
     } else if (doc) {
       canvas::document_area(*this, *active, ui);
     } else if (combine->open && combine->shown) {
-      combine_ui::page(*this, ui);
+      combine_ui::page(room(), ui);
     } else {
       home::show(*this, ui);
     }

@@ -4,10 +4,12 @@
 #include "app/tavrel_app.h"
 #include "canvas/page_steps.h"
 #include "comments/plug_in.h"
+#include "comments/props_draft.h"
 #include "creation/plug_in.h"
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
 #include "forms/button_actions.h"
+#include "forms/field_drafts.h"
 #include "forms/plug_in.h"
 #include "home/home.h"
 #include "organizer/organizer_view.h"
@@ -28,6 +30,9 @@ void TavrelApp::plug_in_rooms() {
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });
+  // After the rooms that fill these dialogs' headings.
+  comment_props::plug_in(room());
+  forms_ui::plug_in_field_dialogs(room());
 }
 
 }  // namespace tavrel::desktop

@@ -24,6 +24,7 @@
 #include "dialogs/dialog.h"
 #include "engine/edit.h"
 #include "engine/session.h"
+#include "files/files.h"
 #include "files/pickers.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
@@ -121,6 +122,10 @@ class RoomHost {
   // chosen paths, only while the target is the active, unchanged document.
   virtual void ask(Ask request, std::optional<engine::DocId> target,
                    std::function<void(RoomContext, Paths)> callback) = 0;
+  // The open dialog with the file types of a use, and chosen files read
+  // whole and put to that use (files/files.h).
+  virtual void pick_files(FileUse use, bool several) = 0;
+  virtual void use_paths(FileUse use, const Paths& paths) = 0;
   // Opens the tools panel on a tool of the catalogue.
   virtual void show_tool(std::string_view id) = 0;
   // Shows the Open dialog; every chosen file opens in order.

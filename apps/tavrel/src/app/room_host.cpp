@@ -26,6 +26,8 @@ class AppHost final : public RoomHost {
     app_.docking_left_open = true;
   }
   void open_dialog() override { app_.open_dialog(); }
+  void pick_files(FileUse use, bool several) override { app_.pick_files(use, several); }
+  void use_paths(FileUse use, const Paths& paths) override { app_.use_paths(use, paths); }
   void open_path(std::string path) override { app_.open_path(std::move(path)); }
   void open_url(std::string url) override { app_.open_url(std::move(url)); }
   std::expected<void, std::string> open_created(std::string name,

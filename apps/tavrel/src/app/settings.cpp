@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/tavrel_app.h"
+#include "combine/look.h"
 #include "combine/combine_tab.h"
 #include "json/members.h"
 #include "json/read.h"
@@ -325,10 +326,10 @@ std::string TavrelApp::persist() const {
   Value widths;
   if (combine_columns->widths) widths = Array(combine_columns->widths->begin(), combine_columns->widths->end());
   doc.insert("combine_columns", Object{{"order", std::move(order)}, {"widths", std::move(widths)}});
-  doc.insert("combine_view", combine_view == 1 ? "list" : "grid");
+  doc.insert("combine_view", combine_look->view == 1 ? "list" : "grid");
 
   doc.insert("author", comment_prefs.author);
-  doc.insert("combine_zoom", combine_zoom);
+  doc.insert("combine_zoom", combine_look->zoom);
   doc.insert("comments_panel_closed", comments_panel_closed);
   doc.insert("default_mode", default_mode.word());
   doc.insert("docking_left_open", docking_left_open);
@@ -405,11 +406,11 @@ bool TavrelApp::restore(std::string_view text) {
   }
 
   if (const std::string* view = text_of(get("combine_view"))) {
-    if (*view == "grid") combine_view = 0;
-    if (*view == "list") combine_view = 1;
+    if (*view == "grid") combine_look->view = 0;
+    if (*view == "list") combine_look->view = 1;
   }
   if (const auto zoom = single_of(get("combine_zoom")); zoom && std::isfinite(*zoom)) {
-    combine_zoom = std::clamp(*zoom, 0.6f, 2.0f);
+    combine_look->zoom = std::clamp(*zoom, 0.6f, 2.0f);
   }
 
   if (auto files = all_of<RecentFile>(get("recent"), recent_file_of)) {

@@ -61,18 +61,14 @@
 
 namespace tavrel::desktop {
 
+namespace forms_ui {
+struct FieldDrafts;
+struct Focus;
+}
 struct CombineColumns;
-struct CombineFile;
+struct CombineLook;
 struct CombineTab;
-namespace combine_ui {
-struct Assessment;
-struct CombineAction;
-struct Part;
-struct Snapshot;
-enum class SortKey : std::uint8_t;
-}  // namespace combine_ui
 namespace create_ui {
-struct Clip;
 struct Creation;
 }  // namespace create_ui
 namespace page_dialogs {
@@ -425,12 +421,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The step after writing extracted pages: with `delete_pages`, deletes
   // them when the document is still the active, unchanged one.
   AfterWrite delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc, bool delete_pages) const;
-  // The files, converted and assessed, become rows of the combine page as
-  // one undo step; the page comes to the front (combine/adding.cpp).
-  virtual void stage_combine_with(std::vector<IncomingFile> files);
-  // The PDFs, images and text files of a folder (and its subfolders, at
-  // most 1,000 files) become rows of the combine page.
-  virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
 
   // --- Editing, undo and redo (edit_path.cpp) ---
 
@@ -445,8 +435,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // a document tab, else the active document's.
   void undo();
   void redo();
-  // Undo or redo on the combine page's list of files (combine/history.cpp).
-  virtual void combine_history_step(bool back);
   // Applies the tab's queued edits in order; after a refused one, or one
   // that moved, deleted or inserted pages, the rest are dropped and the
   // status says so. False only when a queued field value was refused (the
@@ -567,9 +555,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::vector<comments::CustomStamp> custom_stamps;
   std::vector<engine::actions::Action> actions;
   AppState<CombineColumns> combine_columns{room_states};
-  // 0 grid, 1 list.
-  std::uint8_t combine_view = 0;
-  float combine_zoom = 1.0f;
+  AppState<CombineLook> combine_look{room_states};
 
   // D. Handles shared with threads and the framework
   // The framework's context, set by the logic step.
@@ -622,48 +608,18 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;
 
-  // --- The combine page's list: its history, order and adding
-  // (combine/history.cpp, combine/adding.cpp) ---
+  // --- The combine page (combine/list.h): the list, history and adding
+  // are the combine room's; the files and the edit path reach it here ---
   // The combine tab with its files (combine/combine_tab.h).
   AppState<CombineTab> combine{room_states};
-  // The list, selection and sort as an undo step would restore them.
-  combine_ui::Snapshot combine_snapshot() const;
-  // Pushes an undo step (the newest 100 are kept) and empties redo.
-  void combine_push_undo(combine_ui::Snapshot snapshot);
-  // Records the state before a change as one undo step.
-  void combine_record();
-  // Reorders the list by the key (problems, notes and clean files for
-  // Warnings), names breaking ties; records nothing itself.
-  void combine_sort(combine_ui::SortKey key, bool ascending);
-  // Moves the named files, in list order, to the gap before index `gap`.
-  void combine_move_to_gap(const std::set<std::uint64_t>& files, std::size_t gap);
-  static std::vector<combine_ui::Part> combine_parts(std::span<const CombineFile> files);
-  // Rebuilds the list from parts: pieces of one entry become clones with
-  // their own id and range.
-  void combine_put_parts(std::span<const combine_ui::Part> parts);
-  // Drops the combine tab with its list and history.
-  void close_combine_tab();
-  // The list indices of the selected files, ascending.
-  std::vector<std::size_t> combine_selection() const;
-  // Brings the combine page to the front.
-  void show_combine_page();
-  // The documents of these tab positions, as they are now, as one batch.
-  void add_open_documents(std::span<const std::size_t> positions);
-  // Asks for a folder and adds its files (and its subfolders').
-  void combine_add_folder(bool subfolders);
-  // The assessment of a file for the list (combine_ui::assess).
-  virtual combine_ui::Assessment combine_assess(const cos::SharedBuffer& bytes,
-                                                const std::optional<std::string>& password) const;
-  // The page's one action of a frame (combine/actions.cpp).
-  void combine_apply(combine_ui::CombineAction action);
-  // Joins the list into a new unsaved "Combined.pdf" and closes the tab;
-  // false, with the list kept, when nothing was combined.
-  bool combine_staged();
-  // Asks for the passwords of these files; the prompt comes later.
-  virtual void combine_ask_password(std::vector<std::uint64_t> ids, ui::Vec2 at);
-  // The tab strip's close: at once when no file is listed, else after
-  // asking.
-  void ask_close_combine_tab();
+  // Undo or redo on the combine page's list of files.
+  virtual void combine_history_step(bool back);
+  // The files, converted and assessed, become rows of the combine page as
+  // one undo step; the page comes to the front.
+  virtual void stage_combine_with(std::vector<IncomingFile> files);
+  // The PDFs, images and text files of a folder (and its subfolders, at
+  // most 1,000 files) become rows of the combine page.
+  virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;
@@ -738,9 +694,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   virtual bool apply_page_boxes();
   virtual void apply_page_labels(engine::Edit edit);
   virtual void split_active(files::SplitPlan plan);
-  // The drafts the comment, field, alternate-text, stamp and
-  // hidden-information dialogs leave (result_drafts.h).
-  std::optional<comment_props::PropsDraft> comment_props_draft;
   // Offers the active document's stem as the name and opens Extract pages.
   void open_extract_dialog();
   // --- The page dialogs' drafts and steps (page_dialogs/) ---
@@ -750,8 +703,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // "page.replace": asks for the replacement file ("Open a document
   // first" from Home).
   void replace_pages_dialog();
-  std::optional<bulk_fields::Draft> bulk_fields_draft;
-  std::optional<prepare::FieldDraft> field_draft;
+  // The Field Properties drafts (forms/field_drafts.h).
+  AppState<forms_ui::FieldDrafts> field_drafts{room_states};
   a11y_ui::AltDraft alt_draft;
   stamps_ui::StampDraft stamp_draft;
   std::vector<HiddenCategory> hidden_categories;

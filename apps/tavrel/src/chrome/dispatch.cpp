@@ -9,13 +9,14 @@
 #include "chrome/camera_command.h"
 #include "chrome/document_commands.h"
 #include "combine/combine_tab.h"
+#include "combine/list.h"
 #include "creation/create_ui.h"
 #include "data/data_dialogs.h"
-#include "home/home.h"
 #include "engine/enablement.h"
+#include "home/home.h"
 #include "panels/regions.h"
-#include "updates/updates.h"
 #include "ui/i18n.h"
+#include "updates/updates.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -205,7 +206,7 @@ constexpr HandlerRow kHandlers[] = {
      }},
     {"page.delete", [](TavrelApp& app) { app.apply_edit(engine::Edit::DeletePages{app.pages}); }},
     {"file.properties", [](TavrelApp& app) { app.dialog = Dialog::properties(PropertiesTab::Description); }},
-    {"page.combine", [](TavrelApp& app) { app.show_combine_page(); }},
+    {"page.combine", [](TavrelApp& app) { combine_ui::show_page(app.room()); }},
     {"edit.find", [](TavrelApp& app) { open_find(app, false); }},
     {"edit.advanced_search",
      [](TavrelApp& app) {

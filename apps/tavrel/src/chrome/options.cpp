@@ -9,6 +9,7 @@
 
 #include "annot/kinds.h"
 #include "app/tavrel_app.h"
+#include "combine/look.h"
 #include "comments/comment_view.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
@@ -535,14 +536,14 @@ const OptionRow kOptions[] = {
     {"combine-view", false,
      [](TavrelApp& app, std::string_view value) -> Result {
        if (value != "grid" && value != "list") return fail("combine-view must be grid or list");
-       app.combine_view = value == "grid" ? 0 : 1;
+       app.combine_look->view = value == "grid" ? 0 : 1;
        return {};
      }},
     {"combine-zoom", false,
      [](TavrelApp& app, std::string_view value) -> Result {
        const auto zoom = percentage_within(value, 0.6, 2.0, "combine-zoom must be between 60 and 200");
        if (!zoom) return fail(zoom.error());
-       app.combine_zoom = static_cast<float>(*zoom);
+       app.combine_look->zoom = static_cast<float>(*zoom);
        return {};
      }},
     {"date-language", false,

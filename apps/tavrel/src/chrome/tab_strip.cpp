@@ -9,6 +9,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/command_labels.h"
 #include "combine/combine_tab.h"
+#include "combine/list.h"
 #include "panels/regions.h"
 #include "platform/text.h"
 #include "ui/bidi.h"
@@ -417,7 +418,7 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
   }
   ctx.data_insert(scroll_key(), after);
   if (close_tab) app.request_close_tab(*close_tab);
-  if (close_combine) app.ask_close_combine_tab();
+  if (close_combine) combine_ui::ask_close(app.room());
 
   if (fit.overflow) {
     place("strip-right", at(x, kArrowWidth, kArrowWidth), [&](ui::Ui& u) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <set>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/requests.h"
+#include "combine/list.h"
 #include "combine/model.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -47,14 +49,13 @@ std::string source_title(std::string_view name) {
 
 }  // namespace combine_ui
 
-void TavrelApp::combine_ask_password(std::vector<std::uint64_t>, ui::Vec2) {}
-
-bool TavrelApp::combine_staged() {
+bool combine_ui::staged(RoomContext cx) {
+  CombineTab& tab = cx.state<CombineTab>();
   std::vector<engine::CombineEntry> entries;
   std::vector<std::optional<std::uint64_t>> groups;
   std::vector<std::optional<std::string>> passwords;
   std::set<std::uint64_t> origins;
-  for (const CombineFile& file : combine->files) {
+  for (const CombineFile& file : tab.files) {
     if (left_out(file)) continue;
     std::optional<std::string> range;
     if (!platform::trim_white_space(file.range).empty()) range = file.range;
@@ -64,32 +65,33 @@ bool TavrelApp::combine_staged() {
     origins.insert(file.origin);
   }
   if (entries.empty()) return false;
-  auto made = session.combine_grouped(entries, groups, passwords);
+  auto made = cx.session.combine_grouped(entries, groups, passwords);
   if (!made) {
-    notify(i18n::fmt(i18n::t("Couldn't combine files: {e}"), {{"e", made.error().display()}}));
+    cx.notify_fmt("Couldn't combine files: {e}", {{"e", made.error().display()}});
     return false;
   }
   // The result opens before the list goes, so a result that can't be opened
   // leaves the list, its selection and its history as they were.
-  if (auto opened = open_created_bytes("Combined.pdf", std::move(*made)); !opened) {
-    notify(i18n::fmt(i18n::t("Couldn't open the result: {e}"), {{"e", opened.error()}}));
+  if (auto opened = cx.host.open_created("Combined.pdf", std::move(*made)); !opened) {
+    cx.notify_fmt("Couldn't open the result: {e}", {{"e", opened.error()}});
     return false;
   }
-  close_combine_tab();
-  notify(i18n::fmt(i18n::t("Combined {n} files"), {{"n", std::to_string(origins.size())}}));
+  close_tab(cx);
+  cx.notify_fmt("Combined {n} files", {{"n", std::to_string(origins.size())}});
   return true;
 }
 
-void TavrelApp::ask_close_combine_tab() {
-  if (combine->files.empty()) {
-    close_combine_tab();
+void combine_ui::ask_close(RoomContext cx) {
+  CombineTab& tab = cx.state<CombineTab>();
+  if (tab.files.empty()) {
+    close_tab(cx);
   } else {
-    combine->close_prompt = true;
+    tab.close_prompt = true;
   }
 }
 
-void TavrelApp::combine_apply(CombineAction action) {
-  CombineTab& tab = combine;
+void combine_ui::apply(RoomContext cx, CombineAction action) {
+  CombineTab& tab = cx.state<CombineTab>();
   if (std::holds_alternative<act::Remove>(action) && tab.selected.empty() && !tab.picked.empty()) {
     action = act::RemovePages{};
   }
@@ -98,8 +100,8 @@ void TavrelApp::combine_apply(CombineAction action) {
     tab.picked.clear();
   }
   std::vector<std::uint64_t> ids;
-  ids.reserve(combine->files.size());
-  for (const CombineFile& f : combine->files) ids.push_back(f.id);
+  ids.reserve(tab.files.size());
+  for (const CombineFile& f : tab.files) ids.push_back(f.id);
   const auto index_of = [&](std::optional<std::uint64_t> id) -> std::optional<std::size_t> {
     if (!id) return std::nullopt;
     const auto it = std::ranges::find(ids, *id);
@@ -112,13 +114,13 @@ void TavrelApp::combine_apply(CombineAction action) {
   const auto fresh = [&] { return tab.next_id++; };
   // The page-level move or removal: cards of one file split it into pieces.
   const auto page_level = [&](const std::function<void(std::vector<Item>&)>& change) {
-    const std::vector<Part> parts = combine_parts(combine->files);
+    const std::vector<Part> parts = combine_ui::parts(tab.files);
     std::vector<Item> items = items_of(parts);
     change(items);
     const std::vector<Part> next = parts_of(items, parts, fresh);
     if (next == parts) return;
-    combine_record();
-    combine_put_parts(next);
+    record(tab);
+    put_parts(tab, next);
     tab.picked.clear();
     tab.page_anchor.reset();
     tab.sort.reset();
@@ -190,30 +192,30 @@ void TavrelApp::combine_apply(CombineAction action) {
                    tab.current = tab.reveal = ids[t];
                  },
                  [&](const act::MoveEarlier&) {
-                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(combine->files[i].id); };
+                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(tab.files[i].id); };
                    std::size_t i = 0;
-                   while (i < combine->files.size() && chosen(i)) ++i;
+                   while (i < tab.files.size() && chosen(i)) ++i;
                    std::size_t first = i + 1;
-                   while (first < combine->files.size() && !chosen(first)) ++first;
-                   if (first >= combine->files.size()) return;
-                   combine_record();
-                   for (std::size_t k = first; k < combine->files.size(); ++k) {
-                     if (chosen(k)) std::swap(combine->files[k], combine->files[k - 1]);
+                   while (first < tab.files.size() && !chosen(first)) ++first;
+                   if (first >= tab.files.size()) return;
+                   record(tab);
+                   for (std::size_t k = first; k < tab.files.size(); ++k) {
+                     if (chosen(k)) std::swap(tab.files[k], tab.files[k - 1]);
                    }
                    tab.sort.reset();
                  },
                  [&](const act::MoveLater&) {
-                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(combine->files[i].id); };
-                   std::size_t i = combine->files.size();
+                   const auto chosen = [&](std::size_t i) { return tab.selected.contains(tab.files[i].id); };
+                   std::size_t i = tab.files.size();
                    while (i > 0 && chosen(i - 1)) --i;
                    // i - 1 is the last unselected entry; find a selected one before it.
                    if (i < 2) return;
                    std::size_t first = i - 1;
                    while (first > 0 && !chosen(first - 1)) --first;
                    if (first == 0) return;
-                   combine_record();
+                   record(tab);
                    for (std::size_t k = first; k-- > 0;) {
-                     if (chosen(k)) std::swap(combine->files[k], combine->files[k + 1]);
+                     if (chosen(k)) std::swap(tab.files[k], tab.files[k + 1]);
                    }
                    tab.sort.reset();
                  },
@@ -226,22 +228,22 @@ void TavrelApp::combine_apply(CombineAction action) {
                      return std::nullopt;
                    }();
                    if (!first) return;
-                   combine_record();
-                   std::erase_if(combine->files, [&](const CombineFile& f) { return tab.selected.contains(f.id); });
+                   record(tab);
+                   std::erase_if(tab.files, [&](const CombineFile& f) { return tab.selected.contains(f.id); });
                    tab.selected.clear();
-                   if (combine->files.empty()) {
+                   if (tab.files.empty()) {
                      tab.anchor.reset();
                      tab.current.reset();
                      return;
                    }
-                   const std::uint64_t next = combine->files[std::min(*first, combine->files.size() - 1)].id;
+                   const std::uint64_t next = tab.files[std::min(*first, tab.files.size() - 1)].id;
                    tab.selected = {next};
                    tab.anchor = tab.current = next;
                  },
                  [&](const act::RemoveFile& a) {
                    if (!index_of(a.id)) return;
-                   combine_record();
-                   std::erase_if(combine->files, [&](const CombineFile& f) { return f.id == a.id; });
+                   record(tab);
+                   std::erase_if(tab.files, [&](const CombineFile& f) { return f.id == a.id; });
                    tab.selected.erase(a.id);
                    if (tab.anchor == a.id) tab.anchor.reset();
                    if (tab.current == a.id) tab.current.reset();
@@ -284,7 +286,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                    }
                    const std::optional<std::size_t> at = index_of(file);
                    if (!at) return;
-                   const CombineFile& f = combine->files[*at];
+                   const CombineFile& f = tab.files[*at];
                    if (f.lock != LockState::Open || f.problem || !f.sizes || f.sizes->empty()) return;
                    std::size_t position = 0;
                    if (tab.current_card) {
@@ -305,7 +307,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                  [&](const act::SetAllExpanded& a) {
                    tab.expanded.clear();
                    if (!a.expanded) return;
-                   for (CombineFile& f : combine->files) {
+                   for (CombineFile& f : tab.files) {
                      if (expandable(f)) tab.expanded.insert(f.id);
                    }
                  },
@@ -316,7 +318,7 @@ void TavrelApp::combine_apply(CombineAction action) {
                    const std::pair<std::uint64_t, std::size_t> card{a.id, a.position};
                    if (a.modifiers.shift && tab.page_anchor) {
                      std::vector<std::pair<std::uint64_t, std::size_t>> cards;
-                     for (const CombineFile& f : combine->files) {
+                     for (const CombineFile& f : tab.files) {
                        if (!tab.expanded.contains(f.id)) continue;
                        const auto taken = f.pages_taken();
                        const std::size_t count = taken ? taken->size() : 0;
@@ -372,32 +374,32 @@ void TavrelApp::combine_apply(CombineAction action) {
                    if (a.from >= ids.size() || a.onto >= ids.size()) return;
                    std::set<std::uint64_t> files{ids[a.from]};
                    if (tab.selected.contains(ids[a.from])) files = tab.selected;
-                   combine_move_to_gap(files, a.from < a.onto ? a.onto + 1 : a.onto);
+                   move_to_gap(tab, files, a.from < a.onto ? a.onto + 1 : a.onto);
                  },
                  [&](const act::DropFiles& a) {
                    if (a.stamp != tab.edits || !index_of(a.id)) return;
                    std::set<std::uint64_t> files{a.id};
                    if (tab.selected.contains(a.id)) files = tab.selected;
-                   combine_move_to_gap(files, a.target);
+                   move_to_gap(tab, files, a.target);
                  },
                  [&](const act::Sort& a) {
-                   combine_record();
+                   record(tab);
                    const bool ascending = tab.sort != std::pair{a.key, true};
-                   combine_sort(a.key, ascending);
+                   sort(tab, a.key, ascending);
                  },
                  [&](const act::AskUnlock& a) {
                    if (a.row && *a.row < ids.size() && !tab.selected.contains(ids[*a.row])) {
                      const std::uint64_t id = ids[*a.row];
                      tab.selected = {id};
                      tab.anchor = tab.current = id;
-                     combine_ask_password({id}, a.at);
+                     cx.requests.push(asks::CombinePasswords{{id}, a.at});
                      return;
                    }
                    std::vector<std::uint64_t> locked;
-                   for (const CombineFile& f : combine->files) {
+                   for (const CombineFile& f : tab.files) {
                      if (tab.selected.contains(f.id) && f.lock != LockState::Open) locked.push_back(f.id);
                    }
-                   if (!locked.empty()) combine_ask_password(std::move(locked), a.at);
+                   if (!locked.empty()) cx.requests.push(asks::CombinePasswords{std::move(locked), a.at});
                  },
              },
              action);
@@ -410,11 +412,11 @@ void TavrelApp::combine_apply(CombineAction action) {
   // Neighbouring pieces of one added file join again after every change.
   std::set<std::uint64_t> origins;
   bool shared = false;
-  for (const CombineFile& f : combine->files) shared = shared || !origins.insert(f.origin).second;
+  for (const CombineFile& f : tab.files) shared = shared || !origins.insert(f.origin).second;
   if (!shared) return;
-  const std::vector<Part> parts = combine_parts(combine->files);
+  const std::vector<Part> parts = combine_ui::parts(tab.files);
   const std::vector<Part> joined = parts_of(items_of(parts), parts, fresh);
-  if (joined != parts) combine_put_parts(joined);
+  if (joined != parts) put_parts(tab, joined);
 }
 
 }  // namespace tavrel::desktop

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "combine/list.h"
 #include "combine/model.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"
@@ -86,7 +88,9 @@ FolderFiles combinable_in(const fs::path& folder, bool subfolders) {
 
 }  // namespace combine_ui
 
-void TavrelApp::stage_combine_with(std::vector<IncomingFile> incoming) {
+void combine_ui::stage(RoomContext cx, std::vector<IncomingFile> incoming) {
+  CombineTab& tab = cx.state<CombineTab>();
+  const Assessor& assessor = cx.state<Assessor>();
   std::vector<CombineFile> staged;
   for (IncomingFile& file : incoming) {
     CombineFile entry;
@@ -97,11 +101,10 @@ void TavrelApp::stage_combine_with(std::vector<IncomingFile> incoming) {
     if (file.unreadable) {
       // Listed without bytes: nothing of it can be combined.
       assessed = unreadable(*file.unreadable);
-    } else if (auto pdf = session.as_pdf(entry.name, file.bytes)) {
-      combine_ui::Assessment outcome = combine_assess(*pdf, std::nullopt);
+    } else if (auto pdf = cx.session.as_pdf(entry.name, file.bytes)) {
+      Assessment outcome = assessor.assess ? assessor.assess(*pdf, std::nullopt) : assess(*pdf, std::nullopt);
       if (std::holds_alternative<combine_ui::WrongPassword>(outcome)) {
-        notify(i18n::fmt(i18n::t("Couldn't add {name}: {e}"),
-                         {{"name", platform::excerpt(entry.name)}, {"e", "the password is wrong"}}));
+        cx.notify_fmt("Couldn't add {name}: {e}", {{"name", platform::excerpt(entry.name)}, {"e", "the password is wrong"}});
         continue;
       }
       if (const auto* bad = std::get_if<combine_ui::Unreadable>(&outcome)) {
@@ -122,26 +125,21 @@ void TavrelApp::stage_combine_with(std::vector<IncomingFile> incoming) {
     staged.push_back(std::move(entry));
   }
   if (!staged.empty()) {
-    combine_record();
+    record(tab);
     for (CombineFile& entry : staged) {
-      entry.id = entry.origin = combine->next_id++;
-      combine->files.push_back(std::move(entry));
+      entry.id = entry.origin = tab.next_id++;
+      tab.files.push_back(std::move(entry));
     }
-    if (combine->sort) combine_sort(combine->sort->first, combine->sort->second);
+    if (tab.sort) sort(tab, tab.sort->first, tab.sort->second);
   }
-  show_combine_page();
+  show_page(cx);
 }
 
-combine_ui::Assessment TavrelApp::combine_assess(const cos::SharedBuffer& bytes,
-                                                 const std::optional<std::string>& password) const {
-  return combine_ui::assess(bytes, password);
-}
-
-void TavrelApp::add_open_documents(std::span<const std::size_t> positions) {
+void combine_ui::add_open_documents(RoomContext cx, std::span<const std::size_t> positions) {
   std::vector<IncomingFile> incoming;
   for (const std::size_t position : positions) {
-    if (position >= tabs.size()) continue;
-    const engine::Document* doc = session.get(tabs[position].doc_id);
+    if (position >= cx.tabs.size()) continue;
+    const engine::Document* doc = cx.session.get(cx.tabs[position].doc_id);
     if (doc == nullptr) continue;
     IncomingFile file;
     if (!doc->modified && doc->path) {
@@ -157,29 +155,28 @@ void TavrelApp::add_open_documents(std::span<const std::size_t> positions) {
     file.bytes = doc->bytes;
     incoming.push_back(std::move(file));
   }
-  stage_combine_with(std::move(incoming));
+  stage(cx, std::move(incoming));
 }
 
-void TavrelApp::combine_add_folder(bool subfolders) {
+void combine_ui::add_folder_dialog(RoomContext cx, bool subfolders) {
   Ask request;
   request.kind = AskKind::Folder;
   request.title = std::string(subfolders ? i18n::t("Add folder and subfolders") : i18n::t("Add folder"));
-  ask_one(std::move(request), std::nullopt,
-          [subfolders](TavrelApp& app, fs::path folder) { app.add_folder_to_combine(std::move(folder), subfolders); });
+  cx.ask_one(std::move(request), std::nullopt,
+             [subfolders](RoomContext cx, fs::path folder) { add_folder(cx, std::move(folder), subfolders); });
 }
 
-void TavrelApp::add_folder_to_combine(fs::path folder, bool subfolders) {
-  const combine_ui::FolderFiles found = combine_ui::combinable_in(folder, subfolders);
+void combine_ui::add_folder(RoomContext cx, fs::path folder, bool subfolders) {
+  const FolderFiles found = combinable_in(folder, subfolders);
   const std::string name = folder_name(folder);
   if (found.files.empty()) {
-    notify(i18n::fmt(i18n::t("No PDFs, images or text files found in {folder}"), {{"folder", name}}));
-    show_combine_page();
+    cx.notify_fmt("No PDFs, images or text files found in {folder}", {{"folder", name}});
+    show_page(cx);
     return;
   }
-  use_paths(FileUse::CombinePage, found.files);
+  cx.host.use_paths(FileUse::CombinePage, found.files);
   if (found.truncated) {
-    notify(i18n::fmt(i18n::t("Added the first {n} files in {folder}"),
-                     {{"n", std::to_string(kFolderFiles)}, {"folder", name}}));
+    cx.notify_fmt("Added the first {n} files in {folder}", {{"n", std::to_string(kFolderFiles)}, {"folder", name}});
   }
 }
 

@@ -4,7 +4,9 @@
 #include <map>
 #include <numeric>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "combine/list.h"
 #include "combine/model.h"
 #include "ui/context.h"
 
@@ -52,53 +54,54 @@ combine_ui::Snapshot snapshot_sharing(const std::vector<CombineFile>& files, con
 
 }  // namespace
 
-combine_ui::Snapshot TavrelApp::combine_snapshot() const {
-  return snapshot_sharing(combine->files, combine->selected, combine->sort,
-                          combine->undo.empty() ? nullptr : &combine->undo.back());
+combine_ui::Snapshot combine_ui::snapshot(const CombineTab& tab) {
+  return snapshot_sharing(tab.files, tab.selected, tab.sort,
+                          tab.undo.empty() ? nullptr : &tab.undo.back());
 }
 
-void TavrelApp::combine_push_undo(combine_ui::Snapshot snapshot) {
-  ++combine->edits;
-  combine->undo.push_back(std::move(snapshot));
-  if (combine->undo.size() > kUndoSteps) combine->undo.erase(combine->undo.begin());
-  combine->redo.clear();
+void combine_ui::push_undo(CombineTab& tab, Snapshot snapshot) {
+  ++tab.edits;
+  tab.undo.push_back(std::move(snapshot));
+  if (tab.undo.size() > kUndoSteps) tab.undo.erase(tab.undo.begin());
+  tab.redo.clear();
 }
 
-void TavrelApp::combine_record() {
-  combine_push_undo(combine_snapshot());
-  combine->pending.reset();
+void combine_ui::record(CombineTab& tab) {
+  push_undo(tab, snapshot(tab));
+  tab.pending.reset();
 }
 
-void TavrelApp::combine_history_step(bool back) {
-  if (combine->unlock) return;
-  std::vector<combine_ui::Snapshot>& from = back ? combine->undo : combine->redo;
-  std::vector<combine_ui::Snapshot>& to = back ? combine->redo : combine->undo;
+void combine_ui::history_step(RoomContext cx, bool back) {
+  CombineTab& tab = cx.state<CombineTab>();
+  if (tab.unlock) return;
+  std::vector<combine_ui::Snapshot>& from = back ? tab.undo : tab.redo;
+  std::vector<combine_ui::Snapshot>& to = back ? tab.redo : tab.undo;
   if (from.empty()) return;
   combine_ui::Snapshot taken = std::move(from.back());
   from.pop_back();
   // The state left differs from the one restored by one change: share the rest.
-  to.push_back(snapshot_sharing(combine->files, combine->selected, combine->sort, &taken));
-  combine->files.clear();
-  combine->files.reserve(taken.files.size());
-  for (const auto& file : taken.files) combine->files.push_back(*file);
-  combine->selected = std::move(taken.selected);
-  combine->picked.clear();
-  combine->page_anchor.reset();
-  combine->sort = taken.sort;
-  combine->pending.reset();
-  ++combine->edits;
+  to.push_back(snapshot_sharing(tab.files, tab.selected, tab.sort, &taken));
+  tab.files.clear();
+  tab.files.reserve(taken.files.size());
+  for (const auto& file : taken.files) tab.files.push_back(*file);
+  tab.selected = std::move(taken.selected);
+  tab.picked.clear();
+  tab.page_anchor.reset();
+  tab.sort = taken.sort;
+  tab.pending.reset();
+  ++tab.edits;
   // A page-range field being edited shows the restored text.
-  if (ctx != nullptr) {
+  if (ui::Context* ctx = cx.host.window()) {
     if (const std::optional<ui::Id> focused = ctx->focused()) ctx->surrender_focus(*focused);
     ctx->forget_text_editing();
   }
 }
 
-void TavrelApp::combine_sort(combine_ui::SortKey key, bool ascending) {
+void combine_ui::sort(CombineTab& tab, SortKey key, bool ascending) {
   using combine_ui::SortKey;
   std::vector<std::pair<int, CombineFile>> keyed;
-  keyed.reserve(combine->files.size());
-  for (CombineFile& file : combine->files) {
+  keyed.reserve(tab.files.size());
+  for (CombineFile& file : tab.files) {
     const int c = warning_class(file);
     keyed.emplace_back(c, std::move(file));
   }
@@ -130,16 +133,16 @@ void TavrelApp::combine_sort(combine_ui::SortKey key, bool ascending) {
     }
     return combine_ui::natural(a.second.name, b.second.name) < 0;
   });
-  for (std::size_t i = 0; i < keyed.size(); ++i) combine->files[i] = std::move(keyed[i].second);
-  combine->sort = std::pair{key, ascending};
+  for (std::size_t i = 0; i < keyed.size(); ++i) tab.files[i] = std::move(keyed[i].second);
+  tab.sort = std::pair{key, ascending};
 }
 
-void TavrelApp::combine_move_to_gap(const std::set<std::uint64_t>& files, std::size_t gap) {
+void combine_ui::move_to_gap(CombineTab& tab, const std::set<std::uint64_t>& files, std::size_t gap) {
   std::vector<std::size_t> before;
   std::vector<std::size_t> moving;
   std::vector<std::size_t> after;
-  for (std::size_t i = 0; i < combine->files.size(); ++i) {
-    if (files.contains(combine->files[i].id)) {
+  for (std::size_t i = 0; i < tab.files.size(); ++i) {
+    if (files.contains(tab.files[i].id)) {
       moving.push_back(i);
     } else {
       (i < gap ? before : after).push_back(i);
@@ -152,17 +155,17 @@ void TavrelApp::combine_move_to_gap(const std::set<std::uint64_t>& files, std::s
   std::vector<std::size_t> same(order.size());
   std::iota(same.begin(), same.end(), std::size_t{0});
   if (order == same) return;
-  combine_record();
-  combine->selected.clear();
-  for (const std::size_t i : moving) combine->selected.insert(combine->files[i].id);
+  record(tab);
+  tab.selected.clear();
+  for (const std::size_t i : moving) tab.selected.insert(tab.files[i].id);
   std::vector<CombineFile> moved;
   moved.reserve(order.size());
-  for (const std::size_t i : order) moved.push_back(std::move(combine->files[i]));
-  combine->files = std::move(moved);
-  combine->sort.reset();
+  for (const std::size_t i : order) moved.push_back(std::move(tab.files[i]));
+  tab.files = std::move(moved);
+  tab.sort.reset();
 }
 
-std::vector<combine_ui::Part> TavrelApp::combine_parts(std::span<const CombineFile> files) {
+std::vector<combine_ui::Part> combine_ui::parts(std::span<const CombineFile> files) {
   std::vector<combine_ui::Part> parts;
   parts.reserve(files.size());
   for (const CombineFile& file : files) {
@@ -175,11 +178,11 @@ std::vector<combine_ui::Part> TavrelApp::combine_parts(std::span<const CombineFi
   return parts;
 }
 
-void TavrelApp::combine_put_parts(std::span<const combine_ui::Part> parts) {
-  std::vector<CombineFile> old = std::exchange(combine->files, {});
+void combine_ui::put_parts(CombineTab& tab, std::span<const Part> parts) {
+  std::vector<CombineFile> old = std::exchange(tab.files, {});
   std::set<std::uint64_t> expanded_origins;
   for (const CombineFile& file : old) {
-    if (combine->expanded.contains(file.id)) expanded_origins.insert(file.origin);
+    if (tab.expanded.contains(file.id)) expanded_origins.insert(file.origin);
   }
   for (const combine_ui::Part& part : parts) {
     auto source = std::ranges::find(old, part.id, &CombineFile::id);
@@ -196,38 +199,38 @@ void TavrelApp::combine_put_parts(std::span<const combine_ui::Part> parts) {
       }
     }
     entry.checked.reset();
-    if (expanded_origins.contains(source->origin)) combine->expanded.insert(part.id);
-    combine->files.push_back(std::move(entry));
+    if (expanded_origins.contains(source->origin)) tab.expanded.insert(part.id);
+    tab.files.push_back(std::move(entry));
   }
-  std::erase_if(combine->selected, [&](std::uint64_t id) {
-    return std::ranges::find(combine->files, id, &CombineFile::id) == combine->files.end();
+  std::erase_if(tab.selected, [&](std::uint64_t id) {
+    return std::ranges::find(tab.files, id, &CombineFile::id) == tab.files.end();
   });
 }
 
-bool TavrelApp::combine_in_front() const { return combine->open && combine->shown; }
-
-void TavrelApp::close_combine_tab() {
-  const bool on_show = !active && combine->open && combine->shown;
-  const std::uint64_t edits = combine->edits;
-  *combine = CombineTab{};
-  combine->edits = edits + 1;
-  combine->files.clear();
+void combine_ui::close_tab(RoomContext cx) {
+  CombineTab& tab = cx.state<CombineTab>();
+  const bool on_show = !cx.active && tab.open && tab.shown;
+  const std::uint64_t edits = tab.edits;
+  tab = CombineTab{};
+  tab.edits = edits + 1;
+  tab.files.clear();
   // The thumbnail cache comes with the card grid.
-  if (on_show && !tabs.empty()) active = tabs.size() - 1;
+  if (on_show && !cx.tabs.empty()) cx.active = cx.tabs.size() - 1;
 }
 
-std::vector<std::size_t> TavrelApp::combine_selection() const {
+std::vector<std::size_t> combine_ui::selection(const CombineTab& tab) {
   std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < combine->files.size(); ++i) {
-    if (combine->selected.contains(combine->files[i].id)) out.push_back(i);
+  for (std::size_t i = 0; i < tab.files.size(); ++i) {
+    if (tab.selected.contains(tab.files[i].id)) out.push_back(i);
   }
   return out;
 }
 
-void TavrelApp::show_combine_page() {
-  combine->open = true;
-  combine->shown = true;
-  active.reset();
+void combine_ui::show_page(RoomContext cx) {
+  CombineTab& tab = cx.state<CombineTab>();
+  tab.open = true;
+  tab.shown = true;
+  cx.active.reset();
 }
 
 }  // namespace tavrel::desktop

@@ -35,6 +35,10 @@ struct Assessment : std::variant<Assessed, Unreadable, WrongPassword> {
 // Opens the bytes as combining would, then inspects them: pages, sizes,
 // protection and warnings.
 Assessment assess(const cos::SharedBuffer& bytes, const std::optional<std::string>& password);
+// How a file is assessed for the list; none: `assess` (tests put their own).
+struct Assessor {
+  std::function<Assessment(const cos::SharedBuffer&, const std::optional<std::string>&)> assess;
+};
 
 // The page's name order: runs of ASCII digits by value, other characters
 // after full lower-casing.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "combine/list.h"
+#include "combine/look.h"
 #include "combine/model.h"
 #include "ui/i18n.h"
 #include "ui/popups.h"
@@ -108,15 +111,15 @@ std::optional<std::string> blocker(std::span<const CombineFile> files, std::span
   return std::nullopt;
 }
 
-Frame begin_frame(TavrelApp& app, bool files_hovering) {
-  CombineTab& tab = app.combine;
+Frame begin_frame(RoomContext cx, bool files_hovering) {
+  CombineTab& tab = cx.state<CombineTab>();
   Frame frame;
   frame.files_hovering = files_hovering;
-  frame.grid_view = app.combine_view != 1;
-  frame.file_count = app.combine->files.size();
-  frame.ranges.reserve(app.combine->files.size());
+  frame.grid_view = cx.state<CombineLook>().view != 1;
+  frame.file_count = cx.state<CombineTab>().files.size();
+  frame.ranges.reserve(cx.state<CombineTab>().files.size());
   std::map<std::uint64_t, const CombineFile*> by_id;
-  for (CombineFile& f : app.combine->files) {
+  for (CombineFile& f : cx.state<CombineTab>().files) {
     frame.ranges.push_back(f.checked_range());
     by_id.emplace(f.id, &f);
   }
@@ -128,7 +131,7 @@ Frame begin_frame(TavrelApp& app, bool files_hovering) {
       const auto it = by_id.find(card.first);
       if (it == by_id.end() || !tab.expanded.contains(card.first)) return true;
       const std::size_t at = static_cast<std::size_t>(
-          std::ranges::find(app.combine->files, card.first, &CombineFile::id) - app.combine->files.begin());
+          std::ranges::find(cx.state<CombineTab>().files, card.first, &CombineFile::id) - cx.state<CombineTab>().files.begin());
       const RangeOutcome& range = frame.ranges[at];
       return !range || card.second >= range->first;
     });
@@ -139,20 +142,20 @@ Frame begin_frame(TavrelApp& app, bool files_hovering) {
     return it == by_id.end() || !combine_grid::pages_shown(tab.page_lists, *it->second);
   });
   std::erase_if(tab.page_lists, [&](const auto& entry) { return !tab.expanded.contains(entry.first); });
-  frame.selected_flags.reserve(app.combine->files.size());
-  for (const CombineFile& f : app.combine->files) {
+  frame.selected_flags.reserve(cx.state<CombineTab>().files.size());
+  for (const CombineFile& f : cx.state<CombineTab>().files) {
     const bool selected = tab.selected.contains(f.id);
     frame.selected_flags.push_back(selected);
     frame.selected_count += selected ? 1 : 0;
   }
-  frame.blocker = blocker(app.combine->files, frame.ranges);
+  frame.blocker = blocker(cx.state<CombineTab>().files, frame.ranges);
   return frame;
 }
 
-KeyFocus key_focus(const TavrelApp& app, ui::Context& ctx) {
+KeyFocus key_focus(RoomContext cx, ui::Context& ctx) {
   KeyFocus focus;
-  const CombineTab& tab = app.combine;
-  focus.modal = tab.unlock || tab.preview || tab.skip_prompt || tab.close_prompt || app.modal_open();
+  const CombineTab& tab = cx.state<CombineTab>();
+  focus.modal = tab.unlock || tab.preview || tab.skip_prompt || tab.close_prompt || cx.host.modal_open();
   focus.text_field = ctx.text_field_focused();
   focus.popup = ui::popup_open(ctx);
   const std::optional<ui::Id> focused = ctx.focused();
@@ -161,8 +164,8 @@ KeyFocus key_focus(const TavrelApp& app, ui::Context& ctx) {
   return focus;
 }
 
-void read_keys(TavrelApp& app, ui::InputState& in, Frame& frame, const KeyFocus& focus) {
-  CombineTab& tab = app.combine;
+void read_keys(RoomContext cx, ui::InputState& in, Frame& frame, const KeyFocus& focus) {
+  CombineTab& tab = cx.state<CombineTab>();
   if (!frame.grid_view) {
     tab.zoom_request.reset();
     tab.reveal.reset();
@@ -221,17 +224,17 @@ void read_keys(TavrelApp& app, ui::InputState& in, Frame& frame, const KeyFocus&
     if (reset) {
       tab.zoom_request = 1.0f;
     } else if (larger && !smaller) {
-      tab.zoom_request = zoom_larger(app.combine_zoom);
+      tab.zoom_request = zoom_larger(cx.state<CombineLook>().zoom);
     } else if (smaller && !larger) {
-      tab.zoom_request = zoom_smaller(app.combine_zoom);
+      tab.zoom_request = zoom_smaller(cx.state<CombineLook>().zoom);
     }
   }
 }
 
-void finish_frame(TavrelApp& app, Frame& frame) {
-  CombineTab& tab = app.combine;
+void finish_frame(RoomContext cx, Frame& frame) {
+  CombineTab& tab = cx.state<CombineTab>();
   if (frame.range_focused) {
-    combine_ui::Snapshot before = app.combine_snapshot();
+    combine_ui::Snapshot before = combine_ui::snapshot(cx.state<CombineTab>());
     // A field focused and edited in the same frame: the step holds the text
     // from before the edit, which the frame's range check still names.
     for (std::shared_ptr<const CombineFile>& f : before.files) {
@@ -245,33 +248,33 @@ void finish_frame(TavrelApp& app, Frame& frame) {
   if (frame.range_edited && tab.pending) {
     combine_ui::Snapshot pending = std::move(*tab.pending);
     tab.pending.reset();
-    app.combine_push_undo(std::move(pending));
+    combine_ui::push_undo(cx.state<CombineTab>(), std::move(pending));
   }
-  if (frame.action) app.combine_apply(std::move(*frame.action));
+  if (frame.action) combine_ui::apply(cx, std::move(*frame.action));
   if (frame.combine_requested && !frame.blocker) {
     // The leave-out prompt comes later; until then the files that can't be
     // read are left out, and each one is named so none goes unnoticed.
     std::vector<std::string> left_out;
-    for (const CombineFile& f : app.combine->files) {
+    for (const CombineFile& f : cx.state<CombineTab>().files) {
       if (!usable(f)) {
         left_out.push_back(i18n::fmt(i18n::t("{name} could not be read and was left out"), {{"name", f.name}}));
       }
     }
-    if (app.combine_staged() && !left_out.empty() && app.status) {
-      std::string message = *app.status;
+    if (combine_ui::staged(cx) && !left_out.empty() && cx.status.status) {
+      std::string message = *cx.status.status;
       for (const std::string& line : left_out) message += ". " + line;
-      app.notify(std::move(message));
+      cx.notify(std::move(message));
     }
   }
   // The preview comes with the card grid: a chosen one does not stay open.
   tab.preview.reset();
 }
 
-void page(TavrelApp& app, ui::Ui& ui) {
+void page(RoomContext cx, ui::Ui& ui) {
   ui::Context& ctx = ui.ctx();
   const ui::Tokens tokens = ui::Tokens::get(ctx);
-  Frame frame = begin_frame(app, !ctx.input().hovered_files.empty());
-  read_keys(app, ctx.input_mut(), frame, key_focus(app, ctx));
+  Frame frame = begin_frame(cx, !ctx.input().hovered_files.empty());
+  read_keys(cx, ctx.input_mut(), frame, key_focus(cx, ctx));
 
   ui::FrameStyle outer;
   outer.inner_margin = ui::Margin{28, 28, 20, 20};
@@ -295,7 +298,7 @@ void page(TavrelApp& app, ui::Ui& ui) {
                     : i18n::t("Files are combined from top to bottom. Leave Pages empty to take every page."),
                 ctx.style().text_style(ui::TextStyle::Body), tokens.text_muted);
     in.add_space(12);
-    toolbar(in, app, tokens, frame);
+    toolbar(in, cx, tokens, frame);
     in.add_space(10);
 
     const float h = std::max(in.available_rect().height() - 34, 120.0f);
@@ -307,12 +310,12 @@ void page(TavrelApp& app, ui::Ui& ui) {
     in.frame(body, std::max(in.available_rect().width() - 16, 0.0f), [&](ui::Ui& list) {
       const float top = list.available_rect().min.y;
       if (frame.file_count == 0) {
-        empty_state(list, frame.files_hovering, tokens, app);
+        empty_state(list, frame.files_hovering, tokens, cx);
       } else {
         // The file table and the card grid come later; until then each file
         // is a line of its own, the selected ones marked.
         // Only the lines in view are laid out: the list may be long.
-        const std::size_t count = std::min(app.combine->files.size(), frame.selected_flags.size());
+        const std::size_t count = std::min(cx.state<CombineTab>().files.size(), frame.selected_flags.size());
         const ui::Rect area = list.allocate_exact_size({list.available_rect().width(), h - 12});
         list.child(list.make_id("combine-files"), area, [&](ui::Ui& box) {
           ui::ScrollViewOptions options;
@@ -325,7 +328,7 @@ void page(TavrelApp& app, ui::Ui& ui) {
               const float y = top + static_cast<float>(i) * kLine;
               const ui::Rect row{{f.screen.min.x, y}, {f.screen.max.x, y + kLine}};
               lines.child(lines.make_id("combine-line").with(static_cast<std::uint64_t>(i)), row, [&](ui::Ui& line) {
-                if (line.selectable(frame.selected_flags[i], app.combine->files[i].name).clicked) {
+                if (line.selectable(frame.selected_flags[i], cx.state<CombineTab>().files[i].name).clicked) {
                   frame.action = act::SelectRow{ctx.input().modifiers, i};
                 }
               });
@@ -338,14 +341,14 @@ void page(TavrelApp& app, ui::Ui& ui) {
     });
     in.add_space(8);
     if (frame.file_count > 0) {
-      in.horizontal([&](ui::Ui& row) { status_line(row, app.combine->files, frame.ranges, tokens); });
+      in.horizontal([&](ui::Ui& row) { status_line(row, cx.state<CombineTab>().files, frame.ranges, tokens); });
     }
   });
-  finish_frame(app, frame);
+  finish_frame(cx, frame);
 }
 
-void close_prompt(TavrelApp& app, ui::Context& ctx) {
-  if (!app.combine->close_prompt) return;
+void close_prompt(RoomContext cx, ui::Context& ctx) {
+  if (!cx.state<CombineTab>().close_prompt) return;
   const ui::Tokens tokens = ui::Tokens::get(ctx);
   std::optional<bool> close;
   // Drawn after every other modal, so it lies on top and answers Escape.
@@ -364,9 +367,9 @@ void close_prompt(TavrelApp& app, ui::Context& ctx) {
   if (!close && asks_close) close = false;
   if (!close) return;
   if (*close) {
-    app.close_combine_tab();
+    combine_ui::close_tab(cx);
   } else {
-    app.combine->close_prompt = false;
+    cx.state<CombineTab>().close_prompt = false;
   }
 }
 

@@ -18,7 +18,7 @@
 
 namespace tavrel::desktop {
 
-class TavrelApp;
+struct RoomContext;
 
 namespace combine_grid {
 
@@ -52,7 +52,7 @@ struct Frame {
 std::optional<std::string> blocker(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges);
 
 // The start of a frame: stale ids pruned, ranges checked, the blocker.
-Frame begin_frame(TavrelApp& app, bool files_hovering);
+Frame begin_frame(RoomContext cx, bool files_hovering);
 
 // What the keyboard may reach of the page this frame.
 struct KeyFocus {
@@ -64,19 +64,19 @@ struct KeyFocus {
   // Nothing has keyboard focus, or the current card has.
   bool free_focus = true;
 };
-KeyFocus key_focus(const TavrelApp& app, ui::Context& ctx);
+KeyFocus key_focus(RoomContext cx, ui::Context& ctx);
 // The page's list and zoom keys, before anything is drawn.
-void read_keys(TavrelApp& app, ui::InputState& in, Frame& frame, const KeyFocus& focus);
+void read_keys(RoomContext cx, ui::InputState& in, Frame& frame, const KeyFocus& focus);
 
 // The page size one step larger or smaller.
 float zoom_larger(float zoom);
 float zoom_smaller(float zoom);
 
 // After drawing: the range-edit step, the action, combining.
-void finish_frame(TavrelApp& app, Frame& frame);
+void finish_frame(RoomContext cx, Frame& frame);
 
 // The toolbar, the status line and the empty state (combine/toolbar.cpp).
-void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame);
+void toolbar(ui::Ui& ui, RoomContext cx, const ui::Tokens& tokens, Frame& frame);
 // "3 files · 6 pages · 1.2 MB", and the files that need attention (0: none).
 std::string status_text(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges);
 std::size_t needing_attention(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges);
@@ -84,12 +84,12 @@ std::size_t needing_attention(std::span<const CombineFile> files, std::span<cons
 std::string size_text(std::uint64_t bytes);
 void status_line(ui::Ui& ui, std::span<const CombineFile> files, std::span<const RangeOutcome> ranges,
                  const ui::Tokens& tokens);
-void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, TavrelApp& app);
+void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, RoomContext cx);
 
 // The page, once a frame while it is in front.
-void page(TavrelApp& app, ui::Ui& ui);
+void page(RoomContext cx, ui::Ui& ui);
 // "Close Combine files?" while the tab waits to close with files listed.
-void close_prompt(TavrelApp& app, ui::Context& ctx);
+void close_prompt(RoomContext cx, ui::Context& ctx);
 
 }  // namespace combine_ui
 }  // namespace tavrel::desktop

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <set>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "combine/list.h"
+#include "combine/look.h"
 #include "combine/model.h"
 #include "combine/page.h"
 #include "organizer/organizer.h"
@@ -69,7 +72,7 @@ struct Row {
 
 // The split add button: "Add files…" and, at its right end, the menu of
 // more ways.
-void split_add_button(Row& row, TavrelApp& app) {
+void split_add_button(Row& row, RoomContext cx) {
   ui::Ui& ui = row.ui;
   ui::Context& ctx = ui.ctx();
   const ui::Tokens& t = row.tokens;
@@ -101,7 +104,7 @@ void split_add_button(Row& row, TavrelApp& app) {
   const ui::Vec2 size = ctx.text_size(font, label);
   p.text({r.min.x + 34, r.center().y - size.y / 2}, font, label, t.text);
   ui::icons::paint(ui, ui::Rect::from_center_size(menu.center(), {14, 14}), "chevron-down", 13, t.text);
-  if (main_part.clicked) app.pick_files(FileUse::CombinePage, true);
+  if (main_part.clicked) cx.host.pick_files(FileUse::CombinePage, true);
   ui.menu_below(menu_part, [&](ui::Ui& m) {
     m.set_max_width(220);
     struct Entry {
@@ -120,17 +123,17 @@ void split_add_button(Row& row, TavrelApp& app) {
       const ui::Response b = ui::widgets::ghost_button_sized(m, e.icon, e.label, 28);
       if (!e.hover.empty()) m.hover_text(b, e.hover);
       if (!b.clicked) continue;
-      if (e.what == 0) app.pick_files(FileUse::CombinePage, true);
-      if (e.what > 0) app.combine_add_folder(e.what == 2);
+      if (e.what == 0) cx.host.pick_files(FileUse::CombinePage, true);
+      if (e.what > 0) combine_ui::add_folder_dialog(cx, e.what == 2);
       m.close_menu();
     }
   });
 }
 
-void open_documents(Row& row, TavrelApp& app) {
+void open_documents(Row& row, RoomContext cx) {
   std::vector<std::pair<std::size_t, std::string>> docs;
-  for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-    if (const engine::Document* doc = app.session.get(app.tabs[i].doc_id)) docs.emplace_back(i, doc->display_name());
+  for (std::size_t i = 0; i < cx.tabs.size(); ++i) {
+    if (const engine::Document* doc = cx.session.get(cx.tabs[i].doc_id)) docs.emplace_back(i, doc->display_name());
   }
   ui::Response pill;
   row.ui.add_enabled(!docs.empty(), [&](ui::Ui& scope) {
@@ -143,14 +146,14 @@ void open_documents(Row& row, TavrelApp& app) {
     if (docs.size() >= 2 && m.menu_button(i18n::t("All open documents"), i18n::t("All open documents")).clicked) {
       std::vector<std::size_t> all;
       for (const auto& d : docs) all.push_back(d.first);
-      app.add_open_documents(all);
+      combine_ui::add_open_documents(cx, all);
       m.close_menu();
     }
     for (const auto& [position, name] : docs) {
       const std::string shown(ui::bidi::visual(name).view());
       if (m.menu_button(shown, name).clicked) {
         const std::size_t one[] = {position};
-        app.add_open_documents(one);
+        combine_ui::add_open_documents(cx, one);
         m.close_menu();
       }
     }
@@ -158,8 +161,8 @@ void open_documents(Row& row, TavrelApp& app) {
 }
 
 // The Remove tool's tooltip.
-std::string remove_text(const TavrelApp& app, const Frame& frame) {
-  const std::size_t picked = app.combine->picked.size();
+std::string remove_text(RoomContext cx, const Frame& frame) {
+  const std::size_t picked = cx.state<CombineTab>().picked.size();
   if (picked == 1) return std::string(i18n::t("Remove page"));
   if (picked > 1) return i18n::fmt(i18n::t("Remove {n} pages"), {{"n", std::to_string(picked)}});
   if (frame.selected_count == 0) return std::string(i18n::t("Remove"));
@@ -167,7 +170,7 @@ std::string remove_text(const TavrelApp& app, const Frame& frame) {
     return i18n::fmt(i18n::t("Remove {n} files"), {{"n", std::to_string(frame.selected_count)}});
   }
   for (std::size_t i = 0; i < frame.selected_flags.size(); ++i) {
-    if (frame.selected_flags[i]) return i18n::fmt(i18n::t("Remove {name}"), {{"name", app.combine->files[i].name}});
+    if (frame.selected_flags[i]) return i18n::fmt(i18n::t("Remove {name}"), {{"name", cx.state<CombineTab>().files[i].name}});
   }
   return std::string(i18n::t("Remove"));
 }
@@ -233,12 +236,12 @@ void zoom_controls(ui::Ui& ui, float zoom, CombineTab& tab, const ui::Tokens& t)
 
 }  // namespace
 
-void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame) {
+void toolbar(ui::Ui& ui, RoomContext cx, const ui::Tokens& tokens, Frame& frame) {
   const ui::Rect area = ui.available_rect();
   ui.horizontal_wrapped({kSpacing, kSpacing}, false, [&](ui::Ui& in) {
     Row row{in, area.min.x, area.max.x, area.min.x, tokens};
-    split_add_button(row, app);
-    open_documents(row, app);
+    split_add_button(row, cx);
+    open_documents(row, cx);
 
     // Editing: move rules read the rows' selected flags.
     const std::vector<bool>& flags = frame.selected_flags;
@@ -247,8 +250,8 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
     const auto last_unselected = std::ranges::find(flags.rbegin(), flags.rend(), false);
     const bool down = last_unselected != flags.rend() && std::find(last_unselected, flags.rend(), true) != flags.rend();
     bool locked = false;
-    for (std::size_t i = 0; i < flags.size() && i < app.combine->files.size(); ++i) {
-      locked = locked || (flags[i] && app.combine->files[i].lock != LockState::Open);
+    for (std::size_t i = 0; i < flags.size() && i < cx.state<CombineTab>().files.size(); ++i) {
+      locked = locked || (flags[i] && cx.state<CombineTab>().files[i].lock != LockState::Open);
     }
     const std::string_view pick_first = i18n::t("Select a file first");
     row.group_break();
@@ -258,8 +261,8 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
     r = tool(in, down, "chevron-down", i18n::t("Move down"), pick_first);
     row.took(r);
     if (r.clicked) frame.action = act::MoveLater{};
-    const std::string remove = remove_text(app, frame);
-    r = tool(in, !app.combine->picked.empty() || frame.selected_count > 0, "trash-2", remove, pick_first);
+    const std::string remove = remove_text(cx, frame);
+    r = tool(in, !cx.state<CombineTab>().picked.empty() || frame.selected_count > 0, "trash-2", remove, pick_first);
     row.took(r);
     if (r.clicked) frame.action = act::Remove{};
     r = tool(in, locked, "lock-open", i18n::t("Unlock…"), i18n::t("Select a password-protected file first"));
@@ -267,34 +270,34 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
     if (r.clicked) frame.action = act::AskUnlock{{r.rect.min.x, r.rect.max.y + 6}, std::nullopt};
 
     row.group_break();
-    r = tool(in, !app.combine->undo.empty(), "undo-2", i18n::t("Undo"), i18n::t("Nothing to undo"));
+    r = tool(in, !cx.state<CombineTab>().undo.empty(), "undo-2", i18n::t("Undo"), i18n::t("Nothing to undo"));
     row.took(r);
-    if (r.clicked) app.execute("edit.undo");
-    r = tool(in, !app.combine->redo.empty(), "redo-2", i18n::t("Redo"), i18n::t("Nothing to redo"));
+    if (r.clicked) cx.host.execute("edit.undo");
+    r = tool(in, !cx.state<CombineTab>().redo.empty(), "redo-2", i18n::t("Redo"), i18n::t("Nothing to redo"));
     row.took(r);
-    if (r.clicked) app.execute("edit.redo");
+    if (r.clicked) cx.host.execute("edit.redo");
 
     row.group_break();
-    r = ui::icons::button(in, "layout-grid", kTool, app.combine_view != 1, i18n::t("Grid view"));
+    r = ui::icons::button(in, "layout-grid", kTool, cx.state<CombineLook>().view != 1, i18n::t("Grid view"));
     row.took(r);
-    if (r.clicked) app.combine_view = 0;
-    r = ui::icons::button(in, "list", kTool, app.combine_view == 1, i18n::t("List view"));
+    if (r.clicked) cx.state<CombineLook>().view = 0;
+    r = ui::icons::button(in, "list", kTool, cx.state<CombineLook>().view == 1, i18n::t("List view"));
     row.took(r);
-    if (r.clicked) app.combine_view = 1;
+    if (r.clicked) cx.state<CombineLook>().view = 1;
     if (frame.selected_count > 1) {
       row.took(in.label_in(i18n::fmt(i18n::t("{n} selected"), {{"n", std::to_string(frame.selected_count)}}),
                            in.ctx().style().text_style(ui::TextStyle::Body), tokens.text_muted));
     }
 
-    if (!frame.grid_view || app.combine->files.empty()) return;
+    if (!frame.grid_view || cx.state<CombineTab>().files.empty()) return;
     row.group_break();
     bool can_expand = false;
-    for (CombineFile& f : app.combine->files)
-      can_expand = can_expand || (!app.combine->expanded.contains(f.id) && expandable(f));
+    for (CombineFile& f : cx.state<CombineTab>().files)
+      can_expand = can_expand || (!cx.state<CombineTab>().expanded.contains(f.id) && expandable(f));
     r = tool(in, can_expand, "maximize-2", i18n::t("Expand all"), {});
     row.took(r);
     if (r.clicked) frame.action = act::SetAllExpanded{true};
-    r = tool(in, !app.combine->expanded.empty(), "minimize-2", i18n::t("Collapse all"), {});
+    r = tool(in, !cx.state<CombineTab>().expanded.empty(), "minimize-2", i18n::t("Collapse all"), {});
     row.took(r);
     if (r.clicked) frame.action = act::SetAllExpanded{false};
     if (row.room() < 4 * kSpacing + 208) {
@@ -305,7 +308,7 @@ void toolbar(ui::Ui& ui, TavrelApp& app, const ui::Tokens& tokens, Frame& frame)
     const ui::Rect rest = in.allocate_exact_size({std::max(0.0f, row.right - row.x - kSpacing), kTool});
     in.child(in.make_id("combine-zoom"), rest, [&](ui::Ui& scope) {
       scope.horizontal_right_to_left(
-          [&](ui::Ui& controls) { zoom_controls(controls, app.combine_zoom, app.combine, tokens); });
+          [&](ui::Ui& controls) { zoom_controls(controls, cx.state<CombineLook>().zoom, cx.state<CombineTab>(), tokens); });
     });
   });
 }
@@ -354,7 +357,7 @@ void status_line(ui::Ui& ui, std::span<const CombineFile> files, std::span<const
   });
 }
 
-void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, TavrelApp& app) {
+void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, RoomContext cx) {
   ui::Context& ctx = ui.ctx();
   const ui::Rect area = ui.available_rect();
   ui.add_space(std::max(area.height() / 2 - 70, 16.0f));
@@ -383,8 +386,8 @@ void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, Tavr
   ui.horizontal_wrapped({8, 8}, false, [&](ui::Ui& row) {
     const float lead = (area.width() - need) / 2;
     if (lead > 0) (void)row.allocate_exact_size({lead - 8, 1});
-    if (ui::widgets::pill_button(row, i18n::t("Add files…"), true).clicked) app.pick_files(FileUse::CombinePage, true);
-    if (ui::widgets::icon_pill(row, "folder", i18n::t("Add folder…"), false).clicked) app.combine_add_folder(false);
+    if (ui::widgets::pill_button(row, i18n::t("Add files…"), true).clicked) cx.host.pick_files(FileUse::CombinePage, true);
+    if (ui::widgets::icon_pill(row, "folder", i18n::t("Add folder…"), false).clicked) combine_ui::add_folder_dialog(cx, false);
   });
 }
 

@@ -9,6 +9,8 @@
 #include "app/tavrel_app.h"
 #include "canvas/view_names.h"
 #include "combine/combine_tab.h"
+#include "combine/list.h"
+#include "combine/look.h"
 #include "comments/comment_view.h"
 #include "panels/docking.h"
 #include "platform/excerpt.h"
@@ -162,7 +164,7 @@ Value TavrelApp::state() const {
     combine_thumbs.push_back("None");
   }
   Array combine_selected;
-  for (const std::size_t i : combine_selection()) combine_selected.push_back(i);
+  for (const std::size_t i : combine_ui::selection(*combine)) combine_selected.push_back(i);
   Object combine_report{{"expanded", Array{}},
                         {"files", std::move(combine_names)},
                         {"preview", Value()},
@@ -170,8 +172,8 @@ Value TavrelApp::state() const {
                         {"selected", std::move(combine_selected)},
                         {"showing", combine_showing()},
                         {"thumbnails", std::move(combine_thumbs)},
-                        {"view", combine_view == 1 ? "list" : "grid"},
-                        {"zoom", combine_zoom}};
+                        {"view", combine_look->view == 1 ? "list" : "grid"},
+                        {"zoom", combine_look->zoom}};
 
   Value left;
   if (docking_left_open) {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "dialogs/dialog_kinds.h"
 #include "creation/create_ui.h"
+#include "dialogs/dialog_kinds.h"
 
 namespace tavrel::desktop::create_ui {
 

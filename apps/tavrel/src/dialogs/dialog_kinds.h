@@ -54,6 +54,11 @@ class DialogKinds {
  public:
   // Replaces what an earlier call gave the kind.
   void fill(Dialog::Kind kind, DialogKind entry) { kinds_[kind] = std::move(entry); }
+  // Gives the kind its confirmation and keeps the rest it was given (for a
+  // room whose results live apart from its dialog's body).
+  void confirm_with(Dialog::Kind kind, std::function<void(DialogOutcome&, Dialog began)> confirm) {
+    kinds_[kind].confirm = std::move(confirm);
+  }
   // None when no room filled the kind.
   const DialogKind* find(Dialog::Kind kind) const {
     const auto it = kinds_.find(kind);

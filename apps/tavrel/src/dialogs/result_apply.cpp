@@ -5,7 +5,6 @@
 
 #include "app/tavrel_app.h"
 #include "dialogs/dialog_kinds.h"
-#include "forms/prepare.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 
@@ -21,10 +20,6 @@ using engine::Edit;
 engine::Document* active_document(TavrelApp& app) {
   if (!app.active || *app.active >= app.tabs.size()) return nullptr;
   return app.session.get(app.tabs[*app.active].doc_id);
-}
-
-bool colour_differs(const std::optional<annot::Rgb>& opened, const std::optional<annot::Rgb>& edited) {
-  return edited && (!opened || *opened != *edited);
 }
 
 void apply_confirmed(TavrelApp& app, DialogOutcome& outcome, Dialog confirmed, Dialog began) {
@@ -48,53 +43,6 @@ void apply_confirmed(TavrelApp& app, DialogOutcome& outcome, Dialog confirmed, D
       break;
     default: break;
   }
-}
-
-// Several fields' properties: none on success, else the error text.
-std::optional<std::string> bulk_error(TavrelApp& app, const bulk_fields::Draft& draft) {
-  if (!app.active || *app.active >= app.tabs.size() || app.tabs[*app.active].doc_id != draft.doc) {
-    return std::string(i18n::t("The document changed while you were editing field properties."));
-  }
-  const engine::Document* doc = app.session.get(draft.doc);
-  if (doc == nullptr) return std::string(i18n::t("The document is no longer open."));
-  auto edits = draft.edits(*doc);
-  if (!edits) return std::move(edits.error());
-  if (edits->empty()) return std::nullopt;
-  if (app.apply_edit(Edit::Batch{"Change field properties", std::move(*edits)})) return std::nullopt;
-  if (app.status) return *app.status;
-  return std::string(i18n::t("The field properties could not be changed."));
-}
-
-void apply_bulk_fields(TavrelApp& app, DialogOutcome& outcome) {
-  if (!app.bulk_fields_draft) {
-    // The dialog is gone: nothing to show the error in.
-    outcome.close = false;
-    return;
-  }
-  if (auto error = bulk_error(app, *app.bulk_fields_draft)) {
-    // The draft may have gone with its document's tab.
-    if (app.bulk_fields_draft) app.bulk_fields_draft->error = std::move(*error);
-    outcome.close = false;
-  } else {
-    outcome.close = true;
-  }
-}
-
-void apply_field_props(TavrelApp& app) {
-  std::optional<prepare::FieldDraft> draft = std::exchange(app.field_draft, std::nullopt);
-  if (!draft) return;
-  std::optional<forms::author::FieldProps> props = draft->props();
-  if (!props) return;
-  if (!app.apply_edit(Edit::SetFieldProps{draft->full_name, std::move(*props)})) return;
-  if (app.active && *app.active < app.tabs.size()) {
-    app.tabs[*app.active].prepare->primary = FieldPick{draft->renamed(), draft->widget};
-  }
-}
-
-void apply_comment_props(TavrelApp& app) {
-  std::optional<comment_props::PropsDraft> draft = std::exchange(app.comment_props_draft, std::nullopt);
-  if (!draft) return;
-  if (auto edit = one_step(comment_prop_edits(*draft), "Change comment properties")) app.apply_edit(std::move(*edit));
 }
 
 // Exporting asks for a folder first; the job goes with the request.
@@ -175,9 +123,9 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   // 12. A main button.
   if (outcome.confirmed) apply_confirmed(app, outcome, *outcome.confirmed, began);
   // 13 to 15: form fields and comments.
-  if (outcome.bulk_fields) apply_bulk_fields(app, outcome);
-  if (outcome.field_props) apply_field_props(app);
-  if (outcome.comment_props) apply_comment_props(app);
+  if (outcome.bulk_fields && !kinds.confirm(Kind::BulkFieldProps, outcome, began)) outcome.close = false;
+  if (outcome.field_props) kinds.confirm(Kind::FieldProps, outcome, began);
+  if (outcome.comment_props) kinds.confirm(Kind::CommentProps, outcome, began);
   // 16. Export or page marks, by the dialog the frame began with.
   if (outcome.export_pages && began.kind == Kind::Export) request_export(app, began);
   if (outcome.marks && began.kind == Kind::Marks) app.apply_marks(began.choice);
@@ -210,55 +158,6 @@ void apply_after_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
     app.a11y_kept_rules.clear();
     kinds.confirm(Kind::AccessibilityOptions, outcome, began);
   }
-}
-
-std::vector<Edit> comment_prop_edits(const comment_props::PropsDraft& draft) {
-  const annot::Props& was = draft.opened;
-  const annot::Props& now = draft.edited;
-  const engine::AnnotRef ref{draft.page, draft.index};
-  std::vector<Edit> edits;
-  if (was.locked && !now.locked) edits.emplace_back(Edit::SetLocked{ref, false});
-  if (now.restylable) {
-    Edit::SetAnnotationStyle style;
-    style.annotation = ref;
-    bool changed = false;
-    if (colour_differs(was.color, now.color)) {
-      style.colour = now.color;
-      changed = true;
-    }
-    if (std::abs(now.opacity - was.opacity) > 1e-6) {
-      style.opacity = now.opacity;
-      changed = true;
-    }
-    if (now.width && (!was.width || *was.width != *now.width)) {
-      style.width = now.width;
-      changed = true;
-    }
-    if (now.line_endings && (!was.line_endings || *was.line_endings != *now.line_endings)) {
-      style.line_endings = now.line_endings;
-      changed = true;
-    }
-    if (changed) edits.emplace_back(std::move(style));
-    if (now.fillable && now.fill != was.fill) edits.emplace_back(Edit::SetAnnotationFill{now.fill, ref});
-  }
-  Edit::SetAnnotationInfo info;
-  info.annotation = ref;
-  bool info_changed = false;
-  if (now.author != was.author) {
-    info.author = now.author;
-    info_changed = true;
-  }
-  if (now.subject != was.subject) {
-    info.subject = now.subject;
-    info_changed = true;
-  }
-  if (now.icon && (!was.icon || *was.icon != *now.icon)) {
-    info.icon = static_cast<std::uint8_t>(now.icon->value());
-    info_changed = true;
-  }
-  if (info_changed) edits.emplace_back(std::move(info));
-  if (!was.locked && now.locked) edits.emplace_back(Edit::SetLocked{ref, true});
-  return edits;
 }
 
 std::optional<Edit> one_step(std::vector<Edit> edits, std::string label) {
@@ -297,37 +196,5 @@ std::string hidden_removed(std::size_t items) {
 }
 
 }  // namespace dialogs
-
-std::optional<forms::author::FieldProps> prepare::FieldDraft::props() const {
-  forms::author::FieldProps props = changes;
-  const std::string_view typed = platform::trim_white_space(name);
-  const std::size_t dot = full_name.rfind('.');
-  const std::string_view own =
-      dot == std::string::npos ? std::string_view(full_name) : std::string_view(full_name).substr(dot + 1);
-  if (!typed.empty() && typed != own) props.name = std::string(typed);
-  if (props.empty()) return std::nullopt;
-  return props;
-}
-
-std::string prepare::FieldDraft::renamed() const {
-  const std::size_t dot = full_name.rfind('.');
-  const std::string parent = dot == std::string::npos ? std::string() : full_name.substr(0, dot + 1);
-  return parent + std::string(platform::trim_white_space(name));
-}
-
-std::expected<std::vector<engine::Edit>, std::string> bulk_fields::Draft::edits(const engine::Document& doc) const {
-  std::vector<engine::Edit> edits;
-  if (changes.empty()) return edits;
-  for (const std::string& name : names) {
-    const bool present = std::any_of(doc.info.fields.begin(), doc.info.fields.end(),
-                                     [&](const inspect::Field& f) { return f.name == name; });
-    if (!present) {
-      return std::unexpected(
-          ui::i18n::fmt(ui::i18n::t("The field “{name}” is no longer in the document."), {{"name", name}}));
-    }
-    edits.emplace_back(engine::Edit::SetFieldProps{name, changes});
-  }
-  return edits;
-}
 
 }  // namespace tavrel::desktop

@@ -26,9 +26,6 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began);
 // recognition, comparing and the accessibility check.
 void apply_after_close(TavrelApp& app, DialogOutcome& outcome, Dialog began);
 
-// The edits Comment Properties makes, in order: unlocking, style, fill,
-// info, locking.
-std::vector<engine::Edit> comment_prop_edits(const comment_props::PropsDraft& draft);
 // None for no edit, the edit alone, or several as one batch under `label`.
 std::optional<engine::Edit> one_step(std::vector<engine::Edit> edits, std::string label);
 // A document's name without its trailing ".pdf", then ".PDF", extensions.

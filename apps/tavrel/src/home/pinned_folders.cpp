@@ -11,10 +11,10 @@
 #include <cstdlib>
 
 #include "app/room_context.h"
-#include "json/value.h"
 #include "combine/ago.h"
 #include "home/home.h"
 #include "home/home_widgets.h"
+#include "json/value.h"
 #include "panels/inspector.h"
 #include "platform/calendar.h"
 #include "platform/text.h"

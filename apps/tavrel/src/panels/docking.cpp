@@ -59,7 +59,7 @@ void draw_canvas(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   if (app.active) {
     canvas::document_area(app, *app.active, ui);
   } else if (app.combine->open && app.combine->shown) {
-    combine_ui::page(app, ui);
+    combine_ui::page(app.room(), ui);
   } else {
     home::show(app, ui);
   }

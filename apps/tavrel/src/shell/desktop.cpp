@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "app/tavrel_app.h"
+#include "creation/create_ui.h"
 #include "json/write.h"
 #include "platform/atomic_write.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "shell/logging.h"
 #include "shell/startup.h"
-#include "creation/create_ui.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/images.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/tavrel_app.h"
+#include "combine/look.h"
 #include "combine/model.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -245,8 +246,8 @@ class SettingsRestore : public ::testing::Test {
                   "Flatten and title",
                   {{engine::actions::StepKind::FlattenFields, ""}, {engine::actions::StepKind::SetTitle, "Report"}}}};
     *a.combine_columns = {{4, 3, 2, 1, 0}, std::array<float, 5>{130, 120, 70, 90, 110.5f}};
-    a.combine_view = 1;
-    a.combine_zoom = 1.5f;
+    a.combine_look->view = 1;
+    a.combine_look->zoom = 1.5f;
     return full;
   }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/tavrel_app.h"
+#include "combine/look.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "page_dialogs/page_drafts.h"
@@ -285,9 +286,9 @@ TEST(Options, EveryKeyWithItsValuesAndErrors) {
        With::Nothing,
        "default-zoom must be fit-width, fit-page or a percentage from 8 to 6400",
        {}},
-      {"combine-view", "list", With::Nothing, "", [](App& a) { EXPECT_EQ(a.combine_view, 1); }},
+      {"combine-view", "list", With::Nothing, "", [](App& a) { EXPECT_EQ(a.combine_look->view, 1); }},
       {"combine-view", "table", With::Nothing, "combine-view must be grid or list", {}},
-      {"combine-zoom", "60%", With::Nothing, "", [](App& a) { EXPECT_FLOAT_EQ(a.combine_zoom, 0.6f); }},
+      {"combine-zoom", "60%", With::Nothing, "", [](App& a) { EXPECT_FLOAT_EQ(a.combine_look->zoom, 0.6f); }},
       {"combine-zoom", "201", With::Nothing, "combine-zoom must be between 60 and 200", {}},
       {"date-language", "de", With::Nothing, "", {}},
       {"default-layout", "single", With::Nothing, "",

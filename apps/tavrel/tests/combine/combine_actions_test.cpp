@@ -6,6 +6,7 @@
 #include "combine/actions.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
+#include "combine/list.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -19,7 +20,9 @@ using testing::RecordingApp;
 // Records what the unlock prompt was asked about.
 class UnlockApp : public RecordingApp {
  public:
-  void combine_ask_password(std::vector<std::uint64_t> ids, ui::Vec2) override { asked.push_back(std::move(ids)); }
+  UnlockApp() {
+    requests.handle<asks::CombinePasswords>([this](asks::CombinePasswords& r) { asked.push_back(r.ids); });
+  }
   std::vector<std::vector<std::uint64_t>> asked;
 };
 
@@ -48,17 +51,17 @@ TEST(CombineActions, ClicksSelectWithShiftAndCtrl) {
       {kCtrl, 2, {1, 3, 4}, 2}, {kShift, 0, {0, 1, 2}, 2}, {{}, 9, {0, 1, 2}, 2},
   };
   for (const Case& c : cases) {
-    app.combine_apply(act::SelectRow{c.modifiers, c.row});
+    combine_ui::apply(app.room(), act::SelectRow{c.modifiers, c.row});
     EXPECT_EQ(app.combine->selected, c.selected) << c.row;
     EXPECT_EQ(app.combine->anchor, c.anchor) << c.row;
     EXPECT_TRUE(app.combine->picked.empty());
   }
   // Shift with Ctrl adds the span to what is selected.
-  app.combine_apply(act::SelectRow{{}, 4});
-  app.combine_apply(act::SelectRow{{.ctrl = true, .shift = true, .command = true}, 2});
+  combine_ui::apply(app.room(), act::SelectRow{{}, 4});
+  combine_ui::apply(app.room(), act::SelectRow{{.ctrl = true, .shift = true, .command = true}, 2});
   EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{2, 3, 4}));
   EXPECT_EQ(app.combine->current, 2u);
-  app.combine_apply(act::SelectAll{});
+  combine_ui::apply(app.room(), act::SelectAll{});
   EXPECT_EQ(app.combine->selected.size(), 5u);
 }
 
@@ -83,7 +86,7 @@ TEST(CombineActions, StepsMoveTheCurrentFile) {
   };
   for (const Case& c : cases) {
     app.combine->current = c.current;
-    app.combine_apply(c.step);
+    combine_ui::apply(app.room(), c.step);
     EXPECT_EQ(app.combine->current, c.lands) << c.current.value_or(99);
     EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{c.lands});
     EXPECT_EQ(app.combine->reveal, c.lands);
@@ -91,8 +94,8 @@ TEST(CombineActions, StepsMoveTheCurrentFile) {
   // Shift extends from the anchor.
   app.combine->anchor = 4;
   app.combine->current = 4;
-  app.combine_apply(act::Step{true, true, 1});
-  app.combine_apply(act::Step{true, true, 1});
+  combine_ui::apply(app.room(), act::Step{true, true, 1});
+  combine_ui::apply(app.room(), act::Step{true, true, 1});
   EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{4, 5, 6}));
   EXPECT_EQ(app.combine->anchor, 4u);
 }
@@ -102,38 +105,38 @@ TEST(CombineActions, SelectedBlocksMoveAsOneAndRemovalSelectsTheNext) {
   list_of(app, 5);
   app.combine->sort = std::pair{SortKey::Name, true};
   app.combine->selected = {1, 2};
-  app.combine_apply(act::MoveLater{});
+  combine_ui::apply(app.room(), act::MoveLater{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "d", "b", "c", "e"}));
   EXPECT_FALSE(app.combine->sort);
-  app.combine_apply(act::MoveEarlier{});
-  app.combine_apply(act::MoveEarlier{});
+  combine_ui::apply(app.room(), act::MoveEarlier{});
+  combine_ui::apply(app.room(), act::MoveEarlier{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "c", "a", "d", "e"}));
   EXPECT_EQ(app.combine->undo.size(), 3u);
   // At the top already: nothing, no step.
-  app.combine_apply(act::MoveEarlier{});
+  combine_ui::apply(app.room(), act::MoveEarlier{});
   EXPECT_EQ(app.combine->undo.size(), 3u);
   // Scattered: each moves one place past its unselected neighbour.
   app.combine->selected = {0, 4};
-  app.combine_apply(act::MoveEarlier{});
+  combine_ui::apply(app.room(), act::MoveEarlier{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "a", "c", "e", "d"}));
-  app.combine_apply(act::MoveLater{});
+  combine_ui::apply(app.room(), act::MoveLater{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "c", "a", "d", "e"}));
 
   // Removing the last two selects the new last.
   app.combine->selected = {3, 4};
-  app.combine_apply(act::Remove{});
+  combine_ui::apply(app.room(), act::Remove{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "c", "a"}));
   EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{0});
   EXPECT_EQ(app.combine->current, 0u);
   // A card's own Remove: only that file; nothing selected stays so.
-  app.combine_apply(act::RemoveFile{2});
+  combine_ui::apply(app.room(), act::RemoveFile{2});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "a"}));
   app.combine->selected = {0, 1};
-  app.combine_apply(act::Remove{});
+  combine_ui::apply(app.room(), act::Remove{});
   EXPECT_TRUE(app.combine->files.empty());
   EXPECT_FALSE(app.combine->current);
   const std::size_t steps = app.combine->undo.size();
-  app.combine_apply(act::Remove{});
+  combine_ui::apply(app.room(), act::Remove{});
   EXPECT_EQ(app.combine->undo.size(), steps);
 }
 
@@ -144,11 +147,11 @@ TEST(CombineActions, ExpandingTakesFilesOfTwoToTwoThousandPages) {
   app.combine->files[4].lock = LockState::Locked;
   app.combine->files[4].problem = "Password-protected";
   app.combine->files[5].range = "3";
-  app.combine_apply(act::SetAllExpanded{true});
+  combine_ui::apply(app.room(), act::SetAllExpanded{true});
   EXPECT_EQ(app.combine->expanded, (std::set<std::uint64_t>{1, 2}));
-  app.combine_apply(act::SetExpanded{false, 1});
+  combine_ui::apply(app.room(), act::SetExpanded{false, 1});
   EXPECT_EQ(app.combine->reveal, 1u);
-  app.combine_apply(act::SetAllExpanded{false});
+  combine_ui::apply(app.room(), act::SetAllExpanded{false});
   EXPECT_TRUE(app.combine->expanded.empty());
 }
 
@@ -158,29 +161,29 @@ TEST(CombineActions, PageCardsSplitAndJoinTheirFile) {
   app.combine->next_id = 2;
   app.combine->expanded = {0};
   // Page 3 of a moved behind b: a splits in two pieces.
-  app.combine_apply(act::ClickPage{{}, 0, 2});
+  combine_ui::apply(app.room(), act::ClickPage{{}, 0, 2});
   EXPECT_EQ(app.combine->picked, (std::set<std::pair<std::uint64_t, std::size_t>>{{0, 2}}));
-  app.combine_apply(act::ClickPage{kShift, 0, 3});
+  combine_ui::apply(app.room(), act::ClickPage{kShift, 0, 3});
   EXPECT_EQ(app.combine->picked.size(), 2u);
   const std::uint64_t stamp = app.combine->edits;
-  app.combine_apply(act::DropPages{stamp, 5, 0, 2});
+  combine_ui::apply(app.room(), act::DropPages{stamp, 5, 0, 2});
   ASSERT_EQ(names(app), (std::vector<std::string>{"a", "b", "a"}));
   EXPECT_EQ(app.combine->files[0].range, "1-2");
   EXPECT_EQ(app.combine->files[2].range, "3-4");
   EXPECT_EQ(app.combine->files[2].origin, 0u);
   EXPECT_TRUE(app.combine->picked.empty());
   // A drag begun before that change is refused.
-  app.combine_apply(act::DropPages{stamp, 0, 1, 0});
+  combine_ui::apply(app.room(), act::DropPages{stamp, 0, 1, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "a"}));
   // Moving b away joins the pieces again, in the same step.
   const std::size_t steps = app.combine->undo.size();
   app.combine->selected = {1};
-  app.combine_apply(act::MoveLater{});
+  combine_ui::apply(app.room(), act::MoveLater{});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(app.combine->files[0].range, "");
   EXPECT_EQ(app.combine->undo.size(), steps + 1);
   // Removing a page card keeps the rest of its file.
-  app.combine_apply(act::RemovePages{std::pair<std::uint64_t, std::size_t>{0, 0}});
+  combine_ui::apply(app.room(), act::RemovePages{std::pair<std::uint64_t, std::size_t>{0, 0}});
   EXPECT_EQ(app.combine->files[0].range, "2-4");
 }
 
@@ -188,21 +191,21 @@ TEST(CombineActions, DropsSortsAndTheUnlockRequest) {
   UnlockApp app;
   list_of(app, 4);
   // A row dropped downwards lands below the row it is dropped on.
-  app.combine_apply(act::DropRow{0, 2});
+  combine_ui::apply(app.room(), act::DropRow{0, 2});
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "c", "a", "d"}));
-  app.combine_apply(act::DropRow{3, 0});
+  combine_ui::apply(app.room(), act::DropRow{3, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"d", "b", "c", "a"}));
-  app.combine_apply(act::DropRow{9, 0});
-  app.combine_apply(act::DropFiles{0, app.combine->edits - 1, 0});
+  combine_ui::apply(app.room(), act::DropRow{9, 0});
+  combine_ui::apply(app.room(), act::DropFiles{0, app.combine->edits - 1, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"d", "b", "c", "a"}));
-  app.combine_apply(act::DropFiles{0, app.combine->edits, 0});
+  combine_ui::apply(app.room(), act::DropFiles{0, app.combine->edits, 0});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "d", "b", "c"}));
 
-  app.combine_apply(act::Sort{SortKey::Name});
+  combine_ui::apply(app.room(), act::Sort{SortKey::Name});
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c", "d"}));
-  app.combine_apply(act::Sort{SortKey::Name});
+  combine_ui::apply(app.room(), act::Sort{SortKey::Name});
   EXPECT_EQ(names(app), (std::vector<std::string>{"d", "c", "b", "a"}));
-  app.combine_apply(act::Sort{SortKey::Pages});
+  combine_ui::apply(app.room(), act::Sort{SortKey::Pages});
   EXPECT_EQ(app.combine->sort, (std::optional<std::pair<SortKey, bool>>{{SortKey::Pages, true}}));
 
   // Asked on an unselected row: it alone, selected; else the selected
@@ -210,15 +213,17 @@ TEST(CombineActions, DropsSortsAndTheUnlockRequest) {
   app.combine->files[1].lock = LockState::Locked;
   app.combine->files[2].lock = LockState::Restricted;
   app.combine->selected = {0};
-  app.combine_apply(act::AskUnlock{{}, 1});
+  combine_ui::apply(app.room(), act::AskUnlock{{}, 1});
   EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{app.combine->files[1].id});
-  app.combine_apply(act::SelectAll{});
-  app.combine_apply(act::AskUnlock{{}, std::nullopt});
+  combine_ui::apply(app.room(), act::SelectAll{});
+  combine_ui::apply(app.room(), act::AskUnlock{{}, std::nullopt});
+  app.requests.drain();
   ASSERT_EQ(app.asked.size(), 2u);
   EXPECT_EQ(app.asked[0], std::vector<std::uint64_t>{app.combine->files[1].id});
   EXPECT_EQ(app.asked[1], (std::vector<std::uint64_t>{app.combine->files[1].id, app.combine->files[2].id}));
   app.combine->selected = {app.combine->files[0].id};
-  app.combine_apply(act::AskUnlock{{}, std::nullopt});
+  combine_ui::apply(app.room(), act::AskUnlock{{}, std::nullopt});
+  app.requests.drain();
   EXPECT_EQ(app.asked.size(), 2u);
 }
 
@@ -244,7 +249,7 @@ TEST(CombineCombining, TheListBecomesOneUnsavedDocument) {
   app.combine->files[0].range = "1-2";
   app.combine->files.insert(app.combine->files.begin() + 2, piece);
   ASSERT_TRUE(app.combine->files[3].problem);
-  EXPECT_TRUE(app.combine_staged());
+  EXPECT_TRUE(combine_ui::staged(app.room()));
   EXPECT_EQ(app.status, "Combined 2 files");
   EXPECT_TRUE(app.combine->files.empty());
   EXPECT_FALSE(app.combine->open);
@@ -259,7 +264,7 @@ TEST(CombineCombining, TheListBecomesOneUnsavedDocument) {
   // Only unreadable files: nothing happens.
   app.status.reset();
   app.stage_combine_with({{"bad.pdf", std::nullopt, engine::testing::bytes_of("nothing"), std::nullopt, std::nullopt}});
-  EXPECT_FALSE(app.combine_staged());
+  EXPECT_FALSE(combine_ui::staged(app.room()));
   EXPECT_FALSE(app.status);
   EXPECT_EQ(app.combine->files.size(), 1u);
 }
@@ -274,7 +279,7 @@ TEST(CombineCombining, FailuresKeepTheList) {
     if (!opening) app.combine->files[1].range = "7";
     app.combine->selected = {1};
     const std::size_t tabs = app.tabs.size();
-    EXPECT_FALSE(app.combine_staged());
+    EXPECT_FALSE(combine_ui::staged(app.room()));
     ASSERT_TRUE(app.status);
     EXPECT_TRUE(app.status->starts_with(opening ? "Couldn't open the result: no room for another document"
                                                 : "Couldn't combine files: "))
@@ -295,11 +300,11 @@ TEST(CombineCombining, TitlesLoseOnlyAKnownExtension) {
 
 TEST(CombineCombining, ClosingWithFilesAsksFirst) {
   RecordingApp app;
-  app.show_combine_page();
-  app.ask_close_combine_tab();
+  combine_ui::show_page(app.room());
+  combine_ui::ask_close(app.room());
   EXPECT_FALSE(app.combine->open) << "nothing listed: closes at once";
   app.stage_combine_with({{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
-  app.ask_close_combine_tab();
+  combine_ui::ask_close(app.room());
   EXPECT_TRUE(app.combine->open);
   EXPECT_TRUE(app.combine->close_prompt);
   EXPECT_EQ(app.combine->files.size(), 1u);

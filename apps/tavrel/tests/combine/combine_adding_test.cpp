@@ -9,6 +9,7 @@
 #include "combine/adding.h"
 #include "combine/model.h"
 #include "engine_fixture.h"
+#include "combine/list.h"
 #include "recording_app.h"
 #include "test_files.h"
 
@@ -95,8 +96,10 @@ TEST(CombineAdding, ABatchIsOneStepAndUnreadableFilesAreListed) {
 // without one can be.
 class WrongPasswordApp : public RecordingApp {
  public:
-  combine_ui::Assessment combine_assess(const cos::SharedBuffer&, const std::optional<std::string>&) const override {
-    return combine_ui::WrongPassword{};
+  WrongPasswordApp() {
+    room().state<combine_ui::Assessor>().assess = [](const cos::SharedBuffer&, const std::optional<std::string>&) {
+      return combine_ui::Assessment{combine_ui::WrongPassword{}};
+    };
   }
 };
 
@@ -119,7 +122,7 @@ TEST(CombineAdding, AWrongPasswordKeepsTheFileOffTheList) {
 TEST(CombineAdding, AStoredSortPlacesNewFiles) {
   RecordingApp app;
   app.stage_combine_with({incoming("b.pdf", engine::testing::make_pdf(1))});
-  app.combine_sort(combine_ui::SortKey::Name, false);
+  combine_ui::sort(*app.combine, combine_ui::SortKey::Name, false);
   app.stage_combine_with(
       {incoming("a.pdf", engine::testing::make_pdf(1)), incoming("c.pdf", engine::testing::make_pdf(1))});
   EXPECT_EQ(names(app), (std::vector<std::string>{"c.pdf", "b.pdf", "a.pdf"}));
@@ -146,7 +149,7 @@ TEST(CombineAdding, OpenDocumentsComeAsTheyAreNow) {
   }
   app.active = 0;
   const std::vector<std::size_t> positions{2, 0, 7};
-  app.add_open_documents(positions);
+  combine_ui::add_open_documents(app.room(), positions);
   EXPECT_EQ(names(app), (std::vector<std::string>{"Scan.pdf", "a.PDF"}));
   EXPECT_EQ(app.combine->undo.size(), 1u);
   EXPECT_FALSE(app.active);
@@ -220,13 +223,13 @@ TEST(CombineAdding, OnlyOneFileDialogAtATime) {
   std::vector<Ask> asked;
   testing::answer_at_once(app.pickers, answers, asked);
   app.pickers.open->store(true);
-  app.combine_add_folder(true);
+  combine_ui::add_folder_dialog(app.room(), true);
   EXPECT_EQ(app.status, "Another file dialog is still open. Finish with it first.");
   EXPECT_TRUE(asked.empty());
 
   app.pickers.open->store(false);
   answers.push_back({fs::path("/")});
-  app.combine_add_folder(false);
+  combine_ui::add_folder_dialog(app.room(), false);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].title, "Add folder");
   EXPECT_EQ(asked[0].kind, AskKind::Folder);

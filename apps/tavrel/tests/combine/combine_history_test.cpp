@@ -8,6 +8,7 @@
 #include "combine/model.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
+#include "combine/list.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -21,7 +22,7 @@ using testing::RecordingApp;
 TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   RecordingApp app;
   for (int i = 0; i < 101; ++i) {
-    app.combine_record();
+    combine_ui::record(*app.combine);
     app.combine->files.push_back(entry(i, "f" + std::to_string(i)));
   }
   ASSERT_EQ(app.combine->undo.size(), 100u);
@@ -38,7 +39,7 @@ TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   EXPECT_EQ(app.combine->edits, 104u);
 
   app.combine->pending = combine_ui::Snapshot{};
-  app.combine_record();
+  combine_ui::record(*app.combine);
   EXPECT_TRUE(app.combine->redo.empty());
   EXPECT_FALSE(app.combine->pending);
   // Empty stacks do nothing.
@@ -52,12 +53,12 @@ TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
 TEST(CombineHistory, StepsShareTheEntriesAChangeLeftAlone) {
   RecordingApp app;
   app.combine->files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
-  app.combine_record();
+  combine_ui::record(*app.combine);
   app.combine->files[1].range = "1";
-  app.combine_record();
+  combine_ui::record(*app.combine);
   // Reordered: found by id, not by place.
   std::swap(app.combine->files[0], app.combine->files[2]);
-  app.combine_record();
+  combine_ui::record(*app.combine);
   ASSERT_EQ(app.combine->undo.size(), 3u);
   const auto& first = app.combine->undo[0].files;
   const auto& second = app.combine->undo[1].files;
@@ -91,7 +92,7 @@ TEST(CombineHistory, UndoOfARemovalRestoresEntriesSelectionAndSort) {
   app.combine->page_anchor = std::pair<std::uint64_t, std::size_t>{1, 0};
 
   // Removing the selected files, as the page's Remove does.
-  app.combine_record();
+  combine_ui::record(*app.combine);
   std::erase_if(app.combine->files, [&](const CombineFile& f) { return app.combine->selected.contains(f.id); });
   app.combine->selected.clear();
   app.combine->sort.reset();
@@ -109,7 +110,7 @@ TEST(CombineHistory, UndoOfARemovalRestoresEntriesSelectionAndSort) {
   EXPECT_EQ(app.combine->sort, (std::optional<std::pair<SortKey, bool>>{{SortKey::Name, true}}));
   EXPECT_TRUE(app.combine->picked.empty());
   EXPECT_FALSE(app.combine->page_anchor);
-  EXPECT_EQ(app.combine_selection(), (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(combine_ui::selection(*app.combine), (std::vector<std::size_t>{1, 2}));
 
   app.combine_history_step(false);
   EXPECT_EQ(names(app), std::vector<std::string>{"a"});
@@ -128,20 +129,20 @@ TEST(CombineHistory, MovingToAGapRecordsOnlyAChange) {
   };
   const Case unchanged[] = {{{0}, 0, {}}, {{0, 1}, 1, {}}, {{3}, 4, {}}, {{9}, 0, {}}};
   for (const Case& c : unchanged) {
-    app.combine_move_to_gap(c.files, c.gap);
+    combine_ui::move_to_gap(*app.combine, c.files, c.gap);
     EXPECT_TRUE(app.combine->undo.empty()) << c.gap;
     EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c", "d"}));
   }
-  app.combine_move_to_gap({0, 2}, 4);
+  combine_ui::move_to_gap(*app.combine, {0, 2}, 4);
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "d", "a", "c"}));
   EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{0, 2}));
   EXPECT_FALSE(app.combine->sort);
   EXPECT_EQ(app.combine->undo.size(), 1u);
   // d already stands before the gap at a.
-  app.combine_move_to_gap({3}, 2);
+  combine_ui::move_to_gap(*app.combine, {3}, 2);
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "d", "a", "c"}));
   // Moving files keep their list order, not the order they were named in.
-  app.combine_move_to_gap({0, 1}, 0);
+  combine_ui::move_to_gap(*app.combine, {0, 1}, 0);
   EXPECT_EQ(names(app), (std::vector<std::string>{"b", "a", "d", "c"}));
   EXPECT_EQ(app.combine->undo.size(), 2u);
 }
@@ -174,7 +175,7 @@ TEST(CombineHistory, SortingKeepsTimelessFilesLastAndOrdersWarnings) {
       {SortKey::Name, true, {"c9", "c10", "n", "p", "r"}},     {SortKey::Name, false, {"r", "p", "n", "c10", "c9"}},
   };
   for (const Case& c : cases) {
-    app.combine_sort(c.key, c.ascending);
+    combine_ui::sort(*app.combine, c.key, c.ascending);
     EXPECT_EQ(names(app), c.order) << static_cast<int>(c.key) << c.ascending;
     EXPECT_EQ(app.combine->sort, (std::optional<std::pair<SortKey, bool>>{{c.key, c.ascending}}));
   }
@@ -189,7 +190,7 @@ TEST(CombineHistory, PartsComeBackAsRanges) {
   app.combine->files = {ten, six};
   app.combine->expanded = {1};
   app.combine->selected = {0, 1};
-  const std::vector<combine_ui::Part> parts = TavrelApp::combine_parts(app.combine->files);
+  const std::vector<combine_ui::Part> parts = combine_ui::parts(app.combine->files);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[1].pages, (std::vector<std::size_t>{1, 2, 3}));
 
@@ -205,7 +206,7 @@ TEST(CombineHistory, PartsComeBackAsRanges) {
   for (const Case& c : cases) {
     app.combine->files = {ten, six};
     app.combine->expanded = {1};
-    app.combine_put_parts(std::vector<combine_ui::Part>{{c.pages, 0, 0}, {std::vector<std::size_t>{1, 2, 3}, 7, 1}});
+    combine_ui::put_parts(*app.combine, std::vector<combine_ui::Part>{{c.pages, 0, 0}, {std::vector<std::size_t>{1, 2, 3}, 7, 1}});
     ASSERT_EQ(app.combine->files.size(), 2u);
     EXPECT_EQ(app.combine->files[0].range, c.range);
     // The piece of the expanded file keeps its range and shows expanded.
@@ -215,7 +216,7 @@ TEST(CombineHistory, PartsComeBackAsRanges) {
   }
   // The selection keeps only ids still listed; an unknown part is ignored.
   EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{0}));
-  app.combine_put_parts(std::vector<combine_ui::Part>{{std::nullopt, 50, 50}});
+  combine_ui::put_parts(*app.combine, std::vector<combine_ui::Part>{{std::nullopt, 50, 50}});
   EXPECT_TRUE(app.combine->files.empty());
 }
 
@@ -230,12 +231,12 @@ TEST(CombineHistory, ClosingResetsTheTabAndShowsTheLastDocument) {
         app.tabs.emplace_back(*id, 1);
       }
     }
-    app.show_combine_page();
+    combine_ui::show_page(app.room());
     app.combine->files = {entry(0, "a")};
-    app.combine_record();
+    combine_ui::record(*app.combine);
     app.combine->selected = {0};
     const std::uint64_t edits = app.combine->edits;
-    app.close_combine_tab();
+    combine_ui::close_tab(app.room());
     EXPECT_TRUE(app.combine->files.empty());
     EXPECT_TRUE(app.combine->undo.empty());
     EXPECT_TRUE(app.combine->selected.empty());

@@ -8,8 +8,10 @@
 #include <functional>
 
 #include "combine/page.h"
+#include "combine/look.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
+#include "combine/list.h"
 #include "recording_app.h"
 #include "ui/harness.h"
 #include "updates/updates.h"
@@ -26,9 +28,9 @@ struct Page {
   RecordingApp app;
   ui::Harness h{{1100, 800}};
 
-  Page() { app.show_combine_page(); }
+  Page() { combine_ui::show_page(app.room()); }
   void frame() {
-    h.frame([&](ui::Ui& ui) { page(app, ui); });
+    h.frame([&](ui::Ui& ui) { page(app.room(), ui); });
   }
   // A key pressed in the next frame, then that frame.
   void key(Key k, ui::Modifiers m = {}) {
@@ -109,7 +111,7 @@ TEST(CombineFrame, TheBlockerSaysWhyCombineIsOff) {
 TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
   Page p;
   p.app.combine->files = {entry(0, "a"), entry(1, "b"), entry(2, "c")};
-  p.app.combine_view = 1;
+  p.app.combine_look->view = 1;
   // Nothing selected: Delete, Space and Alt+Down do nothing; Down steps.
   p.key(Key::Delete);
   p.key(Key::ArrowDown, {.alt = true});
@@ -150,13 +152,13 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
     std::string text;
     const ui::Response field = ui.text_field(text, "", true);
     ui.ctx().request_focus(field.id);
-    page(p.app, ui);
+    page(p.app.room(), ui);
   });
   p.h.key(Key::Delete);
   p.h.frame([&](ui::Ui& ui) {
     std::string text;
     (void)ui.text_field(text, "", true);
-    page(p.app, ui);
+    page(p.app.room(), ui);
   });
   EXPECT_EQ(p.app.combine->files.size(), 3u) << "text field";
 
@@ -174,7 +176,7 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
   EXPECT_EQ(p.app.combine->files.size(), 2u);
 
   // In the grid the page-size slider keeps its own keys while it has focus.
-  p.app.combine_view = 0;
+  p.app.combine_look->view = 0;
   p.app.combine->selected = {0};
   p.frame();
   const ui::AccessNode* slider = p.node("Page size");
@@ -209,14 +211,14 @@ TEST(CombineFrame, GridKeysStepByRowsAndZoom) {
       {1.75f, {{Key::Num0, kCtrl}}, 1.0f},
   };
   for (const Case& c : cases) {
-    p.app.combine_zoom = c.zoom;
+    p.app.combine_look->zoom = c.zoom;
     p.app.combine->zoom_request.reset();
     for (const auto& [k, m] : c.keys) p.h.key(k, m);
     p.frame();
     EXPECT_EQ(p.app.combine->zoom_request, c.request) << c.zoom;
   }
   // None in list view, where the request is dropped.
-  p.app.combine_view = 1;
+  p.app.combine_look->view = 1;
   p.app.combine->zoom_request = 1.5f;
   p.key(Key::Plus, kCtrl);
   EXPECT_FALSE(p.app.combine->zoom_request);
@@ -225,18 +227,18 @@ TEST(CombineFrame, GridKeysStepByRowsAndZoom) {
 TEST(CombineFrame, ARangeFocusedAndEditedInOneFrameIsOneStep) {
   RecordingApp app;
   app.combine->files = {entry(0, "a", 5), entry(1, "b")};
-  Frame frame = begin_frame(app, false);
+  Frame frame = begin_frame(app.room(), false);
   frame.range_focused = true;
   frame.range_edited = true;
   app.combine->files[0].range = "2";
-  finish_frame(app, frame);
+  finish_frame(app.room(), frame);
   ASSERT_EQ(app.combine->undo.size(), 1u);
   EXPECT_EQ(app.combine->undo.back().files[0]->range, "");
   EXPECT_FALSE(app.combine->pending);
   // Later keystrokes of the same edit record nothing more.
-  Frame next = begin_frame(app, false);
+  Frame next = begin_frame(app.room(), false);
   next.range_edited = true;
-  finish_frame(app, next);
+  finish_frame(app.room(), next);
   EXPECT_EQ(app.combine->undo.size(), 1u);
 }
 
@@ -247,14 +249,14 @@ TEST(CombineFrame, StalePicksAndExpansionsArePrunedFirst) {
   app.combine->selected = {1, 7};
   app.combine->picked = {{0, 1}, {0, 9}, {7, 0}};
   app.combine->files[1].problem = "Can't be read: junk";
-  const Frame frame = begin_frame(app, false);
+  const Frame frame = begin_frame(app.room(), false);
   EXPECT_EQ(app.combine->expanded, std::set<std::uint64_t>{0});
   EXPECT_EQ(app.combine->selected, std::set<std::uint64_t>{1});
   EXPECT_EQ(app.combine->picked, (std::set<std::pair<std::uint64_t, std::size_t>>{{0, 1}}));
   EXPECT_EQ(app.combine->page_lists.size(), 1u);
   EXPECT_EQ(frame.selected_flags, (std::vector<bool>{false, true}));
-  app.combine_view = 1;
-  (void)begin_frame(app, false);
+  app.combine_look->view = 1;
+  (void)begin_frame(app.room(), false);
   EXPECT_TRUE(app.combine->picked.empty());
   EXPECT_FALSE(app.combine->page_anchor);
 }
@@ -315,7 +317,7 @@ TEST(CombineToolbar, ZoomStepsAndSizes) {
 
   Page p;
   p.app.combine->files = {entry(0, "a.pdf")};
-  p.app.combine_zoom = 1.1f;
+  p.app.combine_look->zoom = 1.1f;
   p.frame();
   const ui::AccessNode* reset = p.node("Reset page size");
   ASSERT_NE(reset, nullptr);
@@ -324,11 +326,11 @@ TEST(CombineToolbar, ZoomStepsAndSizes) {
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->value, "110");
   EXPECT_NE(p.node("Larger pages"), nullptr);
-  p.app.combine_zoom = 2.0f;
+  p.app.combine_look->zoom = 2.0f;
   p.frame();
   EXPECT_FALSE(p.enabled("Larger pages"));
   // None of the grid's tools in the list view.
-  p.app.combine_view = 1;
+  p.app.combine_look->view = 1;
   p.frame();
   EXPECT_EQ(p.node("Page size"), nullptr);
   EXPECT_EQ(p.node("Expand all"), nullptr);
@@ -392,7 +394,7 @@ TEST(CombineToolbar, OpenDocumentsAndTheNarrowRow) {
   // A narrow page: the history tools would start with too little room, so
   // they begin the next row, with no divider before them.
   ui::Harness narrow({500, 800});
-  narrow.frame([&](ui::Ui& ui) { page(p.app, ui); });
+  narrow.frame([&](ui::Ui& ui) { page(p.app.room(), ui); });
   const auto add = narrow.rect_of("Add files…");
   const auto undo = narrow.rect_of("Nothing to undo");
   ASSERT_TRUE(add && undo);
@@ -403,11 +405,11 @@ TEST(CombineToolbar, OpenDocumentsAndTheNarrowRow) {
 TEST(CombineToolbar, ClosingWithFilesAsksAndCancelKeepsThem) {
   Page p;
   p.app.stage_combine_with({{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
-  p.app.ask_close_combine_tab();
+  combine_ui::ask_close(p.app.room());
   const auto prompt = [&] {
     p.h.frame([&](ui::Ui& ui) {
-      page(p.app, ui);
-      close_prompt(p.app, ui.ctx());
+      page(p.app.room(), ui);
+      close_prompt(p.app.room(), ui.ctx());
     });
   };
   prompt();
@@ -419,7 +421,7 @@ TEST(CombineToolbar, ClosingWithFilesAsksAndCancelKeepsThem) {
   EXPECT_FALSE(p.app.combine->close_prompt);
   EXPECT_EQ(p.app.combine->files.size(), 1u);
 
-  p.app.ask_close_combine_tab();
+  combine_ui::ask_close(p.app.room());
   prompt();
   prompt();
   p.click("Close", prompt);

@@ -2,7 +2,9 @@
 // and shows why, and nothing of the batch is applied.
 #include <gtest/gtest.h>
 
+#include "comments/props_draft.h"
 #include "dialogs/result_apply.h"
+#include "forms/field_drafts.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -15,16 +17,16 @@ TEST(BulkFieldRefusal, TheEnginesReasonStaysInTheDialog) {
   const std::uint64_t revision = app.session.get(id)->revision;
   forms::author::FieldProps changes;
   changes.font_size = -1;
-  app.bulk_fields_draft = bulk_fields::Draft{id, {"a", "b"}, changes, std::nullopt};
+  app.field_drafts->bulk = bulk_fields::Draft{id, {"a", "b"}, changes, std::nullopt};
   DialogOutcome o;
   o.bulk_fields = true;
   o.close = true;
   dialogs::apply_before_close(app, o, Dialog{Dialog::Kind::BulkFieldProps});
   EXPECT_FALSE(o.close);
-  ASSERT_TRUE(app.bulk_fields_draft && app.bulk_fields_draft->error);
-  EXPECT_TRUE(app.bulk_fields_draft->error->starts_with("Change field properties failed: "))
-      << *app.bulk_fields_draft->error;
-  EXPECT_NE(app.bulk_fields_draft->error->find("font size"), std::string::npos);
+  ASSERT_TRUE(app.field_drafts->bulk && app.field_drafts->bulk->error);
+  EXPECT_TRUE(app.field_drafts->bulk->error->starts_with("Change field properties failed: "))
+      << *app.field_drafts->bulk->error;
+  EXPECT_NE(app.field_drafts->bulk->error->find("font size"), std::string::npos);
   EXPECT_EQ(app.session.get(id)->revision, revision) << "neither field changed";
 }
 

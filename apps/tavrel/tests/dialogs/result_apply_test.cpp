@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "comments/props_draft.h"
 #include "dialogs/result_apply.h"
+#include "forms/field_drafts.h"
 #include "engine/enablement.h"
 #include "forms/prepare.h"
 #include "recording_app.h"
@@ -96,7 +98,7 @@ TEST(ApplyResults, CommentPropertiesBecomeOneStep) {
   };
   for (const Case& c : cases) {
     const comment_props::PropsDraft draft{0, 2, c.opened, c.edited};
-    const std::vector<Edit> edits = dialogs::comment_prop_edits(draft);
+    const std::vector<Edit> edits = comment_props::edits(draft);
     std::vector<std::size_t> kinds;
     for (const Edit& e : edits) kinds.push_back(e.index());
     EXPECT_EQ(kinds, c.kinds) << c.name;
@@ -108,11 +110,11 @@ TEST(ApplyResults, CommentPropertiesBecomeOneStep) {
     }
   }
   // The unlock edit clears the lock, the lock edit sets it.
-  const auto unlock = dialogs::comment_prop_edits({0, 2, style(red, true), style(blue, false)});
+  const auto unlock = comment_props::edits({0, 2, style(red, true), style(blue, false)});
   EXPECT_FALSE(unlock[0].as<Edit::SetLocked>()->locked);
   EXPECT_EQ(unlock[0].as<Edit::SetLocked>()->annotation, (engine::AnnotRef{0, 2}));
   EXPECT_TRUE(
-      dialogs::comment_prop_edits({0, 2, style(red, false), style(red, true)})[0].as<Edit::SetLocked>()->locked);
+      comment_props::edits({0, 2, style(red, false), style(red, true)})[0].as<Edit::SetLocked>()->locked);
 }
 
 TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {
@@ -130,23 +132,23 @@ TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {
 
   forms::author::FieldProps required;
   required.required = true;
-  a.app.bulk_fields_draft = bulk_fields::Draft{engine::DocId{doc.value + 100}, {"name"}, required, std::nullopt};
+  a.app.field_drafts->bulk = bulk_fields::Draft{engine::DocId{doc.value + 100}, {"name"}, required, std::nullopt};
   EXPECT_FALSE(confirm());
-  EXPECT_EQ(a.app.bulk_fields_draft->error, "The document changed while you were editing field properties.");
+  EXPECT_EQ(a.app.field_drafts->bulk->error, "The document changed while you were editing field properties.");
 
-  a.app.bulk_fields_draft->doc = doc;
+  a.app.field_drafts->bulk->doc = doc;
   EXPECT_FALSE(confirm());
-  EXPECT_EQ(a.app.bulk_fields_draft->error, "The field \u201cname\u201d is no longer in the document.");
+  EXPECT_EQ(a.app.field_drafts->bulk->error, "The field \u201cname\u201d is no longer in the document.");
 
   // Nothing to change closes it.
-  a.app.bulk_fields_draft->changes = {};
+  a.app.field_drafts->bulk->changes = {};
   EXPECT_TRUE(confirm());
 
   // The document is gone from the session while its tab stays.
-  a.app.bulk_fields_draft->changes = required;
+  a.app.field_drafts->bulk->changes = required;
   a.app.session.close(doc);
   EXPECT_FALSE(confirm());
-  EXPECT_EQ(a.app.bulk_fields_draft->error, "The document is no longer open.");
+  EXPECT_EQ(a.app.field_drafts->bulk->error, "The document is no longer open.");
 }
 
 TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
@@ -155,20 +157,20 @@ TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   const engine::DocId id = app.tabs[0].doc_id;
   forms::author::FieldProps required;
   required.required = true;
-  app.bulk_fields_draft = bulk_fields::Draft{id, {"a", "b"}, required, std::nullopt};
+  app.field_drafts->bulk = bulk_fields::Draft{id, {"a", "b"}, required, std::nullopt};
   DialogOutcome bulk;
   bulk.bulk_fields = true;
   dialogs::apply_before_close(app, bulk, Dialog{Kind::BulkFieldProps});
   EXPECT_TRUE(bulk.close);
-  EXPECT_FALSE(app.bulk_fields_draft->error);
+  EXPECT_FALSE(app.field_drafts->bulk->error);
   const engine::Document* doc = app.session.get(id);
   EXPECT_EQ(engine::commands::facts_of(*doc).undo_label, "Change field properties");
 
-  app.field_draft = prepare::FieldDraft{"a", 0, " total ", {}};
+  app.field_drafts->one = prepare::FieldDraft{"a", 0, " total ", {}};
   DialogOutcome one;
   one.field_props = true;
   dialogs::apply_before_close(app, one, Dialog{Kind::FieldProps});
-  EXPECT_FALSE(app.field_draft) << "the draft is taken";
+  EXPECT_FALSE(app.field_drafts->one) << "the draft is taken";
   ASSERT_TRUE(app.tabs[0].prepare->primary);
   EXPECT_EQ(app.tabs[0].prepare->primary->name, "total");
   EXPECT_TRUE(std::any_of(doc->info.fields.begin(), doc->info.fields.end(),

@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <utility>
+
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "dialogs/dialog_kinds.h"
+#include "forms/field_drafts.h"
+#include "forms/prepare.h"
+#include "platform/text.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace i18n = ui::i18n;
+using engine::Edit;
+
+// Several fields' properties: none on success, else the error text.
+std::optional<std::string> bulk_error(RoomContext cx, const bulk_fields::Draft& draft) {
+  if (cx.active_doc() != draft.doc) {
+    return std::string(i18n::t("The document changed while you were editing field properties."));
+  }
+  const engine::Document* doc = cx.session.get(draft.doc);
+  if (doc == nullptr) return std::string(i18n::t("The document is no longer open."));
+  auto edits = draft.edits(*doc);
+  if (!edits) return std::move(edits.error());
+  if (edits->empty()) return std::nullopt;
+  if (cx.host.apply_edit(Edit::Batch{"Change field properties", std::move(*edits)})) return std::nullopt;
+  if (cx.status.status) return *cx.status.status;
+  return std::string(i18n::t("The field properties could not be changed."));
+}
+
+void apply_bulk_fields(RoomContext cx, DialogOutcome& outcome) {
+  std::optional<bulk_fields::Draft>& draft = cx.state<forms_ui::FieldDrafts>().bulk;
+  if (!draft) {
+    // The dialog is gone: nothing to show the error in.
+    outcome.close = false;
+    return;
+  }
+  if (auto error = bulk_error(cx, *draft)) {
+    // The draft may have gone with its document's tab.
+    if (draft) draft->error = std::move(*error);
+    outcome.close = false;
+  } else {
+    outcome.close = true;
+  }
+}
+
+void apply_field_props(RoomContext cx) {
+  std::optional<prepare::FieldDraft> draft = std::exchange(cx.state<forms_ui::FieldDrafts>().one, std::nullopt);
+  if (!draft) return;
+  std::optional<forms::author::FieldProps> props = draft->props();
+  if (!props) return;
+  if (!cx.host.apply_edit(Edit::SetFieldProps{draft->full_name, std::move(*props)})) return;
+  if (cx.active && *cx.active < cx.tabs.size()) {
+    cx.tabs[*cx.active].prepare->primary = FieldPick{draft->renamed(), draft->widget};
+  }
+}
+
+}  // namespace
+
+void forms_ui::plug_in_field_dialogs(RoomContext cx) {
+  cx.dialog_kinds.confirm_with(Dialog::Kind::BulkFieldProps,
+                               [cx](DialogOutcome& outcome, Dialog) { apply_bulk_fields(cx, outcome); });
+  cx.dialog_kinds.confirm_with(Dialog::Kind::FieldProps, [cx](DialogOutcome&, Dialog) { apply_field_props(cx); });
+}
+
+std::optional<forms::author::FieldProps> prepare::FieldDraft::props() const {
+  forms::author::FieldProps props = changes;
+  const std::string_view typed = platform::trim_white_space(name);
+  const std::size_t dot = full_name.rfind('.');
+  const std::string_view own =
+      dot == std::string::npos ? std::string_view(full_name) : std::string_view(full_name).substr(dot + 1);
+  if (!typed.empty() && typed != own) props.name = std::string(typed);
+  if (props.empty()) return std::nullopt;
+  return props;
+}
+
+std::string prepare::FieldDraft::renamed() const {
+  const std::size_t dot = full_name.rfind('.');
+  const std::string parent = dot == std::string::npos ? std::string() : full_name.substr(0, dot + 1);
+  return parent + std::string(platform::trim_white_space(name));
+}
+
+std::expected<std::vector<engine::Edit>, std::string> bulk_fields::Draft::edits(const engine::Document& doc) const {
+  std::vector<engine::Edit> edits;
+  if (changes.empty()) return edits;
+  for (const std::string& name : names) {
+    const bool present = std::any_of(doc.info.fields.begin(), doc.info.fields.end(),
+                                     [&](const inspect::Field& f) { return f.name == name; });
+    if (!present) {
+      return std::unexpected(
+          ui::i18n::fmt(ui::i18n::t("The field “{name}” is no longer in the document."), {{"name", name}}));
+    }
+    edits.emplace_back(engine::Edit::SetFieldProps{name, changes});
+  }
+  return edits;
+}
+
+}  // namespace tavrel::desktop
