@@ -1,6 +1,6 @@
-// Glyph ink boxes of PDF fonts: a simple font's 256 codes are measured when
-// it is read; a composite font keeps its program and measures each glyph the
-// first time it is asked for, since it may hold tens of thousands.
+// Glyph ink boxes of PDF fonts: a font keeps its program and opens it the
+// first time a glyph is asked for, then measures each glyph once; a page
+// selects many fonts and shows few of their glyphs.
 #include "fonts/glyph_ink.h"
 
 #include <ft2build.h>
@@ -166,19 +166,39 @@ cos::Buffer program_bytes(const cos::Document& doc, const cos::Dict* descriptor)
 }  // namespace
 
 struct GlyphInk::Program {
+  bool composite = false;
+  // A composite TrueType program's glyph of each CID, when the font gives
+  // a map; else CIDs are glyphs. A CFF program is asked by CID: FreeType
+  // maps a CID-keyed font's CIDs itself.
+  std::optional<std::vector<std::uint16_t>> cid_to_gid;
+  // A simple font's glyph name (from /Differences) and character of each code.
+  std::array<std::string, 256> names;
+  std::array<std::optional<char32_t>, 256> characters;
+  bool symbolic = false;
+  bool has_encoding = false;
+
   struct Known {
+    cos::Buffer bytes;  // the program until it is opened
+    bool opened = false;
+    std::unique_ptr<Face> face;
     std::vector<std::uint8_t> state;  // by key: 0 not yet read, 1 no ink, 2 `boxes` holds it
     std::vector<Box> boxes;
   };
-
-  std::unique_ptr<Face> face;
-  // A TrueType program's glyph of each CID; identity when empty. A CFF
-  // program is asked by CID: FreeType maps a CID-keyed font's CIDs itself.
-  std::vector<std::uint16_t> cid_to_gid;
-  bool mapped = false;
-  std::size_t keys = 0;
-  // The face is used under the same lock.
+  // The face is opened, and used, under the same lock.
   mutable platform::Guarded<Known> known;
+
+  bool mapped(const Face& face) const { return composite && cid_to_gid && face.truetype(); }
+
+  std::size_t keys(const Face& face) const {
+    if (!composite) return 256;
+    return mapped(face) ? cid_to_gid->size() : std::min(face.glyphs(), kMaxKeys);
+  }
+
+  FT_UInt glyph(const Face& face, std::uint32_t key) const {
+    if (!composite) return simple_glyph(face, key, names[key], characters[key], symbolic, has_encoding);
+    if (mapped(face)) return (*cid_to_gid)[key];
+    return key;
+  }
 };
 
 GlyphInk::GlyphInk(std::vector<Box> by_code) : by_code_(std::move(by_code)) {}
@@ -193,16 +213,18 @@ std::optional<GlyphInk::Box> GlyphInk::box(std::uint32_t key) const {
     return b;
   }
   const Program& p = *program_;
-  if (key >= p.keys) return std::nullopt;
-  FT_UInt glyph = key;
-  if (p.mapped) glyph = key < p.cid_to_gid.size() ? p.cid_to_gid[key] : 0;
   return p.known.with([&](Program::Known& k) -> std::optional<Box> {
-    if (k.state.empty()) {
-      k.state.assign(p.keys, 0);
-      k.boxes.assign(p.keys, Box{});
+    if (!k.opened) {
+      k.opened = true;
+      k.face = Face::open(std::move(k.bytes));
+      if (k.face) {
+        k.state.assign(p.keys(*k.face), 0);
+        k.boxes.assign(k.state.size(), Box{});
+      }
     }
+    if (!k.face || key >= k.state.size()) return std::nullopt;
     if (k.state[key] == 0) {
-      const std::optional<Box> b = p.face->box(glyph);
+      const std::optional<Box> b = k.face->box(p.glyph(*k.face, key));
       k.state[key] = b ? 2 : 1;
       if (b) k.boxes[key] = *b;
     }
@@ -216,6 +238,8 @@ std::shared_ptr<const GlyphInk> GlyphInk::read(const cos::Document& doc, const c
   const cos::Object* subtype_value = font.get("Subtype");
   const std::string_view subtype = subtype_value ? subtype_value->as_name().value_or("") : "";
   if (subtype == "Type3") return nullptr;
+  auto program = std::make_unique<Program>();
+  cos::Buffer bytes;
 
   if (subtype == "Type0") {
     const cos::SharedObject descendants = resolved(doc, font, "DescendantFonts");
@@ -224,56 +248,49 @@ std::shared_ptr<const GlyphInk> GlyphInk::read(const cos::Document& doc, const c
     const cos::Dict* descendant = first ? first->dict_of() : nullptr;
     if (!descendant) return nullptr;
     const cos::SharedObject fd = resolved(doc, *descendant, "FontDescriptor");
-    auto face = Face::open(program_bytes(doc, fd ? fd->dict_of() : nullptr));
-    if (!face) return nullptr;
-    auto program = std::make_unique<Program>();
-    if (face->truetype()) {
-      const cos::SharedObject map = resolved(doc, *descendant, "CIDToGIDMap");
-      if (const cos::Stream* stream = map ? map->as_stream() : nullptr) {
-        program->mapped = true;
-        if (auto bytes = stream->decoded_within(2 * kMaxKeys)) {
-          program->cid_to_gid.resize(bytes->size() / 2);
-          for (std::size_t i = 0; i < program->cid_to_gid.size(); ++i)
-            program->cid_to_gid[i] = static_cast<std::uint16_t>(((*bytes)[2 * i] << 8) | (*bytes)[2 * i + 1]);
-        }
+    bytes = program_bytes(doc, fd ? fd->dict_of() : nullptr);
+    if (bytes.empty()) return nullptr;
+    program->composite = true;
+    const cos::SharedObject map = resolved(doc, *descendant, "CIDToGIDMap");
+    if (const cos::Stream* stream = map ? map->as_stream() : nullptr) {
+      std::vector<std::uint16_t>& gids = program->cid_to_gid.emplace();
+      if (auto decoded = stream->decoded_within(2 * kMaxKeys)) {
+        gids.resize(decoded->size() / 2);
+        for (std::size_t i = 0; i < gids.size(); ++i)
+          gids[i] = static_cast<std::uint16_t>(((*decoded)[2 * i] << 8) | (*decoded)[2 * i + 1]);
       }
     }
-    program->keys = program->mapped ? program->cid_to_gid.size() : std::min(face->glyphs(), kMaxKeys);
-    program->face = std::move(face);
-    std::shared_ptr<GlyphInk> ink(new GlyphInk(std::vector<Box>()));
-    ink->program_ = std::move(program);
-    return ink;
-  }
-
-  const cos::SharedObject fd = resolved(doc, font, "FontDescriptor");
-  const cos::Dict* descriptor = fd ? fd->dict_of() : nullptr;
-  auto face = Face::open(program_bytes(doc, descriptor));
-  if (!face) {
-    std::vector<Box> boxes = standard_font_boxes(doc, font);
-    if (boxes.empty()) return nullptr;
-    return std::make_shared<const GlyphInk>(std::move(boxes));
-  }
-  std::uint32_t flags = 0;
-  if (const cos::SharedObject f = descriptor ? resolved(doc, *descriptor, "Flags") : nullptr) {
-    if (auto n = f->as_f64(); n && *n >= 0 && *n < 4294967296.0) flags = static_cast<std::uint32_t>(*n);
-  }
-  const bool symbolic = (flags & 4) != 0;
-  const bool has_encoding = font.get("Encoding") != nullptr;
-  const std::array<std::string, 256> names = difference_names(doc, font);
-  std::vector<Box> boxes(256, Box{});
-  for (std::uint32_t code = 0; code < 256; ++code) {
-    std::optional<char32_t> character;
-    if (!names[code].empty()) {
-      character = glyph_unicode(names[code]);
-    } else if (auto it = metrics.unicode.base.find(code); it != metrics.unicode.base.end()) {
-      character = single(it->second);
-    } else if (auto text = metrics.unicode.text(code)) {
-      character = single(text->view());
+  } else {
+    const cos::SharedObject fd = resolved(doc, font, "FontDescriptor");
+    const cos::Dict* descriptor = fd ? fd->dict_of() : nullptr;
+    bytes = program_bytes(doc, descriptor);
+    if (bytes.empty()) {
+      std::vector<Box> boxes = standard_font_boxes(doc, font);
+      if (boxes.empty()) return nullptr;
+      return std::make_shared<const GlyphInk>(std::move(boxes));
     }
-    const FT_UInt glyph = simple_glyph(*face, code, names[code], character, symbolic, has_encoding);
-    if (auto b = face->box(glyph)) boxes[code] = *b;
+    std::uint32_t flags = 0;
+    if (const cos::SharedObject f = descriptor ? resolved(doc, *descriptor, "Flags") : nullptr) {
+      if (auto n = f->as_f64(); n && *n >= 0 && *n < 4294967296.0) flags = static_cast<std::uint32_t>(*n);
+    }
+    program->symbolic = (flags & 4) != 0;
+    program->has_encoding = font.get("Encoding") != nullptr;
+    program->names = difference_names(doc, font);
+    for (std::uint32_t code = 0; code < 256; ++code) {
+      std::optional<char32_t>& character = program->characters[code];
+      if (!program->names[code].empty()) {
+        character = glyph_unicode(program->names[code]);
+      } else if (auto it = metrics.unicode.base.find(code); it != metrics.unicode.base.end()) {
+        character = single(it->second);
+      } else if (auto text = metrics.unicode.text(code)) {
+        character = single(text->view());
+      }
+    }
   }
-  return std::make_shared<const GlyphInk>(std::move(boxes));
+  program->known.with([&](Program::Known& k) { k.bytes = std::move(bytes); });
+  std::shared_ptr<GlyphInk> ink(new GlyphInk(std::vector<Box>()));
+  ink->program_ = std::move(program);
+  return ink;
 }
 
 }  // namespace tavrel::fonts::pdf

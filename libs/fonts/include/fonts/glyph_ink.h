@@ -37,14 +37,15 @@ class GlyphInk {
 
   // The box of a simple font's code, or of a composite font's CID; none for
   // a glyph without ink or one the font lacks. Safe to call from several
-  // threads: a composite font's glyphs are read on first use, under a lock.
+  // threads: the program is opened and each glyph measured on first use,
+  // under a lock.
   std::optional<Box> box(std::uint32_t key) const;
 
   struct Program;
 
  private:
   std::vector<Box> by_code_;
-  std::unique_ptr<Program> program_;  // composite fonts
+  std::unique_ptr<Program> program_;  // fonts that embed one
 };
 
 }  // namespace tavrel::fonts::pdf
