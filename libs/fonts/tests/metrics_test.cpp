@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -587,6 +589,32 @@ TEST_F(Fonts, GlyphInkOfEmbeddedPrograms) {
     ASSERT_TRUE(box);
     const std::array<double, 4> expected = drawn_box(c.file, c.shows);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR((*box)[i], expected[i], 0.005) << i;
+  }
+}
+
+// A Type 1 program's glyphs through its own encoding, a WinAnsi character
+// and a /Differences name, against the boxes its AFM metrics give (whole
+// thousandths, so within one).
+TEST_F(Fonts, GlyphInkOfEmbeddedType1) {
+  std::ifstream in(TAVREL_TYPE1_FACE, std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(program.empty()) << TAVREL_TYPE1_FACE;
+  const std::string font =
+      "<< /Subtype /Type1 /BaseFont /NimbusSans-Italic /FontDescriptor << /FontFile " + add_stream(program) + " >> ";
+  const struct {
+    std::string encoding;
+    std::uint32_t code;
+    std::array<double, 4> afm;
+  } cases[] = {
+      {"", 'f', {89, 0, 413, 732}},
+      {"/Encoding /WinAnsiEncoding", 0xC5, {17, 0, 653, 953}},
+      {"/Encoding << /Differences [65 /f] >>", 'A', {89, 0, 413, 732}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const auto box = inked(font + c.encoding + " >>").glyph_box(c.code);
+    ASSERT_TRUE(box);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR((*box)[i], c.afm[i] / 1000, 0.0011) << i;
   }
 }
 
