@@ -291,7 +291,8 @@ class Interpreter {
     }
     if (any_string)
       runs.push_back(make_run(std::move(text), decoded, advance,
-                              Rect{std::min(ink_left, ink_end), ink_low, std::max(ink_right, ink_end), ink_high}, index));
+                              Rect{std::min(ink_left, ink_end), ink_low, std::max(ink_right, ink_end), ink_high},
+                              index));
     tm_ = translate(advance, 0).then(tm_);
   }
 

@@ -134,7 +134,8 @@ TEST(TextEditsFile, LineEdgesAgreeWithPdftotext) {
 std::string saved(const cos::Document& doc, const std::string& name) {
   const auto bytes = cos::writer::write_full(doc, {});
   EXPECT_TRUE(bytes);
-  if (bytes) cos::testing::write_file(name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (bytes)
+    cos::testing::write_file(name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return name;
 }
 
@@ -227,10 +228,11 @@ std::string embedded_font(cos::Document& doc, const Embedded& e, const std::u32s
     w += fmt::format("{} [{}] ", glyph, advance(glyph));
     map += fmt::format("<{}> <{}>\n", hex4(glyph), hex4(static_cast<std::uint32_t>(c)));
   }
-  const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Shown def "
-                           "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
-                           std::to_string(shown.size()) + " beginbfchar\n" + map +
-                           "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Shown def "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+      std::to_string(shown.size()) + " beginbfchar\n" + map +
+      "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   const std::uint32_t to_unicode = doc.add(cos::Object(cos::Stream::flate(cos::Dict(), cmap)));
   return fmt::format(
       "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /ToUnicode {} 0 R /DescendantFonts "
@@ -253,12 +255,9 @@ TEST(TextEditsFile, LineBoxesHoldTheirInk) {
     std::u32string text;
     bool overhangs = false;  // the ink reaches before the first advance and past the last
   } rows[] = {
-      {"Helvetica", {}, U"\u00C5\u00C7gjy"},
-      {"Times-Italic", {}, U"fjordf", true},
-      {"", {ttf, false, false}, U"\u00C5jgy"},
-      {"", {otf, false, true}, U"\u00C5jgy"},
-      {"", {ttf, true, false}, U"\u00C5jgy"},
-      {"", {otf, true, true}, U"\u00C5jgy"},
+      {"Helvetica", {}, U"\u00C5\u00C7gjy"},   {"Times-Italic", {}, U"fjordf", true},
+      {"", {ttf, false, false}, U"\u00C5jgy"}, {"", {otf, false, true}, U"\u00C5jgy"},
+      {"", {ttf, true, false}, U"\u00C5jgy"},  {"", {otf, true, true}, U"\u00C5jgy"},
   };
   cos::Document doc = cos::Document::new_empty();
   std::string fonts, content;
@@ -273,7 +272,8 @@ TEST(TextEditsFile, LineBoxesHoldTheirInk) {
         shown += r.embedded.composite ? hex4(face->glyph_index(c).value_or(0))
                                       : fmt::format("{:02X}", *fonts::win_ansi_byte(c));
     } else {
-      fonts += fmt::format("/F{} << /Type /Font /Subtype /Type1 /BaseFont /{} /Encoding /WinAnsiEncoding >> ", i, r.font);
+      fonts +=
+          fmt::format("/F{} << /Type /Font /Subtype /Type1 /BaseFont /{} /Encoding /WinAnsiEncoding >> ", i, r.font);
       for (const char32_t c : r.text) shown += fmt::format("{:02X}", *fonts::win_ansi_byte(c));
     }
     content += fmt::format("BT /F{} 24 Tf 100 {} Td <{}> Tj ET\n", i, y, shown);
@@ -326,16 +326,17 @@ TEST(TextEditsFile, JapaneseGreekAndCyrillicParagraphRewritten) {
   std::u32string japanese;
   while (japanese.size() < 300) japanese += phrase;
   japanese.resize(300);
-  const std::string text = platform::to_utf8(japanese) + " \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC "
+  const std::string text = platform::to_utf8(japanese) +
+                           " \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC "
                            "\u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430";
   cos::Document doc = cos::Document::new_empty();
   const std::string content = "BT /F1 12 Tf 72 700 Td (A paragraph to rewrite) Tj ET";
   const std::uint32_t stream =
       doc.add(cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer(content.begin(), content.end()))));
-  const std::uint32_t page = doc.add(
-      parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(stream) +
-            " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
-            "/WinAnsiEncoding >> >> >> >>"));
+  const std::uint32_t page =
+      doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(stream) +
+                    " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                    "/WinAnsiEncoding >> >> >> >>"));
   doc.set(1, 0, parse("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>"));
   BlockStyle style;
   style.width = 300;

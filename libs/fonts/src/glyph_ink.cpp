@@ -69,7 +69,8 @@ class Face {
   // The unscaled outline's exact box in em; none without an outline.
   std::optional<Box> box(FT_UInt glyph) const {
     if (glyph == 0 || glyph >= glyphs()) return std::nullopt;
-    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return std::nullopt;
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+      return std::nullopt;
     const FT_GlyphSlot slot = face_->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points <= 0) return std::nullopt;
     FT_BBox b;

@@ -520,8 +520,8 @@ std::array<double, 4> drawn_box(std::span<const std::uint8_t> file, char32_t c) 
   Flatten pen(1.0 / face->units_per_em(), 0, 0, 100000);
   if (auto glyph = face->glyph_index(c)) face->draw(*glyph, pen);
   for (const Contour& contour : pen.contours) {
-    for (const Point& p : contour) box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x),
-                                          std::max(box[3], p.y)};
+    for (const Point& p : contour)
+      box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
   }
   return box;
 }
@@ -570,11 +570,9 @@ TEST_F(Fonts, GlyphInkOfEmbeddedPrograms) {
        type0("/Subtype /CIDFontType2 /CIDToGIDMap " + map + " /FontDescriptor << /FontFile2 " + tt + " >>"), 1, ttf,
        U'g'},
       {"CIDFontType2, a CID past the map",
-       type0("/Subtype /CIDFontType2 /CIDToGIDMap " + map + " /FontDescriptor << /FontFile2 " + tt + " >>"), 2, ttf,
-       0},
-      {"CIDFontType0, by CID",
-       type0("/Subtype /CIDFontType0 /FontDescriptor << /FontFile3 " + cid0c + " >>"), glyph_of(otf, U'g'), otf,
-       U'g'},
+       type0("/Subtype /CIDFontType2 /CIDToGIDMap " + map + " /FontDescriptor << /FontFile2 " + tt + " >>"), 2, ttf, 0},
+      {"CIDFontType0, by CID", type0("/Subtype /CIDFontType0 /FontDescriptor << /FontFile3 " + cid0c + " >>"),
+       glyph_of(otf, U'g'), otf, U'g'},
       {"the space has no ink", simple_tt + " >> /Encoding /WinAnsiEncoding >>", ' ', ttf, 0},
   };
   for (const auto& c : cases) {
@@ -634,8 +632,7 @@ TEST_F(Fonts, GlyphInkOfStandardFacesAndUnreadablePrograms) {
       {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /Ccedilla] >> >>", 'A',
        std::array<double, 4>{48, -214, 677, 741}},
       {"<< /Subtype /Type1 /BaseFont /Helvetica >>", ' ', std::nullopt},
-      {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /nosuchglyph] >> >>", 'A',
-       std::nullopt},
+      {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /nosuchglyph] >> >>", 'A', std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.font);
@@ -651,7 +648,8 @@ TEST_F(Fonts, GlyphInkOfStandardFacesAndUnreadablePrograms) {
     for (const std::string& font :
          {"<< /Subtype /TrueType /BaseFont /Mono /FontDescriptor << /FontFile2 " + program + " >> >>",
           "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 /FontDescriptor << "
-          "/FontFile2 " + program + " >> >>] >>"}) {
+          "/FontFile2 " +
+              program + " >> >>] >>"}) {
       SCOPED_TRACE(font);
       const Metrics m = inked(font);
       for (std::uint32_t code = 0; code < 300; ++code) EXPECT_EQ(m.glyph_box(code), std::nullopt);
