@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "fonts/glyph_ink.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
 
@@ -233,9 +234,11 @@ class Interpreter {
     bool any_string = false;
     bool any_element = false;
     double ink_end = 0;  // where the last glyph ends
-    // Below and above the baseline: the font's descent and ascent, and
-    // further where a glyph's own box reaches.
+    // Below and above the baseline: the font's descent and ascent; before
+    // the start and past the end: nothing. Each further where a glyph's
+    // ink reaches.
     double ink_low = metrics.descent * tfs, ink_high = metrics.ascent * tfs;
+    double ink_left = 0, ink_right = 0;
     for (const cos::Object& element : elements) {
       if (auto n = element.as_f64()) {
         const double d = *n / -1000 * tfs * th;
@@ -263,13 +266,12 @@ class Interpreter {
         const double w = code == 32 && bytes == 1 ? tw : 0;
         // The glyph ends at its width; the spacing after it is no ink.
         ink_end = advance + width * tfs * th;
-        // A glyph that says where its ink lies widens the run's height.
-        if (code < metrics.glyph_boxes.size()) {
-          const std::array<double, 4>& g = metrics.glyph_boxes[code];
-          if (g[1] != g[3]) {
-            ink_low = std::min(ink_low, g[1] * tfs);
-            ink_high = std::max(ink_high, g[3] * tfs);
-          }
+        // A glyph whose ink reaches beyond its cell widens the run.
+        if (const auto g = metrics.glyph_box(code)) {
+          ink_low = std::min(ink_low, (*g)[1] * tfs);
+          ink_high = std::max(ink_high, (*g)[3] * tfs);
+          ink_left = std::min(ink_left, advance + (*g)[0] * tfs * th);
+          ink_right = std::max(ink_right, advance + (*g)[2] * tfs * th);
         }
         advance += (width * tfs + tc + w) * th;
       };
@@ -288,7 +290,9 @@ class Interpreter {
       }
     }
     if (any_string)
-      runs.push_back(make_run(std::move(text), decoded, advance, Rect{0, ink_low, ink_end, ink_high}, index));
+      runs.push_back(make_run(std::move(text), decoded, advance,
+                              Rect{std::min(ink_left, ink_end), ink_low, std::max(ink_right, ink_end), ink_high},
+                              index));
     tm_ = translate(advance, 0).then(tm_);
   }
 
@@ -364,6 +368,8 @@ const FontCache::Entry& FontCache::get(const cos::Document& doc, const cos::Dict
   const cos::SharedObject resolved = value ? doc.resolve(*value) : nullptr;
   if (const cos::Dict* font = dict_in(resolved)) {
     auto metrics = std::make_shared<fonts::pdf::Metrics>(fonts::pdf::Metrics::from_dict(doc, *font));
+    // Line boxes hold the glyphs' ink, wherever the program draws it.
+    metrics->ink = fonts::pdf::GlyphInk::read(doc, *font, *metrics);
     if (font->name("Subtype") == "Type3" && font->name("Name") == "LVJapanese") entry.face = metrics->name;
     entry.metrics = std::move(metrics);
   } else {

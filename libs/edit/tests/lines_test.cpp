@@ -151,13 +151,15 @@ TEST(TextLines, Type3TextReadsLikeAnyOther) {
 
 // A Type 3 glyph's box, from the d1 its procedure begins with, widens its
 // line's box beyond the font's ascent and descent (here 0.5 and -0.1 em
-// from an empty FontBBox); a procedure that gives no box leaves them.
+// from an empty FontBBox) and beyond the glyphs' advances; a procedure that
+// gives no box leaves them.
 TEST(TextLines, Type3GlyphBoxesWidenTheLine) {
   const struct {
     std::string_view procedure;
     double y0, y1;  // of the line at size 10 on the baseline 700
+    double x0 = 72, x1 = 82;
   } cases[] = {
-      {"500 0 -20 -300 520 1100 d1 0 0 500 700 re f", 697, 711},
+      {"500 0 -20 -300 520 1100 d1 0 0 500 700 re f", 697, 711, 71.8, 82.2},
       {"% a comment first\n500 0 0 0 500 700 d1 0 0 500 700 re f", 699, 707},
       {"500 0 0 -50 500 300 d1", 699, 705},  // inside: the font's own lines
       {"500 0 d0 0 0 500 2000 re f", 699, 705},
@@ -176,7 +178,8 @@ TEST(TextLines, Type3GlyphBoxesWidenTheLine) {
     ASSERT_EQ(lines.size(), 1u) << c.procedure;
     EXPECT_NEAR(lines[0].bbox.y0, c.y0, 1e-9) << c.procedure;
     EXPECT_NEAR(lines[0].bbox.y1, c.y1, 1e-9) << c.procedure;
-    EXPECT_NEAR(lines[0].bbox.x1, 82, 1e-9) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.x0, c.x0, 1e-9) << c.procedure;
+    EXPECT_NEAR(lines[0].bbox.x1, c.x1, 1e-9) << c.procedure;
   }
 }
 

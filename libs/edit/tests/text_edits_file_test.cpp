@@ -3,12 +3,22 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <regex>
+#include <sstream>
 
 #include "corpus.h"
 #include "cos/writer.h"
 #include "edit/text/lines.h"
 #include "edit/text/rewrite.h"
+#include "font_files.h"
+#include "fonts/faces.h"
+#include "fonts/outline.h"
+#include "fonts/ui_faces.h"
+#include "fonts/written.h"
+#include "platform/text.h"
 #include "syntax.h"
 
 namespace tavrel::edit::text {
@@ -111,10 +121,253 @@ TEST(TextEditsFile, LineEdgesAgreeWithPdftotext) {
   for (auto it = std::sregex_iterator(bbox->out.begin(), bbox->out.end(), word); it != std::sregex_iterator(); ++it)
     theirs.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
   ASSERT_EQ(theirs.size(), lines.size()) << bbox->out;
+  // A line's box also holds ink that reaches beyond the advances: the M of
+  // Courier-Bold begins 23/1000 em left of its origin.
+  const auto ink_before = [&](std::size_t i) { return shows[i].second.starts_with("[(Mono)") ? 0.023 * 14 : 0.0; };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_NEAR(lines[i].bbox.x0, theirs[i].first, 0.05) << shows[i].second;
+    EXPECT_NEAR(lines[i].bbox.x0, theirs[i].first - ink_before(i), 0.05) << shows[i].second;
     EXPECT_NEAR(lines[i].bbox.x1, theirs[i].second, 0.05) << shows[i].second;
   }
+}
+
+// Saves the document into the test's build folder and gives the path.
+std::string saved(const cos::Document& doc, const std::string& name) {
+  const auto bytes = cos::writer::write_full(doc, {});
+  EXPECT_TRUE(bytes);
+  if (bytes)
+    cos::testing::write_file(name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return name;
+}
+
+// The dark pixels of the first page as pdftoppm draws it at 144 dpi that lie
+// outside every box (page points; a pixel's allowance for smoothing), as
+// "x,y" in points, and how many dark pixels there are in all.
+struct Ink {
+  std::vector<std::string> outside;
+  std::size_t dark = 0;
+};
+Ink ink_outside(const std::string& pdf, const std::vector<Rect>& boxes, double page_height) {
+  Ink ink;
+  const auto run = cos::testing::capture({"pdftoppm", "-q", "-r", "144", "-gray", "-f", "1", "-l", "1", pdf});
+  EXPECT_TRUE(run && run->status == 0);
+  if (!run) return ink;
+  std::istringstream in(run->out);
+  std::string magic;
+  std::size_t width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  const std::size_t start = static_cast<std::size_t>(in.tellg());
+  EXPECT_EQ(magic, "P5");
+  EXPECT_EQ(run->out.size(), start + width * height);
+  if (magic != "P5" || run->out.size() != start + width * height) return ink;
+  constexpr double kPoint = 0.5;  // a pixel at 144 dpi
+  for (std::size_t row = 0; row < height; ++row) {
+    for (std::size_t col = 0; col < width; ++col) {
+      if (static_cast<unsigned char>(run->out[start + row * width + col]) >= 128) continue;
+      ++ink.dark;
+      const double x0 = col * kPoint, x1 = x0 + kPoint;
+      const double y1 = page_height - row * kPoint, y0 = y1 - kPoint;
+      const bool held = std::ranges::any_of(boxes, [&](const Rect& b) {
+        return x1 > b.x0 - kPoint && x0 < b.x1 + kPoint && y1 > b.y0 - kPoint && y0 < b.y1 + kPoint;
+      });
+      if (!held) ink.outside.push_back(fmt::format("{},{}", x0, y1));
+    }
+  }
+  return ink;
+}
+
+std::string hex4(std::uint32_t v) { return fmt::format("{:04X}", v); }
+
+// A font program embedded as a simple font (WinAnsi, widths of the
+// characters shown) or as a composite one (the glyphs as codes, widths and
+// a ToUnicode map of the characters shown), with a descriptor whose ascent
+// and descent are narrower than the glyphs, as many producers write them.
+struct Embedded {
+  std::span<const std::uint8_t> file;
+  bool composite = false;
+  bool cff = false;
+};
+std::string embedded_font(cos::Document& doc, const Embedded& e, const std::u32string& shown) {
+  const auto face = fonts::ParsedFace::parse(e.file);
+  EXPECT_TRUE(face);
+  if (!face) return "null";
+  const auto advance = [&](std::uint32_t glyph) {
+    return std::round(face->advance_units(glyph).value_or(0) * 1000.0 / face->units_per_em());
+  };
+  // A CFF program as the bare table: a simple font's as Type1C, a
+  // composite font's as CIDFontType0C.
+  cos::Dict program_dict;
+  if (e.cff) program_dict.set("Subtype", cos::Object::name(e.composite ? "CIDFontType0C" : "Type1C"));
+  const std::span<const std::uint8_t> bytes = e.cff ? fonts::testing::sfnt_table(e.file, "CFF ") : e.file;
+  EXPECT_FALSE(bytes.empty());
+  const std::uint32_t program = doc.add(cos::Object(cos::Stream::flate(std::move(program_dict), bytes)));
+  const std::string descriptor = fmt::format(
+      "<< /Type /FontDescriptor /FontName /Embedded /Flags 32 /FontBBox [-500 -300 1500 1100] /ItalicAngle 0 "
+      "/Ascent 700 /Descent -150 /CapHeight 700 /StemV 80 /{} {} 0 R >>",
+      e.cff ? "FontFile3" : "FontFile2", program);
+  if (!e.composite) {
+    std::vector<double> widths(224, 0);
+    // This CFF program names its glyphs uniXXXX only: the encoding says so.
+    std::string differences;
+    for (const char32_t c : shown) {
+      widths[*fonts::win_ansi_byte(c) - 32] = advance(face->glyph_index(c).value_or(0));
+      differences += fmt::format("{} /uni{} ", *fonts::win_ansi_byte(c), hex4(static_cast<std::uint32_t>(c)));
+    }
+    std::string list;
+    for (const double w : widths) list += fmt::format("{} ", w);
+    return fmt::format(
+        "<< /Type /Font /Subtype /{} /BaseFont /Embedded /FirstChar 32 /LastChar 255 /Widths [{}] /Encoding {} "
+        "/FontDescriptor {} >>",
+        e.cff ? "Type1" : "TrueType", list,
+        e.cff ? "<< /BaseEncoding /WinAnsiEncoding /Differences [" + differences + "] >>" : "/WinAnsiEncoding",
+        descriptor);
+  }
+  std::string w, map;
+  for (const char32_t c : shown) {
+    const std::uint32_t glyph = face->glyph_index(c).value_or(0);
+    w += fmt::format("{} [{}] ", glyph, advance(glyph));
+    map += fmt::format("<{}> <{}>\n", hex4(glyph), hex4(static_cast<std::uint32_t>(c)));
+  }
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Shown def "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+      std::to_string(shown.size()) + " beginbfchar\n" + map +
+      "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::uint32_t to_unicode = doc.add(cos::Object(cos::Stream::flate(cos::Dict(), cmap)));
+  return fmt::format(
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /ToUnicode {} 0 R /DescendantFonts "
+      "[<< /Type /Font /Subtype /{} /BaseFont /Embedded /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+      "/Supplement 0 >> /DW 1000 /W [{}] /FontDescriptor {} >>] >>",
+      to_unicode, e.cff ? "CIDFontType0" : "CIDFontType2", w, descriptor);
+}
+
+// A line's box holds the ink of its glyphs wherever it reaches: above the
+// font's ascent and below its descent, before the start and past the end,
+// in the standard fonts and in embedded TrueType and CFF programs, simple
+// and composite. Its edges are pdftotext -bbox's, the glyphs' advances,
+// except where the ink reaches beyond them.
+TEST(TextEditsFile, LineBoxesHoldTheirInk) {
+  const std::span<const std::uint8_t> ttf = fonts::ui_faces::jetbrains_mono();
+  const std::span<const std::uint8_t> otf = fonts::ui_faces::inter_regular();
+  const struct {
+    std::string font;  // a standard font's name, or empty for `embedded`
+    Embedded embedded;
+    std::u32string text;
+    bool overhangs = false;  // the ink reaches before the first advance and past the last
+  } rows[] = {
+      {"Helvetica", {}, U"\u00C5\u00C7gjy"},   {"Times-Italic", {}, U"fjordf", true},
+      {"", {ttf, false, false}, U"\u00C5jgy"}, {"", {otf, false, true}, U"\u00C5jgy"},
+      {"", {ttf, true, false}, U"\u00C5jgy"},  {"", {otf, true, true}, U"\u00C5jgy"},
+  };
+  cos::Document doc = cos::Document::new_empty();
+  std::string fonts, content;
+  double y = 740;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    std::string shown;
+    if (r.font.empty()) {
+      fonts += fmt::format("/F{} {} ", i, embedded_font(doc, r.embedded, r.text));
+      const auto face = fonts::ParsedFace::parse(r.embedded.file);
+      for (const char32_t c : r.text)
+        shown += r.embedded.composite ? hex4(face->glyph_index(c).value_or(0))
+                                      : fmt::format("{:02X}", *fonts::win_ansi_byte(c));
+    } else {
+      fonts +=
+          fmt::format("/F{} << /Type /Font /Subtype /Type1 /BaseFont /{} /Encoding /WinAnsiEncoding >> ", i, r.font);
+      for (const char32_t c : r.text) shown += fmt::format("{:02X}", *fonts::win_ansi_byte(c));
+    }
+    content += fmt::format("BT /F{} 24 Tf 100 {} Td <{}> Tj ET\n", i, y, shown);
+    y -= 60;
+  }
+  const std::uint32_t stream =
+      doc.add(cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer(content.begin(), content.end()))));
+  const std::uint32_t page =
+      doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(stream) +
+                    " 0 R /Resources << /Font << " + fonts + ">> >> >>"));
+  doc.set(1, 0, parse("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>"));
+  const std::vector<TextLine> lines = text_lines(doc, 0).value();
+  ASSERT_EQ(lines.size(), std::size(rows));
+  const std::string pdf = saved(doc, "line-ink.pdf");
+
+  const auto bbox = cos::testing::capture({"pdftotext", "-q", "-enc", "UTF-8", "-bbox", pdf, "-"});
+  ASSERT_TRUE(bbox && bbox->status == 0);
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  std::vector<std::smatch> theirs;
+  for (auto it = std::sregex_iterator(bbox->out.begin(), bbox->out.end(), word); it != std::sregex_iterator(); ++it)
+    theirs.push_back(*it);
+  ASSERT_EQ(theirs.size(), lines.size()) << bbox->out;
+  std::vector<Rect> boxes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    SCOPED_TRACE(platform::to_utf8(rows[i].text));
+    EXPECT_EQ(l.text, platform::to_utf8(rows[i].text));
+    EXPECT_EQ(theirs[i][3].str(), l.text);
+    const double x0 = std::stod(theirs[i][1].str()), x1 = std::stod(theirs[i][2].str());
+    if (rows[i].overhangs) {
+      EXPECT_LT(l.bbox.x0, x0 - 1);
+      EXPECT_GT(l.bbox.x1, x1 + 1);
+    } else {
+      EXPECT_NEAR(l.bbox.x0, x0, 0.05);
+      EXPECT_NEAR(l.bbox.x1, x1, 0.05);
+    }
+    boxes.push_back(l.bbox);
+  }
+  const Ink ink = ink_outside(pdf, boxes, 792);
+  EXPECT_GT(ink.dark, 1000u);
+  EXPECT_EQ(ink.outside, std::vector<std::string>{});
+}
+
+// A paragraph of 300 Japanese characters and accented Greek and Cyrillic
+// words, rewritten: every line stays within the paragraph's width, the text
+// reads back whole and in order, and each line's box holds what it draws.
+TEST(TextEditsFile, JapaneseGreekAndCyrillicParagraphRewritten) {
+  if (fonts::quarn::document_faces().empty()) GTEST_SKIP() << "this build carries no Japanese-capable face";
+  const std::u32string phrase = U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3092\u6298\u308A\u8FD4\u3057\u307E\u3059\u3002";
+  std::u32string japanese;
+  while (japanese.size() < 300) japanese += phrase;
+  japanese.resize(300);
+  const std::string text = platform::to_utf8(japanese) +
+                           " \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC "
+                           "\u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430";
+  cos::Document doc = cos::Document::new_empty();
+  const std::string content = "BT /F1 12 Tf 72 700 Td (A paragraph to rewrite) Tj ET";
+  const std::uint32_t stream =
+      doc.add(cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer(content.begin(), content.end()))));
+  const std::uint32_t page =
+      doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(stream) +
+                    " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                    "/WinAnsiEncoding >> >> >> >>"));
+  doc.set(1, 0, parse("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>"));
+  BlockStyle style;
+  style.width = 300;
+  ASSERT_TRUE(rewrite_block(doc, 0, 0, text, style));
+
+  const std::vector<TextLine> lines = text_lines(doc, 0).value();
+  ASSERT_GT(lines.size(), 3u);
+  std::vector<Rect> boxes;
+  for (const TextLine& l : lines) {
+    SCOPED_TRACE(l.text);
+    EXPECT_GE(l.bbox.x0, 72 - 0.5);
+    EXPECT_LE(l.bbox.x1, 72 + 300 + 0.5);
+    boxes.push_back(l.bbox);
+  }
+  const std::string pdf = saved(doc, "paragraph-ink.pdf");
+  const auto read = cos::testing::capture({"pdftotext", "-q", "-raw", "-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(read && read->status == 0);
+  // The text without the breaks and spaces between lines, in composed form.
+  const auto compact = [](const std::string& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    std::string out;
+    nfc->normalize(icu::UnicodeString::fromUTF8(s), status).toUTF8String(out);
+    EXPECT_TRUE(U_SUCCESS(status));
+    std::erase_if(out, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
+    return out;
+  };
+  EXPECT_EQ(compact(read->out), compact(text));
+  const Ink ink = ink_outside(pdf, boxes, 842);
+  EXPECT_GT(ink.dark, 1000u);
+  EXPECT_EQ(ink.outside, std::vector<std::string>{});
 }
 
 }  // namespace

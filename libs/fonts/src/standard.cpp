@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cos/document.h"
+#include "differences.h"
 #include "encodings.h"
 #include "fonts/metrics.h"
 #include "fonts/written.h"
@@ -21,16 +22,17 @@ constexpr std::array<std::string_view, kStandardFaceCount> kNames = {
     "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
 };
 
-using Advances = std::vector<std::pair<char32_t, std::uint16_t>>;
-using Named = std::vector<std::pair<std::string_view, std::uint16_t>>;
+using Glyph = detail::AfmGlyph;
+using ByChar = std::vector<std::pair<char32_t, const Glyph*>>;
+using ByName = std::vector<std::pair<std::string_view, const Glyph*>>;
 
 // One standard font's glyphs by character (sorted; a character that several
 // glyph names stand for keeps the first glyph of the file), by glyph name
 // (sorted; the first glyph of a name), and by code of its own encoding.
 struct FaceTable {
-  Advances by_char;
-  Named by_name;
-  std::array<std::int32_t, 256> by_code{};  // -1: not encoded
+  ByChar by_char;
+  ByName by_name;
+  std::array<const Glyph*, 256> by_code{};  // null: not encoded
 };
 
 template <class Table>
@@ -45,12 +47,11 @@ const std::array<FaceTable, detail::kAfmFaces.size()>& face_tables() {
     std::array<FaceTable, detail::kAfmFaces.size()> out;
     for (std::size_t f = 0; f < out.size(); ++f) {
       FaceTable& t = out[f];
-      t.by_code.fill(-1);
-      for (const detail::AfmGlyph& g : detail::kAfmFaces[f]) {
-        if (auto c = pdf::glyph_unicode(g.name)) t.by_char.emplace_back(*c, g.width);
-        t.by_name.emplace_back(g.name, g.width);
-        if (g.code >= 0 && g.code < 256 && t.by_code[static_cast<std::size_t>(g.code)] < 0)
-          t.by_code[static_cast<std::size_t>(g.code)] = g.width;
+      for (const Glyph& g : detail::kAfmFaces[f]) {
+        if (auto c = pdf::glyph_unicode(g.name)) t.by_char.emplace_back(*c, &g);
+        t.by_name.emplace_back(g.name, &g);
+        if (g.code >= 0 && g.code < 256 && !t.by_code[static_cast<std::size_t>(g.code)])
+          t.by_code[static_cast<std::size_t>(g.code)] = &g;
       }
       sort_unique(t.by_char);
       sort_unique(t.by_name);
@@ -61,10 +62,10 @@ const std::array<FaceTable, detail::kAfmFaces.size()>& face_tables() {
 }
 
 template <class Table, class Key>
-std::optional<int> find_in(const Table& table, const Key& key) {
+const Glyph* find_in(const Table& table, const Key& key) {
   const auto it = std::lower_bound(table.begin(), table.end(), key,
                                    [](const auto& entry, const Key& k) { return entry.first < k; });
-  if (it == table.end() || it->first != key) return std::nullopt;
+  if (it == table.end() || it->first != key) return nullptr;
   return it->second;
 }
 
@@ -93,10 +94,17 @@ std::optional<StandardFace> standard_face_named(std::string_view base_font) {
 }
 
 std::optional<int> standard_advance(StandardFace face, char32_t c) {
-  return find_in(face_tables()[static_cast<std::size_t>(face)].by_char, c);
+  const Glyph* g = find_in(face_tables()[static_cast<std::size_t>(face)].by_char, c);
+  if (!g) return std::nullopt;
+  return g->width;
 }
 
-std::vector<double> standard_font_widths(const cos::Document& doc, const cos::Dict& font) {
+namespace {
+
+// The glyph of each code 0-255 of a simple font whose /BaseFont is one of
+// the fourteen standard fonts (null where the face lacks it); empty for any
+// other font.
+std::vector<const Glyph*> standard_font_glyphs(const cos::Document& doc, const cos::Dict& font) {
   const cos::Object* base_font = font.get("BaseFont");
   const auto name = base_font ? base_font->as_name() : std::nullopt;
   const FaceTable* face = name ? standard_font_named(*name) : nullptr;
@@ -104,7 +112,7 @@ std::vector<double> standard_font_widths(const cos::Document& doc, const cos::Di
 
   // The face's own encoding, unless the font names one of the two tables
   // that differ from it (a Latin face's own encoding is StandardEncoding).
-  std::vector<double> out(256, -1);
+  std::vector<const Glyph*> out(256, nullptr);
   const cos::SharedObject enc = resolved(doc, font, "Encoding");
   const cos::Dict* enc_dict = enc ? enc->as_dict() : nullptr;
   std::optional<std::string_view> base = enc ? enc->as_name() : std::nullopt;
@@ -116,38 +124,49 @@ std::vector<double> standard_font_widths(const cos::Document& doc, const cos::Di
                                            : base == "MacRomanEncoding" ? &pdf::tables::kMacRomanEncoding
                                                                         : nullptr;
   for (std::size_t code = 0; code < 256; ++code) {
-    std::optional<int> w;
     if (!table) {
-      if (face->by_code[code] >= 0) w = face->by_code[code];
+      out[code] = face->by_code[code];
     } else if (char32_t c = (*table)[code]; c != 0) {
       // The tables' no-break space and soft hyphen are the glyphs space and hyphen.
       if (c == U'\u00A0') c = U' ';
       if (c == U'\u00AD') c = U'-';
-      w = find_in(face->by_char, c);
+      out[code] = find_in(face->by_char, c);
     }
-    if (w) out[code] = *w;
   }
 
   // /Differences by glyph name: the face's glyph of that name, else of the
   // name's character; a name the face lacks leaves the code unmeasured.
-  const cos::SharedObject differences =
-      enc_dict && !enc_dict->empty() ? resolved(doc, *enc_dict, "Differences") : nullptr;
-  const cos::Array* items = differences ? differences->as_array() : nullptr;
-  if (!items) return out;
-  std::int64_t code = 0;
-  for (const cos::Object& item : *items) {
-    if (item.kind() == cos::Object::Kind::Integer) {
-      code = std::max<std::int64_t>(0, std::get<std::int64_t>(item.variant()));
-    } else if (auto glyph = item.as_name()) {
-      if (code < 256) {
-        std::optional<int> w = find_in(face->by_name, *glyph);
-        if (!w) {
-          if (auto c = pdf::glyph_unicode(*glyph)) w = find_in(face->by_char, *c);
-        }
-        out[static_cast<std::size_t>(code)] = w ? *w : -1;
-      }
-      if (code < 256) ++code;
+  const std::array<std::string, 256> names = pdf::difference_names(doc, font);
+  for (std::size_t code = 0; code < 256; ++code) {
+    const std::string_view glyph = names[code];
+    if (glyph.empty()) continue;
+    const Glyph* g = find_in(face->by_name, glyph);
+    if (!g) {
+      if (auto c = pdf::glyph_unicode(glyph)) g = find_in(face->by_char, *c);
     }
+    out[code] = g;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> standard_font_widths(const cos::Document& doc, const cos::Dict& font) {
+  const std::vector<const Glyph*> glyphs = standard_font_glyphs(doc, font);
+  std::vector<double> out(glyphs.size(), -1);
+  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+    if (glyphs[code]) out[code] = glyphs[code]->width;
+  }
+  return out;
+}
+
+std::vector<std::array<double, 4>> standard_font_boxes(const cos::Document& doc, const cos::Dict& font) {
+  const std::vector<const Glyph*> glyphs = standard_font_glyphs(doc, font);
+  std::vector<std::array<double, 4>> out(glyphs.size(), {0, 0, 0, 0});
+  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+    if (!glyphs[code]) continue;
+    const std::array<std::int16_t, 4>& b = glyphs[code]->box;
+    if (b[0] < b[2] && b[1] < b[3]) out[code] = {b[0] / 1000.0, b[1] / 1000.0, b[2] / 1000.0, b[3] / 1000.0};
   }
   return out;
 }

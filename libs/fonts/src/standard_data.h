@@ -1,4 +1,4 @@
-// The glyph widths of the fourteen standard fonts as the build read them
+// The glyph widths and boxes of the fourteen standard fonts as the build read them
 // from their AFM files (see tools/standard_widths.cpp).
 #pragma once
 
@@ -13,6 +13,8 @@ struct AfmGlyph {
   std::string_view name;
   std::uint16_t width;
   std::int16_t code;  // in the face's own encoding, 0-255; -1: not encoded
+  // llx, lly, urx, ury in thousandths of the size; all 0 for a glyph without ink.
+  std::array<std::int16_t, 4> box;
 };
 
 // The twelve faces in the order of fonts::StandardFace, then Symbol and

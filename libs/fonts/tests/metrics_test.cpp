@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cos/document.h"
 #include "cos/object.h"
 #include "cos/parser.h"
+#include "font_files.h"
+#include "fonts/glyph_ink.h"
+#include "fonts/outline.h"
+#include "fonts/ui_faces.h"
 #include "fonts/written.h"
 
 namespace tavrel::fonts::pdf {
@@ -36,6 +42,15 @@ class Fonts : public ::testing::Test {
     return ref(doc.add(cos::Object(cos::Stream::flate(dict_of(dict), data))));
   }
   Metrics font(std::string_view text) { return Metrics::from_dict(doc, dict_of(text)); }
+  // The metrics with the glyphs' ink read.
+  Metrics inked(std::string_view text) {
+    Metrics m = font(text);
+    m.ink = GlyphInk::read(doc, dict_of(text), m);
+    return m;
+  }
+  std::string add_program(std::span<const std::uint8_t> data, std::string_view dict = "<< >>") {
+    return ref(doc.add(cos::Object(cos::Stream::flate(dict_of(dict), data))));
+  }
 
  private:
   static std::string ref(std::uint32_t num) { return std::to_string(num) + " 0 R"; }
@@ -494,6 +509,154 @@ TEST_F(Fonts, EncodeWritesOnlyCodesThatReadBack) {
   const Metrics mixed = font("<< /Subtype /Type0 /Encoding " + cmap + " /ToUnicode " + tu2 + " >>");
   EXPECT_EQ(mixed.encode("A"), std::nullopt);
   EXPECT_EQ(mixed.encode("BB"), bytes({0x81, 0x40, 0x81, 0x40}));
+}
+
+// The box of a character's glyph as the outline pen draws it from the
+// whole file, in em: curves flattened, so within a few thousandths.
+std::array<double, 4> drawn_box(std::span<const std::uint8_t> file, char32_t c) {
+  auto face = ParsedFace::parse(file);
+  std::array<double, 4> box{1e9, 1e9, -1e9, -1e9};
+  if (!face) return box;
+  Flatten pen(1.0 / face->units_per_em(), 0, 0, 100000);
+  if (auto glyph = face->glyph_index(c)) face->draw(*glyph, pen);
+  for (const Contour& contour : pen.contours) {
+    for (const Point& p : contour)
+      box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
+  }
+  return box;
+}
+
+std::uint32_t glyph_of(std::span<const std::uint8_t> file, char32_t c) {
+  auto face = ParsedFace::parse(file);
+  return face ? face->glyph_index(c).value_or(0) : 0;
+}
+
+// Where a code's glyph puts its ink, read from the program a font embeds:
+// TrueType and CFF, simple (through the encoding, /Differences names and
+// the programs' own maps) and composite (through CIDToGIDMap, or by CID).
+TEST_F(Fonts, GlyphInkOfEmbeddedPrograms) {
+  const std::span<const std::uint8_t> ttf = ui_faces::jetbrains_mono();
+  const std::span<const std::uint8_t> otf = ui_faces::inter_regular();
+  const std::span<const std::uint8_t> cff = testing::sfnt_table(otf, "CFF ");
+  ASSERT_FALSE(cff.empty());
+  const std::string tt = add_program(ttf);
+  const std::string type1c = add_program(cff, "<< /Subtype /Type1C >>");
+  const std::string cid0c = add_program(cff, "<< /Subtype /CIDFontType0C >>");
+  const std::uint32_t g = glyph_of(ttf, U'g');
+  const std::string map = add_stream(bytes({0, 0, static_cast<int>(g >> 8), static_cast<int>(g & 0xFF)}));
+  const std::string simple_tt = "<< /Subtype /TrueType /BaseFont /Mono /FontDescriptor << /Flags 32 /FontFile2 " + tt;
+  const std::string simple_cff = "<< /Subtype /Type1 /BaseFont /Sans /FontDescriptor << /Flags 32 /FontFile3 " + type1c;
+  const auto type0 = [](const std::string& descendant) {
+    return "<< /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [<< " + descendant + " >>] >>";
+  };
+  const struct {
+    const char* name;
+    std::string font;
+    std::uint32_t code;
+    std::span<const std::uint8_t> file;  // where the expected glyph is drawn from
+    char32_t shows;
+  } cases[] = {
+      {"TrueType, WinAnsi", simple_tt + " >> /Encoding /WinAnsiEncoding >>", 'g', ttf, U'g'},
+      {"TrueType, WinAnsi beyond ASCII", simple_tt + " >> /Encoding /WinAnsiEncoding >>", 0xC5, ttf, U'\u00C5'},
+      {"TrueType, a name of /Differences",
+       simple_tt + " >> /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /Aring] >> >>", 'A', ttf,
+       U'\u00C5'},
+      {"CFF, WinAnsi", simple_cff + " >> /Encoding /WinAnsiEncoding >>", 0xC5, otf, U'\u00C5'},
+      {"CFF, a name of /Differences", simple_cff + " >> /Encoding << /Differences [65 /g] >> >>", 'A', otf, U'g'},
+      {"CFF, its own encoding", simple_cff + " >> >>", 'g', otf, U'g'},
+      {"CIDFontType2, identity", type0("/Subtype /CIDFontType2 /FontDescriptor << /FontFile2 " + tt + " >>"), g, ttf,
+       U'g'},
+      {"CIDFontType2, CIDToGIDMap",
+       type0("/Subtype /CIDFontType2 /CIDToGIDMap " + map + " /FontDescriptor << /FontFile2 " + tt + " >>"), 1, ttf,
+       U'g'},
+      {"CIDFontType2, a CID past the map",
+       type0("/Subtype /CIDFontType2 /CIDToGIDMap " + map + " /FontDescriptor << /FontFile2 " + tt + " >>"), 2, ttf, 0},
+      {"CIDFontType0, by CID", type0("/Subtype /CIDFontType0 /FontDescriptor << /FontFile3 " + cid0c + " >>"),
+       glyph_of(otf, U'g'), otf, U'g'},
+      {"the space has no ink", simple_tt + " >> /Encoding /WinAnsiEncoding >>", ' ', ttf, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Metrics m = inked(c.font);
+    ASSERT_NE(m.ink, nullptr);
+    const std::optional<std::array<double, 4>> box = m.glyph_box(c.code);
+    if (c.shows == 0) {
+      EXPECT_EQ(box, std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(box);
+    const std::array<double, 4> expected = drawn_box(c.file, c.shows);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR((*box)[i], expected[i], 0.005) << i;
+  }
+}
+
+// A Type 1 program's glyphs through its own encoding, a WinAnsi character
+// and a /Differences name, against the boxes its AFM metrics give (whole
+// thousandths, so within one).
+TEST_F(Fonts, GlyphInkOfEmbeddedType1) {
+  std::ifstream in(TAVREL_TYPE1_FACE, std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(program.empty()) << TAVREL_TYPE1_FACE;
+  const std::string font =
+      "<< /Subtype /Type1 /BaseFont /NimbusSans-Italic /FontDescriptor << /FontFile " + add_stream(program) + " >> ";
+  const struct {
+    std::string encoding;
+    std::uint32_t code;
+    std::array<double, 4> afm;
+  } cases[] = {
+      {"", 'f', {89, 0, 413, 732}},
+      {"/Encoding /WinAnsiEncoding", 0xC5, {17, 0, 653, 953}},
+      {"/Encoding << /Differences [65 /f] >>", 'A', {89, 0, 413, 732}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const auto box = inked(font + c.encoding + " >>").glyph_box(c.code);
+    ASSERT_TRUE(box);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR((*box)[i], c.afm[i] / 1000, 0.0011) << i;
+  }
+}
+
+// The standard fonts' glyphs, which no file embeds, put their ink where
+// their faces' metrics say; a font with neither a program nor a standard
+// face, or with a program that is no font, has none.
+TEST_F(Fonts, GlyphInkOfStandardFacesAndUnreadablePrograms) {
+  using Box = std::optional<std::array<double, 4>>;
+  const struct {
+    std::string font;
+    std::uint32_t code;
+    Box box;  // thousandths of the size, as the faces' metrics give them
+  } cases[] = {
+      {"<< /Subtype /Type1 /BaseFont /Times-Italic >>", 'f', std::array<double, 4>{-147, -207, 424, 678}},
+      {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", 0xC5,
+       std::array<double, 4>{17, 0, 653, 953}},
+      {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /Ccedilla] >> >>", 'A',
+       std::array<double, 4>{48, -214, 677, 741}},
+      {"<< /Subtype /Type1 /BaseFont /Helvetica >>", ' ', std::nullopt},
+      {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /nosuchglyph] >> >>", 'A', std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    const Box box = inked(c.font).glyph_box(c.code);
+    ASSERT_EQ(box.has_value(), c.box.has_value());
+    for (int i = 0; box && i < 4; ++i) EXPECT_NEAR((*box)[i], (*c.box)[i] / 1000, 1e-12);
+  }
+
+  const std::span<const std::uint8_t> ttf = ui_faces::jetbrains_mono();
+  const std::string garbage = add_stream("not a font program at all");
+  const std::string cut = add_program(ttf.first(4096));
+  for (const std::string& program : {garbage, cut}) {
+    for (const std::string& font :
+         {"<< /Subtype /TrueType /BaseFont /Mono /FontDescriptor << /FontFile2 " + program + " >> >>",
+          "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 /FontDescriptor << "
+          "/FontFile2 " +
+              program + " >> >>] >>"}) {
+      SCOPED_TRACE(font);
+      const Metrics m = inked(font);
+      for (std::uint32_t code = 0; code < 300; ++code) EXPECT_EQ(m.glyph_box(code), std::nullopt);
+    }
+  }
+  EXPECT_EQ(inked("<< /Subtype /TrueType /BaseFont /Arial >>").ink, nullptr);
+  EXPECT_EQ(inked("<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] >>").ink, nullptr);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// Build-time generator: reads the advance widths of the fourteen standard
-// fonts (the twelve Helvetica, Times and Courier faces, Symbol and
-// ZapfDingbats) from AFM files and writes them as a C++ source of glyph
-// names, widths and the codes of the faces' own encodings.
+// Build-time generator: reads the advance widths and glyph boxes of the
+// fourteen standard fonts (the twelve Helvetica, Times and Courier faces,
+// Symbol and ZapfDingbats) from AFM files and writes them as a C++ source of
+// glyph names, widths, boxes and the codes of the faces' own encodings.
 //
 //   standard_widths OUT.cpp AFM...
 //
 // The AFM files are given in the order of fonts::StandardFace, then Symbol
 // and ZapfDingbats. Each glyph line ("C code ; WX width ; N name ; ...")
-// gives one entry, in file order; a file without glyphs is an error, so a
+// gives one entry, in file order, with its box ("B llx lly urx ury") where
+// the line has one; a file without glyphs is an error, so a
 // missing package fails the build.
 #include <cstdio>
 #include <fstream>
@@ -21,7 +22,10 @@ struct Glyph {
   std::string name;
   long width = 0;
   long code = -1;  // in the face's own encoding; -1: not encoded
+  long box[4] = {0, 0, 0, 0};
 };
+
+bool fits_short(long v) { return v >= -32768 && v <= 32767; }
 
 // The glyphs of one AFM file; empty when it cannot be read.
 std::vector<Glyph> read_afm(const std::string& path) {
@@ -48,6 +52,12 @@ std::vector<Glyph> read_afm(const std::string& path) {
         has_width = static_cast<bool>(words >> g.width);
       } else if (key == "N") {
         words >> g.name;
+      } else if (key == "B") {
+        long b[4];
+        if (words >> b[0] >> b[1] >> b[2] >> b[3] && fits_short(b[0]) && fits_short(b[1]) && fits_short(b[2]) &&
+            fits_short(b[3])) {
+          for (int k = 0; k < 4; ++k) g.box[k] = b[k];
+        }
       }
     }
     // Glyph names are PostScript names: letters, digits, '.' and '_'.
@@ -82,7 +92,10 @@ int main(int argc, char** argv) {
     }
     out << "// " << argv[i] << "\n"
         << "constexpr AfmGlyph kFace" << i - 2 << "[] = {\n";
-    for (const Glyph& g : glyphs) out << "    {\"" << g.name << "\", " << g.width << ", " << g.code << "},\n";
+    for (const Glyph& g : glyphs) {
+      out << "    {\"" << g.name << "\", " << g.width << ", " << g.code << ", {" << g.box[0] << ", " << g.box[1] << ", "
+          << g.box[2] << ", " << g.box[3] << "}},\n";
+    }
     out << "};\n";
   }
   out << "}  // namespace\n\n"

@@ -2,12 +2,14 @@
 // font dictionary without loading any font program: how shown bytes split
 // into codes, each code's width and text, which code shows a character, and
 // a few style facts. Building never fails: anything missing or malformed
-// falls back to a default.
+// falls back to a default. A reader that needs the glyphs' ink reads it
+// from the program apart (fonts/glyph_ink.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@ class Object;
 }  // namespace tavrel::cos
 
 namespace tavrel::fonts::pdf {
+
+class GlyphInk;
 
 // One codespace range of an embedded encoding CMap: low and high byte
 // strings of the same length n.
@@ -125,6 +129,9 @@ class Metrics {
   // (x0, y0, x1, y1), from the d1 that begins each glyph's procedure; all
   // zero where the glyph gives none. Empty for every other font.
   std::vector<std::array<double, 4>> glyph_boxes;
+  // Where the other fonts' glyphs put their ink (GlyphInk::read); none
+  // until a reader that needs it reads it.
+  std::shared_ptr<const GlyphInk> ink;
   bool subset = false;
   bool bold = false;
   bool italic = false;
@@ -149,6 +156,9 @@ class Metrics {
   // Where the code stands in vertical writing (text space at size 1): /W2,
   // else /DW2 with vx half the horizontal width.
   VerticalMetrics vertical_metrics(std::uint32_t code) const;
+  // The box of the code's glyph in text space at size 1 (x0, y0, x1, y1):
+  // a Type 3 glyph's d1, else its ink; none when neither is known.
+  std::optional<std::array<double, 4>> glyph_box(std::uint32_t code) const;
   // Whether the code is known to show exactly that character.
   bool shows(std::uint32_t code, char32_t c) const;
   // The text (UTF-8) that the bytes stand for; codes without text add nothing.

@@ -1,9 +1,10 @@
 // The twelve standard faces of the Helvetica, Times and Courier families and
-// their advance widths, read at build time from the AFM files of the
-// metric-compatible URW faces (Debian's fonts-urw-base35). Text that the
-// system sets in a standard font is measured with them.
+// their advance widths and glyph boxes, read at build time from the AFM files
+// of the metric-compatible URW faces (Debian's fonts-urw-base35). Text that
+// the system sets in a standard font is measured with them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -62,6 +63,10 @@ std::optional<int> standard_advance(StandardFace face, char32_t c);
 // (the face's own, WinAnsi or MacRoman, then /Differences by glyph name);
 // -1 for a code whose glyph the face lacks. Empty for any other font.
 std::vector<double> standard_font_widths(const cos::Document& doc, const cos::Dict& font);
+// The glyph boxes (x0, y0, x1, y1 in fractions of the size) of the same
+// codes of the same fonts, from the faces' metrics; all 0 for a code whose
+// glyph has no ink or that the face lacks. Empty for any other font.
+std::vector<std::array<double, 4>> standard_font_boxes(const cos::Document& doc, const cos::Dict& font);
 // The width of a UTF-8 text at the font size as fonts::win_ansi writes it in
 // that face: a tab measures as a space, a character without a WinAnsi byte
 // as "?".
