@@ -27,6 +27,8 @@ bool usable_area(const Rect& r) {
   return r[2] - r[0] >= kMinSide && r[3] - r[1] >= kMinSide;
 }
 
+bool subtype_key(std::string_view key) { return key == "Subtype"; }
+
 bool is_link(const cos::Dict* dict) { return dict && dict->name("Subtype") == std::optional<std::string_view>("Link"); }
 
 // Each page's index by its reference; a page listed twice keeps its first.
@@ -151,7 +153,18 @@ std::vector<LinkItem> list(const cos::Document& doc) {
       const cos::Object& entry = entries[i];
       const auto reference = entry.as_ref();
       cos::SharedObject loaded;
-      if (reference) loaded = doc.get(reference->num);
+      if (reference) {
+        // Most annotations are no links: those are told by their stored
+        // entries. A link not in memory is read for this listing alone:
+        // neither is kept, which a page of a few hundred thousand could not
+        // afford.
+        if (auto stored = doc.stored_entries(reference->num, subtype_key); stored && !is_link(stored->dict_of()))
+          continue;
+        if (auto held = doc.held(reference->num))
+          loaded = *held ? **held : nullptr;
+        else if (auto read = doc.read_uncached(reference->num))
+          loaded = std::make_shared<const cos::Object>(std::move(*read));
+      }
       const cos::Dict* dict = reference ? (loaded ? loaded->dict_of() : nullptr) : entry.dict_of();
       if (!is_link(dict)) continue;
       const cos::Object* r = dict->get("Rect");
