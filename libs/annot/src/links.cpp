@@ -27,7 +27,11 @@ bool usable_area(const Rect& r) {
   return r[2] - r[0] >= kMinSide && r[3] - r[1] >= kMinSide;
 }
 
-bool subtype_key(std::string_view key) { return key == "Subtype"; }
+// The entries of an annotation that the listing reads.
+bool link_key(std::string_view key) {
+  return key == "Subtype" || key == "Rect" || key == "Dest" || key == "A" || key == "BS" || key == "Border" ||
+         key == "C" || key == "H";
+}
 
 bool is_link(const cos::Dict* dict) { return dict && dict->name("Subtype") == std::optional<std::string_view>("Link"); }
 
@@ -152,20 +156,22 @@ std::vector<LinkItem> list(const cos::Document& doc) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const cos::Object& entry = entries[i];
       const auto reference = entry.as_ref();
+      // An annotation not in memory is read for this listing alone, with the
+      // entries it takes: nothing of it is kept, which a page of a few
+      // hundred thousand could not afford.
+      std::optional<cos::Object> stored;
       cos::SharedObject loaded;
-      if (reference) {
-        // Most annotations are no links: those are told by their stored
-        // entries. A link not in memory is read for this listing alone:
-        // neither is kept, which a page of a few hundred thousand could not
-        // afford.
-        if (auto stored = doc.stored_entries(reference->num, subtype_key); stored && !is_link(stored->dict_of()))
-          continue;
+      if (reference) stored = doc.stored_entries(reference->num, link_key);
+      if (reference && !stored) {
         if (auto held = doc.held(reference->num))
           loaded = *held ? **held : nullptr;
         else if (auto read = doc.read_uncached(reference->num))
           loaded = std::make_shared<const cos::Object>(std::move(*read));
       }
-      const cos::Dict* dict = reference ? (loaded ? loaded->dict_of() : nullptr) : entry.dict_of();
+      const cos::Dict* dict = !reference ? entry.dict_of()
+                              : stored   ? stored->dict_of()
+                              : loaded   ? loaded->dict_of()
+                                         : nullptr;
       if (!is_link(dict)) continue;
       const cos::Object* r = dict->get("Rect");
       const std::vector<double> numbers = r ? nums(doc, *r) : std::vector<double>{};
