@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "annot/dict.h"
 #include "annot/read.h"
@@ -151,11 +152,14 @@ std::vector<LinkItem> list(const cos::Document& doc) {
   const auto [pages, annotated] = model::page_refs_with(doc, "Annots");
   if (annotated.empty()) return out;
   const PageIndex by_reference = index_pages(pages);
+  // Annotations found to be no links, which a page may name many times.
+  std::unordered_set<std::uint32_t> passed_over;
   for (const std::size_t p : annotated) {
     const cos::Array entries = annots(doc, pages[p]);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const cos::Object& entry = entries[i];
       const auto reference = entry.as_ref();
+      if (reference && passed_over.contains(reference->num)) continue;
       // An annotation not in memory is read for this listing alone, with the
       // entries it takes: nothing of it is kept, which a page of a few
       // hundred thousand could not afford.
@@ -172,7 +176,10 @@ std::vector<LinkItem> list(const cos::Document& doc) {
                               : stored   ? stored->dict_of()
                               : loaded   ? loaded->dict_of()
                                          : nullptr;
-      if (!is_link(dict)) continue;
+      if (!is_link(dict)) {
+        if (reference) passed_over.insert(reference->num);
+        continue;
+      }
       const cos::Object* r = dict->get("Rect");
       const std::vector<double> numbers = r ? nums(doc, *r) : std::vector<double>{};
       if (numbers.size() != 4) continue;
