@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "annot/dict.h"
 #include "annot/read.h"
+#include "cos/stored_items.h"
 #include "model/page.h"
 #include "platform/text.h"
 
@@ -25,6 +27,12 @@ bool usable_area(const Rect& r) {
   for (const double v : r)
     if (!std::isfinite(v)) return false;
   return r[2] - r[0] >= kMinSide && r[3] - r[1] >= kMinSide;
+}
+
+// The entries of an annotation that the listing reads.
+bool link_key(std::string_view key) {
+  return key == "Subtype" || key == "Rect" || key == "Dest" || key == "A" || key == "BS" || key == "Border" ||
+         key == "C" || key == "H";
 }
 
 bool is_link(const cos::Dict* dict) { return dict && dict->name("Subtype") == std::optional<std::string_view>("Link"); }
@@ -145,15 +153,38 @@ std::vector<LinkItem> list(const cos::Document& doc) {
   const auto [pages, annotated] = model::page_refs_with(doc, "Annots");
   if (annotated.empty()) return out;
   const PageIndex by_reference = index_pages(pages);
+  // Annotations found to be no links, which a page may name many times.
+  std::unordered_set<std::uint32_t> passed_over;
   for (const std::size_t p : annotated) {
     const cos::Array entries = annots(doc, pages[p]);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const cos::Object& entry = entries[i];
-      const auto reference = entry.as_ref() ? follow(doc, entry).ref : std::nullopt;
+      const auto named = entry.as_ref();
+      if (named && passed_over.contains(named->num)) continue;
+      // An annotation not in memory is read for this listing alone, with the
+      // entries it takes: nothing of it is kept, which a page of a few
+      // hundred thousand could not afford. One named through a chain of
+      // references is the object at the chain's end, read the same way.
+      std::optional<cos::ObjRef> reference = named;
+      std::optional<cos::Object> stored;
       cos::SharedObject loaded;
-      if (reference) loaded = doc.get(*reference);
-      const cos::Dict* dict = reference ? (loaded ? loaded->dict_of() : nullptr) : entry.dict_of();
-      if (!is_link(dict)) continue;
+      if (reference) stored = doc.stored_entries(reference->num, link_key);
+      if (reference && !stored) {
+        loaded = cos::resolve_unkept(doc, cos::Object(*reference));
+        for (std::size_t step = 1; step < model::kMaxReferenceChain && loaded && loaded->as_ref(); ++step) {
+          reference = loaded->as_ref();
+          loaded = cos::resolve_unkept(doc, cos::Object(*reference));
+        }
+        if (loaded && loaded->as_ref()) loaded = nullptr;
+      }
+      const cos::Dict* dict = !reference ? entry.dict_of()
+                              : stored   ? stored->dict_of()
+                              : loaded   ? loaded->dict_of()
+                                         : nullptr;
+      if (!is_link(dict)) {
+        if (named) passed_over.insert(named->num);
+        continue;
+      }
       const cos::Object* r = dict->get("Rect");
       const std::vector<double> numbers = r ? nums(doc, *r) : std::vector<double>{};
       if (numbers.size() != 4) continue;

@@ -7,6 +7,7 @@
 
 #include "annot/links.h"
 #include "annot_fixture.h"
+#include "cos/writer.h"
 #include "platform/text.h"
 
 namespace tavrel::annot::links {
@@ -122,6 +123,31 @@ TEST(LinkList, PositionsRectanglesAndInlineLinks) {
 
   // Without a page tree there is nothing to list.
   EXPECT_TRUE(list(cos::Document::new_empty()).empty());
+}
+
+TEST(LinkList, AnOpenedFileKeepsNoAnnotationInMemory) {
+  // A note, a link named twice and one whose rectangle is short, read from
+  // the written file: listed as from the objects in memory, and none of
+  // them is kept loaded after (a page of a few hundred thousand would
+  // otherwise stay in memory).
+  Pages p(1);
+  const ObjRef note = p.add("<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] >>");
+  const ObjRef link = p.add("<< /Subtype /Link /Rect [50 60 10 20] /A << /S /URI /URI (https://example.org) >> >>");
+  const ObjRef bad_rect = p.add("<< /Subtype /Link /Rect [0 0 10] >>");
+  p.list(0, Array{Object(note), Object(link), Object(bad_rect), Object(link)});
+  const auto bytes = cos::writer::write_full(p.doc, {});
+  ASSERT_TRUE(bytes);
+  const auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(*bytes));
+  ASSERT_TRUE(opened);
+  const auto items = list(*opened);
+  ASSERT_EQ(items.size(), 2u);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].index, i == 0 ? 1u : 3u);
+    EXPECT_EQ(items[i].rect, (Rect{10, 20, 50, 60}));
+    EXPECT_EQ(items[i].action, uri("https://example.org"));
+    EXPECT_EQ(items[i].reference, link);
+  }
+  for (const ObjRef listed : {note, link, bad_rect}) EXPECT_FALSE(opened->held(listed.num)) << listed.num;
 }
 
 TEST(LinkAdd, WritesTheLinkDictionary) {

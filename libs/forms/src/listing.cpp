@@ -178,12 +178,17 @@ Listing fields_with_adopted(const cos::Document& doc) {
   }
 
   const std::size_t from_tree = listing.fields.size();
+  // An annotation named many times, on one page or on several, is looked at
+  // once: what it gave the first time it gives again, the trees walked
+  // since only adding to those it belongs to.
+  std::unordered_set<cos::ObjRef> looked_at;
+  looked_at.reserve(std::min(annotations, kMaxReserved));
   for (std::size_t i = 0; i < page_annots.size(); ++i) {
     const cos::SharedObject& annots = page_annots[i];
     if (!annots) continue;
     for (const cos::Object& item : *annots->as_array()) {
       const auto ref = item.as_ref();
-      if (!ref || state.visited.contains(*ref)) continue;
+      if (!ref || state.visited.contains(*ref) || !looked_at.insert(*ref).second) continue;
       if (auto top_ref = orphan_top(doc, *ref, state)) walk(doc, *top_ref, top, map, state, listing.fields, 0);
     }
   }

@@ -26,6 +26,9 @@ std::int64_t flag_bits(const Object& flags) {
   return static_cast<std::int64_t>(*r);
 }
 
+// Annotations read ahead at a time by the pass over every page's.
+constexpr std::size_t kAnnotationWindow = 16384;
+
 // Kinds that are neither comments nor links.
 bool skipped_kind(std::string_view subtype) {
   static constexpr std::string_view kSkipped[] = {"3D",    "RichMedia", "Watermark",   "Widget", "Screen",
@@ -136,18 +139,133 @@ void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
   if (more) info.outline_more = true;
 }
 
+void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments, std::vector<const Object*>& widgets,
+                                const Object& entry, const Dictionary* brief, std::uint64_t page_index,
+                                std::uint64_t index) const {
+  const Dictionary* d = brief ? brief : dict(entry);
+  if (!d) return;
+  // Compared as bytes: a known name is one in its UTF-8 text too.
+  const std::optional<std::string_view> subtype = name_bytes(*d, "Subtype");
+  if (subtype == "Widget" && entry.as_reference()) widgets.push_back(&entry);
+  if (!subtype || skipped_kind(*subtype)) return;
+
+  if (*subtype == "Link") {
+    const Object* rect = d->get("Rect");
+    if (!rect) return;
+    std::optional<LinkTarget> target;
+    if (const Object* destination = d->get("Dest")) {
+      if (auto found = dest(*destination, 0)) target = LinkTarget{LinkTarget::Page{*found}};
+    } else if (const Dictionary* action = dict_entry(*d, "A")) {
+      std::optional<std::string> kind = name(*action, "S");
+      if (!kind) return;
+      if (*kind == "URI") {
+        const Object* uri = action->get("URI");
+        const auto* s = uri ? resolve(*uri).as_string() : nullptr;
+        if (s) target = LinkTarget{LinkTarget::Uri{platform::utf8_lossy(s->bytes)}};
+      } else if (*kind == "GoTo") {
+        const Object* destination = action->get("D");
+        if (auto found = destination ? dest(*destination, 0) : std::nullopt) {
+          target = LinkTarget{LinkTarget::Page{*found}};
+        }
+      } else if (*kind == "SetOCGState") {
+        target = LinkTarget{layer_state(*action)};
+      } else {
+        if (*kind == "JavaScript") info.has_javascript = true;
+        target = LinkTarget{LinkTarget::Other{std::move(*kind)}};
+      }
+    }
+    if (!target) return;
+    info.links.push_back(Link{std::move(*target), page_index, rect4(resolve(*rect))});
+    return;
+  }
+
+  if (*subtype == "FileAttachment") {
+    if (const Object* fs = d->get("FS")) {
+      info.attachments.push_back(attachment(*fs, text(*d, "Contents").value_or("attachment"),
+                                            AttachmentSource{AttachmentSource::Annotation{page_index, index}}));
+    }
+  }
+
+  Annotation a;
+  if (const Object* rect = d->get("Rect")) a.rect = rect4(resolve(*rect));
+  if (const Object* c = d->get("C")) {
+    if (const auto* list = resolve(*c).as_array(); list && list->size() == 3) {
+      a.color = {(*list)[0].as_number().value_or(0), (*list)[1].as_number().value_or(0),
+                 (*list)[2].as_number().value_or(0)};
+    }
+  }
+  if (*subtype == "FreeText") {
+    if (auto da = text(*d, "DA")) {
+      if (auto colour = appearance_colour(*da)) a.color = colour;
+    }
+  }
+  if (const structure::Array* points = array_entry(*d, "QuadPoints")) {
+    for (std::size_t at = 0; at + 8 <= points->size(); at += 8) {
+      std::array<float, 8> quad;
+      for (std::size_t i = 0; i < 8; ++i) quad[i] = (*points)[at + i].as_number().value_or(0);
+      a.quads.push_back(quad);
+    }
+  }
+  if (const Dictionary* parent = dict_entry(*d, "IRT")) a.in_reply_to = text(*parent, "NM");
+
+  const Object* marker = d->get("LVFillSign");
+  const bool* marked = marker ? resolve(*marker).as_bool() : nullptr;
+  if (marked && *marked) {
+    a.fill_sign_mark = true;
+  } else if (*subtype == "Ink") {
+    a.fill_sign_mark = text(*d, "Subj") == "Signature";
+  } else if (*subtype == "Stamp") {
+    const std::optional<std::string> stamp = name(*d, "Name");
+    if (stamp == "LVDot" || stamp == "LVLine" || stamp == "LVCheck" || stamp == "LVCross" ||
+        stamp == "LVTypedSignature") {
+      a.fill_sign_mark = true;
+    } else if (stamp == "LVCustomInitials" || stamp == "LVCustomSignature") {
+      const Object* picture = d->get("LVPictureImage");
+      const bool* is_picture = picture ? resolve(*picture).as_bool() : nullptr;
+      a.fill_sign_mark = is_picture && *is_picture;
+    }
+  } else if (*subtype == "FreeText") {
+    a.fill_sign_mark = name(*d, "IT") == "FreeTextTypeWriter";
+  }
+
+  a.author = text(*d, "T");
+  a.contents = text(*d, "Contents");
+  if (auto modified = text(*d, "M")) a.modified = pretty_date(*modified);
+  a.name = text(*d, "NM");
+  a.state = text(*d, "State");
+  if (const Object* flags = d->get("F")) a.locked = (flag_bits(resolve(*flags)) & 128) != 0;
+  a.intent = name(*d, "IT");
+  a.subtype = platform::utf8_lossy(*subtype);
+  a.page = page_index;
+  a.index = index;
+  comments.push_back(std::move(a));
+}
+
 void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const {
   std::vector<Annotation> comments;
+  // Each page's annotations in the order the pass below takes them: an
+  // annotation that a page's /Annots names more than once is listed once
+  // there, where it is named first (naming one large annotation many times
+  // must not cost its reading as often).
   std::vector<ObjRef> listed;
+  const auto each_named = [&](const structure::Array& annots, auto&& take) {
+    std::unordered_set<std::uint64_t> seen;
+    for (std::uint64_t index = 0; index < annots.size(); ++index) {
+      const ObjRef* id = annots[index].as_reference();
+      if (!id || seen.insert(std::uint64_t{id->num} << 16 | id->gen).second) take(index, id);
+    }
+  };
   for (const ObjRef& page_id : pages_) {
     auto page = structure_.get_page_node(page_id);
-    const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr;
-    if (annots)
-      for (const Object& entry : *annots)
-        if (const ObjRef* id = entry.as_reference()) listed.push_back(*id);
+    if (const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr)
+      each_named(*annots, [&](std::uint64_t, const ObjRef* id) {
+        if (id) listed.push_back(*id);
+      });
   }
-  if (listed.size() >= structure::kBriefAheadFrom)
-    structure_.brief_ahead(listed, structure::Structure::Brief::Annotation);
+  // Read ahead a window at a time, and each let go once taken: a view then
+  // holds a window's annotations, not a file's hundreds of thousands.
+  std::size_t taken = 0;
+  std::size_t ahead = 0;
   // Pages in ascending index, so that links and attachments come in the
   // same order on every run.
   for (const ObjRef& page_id : pages_) {
@@ -156,112 +274,17 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
     if (!page) continue;
     const structure::Array* annots = array_entry(**page, "Annots");
     if (!annots) continue;
-    // An annotation that a page's /Annots names more than once is listed
-    // once, where it is named first: naming one large annotation many times
-    // must not cost its reading as often.
-    std::unordered_set<std::uint64_t> seen;
-    for (std::uint64_t index = 0; index < annots->size(); ++index) {
-      const ObjRef* id = (*annots)[index].as_reference();
-      if (id && !seen.insert(std::uint64_t{id->num} << 16 | id->gen).second) continue;
+    each_named(*annots, [&](std::uint64_t index, const ObjRef* id) {
+      if (id && taken++ == ahead) {
+        const std::size_t window = std::min(kAnnotationWindow, listed.size() - ahead);
+        if (window >= structure::kBriefAheadFrom)
+          structure_.brief_ahead(std::span(listed).subspan(ahead, window), structure::Structure::Brief::Annotation);
+        ahead += window;
+      }
       const Dictionary* brief = id ? structure_.brief_annotation(*id) : nullptr;
-      const Dictionary* d = brief ? brief : dict((*annots)[index]);
-      if (!d) continue;
-      // Compared as bytes: a known name is one in its UTF-8 text too.
-      const std::optional<std::string_view> subtype = name_bytes(*d, "Subtype");
-      if (subtype == "Widget" && (*annots)[index].as_reference()) widgets.push_back(&(*annots)[index]);
-      if (!subtype || skipped_kind(*subtype)) continue;
-
-      if (*subtype == "Link") {
-        const Object* rect = d->get("Rect");
-        if (!rect) continue;
-        std::optional<LinkTarget> target;
-        if (const Object* destination = d->get("Dest")) {
-          if (auto found = dest(*destination, 0)) target = LinkTarget{LinkTarget::Page{*found}};
-        } else if (const Dictionary* action = dict_entry(*d, "A")) {
-          std::optional<std::string> kind = name(*action, "S");
-          if (!kind) continue;
-          if (*kind == "URI") {
-            const Object* uri = action->get("URI");
-            const auto* s = uri ? resolve(*uri).as_string() : nullptr;
-            if (s) target = LinkTarget{LinkTarget::Uri{platform::utf8_lossy(s->bytes)}};
-          } else if (*kind == "GoTo") {
-            const Object* destination = action->get("D");
-            if (auto found = destination ? dest(*destination, 0) : std::nullopt) {
-              target = LinkTarget{LinkTarget::Page{*found}};
-            }
-          } else if (*kind == "SetOCGState") {
-            target = LinkTarget{layer_state(*action)};
-          } else {
-            if (*kind == "JavaScript") info.has_javascript = true;
-            target = LinkTarget{LinkTarget::Other{std::move(*kind)}};
-          }
-        }
-        if (!target) continue;
-        info.links.push_back(Link{std::move(*target), page_index, rect4(resolve(*rect))});
-        continue;
-      }
-
-      if (*subtype == "FileAttachment") {
-        if (const Object* fs = d->get("FS")) {
-          info.attachments.push_back(attachment(*fs, text(*d, "Contents").value_or("attachment"),
-                                                AttachmentSource{AttachmentSource::Annotation{page_index, index}}));
-        }
-      }
-
-      Annotation a;
-      if (const Object* rect = d->get("Rect")) a.rect = rect4(resolve(*rect));
-      if (const Object* c = d->get("C")) {
-        if (const auto* list = resolve(*c).as_array(); list && list->size() == 3) {
-          a.color = {(*list)[0].as_number().value_or(0), (*list)[1].as_number().value_or(0),
-                     (*list)[2].as_number().value_or(0)};
-        }
-      }
-      if (*subtype == "FreeText") {
-        if (auto da = text(*d, "DA")) {
-          if (auto colour = appearance_colour(*da)) a.color = colour;
-        }
-      }
-      if (const structure::Array* points = array_entry(*d, "QuadPoints")) {
-        for (std::size_t at = 0; at + 8 <= points->size(); at += 8) {
-          std::array<float, 8> quad;
-          for (std::size_t i = 0; i < 8; ++i) quad[i] = (*points)[at + i].as_number().value_or(0);
-          a.quads.push_back(quad);
-        }
-      }
-      if (const Dictionary* parent = dict_entry(*d, "IRT")) a.in_reply_to = text(*parent, "NM");
-
-      const Object* marker = d->get("LVFillSign");
-      const bool* marked = marker ? resolve(*marker).as_bool() : nullptr;
-      if (marked && *marked) {
-        a.fill_sign_mark = true;
-      } else if (*subtype == "Ink") {
-        a.fill_sign_mark = text(*d, "Subj") == "Signature";
-      } else if (*subtype == "Stamp") {
-        const std::optional<std::string> stamp = name(*d, "Name");
-        if (stamp == "LVDot" || stamp == "LVLine" || stamp == "LVCheck" || stamp == "LVCross" ||
-            stamp == "LVTypedSignature") {
-          a.fill_sign_mark = true;
-        } else if (stamp == "LVCustomInitials" || stamp == "LVCustomSignature") {
-          const Object* picture = d->get("LVPictureImage");
-          const bool* is_picture = picture ? resolve(*picture).as_bool() : nullptr;
-          a.fill_sign_mark = is_picture && *is_picture;
-        }
-      } else if (*subtype == "FreeText") {
-        a.fill_sign_mark = name(*d, "IT") == "FreeTextTypeWriter";
-      }
-
-      a.author = text(*d, "T");
-      a.contents = text(*d, "Contents");
-      if (auto modified = text(*d, "M")) a.modified = pretty_date(*modified);
-      a.name = text(*d, "NM");
-      a.state = text(*d, "State");
-      if (const Object* flags = d->get("F")) a.locked = (flag_bits(resolve(*flags)) & 128) != 0;
-      a.intent = name(*d, "IT");
-      a.subtype = platform::utf8_lossy(*subtype);
-      a.page = page_index;
-      a.index = index;
-      comments.push_back(std::move(a));
-    }
+      read_annotation(info, comments, widgets, (*annots)[index], brief, page_index, index);
+      if (brief) structure_.done_with_annotation(*id);
+    });
   }
 
   // By page, then from the top of the page down. The order is found on

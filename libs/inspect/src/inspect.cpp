@@ -54,9 +54,10 @@ std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
   if (!view) return nullptr;
   auto reading = std::make_unique<Reading>();
   reading->view = std::make_unique<structure::LazyStructure>(std::move(*view));
+  reading->view->read_in_brief(scope == Scope::Summary);
+  reading->view->read_annotations_in_brief(true);
   // The walk then finds most objects read already.
   reading->view->prefetch();
-  reading->view->read_in_brief(scope == Scope::Summary);
   reading->inspector = std::make_unique<const Inspector>(*reading->view);
   return reading;
 }

@@ -204,7 +204,7 @@ void LazyStructure::read_brief(Slot& s, std::uint8_t kind, bool (*keep)(std::str
 }
 
 const Dictionary* LazyStructure::brief(ObjRef id, std::uint8_t kind, bool (*keep)(std::string_view)) const {
-  Slot* found = brief_ ? slot(id.num) : nullptr;
+  Slot* found = (kind == kPageNode ? brief_ : brief_annotations_) ? slot(id.num) : nullptr;
   if (!found || found->read || (found->brief_as && found->brief_as != kind) || generation(*found) != id.gen)
     return nullptr;
   if (!found->brief_as) read_brief(*found, kind, keep);
@@ -212,7 +212,8 @@ const Dictionary* LazyStructure::brief(ObjRef id, std::uint8_t kind, bool (*keep
 }
 
 void LazyStructure::brief_ahead(std::span<const ObjRef> ids, Brief as) const {
-  if (!brief_ || ids.size() < kBriefAheadFrom || doc_.handlers()[0]) return;
+  if (!(as == Brief::PageNode ? brief_ : brief_annotations_) || ids.size() < kBriefAheadFrom || doc_.handlers()[0])
+    return;
   std::vector<Slot*> todo;
   todo.reserve(ids.size());
   for (const ObjRef& id : ids) {
@@ -266,6 +267,33 @@ Result<const Dictionary*> LazyStructure::get_page_node(ObjRef id) const {
 
 const Dictionary* LazyStructure::brief_annotation(ObjRef id) const { return brief(id, kAnnotation, annotation_key); }
 
+void LazyStructure::done_with_annotation(ObjRef id) const {
+  Slot* found = brief_annotations_ ? slot(id.num) : nullptr;
+  if (!found || found->brief_as != kAnnotation || generation(*found) != id.gen) return;
+  found->brief.reset();
+  found->brief_as = 0;
+}
+
+std::vector<bool> LazyStructure::named_annotations() const {
+  std::vector<bool> named(slots_.size());
+  for (const auto& [number, page] : get_pages()) {
+    auto node = get_page_node(page);
+    const Object* annots = node ? (*node)->get("Annots") : nullptr;
+    // A list stored apart is looked up as the walk will, but without
+    // counting it as damage here: the walk counts that.
+    if (const ObjRef* ref = annots ? annots->as_reference() : nullptr) {
+      auto stored = find(*ref);
+      annots = stored ? *stored : nullptr;
+    }
+    const Array* list = annots ? annots->as_array() : nullptr;
+    if (!list) continue;
+    for (const Object& item : *list)
+      if (const ObjRef* ref = item.as_reference())
+        if (const Slot* s = slot(ref->num)) named[static_cast<std::size_t>(s - slots_.data())] = true;
+  }
+  return named;
+}
+
 void LazyStructure::read(const cos::Document& doc, Slot& slot) {
   std::unique_ptr<const Object> object;
   if (auto plain = read_plain(doc, slot.num)) {
@@ -306,10 +334,11 @@ void LazyStructure::prefetch(std::optional<std::size_t> readers) {
   }
   if (*readers < 2) return;
   const std::size_t helpers = std::min(*readers, chunks) - 1;
+  const std::vector<bool> passed_over = brief_annotations_ ? named_annotations() : std::vector<bool>();
   // Each reader takes chunks of slots in turn, this thread too; the walk
   // starts after all have ended.
   std::atomic<std::size_t> next{0};
-  const auto work = [this, &next, chunks] {
+  const auto work = [this, &next, &passed_over, chunks] {
     try {
       // Objects stored in the file's body are read through a copy with caches
       // of its own: the threads would otherwise take turns at the shared
@@ -321,7 +350,7 @@ void LazyStructure::prefetch(std::optional<std::size_t> readers) {
         const std::size_t end = std::min(slots_.size(), (chunk + 1) * kPrefetchChunk);
         for (std::size_t i = chunk * kPrefetchChunk; i < end; ++i) {
           Slot& s = slots_[i];
-          if (s.read) continue;
+          if (s.read || s.brief_as || (!passed_over.empty() && passed_over[i])) continue;
           try {
             (void)generation(s);
             const auto entry = doc_.xref_entry(s.num);

@@ -160,6 +160,8 @@ Result<const Dictionary*> Structure::get_page_node(ObjRef id) const { return get
 
 const Dictionary* Structure::brief_annotation(ObjRef) const { return nullptr; }
 
+void Structure::done_with_annotation(ObjRef) const {}
+
 void Structure::brief_ahead(std::span<const ObjRef>, Brief) const {}
 
 Result<const Dictionary*> Structure::catalog() const {

@@ -177,19 +177,23 @@ TEST(LazyStructure, ObjectsAreFoundByNumberAndCurrentGeneration) {
 
 TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
   // Enough objects for a prefetch: pages with links (stored in an object
-  // stream), fillers and an object whose index entry points at another
-  // object (so it cannot be read), listed among page 2's annotations or by
-  // nothing.
+  // stream, one of them in the file's body), fillers and an object whose
+  // index entry points at another object (so it cannot be read), listed
+  // among page 2's annotations or by nothing; annotations read in brief by
+  // the walk or not.
   constexpr std::uint32_t kPages = 12;
   constexpr std::uint32_t kUnreadable = 20;
-  for (const bool listed : {false, true}) {
+  constexpr std::uint32_t kPlainLink = 40;
+  for (const auto [listed, brief] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     SCOPED_TRACE(listed ? "the walk asks for the unreadable object" : "the walk never asks for it");
+    SCOPED_TRACE(brief ? "annotations in brief" : "annotations in full");
     std::map<std::uint32_t, std::string> pages;
     std::vector<std::pair<std::uint32_t, std::string>> links;
     for (std::uint32_t i = 0; i < kPages; ++i) {
       const std::uint32_t link = 100 + i;
       std::string annots = "/Annots [" + std::to_string(link) + " 0 R";
       if (listed && i == 1) annots += " " + std::to_string(kUnreadable) + " 0 R";
+      if (i == 2) annots += " " + std::to_string(kPlainLink) + " 0 R";
       pages[3 + i] = annots + "]";
       links.emplace_back(link,
                          fmt::format("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [{} 0 R /Fit] >>", 3 + i));
@@ -200,6 +204,7 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
     for (const auto& [num, body] : testing::document_objects(pages, "/Outlines 30 0 R")) f.object(num, body);
     f.object(30, "<< /Type /Outlines /First 31 0 R /Last 31 0 R /Count 1 >>");
     f.object(31, "<< /Title (Start) /Parent 30 0 R /Dest [3 0 R /Fit] >>");
+    f.object(kPlainLink, "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /Border [0 0 0] /Dest [4 0 R /Fit] >>");
     f.object_stream(99, links);
     f.object(151, "<< /Length 150 0 R >>\nstream\nfiller\nendstream");
     // Streams whose lengths are objects of their own, which reading them
@@ -222,13 +227,18 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
     const auto prefetched = testing::open_view(bytes, Reader::Lazy);
     ASSERT_TRUE(plain && prefetched);
     auto& ahead = dynamic_cast<LazyStructure&>(*prefetched);
+    ahead.read_annotations_in_brief(brief);
     // Several threads whatever the machine's load.
     ahead.prefetch(4);
     EXPECT_FALSE(ahead.damaged()) << "what nobody asked for is no damage yet";
+    // An annotation that a page names is left to be read in brief.
+    const Dictionary* plain_link = ahead.brief_annotation({kPlainLink, 0});
+    EXPECT_EQ(plain_link != nullptr, brief);
+    if (plain_link) EXPECT_FALSE(plain_link->contains("Border"));
 
     const DocInfo expected = testing::walk(*plain);
     EXPECT_EQ(testing::walk(ahead), expected);
-    EXPECT_EQ(expected.links.size(), kPages);
+    EXPECT_EQ(expected.links.size(), kPages + 1);
     EXPECT_EQ(expected.outline.size(), 1u);
     // The inspection falls back to the other reader exactly when the view is
     // damaged after the walk.
@@ -305,6 +315,18 @@ TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
   EXPECT_EQ(view.brief_annotation({12, 0}), nullptr) << "read in full for the form";
   EXPECT_EQ(whole->brief_annotation({11, 0}), nullptr);
   EXPECT_EQ(*whole->get_page_node({4, 0}), *whole->get_dictionary({4, 0}));
+
+  // An overview reads the annotations so too, and its pages in full.
+  const auto overview = testing::open_view(bytes, Reader::Lazy);
+  ASSERT_TRUE(overview);
+  auto& annotations_only = dynamic_cast<LazyStructure&>(*overview);
+  annotations_only.read_annotations_in_brief(true);
+  EXPECT_EQ(testing::walk(annotations_only, Scope::Full), testing::walk(*whole, Scope::Full));
+  EXPECT_FALSE(annotations_only.damaged());
+  EXPECT_TRUE((*annotations_only.get_page_node({3, 0}))->contains("Resources"));
+  const Dictionary* note = annotations_only.brief_annotation({10, 0});
+  ASSERT_TRUE(note);
+  EXPECT_FALSE(note->contains("Border"));
 }
 
 TEST(LazyStructure, ReadingAheadInBriefChangesNothingASummarySees) {

@@ -52,6 +52,9 @@ class LazyStructure final : public Structure {
   // objects get_object gives.
   Result<const Dictionary*> get_page_node(ObjRef id) const override;
   const Dictionary* brief_annotation(ObjRef id) const override;
+  // Lets an annotation's brief reading go, so that a walk over many holds
+  // only those it has read ahead and not yet taken.
+  void done_with_annotation(ObjRef id) const override;
   // In brief, reads those of `ids` not read yet on several threads, when
   // there are kBriefAheadFrom of them and processors to spare (as
   // prefetch counts them); a reading that throws is left to be read when
@@ -64,11 +67,19 @@ class LazyStructure final : public Structure {
   // Whether get_page_node and brief_annotation read in brief: for a
   // summary, which reads nothing else of its pages and annotations, not for
   // an overview that reads the pages' resources too (off by default).
-  void read_in_brief(bool on) { brief_ = on; }
+  void read_in_brief(bool on) { brief_ = brief_annotations_ = on; }
+  // Whether brief_annotation reads in brief, whatever read_in_brief says of
+  // page nodes: an overview reads nothing of an annotation that a summary
+  // does not read either.
+  void read_annotations_in_brief(bool on) { brief_annotations_ = on; }
 
   // Reads and converts every live object ahead of a walk, on several
   // threads, when the document has enough objects for that to pay (and not
-  // so many that holding all of them would be a burden). An object that
+  // so many that holding all of them would be a burden). Page-tree nodes
+  // read in brief already, and, while annotations are read in brief, the
+  // annotations that pages name are left out: the walk reads those in brief
+  // a window at a time and lets each go, which holding them all in full
+  // would defeat on a file of a few hundred thousand. An object that
   // cannot be read counts as damage only once it is asked for, as if it
   // were read then; one whose reading threw is read again when asked for.
   // Encrypted documents are read on demand only: reading decrypts every
@@ -115,6 +126,8 @@ class LazyStructure final : public Structure {
   // the filters apart), when it is stored plainly and not read in full
   // already nor in brief by another filter.
   const Dictionary* brief(ObjRef id, std::uint8_t kind, bool (*keep)(std::string_view)) const;
+  // For each slot, whether a page of the tree names its object in /Annots.
+  std::vector<bool> named_annotations() const;
   // Reads the slot in brief as `kind`; touches no other slot.
   void read_brief(Slot& slot, std::uint8_t kind, bool (*keep)(std::string_view)) const;
 
@@ -127,6 +140,7 @@ class LazyStructure final : public Structure {
   std::vector<std::uint32_t> positions_;
   mutable bool damaged_ = false;
   bool brief_ = false;
+  bool brief_annotations_ = false;
   std::optional<std::size_t> ahead_readers_;
 };
 

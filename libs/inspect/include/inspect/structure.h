@@ -305,6 +305,10 @@ class Structure {
   // where the view reads no annotation so, and the caller then reads it as
   // any object.
   virtual const Dictionary* brief_annotation(ObjRef id) const;
+  // The walk is done with what brief_annotation gave for `id`: the view may
+  // let that reading go (the pointer is then no longer valid) and read it
+  // again if it is asked for once more. By default it does nothing.
+  virtual void done_with_annotation(ObjRef id) const;
   // Tells the view that a walk is about to ask for each of `ids` as a page
   // node (get_page_node) or an annotation (brief_annotation), so that it may
   // read them ahead, all at once; by default it does nothing. Worth calling
