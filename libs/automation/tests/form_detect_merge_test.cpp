@@ -119,17 +119,8 @@ TEST(FormMergeData, RefusalsWriteNothing) {
 
 // One letter page of the content, with Helvetica as F1.
 std::string flat_pdf(const std::string& content) {
-  render::testing::PdfFixture pdf;
-  const int catalog = pdf.reserve();
-  const int tree = pdf.reserve();
-  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  const int stream = pdf.add_stream("", content);
-  const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(tree) +
-                           " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
-                           " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
-  pdf.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
-  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-  return pdf.build(catalog);
+  return render::testing::one_page(content, "/MediaBox [0 0 612 792]",
+                                   "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
 }
 
 struct FlatSession {
