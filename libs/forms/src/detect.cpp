@@ -152,9 +152,18 @@ void Filter::Grid::add(const Rect& r) {
     rest.push_back(at);
     return;
   }
+  // No larger than a cell, the rectangle lies in at most three cells each
+  // way; far from the origin neighbouring cell numbers may even be equal.
+  const auto cells = [&](double low, double high) {
+    const double first = std::floor(low / cell), last = std::floor(high / cell);
+    std::vector<double> out{first};
+    for (double c = first + 1; c <= last && c > out.back() && out.size() < 3; ++c) out.push_back(c);
+    if (last > out.back()) out.push_back(last);
+    return out;
+  };
   auto& rows = levels[level];
-  for (double y = std::floor(r[B] / cell); y <= std::floor(r[T] / cell); ++y)
-    for (double x = std::floor(r[L] / cell); x <= std::floor(r[R] / cell); ++x) rows[y][x].push_back(at);
+  for (double y : cells(r[B], r[T]))
+    for (double x : cells(r[L], r[R])) rows[y][x].push_back(at);
 }
 
 bool Filter::Grid::hits(const Rect& r) const {

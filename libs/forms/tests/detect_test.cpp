@@ -147,6 +147,9 @@ TEST(DetectCandidates, CollisionFilter) {
       {"2 by 0.5 over", {0, 0, 10, 10}, {8, 9.5, 18, 19.5}, true},
       {"inside", {0, 0, 10, 10}, {2, 2, 8, 8}, false},
       {"far away", {0, 0, 10, 10}, {1e9, 1e9, 1e9 + 10, 1e9 + 10}, true},
+      // So far out that a cell number and the next one are the same number.
+      {"beyond exact cell numbers", {1e18, 0, 1e18, 30}, {1e18, 0, 1e18, 30}, true},
+      {"beyond exact cell numbers, wide", {1e18, 0, 1e18 + 4096, 30}, {1e18, 10, 1e18 + 4096, 40}, false},
       {"one huge, one small", {-1e12, 0, 1e12, 10}, {0, 5, 10, 15}, false},
       {"infinite", {-kInf, 0, kInf, 10}, {0, 5, 10, 15}, false},
       {"not a number", {kNan, 0, 10, 10}, {0, 0, 10, 10}, true},
