@@ -15,6 +15,10 @@
 // process, on a form of 100,000 fields Text1 to Text100000 and
 // "Text100001.a", which names the new one Text100002; its result at a tenth
 // of the size is checked against the one recorded.
+// Field detection through `tavrel-cli run --script`, whole process: a
+// generated 100-page flat form (labels with rules, empty boxes, squares
+// with their answers) whose blanks are found and added (under 3 s), and one
+// page of 100,000 squares and 100,000 rules (under 2 s).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -342,6 +346,87 @@ void BM_ConsoleAddFieldToHostileForm(benchmark::State& state) {
                                    script, 8970555183766558722ull);
 }
 BENCHMARK(BM_ConsoleAddFieldToHostileForm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A flat form of `pages` pages: on each, 20 rows of a label and its rule,
+// then 10 empty boxes and 10 squares each followed by "Yes".
+std::string flat_form(const tavrel::bench::Folder& folder, std::size_t pages) {
+  const std::string path = (folder.path / "flat.pdf").string();
+  // 1 catalog, 2 page tree, 3 font, then a page and its content per page.
+  const auto content = [](std::size_t page) {
+    std::string c;
+    for (int row = 0; row < 20; ++row) {
+      const std::string y = std::to_string(740 - row * 24);
+      c += "BT /F1 10 Tf 36 " + y + " Td (Answer " + std::to_string(page * 20 + row + 1) + ":) Tj ET 120 " + y +
+           " m 300 " + y + " l S\n";
+    }
+    for (int box = 0; box < 10; ++box) c += std::to_string(320) + " " + std::to_string(720 - box * 40) + " 200 24 re S\n";
+    for (int sq = 0; sq < 10; ++sq) {
+      const std::string y = std::to_string(300 - sq * 24);
+      c += "36 " + y + " 12 12 re S BT /F1 10 Tf 54 " + y + " Td (Yes) Tj ET\n";
+    }
+    return c;
+  };
+  const bool written = tavrel::bench::write_pdf(path, 3 + 2 * pages, [&](std::size_t num) -> std::string {
+    if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
+    if (num == 2) {
+      std::string kids;
+      for (std::size_t p = 0; p < pages; ++p) kids += std::to_string(4 + 2 * p) + " 0 R ";
+      return "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    }
+    if (num == 3) return "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::size_t p = (num - 4) / 2;
+    if ((num - 4) % 2 == 0)
+      return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+             std::to_string(num + 1) + " 0 R >>";
+    const std::string data = content(p);
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  });
+  return written ? path : std::string();
+}
+
+// One page of `count` squares (12 by 12, 20 apart) and `count` rules.
+std::string hostile_flat_page(const tavrel::bench::Folder& folder, std::size_t count) {
+  const std::string path = (folder.path / "shapes.pdf").string();
+  std::string data;
+  data.reserve(count * 40);
+  for (std::size_t i = 0; i < count; ++i)
+    data += std::to_string(i % 300 * 20) + " " + std::to_string(i / 300 * 20) + " 12 12 re S\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string y = std::to_string(10'000 + i * 20);
+    data += "0 " + y + " m 100 " + y + " l S\n";
+  }
+  const bool written = tavrel::bench::write_pdf(path, 4, [&](std::size_t num) -> std::string {
+    if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
+    if (num == 2) return "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    if (num == 3) return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  });
+  return written ? path : std::string();
+}
+
+std::string detect_script(const tavrel::bench::Folder& folder, const std::string& file, const std::string& args) {
+  return tavrel::bench::script(
+      folder, "detect.json",
+      tavrel::bench::open_step(file) + ", {\"tool\": \"form_detect_fields\", \"args\": {\"doc\": 1" + args + "}}");
+}
+
+void BM_ConsoleDetectFields(benchmark::State& state) {
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return detect_script(folder, flat_form(folder, tenth ? 10 : 100), "");
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-detect", "detect_fields",
+                                   script, 3228350213986399575ull);
+}
+BENCHMARK(BM_ConsoleDetectFields)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConsoleDetectHostile(benchmark::State& state) {
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return detect_script(folder, hostile_flat_page(folder, tenth ? 10'000 : 100'000), ", \"add\": false");
+  };
+  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-detect-hostile",
+                                   "detect_hostile", script, 5884310204315516754ull);
+}
+BENCHMARK(BM_ConsoleDetectHostile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corpus.h"
@@ -36,6 +37,38 @@ inline CliRun run_cli(const std::vector<std::string>& args) {
     return {};
   }
   return {run->exit->code.value_or(-1), run->out, run->err};
+}
+
+// `tavrel-cli mcp` fed one tools/call request per line; the replies, each
+// tool's result parsed, or "error: " and the text of a failed call.
+inline std::vector<json::Value> mcp(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& calls) {
+  std::string lines;
+  int id = 1;
+  for (const auto& [tool, arguments] : calls)
+    lines += R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":"tools/call","params":{"name":")" +
+             tool + R"(","arguments":)" + arguments + "}}\n";
+  write_file(dir / "requests", lines);
+  platform::RunOptions options;
+  options.input_file = (dir / "requests").string();
+  auto run = platform::run_captured({TAVREL_CLI, "mcp"}, options);
+  std::vector<json::Value> replies;
+  if (!run) return replies;
+  std::size_t start = 0;
+  for (std::size_t end = run->out.find('\n'); end != std::string::npos; end = run->out.find('\n', start = end + 1)) {
+    auto reply = json::parse(run->out.substr(start, end - start));
+    if (!reply) continue;
+    const json::Value& result = (*reply)["result"];
+    const json::Array* content = result["content"].as_array();
+    const std::string* text = content && !content->empty() ? (*content)[0]["text"].as_string() : nullptr;
+    if (!text) {
+      replies.emplace_back();
+    } else if (result["isError"] == json::Value(true)) {
+      replies.emplace_back("error: " + *text);
+    } else {
+      replies.push_back(json::parse(*text).value_or(json::Value()));
+    }
+  }
+  return replies;
 }
 
 // A document whose pages show "Page 1", "Page 2", …; each page's media box

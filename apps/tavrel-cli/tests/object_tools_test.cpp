@@ -17,6 +17,7 @@ namespace tavrel::cli {
 namespace {
 
 using cos::testing::capture;
+using testing::mcp;
 using testing::run_cli;
 using testing::TempDir;
 using testing::write_file;
@@ -52,37 +53,6 @@ std::map<std::string, std::array<double, 4>> words(const std::filesystem::path& 
   for (auto it = std::sregex_iterator(run->out.begin(), run->out.end(), word); it != std::sregex_iterator(); ++it)
     out[(*it)[5]] = {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])};
   return out;
-}
-
-// One MCP request per line; the replies, each tool's result parsed.
-std::vector<json::Value> mcp(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& calls) {
-  std::string lines;
-  int id = 1;
-  for (const auto& [tool, arguments] : calls)
-    lines += R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":"tools/call","params":{"name":")" +
-             tool + R"(","arguments":)" + arguments + "}}\n";
-  write_file(dir / "requests", lines);
-  platform::RunOptions options;
-  options.input_file = (dir / "requests").string();
-  auto run = platform::run_captured({TAVREL_CLI, "mcp"}, options);
-  std::vector<json::Value> replies;
-  if (!run) return replies;
-  std::size_t start = 0;
-  for (std::size_t end = run->out.find('\n'); end != std::string::npos; end = run->out.find('\n', start = end + 1)) {
-    auto reply = json::parse(run->out.substr(start, end - start));
-    if (!reply) continue;
-    const json::Value& result = (*reply)["result"];
-    const json::Array* content = result["content"].as_array();
-    const std::string* text = content && !content->empty() ? (*content)[0]["text"].as_string() : nullptr;
-    if (!text) {
-      replies.emplace_back();
-    } else if (result["isError"] == json::Value(true)) {
-      replies.emplace_back("error: " + *text);
-    } else {
-      replies.push_back(json::parse(*text).value_or(json::Value()));
-    }
-  }
-  return replies;
 }
 
 std::array<double, 4> rect_of(const json::Value& object) {

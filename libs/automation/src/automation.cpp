@@ -15,6 +15,7 @@
 #include "data_tools.h"
 #include "engine/queries.h"
 #include "export_tools.h"
+#include "field_detect_tools.h"
 #include "link_tools.h"
 #include "measure_tools.h"
 #include "optimize_tools.h"
@@ -49,6 +50,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_pdfa_tools(*this);
   install_optimize_tools(*this);
   install_print_tools(*this);
+  install_field_detect_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -66,6 +68,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_pdfa_tools(*this);
   install_optimize_tools(*this);
   install_print_tools(*this);
+  install_field_detect_tools(*this);
 }
 Automation::~Automation() = default;
 

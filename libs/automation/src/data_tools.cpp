@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "automation/paths.h"
+#include "engine/data_files.h"
 #include "platform/text.h"
 #include "xfdf/data.h"
 
@@ -84,10 +85,53 @@ std::optional<std::string> data_extension(const std::filesystem::path& path) {
   return name.substr(dot + 1);
 }
 
+namespace {
+
+// The field names of a table's header record: its cells, split at the
+// commas outside double quotes; none when the header is empty.
+std::size_t header_names(std::string_view table) {
+  if (table.empty() || table.front() == '\n' || table.starts_with("\r\n")) return 0;
+  std::size_t names = 1;
+  bool quoted = false;
+  for (char c : table) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == ',') ++names;
+    else if (!quoted && c == '\n') break;
+  }
+  return names;
+}
+
+// Every input is read before anything is merged, and the table is written
+// only once it is whole: a failure leaves the output file as it was.
+ToolResult<Value> merge_data(Automation& a, const Args& args) {
+  auto given = args.strs("paths");
+  if (!given) return std::unexpected(given.error());
+  std::vector<engine::DataFile> files;
+  files.reserve(given->size());
+  for (const std::string& text : *given) {
+    auto path = a.resolve(text, false);
+    if (!path) return std::unexpected(path.error());
+    auto bytes = read_limited(*path);
+    if (!bytes) return std::unexpected(ToolError::failed(fmt::format("{}: {}", text, bytes.error().text())));
+    files.push_back({text, std::make_shared<cos::Buffer>(bytes->begin(), bytes->end())});
+  }
+  auto table = engine::merge_data_files(files);
+  if (!table) return std::unexpected(failed(table.error()));
+  auto text = args.str("path");
+  if (!text) return std::unexpected(text.error());
+  auto path = a.resolve(*text, true);
+  if (!path) return std::unexpected(path.error());
+  if (auto written = write_atomic(*path, *table); !written) return std::unexpected(written.error());
+  return Object{{"columns", header_names(*table)}, {"path", lossy_text(*path)}, {"rows", files.size()}};
+}
+
+}  // namespace
+
 void install_data_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
       {"doc_export_data", &export_data},
       {"doc_import_data", &import_data},
+      {"form_merge_data", &merge_data},
   };
   install_value_tools(automation, kTools);
 }

@@ -12,7 +12,7 @@ namespace tavrel::automation {
 // there is no final component, it is "..", or its only "." comes first.
 std::optional<std::string> data_extension(const std::filesystem::path& path);
 
-// Serves doc_export_data and doc_import_data through Automation::install.
+// Serves doc_export_data, doc_import_data and form_merge_data through Automation::install.
 void install_data_tools(Automation& automation);
 
 }  // namespace tavrel::automation

@@ -32,6 +32,7 @@
 #include "engine/overview.h"
 #include "engine/queries.h"
 #include "forms/actions.h"
+#include "forms/detect.h"
 #include "js/run.h"
 #include "optimize/audit.h"
 #include "organize/boxes.h"
@@ -319,6 +320,17 @@ class Session {
   // that links::document_url refuses are left out. Empty for an unknown
   // document or without an address finder. Renders on this thread.
   std::vector<links::FoundUrl> find_urls(DocId id) const;
+  // The blanks a flat page asks to be filled, proposed as fields, page by
+  // page in the order given (empty: every page; indices past the last page
+  // passed over), with names unique across the document and the pages
+  // before. Renders each page on this thread for its words; empty for an
+  // unknown or unreadable document.
+  std::vector<std::pair<std::size_t, forms::detect::Candidate>> detect_fields(DocId id,
+                                                                               std::span<const std::size_t> pages) const;
+  // The same candidates added as text fields (multi-line above 30 points)
+  // and check boxes in one undo step "Detect form fields"; their names. No
+  // step when nothing is found.
+  EditResult<std::vector<std::string>> auto_detect_fields(DocId id, std::span<const std::size_t> pages);
 
   // --- Layers, comments, trust ---
 
