@@ -2,6 +2,7 @@
 // only when it succeeded, as one undoable step.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "annot_rows.h"
@@ -116,10 +117,22 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
     return {};
   }
   if (auto* batch = edit.as<Edit::Batch>()) {
+    std::optional<std::vector<std::string>> names;
+    const bool only_additions = std::ranges::all_of(batch->edits, [](const Edit& e) { return e.as<Edit::AddField>(); });
+    if (only_additions && ctx.listed_fields) {
+      names.emplace();
+      names->reserve(ctx.listed_fields->size() + batch->edits.size());
+      for (const FormField& field : *ctx.listed_fields) names->push_back(field.name);
+    }
     ctx.listed_fields.reset();
     if (is_erase_group(*batch)) return run_erase_group(doc, *batch, ctx);
+    ctx.field_names = std::move(names);
     for (const Edit& member : batch->edits)
-      if (auto r = run_edit(doc, member, ctx); !r) return r;
+      if (auto r = run_edit(doc, member, ctx); !r) {
+        ctx.field_names.reset();
+        return r;
+      }
+    ctx.field_names.reset();
     return {};
   }
   const EditRow& row = features_.rows[edit.index()];

@@ -156,7 +156,9 @@ void plug_forms(Features& features) {
     const auto* kind = std::any_cast<forms::author::NewField>(&e.field);
     if (!kind) return std::unexpected(EditError::failed("the new field is missing"));
     std::optional<std::vector<std::string_view>> names;
-    if (ctx.listed_fields) {
+    if (ctx.field_names) {
+      names.emplace(ctx.field_names->begin(), ctx.field_names->end());
+    } else if (ctx.listed_fields) {
       names.emplace();
       names->reserve(ctx.listed_fields->size());
       for (const FormField& field : *ctx.listed_fields) names->push_back(field.name);
@@ -165,6 +167,7 @@ void plug_forms(Features& features) {
         forms::author::add_field(doc, e.page, e.rect, *kind, e.name,
                                  names ? std::optional<std::span<const std::string_view>>(*names) : std::nullopt);
     if (!added) return std::unexpected(EditError(EditError::Kind::Form, added.error().display()));
+    if (ctx.field_names) ctx.field_names->push_back(std::move(*added));
     return {};
   };
   row<Edit::DuplicateField>(features, [](cos::Document& doc, const Edit::DuplicateField& e) -> EditResult<> {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/dates.h"
 #include "engine/features.h"
@@ -40,6 +41,10 @@ class EditCtx {
   // the working copy may list otherwise (within a batch, or after a page was
   // given an object of its own), so that a row never trusts a stale list.
   SharedFields listed_fields;
+  // Within a batch that only adds fields: the full names of the working
+  // copy's fields, those the batch added included, so that each addition
+  // chooses its name without listing the form again.
+  std::optional<std::vector<std::string>> field_names;
 
   // A unique name (a version-4 UUID drawn from the seed and counter, which
   // advances by 2) and a copy of the PDF date.
