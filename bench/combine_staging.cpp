@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
+#include "combine/list.h"
 #include "combine/model.h"
 #include "engine_fixture.h"
 
@@ -42,7 +43,7 @@ void BM_AHundredSnapshotsOfAThousandFiles(benchmark::State& state) {
   for (auto _ : state) {
     app.combine->undo.clear();
     const std::size_t before = mallinfo2().uordblks;
-    for (int i = 0; i < 100; ++i) app.combine_record();
+    for (int i = 0; i < 100; ++i) desktop::combine_ui::record(*app.combine);
     added = static_cast<double>(mallinfo2().uordblks - before);
     benchmark::DoNotOptimize(app.combine->undo.data());
   }

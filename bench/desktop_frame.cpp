@@ -19,6 +19,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
 #include "combine/model.h"
+#include "combine/page.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "panels/inspector.h"
@@ -130,7 +131,7 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
   }
   app.stage_combine_with(std::move(files));
   for (std::size_t i = 0; i < app.combine->files.size(); i += 2) app.combine->selected.insert(app.combine->files[i].id);
-  const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app, ui); };
+  const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app.room(), ui); };
   for (int i = 0; i < 3; ++i) h.frame(page);
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
