@@ -359,7 +359,8 @@ std::string flat_form(const tavrel::bench::Folder& folder, std::size_t pages) {
       c += "BT /F1 10 Tf 36 " + y + " Td (Answer " + std::to_string(page * 20 + row + 1) + ":) Tj ET 120 " + y +
            " m 300 " + y + " l S\n";
     }
-    for (int box = 0; box < 10; ++box) c += std::to_string(320) + " " + std::to_string(720 - box * 40) + " 200 24 re S\n";
+    for (int box = 0; box < 10; ++box)
+      c += std::to_string(320) + " " + std::to_string(720 - box * 40) + " 200 24 re S\n";
     for (int sq = 0; sq < 10; ++sq) {
       const std::string y = std::to_string(300 - sq * 24);
       c += "36 " + y + " 12 12 re S BT /F1 10 Tf 54 " + y + " Td (Yes) Tj ET\n";

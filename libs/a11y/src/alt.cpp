@@ -13,8 +13,8 @@
 
 #include "a11y/structure.h"
 #include "content/matrix.h"
-#include "cos/stored_items.h"
 #include "content/op.h"
+#include "cos/stored_items.h"
 #include "drawn.h"
 #include "model/page.h"
 #include "platform/text.h"

@@ -94,9 +94,12 @@ std::size_t header_names(std::string_view table) {
   std::size_t names = 1;
   bool quoted = false;
   for (char c : table) {
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && c == ',') ++names;
-    else if (!quoted && c == '\n') break;
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && c == ',')
+      ++names;
+    else if (!quoted && c == '\n')
+      break;
   }
   return names;
 }

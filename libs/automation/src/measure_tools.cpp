@@ -203,8 +203,8 @@ R<Value> measure_list(Automation& a, const Args& args) {
   for (const auto& view : views)
     if (!view) return std::unexpected(ToolError::failed(view.error()));
   std::vector<measure::Measurement>& listed = list->measurements;
-  const std::size_t count = only ? static_cast<std::size_t>(std::count_if(listed.begin(), listed.end(),
-                                                                          [&](const auto& m) { return m.page == *only; }))
+  const std::size_t count = only ? static_cast<std::size_t>(std::count_if(
+                                       listed.begin(), listed.end(), [&](const auto& m) { return m.page == *only; }))
                                  : listed.size();
   // The listing is taken apart from its end as the answer is filled from
   // its end: on a file of many measurements both are never held whole.

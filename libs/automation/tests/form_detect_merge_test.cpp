@@ -58,9 +58,14 @@ TEST(FormMergeData, Tables) {
        {{"form.fdf", filled_pdf()}, {"data.pdf", fdf({{"B", "x"}})}},
        R"({"columns":2,"path":"OUT","rows":2})",
        "A,B\n7,\n,x\n"},
-      {"a value with a comma", {{"a.fdf", fdf({{"A", "1,5"}})}}, R"({"columns":1,"path":"OUT","rows":1})", "A\n\"1,5\"\n"},
+      {"a value with a comma",
+       {{"a.fdf", fdf({{"A", "1,5"}})}},
+       R"({"columns":1,"path":"OUT","rows":1})",
+       "A\n\"1,5\"\n"},
       // One field name holding a comma is one column.
-      {"a name with a comma", {{"a.fdf", fdf({{"P,Q", "1"}})}}, R"({"columns":1,"path":"OUT","rows":1})",
+      {"a name with a comma",
+       {{"a.fdf", fdf({{"P,Q", "1"}})}},
+       R"({"columns":1,"path":"OUT","rows":1})",
        "\"P,Q\"\n1\n"},
       {"no fields", {{"a.fdf", fdf({})}}, R"({"columns":0,"path":"OUT","rows":1})", "\n\n"},
       {"no files", {}, R"({"columns":0,"path":"OUT","rows":0})", "\n"},
@@ -137,9 +142,8 @@ TEST(FormDetectFields, ListsAddsAndRefuses) {
   // A label and its rule, and a box whose inset edges round to 10.13, 36.0,
   // 100.0 and 64.0.
   FlatSession s("BT /F1 10 Tf 72 700 Td (Name:) Tj ET 130 698 m 330 698 l S 9.125 35.004 91.875 30 re S");
-  const std::string listed =
-      R"({"fields":[{"kind":"text","name":"Name","page":1,"rect":[130.0,699.0,330.0,715.0]},)"
-      R"({"kind":"text","name":"Text1","page":1,"rect":[10.13,36.0,100.0,64.0]}]})";
+  const std::string listed = R"({"fields":[{"kind":"text","name":"Name","page":1,"rect":[130.0,699.0,330.0,715.0]},)"
+                             R"({"kind":"text","name":"Text1","page":1,"rect":[10.13,36.0,100.0,64.0]}]})";
   EXPECT_EQ(call(s.a, "form_detect_fields", args(R"({"doc": 1, "add": false})")), listed);
   EXPECT_EQ(s.undo_steps(), 0u);
   EXPECT_EQ(call(s.a, "form_detect_fields", args(R"({"doc": 1, "add": 0})")), "error: add must be true or false");

@@ -136,9 +136,9 @@ TEST(DocInfo, PermissionsAsTheUserAndAsTheOwner) {
 
   // 40-bit (revision 2) allowing nothing: /P -64 has bits 9 to 12 set, which
   // that revision does not define, so they allow nothing either.
-  const auto weak = capture({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "40", "--print=n",
-                             "--modify=n", "--extract=n", "--annotate=n", "--", (dir / "plain.pdf").string(),
-                             (dir / "weak.pdf").string()});
+  const auto weak =
+      capture({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "40", "--print=n", "--modify=n",
+               "--extract=n", "--annotate=n", "--", (dir / "plain.pdf").string(), (dir / "weak.pdf").string()});
   ASSERT_TRUE(weak && weak->status == 0);
   ASSERT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "weak.pdf").string()}, {"password", "user"}})["doc"],
             Value(3));

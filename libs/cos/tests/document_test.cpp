@@ -329,9 +329,9 @@ TEST(Caches, StoredItemsAreTheWholeReadingsItemsOneAtATime) {
   };
   for (const auto& c : cases) EXPECT_EQ(streamed(c.body), c.streamed) << c.body;
   // Token soup: every mix of the reader's hard cases, inside the array.
-  const std::string_view pieces[] = {"(",  ")",  "\\",  "[",  "]",  "<<",   ">>",   "<",   ">",    "/K",
-                                     "/A", "1",  "0",   "R",  "-0", "1.5",  "%c\n", " ",   "ab",   "+1",
-                                     "true", "obj", "<4f>", "99999999999", "4294967296", "stream"};
+  const std::string_view pieces[] = {"(",  ")",  "\\",   "[",   "]",    "<<",          ">>",         "<",     ">",
+                                     "/K", "/A", "1",    "0",   "R",    "-0",          "1.5",        "%c\n",  " ",
+                                     "ab", "+1", "true", "obj", "<4f>", "99999999999", "4294967296", "stream"};
   std::mt19937 rng(7);
   std::size_t read_so = 0;
   for (int round = 0; round < 3000; ++round) {

@@ -106,8 +106,8 @@ TEST(PageWords, RectanglesInUserSpace) {
 // A page of a flat form: a label and a rule on one line, an empty box, a
 // tick square with its label, and a box `tall` points high.
 std::string flat_page(std::string_view label, double tall = 24) {
-  return "BT /F1 10 Tf 72 700 Td (" + std::string(label) + ") Tj ET 0.5 w 130 698 m 330 698 l S " +
-         "72 600 200 " + std::to_string(tall) + " re S 72 500 12 12 re S BT /F1 10 Tf 90 502 Td (Yes) Tj ET";
+  return "BT /F1 10 Tf 72 700 Td (" + std::string(label) + ") Tj ET 0.5 w 130 698 m 330 698 l S " + "72 600 200 " +
+         std::to_string(tall) + " re S 72 500 12 12 re S BT /F1 10 Tf 90 502 Td (Yes) Tj ET";
 }
 
 cos::SharedBuffer form_pdf(const std::vector<std::string>& pages) {
@@ -117,9 +117,10 @@ cos::SharedBuffer form_pdf(const std::vector<std::string>& pages) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const std::size_t page = bodies.size() + 1;
     kids += std::to_string(page) + " 0 R ";
-    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                     "/Contents " +
-                     std::to_string(page + 1) + " 0 R >>");
+    bodies.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents " +
+        std::to_string(page + 1) + " 0 R >>");
     bodies.push_back("<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i] + "\nendstream");
   }
   bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
@@ -134,14 +135,19 @@ std::vector<std::pair<std::size_t, std::string>> listed(const std::vector<std::p
 
 TEST(DetectFields, PagesChosenAndNamesAcrossPages) {
   Session session;
-  const DocId id = *session.open("form.pdf", std::nullopt, form_pdf({flat_page("Name:"), flat_page("Name:"),
-                                                                      flat_page("Phone:")}),
-                                 std::nullopt);
+  const DocId id = *session.open("form.pdf", std::nullopt,
+                                 form_pdf({flat_page("Name:"), flat_page("Name:"), flat_page("Phone:")}), std::nullopt);
   using List = std::vector<std::pair<std::size_t, std::string>>;
   const List all = listed(session.detect_fields(id, {}));
-  EXPECT_EQ(all, (List{{0, "Name"}, {0, "Text1"}, {0, "Yes"},
-                       {1, "Name2"}, {1, "Text2"}, {1, "Yes2"},
-                       {2, "Phone"}, {2, "Text3"}, {2, "Yes3"}}));
+  EXPECT_EQ(all, (List{{0, "Name"},
+                       {0, "Text1"},
+                       {0, "Yes"},
+                       {1, "Name2"},
+                       {1, "Text2"},
+                       {1, "Yes2"},
+                       {2, "Phone"},
+                       {2, "Text3"},
+                       {2, "Yes3"}}));
   const std::vector<std::size_t> some{5, 1};
   EXPECT_EQ(listed(session.detect_fields(id, some)), (List{{1, "Name"}, {1, "Text1"}, {1, "Yes"}}));
   const std::vector<std::size_t> past{3, 7};
@@ -165,8 +171,8 @@ TEST(DetectFields, PagesChosenAndNamesAcrossPages) {
 TEST(DetectFields, AddedInOneUndoStep) {
   Session session;
   // Inset by 1, the boxes are 31 and 30 high.
-  const DocId id = *session.open("form.pdf", std::nullopt, form_pdf({flat_page("Name:", 33), flat_page("City", 32)}),
-                                 std::nullopt);
+  const DocId id =
+      *session.open("form.pdf", std::nullopt, form_pdf({flat_page("Name:", 33), flat_page("City", 32)}), std::nullopt);
   auto added = session.auto_detect_fields(id, {});
   ASSERT_TRUE(added) << added.error().display();
   EXPECT_EQ(*added, (std::vector<std::string>{"Name", "Text1", "Yes", "City", "Text2", "Yes2"}));
@@ -204,8 +210,9 @@ TEST(DetectFields, PasswordProtectedDocument) {
   e.file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   e.file.object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
   e.file.object(3, e.encrypt_dict());
-  e.file.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
-                   "/Contents 5 0 R >>");
+  e.file.object(4,
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
+                "/Contents 5 0 R >>");
   const std::string data = e.data(5, content);
   e.file.object(5, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
   e.file.object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");

@@ -82,8 +82,8 @@ Shapes content_shapes(std::span<const std::uint8_t> bytes) {
       auto n = op.nums<4>();
       if (!n) continue;
       const auto [x, y, w, h] = *n;
-      const content::Rect r = ctm.bbox({std::min(x, x + w), std::min(y, y + h), std::max(x, x + w),
-                                        std::max(y, y + h)});
+      const content::Rect r =
+          ctm.bbox({std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)});
       rects.push_back({r.x0, r.y0, r.x1, r.y1});
     } else if (name == "n") {
       rects.clear();

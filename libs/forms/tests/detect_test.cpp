@@ -23,8 +23,8 @@ Shapes shapes_of(std::string_view content) {
 
 Word word(std::string text, double l, double b, double r, double t) { return {std::move(text), {l, b, r, t}}; }
 
-std::vector<Candidate> run(const std::vector<Word>& words, const Shapes& shapes,
-                           const std::vector<Rect>& widgets = {}, const std::vector<std::string>& used = {}) {
+std::vector<Candidate> run(const std::vector<Word>& words, const Shapes& shapes, const std::vector<Rect>& widgets = {},
+                           const std::vector<std::string>& used = {}) {
   return detect(words, shapes, widgets, used);
 }
 
@@ -66,7 +66,9 @@ TEST(DetectShapes, TableOfContent) {
       // A current point is cleared by painting.
       {"100 500 m S 300 500 l S", {}, {}},
       // Both kinds in one path, rules after the rule-like rectangles.
-      {"0 0 10 10 re 100 500 m 200 500 l 0 50 100 1 re B", {{0, 0, 10, 10}}, {{0, 50.5, 100, 50.5}, {100, 500, 200, 500}}},
+      {"0 0 10 10 re 100 500 m 200 500 l 0 50 100 1 re B",
+       {{0, 0, 10, 10}},
+       {{0, 50.5, 100, 50.5}, {100, 500, 200, 500}}},
   };
   for (const Case& c : cases) {
     const Shapes got = shapes_of(c.content);
@@ -178,7 +180,8 @@ TEST(DetectCandidates, FilterEqualsPairwiseRule) {
   };
   std::vector<Rect> widgets;
   for (int i = 0; i < 50; ++i) {
-    const double x = next() * 2000 - 500, y = next() * 2000 - 500, w = std::pow(10, next() * 4), h = std::pow(10, next() * 3);
+    const double x = next() * 2000 - 500, y = next() * 2000 - 500, w = std::pow(10, next() * 4),
+                 h = std::pow(10, next() * 3);
     widgets.push_back({x, y, x + w, y + h});
   }
   Filter filter(widgets);
@@ -212,12 +215,11 @@ TEST(DetectLabels, TableOfLabels) {
       // Too far apart to be one label: only the nearer word.
       {"gap of 25", {word("First", 100, 502, 135, 512), word("name", 160, 502, 190, 512)}, field, false, "name"},
       {"300 away", {word("Name", -140, 502, -100, 512)}, field, false, ""},
-      {"underscores end the walk",
-       {word("Name", 60, 502, 90, 512), word("___", 95, 502, 120, 512)},
+      {"underscores end the walk", {word("Name", 60, 502, 90, 512), word("___", 95, 502, 120, 512)}, field, false, ""},
+      {"above",
+       {word("Date", 200, 526, 225, 534), word("of", 228, 526, 238, 534), word("birth", 241, 526, 270, 534)},
        field,
        false,
-       ""},
-      {"above", {word("Date", 200, 526, 225, 534), word("of", 228, 526, 238, 534), word("birth", 241, 526, 270, 534)}, field, false,
        "Date of birth"},
       {"above: the lowest line only",
        {word("Upper", 200, 534, 230, 540), word("Lower", 210, 520, 240, 526)},
@@ -225,15 +227,26 @@ TEST(DetectLabels, TableOfLabels) {
        false,
        "Lower"},
       {"above: not over the field", {word("Aside", 500, 520, 540, 526)}, field, false, ""},
-      {"left wins over above", {word("Left", 150, 502, 190, 512), word("Above", 200, 520, 240, 526)}, field, false, "Left"},
+      {"left wins over above",
+       {word("Left", 150, 502, 190, 512), word("Above", 200, 520, 240, 526)},
+       field,
+       false,
+       "Left"},
       {"Yes right of a box", {word("Yes", 216, 501, 236, 511)}, box, true, "Yes"},
       {"box: text on the left unused", {word("No", 170, 501, 190, 511)}, box, true, ""},
       {"box: first word 25 away", {word("Far", 237, 501, 257, 511)}, box, true, ""},
       {"box: words run on", {word("I", 214, 501, 218, 511), word("agree", 222, 501, 250, 511)}, box, true, "I agree"},
       {"box: off the line", {word("Yes", 216, 530, 236, 540)}, box, true, ""},
-      {"E-mail / Phone", {word("E-mail", 100, 502, 140, 512), word("/", 144, 502, 148, 512), word("Phone", 152, 502, 190, 512)}, field,
-       false, "E-mail / Phone"},
-      {"Name (print)", {word("Name", 100, 502, 140, 512), word("(print)", 144, 502, 190, 512)}, field, false, "Name print"},
+      {"E-mail / Phone",
+       {word("E-mail", 100, 502, 140, 512), word("/", 144, 502, 148, 512), word("Phone", 152, 502, 190, 512)},
+       field,
+       false,
+       "E-mail / Phone"},
+      {"Name (print)",
+       {word("Name", 100, 502, 140, 512), word("(print)", 144, 502, 190, 512)},
+       field,
+       false,
+       "Name print"},
   };
   for (const Case& c : cases) EXPECT_EQ(label_for(c.words, c.rect, c.check_box), c.expected) << c.what;
 }

@@ -46,8 +46,8 @@ class AppHost final : public RoomHost {
 
 RoomContext TavrelApp::room() {
   if (!room_host_) room_host_ = std::make_unique<AppHost>(*this);
-  return RoomContext{session, tabs, active, requests, dialog_kinds, dialog, room_states, settings_sections,
-                     *this, *room_host_};
+  return RoomContext{session,           tabs,  active,     requests, dialog_kinds, dialog, room_states,
+                     settings_sections, *this, *room_host_};
 }
 
 }  // namespace tavrel::desktop

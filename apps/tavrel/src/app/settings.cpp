@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "app/tavrel_app.h"
-#include "combine/look.h"
 #include "combine/combine_tab.h"
+#include "combine/look.h"
 #include "json/members.h"
 #include "json/read.h"
 #include "json/write.h"

@@ -64,7 +64,7 @@ namespace tavrel::desktop {
 namespace forms_ui {
 struct FieldDrafts;
 struct Focus;
-}
+}  // namespace forms_ui
 struct CombineColumns;
 struct CombineLook;
 struct CombineTab;

@@ -295,7 +295,8 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
     if (tool.kind == Kind::Redact) {
       view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), app.comment_prefs.author));
     } else if (const PageTool& t = page_tool(tool.kind); t.marked != nullptr) {
-      if (auto edit = t.marked(tool, app.comment_prefs, std::move(*mark))) view.queued_edits.push_back(std::move(*edit));
+      if (auto edit = t.marked(tool, app.comment_prefs, std::move(*mark)))
+        view.queued_edits.push_back(std::move(*edit));
     }
   }
   if (link) follow_link(app, view, *doc, *link);

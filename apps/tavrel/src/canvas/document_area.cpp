@@ -369,7 +369,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   const std::vector<PageMenu> menus = plugged_page_menus();
   cx.menus = menus;
   AreaCx area{app,  app.room(), app.canvas_tool, app.comment_prefs, app.keep_tool_selected, app.session, tab, view,
-              *doc, cx,   available,  canvas_input};
+              *doc, cx,         available,       canvas_input};
   run_area_steps(ui, area, true);
 
   ui::ScrollViewOptions options;

@@ -104,7 +104,8 @@ void combine_ui::stage(RoomContext cx, std::vector<IncomingFile> incoming) {
     } else if (auto pdf = cx.session.as_pdf(entry.name, file.bytes)) {
       Assessment outcome = assessor.assess ? assessor.assess(*pdf, std::nullopt) : assess(*pdf, std::nullopt);
       if (std::holds_alternative<combine_ui::WrongPassword>(outcome)) {
-        cx.notify_fmt("Couldn't add {name}: {e}", {{"name", platform::excerpt(entry.name)}, {"e", "the password is wrong"}});
+        cx.notify_fmt("Couldn't add {name}: {e}",
+                      {{"name", platform::excerpt(entry.name)}, {"e", "the password is wrong"}});
         continue;
       }
       if (const auto* bad = std::get_if<combine_ui::Unreadable>(&outcome)) {

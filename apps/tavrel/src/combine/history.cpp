@@ -55,8 +55,7 @@ combine_ui::Snapshot snapshot_sharing(const std::vector<CombineFile>& files, con
 }  // namespace
 
 combine_ui::Snapshot combine_ui::snapshot(const CombineTab& tab) {
-  return snapshot_sharing(tab.files, tab.selected, tab.sort,
-                          tab.undo.empty() ? nullptr : &tab.undo.back());
+  return snapshot_sharing(tab.files, tab.selected, tab.sort, tab.undo.empty() ? nullptr : &tab.undo.back());
 }
 
 void combine_ui::push_undo(CombineTab& tab, Snapshot snapshot) {

@@ -130,8 +130,9 @@ Frame begin_frame(RoomContext cx, bool files_hovering) {
     std::erase_if(tab.picked, [&](const std::pair<std::uint64_t, std::size_t>& card) {
       const auto it = by_id.find(card.first);
       if (it == by_id.end() || !tab.expanded.contains(card.first)) return true;
-      const std::size_t at = static_cast<std::size_t>(
-          std::ranges::find(cx.state<CombineTab>().files, card.first, &CombineFile::id) - cx.state<CombineTab>().files.begin());
+      const std::size_t at =
+          static_cast<std::size_t>(std::ranges::find(cx.state<CombineTab>().files, card.first, &CombineFile::id) -
+                                   cx.state<CombineTab>().files.begin());
       const RangeOutcome& range = frame.ranges[at];
       return !range || card.second >= range->first;
     });

@@ -170,7 +170,8 @@ std::string remove_text(RoomContext cx, const Frame& frame) {
     return i18n::fmt(i18n::t("Remove {n} files"), {{"n", std::to_string(frame.selected_count)}});
   }
   for (std::size_t i = 0; i < frame.selected_flags.size(); ++i) {
-    if (frame.selected_flags[i]) return i18n::fmt(i18n::t("Remove {name}"), {{"name", cx.state<CombineTab>().files[i].name}});
+    if (frame.selected_flags[i])
+      return i18n::fmt(i18n::t("Remove {name}"), {{"name", cx.state<CombineTab>().files[i].name}});
   }
   return std::string(i18n::t("Remove"));
 }
@@ -307,8 +308,9 @@ void toolbar(ui::Ui& ui, RoomContext cx, const ui::Tokens& tokens, Frame& frame)
     // From the cursor to the right edge, the controls against the edge.
     const ui::Rect rest = in.allocate_exact_size({std::max(0.0f, row.right - row.x - kSpacing), kTool});
     in.child(in.make_id("combine-zoom"), rest, [&](ui::Ui& scope) {
-      scope.horizontal_right_to_left(
-          [&](ui::Ui& controls) { zoom_controls(controls, cx.state<CombineLook>().zoom, cx.state<CombineTab>(), tokens); });
+      scope.horizontal_right_to_left([&](ui::Ui& controls) {
+        zoom_controls(controls, cx.state<CombineLook>().zoom, cx.state<CombineTab>(), tokens);
+      });
     });
   });
 }
@@ -386,8 +388,10 @@ void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, Room
   ui.horizontal_wrapped({8, 8}, false, [&](ui::Ui& row) {
     const float lead = (area.width() - need) / 2;
     if (lead > 0) (void)row.allocate_exact_size({lead - 8, 1});
-    if (ui::widgets::pill_button(row, i18n::t("Add files…"), true).clicked) cx.host.pick_files(FileUse::CombinePage, true);
-    if (ui::widgets::icon_pill(row, "folder", i18n::t("Add folder…"), false).clicked) combine_ui::add_folder_dialog(cx, false);
+    if (ui::widgets::pill_button(row, i18n::t("Add files…"), true).clicked)
+      cx.host.pick_files(FileUse::CombinePage, true);
+    if (ui::widgets::icon_pill(row, "folder", i18n::t("Add folder…"), false).clicked)
+      combine_ui::add_folder_dialog(cx, false);
   });
 }
 

@@ -111,8 +111,7 @@ std::unique_ptr<platform::Clipboard> window_clipboard(ui::Context* const& window
 }
 
 void create_blank(RoomContext cx) {
-  if (auto failed =
-          open_made(cx, "Untitled.pdf", as_made(cx.session.create_blank(kLetterWidth, kLetterHeight, 1)))) {
+  if (auto failed = open_made(cx, "Untitled.pdf", as_made(cx.session.create_blank(kLetterWidth, kLetterHeight, 1)))) {
     say_not_created(cx, *failed);
   }
 }
@@ -195,7 +194,7 @@ void images_dialog(RoomContext cx) {
     auto files = read_images(paths);
     if (!files) {
       cx.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                           {{"name", platform::excerpt(files.error().path)}, {"e", files.error().error}}));
+                          {{"name", platform::excerpt(files.error().path)}, {"e", files.error().error}}));
       return;
     }
     begin_import(cx, std::move(*files));

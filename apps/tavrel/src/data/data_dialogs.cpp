@@ -66,7 +66,6 @@ std::vector<ui::file_dialog::Filter> export_filters(bool comments) {
   return filters;
 }
 
-
 void merge_dialog(RoomContext cx) {
   Ask request;
   request.kind = AskKind::OpenMany;
@@ -79,7 +78,7 @@ void merge_dialog(RoomContext cx) {
       auto bytes = platform::read_file_bytes(path);
       if (!bytes) {
         cx.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                             {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
+                            {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
         return;
       }
       files.push_back({name, std::make_shared<const cos::Buffer>(std::move(*bytes))});
@@ -97,13 +96,13 @@ void merge_files(RoomContext cx, std::vector<engine::DataFile> files) {
   request.filters = {{"CSV", {"csv"}}};
   request.file_name = "report.csv";
   cx.ask_one(std::move(request), std::nullopt,
-          [csv = std::move(*merged), count = files.size()](RoomContext cx, std::filesystem::path path) {
-            const std::string where = shown_path(path);
-            write_then_say(cx, path, csv,
-                           count == 1 ? i18n::fmt(i18n::t("Merged 1 file into {path}"), {{"path", where}})
-                                      : i18n::fmt(i18n::t("Merged {n} files into {path}"),
-                                                  {{"n", std::to_string(count)}, {"path", where}}));
-          });
+             [csv = std::move(*merged), count = files.size()](RoomContext cx, std::filesystem::path path) {
+               const std::string where = shown_path(path);
+               write_then_say(cx, path, csv,
+                              count == 1 ? i18n::fmt(i18n::t("Merged 1 file into {path}"), {{"path", where}})
+                                         : i18n::fmt(i18n::t("Merged {n} files into {path}"),
+                                                     {{"n", std::to_string(count)}, {"path", where}}));
+             });
 }
 
 void export_dialog(RoomContext cx, bool comments, bool fields) {
@@ -116,19 +115,19 @@ void export_dialog(RoomContext cx, bool comments, bool fields) {
   request.filters = data_files::export_filters(comments);
   request.file_name = data_files::stem(doc->name) + ".xfdf";
   cx.ask_one(std::move(request), std::nullopt,
-          [id = doc->id, comments, fields](RoomContext cx, std::filesystem::path path) {
-            if (!cx.host.commit_typing(id)) return;
-            const xfdf::Format format = data_files::format_of(path);
-            // The table formats hold form values only: a comments export in
-            // one of them would write none of the comments.
-            if (comments && format != xfdf::Format::Xfdf && format != xfdf::Format::Fdf) {
-              cx.notify(std::string(i18n::t("Comments can be exported as XFDF or FDF only")));
-              return;
-            }
-            auto bytes = cx.session.export_data(id, format.value, comments, fields);
-            if (!bytes) return cx.notify(std::string(bytes.error().display()));
-            write_then_say(cx, path, *bytes, exported_to(path));
-          });
+             [id = doc->id, comments, fields](RoomContext cx, std::filesystem::path path) {
+               if (!cx.host.commit_typing(id)) return;
+               const xfdf::Format format = data_files::format_of(path);
+               // The table formats hold form values only: a comments export in
+               // one of them would write none of the comments.
+               if (comments && format != xfdf::Format::Xfdf && format != xfdf::Format::Fdf) {
+                 cx.notify(std::string(i18n::t("Comments can be exported as XFDF or FDF only")));
+                 return;
+               }
+               auto bytes = cx.session.export_data(id, format.value, comments, fields);
+               if (!bytes) return cx.notify(std::string(bytes.error().display()));
+               write_then_say(cx, path, *bytes, exported_to(path));
+             });
 }
 
 void import_dialog(RoomContext cx) {
@@ -140,11 +139,11 @@ void import_dialog(RoomContext cx) {
     auto bytes = platform::read_file_bytes(path);
     if (!bytes) {
       cx.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", platform::excerpt(shown_path(path))},
-                                                                  {"e", files::read_error_text(bytes.error())}}));
+                                                                 {"e", files::read_error_text(bytes.error())}}));
       return;
     }
     (void)cx.host.apply_edit(engine::Edit::ImportData{platform::utf8_lossy(path.filename().native()),
-                                                  std::make_shared<const cos::Buffer>(std::move(*bytes))});
+                                                      std::make_shared<const cos::Buffer>(std::move(*bytes))});
   });
 }
 

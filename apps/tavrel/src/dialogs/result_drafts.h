@@ -1,6 +1,6 @@
 // The working copies that the alternate-text, stamp, hidden-information and
-// export dialogs leave for the frame to apply once they are confirmed. The dialogs that fill them come with their features;
-// the frame takes them (result_apply.cpp).
+// export dialogs leave for the frame to apply once they are confirmed. The dialogs that fill them come with their
+// features; the frame takes them (result_apply.cpp).
 #pragma once
 
 #include <cstddef>

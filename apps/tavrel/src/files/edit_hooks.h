@@ -31,8 +31,8 @@ struct EditHooks {
   void (*stepped)(DocView& view) = [](DocView&) {};
   // The queued edits made a comment of `page` (and were accepted): it is
   // shown.
-  void (*comment_made)(DocView& view, const engine::Document& doc, std::size_t page) =
-      [](DocView&, const engine::Document&, std::size_t) {};
+  void (*comment_made)(DocView& view, const engine::Document& doc,
+                       std::size_t page) = [](DocView&, const engine::Document&, std::size_t) {};
 
   // The tab's focused field; empty when none.
   std::any (*focus)(const DocView& view) = [](const DocView&) { return std::any(); };
@@ -49,8 +49,8 @@ struct EditHooks {
   void (*refocus)(DocView& view, const std::any& focus) = [](DocView&, const std::any&) {};
   // After a fill of `field` was accepted: the field being typed into shows
   // the value as the document now stores it.
-  void (*stored)(DocView& view, const std::string& field, const engine::Document& doc) =
-      [](DocView&, const std::string&, const engine::Document&) {};
+  void (*stored)(DocView& view, const std::string& field,
+                 const engine::Document& doc) = [](DocView&, const std::string&, const engine::Document&) {};
 };
 
 // The program's hooks, which the rooms fill.

@@ -191,9 +191,9 @@ bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::
   const files::EditHooks& hooks = files::edit_hooks();
   const engine::DocId id = tabs[tab].doc_id;
   const auto* fill = edit.as<Edit::FillField>();
-  const std::optional<std::string> field = fill != nullptr && restore.has_value() && fill->name == hooks.field_of(restore)
-                                               ? std::optional(fill->name)
-                                               : std::nullopt;
+  const std::optional<std::string> field =
+      fill != nullptr && restore.has_value() && fill->name == hooks.field_of(restore) ? std::optional(fill->name)
+                                                                                      : std::nullopt;
 
   const bool accepted = apply_edit_in(tab, std::move(edit));
   const auto now = tab_of(id);

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
-#include "files/editing.h"
 #include "files/edit_hooks.h"
+#include "files/editing.h"
 #include "platform/excerpt.h"
 #include "ui/i18n.h"
 

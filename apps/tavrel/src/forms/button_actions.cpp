@@ -122,7 +122,7 @@ void forms_ui::button_requests(RoomContext room, std::size_t tab) {
             view.go_to_page(page_count == 0 ? 0 : page_count - 1);
           } else {
             room.notify_fmt("{name}: the {other} action isn't supported yet",
-                           {{"name", name}, {"other", platform::excerpt(action.name)}});
+                            {{"name", name}, {"other", platform::excerpt(action.name)}});
           }
         } else if constexpr (std::is_same_v<T, A::Uri>) {
           room.requests.push(asks::OpenAddress{action.uri, LinkSource::Button});

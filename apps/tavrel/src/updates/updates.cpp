@@ -286,7 +286,9 @@ void plug_in(RoomContext cx) {
   dialogs::RoomModal modal;
   modal.id = ui::Id::from("tavrel-update-dialog");
   modal.open = [&updates] { return updates.window_open; };
-  modal.body = [&updates, choice](ui::Ui& ui, const ui::Tokens& colours) { dialog(ui, colours, updates.state, *choice); };
+  modal.body = [&updates, choice](ui::Ui& ui, const ui::Tokens& colours) {
+    dialog(ui, colours, updates.state, *choice);
+  };
   modal.answer = [cx, &updates, choice](bool dismissed) {
     // Escape and the backdrop close it without opening anything.
     DialogChoice taken = dismissed ? DialogChoice{true, std::nullopt} : std::exchange(*choice, DialogChoice{});

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "combine/actions.h"
+#include "combine/list.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
-#include "combine/list.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

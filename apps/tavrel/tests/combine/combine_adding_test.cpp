@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "combine/adding.h"
+#include "combine/list.h"
 #include "combine/model.h"
 #include "engine_fixture.h"
-#include "combine/list.h"
 #include "recording_app.h"
 #include "test_files.h"
 

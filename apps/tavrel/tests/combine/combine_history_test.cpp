@@ -5,10 +5,10 @@
 
 #include <chrono>
 
+#include "combine/list.h"
 #include "combine/model.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
-#include "combine/list.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -206,7 +206,8 @@ TEST(CombineHistory, PartsComeBackAsRanges) {
   for (const Case& c : cases) {
     app.combine->files = {ten, six};
     app.combine->expanded = {1};
-    combine_ui::put_parts(*app.combine, std::vector<combine_ui::Part>{{c.pages, 0, 0}, {std::vector<std::size_t>{1, 2, 3}, 7, 1}});
+    combine_ui::put_parts(*app.combine,
+                          std::vector<combine_ui::Part>{{c.pages, 0, 0}, {std::vector<std::size_t>{1, 2, 3}, 7, 1}});
     ASSERT_EQ(app.combine->files.size(), 2u);
     EXPECT_EQ(app.combine->files[0].range, c.range);
     // The piece of the expanded file keeps its range and shows expanded.

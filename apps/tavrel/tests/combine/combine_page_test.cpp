@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "combine/page.h"
+#include "combine/list.h"
 #include "combine/look.h"
+#include "combine/page.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
-#include "combine/list.h"
 #include "recording_app.h"
 #include "ui/harness.h"
 #include "updates/updates.h"

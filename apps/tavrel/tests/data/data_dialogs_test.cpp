@@ -193,7 +193,8 @@ TEST(DataOffice, WaitsForItsExporterAndWritesWhatItMakes) {
   EXPECT_EQ(d.app.status, "`export.docx` is not available yet");
   EXPECT_TRUE(d.asked.empty());
 
-  d.app.room().state<data_files::Exports>().office_exporter = [](const engine::Document&, std::uint8_t format) -> std::expected<std::string, std::string> {
+  d.app.room().state<data_files::Exports>().office_exporter =
+      [](const engine::Document&, std::uint8_t format) -> std::expected<std::string, std::string> {
     return "made " + std::to_string(format);
   };
   const std::filesystem::path out = d.dir.path / "x.html";

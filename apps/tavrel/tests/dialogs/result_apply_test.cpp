@@ -8,8 +8,8 @@
 
 #include "comments/props_draft.h"
 #include "dialogs/result_apply.h"
-#include "forms/field_drafts.h"
 #include "engine/enablement.h"
+#include "forms/field_drafts.h"
 #include "forms/prepare.h"
 #include "recording_app.h"
 
@@ -113,8 +113,7 @@ TEST(ApplyResults, CommentPropertiesBecomeOneStep) {
   const auto unlock = comment_props::edits({0, 2, style(red, true), style(blue, false)});
   EXPECT_FALSE(unlock[0].as<Edit::SetLocked>()->locked);
   EXPECT_EQ(unlock[0].as<Edit::SetLocked>()->annotation, (engine::AnnotRef{0, 2}));
-  EXPECT_TRUE(
-      comment_props::edits({0, 2, style(red, false), style(red, true)})[0].as<Edit::SetLocked>()->locked);
+  EXPECT_TRUE(comment_props::edits({0, 2, style(red, false), style(red, true)})[0].as<Edit::SetLocked>()->locked);
 }
 
 TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {

@@ -107,8 +107,7 @@ struct ElementView {
 // from the file one at a time: a /K of millions of marked-content numbers is
 // never held.
 void for_each_element(const cos::Document& doc, const std::function<void(const ElementView&)>& visit,
-                      ListingNotes* notes = nullptr,
-                      const std::function<bool(const cos::Dict&)>& reads_kids = {});
+                      ListingNotes* notes = nullptr, const std::function<bool(const cos::Dict&)>& reads_kids = {});
 // Every element in tree order (a parent before its kids), each object once.
 std::vector<Element> elements(const cos::Document& doc);
 // The standard type behind a structure type, through the role map.

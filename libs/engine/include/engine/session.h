@@ -326,7 +326,7 @@ class Session {
   // before. Renders each page on this thread for its words; empty for an
   // unknown or unreadable document.
   std::vector<std::pair<std::size_t, forms::detect::Candidate>> detect_fields(DocId id,
-                                                                               std::span<const std::size_t> pages) const;
+                                                                              std::span<const std::size_t> pages) const;
   // The same candidates added as text fields (multi-line above 30 points)
   // and check boxes in one undo step "Detect form fields"; their names. No
   // step when nothing is found.
