@@ -294,4 +294,16 @@ std::shared_ptr<const GlyphInk> GlyphInk::read(const cos::Document& doc, const c
   return ink;
 }
 
+// Beside the ink it reads, so that the metrics alone (the CMap fuzz target
+// builds them without the font programs' reader) need none of it.
+std::optional<std::array<double, 4>> Metrics::glyph_box(std::uint32_t code) const {
+  if (code < glyph_boxes.size()) {
+    const std::array<double, 4>& g = glyph_boxes[code];
+    if (g[1] != g[3]) return g;
+    return std::nullopt;
+  }
+  if (!ink) return std::nullopt;
+  return ink->box(composite ? cid(code) : code);
+}
+
 }  // namespace tavrel::fonts::pdf

@@ -169,16 +169,6 @@ std::vector<Code> Metrics::codes(std::string_view bytes) const {
   return out;
 }
 
-std::optional<std::array<double, 4>> Metrics::glyph_box(std::uint32_t code) const {
-  if (code < glyph_boxes.size()) {
-    const std::array<double, 4>& g = glyph_boxes[code];
-    if (g[1] != g[3]) return g;
-    return std::nullopt;
-  }
-  if (!ink) return std::nullopt;
-  return ink->box(composite ? cid(code) : code);
-}
-
 std::uint32_t Metrics::cid(std::uint32_t code) const {
   if (cid_ranges.empty()) return code;
   for (const CidRange& r : cid_ranges) {
