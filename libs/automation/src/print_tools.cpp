@@ -44,12 +44,6 @@ ToolResult<std::uint8_t> word(const Args& args, std::string_view key, const std:
 using print::kPapers;
 using print::Paper;
 
-bool same_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return platform::ascii_lower(x) == platform::ascii_lower(y);
-         });
-}
-
 std::string without_us(std::string_view name) {
   std::string out(name);
   for (std::size_t at; (at = out.find("US ")) != std::string::npos;) out.erase(at, 3);
@@ -58,7 +52,9 @@ std::string without_us(std::string_view name) {
 
 const Paper* paper_named(std::string_view text) {
   for (const Paper& paper : kPapers)
-    if (same_ascii_case(text, paper.name) || same_ascii_case(text, without_us(paper.name))) return &paper;
+    if (platform::ascii_equal_ignoring_case(text, paper.name) ||
+        platform::ascii_equal_ignoring_case(text, without_us(paper.name)))
+      return &paper;
   return nullptr;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/matrix.h"
+
 namespace tavrel::print {
 namespace {
 
@@ -125,13 +127,8 @@ PrintResult<std::vector<Sheet>> multiple_sheets(std::span<const std::pair<double
         placement.matrix = {g, 0, 0, g, left + (cw - width * g) / 2, bottom + (ch - height * g) / 2};
       if (grid.border) {
         const auto& m = placement.matrix;
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {width, 0.0}, {0.0, height}, {width, height}}) {
-          const double px = m[0] * x + m[2] * y + m[4];
-          const double py = m[1] * x + m[3] * y + m[5];
-          x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
-        }
-        sheet.borders.push_back({x0, y0, x1, y1});
+        const content::Rect box = content::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}.bbox({0, 0, width, height});
+        sheet.borders.push_back({box.x0, box.y0, box.x1, box.y1});
       }
       sheet.placements.push_back(placement);
     }
