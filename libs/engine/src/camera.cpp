@@ -10,51 +10,13 @@
 #include "create/pixels.h"
 #include "edit/images.h"
 #include "engine/session.h"
+#include "page_geometry.h"
 #include "render/page_renderer.h"
 
 namespace tavrel::engine {
 namespace {
 
 using Corners = std::array<std::array<double, 2>, 4>;
-
-// Page facts as the page list holds them.
-struct Geometry {
-  float x0, y0, x1, y1;
-  double dw, dh;
-  int rotation;
-
-  explicit Geometry(const PageInfo& info)
-      : x0(info.crop_box.x0),
-        y0(info.crop_box.y0),
-        x1(info.crop_box.x1),
-        y1(info.crop_box.y1),
-        dw(info.width),
-        dh(info.height),
-        rotation(info.rotation == 90 || info.rotation == 180 || info.rotation == 270 ? info.rotation : 0) {}
-
-  // Pixels per point of a picture `width` pixels across.
-  double scale(double width) const { return width / std::max(dw, 0.001); }
-
-  std::array<double, 2> to_pixels(std::array<double, 2> p, double k) const {
-    const float u1 = (static_cast<float>(p[0]) - x0) / std::max(x1 - x0, 0.001f);
-    const float v1 = (y1 - static_cast<float>(p[1])) / std::max(y1 - y0, 0.001f);
-    float u = u1, v = v1;
-    if (rotation == 90) u = 1 - v1, v = u1;
-    if (rotation == 180) u = 1 - u1, v = 1 - v1;
-    if (rotation == 270) u = v1, v = 1 - u1;
-    return {u * dw * k, v * dh * k};
-  }
-
-  std::array<double, 2> to_page(double px, double py, double k) const {
-    const auto u = static_cast<float>(px / k / std::max(dw, 0.001));
-    const auto v = static_cast<float>(py / k / std::max(dh, 0.001));
-    float u1 = u, v1 = v;
-    if (rotation == 90) u1 = v, v1 = 1 - u;
-    if (rotation == 180) u1 = 1 - u, v1 = 1 - v;
-    if (rotation == 270) u1 = 1 - v, v1 = u;
-    return {static_cast<double>(x0 + u1 * (x1 - x0)), static_cast<double>(y1 - v1 * (y1 - y0))};
-  }
-};
 
 // A renderer of the call's own: the document's password, nothing else.
 render::RenderedPage render_page(const Document& doc, std::size_t page, float scale) {
@@ -90,7 +52,7 @@ float density(const Document& doc, std::size_t page) {
 std::optional<Corners> Session::detect_camera_corners(DocId id, std::size_t page) const {
   const Document* doc = get(id);
   if (!doc || page >= doc->info.pages.size()) return std::nullopt;
-  const Geometry g(doc->info.pages[page]);
+  const PageGeometry g(doc->info.pages[page]);
   const float scale = std::min(8.333333f, std::max(0.05f, 1200.0f / static_cast<float>(std::max({g.dw, g.dh, 1.0}))));
   const render::RenderedPage rendered = render_page(*doc, page, scale);
   if (rendered.error) return std::nullopt;
@@ -108,7 +70,7 @@ EditResult<> Session::enhance_camera_page(DocId id, std::size_t page, const Corn
   if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
   if (page >= doc->info.pages.size())
     return std::unexpected(EditError(EditError::Kind::Message, fmt::format("there is no page {}", page + 1)));
-  const Geometry g(doc->info.pages[page]);
+  const PageGeometry g(doc->info.pages[page]);
   const float d = density(*doc, page);
   const float clamped = std::min(8.333333f, std::max(1.0f, d));
   const float cap = std::sqrt(4e7f / static_cast<float>(std::max(g.dw, 1.0) * std::max(g.dh, 1.0)));
