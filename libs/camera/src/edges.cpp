@@ -27,7 +27,9 @@ float clamped(const Grey& g, std::int64_t c, std::int64_t r) {
   return g.cells[static_cast<std::size_t>(r) * g.width + static_cast<std::size_t>(c)];
 }
 
-Grey grey_of(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
+}  // namespace
+
+Grey grey_cells(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
   const std::uint32_t step = std::max<std::uint32_t>(1, (std::max(width, height) + kMaxCells - 1) / kMaxCells);
   Grey g;
   g.width = (width + step - 1) / step;
@@ -61,6 +63,8 @@ Grey grey_of(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uin
   return g;
 }
 
+namespace {
+
 struct Line {
   double theta = 0;  // radians
   double rho = 0;
@@ -85,18 +89,28 @@ bool along(float direction, float phi, bool strict) {
   return strict ? (delta < kAlong || delta > kAgainst) : (delta <= kAlong || delta >= kAgainst);
 }
 
-struct EdgeMap {
-  std::vector<std::optional<Edge>> cells;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+}  // namespace
 
-  const std::optional<Edge>* at(double x, double y) const {
-    const double rx = std::round(x);
-    const double ry = std::round(y);
-    if (!(rx >= 0 && rx < width && ry >= 0 && ry < height)) return nullptr;
-    return &cells[static_cast<std::size_t>(ry) * width + static_cast<std::size_t>(rx)];
-  }
-};
+const std::optional<Edge>* EdgeCells::at(double x, double y) const {
+  const double rx = std::round(x);
+  const double ry = std::round(y);
+  if (!(rx >= 0 && rx < width && ry >= 0 && ry < height)) return nullptr;
+  return &cells[static_cast<std::size_t>(ry) * width + static_cast<std::size_t>(rx)];
+}
+
+void Winner::offer(const Quad& quad, double score) {
+  if (quad_ && !(score > score_)) return;
+  quad_ = quad;
+  score_ = score;
+}
+
+Point to_pixels(Point cell, std::uint32_t width, std::uint32_t height, const Grey& grid) {
+  const double k =
+      static_cast<double>(std::max(width, height)) / static_cast<double>(std::max(grid.width, grid.height));
+  return {(cell.x + 0.5) * k, (cell.y + 0.5) * k};
+}
+
+namespace {
 
 double area(const Quad& q) {
   double sum = 0;
@@ -108,7 +122,7 @@ double area(const Quad& q) {
   return std::abs(sum) / 2;
 }
 
-double support(const EdgeMap& edges, const Point& from, const Point& to) {
+double support(const EdgeCells& edges, const Point& from, const Point& to) {
   const double dx = to.x - from.x;
   const double dy = to.y - from.y;
   const double length = std::hypot(dx, dy);
@@ -140,7 +154,7 @@ struct Fitted {
   Point direction;
 };
 
-std::optional<Fitted> fit_side(const EdgeMap& edges, const Point& a, const Point& b) {
+std::optional<Fitted> fit_side(const EdgeCells& edges, const Point& a, const Point& b) {
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
   const double length = std::hypot(dx, dy);
@@ -182,8 +196,9 @@ std::optional<Fitted> fit_side(const EdgeMap& edges, const Point& a, const Point
   return Fitted{{mx, my}, {std::cos(alpha), std::sin(alpha)}};
 }
 
-// The winner's sides fitted to their edges, all four or none.
-std::optional<Quad> refine(const EdgeMap& edges, const Quad& winner) {
+}  // namespace
+
+std::optional<Quad> refine(const EdgeCells& edges, const Quad& winner) {
   std::array<Fitted, 4> sides;
   for (std::size_t k = 0; k < 4; ++k) {
     const auto fitted = fit_side(edges, winner[k], winner[(k + 1) % 4]);
@@ -206,8 +221,6 @@ std::optional<Quad> refine(const EdgeMap& edges, const Quad& winner) {
   return order_quad(corners);
 }
 
-}  // namespace
-
 Grey blur(const Grey& grey) {
   Grey out{std::vector<float>(grey.cells.size()), grey.width, grey.height};
   if (grey.cells.size() != std::size_t{grey.width} * grey.height || grey.cells.empty()) return grey;
@@ -227,7 +240,8 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
   const std::uint64_t wanted = std::uint64_t{width} * height;
   if (wanted > std::numeric_limits<std::uint64_t>::max() / 4 || wanted * 4 != pixels.size()) return std::nullopt;
 
-  const Grey smooth = blur(blur(grey_of(pixels, width, height)));
+  const Grey grid = grey_cells(pixels, width, height);
+  const Grey smooth = blur(blur(grid));
   const std::uint32_t w2 = smooth.width;
   const std::uint32_t h2 = smooth.height;
   const std::size_t cells = std::size_t{w2} * h2;
@@ -251,7 +265,7 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
   const std::size_t at = magnitudes.size() * 98 / 100;
   const float threshold = at < magnitudes.size() ? std::max(0.25f * magnitudes[at], 24.0f) : 24.0f;
 
-  EdgeMap edges{std::vector<std::optional<Edge>>(cells), w2, h2};
+  EdgeCells edges{std::vector<std::optional<Edge>>(cells), w2, h2};
   const auto magnitude_at = [&](std::int64_t c, std::int64_t r) -> float {
     if (c < 0 || r < 0 || c >= w2 || r >= h2) return 0;
     return gradients[static_cast<std::size_t>(r) * w2 + static_cast<std::size_t>(c)].magnitude;
@@ -322,8 +336,7 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
 
   const double min_x = -0.02 * w2, max_x = 1.02 * w2, min_y = -0.02 * h2, max_y = 1.02 * h2;
   const double min_area = 0.12 * w2 * h2;
-  std::optional<Quad> winner;
-  double best_score = 0;
+  Winner winner;
   for (std::size_t i = 0; i < across.size(); ++i)
     for (std::size_t j = i + 1; j < across.size(); ++j)
       for (std::size_t k = 0; k < down.size(); ++k)
@@ -348,18 +361,13 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
           }
           if (weak) continue;
           const double mean = (supports[0] + supports[1] + supports[2] + supports[3]) / 4;
-          const double score = a * mean * mean;
-          if (!winner || score > best_score) {
-            winner = *quad;
-            best_score = score;
-          }
+          winner.offer(*quad, a * mean * mean);
         }
-  if (!winner) return std::nullopt;
+  if (!winner.quad()) return std::nullopt;
 
-  const Quad corners = refine(edges, *winner).value_or(*winner);
-  const double k = static_cast<double>(std::max(width, height)) / static_cast<double>(std::max(w2, h2));
+  const Quad corners = refine(edges, *winner.quad()).value_or(*winner.quad());
   Quad out;
-  for (std::size_t c = 0; c < 4; ++c) out[c] = {(corners[c].x + 0.5) * k, (corners[c].y + 0.5) * k};
+  for (std::size_t c = 0; c < 4; ++c) out[c] = to_pixels(corners[c], width, height, grid);
   return out;
 }
 

@@ -124,6 +124,102 @@ TEST(CameraEdges, FindsDrawnSheets) {
   EXPECT_LE(std::hypot((*found)[0].x - 100, (*found)[0].y - 100), 3.0);
 }
 
+TEST(CameraEdges, GridsOfAtMostFourHundredCellsAndBackToPixels) {
+  struct Case {
+    std::uint32_t width, height, grid_w, grid_h;
+    double k;
+  };
+  for (const Case& c : std::vector<Case>{{800, 1200, 267, 400, 3.0},
+                                         {4000, 3000, 400, 300, 10.0},
+                                         {400, 100, 400, 100, 1.0},
+                                         {401, 16, 201, 8, 401.0 / 201}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const std::vector<std::uint8_t> px(std::size_t{c.width} * c.height * 4, 255);
+    const edges::Grey grid = edges::grey_cells(px, c.width, c.height);
+    EXPECT_EQ(grid.width, c.grid_w);
+    EXPECT_EQ(grid.height, c.grid_h);
+    // A cell's corner lands on its centre, `k` pixels a cell.
+    const Point p = edges::to_pixels({10, 20}, c.width, c.height, grid);
+    EXPECT_DOUBLE_EQ(p.x, 10.5 * c.k);
+    EXPECT_DOUBLE_EQ(p.y, 20.5 * c.k);
+  }
+  // The last cells of a row or column average only the pixels they hold.
+  std::vector<std::uint8_t> px(std::size_t{401} * 16 * 4, 255);
+  for (std::uint32_t y = 0; y < 16; ++y) std::fill_n(&px[(std::size_t{y} * 401 + 400) * 4], 3, 0);
+  const edges::Grey grid = edges::grey_cells(px, 401, 16);
+  EXPECT_NEAR(grid.cells[200], 0.0f, 1e-3);
+  EXPECT_NEAR(grid.cells[199], 255.0f, 1e-3);
+}
+
+TEST(CameraEdges, TheFirstOfEqualScoresWins) {
+  const Quad a{Point{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const Quad b{Point{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  const Quad c{Point{0, 0}, {3, 0}, {3, 3}, {0, 3}};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const Quad*, double>> offers;
+    const Quad* want;
+  };
+  for (const Case& k : std::vector<Case>{{"equal scores", {{&a, 5}, {&b, 5}}, &a},
+                                         {"a higher score later", {{&a, 5}, {&b, 6}, {&c, 6}}, &b},
+                                         {"a lower score later", {{&b, 6}, {&a, 5}}, &b},
+                                         {"a first score of zero still counts", {{&a, 0}, {&b, 0}}, &a}}) {
+    SCOPED_TRACE(k.what);
+    edges::Winner winner;
+    for (const auto& [quad, score] : k.offers) winner.offer(*quad, score);
+    ASSERT_TRUE(winner.quad());
+    EXPECT_EQ((*winner.quad())[2].x, (*k.want)[2].x);
+  }
+  EXPECT_FALSE(edges::Winner{}.quad());
+}
+
+// Edge cells along the sides of `q`, the left side drawn `shift` cells
+// further out; each cell's direction is its side's normal, as the gradient
+// across a sheet's border points.
+edges::EdgeCells drawn_sides(const Quad& q, double shift, std::uint32_t width, std::uint32_t height) {
+  edges::EdgeCells e{std::vector<std::optional<edges::Edge>>(std::size_t{width} * height), width, height};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Point& a = q[k];
+    const Point& b = q[(k + 1) % 4];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+    const double out = k == 3 ? shift : 0;  // the side from the bottom-left to the top-left
+    const auto direction = static_cast<float>(std::atan2(ux, -uy));
+    for (double t = 0; t <= length; t += 0.25) {
+      const double x = a.x + t * ux + out * uy, y = a.y + t * uy - out * ux;
+      const auto cx = static_cast<std::int64_t>(std::round(x)), cy = static_cast<std::int64_t>(std::round(y));
+      if (cx >= 0 && cy >= 0 && cx < width && cy < height)
+        e.cells[static_cast<std::size_t>(cy) * width + static_cast<std::size_t>(cx)] = edges::Edge{100, direction};
+    }
+  }
+  return e;
+}
+
+TEST(CameraEdges, RefinementIsAllOrNothingWithinSixCells) {
+  // A parallelogram whose top-left corner is 24 degrees sharp: moving its
+  // left side out by s moves that corner by s / sin 24 along the top.
+  const double run = 60 * std::cos(24 * 3.14159265358979323846 / 180);
+  const double rise = 60 * std::sin(24 * 3.14159265358979323846 / 180);
+  const Quad winner{Point{20, 20}, {180, 20}, {180 + run, 20 + rise}, {20 + run, 20 + rise}};
+  // The edges exactly where the winner says: the refinement finds it again.
+  const auto same = edges::refine(drawn_sides(winner, 0, 260, 60), winner);
+  ASSERT_TRUE(same);
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_LE(std::hypot((*same)[k].x - winner[k].x, (*same)[k].y - winner[k].y), 1.2) << k;
+  // One cell out: the top-left corner moves about 2.5 cells, within bounds.
+  const auto near = edges::refine(drawn_sides(winner, 1.0, 260, 60), winner);
+  ASSERT_TRUE(near);
+  const double moved = std::hypot((*near)[0].x - winner[0].x, (*near)[0].y - winner[0].y);
+  EXPECT_GT(moved, 1.5);
+  EXPECT_LT(moved, 4.0) << moved;
+  // 2.7 cells out would move it about 6.6 cells: nothing is refined.
+  EXPECT_FALSE(edges::refine(drawn_sides(winner, 2.7, 260, 60), winner));
+  // A side without edges: nothing is refined either.
+  edges::EdgeCells bare = drawn_sides(winner, 0, 260, 60);
+  for (std::uint32_t x = 0; x < 260; ++x) bare.cells[std::size_t{20} * 260 + x].reset();
+  EXPECT_FALSE(edges::refine(bare, winner));
+}
+
 TEST(CameraEdges, BlurKeepsFlatPicturesAndClampsBorders) {
   edges::Grey flat{std::vector<float>(12, 100.0f), 4, 3};
   EXPECT_EQ(edges::blur(flat).cells, flat.cells);

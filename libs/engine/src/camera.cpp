@@ -7,6 +7,7 @@
 
 #include "camera/edges.h"
 #include "camera/warp.h"
+#include "camera_scales.h"
 #include "create/pixels.h"
 #include "edit/images.h"
 #include "engine/session.h"
@@ -53,8 +54,7 @@ std::optional<Corners> Session::detect_camera_corners(DocId id, std::size_t page
   const Document* doc = get(id);
   if (!doc || page >= doc->info.pages.size()) return std::nullopt;
   const PageGeometry g(doc->info.pages[page]);
-  const float scale = std::min(8.333333f, std::max(0.05f, 1200.0f / static_cast<float>(std::max({g.dw, g.dh, 1.0}))));
-  const render::RenderedPage rendered = render_page(*doc, page, scale);
+  const render::RenderedPage rendered = render_page(*doc, page, detection_scale(g));
   if (rendered.error) return std::nullopt;
   const auto found = camera::edges::detect_document(rendered.pixels.bytes(), rendered.width, rendered.height);
   if (!found) return std::nullopt;
@@ -71,11 +71,7 @@ EditResult<> Session::enhance_camera_page(DocId id, std::size_t page, const Corn
   if (page >= doc->info.pages.size())
     return std::unexpected(EditError(EditError::Kind::Message, fmt::format("there is no page {}", page + 1)));
   const PageGeometry g(doc->info.pages[page]);
-  const float d = density(*doc, page);
-  const float clamped = std::min(8.333333f, std::max(1.0f, d));
-  const float cap = std::sqrt(4e7f / static_cast<float>(std::max(g.dw, 1.0) * std::max(g.dh, 1.0)));
-  const float scale = std::isnan(cap) ? clamped : std::max(0.01f, std::min(clamped, cap));
-  const render::RenderedPage rendered = render_page(*doc, page, scale);
+  const render::RenderedPage rendered = render_page(*doc, page, straightening_scale(g, density(*doc, page)));
   if (rendered.error)
     return std::unexpected(EditError(EditError::Kind::Message,
                                      fmt::format("page {} could not be rendered: {}", page + 1, *rendered.error)));

@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+#include "camera_scales.h"
 #include "create/pixels.h"
 #include "edit/images.h"
 #include "engine/session.h"
+#include "render/page_renderer.h"
 
 namespace tavrel::engine {
 namespace {
@@ -99,6 +101,36 @@ TEST(CameraPages, RefusalsInTheirOrder) {
   EXPECT_EQ(o.session.enhance_camera_page(o.id, 0, line).error().display(),
             "the four corners must enclose an area (a convex quadrilateral)");
   EXPECT_EQ(o.session.undo(o.id).error().display(), "nothing to undo");
+}
+
+TEST(CameraPages, RenderScalesKeepToTheirCaps) {
+  const auto page = [](double w, double h) {
+    inspect::PageInfo info;
+    info.crop_box = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    info.width = w;
+    info.height = h;
+    return PageGeometry(info);
+  };
+  // A0 with a 600-dpi picture: the 40-megapixel cap wins over the density.
+  const PageGeometry a0 = page(2384, 3370);
+  const float s = straightening_scale(a0, 600.0f / 72);
+  EXPECT_NEAR(s, 2.23135, 1e-4);
+  EXPECT_LE(std::floor(2384 * s) * std::floor(3370 * s), 4e7);
+  EXPECT_FLOAT_EQ(straightening_scale(page(612, 792), 2550.0f / 612), 4.1666665f);
+  EXPECT_FLOAT_EQ(straightening_scale(page(612, 792), 0.5f), 1.0f);
+
+  // Detection on Letter: 612 x 1.5151515 = 927.27 points' worth of pixels,
+  // which the renderer rounds up as it does every raster: 928 x 1200.
+  Opened o;
+  open_photo(o, 612, 792, 72);
+  const Document* doc = o.session.get(o.id);
+  render::PageRenderer renderer(doc->bytes, {});
+  render::raster::work_queue::Key request;
+  request.scale = detection_scale(PageGeometry(doc->info.pages[0]));
+  const render::RenderedPage rendered = renderer.render(request);
+  ASSERT_FALSE(rendered.error);
+  EXPECT_EQ(rendered.width, 928u);
+  EXPECT_EQ(rendered.height, 1200u);
 }
 
 }  // namespace

@@ -30,6 +30,42 @@ struct Edge {
   float direction = 0;
 };
 
+// The picture in grey cells of at most 400 along the longer side, each the
+// mean of a square of pixels (transparent pixels count as white).
+Grey grey_cells(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height);
+
+// A point of the cell grid back in the picture's pixels: the cell's centre
+// scaled by the pixels a cell spans.
+geom::perspective::Point to_pixels(geom::perspective::Point cell, std::uint32_t width, std::uint32_t height,
+                                   const Grey& grid);
+
+// The cells that hold an edge after thinning; the others are empty.
+struct EdgeCells {
+  std::vector<std::optional<Edge>> cells;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  // The cell nearest (x, y); null outside the grid.
+  const std::optional<Edge>* at(double x, double y) const;
+};
+
+// The candidate kept while quadrilaterals are judged in the order they are
+// met: a later one wins only with a strictly higher score.
+class Winner {
+ public:
+  void offer(const geom::perspective::Quad& quad, double score);
+  const std::optional<geom::perspective::Quad>& quad() const { return quad_; }
+
+ private:
+  std::optional<geom::perspective::Quad> quad_;
+  double score_ = 0;
+};
+
+// The winner's four sides fitted to the edges along them and met again: all
+// four or none, and none when a corner would move more than 6 cells (the
+// winner's own corners stand then).
+std::optional<geom::perspective::Quad> refine(const EdgeCells& edges, const geom::perspective::Quad& winner);
+
 // The 3 x 3 blur 1 2 1 / 2 4 2 / 1 2 1, borders clamped to the edge.
 Grey blur(const Grey& grey);
 
