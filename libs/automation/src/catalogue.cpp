@@ -113,22 +113,22 @@ constexpr Entry kEntries[] = {
     {"page_extract", "Extract pages",
      "Copy pages into a new PDF (links, bookmarks, fields and layers that belong to them come along). separate: true writes each page as its own file into out_dir; delete: true removes the pages from this document afterwards (undoable).",
      R"json({"additionalProperties":false,"properties":{"delete":{"type":"boolean"},"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"open":{"description":"Also open the result as a new document (default: only when out is omitted).","type":"boolean"},"out":{"description":"File to write. Omit to open the result as a new unsaved document instead.","type":"string"},"out_dir":{"type":"string"},"pages":{"description":"1-based page numbers to extract.","items":{"minimum":1,"type":"integer"},"minItems":1,"type":"array"},"separate":{"type":"boolean"}},"required":["doc","pages"],"type":"object"})json",
-     "page.extract", false, false},
+     "page.extract", false, true},
     // 19
     {"doc_combine", "Combine files",
      "Combine files, in order, into one PDF (bookmarks are kept under one entry per file). Images (PNG, JPEG, TIFF, GIF, BMP, JPEG 2000) and .txt files are made into PDFs first. pages optionally chooses each file's pages, in step with paths: a range such as \"1-3, 6\" or null for all pages. passwords, also in step with paths, opens encrypted files (the open password, or the permissions password where a file's security doesn't allow copying pages; null for none). The result is not encrypted. Passwords are never echoed back. groups, also in step with paths, splits a file around others: entries with the same number (they must name the same path) are one file, copied once, so it keeps one bookmark at its first page, its links and its form fields; null for a file of its own. A group uses its first entry's password.",
      R"json({"additionalProperties":false,"properties":{"groups":{"items":{"minimum":0,"type":["integer","null"]},"type":"array"},"open":{"description":"Also open the result as a new document (default: only when out is omitted).","type":"boolean"},"out":{"description":"File to write. Omit to open the result as a new unsaved document instead.","type":"string"},"pages":{"items":{"type":["string","null"]},"type":"array"},"passwords":{"items":{"type":["string","null"]},"type":"array"},"paths":{"items":{"type":"string"},"minItems":2,"type":"array"}},"required":["paths"],"type":"object"})json",
-     "page.combine", false, false},
+     "page.combine", false, true},
     // 20
     {"doc_create_multiple", "Create PDF from multiple files",
      "Convert several files (PDFs, PNG/JPEG/JPEG 2000/TIFF/GIF/BMP images, .txt files) to PDF in one run. mode \"combine\" (default) joins them, in order, into one PDF with a bookmark per file; pages optionally chooses each file's pages, in step with paths (a range such as \"1-3, 6\" or null). mode \"separate\" writes one PDF per file into out_dir (files that are already PDFs are skipped; existing files are never overwritten) and reports each file's result.",
      R"json({"additionalProperties":false,"properties":{"mode":{"enum":["combine","separate"],"type":"string"},"open":{"description":"Also open the result as a new document (default: only when out is omitted).","type":"boolean"},"out":{"description":"File to write. Omit to open the result as a new unsaved document instead.","type":"string"},"out_dir":{"description":"Folder for mode \"separate\".","type":"string"},"pages":{"items":{"type":["string","null"]},"type":"array"},"paths":{"items":{"type":"string"},"minItems":1,"type":"array"}},"required":["paths"],"type":"object"})json",
-     "create.multiple", false, false},
+     "create.multiple", false, true},
     // 21
     {"doc_split", "Split a document",
      "Split into several files written to out_dir: every N pages, before given pages, at top-level bookmarks (bookmarks: true; files named after them, repeated titles get -2, -3), or by file size (max_mb). Files are <name>-partK.pdf.",
      R"json({"additionalProperties":false,"properties":{"before":{"description":"1-based page numbers that start a new part.","items":{"minimum":1,"type":"integer"},"minItems":1,"type":"array"},"bookmarks":{"type":"boolean"},"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"every":{"minimum":1,"type":"integer"},"max_mb":{"exclusiveMinimum":0,"type":"number"},"out_dir":{"type":"string"}},"required":["doc","out_dir"],"type":"object"})json",
-     "page.split", false, false},
+     "page.split", false, true},
     // 22
     {"bookmark_list", "List bookmarks",
      "The bookmarks in outline order, one page at a time: each with its path (1-based, as the other bookmark tools take it), title, target page and open state, and its children on the same page. next is the offset of the following page, or null at the end. Bookmarks nested deeper than 33 levels are not listed.",
@@ -263,7 +263,7 @@ constexpr Entry kEntries[] = {
     {"doc_print", "Print",
      "Print with Acrobat's Print dialog options, or save the print-ready PDF. pages: a range such as \"1-3, 6, 9-\" (page labels allowed; default all); subset odd/even; reverse. layout: fit (default), actual, shrink, custom (scale %), multiple (per_sheet 2/4/6/9/16, order, border, auto_rotate; cut-stack order arranges single-sided sheets for cutting into piles and stacking left to right, top to bottom, keeping sheet order within each pile; duplex must be off), booklet (booklet_subset both/front/back, binding left/right), poster (scale %, overlap pt, cut_marks). orientation auto/portrait/landscape; comments_forms document / document-and-markups (default) / document-and-stamps / form-fields-only; paper Letter/Legal/Tabloid/A3/A4/A5. Then path (save) or printer (a name or \"default\") with copies, collate, duplex off/long-edge/short-edge, grayscale, and options (driver options from printer_options, CUPS).",
      R"json({"additionalProperties":false,"properties":{"auto_rotate":{"type":"boolean"},"binding":{"enum":["left","right"],"type":"string"},"booklet_subset":{"enum":["both","front","back"],"type":"string"},"border":{"type":"boolean"},"collate":{"type":"boolean"},"comments_forms":{"enum":["document","document-and-markups","document-and-stamps","form-fields-only"],"type":"string"},"copies":{"maximum":999,"minimum":1,"type":"integer"},"cut_marks":{"type":"boolean"},"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"duplex":{"enum":["off","long-edge","short-edge"],"type":"string"},"grayscale":{"type":"boolean"},"layout":{"enum":["fit","actual","shrink","custom","multiple","booklet","poster"],"type":"string"},"options":{"additionalProperties":{"type":"string"},"description":"Printer driver options from printer_options: key → choice value.","type":"object"},"order":{"enum":["horizontal","horizontal-reversed","vertical","vertical-reversed","cut-stack"],"type":"string"},"orientation":{"enum":["auto","portrait","landscape"],"type":"string"},"overlap":{"minimum":0,"type":"number"},"pages":{"type":"string"},"paper":{"type":"string"},"path":{"type":"string"},"per_sheet":{"maximum":256,"minimum":1,"type":"integer"},"printer":{"type":"string"},"reverse":{"type":"boolean"},"scale":{"exclusiveMinimum":0,"type":"number"},"subset":{"enum":["all","odd","even"],"type":"string"}},"required":["doc"],"type":"object"})json",
-     nullptr, false, false},
+     nullptr, false, true},
     // 49
     {"content_list", "List added content",
      "Text and images added with page_add_text/page_add_image (or Edit a PDF ▸ Add content), per page with a 1-based index, rect (points from the top-left of the page), and text style.",
@@ -358,7 +358,7 @@ constexpr Entry kEntries[] = {
     {"measure_export", "Export measurements as CSV",
      "Atomically write saved measurement values, labels, authors and scale ratios as spreadsheet-safe CSV. Returns how many unsupported measurements were left out.",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"out":{"description":"A file path (relative to --root when set).","type":"string"}},"required":["doc","out"],"type":"object"})json",
-     "measure.export", false, false},
+     "measure.export", false, true},
     // 68
     {"comment_list", "List comments",
      "Every comment (annotation other than links, form widgets and pop-ups) with its page, index, id, type, author, text, date, rectangle, colour, review status and replies.",
@@ -388,7 +388,7 @@ constexpr Entry kEntries[] = {
     {"sign_id_create", "Create a digital ID",
      "Create a self-signed digital ID and save it as a password-protected .p12 file (Acrobat: Configure a new digital ID ▸ Create a new digital ID ▸ Save to file). Default key: 2048-bit RSA, valid 5 years.",
      R"json({"additionalProperties":false,"properties":{"country":{"description":"Two-letter country code.","type":"string"},"email":{"type":"string"},"key":{"enum":["rsa2048","rsa3072","rsa4096","p256"],"type":"string"},"name":{"minLength":1,"type":"string"},"organization":{"type":"string"},"password":{"minLength":6,"type":"string"},"path":{"description":"The .p12 file to write.","type":"string"},"unit":{"type":"string"},"years":{"maximum":50,"minimum":1,"type":"integer"}},"required":["name","password","path"],"type":"object"})json",
-     nullptr, false, false},
+     nullptr, false, true},
     // 74
     {"sign_windows_ids", "List Windows store digital IDs",
      "Windows: signing identities in the Current User Personal certificate store (certificate details and the windows: reference sign_document takes). Private keys remain in CNG; Windows may ask permission to use them. `unusable` lists the store's other certificates with why they can't sign (no private key, an unsupported key type, a key CNG can't open).",
@@ -403,7 +403,7 @@ constexpr Entry kEntries[] = {
     {"sign_document", "Sign a document",
      "Sign with a digital ID (a .p12/.pfx path, or on macOS a Keychain identity: \"keychain:<common name or fingerprint>\" from sign_keychain_ids, or on Windows a store identity: \"windows:<common name or fingerprint>\" from sign_windows_ids) and save the signed file to `out` (signing always saves, as in Acrobat; the document then shows the signed file). Sign an existing empty signature field (`field`), or a new one on `page` at `rect` (omit rect for an invisible signature). certify: no_changes, form_fill or comments makes a certification signature. PAdES B-B, SHA-256 (SHA-384 for P-384 keys).",
      R"json({"additionalProperties":false,"properties":{"certify":{"enum":["no_changes","form_fill","comments"],"type":"string"},"contact":{"type":"string"},"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"field":{"type":"string"},"id":{"description":"Digital ID file (.p12 / .pfx), keychain: reference on macOS, or windows: reference on Windows.","type":"string"},"location":{"type":"string"},"out":{"description":"Where to save the signed document.","type":"string"},"page":{"minimum":1,"type":"integer"},"password":{"type":"string"},"reason":{"type":"string"},"rect":{"items":{"type":"number"},"maxItems":4,"minItems":4,"type":"array"}},"required":["doc","id","out"],"type":"object"})json",
-     "sign.digital", false, false},
+     "sign.digital", false, true},
     // 77
     {"sign_trust", "Trust certificates",
      "Add certificates (.cer/.crt/.pem/.der, or the certificates in a .p12 with `password`) to the trusted certificates used to validate signatures, or clear the list (clear: true). Every open document is revalidated. Returns the trusted list.",
@@ -428,7 +428,7 @@ constexpr Entry kEntries[] = {
     {"comments_summarize", "Summarize comments",
      "Make a PDF summarising every comment (number, author, type, date, text, replies), sorted by page, author, date or type.",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"open":{"description":"Also open the result as a new document (default: only when out is omitted).","type":"boolean"},"out":{"description":"File to write. Omit to open the result as a new unsaved document instead.","type":"string"},"sort":{"enum":["page","author","date","type"],"type":"string"}},"required":["doc"],"type":"object"})json",
-     "comment.summarize", false, false},
+     "comment.summarize", false, true},
     // 82
     {"comment_edit", "Edit a comment",
      "Change a comment's text, colour, opacity, line width, fill (rectangle/oval/polygon; \"none\" removes it), rectangle (rectangle/oval/text box/stamp) or position (`move` [dx, dy] in points). Stamps keep their original appearance when resized. One undo step.",
@@ -493,7 +493,7 @@ constexpr Entry kEntries[] = {
     {"doc_export_images", "Export pages as images",
      "Write pages as PNG, JPEG or TIFF files (`<name>_page_<n>.png|jpg|tif`) into a folder, at a resolution (default 150 dpi). JPEG and TIFF are flattened onto white paper. A page too large for the renderer at that resolution is drawn at the most it allows, listed in `lower_dpi` ({page, dpi}). Includes unsaved edits.",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"dpi":{"maximum":1200,"minimum":18,"type":"number"},"folder":{"type":"string"},"format":{"enum":["png","jpeg","tiff"],"type":"string"},"pages":{"description":"1-based page numbers to export (default: all).","items":{"minimum":1,"type":"integer"},"minItems":1,"type":"array"},"quality":{"description":"JPEG quality (default 85).","maximum":100,"minimum":1,"type":"integer"}},"required":["doc","folder"],"type":"object"})json",
-     "export.image", false, false},
+     "export.image", false, true},
     // 95
     {"accessibility_check", "Check for accessibility",
      "Run the Accessibility Checker's full check (32 rules in 7 categories: document, page_content, forms, alternate_text, tables, lists, headings). Each rule is passed, failed (with findings and pages), manual (needs a person) or skipped. Colour contrast is off unless all is true; rules (ids such as tagged-pdf, figures-alt-text) or categories narrow the check; pages limit the page rules.",
@@ -523,7 +523,7 @@ constexpr Entry kEntries[] = {
     {"form_merge_data", "Merge data files into spreadsheet",
      "Collect the field values of form data files (FDF, XFDF) or filled-in PDF forms into one CSV file at path: a column per field name, a row per file. Returns the row and column counts.",
      R"json({"additionalProperties":false,"properties":{"path":{"type":"string"},"paths":{"items":{"type":"string"},"minItems":1,"type":"array"}},"required":["paths","path"],"type":"object"})json",
-     "form.merge_data", false, false},
+     "form.merge_data", false, true},
     // 101
     {"js_run", "Run JavaScript",
      "Run Acrobat JavaScript in the document, as the JavaScript console does (or as push button `field`'s Mouse Up script when field is given; on a laid-out XFA form, `field` runs that button's XFA click script instead, JavaScript or FormCalc, which can add and remove rows and show or hide subforms). The form object model is available: this/getField, event, app, util, console, display, color, and the document-level scripts. Field changes and resetForm are applied as one undoable step; returns the script's alerts, console output, requests (print, page, url, submit) and error.",
@@ -548,7 +548,7 @@ constexpr Entry kEntries[] = {
     {"doc_export_office", "Export to Word, HTML or RTF",
      "Export a PDF ▸ Word (.docx), HTML (.html, one file with images inline) or RTF (.rtf), chosen by path's extension: paragraphs in reading order, headings from larger text, bold and italic, images where they fall, a page break between pages.",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"path":{"type":"string"}},"required":["doc","path"],"type":"object"})json",
-     "export.docx", false, false},
+     "export.docx", false, true},
     // 106
     {"pdfa_verify", "Verify PDF/A",
      "Standards ▸ Verify PDF/A compliance: the PDF/A-2b or 3b rules the document breaks (ISO 19005 clause, message, page, whether Save as PDF/A can fix it), plus what it declares.",
@@ -578,7 +578,7 @@ constexpr Entry kEntries[] = {
     {"doc_compare_report", "Compare report",
      "Write the compare summary report (a PDF listing every change) to path.",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"other":{"type":"integer"},"path":{"type":"string"}},"required":["doc","other","path"],"type":"object"})json",
-     "doc.compare", false, false},
+     "doc.compare", false, true},
     // 112
     {"doc_compare_mark", "Mark differences as comments",
      "Add the differences from other (older) to doc (newer) as comments in doc: highlights over replaced (blue) and inserted (green) text, notes where text was deleted (red), authored Compare. Undoable.",
@@ -623,12 +623,12 @@ constexpr Entry kEntries[] = {
     {"doc_export_all_images", "Export all images",
      "Write the images that pages use into a folder (`<name>_Page_<n>_Image_<k>.jpg|png`), each once: JPEG images unchanged, others as PNG with their soft mask as alpha. min_size skips images with fewer pixels on their shorter side. Images that can't be decoded yet (JPEG 2000, JBIG2, CCITT, separations) are listed under skipped. Includes unsaved edits.",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"folder":{"type":"string"},"min_size":{"description":"Skip images smaller than this many pixels on their shorter side (default 0).","minimum":0,"type":"integer"},"pages":{"description":"1-based page numbers whose images to export (default: all).","items":{"minimum":1,"type":"integer"},"minItems":1,"type":"array"}},"required":["doc","folder"],"type":"object"})json",
-     "export.all_images", false, false},
+     "export.all_images", false, true},
     // 121
     {"doc_export_text", "Export text",
      "Write the reading-order text of pages to a .txt file (pages separated by form feeds).",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"pages":{"description":"1-based page numbers to export (default: all).","items":{"minimum":1,"type":"integer"},"minItems":1,"type":"array"},"path":{"type":"string"}},"required":["doc","path"],"type":"object"})json",
-     "export.text", false, false},
+     "export.text", false, true},
     // 122
     {"fill_sign_add", "Fill & Sign: type text or place a mark",
      "Fill in a form that has no fields, as Acrobat's Fill & Sign does: type text (`text`, 10 pt), place a check, cross, dot or line, today's date (in Preferences ▸ Date format, see fill_sign_date_format, or `format`), or a signature or initials (either `text` drawn in a script font, or `path` to a local PNG/JPEG image up to 4 MiB and 4 megapixels, preserving transparency). `at` [x, y] is in points from the top-left of the page: text's top-left, mark's centre, signature's left edge centred vertically. Image signatures fit within 150 pt wide and 32 pt tall (24 pt for initials). Creates movable, undoable annotations.",
@@ -648,7 +648,7 @@ constexpr Entry kEntries[] = {
     {"doc_reduce", "Reduce file size",
      "Write a smaller copy of the document to `path` with Acrobat's Reduce File Size choices: images above 225 ppi downsampled to 150 ppi and JPEG-compressed (medium quality), thumbnails dropped, identical fonts and images merged, unused objects dropped, compressed object streams. If the copy wouldn't be smaller, nothing is written and `written` is false. The open document is unchanged.",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"path":{"type":"string"}},"required":["doc","path"],"type":"object"})json",
-     "optimize.reduce", false, false},
+     "optimize.reduce", false, true},
     // 126
     {"doc_initial_view", "Initial view",
      "Read or change how the document opens (Document Properties ▸ Initial View) and its reading options: navigation (page, bookmarks, pages, attachments, layers), layout (default, single, continuous, two_up, two_up_continuous, two_up_cover, two_up_continuous_cover), magnification (default, actual, fit_page, fit_width, fit_height, fit_visible, or a percentage), page, window options (fit_window, center_window, full_screen, display_title), interface options (hide_menubar, hide_toolbar, hide_window_ui), language and binding (left, right). Only the given ones change; returns the result. Undoable.",
@@ -703,7 +703,7 @@ constexpr Entry kEntries[] = {
     {"doc_optimize", "Optimize PDF",
      "Write an optimized copy to `path` (Acrobat's PDF Optimizer). color / gray: { downsample, ppi, above_ppi, compression: jpeg|zip|retain, quality 1–100 } (defaults: downsample to 150 ppi above 225, JPEG 60). Images are measured where pages draw them and replaced only when smaller. discard_*: thumbnails (default true), alternate_images (true), tags, print_settings; flate_unencoded (true); remove_invalid_links and remove_unreferenced_dests (true); images and forms the pages list but never draw are always dropped (unused_xobjects). discard: Remove Hidden Information categories (metadata, attachments, comments, form-fields, hidden-text, hidden-layers, bookmarks, links-actions-scripts, private-data). Signed documents are refused. The open document is unchanged.",
      R"json({"additionalProperties":false,"properties":{"color":{"type":"object"},"discard":{"items":{"type":"string"},"type":"array"},"discard_alternate_images":{"type":"boolean"},"discard_print_settings":{"type":"boolean"},"discard_tags":{"type":"boolean"},"discard_thumbnails":{"type":"boolean"},"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"},"flate_unencoded":{"type":"boolean"},"gray":{"type":"object"},"path":{"type":"string"},"remove_invalid_links":{"type":"boolean"},"remove_unreferenced_dests":{"type":"boolean"}},"required":["doc","path"],"type":"object"})json",
-     "optimize.advanced", false, false},
+     "optimize.advanced", false, true},
     // 137
     {"doc_flatten", "Flatten",
      "Merge comment and/or form field appearances into the page content, so they print and display everywhere but can no longer be edited. Undoable until saved.",

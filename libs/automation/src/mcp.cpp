@@ -321,6 +321,9 @@ std::expected<void, std::string> serve(McpServer& server, int in, int out) {
     return {};
   };
   std::string pending;
+  // Set while the rest of an overlong line is passed over up to its line
+  // feed: its start was already answered with a parse error.
+  bool skipping = false;
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof buf);
@@ -329,12 +332,33 @@ std::expected<void, std::string> serve(McpServer& server, int in, int out) {
       return std::unexpected(os_error(errno));
     }
     if (n == 0) break;
-    pending.append(buf, static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-      if (auto served = serve_line(std::string_view(pending).substr(start, nl - start)); !served) return served;
+    std::string_view chunk(buf, static_cast<std::size_t>(n));
+    while (!chunk.empty()) {
+      const std::size_t nl = chunk.find('\n');
+      if (skipping) {
+        if (nl == std::string_view::npos) break;
+        chunk.remove_prefix(nl + 1);
+        skipping = false;
+        continue;
+      }
+      const std::size_t length = nl == std::string_view::npos ? chunk.size() : nl;
+      if (pending.size() + length > kMaxLine) {
+        // Never held whole: answered once, the rest passed over.
+        pending.clear();
+        pending.shrink_to_fit();
+        if (auto written =
+                write_line(json::write(error(nullptr, -32700, "parse error: the line is longer than 64 MiB")));
+            !written)
+          return written;
+        skipping = true;
+        continue;
+      }
+      pending.append(chunk.substr(0, length));
+      if (nl == std::string_view::npos) break;
+      chunk.remove_prefix(nl + 1);
+      if (auto served = serve_line(pending); !served) return served;
+      pending.clear();
     }
-    pending.erase(0, start);
   }
   // A last line without its line feed.
   if (!pending.empty()) return serve_line(pending);
@@ -367,9 +391,21 @@ std::optional<Value> McpServer::handle(const Value& request) {
   if (id == nullptr) return std::nullopt;
   const Value* params_value = object->find("params");
   const Value params = params_value != nullptr ? *params_value : Value();
-  auto result = *name == "tools/call" ? mcp::guarded_tool(*this, params) : dispatch(*name, params);
+  auto result = *name == "tools/call" ? mcp::guarded_tool(*this, params) : guarded(*name, params);
   if (!result) return mcp::error(*id, result.error().code, result.error().message);
   return Object{{"id", *id}, {"jsonrpc", "2.0"}, {"result", std::move(*result)}};
+}
+
+// Every other method behind a guard too (resources run the same tools): a
+// fault is the request's internal error and the server goes on.
+std::expected<Value, RpcError> McpServer::guarded(std::string_view method, const Value& params) {
+  try {
+    return dispatch(method, params);
+  } catch (const std::exception& e) {
+    return std::unexpected(RpcError{-32603, fmt::format("internal error: {}", *e.what() ? e.what() : "unknown error")});
+  } catch (...) {
+    return std::unexpected(RpcError{-32603, "internal error: unknown error"});
+  }
 }
 
 std::expected<Value, RpcError> McpServer::dispatch(std::string_view method, const Value& params) {
@@ -406,14 +442,14 @@ std::expected<Value, RpcError> McpServer::dispatch(std::string_view method, cons
     return Value(Object{{"tools", std::move(list)}});
   }
   if (method == "tools/call") return mcp::call_tool(*this, params);
-  // Documents as resources come with the report and text tools; until then
-  // there are none to list or read.
-  if (method == "resources/list") return Value(Object{{"resources", Array{}}});
-  if (method == "resources/templates/list") return Value(Object{{"resourceTemplates", Array{}}});
+  if (method == "resources/list") return list_resources();
+  if (method == "resources/templates/list") return mcp::resource_templates();
   if (method == "resources/read") {
     const std::string* uri = params.is_object() ? params["uri"].as_string() : nullptr;
     if (uri == nullptr) return std::unexpected(RpcError{-32602, "resources/read needs a uri"});
-    return std::unexpected(RpcError{-32602, fmt::format("unknown resource {}", platform::quoted(*uri))});
+    auto content = read_resource(*uri);
+    if (!content) return std::unexpected(content.error());
+    return Value(Object{{"contents", Array{std::move(*content)}}});
   }
   return std::unexpected(RpcError{-32601, fmt::format("method not found: {}", method)});
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "automation/tools.h"
+#include "engine/commands.h"
 #include "json/write.h"
+#include "platform/files.h"
 
 namespace tavrel::automation {
 namespace {
@@ -37,13 +41,14 @@ TEST(Catalogue, HoldsEveryToolOnceWithConsistentSchemas) {
     read_only += def.read_only;
     destructive += def.destructive;
     if (def.command) {
+      EXPECT_NE(engine::commands::command(*def.command), nullptr) << *def.command;
       ++with_command;
       commands.insert(*def.command);
     }
     with_doc += properties->contains("doc");
   }
   EXPECT_EQ(read_only, 36);
-  EXPECT_EQ(destructive, 20);
+  EXPECT_EQ(destructive, 37);
   EXPECT_EQ(with_command, 79);
   EXPECT_EQ(commands.size(), 62u);
   EXPECT_EQ(with_doc, 124);
@@ -51,6 +56,48 @@ TEST(Catalogue, HoldsEveryToolOnceWithConsistentSchemas) {
   const std::vector<ToolDef> again = tools::tools();
   for (std::size_t i = 0; i < list.size(); ++i)
     EXPECT_EQ(json::write(list[i].input_schema), json::write(again[i].input_schema));
+}
+
+TEST(Catalogue, EveryToolThatCanReplaceAFileIsDestructive) {
+  // Their handlers write over a file the arguments name; those that only
+  // ever take free names ("a (2).pdf") stay non-destructive.
+  for (std::string_view name : {"doc_save",          "image_save",      "doc_export_data",     "accessibility_report",
+                                "form_merge_data",   "doc_export_text", "doc_export_images",   "doc_export_all_images",
+                                "measure_export",    "doc_optimize",    "doc_reduce",          "doc_combine",
+                                "page_extract",      "doc_split",       "doc_create_multiple", "doc_print",
+                                "sign_id_create",    "sign_document",   "comments_summarize",  "doc_export_office",
+                                "doc_compare_report"}) {
+    const ToolDef* def = tools::find(name);
+    ASSERT_NE(def, nullptr) << name;
+    EXPECT_TRUE(def->destructive) << name;
+  }
+  for (std::string_view name : {"action_run", "ocr_recognize_files", "doc_open", "page_insert_file"})
+    EXPECT_FALSE(tools::find(name)->destructive) << name;
+}
+
+TEST(Catalogue, EverySchemaIsAValidJsonSchema) {
+  // A second reader: the schemas as protocol clients receive them, checked
+  // against the 2020-12 meta-schema by an independent validator.
+  Array schemas;
+  for (const ToolDef& def : tools::TOOLS()) schemas.push_back(Object{{"name", def.name}, {"schema", def.input_schema}});
+  const std::string file = ::testing::TempDir() + "tavrel-schemas.json";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << json::write(Value(std::move(schemas)));
+  }
+  const std::string check =
+      "import json, sys\n"
+      "from jsonschema import Draft202012Validator as V\n"
+      "for t in json.load(open(sys.argv[1])):\n"
+      "    try:\n"
+      "        V.check_schema(t['schema'])\n"
+      "    except Exception as e:\n"
+      "        print(t['name'], e)\n"
+      "        sys.exit(1)\n";
+  auto rc = platform::run_quietly({"python3", "-c", check, file});
+  ASSERT_TRUE(rc);
+  EXPECT_EQ(*rc, 0);
+  std::remove(file.c_str());
 }
 
 TEST(Catalogue, FindsByExactName) {

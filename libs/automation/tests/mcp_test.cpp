@@ -70,6 +70,27 @@ TEST(McpServer, ToolFaultsNeverEndTheServer) {
   EXPECT_EQ(server.handle_line(R"({"id":3,"method":"ping"})"), R"({"id":3,"jsonrpc":"2.0","result":{}})");
 }
 
+TEST(McpServer, AnEndlessLineIsRefusedWithoutHoldingIt) {
+  TempDir dir;
+  const fs::path in_path = dir / "requests";
+  {
+    std::ofstream in(in_path, std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 70; ++i) in << block;
+    in << "\n"
+       << R"({"id":2,"method":"ping"})"
+       << "\n";
+    // Exactly the longest line held, then one byte more.
+    in << std::string(mcp::kMaxLine, ' ') << "\n" << std::string(mcp::kMaxLine + 1, ' ') << "\n";
+    in << R"({"id":3,"method":"ping"})";
+  }
+  const std::string refused =
+      R"({"error":{"code":-32700,"message":"parse error: the line is longer than 64 MiB"},"id":null,"jsonrpc":"2.0"})";
+  EXPECT_EQ(transcript(in_path, false, fs::canonical(dir.path)),
+            refused + "\n" + R"({"id":2,"jsonrpc":"2.0","result":{}})" + "\n" + refused + "\n" +
+                R"({"id":3,"jsonrpc":"2.0","result":{}})" + "\n");
+}
+
 TEST(McpServer, ResultShapes) {
   const std::vector<Content> items{Image{2, 1, "PNG"}, json::Value(json::Object{{"a", 1}}), json::Value(json::Array{})};
   EXPECT_EQ(

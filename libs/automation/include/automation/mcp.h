@@ -30,6 +30,14 @@ class McpServer {
   // The JSON-RPC envelope: a notification gets no answer.
   std::optional<json::Value> handle(const json::Value& request);
   std::expected<json::Value, RpcError> dispatch(std::string_view method, const json::Value& params);
+  // dispatch behind a guard: a fault answers -32603 "internal error: {message}".
+  std::expected<json::Value, RpcError> guarded(std::string_view method, const json::Value& params);
+
+  // One resource address to its one content item ({"uri", "mimeType",
+  // "text" or "blob"}), read through the tool the address stands for.
+  std::expected<json::Value, RpcError> read_resource(std::string_view uri);
+  // The open documents' resources and the two fixed ones.
+  json::Value list_resources();
 
   Automation& automation() { return automation_; }
   bool compact() const { return compact_; }
@@ -56,6 +64,13 @@ json::Value tool_error(std::string_view message);
 std::expected<json::Value, RpcError> guarded_tool(McpServer& server, const json::Value& params);
 // The meta tool that lists and finds catalogue entries.
 std::expected<json::Value, std::string> search_tools(const json::Value& arguments);
+
+// The four address templates of the document resources.
+json::Value resource_templates();
+
+// The longest request line the server holds: a longer one is answered with a
+// parse error and skipped to its line feed.
+inline constexpr std::size_t kMaxLine = std::size_t{64} << 20;
 
 // Serves lines from `in` until it ends (success), or until bad UTF-8, a read
 // failure or a write failure (the failure's message). Each answer is
