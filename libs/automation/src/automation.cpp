@@ -1,7 +1,10 @@
 #include "automation/automation.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -121,7 +124,14 @@ ToolResult<std::vector<Content>> Automation::call(std::string_view name, const j
         return std::unexpected(ToolError::invalid(fmt::format("{}: missing argument {}", def->name, *key)));
     }
   }
+  std::optional<ConfinedScope> confined;
+  if (root_ && root_fd_.get() >= 0) confined.emplace(root_fd_.get(), *root_);
   return dispatch(def->name, Args(given));
+}
+
+void Automation::set_root(std::filesystem::path root) {
+  root_ = std::move(root);
+  root_fd_.reset(::open(root_->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 void install_value_tools(Automation& automation, std::span<const std::pair<std::string_view, ValueTool>> tools) {

@@ -50,7 +50,9 @@ ToolResult<std::vector<Content>> one(ToolResult<Value> result) {
 ToolResult<ReadFile> read_input(const Automation& a, std::string_view text) {
   auto path = a.resolve(text, false);
   if (!path) return std::unexpected(path.error());
-  auto read = platform::read_file_bytes(*path);
+  auto pinned = pin_input(*path);
+  if (!pinned) return std::unexpected(pinned.error());
+  auto read = platform::read_file_bytes(pinned->path);
   if (!read) return std::unexpected(read_failure(*path, read.error()));
   return ReadFile{*path, path->has_filename() ? lossy_text(path->filename()) : std::string(),
                   std::make_shared<const cos::Buffer>(std::move(*read))};

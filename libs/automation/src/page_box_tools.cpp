@@ -223,7 +223,9 @@ ToolResult<Value> Automation::page_replace(const Args& args) {
   if (!text) return std::unexpected(text.error());
   auto path = resolve(*text, false);
   if (!path) return std::unexpected(path.error());
-  auto read = cos::map_file(*path);
+  auto pinned = pin_input(*path);
+  if (!pinned) return std::unexpected(pinned.error());
+  auto read = cos::map_file(pinned->path);
   if (!read) return std::unexpected(read_failure(*path, read.error()));
   const cos::SharedBuffer bytes = std::move(*read);
   auto from = args.opt_ints("from_pages");

@@ -31,7 +31,9 @@ std::string_view view(const cos::SharedBuffer& bytes) {
 std::string stem_of(const fs::path& path) { return path.has_filename() ? lossy_text(path.stem()) : std::string(); }
 
 ToolResult<cos::SharedBuffer> read_whole(const fs::path& path) {
-  auto read = platform::read_file_bytes(path);
+  auto pinned = pin_input(path);
+  if (!pinned) return std::unexpected(pinned.error());
+  auto read = platform::read_file_bytes(pinned->path);
   if (!read) return std::unexpected(read_failure(path, read.error()));
   return std::make_shared<const cos::Buffer>(std::move(*read));
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -39,15 +40,99 @@ ToolResult<std::string> read_limited(const fs::path& path) { return read_limited
 ToolResult<std::string> read_limited(const fs::path& path, std::size_t limit, std::string_view limit_text) {
   const ToolError too_large =
       ToolError::failed(fmt::format("{}: the file is larger than {}", lossy_text(path), limit_text));
+  auto pinned = pin_input(path);
+  if (!pinned) return std::unexpected(pinned.error());
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::unexpected(read_failure(path, errno));
+  if (::stat(pinned->path.c_str(), &st) != 0) return std::unexpected(read_failure(path, errno));
   if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) return std::unexpected(too_large);
-  auto bytes = platform::read_file(path, limit);
+  auto bytes = platform::read_file(pinned->path, limit);
   if (!bytes) {
     if (bytes.error().code() == EFBIG) return std::unexpected(too_large);
     return std::unexpected(read_failure(path, bytes.error()));
   }
   return std::move(*bytes);
+}
+
+namespace {
+
+thread_local const ConfinedScope* current_scope = nullptr;
+
+}  // namespace
+
+ConfinedScope::ConfinedScope(int root_fd, const fs::path& root)
+    : outer_(current_scope), root_fd_(root_fd), root_(root) {
+  current_scope = this;
+}
+
+ConfinedScope::~ConfinedScope() { current_scope = outer_; }
+
+// What the readers and writers below ask of the scope in force.
+struct Confinement {
+  int root_fd;
+  const fs::path& root;
+  // The part of `path` below the root; none for a path elsewhere (a tool's
+  // own temporary files).
+  std::optional<fs::path> below(const fs::path& path) const {
+    const fs::path relative = path.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    return relative;
+  }
+  ToolError outside(const fs::path& path) const {
+    return ToolError::failed(fmt::format("{} is outside the allowed directory {}", lossy_text(path), lossy_text(root)));
+  }
+  static std::optional<Confinement> active() {
+    if (current_scope == nullptr) return std::nullopt;
+    return Confinement{current_scope->root_fd_, current_scope->root_};
+  }
+};
+
+namespace {
+
+// The folder `relative` beneath the root's descriptor, walked one name at a
+// time without following links; missing folders are made when `create`.
+ToolResult<platform::UniqueFd> open_folder(const Confinement& c, const fs::path& relative, bool create,
+                                           const fs::path& shown) {
+  platform::UniqueFd folder(::fcntl(c.root_fd, F_DUPFD_CLOEXEC, 0));
+  if (folder.get() < 0) return std::unexpected(read_failure(shown, errno));
+  for (const fs::path& part : relative) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::unexpected(c.outside(shown));
+    int fd = ::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (::mkdirat(folder.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+        return std::unexpected(read_failure(shown, errno));
+      fd = ::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      const int error = errno;
+      struct stat st {};
+      if (::fstatat(folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return std::unexpected(c.outside(shown));
+      return std::unexpected(read_failure(shown, error));
+    }
+    folder.reset(fd);
+  }
+  return folder;
+}
+
+std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+ToolResult<PinnedInput> pin_input(const fs::path& path) {
+  const auto c = Confinement::active();
+  const auto relative = c ? c->below(path) : std::nullopt;
+  if (!relative) return PinnedInput{path, {}};
+  auto folder = open_folder(*c, relative->parent_path(), false, path);
+  if (!folder) return std::unexpected(folder.error());
+  platform::UniqueFd file(::openat(folder->get(), relative->filename().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(read_failure(path, errno));
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) return std::unexpected(read_failure(path, errno));
+  if (S_ISLNK(st.st_mode)) return std::unexpected(c->outside(path));
+  PinnedInput pinned{fd_path(file.get()), {}};
+  pinned.hold = std::move(file);
+  return pinned;
 }
 
 std::string temporary_stem(std::string_view file_name) {
@@ -70,19 +155,36 @@ ToolResult<bool> write_staged(const fs::path& path, const std::function<int(int)
     return std::unexpected(ToolError::failed(fmt::format("{}: not a file path", lossy_text(path))));
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(read_failure(folder, ec.value()));
+  // Under a confined call the folder is reached from the root's descriptor
+  // and the file written through it: the temporary, the rename and the
+  // target all stay in the folder that was checked.
+  const auto c = Confinement::active();
+  const auto relative = c ? c->below(path) : std::nullopt;
+  platform::UniqueFd pinned;
+  fs::path target = path;
+  if (relative) {
+    auto opened = open_folder(*c, relative->parent_path(), true, path);
+    if (!opened) return std::unexpected(opened.error());
+    pinned = std::move(*opened);
+    target = fs::path(fd_path(pinned.get())) / relative->filename();
+  } else {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(read_failure(folder, ec.value()));
+  }
 
   platform::AtomicOptions options;
   options.form = platform::StagedForm::Console;
   options.private_new = owner_only;
   options.replace = replace;
-  auto written = platform::write_staged(path, write, options);
+  auto written = platform::write_staged(target, write, options);
   if (written) return *written;
   if (written.error().kind() == platform::AtomicError::Kind::NamesTaken)
     return std::unexpected(ToolError::failed(fmt::format("{}: {}", lossy_text(folder), written.error().text())));
-  return std::unexpected(read_failure(written.error().path(), written.error().code()));
+  // A failure names the folder as the user knows it, not its descriptor.
+  fs::path failed_at = written.error().path();
+  if (relative) failed_at = failed_at.parent_path() == target.parent_path() ? folder / failed_at.filename() : path;
+  return std::unexpected(read_failure(failed_at, written.error().code()));
 }
 
 }  // namespace

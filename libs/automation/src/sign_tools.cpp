@@ -132,7 +132,9 @@ ToolResult<sign::pkcs12::DigitalId> Automation::open_id(std::string_view referen
   }
   auto path = resolve(reference, false);
   if (!path) return std::unexpected(path.error());
-  auto bytes = sign::pkcs12::read_file(*path);
+  auto pinned = pin_input(*path);
+  if (!pinned) return std::unexpected(pinned.error());
+  auto bytes = sign::pkcs12::read_file(pinned->path);
   if (!bytes)
     return std::unexpected(ToolError::failed(fmt::format("{}: {}", lossy_text(*path), bytes.error().display())));
   auto password = args.opt_str("password");

@@ -80,6 +80,51 @@ TEST(Resolve, ConfinesEveryPathToTheRoot) {
   for (const Case& c : cases) EXPECT_EQ(t.resolve(c.text, c.may_be_new), c.expected) << c.text << " " << c.may_be_new;
 }
 
+TEST(Resolve, AFolderSwappedForALinkAfterTheCheckIsRefused) {
+  // A tool that checks its paths, then (as another process might) sees the
+  // checked folder replaced by a link to the outside before it reads or
+  // writes: the read and the write go through the folder's descriptor walk
+  // and refuse the link instead of following it.
+  Rooted t;
+  write_file(t.root / "sub" / "in.pdf", "inside");
+  write_file(t.outer / "in.pdf", "outside");
+  std::string read_result, write_result, plain_result;
+  t.a.install("printers", [&](Automation& a, const Args&) -> ToolResult<std::vector<Content>> {
+    auto in = a.resolve("sub/in.pdf", false);
+    auto out = a.resolve("sub/new.pdf", true);
+    auto plain = a.resolve("a.pdf", false);
+    EXPECT_TRUE(in && out && plain);
+    fs::rename(t.root / "sub", t.root / "sub.old");
+    fs::create_symlink(t.outer.path, t.root / "sub");
+    auto read = read_limited(*in);
+    read_result = read ? *read : read.error().display();
+    auto written = write_atomic(*out, "x");
+    write_result = written ? "written" : written.error().display();
+    auto kept = read_limited(*plain);
+    plain_result = kept ? *kept : kept.error().display();
+    return std::vector<Content>{};
+  });
+  ASSERT_TRUE(t.a.call("printers", json::Value(json::Object{})));
+  const std::string root = t.root.string();
+  EXPECT_EQ(read_result, root + "/sub/in.pdf is outside the allowed directory " + root);
+  EXPECT_EQ(write_result, root + "/sub/new.pdf is outside the allowed directory " + root);
+  EXPECT_FALSE(fs::exists(t.outer / "new.pdf"));
+  EXPECT_TRUE(temporaries(t.outer.path).empty());
+  EXPECT_EQ(plain_result, "a");
+
+  // Folders that do not exist yet are made beneath the root.
+  t.a.install("printers", [&](Automation& a, const Args&) -> ToolResult<std::vector<Content>> {
+    auto out = a.resolve("new/deeper/x.pdf", true);
+    EXPECT_TRUE(out);
+    auto written = write_atomic(*out, "x");
+    write_result = written ? "written" : written.error().display();
+    return std::vector<Content>{};
+  });
+  ASSERT_TRUE(t.a.call("printers", json::Value(json::Object{})));
+  EXPECT_EQ(write_result, "written");
+  EXPECT_EQ(read_file(t.root / "new" / "deeper" / "x.pdf"), "x");
+}
+
 TEST(Resolve, WithoutRootPathsStayAsGiven) {
   Automation a;
   for (std::string_view text : {"../x", "C:\\anything", "", "a/../../b"})

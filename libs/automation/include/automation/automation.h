@@ -24,6 +24,7 @@
 #include "engine/images.h"
 #include "engine/session.h"
 #include "json/value.h"
+#include "platform/unique_fd.h"
 #include "sign/pkcs12.h"
 
 namespace tavrel::forms::author {
@@ -70,7 +71,8 @@ class Automation {
   const engine::Session& session() const { return session_; }
   // Set once by the command line's set-up, in canonical form.
   const std::optional<std::filesystem::path>& root() const { return root_; }
-  void set_root(std::filesystem::path root) { root_ = std::move(root); }
+  // Files under it are reached from a descriptor of it held from now on.
+  void set_root(std::filesystem::path root);
   // How many processors text extraction plans for; none: as many as the
   // machine has.
   void set_processors(std::optional<unsigned> count) { processors_ = count; }
@@ -320,6 +322,7 @@ class Automation {
 
   engine::Session session_;
   std::optional<std::filesystem::path> root_;
+  platform::UniqueFd root_fd_;
   std::map<std::string, Handler, std::less<>> installed_;
   std::optional<unsigned> processors_;
   // The renderer and page-text caches, keyed by document.

@@ -12,6 +12,7 @@
 
 #include "automation/error.h"
 #include "platform/error.h"
+#include "platform/unique_fd.h"
 
 namespace tavrel::automation {
 
@@ -36,6 +37,35 @@ inline constexpr std::size_t kMaxWholeFile = std::size_t{256} << 20;
 ToolResult<std::string> read_limited(const std::filesystem::path& path);
 // The same within `limit` bytes, shown as `limit_text` ("16 MiB").
 ToolResult<std::string> read_limited(const std::filesystem::path& path, std::size_t limit, std::string_view limit_text);
+
+// While a session confined to a root folder runs a tool (Automation::call
+// holds one of these), the files under that folder are read and written from
+// a descriptor of the folder, one name at a time and never through a link:
+// a folder swapped for a link after its path was checked is refused as
+// "{path} is outside the allowed directory {root}", not followed. Nested
+// scopes restore the outer one.
+class ConfinedScope {
+ public:
+  ConfinedScope(int root_fd, const std::filesystem::path& root);
+  ~ConfinedScope();
+  ConfinedScope(const ConfinedScope&) = delete;
+  ConfinedScope& operator=(const ConfinedScope&) = delete;
+
+ private:
+  const ConfinedScope* outer_;
+  int root_fd_;
+  const std::filesystem::path& root_;
+  friend struct Confinement;
+};
+
+// A file to read as a reader should open it: the path itself outside a
+// confined call; inside one, the file found beneath the root and held open,
+// named /proc/self/fd/N.
+struct PinnedInput {
+  std::filesystem::path path;
+  platform::UniqueFd hold;
+};
+ToolResult<PinnedInput> pin_input(const std::filesystem::path& path);
 
 // The temporary sibling's stem: the file name cut at a character boundary to
 // at most 128 bytes.
