@@ -39,9 +39,11 @@ inline CliRun run_cli(const std::vector<std::string>& args) {
   return {run->exit->code.value_or(-1), run->out, run->err};
 }
 
-// `tavrel-cli mcp` fed one tools/call request per line; the replies, each
-// tool's result parsed, or "error: " and the text of a failed call.
-inline std::vector<json::Value> mcp(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& calls) {
+// `tavrel-cli mcp` (confined to `root` when given) fed one tools/call request
+// per line; the replies, each tool's result parsed, or "error: " and the
+// text of a failed call.
+inline std::vector<json::Value> mcp(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& calls,
+                                    const std::optional<std::string>& root = std::nullopt) {
   std::string lines;
   int id = 1;
   for (const auto& [tool, arguments] : calls)
@@ -50,7 +52,9 @@ inline std::vector<json::Value> mcp(const TempDir& dir, const std::vector<std::p
   write_file(dir / "requests", lines);
   platform::RunOptions options;
   options.input_file = (dir / "requests").string();
-  auto run = platform::run_captured({TAVREL_CLI, "mcp"}, options);
+  std::vector<std::string> argv{TAVREL_CLI, "mcp"};
+  if (root) argv.insert(argv.end(), {"--root", *root});
+  auto run = platform::run_captured(argv, options);
   std::vector<json::Value> replies;
   if (!run) return replies;
   std::size_t start = 0;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "a11y_tools.h"
+#include "action_tools.h"
 #include "automation/paths.h"
 #include "automation/report.h"
 #include "automation/tools.h"
@@ -59,6 +60,7 @@ void install_every_tool(Automation& a) {
   install_print_tools(a);
   install_field_detect_tools(a);
   install_command_tools(a);
+  install_action_tools(a);
 }
 
 }  // namespace

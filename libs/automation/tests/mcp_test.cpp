@@ -106,6 +106,8 @@ TEST(McpServer, ResultShapes) {
   for (const ToolDef& def : tools::TOOLS()) {
     const json::Value t = mcp::tool_json(def);
     EXPECT_EQ(t["annotations"]["openWorldHint"], json::Value(false));
+    EXPECT_EQ(t["annotations"]["readOnlyHint"], json::Value(def.read_only)) << def.name;
+    EXPECT_EQ(t["annotations"]["destructiveHint"], json::Value(def.destructive)) << def.name;
     if (def.read_only) {
       EXPECT_EQ(t["annotations"]["idempotentHint"], json::Value(true)) << def.name;
     }

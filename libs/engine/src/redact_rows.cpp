@@ -10,7 +10,10 @@
 namespace tavrel::engine {
 namespace {
 
-EditError redact_error(const redact::RedactError& error) { return EditError(EditError::Kind::Redact, error.display()); }
+EditError redact_error(const redact::RedactError& error) {
+  const bool nothing = error.kind() == redact::RedactError::Kind::NothingHidden;
+  return EditError(nothing ? EditError::Kind::NothingHidden : EditError::Kind::Redact, error.display());
+}
 
 }  // namespace
 

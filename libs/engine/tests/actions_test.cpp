@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/session.h"
+#include "engine_fixture.h"
+
 namespace tavrel::engine::actions {
 namespace {
 
@@ -42,6 +45,135 @@ TEST(ActionSteps, EveryKindReadsBackFromItsId) {
     ASSERT_TRUE(again.has_value()) << step.id();
     EXPECT_EQ(again->kind, step.kind);
   }
+}
+
+TEST(ActionSteps, TheOfferedOrderAndTheBuiltInActions) {
+  std::vector<std::string_view> ids, labels;
+  for (const Step& step : Step::all()) {
+    ids.push_back(step.id());
+    labels.push_back(step.label());
+    EXPECT_TRUE(step.text.empty());
+  }
+  EXPECT_EQ(
+      ids, (std::vector<std::string_view>{"recognize_text", "reduce_file_size", "remove_hidden_information", "sanitize",
+                                          "flatten_comments", "flatten_fields", "add_watermark", "add_header",
+                                          "add_footer", "set_title", "detect_form_fields", "run_javascript"}));
+  EXPECT_EQ(labels[3], "Sanitize document");
+  EXPECT_EQ(labels[9], "Set document title");
+  const std::vector<Action> actions = builtin();
+  std::vector<std::string> names;
+  for (const Action& a : actions) {
+    names.push_back(a.name);
+    EXPECT_TRUE(a.builtin);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Prepare for Distribution", "Optimize Scanned Documents",
+                                             "Add Page Numbers", "Mark as Confidential", "Sanitize Documents"}));
+  const Action copy = actions[2];
+  EXPECT_EQ(copy.steps, (std::vector<Step>{{StepKind::AddFooter, "Page <<1>> of <<n>>"}}));
+  EXPECT_EQ(actions[3].steps[0].text, "CONFIDENTIAL");
+}
+
+struct Opened {
+  Session session;
+  DocId id{};
+  explicit Opened(cos::SharedBuffer bytes, std::optional<std::string> password = std::nullopt,
+                  Features features = Features::defaults())
+      : session(std::move(features)) {
+    auto opened = session.open("a.pdf", std::nullopt, std::move(bytes), std::move(password));
+    EXPECT_TRUE(opened) << (opened ? "" : opened.error().display());
+    if (opened) id = *opened;
+  }
+  // The step's log line, or its failure as "error: …".
+  std::string run(StepKind kind, std::string text = {}) {
+    std::vector<std::string> log;
+    auto done = apply_step(session, id, Step{kind, std::move(text)}, log);
+    if (!done) {
+      EXPECT_TRUE(log.empty());
+      return "error: " + done.error().display();
+    }
+    if (*done) id = **done;
+    EXPECT_EQ(log.size(), 1u);
+    return log.empty() ? "" : log.back();
+  }
+};
+
+TEST(ActionSteps, EachKindsLineOnAnOpenDocument) {
+  using K = StepKind;
+  struct Case {
+    K kind;
+    std::string text;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {K::RemoveHiddenInformation, "", "Remove hidden information"},
+           {K::Sanitize, "", "Sanitize document"},
+           {K::FlattenComments, "", "Flatten comments"},
+           {K::FlattenFields, "", "Flatten form fields"},
+           {K::AddWatermark, "CONFIDENTIAL", "Add watermark"},
+           {K::AddHeader, "Draft", "Add header"},
+           {K::AddFooter, "Page <<1>> of <<n>>", "Add footer"},
+           {K::SetTitle, "Report", "Set document title"},
+           {K::DetectFormFields, "", "Detect form fields: 0"},
+       }) {
+    SCOPED_TRACE(c.line);
+    Opened o(testing::hidden_pdf());
+    EXPECT_EQ(o.run(c.kind, c.text), c.line);
+  }
+  EXPECT_EQ(Opened(testing::make_pdf()).run(K::RunJavascript, "6 * 7"), "Run a JavaScript: 42");
+  EXPECT_EQ(Opened(testing::make_pdf()).run(K::RunJavascript, "var x = 1;"), "Run a JavaScript");
+  Opened titled(testing::make_pdf(2));
+  EXPECT_EQ(titled.run(K::SetTitle, "Report"), "Set document title");
+  EXPECT_EQ(testing::stored_info(titled.session.get(titled.id)->editor->graph, "Title"), "Report");
+  // Nothing hidden is only the line; the file is fine.
+  EXPECT_EQ(Opened(testing::make_pdf()).run(K::RemoveHiddenInformation),
+            "Remove hidden information: there is no hidden information to remove");
+}
+
+TEST(ActionSteps, ReducingReplacesTheDocumentOnlyWhenTheCopyOpens) {
+  Opened o(testing::make_pdf(3));
+  const DocId before = o.id;
+  const std::string line = o.run(StepKind::ReduceFileSize);
+  EXPECT_TRUE(line.starts_with("Reduce file size: ")) << line;
+  EXPECT_NE(line.find(" → "), std::string::npos);
+  EXPECT_NE(o.id, before);
+  EXPECT_EQ(o.session.get(before), nullptr);
+  EXPECT_EQ(o.session.get(o.id)->page_count(), 3u);
+
+  // A protected file's copy opens with the document's password.
+  Opened locked(testing::protected_pdf(), "user");
+  EXPECT_TRUE(locked.run(StepKind::ReduceFileSize).starts_with("Reduce file size: "));
+  EXPECT_EQ(locked.session.get(locked.id)->password, std::optional<std::string>("user"));
+
+  // A copy that will not open leaves the document as it was.
+  Features f = Features::defaults();
+  f.services.optimize = [](cos::Document, const LibraryRecord&, const std::vector<std::uint8_t>&,
+                           const std::optional<std::string>&,
+                           const OptimizeProgress&) -> std::expected<OptimizedBytes, std::string> {
+    return OptimizedBytes{testing::bytes_of("not a PDF"), {}, {}, 0};
+  };
+  Opened broken(testing::make_pdf(), std::nullopt, std::move(f));
+  const DocId kept = broken.id;
+  const std::string refused = broken.run(StepKind::ReduceFileSize);
+  EXPECT_TRUE(refused.starts_with("error: the edited document could not be reopened: ")) << refused;
+  EXPECT_NE(broken.session.get(kept), nullptr);
+  EXPECT_EQ(broken.id, kept);
+}
+
+TEST(ActionSteps, RefusalsFailTheStep) {
+  // An edit the document's permissions refuse fails; it is not a log line.
+  Opened limited(testing::encrypted_pdf(-4 & ~0x8), "user");
+  const std::string refused = limited.run(StepKind::AddWatermark, "X");
+  EXPECT_TRUE(refused.starts_with("error: the document's security settings don't allow")) << refused;
+  // Scripts switched off: the runner's error, no line.
+  Opened off(testing::make_pdf());
+  off.session.scripts_off = true;
+  EXPECT_EQ(off.run(StepKind::RunJavascript, "1"), "error: JavaScript is turned off (Preferences ▸ JavaScript)");
+  // A document that is not open.
+  Opened gone(testing::make_pdf());
+  gone.session.close(gone.id);
+  for (const StepKind kind : {StepKind::Sanitize, StepKind::AddFooter, StepKind::ReduceFileSize,
+                              StepKind::DetectFormFields, StepKind::RunJavascript})
+    EXPECT_EQ(gone.run(kind, "x"), "error: no such document") << static_cast<int>(kind);
 }
 
 }  // namespace

@@ -8,6 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edit.h"
+
+namespace tavrel::engine {
+class Session;
+struct DocId;
+}  // namespace tavrel::engine
+
 namespace tavrel::engine::actions {
 
 // In order of declaration; the ids are the stored form.
@@ -35,8 +42,13 @@ struct Step {
   // copy of `text`, the others drop it. None for an unknown id.
   static std::optional<Step> from_id(std::string_view id, std::string_view text);
   std::string_view id() const;
+  // What the step does, as batch logs and lists name it ("Add watermark").
+  std::string_view label() const;
   // Whether the kind carries a text.
   bool takes_text() const;
+  // One step of each kind, texts empty, in the order steps are offered
+  // (the header before the footer).
+  static std::vector<Step> all();
 
   friend bool operator==(const Step&, const Step&) = default;
 };
@@ -51,5 +63,16 @@ struct Action {
 
   friend bool operator==(const Action&, const Action&) = default;
 };
+
+// The program's five actions, built afresh.
+std::vector<Action> builtin();
+
+// Carries out one step on an open document and appends its report line to
+// `log`. A new id when the step replaced the document by another (only
+// reducing the file size does). A document-changing edit that is refused
+// fails the step, except the refusal that there was no hidden information
+// to remove, which is only its line.
+EditResult<std::optional<DocId>> apply_step(Session& session, DocId document, const Step& step,
+                                            std::vector<std::string>& log);
 
 }  // namespace tavrel::engine::actions

@@ -452,6 +452,8 @@ class EditError {
     SignedDocument,
     SignedRewrite,
     Failed,
+    // A removal that found nothing to remove: a report rather than a fault.
+    NothingHidden,
   };
 
   // Every kind but the three without payload carries a text: the reason,
