@@ -1,5 +1,5 @@
 // bench-deps: tavrel::cos tavrel::platform fmt::fmt
-// A batch action over 200 ten-page text files through the console
+// A batch action over 200 ten-page prose files through the console
 // (`tavrel-cli run`: action_run "Add Page Numbers"), against the same
 // action over one of them: each file has a session of its own that is gone
 // before the next is read, so the peak memory of the 200 stays within
@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "bench_files.h"
 #include "bench_run.h"
-#include "cos/writer.h"
 
 namespace {
 
@@ -24,41 +24,15 @@ const bench::Folder& folder() {
   return f;
 }
 
-// Ten pages of forty lines of Helvetica text each, written `kFiles` times.
+// Ten pages of prose, written `kFiles` times.
 const std::vector<std::string>& inputs() {
   static const std::vector<std::string> paths = [] {
-    cos::Document doc = cos::Document::new_empty();
-    const std::uint32_t font = doc.add(cos::Dict{{"Type", cos::Object::name("Font")},
-                                                 {"Subtype", cos::Object::name("Type1")},
-                                                 {"BaseFont", cos::Object::name("Helvetica")}});
-    cos::Array kids;
-    for (int p = 0; p < kPages; ++p) {
-      std::string content = "BT /F1 11 Tf 72 740 Td 14 TL\n";
-      for (int line = 0; line < 40; ++line)
-        content += fmt::format("(Page {} line {}: the quick brown fox jumps over the lazy dog) '\n", p + 1, line + 1);
-      content += "ET\n";
-      const std::uint32_t stream = doc.add(cos::Object(cos::Stream::flate(cos::Dict{}, content)));
-      const cos::Dict page{
-          {"Type", cos::Object::name("Page")},
-          {"Parent", cos::Object(cos::ObjRef{1, 0})},
-          {"MediaBox", cos::Object(cos::Array{0, 0, 612, 792})},
-          {"Resources",
-           cos::Object(cos::Dict{{"Font", cos::Object(cos::Dict{{"F1", cos::Object(cos::ObjRef{font, 0})}})}})},
-          {"Contents", cos::Object(cos::ObjRef{stream, 0})}};
-      kids.push_back(cos::Object(cos::ObjRef{doc.add(page), 0}));
-    }
-    doc.set(1, 0,
-            cos::Object(cos::Dict{{"Type", cos::Object::name("Pages")},
-                                  {"Count", cos::Object::integer(kPages)},
-                                  {"Kids", cos::Object(std::move(kids))}}));
-    auto bytes = cos::writer::write_full(doc, {});
+    const cos::Buffer bytes = bench::text_pages(kPages);
     std::vector<std::string> out;
     for (int i = 0; i < kFiles; ++i) {
-      const std::string file = (folder().path / fmt::format("in-{:03}.pdf", i)).string();
-      std::FILE* f = std::fopen(file.c_str(), "wb");
-      if (f && bytes) std::fwrite(bytes->data(), 1, bytes->size(), f);
-      if (f) std::fclose(f);
-      out.push_back(file);
+      const auto file = folder().path / fmt::format("in-{:03}.pdf", i);
+      bench::write_file(file, bytes);
+      out.push_back(file.string());
     }
     return out;
   }();
