@@ -177,9 +177,10 @@ TEST(SetAppearance, CommentsDrawnAlikeShareOneStreamInARun) {
   for (const double turn : {0.0, 1.0, 0.0}) {
     const ObjRef old = ref(p.doc.add(cos::Stream::flate(
         Dict{{"Matrix", annot::num_array(std::array{turn, -1.0, 1.0, 0.0, 0.0, 0.0})}}, std::string_view(""))));
-    const ObjRef annot = p.add("<< /Type /Annot /Subtype /Stamp /Rect [0 0 40 20] /LVPicture 99 0 R /LVPictureImage "
-                               "true /AP << /N " +
-                               old.shown() + " >> >>");
+    const ObjRef annot = p.add(
+        "<< /Type /Annot /Subtype /Stamp /Rect [0 0 40 20] /LVPicture 99 0 R /LVPictureImage "
+        "true /AP << /N " +
+        old.shown() + " >> >>");
     ASSERT_TRUE(set_appearance(p.doc, annot, run));
     normals.push_back(*p.doc.get(annot)->dict_of()->get("AP")->as_dict()->get("N"));
   }

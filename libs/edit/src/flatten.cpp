@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "cos/followed.h"
 #include "dicts.h"
@@ -343,17 +344,31 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
   removed.reserve(annots.size());
   std::vector<bool> removed_at(annots.size(), false);
   bool any_removed_at = false;
-  // The boxes of the appearances, by stream: comments often share one.
-  std::unordered_map<std::uint32_t, std::optional<Box>> boxes;
+  // The boxes of the appearances, by stream, and whether the stream is
+  // marked as a form yet: comments often share one.
+  struct Seen {
+    std::optional<Box> box;
+    bool marked = false;
+  };
+  std::unordered_map<std::uint32_t, Seen> streams;
+  // What the pass over dependents asks of each element, read on the way:
+  // the comment a pop-up belongs to and the one a reply answers.
+  struct Ties {
+    std::optional<cos::ObjRef> popup_of, reply_to;
+  };
+  std::vector<Ties> ties(annots.size());
   for (std::size_t i = 0; i < annots.size(); ++i) {
     cos::SharedObject holder;
     const cos::Dict* annot = followed(doc, annots[i], holder)->dict_of();
-    if (!annot || !drawable(doc, *annot, selection, helpers)) continue;
+    if (!annot) continue;
+    if (annot->name("Subtype") == "Popup") ties[i].popup_of = annot->reference("Parent");
+    ties[i].reply_to = annot->reference("IRT");
+    if (!drawable(doc, *annot, selection, helpers)) continue;
     if (const auto ap = appearance(doc, *annot)) {
-      auto [known, fresh] = boxes.try_emplace(ap->num);
-      if (fresh) known->second = box_of(doc, *ap);
-      if (const auto p = placement(doc, *annot, known->second)) {
-        mark_as_form(doc, *ap);
+      auto [seen, fresh] = streams.try_emplace(ap->num);
+      if (fresh) seen->second.box = box_of(doc, *ap);
+      if (const auto p = placement(doc, *annot, seen->second.box)) {
+        if (!std::exchange(seen->second.marked, true)) mark_as_form(doc, *ap);
         std::string name = next_name(counter, taken);
         content += fmt::format("q {} 0 0 {} {} {} cm /{} Do Q\n", scale_number(p->sx), scale_number(p->sy), n(p->tx),
                                n(p->ty), name);
@@ -371,16 +386,11 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
   if (removed.empty() && !any_removed_at) return drawn;
 
   // Pop-ups of removed comments and replies to them go too.
-  for (const cos::Object& item : annots) {
-    const auto ref = item.as_ref();
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    const auto ref = annots[i].as_ref();
     if (!ref) continue;
-    const auto object = doc.get(ref->num);
-    const cos::Dict* annot = object->dict_of();
-    if (!annot) continue;
-    const auto parent = annot->reference("Parent");
-    const auto irt = annot->reference("IRT");
-    if ((parent && removed.contains(*parent) && annot->name("Subtype") == "Popup") || (irt && removed.contains(*irt)))
-      removed.insert(*ref);
+    const auto& [parent, irt] = ties[i];
+    if ((parent && removed.contains(*parent)) || (irt && removed.contains(*irt))) removed.insert(*ref);
   }
   cos::Array left;
   for (std::size_t i = 0; i < annots.size(); ++i) {
@@ -390,6 +400,11 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
   }
 
   if (!content.empty()) {
+    // The new names go in in byte order: readers that keep a dictionary's
+    // keys sorted (the renderer among them) then append each, where the
+    // counter's order (LVFl9 before LVFl10) had them shift the keys for
+    // every one of 100,000 names.
+    std::sort(given.begin(), given.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     cos::Dict xobjects = std::move(existing);
     auto& entries = xobjects.entries_mut();
     entries.insert(entries.end(), std::make_move_iterator(given.begin()), std::make_move_iterator(given.end()));

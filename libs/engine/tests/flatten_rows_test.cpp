@@ -34,19 +34,19 @@ TEST(FlattenRows, CommentsGoIntoThePageAsOneStep) {
 // a name of its own.
 TEST(FlattenRows, NotesDrawnAlikeShareOneAppearance) {
   Session session;
-  const DocId id = *session.open(
-      "replies.pdf", std::nullopt,
-      testing::pdf_of(
-          {
-              "<< /Type /Catalog /Pages 2 0 R >>",
-              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>",
-              "<< /Type /Annot /Subtype /Text /Rect [50 50 70 70] /Contents (First) >>",
-              "<< /Type /Annot /Subtype /Text /Rect [90 50 110 70] /Contents (Second) >>",
-              "<< /Type /Annot /Subtype /Text /Rect [130 50 150 70] /C [0 0 1] /Contents (Blue) >>",
-          },
-          "/Root 1 0 R"),
-      std::nullopt);
+  const DocId id =
+      *session.open("replies.pdf", std::nullopt,
+                    testing::pdf_of(
+                        {
+                            "<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>",
+                            "<< /Type /Annot /Subtype /Text /Rect [50 50 70 70] /Contents (First) >>",
+                            "<< /Type /Annot /Subtype /Text /Rect [90 50 110 70] /Contents (Second) >>",
+                            "<< /Type /Annot /Subtype /Text /Rect [130 50 150 70] /C [0 0 1] /Contents (Blue) >>",
+                        },
+                        "/Root 1 0 R"),
+                    std::nullopt);
   ASSERT_TRUE(session.apply(id, Edit::Flatten{true, false}));
   const cos::Document& graph = session.get(id)->editor->graph;
   const cos::Dict& page = *graph.get(3)->dict_of();
