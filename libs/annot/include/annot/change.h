@@ -29,10 +29,10 @@ void touch(cos::Dict& dict, const Meta& meta);
 AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref);
 
 // The streams that set_appearance added for a run over many comments, found
-// by their dictionary and bytes as written: comments drawn alike (the replies of a long thread, say)
-// then share one stream rather than adding one each. For a run whose
-// comments leave the page together (flattening), as a later change of one
-// would otherwise show on the others.
+// by their dictionary and bytes as written: comments drawn alike (the
+// replies of a long thread, say) then share one stream rather than adding
+// one each. For a run whose comments leave the page together (flattening),
+// as a later change of one would otherwise show on the others.
 class SharedAppearances {
  public:
   // The reference of an equal stream added earlier in this run, else the
