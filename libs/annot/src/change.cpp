@@ -9,6 +9,7 @@
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "annot/read.h"
+#include "cos/writer.h"
 #include "fonts/written.h"
 #include "platform/text.h"
 #include "stored.h"
@@ -28,7 +29,9 @@ void touch(cos::Dict& dict, const Meta& meta) {
   if (meta.date) dict.set("M", cos::Object::string(*meta.date));
 }
 
-AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref) {
+namespace {
+
+AnnotResult<> set_appearance_with(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances* shared) {
   auto dict = dict_at(doc, annot_ref);
   if (!dict) return std::unexpected(dict.error());
   std::optional<cos::Stream> stream = appearance::build(*dict);
@@ -52,13 +55,36 @@ AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref) {
         stream->dict.set("Matrix", *matrix);
     }
   }
-  const cos::ObjRef made{doc.add(cos::Object(std::move(*stream))), 0};
+  const cos::ObjRef made =
+      shared ? shared->add(doc, std::move(*stream)) : cos::ObjRef{doc.add(cos::Object(std::move(*stream))), 0};
   remove_all(ap, "D");
   remove_all(ap, "R");
   ap.set("N", made);
   dict->set("AP", cos::Object(std::move(ap)));
   remove_all(*dict, "AS");
   return store(doc, annot_ref, std::move(*dict));
+}
+
+}  // namespace
+
+cos::ObjRef SharedAppearances::add(cos::Document& doc, cos::Stream stream) {
+  cos::Buffer written;
+  cos::writer::write_dict(stream.dict, written);
+  std::string key = fmt::format("{} ", written.size());
+  key.append(written.begin(), written.end());
+  key.append(stream.data.view());
+  if (const auto it = made_.find(key); it != made_.end()) return it->second;
+  const cos::ObjRef made{doc.add(cos::Object(std::move(stream))), 0};
+  made_.emplace(std::move(key), made);
+  return made;
+}
+
+AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref) {
+  return set_appearance_with(doc, annot_ref, nullptr);
+}
+
+AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances& shared) {
+  return set_appearance_with(doc, annot_ref, &shared);
 }
 
 AnnotResult<> apply_text_box(cos::Document& doc, cos::ObjRef annot_ref, const Rect& box, const Meta& meta) {

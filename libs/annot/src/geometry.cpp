@@ -11,6 +11,7 @@
 #include "annot/dict.h"
 #include "annot/read.h"
 #include "annot/review.h"
+#include "cos/followed.h"
 #include "stored.h"
 
 namespace tavrel::annot {
@@ -22,12 +23,7 @@ bool in_range(double v) { return std::isfinite(v) && std::fabs(v) < kLimit; }
 
 AnnotError too_small() { return AnnotError::message("invalid rectangle (too small)"); }
 
-// A value with one reference followed; a direct value as it stands.
-const cos::Object* followed(const cos::Document& doc, const cos::Object& value, cos::SharedObject& holder) {
-  if (!value.as_ref()) return &value;
-  holder = doc.resolve(value);
-  return holder.get();
-}
+using cos::followed;
 
 // The numbers of an array, each element resolved, other elements skipped.
 std::vector<double> resolved_numbers(const cos::Document& doc, const cos::Array& items) {

@@ -143,6 +143,51 @@ TEST(SetAppearance, FillAndSignPicturesKeepTheirTurn) {
   EXPECT_EQ(appearance::nums(normal->as_stream()->dict, "Matrix"), (std::vector<double>{0, -1, 1, 0, 0, 0}));
 }
 
+// Comments drawn alike in one run share a stream; any difference in what is
+// drawn, or in the stream's dictionary (a picture's kept turn), gives one of
+// its own, and a run without sharing adds one each.
+TEST(SetAppearance, CommentsDrawnAlikeShareOneStreamInARun) {
+  constexpr const char* kNote = "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /C [1 1 0] >>";
+  struct Case {
+    const char* other;
+    bool shared;
+  };
+  for (const Case& c : {
+           Case{"<< /Type /Annot /Subtype /Text /Rect [200 300 220 320] /C [1 1 0] /Contents (reply) >>", true},
+           Case{"<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /C [0 0 1] >>", false},
+           Case{"<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /C [1 1 0] /Name /Comment >>", false},
+           Case{"<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /C [1 1 0] >>", false},
+       }) {
+    for (const bool sharing : {true, false}) {
+      Pages p{1};
+      const ObjRef first = p.add(kNote), second = p.add(c.other);
+      SharedAppearances run;
+      for (const ObjRef annot : {first, second})
+        ASSERT_TRUE(sharing ? set_appearance(p.doc, annot, run) : set_appearance(p.doc, annot)) << c.other;
+      const auto normal = [&](ObjRef annot) { return p.doc.get(annot)->dict_of()->get("AP")->as_dict()->get("N"); };
+      EXPECT_EQ(*normal(first) == *normal(second), sharing && c.shared) << c.other << " sharing " << sharing;
+      EXPECT_TRUE(p.doc.resolve(*normal(second))->as_stream()) << c.other;
+    }
+  }
+
+  // Pictures turned differently: the same drawing under another /Matrix.
+  Pages p{1};
+  SharedAppearances run;
+  std::vector<Object> normals;
+  for (const double turn : {0.0, 1.0, 0.0}) {
+    const ObjRef old = ref(p.doc.add(cos::Stream::flate(
+        Dict{{"Matrix", annot::num_array(std::array{turn, -1.0, 1.0, 0.0, 0.0, 0.0})}}, std::string_view(""))));
+    const ObjRef annot = p.add(
+        "<< /Type /Annot /Subtype /Stamp /Rect [0 0 40 20] /LVPicture 99 0 R /LVPictureImage "
+        "true /AP << /N " +
+        old.shown() + " >> >>");
+    ASSERT_TRUE(set_appearance(p.doc, annot, run));
+    normals.push_back(*p.doc.get(annot)->dict_of()->get("AP")->as_dict()->get("N"));
+  }
+  EXPECT_NE(normals[0], normals[1]);
+  EXPECT_EQ(normals[0], normals[2]);
+}
+
 std::string text_of(const Dict& d, std::string_view key) {
   const Object* v = d.get(key);
   return v && v->as_string() ? v->as_string()->to_text() : "(none)";

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "cos/followed.h"
 #include "dicts.h"
 #include "edit/marks.h"
 #include "model/page.h"
@@ -24,8 +27,17 @@ constexpr std::int64_t kPushButton = 1 << 16;
 // entries.
 constexpr unsigned kMaxFieldDepth = 64;
 
+using cos::followed;
 using dicts::dict_copy;
 using dicts::not_dictionary;
+
+// What a non-dictionary reads as.
+const cos::Dict kNoEntries;
+
+const cos::Dict& entries_of(const cos::Object& object) {
+  const cos::Dict* dict = object.dict_of();
+  return dict ? *dict : kNoEntries;
+}
 
 cos::Dict* dict_mut(cos::Object& object) {
   if (auto* dict = object.as_dict_mut()) return dict;
@@ -46,7 +58,8 @@ EditResult<void> change_object(cos::Document& doc, cos::ObjRef ref, const std::f
 bool hidden(const cos::Document& doc, const cos::Dict& annot) {
   const cos::Object* f = annot.get("F");
   if (!f) return false;
-  const auto flags = doc.resolve(*f)->as_int();
+  cos::SharedObject holder;
+  const auto flags = followed(doc, *f, holder)->as_int();
   return flags && (*flags & (kHidden | kNoView)) != 0;
 }
 
@@ -79,16 +92,12 @@ struct Placement {
   double sx, sy, tx, ty;
 };
 
-// How the appearance's box (its /BBox through its /Matrix) maps onto the
-// annotation's rectangle; none when either is unusable.
-std::optional<Placement> placement(const cos::Document& doc, const cos::Dict& annot, cos::ObjRef stream_ref) {
-  const auto rect = nums(doc, annot.get("Rect"));
-  if (!rect || rect->size() != 4) return std::nullopt;
-  const auto lo = [](double a, double b) { return std::fmin(a, b); };
-  const auto hi = [](double a, double b) { return std::fmax(a, b); };
-  const double x0 = lo((*rect)[0], (*rect)[2]), y0 = lo((*rect)[1], (*rect)[3]);
-  const double x1 = hi((*rect)[0], (*rect)[2]), y1 = hi((*rect)[1], (*rect)[3]);
+// An appearance's box (its /BBox through its /Matrix) on the page.
+struct Box {
+  double min_x, min_y, max_x, max_y;
+};
 
+std::optional<Box> box_of(const cos::Document& doc, cos::ObjRef stream_ref) {
   const auto stream = doc.get(stream_ref.num);
   const cos::Dict* sd = stream->dict_of();
   if (!sd) return std::nullopt;
@@ -109,6 +118,20 @@ std::optional<Placement> placement(const cos::Document& doc, const cos::Dict& an
       min_y = std::min(min_y, py), max_y = std::max(max_y, py);
     }
   }
+  return Box{min_x, min_y, max_x, max_y};
+}
+
+// How the appearance's box maps onto the annotation's rectangle; none when
+// either is unusable.
+std::optional<Placement> placement(const cos::Document& doc, const cos::Dict& annot, const std::optional<Box>& box) {
+  if (!box) return std::nullopt;
+  const auto rect = nums(doc, annot.get("Rect"));
+  if (!rect || rect->size() != 4) return std::nullopt;
+  const auto lo = [](double a, double b) { return std::fmin(a, b); };
+  const auto hi = [](double a, double b) { return std::fmax(a, b); };
+  const double x0 = lo((*rect)[0], (*rect)[2]), y0 = lo((*rect)[1], (*rect)[3]);
+  const double x1 = hi((*rect)[0], (*rect)[2]), y1 = hi((*rect)[1], (*rect)[3]);
+  const auto [min_x, min_y, max_x, max_y] = *box;
   const double bw = max_x - min_x, bh = max_y - min_y;
   // A non-finite box (a hostile number) can't be fitted either.
   if (!(bw >= 1e-9) || !(bh >= 1e-9) || !std::isfinite(bw) || !std::isfinite(bh)) return std::nullopt;
@@ -210,13 +233,17 @@ EditResult<void> redraw_fields(cos::Document& doc, const std::vector<model::Page
   std::set<std::size_t> visited;
   for (const std::size_t index : indexes) {
     if (!visited.insert(index).second) continue;
-    const cos::Dict page = dict_copy(doc, &*doc.get(pages[index].id.num));
-    const auto annots = doc.resolve(page.get("Annots") ? *page.get("Annots") : cos::Object());
-    const cos::Array* list = annots->as_array();
+    // Read in place: a page of 100,000 comments has few widgets to copy.
+    const cos::SharedObject page = doc.get(pages[index].id.num);
+    const cos::Object* annots_entry = entries_of(*page).get("Annots");
+    cos::SharedObject annots_holder;
+    const cos::Array* list = annots_entry ? followed(doc, *annots_entry, annots_holder)->as_array() : nullptr;
     if (!list) continue;
     for (const cos::Object& item : *list) {
-      if (!item.as_ref()) continue;
-      const cos::Dict widget = dict_copy(doc, &item);
+      const auto ref = item.as_ref();
+      if (!ref) continue;
+      const cos::SharedObject object = doc.get(*ref);
+      const cos::Dict& widget = entries_of(*object);
       if (widget.name("Subtype") != "Widget" || !drawable(doc, widget, selection, helpers)) continue;
       const FieldOf field = field_of(doc, widget);
       if (field.name.empty() || done.contains(field.name) || !field.type) continue;
@@ -276,25 +303,29 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
                                      const Helpers& helpers, std::set<cos::ObjRef>& removed_widgets) {
   const cos::ObjRef page_ref = listed.id;
   // The page as stored now (an earlier pass may have changed it); resources
-  // it inherits come from the page list.
-  const cos::Dict stored = dict_copy(doc, &*doc.get(page_ref.num));
+  // it inherits come from the page list. Held rather than copied: the page
+  // and its list stay as they were read while the pass changes the document.
+  const cos::SharedObject stored_object = doc.get(page_ref.num);
+  const cos::Dict& stored = entries_of(*stored_object);
   const cos::Object* annots_entry = stored.get("Annots");
   if (!annots_entry) return 0;
-  const auto annots_object = doc.resolve(*annots_entry);
+  cos::SharedObject annots_holder;
+  const cos::Object* annots_object = followed(doc, *annots_entry, annots_holder);
   if (!annots_object->as_array()) return 0;
-  const cos::Array annots = *annots_object->as_array();
+  const cos::Array& annots = *annots_object->as_array();
 
   const cos::Object* resources_entry =
       stored.contains("Resources") ? stored.get("Resources") : listed.dict.get("Resources");
   cos::Dict resources = dict_copy(doc, resources_entry);
-  const cos::Dict existing = dict_copy(doc, resources.get("XObject"));
+  cos::Dict existing = dict_copy(doc, resources.get("XObject"));
 
   // Comments referenced from /Annots without an appearance get one first.
   if (helpers.build_appearance) {
     for (const cos::Object& item : annots) {
       const auto ref = item.as_ref();
       if (!ref) continue;
-      const cos::Dict annot = dict_copy(doc, &item);
+      const cos::SharedObject object = doc.get(*ref);
+      const cos::Dict& annot = entries_of(*object);
       if (annot.name("Subtype") == "Widget" || !drawable(doc, annot, selection, helpers)) continue;
       if (!appearance(doc, annot)) helpers.build_appearance(doc, *ref);
     }
@@ -309,15 +340,35 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
   std::vector<cos::Dict::Entry> given;
   std::uint32_t counter = 0;
   std::size_t drawn = 0;
-  std::set<cos::ObjRef> removed;
-  std::set<std::size_t> removed_positions;
+  std::unordered_set<cos::ObjRef> removed;
+  removed.reserve(annots.size());
+  std::vector<bool> removed_at(annots.size(), false);
+  bool any_removed_at = false;
+  // The boxes of the appearances, by stream, and whether the stream is
+  // marked as a form yet: comments often share one.
+  struct Seen {
+    std::optional<Box> box;
+    bool marked = false;
+  };
+  std::unordered_map<std::uint32_t, Seen> streams;
+  // What the pass over dependents asks of each element, read on the way:
+  // the comment a pop-up belongs to and the one a reply answers.
+  struct Ties {
+    std::optional<cos::ObjRef> popup_of, reply_to;
+  };
+  std::vector<Ties> ties(annots.size());
   for (std::size_t i = 0; i < annots.size(); ++i) {
-    const auto resolved = doc.resolve(annots[i]);
-    const cos::Dict* annot = resolved->dict_of();
-    if (!annot || !drawable(doc, *annot, selection, helpers)) continue;
+    cos::SharedObject holder;
+    const cos::Dict* annot = followed(doc, annots[i], holder)->dict_of();
+    if (!annot) continue;
+    if (annot->name("Subtype") == "Popup") ties[i].popup_of = annot->reference("Parent");
+    ties[i].reply_to = annot->reference("IRT");
+    if (!drawable(doc, *annot, selection, helpers)) continue;
     if (const auto ap = appearance(doc, *annot)) {
-      if (const auto p = placement(doc, *annot, *ap)) {
-        mark_as_form(doc, *ap);
+      auto [seen, fresh] = streams.try_emplace(ap->num);
+      if (fresh) seen->second.box = box_of(doc, *ap);
+      if (const auto p = placement(doc, *annot, seen->second.box)) {
+        if (!std::exchange(seen->second.marked, true)) mark_as_form(doc, *ap);
         std::string name = next_name(counter, taken);
         content += fmt::format("q {} 0 0 {} {} {} cm /{} Do Q\n", scale_number(p->sx), scale_number(p->sy), n(p->tx),
                                n(p->ty), name);
@@ -329,32 +380,32 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
       removed.insert(*ref);
       if (annot->name("Subtype") == "Widget") removed_widgets.insert(*ref);
     } else {
-      removed_positions.insert(i);
+      removed_at[i] = any_removed_at = true;
     }
   }
-  if (removed.empty() && removed_positions.empty()) return drawn;
+  if (removed.empty() && !any_removed_at) return drawn;
 
   // Pop-ups of removed comments and replies to them go too.
-  for (const cos::Object& item : annots) {
-    const auto ref = item.as_ref();
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    const auto ref = annots[i].as_ref();
     if (!ref) continue;
-    const auto object = doc.get(ref->num);
-    const cos::Dict* annot = object->dict_of();
-    if (!annot) continue;
-    const auto parent = annot->reference("Parent");
-    const auto irt = annot->reference("IRT");
-    if ((parent && removed.contains(*parent) && annot->name("Subtype") == "Popup") || (irt && removed.contains(*irt)))
-      removed.insert(*ref);
+    const auto& [parent, irt] = ties[i];
+    if ((parent && removed.contains(*parent)) || (irt && removed.contains(*irt))) removed.insert(*ref);
   }
   cos::Array left;
   for (std::size_t i = 0; i < annots.size(); ++i) {
-    if (removed_positions.contains(i)) continue;
+    if (removed_at[i]) continue;
     if (const auto ref = annots[i].as_ref(); ref && removed.contains(*ref)) continue;
     left.push_back(annots[i]);
   }
 
   if (!content.empty()) {
-    cos::Dict xobjects = existing;
+    // The new names go in in byte order: readers that keep a dictionary's
+    // keys sorted (the renderer among them) then append each, where the
+    // counter's order (LVFl9 before LVFl10) had them shift the keys for
+    // every one of 100,000 names.
+    std::sort(given.begin(), given.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    cos::Dict xobjects = std::move(existing);
     auto& entries = xobjects.entries_mut();
     entries.insert(entries.end(), std::make_move_iterator(given.begin()), std::make_move_iterator(given.end()));
     resources.set("XObject", cos::Object(std::move(xobjects)));
@@ -365,8 +416,8 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
       return std::unexpected(placed.error());
   }
 
-  const cos::Dict now = dict_copy(doc, &*doc.get(page_ref.num));
-  const cos::Object* entry = now.get("Annots");
+  const cos::SharedObject now = doc.get(page_ref.num);
+  const cos::Object* entry = entries_of(*now).get("Annots");
   if (const auto list_ref = entry ? entry->as_ref() : std::nullopt; list_ref && doc.get(list_ref->num)->as_array()) {
     doc.set(list_ref->num, list_ref->gen, cos::Object(std::move(left)));
     return drawn;
@@ -387,13 +438,14 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
 std::optional<cos::ObjRef> appearance(const cos::Document& doc, const cos::Dict& annot) {
   const cos::Object* ap_entry = annot.get("AP");
   if (!ap_entry) return std::nullopt;
-  const auto ap = doc.resolve(*ap_entry);
-  const cos::Dict* ap_dict = ap->dict_of();
+  cos::SharedObject ap_holder;
+  const cos::Dict* ap_dict = followed(doc, *ap_entry, ap_holder)->dict_of();
   if (!ap_dict) return std::nullopt;
   const cos::Object* normal = ap_dict->get("N");
   if (!normal) return std::nullopt;
   if (const auto ref = normal->as_ref(); ref && doc.get(ref->num)->as_stream()) return ref;
-  const auto states = doc.resolve(*normal);
+  cos::SharedObject states_holder;
+  const cos::Object* states = followed(doc, *normal, states_holder);
   const auto state = annot.name("AS");
   const cos::Dict* states_dict = states->dict_of();
   if (!state || !states_dict) return std::nullopt;
@@ -405,13 +457,14 @@ std::optional<cos::ObjRef> appearance(const cos::Document& doc, const cos::Dict&
 
 std::optional<std::vector<double>> nums(const cos::Document& doc, const cos::Object* value) {
   if (!value) return std::nullopt;
-  const auto resolved = doc.resolve(*value);
-  const cos::Array* array = resolved->as_array();
+  cos::SharedObject holder;
+  const cos::Array* array = followed(doc, *value, holder)->as_array();
   if (!array) return std::nullopt;
   std::vector<double> out;
   out.reserve(array->size());
   for (const cos::Object& item : *array) {
-    const auto number = doc.resolve(item)->as_f64();
+    cos::SharedObject item_holder;
+    const auto number = followed(doc, item, item_holder)->as_f64();
     if (!number) return std::nullopt;
     out.push_back(*number);
   }

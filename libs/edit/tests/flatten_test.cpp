@@ -211,6 +211,25 @@ TEST(Flatten, NamesAndPages) {
   EXPECT_EQ(d.xobjects(0), FlatDoc::pdf("<< /LVFl0 30 0 R /LVFl2 30 0 R /LVFl1 30 0 R /LVFl3 30 0 R >>"));
   // The appearance itself is shared, not copied.
   EXPECT_EQ(d.xobjects(1), FlatDoc::pdf("<< /LVFl0 30 0 R >>"));
+
+  // Drawn in the counter's order, the new names are listed in byte order
+  // after the existing ones.
+  std::string list;
+  for (std::uint32_t i = 0; i < 12; ++i) list += std::to_string(40 + i) + " 0 R ";
+  FlatDoc many({"[" + list + "]"});
+  many.form(30);
+  for (std::uint32_t i = 0; i < 12; ++i) many.obj(40 + i, sq);
+  cos::Object crowded = *many.doc.get(100);
+  crowded.as_dict_mut()->set("Resources", parse("<< /XObject << /Z 30 0 R /LVFl5 30 0 R >> >>"));
+  many.doc.set(100, 0, crowded);
+  ASSERT_TRUE(flatten(many.doc, {0}, true, true, {}));
+  std::string lines;
+  for (const char* name : {"0", "1", "2", "3", "4", "6", "7", "8", "9", "10", "11", "12"})
+    lines += std::string("q 1 0 0 1 0 0 cm /LVFl") + name + " Do Q\n";
+  EXPECT_EQ(many.drawn(0), lines);
+  EXPECT_EQ(many.xobjects(0), FlatDoc::pdf("<< /Z 30 0 R /LVFl5 30 0 R /LVFl0 30 0 R /LVFl1 30 0 R /LVFl10 30 0 R "
+                                           "/LVFl11 30 0 R /LVFl12 30 0 R /LVFl2 30 0 R /LVFl3 30 0 R /LVFl4 30 0 R "
+                                           "/LVFl6 30 0 R /LVFl7 30 0 R /LVFl8 30 0 R /LVFl9 30 0 R >>"));
 }
 
 TEST(Flatten, AnnotsListsAndMissingPages) {

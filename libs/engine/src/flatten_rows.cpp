@@ -1,5 +1,6 @@
 #include "flatten_rows.h"
 
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -15,7 +16,11 @@ namespace {
 
 edit::flatten::Helpers helpers() {
   edit::flatten::Helpers h;
-  h.build_appearance = [](cos::Document& doc, cos::ObjRef ref) { (void)annot::set_appearance(doc, ref); };
+  // One flattening's comments leave their pages together: those drawn alike
+  // share one appearance.
+  h.build_appearance = [shared = std::make_shared<annot::SharedAppearances>()](cos::Document& doc, cos::ObjRef ref) {
+    (void)annot::set_appearance(doc, ref, *shared);
+  };
   h.is_fill_sign = [](const cos::Document& doc, const cos::Dict& dict) { return annot::is_fill_sign(doc, dict); };
   h.redraw_field = [](cos::Document& doc, const std::string& name) -> std::expected<void, std::string> {
     if (auto redrawn = forms::author::redraw_field(doc, name); !redrawn)

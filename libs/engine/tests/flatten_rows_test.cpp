@@ -29,6 +29,42 @@ TEST(FlattenRows, CommentsGoIntoThePageAsOneStep) {
   EXPECT_FALSE(doc.info.annotations.empty());
 }
 
+// Notes without an appearance are drawn for the flattening; those drawn
+// alike (a thread's replies) are drawn from one stream, each still under
+// a name of its own.
+TEST(FlattenRows, NotesDrawnAlikeShareOneAppearance) {
+  Session session;
+  const DocId id =
+      *session.open("replies.pdf", std::nullopt,
+                    testing::pdf_of(
+                        {
+                            "<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>",
+                            "<< /Type /Annot /Subtype /Text /Rect [50 50 70 70] /Contents (First) >>",
+                            "<< /Type /Annot /Subtype /Text /Rect [90 50 110 70] /Contents (Second) >>",
+                            "<< /Type /Annot /Subtype /Text /Rect [130 50 150 70] /C [0 0 1] /Contents (Blue) >>",
+                        },
+                        "/Root 1 0 R"),
+                    std::nullopt);
+  ASSERT_TRUE(session.apply(id, Edit::Flatten{true, false}));
+  const cos::Document& graph = session.get(id)->editor->graph;
+  const cos::Dict& page = *graph.get(3)->dict_of();
+  const cos::Dict& xobjects = *page.get("Resources")->as_dict()->get("XObject")->as_dict();
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> streams;
+  for (const auto& [name, value] : xobjects) {
+    names.push_back(name);
+    streams.push_back(value.as_ref()->num);
+    EXPECT_TRUE(graph.get(*value.as_ref())->as_stream()) << name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"LVFl0", "LVFl1", "LVFl2"}));
+  ASSERT_EQ(streams.size(), 3u);
+  EXPECT_EQ(streams[0], streams[1]);
+  EXPECT_NE(streams[0], streams[2]);
+  EXPECT_FALSE(page.get("Annots"));
+}
+
 // An XFA form with one filled text field and its datasets.
 cos::SharedBuffer xfa_form_pdf() {
   cos::testing::TestFile f;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "annot/error.h"
@@ -25,6 +27,24 @@ void touch(cos::Dict& dict, const Meta& meta);
 // picture keeps the /Matrix of its old appearance. NotRestylable when the
 // kind or its entries cannot be drawn. The old streams stay in the file.
 AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref);
+
+// The streams that set_appearance added for a run over many comments, found
+// by their dictionary and bytes as written: comments drawn alike (the
+// replies of a long thread, say) then share one stream rather than adding
+// one each. For a run whose comments leave the page together (flattening),
+// as a later change of one would otherwise show on the others.
+class SharedAppearances {
+ public:
+  // The reference of an equal stream added earlier in this run, else the
+  // stream added as a new object.
+  cos::ObjRef add(cos::Document& doc, cos::Stream stream);
+
+ private:
+  std::unordered_map<std::string, cos::ObjRef> made_;
+};
+
+// As above, an appearance equal to one already in `shared` taken from there.
+AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances& shared);
 
 // Gives a text box, rectangle or oval the box (two opposite corners): a
 // callout's leader line is re-attached to the nearest edge and /Rect grown
