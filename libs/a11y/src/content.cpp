@@ -8,6 +8,7 @@
 #include "a11y/alt.h"
 #include "a11y/structure.h"
 #include "content/op.h"
+#include "cos/stored_items.h"
 #include "drawn.h"
 #include "platform/text.h"
 
@@ -171,20 +172,44 @@ void scan_page(const cos::Document& doc, const cos::Dict& page, std::uint32_t in
   walk.content(bytes, Walk::sub(doc, page, "Resources"), false, 0);
 }
 
+namespace {
+
+bool rule_key(std::string_view key) {
+  return key == "Subtype" || key == "StructParent" || key == "T" || key == "Parent";
+}
+
+// The entries of the annotation's dictionary that the rules read, in their
+// order; none when it is no dictionary. Read without keeping the object: a
+// page may list hundreds of thousands, which the document's cache would
+// otherwise hold until it closes.
+std::optional<cos::Dict> rule_entries(const cos::Document& doc, cos::ObjRef ref) {
+  if (std::optional<cos::Object> stored = doc.stored_entries(ref.num, rule_key))
+    if (cos::Dict* d = stored->as_dict_mut()) return std::move(*d);
+  const cos::SharedObject object = cos::resolve_unkept(doc, cos::Object(ref));
+  const cos::Dict* d = object->dict_of();
+  if (!d) return std::nullopt;
+  cos::Dict kept;
+  for (const auto& [key, value] : *d)
+    if (rule_key(key)) kept.entries_mut().emplace_back(key, value);
+  return kept;
+}
+
+}  // namespace
+
 std::vector<Annotation> page_rule(const cos::Document& doc, const cos::Dict& page) {
   std::vector<Annotation> out;
   const cos::Object* entry = page.get("Annots");
   if (!entry) return out;
-  const cos::SharedObject annots = doc.resolve(*entry);
+  const cos::SharedObject annots = cos::resolve_unkept(doc, *entry);
   const cos::Array* list = annots->as_array();
   if (!list) return out;
   for (const cos::Object& item : *list) {
     const auto ref = item.as_ref();
     if (!ref) continue;
-    cos::SharedObject object = doc.get(*ref);
-    const cos::Dict* d = object->dict_of();
+    std::optional<cos::Dict> d = rule_entries(doc, *ref);
     if (!d || d->name("Subtype") == "Popup") continue;
-    out.push_back({*ref, std::move(object)});
+    d->entries_mut().shrink_to_fit();
+    out.push_back({*ref, std::move(*d)});
   }
   return out;
 }

@@ -260,6 +260,27 @@ TEST(Checker, AnnotationRules) {
             (Strings{"Form field on page 1 isn't tagged", "Form field on page 1 isn't tagged"}));
 }
 
+// The rules read each annotation, and the list that names them, without the
+// document keeping them: a page of 300,000 links held them all until it
+// closed. A stream is read whole, and judged as a dictionary would be.
+TEST(Checker, AnnotationsAreReadWithoutBeingKept) {
+  Pages pages = tagged(1);
+  pages.page(0, "/Annots 29 0 R")
+      .object(29, "[30 0 R 31 0 R 32 0 R 34 0 R]")
+      .object(30, "<< /Subtype /Link /A << /S /URI /URI (http://e.example) >> >>")
+      .stream(31, "<< /Subtype /Link /Length 0 >>", "")
+      .object(32, "<< /Subtype /Widget /Parent 33 0 R /F 4 >>")
+      .object(33, "<< /T (field) /TU (Tip) >>")
+      .object(34, "<< /Subtype /Popup /Parent 30 0 R >>");
+  const cos::Document doc = pages.open();
+  const Report report = check(doc, only({Rule::TaggedAnnotations, Rule::TaggedFormFields, Rule::FieldDescriptions}));
+  EXPECT_EQ(messages(report, Rule::TaggedAnnotations),
+            (Strings{"Link annotation on page 1 isn't tagged", "Link annotation on page 1 isn't tagged"}));
+  EXPECT_EQ(messages(report, Rule::TaggedFormFields), Strings{"Form field on page 1 isn't tagged"});
+  EXPECT_TRUE(messages(report, Rule::FieldDescriptions).empty());
+  for (const std::uint32_t num : {29u, 30u, 31u, 32u, 34u}) EXPECT_FALSE(doc.held(num)) << num;
+}
+
 TEST(Checker, FieldsAreJudgedOnce) {
   // Two widgets of one field on pages 1 and 2, a widget without a field.
   Pages pages = tagged(3);

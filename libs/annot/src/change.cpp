@@ -10,6 +10,7 @@
 #include "annot/dict.h"
 #include "annot/read.h"
 #include "cos/writer.h"
+#include "cos/shared_objects.h"
 #include "fonts/written.h"
 #include "platform/text.h"
 #include "stored.h"
@@ -21,6 +22,21 @@ bool valid(double v) { return std::isfinite(v) && std::fabs(v) < 10'000'000; }
 
 bool valid_color(const Rgb& c) {
   return std::all_of(c.begin(), c.end(), [](double v) { return valid(v); });
+}
+
+// Adds the appearance stream under a new number. An appearance written
+// alike to the one this thread added last (the same icon, colour and size,
+// comment after comment) is that very object, held once in memory.
+cos::ObjRef add_appearance(cos::Document& doc, cos::Object stream) {
+  thread_local cos::SharedObject last;
+  if (last && cos::written_alike(*last, stream)) return {cos::add_shared(doc, last), 0};
+  // Only a small one is kept past its document.
+  constexpr std::size_t kKept = 65536;
+  const cos::Stream* s = stream.as_stream();
+  const bool keep = s && s->data.size() <= kKept;
+  const cos::ObjRef made{doc.add(std::move(stream)), 0};
+  last = keep ? doc.get(made) : nullptr;
+  return made;
 }
 
 }  // namespace
@@ -55,8 +71,11 @@ AnnotResult<> set_appearance_with(cos::Document& doc, cos::ObjRef annot_ref, Sha
         stream->dict.set("Matrix", *matrix);
     }
   }
+  // Within a run whose comments leave the page together, one stream serves
+  // every comment drawn alike; otherwise each gets a number of its own (an
+  // alike one still held once in memory).
   const cos::ObjRef made =
-      shared ? shared->add(doc, std::move(*stream)) : cos::ObjRef{doc.add(cos::Object(std::move(*stream))), 0};
+      shared ? shared->add(doc, std::move(*stream)) : add_appearance(doc, cos::Object(std::move(*stream)));
   remove_all(ap, "D");
   remove_all(ap, "R");
   ap.set("N", made);

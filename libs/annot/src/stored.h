@@ -25,8 +25,11 @@ inline AnnotResult<cos::Dict> dict_at(const cos::Document& doc, cos::ObjRef ref)
 }
 
 // Stores the whole dictionary back under the annotation's own number (a
-// stream keeps its data).
+// stream keeps its data), without the spare room its entries grew: a key
+// added to a dictionary read whole doubles its room, and comments are
+// stored by the hundred thousand.
 inline AnnotResult<> store(cos::Document& doc, cos::ObjRef ref, cos::Dict dict) {
+  dict.entries_mut().shrink_to_fit();
   auto stored = doc.update_dict(ref.num, ref.gen, [&](cos::Dict& d) { d = std::move(dict); });
   if (!stored) return std::unexpected(AnnotError::cos(stored.error()));
   return {};

@@ -131,6 +131,26 @@ TEST(SetAppearance, ReplacesTheNormalAppearanceOnly) {
   EXPECT_EQ(set_appearance(link.p.doc, link.annot).error(), AnnotError::not_restylable("Link"));
 }
 
+// Comment after comment drawn alike holds one appearance object in memory,
+// under a number of each; one drawn otherwise, or redrawn later, has its own.
+TEST(SetAppearance, CommentsDrawnAlikeShareOneAppearanceObject) {
+  Pages p(1);
+  const auto note = [&](std::string_view colour, std::string_view y) {
+    const ObjRef made = p.add("<< /Type /Annot /Subtype /Text /Rect [0 " + std::string(y) + " 20 " +
+                              std::to_string(std::stoi(std::string(y)) + 20) + "] /C [" + std::string(colour) + "] >>");
+    EXPECT_TRUE(set_appearance(p.doc, made));
+    return *p.dict(made).get("AP")->as_dict()->get("N")->as_ref();
+  };
+  const ObjRef first = note("1 0 0", "0"), second = note("1 0 0", "100"), third = note("0 0 1", "0");
+  const ObjRef fourth = note("1 0 0", "0");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(p.doc.get(first), p.doc.get(second));
+  EXPECT_NE(p.doc.get(third), p.doc.get(first));
+  EXPECT_NE(p.doc.get(fourth), p.doc.get(first));
+  EXPECT_EQ(*p.doc.get(fourth), *p.doc.get(first));
+  EXPECT_NE(*p.doc.get(third), *p.doc.get(first));
+}
+
 TEST(SetAppearance, FillAndSignPicturesKeepTheirTurn) {
   OneComment c(
       "<< /Type /Annot /Subtype /Stamp /Rect [0 0 40 20] /LVPicture 5 0 R /LVPictureImage true "

@@ -63,6 +63,8 @@ ToolResult<Value> import_data(Automation& a, const Args& args) {
   };
   const std::int64_t before = comments();
   auto data = std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end());
+  // The import and the refresh after it need the file's text only once.
+  *bytes = std::string();
   auto result = a.apply(args, engine::Edit::ImportData{name, cos::SharedBuffer(std::move(data))});
   if (!result) return result;
   std::size_t filled = 0;

@@ -89,7 +89,20 @@ Stream Stream::flate(Dict dict, std::span<const std::uint8_t> plain) {
   if (!dict.contains("Filter")) dict.entries_mut().reserve(dict.size() + 1);
   dict.set("Filter", Object::name("FlateDecode"));
   dict.remove("DecodeParms");
-  return Stream{std::move(dict), Bytes::owned(flt::encode_flate(plain))};
+  // A repeat of the last small stream made on this thread (the same icon
+  // for thousands of comments) shares its stored bytes, which nothing
+  // changes once made: each copy then costs its dictionary alone.
+  constexpr std::size_t kShared = 4096;
+  thread_local Buffer last_plain;
+  thread_local Bytes last_data;
+  if (plain.size() <= kShared && last_data.buffer && std::ranges::equal(plain, last_plain))
+    return Stream{std::move(dict), last_data};
+  Bytes data = Bytes::owned(flt::encode_flate(plain));
+  if (plain.size() <= kShared) {
+    last_plain.assign(plain.begin(), plain.end());
+    last_data = data;
+  }
+  return Stream{std::move(dict), std::move(data)};
 }
 
 Stream Stream::from_raw(Dict dict, Buffer raw) { return Stream{std::move(dict), Bytes::owned(std::move(raw))}; }

@@ -9,7 +9,9 @@
 
 #include "cos/document.h"
 #include "cos/parser.h"
+#include "cos/shared_objects.h"
 #include "cos/stored_items.h"
+#include "cos/writer.h"
 #include "document_internals.h"
 #include "test_file.h"
 
@@ -232,6 +234,75 @@ TEST(Adopt, CopiesOnlyPartsOfForeignBuffers) {
   // set and add adopt too.
   const std::uint32_t n = d.add(Object(foreign));
   EXPECT_NE(d.get(n)->as_stream()->data.buffer, other.source());
+}
+
+// One object added under several numbers is held once and written under
+// each; a stream over a part of another file's bytes is copied still.
+TEST(SharedObjects, AnObjectStandsUnderEachNumberItIsAddedUnder) {
+  Document d = Document::new_empty();
+  const SharedObject icon = std::make_shared<const Object>(Stream::flate({}, std::string_view("0 0 m 9 9 l S")));
+  const std::uint32_t a = add_shared(d, icon);
+  const std::uint32_t b = add_shared(d, icon);
+  EXPECT_EQ(a, 3u);
+  EXPECT_EQ(b, 4u);
+  EXPECT_EQ(d.next_number(), 5u);
+  EXPECT_EQ(d.get(a), icon);
+  EXPECT_EQ(d.get(b), icon);
+  EXPECT_EQ(d.add(Object(1)), 5u);
+
+  TestFile f;
+  f.object(1, "<< /Length 3 >>\nstream\nabc\nendstream");
+  Document other = f.document();
+  const SharedObject part = other.get(1);
+  const std::uint32_t c = add_shared(d, part);
+  EXPECT_NE(d.get(c)->as_stream()->data.buffer, other.source());
+  EXPECT_EQ(d.get(c)->as_stream()->data.view(), "abc");
+
+  ASSERT_TRUE(d.update_dict(2, 0, [&](Dict& catalog) {
+    catalog.set("Drawn", Object(Array{Object(ObjRef{a, 0}), Object(ObjRef{b, 0}), Object(ObjRef{c, 0})}));
+  }));
+  const Document reread = Document::open(std::make_shared<const ByteStore>(writer::write_full(d, {}).value())).value();
+  const SharedObject catalog = reread.get(*reread.root());
+  const Array& drawn = *catalog->as_dict()->get("Drawn")->as_array();
+  ASSERT_EQ(drawn.size(), 3u);
+  std::set<std::uint32_t> numbers;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const SharedObject s = reread.resolve(drawn[i]);
+    ASSERT_TRUE(s->as_stream()) << i;
+    numbers.insert(drawn[i].as_ref()->num);
+    EXPECT_EQ(s->as_stream()->decoded_strict().value(), (i < 2 ? icon : part)->as_stream()->decoded_strict().value());
+  }
+  EXPECT_EQ(numbers.size(), 3u);
+}
+
+TEST(SharedObjects, WrittenAlikeTellsApartWhatIsWrittenApart) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool alike;
+  };
+  const Case cases[] = {
+      {"<< /A [0 1.5 (x) /N 3 0 R] /B << /C true >> >>", "<< /A [0 1.5 (x) /N 3 0 R] /B << /C true >> >>", true},
+      {"0.0", "-0.0", false},
+      {"[1]", "[1.0]", false},
+      {"<< /A 1 /B 2 >>", "<< /B 2 /A 1 >>", false},
+      {"(a)", "<61>", false},
+      {"[[1 2] 3]", "[[1 2] 4]", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(written_alike(parse(c.a), parse(c.b)), c.alike) << c.a << " / " << c.b;
+    EXPECT_EQ(written_alike(parse(c.b), parse(c.a)), c.alike) << c.b << " / " << c.a;
+  }
+  const auto stream = [](std::string_view dict, std::string_view data) {
+    return Object(Stream::from_raw(*parse(dict).as_dict(), Buffer(data.begin(), data.end())));
+  };
+  EXPECT_TRUE(written_alike(stream("<< /N 1 >>", "abc"), stream("<< /N 1 >>", "abc")));
+  EXPECT_FALSE(written_alike(stream("<< /N 1 >>", "abc"), stream("<< /N 1 >>", "abd")));
+  EXPECT_FALSE(written_alike(stream("<< /N 1 >>", "abc"), stream("<< /N 1.0 >>", "abc")));
+  EXPECT_FALSE(written_alike(stream("<< /N 1 >>", "abc"), parse("<< /N 1 >>")));
+  Object deep(Array{});
+  for (int i = 0; i < 40; ++i) deep = Object(Array{deep});
+  EXPECT_FALSE(written_alike(deep, deep));
 }
 
 TEST(Resolve, TakesOneStep) {

@@ -97,6 +97,23 @@ TEST(StreamMaking, FlateReplacesTheFilterInPlace) {
   EXPECT_EQ(raw.data.to_vector(), (Buffer{1, 2, 3}));
 }
 
+// The same icon drawn for a hundred thousand comments is one set of bytes;
+// another drawing, or the one before it drawn again, is not.
+TEST(StreamMaking, FlateOfARepeatSharesTheBytesBefore) {
+  const std::string_view icon = "0 0 m 20 20 l S", other = "0 0 m 10 10 l S";
+  const Stream a = Stream::flate({}, icon);
+  const Stream b = Stream::flate(dict_of("<< /BBox [0 0 20 20] >>"), icon);
+  const Stream c = Stream::flate({}, other);
+  const Stream d = Stream::flate({}, icon);
+  EXPECT_EQ(a.data.buffer, b.data.buffer);
+  EXPECT_NE(c.data.buffer, a.data.buffer);
+  EXPECT_NE(d.data.buffer, a.data.buffer);
+  EXPECT_EQ(text(b.decoded_strict().value()), icon);
+  EXPECT_EQ(text(c.decoded_strict().value()), other);
+  EXPECT_EQ(text(d.decoded_strict().value()), icon);
+  EXPECT_EQ(b.dict.name("Filter"), "FlateDecode");
+}
+
 // Raw Deflate data for `chunks` MiB of zeros, made without inflating
 // anything: one flushed chunk repeated, then an empty final block.
 Buffer zeros_deflated(std::size_t chunks) {

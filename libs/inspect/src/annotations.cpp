@@ -262,6 +262,10 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
         if (id) listed.push_back(*id);
       });
   }
+  // Room for a record of each named annotation at once: growing one step at
+  // a time would move every record read so far at each step, and hold both
+  // copies while it moves them.
+  comments.reserve(listed.size());
   // Read ahead a window at a time, and each let go once taken: a view then
   // holds a window's annotations, not a file's hundreds of thousands.
   std::size_t taken = 0;
@@ -286,6 +290,9 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
       if (brief) structure_.done_with_annotation(*id);
     });
   }
+
+  // Links and widgets make no records: room left mostly unused is let go.
+  if (comments.size() < comments.capacity() / 2) comments.shrink_to_fit();
 
   // By page, then from the top of the page down. The order is found on
   // positions and applied in place: a stable sort of the records themselves

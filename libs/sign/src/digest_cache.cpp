@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "scan_reader.h"
 #include "sign/validation.h"
 
 namespace tavrel::sign::pdf {
@@ -91,7 +92,7 @@ std::optional<std::vector<cos::ObjRef>> changed_timestamp_candidates(const cos::
     if (entry && entry->kind != cos::XrefEntry::Kind::Free) return std::nullopt;
   }
   std::vector<cos::ObjRef> found;
-  cos::ObjectReader reader = doc.object_reader();
+  ScanReader reader(doc);
   for (const std::uint32_t num : numbers) {
     auto loaded = reader.try_get(num);
     if (!loaded) return std::nullopt;
@@ -162,7 +163,7 @@ std::optional<cos::Document> DigestCache::revision(const cos::SharedBuffer& data
 std::vector<std::uint32_t> DigestCache::timestamp_candidates(const cos::Document& doc) {
   const auto full_scan = [&doc](bool& complete) {
     std::vector<cos::ObjRef> found;
-    cos::ObjectReader reader = doc.object_reader();
+    ScanReader reader(doc);
     for (const std::uint32_t num : doc.object_numbers()) {
       // Most objects are told apart by their stored entries alone, without
       // building what else they hold (an element's array of millions of

@@ -14,6 +14,7 @@
 #include "annot/dict.h"
 #include "cos/parser.h"
 #include "platform/text.h"
+#include "scan_reader.h"
 #include "sign/cms.h"
 #include "sign/pdf.h"
 #include "sign/timestamp.h"
@@ -329,7 +330,7 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
     check_cms(record, doc, data, trust, cache, *range, now);
   }
 
-  cos::ObjectReader reader = doc.object_reader();
+  ScanReader reader(doc);
   for (const std::uint32_t num : cache.timestamp_candidates(doc)) {
     if (held.contains(cos::ObjRef{num, doc.generation(num)})) continue;
     auto loaded = reader.try_get(num);

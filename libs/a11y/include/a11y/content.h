@@ -72,10 +72,11 @@ void scan_page(const cos::Document& doc, const cos::Dict& page, std::uint32_t in
 // An annotation the annotation rules look at.
 struct Annotation {
   cos::ObjRef ref;
-  // The object as the document holds it, shared rather than copied: a page
-  // may list hundreds of thousands.
-  cos::SharedObject object;
-  const cos::Dict& dict() const { return *object->dict_of(); }
+  // Only the entries the rules read (/Subtype, /StructParent, /T and
+  // /Parent), in the dictionary's order: a page may list hundreds of
+  // thousands.
+  cos::Dict entries;
+  const cos::Dict& dict() const { return entries; }
 };
 
 // The page's /Annots reached through references (direct dictionaries are
