@@ -3,6 +3,9 @@
 // marking changes on the newer document and the report document.
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "corpus.h"
 #include "engine_fixture.h"
 
 namespace tavrel::engine {
@@ -84,6 +87,41 @@ TEST(CompareVisually, ResolutionIsHeldBetween18And150) {
   EXPECT_NEAR(width(300), width(150), 1e-9);
   EXPECT_NEAR(width(18), 32, 1e-3);
   EXPECT_NEAR(width(10), width(18), 1e-9);
+}
+
+TEST(CompareVisually, TheRegionHoldsImageMagicksDifferenceBox) {
+  // One red rectangle more, off the 8-point grid of a 72-dpi raster.
+  const std::string base = "0 0 1 rg 50 50 100 100 re f";
+  Pair p({PageSpec{{}, base}}, {PageSpec{{}, base + " 1 0 0 rg 203.5 411.25 40 30 re f"}});
+  cos::testing::TempDir dir;
+  const auto write = [&](DocId id, const std::string& name) {
+    const auto& bytes = *p.session.get(id)->bytes;
+    cos::testing::write_file(dir / name, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  };
+  write(p.older, "a.pdf");
+  write(p.newer, "b.pdf");
+  for (const char* name : {"a", "b"})
+    ASSERT_TRUE(cos::testing::capture({"pdftoppm", "-r", "72", "-png", "-singlefile", (dir / (std::string(name) + ".pdf")).string(),
+                                       (dir / name).string()}));
+  ASSERT_TRUE(cos::testing::capture({"compare", "-fuzz", "10%", (dir / "a.png").string(), (dir / "b.png").string(),
+                                     "-compose", "Src", "-highlight-color", "White", "-lowlight-color", "Black",
+                                     (dir / "diff.png").string()},
+                                    true));
+  const auto box = cos::testing::capture({"convert", (dir / "diff.png").string(), "-format", "%@", "info:"});
+  ASSERT_TRUE(box && box->status == 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(box->out, m, std::regex(R"((\d+)x(\d+)\+(\d+)\+(\d+)\s*)"))) << box->out;
+  // Pixels from the top at one per point.
+  const double w = std::stod(m[1]), h = std::stod(m[2]), x = std::stod(m[3]), y = std::stod(m[4]);
+  const std::array<double, 4> peer{x, 792 - (y + h), x + w, 792 - y};
+  auto found = p.session.compare_visual(p.older, p.newer, 72);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  const auto& r = (*found)[0].rect;
+  EXPECT_TRUE(r[0] <= peer[0] && r[1] <= peer[1] && r[2] >= peer[2] && r[3] >= peer[3])
+      << r[0] << " " << r[1] << " " << r[2] << " " << r[3] << " against " << box->out;
+  // And no more than the cells that box touches.
+  EXPECT_TRUE(r[0] > peer[0] - 8 && r[1] > peer[1] - 8 && r[2] < peer[2] + 8 && r[3] < peer[3] + 8) << box->out;
 }
 
 TEST(CompareMarks, ChangesBecomeCommentsByCompareInOneStep) {
