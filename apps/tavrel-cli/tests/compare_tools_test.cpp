@@ -64,9 +64,9 @@ TEST(CompareTools, ScriptComparesMarksAndReports) {
   for (const json::Value& change : changes) {
     const std::string word = *change["new"]["text"].as_string();
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(boxes->out, m,
-                                  std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" +
-                                             word + "<")))
+    ASSERT_TRUE(std::regex_search(
+        boxes->out, m,
+        std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" + word + "<")))
         << word;
     const json::Array& r = *change["new"]["rects"].as_array()->at(0).as_array();
     const auto at = [&](std::size_t i) { return *r.at(i).as_f64(); };

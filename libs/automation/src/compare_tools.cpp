@@ -54,8 +54,9 @@ ToolResult<Value> doc_compare(Automation& a, const Args& args) {
   Array changes;
   for (const compare::Change& c : comparison->changes) {
     if (changes.size() >= listed) break;
-    changes.push_back(
-        Object{{"kind", platform::ascii_lowercase(compare::kind_name(c.kind))}, {"new", side_json(c.newer)}, {"old", side_json(c.older)}});
+    changes.push_back(Object{{"kind", platform::ascii_lowercase(compare::kind_name(c.kind))},
+                             {"new", side_json(c.newer)},
+                             {"old", side_json(c.older)}});
   }
   auto visual = args.opt_bool("visual");
   if (!visual) return std::unexpected(visual.error());

@@ -44,7 +44,8 @@ std::vector<Region> visual_regions(const Bitmap& a, const Bitmap& b, std::uint8_
       if (bi >= count_b) continue;
       const std::uint8_t* p = pa + (y * wa + x) * 4;
       const std::uint8_t* q = pb + bi * 4;
-      if (differs(p[0], q[0]) || differs(p[1], q[1]) || differs(p[2], q[2])) marked[y / kCell * columns + x / kCell] = 1;
+      if (differs(p[0], q[0]) || differs(p[1], q[1]) || differs(p[2], q[2]))
+        marked[y / kCell * columns + x / kCell] = 1;
     }
   }
 

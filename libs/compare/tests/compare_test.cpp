@@ -63,17 +63,23 @@ TEST(CompareWords, ChangesOfEachKindInDocumentOrder) {
       {"words appended", "one two", "one two three four", {"I  -> three four"}},
       {"one word changed mid-sentence", "the quick brown fox", "the quick red fox", {"R brown -> red"}},
       {"case counts", "Word", "word", {"R Word -> word"}},
-      {"an insertion and a deletion", "The quick brown fox over the dog", "The quick fox jumps over the dog",
+      {"an insertion and a deletion",
+       "The quick brown fox over the dog",
+       "The quick fox jumps over the dog",
        {"D brown -> ", "I  -> jumps"}},
       // Both scripts of length 2 (delete a ... insert a, insert b ... delete
       // b) are shortest: the deletion wins.
       {"a tie goes to the deletion", "a b", "b a", {"D a -> ", "I  -> a"}},
       {"a replaced stretch lists its deletions first", "k a b k", "k c d e k", {"R a b -> c d e"}},
-      {"over 3,000 differing words, none unique, one passage", "start " + a + "end", "start " + b + "end",
+      {"over 3,000 differing words, none unique, one passage",
+       "start " + a + "end",
+       "start " + b + "end",
        {"R " + a.substr(0, a.size() - 1) + " -> " + b.substr(0, b.size() - 1)}},
       // Each side has 3,200 words: above the exact limit, cut at the one
       // word unique on both sides.
-      {"a large middle cut at a unique word", a + "pivot " + a, b + "pivot " + b,
+      {"a large middle cut at a unique word",
+       a + "pivot " + a,
+       b + "pivot " + b,
        {"R " + a.substr(0, a.size() - 1) + " -> " + b.substr(0, b.size() - 1),
         "R " + a.substr(0, a.size() - 1) + " -> " + b.substr(0, b.size() - 1)}},
   };
@@ -125,7 +131,8 @@ TEST(CompareWords, LineBoxesJoinWordsOfOneLine) {
       {"a gap of 19.9", {left, {"b", 0, {29.9, 100, 39.9, 110}}}, {{0, 100, 39.9, 110}}},
       {"a gap of 20", {left, {"b", 0, {30, 100, 40, 110}}}, {left.rect, {30, 100, 40, 110}}},
       // Starting more than a point left of the box begins another.
-      {"a word before the box", {{"b", 0, {20, 100, 30, 110}}, {"a", 0, {18.9, 100, 19, 110}}},
+      {"a word before the box",
+       {{"b", 0, {20, 100, 30, 110}}, {"a", 0, {18.9, 100, 19, 110}}},
        {{20, 100, 30, 110}, {18.9, 100, 19, 110}}},
   };
   for (const Case& c : cases) EXPECT_EQ(side(c.words, nullptr).rects, c.rects) << c.what;
@@ -257,21 +264,28 @@ TEST(CompareVisual, RegionsOfDifferingCells) {
   };
   const Case cases[] = {
       {"the last pixel of 20 x 10 (3 x 2 cells)", Picture(20, 10), Picture(20, 10).set(19, 9, 0), {{16, 8, 20, 10}}},
-      {"a channel 24 apart is no difference", Picture(16, 16), Picture(16, 16).set(3, 3, 224).set(9, 9, 200, 176),
-       {}},
+      {"a channel 24 apart is no difference", Picture(16, 16), Picture(16, 16).set(3, 3, 224).set(9, 9, 200, 176), {}},
       {"25 apart is", Picture(16, 16), Picture(16, 16).set(9, 3, 200, 200, 225), {{8, 0, 16, 8}}},
-      {"alpha is ignored", Picture(8, 8), [] {
+      {"alpha is ignored",
+       Picture(8, 8),
+       [] {
          Picture p(8, 8);
          p.bytes[3] = 0;
          return p;
        }(),
        {}},
       {"cells in columns 0 and 2 join", Picture(40, 8), Picture(40, 8).set(0, 0, 0).set(16, 0, 0), {{0, 0, 24, 8}}},
-      {"cells in columns 0 and 3 do not", Picture(40, 8), Picture(40, 8).set(0, 0, 0).set(24, 0, 0),
+      {"cells in columns 0 and 3 do not",
+       Picture(40, 8),
+       Picture(40, 8).set(0, 0, 0).set(24, 0, 0),
        {{0, 0, 8, 8}, {24, 0, 32, 8}}},
-      {"cells two apart join diagonally, three apart not", Picture(48, 48),
-       Picture(48, 48).set(0, 0, 0).set(16, 16, 0).set(47, 47, 0), {{0, 0, 24, 24}, {40, 40, 48, 48}}},
-      {"regions listed by their first cell", Picture(48, 24), Picture(48, 24).set(40, 0, 0).set(0, 16, 0).set(44, 20, 0),
+      {"cells two apart join diagonally, three apart not",
+       Picture(48, 48),
+       Picture(48, 48).set(0, 0, 0).set(16, 16, 0).set(47, 47, 0),
+       {{0, 0, 24, 24}, {40, 40, 48, 48}}},
+      {"regions listed by their first cell",
+       Picture(48, 24),
+       Picture(48, 24).set(40, 0, 0).set(0, 16, 0).set(44, 20, 0),
        {{40, 0, 48, 24}, {0, 16, 8, 24}}},
       {"an empty second bitmap", Picture(8, 8), Picture(0, 0), {}},
   };

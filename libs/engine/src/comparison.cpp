@@ -65,8 +65,8 @@ std::optional<annot::NewAnnotation> mark_of(const compare::Change& change) {
       color = {0.2, 0.45, 0.95};
       break;
   }
-  return annot::NewAnnotation{change.newer.page, std::move(*shape), color, std::nullopt, 1, 1, std::move(contents),
-                              "Compare"};
+  return annot::NewAnnotation{change.newer.page,   std::move(*shape), color, std::nullopt, 1, 1,
+                              std::move(contents), "Compare"};
 }
 
 }  // namespace
@@ -103,9 +103,9 @@ EditResult<std::vector<VisualDifference>> Session::compare_visual(DocId older, D
     const render::RenderedPage old_raster = render(old_pages, page, scale, false);
     const render::RenderedPage new_raster = render(new_pages, page, scale, false);
     if (old_raster.error || new_raster.error) continue;
-    const auto regions = compare::visual_regions({new_raster.pixels.bytes(), new_raster.width, new_raster.height},
-                                                 {old_raster.pixels.bytes(), old_raster.width, old_raster.height},
-                                                 kTolerance);
+    const auto regions =
+        compare::visual_regions({new_raster.pixels.bytes(), new_raster.width, new_raster.height},
+                                {old_raster.pixels.bytes(), old_raster.width, old_raster.height}, kTolerance);
     const PageGeometry g(b->info.pages[page]);
     const double k = g.scale(new_raster.width);
     for (const compare::Region& r : regions) {

@@ -101,12 +101,12 @@ TEST(CompareVisually, TheRegionHoldsImageMagicksDifferenceBox) {
   write(p.older, "a.pdf");
   write(p.newer, "b.pdf");
   for (const char* name : {"a", "b"})
-    ASSERT_TRUE(cos::testing::capture({"pdftoppm", "-r", "72", "-png", "-singlefile", (dir / (std::string(name) + ".pdf")).string(),
-                                       (dir / name).string()}));
-  ASSERT_TRUE(cos::testing::capture({"compare", "-fuzz", "10%", (dir / "a.png").string(), (dir / "b.png").string(),
-                                     "-compose", "Src", "-highlight-color", "White", "-lowlight-color", "Black",
-                                     (dir / "diff.png").string()},
-                                    true));
+    ASSERT_TRUE(cos::testing::capture({"pdftoppm", "-r", "72", "-png", "-singlefile",
+                                       (dir / (std::string(name) + ".pdf")).string(), (dir / name).string()}));
+  ASSERT_TRUE(cos::testing::capture(
+      {"compare", "-fuzz", "10%", (dir / "a.png").string(), (dir / "b.png").string(), "-compose", "Src",
+       "-highlight-color", "White", "-lowlight-color", "Black", (dir / "diff.png").string()},
+      true));
   const auto box = cos::testing::capture({"convert", (dir / "diff.png").string(), "-format", "%@", "info:"});
   ASSERT_TRUE(box && box->status == 0);
   std::smatch m;
@@ -201,6 +201,17 @@ TEST(CompareReport, ALetterPageDocumentWhateverTheSizesCompared) {
   EXPECT_NE(text.find("Old file: old.pdf New file: new.pdf 1 changes: 0 replaced, 1 inserted, 0 deleted."),
             std::string::npos)
       << text;
+}
+
+TEST(CompareReport, TextTheReportCannotSetIsRefused) {
+  // The names are printed in the report; Greek is outside the standard
+  // font's Western European set.
+  Session session;
+  const DocId older = *session.open("\xce\xa9.pdf", std::nullopt, pdf_pages({PageSpec{}}), std::nullopt);
+  auto report = session.compare_report(older, older);
+  ASSERT_FALSE(report);
+  EXPECT_NE(report.error().display().find("\xce\xa9"), std::string::npos) << report.error().display();
+  EXPECT_EQ(session.documents().size(), 1u);
 }
 
 TEST(CompareDocuments, EveryOperationNeedsBothDocuments) {

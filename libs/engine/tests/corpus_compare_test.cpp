@@ -47,7 +47,8 @@ TEST(CorpusCompare, APageCutOutIsThatPagesWordsDeleted) {
       cos::testing::TempDir dir;
       std::vector<std::string> args{"/usr/bin/qpdf", "--decrypt"};
       if (password) args.push_back("--password=" + *password);
-      args.insert(args.end(), {path.string(), "--pages", ".", without(cut + 1, count), "--", (dir / "cut.pdf").string()});
+      args.insert(args.end(),
+                  {path.string(), "--pages", ".", without(cut + 1, count), "--", (dir / "cut.pdf").string()});
       // qpdf exits with 3 after warnings on a damaged file; its output is
       // still the pages asked for.
       const auto run = cos::testing::run_peer(args, std::chrono::seconds(60), true);
