@@ -15,6 +15,7 @@
 #include "automation/tools.h"
 #include "caches.h"
 #include "command_tools.h"
+#include "compare_tools.h"
 #include "content_tools.h"
 #include "create_tools.h"
 #include "data_tools.h"
@@ -39,35 +40,28 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-namespace {
-
-// Every feature library's tools, served by each new session.
-void install_every_tool(Automation& a) {
-  install_sign_tools(a);
-  install_export_tools(a);
-  install_create_tools(a);
-  install_page_file_tools(a);
-  install_link_tools(a);
-  install_review_tools(a);
-  install_data_tools(a);
-  install_measure_tools(a);
-  install_script_tools(a);
-  install_page_edit_tools(a);
-  install_content_tools(a);
-  install_a11y_tools(a);
-  install_pdfa_tools(a);
-  install_optimize_tools(a);
-  install_print_tools(a);
-  install_field_detect_tools(a);
-  install_command_tools(a);
-  install_action_tools(a);
-}
-
-}  // namespace
-
-Automation::Automation() : caches_(std::make_unique<Caches>()) { install_every_tool(*this); }
+Automation::Automation() : Automation(engine::Features::defaults()) {}
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
-  install_every_tool(*this);
+  // Every feature library's tools.
+  install_sign_tools(*this);
+  install_export_tools(*this);
+  install_create_tools(*this);
+  install_page_file_tools(*this);
+  install_link_tools(*this);
+  install_review_tools(*this);
+  install_data_tools(*this);
+  install_measure_tools(*this);
+  install_script_tools(*this);
+  install_page_edit_tools(*this);
+  install_content_tools(*this);
+  install_a11y_tools(*this);
+  install_pdfa_tools(*this);
+  install_optimize_tools(*this);
+  install_print_tools(*this);
+  install_field_detect_tools(*this);
+  install_command_tools(*this);
+  install_action_tools(*this);
+  install_compare_tools(*this);
 }
 Automation::~Automation() = default;
 

@@ -19,6 +19,7 @@
 #include "edit/added.h"
 #include "edit/objects.h"
 #include "platform/text.h"
+#include "rounding.h"
 
 namespace tavrel::automation {
 namespace {
@@ -28,8 +29,6 @@ using json::Object;
 using json::Value;
 namespace added = edit::added;
 using Rect4 = std::array<double, 4>;
-
-double hundredths(double v) { return std::round(v * 100) / 100; }
 
 // The displayed height of the page (0 past the last page).
 double height_of(const engine::Document& doc, std::size_t page) {

@@ -2,7 +2,7 @@
 // from their labels, and by default added as form fields.
 #include "field_detect_tools.h"
 
-#include <cmath>
+#include "rounding.h"
 
 namespace tavrel::automation {
 namespace {
@@ -10,9 +10,6 @@ namespace {
 using json::Array;
 using json::Object;
 using json::Value;
-
-// Two decimals, halves away from zero.
-double hundredths(double v) { return std::round(v * 100) / 100; }
 
 ToolResult<Value> detect_fields(Automation& a, const Args& args) {
   auto listed = args.opt_ints("pages");

@@ -4,7 +4,7 @@
 
 #include "cos/document.h"
 #include "crypt/security.h"
-#include "siphash.h"
+#include "platform/siphash.h"
 
 namespace tavrel::cos {
 namespace {
@@ -28,7 +28,7 @@ std::string id_from_seed(const std::array<std::uint8_t, 32>& seed) {
     m.push_back(tag);
     le64(9);
     for (char c : std::string_view("tavrel id")) m.push_back(static_cast<std::uint8_t>(c));
-    const std::uint64_t h = siphash<1, 3>(0, 0, m);
+    const std::uint64_t h = platform::siphash<1, 3>(0, 0, m);
     for (int k = 7; k >= 0; --k) id.push_back(static_cast<char>((h >> (8 * k)) & 0xFF));
   }
   return id;

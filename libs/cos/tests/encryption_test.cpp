@@ -4,7 +4,7 @@
 
 #include "cos/security.h"
 #include "crypt_file.h"
-#include "siphash.h"
+#include "platform/siphash.h"
 
 namespace tavrel::cos {
 namespace {
@@ -16,8 +16,8 @@ TEST(SipHash, ReferenceVector) {
   // The SipHash-2-4 example of its paper; 1-3 is the same code with fewer rounds.
   std::vector<std::uint8_t> m(15);
   for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<std::uint8_t>(i);
-  EXPECT_EQ((siphash<2, 4>(0x0706050403020100ULL, 0x0F0E0D0C0B0A0908ULL, m)), 0xa129ca6149be45e5ULL);
-  EXPECT_NE((siphash<1, 3>(0, 0, m)), (siphash<2, 4>(0, 0, m)));
+  EXPECT_EQ((platform::siphash<2, 4>(0x0706050403020100ULL, 0x0F0E0D0C0B0A0908ULL, m)), 0xa129ca6149be45e5ULL);
+  EXPECT_NE((platform::siphash<1, 3>(0, 0, m)), (platform::siphash<2, 4>(0, 0, m)));
 }
 
 // The two /ID strings of the trailer.

@@ -7,42 +7,10 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/siphash.h"
 
 namespace tavrel::platform::staging {
 namespace {
-
-constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct State {
-  std::uint64_t v0, v1, v2, v3;
-  void round() {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  }
-  void compress(std::uint64_t m, int c) {
-    v3 ^= m;
-    for (int i = 0; i < c; ++i) round();
-    v0 ^= m;
-  }
-};
-
-std::uint64_t load_le(const unsigned char* p, std::size_t n) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return v;
-}
 
 // This thread's key pair; the first key moves on with every source made.
 struct ThreadKeys {
@@ -52,24 +20,10 @@ struct ThreadKeys {
 
 }  // namespace
 
-std::uint64_t siphash(int c, int d, std::uint64_t k0, std::uint64_t k1, std::string_view bytes) {
-  State s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-          k1 ^ 0x7465646279746573ULL};
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t whole = bytes.size() / 8 * 8;
-  for (std::size_t i = 0; i < whole; i += 8) s.compress(load_le(p + i, 8), c);
-  const std::uint64_t last =
-      (static_cast<std::uint64_t>(bytes.size() & 0xff) << 56) | load_le(p + whole, bytes.size() - whole);
-  s.compress(last, c);
-  s.v2 ^= 0xff;
-  for (int i = 0; i < d; ++i) s.round();
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
-}
-
 std::string StagedSuffixes::suffix(std::uint64_t n) const {
   unsigned char bytes[8];
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(n >> (8 * i));
-  std::uint64_t v = siphash(1, 3, k0_, k1_, {reinterpret_cast<const char*>(bytes), 8});
+  std::uint64_t v = siphash<1, 3>(k0_, k1_, {bytes, 8});
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string s(16, '0');
   for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 15];

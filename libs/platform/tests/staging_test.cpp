@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/siphash.h"
 #include "platform/staging.h"
 
 namespace tavrel::platform::staging {
@@ -31,10 +32,10 @@ TEST(Staging, KeyedHashMatchesTheReferenceVectors) {
   const std::uint64_t k1 = 0x0f0e0d0c0b0a0908ULL;
   std::string fifteen;
   for (char c = 0; c < 15; ++c) fifteen.push_back(c);
-  EXPECT_EQ(siphash(2, 4, k0, k1, ""), 0x726fdb47dd0e0e31ULL);
-  EXPECT_EQ(siphash(2, 4, k0, k1, fifteen), 0xa129ca6149be45e5ULL);
+  EXPECT_EQ((siphash<2, 4>(k0, k1, "")), 0x726fdb47dd0e0e31ULL);
+  EXPECT_EQ((siphash<2, 4>(k0, k1, fifteen)), 0xa129ca6149be45e5ULL);
   // Fewer rounds give another value under the same key.
-  EXPECT_NE(siphash(1, 3, k0, k1, fifteen), siphash(2, 4, k0, k1, fifteen));
+  EXPECT_NE((siphash<1, 3>(k0, k1, fifteen)), (siphash<2, 4>(k0, k1, fifteen)));
 }
 
 TEST(Staging, SuffixesAreSixteenHexDigitsFreshForEveryAttemptAndSource) {

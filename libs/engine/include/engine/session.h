@@ -19,6 +19,7 @@
 
 #include "a11y/alt.h"
 #include "a11y/rules.h"
+#include "compare/compare.h"
 #include "cos/document.h"
 #include "create/extract.h"
 #include "edit/images.h"
@@ -96,6 +97,14 @@ struct Editor {
   // edits leave the tree as it was so that it is not walked again; emptied
   // whenever `graph` is replaced other than by an edit.
   std::optional<organize::PageTreeShape> page_tree;
+};
+
+// Where a page of the newer document looks different from the older one's:
+// the 0-based page and a rectangle in its user space (x0 ≤ x1, y0 ≤ y1).
+struct VisualDifference {
+  std::size_t page = 0;
+  std::array<double, 4> rect{};
+  friend bool operator==(const VisualDifference&, const VisualDifference&) = default;
 };
 
 // At most this many undo entries are kept.
@@ -209,6 +218,9 @@ class Document {
   std::optional<std::vector<preflight::Issue>> pdfa_verify(preflight::Level level) const;
   // The conformance the document declares; nothing when unreadable.
   preflight::Declared standards() const;
+  // Every word of the current file, page by page in text order, with its
+  // rectangle in page user space; a page that cannot be read has none.
+  std::vector<compare::Word> words() const;
   // The objects of the page that can be selected and moved together (the
   // targets MoveObjects takes), or why the page refuses group selection.
   std::expected<std::vector<edit::objects::EditableObject>, std::string> editable_objects(PageIndex page) const;
@@ -331,6 +343,24 @@ class Session {
   // and check boxes in one undo step "Detect form fields"; their names. No
   // step when nothing is found.
   EditResult<std::vector<std::string>> auto_detect_fields(DocId id, std::span<const std::size_t> pages);
+
+  // --- Comparing two documents (the older first) ---
+  // Each renders with renderers of its own on this thread; "no such
+  // document" when either is not open. A document may be compared with
+  // itself.
+
+  // Their words diffed into inserted, deleted and replaced passages.
+  EditResult<compare::Comparison> compare(DocId older, DocId newer) const;
+  // The regions where page n of the newer looks different from page n of
+  // the older, for the pages both have, rendered at `dpi` (18 to 150);
+  // pages that fail to render are passed over.
+  EditResult<std::vector<VisualDifference>> compare_visual(DocId older, DocId newer, float dpi) const;
+  // The bytes of a new US Letter report of the changes; no document changes.
+  EditResult<cos::SharedBuffer> compare_report(DocId older, DocId newer) const;
+  // Each change that has a place on the newer document as a highlight or a
+  // note by "Compare", in one undo step "Mark differences"; the number
+  // added, and no step when there is none.
+  EditResult<std::size_t> mark_differences(DocId older, DocId newer);
 
   // --- Layers, comments, trust ---
 

@@ -33,9 +33,6 @@ class StagedSuffixes {
 // thread from the system's random source).
 StagedSuffixes staging_suffixes();
 
-// SipHash with `c` compression and `d` finalisation rounds over `bytes`.
-std::uint64_t siphash(int c, int d, std::uint64_t k0, std::uint64_t k1, std::string_view bytes);
-
 // How many names a writer tries before it gives up.
 inline constexpr int kAttempts = 16;
 

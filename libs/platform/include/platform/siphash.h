@@ -1,11 +1,13 @@
-// SipHash (Aumasson and Bernstein) with c compression and d finalisation
-// rounds; used where a stable 64-bit digest of a few bytes is needed.
+// SipHash (Aumasson and Bernstein) with C compression and D finalisation
+// rounds: the stable 64-bit digest of a few bytes that file identifiers,
+// staged names and word comparison use.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
-namespace tavrel::cos {
+namespace tavrel::platform {
 
 template <int C, int D>
 std::uint64_t siphash(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint8_t> m) {
@@ -37,4 +39,9 @@ std::uint64_t siphash(std::uint64_t k0, std::uint64_t k1, std::span<const std::u
   return v0 ^ v1 ^ v2 ^ v3;
 }
 
-}  // namespace tavrel::cos
+template <int C, int D>
+std::uint64_t siphash(std::uint64_t k0, std::uint64_t k1, std::string_view bytes) {
+  return siphash<C, D>(k0, k1, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+}  // namespace tavrel::platform
