@@ -106,7 +106,8 @@ TEST(FormTree, InstancesFromData) {
   }
   const model::Template tmpl = parsed(row);
   const data::DataNode data = datasets(rows(2));
-  const FormNode& second = form_tree(tmpl, &data, {}).root.children.at(1);
+  const LiveForm two = form_tree(tmpl, &data, {});
+  const FormNode& second = two.root.children.at(1);
   EXPECT_EQ(second.index, 1u);
   EXPECT_FALSE(second.max);
   EXPECT_TRUE(second.repeatable);
