@@ -29,6 +29,14 @@
 // pages, items, widgets and warnings; no peer lays XFA out, so the figure
 // is absolute (the generated table takes well under a second).
 //
+// Opening (`open_dynamic`): that table as the only packet of a PDF that asks
+// to be laid out, opened by `tavrel-cli info`, which lays it out (the whole
+// path a user waits for; under 3 s). The form tree (`form_tree`) of 100,000
+// rows of a subform and a field, 200,000 nodes with the root; and the fields
+// of a document found by SOM expression (`fields_by_som`) through 40 levels
+// of fields each listing the next twice, 2^40 paths of which each field is
+// walked once. Both under a second; no peer does either.
+//
 // Merging: 10,000 wanted values spliced into a datasets packet of 10,000
 // rows (`merge`: half of them replace the values of existing elements, half
 // make new ones), against `xmllint --noout` reading that packet
@@ -50,6 +58,7 @@
 
 #include <openssl/evp.h>
 
+#include "bench_run.h"
 #include "cos/document.h"
 #include "cos/writer.h"
 #include "create/pixels.h"
@@ -61,6 +70,7 @@
 #include "xfa/packets.h"
 #include "xfa/parse.h"
 #include "xfa/pdf.h"
+#include "xfa/script.h"
 #include "xfa/text.h"
 #include "xfa/write_back.h"
 
@@ -652,6 +662,94 @@ void qpdf_copy(benchmark::State& state) {
   fs::remove(out, ec);
 }
 
+// A PDF with the template as its one XFA packet and no fields, written to
+// the folder.
+fs::path dynamic_pdf(const fs::path& folder, std::string_view xdp) {
+  cos::Document doc = cos::Document::new_empty();
+  cos::Dict catalog = *doc.get(2)->as_dict();
+  // The placeholder page the layout replaces.
+  const cos::ObjRef tree = *catalog.reference("Pages");
+  const auto page = doc.add(cos::Dict{
+      {"Type", cos::Object::name("Page")}, {"Parent", cos::Object(tree)}, {"MediaBox", cos::Array{0, 0, 612, 792}}});
+  doc.set(tree.num, tree.gen,
+          cos::Object(cos::Dict{{"Type", cos::Object::name("Pages")},
+                                {"Kids", cos::Array{cos::Object(cos::ObjRef{page, 0})}},
+                                {"Count", 1}}));
+  const auto packet = doc.add(cos::Object(cos::Stream::flate(cos::Dict{}, xdp)));
+  const auto form = doc.add(cos::Dict{
+      {"Fields", cos::Array{}},
+      {"XFA", cos::Array{cos::Object(cos::PdfString::text("template")), cos::Object(cos::ObjRef{packet, 0})}}});
+  catalog.set("AcroForm", cos::Object(cos::ObjRef{form, 0}));
+  catalog.set("NeedsRendering", true);
+  doc.set(2, 0, cos::Object(std::move(catalog)));
+  const fs::path path = folder / "dynamic.pdf";
+  auto bytes = cos::writer::write_full(doc, {});
+  if (!bytes || !platform::write_file_atomically(
+                    path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
+    return {};
+  return path;
+}
+
+void open_dynamic(benchmark::State& state) {
+  bench::Folder folder("tavrel-bench-xfa-open");
+  const fs::path pdf = dynamic_pdf(folder.path, table_form());
+  if (pdf.empty()) {
+    state.SkipWithError("could not write the form");
+    return;
+  }
+  double mb = 0;
+  for (auto _ : state) {
+    const bench::Run r = bench::run({TAVREL_CLI, "info", pdf.string()});
+    if (r.ms < 0) {
+      state.SkipWithError("tavrel-cli info failed");
+      return;
+    }
+    state.SetIterationTime(r.ms / 1000);
+    mb = r.mb;
+  }
+  state.counters["peak_MB"] = mb;
+}
+
+void form_tree(benchmark::State& state) {
+  std::string t = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">";
+  for (int i = 0; i < 100'000; ++i) t += "<subform name=\"row\"><field name=\"cell\"/></subform>";
+  t += "</subform></template>";
+  auto parsed = xfa::parse::parse(t);
+  if (!parsed) {
+    state.SkipWithError(parsed.error().display().c_str());
+    return;
+  }
+  std::size_t rows = 0;
+  bool truncated = false;
+  for (auto _ : state) {
+    const auto live = xfa::script::form_tree(parsed->model, nullptr, {});
+    rows = live.root.children.size();
+    truncated = live.truncated;
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["truncated"] = truncated ? 1 : 0;
+}
+
+void fields_by_som(benchmark::State& state) {
+  cos::Document doc = cos::Document::new_empty();
+  std::uint32_t below = doc.add(cos::Dict{{"T", cos::Object(cos::PdfString::text("leaf"))},
+                                          {"LVSom", cos::Object(cos::PdfString::text("form1[0].leaf[0]"))}});
+  for (int level = 0; level < 40; ++level)
+    below = doc.add(
+        cos::Dict{{"T", cos::Object(cos::PdfString::text(fmt::format("l{}", level)))},
+                  {"Kids", cos::Array{cos::Object(cos::ObjRef{below, 0}), cos::Object(cos::ObjRef{below, 0})}}});
+  cos::Dict catalog = *doc.get(2)->as_dict();
+  catalog.set("AcroForm", cos::Dict{{"Fields", cos::Array{cos::Object(cos::ObjRef{below, 0})}}});
+  doc.set(2, 0, cos::Object(std::move(catalog)));
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = xfa::script::fields_by_som(doc).size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = static_cast<double>(found);
+}
+
 constexpr int kMergeRows = 10'000;
 
 const Input& merge_input() {
@@ -712,6 +810,9 @@ BENCHMARK(image_decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(layout_form)->Name("layout")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(write_form)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(qpdf_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(open_dynamic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(form_tree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(fields_by_som)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(xmllint_merge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -12,7 +12,10 @@
 // SOM expression and the second line (a value, an instance, a removal) are
 // merged into the text both as a datasets packet and as a whole document:
 // whatever text comes out must still be well-formed XML, and escaped values
-// valid UTF-8.
+// valid UTF-8. The form tree of each template keeps to its node, event and
+// depth limits; overrides taken from the tree's own names (hiding every
+// field, locking it) apply to a copy and the written fields are found again
+// by their SOM expressions.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include "xfa/layout.h"
 #include "xfa/parse.h"
 #include "xfa/pdf.h"
+#include "xfa/script.h"
 #include "xfa/write_back.h"
 #include "xml/xml.h"
 
@@ -79,6 +83,36 @@ void check_layout(const xfa::model::Template& tmpl, const xfa::data::DataNode* d
   if (!written || written->pages != form->pages.size() || written->field_count > widgets) std::abort();
   const auto record = xfa::pdf::existing_layout(doc);
   if (!record || record->pages != written->pages || record->fields != written->field_count) std::abort();
+  if (xfa::script::fields_by_som(doc).size() > written->field_count) std::abort();
+}
+
+// Nodes at most one level below the limit, counted.
+std::uint64_t tree_nodes(const xfa::script::FormNode& node, std::size_t depth, xfa::script::Overrides& o) {
+  if (depth > xfa::script::kMaxTreeDepth + 2) std::abort();
+  if (node.kind == xfa::script::FormNode::Field && o.presence.size() < 64) {
+    o.presence[node.som] = "hidden";
+    o.access[node.som] = "readOnly";
+  }
+  std::uint64_t n = 1;
+  for (const auto& child : node.children) n += tree_nodes(child, depth + 1, o);
+  return n;
+}
+
+void check_tree(const xfa::model::Template& tmpl, const xfa::data::DataNode* data) {
+  namespace script = xfa::script;
+  const script::LiveForm form = script::form_tree(tmpl, data, {});
+  if (form.events.size() > script::kMaxEvents + 3 * xfa::parse::kMaxEvents) std::abort();
+  for (const auto& event : form.events)
+    if (platform::trim_white_space(event.text).empty()) std::abort();
+  script::Overrides o;
+  // The page-area nodes and the root stand beside the walked ones.
+  const std::uint64_t nodes = tree_nodes(form.root, 0, o);
+  if (nodes > script::kMaxWalkNodes + 2 + (tmpl.root.page_set ? tmpl.root.page_set->page_areas.size() : 0))
+    std::abort();
+  const xfa::model::Template changed = script::apply_overrides(tmpl, o);
+  if (changed.page_roles != tmpl.page_roles) std::abort();
+  const script::LiveForm again = script::form_tree(changed, data, {});
+  if (again.events != form.events) std::abort();
 }
 
 // A merged text parses as the text it came from did: alone, or (for a
@@ -135,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto root = xfa::data::parse_datasets(text);
   if (parsed) check_layout(parsed->model, root ? &*root : nullptr);
+  if (parsed) check_tree(parsed->model, root ? &*root : nullptr);
   if (parsed) {
     const xfa::data::DataPath bound = xfa::data::data_path(parsed->model.root, som);
     check_path(bound);

@@ -13,6 +13,7 @@
 
 #include "cli.h"
 #include "engine/image_export.h"
+#include "engine/session.h"
 #include "inspect/inspect.h"
 #include "json/value.h"
 #include "json/write.h"
@@ -89,7 +90,20 @@ CliResult<> info(Tokens tokens) {
     first_page = json::Array{finite_or_null(doc->pages[0].width), finite_or_null(doc->pages[0].height)};
   json::Value xfa(nullptr);
   if (doc->xfa) xfa = *doc->xfa ? "dynamic" : "static";
-  // The layout of a dynamic form is reported once the XFA engine lays it out.
+  // A dynamic form is laid out by opening it; an open that fails leaves the
+  // layout unreported.
+  json::Value layout(nullptr);
+  if (doc->xfa && *doc->xfa) {
+    engine::Session session;
+    if (auto id = session.open("info.pdf", std::nullopt, *bytes, flag(tokens, "--password")))
+      if (const engine::Document* opened = session.get(*id); opened && opened->xfa_layout) {
+        json::Array texts;
+        for (const std::string& w : opened->xfa_layout->warnings) texts.push_back(w);
+        layout = json::Object{{"fields", opened->xfa_layout->fields},
+                              {"pages", opened->xfa_layout->pages},
+                              {"warnings", std::move(texts)}};
+      }
+  }
   const json::Object summary{
       {"annotations", doc->annotations.size()},
       {"attachments", doc->attachments.size()},
@@ -112,7 +126,7 @@ CliResult<> info(Tokens tokens) {
       {"title", optional_text(doc->title)},
       {"warnings", std::move(warnings)},
       {"xfa", std::move(xfa)},
-      {"xfa_layout", nullptr},
+      {"xfa_layout", std::move(layout)},
   };
   return stdout_line(json::write(summary, json::Style::Pretty));
 }

@@ -147,6 +147,11 @@ void plug_forms(Features& features) {
       return std::unexpected(redrawn.error().display());
     return {};
   };
+  features.forms.redraw_unsigned_fields = [](cos::Document& doc) -> std::expected<void, std::string> {
+    if (auto redrawn = forms::author::redraw_unsigned_fields(doc); !redrawn)
+      return std::unexpected(redrawn.error().first + ": " + redrawn.error().second.display());
+    return {};
+  };
   // The name is chosen from the fields the document lists already, when
   // they still stand for the working copy: listing a large form again for
   // it costs more than everything else the addition does.

@@ -26,6 +26,7 @@
 #include "render/pool.h"
 #include "text_rows.h"
 #include "xfa_data.h"
+#include "xfa_rows.h"
 
 namespace tavrel::engine {
 
@@ -76,6 +77,7 @@ Features Features::defaults() {
   plug_optimizer(f);
   plug_printing(f);
   plug_preflight_rows(f);
+  plug_xfa(f);
   return f;
 }
 

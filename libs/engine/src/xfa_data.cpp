@@ -54,6 +54,7 @@ std::vector<XfaDatum> xfa_field_data(const Features& features, const cos::Docume
 }
 
 std::expected<void, std::string> xfa_redraw(const Features& features, cos::Document& graph) {
+  if (features.forms.redraw_unsigned_fields) return features.forms.redraw_unsigned_fields(graph);
   if (!features.forms.redraw_field) return {};
   for (const FormField& field : fields_of(features, graph).fields) {
     if (field.kind == FieldKind::Signature) {

@@ -269,6 +269,9 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
     list.adopted = probe->adopted;
     return list;
   };
+  // It lists the document's own fields, not the probe's: redraws go field
+  // by field through redraw_field instead.
+  f.forms.redraw_unsigned_fields = nullptr;
   return f;
 }
 

@@ -318,6 +318,49 @@ TEST_F(XfaOpenTest, ScriptsThatChangeTheFormOnOpening) {
   EXPECT_TRUE(doc.js_output.notices.empty());
 }
 
+// A dynamic form of a heading and one field, whose data holds the field's
+// value, as the real XFA library lays it out.
+cos::SharedBuffer dynamic_form_pdf() {
+  const std::string xdp =
+      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+      "<subform name='form1' layout='tb'><pageSet><pageArea><contentArea w='8in' h='10in'/></pageArea></pageSet>"
+      "<draw name='title' w='200pt' h='20pt'><value><text>Claim form</text></value></draw>"
+      "<field name='name' w='200pt' h='20pt'/></subform></template>"
+      "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1><name>Ann</name></form1>"
+      "</xfa:data></xfa:datasets></xdp:xdp>";
+  return testing::pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+       "<< /Fields [] /XFA 5 0 R >>", testing::stream_body("", xdp)},
+      "/Root 1 0 R");
+}
+
+TEST(XfaLibraryTest, DynamicFormOpensLaidOutAndSavedIsNotLaidOutAgain) {
+  Session session;
+  auto id = session.open("dyn.pdf", std::nullopt, dynamic_form_pdf(), std::nullopt);
+  ASSERT_TRUE(id);
+  const Document& doc = *session.get(*id);
+  ASSERT_TRUE(doc.xfa_layout);
+  EXPECT_EQ(doc.xfa_layout->pages, 1u);
+  EXPECT_EQ(doc.xfa_layout->fields, 1u);
+  ASSERT_EQ(doc.fields->size(), 1u);
+  EXPECT_EQ(doc.fields->front().values, std::vector<std::string>{"Ann"});
+  EXPECT_FALSE(doc.xfa_template);
+
+  // Filled, saved and opened again: the record is found, nothing is laid out.
+  ASSERT_TRUE(session.apply(*id, Edit::FillField{doc.fields->front().name, FieldValue{FieldValue::Text{"Bob"}}}));
+  auto saved = session.save_bytes(*id);
+  ASSERT_TRUE(saved);
+  Session again;
+  auto reopened = again.open("dyn.pdf", std::nullopt, *saved, std::nullopt);
+  ASSERT_TRUE(reopened);
+  const Document& second = *again.get(*reopened);
+  EXPECT_EQ(second.bytes, *saved);
+  ASSERT_TRUE(second.xfa_layout);
+  EXPECT_EQ(second.xfa_layout->fields, 1u);
+  EXPECT_EQ(second.fields->front().values, std::vector<std::string>{"Bob"});
+}
+
 TEST(XfaChangesTest, Describe) {
   EXPECT_EQ((XfaChanges{1, 0, 0}.describe()), "1 field value");
   EXPECT_EQ((XfaChanges{2, 1, 3}.describe()),

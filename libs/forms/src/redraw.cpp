@@ -108,6 +108,20 @@ FormResult<> redraw_field(cos::Document& doc, std::string_view name) {
   return detail::redraw_listed(doc, *field);
 }
 
+std::expected<void, std::pair<std::string, FormError>> redraw_unsigned_fields(cos::Document& doc) {
+  // One listing serves every field: listing again for each would take the
+  // square of the field count.
+  for (const Field& field : fields(doc)) {
+    if (field.kind == FieldKind::Signature) {
+      const cos::SharedObject dict = doc.get(field.object);
+      if (dict && dict->dict_of() && dict->dict_of()->contains("V")) continue;
+    }
+    if (auto redrawn = detail::redraw_listed(doc, field); !redrawn)
+      return std::unexpected(std::pair{field.name, std::move(redrawn.error())});
+  }
+  return {};
+}
+
 FormResult<> detail::redraw_listed(cos::Document& doc, const Field& listed) {
   const Field* field = &listed;
   for (const Widget& widget : field->widgets) {

@@ -131,6 +131,20 @@ TEST(RedrawField, Refusals) {
   EXPECT_FALSE(twice.doc.get(11)->as_dict()->contains("AP"));
 }
 
+TEST(RedrawField, EveryUnsignedFieldAtOnce) {
+  // Two fields of one name are both redrawn; a signed signature is not.
+  Doc d;
+  d.pages({"/Annots [10 0 R 11 0 R 12 0 R]"}).form("/Fields [10 0 R 11 0 R 12 0 R]");
+  d.obj(10, "<< /Subtype /Widget /FT /Tx /T (A) /V (one) /Rect [0 0 50 20] >>");
+  d.obj(11, "<< /Subtype /Widget /FT /Tx /T (A) /V (two) /Rect [0 0 50 20] >>");
+  d.obj(12, "<< /Subtype /Widget /FT /Sig /T (S) /V 13 0 R /Rect [0 0 60 20] >>");
+  d.obj(13, "<< /Type /Sig >>");
+  ASSERT_TRUE(author::redraw_unsigned_fields(d.doc));
+  EXPECT_NE(normal_content(d, 10).find("(one) Tj"), std::string::npos) << normal_content(d, 10);
+  EXPECT_NE(normal_content(d, 11).find("(two) Tj"), std::string::npos) << normal_content(d, 11);
+  EXPECT_FALSE(d.doc.get(12)->as_dict()->contains("AP"));
+}
+
 TEST(SetButtonIcon, IconFormAndMk) {
   struct Case {
     const char* entries;

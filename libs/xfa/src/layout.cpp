@@ -462,17 +462,20 @@ std::pair<std::optional<Placement>, double> Layouter::caption_reserve(const mode
   return {placement, std::min(one_line, 0.6 * width)};
 }
 
+Occurrences occurrences(const model::Subform& s, const model::Subform& root, const data::DataNode* data,
+                        std::string_view parent_som) {
+  Occurrences out{s.initial_occur, false};
+  if (data && s.common.name && s.max_occur != 1u)
+    if (const std::size_t found = data->count(data::data_path(root, parent_som), *s.common.name); found > 0)
+      out = {found, true};
+  if (s.max_occur) out.count = std::min<std::uint64_t>(out.count, *s.max_occur);
+  return out;
+}
+
 std::uint32_t Layouter::instances(NodeRef node, std::string_view som) {
   const model::Subform* s = node.subform();
   if (!s) return 1;
-  std::uint64_t n = s->initial_occur;
-  bool from_data = false;
-  if (data && s->common.name && s->max_occur != 1u)
-    if (const std::size_t found = data->count(data::data_path(tmpl.root, som), *s->common.name); found > 0) {
-      n = found;
-      from_data = true;
-    }
-  if (s->max_occur) n = std::min<std::uint64_t>(n, *s->max_occur);
+  const auto [n, from_data] = occurrences(*s, tmpl.root, data, som);
   // Data cut by the limit would otherwise be left out without a word.
   if (from_data && n > kMaxInstances)
     warn_once(fmt::format("{}: only the first {} of {} data entries are laid out", *s->common.name, kMaxInstances, n));

@@ -85,23 +85,59 @@ std::optional<bool> flag(const cos::Document& doc, const cos::Dict& dict, std::s
   return resolved ? resolved->as_bool() : std::nullopt;
 }
 
-}  // namespace
+// The catalog, the AcroForm and its XFA value, resolved; held alive.
+struct Entry {
+  cos::SharedObject catalog_object;
+  const cos::Dict* catalog = nullptr;
+  cos::SharedObject acroform_object;
+  const cos::Dict* acroform = nullptr;
+  cos::SharedObject xfa;
+};
 
-XfaResult<std::optional<Packets>> read_packets(const cos::Document& doc) {
+std::optional<Entry> xfa_entry_of(const cos::Document& doc) {
+  Entry e;
   const auto root = doc.trailer().reference("Root");
   if (!root) return std::nullopt;
-  const cos::SharedObject catalog_object = doc.get(root->num);
-  const cos::Dict* catalog = catalog_object ? catalog_object->dict_of() : nullptr;
-  if (!catalog) return std::nullopt;
-  const cos::Object* acroform_entry = catalog->get("AcroForm");
+  e.catalog_object = doc.get(root->num);
+  e.catalog = e.catalog_object ? e.catalog_object->dict_of() : nullptr;
+  if (!e.catalog) return std::nullopt;
+  const cos::Object* acroform_entry = e.catalog->get("AcroForm");
   if (!acroform_entry) return std::nullopt;
-  const cos::SharedObject acroform_object = doc.resolve(*acroform_entry);
-  const cos::Dict* acroform = acroform_object ? acroform_object->dict_of() : nullptr;
-  if (!acroform) return std::nullopt;
-  const cos::Object* xfa_entry = acroform->get("XFA");
+  e.acroform_object = doc.resolve(*acroform_entry);
+  e.acroform = e.acroform_object ? e.acroform_object->dict_of() : nullptr;
+  if (!e.acroform) return std::nullopt;
+  const cos::Object* xfa_entry = e.acroform->get("XFA");
   if (!xfa_entry) return std::nullopt;
-  const cos::SharedObject xfa = doc.resolve(*xfa_entry);
-  if (!xfa) return std::nullopt;
+  e.xfa = doc.resolve(*xfa_entry);
+  if (!e.xfa) return std::nullopt;
+  return e;
+}
+
+}  // namespace
+
+XfaResult<std::vector<std::pair<std::string, std::string>>> named_packets(const cos::Document& doc) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto entry = xfa_entry_of(doc);
+  const cos::Array* array = entry ? entry->xfa->as_array() : nullptr;
+  if (!array) return out;
+  Reader reader(doc);
+  for (std::size_t i = 0; i + 1 < array->size(); ++i) {
+    const cos::PdfString* name = (*array)[i].as_string();
+    if (!name) continue;
+    auto packet = reader.packet((*array)[i + 1]);
+    if (!packet) return std::unexpected(std::move(packet.error()));
+    if (*packet) out.emplace_back(name->to_text(), std::move(**packet));
+    ++i;
+  }
+  return out;
+}
+
+XfaResult<std::optional<Packets>> read_packets(const cos::Document& doc) {
+  const auto entry = xfa_entry_of(doc);
+  if (!entry) return std::nullopt;
+  const cos::Dict* catalog = entry->catalog;
+  const cos::Dict* acroform = entry->acroform;
+  const cos::SharedObject& xfa = entry->xfa;
 
   Packets packets;
   packets.needs_rendering =

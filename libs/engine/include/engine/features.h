@@ -104,6 +104,9 @@ struct FormsFeature {
       set_value_without_scripts;
   // Rebuilds the appearance streams of the named field's widgets.
   std::function<std::expected<void, std::string>(cos::Document&, const std::string& name)> redraw_field;
+  // The same for every field but signed signature fields, from one listing;
+  // the first failure gives "{full name}: {error}".
+  std::function<std::expected<void, std::string>(cos::Document&)> redraw_unsigned_fields;
   // The look of the first field of that name; none when there is none.
   std::function<std::optional<forms::author::Look>(const cos::Document&, const std::string& name)> field_look;
   // The check style of the first field of that name, when it is a check box

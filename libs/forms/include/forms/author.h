@@ -105,6 +105,10 @@ FormError invalid(std::string message);
 // New normal appearances for every widget of the field from the field as it
 // stands; /AS and /V stay.
 FormResult<> redraw_field(cos::Document& doc, std::string_view name);
+// The same for every listed field in list order, except signature fields
+// that hold a signature (a V entry); the first failure ends it with the
+// field's full name.
+std::expected<void, std::pair<std::string, FormError>> redraw_unsigned_fields(cos::Document& doc);
 // Makes the image (already in the document) the icon of every widget of a
 // push button, then redraws it. Sizes of 0 count as 1.
 FormResult<> set_button_icon(cos::Document& doc, std::string_view name, cos::ObjRef image, std::uint32_t width,

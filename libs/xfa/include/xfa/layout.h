@@ -273,6 +273,17 @@ struct Ctx {
   bool same_format(const Ctx& other) const;
 };
 
+// The instances a subform's data asks for: for a named subform that may
+// repeat, the entries of its name under the parent's data path when there
+// are any, else its initial_occur; cut to its maximum, not yet to
+// 1..kMaxInstances. `from_data` tells which.
+struct Occurrences {
+  std::uint64_t count = 1;
+  bool from_data = false;
+};
+Occurrences occurrences(const model::Subform& subform, const model::Subform& root, const data::DataNode* data,
+                        std::string_view parent_som);
+
 // "{parent}.{name}[{index}]", or "{name}[{index}]" under an empty parent.
 std::string child_som(std::string_view parent, std::string_view name, std::uint64_t index);
 

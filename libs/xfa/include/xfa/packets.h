@@ -50,6 +50,10 @@ struct PacketEncoding {
 // Reads only.
 XfaResult<std::optional<Packets>> read_packets(const cos::Document& doc);
 
+// The named packets of the XFA array, (name, text) in array order; empty
+// for a single stream or without an XFA entry. Errors as read_packets.
+XfaResult<std::vector<std::pair<std::string, std::string>>> named_packets(const cos::Document& doc);
+
 // The text of a packet and the encoding its first bytes announce: a UTF-16
 // byte-order mark or "<" in UTF-16 gives UTF-16 (strictly: even length,
 // paired surrogates), anything else UTF-8 (valid, with or without EF BB BF).

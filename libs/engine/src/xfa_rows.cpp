@@ -1,0 +1,88 @@
+#include "xfa_rows.h"
+
+#include "cos/document.h"
+#include "xfa/pdf.h"
+#include "xfa/render.h"
+#include "xfa/script.h"
+#include "xfa/write_back.h"
+
+namespace tavrel::engine {
+namespace {
+
+using xfa::data::FieldData;
+
+XfaReport report_of(xfa::Report report) {
+  XfaReport out;
+  out.warnings = report.warnings;
+  out.pages = report.pages;
+  out.fields = report.fields;
+  out.layout = std::move(report);
+  return out;
+}
+
+std::vector<xfa::data::FieldDatum> data_of(const std::vector<XfaDatum>& data) {
+  std::vector<xfa::data::FieldDatum> out;
+  out.reserve(data.size());
+  for (const XfaDatum& d : data) {
+    FieldData value{FieldData::NoData{}};
+    if (const auto* text = std::get_if<XfaValue::Text>(&d.value.value))
+      value.value = FieldData::Text{text->text};
+    else if (const auto* check = std::get_if<XfaValue::Check>(&d.value.value))
+      value.value = FieldData::Check{check->on};
+    else if (const auto* choice = std::get_if<XfaValue::Choice>(&d.value.value))
+      value.value = FieldData::Radio{choice->option};
+    out.push_back({d.name, std::move(value), d.ref});
+  }
+  return out;
+}
+
+XfaValue value_of(const FieldData& data) {
+  if (const auto* text = std::get_if<FieldData::Text>(&data.value)) return {XfaValue::Text{text->text}};
+  if (const auto* check = std::get_if<FieldData::Check>(&data.value)) return {XfaValue::Check{check->on}};
+  if (const auto* radio = std::get_if<FieldData::Radio>(&data.value)) return {XfaValue::Choice{radio->chosen}};
+  return {};
+}
+
+const xfa::model::Template& template_in(const XfaTemplate& shared) {
+  return *std::static_pointer_cast<const xfa::model::Template>(shared);
+}
+
+}  // namespace
+
+void plug_xfa(Features& features) {
+  XfaFeature& x = features.xfa;
+  x.existing_layout = [](const cos::Document& doc) -> std::optional<XfaReport> {
+    auto found = xfa::pdf::existing_layout(doc);
+    if (!found) return std::nullopt;
+    return report_of(std::move(*found));
+  };
+  x.render_into = [](cos::Document& doc) -> std::expected<XfaReport, std::string> {
+    auto report = xfa::render_into(doc);
+    if (!report) return std::unexpected(report.error().display());
+    return report_of(std::move(*report));
+  };
+  x.read_values = [](const cos::Document& doc, const std::vector<XfaDatum>& data) {
+    std::vector<XfaDataValue> out;
+    for (auto& [name, value] : xfa::data::read_values(doc, data_of(data))) out.push_back({name, value_of(value)});
+    return out;
+  };
+  // The datasets stream written last is written over again, kept in `state`.
+  x.write_datasets = [](cos::Document& doc, const std::optional<XfaTemplate>& tmpl, const std::vector<XfaDatum>& data,
+                        LibraryRecord& state) -> std::expected<std::vector<std::string>, std::string> {
+    const xfa::model::Subform* root = tmpl && *tmpl ? &template_in(*tmpl).root : nullptr;
+    const cos::ObjRef* reuse = std::any_cast<cos::ObjRef>(&state);
+    auto written =
+        xfa::data::write_datasets_with(doc, root, data_of(data), reuse ? std::optional(*reuse) : std::nullopt);
+    if (!written) return std::unexpected(written.error().display());
+    if (written->stream) state = *written->stream;
+    return std::move(written->notes);
+  };
+  x.template_of = [](const cos::Document& doc) -> std::expected<XfaTemplate, std::string> {
+    auto tmpl = xfa::script::template_of(doc);
+    if (!tmpl) return std::unexpected(tmpl.error().display());
+    return std::make_shared<const xfa::model::Template>(std::move(*tmpl));
+  };
+  x.has_scripts = [](const XfaTemplate& tmpl) { return tmpl && xfa::script::has_scripts(template_in(tmpl)); };
+}
+
+}  // namespace tavrel::engine

@@ -1,0 +1,14 @@
+// The XFA forms library as the engine uses it at opening and saving.
+#pragma once
+
+#include "engine/features.h"
+
+namespace tavrel::engine {
+
+// Fills the layout of dynamic forms and its record, the reading and writing
+// of the datasets, the template and the test for its scripts. The script
+// runner and the script buttons stay empty: forms open laid out, their
+// scripts not run.
+void plug_xfa(Features& features);
+
+}  // namespace tavrel::engine

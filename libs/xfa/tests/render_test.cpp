@@ -1,0 +1,291 @@
+// Dynamic forms laid out into the small documents the tests write, and the
+// document's side of the script model: the stored overrides, the fields
+// found by SOM expression and the layout made again.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "cos/document.h"
+#include "cos/writer.h"
+#include "test_files.h"
+#include "xfa/pdf.h"
+#include "xfa/render.h"
+#include "xfa/script.h"
+
+namespace tavrel::xfa {
+namespace {
+
+using cos::Array;
+using cos::Dict;
+using cos::Object;
+using cos::ObjRef;
+
+const std::string kTemplate =
+    "<template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' layout='tb'>"
+    "<pageSet><pageArea><contentArea w='8in' h='10in'/><medium short='8.5in' long='11in'/></pageArea></pageSet>"
+    "<draw name='title' w='200pt' h='20pt'><value><text>Hello</text></value></draw>"
+    "<field name='name' w='200pt' h='20pt'/></subform></template>";
+const std::string kDatasets =
+    "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1><name>Ann</name></form1>"
+    "</xfa:data></xfa:datasets>";
+
+struct Form {
+  // (packet name, text) of the XFA array.
+  std::vector<std::pair<std::string, std::string>> packets = {{"template", kTemplate}, {"datasets", kDatasets}};
+  // Entries of the AcroForm besides XFA.
+  Dict acroform;
+  std::optional<bool> catalog_needs_rendering;
+};
+
+cos::Document document(const Form& f) {
+  cos::Document doc = cos::Document::new_empty();
+  Dict catalog = *doc.get(2)->as_dict();
+  Dict form = f.acroform;
+  if (!form.contains("Fields")) form.set("Fields", Array{});
+  Array xfa;
+  xfa.push_back(Object(cos::PdfString::text("preamble")));
+  xfa.push_back(
+      Object(ObjRef{doc.add(Object(cos::Stream::flate(Dict{}, "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'>"))), 0}));
+  for (const auto& [name, text] : f.packets) {
+    xfa.push_back(Object(cos::PdfString::text(name)));
+    xfa.push_back(Object(ObjRef{doc.add(Object(cos::Stream::flate(Dict{}, text))), 0}));
+  }
+  xfa.push_back(Object(cos::PdfString::text("postamble")));
+  xfa.push_back(Object(ObjRef{doc.add(Object(cos::Stream::flate(Dict{}, "</xdp:xdp>"))), 0}));
+  form.set("XFA", std::move(xfa));
+  catalog.set("AcroForm", Object(ObjRef{doc.add(std::move(form)), 0}));
+  if (f.catalog_needs_rendering) catalog.set("NeedsRendering", *f.catalog_needs_rendering);
+  doc.set(2, 0, Object(std::move(catalog)));
+  return testing::reread(doc);
+}
+
+std::string error_of(const XfaResult<Report>& r) { return r ? "(laid out)" : r.error().display(); }
+
+TEST(RenderInto, WhichFormsAreLaidOut) {
+  const Dict one_field{{"Fields", Array{Object(ObjRef{1, 0})}}};
+  struct Case {
+    const char* what;
+    Dict acroform;
+    std::optional<bool> catalog_flag;
+    bool dynamic;
+  };
+  const std::vector<Case> cases = {
+      {"no fields, no flag", {}, std::nullopt, true},
+      {"fields, no flag", one_field, std::nullopt, false},
+      {"fields, flag false", Dict{{"Fields", Array{Object(ObjRef{1, 0})}}, {"NeedsRendering", false}}, std::nullopt,
+       false},
+      {"fields, the AcroForm's flag true", Dict{{"Fields", Array{Object(ObjRef{1, 0})}}, {"NeedsRendering", true}},
+       std::nullopt, true},
+      {"fields, the catalog's flag true", one_field, true, true},
+      {"the catalog's false flag comes first", Dict{{"Fields", Array{Object(ObjRef{1, 0})}}, {"NeedsRendering", true}},
+       false, false},
+  };
+  for (const Case& c : cases) {
+    Form f;
+    f.acroform = c.acroform;
+    f.catalog_needs_rendering = c.catalog_flag;
+    cos::Document doc = document(f);
+    EXPECT_EQ(is_dynamic(doc), c.dynamic) << c.what;
+    if (!c.dynamic) {
+      EXPECT_EQ(error_of(render_into(doc)), "the document is not an XFA form") << c.what;
+    }
+  }
+}
+
+TEST(RenderInto, LaysOutTheFormAndRecordsIt) {
+  cos::Document doc = document({});
+  auto report = render_into(doc);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(report->pages, 1u);
+  EXPECT_EQ(report->fields, 1u);
+  EXPECT_GT(report->xfa_bytes, kTemplate.size() + kDatasets.size());
+  EXPECT_TRUE(report->warnings.empty());
+  // The datasets gave the field its value; the record keeps it from being
+  // laid out again.
+  const auto by_som = script::fields_by_som(doc);
+  ASSERT_EQ(by_som.count("form1[0].name[0]"), 1u);
+  EXPECT_FALSE(is_dynamic(doc));
+  EXPECT_EQ(error_of(render_into(doc)), "the document is not an XFA form");
+  EXPECT_TRUE(pdf::existing_layout(testing::reread(doc)));
+}
+
+TEST(RenderInto, Failures) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> packets;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"blank text", {{"template", "  \n "}}, "the XFA template could not be read: the XFA packets hold no template"},
+      {"no root subform",
+       {{"template", "<template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'/>"}},
+       "the XFA template could not be read: the template has no root subform"},
+  };
+  for (const Case& c : cases) {
+    Form f;
+    f.packets = c.packets;
+    cos::Document doc = document(f);
+    const auto before = doc.modified_objects();
+    const auto result = render_into(doc);
+    EXPECT_EQ(error_of(result), c.error) << c.what;
+    EXPECT_EQ(doc.modified_objects(), before) << c.what;
+  }
+}
+
+TEST(RenderInto, WithoutDatasets) {
+  Form f;
+  f.packets = {{"template", kTemplate}};
+  cos::Document doc = document(f);
+  auto report = render_into(doc);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(report->fields, 1u);
+  EXPECT_FALSE(script::data_of(doc));
+}
+
+TEST(RenderInto, PacketsThatDoNotReadAreLeftOutWithAWarning) {
+  Form f;
+  f.packets = {{"template", kTemplate},
+               {"datasets",
+                "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>"
+                "<name>Smith & Sons</name></form1></xfa:data></xfa:datasets>"},
+               {"form", "<form xmlns='http://www.xfa.org/schema/xfa-form/2.8/'><subform name='form1'>"}};
+  cos::Document doc = document(f);
+  EXPECT_TRUE(script::template_of(doc));
+  EXPECT_FALSE(script::data_of(doc));
+  auto report = render_into(doc);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(report->warnings,
+            (std::vector<std::string>{"the XFA datasets packet is not well-formed XML and was left out",
+                                      "the XFA form packet is not well-formed XML and was left out"}));
+  EXPECT_EQ(report->fields, 1u);
+
+  // A readable datasets packet is still read beside one that is not.
+  f.packets[1].second = kDatasets;
+  cos::Document with_data = document(f);
+  const auto data = script::data_of(with_data);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->value_at({{"form1", 0}, {"name", 0}}), "Ann");
+
+  // Without a readable template the form's error is the template's.
+  f.packets[0].second = "<template><subform name='form1'>";
+  cos::Document broken = document(f);
+  EXPECT_TRUE(error_of(render_into(broken)).starts_with("the XFA template could not be read: template XML: "));
+}
+
+// --- The document's side of the script model ---
+
+TEST(StoredOverrides, WrittenReadAndRemoved) {
+  cos::Document doc = document({});
+  script::Overrides o;
+  o.presence["form1[0].a[0]"] = "hidden";
+  ASSERT_TRUE(script::set_overrides(doc, o));
+  const auto form = script::acroform(doc);
+  ASSERT_TRUE(form);
+  const Object* stored = form->dict.get("LVXfaOverrides");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(cos::writer::to_pdf(*stored), "<</Presence <</form1#5B0#5D.a#5B0#5D (hidden)>>>>");
+  EXPECT_EQ(script::overrides(testing::reread(doc)), o);
+
+  o.access["form1[0].é[0]"] = "readOnly";
+  ASSERT_TRUE(script::set_overrides(doc, o));
+  EXPECT_EQ(script::overrides(testing::reread(doc)), o);
+
+  ASSERT_TRUE(script::set_overrides(doc, {}));
+  EXPECT_FALSE(script::acroform(doc)->dict.contains("LVXfaOverrides"));
+  EXPECT_TRUE(script::overrides(doc).empty());
+}
+
+TEST(StoredOverrides, MalformedEntriesAreSkipped) {
+  Form f;
+  f.acroform.set(
+      "LVXfaOverrides",
+      Dict{{"Presence", Dict{{"a[0]", Object::integer(3)}, {"b[0]", Object(cos::PdfString::text("hidden"))}}},
+           {"Access", Object::integer(1)}});
+  const script::Overrides o = script::overrides(document(f));
+  EXPECT_EQ(o.presence, (std::map<std::string, std::string>{{"b[0]", "hidden"}}));
+  EXPECT_TRUE(o.access.empty());
+}
+
+TEST(StoredOverrides, LayoutUsesThem) {
+  cos::Document doc = document({});
+  script::Overrides o;
+  o.presence["form1[0].name[0]"] = "hidden";
+  ASSERT_TRUE(script::set_overrides(doc, o));
+  auto report = render_into(doc);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(report->fields, 0u);
+}
+
+// A document whose AcroForm Fields are made by `fields` over its objects.
+cos::Document with_fields(const std::function<Array(cos::Document&)>& fields) {
+  cos::Document doc = document({});
+  auto form = script::acroform(doc);
+  form->dict.set("Fields", fields(doc));
+  doc.set(form->reference.num, form->reference.gen, Object(form->dict));
+  return doc;
+}
+
+Object ref(std::uint32_t num) { return Object(ObjRef{num, 0}); }
+Object text(std::string_view s) { return Object(cos::PdfString::text(s)); }
+
+TEST(FieldsBySom, FullNames) {
+  const cos::Document doc = with_fields([](cos::Document& d) {
+    const auto b = d.add(Dict{{"T", text("b")}, {"LVSom", text("form1[0].b[0]")}});
+    const auto widget = d.add(Dict{{"LVSom", text("form1[0].w[0]")}});
+    const auto a = d.add(Dict{{"T", text("a")}, {"Kids", Array{ref(b), ref(widget)}}});
+    return Array{ref(a), Object(Dict{{"T", text("direct")}, {"LVSom", text("x[0]")}})};
+  });
+  EXPECT_EQ(script::fields_by_som(doc), (std::map<std::string, std::string>{{"form1[0].b[0]", "a.b"}}));
+}
+
+TEST(FieldsBySom, RepeatedKidsAreVisitedOnce) {
+  // 40 levels, each field listing the next one twice: 2^40 paths.
+  std::uint32_t top = 0;
+  const cos::Document doc = with_fields([&](cos::Document& d) {
+    std::uint32_t below = d.add(Dict{{"T", text("leaf")}, {"LVSom", text("form1[0].leaf[0]")}});
+    for (int level = 0; level < 40; ++level)
+      below = d.add(Dict{{"T", text(fmt::format("l{}", level))}, {"Kids", Array{ref(below), ref(below)}}});
+    top = below;
+    return Array{ref(below), ref(below)};
+  });
+  const auto map = script::fields_by_som(doc);
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_TRUE(map.at("form1[0].leaf[0]").starts_with("l39.l38."));
+  EXPECT_TRUE(map.at("form1[0].leaf[0]").ends_with(".l0.leaf"));
+  // A field that lists itself ends the walk there.
+  const cos::Document cycle = with_fields([](cos::Document& d) {
+    const auto self = d.add(Dict{});
+    d.set(self, 0, Object(Dict{{"T", text("c")}, {"LVSom", text("c[0]")}, {"Kids", Array{ref(self)}}}));
+    return Array{ref(self)};
+  });
+  EXPECT_EQ(script::fields_by_som(cycle), (std::map<std::string, std::string>{{"c[0]", "c"}}));
+}
+
+TEST(Rerender, DropsOnlyTheFieldsOfTheEarlierLayout) {
+  cos::Document doc = document({});
+  ASSERT_TRUE(render_into(doc));
+  // A field made by other means, before and after the laid-out ones.
+  auto form = script::acroform(doc);
+  const auto own = doc.add(Dict{{"T", text("own")}, {"FT", Object::name("Tx")}});
+  Array fields = *form->dict.get("Fields")->as_array();
+  fields.insert(fields.begin(), ref(own));
+  fields.push_back(ref(own));
+  form->dict.set("Fields", fields);
+  doc.set(form->reference.num, form->reference.gen, Object(form->dict));
+  const auto tmpl = script::template_of(doc);
+  ASSERT_TRUE(tmpl);
+
+  auto report = script::rerender(doc, *tmpl);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(report->fields, 1u);
+  const auto entry = script::acroform(doc);
+  const Array& after = *entry->dict.get("Fields")->as_array();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], ref(own));
+  EXPECT_EQ(after[1], ref(own));
+  EXPECT_NE(after[2], fields[1]);
+  EXPECT_EQ(script::fields_by_som(doc).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrel::xfa
