@@ -134,15 +134,6 @@ void TavrelApp::save(ui::Storage& storage) { storage.set_string(std::string(kSet
 
 std::array<float, 4> TavrelApp::clear_color() const { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f}; }
 
-// Where the files and the edit path reach the combine room.
-void TavrelApp::combine_history_step(bool back) { combine_ui::history_step(room(), back); }
-
-void TavrelApp::stage_combine_with(std::vector<IncomingFile> files) { combine_ui::stage(room(), std::move(files)); }
-
-void TavrelApp::add_folder_to_combine(std::filesystem::path folder, bool subfolders) {
-  combine_ui::add_folder(room(), std::move(folder), subfolders);
-}
-
 bool TavrelApp::combine_in_front() const { return combine->open && combine->shown; }
 
 }  // namespace tavrel::desktop

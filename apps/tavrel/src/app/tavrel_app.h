@@ -609,17 +609,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<Snapshot> last_snapshot;
 
   // --- The combine page (combine/list.h): the list, history and adding
-  // are the combine room's; the files and the edit path reach it here ---
+  // are the combine room's; the files and the edit path ask it with
+  // `asks::CombineFiles`, `asks::CombineFolder` and `asks::CombineHistory`
+  // ---
   // The combine tab with its files (combine/combine_tab.h).
   AppState<CombineTab> combine{room_states};
-  // Undo or redo on the combine page's list of files.
-  virtual void combine_history_step(bool back);
-  // The files, converted and assessed, become rows of the combine page as
-  // one undo step; the page comes to the front.
-  virtual void stage_combine_with(std::vector<IncomingFile> files);
-  // The PDFs, images and text files of a folder (and its subfolders, at
-  // most 1,000 files) become rows of the combine page.
-  virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;
@@ -679,30 +673,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<panels::BookmarkRename> renaming_bookmark;
 
   // --- Applying dialog results (dialogs/result_apply.cpp) ---
-  // What the confirmed page dialogs hand over, applied by the dialog frame
-  // in a fixed order; the other features' confirmations are their rooms'
-  // (dialog_kinds.h).
-  virtual void replace_with_draft();
-  virtual void summarize_comments();
-  // Duplicates a field with the Duplicate Field dialog's edit.
-  virtual void duplicate_field_with(engine::Edit edit);
-  virtual void extract_selection();
-  virtual void rotate_with_draft();
-  // The Header & Footer (0), Watermark (1) or Background (2) edit.
+  // The Header & Footer (0), Watermark (1) or Background (2) edit; the
+  // other confirmations are their rooms' (dialog_kinds.h).
   virtual void apply_marks(std::uint8_t kind);
-  // False when the edit was refused: the dialog stays open.
-  virtual bool apply_page_boxes();
-  virtual void apply_page_labels(engine::Edit edit);
-  virtual void split_active(files::SplitPlan plan);
-  // Offers the active document's stem as the name and opens Extract pages.
-  void open_extract_dialog();
-  // --- The page dialogs' drafts and steps (page_dialogs/) ---
-  // Kept between openings (page_dialogs/page_drafts.h).
+  // --- The page dialogs' drafts (page_dialogs/page_drafts.h); their steps
+  // are the room's (page_dialogs/page_actions.h) ---
   AppState<page_dialogs::Drafts> page_drafts{room_states};
-  engine::SummarySort summary_sort;
-  // "page.replace": asks for the replacement file ("Open a document
-  // first" from Home).
-  void replace_pages_dialog();
   // The Field Properties drafts (forms/field_drafts.h).
   AppState<forms_ui::FieldDrafts> field_drafts{room_states};
   a11y_ui::AltDraft alt_draft;
