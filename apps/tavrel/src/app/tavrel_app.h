@@ -31,6 +31,7 @@
 #include "canvas/doc_view.h"
 #include "canvas/requests.h"
 #include "canvas/view_defaults.h"
+#include "canvas/zoom_snap.h"
 #include "control/control.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_kinds.h"
@@ -125,13 +126,6 @@ struct LeftPanel {
 
   bool all_tools() const { return !tool; }
   friend bool operator==(const LeftPanel&, const LeftPanel&) = default;
-};
-
-// The last snapshot taken with the clipboard off: premultiplied RGBA.
-struct Snapshot {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
 };
 
 // A shortcut held back until an in-place edit is committed: the command,
@@ -255,9 +249,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // At a clean exit, removes this run's recovery records when nothing is
   // unsaved; with unsaved work every record stays for the next start.
   void shutdown_recovery();
-  // The Fit Visible command for the tab's current page: zooms to the page's
-  // visible content (fit Width when it has none); an error text otherwise.
-  std::optional<std::string> fit_visible(std::size_t tab);
   // Renders an area of a page (displayed-page points: left, top, right,
   // bottom) at the screen's resolution and the view's zoom, onto the
   // clipboard or, with `use_clipboard` off, into `last_snapshot`; its size
@@ -604,7 +595,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   AppState<create_ui::Creation> creation{room_states};
   // The system clipboard (tests put a fake here).
   std::unique_ptr<platform::Clipboard> clipboard;
-  // Snapshots go to the system clipboard; off: into `last_snapshot`.
+  // Snapshots go to the system clipboard; off: into `last_snapshot` (the
+  // last one taken so).
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;
 
