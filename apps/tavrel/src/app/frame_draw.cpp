@@ -11,6 +11,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/palette.h"
 #include "combine/page.h"
+#include "home/home.h"
 #include "panels/regions.h"
 #include "render/request.h"
 #include "ui/i18n.h"
@@ -114,7 +115,7 @@ void TavrelApp::normal_layout(ui::Context& c) {
     } else if (combine->open && combine->shown) {
       combine_ui::page(room(), ui);
     } else {
-      home::show(*this, ui);
+      home::page(room(), recent, ui);
     }
   });
   // What the pages and panels asked for, before their queued edits are

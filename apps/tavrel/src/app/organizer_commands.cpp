@@ -4,6 +4,7 @@
 // application dispatches them. (The clipboard's commands are
 // page_clipboard.cpp's.)
 #include "app/tavrel_app.h"
+#include "page_dialogs/page_actions.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -25,7 +26,7 @@ void TavrelApp::organizer_page_command() {
     case PageCommand::InsertFromFile: insert_from_file_at(std::nullopt); break;
     case PageCommand::InsertFileAt: insert_from_file_at(at); break;
     case PageCommand::SavePages: (void)save_view(*active, true); break;
-    case PageCommand::ExtractPages: open_extract_dialog(); break;
+    case PageCommand::ExtractPages: page_dialogs::open_extract_dialog(room()); break;
     case PageCommand::SplitPages: dialog = Dialog{Dialog::Kind::Split}; break;
     default: break;
   }

@@ -3,6 +3,7 @@
 // that the program and every test's application answer alike.
 #include "app/tavrel_app.h"
 #include "canvas/page_steps.h"
+#include "combine/plug_in.h"
 #include "comments/plug_in.h"
 #include "comments/props_draft.h"
 #include "creation/plug_in.h"
@@ -22,11 +23,12 @@ void TavrelApp::plug_in_rooms() {
   dialogs::plug_in(*this);
   comments::plug_in(room());
   forms_ui::plug_in(room());
-  page_dialogs::plug_in(*this);
+  page_dialogs::plug_in(room());
   create_ui::plug_in(room());
   credits::plug_in(dialog_kinds);
   updates::plug_in(room());
   home::plug_in(room());
+  combine_ui::plug_in(room());
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });

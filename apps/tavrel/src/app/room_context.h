@@ -143,6 +143,14 @@ class RoomHost {
   virtual ui::Context* window() const = 0;
   // The system clipboard; none when there is none.
   virtual platform::Clipboard* clipboard() = 0;
+  // Asks for a folder and writes the files into it: a taken name becomes
+  // "name (2).ext" and so on, and nothing is ever replaced. With
+  // `delete_pages`, those pages of `doc` are then deleted when it is still
+  // the active, unchanged document (else the status says why not).
+  virtual void write_files(WriteList files, std::string title, engine::DocId doc,
+                           std::vector<std::size_t> delete_pages) = 0;
+  // The choice may still be applied; otherwise says why and gives false.
+  virtual bool still_target(const PickTarget& target) = 0;
 };
 
 // The context a room is handed: plain references into the application,

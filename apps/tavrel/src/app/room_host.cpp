@@ -37,6 +37,13 @@ class AppHost final : public RoomHost {
   bool modal_open() const override { return app_.modal_open(); }
   ui::Context* window() const override { return app_.ctx; }
   platform::Clipboard* clipboard() override { return app_.clipboard.get(); }
+  void write_files(WriteList files, std::string title, engine::DocId doc,
+                   std::vector<std::size_t> delete_pages) override {
+    const bool deleting = !delete_pages.empty();
+    app_.write_files_then(std::move(files), std::move(title),
+                          app_.delete_after_extracting(std::move(delete_pages), doc, deleting));
+  }
+  bool still_target(const PickTarget& target) override { return app_.still_pick_target(target); }
 
  private:
   TavrelApp& app_;

@@ -12,8 +12,6 @@
 #include <fmt/format.h>
 
 #include "app/tavrel_app.h"
-#include "combine/combine_tab.h"
-#include "combine/look.h"
 #include "json/members.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -30,9 +28,6 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-constexpr const auto& kColumnIds = combine_ui::kSortKeyNames;
-constexpr std::array<float, 5> kColumnMinWidths = {120, 110, 60, 80, 100};
-constexpr float kColumnMaxWidth = 4000;
 // The Base64 length of a 4 MiB picture or stamp: longer texts are not decoded.
 constexpr std::size_t kMaxPictureBase64 = (comments::kMaxStampBytes + 2) / 3 * 4;
 
@@ -321,15 +316,7 @@ std::string TavrelApp::persist() const {
   }
   doc.insert("actions", std::move(saved_actions));
 
-  Array order;
-  for (const std::uint8_t column : combine_columns->order) order.push_back(kColumnIds[column % kColumnIds.size()]);
-  Value widths;
-  if (combine_columns->widths) widths = Array(combine_columns->widths->begin(), combine_columns->widths->end());
-  doc.insert("combine_columns", Object{{"order", std::move(order)}, {"widths", std::move(widths)}});
-  doc.insert("combine_view", combine_look->view == 1 ? "list" : "grid");
-
   doc.insert("author", comment_prefs.author);
-  doc.insert("combine_zoom", combine_look->zoom);
   doc.insert("comments_panel_closed", comments_panel_closed);
   doc.insert("default_mode", default_mode.word());
   doc.insert("docking_left_open", docking_left_open);
@@ -373,44 +360,6 @@ bool TavrelApp::restore(std::string_view text) {
       // The default layout stands; the toast says why, once.
       notify_error(std::string_view(fmt::format("Panel layout could not be restored: {}", usable.error())));
     }
-  }
-
-  const Value* columns = get("combine_columns");
-  *combine_columns = CombineColumns{};
-  if (const Array* order = columns != nullptr ? (*columns)["order"].as_array() : nullptr;
-      order != nullptr && order->size() == kColumnIds.size()) {
-    std::array<std::uint8_t, 5> read{};
-    std::array<bool, 5> seen{};
-    bool ok = true;
-    for (std::size_t i = 0; i < read.size() && ok; ++i) {
-      const std::string* id = (*order)[i].as_string();
-      const auto at = id != nullptr ? std::find(kColumnIds.begin(), kColumnIds.end(), *id) : kColumnIds.end();
-      ok = at != kColumnIds.end() && !seen[at - kColumnIds.begin()];
-      if (ok) {
-        seen[at - kColumnIds.begin()] = true;
-        read[i] = static_cast<std::uint8_t>(at - kColumnIds.begin());
-      }
-    }
-    if (ok) combine_columns->order = read;
-  }
-  if (const Array* widths = columns != nullptr ? (*columns)["widths"].as_array() : nullptr;
-      widths != nullptr && widths->size() == kColumnIds.size()) {
-    std::array<float, 5> read{};
-    bool ok = true;
-    for (std::size_t i = 0; i < read.size() && ok; ++i) {
-      const auto w = single_of(&(*widths)[i]);
-      ok = w && std::isfinite(*w);
-      if (ok) read[i] = std::clamp(*w, kColumnMinWidths[i], kColumnMaxWidth);
-    }
-    if (ok) combine_columns->widths = read;
-  }
-
-  if (const std::string* view = text_of(get("combine_view"))) {
-    if (*view == "grid") combine_look->view = 0;
-    if (*view == "list") combine_look->view = 1;
-  }
-  if (const auto zoom = single_of(get("combine_zoom")); zoom && std::isfinite(*zoom)) {
-    combine_look->zoom = std::clamp(*zoom, 0.6f, 2.0f);
   }
 
   if (auto files = all_of<RecentFile>(get("recent"), recent_file_of)) {

@@ -134,13 +134,18 @@ void TavrelApp::save(ui::Storage& storage) { storage.set_string(std::string(kSet
 
 std::array<float, 4> TavrelApp::clear_color() const { return {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f}; }
 
-// Where the files and the edit path reach the combine room.
-void TavrelApp::combine_history_step(bool back) { combine_ui::history_step(room(), back); }
-
-void TavrelApp::stage_combine_with(std::vector<IncomingFile> files) { combine_ui::stage(room(), std::move(files)); }
-
-void TavrelApp::add_folder_to_combine(std::filesystem::path folder, bool subfolders) {
-  combine_ui::add_folder(room(), std::move(folder), subfolders);
+std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> TavrelApp::snapshot(
+    std::size_t tab, std::size_t page, const std::array<float, 4>& area) {
+  if (tab >= tabs.size()) return std::unexpected("no document");
+  auto shot = canvas::snapshot(session, tabs[tab], page, area, ctx != nullptr ? ctx->input().pixels_per_point : 2.0f);
+  if (!shot) return std::unexpected(shot.error());
+  const std::pair size{shot->width, shot->height};
+  if (use_clipboard) {
+    if (auto failed = canvas::copy_image(clipboard.get(), *shot)) return std::unexpected(*failed);
+  } else {
+    last_snapshot = std::move(*shot);
+  }
+  return size;
 }
 
 bool TavrelApp::combine_in_front() const { return combine->open && combine->shown; }

@@ -31,6 +31,7 @@
 #include "canvas/doc_view.h"
 #include "canvas/requests.h"
 #include "canvas/view_defaults.h"
+#include "canvas/zoom_snap.h"
 #include "control/control.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_kinds.h"
@@ -125,13 +126,6 @@ struct LeftPanel {
 
   bool all_tools() const { return !tool; }
   friend bool operator==(const LeftPanel&, const LeftPanel&) = default;
-};
-
-// The last snapshot taken with the clipboard off: premultiplied RGBA.
-struct Snapshot {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
 };
 
 // A shortcut held back until an in-place edit is committed: the command,
@@ -255,9 +249,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // At a clean exit, removes this run's recovery records when nothing is
   // unsaved; with unsaved work every record stays for the next start.
   void shutdown_recovery();
-  // The Fit Visible command for the tab's current page: zooms to the page's
-  // visible content (fit Width when it has none); an error text otherwise.
-  std::optional<std::string> fit_visible(std::size_t tab);
   // Renders an area of a page (displayed-page points: left, top, right,
   // bottom) at the screen's resolution and the view's zoom, onto the
   // clipboard or, with `use_clipboard` off, into `last_snapshot`; its size
@@ -604,22 +595,17 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   AppState<create_ui::Creation> creation{room_states};
   // The system clipboard (tests put a fake here).
   std::unique_ptr<platform::Clipboard> clipboard;
-  // Snapshots go to the system clipboard; off: into `last_snapshot`.
+  // Snapshots go to the system clipboard; off: into `last_snapshot` (the
+  // last one taken so).
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;
 
   // --- The combine page (combine/list.h): the list, history and adding
-  // are the combine room's; the files and the edit path reach it here ---
+  // are the combine room's; the files and the edit path ask it with
+  // `asks::CombineFiles`, `asks::CombineFolder` and `asks::CombineHistory`
+  // ---
   // The combine tab with its files (combine/combine_tab.h).
   AppState<CombineTab> combine{room_states};
-  // Undo or redo on the combine page's list of files.
-  virtual void combine_history_step(bool back);
-  // The files, converted and assessed, become rows of the combine page as
-  // one undo step; the page comes to the front.
-  virtual void stage_combine_with(std::vector<IncomingFile> files);
-  // The PDFs, images and text files of a folder (and its subfolders, at
-  // most 1,000 files) become rows of the combine page.
-  virtual void add_folder_to_combine(std::filesystem::path folder, bool subfolders);
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;
@@ -679,30 +665,12 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<panels::BookmarkRename> renaming_bookmark;
 
   // --- Applying dialog results (dialogs/result_apply.cpp) ---
-  // What the confirmed page dialogs hand over, applied by the dialog frame
-  // in a fixed order; the other features' confirmations are their rooms'
-  // (dialog_kinds.h).
-  virtual void replace_with_draft();
-  virtual void summarize_comments();
-  // Duplicates a field with the Duplicate Field dialog's edit.
-  virtual void duplicate_field_with(engine::Edit edit);
-  virtual void extract_selection();
-  virtual void rotate_with_draft();
-  // The Header & Footer (0), Watermark (1) or Background (2) edit.
+  // The Header & Footer (0), Watermark (1) or Background (2) edit; the
+  // other confirmations are their rooms' (dialog_kinds.h).
   virtual void apply_marks(std::uint8_t kind);
-  // False when the edit was refused: the dialog stays open.
-  virtual bool apply_page_boxes();
-  virtual void apply_page_labels(engine::Edit edit);
-  virtual void split_active(files::SplitPlan plan);
-  // Offers the active document's stem as the name and opens Extract pages.
-  void open_extract_dialog();
-  // --- The page dialogs' drafts and steps (page_dialogs/) ---
-  // Kept between openings (page_dialogs/page_drafts.h).
+  // --- The page dialogs' drafts (page_dialogs/page_drafts.h); their steps
+  // are the room's (page_dialogs/page_actions.h) ---
   AppState<page_dialogs::Drafts> page_drafts{room_states};
-  engine::SummarySort summary_sort;
-  // "page.replace": asks for the replacement file ("Open a document
-  // first" from Home).
-  void replace_pages_dialog();
   // The Field Properties drafts (forms/field_drafts.h).
   AppState<forms_ui::FieldDrafts> field_drafts{room_states};
   a11y_ui::AltDraft alt_draft;

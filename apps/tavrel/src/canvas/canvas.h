@@ -21,6 +21,8 @@
 #include "canvas/doc_view.h"
 #include "canvas/page_xform.h"
 #include "canvas/render_queue.h"
+#include "canvas/view_defaults.h"
+#include "dialogs/dialog.h"
 #include "engine/queries.h"
 #include "engine/session.h"
 #include "ui/context.h"
@@ -332,10 +334,10 @@ NoticeFacts notice_facts(const engine::Document& doc, std::vector<SignatureState
 // the tab's notices are dismissed), security, the XFA form, form fields,
 // repair, the engine's note; none when nothing applies.
 std::optional<Notice> choose_notice(const NoticeFacts& facts, bool notices_hidden);
-// The bar across the canvas's top and what its buttons do: Dismiss, field
-// highlighting (saved as the default), Security settings, Details, the
-// Signatures page.
-void notice_bar(TavrelApp& app, std::size_t tab, ui::Ui& ui, const Notice& notice);
+// The bar across the canvas's top of a view and what its buttons do:
+// Dismiss, field highlighting (saved in `defaults`), Security settings and
+// Details (opened as `dialog`); true when the Signatures page was asked for.
+bool notice_bar(DocView& view, ViewDefaults& defaults, std::optional<Dialog>& dialog, ui::Ui& ui, const Notice& notice);
 // `text` cut to `width` points with "…" at its end when it is wider.
 std::string ellipsized(ui::Context& ctx, std::string_view text, const ui::FontId& font, float width);
 

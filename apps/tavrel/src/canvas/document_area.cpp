@@ -215,7 +215,7 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   const bool form_prep_active = app.is_preparing();
   const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
   if (const auto notice = choose_notice(notice_facts(*doc, signature_states(*doc)), view.notices_hidden)) {
-    notice_bar(app, tab, ui, *notice);
+    if (notice_bar(view, app.view_defaults, app.dialog, ui, *notice)) app.right_panel = RightPanel::Signatures;
     // The pages take what the bar leaves.
     available = ui.available_rect();
   }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "engine/signatures.h"
 #include "ui/i18n.h"
@@ -161,7 +160,7 @@ std::optional<Notice> choose_notice(const NoticeFacts& facts, bool notices_hidde
   return std::nullopt;
 }
 
-void notice_bar(TavrelApp& app, std::size_t tab, ui::Ui& ui, const Notice& n) {
+bool notice_bar(DocView& view, ViewDefaults& defaults, std::optional<Dialog>& dialog, ui::Ui& ui, const Notice& n) {
   const ui::Tokens tokens = ui::Tokens::get(ui.ctx());
   ui::FrameStyle style;
   style.inner_margin = ui::Margin::symmetric(14, 7);
@@ -172,7 +171,7 @@ void notice_bar(TavrelApp& app, std::size_t tab, ui::Ui& ui, const Notice& n) {
   bool security = false;
   bool details = false;
   bool signatures = false;
-  const bool highlighted = app.tabs[tab].highlight_fields;
+  const bool highlighted = view.highlight_fields;
   ui.frame(style, available.width() - 28, [&](ui::Ui& bar) {
     ui::Context& ctx = bar.ctx();
     const ui::Rect inner = bar.available_rect();
@@ -228,16 +227,15 @@ void notice_bar(TavrelApp& app, std::size_t tab, ui::Ui& ui, const Notice& n) {
                     });
     });
   });
-  DocView& view = app.tabs[tab];
   if (dismiss) view.notices_hidden = true;
   if (highlight) {
     view.highlight_fields = !view.highlight_fields;
     // Saved with the settings.
-    app.view_defaults.highlight_fields = view.highlight_fields;
+    defaults.highlight_fields = view.highlight_fields;
   }
-  if (security) app.dialog = Dialog::properties(PropertiesTab::Security);
-  if (details) app.dialog = Dialog::properties(PropertiesTab::Advanced);
-  if (signatures) app.right_panel = RightPanel::Signatures;
+  if (security) dialog = Dialog::properties(PropertiesTab::Security);
+  if (details) dialog = Dialog::properties(PropertiesTab::Advanced);
+  return signatures;
 }
 
 std::string ellipsized(ui::Context& ctx, std::string_view text, const ui::FontId& font, float width) {

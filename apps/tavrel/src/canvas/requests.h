@@ -97,6 +97,17 @@ class Requests {
   void push(T request) {
     queue_.emplace_back(std::in_place_type<T>, std::move(request));
   }
+  // Hands a request to its handler at once, for an asker that must see it
+  // done before it goes on; false (and nothing done) when no room handles
+  // it.
+  template <class T>
+  bool call(T request) {
+    const auto it = handlers_.find(std::type_index(typeid(T)));
+    if (it == handlers_.end()) return false;
+    std::any held(std::in_place_type<T>, std::move(request));
+    it->second(held);
+    return true;
+  }
   // Hands each request to its handler in the order they came; what a
   // handler asks for joins the end and is handled in the same drain.
   void drain();

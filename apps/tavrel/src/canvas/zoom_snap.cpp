@@ -1,16 +1,20 @@
-// Fit Visible and the area snapshot: both render the page once,
-// synchronously, outside the render pool.
+#include "canvas/zoom_snap.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "app/tavrel_app.h"
+#include "canvas/doc_view.h"
+#include "canvas/page_xform.h"
+#include "canvas/render_queue.h"
 #include "create/pixels.h"
+#include "platform/clipboard.h"
 #include "render/page_renderer.h"
+#include "ui/types.h"
 
-namespace tavrel::desktop {
+namespace tavrel::desktop::canvas {
 namespace {
 
 // A snapshot may hold at most this many pixels.
@@ -35,19 +39,9 @@ std::uint32_t saturate_u32(double v) {
   return static_cast<std::uint32_t>(v);
 }
 
-// Puts premultiplied RGBA pixels on the clipboard as a PNG image.
-std::optional<std::string> copy_image(platform::Clipboard* clipboard, const Snapshot& image) {
-  if (clipboard == nullptr) return "the clipboard image isn't available on this system";
-  std::vector<std::uint8_t> straight = image.pixels;
-  ui::unpremultiply(straight);
-  auto png = create::encode_png(image.width, image.height, 4, straight, 1);
-  if (!png) return png.error();
-  return clipboard->put_png(*png);
-}
-
 }  // namespace
 
-std::optional<std::string> TavrelApp::fit_visible(std::size_t tab) {
+std::optional<std::string> fit_visible(engine::Session& session, std::vector<DocView>& tabs, std::size_t tab) {
   if (tab >= tabs.size()) return "no document";
   DocView& view = tabs[tab];
   const engine::Document* doc = session.get(view.doc_id);
@@ -99,14 +93,11 @@ std::optional<std::string> TavrelApp::fit_visible(std::size_t tab) {
   return std::nullopt;
 }
 
-std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> TavrelApp::snapshot(
-    std::size_t tab, std::size_t page, const std::array<float, 4>& area) {
-  if (tab >= tabs.size()) return std::unexpected("no document");
-  const DocView& view = tabs[tab];
+std::expected<Snapshot, std::string> snapshot(engine::Session& session, const DocView& view, std::size_t page,
+                                              const std::array<float, 4>& area, float pixels_per_point) {
   const engine::Document* doc = session.get(view.doc_id);
   if (doc == nullptr) return std::unexpected("no document");
-  const float ppp = ctx != nullptr ? ctx->input().pixels_per_point : 2.0f;
-  float scale = ppp * view.zoom;
+  float scale = pixels_per_point * view.zoom;
   scale = std::isnan(scale) ? 0.5f : std::clamp(scale, 0.5f, 8.0f);
   const auto [l, t, r, b] = area;
   const std::uint32_t x = saturate_u32(std::floor(static_cast<double>(l) * scale));
@@ -142,12 +133,16 @@ std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> TavrelApp::s
       }
     }
   }
-  if (use_clipboard) {
-    if (auto failed = copy_image(clipboard.get(), shot)) return std::unexpected(*failed);
-  } else {
-    last_snapshot = std::move(shot);
-  }
-  return std::pair{width, height};
+  return shot;
 }
 
-}  // namespace tavrel::desktop
+std::optional<std::string> copy_image(platform::Clipboard* clipboard, const Snapshot& image) {
+  if (clipboard == nullptr) return "the clipboard image isn't available on this system";
+  std::vector<std::uint8_t> straight = image.pixels;
+  ui::unpremultiply(straight);
+  auto png = create::encode_png(image.width, image.height, 4, straight, 1);
+  if (!png) return png.error();
+  return clipboard->put_png(*png);
+}
+
+}  // namespace tavrel::desktop::canvas

@@ -11,6 +11,7 @@
 #include "forms/form_view.h"
 #include "forms/prepare_commands.h"
 #include "forms/tab_order.h"
+#include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -258,9 +259,9 @@ constexpr HandlerRow kDocumentHandlers[] = {
        open(a, Dialog{Dialog::Kind::PageBoxes});
      }},
     {"page.insert", [](TavrelApp& a) { a.insert_from_file_at(std::nullopt); }},
-    {"page.replace", [](TavrelApp& a) { a.replace_pages_dialog(); }},
+    {"page.replace", [](TavrelApp& a) { page_dialogs::replace_pages_dialog(a.room()); }},
     {"page.split", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Split}); }},
-    {"page.extract", [](TavrelApp& a) { a.open_extract_dialog(); }},
+    {"page.extract", [](TavrelApp& a) { page_dialogs::open_extract_dialog(a.room()); }},
     {"page.number", number_pages},
     {"page.copy", [](TavrelApp& a) { a.copy_pages(false); }},
     {"page.cut", [](TavrelApp& a) { a.copy_pages(true); }},

@@ -107,18 +107,18 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
     }
   }
   // 2 to 11: the page dialogs and jobs.
-  if (outcome.replace_pages) app.replace_with_draft();
   const DialogKinds& kinds = app.dialog_kinds;
+  if (outcome.replace_pages) kinds.confirm(Kind::ReplacePages, outcome, began);
   // Printing that did not start keeps the dialog open.
   if (outcome.print && !kinds.confirm(Kind::Print, outcome, began)) outcome.close = false;
   if (outcome.revert) app.revert_active();
-  if (outcome.summarize) app.summarize_comments();
+  if (outcome.summarize) kinds.confirm(Kind::SummarizeComments, outcome, began);
   if (outcome.optimize) kinds.confirm(Kind::Optimize, outcome, began);
-  if (outcome.duplicate_edit) app.duplicate_field_with(std::move(*outcome.duplicate_edit));
-  if (outcome.extract) app.extract_selection();
+  if (outcome.duplicate_edit) kinds.confirm(Kind::DuplicateField, outcome, began);
+  if (outcome.extract) kinds.confirm(Kind::Extract, outcome, began);
   // The link dialog's room takes the edit out of the outcome.
   if (outcome.link_edit) kinds.confirm(Kind::LinkProps, outcome, began);
-  if (outcome.rotate) app.rotate_with_draft();
+  if (outcome.rotate) kinds.confirm(Kind::RotatePages, outcome, began);
   if (outcome.pick_word_list) app.pick_files(FileUse::WordList, false);
   // 12. A main button.
   if (outcome.confirmed) apply_confirmed(app, outcome, *outcome.confirmed, began);
@@ -130,11 +130,10 @@ void apply_before_close(TavrelApp& app, DialogOutcome& outcome, Dialog began) {
   if (outcome.export_pages && began.kind == Kind::Export) request_export(app, began);
   if (outcome.marks && began.kind == Kind::Marks) app.apply_marks(began.choice);
   // 17 to 20.
-  if (outcome.page_boxes && !app.apply_page_boxes()) outcome.close = false;
+  if (outcome.page_boxes) kinds.confirm(Kind::PageBoxes, outcome, began);
   if (outcome.protect) kinds.confirm(Kind::Protect, outcome, began);
-  if (outcome.page_labels_apply && outcome.page_labels_edit)
-    app.apply_page_labels(std::move(*outcome.page_labels_edit));
-  if (outcome.split_plan) app.split_active(std::move(*outcome.split_plan));
+  if (outcome.page_labels_apply && outcome.page_labels_edit) kinds.confirm(Kind::NumberPages, outcome, began);
+  if (outcome.split_plan) kinds.confirm(Kind::Split, outcome, began);
   // 21. Document Properties, as one undo step.
   if (outcome.properties) {
     // Even a single change is labelled as the dialog's one step.

@@ -130,7 +130,7 @@ void TavrelApp::take_dropped_files(ui::Context& c) {
       // A folder, but not a link to one, adds what it holds.
       struct stat st {};
       if (::lstat(file.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        add_folder_to_combine(file.path, true);
+        requests.call(asks::CombineFolder{file.path, true});
       } else {
         use_paths(FileUse::CombinePage, {fs::path(file.path)});
       }

@@ -147,12 +147,18 @@ void TavrelApp::history_step(bool back) {
 }
 
 void TavrelApp::undo() {
-  if (combine_showing()) return combine_history_step(true);
+  if (combine_showing()) {
+    requests.call(asks::CombineHistory{true});
+    return;
+  }
   history_step(true);
 }
 
 void TavrelApp::redo() {
-  if (combine_showing()) return combine_history_step(false);
+  if (combine_showing()) {
+    requests.call(asks::CombineHistory{false});
+    return;
+  }
   history_step(false);
 }
 

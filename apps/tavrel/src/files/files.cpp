@@ -150,7 +150,7 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
     }
   }
   if (use == FileUse::CombinePage) {
-    stage_combine_with(std::move(incoming));
+    requests.call(asks::CombineFiles{std::move(incoming)});
     return;
   }
   use_files(use, std::move(batch));
@@ -162,7 +162,7 @@ void TavrelApp::use_files(FileUse use, FileBatch files) {
       std::vector<IncomingFile> incoming;
       for (NamedFile& f : files)
         incoming.push_back({std::move(f.name), std::nullopt, std::move(f.bytes), std::nullopt});
-      stage_combine_with(std::move(incoming));
+      requests.call(asks::CombineFiles{std::move(incoming)});
       return;
     }
     case FileUse::Insert: insert_files(std::move(files)); return;

@@ -75,6 +75,23 @@ struct IncomingFile {
   std::optional<std::string> unreadable;
 };
 
+namespace asks {
+// What the files and the edit path hand the combine page, done at once:
+// files become rows (converted and assessed, one undo step, the page in
+// front), a folder's PDFs, images and text files become rows, and undo or
+// redo on its list.
+struct CombineFiles {
+  std::vector<IncomingFile> files;
+};
+struct CombineFolder {
+  std::filesystem::path folder;
+  bool subfolders = true;
+};
+struct CombineHistory {
+  bool back = true;
+};
+}  // namespace asks
+
 // A file to write into a chosen folder: a plain name and its bytes, shared
 // with the caller.
 struct FileToWrite {

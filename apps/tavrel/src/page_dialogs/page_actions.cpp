@@ -1,17 +1,23 @@
-// Carrying out the confirmed Split and Extract pages dialogs: the parts are
-// made by the session, named after the document, and either opened as a new
-// tab or written through write_files, so that nothing in the chosen folder
-// is replaced.
-#include <algorithm>
+// Carrying out the confirmed Split, Extract pages, Rotate Pages and
+// Summarize dialogs: the parts are made by the session, named after the
+// document, and either opened as a new tab or written into a chosen folder,
+// where nothing is replaced.
+#include "page_dialogs/page_actions.h"
 
-#include "app/tavrel_app.h"
+#include <algorithm>
+#include <filesystem>
+#include <span>
+#include <utility>
+
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
 #include "engine/queries.h"
 #include "page_dialogs/page_drafts.h"
 #include "page_dialogs/part_names.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 
-namespace tavrel::desktop {
+namespace tavrel::desktop::page_dialogs {
 
 namespace {
 
@@ -23,137 +29,139 @@ std::vector<std::size_t> chosen_pages(const DocView& view) {
   return {view.selected_pages.begin(), view.selected_pages.end()};
 }
 
+// A document the session has just made, opened as a new, unsaved tab.
+void open_made(RoomContext cx, std::string name, cos::SharedBuffer bytes, std::string_view message) {
+  if (auto opened = cx.host.open_created(std::move(name), std::move(bytes)); !opened) {
+    cx.notify_fmt("Couldn't open the result: {e}", {{"e", opened.error()}});
+    return;
+  }
+  cx.notify_tr(message);
+}
+
 }  // namespace
 
-void TavrelApp::split_active(files::SplitPlan plan) {
-  if (!commit_form_typing()) return;
-  const std::optional<engine::DocId> id = active_doc();
+void split_active(RoomContext cx, files::SplitPlan plan) {
+  if (!cx.host.commit_form_typing()) return;
+  const std::optional<engine::DocId> id = cx.active_doc();
   if (!id) return;
-  const engine::Document* doc = session.get(*id);
-  const std::string stem = doc ? page_dialogs::document_stem(doc->display_name()) : std::string("document");
+  const engine::Document* doc = cx.session.get(*id);
+  const std::string stem = doc ? document_stem(doc->display_name()) : std::string("document");
   std::vector<engine::BookmarkSplit> marks;
   engine::EditResult<std::vector<engine::SplitPart>> parts;
   if (plan.size_limit > 0) {
-    parts = session.split_by_size(*id, plan.size_limit);
+    parts = cx.session.split_by_size(*id, plan.size_limit);
   } else if (plan.bookmarks) {
-    marks = session.bookmark_splits(*id);
+    marks = cx.session.bookmark_splits(*id);
     std::vector<std::size_t> points;
     for (const engine::BookmarkSplit& mark : marks) points.push_back(mark.page);
-    parts = session.split(*id, engine::SplitRule{engine::SplitRule::At{std::move(points)}});
+    parts = cx.session.split(*id, engine::SplitRule{engine::SplitRule::At{std::move(points)}});
   } else {
-    parts = session.split(*id, engine::SplitRule{engine::SplitRule::At{plan.starts}});
+    parts = cx.session.split(*id, engine::SplitRule{engine::SplitRule::At{plan.starts}});
   }
   if (!parts) {
-    notify(i18n::fmt(i18n::t("Couldn't split: {e}"), {{"e", parts.error().display()}}));
+    cx.notify_fmt("Couldn't split: {e}", {{"e", parts.error().display()}});
     return;
   }
-  std::vector<page_dialogs::Part> named;
+  std::vector<Part> named;
   for (const engine::SplitPart& part : *parts) {
     // The parts count pages from 1, the bookmarks from 0.
-    page_dialogs::Part p{part.first - 1, part.last - 1, std::nullopt};
+    Part p{part.first - 1, part.last - 1, std::nullopt};
     for (const engine::BookmarkSplit& mark : marks)
       if (mark.page + 1 == part.first) p.title = mark.title;
     named.push_back(std::move(p));
   }
-  std::vector<std::string> names = page_dialogs::part_names(stem, named);
+  std::vector<std::string> names = part_names(stem, named);
   WriteList files;
   for (std::size_t i = 0; i < parts->size(); ++i) files.push_back({std::move(names[i]), std::move((*parts)[i].bytes)});
-  write_files(std::move(files), std::string(i18n::t("Choose a folder for the split files")));
+  cx.host.write_files(std::move(files), std::string(i18n::t("Choose a folder for the split files")), *id, {});
 }
 
-void TavrelApp::extract_selection() {
-  if (!commit_form_typing()) return;
-  const std::optional<engine::DocId> id = active_doc();
-  if (!id || !active || *active >= tabs.size()) return;
-  const std::size_t source_tab = *active;
-  const std::vector<std::size_t> pages = chosen_pages(tabs[source_tab]);
-  const engine::Document* doc = session.get(*id);
-  const std::string default_stem = doc ? page_dialogs::document_stem(doc->display_name()) : std::string();
-  const std::string wanted = files::file_stem_from_user(page_drafts->extract.name);
+void extract_selection(RoomContext cx) {
+  if (!cx.host.commit_form_typing()) return;
+  const std::optional<engine::DocId> id = cx.active_doc();
+  if (!id) return;
+  const std::size_t source_tab = *cx.active;
+  const std::vector<std::size_t> pages = chosen_pages(cx.tabs[source_tab]);
+  const engine::Document* doc = cx.session.get(*id);
+  const std::string default_stem = doc ? document_stem(doc->display_name()) : std::string();
+  const ExtractDraft& draft = cx.state<Drafts>().extract;
+  const std::string wanted = files::file_stem_from_user(draft.name);
   const bool changed = !wanted.empty() && wanted != files::file_stem_from_user(default_stem);
   const std::string base = wanted.empty() ? default_stem : wanted;
-  const auto failed = [this](const engine::EditError& e) {
-    notify(i18n::fmt(i18n::t("Couldn't extract pages: {e}"), {{"e", e.display()}}));
+  const auto failed = [cx](const engine::EditError& e) {
+    cx.notify_fmt("Couldn't extract pages: {e}", {{"e", e.display()}});
   };
 
-  if (!page_drafts->extract.separate) {
-    auto bytes = session.extract(*id, pages);
+  if (!draft.separate) {
+    auto bytes = cx.session.extract(*id, pages);
     if (!bytes) return failed(bytes.error());
     const std::string message = pages.size() == 1
                                     ? std::string(i18n::t("Extracted 1 page"))
                                     : i18n::fmt(i18n::t("Extracted {n} pages"), {{"n", std::to_string(pages.size())}});
-    open_created(changed ? base + ".pdf" : default_stem + " (extract).pdf", std::move(*bytes), message);
-    if (page_drafts->extract.delete_after && source_tab < tabs.size() && tabs[source_tab].doc_id == *id) {
-      active = source_tab;
-      apply_edit(engine::Edit::DeletePages{pages});
+    open_made(cx, changed ? base + ".pdf" : default_stem + " (extract).pdf", std::move(*bytes), message);
+    if (draft.delete_after && source_tab < cx.tabs.size() && cx.tabs[source_tab].doc_id == *id) {
+      cx.active = source_tab;
+      cx.host.apply_edit(engine::Edit::DeletePages{pages});
     }
     return;
   }
   WriteList files;
   for (const std::size_t page : pages) {
-    auto bytes = session.extract(*id, std::span(&page, 1));
+    auto bytes = cx.session.extract(*id, std::span(&page, 1));
     if (!bytes) return failed(bytes.error());
     std::string name =
         changed && pages.size() == 1 ? base + ".pdf" : base + " (page " + std::to_string(page + 1) + ").pdf";
     files.push_back({std::move(name), std::move(*bytes)});
   }
-  write_files_then(std::move(files), std::string(i18n::t("Choose a folder for the extracted pages")),
-                   delete_after_extracting(pages, *id, page_drafts->extract.delete_after));
+  cx.host.write_files(std::move(files), std::string(i18n::t("Choose a folder for the extracted pages")), *id,
+                      draft.delete_after ? pages : std::vector<std::size_t>{});
 }
 
-void TavrelApp::rotate_with_draft() {
-  const std::optional<engine::DocId> id = active_doc();
-  if (!id || !active || *active >= tabs.size()) return;
-  const engine::Document* doc = session.get(*id);
+void rotate_with_draft(RoomContext cx) {
+  const engine::Document* doc = cx.document();
   if (!doc) return;
+  const RotateDraft& rotate = cx.state<Drafts>().rotate;
   const std::size_t n = doc->info.pages.size();
   engine::Pages candidates;
-  switch (page_drafts->rotate.range) {
+  switch (rotate.range) {
     case RotateDraft::Range::Selection:
-      for (const std::size_t p : chosen_pages(tabs[*active])) candidates.push_back(p);
+      for (const std::size_t p : chosen_pages(cx.tabs[*cx.active])) candidates.push_back(p);
       break;
     case RotateDraft::Range::FromTo:
-      for (std::size_t p = std::max<std::size_t>(page_drafts->rotate.from, 1) - 1;
-           p < std::min(page_drafts->rotate.to, n); ++p)
+      for (std::size_t p = std::max<std::size_t>(rotate.from, 1) - 1; p < std::min(rotate.to, n); ++p)
         candidates.push_back(p);
       break;
     case RotateDraft::Range::All:
       for (std::size_t p = 0; p < n; ++p) candidates.push_back(p);
       break;
   }
-  const engine::Pages kept = engine::filter_pages(
-      doc->info, candidates, static_cast<engine::PageParity>(std::min<int>(page_drafts->rotate.parity, 2)),
-      static_cast<engine::PageOrientation>(std::min<int>(page_drafts->rotate.orientation, 2)));
+  const engine::Pages kept =
+      engine::filter_pages(doc->info, candidates, static_cast<engine::PageParity>(std::min<int>(rotate.parity, 2)),
+                           static_cast<engine::PageOrientation>(std::min<int>(rotate.orientation, 2)));
   if (kept.empty()) {
-    notify(std::string(i18n::t("No pages match those choices")));
+    cx.notify_tr("No pages match those choices");
     return;
   }
-  apply_edit(engine::Edit::RotatePages{kept, page_drafts->rotate.angle});
+  cx.host.apply_edit(engine::Edit::RotatePages{kept, rotate.angle});
 }
 
-void TavrelApp::summarize_comments() {
-  const std::optional<engine::DocId> id = active_doc();
+void summarize_comments(RoomContext cx) {
+  const std::optional<engine::DocId> id = cx.active_doc();
   if (!id) return;
-  const engine::Document* doc = session.get(*id);
+  const engine::Document* doc = cx.session.get(*id);
   const std::string stem = doc ? platform::utf8_lossy(std::filesystem::path(doc->name).stem().native()) : std::string();
-  auto bytes = session.summarize_comments(*id, summary_sort);
+  auto bytes = cx.session.summarize_comments(*id, cx.state<Drafts>().summary_sort);
   if (!bytes) {
-    notify(i18n::fmt(i18n::t("Couldn't summarize comments: {e}"), {{"e", bytes.error().display()}}));
+    cx.notify_fmt("Couldn't summarize comments: {e}", {{"e", bytes.error().display()}});
     return;
   }
-  open_created("Summary of comments on " + stem + ".pdf", std::move(*bytes), "Created a comment summary");
+  open_made(cx, "Summary of comments on " + stem + ".pdf", std::move(*bytes), "Created a comment summary");
 }
 
-// Number pages and Duplicate Field hand over a finished edit; each is one
-// undo step on the active document, and a refusal is reported by apply_edit.
-void TavrelApp::apply_page_labels(engine::Edit edit) { apply_edit(std::move(edit)); }
-void TavrelApp::duplicate_field_with(engine::Edit edit) { apply_edit(std::move(edit)); }
-
-void TavrelApp::open_extract_dialog() {
-  const std::optional<engine::DocId> id = active_doc();
-  const engine::Document* doc = id ? session.get(*id) : nullptr;
-  page_drafts->extract.name = doc ? page_dialogs::document_stem(doc->display_name()) : std::string();
-  dialog = Dialog{Dialog::Kind::Extract};
+void open_extract_dialog(RoomContext cx) {
+  const engine::Document* doc = cx.document();
+  cx.state<Drafts>().extract.name = doc ? document_stem(doc->display_name()) : std::string();
+  cx.dialog = Dialog{Dialog::Kind::Extract};
 }
 
-}  // namespace tavrel::desktop
+}  // namespace tavrel::desktop::page_dialogs

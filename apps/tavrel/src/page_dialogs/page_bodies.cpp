@@ -9,7 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
 #include "organize/extract.h"
 #include "organize/labels.h"
 #include "page_dialogs/page_drafts.h"
@@ -27,19 +28,16 @@ constexpr float kLabelColumn = 110;
 constexpr float kColumnGap = 12;
 constexpr float kRowGap = 8;
 
-const engine::Document* active_document(const TavrelApp& app) {
-  const std::optional<engine::DocId> id = app.active_doc();
-  return id ? app.session.get(*id) : nullptr;
-}
+const engine::Document* active_document(RoomContext app) { return app.document(); }
 
 // The active document's page count; 0 without one.
-std::size_t page_count(const TavrelApp& app) {
+std::size_t page_count(RoomContext app) {
   const engine::Document* doc = active_document(app);
   return doc ? doc->info.pages.size() : 0;
 }
 
-const DocView* active_view(const TavrelApp& app) {
-  if (!app.active_doc() || !app.active || *app.active >= app.tabs.size()) return nullptr;
+const DocView* active_view(RoomContext app) {
+  if (!app.active_doc()) return nullptr;
   return &app.tabs[*app.active];
 }
 
@@ -106,14 +104,14 @@ void range_fields(ui::Ui& row, std::size_t& from, std::size_t& to, std::size_t n
   row.label(of_pages(n));
 }
 
-void split_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOutcome& outcome) {
+void split_body(ui::Ui& ui, RoomContext app, const ui::Tokens& colours, DialogOutcome& outcome) {
   const std::optional<engine::DocId> id = app.active_doc();
   const DocView* view = active_view(app);
   if (!id || view == nullptr) {
     dialogs::footer(ui, Kind::Split, std::nullopt, false, outcome);
     return;
   }
-  SplitDraft& d = app.page_drafts->split;
+  SplitDraft& d = app.state<Drafts>().split;
   const std::size_t n = page_count(app);
   // A split before the first page means nothing.
   std::vector<std::size_t> points;
@@ -181,7 +179,7 @@ void split_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOut
   dialogs::footer(ui, Kind::Split, offered ? std::optional(std::move(plan)) : std::nullopt, false, outcome);
 }
 
-void extract_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
+void extract_body(ui::Ui& ui, RoomContext app, DialogOutcome& outcome) {
   std::size_t n = 0;
   if (app.active && *app.active < app.tabs.size()) {
     const std::size_t selected = app.tabs[*app.active].selected_pages.size();
@@ -192,18 +190,18 @@ void extract_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
   ui.add_space(4);
   ui.horizontal([&](ui::Ui& row) {
     row.label(i18n::t("File name"));
-    row.text_field_with_id(row.make_id("extract-name"), app.page_drafts->extract.name, i18n::t("File name"), 240,
+    row.text_field_with_id(row.make_id("extract-name"), app.state<Drafts>().extract.name, i18n::t("File name"), 240,
                            row.ctx().style().text_style(ui::TextStyle::Body), false);
   });
-  if (ui.checkbox(app.page_drafts->extract.delete_after, i18n::t("Delete pages after extracting")).clicked)
-    app.page_drafts->extract.delete_after = !app.page_drafts->extract.delete_after;
-  if (ui.checkbox(app.page_drafts->extract.separate, i18n::t("Extract pages as separate files")).clicked)
-    app.page_drafts->extract.separate = !app.page_drafts->extract.separate;
+  if (ui.checkbox(app.state<Drafts>().extract.delete_after, i18n::t("Delete pages after extracting")).clicked)
+    app.state<Drafts>().extract.delete_after = !app.state<Drafts>().extract.delete_after;
+  if (ui.checkbox(app.state<Drafts>().extract.separate, i18n::t("Extract pages as separate files")).clicked)
+    app.state<Drafts>().extract.separate = !app.state<Drafts>().extract.separate;
   if (buttons(ui, "Extract", true, outcome)) outcome.extract = true;
 }
 
-void rotate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
-  RotateDraft& d = app.page_drafts->rotate;
+void rotate_body(ui::Ui& ui, RoomContext app, DialogOutcome& outcome) {
+  RotateDraft& d = app.state<Drafts>().rotate;
   const std::size_t n = std::max<std::size_t>(page_count(app), 1);
   using Range = RotateDraft::Range;
   grid_row(ui, i18n::t("Direction:"), [&](ui::Ui& row) {
@@ -235,12 +233,12 @@ void rotate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
   if (buttons(ui, "OK", true, outcome)) outcome.rotate = true;
 }
 
-void replace_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOutcome& outcome) {
-  if (!app.page_drafts->replace) {
+void replace_body(ui::Ui& ui, RoomContext app, const ui::Tokens& colours, DialogOutcome& outcome) {
+  if (!app.state<Drafts>().replace) {
     outcome.close = true;
     return;
   }
-  ReplaceDraft& d = *app.page_drafts->replace;
+  ReplaceDraft& d = *app.state<Drafts>().replace;
   const std::size_t n = std::max<std::size_t>(page_count(app), 1);
   d.last = std::clamp<std::size_t>(d.last, 1, n);
   d.first = std::clamp<std::size_t>(d.first, 1, d.last);
@@ -272,7 +270,7 @@ void replace_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogO
   if (buttons(ui, "OK", ok, outcome, 10)) outcome.replace_pages = true;
 }
 
-void summary_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
+void summary_body(ui::Ui& ui, RoomContext app, DialogOutcome& outcome) {
   ui.label(i18n::t("Choose a layout:"));
   (void)ui.radio(true, i18n::t("Comments only"));
   ui.add_space(6);
@@ -281,19 +279,19 @@ void summary_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
     using S = engine::SummarySort;
     constexpr std::array<std::pair<std::string_view, S::Value>, 4> kSorts{
         {{"Page", S::Page}, {"Author", S::Author}, {"Date", S::Date}, {"Type", S::Type}}};
-    S::Value value = app.summary_sort.value();
+    S::Value value = app.state<Drafts>().summary_sort.value();
     choice_list(row, "summary-sort", i18n::t("Sort comments by"), kSorts, value);
-    app.summary_sort = value;
+    app.state<Drafts>().summary_sort = value;
   });
   if (buttons(ui, "Create PDF Comment Summary", true, outcome)) outcome.summarize = true;
 }
 
-void number_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOutcome& outcome) {
+void number_body(ui::Ui& ui, RoomContext app, const ui::Tokens& colours, DialogOutcome& outcome) {
   if (!active_document(app)) {
     dialogs::footer(ui, Kind::NumberPages, std::nullopt, false, outcome);
     return;
   }
-  LabelsDraft& d = app.page_drafts->labels;
+  LabelsDraft& d = app.state<Drafts>().labels;
   const std::size_t n = std::max<std::size_t>(page_count(app), 1);
   d.last = std::clamp<std::size_t>(d.last, 1, n);
   d.first = std::clamp<std::size_t>(d.first, 1, d.last);
@@ -343,8 +341,8 @@ void number_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOu
   dialogs::footer(ui, Kind::NumberPages, std::nullopt, false, outcome);
 }
 
-void duplicate_body(ui::Ui& ui, TavrelApp& app, DialogOutcome& outcome) {
-  DuplicateDraft& d = app.page_drafts->duplicate;
+void duplicate_body(ui::Ui& ui, RoomContext app, DialogOutcome& outcome) {
+  DuplicateDraft& d = app.state<Drafts>().duplicate;
   if (!d.field) {
     outcome.close = true;
     return;
@@ -386,7 +384,7 @@ std::string labels_preview(const LabelsDraft& draft) {
          label(std::uint64_t{draft.start} + (draft.last - draft.first));
 }
 
-bool body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome) {
+bool body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, RoomContext app, DialogOutcome& outcome) {
   switch (dialog.kind) {
     case Kind::Split: split_body(ui, app, colours, outcome); return true;
     case Kind::Extract: extract_body(ui, app, outcome); return true;

@@ -20,14 +20,14 @@
 #include "ui/theme.h"
 
 namespace tavrel::desktop {
-class TavrelApp;
+struct RoomContext;
 }
 
 namespace tavrel::desktop::page_dialogs {
 
 // Draws the contents and buttons of a page dialog below its heading; false
 // for any other kind, which draws nothing.
-bool body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome);
+bool body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, RoomContext app, DialogOutcome& outcome);
 
 // The byte limit of a split "At most" `mb` MB: rounded towards zero,
 // negative to 0, beyond the 64-bit range its maximum.
@@ -38,7 +38,7 @@ std::uint64_t size_limit(double mb);
 std::string labels_preview(const LabelsDraft& draft);
 
 // The Set Page Boxes body (page_boxes.cpp).
-void boxes_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOutcome& outcome);
+void boxes_body(ui::Ui& ui, RoomContext app, const ui::Tokens& colours, DialogOutcome& outcome);
 // Set Page Boxes: fills the margins from the page's box of the draft's kind
 // when they were not read from that page and kind yet (the media box reads
 // as four zeros), rounded to 0.01 pt and never negative.

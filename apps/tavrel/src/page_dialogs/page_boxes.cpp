@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "canvas/doc_view.h"
+#include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_bodies.h"
 #include "page_dialogs/page_drafts.h"
 #include "ui/i18n.h"
@@ -127,14 +129,13 @@ std::optional<engine::Edit> boxes_edit(const BoxesDraft& d, std::size_t current,
   return engine::Edit::SetPageBox{geometry, std::move(pages), d.kind};
 }
 
-void boxes_body(ui::Ui& ui, TavrelApp& app, const ui::Tokens& colours, DialogOutcome& outcome) {
-  const std::optional<engine::DocId> id = app.active_doc();
-  const engine::Document* doc = id ? app.session.get(*id) : nullptr;
-  if (doc == nullptr || !app.active || *app.active >= app.tabs.size()) {
+void boxes_body(ui::Ui& ui, RoomContext app, const ui::Tokens& colours, DialogOutcome& outcome) {
+  const engine::Document* doc = app.document();
+  if (doc == nullptr) {
     outcome.close = true;
     return;
   }
-  BoxesDraft& d = app.page_drafts->boxes;
+  BoxesDraft& d = app.state<Drafts>().boxes;
   const std::vector<organize::boxes::BoxSet> boxes = doc->page_boxes();
   const std::size_t n = std::max<std::size_t>(boxes.size(), 1);
   const std::size_t current = app.tabs[*app.active].page;
@@ -232,17 +233,16 @@ std::vector<std::size_t> BoxesDraft::pages(std::size_t current, std::size_t coun
   return out;
 }
 
-bool TavrelApp::apply_page_boxes() {
-  const std::optional<engine::DocId> id = active_doc();
-  const engine::Document* doc = id ? session.get(*id) : nullptr;
-  if (doc == nullptr || !active || *active >= tabs.size()) return true;
-  std::optional<engine::Edit> edit =
-      page_dialogs::boxes_edit(page_drafts->boxes, tabs[*active].page, doc->info.pages.size());
+bool page_dialogs::apply_page_boxes(RoomContext cx) {
+  const engine::Document* doc = cx.document();
+  if (doc == nullptr) return true;
+  BoxesDraft& draft = cx.state<page_dialogs::Drafts>().boxes;
+  std::optional<engine::Edit> edit = page_dialogs::boxes_edit(draft, cx.tabs[*cx.active].page, doc->info.pages.size());
   // OK is off without pages; nothing to do is no success either.
   if (!edit) return false;
   // A refusal keeps what was typed: apply_edit has said why.
-  if (!apply_edit(std::move(*edit))) return false;
-  page_drafts->boxes.loaded_kind = BoxesDraft::kNotLoaded;
+  if (!cx.host.apply_edit(std::move(*edit))) return false;
+  draft.loaded_kind = BoxesDraft::kNotLoaded;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cos/bytes.h"
+#include "engine/comment_summary.h"
 #include "files/pickers.h"
 
 namespace tavrel::desktop {
@@ -119,6 +120,8 @@ struct Drafts {
   SplitDraft split;
   DuplicateDraft duplicate;
   std::optional<ReplaceDraft> replace;
+  // Summarize Options' order.
+  engine::SummarySort summary_sort;
 };
 
 }  // namespace page_dialogs

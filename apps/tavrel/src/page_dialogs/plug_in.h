@@ -1,5 +1,6 @@
 // What the page dialogs plug into the application: the crop and area-mark
-// page steps, their dialog kinds and their handlers of the request queue.
+// page steps, their dialog kinds with their confirmations, and their
+// handlers of the request queue.
 #pragma once
 
 #include <string>
@@ -7,15 +8,15 @@
 #include "cos/bytes.h"
 
 namespace tavrel::desktop {
-class TavrelApp;
+struct RoomContext;
 }
 
 namespace tavrel::desktop::page_dialogs {
 
-void plug_in(TavrelApp& app);
+void plug_in(RoomContext cx);
 
 // The chosen file becomes the source of the Replace Pages dialog, its pages
 // preset to the active view's selection (replace_actions.cpp).
-void start_replace(TavrelApp& app, std::string name, cos::SharedBuffer bytes);
+void start_replace(RoomContext cx, std::string name, cos::SharedBuffer bytes);
 
 }  // namespace tavrel::desktop::page_dialogs

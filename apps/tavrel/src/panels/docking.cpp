@@ -12,7 +12,9 @@
 
 #include "app/tavrel_app.h"
 #include "combine/page.h"
+#include "home/home.h"
 #include "panels/regions.h"
+#include "panels/tools_panel.h"
 #include "quarn_ui/docking/json_form.h"
 #include "ui/dock.h"
 #include "ui/i18n.h"
@@ -51,7 +53,7 @@ void draw_tools(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   painter.rect_stroke_inside(rect, ui::CornerRadius{}, 1, t.divider);
   const ui::Rect inner{{rect.min.x + 14, rect.min.y + 12}, {rect.max.x - 10, rect.max.y - 10}};
   if (!(inner.width() > 0) || !(inner.height() > 0)) return;
-  ui.child(ui.make_id("tavrel-tools-body"), inner, [&](ui::Ui& body) { panels::left_panel(app, body, t); });
+  ui.child(ui.make_id("tavrel-tools-body"), inner, [&](ui::Ui& body) { panels::tools_panel(app, body, t); });
 }
 
 void draw_canvas(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
@@ -61,7 +63,7 @@ void draw_canvas(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   } else if (app.combine->open && app.combine->shown) {
     combine_ui::page(app.room(), ui);
   } else {
-    home::show(app, ui);
+    home::page(app.room(), app.recent, ui);
   }
 }
 

@@ -37,10 +37,6 @@ namespace panels {
 // The inspector's current page for the active tab, with its header; the
 // pages' requests carried out after drawing (inspector.cpp).
 void right_panel(TavrelApp& app, ui::Ui& ui);
-// The tools panel: the list of all tools or one group's pane, under the
-// header whose buttons return to all tools and close the panel
-// (tools_panel.cpp).
-void left_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
 }  // namespace panels
 
 namespace docking {
@@ -65,11 +61,6 @@ namespace combine_ui {
 void page(TavrelApp& app, ui::Ui& ui);
 void close_prompt(TavrelApp& app, ui::Context& ctx);
 }  // namespace combine_ui
-
-namespace home {
-// The home page (home/home.cpp).
-void show(TavrelApp& app, ui::Ui& ui);
-}  // namespace home
 
 namespace dialogs {
 // The prompts, the update window and the open dialog, each in its modal,

@@ -21,7 +21,7 @@ namespace tavrel::desktop::panels {
 // The groups the short list shows.
 inline constexpr std::size_t kShortToolList = 14;
 
-// The body of the tools panel (left_panel draws it): the open group's
+// The body of the tools panel (the workspace draws it): the open group's
 // header and pane, or "All tools" and the list; an unknown group falls back
 // to the list from the next frame.
 void tools_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);

@@ -769,7 +769,7 @@ TEST(CanvasNotices, TheBarFollowsTheSignaturesAndDetailsOpensTheAdvancedProperti
   repaired.repaired = true;
   canvas::Notice n = *canvas::choose_notice(repaired, false);
   ASSERT_TRUE(n.details_button);
-  c.click_on("Details", [&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
+  c.click_on("Details", [&](ui::Ui& ui) { canvas::notice_bar(c.view(), c.app.view_defaults, c.app.dialog, ui, n); });
   ASSERT_TRUE(c.app.dialog);
   EXPECT_EQ(dialog_name(*c.app.dialog), "Properties(Advanced)");
 }
@@ -782,7 +782,7 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
   n.security_button = true;
   n.field_button = true;
   const auto press = [&](std::string_view label) {
-    c.click_on(label, [&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
+    c.click_on(label, [&](ui::Ui& ui) { canvas::notice_bar(c.view(), c.app.view_defaults, c.app.dialog, ui, n); });
   };
   press("Security settings");
   ASSERT_TRUE(c.app.dialog);
@@ -802,7 +802,7 @@ TEST(CanvasNotices, ButtonsActAndNarrowBarsCutTheirText) {
 
   // A bar too narrow for 120 points of message keeps it on one line, cut.
   ui::Harness narrow({420, 200});
-  narrow.frame([&](ui::Ui& ui) { canvas::notice_bar(c.app, 0, ui, n); });
+  narrow.frame([&](ui::Ui& ui) { canvas::notice_bar(c.view(), c.app.view_defaults, c.app.dialog, ui, n); });
   bool cut_label = false;
   for (const ui::AccessNode& node : narrow.access_tree().nodes) {
     const std::string label = node.label.value_or("");

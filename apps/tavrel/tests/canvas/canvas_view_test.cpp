@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "canvas/view_names.h"
+#include "canvas/zoom_snap.h"
 #include "canvas_fakes.h"
 
 namespace tavrel::desktop {
@@ -347,7 +348,7 @@ TEST(CanvasZoom, FitVisibleZoomsToTheContentOrFitsTheWidth) {
     DocView& view = app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, ViewDefaults{});
     view.viewport = {{0, 0}, {1000, 700}};
     if (c.laid_out) view.page_rects = {{0, {{70, 28}, {930, 1140}}}};
-    EXPECT_FALSE(app.fit_visible(0));
+    EXPECT_FALSE(canvas::fit_visible(app.session, app.tabs, 0));
     EXPECT_EQ(view.fit, c.fit);
     if (c.fit == Fit::None) {
       // About 61 points of 612 wide: the zoom grows about tenfold.
@@ -359,7 +360,7 @@ TEST(CanvasZoom, FitVisibleZoomsToTheContentOrFitsTheWidth) {
     }
   }
   testing::RecordingApp app;
-  EXPECT_EQ(app.fit_visible(0), "no document");
+  EXPECT_EQ(canvas::fit_visible(app.session, app.tabs, 0), "no document");
 }
 
 TEST(CanvasZoom, SnapshotsAreBoundedBySixtyFourMillionPixels) {

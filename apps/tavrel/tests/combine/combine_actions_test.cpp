@@ -238,10 +238,10 @@ class NoOpeningApp : public RecordingApp {
 
 TEST(CombineCombining, TheListBecomesOneUnsavedDocument) {
   RecordingApp app;
-  app.stage_combine_with(
-      {{"one.pdf", std::nullopt, engine::testing::make_pdf(3), std::nullopt, std::nullopt},
-       {"two.pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt},
-       {"bad.pdf", std::nullopt, engine::testing::bytes_of("%PDF-1.7 nothing"), std::nullopt, std::nullopt}});
+  combine_ui::stage(app.room(), {{"one.pdf", std::nullopt, engine::testing::make_pdf(3), std::nullopt, std::nullopt},
+                                 {"two.pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt},
+                                 {"bad.pdf", std::nullopt, engine::testing::bytes_of("%PDF-1.7 nothing"), std::nullopt,
+                                  std::nullopt}});
   // One's pages 3 and 1-2 as two pieces around two.
   CombineFile piece = app.combine->files[0];
   piece.id = 9;
@@ -263,7 +263,8 @@ TEST(CombineCombining, TheListBecomesOneUnsavedDocument) {
 
   // Only unreadable files: nothing happens.
   app.status.reset();
-  app.stage_combine_with({{"bad.pdf", std::nullopt, engine::testing::bytes_of("nothing"), std::nullopt, std::nullopt}});
+  combine_ui::stage(app.room(),
+                    {{"bad.pdf", std::nullopt, engine::testing::bytes_of("nothing"), std::nullopt, std::nullopt}});
   EXPECT_FALSE(combine_ui::staged(app.room()));
   EXPECT_FALSE(app.status);
   EXPECT_EQ(app.combine->files.size(), 1u);
@@ -273,8 +274,9 @@ TEST(CombineCombining, FailuresKeepTheList) {
   for (const bool opening : {false, true}) {
     std::unique_ptr<RecordingApp> made = opening ? std::make_unique<NoOpeningApp>() : std::make_unique<RecordingApp>();
     RecordingApp& app = *made;
-    app.stage_combine_with({{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt},
-                            {"two.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
+    combine_ui::stage(app.room(),
+                      {{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt},
+                       {"two.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
     // The engine refuses a range past the end.
     if (!opening) app.combine->files[1].range = "7";
     app.combine->selected = {1};
@@ -303,7 +305,7 @@ TEST(CombineCombining, ClosingWithFilesAsksFirst) {
   combine_ui::show_page(app.room());
   combine_ui::ask_close(app.room());
   EXPECT_FALSE(app.combine->open) << "nothing listed: closes at once";
-  app.stage_combine_with({{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
+  combine_ui::stage(app.room(), {{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
   combine_ui::ask_close(app.room());
   EXPECT_TRUE(app.combine->open);
   EXPECT_TRUE(app.combine->close_prompt);

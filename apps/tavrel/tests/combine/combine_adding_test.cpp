@@ -49,13 +49,13 @@ TEST(CombineAdding, ABatchIsOneStepAndUnreadableFilesAreListed) {
   RecordingApp app;
   // No files: no step, but the page comes to the front.
   app.active = 0;
-  app.stage_combine_with({});
+  combine_ui::stage(app.room(), {});
   EXPECT_TRUE(app.combine->undo.empty());
   EXPECT_TRUE(app.combine_showing());
 
-  app.stage_combine_with({incoming("three.pdf", engine::testing::make_pdf(3)),
-                          incoming("letter.docx", engine::testing::bytes_of("PK\x03\x04 not really")),
-                          incoming("notes.txt", engine::testing::bytes_of("Hello\n"))});
+  combine_ui::stage(app.room(), {incoming("three.pdf", engine::testing::make_pdf(3)),
+                                 incoming("letter.docx", engine::testing::bytes_of("PK\x03\x04 not really")),
+                                 incoming("notes.txt", engine::testing::bytes_of("Hello\n"))});
   ASSERT_EQ(names(app), (std::vector<std::string>{"three.pdf", "letter.docx", "notes.txt"}));
   EXPECT_EQ(app.combine->undo.size(), 1u);
   EXPECT_TRUE(app.combine->undo.front().files.empty());
@@ -88,7 +88,7 @@ TEST(CombineAdding, ABatchIsOneStepAndUnreadableFilesAreListed) {
   EXPECT_EQ(missing.pages, 0u);
   EXPECT_FALSE(missing.bytes);
   EXPECT_TRUE(app.combine->files[3].modified);
-  app.combine_history_step(true);
+  combine_ui::history_step(app.room(), true);
   EXPECT_EQ(app.combine->files.size(), 3u);
 }
 
@@ -106,28 +106,28 @@ class WrongPasswordApp : public RecordingApp {
 TEST(CombineAdding, AWrongPasswordKeepsTheFileOffTheList) {
   WrongPasswordApp app;
   app.active = 0;
-  app.stage_combine_with(
-      {incoming("first.pdf", engine::testing::make_pdf(1)), incoming("second.pdf", engine::testing::make_pdf(1))});
+  combine_ui::stage(app.room(), {incoming("first.pdf", engine::testing::make_pdf(1)),
+                                 incoming("second.pdf", engine::testing::make_pdf(1))});
   EXPECT_TRUE(app.combine->files.empty());
   EXPECT_TRUE(app.combine->undo.empty());
   EXPECT_EQ(app.status, "Couldn't add second.pdf: the password is wrong");
   EXPECT_TRUE(app.combine_showing());
   // Files the engine can't read at all are not assessed and still listed.
-  app.stage_combine_with({incoming("third.pdf", engine::testing::make_pdf(1)),
-                          incoming("letter.docx", engine::testing::bytes_of("PK\x03\x04"))});
+  combine_ui::stage(app.room(), {incoming("third.pdf", engine::testing::make_pdf(1)),
+                                 incoming("letter.docx", engine::testing::bytes_of("PK\x03\x04"))});
   EXPECT_EQ(names(app), std::vector<std::string>{"letter.docx"});
   EXPECT_EQ(app.combine->undo.size(), 1u);
 }
 
 TEST(CombineAdding, AStoredSortPlacesNewFiles) {
   RecordingApp app;
-  app.stage_combine_with({incoming("b.pdf", engine::testing::make_pdf(1))});
+  combine_ui::stage(app.room(), {incoming("b.pdf", engine::testing::make_pdf(1))});
   combine_ui::sort(*app.combine, combine_ui::SortKey::Name, false);
-  app.stage_combine_with(
-      {incoming("a.pdf", engine::testing::make_pdf(1)), incoming("c.pdf", engine::testing::make_pdf(1))});
+  combine_ui::stage(app.room(),
+                    {incoming("a.pdf", engine::testing::make_pdf(1)), incoming("c.pdf", engine::testing::make_pdf(1))});
   EXPECT_EQ(names(app), (std::vector<std::string>{"c.pdf", "b.pdf", "a.pdf"}));
   app.combine->sort.reset();
-  app.stage_combine_with({incoming("0.pdf", engine::testing::make_pdf(1))});
+  combine_ui::stage(app.room(), {incoming("0.pdf", engine::testing::make_pdf(1))});
   EXPECT_EQ(names(app).back(), "0.pdf");
 }
 
@@ -199,20 +199,20 @@ TEST(CombineAdding, AFolderGivesAtMostAThousandFiles) {
   RecordingApp app;
   testing::TempDir dir;
   for (int i = 0; i < 1000; ++i) write(dir / ("f" + std::to_string(i) + ".pdf"), "not a PDF");
-  app.add_folder_to_combine(dir.path, false);
+  combine_ui::add_folder(app.room(), dir.path, false);
   EXPECT_EQ(app.combine->files.size(), 1000u);
   EXPECT_FALSE(app.status);
   EXPECT_EQ(app.combine->undo.size(), 1u);
   EXPECT_EQ(app.combine->files[2].name, "f2.pdf") << "natural order";
 
   write(dir / "f1000.pdf", "not a PDF");
-  app.add_folder_to_combine(dir.path, true);
+  combine_ui::add_folder(app.room(), dir.path, true);
   EXPECT_EQ(app.combine->files.size(), 2000u);
   EXPECT_EQ(app.status, "Added the first 1000 files in " + dir.path.filename().string());
 
   testing::TempDir empty;
   app.active = 0;
-  app.add_folder_to_combine(empty.path / "", false);
+  combine_ui::add_folder(app.room(), empty.path / "", false);
   EXPECT_EQ(app.status, "No PDFs, images or text files found in " + empty.path.filename().string());
   EXPECT_TRUE(app.combine->open && app.combine->shown && !app.active);
 }

@@ -30,11 +30,11 @@ TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   // The oldest step (the empty list) is gone: the oldest left holds one file.
   EXPECT_EQ(app.combine->undo.front().files.size(), 1u);
 
-  app.combine_history_step(true);
-  app.combine_history_step(true);
+  combine_ui::history_step(app.room(), true);
+  combine_ui::history_step(app.room(), true);
   EXPECT_EQ(app.combine->files.size(), 99u);
   EXPECT_EQ(app.combine->redo.size(), 2u);
-  app.combine_history_step(false);
+  combine_ui::history_step(app.room(), false);
   EXPECT_EQ(app.combine->files.size(), 100u);
   EXPECT_EQ(app.combine->edits, 104u);
 
@@ -45,8 +45,8 @@ TEST(CombineHistory, UndoKeepsTheNewestHundredStepsAndAChangeEmptiesRedo) {
   // Empty stacks do nothing.
   app.combine->undo.clear();
   const std::uint64_t edits = app.combine->edits;
-  app.combine_history_step(true);
-  app.combine_history_step(false);
+  combine_ui::history_step(app.room(), true);
+  combine_ui::history_step(app.room(), false);
   EXPECT_EQ(app.combine->edits, edits);
 }
 
@@ -72,14 +72,14 @@ TEST(CombineHistory, StepsShareTheEntriesAChangeLeftAlone) {
 
   // Each step gives back its own state; the step that undo leaves on redo
   // shares what it can with the state restored.
-  app.combine_history_step(true);
-  app.combine_history_step(true);
+  combine_ui::history_step(app.room(), true);
+  combine_ui::history_step(app.room(), true);
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(app.combine->files[1].range, "1");
   ASSERT_EQ(app.combine->redo.size(), 2u);
   EXPECT_EQ(app.combine->redo.back().files[2], app.combine->undo.back().files[0]) << "a, unchanged throughout";
-  app.combine_history_step(false);
-  app.combine_history_step(false);
+  combine_ui::history_step(app.room(), false);
+  combine_ui::history_step(app.room(), false);
   EXPECT_EQ(names(app), (std::vector<std::string>{"c", "b", "a"}));
 }
 
@@ -100,11 +100,11 @@ TEST(CombineHistory, UndoOfARemovalRestoresEntriesSelectionAndSort) {
 
   // With the unlock prompt open nothing is undone.
   app.combine->unlock = combine_ui::UnlockPrompt{0, "typed"};
-  app.combine_history_step(true);
+  combine_ui::history_step(app.room(), true);
   EXPECT_EQ(names(app), std::vector<std::string>{"a"});
   app.combine->unlock.reset();
 
-  app.combine_history_step(true);
+  combine_ui::history_step(app.room(), true);
   EXPECT_EQ(names(app), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(app.combine->selected, (std::set<std::uint64_t>{1, 2}));
   EXPECT_EQ(app.combine->sort, (std::optional<std::pair<SortKey, bool>>{{SortKey::Name, true}}));
@@ -112,7 +112,7 @@ TEST(CombineHistory, UndoOfARemovalRestoresEntriesSelectionAndSort) {
   EXPECT_FALSE(app.combine->page_anchor);
   EXPECT_EQ(combine_ui::selection(*app.combine), (std::vector<std::size_t>{1, 2}));
 
-  app.combine_history_step(false);
+  combine_ui::history_step(app.room(), false);
   EXPECT_EQ(names(app), std::vector<std::string>{"a"});
   EXPECT_TRUE(app.combine->selected.empty());
   EXPECT_FALSE(app.combine->sort);

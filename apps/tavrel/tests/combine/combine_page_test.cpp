@@ -404,7 +404,8 @@ TEST(CombineToolbar, OpenDocumentsAndTheNarrowRow) {
 
 TEST(CombineToolbar, ClosingWithFilesAsksAndCancelKeepsThem) {
   Page p;
-  p.app.stage_combine_with({{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
+  combine_ui::stage(p.app.room(),
+                    {{"one.pdf", std::nullopt, engine::testing::make_pdf(1), std::nullopt, std::nullopt}});
   combine_ui::ask_close(p.app.room());
   const auto prompt = [&] {
     p.h.frame([&](ui::Ui& ui) {

@@ -25,10 +25,10 @@ using Kind = Dialog::Kind;
 class ApplyApp : public testing::RecordingApp {
  public:
   void revert_active() override { calls.push_back("revert"); }
-  void extract_selection() override { calls.push_back("extract"); }
-  void summarize_comments() override { calls.push_back("summarize"); }
-  void split_active(files::SplitPlan) override { calls.push_back("split"); }
   ApplyApp() {
+    record(Kind::Extract, "extract");
+    record(Kind::SummarizeComments, "summarize");
+    record(Kind::Split, "split");
     record(Kind::RecognizeText, "ocr");
     record(Kind::AccessibilityOptions, "accessibility");
   }

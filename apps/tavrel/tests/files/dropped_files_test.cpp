@@ -37,12 +37,13 @@ std::shared_ptr<const std::vector<std::uint8_t>> bytes_of(const cos::SharedBuffe
 // Opens what it is asked to, and records what reaches the combine page.
 class DropApp : public RecordingApp {
  public:
-  DropApp() { really_open = true; }
-  void stage_combine_with(std::vector<IncomingFile> files) override {
-    for (const IncomingFile& f : files) staged.push_back(f.name);
-  }
-  void add_folder_to_combine(fs::path folder, bool subfolders) override {
-    folders.push_back(folder.string() + (subfolders ? " and below" : ""));
+  DropApp() {
+    really_open = true;
+    requests.handle<asks::CombineFiles>([this](asks::CombineFiles& r) {
+      for (const IncomingFile& f : r.files) staged.push_back(f.name);
+    });
+    requests.handle<asks::CombineFolder>(
+        [this](asks::CombineFolder& r) { folders.push_back(r.folder.string() + (r.subfolders ? " and below" : "")); });
   }
   std::vector<std::string> staged;
   std::vector<std::string> folders;

@@ -48,6 +48,7 @@ class FilesApp : public RecordingApp {
  public:
   FilesApp() {
     testing::answer_at_once(pickers, answers, asked);
+    requests.handle<asks::CombineFiles>([this](asks::CombineFiles& r) { staged.push_back(std::move(r.files)); });
     requests.handle<asks::ReplaceSource>(
         [this](asks::ReplaceSource& r) { replaced.emplace_back(std::move(r.name), text_of(r.bytes)); });
     // Inserting pages from a file, where this build has no such edit yet.
@@ -63,7 +64,6 @@ class FilesApp : public RecordingApp {
       };
     }
   }
-  void stage_combine_with(std::vector<IncomingFile> files) override { staged.push_back(std::move(files)); }
 
   std::deque<Paths> answers;
   std::vector<Ask> asked;

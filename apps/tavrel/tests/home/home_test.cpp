@@ -34,7 +34,7 @@ struct Home {
 
   Home() { testing::start_quickly(h, app); }
   void frame() {
-    h.frame([&](ui::Ui& ui) { home::show(app, ui); });
+    h.frame([&](ui::Ui& ui) { home::page(app.room(), app.recent, ui); });
   }
   const ui::AccessNode* node(std::string_view label) const { return h.node(label); }
   bool has_text(std::string_view label) const { return h.node(label) != nullptr; }

@@ -6,7 +6,9 @@
 #include <set>
 
 #include "app/tavrel_app.h"
+#include "dialogs/dialog_kinds.h"
 #include "outlined_pdf.h"
+#include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_drafts.h"
 #include "page_dialogs/part_names.h"
 #include "recording_app.h"
@@ -70,7 +72,7 @@ TEST(SplitActive, PlansBecomeNamedFiles) {
   open_doc(f.app, "Report.PDF", 5);
   TempDir dir;
   f.app.answers.push_back({dir.path});
-  f.app.split_active(files::SplitPlan{{2, 4}});
+  page_dialogs::split_active(f.app.room(), files::SplitPlan{{2, 4}});
   f.h.frame(f.app);
   ASSERT_EQ(f.app.asked.size(), 1u);
   EXPECT_EQ(f.app.asked[0].title, "Choose a folder for the split files");
@@ -86,7 +88,7 @@ TEST(SplitActive, PlansBecomeNamedFiles) {
   f.app.active = f.app.tabs.size() - 1;
   TempDir by_marks;
   f.app.answers.push_back({by_marks.path});
-  f.app.split_active(files::SplitPlan{{}, true});
+  page_dialogs::split_active(f.app.room(), files::SplitPlan{{}, true});
   f.h.frame(f.app);
   EXPECT_EQ(names_in(by_marks.path),
             (std::set<std::string>{"Marked - Intro.pdf", "Marked - Body.pdf", "Marked - End.pdf"}));
@@ -98,13 +100,13 @@ TEST(ExtractSelection, OneNewTabOrOneFileEachPage) {
   TavrelApp& app = f.app;
   const engine::DocId id = open_doc(app, "Report.pdf", 5);
   app.page_drafts->extract.name = "old";
-  app.open_extract_dialog();
+  page_dialogs::open_extract_dialog(app.room());
   EXPECT_EQ(app.page_drafts->extract.name, "Report");
   ASSERT_TRUE(app.dialog);
   EXPECT_EQ(app.dialog->kind, Dialog::Kind::Extract);
 
   app.tabs[0].selected_pages = {1, 4};
-  app.extract_selection();
+  page_dialogs::extract_selection(app.room());
   EXPECT_EQ(app.status, "Extracted 2 pages");
   ASSERT_EQ(app.tabs.size(), 2u);
   EXPECT_EQ(app.session.get(*app.active_doc())->display_name(), "Report (extract).pdf");
@@ -112,7 +114,7 @@ TEST(ExtractSelection, OneNewTabOrOneFileEachPage) {
   // A typed name; deleting afterwards leaves the source tab active.
   app.active = 0;
   app.page_drafts->extract = {"Chapter", false, true};
-  app.extract_selection();
+  page_dialogs::extract_selection(app.room());
   EXPECT_EQ(app.session.get(app.tabs.back().doc_id)->display_name(), "Chapter.pdf");
   EXPECT_EQ(app.active_doc(), id);
   EXPECT_EQ(app.session.get(id)->info.pages.size(), 3u);
@@ -122,7 +124,7 @@ TEST(ExtractSelection, OneNewTabOrOneFileEachPage) {
   f.app.answers.push_back({dir.path});
   app.tabs[0].selected_pages = {0, 2};
   app.page_drafts->extract = {"Report", true, false};
-  app.extract_selection();
+  page_dialogs::extract_selection(app.room());
   f.h.frame(app);
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"Report (page 1).pdf", "Report (page 3).pdf"}));
 }
@@ -141,20 +143,20 @@ TEST(RotateWithDraft, FiltersTheChosenPages) {
                                    RotateDraft{90, 1, 5, RotateDraft::Range::All, 1, 1}}) {
     app.status.reset();
     app.page_drafts->rotate = draft;
-    app.rotate_with_draft();
+    page_dialogs::rotate_with_draft(app.room());
     EXPECT_EQ(app.status, "No pages match those choices");
     EXPECT_EQ(rotations(), (std::vector<int>{0, 0, 0, 0, 0}));
   }
   // From 2 to past the end, even portrait pages.
   app.page_drafts->rotate = RotateDraft{90, 2, 40, RotateDraft::Range::FromTo, 1, 2};
-  app.rotate_with_draft();
+  page_dialogs::rotate_with_draft(app.room());
   EXPECT_EQ(rotations(), (std::vector<int>{0, 90, 0, 90, 0}));
 }
 
 TEST(SummarizeComments, OpensANamedSummaryTab) {
   Fixture f;
   open_doc(f.app, "Minutes.final.pdf", 2);
-  f.app.summarize_comments();
+  page_dialogs::summarize_comments(f.app.room());
   EXPECT_EQ(f.app.status, "Created a comment summary");
   EXPECT_EQ(f.app.session.get(*f.app.active_doc())->display_name(), "Summary of comments on Minutes.final.pdf");
 }
@@ -162,8 +164,12 @@ TEST(SummarizeComments, OpensANamedSummaryTab) {
 TEST(ApplyPageLabels, NumbersTheRangeInOneUndoStep) {
   Fixture f;
   const engine::DocId id = open_doc(f.app, "Report.pdf", 5);
-  // Pages 3 to 5, lower-case roman numerals, prefix "A-".
-  f.app.apply_page_labels(engine::Edit::NumberPages{"A-", 2, 4, 1, 2});
+  // Pages 3 to 5, lower-case roman numerals, prefix "A-", confirmed as the
+  // dialog host confirms Number pages.
+  DialogOutcome confirmed;
+  confirmed.page_labels_apply = true;
+  confirmed.page_labels_edit = engine::Edit::NumberPages{"A-", 2, 4, 1, 2};
+  ASSERT_TRUE(f.app.dialog_kinds.confirm(Dialog::Kind::NumberPages, confirmed, Dialog{Dialog::Kind::NumberPages}));
   std::vector<std::string> labels;
   for (const auto& page : f.app.session.get(id)->info.pages) labels.push_back(page.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "A-i", "A-ii", "A-iii"}));

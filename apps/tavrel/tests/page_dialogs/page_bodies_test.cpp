@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/tavrel_app.h"
+#include "dialogs/dialog_kinds.h"
+#include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_bodies.h"
 #include "page_dialogs/page_drafts.h"
 #include "recording_app.h"
@@ -17,9 +19,15 @@ using testing::open_tab;
 // Records what the confirmed dialogs hand over instead of carrying it out.
 class PageApp : public testing::RecordingApp {
  public:
-  void split_active(files::SplitPlan plan) override { plans.push_back(std::move(plan)); }
-  void duplicate_field_with(engine::Edit edit) override { duplicates.push_back(std::move(edit)); }
-  void extract_selection() override { ++extracts; }
+  PageApp() {
+    dialog_kinds.confirm_with(Dialog::Kind::Split, [this](DialogOutcome& o, Dialog) {
+      if (o.split_plan) plans.push_back(std::move(*o.split_plan));
+    });
+    dialog_kinds.confirm_with(Dialog::Kind::DuplicateField, [this](DialogOutcome& o, Dialog) {
+      if (o.duplicate_edit) duplicates.push_back(std::move(*o.duplicate_edit));
+    });
+    dialog_kinds.confirm_with(Dialog::Kind::Extract, [this](DialogOutcome&, Dialog) { ++extracts; });
+  }
   std::vector<files::SplitPlan> plans;
   std::vector<engine::Edit> duplicates;
   int extracts = 0;
@@ -196,7 +204,7 @@ TEST(ExtractAndRotateDialogs, CountTheSelectionAndKeepRangesForwards) {
   EXPECT_TRUE(w.shows("0 pages selected.")) << "no document";
   w.app.dialog.reset();
   w.doc_pages(5);
-  w.app.open_extract_dialog();
+  page_dialogs::open_extract_dialog(w.app.room());
   w.frames();
   EXPECT_TRUE(w.shows("1 page selected.")) << "the current page stands in";
   w.app.tabs[0].selected_pages = {1, 4};

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/tavrel_app.h"
+#include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_drafts.h"
 #include "recording_app.h"
 #include "test_files.h"
@@ -52,13 +53,13 @@ TEST(SplitBySize, PartsAreNamedByTheirPages) {
   // A limit that holds the whole document makes one file.
   TempDir whole;
   f.app.answers.push_back({whole.path});
-  f.app.split_active(files::SplitPlan{{}, false, 1u << 30});
+  page_dialogs::split_active(f.app.room(), files::SplitPlan{{}, false, 1u << 30});
   f.h.frame(f.app);
   EXPECT_EQ(names_in(whole.path), (std::set<std::string>{"Report (pages 1-5).pdf"}));
   // One byte holds no page: each page is a part of its own.
   TempDir tiny;
   f.app.answers.push_back({tiny.path});
-  f.app.split_active(files::SplitPlan{{}, false, 1});
+  page_dialogs::split_active(f.app.room(), files::SplitPlan{{}, false, 1});
   f.h.frame(f.app);
   EXPECT_EQ(names_in(tiny.path).size(), 5u);
   EXPECT_TRUE(names_in(tiny.path).contains("Report (page 3).pdf"));
@@ -71,7 +72,7 @@ TEST(ExtractSelection, AnEditWhileTheFolderIsChosenKeepsThePages) {
   f.app.page_drafts->extract = {"Report", true, true};
   TempDir dir;
   f.app.answers.push_back({dir.path});
-  f.app.extract_selection();
+  page_dialogs::extract_selection(f.app.room());
   // The answer is taken at the next frame; the document changes before.
   ASSERT_TRUE(f.app.apply_edit(engine::Edit::RotatePages{{0}, 90}));
   f.h.frame(f.app);
@@ -83,7 +84,7 @@ TEST(ExtractSelection, AnEditWhileTheFolderIsChosenKeepsThePages) {
   // Unchanged, the pages go once written.
   TempDir again;
   f.app.answers.push_back({again.path});
-  f.app.extract_selection();
+  page_dialogs::extract_selection(f.app.room());
   f.h.frame(f.app);
   EXPECT_EQ(f.doc(id).info.pages.size(), 2u);
 }
@@ -91,7 +92,7 @@ TEST(ExtractSelection, AnEditWhileTheFolderIsChosenKeepsThePages) {
 TEST(ReplacePages, FromTheChosenFileToOneEdit) {
   Fixture f;
   // From Home nothing is asked.
-  f.app.replace_pages_dialog();
+  page_dialogs::replace_pages_dialog(f.app.room());
   EXPECT_EQ(f.app.status, "Open a document first");
   EXPECT_TRUE(f.app.asked.empty());
 
@@ -105,7 +106,7 @@ TEST(ReplacePages, FromTheChosenFileToOneEdit) {
   const fs::path broken = dir / "Broken.pdf";
   std::ofstream(broken) << "not a PDF";
   f.app.answers.push_back({broken});
-  f.app.replace_pages_dialog();
+  page_dialogs::replace_pages_dialog(f.app.room());
   f.h.frame(f.app);
   ASSERT_TRUE(f.app.status);
   EXPECT_TRUE(f.app.status->starts_with("Couldn't use Broken.pdf: ")) << *f.app.status;
@@ -113,7 +114,7 @@ TEST(ReplacePages, FromTheChosenFileToOneEdit) {
 
   f.app.tabs[0].selected_pages = {1, 3};
   f.app.answers.push_back({source});
-  f.app.replace_pages_dialog();
+  page_dialogs::replace_pages_dialog(f.app.room());
   f.h.frame(f.app);
   ASSERT_TRUE(f.app.page_drafts->replace);
   EXPECT_EQ(f.app.page_drafts->replace->source_pages, 3u);
@@ -126,13 +127,13 @@ TEST(ReplacePages, FromTheChosenFileToOneEdit) {
   const page_dialogs::ReplaceDraft kept = *f.app.page_drafts->replace;
   ASSERT_TRUE(f.app.apply_edit(engine::Edit::RotatePages{{4}, 90}));
   const std::uint64_t revision = f.doc(id).revision;
-  f.app.replace_with_draft();
+  page_dialogs::replace_with_draft(f.app.room());
   EXPECT_EQ(f.doc(id).revision, revision);
   EXPECT_FALSE(f.app.page_drafts->replace) << "the job ends";
 
   f.app.page_drafts->replace = kept;
   f.app.page_drafts->replace->target.revision = revision;
-  f.app.replace_with_draft();
+  page_dialogs::replace_with_draft(f.app.room());
   EXPECT_EQ(f.doc(id).revision, revision + 1) << "one undo step";
   EXPECT_EQ(f.doc(id).info.pages.size(), 5u);
   EXPECT_EQ(f.doc(id).info.pages[4].rotation, 90) << "the other pages stay as they were";

@@ -77,7 +77,7 @@ struct Panel {
     app.pane_widgets = std::move(fake);
   }
   void frame() {
-    h.frame([&](ui::Ui& ui) { panels::left_panel(app, ui, ui::Tokens::get(ui.ctx())); });
+    h.frame([&](ui::Ui& ui) { panels::tools_panel(app, ui, ui::Tokens::get(ui.ctx())); });
   }
   void open_group(std::string id) {
     app.selected_tool = LeftPanel{std::move(id)};
