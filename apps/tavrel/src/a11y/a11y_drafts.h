@@ -35,9 +35,9 @@ struct A11yState {
   std::vector<std::uint8_t> kept_rules;
 };
 
-// The confirmations of Set Alternate Text (each figure marked decorative,
-// or given the text typed when it differs from its own, as one batch) and
-// of the checker's options.
+// The two dialogs' headings and confirmations: Set Alternate Text's (each
+// figure marked decorative, or given the text typed when it differs from its
+// own, as one batch) and the checker options' (a new check keeps no rules).
 void plug_in(RoomContext cx);
 
 }  // namespace a11y_ui

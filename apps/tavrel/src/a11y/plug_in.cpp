@@ -30,9 +30,14 @@ void apply_alt_text(RoomContext cx) {
 }  // namespace
 
 void plug_in(RoomContext cx) {
-  cx.dialog_kinds.confirm_with(Dialog::Kind::AltText, [cx](DialogOutcome&, Dialog) { apply_alt_text(cx); });
-  cx.dialog_kinds.confirm_with(Dialog::Kind::AccessibilityOptions,
-                               [cx](DialogOutcome&, Dialog) { cx.state<A11yState>().kept_rules.clear(); });
+  dialogs::DialogKind alt;
+  alt.title = "Set Alternate Text";
+  alt.confirm = [cx](DialogOutcome&, Dialog) { apply_alt_text(cx); };
+  cx.dialog_kinds.fill(Dialog::Kind::AltText, std::move(alt));
+  dialogs::DialogKind options;
+  options.title = "Accessibility Checker Options";
+  options.confirm = [cx](DialogOutcome&, Dialog) { cx.state<A11yState>().kept_rules.clear(); };
+  cx.dialog_kinds.fill(Dialog::Kind::AccessibilityOptions, std::move(options));
 }
 
 }  // namespace tavrel::desktop::a11y_ui

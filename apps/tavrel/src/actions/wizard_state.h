@@ -9,7 +9,11 @@
 
 #include "engine/actions.h"
 
-namespace tavrel::desktop::actions_ui {
+namespace tavrel::desktop {
+
+struct RoomContext;
+
+namespace actions_ui {
 
 // The chosen action and the one being edited (its old name when it is an
 // existing user action, and the draft).
@@ -20,4 +24,8 @@ struct ActionWizardState {
   std::size_t step_choice = 0;
 };
 
-}  // namespace tavrel::desktop::actions_ui
+// The wizard's heading and width; its body comes with the wizard.
+void plug_in(RoomContext cx);
+
+}  // namespace actions_ui
+}  // namespace tavrel::desktop

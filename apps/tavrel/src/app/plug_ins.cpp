@@ -2,6 +2,7 @@
 // answers requests registers its handlers here, once per application, so
 // that the program and every test's application answer alike.
 #include "a11y/a11y_drafts.h"
+#include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "canvas/page_steps.h"
 #include "comments/plug_in.h"
@@ -18,6 +19,8 @@
 #include "marks/marks_draft.h"
 #include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
+#include "pdfa/pdfa_state.h"
+#include "protect/protect_draft.h"
 #include "redaction/redaction.h"
 #include "updates/updates.h"
 
@@ -36,6 +39,9 @@ void TavrelApp::plug_in_rooms() {
   redact_ui::plug_in(room());
   export_ui::plug_in(room());
   a11y_ui::plug_in(room());
+  protect_ui::plug_in(room());
+  actions_ui::plug_in(room());
+  pdfa_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.

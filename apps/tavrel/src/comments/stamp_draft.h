@@ -26,9 +26,9 @@ struct StampDraft {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;
 };
 
-// The confirmation: the draft taken, its name and category trimmed, the
-// stamp (from the source's first page) added last to `stamps`, and `tool`
-// set to it.
+// The dialog's heading and its confirmation: the draft taken, its name and
+// category trimmed, the stamp (from the source's first page) added last to
+// `stamps`, and `tool` set to it.
 void plug_in(RoomContext cx, std::vector<comments::CustomStamp>& stamps, CanvasTool& tool);
 
 }  // namespace stamps_ui

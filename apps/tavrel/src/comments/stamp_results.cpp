@@ -10,7 +10,9 @@
 namespace tavrel::desktop::stamps_ui {
 
 void plug_in(RoomContext cx, std::vector<comments::CustomStamp>& stamps, CanvasTool& tool) {
-  cx.dialog_kinds.confirm_with(Dialog::Kind::CreateStamp, [cx, &stamps, &tool](DialogOutcome&, Dialog) {
+  dialogs::DialogKind entry;
+  entry.title = "Create Custom Stamp";
+  entry.confirm = [cx, &stamps, &tool](DialogOutcome&, Dialog) {
     StampDraft draft = std::exchange(cx.state<StampDraft>(), StampDraft{});
     comments::CustomStamp stamp;
     stamp.name = std::string(platform::trim_white_space(draft.name));
@@ -20,7 +22,8 @@ void plug_in(RoomContext cx, std::vector<comments::CustomStamp>& stamps, CanvasT
     stamp.page = 0;
     stamps.push_back(std::move(stamp));
     tool = CanvasTool{CanvasTool::Kind::CustomStamp, static_cast<std::uint32_t>(stamps.size() - 1)};
-  });
+  };
+  cx.dialog_kinds.fill(Dialog::Kind::CreateStamp, std::move(entry));
 }
 
 }  // namespace tavrel::desktop::stamps_ui

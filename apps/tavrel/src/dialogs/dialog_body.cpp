@@ -27,71 +27,34 @@ float host_width(Kind kind) {
   switch (kind) {
     case Kind::Properties: return 640;
     case Kind::Print: return 820;
-    case Kind::Marks: return 720;
-    case Kind::RedactSearch: return 420;
-    case Kind::RedactProps: return 380;
-    case Kind::RedactApply: return 420;
-    case Kind::RemoveHidden:
-    case Kind::Sanitize: return 440;
     case Kind::JsConsole:
     case Kind::DocumentJs: return 640;
-    case Kind::ActionWizard: return 620;
     case Kind::CertificateViewer: return 700;
     default: return 520;
   }
 }
 
-// The heading of each kind no room fills yet (English keys).
-std::string_view heading(Dialog dialog) {
-  switch (dialog.kind) {
-    // Their rooms give these.
-    case Kind::About:
-    case Kind::CreateImages:
-    case Kind::Split:
-    case Kind::NumberPages:
-    case Kind::PageBoxes:
-    case Kind::CommentProps:
-    case Kind::ReplacePages:
-    case Kind::FieldProps:
-    case Kind::BulkFieldProps:
-    case Kind::Extract:
-    case Kind::RotatePages:
-    case Kind::SummarizeComments:
-    case Kind::DuplicateField: return {};
+// The heading of each kind no room fills yet (English keys); the others
+// have their rooms' or none.
+std::string_view host_heading(Kind kind) {
+  switch (kind) {
     case Kind::Properties: return "Document Properties";
     case Kind::Shortcuts: return "Keyboard shortcuts";
-    case Kind::Protect: return "Protect Using Password";
-    case Kind::Marks:
-      return dialog.choice == 1 ? "Add Watermark" : dialog.choice == 2 ? "Add Background" : "Add Header and Footer";
-    case Kind::Export:
-      return dialog.choice == 1 ? "Export to Text" : dialog.choice == 2 ? "Export All Images" : "Export to Image";
     case Kind::Signature: return "Create Signature";
-    case Kind::RedactPages: return "Mark Page Range";
-    case Kind::RedactSearch: return "Find text and redact";
-    case Kind::RedactProps: return "Redaction Tool Properties";
-    case Kind::RedactApply: return "Apply redactions";
     case Kind::Print: return "Print";
     case Kind::Revert: return "Revert";
     case Kind::LinkProps: return "Link Properties";
-    case Kind::RemoveHidden: return "Remove hidden information";
-    case Kind::Sanitize: return "Sanitize document";
-    case Kind::Recovery: return {};
     case Kind::Sign: return "Sign Document";
     case Kind::Optimize: return "PDF Optimizer";
-    case Kind::AccessibilityOptions: return "Accessibility Checker Options";
     case Kind::RecognizeText: return "Recognize Text";
     case Kind::JsConsole: return "JavaScript Console";
     case Kind::DocumentJs: return "Document JavaScripts";
     case Kind::Preferences: return "Preferences";
     case Kind::CompareFiles: return "Compare Files";
-    case Kind::ActionWizard: return "Action Wizard";
-    case Kind::PdfA: return "PDF/A";
-    case Kind::CreateStamp: return "Create Custom Stamp";
-    case Kind::AltText: return "Set Alternate Text";
     case Kind::AuditSpace: return "Space Audit";
     case Kind::CertificateViewer: return "Certificate Viewer";
+    default: return {};
   }
-  return {};
 }
 
 // Controls at rest get a 1-point outline and the theme's fills, controls
@@ -118,10 +81,14 @@ void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, const DialogKind
   ctx.set_style(restyled(before, colours));
   const DialogKind* room = kinds.find(dialog.kind);
   ui.frame(ui::FrameStyle{}, content_width(kinds, dialog.kind), [&](ui::Ui& area) {
-    const std::string_view title = room != nullptr && room->title ? *room->title : heading(dialog);
+    std::string_view title = host_heading(dialog.kind);
+    if (room != nullptr && room->heading) {
+      title = room->heading(dialog);
+    } else if (room != nullptr && room->title) {
+      title = *room->title;
+    }
     if (!title.empty()) {
-      // PDF/A is a name, not a phrase to translate.
-      const std::string_view shown = dialog.kind == Kind::PdfA ? title : i18n::t(title);
+      const std::string_view shown = room != nullptr && room->heading_is_name ? title : i18n::t(title);
       area.label_in(shown, ui::theme::semibold(18), colours.text);
       area.add_space(8);
     }

@@ -39,7 +39,12 @@ std::string export_base_name(std::string_view name) {
 }
 
 void plug_in(RoomContext cx) {
-  cx.dialog_kinds.confirm_with(Dialog::Kind::Export, [cx](DialogOutcome&, Dialog began) { request_export(cx, began); });
+  dialogs::DialogKind entry;
+  entry.heading = [](Dialog dialog) -> std::string_view {
+    return dialog.choice == 1 ? "Export to Text" : dialog.choice == 2 ? "Export All Images" : "Export to Image";
+  };
+  entry.confirm = [cx](DialogOutcome&, Dialog began) { request_export(cx, began); };
+  cx.dialog_kinds.fill(Dialog::Kind::Export, std::move(entry));
 }
 
 }  // namespace tavrel::desktop::export_ui

@@ -36,8 +36,9 @@ struct ExportJob {
 // A document's name without its trailing ".pdf", then ".PDF", extensions.
 std::string export_base_name(std::string_view name);
 
-// The Export dialog's confirmation: the typing committed, then a folder
-// asked for; the job goes with `asks::ExportPages` once it is chosen.
+// The Export dialog's heading, by its choice, and its confirmation: the
+// typing committed, then a folder asked for; the job goes with
+// `asks::ExportPages` once it is chosen.
 void plug_in(RoomContext cx);
 
 }  // namespace export_ui

@@ -75,7 +75,12 @@ std::vector<std::size_t> PageRange::pages(const PageRange& range, std::size_t pa
 }
 
 void plug_in(RoomContext cx) {
-  cx.dialog_kinds.confirm_with(Dialog::Kind::Marks, [cx](DialogOutcome&, Dialog began) {
+  dialogs::DialogKind entry;
+  entry.heading = [](Dialog dialog) -> std::string_view {
+    return dialog.choice == 1 ? "Add Watermark" : dialog.choice == 2 ? "Add Background" : "Add Header and Footer";
+  };
+  entry.width = 720;
+  entry.confirm = [cx](DialogOutcome&, Dialog began) {
     if (!cx.active_doc()) return;
     const engine::Document* doc = cx.document();
     const MarksDraft& draft = cx.state<MarksDraft>();
@@ -89,7 +94,8 @@ void plug_in(RoomContext cx) {
       case 1: cx.host.apply_edit(watermark(draft, std::move(pages))); break;
       default: cx.host.apply_edit(header_footer(draft, std::move(pages))); break;
     }
-  });
+  };
+  cx.dialog_kinds.fill(Dialog::Kind::Marks, std::move(entry));
 }
 
 }  // namespace tavrel::desktop::marks_ui

@@ -74,10 +74,11 @@ struct MarksDraft {
   PageRange range;
 };
 
-// The confirmation of the three dialogs: the header and footer (0), the
-// watermark (1) or the background (2), by the dialog's choice, on the pages
-// of the range as one edit that updates the marks of that kind when they
-// exist; an empty range says so and changes nothing.
+// The three dialogs' headings and their width, and their confirmation: the
+// header and footer (0), the watermark (1) or the background (2), by the
+// dialog's choice, on the pages of the range as one edit that updates the
+// marks of that kind when they exist; an empty range says so and changes
+// nothing.
 void plug_in(RoomContext cx);
 
 }  // namespace marks_ui

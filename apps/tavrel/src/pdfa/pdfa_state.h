@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-namespace tavrel::desktop::pdfa_ui {
+namespace tavrel::desktop {
+
+struct RoomContext;
+
+namespace pdfa_ui {
 
 // One problem found by verifying against a PDF/A level.
 struct PdfaIssue {
@@ -26,4 +30,9 @@ struct PdfaState {
   std::optional<std::vector<PdfaIssue>> result;
 };
 
-}  // namespace tavrel::desktop::pdfa_ui
+// The dialog's heading, a name shown untranslated; its body comes with
+// PDF/A verification.
+void plug_in(RoomContext cx);
+
+}  // namespace pdfa_ui
+}  // namespace tavrel::desktop

@@ -7,7 +7,11 @@
 
 #include "engine/edit.h"
 
-namespace tavrel::desktop::protect_ui {
+namespace tavrel::desktop {
+
+struct RoomContext;
+
+namespace protect_ui {
 
 // A fresh draft: nothing typed, "Viewing", the advanced options closed,
 // 256-bit AES, everything encrypted, printing at high resolution, screen
@@ -31,4 +35,9 @@ struct ProtectDraft {
   bool advanced_open = false;
 };
 
-}  // namespace tavrel::desktop::protect_ui
+// The dialog's heading; its body and confirmation come with password
+// protection.
+void plug_in(RoomContext cx);
+
+}  // namespace protect_ui
+}  // namespace tavrel::desktop

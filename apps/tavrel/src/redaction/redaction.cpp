@@ -1,5 +1,8 @@
 #include "redaction/redaction.h"
 
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/room_context.h"
@@ -12,17 +15,34 @@ namespace i18n = ui::i18n;
 using engine::Edit;
 using Kind = Dialog::Kind;
 
+namespace {
+
+// A kind's heading, width (none: the host's) and confirmation.
+void fill(RoomContext cx, Kind kind, std::string_view title, std::optional<float> width,
+          std::function<void(DialogOutcome&, Dialog)> confirm = nullptr) {
+  dialogs::DialogKind entry;
+  entry.title = title;
+  entry.width = width;
+  entry.confirm = std::move(confirm);
+  cx.dialog_kinds.fill(kind, std::move(entry));
+}
+
+}  // namespace
+
 void plug_in(RoomContext cx) {
-  cx.dialog_kinds.confirm_with(Kind::RedactApply, [cx](DialogOutcome&, Dialog) {
+  fill(cx, Kind::RedactPages, "Mark Page Range", std::nullopt);
+  fill(cx, Kind::RedactSearch, "Find text and redact", 420);
+  fill(cx, Kind::RedactProps, "Redaction Tool Properties", 380);
+  fill(cx, Kind::RedactApply, "Apply redactions", 420, [cx](DialogOutcome&, Dialog) {
     const engine::Document* doc = cx.document();
     const std::size_t marks = doc != nullptr ? doc->redaction_marks() : 0;
     if (cx.host.apply_edit(Edit::ApplyRedactions{std::nullopt})) cx.notify(redactions_applied(marks));
   });
-  cx.dialog_kinds.confirm_with(Kind::RemoveHidden, [cx](DialogOutcome&, Dialog) {
+  fill(cx, Kind::RemoveHidden, "Remove hidden information", 440, [cx](DialogOutcome&, Dialog) {
     auto [codes, items] = hidden_codes(cx.state<Drafts>().hidden);
     if (cx.host.apply_edit(Edit::RemoveHiddenInfo{std::move(codes)})) cx.notify(hidden_removed(items));
   });
-  cx.dialog_kinds.confirm_with(Kind::Sanitize, [cx](DialogOutcome&, Dialog) {
+  fill(cx, Kind::Sanitize, "Sanitize document", 440, [cx](DialogOutcome&, Dialog) {
     if (cx.host.apply_edit(Edit::Sanitize{})) {
       cx.notify_tr("Document sanitized. Save to finish: saving rewrites the whole file.");
     }

@@ -45,8 +45,9 @@ std::pair<std::vector<std::uint8_t>, std::size_t> hidden_codes(std::span<const H
 std::string redactions_applied(std::size_t marks);
 std::string hidden_removed(std::size_t items);
 
-// The confirmations of Apply redactions, Remove hidden information and
-// Sanitize document: the edit, then its status (a refusal says why instead).
+// The dialogs' headings and widths, and the confirmations of Apply
+// redactions, Remove hidden information and Sanitize document: the edit,
+// then its status (a refusal says why instead).
 void plug_in(RoomContext cx);
 
 }  // namespace redact_ui
