@@ -582,5 +582,30 @@ TEST(DialogBody, EachKindHasItsWidth) {
   }
 }
 
+TEST(DialogBody, TheRoomsGiveTheirKindsHeadings) {
+  using engine::commands::MarkKind;
+  const std::pair<Dialog, std::string_view> cases[] = {
+      {Dialog::marks(MarkKind::HeaderFooter), "Add Header and Footer"},
+      {Dialog::marks(MarkKind::Watermark), "Add Watermark"},
+      {Dialog::marks(MarkKind::Background), "Add Background"},
+      {Dialog::export_of(ExportKind::Image), "Export to Image"},
+      {Dialog::export_of(ExportKind::Text), "Export to Text"},
+      {Dialog::export_of(ExportKind::AllImages), "Export All Images"},
+      {Dialog{Kind::Protect}, "Protect Using Password"},
+      {Dialog{Kind::RedactPages}, "Mark Page Range"},
+      {Dialog{Kind::RemoveHidden}, "Remove hidden information"},
+      {Dialog{Kind::ActionWizard}, "Action Wizard"},
+      {Dialog{Kind::AccessibilityOptions}, "Accessibility Checker Options"},
+      {Dialog{Kind::CreateStamp}, "Create Custom Stamp"},
+      {Dialog{Kind::PdfA}, "PDF/A"},
+  };
+  for (const auto& [dialog, heading] : cases) {
+    Window w;
+    w.app.dialog = dialog;
+    w.frames();
+    EXPECT_NE(w.node(heading), nullptr) << heading;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
