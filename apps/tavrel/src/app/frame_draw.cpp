@@ -59,7 +59,7 @@ void TavrelApp::ui(ui::Context& c) {
   } else {
     normal_layout(c);
   }
-  dialogs::show(*this, c);
+  modals_step(c);
   combine_ui::close_prompt(room(), c);
   pickers.in_window->show(c);
   show_progress(c);

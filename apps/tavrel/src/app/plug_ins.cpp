@@ -1,26 +1,34 @@
 // Where the application is put together from its rooms: each room that
 // answers requests registers its handlers here, once per application, so
 // that the program and every test's application answer alike.
+#include "a11y/a11y_drafts.h"
+#include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "canvas/page_steps.h"
 #include "combine/plug_in.h"
 #include "comments/plug_in.h"
 #include "comments/props_draft.h"
+#include "comments/stamp_draft.h"
 #include "creation/plug_in.h"
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
+#include "export/export_job.h"
 #include "forms/button_actions.h"
 #include "forms/field_drafts.h"
 #include "forms/plug_in.h"
 #include "home/home.h"
+#include "marks/marks_draft.h"
 #include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
+#include "pdfa/pdfa_state.h"
+#include "protect/protect_draft.h"
+#include "redaction/redaction.h"
 #include "updates/updates.h"
 
 namespace tavrel::desktop {
 
 void TavrelApp::plug_in_rooms() {
-  dialogs::plug_in(*this);
+  dialogs::plug_in(room());
   comments::plug_in(room());
   forms_ui::plug_in(room());
   page_dialogs::plug_in(room());
@@ -29,12 +37,21 @@ void TavrelApp::plug_in_rooms() {
   updates::plug_in(room());
   home::plug_in(room());
   combine_ui::plug_in(room());
+  marks_ui::plug_in(room());
+  redact_ui::plug_in(room());
+  export_ui::plug_in(room());
+  a11y_ui::plug_in(room());
+  protect_ui::plug_in(room());
+  actions_ui::plug_in(room());
+  pdfa_ui::plug_in(room());
+  stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });
   // After the rooms that fill these dialogs' headings.
   comment_props::plug_in(room());
   forms_ui::plug_in_field_dialogs(room());
+  plug_in_app_dialogs();
 }
 
 }  // namespace tavrel::desktop

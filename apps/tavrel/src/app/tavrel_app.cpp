@@ -107,7 +107,7 @@ void wipe(std::string& secret) {
 }
 
 void TavrelApp::dialog_body(ui::Ui& ui, Dialog shown, const ui::Tokens& colours, DialogOutcome& outcome) {
-  dialogs::body(ui, shown, colours, *this, outcome);
+  dialogs::body(ui, shown, colours, dialog_kinds, outcome);
 }
 
 bool TavrelApp::is_preparing() const {

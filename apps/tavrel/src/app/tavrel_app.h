@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "app/comment_prefs.h"
-#include "app/dialog_drafts.h"
 #include "app/room_context.h"
 #include "app/saved_signatures.h"
 #include "canvas/canvas_tool.h"
@@ -38,7 +37,6 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/prompts.h"
 #include "dialogs/redact_search.h"
-#include "dialogs/result_drafts.h"
 #include "engine/actions.h"
 #include "engine/data_files.h"
 #include "engine/session.h"
@@ -62,10 +60,35 @@
 
 namespace tavrel::desktop {
 
+namespace a11y_ui {
+struct A11yState;
+struct AltDraft;
+}  // namespace a11y_ui
+namespace actions_ui {
+struct ActionWizardState;
+}
+namespace dialogs {
+struct PropertiesDrafts;
+}
 namespace forms_ui {
 struct FieldDrafts;
 struct Focus;
 }  // namespace forms_ui
+namespace marks_ui {
+struct MarksDraft;
+}
+namespace pdfa_ui {
+struct PdfaState;
+}
+namespace protect_ui {
+struct ProtectDraft;
+}
+namespace redact_ui {
+struct Drafts;
+}
+namespace stamps_ui {
+struct StampDraft;
+}
 struct CombineColumns;
 struct CombineLook;
 struct CombineTab;
@@ -501,10 +524,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The form is shown as people filling it in see it: preparation pauses.
   bool form_preview = false;
   std::optional<Dialog> dialog;
-  // Document Properties' drafts, for the document they were read from;
-  // dropped when no dialog is open.
-  std::optional<DescriptionDraft> description_draft;
-  std::optional<InitialViewDraft> initial_view_draft;
+  // Document Properties' drafts (dialogs/properties.h).
+  AppState<dialogs::PropertiesDrafts> properties_drafts{room_states};
   // The dialog the previous logic step saw, and how often the open dialog
   // changed: a file chosen from a dialog applies only while it is open.
   std::optional<Dialog> last_dialog;
@@ -627,13 +648,15 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   redact_ui::SearchDraft redact_search;
 
   // The drafts of the dialogs the document commands open, prepared by the
-  // command that opens each one (dialog_drafts.h).
-  MarksDraft marks_draft;
-  RedactPagesDraft redact_pages_draft;
-  ProtectDraft protect_draft;
-  ActionWizardState action_wizard;
-  PdfaState pdfa;
-  A11yState a11y;
+  // command that opens each one, each in its room's header:
+  // marks/marks_draft.h, redaction/redaction.h, protect/protect_draft.h,
+  // actions/wizard_state.h, pdfa/pdfa_state.h, a11y/a11y_drafts.h.
+  AppState<marks_ui::MarksDraft> marks_draft{room_states};
+  AppState<redact_ui::Drafts> redact_drafts{room_states};
+  AppState<protect_ui::ProtectDraft> protect_draft{room_states};
+  AppState<actions_ui::ActionWizardState> action_wizard{room_states};
+  AppState<pdfa_ui::PdfaState> pdfa{room_states};
+  AppState<a11y_ui::A11yState> a11y{room_states};
 
   // The tools panel: the full list of groups shown, the format new text
   // boxes start with (not saved), and the widgets of other features that its
@@ -664,20 +687,15 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The bookmark being renamed in the Bookmarks page.
   std::optional<panels::BookmarkRename> renaming_bookmark;
 
-  // --- Applying dialog results (dialogs/result_apply.cpp) ---
-  // The Header & Footer (0), Watermark (1) or Background (2) edit; the
-  // other confirmations are their rooms' (dialog_kinds.h).
-  virtual void apply_marks(std::uint8_t kind);
   // --- The page dialogs' drafts (page_dialogs/page_drafts.h); their steps
   // are the room's (page_dialogs/page_actions.h) ---
   AppState<page_dialogs::Drafts> page_drafts{room_states};
   // The Field Properties drafts (forms/field_drafts.h).
   AppState<forms_ui::FieldDrafts> field_drafts{room_states};
-  a11y_ui::AltDraft alt_draft;
-  stamps_ui::StampDraft stamp_draft;
-  std::vector<HiddenCategory> hidden_categories;
-  // The rules kept from the last accessibility report, by their codes.
-  std::vector<std::uint8_t> a11y_kept_rules;
+  // Set Alternate Text's and Create Custom Stamp's drafts
+  // (a11y/a11y_drafts.h, comments/stamp_draft.h).
+  AppState<a11y_ui::AltDraft> alt_draft{room_states};
+  AppState<stamps_ui::StampDraft> stamp_draft{room_states};
 
   // --- The update check (updates/) ---
   // The update check's state, the fetcher it asks and its window
@@ -692,6 +710,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::optional<bool> system_dark() const;
   // Each room's handlers of the request queue (plug_ins.cpp).
   void plug_in_rooms();
+  // The confirmations that are the application's own operations
+  // (app_dialogs.cpp).
+  void plug_in_app_dialogs();
   // Hides the inspector page on entering Read mode from `before`, brings it
   // back on leaving Read mode.
   void settle_read_mode(Mode before);
@@ -732,6 +753,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void full_screen_layout(ui::Context& ctx);
   void normal_layout(ui::Context& ctx);
   void palette_step(ui::Context& ctx);
+  // The prompts, then the dialog host's modals (modals.cpp).
+  void modals_step(ui::Context& ctx);
 
   // A prompt for a protected document: shown at once when none is, else
   // queued behind the one shown (`answering`: it replaces the one being

@@ -5,15 +5,20 @@
 #include <cmath>
 #include <numeric>
 
+#include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "comments/canvas_plugs.h"
 #include "forms/form_view.h"
 #include "forms/prepare_commands.h"
 #include "forms/tab_order.h"
+#include "marks/marks_draft.h"
 #include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
+#include "pdfa/pdfa_state.h"
+#include "protect/protect_draft.h"
+#include "redaction/redaction.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::chrome {
@@ -190,9 +195,9 @@ void mark_for_redaction(TavrelApp& app) {
 
 void redact_pages(TavrelApp& app) {
   if (const DocView* view = active_view(app)) {
-    app.redact_pages_draft.first = view->page + 1;
-    app.redact_pages_draft.last = page_count_or_one(app);
-    app.redact_pages_draft.current_page = true;
+    app.redact_drafts->pages.first = view->page + 1;
+    app.redact_drafts->pages.last = page_count_or_one(app);
+    app.redact_drafts->pages.current_page = true;
   }
   open(app, Dialog{Dialog::Kind::RedactPages});
 }
@@ -205,9 +210,9 @@ void apply_redactions(TavrelApp& app) {
 
 // A fresh draft every time; what was typed last is wiped first.
 void protect_with_password(TavrelApp& app) {
-  wipe(app.protect_draft.password);
-  wipe(app.protect_draft.confirm);
-  app.protect_draft = ProtectDraft{};
+  wipe(app.protect_draft->password);
+  wipe(app.protect_draft->confirm);
+  *app.protect_draft = protect_ui::ProtectDraft{};
   open(app, Dialog{Dialog::Kind::Protect});
 }
 
@@ -218,13 +223,13 @@ void remove_security(TavrelApp& app) {
 // --- Actions and page content ---
 
 void action_wizard(TavrelApp& app, std::optional<std::string> selected) {
-  app.action_wizard.edit.reset();
-  if (selected) app.action_wizard.selected = std::move(selected);
+  app.action_wizard->edit.reset();
+  if (selected) app.action_wizard->selected = std::move(selected);
   open(app, Dialog{Dialog::Kind::ActionWizard});
 }
 
 void marks_dialog(TavrelApp& app, MarkKind kind, bool present) {
-  app.marks_draft.present = present;
+  app.marks_draft->present = present;
   open(app, Dialog::marks(kind));
 }
 
@@ -234,7 +239,7 @@ void remove_marks(TavrelApp& app, MarkKind kind) {
 
 // The Bates token goes into the right-hand footer unless a text has one.
 void bates(TavrelApp& app) {
-  MarksDraft& draft = app.marks_draft;
+  marks_ui::MarksDraft& draft = app.marks_draft;
   draft.present = false;
   const bool has_token =
       std::ranges::any_of(draft.texts, [](const std::string& text) { return text.contains("<<Bates"); });
@@ -358,7 +363,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"actions.distribution", [](TavrelApp& a) { action_wizard(a, "Prepare for Distribution"); }},
     {"actions.optimize_scans", [](TavrelApp& a) { action_wizard(a, "Optimize Scanned Documents"); }},
     {"standards.pdfa", [](TavrelApp& a) {
-       a.pdfa.result.reset();
+       a.pdfa->result.reset();
        open(a, Dialog{Dialog::Kind::PdfA});
      }},
     {"doc.compare", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::CompareFiles}); }},

@@ -2,15 +2,15 @@
 // the theme for this area only, its heading, then the contents of its kind
 // and the standard footer. A kind's room gives its heading, width and
 // contents (dialog_kinds.h); until a kind's room comes, the body shows the
-// host's heading and the footer, whose "Close" closes it.
+// host's heading and the footer, whose "Close" closes it. The host's own
+// dialogs (Document Properties, Revert, Keyboard shortcuts) are filled in
+// like a room's (`dialogs::plug_in`).
 #include <algorithm>
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "canvas/doc_view.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/properties.h"
-#include "dialogs/shortcuts.h"
 #include "files/recovery.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -27,71 +27,34 @@ float host_width(Kind kind) {
   switch (kind) {
     case Kind::Properties: return 640;
     case Kind::Print: return 820;
-    case Kind::Marks: return 720;
-    case Kind::RedactSearch: return 420;
-    case Kind::RedactProps: return 380;
-    case Kind::RedactApply: return 420;
-    case Kind::RemoveHidden:
-    case Kind::Sanitize: return 440;
     case Kind::JsConsole:
     case Kind::DocumentJs: return 640;
-    case Kind::ActionWizard: return 620;
     case Kind::CertificateViewer: return 700;
     default: return 520;
   }
 }
 
-// The heading of each kind no room fills yet (English keys).
-std::string_view heading(Dialog dialog) {
-  switch (dialog.kind) {
-    // Their rooms give these.
-    case Kind::About:
-    case Kind::CreateImages:
-    case Kind::Split:
-    case Kind::NumberPages:
-    case Kind::PageBoxes:
-    case Kind::CommentProps:
-    case Kind::ReplacePages:
-    case Kind::FieldProps:
-    case Kind::BulkFieldProps:
-    case Kind::Extract:
-    case Kind::RotatePages:
-    case Kind::SummarizeComments:
-    case Kind::DuplicateField: return {};
+// The heading of each kind no room fills yet (English keys); the others
+// have their rooms' or none.
+std::string_view host_heading(Kind kind) {
+  switch (kind) {
     case Kind::Properties: return "Document Properties";
     case Kind::Shortcuts: return "Keyboard shortcuts";
-    case Kind::Protect: return "Protect Using Password";
-    case Kind::Marks:
-      return dialog.choice == 1 ? "Add Watermark" : dialog.choice == 2 ? "Add Background" : "Add Header and Footer";
-    case Kind::Export:
-      return dialog.choice == 1 ? "Export to Text" : dialog.choice == 2 ? "Export All Images" : "Export to Image";
     case Kind::Signature: return "Create Signature";
-    case Kind::RedactPages: return "Mark Page Range";
-    case Kind::RedactSearch: return "Find text and redact";
-    case Kind::RedactProps: return "Redaction Tool Properties";
-    case Kind::RedactApply: return "Apply redactions";
     case Kind::Print: return "Print";
     case Kind::Revert: return "Revert";
     case Kind::LinkProps: return "Link Properties";
-    case Kind::RemoveHidden: return "Remove hidden information";
-    case Kind::Sanitize: return "Sanitize document";
-    case Kind::Recovery: return {};
     case Kind::Sign: return "Sign Document";
     case Kind::Optimize: return "PDF Optimizer";
-    case Kind::AccessibilityOptions: return "Accessibility Checker Options";
     case Kind::RecognizeText: return "Recognize Text";
     case Kind::JsConsole: return "JavaScript Console";
     case Kind::DocumentJs: return "Document JavaScripts";
     case Kind::Preferences: return "Preferences";
     case Kind::CompareFiles: return "Compare Files";
-    case Kind::ActionWizard: return "Action Wizard";
-    case Kind::PdfA: return "PDF/A";
-    case Kind::CreateStamp: return "Create Custom Stamp";
-    case Kind::AltText: return "Set Alternate Text";
     case Kind::AuditSpace: return "Space Audit";
     case Kind::CertificateViewer: return "Certificate Viewer";
+    default: return {};
   }
-  return {};
 }
 
 // Controls at rest get a 1-point outline and the theme's fills, controls
@@ -105,21 +68,37 @@ ui::Style restyled(ui::Style style, const ui::Tokens& t) {
   return style;
 }
 
-// The Revert question about the active document (an empty name without one).
-void revert_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) {
-  std::string name;
-  if (const auto id = app.active_doc()) {
-    if (const engine::Document* doc = app.session.get(*id)) name = doc->name;
-  }
-  const std::string question = i18n::fmt(
-      i18n::t("Revert to the previously saved version of “{name}”? Changes since then can't be undone afterwards."),
-      {{"name", name}});
-  ui.label_wrapped(question, ui.ctx().style().text_style(ui::TextStyle::Body), colours.text);
+}  // namespace
+
+float content_width(const DialogKinds& kinds, Kind kind) {
+  const DialogKind* room = kinds.find(kind);
+  return room != nullptr && room->width ? *room->width : host_width(kind);
 }
 
-// The Recovery dialog above its footer: its header, why it is shown, and a
-// row per record with the age of its copy.
-void recovery_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) {
+void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, const DialogKinds& kinds, DialogOutcome& outcome) {
+  ui::Context& ctx = ui.ctx();
+  const ui::Style before = ctx.style();
+  ctx.set_style(restyled(before, colours));
+  const DialogKind* room = kinds.find(dialog.kind);
+  ui.frame(ui::FrameStyle{}, content_width(kinds, dialog.kind), [&](ui::Ui& area) {
+    std::string_view title = host_heading(dialog.kind);
+    if (room != nullptr && room->heading) {
+      title = room->heading(dialog);
+    } else if (room != nullptr && room->title) {
+      title = *room->title;
+    }
+    if (!title.empty()) {
+      const std::string_view shown = room != nullptr && room->heading_is_name ? title : i18n::t(title);
+      area.label_in(shown, ui::theme::semibold(18), colours.text);
+      area.add_space(8);
+    }
+    if (room != nullptr && room->body && room->body(area, dialog, colours, outcome)) return;
+    footer(area, dialog.kind, std::nullopt, false, outcome);
+  });
+  ctx.set_style(before);
+}
+
+void recovery_body(ui::Ui& ui, const ui::Tokens& colours, std::span<const RecoveryMeta> records, std::uint64_t now) {
   ui.horizontal([&](ui::Ui& row) {
     ui::icons::paint(row, row.allocate_exact_size({22, 22}), "clock-3", 22, colours.accent);
     row.label_in(i18n::t("Recover unsaved documents?"), ui::theme::semibold(18), colours.text);
@@ -133,12 +112,11 @@ void recovery_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) 
   // ages; 6 points between rows.
   const ui::FontId name_font = ui::theme::medium(13);
   float names_width = 0;
-  for (const RecoveryMeta& record : app.recovered) {
+  for (const RecoveryMeta& record : records) {
     names_width = std::max(names_width, ui.ctx().text_width(name_font, record.name));
   }
-  const std::uint64_t now = app.recovery_now();
-  for (std::size_t i = 0; i < app.recovered.size(); ++i) {
-    const RecoveryMeta& record = app.recovered[i];
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const RecoveryMeta& record = records[i];
     if (i > 0) ui.add_space(6);
     ui.horizontal([&](ui::Ui& row) {
       row.label_in(record.name, name_font, colours.text);
@@ -149,39 +127,6 @@ void recovery_body(ui::Ui& ui, const TavrelApp& app, const ui::Tokens& colours) 
       row.label_in(age, body, colours.text_muted);
     });
   }
-}
-
-}  // namespace
-
-float content_width(const DialogKinds& kinds, Kind kind) {
-  const DialogKind* room = kinds.find(kind);
-  return room != nullptr && room->width ? *room->width : host_width(kind);
-}
-
-void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome) {
-  ui::Context& ctx = ui.ctx();
-  const ui::Style before = ctx.style();
-  ctx.set_style(restyled(before, colours));
-  const DialogKind* room = app.dialog_kinds.find(dialog.kind);
-  ui.frame(ui::FrameStyle{}, content_width(app.dialog_kinds, dialog.kind), [&](ui::Ui& area) {
-    const std::string_view title = room != nullptr && room->title ? *room->title : heading(dialog);
-    if (!title.empty()) {
-      // PDF/A is a name, not a phrase to translate.
-      const std::string_view shown = dialog.kind == Kind::PdfA ? title : i18n::t(title);
-      area.label_in(shown, ui::theme::semibold(18), colours.text);
-      area.add_space(8);
-    }
-    if (room != nullptr && room->body && room->body(area, dialog, colours, outcome)) return;
-    if (dialog.kind == Kind::Revert) revert_body(area, app, colours);
-    if (dialog.kind == Kind::Recovery) recovery_body(area, app, colours);
-    // Document Properties and Keyboard shortcuts (properties.h,
-    // shortcuts.h).
-    if (dialog.kind == Kind::Properties) properties_body(area, dialog, colours, app, outcome);
-    if (dialog.kind == Kind::Shortcuts) shortcuts_table(area, shortcut_rows());
-    const bool has_changes = dialog.kind == Kind::Properties && !draft_changes(app).empty();
-    footer(area, dialog.kind, std::nullopt, has_changes, outcome);
-  });
-  ctx.set_style(before);
 }
 
 void footer(ui::Ui& ui, Kind kind, const std::optional<files::SplitPlan>& split_plan, bool has_changes,

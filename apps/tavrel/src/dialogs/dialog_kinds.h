@@ -23,6 +23,10 @@ namespace tavrel::desktop::dialogs {
 struct DialogKind {
   // The heading's English key; empty: none.
   std::optional<std::string_view> title;
+  // A heading that follows the dialog's choice, in place of `title`.
+  std::function<std::string_view(Dialog)> heading;
+  // The heading is a name, shown as it stands rather than translated.
+  bool heading_is_name = false;
   // The content width, in points.
   std::optional<float> width;
   // The contents below the heading; true when they ended with buttons of

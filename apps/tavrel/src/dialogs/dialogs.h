@@ -27,7 +27,6 @@
 
 namespace tavrel::desktop {
 
-class TavrelApp;
 class DocView;
 enum class CloseChoice : std::uint8_t;
 
@@ -43,21 +42,6 @@ struct SplitPlan {
   friend bool operator==(const SplitPlan&, const SplitPlan&) = default;
 };
 }  // namespace files
-
-// The document information entries that Document Properties edits, in the
-// order of the description draft's texts.
-inline constexpr std::array<std::string_view, 4> kDescriptionKeys = {"Title", "Author", "Subject", "Keywords"};
-
-// The description being edited in Document Properties, for one document.
-struct DescriptionDraft {
-  engine::DocId doc;
-  std::array<std::string, 4> texts;
-};
-// The open-view settings being edited in Document Properties.
-struct InitialViewDraft {
-  engine::DocId doc;
-  organize::view::InitialView view;
-};
 
 // How the Recovery dialog was left.
 enum class RecoveryAnswer : std::uint8_t { Recover, Discard };
@@ -139,16 +123,18 @@ void password(ui::Ui& ui, const ui::Tokens& colours, PasswordPrompt& prompt, boo
 void link_prompt(ui::Ui& ui, const ui::Tokens& colours, std::string_view title, bool is_email, std::string_view address,
                  LinkSource source, std::string_view open_text, LinkChoice& choice);
 
+class DialogKinds;
+
 // The open dialog's body: its width, its heading and contents (its room's,
 // dialog_kinds.h), and the standard footer where the kind ends with it.
-void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome);
+void body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, const DialogKinds& kinds, DialogOutcome& outcome);
 // The standard footer: 12 points, then the kind's buttons from the right
 // edge, the primary one first.
 void footer(ui::Ui& ui, Dialog::Kind kind, const std::optional<files::SplitPlan>& split_plan, bool has_changes,
             DialogOutcome& outcome);
-// The edits that the Document Properties drafts would make to the active
-// document; empty when nothing changed.
-std::vector<engine::Edit> draft_changes(const TavrelApp& app);
+// The Recovery dialog above its footer: its header, why it is shown, and a
+// row per record with the age of its copy by `now` (seconds since 1970).
+void recovery_body(ui::Ui& ui, const ui::Tokens& colours, std::span<const RecoveryMeta> records, std::uint64_t now);
 
 // What the Print dialog's form takes from the active document's page list:
 // each page's displayed width and height and its label, in page order.

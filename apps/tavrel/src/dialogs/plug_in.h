@@ -1,13 +1,16 @@
-// The requests the dialog host answers itself, until the features behind
-// them come: the link dialog and the signature pad open without drafts.
+// What the dialog host fills in itself: the bodies of the dialogs no room
+// owns (Document Properties with its confirmation, Revert's question,
+// Keyboard shortcuts), and the requests it answers until the features
+// behind them come: the link dialog and the signature pad open without
+// drafts.
 #pragma once
 
 namespace tavrel::desktop {
-class TavrelApp;
+struct RoomContext;
 }
 
 namespace tavrel::desktop::dialogs {
 
-void plug_in(TavrelApp& app);
+void plug_in(RoomContext cx);
 
 }  // namespace tavrel::desktop::dialogs

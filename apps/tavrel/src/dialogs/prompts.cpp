@@ -3,9 +3,10 @@
 // fixed width a header row (icon and bold title), its lines and a button row
 // from the right edge, and writes the answer into the slot it was given.
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "app/tavrel_app.h"
 #include "dialogs/dialogs.h"
 #include "engine/link_safety.h"
 #include "ui/i18n.h"
@@ -61,6 +62,20 @@ std::string display_name(std::string_view name) {
   out += "\u2026";
   out += name.substr(starts[starts.size() - 20]);
   return out;
+}
+
+// The status that says why an address a document asked for was not opened.
+std::string link_refusal(LinkSource source, const engine::links::BlockedLink& blocked) {
+  const std::string_view who = source_text(source);
+  const std::string reason = blocked.display();
+  using Kind = engine::links::BlockedLink::Kind;
+  const bool mail = blocked.kind == Kind::MailAttachment || blocked.kind == Kind::MailEncodedText;
+  const std::string_view tpl =
+      mail ? i18n::t("{who} in this document tried to open an address Tavrel won't open: {e}.")
+           : i18n::t(
+                 "{who} in this document tried to open an address Tavrel won't open: {e}. Only web (http, "
+                 "https) and email (mailto) links open from documents.");
+  return i18n::fmt(tpl, {{"who", who}, {"e", reason}});
 }
 
 std::string_view source_text(LinkSource source) {

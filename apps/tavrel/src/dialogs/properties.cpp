@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "dialogs/dialog_kinds.h"
 #include "panels/inspector.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
@@ -391,44 +392,80 @@ std::string magnification_text(const Magnification& m) {
   return std::string(i18n::t(kMagnificationNames[static_cast<std::size_t>(m.kind)]));
 }
 
-void properties_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome) {
+namespace {
+
+// The drafts are read when the dialog first shows for a document.
+void fill_drafts(RoomContext cx) {
+  PropertiesDrafts& drafts = cx.state<PropertiesDrafts>();
+  const std::optional<engine::DocId> active = cx.active_doc();
+  if (!active || (drafts.description && drafts.description->doc == *active)) return;
+  const engine::Document* doc = cx.session.get(*active);
+  if (doc == nullptr) return;
+  DescriptionDraft description{*active, {}};
+  for (std::size_t i = 0; i < kDescriptionKeys.size(); ++i) {
+    description.texts[i] = doc->info_value(kDescriptionKeys[i]).value_or(std::string());
+  }
+  drafts.description = std::move(description);
+  drafts.initial_view = InitialViewDraft{*active, doc->initial_view()};
+}
+
+void properties_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, RoomContext cx, DialogOutcome& outcome) {
   tab_bar(ui, dialog, outcome);
   ui.separator();
-  const std::optional<engine::DocId> active = app.active_doc();
-  engine::Document* doc = active ? app.session.get(*active) : nullptr;
+  PropertiesDrafts& drafts = cx.state<PropertiesDrafts>();
+  engine::Document* doc = cx.document();
   if (doc == nullptr) return;
   const Facts facts = facts_of(*doc);
   const Colours c{colours.text_muted, colours.text_faint, colours.text};
   ui.scroll_area(ui::Id::from("tavrel-properties-content"), 460, [&](ui::Ui& area) {
     switch (static_cast<PropertiesTab>(dialog.choice)) {
-      case PropertiesTab::Description: description_tab(area, c, facts, app.description_draft); break;
-      case PropertiesTab::InitialView: initial_view_tab(area, facts, app.initial_view_draft); break;
+      case PropertiesTab::Description: description_tab(area, c, facts, drafts.description); break;
+      case PropertiesTab::InitialView: initial_view_tab(area, facts, drafts.initial_view); break;
       case PropertiesTab::Security: security_tab(area, c, facts, outcome); break;
       case PropertiesTab::Fonts: fonts_tab(area, c, facts); break;
-      case PropertiesTab::Advanced: advanced_tab(area, c, facts, app.initial_view_draft, outcome); break;
+      case PropertiesTab::Advanced: advanced_tab(area, c, facts, drafts.initial_view, outcome); break;
     }
   });
 }
 
-std::vector<engine::Edit> draft_changes(const TavrelApp& app) {
+}  // namespace
+
+std::vector<engine::Edit> draft_changes(const RoomContext& cx) {
   std::vector<engine::Edit> edits;
-  if (!app.description_draft) return edits;
-  const engine::DocId id = app.description_draft->doc;
+  const PropertiesDrafts& drafts = cx.state<PropertiesDrafts>();
+  if (!drafts.description) return edits;
+  const engine::DocId id = drafts.description->doc;
   // The edits go to the active document: drafts of another one make none.
-  const engine::Document* doc = app.active_doc() == id ? app.session.get(id) : nullptr;
+  const engine::Document* doc = cx.active_doc() == id ? cx.session.get(id) : nullptr;
   if (doc == nullptr) return edits;
   for (std::size_t i = 0; i < kDescriptionKeys.size(); ++i) {
-    const std::string& typed = app.description_draft->texts[i];
+    const std::string& typed = drafts.description->texts[i];
     const std::string current = doc->info_value(kDescriptionKeys[i]).value_or(std::string());
     if (platform::trim_white_space(typed) != platform::trim_white_space(current)) {
       edits.emplace_back(engine::Edit::SetInfo{std::string(kDescriptionKeys[i]), typed});
     }
   }
-  if (app.initial_view_draft && app.initial_view_draft->doc == id &&
-      !(app.initial_view_draft->view == doc->initial_view())) {
-    edits.emplace_back(engine::Edit::SetInitialView{app.initial_view_draft->view});
+  if (drafts.initial_view && drafts.initial_view->doc == id && !(drafts.initial_view->view == doc->initial_view())) {
+    edits.emplace_back(engine::Edit::SetInitialView{drafts.initial_view->view});
   }
   return edits;
+}
+
+void plug_in_properties(RoomContext cx) {
+  DialogKind entry;
+  entry.body = [cx](ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, DialogOutcome& outcome) {
+    fill_drafts(cx);
+    properties_body(ui, dialog, colours, cx, outcome);
+    footer(ui, Dialog::Kind::Properties, std::nullopt, !draft_changes(cx).empty(), outcome);
+    return true;
+  };
+  // Even a single change is labelled as the dialog's one step.
+  entry.confirm = [cx](DialogOutcome&, Dialog) {
+    std::vector<engine::Edit> edits = draft_changes(cx);
+    if (!edits.empty()) cx.host.apply_edit(engine::Edit::Batch{"Change document properties", std::move(edits)});
+  };
+  entry.closed = [cx] { cx.state<PropertiesDrafts>() = {}; };
+  cx.dialog_kinds.fill(Dialog::Kind::Properties, std::move(entry));
 }
 
 }  // namespace tavrel::desktop::dialogs

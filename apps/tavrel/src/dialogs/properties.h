@@ -1,10 +1,11 @@
 // Document Properties: the facts of the active document on five tabs, the
-// description and open-view controls that edit the application's drafts,
-// and the edits the drafts make (`dialogs::draft_changes`, dialogs.h).
+// description and open-view controls that edit its drafts, and the edits the
+// drafts make (`dialogs::draft_changes`).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,34 @@
 #include "inspect/records.h"
 #include "organize/view.h"
 
-namespace tavrel::desktop::dialogs {
+namespace tavrel::desktop {
+
+struct RoomContext;
+
+// The document information entries that Document Properties edits, in the
+// order of the description draft's texts.
+inline constexpr std::array<std::string_view, 4> kDescriptionKeys = {"Title", "Author", "Subject", "Keywords"};
+
+// The description being edited in Document Properties, for one document.
+struct DescriptionDraft {
+  engine::DocId doc;
+  std::array<std::string, 4> texts;
+};
+// The open-view settings being edited in Document Properties.
+struct InitialViewDraft {
+  engine::DocId doc;
+  organize::view::InitialView view;
+};
+
+namespace dialogs {
+
+// Document Properties' drafts, for the document they were read from: read
+// when the dialog first shows for the active document, dropped once it
+// closes.
+struct PropertiesDrafts {
+  std::optional<DescriptionDraft> description;
+  std::optional<InitialViewDraft> initial_view;
+};
 
 // "512 bytes (512 bytes)", "1.0 KB (1024 bytes)", "1.0 MB (1048576 bytes)".
 std::string file_size_text(std::uint64_t bytes);
@@ -35,7 +63,13 @@ std::vector<std::uint64_t> revision_buttons(std::size_t count);
 // in its shortest exact form ("66.5%").
 std::string magnification_text(const organize::view::Magnification& magnification);
 
-// The tab bar, a separator and the tab's content for the active document.
-void properties_body(ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, TavrelApp& app, DialogOutcome& outcome);
+// The edits that the drafts would make to the active document; empty when
+// nothing changed.
+std::vector<engine::Edit> draft_changes(const RoomContext& cx);
 
-}  // namespace tavrel::desktop::dialogs
+// The dialog's body (the tab bar, a separator and the tab's content for the
+// active document, then the footer) and its confirmation, one undo step.
+void plug_in_properties(RoomContext cx);
+
+}  // namespace dialogs
+}  // namespace tavrel::desktop

@@ -1,7 +1,7 @@
 // What the regions of the window show, each drawn by the feature that owns
 // it: the chrome's tab strip, mode bar and right rail, the inspector, the
-// docking surface, a tab's document area, the combine page, the home page
-// and the dialogs; and the document view's own keys. The frame loop decides
+// docking surface, a tab's document area, the combine page, the home page;
+// and the document view's own keys. The frame loop decides
 // where and when each is drawn. Until its feature comes, a region draws
 // what is said here.
 #pragma once
@@ -62,10 +62,5 @@ void page(TavrelApp& app, ui::Ui& ui);
 void close_prompt(TavrelApp& app, ui::Context& ctx);
 }  // namespace combine_ui
 
-namespace dialogs {
-// The prompts, the update window and the open dialog, each in its modal,
-// and what their answers ask for (dialog_frame.cpp).
-void show(TavrelApp& app, ui::Context& ctx);
-}  // namespace dialogs
 
 }  // namespace tavrel::desktop

@@ -13,14 +13,19 @@
 #include <set>
 #include <stdexcept>
 
+#include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "chrome/document_commands.h"
 #include "engine_fixture.h"
 #include "forms/form_view.h"
 #include "json/read.h"
+#include "marks/marks_draft.h"
 #include "page_dialogs/page_drafts.h"
+#include "pdfa/pdfa_state.h"
 #include "peer_tools.h"
 #include "platform/process.h"
+#include "protect/protect_draft.h"
+#include "redaction/redaction.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
 #include "sized_pdf.h"
@@ -288,13 +293,13 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
       {"redact.mark", Doc::Plain, {}, tool_in_group({Kind::Redact, 0}, "redact", std::nullopt)},
       {"redact.pages", Doc::Plain,
        [](App& a) {
-         a.redact_pages_draft = {false, 3, 3};
+         a.redact_drafts->pages = {false, 3, 3};
        },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::RedactPages);
-         EXPECT_TRUE(a.redact_pages_draft.current_page);
-         EXPECT_EQ(a.redact_pages_draft.first, 2u);
-         EXPECT_EQ(a.redact_pages_draft.last, 3u);
+         EXPECT_TRUE(a.redact_drafts->pages.current_page);
+         EXPECT_EQ(a.redact_drafts->pages.first, 2u);
+         EXPECT_EQ(a.redact_drafts->pages.last, 3u);
        }},
       {"redact.search", Doc::Plain, [](App& a) { a.redact_search.last_count = 4; },
        [](App& a) {
@@ -307,14 +312,14 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
       {"redact.sanitize", Doc::Plain, {}, dialog_is({K::Sanitize})},
       {"protect.password", Doc::Plain,
        [](App& a) {
-         a.protect_draft.password = "typed";
-         a.protect_draft.open_password = false;
-         a.protect_draft.advanced_open = true;
-         a.protect_draft.protection.method = 0;
+         a.protect_draft->password = "typed";
+         a.protect_draft->open_password = false;
+         a.protect_draft->advanced_open = true;
+         a.protect_draft->protection.method = 0;
        },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::Protect);
-         const ProtectDraft& d = a.protect_draft;
+         const protect_ui::ProtectDraft& d = a.protect_draft;
          EXPECT_TRUE(d.password.empty() && d.confirm.empty());
          EXPECT_TRUE(d.open_password);
          EXPECT_FALSE(d.advanced_open);
@@ -341,26 +346,26 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
       {"a11y.reading_options", Doc::Plain, {}, dialog_is(Dialog::properties(PropertiesTab::Advanced))},
       {"actions.wizard", Doc::Plain,
        [](App& a) {
-         a.action_wizard.selected = "Mine";
-         a.action_wizard.edit.emplace(std::nullopt, engine::actions::Action{});
+         a.action_wizard->selected = "Mine";
+         a.action_wizard->edit.emplace(std::nullopt, engine::actions::Action{});
        },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::ActionWizard);
-         EXPECT_FALSE(a.action_wizard.edit);
-         EXPECT_EQ(a.action_wizard.selected, "Mine");
+         EXPECT_FALSE(a.action_wizard->edit);
+         EXPECT_EQ(a.action_wizard->selected, "Mine");
        }},
       {"actions.distribution",
        Doc::Plain,
        {},
-       [](App& a) { EXPECT_EQ(a.action_wizard.selected, "Prepare for Distribution"); }},
+       [](App& a) { EXPECT_EQ(a.action_wizard->selected, "Prepare for Distribution"); }},
       {"actions.optimize_scans",
        Doc::Plain,
        {},
-       [](App& a) { EXPECT_EQ(a.action_wizard.selected, "Optimize Scanned Documents"); }},
-      {"standards.pdfa", Doc::Plain, [](App& a) { a.pdfa.result.emplace(); },
+       [](App& a) { EXPECT_EQ(a.action_wizard->selected, "Optimize Scanned Documents"); }},
+      {"standards.pdfa", Doc::Plain, [](App& a) { a.pdfa->result.emplace(); },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::PdfA);
-         EXPECT_FALSE(a.pdfa.result);
+         EXPECT_FALSE(a.pdfa->result);
        }},
       {"doc.compare", Doc::Plain, {}, dialog_is({K::CompareFiles})},
       // Page content.
@@ -375,18 +380,18 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
        tool_in_group({Kind::Link, 0}, std::nullopt,
                      "Drag a rectangle to create a link; double-click a link to edit it")},
       {"edit.remove_links", Doc::Marked, {}, change_is("Remove all links")},
-      {"edit.header_footer", Doc::Plain, [](App& a) { a.marks_draft.present = true; },
+      {"edit.header_footer", Doc::Plain, [](App& a) { a.marks_draft->present = true; },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::Marks);
          EXPECT_EQ(a.dialog->choice, 0);
-         EXPECT_FALSE(a.marks_draft.present);
+         EXPECT_FALSE(a.marks_draft->present);
        }},
       {"edit.watermark.update",
        Doc::Marks,
        {},
        [](App& a) {
          EXPECT_EQ(a.dialog->choice, static_cast<std::uint8_t>(MarkKind::Watermark));
-         EXPECT_TRUE(a.marks_draft.present);
+         EXPECT_TRUE(a.marks_draft->present);
        }},
       {"edit.background", Doc::Plain, {}, dialog_is(Dialog::marks(MarkKind::Background))},
       {"edit.header_footer.remove", Doc::Marks, {}, change_is("Remove header & footer")},
@@ -455,21 +460,21 @@ TEST(DocumentCommands, ThePageListGivesTheBlankPageItsPlaceAndSizeAndNumberPages
 TEST(DocumentCommands, BatesNumberingPutsOneTokenInTheRightFooter) {
   App app;
   app.open(engine::testing::make_pdf(2));
-  app.marks_draft.present = true;
-  app.marks_draft.texts[0] = "Kept";
+  app.marks_draft->present = true;
+  app.marks_draft->texts[0] = "Kept";
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(app.execute("edit.bates"), CommandOutcome::ran());
     EXPECT_EQ(dialog_name(*app.dialog), "Marks(HeaderFooter)");
   }
-  EXPECT_FALSE(app.marks_draft.present);
-  EXPECT_EQ(app.marks_draft.active_box, 5u);
-  EXPECT_EQ(app.marks_draft.texts[0], "Kept");
-  EXPECT_EQ(app.marks_draft.texts[5], "<<Bates Number#6#1##>>");
+  EXPECT_FALSE(app.marks_draft->present);
+  EXPECT_EQ(app.marks_draft->active_box, 5u);
+  EXPECT_EQ(app.marks_draft->texts[0], "Kept");
+  EXPECT_EQ(app.marks_draft->texts[5], "<<Bates Number#6#1##>>");
   // A token elsewhere leaves every text alone.
-  app.marks_draft.texts = {"<<Bates Number#4#100##>>", "", "", "", "", "Footer"};
+  app.marks_draft->texts = {"<<Bates Number#4#100##>>", "", "", "", "", "Footer"};
   app.execute("edit.bates");
-  EXPECT_EQ(app.marks_draft.texts[5], "Footer");
-  EXPECT_EQ(app.marks_draft.active_box, 5u);
+  EXPECT_EQ(app.marks_draft->texts[5], "Footer");
+  EXPECT_EQ(app.marks_draft->active_box, 5u);
 }
 
 // A selection of the letters "abc" of page index 2, 10 × 12 points each

@@ -21,7 +21,7 @@ TEST(BulkFieldRefusal, TheEnginesReasonStaysInTheDialog) {
   DialogOutcome o;
   o.bulk_fields = true;
   o.close = true;
-  dialogs::apply_before_close(app, o, Dialog{Dialog::Kind::BulkFieldProps});
+  dialogs::apply_before_close(app.room(), o, Dialog{Dialog::Kind::BulkFieldProps});
   EXPECT_FALSE(o.close);
   ASSERT_TRUE(app.field_drafts->bulk && app.field_drafts->bulk->error);
   EXPECT_TRUE(app.field_drafts->bulk->error->starts_with("Change field properties failed: "))

@@ -9,6 +9,7 @@
 
 #include "creation/create_ui.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/properties.h"
 #include "recording_app.h"
 #include "ui/i18n.h"
 
@@ -207,31 +208,31 @@ TEST(DialogFrame, PropertiesDraftsFollowTheActiveTab) {
   w.app.active = first;
   w.app.dialog = Dialog::properties(PropertiesTab::Description);
   w.frames();
-  ASSERT_TRUE(w.app.description_draft && w.app.initial_view_draft);
-  EXPECT_EQ(w.app.description_draft->doc, w.app.tabs[first].doc_id);
-  EXPECT_EQ(w.app.initial_view_draft->doc, w.app.tabs[first].doc_id);
+  ASSERT_TRUE(w.app.properties_drafts->description && w.app.properties_drafts->initial_view);
+  EXPECT_EQ(w.app.properties_drafts->description->doc, w.app.tabs[first].doc_id);
+  EXPECT_EQ(w.app.properties_drafts->initial_view->doc, w.app.tabs[first].doc_id);
   // Without edits only "Close"; an edit brings "OK" and "Cancel", and stays.
   EXPECT_NE(w.node("Close"), nullptr);
   EXPECT_EQ(w.node("OK"), nullptr);
-  w.app.description_draft->texts[0] = "Quarterly report";
+  w.app.properties_drafts->description->texts[0] = "Quarterly report";
   w.frames();
-  EXPECT_EQ(w.app.description_draft->texts[0], "Quarterly report");
+  EXPECT_EQ(w.app.properties_drafts->description->texts[0], "Quarterly report");
   EXPECT_EQ(w.node("Close"), nullptr);
   ASSERT_NE(w.node("OK"), nullptr);
   EXPECT_LT(w.x_of("Cancel"), w.x_of("OK"));
-  EXPECT_EQ(dialogs::draft_changes(w.app).size(), 1u);
+  EXPECT_EQ(dialogs::draft_changes(w.app.room()).size(), 1u);
 
   w.app.active = second;
   w.frames(1);
-  ASSERT_TRUE(w.app.description_draft);
-  EXPECT_EQ(w.app.description_draft->doc, w.app.tabs[second].doc_id);
-  EXPECT_EQ(w.app.description_draft->texts[0], "");
-  EXPECT_EQ(w.app.initial_view_draft->doc, w.app.tabs[second].doc_id);
+  ASSERT_TRUE(w.app.properties_drafts->description);
+  EXPECT_EQ(w.app.properties_drafts->description->doc, w.app.tabs[second].doc_id);
+  EXPECT_EQ(w.app.properties_drafts->description->texts[0], "");
+  EXPECT_EQ(w.app.properties_drafts->initial_view->doc, w.app.tabs[second].doc_id);
 
   w.click("Close");
   EXPECT_FALSE(w.app.dialog);
-  EXPECT_FALSE(w.app.description_draft);
-  EXPECT_FALSE(w.app.initial_view_draft);
+  EXPECT_FALSE(w.app.properties_drafts->description);
+  EXPECT_FALSE(w.app.properties_drafts->initial_view);
 }
 
 TEST(DialogFrame, WhatABodyAsksForIsDoneAfterTheCloseDecision) {
@@ -578,6 +579,31 @@ TEST(DialogBody, EachKindHasItsWidth) {
     const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : "Close");
     ASSERT_TRUE(heading && close);
     EXPECT_NEAR(close->max.x - heading->min.x, dialogs::content_width(w.app.dialog_kinds, kind), 1.0f);
+  }
+}
+
+TEST(DialogBody, TheRoomsGiveTheirKindsHeadings) {
+  using engine::commands::MarkKind;
+  const std::pair<Dialog, std::string_view> cases[] = {
+      {Dialog::marks(MarkKind::HeaderFooter), "Add Header and Footer"},
+      {Dialog::marks(MarkKind::Watermark), "Add Watermark"},
+      {Dialog::marks(MarkKind::Background), "Add Background"},
+      {Dialog::export_of(ExportKind::Image), "Export to Image"},
+      {Dialog::export_of(ExportKind::Text), "Export to Text"},
+      {Dialog::export_of(ExportKind::AllImages), "Export All Images"},
+      {Dialog{Kind::Protect}, "Protect Using Password"},
+      {Dialog{Kind::RedactPages}, "Mark Page Range"},
+      {Dialog{Kind::RemoveHidden}, "Remove hidden information"},
+      {Dialog{Kind::ActionWizard}, "Action Wizard"},
+      {Dialog{Kind::AccessibilityOptions}, "Accessibility Checker Options"},
+      {Dialog{Kind::CreateStamp}, "Create Custom Stamp"},
+      {Dialog{Kind::PdfA}, "PDF/A"},
+  };
+  for (const auto& [dialog, heading] : cases) {
+    Window w;
+    w.app.dialog = dialog;
+    w.frames();
+    EXPECT_NE(w.node(heading), nullptr) << heading;
   }
 }
 

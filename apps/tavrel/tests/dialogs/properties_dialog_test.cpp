@@ -107,18 +107,18 @@ TEST(PropertiesDrafts, OnlyRealChangesBecomeEdits) {
   Window w;
   open_bytes(w.app, engine::testing::make_pdf(1, "/Title (Title) /Author (Ann)"));
   w.show(PropertiesTab::Description);
-  ASSERT_TRUE(w.app.description_draft && w.app.initial_view_draft);
+  ASSERT_TRUE(w.app.properties_drafts->description && w.app.properties_drafts->initial_view);
   // Untouched: nothing to apply, so only "Close".
-  EXPECT_TRUE(dialogs::draft_changes(w.app).empty());
+  EXPECT_TRUE(dialogs::draft_changes(w.app.room()).empty());
   EXPECT_EQ(w.node("OK"), nullptr);
   EXPECT_NE(w.node("Close"), nullptr);
 
-  DescriptionDraft& d = *w.app.description_draft;
+  DescriptionDraft& d = *w.app.properties_drafts->description;
   d.texts[0] = "  Title ";
-  EXPECT_TRUE(dialogs::draft_changes(w.app).empty()) << "white space at the ends is no change";
+  EXPECT_TRUE(dialogs::draft_changes(w.app.room()).empty()) << "white space at the ends is no change";
   d.texts[1] = "";
   d.texts[3] = "pdf";
-  auto edits = dialogs::draft_changes(w.app);
+  auto edits = dialogs::draft_changes(w.app.room());
   ASSERT_EQ(edits.size(), 2u);
   const auto* author = edits[0].as<engine::Edit::SetInfo>();
   ASSERT_NE(author, nullptr);
@@ -126,14 +126,14 @@ TEST(PropertiesDrafts, OnlyRealChangesBecomeEdits) {
   EXPECT_EQ(author->value, "") << "an emptied entry is removed";
   EXPECT_EQ(edits[1].as<engine::Edit::SetInfo>()->key, "Keywords");
 
-  w.app.initial_view_draft->view.right_to_left = true;
-  edits = dialogs::draft_changes(w.app);
+  w.app.properties_drafts->initial_view->view.right_to_left = true;
+  edits = dialogs::draft_changes(w.app.room());
   ASSERT_EQ(edits.size(), 3u);
   EXPECT_NE(edits[2].as<engine::Edit::SetInitialView>(), nullptr) << "the view comes after the entries";
 
   // The binding alone gives one view edit.
   d.texts = {"Title", "Ann", "", ""};
-  edits = dialogs::draft_changes(w.app);
+  edits = dialogs::draft_changes(w.app.room());
   ASSERT_EQ(edits.size(), 1u);
   EXPECT_NE(edits[0].as<engine::Edit::SetInitialView>(), nullptr);
 
@@ -156,10 +156,10 @@ TEST(PropertiesDrafts, AClosedDocumentTakesNothing) {
   Window w;
   open_bytes(w.app, engine::testing::make_pdf(1));
   w.show(PropertiesTab::Description);
-  w.app.description_draft->texts[0] = "New";
-  ASSERT_EQ(dialogs::draft_changes(w.app).size(), 1u);
+  w.app.properties_drafts->description->texts[0] = "New";
+  ASSERT_EQ(dialogs::draft_changes(w.app.room()).size(), 1u);
   w.app.close_tab(0);
-  EXPECT_TRUE(dialogs::draft_changes(w.app).empty());
+  EXPECT_TRUE(dialogs::draft_changes(w.app.room()).empty());
 }
 
 TEST(PropertiesDialog, LanguageIsStoredTrimmedAndAPercentageShowsAsIs) {
@@ -173,7 +173,7 @@ TEST(PropertiesDialog, LanguageIsStoredTrimmedAndAPercentageShowsAsIs) {
   w.frames();
   w.h.type(" fr-CA ");
   w.frames();
-  EXPECT_EQ(w.app.initial_view_draft->view.language, "fr-CA");
+  EXPECT_EQ(w.app.properties_drafts->initial_view->view.language, "fr-CA");
   // Leaving only spaces removes the language.
   ui::Modifiers all;
   all.ctrl = all.command = true;
@@ -181,9 +181,9 @@ TEST(PropertiesDialog, LanguageIsStoredTrimmedAndAPercentageShowsAsIs) {
   w.frames(1);
   w.h.type("   ");
   w.frames();
-  EXPECT_FALSE(w.app.initial_view_draft->view.language);
+  EXPECT_FALSE(w.app.properties_drafts->initial_view->view.language);
 
-  w.app.initial_view_draft->view.magnification = Magnification::percentage(66.5);
+  w.app.properties_drafts->initial_view->view.magnification = Magnification::percentage(66.5);
   w.app.dialog = Dialog::properties(PropertiesTab::InitialView);
   w.frames();
   const ui::AccessNode* list = w.node("Magnification");

@@ -1,7 +1,5 @@
 // Applying what confirmed dialogs asked for: the fixed order of the steps,
-// the comment and field edits, the bulk field errors, the export's base
-// name, the redaction and hidden-information messages, and the second
-// group's alternate text and new stamp.
+// the comment and field edits and the bulk field errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +42,9 @@ class ApplyApp : public testing::RecordingApp {
 struct Applying {
   ApplyApp app;
   Applying() { open_tab(app, "Report.pdf"); }
-  void before(DialogOutcome& o, Dialog began = Dialog{Kind::About}) { dialogs::apply_before_close(app, o, began); }
+  void before(DialogOutcome& o, Dialog began = Dialog{Kind::About}) {
+    dialogs::apply_before_close(app.room(), o, began);
+  }
 };
 
 TEST(ApplyResults, StepsRunInTheirFixedOrder) {
@@ -58,7 +58,7 @@ TEST(ApplyResults, StepsRunInTheirFixedOrder) {
   o.accessibility = true;
   o.ocr = true;
   a.before(o);
-  dialogs::apply_after_close(a.app, o, Dialog{Kind::Extract});
+  dialogs::apply_after_close(a.app.room(), o, Dialog{Kind::Extract});
   EXPECT_EQ(a.app.calls, (std::vector<std::string>{"revert", "summarize", "extract", "split", "ocr", "accessibility"}));
   // A seam never reports success: printing that did not start keeps the
   // dialog open.
@@ -159,7 +159,7 @@ TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   app.field_drafts->bulk = bulk_fields::Draft{id, {"a", "b"}, required, std::nullopt};
   DialogOutcome bulk;
   bulk.bulk_fields = true;
-  dialogs::apply_before_close(app, bulk, Dialog{Kind::BulkFieldProps});
+  dialogs::apply_before_close(app.room(), bulk, Dialog{Kind::BulkFieldProps});
   EXPECT_TRUE(bulk.close);
   EXPECT_FALSE(app.field_drafts->bulk->error);
   const engine::Document* doc = app.session.get(id);
@@ -168,7 +168,7 @@ TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   app.field_drafts->one = prepare::FieldDraft{"a", 0, " total ", {}};
   DialogOutcome one;
   one.field_props = true;
-  dialogs::apply_before_close(app, one, Dialog{Kind::FieldProps});
+  dialogs::apply_before_close(app.room(), one, Dialog{Kind::FieldProps});
   EXPECT_FALSE(app.field_drafts->one) << "the draft is taken";
   ASSERT_TRUE(app.tabs[0].prepare->primary);
   EXPECT_EQ(app.tabs[0].prepare->primary->name, "total");
@@ -193,76 +193,6 @@ TEST(ApplyResults, FieldRenameSelectsTheNewName) {
   }
   // The own name typed again changes nothing.
   EXPECT_FALSE((prepare::FieldDraft{"form.person.name", 0, " name", {}}.props()));
-}
-
-TEST(ApplyResults, NamesCodesAndMessages) {
-  EXPECT_EQ(dialogs::export_base_name("Report.pdf.pdf"), "Report");
-  EXPECT_EQ(dialogs::export_base_name("Report.Pdf"), "Report.Pdf");
-  EXPECT_EQ(dialogs::export_base_name("Scan.pdf.PDF"), "Scan.pdf");
-
-  EXPECT_EQ(dialogs::redactions_applied(1), "Applied 1 redaction mark. Save to remove the content from the file.");
-  EXPECT_EQ(dialogs::redactions_applied(0), "Applied 0 redaction marks. Save to remove the content from the file.");
-  EXPECT_EQ(dialogs::hidden_removed(1), "Removed 1 hidden item. Save to remove them from the file.");
-  EXPECT_EQ(dialogs::hidden_removed(3), "Removed 3 hidden items. Save to remove them from the file.");
-
-  const HiddenCategory categories[] = {{2, 4, true}, {0, 7, true}, {5, 1, false}, {1, 9, true}};
-  const auto [codes, items] = dialogs::hidden_codes(categories);
-  EXPECT_EQ(codes, (std::vector<std::uint8_t>{4, 9})) << "a checked category of count 0 adds no code";
-  EXPECT_EQ(items, 3u);
-}
-
-TEST(ApplyResults, AltTextAndANewStamp) {
-  Applying a;
-  a.app.alt_draft.figures = {{1, "Chart"}, {2, std::nullopt}, {3, "Logo"}};
-  a.app.alt_draft.texts = {" Chart ", "A river", "Logo"};
-  a.app.alt_draft.decorative = {false, false, true};
-  a.app.stamp_draft = {" Approved ", " Office ", "stamp.pdf", nullptr};
-  DialogOutcome o;
-  o.alt_text = true;
-  o.create_stamp = true;
-  // The engine refuses alt text on a document without structure; what
-  // counts here is the batch handed over and the drafts taken.
-  dialogs::apply_after_close(a.app, o, Dialog{Kind::AltText});
-  EXPECT_TRUE(a.app.alt_draft.figures.empty());
-  ASSERT_EQ(a.app.custom_stamps.size(), 1u);
-  EXPECT_EQ(a.app.custom_stamps[0].name, "Approved");
-  EXPECT_EQ(a.app.custom_stamps[0].category, "Office");
-  EXPECT_EQ(a.app.canvas_tool, (CanvasTool{CanvasTool::Kind::CustomStamp, 0}));
-  EXPECT_TRUE(a.app.stamp_draft.name.empty());
-}
-
-TEST(ApplyResults, ARefusedRedactionSaysWhyInsteadOfItsMessage) {
-  // A file without marks has nothing to apply, and the marked file holds no
-  // metadata (category 0) to remove: the refusal is what the status says.
-  for (const auto& [kind, bytes] : {std::pair{Kind::RedactApply, engine::testing::make_pdf(1)},
-                                    std::pair{Kind::RemoveHidden, engine::testing::marked_pdf()}}) {
-    ApplyApp app;
-    open_tab(app, "r.pdf", bytes);
-    app.hidden_categories = {{1, 0, true}};
-    DialogOutcome o;
-    o.confirmed = Dialog{kind};
-    dialogs::apply_before_close(app, o, Dialog{kind});
-    ASSERT_TRUE(app.status);
-    EXPECT_NE(app.status->find(" failed: "), std::string::npos) << *app.status;
-    EXPECT_NE(*app.status, dialogs::redactions_applied(2));
-  }
-  // Marks that apply give the dialog's own message.
-  {
-    ApplyApp app;
-    open_tab(app, "r.pdf", engine::testing::marked_pdf());
-    DialogOutcome o;
-    o.confirmed = Dialog{Kind::RedactApply};
-    dialogs::apply_before_close(app, o, Dialog{Kind::RedactApply});
-    EXPECT_EQ(app.status, dialogs::redactions_applied(2));
-  }
-  // Sanitising succeeds even with nothing to remove.
-  ApplyApp app;
-  open_tab(app, "r.pdf", engine::testing::marked_pdf());
-  DialogOutcome o;
-  o.confirmed = Dialog{Kind::Sanitize};
-  dialogs::apply_before_close(app, o, Dialog{Kind::Sanitize});
-  ASSERT_TRUE(app.status);
-  EXPECT_EQ(app.status->find(" failed: "), std::string::npos) << *app.status;
 }
 
 }  // namespace

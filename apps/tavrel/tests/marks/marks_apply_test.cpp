@@ -4,11 +4,13 @@
 
 #include "dialogs/result_apply.h"
 #include "edit/marks.h"
+#include "marks/marks_draft.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
 namespace {
 
+using marks_ui::PageRange;
 using Parity = engine::PageParity;
 
 TEST(PageRange, ChoosesClampedSpansNarrowedByParity) {
@@ -58,14 +60,14 @@ TEST(MarksApply, TheRangeChoosesThePagesAndTheKindTheEdit) {
     SCOPED_TRACE(c.label);
     testing::RecordingApp app;
     testing::open_tab(app, "Five.pdf", engine::testing::make_pdf(5));
-    app.marks_draft.texts[1] = "Draft";
-    app.marks_draft.wm_text = "Copy";
-    app.marks_draft.range = c.range;
-    app.marks_draft.present = c.present;
+    app.marks_draft->texts[1] = "Draft";
+    app.marks_draft->wm_text = "Copy";
+    app.marks_draft->range = c.range;
+    app.marks_draft->present = c.present;
     DialogOutcome o;
     o.marks = true;
     o.close = true;
-    dialogs::apply_before_close(app, o, Dialog{Dialog::Kind::Marks, c.kind});
+    dialogs::apply_before_close(app.room(), o, Dialog{Dialog::Kind::Marks, c.kind});
     const engine::Document* doc = app.session.get(app.tabs[0].doc_id);
     ASSERT_TRUE(doc && doc->editor);
     ASSERT_EQ(doc->editor->undo.size(), 1u) << app.status.value_or("");
@@ -77,11 +79,11 @@ TEST(MarksApply, TheRangeChoosesThePagesAndTheKindTheEdit) {
 TEST(MarksApply, AnEmptyRangeSaysSoAndChangesNothing) {
   testing::RecordingApp app;
   testing::open_tab(app, "Five.pdf", engine::testing::make_pdf(5));
-  app.marks_draft.texts[1] = "Draft";
-  app.marks_draft.range = {4, 2, Parity::Both, false};
+  app.marks_draft->texts[1] = "Draft";
+  app.marks_draft->range = {4, 2, Parity::Both, false};
   DialogOutcome o;
   o.marks = true;
-  dialogs::apply_before_close(app, o, Dialog{Dialog::Kind::Marks, 0});
+  dialogs::apply_before_close(app.room(), o, Dialog{Dialog::Kind::Marks, 0});
   const engine::Document* doc = app.session.get(app.tabs[0].doc_id);
   ASSERT_TRUE(doc && doc->editor);
   EXPECT_TRUE(doc->editor->undo.empty());

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "app/room_context.h"
+#include "dialogs/dialog_kinds.h"
 #include "engine/marks.h"
+#include "marks/marks_draft.h"
 #include "ui/i18n.h"
 
-namespace tavrel::desktop {
+namespace tavrel::desktop::marks_ui {
 namespace {
 
 std::optional<engine::MarkFile> picture_of(const MarksDraft& draft) {
@@ -72,19 +74,28 @@ std::vector<std::size_t> PageRange::pages(const PageRange& range, std::size_t pa
   return out;
 }
 
-void TavrelApp::apply_marks(std::uint8_t kind) {
-  if (!active || *active >= tabs.size()) return;
-  const engine::Document* doc = session.get(tabs[*active].doc_id);
-  engine::Pages pages = PageRange::pages(marks_draft.range, doc != nullptr ? doc->page_count() : 0);
-  if (pages.empty()) {
-    notify_tr("No pages are in the chosen range.");
-    return;
-  }
-  switch (kind) {
-    case 2: apply_edit(background(marks_draft, std::move(pages))); break;
-    case 1: apply_edit(watermark(marks_draft, std::move(pages))); break;
-    default: apply_edit(header_footer(marks_draft, std::move(pages))); break;
-  }
+void plug_in(RoomContext cx) {
+  dialogs::DialogKind entry;
+  entry.heading = [](Dialog dialog) -> std::string_view {
+    return dialog.choice == 1 ? "Add Watermark" : dialog.choice == 2 ? "Add Background" : "Add Header and Footer";
+  };
+  entry.width = 720;
+  entry.confirm = [cx](DialogOutcome&, Dialog began) {
+    if (!cx.active_doc()) return;
+    const engine::Document* doc = cx.document();
+    const MarksDraft& draft = cx.state<MarksDraft>();
+    engine::Pages pages = PageRange::pages(draft.range, doc != nullptr ? doc->page_count() : 0);
+    if (pages.empty()) {
+      cx.notify_tr("No pages are in the chosen range.");
+      return;
+    }
+    switch (began.choice) {
+      case 2: cx.host.apply_edit(background(draft, std::move(pages))); break;
+      case 1: cx.host.apply_edit(watermark(draft, std::move(pages))); break;
+      default: cx.host.apply_edit(header_footer(draft, std::move(pages))); break;
+    }
+  };
+  cx.dialog_kinds.fill(Dialog::Kind::Marks, std::move(entry));
 }
 
-}  // namespace tavrel::desktop
+}  // namespace tavrel::desktop::marks_ui
