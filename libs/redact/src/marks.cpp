@@ -162,13 +162,23 @@ std::optional<Mark> read_mark(const cos::Document& doc, const cos::Dict& dict, s
 // The annotation dictionary that an /Annots entry names by reference.
 const cos::Dict* referenced_dict(const cos::SharedObject& object) { return object ? object->dict_of() : nullptr; }
 
+// The entries that tell whether an annotation is a mark (is_mark) and
+// which annotation it belongs to.
+bool mark_key(std::string_view key) {
+  return key == "Subtype" || key == "QuadPoints" || key == "Rect" || key == "Parent";
+}
+
 // The dictionary under `ref`, looked at without keeping it: an object in
-// memory is shared as it is, one that is not is read without being kept.
+// memory is shared as it is; one that is not is read without being kept,
+// and, when the file stores it as a plain dictionary, with only the entries
+// mark_key names (its other values, however long, are passed over unbuilt).
 class Look {
  public:
   Look(const cos::Document& doc, cos::ObjRef ref) {
     if (auto held = doc.held(ref.num)) {
       if (*held) shared_ = std::move(**held);
+    } else if (auto stored = doc.stored_entries(ref.num, mark_key)) {
+      read_ = std::move(*stored);
     } else if (auto loaded = doc.read_uncached(ref.num)) {
       read_ = std::move(*loaded);
     }
@@ -250,15 +260,22 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
   if (!referenced) return std::unexpected(referenced.error());
   if (*referenced) page_list = model::pages(doc);
 
-  // Which references name marks, and which annotations are pop-ups of which
-  // parent: each object is looked at once and not kept, and only as far as
-  // the question needs (a mark's areas are not gathered).
-  std::unordered_map<cos::ObjRef, bool> mark;
-  const auto is_mark_ref = [&](cos::ObjRef ref) {
-    auto [at, fresh] = mark.try_emplace(ref, false);
+  // Whether each reference names a mark, and the annotation it belongs to:
+  // each object is looked at once and not kept, and only as far as the
+  // questions need (a mark's areas are not gathered).
+  struct Seen {
+    bool mark = false;
+    std::optional<cos::ObjRef> parent;
+  };
+  std::unordered_map<cos::ObjRef, Seen> seen;
+  const auto look_at = [&](cos::ObjRef ref) -> const Seen& {
+    auto [at, fresh] = seen.try_emplace(ref);
     if (fresh) {
       const Look look(doc, ref);
-      if (const cos::Dict* dict = look.dict()) at->second = is_mark(doc, *dict);
+      if (const cos::Dict* dict = look.dict()) {
+        at->second.mark = is_mark(doc, *dict);
+        if (const cos::Object* parent = dict->get("Parent")) at->second.parent = parent->as_ref();
+      }
     }
     return at->second;
   };
@@ -266,24 +283,15 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
   for (std::size_t index = 0; index < page_list.size(); ++index) {
     if (!listed(pages, index)) continue;
     for (const cos::Object& element : annots_of(doc, page_list[index].dict))
-      if (const auto ref = element.as_ref(); ref && is_mark_ref(*ref)) removed.insert(*ref);
+      if (const auto ref = element.as_ref(); ref && look_at(*ref).mark) removed.insert(*ref);
   }
   if (removed.empty()) return std::unexpected(RedactError::no_marks());
 
-  std::unordered_map<cos::ObjRef, bool> goes;
+  // A pop-up goes with the mark it belongs to.
   const auto goes_with_mark = [&](cos::ObjRef ref) {
     if (removed.contains(ref)) return true;
-    // A pop-up goes with the mark it belongs to.
-    auto [at, fresh] = goes.try_emplace(ref, false);
-    if (fresh) {
-      const Look look(doc, ref);
-      if (const cos::Dict* dict = look.dict()) {
-        const cos::Object* parent = dict->get("Parent");
-        const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
-        at->second = parent_ref && removed.contains(*parent_ref);
-      }
-    }
-    return at->second;
+    const Seen& found = look_at(ref);
+    return found.parent && removed.contains(*found.parent);
   };
   for (const model::Page& page : page_list) {
     const cos::Array list = annots_of(doc, page.dict);

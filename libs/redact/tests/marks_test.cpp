@@ -268,9 +268,19 @@ TEST(ClearMarks, RemovesWhatIsReadAsAMark) {
     const ObjRef ref{p.doc.add(std::move(dict)), 0};
     p.set(0, "Annots", Object(Array{Object(ref)}));
     const bool read = !marks(p.doc).empty();
+    // Read back from a file (where no number is infinite), the annotation
+    // is looked at as the file stores it, not as the memory holds it: the
+    // same marks go.
+    std::optional<cos::Document> from_file;
+    if (!std::string_view(annotation).contains("/Inf"))
+      from_file = cos::Document::open(std::make_shared<const cos::Buffer>(cos::writer::write_full(p.doc, {}).value()))
+                      .value();
     const auto cleared = clear_marks(p.doc);
     EXPECT_EQ(cleared.has_value(), read) << annotation;
     EXPECT_EQ(p.annots(0), read ? Object(Array{}) : Object(Array{Object(ref)})) << annotation;
+    if (!from_file) continue;
+    EXPECT_EQ(clear_marks(*from_file).has_value(), read) << annotation;
+    EXPECT_EQ(annots_of(*from_file, model::pages(*from_file).at(0).dict).size(), read ? 0u : 1u) << annotation;
   }
 }
 
