@@ -186,7 +186,8 @@ Scope scope_of(const Edit& edit) {
   if (auto* add = edit.as<Edit::AddAnnotation>()) return add->kind.kind == 18 ? Scope::Full : Scope::Comments;
   if (edit.as<Edit::SetInfo>()) return Scope::Info;
   if (edit.as<Edit::RotatePages>()) return Scope::Rotation;
-  if (edit.as<Edit::Measure>() || (n >= 19 && n <= 32)) return Scope::Comments;
+  // Clearing redaction marks takes marks and their pop-ups off the pages.
+  if (edit.as<Edit::Measure>() || edit.as<Edit::ClearRedactionMarks>() || (n >= 19 && n <= 32)) return Scope::Comments;
   if (edit.as<Edit::FillField>() || edit.as<Edit::ResetForm>() || edit.as<Edit::SetButtonImage>() ||
       edit.as<Edit::ApplyScriptChanges>())
     return Scope::Fields;

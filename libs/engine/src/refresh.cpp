@@ -87,7 +87,9 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope, const cos::Docu
   }
 
   SharedFields fields = scope == Scope::Rotation ? doc.fields : list_fields(graph, nullptr);
-  if (scope == Scope::Fields) {
+  const bool values = scope == Scope::Fields || scope == Scope::CommentsAndFields;
+  const bool comments = scope == Scope::Comments || scope == Scope::CommentsAndFields;
+  if (values) {
     for (OverviewField& record : doc.info.fields) {
       auto it = std::find_if(fields->begin(), fields->end(), [&](const FormField& f) { return f.name == record.name; });
       if (it == fields->end()) continue;
@@ -104,14 +106,15 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope, const cos::Docu
         record.value = std::move(joined);
       }
     }
-  } else if (scope != Scope::Rotation && features_.annotations.summaries) {
+  }
+  if (comments && features_.annotations.summaries) {
     std::vector<Annotation> annotations = features_.annotations.summaries(graph);
     for (Annotation& a : annotations)
       if (a.modified) a.modified = pretty_date(*a.modified);
     doc.info.annotations = std::move(annotations);
   }
   // A comment added or deleted moves the links after it in its page's list.
-  if (scope == Scope::Comments && features_.annotations.links) doc.links = features_.annotations.links(graph);
+  if (comments && features_.annotations.links) doc.links = features_.annotations.links(graph);
   doc.info.file_size = (*bytes)->size();
   doc.fields = std::move(fields);
   if (has_signatures) doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));

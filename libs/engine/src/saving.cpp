@@ -3,6 +3,7 @@
 // cycle: recovery snapshots, revert, earlier revisions, signing, and the
 // finished bytes of optimising and printing.
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -112,12 +113,13 @@ EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optio
   std::optional<DocInfo> inspected;
   if (doc->editor && !reopened.graph)
     return std::unexpected(EditError::reopen_failed("the saved file was not read back"));
+  std::optional<cos::Document> before;
   if (doc->editor) {
     // The states before the save are read again only by an undo: what they
     // loaded goes before the saved file is taken, so that a large document
     // is not held twice.
     doc->editor->graph.forget_loaded();
-    doc->editor->graph = std::move(*reopened.graph);
+    before.emplace(std::exchange(doc->editor->graph, std::move(*reopened.graph)));
     doc->editor->page_tree.reset();
     inspected = std::move(reopened.info);
   }
@@ -127,7 +129,13 @@ EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optio
   }
   doc->modified = false;
   ++doc->revision;
+  // The time-stamp candidates found before the save hold for the saved
+  // update but for the objects it wrote: only those are read again.
+  const DigestCache used = doc->digest_cache;
   renew_digest_cache(*doc, written);
+  if (before && features_.signatures.carry_candidates)
+    features_.signatures.carry_candidates(used, doc->digest_cache, *before, doc->editor->graph);
+  before.reset();
   return refresh(*doc, std::move(inspected));
 }
 

@@ -20,6 +20,7 @@
 #include "object_layer.h"
 #include "optimizer.h"
 #include "organize_rows.h"
+#include "platform/thread.h"
 #include "preflight_rows.h"
 #include "printing.h"
 #include "redact_rows.h"
@@ -207,22 +208,52 @@ struct Session::Opening {
   std::optional<XfaTemplate> kept_template;
 };
 
+struct Session::GraphReads {
+  SharedFields fields;
+  std::size_t adopted = 0;
+  std::vector<commands::MarkKind> marks;
+  std::vector<LibraryRecord> added;
+  std::vector<LinkItem> links;
+  DigestCache digest_cache;
+  std::vector<SignatureInfo> signatures;
+};
+
 std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::optional<std::filesystem::path> path,
                                                         cos::SharedBuffer bytes, std::optional<std::string> password) {
   Opening opening;
   opening.password = std::move(password);
   opening.current.bytes = std::move(bytes);
   parse_for_editing(opening);
-  if (auto inspected = inspect_source(opening); !inspected) return std::unexpected(inspected.error());
+  // The overview (read from the bytes), the page data and the signatures
+  // (read from the object graph) need nothing of each other, and on a file
+  // of many annotations each takes a good part of the opening: they are
+  // read side by side. What the graph gave serves only while the steps of
+  // an XFA form leave the graph as it was read.
+  const cos::SharedBuffer source = opening.current.bytes;
+  const std::optional<cos::Document>& parsed = opening.current.graph;
+  const std::size_t notes = parsed ? parsed->repair_notes().size() : 0;
+  std::expected<void, OpenError> inspected;
+  GraphReads reads;
+  platform::run_parallel(parsed ? 4 : 1, 4, [&](std::size_t task) {
+    if (task == 0)
+      inspected = inspect_source(opening);
+    else
+      read_graph(reads, *parsed, source, task);
+  });
+  if (!inspected) return std::unexpected(inspected.error());
   opening.mod_date = now_pdf_date();
   open_xfa_form(opening);
   run_opening_scripts(opening);
+  const bool same_graph = parsed && opening.current.bytes == source;
   std::unique_ptr<Document> doc = new_document(std::move(name), std::move(path), opening);
   attach_graph(*doc, opening);
   doc->display_bytes = display_bytes(doc->editor ? &doc->editor->graph : nullptr, doc->bytes);
   rebuild_pool(*doc);
-  read_page_data(*doc);
-  read_signatures(*doc);
+  read_page_data(*doc, same_graph ? &reads : nullptr);
+  // A repair noted after the signatures were read would have kept the
+  // digest cache from storing what it found: they are read again.
+  const bool notes_kept = doc->editor && doc->editor->graph.repair_notes().size() == notes;
+  read_signatures(*doc, same_graph && notes_kept ? &reads : nullptr);
   finish_opening(*doc, opening);
   return register_document(std::move(doc));
 }
@@ -432,29 +463,57 @@ void Session::attach_graph(Document& doc, Opening& opening) const {
   }
 }
 
+// Part 1: the form fields; part 2: the page marks, added content and links;
+// part 3: the signatures, with a digest cache of their own.
+void Session::read_graph(GraphReads& reads, const cos::Document& graph, const cos::SharedBuffer& bytes,
+                         std::size_t part) const {
+  if (part == 1) {
+    reads.fields = list_fields(graph, &reads.adopted);
+  } else if (part == 2) {
+    if (features_.marks.marks_present) reads.marks = features_.marks.marks_present(graph);
+    if (features_.marks.list_added) reads.added = features_.marks.list_added(graph);
+    if (features_.annotations.links) reads.links = features_.annotations.links(graph);
+  } else if (part == 3) {
+    if (features_.signatures.new_digest_cache) reads.digest_cache = features_.signatures.new_digest_cache();
+    if (features_.signatures.list_cached)
+      reads.signatures =
+          features_.signatures.list_cached(graph, bytes, *trusted_certificates_, reads.digest_cache, now_secs());
+  }
+}
+
 // Form fields (noting those the form's list omits), page marks, added
-// content and links.
-void Session::read_page_data(Document& doc) const {
+// content and links: as `read` holds them, else read now.
+void Session::read_page_data(Document& doc, GraphReads* read) const {
   if (!doc.editor) {
     doc.fields = std::make_shared<const std::vector<FormField>>();
     return;
   }
   cos::Document& graph = doc.editor->graph;
-  std::size_t adopted = 0;
-  doc.fields = list_fields(graph, &adopted);
-  if (adopted == 1)
+  GraphReads now;
+  if (!read) {
+    read_graph(now, graph, doc.bytes, 1);
+    read_graph(now, graph, doc.bytes, 2);
+    read = &now;
+  }
+  doc.fields = std::move(read->fields);
+  if (read->adopted == 1)
     graph.note_repair("the form's /Fields list omits 1 field; it was read from the page annotations");
-  else if (adopted > 1)
-    graph.note_repair(
-        fmt::format("the form's /Fields list omits {} fields; they were read from the page annotations", adopted));
-  if (features_.marks.marks_present) doc.marks = features_.marks.marks_present(graph);
-  if (features_.marks.list_added) doc.added = features_.marks.list_added(graph);
-  if (features_.annotations.links) doc.links = features_.annotations.links(graph);
+  else if (read->adopted > 1)
+    graph.note_repair(fmt::format("the form's /Fields list omits {} fields; they were read from the page annotations",
+                                  read->adopted));
+  doc.marks = std::move(read->marks);
+  doc.added = std::move(read->added);
+  doc.links = std::move(read->links);
 }
 
-void Session::read_signatures(Document& doc) const {
-  if (features_.signatures.new_digest_cache) doc.digest_cache = features_.signatures.new_digest_cache();
+void Session::read_signatures(Document& doc, GraphReads* read) const {
   doc.digest_source = doc.bytes;
+  if (read) {
+    doc.digest_cache = std::move(read->digest_cache);
+    doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(std::move(read->signatures));
+    return;
+  }
+  if (features_.signatures.new_digest_cache) doc.digest_cache = features_.signatures.new_digest_cache();
   doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, doc.bytes));
 }
 

@@ -25,6 +25,12 @@ void plug_signatures(Features& features) {
     }
     return out;
   };
+  features.signatures.carry_candidates = [](const DigestCache& from, const DigestCache& to, const cos::Document& before,
+                                            const cos::Document& after) {
+    if (!from || !to) return;
+    static_cast<sign::pdf::DigestCache*>(to.get())->carry_candidates(*static_cast<sign::pdf::DigestCache*>(from.get()),
+                                                                     before, after);
+  };
   features.signatures.sign = [](const cos::Document& graph, const LibraryRecord& identity, const LibraryRecord& options,
                                 const std::string& signing_date) -> std::expected<cos::SharedBuffer, std::string> {
     const auto* id = std::any_cast<sign::pkcs12::DigitalId>(&identity);

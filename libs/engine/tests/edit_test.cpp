@@ -54,6 +54,7 @@ TEST(EditLabels, LabelsAndScopes) {
       {E::CreateLinksFromText{{}, 1, {}}, "Create link", Scope::Full},
       {E::CreateLinksFromText{{}, 0, {}}, "Create links", Scope::Full},
       {E::ImportData{"d.xfdf", nullptr}, "Import d.xfdf", Scope::Full},
+      {E::ClearRedactionMarks{}, "Remove redaction marks", Scope::Comments},
       {E::Flatten{true, true}, "Flatten", Scope::Full},
       {E::Flatten{false, false}, "Flatten", Scope::Full},
       {E::Flatten{true, false}, "Flatten comments", Scope::Full},

@@ -1,10 +1,12 @@
 #include "redact/marks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +15,7 @@
 #include "model/page.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 
 namespace tavrel::redact {
 namespace {
@@ -162,13 +165,23 @@ std::optional<Mark> read_mark(const cos::Document& doc, const cos::Dict& dict, s
 // The annotation dictionary that an /Annots entry names by reference.
 const cos::Dict* referenced_dict(const cos::SharedObject& object) { return object ? object->dict_of() : nullptr; }
 
+// The entries that tell whether an annotation is a mark (is_mark) and
+// which annotation it belongs to.
+bool mark_key(std::string_view key) {
+  return key == "Subtype" || key == "QuadPoints" || key == "Rect" || key == "Parent";
+}
+
 // The dictionary under `ref`, looked at without keeping it: an object in
-// memory is shared as it is, one that is not is read without being kept.
+// memory is shared as it is; one that is not is read without being kept,
+// and, when the file stores it as a plain dictionary, with only the entries
+// mark_key names (its other values, however long, are passed over unbuilt).
 class Look {
  public:
   Look(const cos::Document& doc, cos::ObjRef ref) {
     if (auto held = doc.held(ref.num)) {
       if (*held) shared_ = std::move(**held);
+    } else if (auto stored = doc.stored_entries(ref.num, mark_key)) {
+      read_ = std::move(*stored);
     } else if (auto loaded = doc.read_uncached(ref.num)) {
       read_ = std::move(*loaded);
     }
@@ -180,6 +193,18 @@ class Look {
   cos::SharedObject shared_;
   cos::Object read_;
 };
+
+// What clearing needs of an annotation: whether it is a mark, and the
+// annotation it belongs to.
+struct Seen {
+  bool mark = false;
+  std::optional<cos::ObjRef> parent;
+};
+
+// Annotations are looked at in runs of this many, on at most this many
+// threads.
+constexpr std::size_t kLooksPerThread = 2048;
+constexpr std::size_t kLookThreads = 4;
 
 bool listed(const std::optional<std::vector<std::size_t>>& pages, std::size_t page) {
   return !pages || std::find(pages->begin(), pages->end(), page) != pages->end();
@@ -250,40 +275,49 @@ RedactResult<std::size_t> clear_marks(cos::Document& doc, const std::optional<st
   if (!referenced) return std::unexpected(referenced.error());
   if (*referenced) page_list = model::pages(doc);
 
-  // Which references name marks, and which annotations are pop-ups of which
-  // parent: each object is looked at once and not kept, and only as far as
-  // the question needs (a mark's areas are not gathered).
-  std::unordered_map<cos::ObjRef, bool> mark;
-  const auto is_mark_ref = [&](cos::ObjRef ref) {
-    auto [at, fresh] = mark.try_emplace(ref, false);
-    if (fresh) {
-      const Look look(doc, ref);
-      if (const cos::Dict* dict = look.dict()) at->second = is_mark(doc, *dict);
+  // Whether each reference names a mark, and the annotation it belongs to:
+  // each object is looked at once and not kept, and only as far as the
+  // questions need (a mark's areas are not gathered).
+  const auto look_at = [&doc](cos::ObjRef ref) {
+    Seen found;
+    const Look look(doc, ref);
+    if (const cos::Dict* dict = look.dict()) {
+      found.mark = is_mark(doc, *dict);
+      if (const cos::Object* parent = dict->get("Parent")) found.parent = parent->as_ref();
     }
-    return at->second;
+    return found;
   };
-  std::unordered_set<cos::ObjRef> removed;
+  // The annotations of the listed pages, each once, are looked at on
+  // several threads: on a file of many marks, reading them is most of the
+  // work, and the reads need nothing of each other.
+  std::unordered_map<cos::ObjRef, Seen> seen;
+  std::vector<cos::ObjRef> order;
   for (std::size_t index = 0; index < page_list.size(); ++index) {
     if (!listed(pages, index)) continue;
     for (const cos::Object& element : annots_of(doc, page_list[index].dict))
-      if (const auto ref = element.as_ref(); ref && is_mark_ref(*ref)) removed.insert(*ref);
+      if (const auto ref = element.as_ref(); ref && seen.try_emplace(*ref).second) order.push_back(*ref);
+  }
+  std::vector<Seen> looked(order.size());
+  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min({cores, kLookThreads, order.size() / kLooksPerThread + 1});
+  std::atomic<std::size_t> next{0};
+  platform::run_parallel(threads, threads, [&](std::size_t) {
+    for (std::size_t at; (at = next.fetch_add(kLooksPerThread)) < order.size();)
+      for (std::size_t i = at; i < std::min(order.size(), at + kLooksPerThread); ++i) looked[i] = look_at(order[i]);
+  });
+  std::unordered_set<cos::ObjRef> removed;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    seen[order[i]] = looked[i];
+    if (looked[i].mark) removed.insert(order[i]);
   }
   if (removed.empty()) return std::unexpected(RedactError::no_marks());
 
-  std::unordered_map<cos::ObjRef, bool> goes;
+  // A pop-up goes with the mark it belongs to.
   const auto goes_with_mark = [&](cos::ObjRef ref) {
     if (removed.contains(ref)) return true;
-    // A pop-up goes with the mark it belongs to.
-    auto [at, fresh] = goes.try_emplace(ref, false);
-    if (fresh) {
-      const Look look(doc, ref);
-      if (const cos::Dict* dict = look.dict()) {
-        const cos::Object* parent = dict->get("Parent");
-        const auto parent_ref = parent ? parent->as_ref() : std::nullopt;
-        at->second = parent_ref && removed.contains(*parent_ref);
-      }
-    }
-    return at->second;
+    auto [at, fresh] = seen.try_emplace(ref);
+    if (fresh) at->second = look_at(ref);
+    return at->second.parent && removed.contains(*at->second.parent);
   };
   for (const model::Page& page : page_list) {
     const cos::Array list = annots_of(doc, page.dict);

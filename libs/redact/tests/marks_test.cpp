@@ -268,9 +268,19 @@ TEST(ClearMarks, RemovesWhatIsReadAsAMark) {
     const ObjRef ref{p.doc.add(std::move(dict)), 0};
     p.set(0, "Annots", Object(Array{Object(ref)}));
     const bool read = !marks(p.doc).empty();
+    // Read back from a file (where no number is infinite), the annotation
+    // is looked at as the file stores it, not as the memory holds it: the
+    // same marks go.
+    std::optional<cos::Document> from_file;
+    if (!std::string_view(annotation).contains("/Inf"))
+      from_file =
+          cos::Document::open(std::make_shared<const cos::Buffer>(cos::writer::write_full(p.doc, {}).value())).value();
     const auto cleared = clear_marks(p.doc);
     EXPECT_EQ(cleared.has_value(), read) << annotation;
     EXPECT_EQ(p.annots(0), read ? Object(Array{}) : Object(Array{Object(ref)})) << annotation;
+    if (!from_file) continue;
+    EXPECT_EQ(clear_marks(*from_file).has_value(), read) << annotation;
+    EXPECT_EQ(annots_of(*from_file, model::pages(*from_file).at(0).dict).size(), read ? 0u : 1u) << annotation;
   }
 }
 
@@ -314,6 +324,34 @@ TEST(ClearMarks, KeepsNothingItLoads) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(d.held(refs[i].num)) << i;
   EXPECT_EQ(d.held(refs[3].num).value().value(), before);
   EXPECT_EQ(annots_of(d, model::pages(d).at(0).dict), Array{Object(refs[2])});
+}
+
+// Many marks, each with a pop-up, among notes on a few pages of a file:
+// the marks are looked at in runs on several threads, and exactly the marks
+// and their pop-ups go.
+TEST(ClearMarks, ManyMarksOfAFileGoWithTheirPopUps) {
+  constexpr int kPages = 3;
+  constexpr int kPerPage = 3000;
+  Pages p(kPages);
+  for (int page = 0; page < kPages; ++page) {
+    Array list;
+    for (int i = 0; i < kPerPage; ++i) {
+      const ObjRef mark = p.add("<< /Subtype /Redact /Rect [0 0 1 1] >>");
+      list.emplace_back(mark);
+      list.emplace_back(p.add("<< /Subtype /Popup /Parent " + written(mark) + " >>"));
+      if (i % 1000 == 0) list.emplace_back(p.add("<< /Subtype /Text /Rect [0 0 1 1] >>"));
+    }
+    p.set(static_cast<std::size_t>(page), "Annots", Object(std::move(list)));
+  }
+  cos::Document d =
+      cos::Document::open(std::make_shared<const cos::Buffer>(cos::writer::write_full(p.doc, {}).value())).value();
+  ASSERT_EQ(clear_marks(d), static_cast<std::size_t>(kPages * kPerPage));
+  for (const model::Page& page : model::pages(d)) {
+    const Array left = annots_of(d, page.dict);
+    ASSERT_EQ(left.size(), 3u);
+    for (const Object& element : left)
+      EXPECT_TRUE(d.get(element.as_ref().value())->dict_of()->get("Subtype")->is_name("Text"));
+  }
 }
 
 TEST(ClearMarks, AnIndirectListIsReplacedAndKept) {

@@ -225,6 +225,55 @@ std::vector<std::uint32_t> DigestCache::timestamp_candidates(const cos::Document
   }
 }
 
+namespace {
+
+bool same_entry(const std::optional<cos::XrefEntry>& a, const std::optional<cos::XrefEntry>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->kind == b->kind && a->offset == b->offset && a->stream == b->stream && a->index == b->index &&
+         a->gen == b->gen;
+}
+
+// Whether `after`'s bytes begin with `before`'s, by the sampled fingerprint.
+bool extends(const cos::Document& before, const cos::Document& after) {
+  if (!before.source() || !after.source()) return false;
+  const ByteView old_bytes = before.source()->span();
+  const ByteView new_bytes = after.source()->span();
+  return new_bytes.size() > old_bytes.size() &&
+         fingerprint(old_bytes) == fingerprint(new_bytes.first(old_bytes.size()));
+}
+
+}  // namespace
+
+void DigestCache::carry_candidates(DigestCache& from, const cos::Document& before, const cos::Document& after) {
+  // Taken from `from` under its lock, then stored here under this one:
+  // never two locks at once.
+  std::optional<TimestampCandidates> stored = locked(from.candidates_, [](auto& part) {
+    std::optional<TimestampCandidates> taken;
+    if (!part.broken) taken = part.value;
+    return taken;
+  });
+  const bool usable = stored && same_source(stored->source, before.source_identity()) &&
+                      before.repair_notes().empty() && after.repair_notes().empty() && !before.revisions().empty() &&
+                      after.revisions().size() > before.revisions().size() && !before.encryption_changed() &&
+                      !after.encryption_changed() && extends(before, after);
+  std::optional<TimestampCandidates> carried;
+  if (usable) {
+    std::vector<std::uint32_t> numbers = stored->numbers;
+    const std::vector<std::uint32_t> edited = before.modified_objects();
+    numbers.insert(numbers.end(), edited.begin(), edited.end());
+    for (const std::vector<std::uint32_t>& live : {before.object_numbers(), after.object_numbers()})
+      for (const std::uint32_t num : live)
+        if (!same_entry(before.xref_entry(num), after.xref_entry(num))) numbers.push_back(num);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    if (numbers.size() <= kMaxCandidates)
+      carried = TimestampCandidates{std::move(numbers), std::move(stored->candidates), after.source_identity()};
+  }
+  locked(candidates_, [&](auto& part) {
+    if (!part.broken) part.value = std::move(carried);
+  });
+}
+
 std::size_t DigestCache::digest_entries() {
   return locked(digests_, [](auto& part) { return part.value.size(); });
 }

@@ -259,6 +259,49 @@ TEST(DigestCache, CandidatesMergeOrScanInFull) {
   }
 }
 
+// Saving an update keeps what the scan found, for every object the update
+// did not write: the carried candidates answer what a full scan of the
+// saved file answers. A full rewrite, or candidates of another file, carry
+// nothing.
+TEST(DigestCache, CandidatesCarryOverASavedUpdate) {
+  const std::string stamp = "<< /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 /ByteRange [] >>";
+  const std::vector<std::string> bodies = {"<< /Type /Catalog >>", stamp, "<< /Type /DocTimeStamp >>",
+                                           "<< /Length 0 /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 "
+                                           "/ByteRange [] >>\nstream\n\nendstream"};
+  cos::Document before = testing::open_file(bodies);
+  DigestCache cache;
+  ASSERT_EQ(cache.timestamp_candidates(before), (std::vector<std::uint32_t>{2, 4}));
+  before.set(3, 0, testing::open_file({"<< /Type /Catalog >>", stamp}).get(2)->clone());
+  before.set(2, 0, cos::Object(cos::Dict{}));
+  const cos::Document after = testing::must_open(cos::writer::write_incremental_shared(before, {}).value());
+  DigestCache carried;
+  carried.carry_candidates(cache, before, after);
+  EXPECT_TRUE(carried.candidates_stored());
+  EXPECT_EQ(carried.timestamp_candidates(after), (std::vector<std::uint32_t>{3, 4}));
+  DigestCache scanned;
+  EXPECT_EQ(scanned.timestamp_candidates(after), (std::vector<std::uint32_t>{3, 4}));
+  // The same cache may take them over.
+  cache.carry_candidates(cache, before, after);
+  EXPECT_EQ(cache.timestamp_candidates(after), (std::vector<std::uint32_t>{3, 4}));
+  EXPECT_TRUE(cache.candidates_stored());
+
+  const cos::Document rewritten =
+      testing::must_open(std::make_shared<const cos::Buffer>(cos::writer::write_full(before, {}).value()));
+  const cos::Document other = testing::open_file(bodies);
+  struct Case {
+    const char* name;
+    const cos::Document& from;
+    const cos::Document& to;
+  } refused[] = {{"a full rewrite", before, rewritten}, {"another file", other, after}};
+  for (const Case& c : refused) {
+    DigestCache found;
+    ASSERT_EQ(found.timestamp_candidates(before), (std::vector<std::uint32_t>{3, 4})) << c.name;
+    DigestCache to;
+    to.carry_candidates(found, c.from, c.to);
+    EXPECT_FALSE(to.candidates_stored()) << c.name;
+  }
+}
+
 // --- Byte ranges and contents ---
 
 TEST(Validation, Unhex) {

@@ -126,9 +126,12 @@ struct Protection {
   std::int32_t permission_bits() const;
 };
 
-// How much of a document's derived data an edit invalidates. Rotation: only
-// the pages' /Rotate changed, so the overview needs their new turns alone.
-enum class Scope : std::uint8_t { Full, Info, Comments, Fields, Rotation };
+// How much of a document's derived data an edit invalidates. Comments: the
+// pages' annotations changed, so the overview needs its comment records (and
+// the links) alone; Fields: the fields' values changed; CommentsAndFields:
+// both (an import of comments and values). Rotation: only the pages'
+// /Rotate changed, so the overview needs their new turns alone.
+enum class Scope : std::uint8_t { Full, Info, Comments, Fields, Rotation, CommentsAndFields };
 
 class Edit;
 

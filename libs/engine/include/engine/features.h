@@ -353,6 +353,12 @@ struct SignaturesFeature {
   std::function<std::vector<SignatureInfo>(const cos::Document&, const cos::SharedBuffer& bytes, const TrustStore&,
                                            const DigestCache&, std::int64_t now_secs)>
       list_cached;
+  // After `before` was saved and read back as `after`: what the first cache
+  // learnt of `before` that still holds for `after`, put into the second
+  // (which may be the first).
+  std::function<void(const DigestCache& from, const DigestCache& to, const cos::Document& before,
+                     const cos::Document& after)>
+      carry_candidates;
   // Signs the graph with a digital identity and the signing options (both
   // the signature library's own records), putting `signing_date` into the
   // options when their date is empty; the signed file's bytes, or the

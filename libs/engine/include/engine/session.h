@@ -534,8 +534,12 @@ class Session {
   std::unique_ptr<Document> new_document(std::string name, std::optional<std::filesystem::path> path,
                                          Opening& opening) const;
   void attach_graph(Document& doc, Opening& opening) const;
-  void read_page_data(Document& doc) const;
-  void read_signatures(Document& doc) const;
+  // What the open reads from the object graph, read beside the overview.
+  struct GraphReads;
+  void read_graph(GraphReads& reads, const cos::Document& graph, const cos::SharedBuffer& bytes,
+                  std::size_t part) const;
+  void read_page_data(Document& doc, GraphReads* read = nullptr) const;
+  void read_signatures(Document& doc, GraphReads* read = nullptr) const;
   // A new digest cache when `bytes` no longer begin with the cache's source.
   void renew_digest_cache(Document& doc, const cos::SharedBuffer& bytes) const;
   void finish_opening(Document& doc, Opening& opening) const;

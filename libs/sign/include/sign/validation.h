@@ -61,6 +61,15 @@ class DigestCache {
   // the last scan merged with the edited objects where that is safe, a
   // full scan otherwise.
   std::vector<std::uint32_t> timestamp_candidates(const cos::Document& doc);
+  // After `before` was saved as an update appended to the file it was read
+  // from, and the saved file read back as `after`: the candidates `from`
+  // last found for `before` serve `after` here, with every object whose
+  // cross-reference entry the update changed (and every object `before`
+  // had edited) checked again at the next scan. Nothing is carried unless
+  // the candidates are for `before`'s file, `after` begins with that file's
+  // bytes (as the sampled fingerprint tells) and was read without repair,
+  // and no more objects than a merge takes need checking.
+  void carry_candidates(DigestCache& from, const cos::Document& before, const cos::Document& after);
 
   // Entries held, for tests.
   std::size_t digest_entries();
