@@ -12,6 +12,7 @@
 #include "caches.h"
 #include "content_tools.h"
 #include "create_tools.h"
+#include "ocr_tools.h"
 #include "data_tools.h"
 #include "engine/queries.h"
 #include "export_tools.h"
@@ -51,6 +52,7 @@ Automation::Automation() : caches_(std::make_unique<Caches>()) {
   install_optimize_tools(*this);
   install_print_tools(*this);
   install_field_detect_tools(*this);
+  install_ocr_tools(*this);
 }
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
@@ -69,6 +71,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_optimize_tools(*this);
   install_print_tools(*this);
   install_field_detect_tools(*this);
+  install_ocr_tools(*this);
 }
 Automation::~Automation() = default;
 

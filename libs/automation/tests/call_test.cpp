@@ -42,8 +42,8 @@ TEST(Call, ChecksArgumentsBeforeTheTool) {
 
 TEST(Call, ToolsNotBuiltYetSaySoPlainly) {
   Automation a;
-  EXPECT_EQ(call(a, "ocr_status", args("{}")), "error: ocr_status is not available in this version yet");
-  auto r = a.call("ocr_status", args("{}"));
+  EXPECT_EQ(call(a, "action_list", args("{}")), "error: action_list is not available in this version yet");
+  auto r = a.call("action_list", args("{}"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ToolError::Kind::Failed);
 }
