@@ -35,25 +35,8 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-Automation::Automation() : caches_(std::make_unique<Caches>()) {
-  install_sign_tools(*this);
-  install_export_tools(*this);
-  install_create_tools(*this);
-  install_page_file_tools(*this);
-  install_link_tools(*this);
-  install_review_tools(*this);
-  install_data_tools(*this);
-  install_measure_tools(*this);
-  install_script_tools(*this);
-  install_page_edit_tools(*this);
-  install_content_tools(*this);
-  install_a11y_tools(*this);
-  install_pdfa_tools(*this);
-  install_optimize_tools(*this);
-  install_print_tools(*this);
-  install_field_detect_tools(*this);
-  install_ocr_tools(*this);
-}
+// The default session is the one over the default features.
+Automation::Automation() : Automation(engine::Features::defaults()) {}
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   install_sign_tools(*this);
   install_export_tools(*this);

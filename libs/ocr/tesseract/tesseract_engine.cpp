@@ -5,6 +5,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <memory>
+#include <mutex>
 
 #include "recognizer.h"
 
@@ -22,10 +23,12 @@ constexpr const char* kAlphabet =
 class Tesseract final : public Recognizer {
  public:
   std::expected<void, std::string> init(const std::string& folder) {
-    api_.SetVariable("debug_file", "/dev/null");
+    // The engine's messages go to its debug file, a setting of the whole
+    // process that instances being read would see change: set once.
+    static std::once_flag quiet;
+    std::call_once(quiet, [this] { api_.SetVariable("debug_file", "/dev/null"); });
     if (api_.Init(folder.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0)
       return std::unexpected(std::string("the model could not be read"));
-    api_.SetVariable("debug_file", "/dev/null");
     api_.SetVariable("tessedit_char_whitelist", kAlphabet);
     api_.SetPageSegMode(tesseract::PSM_AUTO);
     return {};
@@ -75,6 +78,10 @@ class Tesseract final : public Recognizer {
 
 extern "C" __attribute__((visibility("default"))) void tavrel_ocr_open_recognizer(
     const std::string& folder, tavrel::ocr::RecognizerOpening& out) {
+  // Loading writes settings the engine keeps for the whole process: one
+  // instance is made at a time.
+  static std::mutex loading;
+  const std::lock_guard lock(loading);
   try {
     auto engine = std::make_unique<tavrel::ocr::Tesseract>();
     if (auto ready = engine->init(folder); !ready) {
