@@ -213,8 +213,8 @@ inline void report(benchmark::State& state, const std::string& name, const std::
 }
 
 // Ours and the peer's take turns, each stopped after `limit`.
-inline void versus(benchmark::State& state, const std::vector<std::string>& ours,
-                   const std::vector<std::string>& peer, std::chrono::seconds limit = std::chrono::seconds(120)) {
+inline void versus(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer,
+                   std::chrono::seconds limit = std::chrono::seconds(120)) {
   std::vector<Run> a, b;
   for (auto _ : state) {
     a.push_back(run(ours, limit));

@@ -76,11 +76,14 @@ TEST(OcrTools, AScanBecomesSearchableAndLooksTheSame) {
             "");
   const std::string png = (dir / "page.png").string();
   const auto r = run_script(dir, R"([{"tool": "doc_create", "args": {"from": "images", "dpi": 300, "paths": [")" + png +
-                                 R"("]}},
-    {"tool": "doc_save", "args": {"doc": 1, "path": ")" + (dir / "before.pdf").string() + R"("}},
+                                     R"("]}},
+    {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                     (dir / "before.pdf").string() + R"("}},
     {"tool": "ocr_recognize", "args": {"doc": 1}},
-    {"tool": "doc_save", "args": {"doc": 1, "path": ")" + (dir / "after.pdf").string() + R"("}},
-    {"tool": "doc_open", "args": {"path": ")" + (dir / "source.pdf").string() + R"("}},
+    {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                     (dir / "after.pdf").string() + R"("}},
+    {"tool": "doc_open", "args": {"path": ")" +
+                                     (dir / "source.pdf").string() + R"("}},
     {"tool": "ocr_recognize", "args": {"doc": 2}}])");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("\"skipped\": \"the page already contains text\""), std::string::npos) << r.out;
@@ -126,8 +129,9 @@ TEST(OcrTools, FilesIntoOneFolderTwice) {
   out_of({"pdftoppm", "-r", "150", "-gray", "-png", "-singlefile", (dir / "source.pdf").string(),
           (dir / "page").string()});
   const auto made = run_script(dir, R"([{"tool": "doc_create", "args": {"from": "images", "dpi": 150, "paths": [")" +
-                                    (dir / "page.png").string() + R"("]}},
-    {"tool": "doc_save", "args": {"doc": 1, "path": ")" + (dir / "a.pdf").string() + R"("}}])");
+                                        (dir / "page.png").string() + R"("]}},
+    {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                        (dir / "a.pdf").string() + R"("}}])");
   ASSERT_EQ(made.code, 0) << made.err;
   const std::string call = R"({"tool": "ocr_recognize_files", "args": {"paths": [")" + (dir / "a.pdf").string() +
                            R"("], "folder": ")" + (dir / "out").string() + R"("}})";

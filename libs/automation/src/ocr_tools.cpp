@@ -28,8 +28,7 @@ ToolResult<engine::OcrSettings> Automation::ocr_settings(const Args& args) {
   auto language = args.opt_str("language");
   if (!language) return std::unexpected(language.error());
   if (*language && **language != "en")
-    return std::unexpected(
-        ToolError::invalid(fmt::format("unsupported language {}", platform::quoted(**language))));
+    return std::unexpected(ToolError::invalid(fmt::format("unsupported language {}", platform::quoted(**language))));
   auto skip = args.opt_bool("skip_text_pages");
   if (!skip) return std::unexpected(skip.error());
   if (*skip) settings.skip_text_pages = **skip;
@@ -82,8 +81,8 @@ ToolResult<Value> ocr_recognize(Automation& a, const Args& args) {
 
 // One file in a session of its own: its recognised pages and the bytes to
 // write (the input's own when no word was found), or the entry's error.
-std::expected<engine::FileResult, std::string> recognize_file(const engine::Features& features,
-                                                              cos::SharedBuffer bytes, const std::string& name,
+std::expected<engine::FileResult, std::string> recognize_file(const engine::Features& features, cos::SharedBuffer bytes,
+                                                              const std::string& name,
                                                               const engine::OcrSettings& settings,
                                                               const engine::Recognizer& recognizer) {
   engine::Session session(features);

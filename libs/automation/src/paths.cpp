@@ -136,8 +136,7 @@ ToolResult<fs::path> write_unused(const fs::path& folder, std::string_view stem,
     const fs::path output = unused(folder, stem);
     auto written = write_atomic_new(output, bytes);
     if (written && *written) return output;
-    const bool taken =
-        written || written.error().text().ends_with(fmt::format("(os error {})", EEXIST));
+    const bool taken = written || written.error().text().ends_with(fmt::format("(os error {})", EEXIST));
     if (!taken) return std::unexpected(written.error());
     if (attempt == 9)
       return std::unexpected(ToolError::failed(fmt::format("{}: {}", lossy_text(output), os_error(EEXIST))));

@@ -66,9 +66,9 @@ TEST(OcrTools, SettingsReader) {
   for (const Case& c : cases) {
     const json::Value given = args(c.arguments);
     const auto settings = Automation::ocr_settings(Args(given));
-    const std::string got = settings ? fmt::format("{} {} {}", settings->dpi, settings->language,
-                                                   settings->skip_text_pages ? 1 : 0)
-                                     : settings.error().display();
+    const std::string got =
+        settings ? fmt::format("{} {} {}", settings->dpi, settings->language, settings->skip_text_pages ? 1 : 0)
+                 : settings.error().display();
     EXPECT_EQ(got, c.want) << c.arguments;
   }
 }
@@ -95,9 +95,10 @@ TEST(OcrTools, StatusListsEveryFolder) {
   call(none, "doc_open", json::Object{{"path", (dir / "blank.pdf").string()}});
   EXPECT_EQ(call(none, "ocr_recognize", args(R"({"doc": 1})")), "error: " + kNotInstalled);
   EXPECT_FALSE(none.session().get(engine::DocId{1})->modified);
-  EXPECT_EQ(call(none, "ocr_recognize_files",
-                 json::Object{{"paths", json::Array{(dir / "blank.pdf").string()}}, {"folder", (dir / "out").string()}}),
-            "error: " + kNotInstalled);
+  EXPECT_EQ(
+      call(none, "ocr_recognize_files",
+           json::Object{{"paths", json::Array{(dir / "blank.pdf").string()}}, {"folder", (dir / "out").string()}}),
+      "error: " + kNotInstalled);
   EXPECT_TRUE(fs::is_directory(dir / "out"));
 }
 
@@ -120,8 +121,7 @@ TEST(OcrTools, RecognizeOpenDocuments) {
       {"a page past the end", "blank.pdf", R"({"pages": [4]})",
        "error: page 4 is out of range: the document has 3 pages", false},
       {"pages with text are skipped", "text.pdf", "{}",
-       R"({"pages":[{"page":1,"skipped":")" + kHasText + R"("},{"page":2,"skipped":")" + kHasText +
-           R"("}],"words":0})",
+       R"({"pages":[{"page":1,"skipped":")" + kHasText + R"("},{"page":2,"skipped":")" + kHasText + R"("}],"words":0})",
        false},
       {"or read as well", "text.pdf", R"({"skip_text_pages": false})", "~\"text\":\"Hello world\"", true},
       {"a bad setting first", "text.pdf", R"({"dpi": "300", "pages": []})", "error: dpi must be a number", false},
@@ -183,22 +183,21 @@ TEST(OcrTools, RecognizeFilesIntoAFolder) {
     Bound() { render::set_memory_bound(std::uint64_t{256} << 20); }
     ~Bound() { render::set_memory_bound(0); }
   } bound;
-  const json::Value mixed = run({(dir / "text.pdf").string(), (dir / "missing.pdf").string(),
-                                 (dir / "notes.pdf").string(), (dir / "locked.pdf").string(),
-                                 (dir / "hostile.pdf").string(), (dir / "sub") .string() + "/.."},
-                                dir / "mixed");
+  const json::Value mixed =
+      run({(dir / "text.pdf").string(), (dir / "missing.pdf").string(), (dir / "notes.pdf").string(),
+           (dir / "locked.pdf").string(), (dir / "hostile.pdf").string(), (dir / "sub").string() + "/.."},
+          dir / "mixed");
   const std::string reply = json::write(mixed);
-  EXPECT_EQ(json::write(file(mixed, 0)),
-            R"({"failed_pages":[],"output":")" + (dir / "mixed/text.pdf").string() +
-                R"(","path":")" + (dir / "text.pdf").string() + R"(","skipped_pages":[1,2],"words":0})");
+  EXPECT_EQ(json::write(file(mixed, 0)), R"({"failed_pages":[],"output":")" + (dir / "mixed/text.pdf").string() +
+                                             R"(","path":")" + (dir / "text.pdf").string() +
+                                             R"(","skipped_pages":[1,2],"words":0})");
   EXPECT_EQ(read_file(dir / "mixed/text.pdf"), text);
   EXPECT_EQ(file(mixed, 1)["error"], json::Value("No such file or directory (os error 2)")) << reply;
   EXPECT_TRUE(text_of(file(mixed, 2)["error"]).starts_with("the file is not a readable PDF: ")) << reply;
   EXPECT_EQ(file(mixed, 3)["error"], json::Value("the document is protected by a password"));
   // Its pages with text are skipped, the middle one cannot be drawn: no
   // word, so not written as though it were searchable.
-  EXPECT_TRUE(text_of(file(mixed, 4)["error"]).starts_with("1 page(s) could not be read: page 2 needed more"))
-      << reply;
+  EXPECT_TRUE(text_of(file(mixed, 4)["error"]).starts_with("1 page(s) could not be read: page 2 needed more")) << reply;
   EXPECT_FALSE(fs::exists(dir / "mixed/hostile.pdf"));
   EXPECT_EQ(file(mixed, 5)["error"], json::Value("No such file or directory (os error 2)")) << reply;
 
@@ -222,10 +221,9 @@ TEST(OcrTools, RecognizeFilesInsideTheRoot) {
       json::Object{{"paths", json::Array{(dir / "outside.pdf").string()}}, {"folder", (dir / "root/out").string()}});
   EXPECT_TRUE(outside.starts_with("error: ")) << outside;
   EXPECT_FALSE(fs::exists(dir / "root/out"));
-  const json::Value missing =
-      call_value(a, "ocr_recognize_files",
-                 json::Object{{"paths", json::Array{(dir / "root/missing.pdf").string()}},
-                              {"folder", (dir / "root/out").string()}});
+  const json::Value missing = call_value(a, "ocr_recognize_files",
+                                         json::Object{{"paths", json::Array{(dir / "root/missing.pdf").string()}},
+                                                      {"folder", (dir / "root/out").string()}});
   EXPECT_TRUE(file(missing, 0)["error"].is_string()) << json::write(missing);
   EXPECT_NE(file(missing, 0)["error"], json::Value("No such file or directory (os error 2)"));
 }

@@ -64,11 +64,9 @@ PlacedWord placed(const ::tavrel::ocr::Word& word, const PageGeometry& g, double
 }  // namespace
 
 std::vector<OcrPage> OcrJob::run(const Recognizer& recognizer, const OcrProgress& progress) const {
-  return run_with(
-      [&recognizer](std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, float dpi) {
-        return recognizer.recognize(pixels, width, height, dpi);
-      },
-      progress);
+  return run_with([&recognizer](std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                                float dpi) { return recognizer.recognize(pixels, width, height, dpi); },
+                  progress);
 }
 
 std::vector<OcrPage> OcrJob::run_with(const RecognizeImage& recognize, const OcrProgress& progress) const {
@@ -162,7 +160,8 @@ std::expected<std::vector<OcrPage>, std::string> Session::recognize_text(DocId i
   if (!job) return std::unexpected(std::string("no such document"));
   const Document* doc = get(id);
   if (!doc->editor) return std::unexpected(doc->unreadable.value_or(""));
-  if (!features_.services.recognizer) return std::unexpected(std::string("text recognition isn't available in this build"));
+  if (!features_.services.recognizer)
+    return std::unexpected(std::string("text recognition isn't available in this build"));
   auto recognizer = features_.services.recognizer();
   if (!recognizer) return std::unexpected(recognizer.error());
   std::vector<OcrPage> result = job->run(**recognizer, [](std::size_t, std::size_t) { return true; });
@@ -174,7 +173,7 @@ void plug_ocr(Features& features) {
   features.services.recognition_available = ocr::available;
   features.services.recognizer = ocr::engine;
   features.rows[Edit(Edit::RecognizeText{}).index()] = [](cos::Document& doc, const Edit& edit,
-                                                         EditCtx&) -> EditResult<> {
+                                                          EditCtx&) -> EditResult<> {
     const auto& e = *edit.as<Edit::RecognizeText>();
     const auto* words = std::any_cast<std::vector<PlacedWord>>(&e.words);
     if (!words) return std::unexpected(EditError::failed("the recognised words are missing"));

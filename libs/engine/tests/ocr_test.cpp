@@ -64,22 +64,32 @@ TEST(OcrJobs, PagesScalesAndTheTextCheck) {
     cos::SharedBuffer pdf;
     std::vector<std::size_t> pages;
     float dpi;
-    std::vector<std::size_t> reached;         // pages with an OcrPage
-    std::vector<std::uint32_t> widths;        // raster widths recognised
+    std::vector<std::size_t> reached;   // pages with an OcrPage
+    std::vector<std::uint32_t> widths;  // raster widths recognised
     std::vector<std::optional<std::string>> errors;
   };
   const std::string has_text = "the page already contains text";
   const Case cases[] = {
       {"an empty list takes every page", testing::make_pdf(3), {}, 72, {0, 1, 2}, {612, 612, 612}, {{}, {}, {}}},
       {"given order, repeats kept, past the end dropped",
-       testing::make_pdf(3), {2, 0, 2, 7}, 72, {2, 0, 2}, {612, 612, 612}, {{}, {}, {}}},
+       testing::make_pdf(3),
+       {2, 0, 2, 7},
+       72,
+       {2, 0, 2},
+       {612, 612, 612},
+       {{}, {}, {}}},
       {"dpi 50 is read as 72", testing::make_pdf(1), {}, 50, {0}, {612}, {{}}},
       {"dpi 1200 is read as 600", testing::make_pdf(1), {}, 1200, {0}, {5100}, {{}}},
       {"a 150-ppi scan is read at 150", picture_pdf(maker, 300, 400, 150), {}, 300, {0}, {300}, {{}}},
       {"a 40-ppi scan is read at 72", picture_pdf(maker, 80, 100, 40), {}, 300, {0}, {144}, {{}}},
       {"a 1-pixel picture is ignored", picture_pdf(maker, 1, 1, 1), {}, 144, {0}, {144}, {{}}},
       {"spaces only are no text; one visible word is",
-       testing::text_pdf({"   ", " "}), {}, 72, {0, 1}, {612, 612}, {{}, {}}},
+       testing::text_pdf({"   ", " "}),
+       {},
+       72,
+       {0, 1},
+       {612, 612},
+       {{}, {}}},
       {"a visible word", testing::text_pdf({"Word"}), {}, 72, {0, 1}, {612}, {has_text, {}}},
   };
   for (const Case& c : cases) {

@@ -39,7 +39,8 @@ std::expected<OpenRecognizer*, std::string> entry_point() {
     void* module = dlopen(TAVREL_OCR_ENGINE, RTLD_NOW | RTLD_LOCAL);
     if (!module) {
       const char* why = dlerror();
-      entry = std::unexpected(fmt::format("the recognition engine could not be loaded: {}", why ? why : "unknown error"));
+      entry =
+          std::unexpected(fmt::format("the recognition engine could not be loaded: {}", why ? why : "unknown error"));
       return;
     }
     void* symbol = dlsym(module, kOpenRecognizer);
@@ -69,7 +70,8 @@ struct Ocr::Pool {
   platform::Guarded<std::vector<std::unique_ptr<Recognizer>>> idle;
 };
 
-Ocr::Ocr(Models models, std::unique_ptr<Recognizer> first) : models_(std::move(models)), pool_(std::make_unique<Pool>()) {
+Ocr::Ocr(Models models, std::unique_ptr<Recognizer> first)
+    : models_(std::move(models)), pool_(std::make_unique<Pool>()) {
   pool_->idle.lock()->push_back(std::move(first));
 }
 
@@ -95,8 +97,7 @@ std::expected<EngineImage, OcrError> engine_image(std::span<const std::uint8_t> 
   image.data = pixels.data();
   if (pixels.size() == area * 4) {
     image.rgb.resize(area * 3);
-    for (std::uint64_t i = 0; i < area; ++i)
-      std::copy_n(pixels.data() + i * 4, 3, image.rgb.data() + i * 3);
+    for (std::uint64_t i = 0; i < area; ++i) std::copy_n(pixels.data() + i * 4, 3, image.rgb.data() + i * 3);
     image.data = image.rgb.data();
     image.channels = 3;
     return image;

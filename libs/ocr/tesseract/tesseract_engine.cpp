@@ -76,8 +76,8 @@ class Tesseract final : public Recognizer {
 }  // namespace
 }  // namespace tavrel::ocr
 
-extern "C" __attribute__((visibility("default"))) void tavrel_ocr_open_recognizer(
-    const std::string& folder, tavrel::ocr::RecognizerOpening& out) {
+extern "C" __attribute__((visibility("default"))) void tavrel_ocr_open_recognizer(const std::string& folder,
+                                                                                  tavrel::ocr::RecognizerOpening& out) {
   // Loading writes settings the engine keeps for the whole process: one
   // instance is made at a time.
   static std::mutex loading;

@@ -112,7 +112,8 @@ TEST(OcrLoading, ErrorTexts) {
     const auto made = Ocr::load(Models{dir});
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().kind(), OcrError::Kind::Load);
-    EXPECT_EQ(made.error().display(), "loading " + (dir / "eng.traineddata").string() + ": the model could not be read");
+    EXPECT_EQ(made.error().display(),
+              "loading " + (dir / "eng.traineddata").string() + ": the model could not be read");
   }
   TempDir nothing;
   ModelsVariable variable(nothing.path);
@@ -184,15 +185,11 @@ TEST(OcrTextLayer, Goldens) {
     std::string body;
   } cases[] = {
       {"no words", {}, ""},
-      {"an empty text and a zero height are skipped",
-       {{"", 1, 2, 10, 0, 0, 9.3}, {"Hello", 1, 2, hello, 0, 0, 0}},
-       ""},
+      {"an empty text and a zero height are skipped", {{"", 1, 2, 10, 0, 0, 9.3}, {"Hello", 1, 2, hello, 0, 0, 0}}, ""},
       {"upright: b and c are 0, never -0",
        {{"Hello", 100, 200, hello, -0.0, -1e-12, 9.3}},
        "10 0 0 10 100 202.1 Tm (Hello) Tj\n"},
-      {"turned a quarter",
-       {{"Hello", 100, 200, 0, hello, -9.3, 0}},
-       "0 10 -10 0 97.9 200 Tm (Hello) Tj\n"},
+      {"turned a quarter", {{"Hello", 100, 200, 0, hello, -9.3, 0}}, "0 10 -10 0 97.9 200 Tm (Hello) Tj\n"},
       {"rounded to four decimals; text in WinAnsi as a literal",
        {{"(caf\u00e9)", 1.234567, 0, cafe, 0, 0, 1}},
        "4 0 0 1.0753 1.2346 0.2258 Tm (\\(caf\xe9\\)) Tj\n"},

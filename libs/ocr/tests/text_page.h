@@ -74,8 +74,8 @@ inline std::vector<Word> source_words(const cos::SharedBuffer& bytes, const Rast
   for (std::size_t g = 0; g < text.size(); ++g) {
     const bool blank = text.glyphs()[g].text.find_first_not_of(" \t\u00a0") == std::string::npos;
     if (blank) continue;
-    const bool starts = runs.empty() || runs.back().second != g || text.gaps()[g] ||
-                        text.lines()[g] != text.lines()[g - 1];
+    const bool starts =
+        runs.empty() || runs.back().second != g || text.gaps()[g] || text.lines()[g] != text.lines()[g - 1];
     if (starts)
       runs.emplace_back(g, g + 1);
     else
