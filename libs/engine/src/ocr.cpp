@@ -37,8 +37,11 @@ namespace ocr {
 bool available() { return ::tavrel::ocr::Models::find().has_value(); }
 
 std::expected<std::shared_ptr<const Recognizer>, std::string> engine() {
-  static platform::Guarded<std::shared_ptr<const Recognizer>> cache;
-  auto held = cache.lock();
+  // Never destroyed: the engine's own caches, made when it loads (after
+  // this), are torn down first at exit, and a recogniser released after
+  // them would hand its models back to nothing.
+  static auto* cache = new platform::Guarded<std::shared_ptr<const Recognizer>>();
+  auto held = cache->lock();
   if (*held) return *held;
   auto loaded = Recognizer::find();
   if (!loaded) return std::unexpected(loaded.error().display());

@@ -93,9 +93,11 @@ std::expected<EngineImage, OcrError> engine_image(std::span<const std::uint8_t> 
                                                   std::uint32_t height) {
   if (pixels.empty() || width == 0 || height == 0) return std::unexpected(OcrError::empty_image());
   const std::uint64_t area = std::uint64_t{width} * height;
+  // Divisions only: a product of the sizes could wrap around.
+  const std::uint64_t channels = pixels.size() / area;
   EngineImage image;
   image.data = pixels.data();
-  if (pixels.size() == area * 4) {
+  if (pixels.size() % area == 0 && channels == 4) {
     image.rgb.resize(area * 3);
     for (std::uint64_t i = 0; i < area; ++i) std::copy_n(pixels.data() + i * 4, 3, image.rgb.data() + i * 3);
     image.data = image.rgb.data();
@@ -104,7 +106,6 @@ std::expected<EngineImage, OcrError> engine_image(std::span<const std::uint8_t> 
   }
   if (pixels.size() % area != 0)
     return std::unexpected(OcrError::recognize("data length is not a multiple of `width * height`"));
-  const std::uint64_t channels = pixels.size() / area;
   if (channels != 1 && channels != 3) return std::unexpected(OcrError::recognize("channel count is not 1, 3 or 4"));
   image.channels = static_cast<std::uint32_t>(channels);
   return image;

@@ -144,6 +144,7 @@ TEST(OcrImage, ChecksBeforeTheEngine) {
       {0, 2, 2, "the image is empty"},
       {4, 0, 2, "the image is empty"},
       {4, 2, 0, "the image is empty"},
+      {4, 0xffffffff, 0xffffffff, "text recognition failed: data length is not a multiple of `width * height`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
