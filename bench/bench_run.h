@@ -212,13 +212,13 @@ inline void report(benchmark::State& state, const std::string& name, const std::
   state.counters[name + "_MB"] = median(mb);
 }
 
-// Ours and the peer's take turns.
-inline void versus(benchmark::State& state, const std::vector<std::string>& ours,
-                   const std::vector<std::string>& peer) {
+// Ours and the peer's take turns, each stopped after `limit`.
+inline void versus(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer,
+                   std::chrono::seconds limit = std::chrono::seconds(120)) {
   std::vector<Run> a, b;
   for (auto _ : state) {
-    a.push_back(run(ours));
-    b.push_back(run(peer));
+    a.push_back(run(ours, limit));
+    b.push_back(run(peer, limit));
   }
   report(state, "ours", a);
   report(state, "peer", b);

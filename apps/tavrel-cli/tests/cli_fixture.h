@@ -39,6 +39,13 @@ inline CliRun run_cli(const std::vector<std::string>& args) {
   return {run->exit->code.value_or(-1), run->out, run->err};
 }
 
+// `tavrel-cli run --script` of the steps (JSON text), written to
+// steps.json in the folder.
+inline CliRun run_script(const TempDir& dir, const std::string& steps) {
+  write_file(dir / "steps.json", steps);
+  return run_cli({"run", "--script", (dir / "steps.json").string()});
+}
+
 // `tavrel-cli mcp` (confined to `root` when given) fed one tools/call request
 // per line; the replies, each tool's result parsed, or "error: " and the
 // text of a failed call.

@@ -24,6 +24,7 @@
 #include "field_detect_tools.h"
 #include "link_tools.h"
 #include "measure_tools.h"
+#include "ocr_tools.h"
 #include "optimize_tools.h"
 #include "page_edit_tools.h"
 #include "page_file_tools.h"
@@ -40,6 +41,7 @@ using json::Array;
 using json::Object;
 using json::Value;
 
+// The default session is the one over the default features.
 Automation::Automation() : Automation(engine::Features::defaults()) {}
 Automation::Automation(engine::Features features) : session_(std::move(features)), caches_(std::make_unique<Caches>()) {
   // Every feature library's tools.
@@ -62,6 +64,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_command_tools(*this);
   install_action_tools(*this);
   install_compare_tools(*this);
+  install_ocr_tools(*this);
 }
 Automation::~Automation() = default;
 

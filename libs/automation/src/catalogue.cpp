@@ -611,7 +611,7 @@ constexpr Entry kEntries[] = {
      "ocr.recognize", false, false},
     // 118
     {"ocr_recognize_files", "Recognize text in multiple files",
-     "Scan & OCR ▸ Recognize text ▸ In multiple files: read every page of each PDF in paths and write the searchable result into folder under the same name (pages that already have text are left alone). Returns, per file, the output path, word count and skipped pages, or the error.",
+     "Scan & OCR ▸ Recognize text ▸ In multiple files: read every page of each PDF in paths and write the searchable result into folder under the same name, or that name numbered (\"a (2).pdf\") when it is taken: nothing is replaced (pages that already have text are left alone). Returns, per file, the output path, word count, skipped and failed pages, or the error.",
      R"json({"additionalProperties":false,"properties":{"dpi":{"maximum":600,"minimum":72,"type":"number"},"folder":{"type":"string"},"language":{"enum":["en"],"type":"string"},"paths":{"items":{"type":"string"},"minItems":1,"type":"array"}},"required":["paths","folder"],"type":"object"})json",
      "ocr.recognize_batch", false, false},
     // 119

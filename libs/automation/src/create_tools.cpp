@@ -193,17 +193,9 @@ ToolResult<Value> Automation::create_separate(const Args& args, const std::vecto
         return Value(Object{{"path", text}, {"skipped", "already a PDF"}});
       std::string stem = stem_of(file->path);
       if (stem.empty()) stem = "document";
-      // The name was free when chosen; the write never replaces a file that
-      // appeared since, and takes the next free name instead.
-      for (int attempt = 0;; ++attempt) {
-        const fs::path output = unused(*folder, stem);
-        auto written = write_atomic_new(output, view_bytes(converted->bytes));
-        if (written) {
-          return Value(Object{{"path", text}, {"output", lossy_text(output)}, {"bytes", converted->bytes->size()}});
-        }
-        if (!written.error().text().ends_with(fmt::format("(os error {})", EEXIST)) || attempt == 9)
-          return std::unexpected(written.error());
-      }
+      auto output = write_unused(*folder, stem, view_bytes(converted->bytes));
+      if (!output) return std::unexpected(output.error());
+      return Value(Object{{"path", text}, {"output", lossy_text(*output)}, {"bytes", converted->bytes->size()}});
     }();
     if (!entry) return std::unexpected(entry.error());
     files.push_back(std::move(*entry));

@@ -233,6 +233,18 @@ fs::path unused(const fs::path& folder, std::string_view stem) {
   }
 }
 
+ToolResult<fs::path> write_unused(const fs::path& folder, std::string_view stem, std::string_view bytes) {
+  for (int attempt = 0;; ++attempt) {
+    const fs::path output = unused(folder, stem);
+    auto written = write_atomic_new(output, bytes);
+    if (written && *written) return output;
+    const bool taken = written || written.error().text().ends_with(fmt::format("(os error {})", EEXIST));
+    if (!taken) return std::unexpected(written.error());
+    if (attempt == 9)
+      return std::unexpected(ToolError::failed(fmt::format("{}: {}", lossy_text(output), os_error(EEXIST))));
+  }
+}
+
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }

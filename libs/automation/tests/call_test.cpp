@@ -42,8 +42,8 @@ TEST(Call, ChecksArgumentsBeforeTheTool) {
 
 TEST(Call, ToolsNotBuiltYetSaySoPlainly) {
   Automation a;
-  EXPECT_EQ(call(a, "ocr_status", args("{}")), "error: ocr_status is not available in this version yet");
-  auto r = a.call("ocr_status", args("{}"));
+  EXPECT_EQ(call(a, "doc_export_office", args(R"({"doc": 1, "path": "x.docx"})")), "error: doc_export_office is not available in this version yet");
+  auto r = a.call("doc_export_office", args(R"({"doc": 1, "path": "x.docx"})"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ToolError::Kind::Failed);
 }

@@ -32,20 +32,8 @@ render::RenderedPage render_page(const Document& doc, std::size_t page, float sc
 
 // Pixels per point of the page's sharpest picture; 300 dpi when it has none.
 float density(const Document& doc, std::size_t page) {
-  float best = 0;
-  if (doc.editor) {
-    if (auto images = edit::images::page_images(doc.editor->graph, page)) {
-      for (const edit::images::PageImage& image : *images) {
-        if (image.width < 2 || image.height < 2) continue;
-        const double across = std::hypot(image.matrix.a, image.matrix.b);
-        const double down = std::hypot(image.matrix.c, image.matrix.d);
-        const auto d =
-            static_cast<float>(std::max(image.width / std::max(across, 1e-6), image.height / std::max(down, 1e-6)));
-        if (std::isfinite(d)) best = std::max(best, d);
-      }
-    }
-  }
-  return best > 0 ? best : 4.1666665f;
+  const auto found = doc.editor ? image_density(doc.editor->graph, page) : std::nullopt;
+  return found.value_or(4.1666665f);
 }
 
 }  // namespace

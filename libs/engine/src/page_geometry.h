@@ -5,10 +5,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <optional>
 
 #include "inspect/records.h"
 
+namespace tavrel::cos {
+class Document;
+}
+
 namespace tavrel::engine {
+
+// Pixels per point of the sharpest picture the page draws (the larger of
+// its two axes' densities; pictures 1 pixel wide or high do not count);
+// none without one.
+std::optional<float> image_density(const cos::Document& graph, std::size_t page);
 
 struct PageGeometry {
   float x0, y0, x1, y1;

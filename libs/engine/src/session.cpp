@@ -18,6 +18,7 @@
 #include "js_runner.h"
 #include "measure_rows.h"
 #include "object_layer.h"
+#include "ocr_rows.h"
 #include "optimizer.h"
 #include "organize_rows.h"
 #include "platform/thread.h"
@@ -74,6 +75,7 @@ Features Features::defaults() {
   plug_redact_rows(f);
   plug_data_rows(f);
   plug_text_rows(f);
+  plug_ocr(f);
   plug_a11y_rows(f);
   plug_optimizer(f);
   plug_printing(f);

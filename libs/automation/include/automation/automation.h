@@ -235,6 +235,12 @@ class Automation {
   // The separate mode: one entry per path, written, skipped or failed.
   ToolResult<json::Value> create_separate(const Args& args, const std::vector<std::string>& paths);
 
+  // --- Text recognition ---
+
+  // The recognition settings from dpi (clamped to 72..600), language (only
+  // "en") and skip_text_pages, read in that order.
+  static ToolResult<engine::OcrSettings> ocr_settings(const Args& args);
+
   // --- Accessibility ---
 
   // The checker options of the arguments all, rules, categories and pages

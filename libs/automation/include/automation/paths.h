@@ -95,6 +95,11 @@ std::filesystem::path child(const std::filesystem::path& folder, std::string_vie
 // "{stem}.pdf", else "{stem} ({n}).pdf" for n from 2, whichever does not
 // exist yet (safe names, inside the folder).
 std::filesystem::path unused(const std::filesystem::path& folder, std::string_view stem);
+// Writes the bytes under the unused name of the stem, never replacing a
+// file: a name taken after it was chosen moves on to the next free one. The
+// path written.
+ToolResult<std::filesystem::path> write_unused(const std::filesystem::path& folder, std::string_view stem,
+                                               std::string_view bytes);
 
 // Whether two path texts name the same file path, compared component by
 // component: separators and repeated separators alike, and a Windows drive

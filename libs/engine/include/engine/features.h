@@ -40,6 +40,10 @@ namespace tavrel::render::raster {
 class RenderPool;
 }
 
+namespace tavrel::ocr {
+class Ocr;
+}
+
 namespace tavrel::engine {
 
 class EditCtx;
@@ -413,6 +417,10 @@ struct ServicesFeature {
   // error's text.
   std::function<std::expected<cos::SharedBuffer, std::string>(cos::Document copy, const LibraryRecord& settings)>
       impose;
+  // Whether text recognition's model can be found, and the shared
+  // recogniser (engine::ocr::available and engine::ocr::engine).
+  std::function<bool()> recognition_available;
+  std::function<std::expected<std::shared_ptr<const ::tavrel::ocr::Ocr>, std::string>()> recognizer;
 };
 
 // --- Inspector and render pool ---

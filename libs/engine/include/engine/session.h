@@ -47,6 +47,10 @@ namespace image_export {
 struct ExportSource;
 }
 
+struct OcrJob;
+struct OcrPage;
+struct OcrSettings;
+
 struct DocId {
   std::uint64_t value = 0;
 
@@ -316,6 +320,15 @@ class Session {
   // Replaces the page by an upright picture of the part inside the corners
   // (page space, any order): one undo step "Enhance camera image".
   EditResult<> enhance_camera_page(DocId id, std::size_t page, const std::array<std::array<double, 2>, 4>& corners);
+  // A text-recognition job over the pages (empty: all; indices past the end
+  // dropped); none when no open document has that id (engine/ocr.h).
+  std::optional<OcrJob> ocr_job(DocId id, const std::vector<std::size_t>& pages, const OcrSettings& settings) const;
+  // One batch "Recognize text" of the pages' text layers; the number of
+  // words. Nothing is applied when no page has a word.
+  EditResult<std::size_t> apply_ocr(DocId id, const std::vector<OcrPage>& pages);
+  // The job made, run on this thread and applied; the error's text.
+  std::expected<std::vector<OcrPage>, std::string> recognize_text(DocId id, const std::vector<std::size_t>& pages,
+                                                                  const OcrSettings& settings);
 
   // --- Derived data ---
 
