@@ -12,6 +12,7 @@
 #include "combine/list.h"
 #include "combine/model.h"
 #include "engine_fixture.h"
+#include "files/files.h"
 
 using namespace tavrel;
 
@@ -30,7 +31,7 @@ void BM_StageAThousandOnePagePdfs(benchmark::State& state) {
   const std::vector<desktop::IncomingFile> files = thousand_files();
   for (auto _ : state) {
     desktop::TavrelApp app{platform::DesktopTheme()};
-    app.stage_combine_with(files);
+    app.requests.call(desktop::asks::CombineFiles{files});
     benchmark::DoNotOptimize(app.combine->files.data());
   }
 }
@@ -38,7 +39,7 @@ BENCHMARK(BM_StageAThousandOnePagePdfs)->Unit(benchmark::kMillisecond);
 
 void BM_AHundredSnapshotsOfAThousandFiles(benchmark::State& state) {
   desktop::TavrelApp app{platform::DesktopTheme()};
-  app.stage_combine_with(thousand_files());
+  app.requests.call(desktop::asks::CombineFiles{thousand_files()});
   double added = 0;
   for (auto _ : state) {
     app.combine->undo.clear();

@@ -22,6 +22,7 @@
 #include "combine/page.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
+#include "files/files.h"
 #include "panels/inspector.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
@@ -129,7 +130,7 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
     files.push_back(
         {"file" + std::to_string(i) + ".pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt});
   }
-  app.stage_combine_with(std::move(files));
+  app.requests.call(desktop::asks::CombineFiles{std::move(files)});
   for (std::size_t i = 0; i < app.combine->files.size(); i += 2) app.combine->selected.insert(app.combine->files[i].id);
   const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app.room(), ui); };
   for (int i = 0; i < 3; ++i) h.frame(page);

@@ -42,7 +42,8 @@ TEST(Call, ChecksArgumentsBeforeTheTool) {
 
 TEST(Call, ToolsNotBuiltYetSaySoPlainly) {
   Automation a;
-  EXPECT_EQ(call(a, "doc_export_office", args(R"({"doc": 1, "path": "x.docx"})")), "error: doc_export_office is not available in this version yet");
+  EXPECT_EQ(call(a, "doc_export_office", args(R"({"doc": 1, "path": "x.docx"})")),
+            "error: doc_export_office is not available in this version yet");
   auto r = a.call("doc_export_office", args(R"({"doc": 1, "path": "x.docx"})"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ToolError::Kind::Failed);

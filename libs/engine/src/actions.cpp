@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/marks.h"
+#include "engine/ocr.h"
 #include "engine/session.h"
 
 namespace tavrel::engine::actions {
@@ -150,8 +151,14 @@ EditResult<std::optional<DocId>> apply_step(Session& session, DocId document, co
   // report a document that is not open as one with nothing found.
   if (!session.get(document)) return std::unexpected(EditError::no_such_document());
   switch (step.kind) {
-    case StepKind::RecognizeText:
-      return std::unexpected(EditError::failed("text recognition isn't available in this build"));
+    case StepKind::RecognizeText: {
+      auto pages = session.recognize_text(document, {}, OcrSettings{});
+      if (!pages) return std::unexpected(EditError::failed(pages.error()));
+      std::size_t words = 0;
+      for (const OcrPage& page : *pages) words += page.words.size();
+      log.push_back(fmt::format("Recognize text: {} words", words));
+      return std::nullopt;
+    }
     case StepKind::ReduceFileSize: return reduce(session, document, log);
     case StepKind::DetectFormFields: {
       auto found = session.auto_detect_fields(document, {});

@@ -188,6 +188,9 @@ Scope scope_of(const Edit& edit) {
   if (edit.as<Edit::RotatePages>()) return Scope::Rotation;
   // Clearing redaction marks takes marks and their pop-ups off the pages.
   if (edit.as<Edit::Measure>() || edit.as<Edit::ClearRedactionMarks>() || (n >= 19 && n <= 32)) return Scope::Comments;
+  // An import brings comments (attachments as notes) and field values, never
+  // new fields, pages or scripts.
+  if (edit.as<Edit::ImportData>()) return Scope::CommentsAndFields;
   if (edit.as<Edit::FillField>() || edit.as<Edit::ResetForm>() || edit.as<Edit::SetButtonImage>() ||
       edit.as<Edit::ApplyScriptChanges>())
     return Scope::Fields;

@@ -3,6 +3,9 @@
 // and names the first that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/data_files.h"
 #include "engine_fixture.h"
 
@@ -49,6 +52,43 @@ TEST(DataRows, ImportIsOneUndoableStep) {
 
   ASSERT_TRUE(session.undo(id));
   EXPECT_EQ(comments(), 0u);
+}
+
+// An import refreshes only comments and fields: what the document shows
+// after it, and after undoing and redoing it, is what reading it all again
+// shows.
+TEST(DataRows, AnImportShowsWhatAFullRefreshShows) {
+  Session session;
+  const DocId id = *session.open("form.pdf", std::nullopt, testing::form_pdf(), std::nullopt);
+  Document& doc = *session.get(id);
+  const auto shown = [&] {
+    std::vector<std::pair<std::string, std::vector<std::string>>> fields;
+    for (const FormField& f : *doc.fields) fields.emplace_back(f.name, f.values);
+    std::vector<std::pair<std::size_t, std::size_t>> links;
+    for (const LinkItem& l : doc.links) links.emplace_back(l.page, l.index);
+    return std::tuple(doc.info, fields, links, doc.marks, doc.signatures->size(), doc.bytes->size());
+  };
+  const std::string xfdf =
+      "<xfdf><fields><field name=\"a\"><value>filled</value></field></fields><annots><square page=\"0\" "
+      "rect=\"1,1,9,9\" name=\"s\"/><text page=\"1\" rect=\"1,1,9,9\" inreplyto=\"s\"/></annots></xfdf>";
+  const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
+      {"import",
+       [&] {
+         return session.apply(id, Edit::ImportData{"d.xfdf", testing::bytes_of(xfdf)}).has_value();
+       }},
+      {"undo", [&] { return session.undo(id).has_value(); }},
+      {"redo", [&] { return session.redo(id).has_value(); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(step());
+    const auto scoped = shown();
+    ASSERT_TRUE(session.refresh(doc));
+    EXPECT_TRUE(scoped == shown());
+  }
+  const auto a = std::ranges::find_if(*doc.fields, [](const FormField& f) { return f.name == "a"; });
+  ASSERT_NE(a, doc.fields->end());
+  EXPECT_EQ(a->values, std::vector<std::string>{"filled"});
 }
 
 // The table, or "error: " and the message.

@@ -53,7 +53,7 @@ TEST(EditLabels, LabelsAndScopes) {
       {E::RemoveMarks{1}, "Remove watermark", Scope::Full},
       {E::CreateLinksFromText{{}, 1, {}}, "Create link", Scope::Full},
       {E::CreateLinksFromText{{}, 0, {}}, "Create links", Scope::Full},
-      {E::ImportData{"d.xfdf", nullptr}, "Import d.xfdf", Scope::Full},
+      {E::ImportData{"d.xfdf", nullptr}, "Import d.xfdf", Scope::CommentsAndFields},
       {E::ClearRedactionMarks{}, "Remove redaction marks", Scope::Comments},
       {E::Flatten{true, true}, "Flatten", Scope::Full},
       {E::Flatten{false, false}, "Flatten", Scope::Full},
