@@ -59,7 +59,19 @@ TEST(DataRows, ImportIsOneUndoableStep) {
 // shows.
 TEST(DataRows, AnImportShowsWhatAFullRefreshShows) {
   Session session;
-  const DocId id = *session.open("form.pdf", std::nullopt, testing::form_pdf(), std::nullopt);
+  // Two text fields, one in two widgets on two pages, and a link.
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 20 0 R] >> >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R 30 0 R 21 0 R] >>");
+  f.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [22 0 R] >>");
+  f.object(10, "<< /Type /Annot /Subtype /Widget /T (a) /FT /Tx /Rect [300 680 400 700] /P 3 0 R >>");
+  f.object(20, "<< /T (d) /FT /Tx /V (old) /Kids [21 0 R 22 0 R] >>");
+  f.object(21, "<< /Type /Annot /Subtype /Widget /Parent 20 0 R /Rect [100 500 200 520] /P 3 0 R >>");
+  f.object(22, "<< /Type /Annot /Subtype /Widget /Parent 20 0 R /Rect [100 500 200 520] /P 4 0 R >>");
+  f.object(30, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Border [0 0 0] >>");
+  f.xref_table("/Size 31 /Root 1 0 R");
+  const DocId id = *session.open("form.pdf", std::nullopt, f.buffer(), std::nullopt);
   Document& doc = *session.get(id);
   const auto shown = [&] {
     std::vector<std::pair<std::string, std::vector<std::string>>> fields;
@@ -69,7 +81,8 @@ TEST(DataRows, AnImportShowsWhatAFullRefreshShows) {
     return std::tuple(doc.info, fields, links, doc.marks, doc.signatures->size(), doc.bytes->size());
   };
   const std::string xfdf =
-      "<xfdf><fields><field name=\"a\"><value>filled</value></field></fields><annots><square page=\"0\" "
+      "<xfdf><fields><field name=\"a\"><value>filled</value></field><field "
+      "name=\"d\"><value>new</value></field></fields><annots><square page=\"0\" "
       "rect=\"1,1,9,9\" name=\"s\"/><text page=\"1\" rect=\"1,1,9,9\" inreplyto=\"s\"/></annots></xfdf>";
   const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
       {"import",
@@ -84,7 +97,13 @@ TEST(DataRows, AnImportShowsWhatAFullRefreshShows) {
     ASSERT_TRUE(step());
     const auto scoped = shown();
     ASSERT_TRUE(session.refresh(doc));
-    EXPECT_TRUE(scoped == shown());
+    const auto full = shown();
+    EXPECT_TRUE(std::get<0>(scoped) == std::get<0>(full)) << "info";
+    EXPECT_TRUE(std::get<1>(scoped) == std::get<1>(full)) << "fields";
+    EXPECT_TRUE(std::get<2>(scoped) == std::get<2>(full)) << "links";
+    EXPECT_TRUE(std::get<3>(scoped) == std::get<3>(full)) << "marks";
+    EXPECT_TRUE(std::get<4>(scoped) == std::get<4>(full)) << "signatures";
+    EXPECT_TRUE(std::get<5>(scoped) == std::get<5>(full)) << "bytes";
   }
   const auto a = std::ranges::find_if(*doc.fields, [](const FormField& f) { return f.name == "a"; });
   ASSERT_NE(a, doc.fields->end());

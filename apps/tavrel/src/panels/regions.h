@@ -62,5 +62,4 @@ void page(TavrelApp& app, ui::Ui& ui);
 void close_prompt(TavrelApp& app, ui::Context& ctx);
 }  // namespace combine_ui
 
-
 }  // namespace tavrel::desktop
