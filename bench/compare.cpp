@@ -3,7 +3,8 @@
 // edits against wdiff's statistics of the same texts in the same run; the
 // worst exact middle (2,999 words, none in common) and 3,500 differing words
 // none unique; and the whole console path (two documents of those texts
-// opened and compared by `tavrel-cli run`) beside them.
+// opened and compared by `tavrel-cli run`) beside wdiff on the texts and
+// beside the peer's own path from the same documents (pdftotext, wdiff).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -143,15 +144,26 @@ void BM_FiftyThousandWordsThroughTheConsole(benchmark::State& state) {
   }
   wdiff_ms();  // writes the texts
   if (bench::run({TAVREL_CLI, "run", "--script", make}).ms < 0) state.SkipWithError("the documents were not made");
-  std::vector<double> ms;
+  // The peer's own path from the same documents: their text taken out by
+  // pdftotext, then wdiff's statistics (its exit status says "different").
+  const std::string peer = fmt::format(
+      "pdftotext {0}/old.pdf {0}/peer-old.txt && pdftotext {0}/new.pdf {0}/peer-new.txt && "
+      "wdiff -s {0}/peer-old.txt {0}/peer-new.txt > /dev/null; true",
+      dir);
+  std::vector<double> ms, peer_ms;
   for (auto _ : state) {
     const bench::Run r = bench::run({TAVREL_CLI, "run", "--script", steps});
     if (r.ms < 0) state.SkipWithError("tavrel-cli failed");
     ms.push_back(r.ms);
     state.SetIterationTime(r.ms / 1000);
+    const bench::Run p = bench::run({"sh", "-c", peer});
+    if (p.ms < 0) state.SkipWithError("pdftotext and wdiff failed");
+    peer_ms.push_back(p.ms);
   }
   state.counters["wdiff_ms"] = wdiff_ms();
   state.counters["ratio"] = bench::median(ms) / wdiff_ms();
+  state.counters["pdf_peer_ms"] = bench::median(peer_ms);
+  state.counters["pdf_ratio"] = bench::median(ms) / bench::median(peer_ms);
 }
 BENCHMARK(BM_FiftyThousandWordsThroughTheConsole)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
