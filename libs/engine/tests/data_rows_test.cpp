@@ -72,39 +72,12 @@ TEST(DataRows, AnImportShowsWhatAFullRefreshShows) {
   f.object(30, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Border [0 0 0] >>");
   f.xref_table("/Size 31 /Root 1 0 R");
   const DocId id = *session.open("form.pdf", std::nullopt, f.buffer(), std::nullopt);
-  Document& doc = *session.get(id);
-  const auto shown = [&] {
-    std::vector<std::pair<std::string, std::vector<std::string>>> fields;
-    for (const FormField& f : *doc.fields) fields.emplace_back(f.name, f.values);
-    std::vector<std::pair<std::size_t, std::size_t>> links;
-    for (const LinkItem& l : doc.links) links.emplace_back(l.page, l.index);
-    return std::tuple(doc.info, fields, links, doc.marks, doc.signatures->size(), doc.bytes->size());
-  };
   const std::string xfdf =
       "<xfdf><fields><field name=\"a\"><value>filled</value></field><field "
       "name=\"d\"><value>new</value></field></fields><annots><square page=\"0\" "
       "rect=\"1,1,9,9\" name=\"s\"/><text page=\"1\" rect=\"1,1,9,9\" inreplyto=\"s\"/></annots></xfdf>";
-  const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
-      {"import",
-       [&] {
-         return session.apply(id, Edit::ImportData{"d.xfdf", testing::bytes_of(xfdf)}).has_value();
-       }},
-      {"undo", [&] { return session.undo(id).has_value(); }},
-      {"redo", [&] { return session.redo(id).has_value(); }},
-  };
-  for (const auto& [name, step] : steps) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(step());
-    const auto scoped = shown();
-    ASSERT_TRUE(session.refresh(doc));
-    const auto full = shown();
-    EXPECT_TRUE(std::get<0>(scoped) == std::get<0>(full)) << "info";
-    EXPECT_TRUE(std::get<1>(scoped) == std::get<1>(full)) << "fields";
-    EXPECT_TRUE(std::get<2>(scoped) == std::get<2>(full)) << "links";
-    EXPECT_TRUE(std::get<3>(scoped) == std::get<3>(full)) << "marks";
-    EXPECT_TRUE(std::get<4>(scoped) == std::get<4>(full)) << "signatures";
-    EXPECT_TRUE(std::get<5>(scoped) == std::get<5>(full)) << "bytes";
-  }
+  testing::expect_scoped_refresh_is_full(session, id, Edit::ImportData{"d.xfdf", testing::bytes_of(xfdf)});
+  const Document& doc = *session.get(id);
   const auto a = std::ranges::find_if(*doc.fields, [](const FormField& f) { return f.name == "a"; });
   ASSERT_NE(a, doc.fields->end());
   EXPECT_EQ(a->values, std::vector<std::string>{"filled"});

@@ -46,27 +46,8 @@ TEST(RedactRows, ClearingMarksShowsWhatAFullRefreshShows) {
   auto probe = std::make_shared<testing::Probe>();
   Session session{testing::probed_features(probe)};
   const DocId id = *session.open("marked.pdf", std::nullopt, testing::marked_pdf(), std::nullopt);
-  Document& doc = *session.get(id);
-  const auto shown = [&] {
-    std::vector<std::string> fields;
-    for (const FormField& f : *doc.fields) fields.push_back(f.name);
-    std::vector<std::pair<std::size_t, std::size_t>> links;
-    for (const LinkItem& l : doc.links) links.emplace_back(l.page, l.index);
-    return std::tuple(doc.info, fields, links, doc.marks, doc.signatures->size(), doc.bytes->size());
-  };
-  const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
-      {"clear", [&] { return session.apply(id, Edit::ClearRedactionMarks{}).has_value(); }},
-      {"undo", [&] { return session.undo(id).has_value(); }},
-      {"redo", [&] { return session.redo(id).has_value(); }},
-  };
-  for (const auto& [name, step] : steps) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(step());
-    const auto scoped = shown();
-    ASSERT_TRUE(session.refresh(doc));
-    EXPECT_TRUE(scoped == shown());
-  }
-  EXPECT_EQ(doc.redaction_marks(), 0u);
+  testing::expect_scoped_refresh_is_full(session, id, Edit::ClearRedactionMarks{});
+  EXPECT_EQ(session.get(id)->redaction_marks(), 0u);
 }
 
 TEST(RedactRows, ApplyingMarksOfChosenPagesIsOneUndoableStep) {
