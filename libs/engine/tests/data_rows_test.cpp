@@ -8,6 +8,7 @@
 
 #include "engine/data_files.h"
 #include "engine_fixture.h"
+#include "refresh_check.h"
 
 namespace tavrel::engine {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "cos/document.h"
 #include "engine_fixture.h"
+#include "refresh_check.h"
 
 namespace tavrel::engine {
 namespace {
