@@ -188,18 +188,14 @@ ToolResult<Value> doc_inspect(Automation& a, const Args& args) {
 }
 
 ToolResult<std::vector<Content>> render_preview(Automation& a, const Args& args) {
-  std::optional<engine::DocId> id;
-  if (const Value* given = args.get("doc")) {
-    if (!given->as_i64()) return std::unexpected(must_be("doc", "an integer"));
-    auto d = a.doc(args);
-    if (!d) return std::unexpected(d.error());
-    id = (*d)->id;
-  } else if (a.session().documents().size() == 1) {
-    id = a.session().documents().front()->id;
-  } else {
+  auto chosen = optional_doc(a, args);
+  if (!chosen) return std::unexpected(chosen.error());
+  // Without doc, the only open document.
+  std::optional<engine::DocId> id = *chosen;
+  if (!id && a.session().documents().size() == 1) id = a.session().documents().front()->id;
+  if (!id)
     return std::unexpected(
         ToolError::failed("give doc from doc_list (a single open document is selected automatically)"));
-  }
   std::int64_t page = 1;
   if (const Value* given = args.get("page")) {
     const auto n = given->as_i64();
