@@ -1,5 +1,5 @@
-// The export tools: pages as pictures, the images that pages use, and page
-// text, written from a snapshot of the document as it stands (unsaved edits
+// The export tools: pages as pictures, the images that pages use, page
+// text, and the office formats, written from a snapshot of the document as it stands (unsaved edits
 // included). Every file name is made safe and joined to the chosen folder.
 #include "export_tools.h"
 
@@ -14,6 +14,7 @@
 #include "automation/paths.h"
 #include "caches.h"
 #include "engine/image_export.h"
+#include "engine/office_export.h"
 #include "platform/text.h"
 
 namespace tavrel::automation {
@@ -123,6 +124,28 @@ ToolResult<Value> export_page_images(const Args& args, const std::vector<std::si
   return Value(std::move(out));
 }
 
+// doc_export_office: the format by the extension, settled before the
+// document is looked up.
+ToolResult<Value> export_office(Automation& a, const Args& args) {
+  auto text = args.str("path");
+  if (!text) return std::unexpected(text.error());
+  auto path = a.resolve(*text, true);
+  if (!path) return std::unexpected(path.error());
+  std::string extension = lossy_text(path->extension());
+  if (!extension.empty()) extension.erase(0, 1);
+  const auto format = engine::OfficeFormat::from_extension(extension);
+  if (!format) {
+    return std::unexpected(
+        ToolError::invalid(fmt::format("unsupported extension {} (docx, html or rtf)", platform::quoted(extension))));
+  }
+  auto d = a.doc(args);
+  if (!d) return std::unexpected(d.error());
+  auto bytes = (*d)->export_office(*format);
+  if (!bytes) return std::unexpected(ToolError::failed(bytes.error()));
+  if (auto written = write_atomic(*path, *bytes); !written) return std::unexpected(written.error());
+  return Object{{"bytes", bytes->size()}, {"format", std::string(format->word())}, {"path", lossy_text(*path)}};
+}
+
 }  // namespace
 
 std::string export_stem(std::string_view name) {
@@ -160,6 +183,8 @@ void install_export_tools(Automation& automation) {
                          out.emplace_back(std::move(*result));
                          return out;
                        });
+  static constexpr std::pair<std::string_view, ValueTool> kValues[] = {{"doc_export_office", &export_office}};
+  install_value_tools(automation, kValues);
 }
 
 }  // namespace tavrel::automation

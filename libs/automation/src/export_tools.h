@@ -16,7 +16,8 @@ std::string export_stem(std::string_view name);
 // doc_export_images.
 ToolResult<json::Value> export_tool(Automation& a, const Args& args, std::string_view tool);
 
-// Serves the three export tools through Automation::install.
+// Serves the three export tools and doc_export_office through
+// Automation::install.
 void install_export_tools(Automation& automation);
 
 }  // namespace tavrel::automation

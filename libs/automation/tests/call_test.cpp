@@ -42,9 +42,9 @@ TEST(Call, ChecksArgumentsBeforeTheTool) {
 
 TEST(Call, ToolsNotBuiltYetSaySoPlainly) {
   Automation a;
-  EXPECT_EQ(call(a, "doc_export_office", args(R"({"doc": 1, "path": "x.docx"})")),
-            "error: doc_export_office is not available in this version yet");
-  auto r = a.call("doc_export_office", args(R"({"doc": 1, "path": "x.docx"})"));
+  EXPECT_EQ(call(a, "fill_sign_date_format", args("{}")),
+            "error: fill_sign_date_format is not available in this version yet");
+  auto r = a.call("fill_sign_date_format", args("{}"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ToolError::Kind::Failed);
 }

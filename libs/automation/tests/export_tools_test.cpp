@@ -157,6 +157,53 @@ TEST(ExportTools, TextAndFailures) {
             "error: no open document with id 3 (see doc_list)");
 }
 
+TEST(ExportTools, OfficeFormatByExtension) {
+  Exporting e;
+  fs::create_directory(e.dir / "report.docx");
+  struct Case {
+    const char* file;
+    int doc;
+    const char* format;  // or the error
+  };
+  const std::string unsupported = "error: unsupported extension \"\" (docx, html or rtf)";
+  for (const Case& c : std::vector<Case>{
+           {"a.DOCX", 1, "docx"},
+           {"a.htm", 1, "html"},
+           {"a.html", 1, "html"},
+           {"a.Rtf", 1, "rtf"},
+           {"empty.rtf", 2, "rtf"},  // a document without text
+           {"a.doc", 1, "error: unsupported extension \"doc\" (docx, html or rtf)"},
+           {"a.Rtf.txt", 1, "error: unsupported extension \"txt\" (docx, html or rtf)"},
+           {"report", 1, unsupported.c_str()},
+           {".docx", 1, unsupported.c_str()},
+           {"a.", 1, unsupported.c_str()},
+           {"a.pdf", 9, "error: unsupported extension \"pdf\" (docx, html or rtf)"},
+           {"a.docx", 9, "error: no open document with id 9 (see doc_list)"},
+           {"report.docx", 1, "error: "},  // then the path and "is a folder, not a file"
+       }) {
+    const std::string path = e.path(c.file);
+    const Object args{{"doc", c.doc}, {"path", path}};
+    if (std::string_view(c.format).starts_with("error: ")) {
+      EXPECT_TRUE(call(e.a, "doc_export_office", args).starts_with(c.format)) << c.file;
+      if (std::string_view(c.file) != "report.docx") EXPECT_FALSE(fs::exists(path)) << c.file;
+      continue;
+    }
+    const Value result = call_value(e.a, "doc_export_office", args);
+    const std::string written = read_file(path);
+    EXPECT_EQ(result, (Object{{"bytes", written.size()}, {"format", c.format}, {"path", path}})) << c.file;
+  }
+  EXPECT_TRUE(read_file(e.dir / "a.DOCX").starts_with("PK\x03\x04"));
+  EXPECT_TRUE(read_file(e.dir / "a.htm").starts_with("<!DOCTYPE html>"));
+  EXPECT_EQ(read_file(e.dir / "empty.rtf"), "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\n}");
+  // The folder stays a folder, and the argument errors keep their kind.
+  EXPECT_EQ(call(e.a, "doc_export_office", Object{{"doc", 1}, {"path", e.path("report.docx")}}),
+            "error: " + e.path("report.docx") + ": is a folder, not a file");
+  EXPECT_TRUE(fs::is_directory(e.dir / "report.docx"));
+  const auto refused = e.a.call("doc_export_office", args(R"({"doc": 1, "path": "x.doc"})"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), ToolError::Kind::Invalid);
+}
+
 TEST(ExportTools, NameStem) {
   struct Case {
     const char* name;

@@ -1,7 +1,8 @@
-// Page pictures and text files of the real-world files against poppler:
-// each first page drawn at 150 dpi and written as PNG is within a pixel of
-// pdftoppm's size with nearly all pixels within 32 levels, and the text file
-// holds nearly all of pdftotext's words. Where poppler reads a file
+// Page pictures, text files and Word files of the real-world files against
+// poppler: each first page drawn at 150 dpi and written as PNG is within a
+// pixel of pdftoppm's size with nearly all pixels within 32 levels, and the
+// text file, like the Word file as python-docx reads it, holds nearly all
+// of pdftotext's words. Where poppler reads a file
 // otherwise, the picture or text must be what MuPDF itself makes of it
 // (mutool draw): the difference is then the interpreter's, not the export's.
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@
 #include "corpus.h"
 #include "corpus_paths.h"
 #include "engine/image_export.h"
+#include "engine/office_export.h"
 #include "engine/session.h"
+#include "office_readers.h"
 #include "text_compare.h"
 
 namespace tavrel::engine::image_export {
@@ -53,6 +56,9 @@ const std::map<std::string, std::string> kTextDifferences = {
      "poppler also counts one page more"},
 };
 
+// Files whose Word file holds fewer of pdftotext's words, and why.
+const std::map<std::string, std::string> kDocxDifferences = {};
+
 // Runs a peer on the file: `args`, its password, the file, then `last`.
 cos::testing::PeerRun peer(std::vector<std::string> args, const fs::path& path,
                            const std::optional<std::string>& password, const std::vector<std::string>& last = {}) {
@@ -68,11 +74,13 @@ struct Opened {
   Session session;
   std::optional<std::string> password;
   std::optional<Exporter> exporter;
+  const Document* document = nullptr;
   std::size_t pages = 0;
 
   explicit Opened(const fs::path& path) : password(render::testing::password_of(path)) {
     auto id = session.open(path.filename().string(), path, cos::testing::read_file(path), password);
-    if (id) pages = session.get(*id)->page_count();
+    if (id) document = session.get(*id);
+    if (id) pages = document->page_count();
     if (pages > 0) exporter = Exporter::from_source(session.get(*id)->export_source());
   }
 };
@@ -268,6 +276,58 @@ TEST(CorpusExport, TextHoldsPdftotextsWords) {
                   fmt::format("{:.1f}% of pdftotext's {} words, {:.1f}% of mutool's", share * 100, theirs.size(),
                               share_of_mupdf * 100));
   });
+}
+
+// Every paragraph and table cell of a Word file, one a line.
+constexpr std::string_view kDocxText = R"(import sys, docx
+d = docx.Document(sys.argv[1])
+for p in d.paragraphs:
+    print(p.text)
+for t in d.tables:
+    for r in t.rows:
+        for c in r.cells:
+            print(c.text)
+)";
+
+TEST(CorpusExport, WordFilesHoldPdftotextsWords) {
+  if (render::testing::corpus_files().empty()) GTEST_SKIP() << "no corpus at " << TAVREL_CORPUS_DIR;
+  for (const char* peer : {"/usr/bin/pdftotext", "/usr/bin/python3"})
+    if (!fs::exists(peer)) GTEST_SKIP() << peer << " is not installed";
+  char pattern[] = "/tmp/tavrel-corpus-docx-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path scratch = pattern;
+  std::atomic<std::size_t> number{0};
+  Tally tally;
+  over_corpus("Word files", tally, [&](const std::string& name, const fs::path& path, Tally& tally) {
+    const std::optional<std::string> password = render::testing::password_of(path);
+    const cos::testing::PeerRun poppler = peer({"/usr/bin/pdftotext", "-q", "-enc", "UTF-8"}, path, password, {"-"});
+    const Words theirs = words_of(poppler.out.value_or(""));
+    if (theirs.empty()) {
+      std::lock_guard lock(tally.mutex);
+      tally.timed_out += poppler.timed_out;
+      return;
+    }
+    Opened doc(path);
+    if (!doc.document) return tally.problem(name, kDocxDifferences, "does not open");
+    const auto made = doc.document->export_office(OfficeFormat{OfficeFormat::Docx});
+    if (!made) return tally.problem(name, kDocxDifferences, made.error());
+    const fs::path file = scratch / fmt::format("{}.docx", number++);
+    office::testing::write_file(file, *made);
+    const cos::testing::PeerRun read =
+        cos::testing::run_peer({"/usr/bin/python3", "-c", std::string(kDocxText), file.string()}, kPeerLimit * 6);
+    fs::remove(file);
+    if (!read.out) return tally.problem(name, kDocxDifferences, "python-docx cannot read the file");
+    const double share = held(words_of(*read.out), theirs);
+    {
+      std::lock_guard lock(tally.mutex);
+      ++tally.files;
+      tally.scores.emplace_back(share, name);
+    }
+    if (share < kMinWords) {
+      tally.problem(name, kDocxDifferences, fmt::format("{:.1f}% of pdftotext's {} words", share * 100, theirs.size()));
+    }
+  });
+  fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ std::string styles_xml() {
   out +=
       "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr>"
       "<w:spacing w:after=\"120\"/></w:pPr></w:style>";
-  for (const auto& [id, name, before, level] : {std::tuple{"Heading1", "heading 1", "240", "0"},
-                                                std::tuple{"Heading2", "heading 2", "200", "1"}}) {
+  for (const auto& [id, name, before, level] :
+       {std::tuple{"Heading1", "heading 1", "240", "0"}, std::tuple{"Heading2", "heading 2", "200", "1"}}) {
     out += fmt::format(
         "<w:style w:type=\"paragraph\" w:styleId=\"{}\"><w:name w:val=\"{}\"/><w:basedOn w:val=\"Normal\"/>"
         "<w:next w:val=\"Normal\"/><w:pPr><w:keepNext/><w:spacing w:before=\"{}\"/><w:outlineLvl w:val=\"{}\"/>"
@@ -118,9 +118,10 @@ std::string package_rels_xml() {
 
 std::string core_xml(std::string_view title) {
   std::string out(kDeclaration);
-  out += fmt::format("<cp:coreProperties xmlns:cp=\"{}/package/2006/metadata/core-properties\" "
-                     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">",
-                     kSchemas);
+  out += fmt::format(
+      "<cp:coreProperties xmlns:cp=\"{}/package/2006/metadata/core-properties\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">",
+      kSchemas);
   out += element("dc:title", "dc:title", esc(title));
   out += "</cp:coreProperties>";
   return out;
@@ -128,9 +129,10 @@ std::string core_xml(std::string_view title) {
 
 std::string document_rels_xml(const std::vector<std::pair<std::string, const Image*>>& pictures) {
   std::string out(kDeclaration);
-  out += fmt::format("<Relationships xmlns=\"{}\"><Relationship Id=\"rIdStyles\" Type=\"{}/styles\" "
-                     "Target=\"styles.xml\"/>",
-                     kPackageRelNs, kRelNs);
+  out += fmt::format(
+      "<Relationships xmlns=\"{}\"><Relationship Id=\"rIdStyles\" Type=\"{}/styles\" "
+      "Target=\"styles.xml\"/>",
+      kPackageRelNs, kRelNs);
   for (std::size_t n = 0; n < pictures.size(); ++n) {
     out += fmt::format("<Relationship Id=\"rIdImg{}\" Type=\"{}/image\" Target=\"media/{}\"/>", n + 1, kRelNs,
                        pictures[n].first);
@@ -172,10 +174,10 @@ std::string docx_table(const Table& table) {
   std::vector<double> edges = table.columns;
   edges.push_back(table.x1);
   std::vector<std::int64_t> widths;
-  for (std::size_t i = 0; i + 1 < edges.size(); ++i) widths.push_back(twips(std::max(edges[i + 1] - edges[i], 20.0), 60, 31680));
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i)
+    widths.push_back(twips(std::max(edges[i + 1] - edges[i], 20.0), 60, 31680));
 
-  std::string out =
-      "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
+  std::string out = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
   for (std::string_view side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
     out += fmt::format("<w:{} w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"999999\"/>", side);
   }
@@ -196,7 +198,8 @@ std::string docx_table(const Table& table) {
       out += "</w:p></w:tc>";
       first += span;
     }
-    for (; first < widths.size(); ++first) out += "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p/></w:tc>";
+    for (; first < widths.size(); ++first)
+      out += "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p/></w:tc>";
     out += "</w:tr>";
   }
   out += "</w:tbl>";
@@ -207,7 +210,8 @@ std::expected<std::string, std::string> docx(std::span<const Page> pages, std::s
   const Setup setup = page_setup(pages);
   std::vector<std::pair<std::string, const Image*>> pictures;
   std::string body(kDeclaration);
-  body += fmt::format("<w:document xmlns:w=\"{}\" xmlns:r=\"{}\" xmlns:wp=\"{}\"><w:body>", kWordNs, kRelNs, kDrawingNs);
+  body +=
+      fmt::format("<w:document xmlns:w=\"{}\" xmlns:r=\"{}\" xmlns:wp=\"{}\"><w:body>", kWordNs, kRelNs, kDrawingNs);
   bool after_table = false;
   for (const Item& item : items(pages)) {
     const bool table = std::holds_alternative<Item::Table>(item.value);

@@ -207,11 +207,12 @@ PageTables tables(const Page& page) {
         const auto slot = std::find_if(positions.begin(), positions.end(), [&](double x) { return near(x, b.x0); });
         if (slot == positions.end()) continue;
         const auto s = static_cast<std::size_t>(slot - positions.begin());
-        const auto covered = std::count_if(slot + 1, positions.end(),
-                                           [&](double x) { return x > b.x0 + kNear && x < b.x1 - kNear; });
+        const auto covered =
+            std::count_if(slot + 1, positions.end(), [&](double x) { return x > b.x0 + kNear && x < b.x1 - kNear; });
         const std::string_view text = platform::trim_white_space(b.text);
         if (!slots[s]) {
-          slots[s] = Cell{std::string(text), b.size, b.color, b.bold, b.italic, static_cast<std::uint32_t>(1 + covered)};
+          slots[s] =
+              Cell{std::string(text), b.size, b.color, b.bold, b.italic, static_cast<std::uint32_t>(1 + covered)};
         } else {
           slots[s]->text += ' ';
           slots[s]->text += text;

@@ -158,7 +158,8 @@ std::string html(std::span<const Page> pages, std::string_view title) {
       out += "</table>\n";
     } else if (const auto* image = std::get_if<Item::Image>(&item.value)) {
       const auto& data = image->image->data;
-      out += fmt::format("<p><img alt=\"\" src=\"data:{};base64,", image->image->ext == "jpg" ? "image/jpeg" : "image/png");
+      out += fmt::format("<p><img alt=\"\" src=\"data:{};base64,",
+                         image->image->ext == "jpg" ? "image/jpeg" : "image/png");
       out += platform::base64_encode(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
       out += "\"></p>\n";
     } else {

@@ -75,9 +75,9 @@ TEST(Docx, FixturePartsMatchTheirGoldenFiles) {
   const std::vector<testing::Part> parts = testing::read_zip(*made);
   std::vector<std::string> names;
   for (const auto& p : parts) names.push_back(p.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml",
-                                             "word/document.xml", "word/styles.xml", "word/_rels/document.xml.rels",
-                                             "word/media/image1.png"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "word/document.xml",
+                                      "word/styles.xml", "word/_rels/document.xml.rels", "word/media/image1.png"}));
   const bool regenerate = std::getenv("TAVREL_REGENERATE_GOLDEN") != nullptr;
   for (const auto& p : parts) {
     EXPECT_EQ(p.method, p.name.starts_with("word/media/") ? 0 : 8) << p.name;
@@ -205,7 +205,7 @@ TEST(Zip, RecordsAndChecksums) {
   EXPECT_EQ(testing::le(archive, 14, 4), 0u);  // CRC
   EXPECT_EQ(testing::le(archive, 18, 4), 0u);
   EXPECT_EQ(testing::le(archive, 22, 4), 0u);
-  EXPECT_EQ(testing::le(archive, 35 + 42, 4), 0u);  // the entry's offset
+  EXPECT_EQ(testing::le(archive, 35 + 42, 4), 0u);   // the entry's offset
   EXPECT_EQ(testing::le(archive, 86 + 12, 4), 51u);  // directory size
   EXPECT_EQ(testing::le(archive, 86 + 16, 4), 35u);  // and offset
   Scratch s;
@@ -261,10 +261,9 @@ TEST(Docx, ReadersAcceptThePackage) {
   EXPECT_EQ(testing::package_faults(file, s.path), "");
   const testing::Peer summary = testing::docx_summary(file);
   ASSERT_TRUE(summary.ok) << summary.out;
-  for (std::string_view line :
-       {"P\tHeading 1\tReport & <summary>\n", "P\tNormal\tSales rose in the third quarter.\n",
-        "R\tQuarter\tQuarter\t\n", "R\tr0c0\tr0c1\tr0c2\n", "P\tNormal\tPage two\tends here\n", "PICTURES\t1\n",
-        "TITLE\tQ3 & more\n"}) {
+  for (std::string_view line : {"P\tHeading 1\tReport & <summary>\n", "P\tNormal\tSales rose in the third quarter.\n",
+                                "R\tQuarter\tQuarter\t\n", "R\tr0c0\tr0c1\tr0c2\n", "P\tNormal\tPage two\tends here\n",
+                                "PICTURES\t1\n", "TITLE\tQ3 & more\n"}) {
     EXPECT_NE(summary.out.find(line), std::string::npos) << line << "\n" << summary.out;
   }
 }

@@ -100,8 +100,8 @@ TEST(Items, ReadingOrderCases) {
        {page_of({block("right", 300, 700, 360), block("low", 50, 600, 110), block("left", 50, 700, 110)}, {pic})},
        {"p left", "image", "p right", "p low"}},
       {"paragraphs taller than five times their size make no table",
-       {page_of({tall("a", 100, 700), tall("b", 300, 700), tall("c", 100, 640), tall("d", 300, 640), tall("e", 100, 580),
-                 tall("f", 300, 580)})},
+       {page_of({tall("a", 100, 700), tall("b", 300, 700), tall("c", 100, 640), tall("d", 300, 640),
+                 tall("e", 100, 580), tall("f", 300, 580)})},
        {"p a", "p b", "p c", "p d", "p e", "p f"}},
       {"63 columns make a table, 64 none", {page_of(grid(2, lefts(63))), page_of(grid(2, lefts(64)))}, {}},
   };
@@ -137,8 +137,8 @@ TEST(Items, BodySizeByHalfPointsAndHeadingThresholds) {
     EXPECT_EQ(listing(items(pages)).front(), std::string(t.level) + " Heading") << t.body << " " << t.size;
   }
   // A tie of weights goes to the size met last: 11 here, so 16 is no h1.
-  const std::vector<Page> tie = {page_of({block(long_text(50), 50, 700, 300, 10), block(long_text(50), 50, 650, 300, 11),
-                                          block("Big", 50, 600, 300, 16)})};
+  const std::vector<Page> tie = {page_of({block(long_text(50), 50, 700, 300, 10),
+                                          block(long_text(50), 50, 650, 300, 11), block("Big", 50, 600, 300, 16)})};
   EXPECT_EQ(listing(items(tie))[2], "h2 Big");
 }
 

@@ -3,6 +3,7 @@
 // of both, image types, the title; and xmllint's reading of the pages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "office/writers.h"
@@ -65,8 +66,7 @@ TEST(TextWriters, Cases) {
        {"<p style=\"color:#FF0000\">one</p>\n", "<p style=\"color:#008000\">three</p>\n"},
        {}},
       {"a bold heading has no strong, a bold cell has",
-       {page(std::vector<Block>{bold_heading, block(std::string(300, 'x'), 50, 100, 500)}),
-        page(bold_cells)},
+       {page(std::vector<Block>{bold_heading, block(std::string(300, 'x'), 50, 100, 500)}), page(bold_cells)},
        {"{\\pard\\fs40\\b Big\\par}", "{\\intbl\\fs20\\b r0c0}\\cell{\\intbl\\fs20\\i r0c1}\\cell"},
        {},
        {"<h1>Big</h1>\n", "<hr>\n", "<tr><td><strong>r0c0</strong></td><td><em>r0c1</em></td><td>r0c2</td></tr>\n"},
@@ -90,7 +90,8 @@ TEST(TextWriters, Cases) {
        {page({}, {testing::image(0, 500, 10, 600, "jpg"), testing::image(0, 400, 10, 450, "gif")})},
        {},
        {},
-       {"<p><img alt=\"\" src=\"data:image/jpeg;base64,AQID\"></p>\n<p><img alt=\"\" src=\"data:image/png;base64,AQID\"></p>\n"},
+       {"<p><img alt=\"\" src=\"data:image/jpeg;base64,AQID\"></p>\n<p><img alt=\"\" "
+        "src=\"data:image/png;base64,AQID\"></p>\n"},
        {}},
   };
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrel-office-writers";
@@ -118,6 +119,32 @@ TEST(TextWriters, PicturesOnly) {
                                   "<p><img alt=\"\" src=\"data:image/png;base64,AQID\"></p>\n<hr>\n<p><img alt=\"\" "
                                   "src=\"data:image/png;base64,AQID\"></p>\n</body>\n</html>\n");
   EXPECT_NE(html({}, "a<b").find("<title>a&lt;b</title>"), std::string::npos);
+}
+
+// Coordinates, sizes and colours that are not finite, huge or negative, in
+// columns or not: every writer still gives a whole file.
+TEST(TextWriters, NumbersThatAreNotFiniteOrHuge) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::vector<double> values = {nan, -nan, inf, -inf, 1e300, -1e300, 0, -0.0, 4, 100};
+  Page p;
+  p.width = nan;
+  p.height = inf;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      Block b = block("x" + std::to_string(i * 100 + j), values[i], values[j], values[(i + j) % values.size()],
+                      values[(i * 3 + j) % values.size()]);
+      b.color = {values[j], values[i], 0.5};
+      p.blocks.push_back(b);
+      p.blocks.push_back(block("g", 100.0 * static_cast<double>(i % 3), 700 - 20.0 * static_cast<double>(j), 1e300));
+    }
+    p.images.push_back(testing::image(values[i], values[(i + 1) % values.size()], values[(i + 2) % values.size()], 0));
+  }
+  const std::vector<Page> pages = {p};
+  const auto made = docx(pages, "t");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(testing::read_zip(*made).size(), 6 + values.size());
+  EXPECT_TRUE(rtf(pages).ends_with("}"));
+  EXPECT_TRUE(html(pages, "t").ends_with("</html>\n"));
 }
 
 TEST(TextWriters, RtfText) {

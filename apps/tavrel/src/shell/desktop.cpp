@@ -10,6 +10,8 @@
 
 #include "app/tavrel_app.h"
 #include "creation/create_ui.h"
+#include "data/data_dialogs.h"
+#include "engine/office_export.h"
 #include "json/write.h"
 #include "platform/atomic_write.h"
 #include "platform/files.h"
@@ -123,6 +125,10 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
   }
   app->auto_scale = 1.0f;
   app->use_system_store = true;
+  // Export to Word, HTML and RTF (formats 0, 1 and 2).
+  app->room().state<data_files::Exports>().office_exporter = [](const engine::Document& doc, std::uint8_t format) {
+    return doc.export_office(engine::OfficeFormat{static_cast<engine::OfficeFormat::Value>(format)});
+  };
   // The release check asks a feed only where one is configured.
   if (std::string feed = updates::feed_address(); !feed.empty()) {
     app->updates->fetcher = std::make_shared<const updates::Fetcher>(updates::feed_fetcher(std::move(feed)));

@@ -14,6 +14,7 @@
 #include "json/read.h"
 #include "peer_tools.h"
 #include "recording_app.h"
+#include "shell/desktop.h"
 #include "test_file.h"
 #include "test_files.h"
 
@@ -206,6 +207,30 @@ TEST(DataOffice, WaitsForItsExporterAndWritesWhatItMakes) {
   EXPECT_EQ(filter_names(d.asked[0]), std::vector<std::string>{"HTML"});
   EXPECT_EQ(d.app.status, "Exported to " + out.string());
   EXPECT_EQ(read_all(out), "made 1");
+}
+
+TEST(DataOffice, TheWindowExportsThroughTheEngine) {
+  ui::Harness harness;
+  ui::MemoryStorage storage;
+  ui::CreationContext cc{harness.ctx(), storage};
+  auto made = create_app(cc);
+  ASSERT_TRUE(made.has_value());
+  auto& app = dynamic_cast<TavrelApp&>(**made);
+  const auto& exporter = app.room().state<data_files::Exports>().office_exporter;
+  ASSERT_TRUE(exporter);
+  const auto id = app.session.open("Invoice.pdf.pdf", std::nullopt, engine::testing::make_pdf(), std::nullopt);
+  ASSERT_TRUE(id);
+  const engine::Document& doc = *app.session.get(*id);
+  const auto docx = exporter(doc, 0);
+  ASSERT_TRUE(docx);
+  EXPECT_TRUE(docx->starts_with("PK\x03\x04"));
+  EXPECT_NE(docx->find("word/document.xml"), std::string::npos);
+  const auto html = exporter(doc, 1);
+  ASSERT_TRUE(html);
+  EXPECT_NE(html->find("<title>Invoice</title>"), std::string::npos) << *html;
+  const auto rtf = exporter(doc, 2);
+  ASSERT_TRUE(rtf);
+  EXPECT_TRUE(rtf->starts_with("{\\rtf1\\ansi")) << *rtf;
 }
 
 // A form of two filled text fields, made with the object writer.

@@ -41,7 +41,13 @@
 #include "organize/view.h"
 #include "preflight/preflight.h"
 
+namespace tavrel::office {
+struct Page;
+}  // namespace tavrel::office
+
 namespace tavrel::engine {
+
+struct OfficeFormat;
 
 namespace image_export {
 struct ExportSource;
@@ -175,6 +181,15 @@ class Document {
   // A snapshot for exporting pages and images on another thread: the page
   // sizes, the render settings and a share of the display bytes.
   image_export::ExportSource export_source() const;
+  // Every page's paragraphs (blank ones left out) and the pictures drawn
+  // from image objects, for the office writers (engine/office_export.h); a
+  // page that cannot be read gives what could be read, a document without a
+  // parsed file no pages.
+  std::vector<office::Page> export_pages() const;
+  // The document as a DOCX, HTML or RTF file, titled by its Info title (even
+  // an empty one), else by its name without trailing ".pdf"s; fails only
+  // when a DOCX would not fit a plain ZIP archive.
+  std::expected<std::string, std::string> export_office(OfficeFormat format) const;
 
   // --- Queries: they only read, and an unreadable document gives the empty answer ---
 
