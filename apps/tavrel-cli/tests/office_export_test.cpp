@@ -64,7 +64,7 @@ TEST(OfficeScript, WordHtmlAndRtfOfAReport) {
   EXPECT_NE(r.out.find("\"format\": \"docx\""), std::string::npos) << r.out;
 
   const fs::path docx = dir / "report.docx";
-  EXPECT_EQ(office::testing::package_faults(docx, dir.path), "");
+  EXPECT_EQ(office::testing::package_faults(docx, (dir / "parts").parent_path()), "");
   const auto summary = office::testing::docx_summary(docx);
   ASSERT_TRUE(summary.ok) << summary.out;
   for (std::string_view line :

@@ -237,6 +237,16 @@ double held(const Words& ours, const Words& theirs) {
   return theirs.empty() ? 1 : double(render::testing::common_words(ours, theirs)) / double(theirs.size());
 }
 
+// pdftotext's words of the file; a run past the time limit is counted.
+Words pdftotext_words(const fs::path& path, const std::optional<std::string>& password, Tally& tally) {
+  const cos::testing::PeerRun poppler = peer({"/usr/bin/pdftotext", "-q", "-enc", "UTF-8"}, path, password, {"-"});
+  if (poppler.timed_out) {
+    std::lock_guard lock(tally.mutex);
+    ++tally.timed_out;
+  }
+  return words_of(poppler.out.value_or(""));
+}
+
 TEST(CorpusExport, TextHoldsPdftotextsWords) {
   if (render::testing::corpus_files().empty()) GTEST_SKIP() << "no corpus at " << TAVREL_CORPUS_DIR;
   for (const char* peer : {"/usr/bin/pdftotext", "/usr/bin/mutool"})
@@ -244,13 +254,8 @@ TEST(CorpusExport, TextHoldsPdftotextsWords) {
   Tally tally;
   over_corpus("files with text", tally, [](const std::string& name, const fs::path& path, Tally& tally) {
     const std::optional<std::string> password = render::testing::password_of(path);
-    const cos::testing::PeerRun poppler = peer({"/usr/bin/pdftotext", "-q", "-enc", "UTF-8"}, path, password, {"-"});
-    const Words theirs = words_of(poppler.out.value_or(""));
-    if (theirs.empty()) {
-      std::lock_guard lock(tally.mutex);
-      tally.timed_out += poppler.timed_out;
-      return;
-    }
+    const Words theirs = pdftotext_words(path, password, tally);
+    if (theirs.empty()) return;
     Opened doc(path);
     if (!doc.exporter) return tally.problem(name, kTextDifferences, "does not open");
     std::vector<std::size_t> pages(doc.pages);
@@ -299,14 +304,8 @@ TEST(CorpusExport, WordFilesHoldPdftotextsWords) {
   std::atomic<std::size_t> number{0};
   Tally tally;
   over_corpus("Word files", tally, [&](const std::string& name, const fs::path& path, Tally& tally) {
-    const std::optional<std::string> password = render::testing::password_of(path);
-    const cos::testing::PeerRun poppler = peer({"/usr/bin/pdftotext", "-q", "-enc", "UTF-8"}, path, password, {"-"});
-    const Words theirs = words_of(poppler.out.value_or(""));
-    if (theirs.empty()) {
-      std::lock_guard lock(tally.mutex);
-      tally.timed_out += poppler.timed_out;
-      return;
-    }
+    const Words theirs = pdftotext_words(path, render::testing::password_of(path), tally);
+    if (theirs.empty()) return;
     Opened doc(path);
     if (!doc.document) return tally.problem(name, kDocxDifferences, "does not open");
     const auto made = doc.document->export_office(OfficeFormat{OfficeFormat::Docx});

@@ -98,32 +98,28 @@ bool Zip::add(std::string_view name, std::string_view bytes, bool compress) {
   if (!fits(count_, offset, name.size(), data.size(), bytes.size(), directory_.size())) return false;
   const std::uint16_t method = compress ? 8 : 0;
 
+  // From the flags to the extra field's length both headers are alike.
+  auto common = [&](std::string& out) {
+    put16(out, kUtf8Names);
+    put16(out, method);
+    put16(out, 0);
+    put16(out, kDate);
+    put32(out, crc);
+    put32(out, data.size());
+    put32(out, bytes.size());
+    put16(out, name.size());
+    put16(out, 0);
+  };
   put32(archive_, 0x04034B50);
   put16(archive_, kVersion);
-  put16(archive_, kUtf8Names);
-  put16(archive_, method);
-  put16(archive_, 0);
-  put16(archive_, kDate);
-  put32(archive_, crc);
-  put32(archive_, data.size());
-  put32(archive_, bytes.size());
-  put16(archive_, name.size());
-  put16(archive_, 0);
+  common(archive_);
   archive_ += name;
   archive_ += data;
 
   put32(directory_, 0x02014B50);
   put16(directory_, kVersion);
   put16(directory_, kVersion);
-  put16(directory_, kUtf8Names);
-  put16(directory_, method);
-  put16(directory_, 0);
-  put16(directory_, kDate);
-  put32(directory_, crc);
-  put32(directory_, data.size());
-  put32(directory_, bytes.size());
-  put16(directory_, name.size());
-  put16(directory_, 0);
+  common(directory_);
   put16(directory_, 0);
   put16(directory_, 0);
   put16(directory_, 0);
