@@ -15,7 +15,7 @@ namespace {
 
 using namespace tavrel;
 
-constexpr int kPages = 500, kLines = 40, kWordsPerLine = 10;
+constexpr int kPages = 500, kLines = 40, kWordsPerLine = 7;
 
 const bench::Folder& folder() {
   static const bench::Folder f("office");
