@@ -25,15 +25,6 @@ using Parity = engine::PageParity;
 
 struct Window : testing::AppFrames<testing::RecordingApp> {
   MarksDraft& draft() { return app.marks_draft; }
-  bool shows(std::string_view text) const {
-    return std::ranges::any_of(h.shapes(), [&](const ui::PaintedShape& s) {
-      return s.kind == ui::PaintedShape::Kind::Text && s.text == text;
-    });
-  }
-  bool enabled(std::string_view label) const {
-    const ui::AccessNode* n = node(label);
-    return n != nullptr && !n->disabled;
-  }
   void open(std::uint8_t kind, int pages = 3) {
     testing::open_tab(app, "Three.pdf", engine::testing::make_pdf(pages));
     app.dialog = Dialog{Dialog::Kind::Marks, kind};

@@ -97,11 +97,18 @@ bool closed(const fs::path& control) {
   return testing::within_a_minute([&] { return dialog_of(control).empty(); });
 }
 
+// The window on a display and in a folder of its own, opened on
+// "Report.pdf" of `pages` pages; the file dialogs answer with `answers`.
 struct Program {
-  fs::path control;
+  VirtualDisplay x;
+  testing::TempDir dir;
+  fs::path pdf = dir.path / "Report.pdf";
+  fs::path control = dir.path / "control.json";
   pid_t pid = -1;
-  Program(const testing::TempDir& dir, const fs::path& pdf, const std::optional<fs::path>& answers) {
-    control = dir.path / "control.json";
+  Program(int pages, const std::optional<fs::path>& answers = std::nullopt) {
+    if (!x.error().empty()) return;
+    testing::use_folders_of(dir, x);
+    write_pages(pdf, pages);
     const char* kept = std::getenv("TAVREL_PICKER_ANSWERS");
     const std::string kept_answers = kept ? kept : "";
     if (answers) ::setenv("TAVREL_PICKER_ANSWERS", answers->c_str(), 1);
@@ -112,25 +119,25 @@ struct Program {
       ::unsetenv("TAVREL_PICKER_ANSWERS");
     }
   }
-  bool ready() {
-    return testing::wait_for_control_file(control) && ui(control, {"resize", "width=1280", "height=1000"}).code == 0;
+  ::testing::AssertionResult ready() {
+    if (!x.error().empty()) return ::testing::AssertionFailure() << x.error();
+    if (testing::wait_for_control_file(control) &&
+        ui(control, {"resize", "width=1280", "height=1000"}).code == 0)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << read_all(dir.path / "out.err");
   }
   bool save() { return ui(control, {"command", "id=file.save"}).code == 0; }
   ~Program() {
+    if (pid < 0) return;
     ::kill(pid, SIGTERM);
     testing::finish(pid);
   }
 };
 
 TEST(DesktopMarks, BackgroundOnOddPagesAndBatesNumbersReachTheFile) {
-  VirtualDisplay x;
-  ASSERT_TRUE(x.error().empty()) << x.error();
-  testing::TempDir dir;
-  testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "Report.pdf";
-  write_pages(pdf, 3);
-  Program p(dir, pdf, std::nullopt);
-  ASSERT_TRUE(p.ready()) << read_all(dir.path / "out.err");
+  Program p(3);
+  ASSERT_TRUE(p.ready());
+  const fs::path& pdf = p.pdf;
 
   ASSERT_EQ(ui(p.control, {"command", "id=edit.background"}).code, 0);
   ASSERT_TRUE(choose(p.control, "All pages in range", "Odd pages only"));
@@ -160,18 +167,15 @@ TEST(DesktopMarks, BackgroundOnOddPagesAndBatesNumbersReachTheFile) {
 }
 
 TEST(DesktopMarks, AWatermarkFromPageTwoOfAChosenPdf) {
-  VirtualDisplay x;
-  ASSERT_TRUE(x.error().empty()) << x.error();
-  testing::TempDir dir;
-  testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "Report.pdf";
-  const fs::path source = dir.path / "Logo.pdf";
-  write_pages(pdf, 2);
+  // The chosen file lies beside the answers, in a folder of the test's own.
+  testing::TempDir files;
+  const fs::path source = files / "Logo.pdf";
   write_pages(source, 2);
-  const fs::path answers = dir.path / "answers.txt";
+  const fs::path answers = files / "answers.txt";
   std::ofstream(answers) << source.string() << "\n";
-  Program p(dir, pdf, answers);
-  ASSERT_TRUE(p.ready()) << read_all(dir.path / "out.err");
+  Program p(2, answers);
+  ASSERT_TRUE(p.ready());
+  const fs::path& pdf = p.pdf;
 
   ASSERT_EQ(ui(p.control, {"command", "id=edit.watermark"}).code, 0);
   ASSERT_TRUE(click(p.control, "File", "RadioButton"));
