@@ -83,12 +83,12 @@ void colour_button(ui::Ui& row, engine::Rgb& colour, std::string_view label) {
   node.disabled = !r.enabled;
   if (r.enabled) node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
   row.menu_below(r, [&](ui::Ui& menu) {
-    static constexpr std::array<std::string_view, 3> kParts{"Red", "Green", "Blue"};
+    const std::array<std::string_view, 3> parts{i18n::t("Red"), i18n::t("Green"), i18n::t("Blue")};
     for (std::size_t i = 0; i < 3; ++i) {
       menu.horizontal([&](ui::Ui& line) {
-        line.label(i18n::t(kParts[i]));
+        line.label(parts[i]);
         double shown = std::round(std::clamp(colour[i], 0.0, 1.0) * 255);
-        if (line.number_field(shown, 0, 255, "", i18n::t(kParts[i]), 56).changed) colour[i] = shown / 255;
+        if (line.number_field(shown, 0, 255, "", parts[i], 56).changed) colour[i] = shown / 255;
       });
     }
   });
@@ -122,22 +122,22 @@ void header_footer_form(ui::Ui& ui, MarksDraft& d) {
     }
   });
   ui.add_space(8);
-  static constexpr std::array<std::string_view, 6> kBoxes{"Left Header Text",  "Center Header Text",
-                                                          "Right Header Text", "Left Footer Text",
-                                                          "Center Footer Text", "Right Footer Text"};
+  const std::array<std::string_view, 6> boxes{i18n::t("Left Header Text"),  i18n::t("Center Header Text"),
+                                               i18n::t("Right Header Text"), i18n::t("Left Footer Text"),
+                                               i18n::t("Center Footer Text"), i18n::t("Right Footer Text")};
   const ui::Id grid = ui.make_id("hf-boxes");
   for (std::size_t half = 0; half < 2; ++half) {
     ui.horizontal([&](ui::Ui& row) {
       for (std::size_t i = half * 3; i < half * 3 + 3; ++i) {
-        const float width = row.ctx().text_width(row.ctx().style().text_style(ui::TextStyle::Body), i18n::t(kBoxes[i]));
-        row.label(i18n::t(kBoxes[i]));
+        const float width = row.ctx().text_width(row.ctx().style().text_style(ui::TextStyle::Body), boxes[i]);
+        row.label(boxes[i]);
         if (i % 3 != 2) row.allocate_exact_size({std::max(0.0f, 220 - width) + 10, 1});
       }
     });
     ui.add_space(4);
     ui.horizontal([&](ui::Ui& row) {
       for (std::size_t i = half * 3; i < half * 3 + 3; ++i) {
-        const ui::Response r = row.text_area(grid.with(i), d.texts[i], i18n::t(kBoxes[i]), {220, 40}, false);
+        const ui::Response r = row.text_area(grid.with(i), d.texts[i], boxes[i], {220, 40}, false);
         if (r.gained_focus || r.has_focus) d.active_box = i;
         if (i % 3 != 2) row.add_space(10);
       }
