@@ -269,6 +269,17 @@ TEST(PictureSource, AnAnswerCountsOnlyWhileItsDialogIsOpen) {
   }
 }
 
+TEST(PictureSource, ABusyPickerSaysSoAndLeavesTheDraft) {
+  Window w;
+  w.app.pickers.open->store(true);
+  w.draft().from_file = true;
+  w.open(1);
+  w.act("Browse…", ui::AccessAction::Click);
+  EXPECT_EQ(w.app.status, "Another file dialog is still open. Finish with it first.");
+  EXPECT_FALSE(w.draft().picked);
+  EXPECT_TRUE(w.app.dialog);
+}
+
 TEST(MarksPreview, GeometryFollowsTheDraft) {
   MarksDraft d;
   const auto near = [](float a, float b) { return std::abs(a - b) < 0.1f; };
