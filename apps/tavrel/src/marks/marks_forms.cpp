@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "marks/marks_dialog.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
+#include "ui/theme.h"
 #include "ui/context.h"
 #include "ui/i18n.h"
 
@@ -57,10 +60,50 @@ void whole(ui::Ui& row, std::size_t& value, std::size_t lo, std::size_t hi, std:
     value = static_cast<std::size_t>(std::clamp(std::round(shown), static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-// A fraction shown as a percentage from `lo` to `hi`.
+// A slider on a fraction shown as a percentage from `lo` to `hi`, then the
+// percentage; a click or a drag sets it, as do the arrow keys (1 each) and
+// a value asked for by assistive technology.
 void percent(ui::Ui& row, double& fraction, double lo, double hi, std::string_view label) {
-  double shown = std::round(fraction * 100 * 100) / 100;
-  if (row.number_field(shown, lo, hi, "%", label, 56).changed) fraction = shown / 100;
+  ui::Context& ctx = row.ctx();
+  const ui::Id id = row.make_id(label).with("slider");
+  const ui::Rect rect = row.allocate_exact_size({140, 18});
+  const ui::Response r = row.interact(rect, id, ui::Sense{true, true, true});
+  const double shown = std::clamp(fraction * 100, lo, hi);
+  std::optional<double> wanted;
+  if (r.enabled) {
+    for (const ui::event::AccessRequest& request :
+         ctx.input_mut().consume_access_requests(id.value, ui::AccessAction::SetValue)) {
+      if (request.value && std::isfinite(*request.value)) wanted = *request.value;
+    }
+    if ((r.dragged || r.clicked) && ctx.input().pointer_pos && rect.width() > 0)
+      wanted = std::round(lo + std::clamp((ctx.input().pointer_pos->x - rect.min.x) / rect.width(), 0.0f, 1.0f) *
+                                   (hi - lo));
+    if (r.has_focus) {
+      if (ctx.input_mut().consume_key_any(ui::Key::ArrowRight) > 0) wanted = std::round(shown) + 1;
+      if (ctx.input_mut().consume_key_any(ui::Key::ArrowLeft) > 0) wanted = std::round(shown) - 1;
+    }
+  }
+  if (wanted && std::clamp(*wanted, lo, hi) != shown) fraction = std::clamp(*wanted, lo, hi) / 100;
+  const double value = std::clamp(fraction * 100, lo, hi);
+  const ui::Tokens colours = ui::Tokens::get(ctx);
+  ui::Painter p = row.painter();
+  const float mid = rect.center().y;
+  const float knob = rect.min.x + static_cast<float>((value - lo) / (hi - lo)) * rect.width();
+  const ui::Color32 fill = r.enabled ? colours.accent : colours.text_faint;
+  p.rect_filled({{rect.min.x, mid - 2}, {rect.max.x, mid + 2}}, ui::CornerRadius::same(2), colours.border);
+  p.rect_filled({{rect.min.x, mid - 2}, {knob, mid + 2}}, ui::CornerRadius::same(2), fill);
+  p.circle_filled({knob, mid}, 6, fill);
+  const std::string text = platform::plain_number(std::round(value * 100) / 100) + "%";
+  ui::AccessNode& node = ctx.access_node(id, ui::Role::Slider);
+  node.label = std::string(label);
+  node.value = text;
+  node.numeric_value = value;
+  node.min_value = lo;
+  node.max_value = hi;
+  node.bounds = rect;
+  node.disabled = !r.enabled;
+  if (r.enabled) node.actions = {ui::AccessAction::SetValue, ui::AccessAction::Focus};
+  row.label(text);
 }
 
 ui::Color32 opaque(const engine::Rgb& c) {

@@ -199,6 +199,15 @@ TEST(WatermarkForm, FieldsHoldTheirRanges) {
   }
   w.act("Opacity", ui::AccessAction::SetValue, 37);
   EXPECT_DOUBLE_EQ(w.draft().wm_opacity, 0.37);
+  EXPECT_EQ(w.node("Opacity")->value, "37%");
+  // A click a quarter along the slider.
+  const ui::Rect slider = *w.node("Opacity")->bounds;
+  w.h.move_pointer({slider.min.x + slider.width() / 4, slider.center().y});
+  w.h.press();
+  w.frames(1);
+  w.h.release();
+  w.frames(1);
+  EXPECT_DOUBLE_EQ(w.draft().wm_opacity, 0.25);
 
   w.draft().from_file = true;
   w.frames();
