@@ -126,6 +126,18 @@ struct AppFrames {
     }
     return found;
   }
+  // The last frame drew this text.
+  bool shows(std::string_view text) const {
+    for (const ui::PaintedShape& s : h.shapes()) {
+      if (s.kind == ui::PaintedShape::Kind::Text && s.text == text) return true;
+    }
+    return false;
+  }
+  // The widget labelled `label` is there and may be used.
+  bool enabled(std::string_view label) const {
+    const ui::AccessNode* n = node(label);
+    return n != nullptr && !n->disabled;
+  }
   // Asks the widget labelled `label` for `action`, then runs `n` frames.
   void act(std::string_view label, ui::AccessAction action, std::optional<double> value = {}, int n = 1) {
     const ui::AccessNode* found = node(label);

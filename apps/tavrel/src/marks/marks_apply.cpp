@@ -1,12 +1,14 @@
-// The page-marks dialog's confirmed draft made into one engine edit: the
-// header and footer, the watermark or the background, on the pages its
-// range chooses, updating the marks of that kind when they exist.
+// The page-marks dialog's place among the dialogs, and its confirmed draft
+// made into one engine edit: the header and footer, the watermark or the
+// background, on the pages its range chooses, updating the marks of that
+// kind when they exist.
 #include <algorithm>
 #include <utility>
 
 #include "app/room_context.h"
 #include "dialogs/dialog_kinds.h"
 #include "engine/marks.h"
+#include "marks/marks_dialog.h"
 #include "marks/marks_draft.h"
 #include "ui/i18n.h"
 
@@ -61,25 +63,14 @@ engine::Edit background(const MarksDraft& d, engine::Pages pages) {
 
 }  // namespace
 
-std::vector<std::size_t> PageRange::pages(const PageRange& range, std::size_t page_count) {
-  const std::size_t first = range.all ? 1 : std::max<std::size_t>(range.from, 1);
-  const std::size_t last = range.all ? page_count : std::min(range.to, page_count);
-  std::vector<std::size_t> out;
-  for (std::size_t k = first; k <= last && k != 0; ++k) {
-    const bool even = k % 2 == 0;
-    if (range.parity == engine::PageParity::Even && !even) continue;
-    if (range.parity == engine::PageParity::Odd && even) continue;
-    out.push_back(k - 1);
-  }
-  return out;
-}
-
 void plug_in(RoomContext cx) {
   dialogs::DialogKind entry;
-  entry.heading = [](Dialog dialog) -> std::string_view {
-    return dialog.choice == 1 ? "Add Watermark" : dialog.choice == 2 ? "Add Background" : "Add Header and Footer";
-  };
+  entry.heading = [cx](Dialog dialog) { return heading_of(cx.state<MarksDraft>(), dialog.choice); };
   entry.width = 720;
+  entry.body = [cx](ui::Ui& ui, Dialog dialog, const ui::Tokens& colours, DialogOutcome& outcome) {
+    return body(cx, ui, dialog, colours, outcome);
+  };
+  entry.closed = [cx] { forget_opening(cx); };
   entry.confirm = [cx](DialogOutcome&, Dialog began) {
     if (!cx.active_doc()) return;
     const engine::Document* doc = cx.document();

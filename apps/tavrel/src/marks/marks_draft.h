@@ -15,6 +15,7 @@
 #include "cos/bytes.h"
 #include "engine/edit.h"
 #include "engine/queries.h"
+#include "marks/page_range.h"
 
 namespace tavrel::desktop {
 
@@ -22,26 +23,17 @@ struct RoomContext;
 
 namespace marks_ui {
 
-// The page choice of the page-marks dialog: all pages or a span of 1-based
-// page numbers, narrowed to even or odd numbers.
-struct PageRange {
-  std::size_t from = 1;
-  std::size_t to = 1;
-  engine::PageParity parity = engine::PageParity::Both;
-  bool all = true;
-
-  // The chosen 0-based page indexes, ascending; the span is clamped to the
-  // document each time, and one that ends before it starts chooses none.
-  static std::vector<std::size_t> pages(const PageRange& range, std::size_t page_count);
-};
-
 struct MarksDraft {
   // Marks of the dialog's kind exist and are being updated.
   bool present = false;
   // The header's left, centre and right texts, then the footer's.
   std::array<std::string, 6> texts;
-  // The header or footer text being edited, 0 to 5.
-  std::size_t active_box = 0;
+  // The header or footer text that last had the keyboard focus, 0 to 5:
+  // where the token buttons insert (the centre header until one is chosen).
+  std::size_t active_box = 1;
+  // The page-number and date tokens the token row offers, by index.
+  std::size_t number_format = 0;
+  std::size_t date_format = 0;
   // The header and footer's look, as the page-marks library takes it (kept
   // flat here so the library's header stays out of the room's).
   double size = 8;
@@ -74,11 +66,11 @@ struct MarksDraft {
   PageRange range;
 };
 
-// The three dialogs' headings and their width, and their confirmation: the
-// header and footer (0), the watermark (1) or the background (2), by the
-// dialog's choice, on the pages of the range as one edit that updates the
-// marks of that kind when they exist; an empty range says so and changes
-// nothing.
+// The dialog of the three kinds (its heading, width and body) and its
+// confirmation: the header and footer (0), the watermark (1) or the
+// background (2), by the dialog's choice, on the pages of the range as one
+// edit that updates the marks of that kind when they exist; an empty range
+// says so and changes nothing.
 void plug_in(RoomContext cx);
 
 }  // namespace marks_ui

@@ -567,16 +567,18 @@ TEST(DialogBody, EachKindHasItsWidth) {
     EXPECT_EQ(dialogs::content_width(app.dialog_kinds, kind), expected) << tag;
   }
   // The drawn body is that wide: the footer's "Close" (the images' own
-  // "Create") sits at its right edge.
+  // "Create", the page marks' "OK", shown for a document) sits at its right
+  // edge.
   for (const Kind kind : {Kind::Marks, Kind::RedactSearch, Kind::CreateImages}) {
     Window w;
+    if (kind == Kind::Marks) open_tab(w.app, "report.pdf");
     w.app.dialog = Dialog{kind};
     if (kind == Kind::CreateImages) w.app.creation->import = create_ui::ImageImport{{{"a.png", nullptr}}};
     w.frames();
     const auto heading = w.h.rect_of(kind == Kind::Marks          ? "Add Header and Footer"
                                      : kind == Kind::RedactSearch ? "Find text and redact"
                                                                   : "Create PDF from images");
-    const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : "Close");
+    const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : kind == Kind::Marks ? "OK" : "Close");
     ASSERT_TRUE(heading && close);
     EXPECT_NEAR(close->max.x - heading->min.x, dialogs::content_width(w.app.dialog_kinds, kind), 1.0f);
   }
@@ -601,6 +603,8 @@ TEST(DialogBody, TheRoomsGiveTheirKindsHeadings) {
   };
   for (const auto& [dialog, heading] : cases) {
     Window w;
+    // The page marks' dialog is for a document: without one it closes.
+    if (dialog.kind == Kind::Marks) open_tab(w.app, "report.pdf");
     w.app.dialog = dialog;
     w.frames();
     EXPECT_NE(w.node(heading), nullptr) << heading;

@@ -34,15 +34,6 @@ class PageApp : public testing::RecordingApp {
 };
 
 struct Window : testing::AppFrames<PageApp> {
-  bool shows(std::string_view text) const {
-    return std::ranges::any_of(h.shapes(), [&](const ui::PaintedShape& s) {
-      return s.kind == ui::PaintedShape::Kind::Text && s.text == text;
-    });
-  }
-  bool enabled(std::string_view label) const {
-    const ui::AccessNode* n = node(label);
-    return n != nullptr && !n->disabled;
-  }
   void open(Dialog::Kind kind) {
     app.dialog = Dialog{kind};
     frames();

@@ -19,11 +19,6 @@ struct Window : testing::AppFrames<testing::RecordingApp> {
     const ui::AccessNode* n = node(label);
     return n && n->numeric_value ? *n->numeric_value : -1;
   }
-  bool shows(std::string_view text) const {
-    return std::ranges::any_of(h.shapes(), [&](const ui::PaintedShape& s) {
-      return s.kind == ui::PaintedShape::Kind::Text && s.text == text;
-    });
-  }
   engine::Document& doc() { return *app.session.get(app.tabs[0].doc_id); }
 };
 
