@@ -320,7 +320,13 @@ void Runner::set_value(const std::string& som, const std::string& value) {
     if (!now || same_values(field, *now, value)) return;
     field.values = *now;
     pending_values_[bound->second] = *now;
-    data_op({tx::data::DataOp::Set{std::move(path), data_text(field, *now)}});
+    std::string text = data_text(field, *now);
+    // A calculation pass sets field after field: the form tree is patched
+    // rather than built again for each.
+    std::optional<tx::script::LiveForm> kept = std::move(live_);
+    data_op({tx::data::DataOp::Set{path, text}});
+    live_ = std::move(kept);
+    if (live_ && !patch_live(som, path, text)) live_.reset();
     ++changes_.values;
     return;
   }
@@ -329,6 +335,30 @@ void Runner::set_value(const std::string& som, const std::string& value) {
   }
   data_op({tx::data::DataOp::Set{std::move(path), value}});
   ++changes_.values;
+}
+
+namespace {
+
+// The node at the SOM below `node`, with its parent; depth bounded as the
+// tree is.
+std::pair<FormNode*, FormNode*> node_at(FormNode& node, FormNode* parent, std::string_view som, std::size_t depth) {
+  if (node.som == som) return {&node, parent};
+  if (depth >= tx::script::kMaxTreeDepth || !som.starts_with(node.som)) return {nullptr, nullptr};
+  for (FormNode& child : node.children)
+    if (auto found = node_at(child, &node, som, depth + 1); found.first) return found;
+  return {nullptr, nullptr};
+}
+
+}  // namespace
+
+bool Runner::patch_live(const std::string& som, const tx::data::DataPath& path, const std::string& text) {
+  auto [node, parent] = node_at(live_->root, nullptr, som, 0);
+  if (!node || node->kind != FormNode::Field || (parent && parent->kind == FormNode::Group)) return false;
+  // A data node with children shows their values, not its own text.
+  const tx::data::DataNode* data = data_ ? data_->find(path) : nullptr;
+  if (!data || !data->children.empty()) return false;
+  node->value = text;
+  return true;
 }
 
 std::expected<void, std::string> Runner::reset(const std::vector<std::string>& names) {

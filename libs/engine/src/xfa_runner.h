@@ -101,6 +101,9 @@ class Runner {
 
  private:
   std::expected<void, std::string> apply(const tx::script::ScriptEvent& event, const js::xfa::XfaOutcome& outcome);
+  // Gives the live form's field at the SOM the data's new text, when the
+  // rebuilt form would show just that; false when it must be rebuilt.
+  bool patch_live(const std::string& som, const tx::data::DataPath& path, const std::string& text);
   void error(std::string text);
   void alert(std::string text);
   void request(js::Request request);

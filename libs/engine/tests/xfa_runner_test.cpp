@@ -13,6 +13,7 @@
 #include "js/run.h"
 #include "xfa/render.h"
 #include "xfa/script.h"
+#include "xfa_data.h"
 #include "xfa_runner.h"
 
 namespace tavrel::engine {
@@ -581,6 +582,36 @@ TEST_F(XfaClickTest, EventEditWithoutAForm) {
   auto applied = session.apply(*id, Edit::RunXfaEvent{"form1[0].a[0]", "click"});
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().display(), "this is not a laid-out XFA form, or JavaScript is off");
+}
+
+}  // namespace
+}  // namespace tavrel::engine
+
+namespace tavrel::engine {
+namespace {
+
+// Data values reach choice fields as their export texts: a display text
+// maps to its option's export text, lines of a multi-select list each.
+TEST(XfaDataOptionsTest, DisplayTextsMapToExportTexts) {
+  Features features;
+  std::vector<std::pair<std::string, FieldValue>> written;
+  features.forms.set_value_without_scripts = [&](cos::Document&, const std::string& name,
+                                                 const FieldValue& value) -> std::expected<void, std::string> {
+    written.emplace_back(name, value);
+    return {};
+  };
+  FormField colour = testing::form_field("colour", FieldKind::Combo, {});
+  colour.options = {{"R", "Red"}, {"G", "Green"}};
+  FormField many = testing::form_field("many", FieldKind::List, {});
+  many.options = colour.options;
+  many.flags = 1u << 21;
+  auto doc = cos::Document::open(testing::make_pdf());
+  ASSERT_TRUE(doc);
+  xfa_values_from_datasets(features, *doc, {colour, many},
+                           {{"colour", {XfaValue::Text{"Red"}}}, {"many", {XfaValue::Text{" Green \n\nR\nBlue"}}}});
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0].second, FieldValue{FieldValue::Choices{{"R"}}});
+  EXPECT_EQ(written[1].second, (FieldValue{FieldValue::Choices{{"G", "R", "Blue"}}}));
 }
 
 }  // namespace
