@@ -694,9 +694,11 @@ fs::path dynamic_pdf(const fs::path& folder, std::string_view xdp) {
   return path;
 }
 
-void open_dynamic(benchmark::State& state) {
-  bench::Folder folder("tavrel-bench-xfa-open");
-  const fs::path pdf = dynamic_pdf(folder.path, table_form());
+// `tavrel-cli info` opening a PDF of the template: the whole path a user
+// waits for.
+void open_with_cli(benchmark::State& state, const char* folder_name, std::string_view xdp) {
+  bench::Folder folder(folder_name);
+  const fs::path pdf = dynamic_pdf(folder.path, xdp);
   if (pdf.empty()) {
     state.SkipWithError("could not write the form");
     return;
@@ -736,24 +738,10 @@ std::string calculated_form() {
 }
 
 void open_scripts(benchmark::State& state) {
-  bench::Folder folder("tavrel-bench-xfa-scripts");
-  const fs::path pdf = dynamic_pdf(folder.path, calculated_form());
-  if (pdf.empty()) {
-    state.SkipWithError("could not write the form");
-    return;
-  }
-  double mb = 0;
-  for (auto _ : state) {
-    const bench::Run r = bench::run({TAVREL_CLI, "info", pdf.string()});
-    if (r.ms < 0) {
-      state.SkipWithError("tavrel-cli info failed");
-      return;
-    }
-    state.SetIterationTime(r.ms / 1000);
-    mb = r.mb;
-  }
-  state.counters["peak_MB"] = mb;
+  open_with_cli(state, "tavrel-bench-xfa-scripts", calculated_form());
 }
+
+void open_dynamic(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-open", table_form()); }
 
 void form_tree(benchmark::State& state) {
   std::string t = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">";

@@ -231,34 +231,26 @@ void Runner::restart(std::chrono::milliseconds budget) {
   start_ = std::chrono::steady_clock::now();
 }
 
+// One entry into an output list while it holds fewer than `cap`; a full
+// list counts it as dropped.
+template <typename T>
+void Runner::keep(std::vector<T>& list, std::size_t cap, T entry) {
+  if (list.size() < cap)
+    list.push_back(std::move(entry));
+  else
+    ++dropped_;
+}
+
 void Runner::console(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    if (context_.output.console.size() < kMaxConsole)
-      context_.output.console.push_back(line);
-    else
-      ++dropped_;
-  }
+  for (const std::string& line : lines) keep(context_.output.console, kMaxConsole, line);
 }
 
-void Runner::error(std::string text) {
-  if (context_.output.errors.size() < kMaxAlerts)
-    context_.output.errors.push_back(std::move(text));
-  else
-    ++dropped_;
-}
+void Runner::error(std::string text) { keep(context_.output.errors, kMaxAlerts, std::move(text)); }
 
-void Runner::alert(std::string text) {
-  if (context_.output.messages.size() < kMaxAlerts)
-    context_.output.messages.push_back(std::move(text));
-  else
-    ++dropped_;
-}
+void Runner::alert(std::string text) { keep(context_.output.messages, kMaxAlerts, std::move(text)); }
 
 void Runner::request(js::Request request) {
-  if (context_.output.requests.size() < kMaxRequests)
-    context_.output.requests.emplace_back(std::move(request));
-  else
-    ++dropped_;
+  keep(context_.output.requests, kMaxRequests, LibraryRecord(std::move(request)));
 }
 
 const tx::script::LiveForm& Runner::live() {

@@ -107,6 +107,8 @@ class Runner {
   void error(std::string text);
   void alert(std::string text);
   void request(js::Request request);
+  template <typename T>
+  void keep(std::vector<T>& list, std::size_t cap, T entry);
 
   cos::Document& doc_;
   std::shared_ptr<const tx::model::Template> template_;

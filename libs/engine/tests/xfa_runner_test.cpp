@@ -9,6 +9,7 @@
 
 #include "cos/document.h"
 #include "engine_fixture.h"
+#include "xfa_forms.h"
 #include "forms/listing.h"
 #include "js/run.h"
 #include "xfa/render.h"
@@ -20,39 +21,10 @@ namespace tavrel::engine {
 namespace {
 
 namespace tx = ::tavrel::xfa;
+using namespace testing::xfa_forms;
 using js::xfa::XfaEffect;
 using js::xfa::XfaOutcome;
 using tx::script::ScriptEvent;
-
-// A dynamic form: `body` inside the subform form1 (top to bottom), and the
-// data of form1.
-cos::SharedBuffer form_pdf(const std::string& body, const std::string& data = "") {
-  const std::string xdp =
-      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
-      "<subform name='form1' layout='tb'><pageSet><pageArea><contentArea w='8in' h='10in'/></pageArea></pageSet>" +
-      body +
-      "</subform></template><xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>" +
-      data + "</form1></xfa:data></xfa:datasets></xdp:xdp>";
-  return testing::pdf_of(
-      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-       "<< /Fields [] /XFA 5 0 R >>", testing::stream_body("", xdp)},
-      "/Root 1 0 R");
-}
-
-std::string text_field(const std::string& name, const std::string& inside = "") {
-  return "<field name='" + name + "' w='100pt' h='20pt'>" + inside + "</field>";
-}
-std::string script(const std::string& text, bool formcalc = false) {
-  return std::string("<script contentType='") + (formcalc ? "application/x-formcalc" : "application/x-javascript") +
-         "'>" + text + "</script>";
-}
-std::string event(const std::string& activity, const std::string& text, bool formcalc = false) {
-  return "<event activity='" + activity + "'>" + script(text, formcalc) + "</event>";
-}
-std::string button(const std::string& name, const std::string& click) {
-  return "<field name='" + name + "' w='60pt' h='20pt'><ui><button/></ui>" + event("click", click) + "</field>";
-}
 
 // A laid-out form as the runner gets it.
 struct LaidOut {
