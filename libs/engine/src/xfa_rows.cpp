@@ -46,9 +46,6 @@ XfaValue value_of(const FieldData& data) {
   return {};
 }
 
-const tx::model::Template& template_in(const XfaTemplate& shared) {
-  return *std::static_pointer_cast<const tx::model::Template>(shared);
-}
 
 }  // namespace
 
@@ -72,7 +69,8 @@ void plug_xfa(Features& features) {
   // The datasets stream written last is written over again, kept in `state`.
   x.write_datasets = [](cos::Document& doc, const std::optional<XfaTemplate>& tmpl, const std::vector<XfaDatum>& data,
                         LibraryRecord& state) -> std::expected<std::vector<std::string>, std::string> {
-    const tx::model::Subform* root = tmpl && *tmpl ? &template_in(*tmpl).root : nullptr;
+    const auto parsed = tmpl ? xfa::parsed_template(*tmpl) : nullptr;
+    const tx::model::Subform* root = parsed ? &parsed->root : nullptr;
     const cos::ObjRef* reuse = std::any_cast<cos::ObjRef>(&state);
     auto written =
         tx::data::write_datasets_with(doc, root, data_of(data), reuse ? std::optional(*reuse) : std::nullopt);
@@ -83,9 +81,12 @@ void plug_xfa(Features& features) {
   x.template_of = [](const cos::Document& doc) -> std::expected<XfaTemplate, std::string> {
     auto tmpl = tx::script::template_of(doc);
     if (!tmpl) return std::unexpected(tmpl.error().display());
-    return std::make_shared<const tx::model::Template>(std::move(*tmpl));
+    return xfa::template_handle(std::move(*tmpl));
   };
-  x.has_scripts = [](const XfaTemplate& tmpl) { return tmpl && tx::script::has_scripts(template_in(tmpl)); };
+  x.has_scripts = [](const XfaTemplate& tmpl) {
+    const auto parsed = xfa::parsed_template(tmpl);
+    return parsed && tx::script::has_scripts(*parsed);
+  };
   x.runner = [](cos::Document& copy, const XfaTemplate& tmpl, JsOutput& output, std::chrono::milliseconds budget) {
     return xfa::make_runner(copy, tmpl, output, budget);
   };
@@ -95,11 +96,10 @@ void plug_xfa(Features& features) {
   features.rows[Edit(Edit::RunXfaEvent{}).index()] = [](cos::Document& doc, const Edit& edit,
                                                         EditCtx& ctx) -> EditResult<> {
     const Edit::RunXfaEvent& e = *edit.as<Edit::RunXfaEvent>();
-    if (!ctx.xfa_template || !*ctx.xfa_template)
-      return std::unexpected(EditError::failed("this is not a laid-out XFA form, or JavaScript is off"));
+    auto tmpl = ctx.xfa_template ? xfa::parsed_template(*ctx.xfa_template) : nullptr;
+    if (!tmpl) return std::unexpected(EditError::failed("this is not a laid-out XFA form, or JavaScript is off"));
     xfa::RunContext context{ctx.script_output, ctx.page_count, xfa::edited_datasets(doc), false};
-    auto ran = xfa::on_event(doc, std::static_pointer_cast<const tx::model::Template>(*ctx.xfa_template), e.field,
-                             e.event, context);
+    auto ran = xfa::on_event(doc, std::move(tmpl), e.field, e.event, context);
     ctx.script_stop = ctx.script_stop || context.stopped;
     if (!ran) return std::unexpected(EditError::failed(ran.error()));
     return {};

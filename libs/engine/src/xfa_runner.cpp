@@ -651,7 +651,26 @@ void mark_script_buttons(const cos::Document& doc, std::vector<FormField>& field
   }
 }
 
-std::optional<std::string> click_som(const cos::Document& doc, const XfaTemplate& tmpl, const std::string& field) {
+namespace {
+
+// Its type marks the handles this library made.
+struct TemplateDeleter {
+  void operator()(const tx::model::Template* tmpl) const { delete tmpl; }
+};
+
+}  // namespace
+
+XfaTemplate template_handle(tx::model::Template tmpl) {
+  return std::shared_ptr<const tx::model::Template>(new tx::model::Template(std::move(tmpl)), TemplateDeleter{});
+}
+
+std::shared_ptr<const tx::model::Template> parsed_template(const XfaTemplate& handle) {
+  if (!handle || !std::get_deleter<TemplateDeleter>(handle)) return nullptr;
+  return std::static_pointer_cast<const tx::model::Template>(handle);
+}
+
+std::optional<std::string> click_som(const cos::Document& doc, const XfaTemplate& handle, const std::string& field) {
+  const auto tmpl = parsed_template(handle);
   if (!tmpl) return std::nullopt;
   std::optional<std::string> som;
   for (const auto& [expression, full] : tx::script::fields_by_som(doc))
@@ -661,8 +680,8 @@ std::optional<std::string> click_som(const cos::Document& doc, const XfaTemplate
     }
   if (!som) return std::nullopt;
   const auto data = tx::script::data_of(doc);
-  const tx::script::LiveForm form = tx::script::form_tree(*std::static_pointer_cast<const tx::model::Template>(tmpl),
-                                                          data ? &*data : nullptr, tx::script::overrides(doc));
+  const tx::script::LiveForm form =
+      tx::script::form_tree(*tmpl, data ? &*data : nullptr, tx::script::overrides(doc));
   for (const ScriptEvent& event : form.events)
     if (event.som == *som && event.activity == "click") return som;
   return std::nullopt;
@@ -729,7 +748,7 @@ class EngineRunner final : public XfaRunner {
 
 std::unique_ptr<XfaRunner> make_runner(cos::Document& copy, const XfaTemplate& tmpl, JsOutput& output,
                                        std::chrono::milliseconds budget, ScriptEngine engine) {
-  auto parsed = std::static_pointer_cast<const tx::model::Template>(tmpl);
+  auto parsed = parsed_template(tmpl);
   if (!parsed) return nullptr;
   return std::make_unique<EngineRunner>(copy, std::move(parsed), output, budget, std::move(engine));
 }

@@ -157,6 +157,11 @@ void mark_script_buttons(const cos::Document& doc, std::vector<FormField>& field
 // file).
 std::optional<cos::ObjRef> edited_datasets(const cos::Document& doc);
 
+// The engine's handle of a parsed template, and the template inside a
+// handle when this library made it (none for any other kind of handle).
+XfaTemplate template_handle(tx::model::Template tmpl);
+std::shared_ptr<const tx::model::Template> parsed_template(const XfaTemplate& handle);
+
 // The SOM of the XFA field that the AcroForm field stands for, when that
 // field has a click script.
 std::optional<std::string> click_som(const cos::Document& doc, const XfaTemplate& tmpl, const std::string& field);
