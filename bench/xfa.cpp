@@ -35,7 +35,11 @@
 // rows of a subform and a field, 200,000 nodes with the root; and the fields
 // of a document found by SOM expression (`fields_by_som`) through 40 levels
 // of fields each listing the next twice, 2^40 paths of which each field is
-// walked once. Both under a second; no peer does either.
+// walked once. Both under a second; no peer does either. Opening with
+// scripts (`open_scripts`): a form of 1,000 text fields, 200 of them
+// calculated from an earlier one (half in FormCalc, half in JavaScript),
+// opened by `tavrel-cli info`, which lays it out and runs the calculations
+// (under 2 s; no peer runs them).
 //
 // Merging: 10,000 wanted values spliced into a datasets packet of 10,000
 // rows (`merge`: half of them replace the values of existing elements, half
@@ -690,9 +694,11 @@ fs::path dynamic_pdf(const fs::path& folder, std::string_view xdp) {
   return path;
 }
 
-void open_dynamic(benchmark::State& state) {
-  bench::Folder folder("tavrel-bench-xfa-open");
-  const fs::path pdf = dynamic_pdf(folder.path, table_form());
+// `tavrel-cli info` opening a PDF of the template: the whole path a user
+// waits for.
+void open_with_cli(benchmark::State& state, const char* folder_name, std::string_view xdp) {
+  bench::Folder folder(folder_name);
+  const fs::path pdf = dynamic_pdf(folder.path, xdp);
   if (pdf.empty()) {
     state.SkipWithError("could not write the form");
     return;
@@ -709,6 +715,33 @@ void open_dynamic(benchmark::State& state) {
   }
   state.counters["peak_MB"] = mb;
 }
+
+// 1,000 fields; the last 200 each one more than the field 200 before it.
+std::string calculated_form() {
+  std::string body;
+  for (int i = 0; i < 1000; ++i) {
+    std::string calc;
+    if (i >= 800)
+      calc = i % 2 ? fmt::format("<calculate><script contentType='application/x-javascript'>Number(f{}.rawValue) + 1"
+                                 "</script></calculate>",
+                                 i - 200)
+                   : fmt::format("<calculate><script>f{} + 1</script></calculate>", i - 200);
+    body += fmt::format("<field name='f{}' w='100pt' h='14pt'>{}</field>", i, calc);
+  }
+  std::string data;
+  for (int i = 0; i < 800; ++i) data += fmt::format("<f{0}>{0}</f{0}>", i);
+  return "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+         "<subform name='form1' layout='tb'><pageSet><pageArea><contentArea w='8in' h='10in'/></pageArea></pageSet>" +
+         body +
+         "</subform></template><xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>" +
+         data + "</form1></xfa:data></xfa:datasets></xdp:xdp>";
+}
+
+void open_scripts(benchmark::State& state) {
+  open_with_cli(state, "tavrel-bench-xfa-scripts", calculated_form());
+}
+
+void open_dynamic(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-open", table_form()); }
 
 void form_tree(benchmark::State& state) {
   std::string t = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">";
@@ -811,6 +844,7 @@ BENCHMARK(layout_form)->Name("layout")->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(write_form)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(qpdf_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(open_dynamic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(open_scripts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(form_tree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(fields_by_som)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

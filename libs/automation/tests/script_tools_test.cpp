@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "automation_fixture.h"
+#include "xfa_forms.h"
 
 namespace tavrel::automation {
 namespace {
@@ -149,6 +150,36 @@ TEST(ScriptTools, FieldActions) {
            "error: the document has no page 3"},
       });
   EXPECT_EQ(s.doc().editor->undo.back().label, "Change field properties");
+}
+
+}  // namespace
+}  // namespace tavrel::automation
+
+namespace tavrel::automation {
+namespace {
+
+using namespace testing;
+
+// On a laid-out XFA form, a button's own click script runs in place of the
+// script given, as one "Run form script" step.
+TEST(ScriptTools, XfaButtonsRunTheirClickScripts) {
+  using namespace engine::testing::xfa_forms;
+  TempDir dir;
+  const cos::SharedBuffer pdf = form_pdf(
+      "<subform name='row' layout='tb'><occur min='1' max='5'/>" + text_field("x") + "</subform>" +
+      button("add", "form1.row.instanceManager.addInstance(); console.println('added');") +
+      button("print", "xfa.host.print();"));
+  write_file(dir / "xfa.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+  Automation a;
+  ASSERT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "xfa.pdf").string()}})["doc"], json::Value(1));
+  const engine::Document& doc = *a.session().get(engine::DocId{1});
+  const std::size_t fields = doc.fields->size();
+  EXPECT_EQ(call(a, "js_run", args(R"j({"doc": 1, "script": "app.alert('not run')", "field": "add"})j")),
+            R"({"alerts":[],"console":["added"],"error":null,"requests":[],"result":null})");
+  EXPECT_EQ(a.session().get(engine::DocId{1})->fields->size(), fields + 1);
+  EXPECT_EQ(*a.session().undo(engine::DocId{1}), "Run form script");
+  EXPECT_EQ(call(a, "js_run", args(R"({"doc": 1, "script": "", "field": "print"})")),
+            R"({"alerts":[],"console":[],"error":null,"requests":[{"print":true}],"result":null})");
 }
 
 }  // namespace

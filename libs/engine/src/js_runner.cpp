@@ -101,6 +101,7 @@ struct Module {
   js::SessionOpenEntry* open = nullptr;
   js::SessionRunEntry* session_run = nullptr;
   js::SessionCloseEntry* close = nullptr;
+  js::XfaRunEntry* xfa_run = nullptr;
 };
 
 // The module, or why it could not be had.
@@ -121,7 +122,8 @@ const std::expected<Module, std::string>& module() {
     m.open = reinterpret_cast<js::SessionOpenEntry*>(dlsym(handle, js::kSessionOpenEntry));
     m.session_run = reinterpret_cast<js::SessionRunEntry*>(dlsym(handle, js::kSessionRunEntry));
     m.close = reinterpret_cast<js::SessionCloseEntry*>(dlsym(handle, js::kSessionCloseEntry));
-    if (!m.run || !m.open || !m.session_run || !m.close) {
+    m.xfa_run = reinterpret_cast<js::XfaRunEntry*>(dlsym(handle, js::kXfaRunEntry));
+    if (!m.run || !m.open || !m.session_run || !m.close || !m.xfa_run) {
       loaded = std::unexpected(std::string("its entry point is missing"));
       return;
     }
@@ -182,6 +184,17 @@ js::Outcome run_script(std::string_view script, const js::Event& event, const js
   if (!m) return could_not_start(event, m.error());
   js::Outcome out;
   m->run(js::ModuleRun{script, &event, &doc, fields, doc_scripts, &limits}, out);
+  return out;
+}
+
+js::xfa::XfaOutcome run_xfa_script(const js::ModuleXfaRun& run) {
+  js::xfa::XfaOutcome out;
+  const auto& m = module();
+  if (!m) {
+    out.error = js::Error(js::Error::Kind::EngineCouldNotStart, m.error()).display();
+    return out;
+  }
+  m->xfa_run(run, out);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "cos/document.h"
 #include "engine/features.h"
 #include "forms/scripting.h"
+#include "js/module.h"
 #include "js/run.h"
 
 namespace tavrel::js {
@@ -36,6 +37,10 @@ namespace tavrel::engine {
 js::Outcome run_script(std::string_view script, const js::Event& event, const js::DocInfo& doc,
                        std::span<const js::FieldState> fields, std::span<const std::string> doc_scripts,
                        const js::Limits& limits);
+
+// One XFA JavaScript event script through the same module; when it cannot
+// be loaded the outcome's error says why.
+js::xfa::XfaOutcome run_xfa_script(const js::ModuleXfaRun& run);
 
 // For each before state, the first state of the outcome with its name, else
 // the before state itself.

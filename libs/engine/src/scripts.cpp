@@ -6,6 +6,7 @@
 #include "engine/session.h"
 #include "forms/listing.h"
 #include "js_runner.h"
+#include "xfa_runner.h"
 
 namespace tavrel::engine {
 
@@ -52,6 +53,22 @@ EditResult<js::Outcome> Session::run_javascript(DocId id, std::string_view scrip
   if (!doc) return std::unexpected(EditError::no_such_document());
   if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
 
+  // A button of a laid-out XFA form with a click script runs that script
+  // as the form's own edit, in place of the script given.
+  if (field && doc->xfa_template) {
+    if (auto som = xfa::click_som(doc->editor->graph, *doc->xfa_template, *field)) {
+      if (auto applied = apply(id, Edit::RunXfaEvent{*som, "click"}); !applied)
+        return std::unexpected(applied.error());
+      JsOutput output = take_js_output(id);
+      js::Outcome outcome;
+      outcome.alerts = std::move(output.messages);
+      outcome.console = std::move(output.console);
+      for (LibraryRecord& request : output.requests)
+        if (auto* r = std::any_cast<js::Request>(&request)) outcome.requests.push_back(std::move(*r));
+      if (!output.errors.empty()) outcome.error = js::Error(js::Error::Kind::Thrown, output.errors.front());
+      return outcome;
+    }
+  }
   JsRunner runner(doc->editor->graph, doc->name, features_.scripts.budget);
   const std::vector<forms::Field> fields = forms::fields_with_adopted(runner.document()).fields;
   std::vector<js::FieldState> before;

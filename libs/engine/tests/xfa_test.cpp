@@ -363,6 +363,7 @@ TEST(XfaLibraryTest, DynamicFormOpensLaidOutAndSavedIsNotLaidOutAgain) {
 
 TEST(XfaChangesTest, Describe) {
   EXPECT_EQ((XfaChanges{1, 0, 0}.describe()), "1 field value");
+  EXPECT_EQ((XfaChanges{1, 0, 2}.describe()), "1 field value, 2 shown, hidden or locked objects");
   EXPECT_EQ((XfaChanges{2, 1, 3}.describe()),
             "2 field values, 1 added or removed row, 3 shown, hidden or locked objects");
   EXPECT_TRUE((XfaChanges{}.all_zero()));

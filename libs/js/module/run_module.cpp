@@ -1,7 +1,9 @@
 // The script engine's module: js::run behind one C entry point.
 #include <exception>
+#include <utility>
 
 #include "js/module.h"
+#include "js/xfa_run.h"
 
 namespace {
 
@@ -44,4 +46,15 @@ extern "C" __attribute__((visibility("default"))) void tavrel_js_session_run(tav
 
 extern "C" __attribute__((visibility("default"))) void tavrel_js_session_close(tavrel::js::Session* session) {
   delete session;
+}
+
+extern "C" __attribute__((visibility("default"))) void tavrel_js_xfa_run(const tavrel::js::ModuleXfaRun& run,
+                                                                         tavrel::js::xfa::XfaOutcome& out) {
+  try {
+    out = tavrel::js::xfa::run_xfa_within(run.source, *run.event, *run.facts, std::move(*run.root), run.loop_limit,
+                                          run.recursion_limit, run.time_limit);
+  } catch (const std::exception&) {
+    out = tavrel::js::xfa::XfaOutcome{};
+    out.error = tavrel::js::Error(tavrel::js::Error::Kind::Internal).display();
+  }
 }

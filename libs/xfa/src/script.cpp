@@ -158,6 +158,7 @@ void Walker::instances(const model::Subform& s, const std::string& parent, std::
     node.min = s.min_occur;
     node.index = index + l;
     node.repeatable = s.max_occur != 1u;
+    node.variables = s.variables;
     out.push_back(std::move(node));
   }
 }

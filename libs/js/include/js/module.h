@@ -3,11 +3,14 @@
 // a program pays for SpiderMonkey only once it runs its first script.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "js/run.h"
+#include "js/xfa_host.h"
 
 namespace tavrel::js {
 
@@ -33,5 +36,20 @@ using SessionCloseEntry = void(Session* session);
 inline constexpr const char* kSessionOpenEntry = "tavrel_js_session_open";
 inline constexpr const char* kSessionRunEntry = "tavrel_js_session_run";
 inline constexpr const char* kSessionCloseEntry = "tavrel_js_session_close";
+
+// The arguments of one xfa::run_xfa_within; `root` is taken.
+struct ModuleXfaRun {
+  std::string_view source;
+  const xfa::XfaEvent* event = nullptr;
+  const xfa::XfaDocFacts* facts = nullptr;
+  xfa::XfaNode* root = nullptr;
+  std::uint64_t loop_limit = 0;
+  std::uint64_t recursion_limit = 0;
+  std::chrono::nanoseconds time_limit{0};
+};
+
+// Runs xfa::run_xfa_within with the arguments into `out`.
+using XfaRunEntry = void(const ModuleXfaRun& run, xfa::XfaOutcome& out);
+inline constexpr const char* kXfaRunEntry = "tavrel_js_xfa_run";
 
 }  // namespace tavrel::js

@@ -75,6 +75,9 @@ struct FormNode {
   std::string presence = "visible";
   std::string access = "open";
   std::vector<FormNode> children;
+  // A subform's named script objects, which its scripts and those below it
+  // reach by name.
+  std::vector<model::ScriptObject> variables;
   std::uint64_t min = 1;
   // The index of the SOM expression's last step.
   std::uint64_t index = 0;
