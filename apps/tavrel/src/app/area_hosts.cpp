@@ -1,6 +1,10 @@
 // The application as the canvas and the panels see it: the references of
 // their contexts and the operations behind them.
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/tavrel_app.h"
 #include "canvas/area_context.h"
@@ -26,9 +30,7 @@ class AppAreaHost final : public canvas::AreaHost {
     std::vector<std::string>& shown = app_.shown_signature_fields[page];
     if (std::ranges::find(shown, field) == shown.end()) shown.push_back(std::move(field));
   }
-  void open_document_url(std::string_view address) override {
-    app_.request_document_url(address, LinkSource::Link);
-  }
+  void open_document_url(std::string_view address) override { app_.request_document_url(address, LinkSource::Link); }
   std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> snapshot(
       std::size_t tab, std::size_t page, const std::array<float, 4>& area) override {
     return app_.snapshot(tab, page, area);

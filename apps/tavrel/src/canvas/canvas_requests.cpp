@@ -292,8 +292,7 @@ void canvas_requests(const AreaContext& cx, std::size_t tab, FrameRequests& slot
     if (tool.kind == Kind::Redact) {
       view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), cx.comment_prefs.author));
     } else if (const PageTool& t = page_tool(tool.kind); t.marked != nullptr) {
-      if (auto edit = t.marked(tool, cx.comment_prefs, std::move(*mark)))
-        view.queued_edits.push_back(std::move(*edit));
+      if (auto edit = t.marked(tool, cx.comment_prefs, std::move(*mark))) view.queued_edits.push_back(std::move(*edit));
     }
   }
   if (link) follow_link(cx, view, *doc, *link);

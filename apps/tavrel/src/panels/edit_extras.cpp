@@ -103,7 +103,8 @@ void image_section(const PanelContext& cx, ui::Ui& ui, engine::ItemRef ref, cons
   if (updated) cx.room.host.apply_edit(engine::Edit::UpdateContent{added::Content{*updated}, ref});
 }
 
-void text_box_section(const PanelContext& cx, ui::Ui& ui, engine::ItemRef ref, const added::TextBox& box, const ui::Tokens& t) {
+void text_box_section(const PanelContext& cx, ui::Ui& ui, engine::ItemRef ref, const added::TextBox& box,
+                      const ui::Tokens& t) {
   const std::optional<added::Content> changed = cx.pane_widgets.format_panel(ui, t.text_faint, added::Content{box});
   if (!changed || !changed->text()) return;
   added::TextBox format = *changed->text();

@@ -114,8 +114,8 @@ void header(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel 
   }
 }
 
-void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel page, engine::Document& doc, DocView& view,
-          const Flags& flags, InspectorRequests& req, std::optional<BookmarkRename>& renaming) {
+void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel page, engine::Document& doc,
+          DocView& view, const Flags& flags, InspectorRequests& req, std::optional<BookmarkRename>& renaming) {
   const float kept = ui.ctx().data_get<float>(kBodyScroll).value_or(0);
   ui::ScrollViewOptions options;
   options.content_size = {0, kept};

@@ -160,8 +160,9 @@ TEST(CanvasEndKeys, DeleteDoesNothingWhereCommentsMayNotChangeAndDeletesTheTools
   c.comment(0, 0, false);
   c.view().comments->selected = CommentRef{0, 0};
   c.h.key(Key::Delete);
-  c.h.frame(
-      [&](ui::Ui& ui) { canvas::canvas_keys(c.app.canvas_area(), 0, ui.ctx(), canvas::ToolFlags{canvas::permissions_from(8)}); });
+  c.h.frame([&](ui::Ui& ui) {
+    canvas::canvas_keys(c.app.canvas_area(), 0, ui.ctx(), canvas::ToolFlags{canvas::permissions_from(8)});
+  });
   EXPECT_TRUE(c.view().queued_edits.empty());
   EXPECT_TRUE(c.view().comments->selected);
 
