@@ -118,7 +118,7 @@ void document_area_frame(benchmark::State& state) {
   ui::Harness h({1440, 920}, 2.0f);
   BenchApp app;
   if (!open_tab(app, kPages, state)) return;
-  auto frame = [&] { h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); }); };
+  auto frame = [&] { h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); }); };
   frame();
   DocView& view = app.tabs[0];
   view.go_to_page(kPages / 2);
@@ -142,7 +142,7 @@ void organizer_frame(benchmark::State& state) {
   DocView& view = app.tabs[0];
   view.organize = true;
   auto frame = [&] {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.finish_render_frame(h.ctx());
   };
   frame();

@@ -114,7 +114,7 @@ void BM_CommentsPageWith10000Comments(benchmark::State& state) {
   app.active = 0;
   app.right_panel = desktop::RightPanel::Comments;
   app.tabs[0].comments->selected = desktop::CommentRef{0, 3};
-  const auto page = [&](ui::Ui& ui) { desktop::panels::right_panel(app, ui); };
+  const auto page = [&](ui::Ui& ui) { desktop::panels::right_panel(app.panel_context(), ui); };
   for (int i = 0; i < 3; ++i) h.frame(page);
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }

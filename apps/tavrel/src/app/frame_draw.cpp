@@ -87,7 +87,7 @@ void TavrelApp::update_title(ui::Context& c) {
 void TavrelApp::full_screen_layout(ui::Context& c) {
   const ui::Tokens t = ui::Tokens::get(c);
   c.central_panel(bar_frame(t.dark ? t.sunken : ui::Color32::rgb(32, 32, 32), {}),
-                  [&](ui::Ui& ui) { canvas::document_area(*this, *active, ui); });
+                  [&](ui::Ui& ui) { canvas::document_area(canvas_area(), *active, ui); });
   requests.drain();
   c.data_remove<ui::Rect>(kPaletteRect);
 }
@@ -105,13 +105,13 @@ void TavrelApp::normal_layout(ui::Context& c) {
   }
   if (doc && mode == Mode::Read && right_panel) {
     ui::PanelOptions inspector{ui::PanelSide::Right, 330, std::pair(260.0f, 520.0f), {}};
-    c.side_panel(kInspector, inspector, [&](ui::Ui& ui) { panels::right_panel(*this, ui); });
+    c.side_panel(kInspector, inspector, [&](ui::Ui& ui) { panels::right_panel(panel_context(), ui); });
   }
   c.central_panel(bar_frame(t.sunken, {}), [&](ui::Ui& ui) {
     if (mode != Mode::Read) {
-      docking::show(*this, ui);
+      docking::show(panel_context(), ui);
     } else if (doc) {
-      canvas::document_area(*this, *active, ui);
+      canvas::document_area(canvas_area(), *active, ui);
     } else if (combine->open && combine->shown) {
       combine_ui::page(room(), ui);
     } else {

@@ -52,6 +52,9 @@ void TavrelApp::plug_in_rooms() {
   comment_props::plug_in(room());
   forms_ui::plug_in_field_dialogs(room());
   plug_in_app_dialogs();
+  // The bookmark actions change the panels' state beside the document.
+  requests.handle<asks::Bookmark>(
+      [this](asks::Bookmark& r) { panels::bookmark_action(panel_context(), std::move(r.action)); });
 }
 
 }  // namespace tavrel::desktop

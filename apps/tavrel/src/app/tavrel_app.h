@@ -26,6 +26,7 @@
 #include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "app/saved_signatures.h"
+#include "canvas/area_context.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
 #include "canvas/requests.h"
@@ -48,6 +49,8 @@
 #include "panels/bookmarks.h"
 #include "panels/compare_state.h"
 #include "panels/pane_widgets.h"
+#include "panels/panel_choice.h"
+#include "panels/panel_context.h"
 #include "panels/workspace.h"
 #include "platform/clipboard.h"
 #include "platform/desktop_theme.h"
@@ -102,54 +105,12 @@ namespace updates {
 struct Updates;
 }
 
-// The workspace mode.
-class Mode {
- public:
-  enum Value : std::uint8_t { AllTools, Read, Edit, Convert, Sign };
-  constexpr Mode(Value v = AllTools) : v_(v) {}    // NOLINT: a value of the enumeration
-  constexpr operator Value() const { return v_; }  // NOLINT
-
-  // The mode whose word ("all", "read", "edit", "convert", "sign") equals
-  // `word` exactly.
-  static std::optional<Mode> parse(std::string_view word);
-  std::string_view word() const;
-
- private:
-  Value v_;
-};
-
 // The tool as the option "quick" names it: "select", "measure-area",
 // "stamp-approved", "custom-stamp-2", …
 std::string quick_tool_text(const CanvasTool& tool);
 // The dialog as the control channel's state names it: "Print",
 // "Export(Text)", "Properties(Fonts)", …
 std::string dialog_name(const Dialog& dialog);
-
-// The page the inspector shows.
-enum class RightPanel : std::uint8_t {
-  Comments,
-  Bookmarks,
-  Pages,
-  Fields,
-  Layers,
-  Attachments,
-  Signatures,
-  Accessibility,
-  Search,
-  Compare
-};
-// "Comments" … "Compare", as saved.
-std::string_view right_panel_name(RightPanel page);
-// The page named exactly so.
-std::optional<RightPanel> right_panel_from_name(std::string_view name);
-
-// What the tools panel lists: the whole catalogue (no id) or one tool.
-struct LeftPanel {
-  std::optional<std::string> tool;
-
-  bool all_tools() const { return !tool; }
-  friend bool operator==(const LeftPanel&, const LeftPanel&) = default;
-};
 
 // A shortcut held back until an in-place edit is committed: the command,
 // whether a document tab was active, and that document.
@@ -245,6 +206,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // What a feature room is handed instead of the application
   // (room_context.h).
   RoomContext room();
+  // What the document area and the panels are handed instead of the
+  // application (canvas/area_context.h, panels/panel_context.h;
+  // area_hosts.cpp).
+  canvas::AreaContext canvas_area();
+  panels::PanelContext panel_context();
   // What the canvas, the panels and the commands ask of the features'
   // rooms, drained by the drawing step once the document area is drawn;
   // each room registers its handlers from its `plug_in` (plug_ins.cpp).
@@ -665,16 +631,13 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   edit::added::Content text_box_format;
   std::unique_ptr<panels::PaneWidgets> pane_widgets = std::make_unique<panels::PaneWidgets>();
 
-  // --- Bookmarks and the page clipboard (panels/bookmark_commands.cpp,
-  // files/page_clipboard.cpp) ---
+  // --- The page clipboard (files/page_clipboard.cpp) ---
   // Copies (or cuts) the active view's selected pages, else its current
   // page, onto the page clipboard; cutting every page is refused.
   void copy_pages(bool cut);
   // Inserts the clipboard's pages after the active view's last selected
   // page (else its current page) and selects them.
   void paste_pages();
-  // Carries out one bookmark action on the active document.
-  virtual void bookmark_action(panels::BmAction action);
   // Runs the active view's page command when it is the clipboard's (copy,
   // cut, paste), taking it out of the view.
   void page_clipboard_command();
@@ -792,8 +755,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   std::vector<QueuedShortcut> taken_shortcuts_;
   // What render_source hands out for a document's own pool.
   PoolSource pool_source_;
-  // The services a room's context reaches (room_host.cpp).
+  // The services a room's context reaches (room_host.cpp), and those of
+  // the canvas's and the panels' contexts (area_hosts.cpp).
   std::unique_ptr<RoomHost> room_host_;
+  std::unique_ptr<canvas::AreaHost> area_host_;
+  std::unique_ptr<panels::PanelHost> panel_host_;
 };
 
 }  // namespace tavrel::desktop

@@ -29,8 +29,12 @@
 #include "ui/theme.h"
 #include "ui/types.h"
 
-namespace tavrel::desktop {
-class TavrelApp;
+namespace tavrel::platform {
+class Clipboard;
+}
+
+namespace tavrel::desktop::canvas {
+struct AreaContext;
 }
 
 namespace tavrel::desktop::comments {
@@ -275,14 +279,18 @@ struct ToolFlags {
 // first (the comment tools', form preparation's), then Delete or Backspace
 // queues the deletion of the selected added item or, with the Link tool, of
 // the selected link, and Escape clears those selections.
-void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFlags& flags);
+void canvas_keys(const AreaContext& cx, std::size_t tab, ui::Context& ctx, const ToolFlags& flags);
+// The view's own keys: find, rotation, zoom and fit, find next and
+// previous, page history, copy (onto `clipboard`, when there is one),
+// Escape, pages and scrolling (canvas_keys.cpp).
+void shortcuts(DocView& view, ui::Context& ctx, platform::Clipboard* clipboard);
 // The tool changes and the requests of the frame, in order, each taken
 // once: the page menu's action, marked text (a redaction mark, or what the
 // active tool makes of it), the link to follow, the finished marquee,
 // signing, the tool written back, comment attachments, properties and
 // defaults, the rooms' own (field properties), field and link dialogs,
 // images, errors, signature drawing, page boxes, form buttons.
-void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots);
+void canvas_requests(const AreaContext& cx, std::size_t tab, FrameRequests& slots);
 
 // A redaction mark over marked text of a page, by `author`.
 engine::Edit redaction_mark_edit(TextMark mark, std::string author);

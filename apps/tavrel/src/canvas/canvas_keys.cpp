@@ -7,9 +7,10 @@
 #include <limits>
 #include <variant>
 
+#include "canvas/canvas.h"
 #include "canvas/doc_view.h"
 #include "canvas/zoom_steps.h"
-#include "panels/regions.h"
+#include "platform/clipboard.h"
 
 namespace tavrel::desktop::canvas {
 namespace {

@@ -9,9 +9,10 @@
 #include <utility>
 #include <variant>
 
-#include "app/tavrel_app.h"
+#include "canvas/area_context.h"
 #include "canvas/canvas.h"
 #include "canvas/page_steps.h"
+#include "canvas/requests.h"
 #include "engine/comments.h"
 #include "engine/image_export.h"
 #include "ui/i18n.h"
@@ -29,47 +30,44 @@ constexpr float kMarqueeMinSide = 6;
 // A snapshot smaller than this on the page is no snapshot.
 constexpr float kSnapshotMinSide = 2;
 
-// A status message.
-void say(TavrelApp& app, const std::string& text) { app.notify_error(std::string_view(text)); }
-
 // Delete first, Backspace only without Delete.
 bool delete_pressed(const ui::InputState& in) {
   return in.key_pressed(ui::Key::Delete) || in.key_pressed(ui::Key::Backspace);
 }
 
-void follow_link(TavrelApp& app, DocView& view, const engine::Document& doc, const inspect::LinkTarget& target) {
+void follow_link(const AreaContext& cx, DocView& view, const engine::Document& doc, const inspect::LinkTarget& target) {
   std::visit(
       [&](const auto& t) {
         using T = std::decay_t<decltype(t)>;
         if constexpr (std::is_same_v<T, inspect::LinkTarget::Page>) {
           view.go_to_dest(static_cast<std::size_t>(t.dest.page), t.dest.view, doc.info.pages);
         } else if constexpr (std::is_same_v<T, inspect::LinkTarget::Uri>) {
-          app.request_document_url(t.uri, LinkSource::Link);
+          cx.host.open_document_url(t.uri);
         } else if constexpr (std::is_same_v<T, inspect::LinkTarget::Layers>) {
-          if (app.session.set_layer_state(view.doc_id, t.changes, t.preserve_rb)) view.invalidate_content();
+          if (cx.room.session.set_layer_state(view.doc_id, t.changes, t.preserve_rb)) view.invalidate_content();
         } else {
           // Nothing of another kind is run: a launch or a script from a page
           // is not something a click should start.
-          say(app, i18n::fmt(i18n::t("This link's {s} action isn't supported"), {{"s", t.action}}));
+          cx.room.notify(i18n::fmt(i18n::t("This link's {s} action isn't supported"), {{"s", t.action}}));
         }
       },
       target.value);
 }
 
-void marquee(TavrelApp& app, std::size_t tab, const MarqueeDone& done) {
-  DocView& view = app.tabs[tab];
-  if (app.canvas_tool.kind == CanvasTool::Kind::Snapshot) {
+void marquee(const AreaContext& cx, std::size_t tab, const MarqueeDone& done) {
+  DocView& view = cx.room.tabs[tab];
+  if (cx.tool.kind == CanvasTool::Kind::Snapshot) {
     const float w = std::abs(done.page_rect[2] - done.page_rect[0]);
     const float h = std::abs(done.page_rect[3] - done.page_rect[1]);
     if (!(w >= kSnapshotMinSide && h >= kSnapshotMinSide)) return;
-    const auto shot = app.snapshot(tab, done.page, done.page_rect);
+    const auto shot = cx.host.snapshot(tab, done.page, done.page_rect);
     if (shot) {
-      say(app, i18n::fmt(i18n::t("The selected area has been copied ({w} × {h} pixels)"),
-                         {{"w", std::to_string(shot->first)}, {"h", std::to_string(shot->second)}}));
+      cx.room.notify(i18n::fmt(i18n::t("The selected area has been copied ({w} × {h} pixels)"),
+                               {{"w", std::to_string(shot->first)}, {"h", std::to_string(shot->second)}}));
     } else {
-      say(app, i18n::fmt(i18n::t("Couldn't take the snapshot: {e}"), {{"e", shot.error()}}));
+      cx.room.notify(i18n::fmt(i18n::t("Couldn't take the snapshot: {e}"), {{"e", shot.error()}}));
     }
-  } else if (app.canvas_tool.kind == CanvasTool::Kind::MarqueeZoom) {
+  } else if (cx.tool.kind == CanvasTool::Kind::MarqueeZoom) {
     const ui::Rect& r = done.screen;
     if (r.width() >= kMarqueeMinSide && r.height() >= kMarqueeMinSide) {
       view.zoom_to_rect(r);
@@ -86,8 +84,8 @@ constexpr std::uint32_t kCertify = 1;
 
 // A clicked signature field: a signed one is shown in the Signatures page
 // (listed once for its page), an empty one is signed.
-void sign_field(TavrelApp& app, std::size_t current_page, engine::DocId id, std::string name) {
-  const engine::Document* doc = app.session.get(id);
+void sign_field(const AreaContext& cx, std::size_t current_page, engine::DocId id, std::string name) {
+  const engine::Document* doc = cx.room.session.get(id);
   if (doc == nullptr) return;
   const auto field = std::ranges::find_if(doc->info.fields, [&](const inspect::Field& f) {
     return f.name == name && f.kind == inspect::FieldKind::Signature;
@@ -100,17 +98,15 @@ void sign_field(TavrelApp& app, std::size_t current_page, engine::DocId id, std:
     }
   }
   if (!is_signed) {
-    app.requests.push(asks::SignAt{current_page, std::nullopt, std::move(name), false});
+    cx.room.requests.push(asks::SignAt{current_page, std::nullopt, std::move(name), false});
     return;
   }
-  app.right_panel = RightPanel::Signatures;
-  std::vector<std::string>& shown = app.shown_signature_fields[static_cast<std::size_t>(field->page.value_or(0))];
-  if (std::ranges::find(shown, name) == shown.end()) shown.push_back(std::move(name));
+  cx.host.show_signature(static_cast<std::size_t>(field->page.value_or(0)), std::move(name));
 }
 
 // An existing image: a picture chosen to replace it, or its file saved.
-void image_request(TavrelApp& app, std::size_t tab, engine::DocId id, const ImageRequest& request) {
-  const engine::Document* doc = app.session.get(id);
+void image_request(const AreaContext& cx, std::size_t tab, engine::DocId id, const ImageRequest& request) {
+  const engine::Document* doc = cx.room.session.get(id);
   if (doc == nullptr) return;
   if (request.kind == ImageRequest::Kind::Replace) {
     Ask ask;
@@ -118,12 +114,12 @@ void image_request(TavrelApp& app, std::size_t tab, engine::DocId id, const Imag
     ask.title = std::string(i18n::t("Replace image"));
     ask.filters = {
         {std::string(i18n::t("Images")), {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}}};
-    app.ask_one(std::move(ask), doc->id, [page = request.page, image = request.image](TavrelApp& a, auto path) {
-      a.requests.push(asks::ReplaceImage{page, image, std::move(path)});
+    cx.room.ask_one(std::move(ask), doc->id, [page = request.page, image = request.image](RoomContext room, auto path) {
+      room.requests.push(asks::ReplaceImage{page, image, std::move(path)});
     });
     return;
   }
-  if (!app.active || *app.active != tab || doc->unreadable) return;
+  if (!cx.room.active || *cx.room.active != tab || doc->unreadable) return;
   const std::array pages{request.page};
   auto found = engine::image_export::extract_images(doc->export_source(), pages, 0);
   std::string error;
@@ -138,14 +134,15 @@ void image_request(TavrelApp& app, std::size_t tab, engine::DocId id, const Imag
       create::extract::ExtractedImage& image = *on_page[request.image];
       const std::string name = "Image page " + std::to_string(request.page + 1) + " #" +
                                std::to_string(request.image + 1) + "." + image.extension;
-      app.write_files({FileToWrite{name, cos::SharedBuffer(std::make_shared<cos::Buffer>(std::move(image.bytes)))}},
-                      std::string(i18n::t("Save image")));
+      cx.room.host.write_files(
+          {FileToWrite{name, cos::SharedBuffer(std::make_shared<cos::Buffer>(std::move(image.bytes)))}},
+          std::string(i18n::t("Save image")), id, {});
       return;
     }
     error = i18n::fmt(i18n::t("page {p} has no image {n}"),
                       {{"p", std::to_string(request.page + 1)}, {"n", std::to_string(request.image + 1)}});
   }
-  say(app, i18n::fmt(i18n::t("Couldn't save the image: {e}"), {{"e", error}}));
+  cx.room.notify(i18n::fmt(i18n::t("Couldn't save the image: {e}"), {{"e", error}}));
 }
 
 }  // namespace
@@ -185,26 +182,26 @@ void hover_tip(ui::Ui& ui, const FrameRequests& slots) {
   });
 }
 
-void canvas_keys(TavrelApp& app, std::size_t tab, ui::Context& ctx, const ToolFlags& flags) {
-  DocView& view = app.tabs[tab];
+void canvas_keys(const AreaContext& cx, std::size_t tab, ui::Context& ctx, const ToolFlags& flags) {
+  DocView& view = cx.room.tabs[tab];
   ui::InputState& in = ctx.input_mut();
   const bool buttons_up =
       std::ranges::none_of(std::array{ui::PointerButton::Primary, ui::PointerButton::Secondary,
                                       ui::PointerButton::Middle, ui::PointerButton::Extra1, ui::PointerButton::Extra2},
                            [&](ui::PointerButton b) { return in.button_down(b); });
   if (buttons_up) view.comment_input_suspended = false;
-  const bool link_tool = app.canvas_tool.kind == CanvasTool::Kind::Link;
+  const bool link_tool = cx.tool.kind == CanvasTool::Kind::Link;
   if (!link_tool) view.selected_link.reset();
   if (ctx.wants_keyboard_input()) return;
   const bool del = delete_pressed(in);
   KeyCx keys{view,
-             app.session.get(view.doc_id),
-             app.canvas_tool,
+             cx.room.session.get(view.doc_id),
+             cx.tool,
              in,
              flags,
              del,
              !del && in.key_pressed(ui::Key::Escape),
-             [&app](std::string text) { say(app, text); }};
+             [room = cx.room](std::string text) { room.notify(std::move(text)); }};
   // The rooms' keys first (comments, then form preparation, whose marquee
   // may take the Escape).
   run_key_steps(keys);
@@ -237,13 +234,13 @@ engine::Edit redaction_mark_edit(TextMark mark, std::string author) {
   return engine::add_annotation_edit(std::move(a));
 }
 
-void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
-  if (tab >= app.tabs.size()) return;
-  const engine::DocId id = app.tabs[tab].doc_id;
-  const engine::Document* doc = app.session.get(id);
+void canvas_requests(const AreaContext& cx, std::size_t tab, FrameRequests& slots) {
+  if (tab >= cx.room.tabs.size()) return;
+  const engine::DocId id = cx.room.tabs[tab].doc_id;
+  const engine::Document* doc = cx.room.session.get(id);
   if (doc == nullptr) return;
-  DocView& view = app.tabs[tab];
-  CanvasTool tool = app.canvas_tool;
+  DocView& view = cx.room.tabs[tab];
+  CanvasTool tool = cx.tool;
   using Kind = CanvasTool::Kind;
 
   // Tool changes.
@@ -260,7 +257,7 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   // may open dialogs or tabs, and the view is not looked at again.
   auto field_request = std::exchange(slots.field_request, std::nullopt);
   if (field_request && field_request->kind == FieldRequest::Kind::Properties) slots.field_props_wanted = true;
-  const bool preparing = app.is_preparing();
+  const bool preparing = cx.host.preparing();
   auto menu = std::exchange(slots.menu_result, std::nullopt);
   auto link = std::exchange(slots.link_action, std::nullopt);
   auto done = std::exchange(view.marquee_done, std::nullopt);
@@ -282,7 +279,7 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
           if constexpr (std::is_same_v<T, comments::CanvasAction::Apply>) {
             view.queued_edits.push_back(std::move(m.edit));
           } else if constexpr (std::is_same_v<T, comments::CanvasAction::ShowCommentsPanel>) {
-            app.right_panel = RightPanel::Comments;
+            cx.host.show_comments_page();
           } else {
             comment_props = m;
           }
@@ -293,25 +290,24 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
   // (the markup tools' comments).
   if (mark) {
     if (tool.kind == Kind::Redact) {
-      view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), app.comment_prefs.author));
+      view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), cx.comment_prefs.author));
     } else if (const PageTool& t = page_tool(tool.kind); t.marked != nullptr) {
-      if (auto edit = t.marked(tool, app.comment_prefs, std::move(*mark)))
-        view.queued_edits.push_back(std::move(*edit));
+      if (auto edit = t.marked(tool, cx.comment_prefs, std::move(*mark))) view.queued_edits.push_back(std::move(*edit));
     }
   }
-  if (link) follow_link(app, view, *doc, *link);
-  if (done) marquee(app, tab, *done);
+  if (link) follow_link(cx, view, *doc, *link);
+  if (done) marquee(cx, tab, *done);
 
   // Signing: in a drawn rectangle, or into a clicked field.
   if (sign_rect && tool.kind == Kind::Sign) {
     tool.kind = Kind::Select;
-    app.canvas_tool = tool;
-    app.requests.push(asks::SignAt{sign_rect->page, sign_rect->rect, std::nullopt, tool.choice == kCertify});
+    cx.tool = tool;
+    cx.room.requests.push(asks::SignAt{sign_rect->page, sign_rect->rect, std::nullopt, tool.choice == kCertify});
   }
-  if (signed_field) sign_field(app, current_page, id, std::move(*signed_field));
-  app.canvas_tool = tool;
+  if (signed_field) sign_field(cx, current_page, id, std::move(*signed_field));
+  cx.tool = tool;
 
-  Requests& queue = app.requests;
+  Requests& queue = cx.room.requests;
   if (attach_at) queue.push(asks::FileComment{attach_at->page, attach_at->at});
   if (comment_props) queue.push(asks::CommentProps{comment_props->page, comment_props->index});
   if (make_default) queue.push(asks::CommentDefault{make_default->page, make_default->index});
@@ -329,11 +325,11 @@ void canvas_requests(TavrelApp& app, std::size_t tab, FrameRequests& slots) {
         std::nullopt});
   }
   if (edited_link) queue.push(asks::LinkProps{edited_link->page, std::nullopt, edited_link->index});
-  if (auto image = std::exchange(slots.image_request, std::nullopt)) image_request(app, tab, id, *image);
-  if (auto error = std::exchange(slots.error_message, std::nullopt)) app.notify_error(std::string_view(*error));
+  if (auto image = std::exchange(slots.image_request, std::nullopt)) image_request(cx, tab, id, *image);
+  if (auto error = std::exchange(slots.error_message, std::nullopt)) cx.room.notify(std::move(*error));
   const bool initials = std::exchange(slots.new_initials, false);
   if (std::exchange(slots.new_signature, false) || initials) {
-    queue.push(asks::SignaturePad{initials, app.comment_prefs.author});
+    queue.push(asks::SignaturePad{initials, cx.comment_prefs.author});
   }
   if (std::exchange(slots.open_page_boxes, false)) queue.push(asks::PageBoxes{current_page});
   queue.push(asks::FormButtons{tab});
@@ -343,10 +339,10 @@ void find_bar_step(ui::Ui& ui, AreaCx& cx) { run_find_bar(ui, cx.view, cx.pass.p
 
 void keys_and_requests_step(ui::Ui& ui, AreaCx& cx) {
   if (cx.canvas_input) {
-    canvas_keys(cx.app, cx.tab, ui.ctx(),
+    canvas_keys(cx.area, cx.tab, ui.ctx(),
                 ToolFlags{cx.pass.permissions, cx.pass.form_prep_active, cx.pass.content_edit_active});
   }
-  canvas_requests(cx.app, cx.tab, cx.pass.requests);
+  canvas_requests(cx.area, cx.tab, cx.pass.requests);
 }
 
 }  // namespace tavrel::desktop::canvas

@@ -8,10 +8,9 @@
 #include <limits>
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "canvas/area_context.h"
 #include "canvas/canvas.h"
 #include "canvas/page_steps.h"
-#include "panels/regions.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 
@@ -47,11 +46,6 @@ bool over_canvas(const ui::Rect& available, const ui::Rect& clip, const std::opt
   const ui::Rect over{{std::max(available.min.x, clip.min.x), std::max(available.min.y, clip.min.y)},
                       {std::min(available.max.x, clip.max.x), std::min(available.max.y, clip.max.y)}};
   return over.contains(*point);
-}
-
-// The tools panel shows the tool group `group`.
-bool tools_show(const TavrelApp& app, std::string_view group) {
-  return app.docking_left_open && app.selected_tool.tool && *app.selected_tool.tool == group;
 }
 
 }  // namespace
@@ -190,14 +184,16 @@ ui::Vec2 scroll_step(const PagePass& cx) {
   return cx.autoscroll_step + cx.wheel_delta - ui::Vec2{0, cx.scroll_correction};
 }
 
-void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
-  if (tab >= app.tabs.size()) return;
+void document_area(const AreaContext& area_cx, std::size_t tab, ui::Ui& ui) {
+  const RoomContext& room = area_cx.room;
+  AreaHost& host = area_cx.host;
+  if (tab >= room.tabs.size()) return;
   ui::Context& ctx = ui.ctx();
   const ui::Tokens tokens = ui::Tokens::get(ctx);
-  DocView& view = app.tabs[tab];
+  DocView& view = room.tabs[tab];
   const float scroll_correction = std::exchange(view.scroll_delta, 0.0f);
-  if (view.find && app.right_panel != RightPanel::Search) view.find->shown_in_panel = false;
-  engine::Document* doc = app.session.get(view.doc_id);
+  if (view.find && !host.search_page_shown()) view.find->shown_in_panel = false;
+  engine::Document* doc = room.session.get(view.doc_id);
   if (doc == nullptr) return;
   const std::span<const engine::PageInfo> pages = doc->info.pages;
   ui::Rect available = ui.available_rect();
@@ -210,18 +206,18 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
     ui.painter().text(available.center() - size * 0.5f, font, text, tokens.text);
     return;
   }
-  if (!(app.dialog && app.dialog->kind == Dialog::Kind::Print)) view.print_previews.clear();
+  if (!(room.dialog && room.dialog->kind == Dialog::Kind::Print)) view.print_previews.clear();
 
-  const bool form_prep_active = app.is_preparing();
-  const bool content_edit_active = tools_show(app, "edit") || app.canvas_tool.kind == CanvasTool::Kind::AddText;
+  const bool form_prep_active = host.preparing();
+  const bool content_edit_active = host.editing_tools_shown() || area_cx.tool.kind == CanvasTool::Kind::AddText;
   if (const auto notice = choose_notice(notice_facts(*doc, signature_states(*doc)), view.notices_hidden)) {
-    if (notice_bar(view, app.view_defaults, app.dialog, ui, *notice)) app.right_panel = RightPanel::Signatures;
+    if (notice_bar(view, area_cx.view_defaults, room.dialog, ui, *notice)) host.show_signatures_page();
     // The pages take what the bar leaves.
     available = ui.available_rect();
   }
-  const bool canvas_input = !app.modal_open() && !app.pending_close && !app.palette_open;
+  const bool canvas_input = host.takes_input();
   if (view.organize) {
-    if (const OrganizerFrame organizer = plugged_organizer()) organizer(app.room(), tab, ui, *doc, canvas_input);
+    if (const OrganizerFrame organizer = plugged_organizer()) organizer(room, tab, ui, *doc, canvas_input);
     return;
   }
 
@@ -339,18 +335,18 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.autoscroll_step = autoscroll_step;
   cx.scroll_correction = scroll_correction;
   cx.wheel_delta = wheel_delta;
-  cx.hand_tool = app.canvas_tool.kind == CanvasTool::Kind::Hand;
+  cx.hand_tool = area_cx.tool.kind == CanvasTool::Kind::Hand;
   cx.pixels_per_point = in.pixels_per_point;
   cx.border = tokens.border;
   cx.text_secondary = tokens.text_faint;
   cx.page_shadow = tokens.shadow;
   cx.render_scale = in.pixels_per_point * view.zoom * kPointsPerPdfPoint;
   cx.render_key = render_key::of_scale(cx.render_scale);
-  cx.tool = app.canvas_tool;
+  cx.tool = area_cx.tool;
   cx.permissions = permissions_of(*doc);
-  const CanvasTool::Kind kind = app.canvas_tool.kind;
+  const CanvasTool::Kind kind = area_cx.tool.kind;
   const PageTool& active_tool = page_tool(kind);
-  const bool marks_text = active_tool.marks_text != nullptr && active_tool.marks_text(app.canvas_tool.choice);
+  const bool marks_text = active_tool.marks_text != nullptr && active_tool.marks_text(area_cx.tool.choice);
   cx.text_tool = (kind == CanvasTool::Kind::Select && !form_prep_active) || kind == CanvasTool::Kind::Redact ||
                  kind == CanvasTool::Kind::ColumnSelect || marks_text;
   cx.links = doc->info.links;
@@ -363,13 +359,13 @@ void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui) {
   cx.max_texture_side = ctx.max_texture_side();
   cx.time = in.time;
   cx.annotations = doc->info.annotations;
-  cx.comment_prefs = &app.comment_prefs;
+  cx.comment_prefs = &area_cx.comment_prefs;
   cx.hide_comments = doc->render_config.hide_comments;
   if (doc->fields) cx.fields = *doc->fields;
   const std::vector<PageMenu> menus = plugged_page_menus();
   cx.menus = menus;
-  AreaCx area{app,  app.room(), app.canvas_tool, app.comment_prefs, app.keep_tool_selected, app.session, tab, view,
-              *doc, cx,         available,       canvas_input};
+  AreaCx area{area_cx, room, area_cx.tool, area_cx.comment_prefs, area_cx.keep_tool_selected, room.session, tab, view,
+              *doc,    cx,   available,    canvas_input};
   run_area_steps(ui, area, true);
 
   ui::ScrollViewOptions options;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/room_context.h"
+#include "canvas/area_context.h"
 #include "canvas/canvas.h"
 
 namespace tavrel::desktop {
@@ -67,10 +68,10 @@ std::vector<PageMenu> plugged_page_menus();
 
 // One frame of the document area as the steps around the pages see it.
 struct AreaCx {
-  // The canvas's own steps take the application, the rooms' what they are
-  // handed: their context, the tool, the comment tools' preferences and
-  // whether a tool stays selected after use.
-  TavrelApp& app;
+  // The canvas's own steps take the document area's context, the rooms'
+  // what they are handed: their context, the tool, the comment tools'
+  // preferences and whether a tool stays selected after use.
+  const AreaContext& area;
   RoomContext room;
   CanvasTool& tool;
   comments::CommentPrefs& comment_prefs;

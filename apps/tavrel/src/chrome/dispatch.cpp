@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/tavrel_app.h"
+#include "canvas/zoom_snap.h"
 #include "chrome/camera_command.h"
 #include "chrome/document_commands.h"
 #include "combine/combine_tab.h"
@@ -236,6 +237,13 @@ constexpr HandlerRow kHandlers[] = {
      }},
     {"view.fit_width_scrolling", [](TavrelApp& app) { fit_in(app, PageLayout::Continuous, Fit::Width); }},
     {"view.fit_one_page", [](TavrelApp& app) { fit_in(app, PageLayout::Single, Fit::Page); }},
+    {"view.fit_visible",
+     [](TavrelApp& app) {
+       if (!app.active) return;
+       if (const auto error = canvas::fit_visible(app.session, app.tabs, *app.active)) {
+         app.notify_error(std::string_view(*error));
+       }
+     }},
     {"view.marquee_zoom",
      [](TavrelApp& app) {
        app.canvas_tool = {CanvasTool::Kind::MarqueeZoom, 0};

@@ -272,8 +272,9 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"page.cut", [](TavrelApp& a) { a.copy_pages(true); }},
     {"page.paste", [](TavrelApp& a) { a.paste_pages(); }},
     // Bookmarks.
-    {"bookmark.add", [](TavrelApp& a) { a.bookmark_action({panels::BmAction::Kind::New}); }},
-    {"bookmark.from_structure", [](TavrelApp& a) { a.bookmark_action({panels::BmAction::Kind::FromStructure}); }},
+    {"bookmark.add", [](TavrelApp& a) { a.requests.call(asks::Bookmark{{panels::BmAction::Kind::New}}); }},
+    {"bookmark.from_structure",
+     [](TavrelApp& a) { a.requests.call(asks::Bookmark{{panels::BmAction::Kind::FromStructure}}); }},
     // Comments.
     {"comment.note", comment_tool<CommentTool::Note>},
     {"comment.freetext", comment_tool<CommentTool::FreeText>},

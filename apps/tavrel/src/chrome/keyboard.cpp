@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
+#include "canvas/canvas.h"
 #include "combine/combine_tab.h"
 #include "forms/prepare_commands.h"
 #include "panels/regions.h"

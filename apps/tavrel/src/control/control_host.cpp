@@ -269,6 +269,8 @@ bool TavrelApp::quit(ui::Context& c) {
   return true;
 }
 
-control::Reply TavrelApp::dock(bool reset, const Value& params) { return docking::command(*this, reset, params); }
+control::Reply TavrelApp::dock(bool reset, const Value& params) {
+  return docking::command(panel_context(), reset, params);
+}
 
 }  // namespace tavrel::desktop

@@ -1,7 +1,8 @@
 // The inspector's Bookmarks page: the outline as a tree to search, open and
 // close and follow, renamed in place and changed through a row's menu. It
-// changes nothing itself: what the user asks for is one `BmAction`, which
-// `TavrelApp::bookmark_action` carries out after the panel is drawn.
+// changes nothing itself: what the user asks for is one `BmAction`, handed
+// over as an `asks::Bookmark` after the panel is drawn, which
+// `panels::bookmark_action` carries out.
 #pragma once
 
 #include <cstddef>
@@ -74,6 +75,13 @@ const inspect::OutlineItem* bookmark_at(const std::vector<inspect::OutlineItem>&
 // into) and Outdent of a top-level bookmark.
 std::optional<engine::Edit> bookmark_edit(const BmAction& action, std::size_t top_level, std::size_t page);
 
+struct PanelContext;
+// Carries out one bookmark action on the active document: an edit (one undo
+// step), the rename started (with the bookmark's title) or, for a new
+// bookmark, the rename of the new one; New and FromStructure show the
+// Bookmarks page.
+void bookmark_action(const PanelContext& cx, BmAction action);
+
 // A page label fitted into 72 points of the proportional font at 11 points:
 // at most its first 64 characters, shortened further each time followed by
 // "…" until it fits ("…" alone at the end).
@@ -127,3 +135,12 @@ void outline_item(ui::Ui& ui, const ui::Tokens& tokens, const inspect::OutlineIt
                   std::size_t siblings, BookmarkTree& tree);
 
 }  // namespace tavrel::desktop::panels
+
+namespace tavrel::desktop::asks {
+// A bookmark action of the Bookmarks page or a bookmark command, handed
+// over with `Requests::call` (the application carries it out with
+// `panels::bookmark_action`).
+struct Bookmark {
+  panels::BmAction action;
+};
+}  // namespace tavrel::desktop::asks

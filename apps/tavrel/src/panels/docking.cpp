@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "combine/combine_tab.h"
 #include "combine/page.h"
 #include "home/home.h"
+#include "panels/panel_context.h"
 #include "panels/regions.h"
 #include "panels/tools_panel.h"
 #include "quarn_ui/docking/json_form.h"
@@ -34,9 +35,9 @@ const ui::Id kInspectorRect = ui::Id::from("tavrel-inspector-rect");
 
 // The tools panel follows `docking_left_open`, the inspector whether a page
 // is chosen.
-WorkspaceResult follow_app(Workspace& workspace, const TavrelApp& app) {
-  if (auto tools = workspace.set_visible(Panel::tools, app.docking_left_open); !tools) return tools;
-  return workspace.set_visible(Panel::inspector, app.right_panel.has_value());
+WorkspaceResult follow_app(Workspace& workspace, const panels::PanelContext& cx) {
+  if (auto tools = workspace.set_visible(Panel::tools, cx.tools_open); !tools) return tools;
+  return workspace.set_visible(Panel::inspector, cx.right_panel.has_value());
 }
 
 // Whether the subtree holds a panel other than the inspector.
@@ -46,62 +47,63 @@ bool holds_other_than_inspector(const Node& subtree) {
   return std::any_of(members.begin(), members.end(), [](Panel p) { return p != Panel::inspector; });
 }
 
-void draw_tools(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+void draw_tools(const panels::PanelContext& cx, ui::Ui& ui, const ui::Tokens& t) {
   const ui::Rect rect = ui.available_rect();
   ui::Painter painter = ui.painter();
   painter.rect_filled(rect, ui::CornerRadius{}, t.card);
   painter.rect_stroke_inside(rect, ui::CornerRadius{}, 1, t.divider);
   const ui::Rect inner{{rect.min.x + 14, rect.min.y + 12}, {rect.max.x - 10, rect.max.y - 10}};
   if (!(inner.width() > 0) || !(inner.height() > 0)) return;
-  ui.child(ui.make_id("tavrel-tools-body"), inner, [&](ui::Ui& body) { panels::tools_panel(app, body, t); });
+  ui.child(ui.make_id("tavrel-tools-body"), inner, [&](ui::Ui& body) { panels::tools_panel(cx, body, t); });
 }
 
-void draw_canvas(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+void draw_canvas(const panels::PanelContext& cx, ui::Ui& ui, const ui::Tokens& t) {
   ui.painter().rect_filled(ui.available_rect(), ui::CornerRadius{}, t.sunken);
-  if (app.active) {
-    canvas::document_area(app, *app.active, ui);
-  } else if (app.combine->open && app.combine->shown) {
-    combine_ui::page(app.room(), ui);
+  const CombineTab& combine = cx.room.state<CombineTab>();
+  if (cx.room.active) {
+    cx.host.document_area(*cx.room.active, ui);
+  } else if (combine.open && combine.shown) {
+    combine_ui::page(cx.room, ui);
   } else {
-    home::page(app.room(), app.recent, ui);
+    home::page(cx.room, cx.recent, ui);
   }
 }
 
 }  // namespace
 
-std::expected<json::Value, std::string> command(TavrelApp& app, bool reset, const json::Value& params) {
-  Workspace copy = app.workspace;
+std::expected<json::Value, std::string> command(const panels::PanelContext& cx, bool reset, const json::Value& params) {
+  Workspace copy = cx.workspace;
   if (reset) {
     copy = Workspace::make_default();
-    if (auto shown = copy.set_visible(Panel::inspector, app.right_panel.has_value()); !shown)
+    if (auto shown = copy.set_visible(Panel::inspector, cx.right_panel.has_value()); !shown)
       return std::unexpected(shown.error());
   } else {
-    if (auto synced = follow_app(copy, app); !synced) return std::unexpected(synced.error());
+    if (auto synced = follow_app(copy, cx); !synced) return std::unexpected(synced.error());
     if (auto valid = copy.validate(); !valid) return std::unexpected(valid.error());
     if (auto done = copy.command(params); !done) return std::unexpected(done.error());
   }
-  publish_visibility(app, copy);
-  app.workspace = std::move(copy);
-  return json::Value(json::Object{{"docking", quarn_ui::to_json(app.workspace)}});
+  publish_visibility(cx, copy);
+  cx.workspace = std::move(copy);
+  return json::Value(json::Object{{"docking", quarn_ui::to_json(cx.workspace)}});
 }
 
-void publish_visibility(TavrelApp& app, const Workspace& workspace) {
-  app.docking_left_open = workspace.layout.contains(Panel::tools);
+void publish_visibility(const panels::PanelContext& cx, const Workspace& workspace) {
+  cx.tools_open = workspace.layout.contains(Panel::tools);
   const bool inspector = workspace.layout.contains(Panel::inspector);
-  if (!inspector && app.right_panel) {
-    if (app.mode == Mode::Read) app.mode_right_panel.reset();
-    if (app.right_panel == RightPanel::Comments) app.comments_panel_closed = true;
-    app.right_panel.reset();
-  } else if (inspector && !app.right_panel) {
-    if (app.mode == Mode::Read) app.mode_right_panel.reset();
-    app.comments_panel_closed = false;
-    app.right_panel = RightPanel::Comments;
-    app.reveals.push_back(Panel::inspector);
+  if (!inspector && cx.right_panel) {
+    if (cx.mode == Mode::Read) cx.mode_right_panel.reset();
+    if (cx.right_panel == RightPanel::Comments) cx.comments_panel_closed = true;
+    cx.right_panel.reset();
+  } else if (inspector && !cx.right_panel) {
+    if (cx.mode == Mode::Read) cx.mode_right_panel.reset();
+    cx.comments_panel_closed = false;
+    cx.right_panel = RightPanel::Comments;
+    cx.reveals.push_back(Panel::inspector);
   }
 }
 
-void drain_reveals(Workspace& workspace, TavrelApp& app) {
-  const std::vector<Panel> queued = std::exchange(app.reveals, {});
+void drain_reveals(Workspace& workspace, const panels::PanelContext& cx) {
+  const std::vector<Panel> queued = std::exchange(cx.reveals, {});
   for (const Panel panel : queued) {
     if (workspace.layout.contains(panel)) (void)workspace.apply(Action::Activate{panel});
   }
@@ -145,15 +147,15 @@ std::optional<std::vector<bool>> saved_split_path(const Layout& displayed, const
   return std::nullopt;
 }
 
-void show(TavrelApp& app, ui::Ui& ui) {
+void show(const panels::PanelContext& cx, ui::Ui& ui) {
   const ui::Tokens t = ui::Tokens::get(ui.ctx());
-  Workspace workspace = std::exchange(app.workspace, Workspace::make_default());
+  Workspace workspace = std::exchange(cx.workspace, Workspace::make_default());
   WorkspaceResult usable = workspace.validate();
-  if (usable) usable = follow_app(workspace, app);
+  if (usable) usable = follow_app(workspace, cx);
   if (!usable) {
-    app.notify_error(std::string_view(fmt::format("Panel layout could not be restored: {}", usable.error())));
+    cx.room.notify(fmt::format("Panel layout could not be restored: {}", usable.error()));
     workspace = Workspace::make_default();
-    (void)follow_app(workspace, app);
+    (void)follow_app(workspace, cx);
   }
 
   ui::docking::DockStyle style = ui::docking::DockStyle::from_ui(ui);
@@ -173,11 +175,11 @@ void show(TavrelApp& app, ui::Ui& ui) {
   style.resize_label = i18n::t("Resize panels");
   style.resize_window_label = i18n::t("Resize panel window");
 
-  drain_reveals(workspace, app);
+  drain_reveals(workspace, cx);
 
   // With no document open the inspector is not drawn, but kept.
   Layout displayed = workspace.layout;
-  if (!app.active && displayed.contains(Panel::inspector)) (void)displayed.apply(Action::Close{Panel::inspector});
+  if (!cx.room.active && displayed.contains(Panel::inspector)) (void)displayed.apply(Action::Close{Panel::inspector});
 
   const ui::docking::TitleFn<Panel> title = [](const Panel& panel) {
     switch (panel) {
@@ -191,33 +193,33 @@ void show(TavrelApp& app, ui::Ui& ui) {
   const ui::docking::LimitsFn<Panel> limits = [](const Panel& panel) { return panel_limits(panel); };
   ui::docking::BodyContent<Panel> content([&](ui::Ui& body, const Panel& panel) {
     switch (panel) {
-      case Panel::canvas: draw_canvas(app, body, t); break;
-      case Panel::tools: draw_tools(app, body, t); break;
+      case Panel::canvas: draw_canvas(cx, body, t); break;
+      case Panel::tools: draw_tools(cx, body, t); break;
       case Panel::inspector:
         body.ctx().data_insert(kInspectorRect, body.available_rect());
-        panels::right_panel(app, body);
+        panels::right_panel(cx, body);
         break;
     }
   });
   const ui::docking::DockOutput<Panel> out = ui::docking::DockArea<Panel>{{}, kDockArea, {}}.show_customized(
       ui, displayed, style, title, allowed, limits, content);
 
-  (void)follow_app(workspace, app);
-  drain_reveals(workspace, app);
-  publish_visibility(app, workspace);
-  app.workspace = std::move(workspace);
+  (void)follow_app(workspace, cx);
+  drain_reveals(workspace, cx);
+  publish_visibility(cx, workspace);
+  cx.workspace = std::move(workspace);
 
   // Each gesture is its own request, so one refused leaves the others.
   for (Action action : out.actions) {
-    if (auto* resize = std::get_if<Action::ResizeSplit>(&action.value); resize && !app.active) {
+    if (auto* resize = std::get_if<Action::ResizeSplit>(&action.value); resize && !cx.room.active) {
       // The path leads into the layout drawn without the inspector.
-      auto path = saved_split_path(displayed, app.workspace.layout, resize->path);
+      auto path = saved_split_path(displayed, cx.workspace.layout, resize->path);
       if (!path) continue;
       resize->path = std::move(*path);
     }
     const json::Value params(json::Object{{"action", quarn_ui::to_json(action)}});
-    if (auto done = command(app, false, params); !done)
-      app.notify_error(std::string_view(fmt::format("Panel move was not applied: {}", done.error())));
+    if (auto done = command(cx, false, params); !done)
+      cx.room.notify(fmt::format("Panel move was not applied: {}", done.error()));
   }
 }
 

@@ -15,7 +15,9 @@
 
 namespace tavrel::desktop {
 
-class TavrelApp;
+namespace panels {
+struct PanelContext;
+}
 
 namespace docking {
 
@@ -25,16 +27,16 @@ namespace docking {
 // without it the tools panel and the inspector first follow the
 // application's state. Either everything takes effect (the application's
 // panel state updated to match) or nothing, with the reason.
-std::expected<json::Value, std::string> command(TavrelApp& app, bool reset, const json::Value& params);
+std::expected<json::Value, std::string> command(const panels::PanelContext& cx, bool reset, const json::Value& params);
 
 // The workspace's panel visibility into the application: whether the tools
 // panel shows, and the inspector page (Comments when it shows without one,
 // none when it is hidden), remembering a closed Comments page.
-void publish_visibility(TavrelApp& app, const Workspace& workspace);
+void publish_visibility(const panels::PanelContext& cx, const Workspace& workspace);
 
 // Brings each panel queued in the application's reveals to the front of its
 // tab group; panels the layout does not hold are skipped.
-void drain_reveals(Workspace& workspace, TavrelApp& app);
+void drain_reveals(Workspace& workspace, const panels::PanelContext& cx);
 
 // The path in `saved` of the split that the split at `path` in `displayed`
 // (the saved layout less the inspector) stands for; none when there is none.

@@ -4,23 +4,25 @@
 #include <cmath>
 #include <string>
 
+#include "canvas/doc_view.h"
 #include "panels/pane_widgets.h"
+#include "panels/panel_context.h"
 #include "panels/tools_panel.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
 namespace tavrel::desktop::panels {
 
-void PaneWidgets::measure_panel(TavrelApp&, ui::Ui&) {}
-void PaneWidgets::custom_stamps(TavrelApp&, ui::Ui&, ui::Color32) {}
-std::optional<std::string> PaneWidgets::signature_entries(TavrelApp&, ui::Ui&) { return std::nullopt; }
+void PaneWidgets::measure_panel(const PanelContext&, ui::Ui&) {}
+void PaneWidgets::custom_stamps(const PanelContext&, ui::Ui&, ui::Color32) {}
+std::optional<std::string> PaneWidgets::signature_entries(const PanelContext&, ui::Ui&) { return std::nullopt; }
 std::optional<edit::added::Content> PaneWidgets::format_panel(ui::Ui&, ui::Color32, const edit::added::Content&) {
   return std::nullopt;
 }
 void PaneWidgets::paragraph_extras(ui::Ui&, LineEditor&) {}
 ImageAction PaneWidgets::image_buttons(ui::Ui&, edit::added::Picture&) { return ImageAction::None; }
 bool PaneWidgets::crop_fields(ui::Ui&, std::array<int, 4>&) { return false; }
-void PaneWidgets::replace_image_dialog(TavrelApp&, engine::ItemRef) {}
+void PaneWidgets::replace_image_dialog(const PanelContext&, engine::ItemRef) {}
 
 namespace {
 
@@ -49,8 +51,8 @@ added::Content box_of(const ParagraphLook& look) {
   return added::Content{box};
 }
 
-void paragraph(TavrelApp& app, ui::Ui& ui, DocView& view, const ui::Tokens& t) {
-  PaneWidgets& widgets = *app.pane_widgets;
+void paragraph(const PanelContext& cx, ui::Ui& ui, DocView& view, const ui::Tokens& t) {
+  PaneWidgets& widgets = cx.pane_widgets;
   LineEditor copy = *view.line_editor;
   const std::optional<added::Content> format = widgets.format_panel(ui, t.text_faint, box_of(copy.look));
   if (format && format->text()) {
@@ -64,9 +66,9 @@ void paragraph(TavrelApp& app, ui::Ui& ui, DocView& view, const ui::Tokens& t) {
   }
   widgets.paragraph_extras(ui, copy);
   if (std::optional<engine::Edit> edit = paragraph_edit(*view.line_editor, copy)) {
-    if (app.apply_edit(std::move(*edit))) {
+    if (cx.room.host.apply_edit(std::move(*edit))) {
       copy.applied();
-      if (const engine::Document* doc = app.session.get(view.doc_id)) {
+      if (const engine::Document* doc = cx.room.session.get(view.doc_id)) {
         const std::vector<edit::text::TextBlock> blocks = doc->text_blocks(copy.page);
         if (copy.block < blocks.size()) {
           copy.rect = blocks[copy.block].bbox;
@@ -79,9 +81,9 @@ void paragraph(TavrelApp& app, ui::Ui& ui, DocView& view, const ui::Tokens& t) {
   view.line_editor = std::move(copy);
 }
 
-void image_section(TavrelApp& app, ui::Ui& ui, engine::ItemRef ref, const added::Picture& picture,
+void image_section(const PanelContext& cx, ui::Ui& ui, engine::ItemRef ref, const added::Picture& picture,
                    const ui::Tokens& t) {
-  PaneWidgets& widgets = *app.pane_widgets;
+  PaneWidgets& widgets = cx.pane_widgets;
   ui::widgets::section_title(ui, "Edit image");
   added::Picture copy = picture;
   ImageAction action = ImageAction::None;
@@ -94,30 +96,31 @@ void image_section(TavrelApp& app, ui::Ui& ui, engine::ItemRef ref, const added:
   std::optional<added::Picture> updated;
   if (crop_changed) updated = cropped(picture, percents);
   if (!updated && action == ImageAction::Replace) {
-    widgets.replace_image_dialog(app, ref);
+    widgets.replace_image_dialog(cx, ref);
     return;
   }
   if (!updated && action == ImageAction::Changed) updated = copy;
-  if (updated) app.apply_edit(engine::Edit::UpdateContent{added::Content{*updated}, ref});
+  if (updated) cx.room.host.apply_edit(engine::Edit::UpdateContent{added::Content{*updated}, ref});
 }
 
-void text_box_section(TavrelApp& app, ui::Ui& ui, engine::ItemRef ref, const added::TextBox& box, const ui::Tokens& t) {
-  const std::optional<added::Content> changed = app.pane_widgets->format_panel(ui, t.text_faint, added::Content{box});
+void text_box_section(const PanelContext& cx, ui::Ui& ui, engine::ItemRef ref, const added::TextBox& box,
+                      const ui::Tokens& t) {
+  const std::optional<added::Content> changed = cx.pane_widgets.format_panel(ui, t.text_faint, added::Content{box});
   if (!changed || !changed->text()) return;
   added::TextBox format = *changed->text();
   format.text.clear();
   format.rect = {};
-  app.text_box_format = added::Content{format};
+  cx.text_box_format = added::Content{format};
   added::TextBox restyled = *changed->text();
   restyled.text = box.text;
   restyled.rect = box.rect;
-  app.apply_edit(engine::Edit::UpdateContent{added::Content{restyled}, ref});
+  cx.room.host.apply_edit(engine::Edit::UpdateContent{added::Content{restyled}, ref});
 }
 
 // The selected added item's section; false when the item is not there.
-bool added_item(TavrelApp& app, ui::Ui& ui, const DocView& view, const ui::Tokens& t) {
+bool added_item(const PanelContext& cx, ui::Ui& ui, const DocView& view, const ui::Tokens& t) {
   const engine::ItemRef ref = *view.selected_item;
-  const engine::Document* doc = app.session.get(view.doc_id);
+  const engine::Document* doc = cx.room.session.get(view.doc_id);
   if (doc == nullptr) return false;
   std::optional<added::Added> item;
   std::size_t seen = 0;
@@ -131,9 +134,9 @@ bool added_item(TavrelApp& app, ui::Ui& ui, const DocView& view, const ui::Token
   }
   if (!item) return false;
   if (const added::Picture* picture = item->content.image()) {
-    image_section(app, ui, ref, *picture, t);
+    image_section(cx, ui, ref, *picture, t);
   } else if (const added::TextBox* box = item->content.text()) {
-    text_box_section(app, ui, ref, *box, t);
+    text_box_section(cx, ui, ref, *box, t);
   }
   return true;
 }
@@ -165,9 +168,9 @@ std::optional<added::Picture> cropped(const added::Picture& picture, const std::
   return result;
 }
 
-void edit_extras(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
-  const Tool tool = app.canvas_tool.kind;
-  DocView* view = app.active && *app.active < app.tabs.size() ? &app.tabs[*app.active] : nullptr;
+void edit_extras(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& t) {
+  const Tool tool = cx.canvas_tool.kind;
+  DocView* view = cx.room.active && *cx.room.active < cx.room.tabs.size() ? &cx.room.tabs[*cx.room.active] : nullptr;
   if (tool == Tool::EditText) {
     const std::size_t n = view != nullptr ? view->object_selection.size() : 0;
     if (n >= 1) {
@@ -180,10 +183,10 @@ void edit_extras(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
   }
   bool shown = false;
   if (view != nullptr && view->line_editor) {
-    paragraph(app, ui, *view, t);
+    paragraph(cx, ui, *view, t);
     shown = true;
   } else if (view != nullptr && view->selected_item) {
-    shown = added_item(app, ui, *view, t);
+    shown = added_item(cx, ui, *view, t);
   }
   if (!shown && tool == Tool::AddText) {
     text_line(ui,
@@ -191,8 +194,8 @@ void edit_extras(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
                       "to move them, drag a corner to resize, double-click text to edit it."),
               t.text_faint);
     ui.add_space(4);
-    if (auto changed = app.pane_widgets->format_panel(ui, t.text_faint, app.text_box_format)) {
-      app.text_box_format = std::move(*changed);
+    if (auto changed = cx.pane_widgets.format_panel(ui, t.text_faint, cx.text_box_format)) {
+      cx.text_box_format = std::move(*changed);
     }
     shown = true;
   }

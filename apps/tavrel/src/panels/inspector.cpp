@@ -7,10 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "app/tavrel_app.h"
 #include "canvas/canvas.h"
+#include "canvas/requests.h"
 #include "chrome/command_labels.h"
 #include "comments/panel.h"
+#include "panels/panel_context.h"
 #include "panels/panel_widgets.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
@@ -36,7 +37,7 @@ Flags flags_of(const engine::Document& doc) {
 
 // The header: title, count, the pages selected, and the buttons from the
 // far end (mirrored in a right-to-left layout).
-void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, const engine::Document& doc,
+void header(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel page, const engine::Document& doc,
             DocView& view, const Flags& flags, InspectorRequests& req) {
   const bool rtl = ui.layout_right_to_left();
   const ui::Rect row = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), kHeaderButton});
@@ -103,7 +104,7 @@ void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, co
     lead += width + spacing;
   };
   text("inspector-title", i18n::t(page_title(page)), ui::theme::semibold(15.5f), t.text);
-  if (const auto count = page_count_of(app, page, doc)) {
+  if (const auto count = page_count_of(cx, page, doc)) {
     text("inspector-count", std::to_string(*count), ui::theme::medium(13.0f), t.text_faint);
   }
   if (page == RightPanel::Pages && view.selected_pages.size() > 1) {
@@ -113,8 +114,8 @@ void header(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, co
   }
 }
 
-void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engine::Document& doc, DocView& view,
-          const Flags& flags, InspectorRequests& req, std::optional<BookmarkRename>& renaming) {
+void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel page, engine::Document& doc,
+          DocView& view, const Flags& flags, InspectorRequests& req, std::optional<BookmarkRename>& renaming) {
   const float kept = ui.ctx().data_get<float>(kBodyScroll).value_or(0);
   ui::ScrollViewOptions options;
   options.content_size = {0, kept};
@@ -124,15 +125,15 @@ void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engi
     switch (page) {
       case RightPanel::Pages:
         pages(area, frame, scroll_after, t, doc.info, view, flags.outline_editable,
-              app.modal_open() || app.palette_open, req.navigation);
+              cx.room.host.modal_open() || cx.palette_open, req.navigation);
         break;
       case RightPanel::Layers: layers(area, t, doc.info, req.layer); break;
       case RightPanel::Attachments: attachments(area, t, doc.info, req.attachment); break;
       case RightPanel::Signatures:
-        sign_ui::panel(area, t, sign_ui::rows_of(doc), app.expanded_signatures, req.signature);
+        sign_ui::panel(area, t, sign_ui::rows_of(doc), cx.expanded_signatures, req.signature);
         break;
       case RightPanel::Search: search_ui::panel(area, t, doc.info, view); break;
-      case RightPanel::Compare: compare_ui::panel(area, t, app.comparison, view.doc_id, req.compare); break;
+      case RightPanel::Compare: compare_ui::panel(area, t, cx.comparison, view.doc_id, req.compare); break;
       case RightPanel::Bookmarks: {
         BookmarkTree tree{doc.info, view.page,    flags.outline_editable, req.expand_level,
                           renaming, req.bookmark, req.navigation};
@@ -141,7 +142,7 @@ void body(ui::Ui& ui, const ui::Tokens& t, TavrelApp& app, RightPanel page, engi
       }
       case RightPanel::Comments: {
         std::optional<comments_panel::ShowAt> shown;
-        comments_panel::show(area, frame, scroll_after, t, doc.info, view, app.comment_prefs,
+        comments_panel::show(area, frame, scroll_after, t, doc.info, view, cx.comment_prefs,
                              canvas::permissions_of(doc).may_annotate, shown);
         if (shown) req.navigation = NavTarget{NavTarget::PageRect{shown->page, shown->rect}};
         break;
@@ -186,7 +187,7 @@ std::string_view page_title(RightPanel page) {
   return "";
 }
 
-std::optional<std::size_t> page_count_of(const TavrelApp& app, RightPanel page, const engine::Document& doc) {
+std::optional<std::size_t> page_count_of(const PanelContext& cx, RightPanel page, const engine::Document& doc) {
   const inspect::DocInfo& info = doc.info;
   switch (page) {
     case RightPanel::Comments:
@@ -202,7 +203,7 @@ std::optional<std::size_t> page_count_of(const TavrelApp& app, RightPanel page, 
                                                     [](const engine::SignatureInfo& s) { return s.is_signed; }));
     }
     case RightPanel::Compare:
-      if (app.comparison && app.comparison->doc == doc.id) return app.comparison->differences.size();
+      if (cx.comparison && cx.comparison->doc == doc.id) return cx.comparison->differences.size();
       return std::nullopt;
     case RightPanel::Bookmarks:
     case RightPanel::Accessibility:
@@ -211,19 +212,19 @@ std::optional<std::size_t> page_count_of(const TavrelApp& app, RightPanel page, 
   return std::nullopt;
 }
 
-void right_panel(TavrelApp& app, ui::Ui& ui) {
-  if (!app.active || *app.active >= app.tabs.size() || !app.right_panel) return;
-  DocView& view = app.tabs[*app.active];
-  engine::Document* doc = app.session.get(view.doc_id);
+void right_panel(const PanelContext& cx, ui::Ui& ui) {
+  if (!cx.room.active || *cx.room.active >= cx.room.tabs.size() || !cx.right_panel) return;
+  DocView& view = cx.room.tabs[*cx.room.active];
+  engine::Document* doc = cx.room.session.get(view.doc_id);
   if (doc == nullptr) return;
   const ui::Tokens t = ui::Tokens::get(ui.ctx());
-  const RightPanel page = *app.right_panel;
+  const RightPanel page = *cx.right_panel;
   const Flags flags = flags_of(*doc);
   InspectorRequests req;
   // The page renames on a copy, which replaces the app's after drawing;
   // only the document the renaming started in shows it.
-  const bool renaming_here = app.renaming_bookmark && app.renaming_bookmark->doc == view.doc_id;
-  std::optional<BookmarkRename> renaming = renaming_here ? app.renaming_bookmark : std::nullopt;
+  const bool renaming_here = cx.renaming_bookmark && cx.renaming_bookmark->doc == view.doc_id;
+  std::optional<BookmarkRename> renaming = renaming_here ? cx.renaming_bookmark : std::nullopt;
 
   const ui::Rect outer = ui.allocate_exact_size(ui.available_rect().size());
   if (!outer.is_finite() || !(outer.width() > 0) || !(outer.height() > 0)) return;
@@ -233,82 +234,82 @@ void right_panel(TavrelApp& app, ui::Ui& ui) {
   const ui::Rect inner{{outer.min.x + 14, outer.min.y + 12}, {outer.max.x - 12, outer.max.y - 8}};
   if (inner.width() > 0 && inner.height() > 0) {
     ui.child(ui.make_id("tavrel-inspector"), inner, [&](ui::Ui& in) {
-      header(in, t, app, page, *doc, view, flags, req);
+      header(in, t, cx, page, *doc, view, flags, req);
       in.add_space(6);
       if (page == RightPanel::Bookmarks && !doc->info.outline.empty()) {
         bookmark_search(in);
         in.add_space(6);
       }
-      body(in, t, app, page, *doc, view, flags, req, renaming);
+      body(in, t, cx, page, *doc, view, flags, req, renaming);
     });
   }
-  if (renaming_here) app.renaming_bookmark = std::move(renaming);
+  if (renaming_here) cx.renaming_bookmark = std::move(renaming);
   // The comment card menu's wishes, taken once.
   const auto props = std::exchange(view.comments->props_request, std::nullopt);
   const auto make_default = std::exchange(view.comments->default_request, std::nullopt);
-  carry_out(app, std::move(req));
-  if (props) app.requests.push(asks::CommentProps{props->page, props->index});
-  if (make_default) app.requests.push(asks::CommentDefault{make_default->page, make_default->index});
+  carry_out(cx, std::move(req));
+  if (props) cx.room.requests.push(asks::CommentProps{props->page, props->index});
+  if (make_default) cx.room.requests.push(asks::CommentDefault{make_default->page, make_default->index});
 }
 
-void carry_out(TavrelApp& app, InspectorRequests req) {
-  if (!app.active || *app.active >= app.tabs.size()) return;
-  const std::size_t tab = *app.active;
-  const engine::DocId id = app.tabs[tab].doc_id;
+void carry_out(const PanelContext& cx, InspectorRequests req) {
+  if (!cx.room.active || *cx.room.active >= cx.room.tabs.size()) return;
+  const std::size_t tab = *cx.room.active;
+  const engine::DocId id = cx.room.tabs[tab].doc_id;
   if (req.close) {
-    if (app.mode == Mode::Read) app.mode_right_panel.reset();
-    if (app.right_panel == RightPanel::Comments) app.comments_panel_closed = true;
-    app.right_panel.reset();
+    if (cx.mode == Mode::Read) cx.mode_right_panel.reset();
+    if (cx.right_panel == RightPanel::Comments) cx.comments_panel_closed = true;
+    cx.right_panel.reset();
   }
-  if (req.edit) app.apply_edit(std::move(*req.edit));
-  if (req.command) app.run_command(*req.command);
-  if (req.compare && app.comparison) {
-    compare_ui::CompareState& c = *app.comparison;
+  if (req.edit) cx.room.host.apply_edit(std::move(*req.edit));
+  if (req.command) cx.host.run_command(*req.command);
+  if (req.compare && cx.comparison) {
+    compare_ui::CompareState& c = *cx.comparison;
     switch (req.compare->kind) {
       case compare_ui::CompareAction::Kind::GoTo: {
         c.selected = req.compare->index;
-        if (req.compare->index >= c.differences.size() || tab >= app.tabs.size()) break;
+        if (req.compare->index >= c.differences.size() || tab >= cx.room.tabs.size()) break;
         const compare_ui::Difference& d = c.differences[req.compare->index];
         const std::array<float, 4> rect = !d.rects.empty() ? d.rects.front() : d.rect.value_or(std::array<float, 4>{});
-        DocView& view = app.tabs[tab];
+        DocView& view = cx.room.tabs[tab];
         view.go_to_page(d.page);
         view.flash = Flash{rect, d.page, 0};
         break;
       }
       case compare_ui::CompareAction::Kind::Mark: {
         if (!c.mark) break;
-        auto added = c.mark(app.session);
+        auto added = c.mark(cx.room.session);
         if (!added) {
-          app.notify_error(std::string_view(added.error()));
+          cx.room.notify(std::string(added.error()));
           break;
         }
-        if (const engine::Document* doc = app.session.get(id); doc != nullptr && tab < app.tabs.size()) {
+        if (const engine::Document* doc = cx.room.session.get(id); doc != nullptr && tab < cx.room.tabs.size()) {
           const std::vector<inspect::PageInfo> pages = doc->info.pages;
-          app.tabs[tab].document_changed(pages);
+          cx.room.tabs[tab].document_changed(pages);
         }
         if (*added == 1) {
-          app.notify_tr("Added 1 comment");
+          cx.room.notify_tr("Added 1 comment");
         } else {
-          app.notify_fmt("Added {n} comments", {{"n", std::to_string(*added)}});
+          cx.room.notify_fmt("Added {n} comments", {{"n", std::to_string(*added)}});
         }
         break;
       }
       case compare_ui::CompareAction::Kind::Report: {
         if (!c.report) break;
-        auto bytes = c.report(app.session);
+        auto bytes = c.report(cx.room.session);
         if (!bytes) {
-          app.notify_error(std::string_view(bytes.error()));
+          cx.room.notify(std::string(bytes.error()));
           break;
         }
-        if (auto opened = app.open_bytes_with_focus("Compare Report.pdf", std::nullopt, *bytes, true); !opened) {
-          app.notify_error(std::string_view(opened.error()));
+        if (auto opened = cx.host.open_bytes("Compare Report.pdf", *bytes); !opened) {
+          cx.room.notify(std::string(opened.error()));
         }
         break;
       }
       case compare_ui::CompareAction::Kind::Close:
-        app.comparison.reset();
-        if (tab < app.tabs.size()) app.tabs[tab].compare_marks.clear();
-        app.right_panel.reset();
+        cx.comparison.reset();
+        if (tab < cx.room.tabs.size()) cx.room.tabs[tab].compare_marks.clear();
+        cx.right_panel.reset();
         break;
     }
   }
@@ -317,22 +318,24 @@ void carry_out(TavrelApp& app, InspectorRequests req) {
         [&](const auto& action) {
           using A = std::decay_t<decltype(action)>;
           if constexpr (std::is_same_v<A, sign_ui::PanelAction::ValidateAll>) {
-            app.run_command("sign.validate");
+            cx.host.run_command("sign.validate");
           } else if constexpr (std::is_same_v<A, sign_ui::PanelAction::GoToPage>) {
-            if (tab < app.tabs.size()) app.tabs[tab].go_to_page(action.page);
+            if (tab < cx.room.tabs.size()) cx.room.tabs[tab].go_to_page(action.page);
           } else {
-            if (tab < app.tabs.size()) app.start_signing(app.tabs[tab].page, false);
+            if (tab < cx.room.tabs.size()) cx.host.start_signing(cx.room.tabs[tab].page, false);
           }
         },
         req.signature->value);
   }
-  if (req.bookmark) app.bookmark_action(std::move(*req.bookmark));
-  if (req.attachment) app.attachment_action(id, req.attachment->index, req.attachment->open);
-  if (req.layer && app.session.set_layer_visible(id, req.layer->index, req.layer->visible)) {
-    if (const auto t = app.tab_of(id)) app.tabs[*t].invalidate_content();
+  if (req.bookmark) cx.room.requests.call(asks::Bookmark{std::move(*req.bookmark)});
+  if (req.attachment) cx.host.attachment_action(id, req.attachment->index, req.attachment->open);
+  if (req.layer && cx.room.session.set_layer_visible(id, req.layer->index, req.layer->visible)) {
+    for (DocView& shown : cx.room.tabs) {
+      if (shown.doc_id == id) shown.invalidate_content();
+    }
   }
-  if (req.navigation && tab < app.tabs.size() && app.tabs[tab].doc_id == id) {
-    DocView& view = app.tabs[tab];
+  if (req.navigation && tab < cx.room.tabs.size() && cx.room.tabs[tab].doc_id == id) {
+    DocView& view = cx.room.tabs[tab];
     std::visit(
         [&](const auto& target) {
           using T = std::decay_t<decltype(target)>;
@@ -341,7 +344,7 @@ void carry_out(TavrelApp& app, InspectorRequests req) {
           } else if constexpr (std::is_same_v<T, NavTarget::PageRect>) {
             view.go_to_page(target.page);
             view.flash = Flash{target.rect, target.page, 0};
-          } else if (const engine::Document* doc = app.session.get(id); doc != nullptr) {
+          } else if (const engine::Document* doc = cx.room.session.get(id); doc != nullptr) {
             view.go_to_dest(target.page, target.view, doc->info.pages);
           } else {
             view.go_to_page(target.page);

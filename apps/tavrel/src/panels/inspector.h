@@ -25,7 +25,6 @@
 
 namespace tavrel::desktop {
 
-class TavrelApp;
 enum class RightPanel : std::uint8_t;
 
 namespace sign_ui {
@@ -116,6 +115,8 @@ void panel(ui::Ui& ui, const ui::Tokens& tokens, const inspect::DocInfo& overvie
 
 namespace panels {
 
+struct PanelContext;
+
 // Where the inspector moves the active tab after drawing.
 struct NavTarget {
   struct Dest {
@@ -168,10 +169,10 @@ ui::Response list_row(ui::Ui& ui, const ui::Tokens& tokens, ui::Id id, float hei
 // The title of a page and the count shown after it (none for pages
 // without one).
 std::string_view page_title(RightPanel page);
-std::optional<std::size_t> page_count_of(const TavrelApp& app, RightPanel page, const engine::Document& doc);
+std::optional<std::size_t> page_count_of(const PanelContext& cx, RightPanel page, const engine::Document& doc);
 
 // Acts on the frame's requests for the active tab, in order.
-void carry_out(TavrelApp& app, InspectorRequests requests);
+void carry_out(const PanelContext& cx, InspectorRequests requests);
 
 // The effective selection: the selected pages, else the current page,
 // ascending.

@@ -17,9 +17,9 @@
 
 namespace tavrel::desktop {
 
-class TavrelApp;
-
 namespace panels {
+
+struct PanelContext;
 
 // What the image tool buttons did this frame.
 enum class ImageAction : std::uint8_t { None, Changed, Replace };
@@ -29,13 +29,13 @@ class PaneWidgets {
   virtual ~PaneWidgets() = default;
 
   // The measuring panel of the group "measure".
-  virtual void measure_panel(TavrelApp& app, ui::Ui& ui);
+  virtual void measure_panel(const PanelContext& cx, ui::Ui& ui);
   // The custom stamps under "Custom" with "Create custom stamp…", after the
   // standard stamps.
-  virtual void custom_stamps(TavrelApp& app, ui::Ui& ui, ui::Color32 secondary);
+  virtual void custom_stamps(const PanelContext& cx, ui::Ui& ui, ui::Color32 secondary);
   // The saved signature and initials under "Sign yourself"; the command
   // chosen this frame.
-  virtual std::optional<std::string> signature_entries(TavrelApp& app, ui::Ui& ui);
+  virtual std::optional<std::string> signature_entries(const PanelContext& cx, ui::Ui& ui);
   // The "Format text" panel on a text box; the changed box when the user
   // changed its format this frame.
   virtual std::optional<edit::added::Content> format_panel(ui::Ui& ui, ui::Color32 hint,
@@ -49,7 +49,7 @@ class PaneWidgets {
   // The whole-percent crop fields L, B, R, T; true when one was changed.
   virtual bool crop_fields(ui::Ui& ui, std::array<int, 4>& percents);
   // The "Replace image" picker for an added picture.
-  virtual void replace_image_dialog(TavrelApp& app, engine::ItemRef item);
+  virtual void replace_image_dialog(const PanelContext& cx, engine::ItemRef item);
 };
 
 }  // namespace panels

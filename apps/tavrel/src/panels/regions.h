@@ -1,21 +1,19 @@
 // What the regions of the window show, each drawn by the feature that owns
 // it: the chrome's tab strip, mode bar and right rail, the inspector, the
-// docking surface, a tab's document area, the combine page, the home page;
-// and the document view's own keys. The frame loop decides
+// docking surface (the document area is canvas/area_context.h, the view's
+// keys canvas/canvas.h, the combine page combine/page.h). The frame loop decides
 // where and when each is drawn. Until its feature comes, a region draws
 // what is said here.
 #pragma once
 
 #include <cstddef>
 
-#include "platform/clipboard.h"
 #include "ui/context.h"
 #include "ui/theme.h"
 
 namespace tavrel::desktop {
 
 class TavrelApp;
-struct DocView;
 
 namespace chrome {
 // Home, the document tabs and the combine page's, Open, the theme,
@@ -34,32 +32,16 @@ void focus_page_input(TavrelApp& app);
 }  // namespace chrome
 
 namespace panels {
+struct PanelContext;
 // The inspector's current page for the active tab, with its header; the
 // pages' requests carried out after drawing (inspector.cpp).
-void right_panel(TavrelApp& app, ui::Ui& ui);
+void right_panel(const PanelContext& cx, ui::Ui& ui);
 }  // namespace panels
 
 namespace docking {
 // The panel workspace over the central region: the docking surface with the
 // document view, the tools panel and the inspector (docking.cpp).
-void show(TavrelApp& app, ui::Ui& ui);
+void show(const panels::PanelContext& cx, ui::Ui& ui);
 }  // namespace docking
-
-namespace canvas {
-// The tab's pages in the region: fitted and placed in its layout, scrolled
-// and zoomed, drawn as cards with their images (document_area.cpp).
-void document_area(TavrelApp& app, std::size_t tab, ui::Ui& ui);
-// The view's own keys: find, rotation, zoom and fit, find next and
-// previous, page history, copy (onto `clipboard`, when there is one),
-// Escape, pages and scrolling (canvas_keys.cpp).
-void shortcuts(DocView& view, ui::Context& ctx, platform::Clipboard* clipboard);
-}  // namespace canvas
-
-namespace combine_ui {
-// The Combine files page, and the prompt before its tab closes with files
-// listed (combine/page.cpp).
-void page(TavrelApp& app, ui::Ui& ui);
-void close_prompt(TavrelApp& app, ui::Context& ctx);
-}  // namespace combine_ui
 
 }  // namespace tavrel::desktop

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "annot/kinds.h"
+#include "panels/pane_widgets.h"
+#include "panels/panel_context.h"
 #include "panels/tools_panel.h"
 #include "panels/tools_rows.h"
 #include "ui/i18n.h"
@@ -50,9 +52,9 @@ void centred_text(ui::Painter& p, ui::Context& ctx, ui::Vec2 centre, const ui::F
   p.text({centre.x - w / 2, centre.y - font.size / 2}, font, text, colour);
 }
 
-void tile(TavrelApp& app, ui::Ui& ui, annot::StampKind kind, const ui::Tokens& t) {
+void tile(const PanelContext& cx, ui::Ui& ui, annot::StampKind kind, const ui::Tokens& t) {
   const CanvasTool armed{CanvasTool::Kind::Stamp, kind.value()};
-  const bool selected = app.canvas_tool == armed;
+  const bool selected = cx.canvas_tool == armed;
   const std::string_view text = kind.text();
   const ui::Response r = tool_row(ui, kind.name(), text, 38, selected);
   ui::Painter p = ui.painter();
@@ -90,22 +92,22 @@ void tile(TavrelApp& app, ui::Ui& ui, annot::StampKind kind, const ui::Tokens& t
       centred_text(p, ui.ctx(), centre, label, text, c);
     }
   }
-  if (r.clicked) app.canvas_tool = armed;
+  if (r.clicked) cx.canvas_tool = armed;
 }
 
 }  // namespace
 
 std::span<const std::uint8_t> stamp_order() { return kOrder; }
 
-void stamp_palette(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
+void stamp_palette(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& t) {
   const std::array<annot::StampKind, annot::StampKind::kCount> kinds = annot::StampKind::all();
   for (std::size_t set = 0; set < kSetNames.size(); ++set) {
     ui::widgets::section_title(ui, kSetNames[set]);
     for (const std::uint8_t k : kOrder) {
-      if (static_cast<std::size_t>(set_of(k)) == set) tile(app, ui, kinds[k], t);
+      if (static_cast<std::size_t>(set_of(k)) == set) tile(cx, ui, kinds[k], t);
     }
   }
-  app.pane_widgets->custom_stamps(app, ui, t.text_muted);
+  cx.pane_widgets.custom_stamps(cx, ui, t.text_muted);
 }
 
 }  // namespace tavrel::desktop::panels

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "panels/pane_widgets.h"
+#include "panels/panel_context.h"
 #include "panels/tools_panel.h"
 #include "panels/tools_rows.h"
 #include "ui/i18n.h"
@@ -63,22 +65,22 @@ void item_row(ui::Ui& ui, const catalog::ToolGroup& group, const catalog::ToolIt
   if (r.clicked) pending = std::string(item.command);
 }
 
-void preview_switch(TavrelApp& app, ui::Ui& ui) {
+void preview_switch(const PanelContext& cx, ui::Ui& ui) {
   ui.horizontal([&](ui::Ui& row) {
     const ui::Response r =
-        ui::widgets::pill_button(row, i18n::t(app.form_preview ? "Edit fields" : "Preview"), app.form_preview);
-    if (ui::AccessNode* n = row.ctx().find_access_node(r.id)) n->selected = app.form_preview;
+        ui::widgets::pill_button(row, i18n::t(cx.form_preview ? "Edit fields" : "Preview"), cx.form_preview);
+    if (ui::AccessNode* n = row.ctx().find_access_node(r.id)) n->selected = cx.form_preview;
     describe(row, r, i18n::t("Try the form as people filling it in will see it"));
     if (!r.clicked) return;
-    app.form_preview = !app.form_preview;
-    if (app.form_preview) app.canvas_tool = CanvasTool::select();
+    cx.form_preview = !cx.form_preview;
+    if (cx.form_preview) cx.canvas_tool = CanvasTool::select();
   });
   ui.add_space(6);
 }
 
-std::size_t redaction_marks(const TavrelApp& app) {
-  const std::optional<engine::DocId> doc = app.active_doc();
-  const engine::Document* d = doc ? app.session.get(*doc) : nullptr;
+std::size_t redaction_marks(const PanelContext& cx) {
+  const std::optional<engine::DocId> doc = cx.room.active_doc();
+  const engine::Document* d = doc ? cx.room.session.get(*doc) : nullptr;
   return d != nullptr ? d->redaction_marks() : 0;
 }
 
@@ -104,28 +106,28 @@ void redaction_footer(ui::Ui& ui, std::size_t count, const ui::Tokens& t, std::o
 
 }  // namespace
 
-std::optional<std::string> tool_detail(ui::Ui& ui, TavrelApp& app, const catalog::ToolGroup& group,
+std::optional<std::string> tool_detail(ui::Ui& ui, const PanelContext& cx, const catalog::ToolGroup& group,
                                        const ui::Tokens& t) {
   std::optional<std::string> pending;
   if (group.availability.kind == Status::Planned) notice(ui, group, t);
   std::optional<std::size_t> marks;
   if (group.id == "form") {
-    preview_switch(app, ui);
+    preview_switch(cx, ui);
   } else if (group.id == "edit") {
-    edit_extras(app, ui, t);
+    edit_extras(cx, ui, t);
   } else if (group.id == "stamp") {
     ui.label_wrapped(i18n::t("Choose a stamp, then click on the page to place it."),
                      ui.ctx().style().text_style(ui::TextStyle::Body), t.text_faint);
     ui.scroll_area(ui.make_id("tools-stamps"), std::max(0.0f, ui.available_rect().height()),
-                   [&](ui::Ui& area) { stamp_palette(app, area, t); });
+                   [&](ui::Ui& area) { stamp_palette(cx, area, t); });
     return std::nullopt;
   } else if (group.id == "measure") {
     // Its own identity: the measuring panel keeps its scroll position.
     ui.scroll_area(ui.make_id("tools-measure"), std::max(0.0f, ui.available_rect().height()),
-                   [&](ui::Ui& area) { app.pane_widgets->measure_panel(app, area); });
+                   [&](ui::Ui& area) { cx.pane_widgets.measure_panel(cx, area); });
     return std::nullopt;
   } else if (group.id == "redact") {
-    marks = redaction_marks(app);
+    marks = redaction_marks(cx);
   }
   const float available = std::max(0.0f, ui.available_rect().height());
   const float height = marks ? std::max(available - 52, 80.0f) : available;
@@ -138,7 +140,7 @@ std::optional<std::string> tool_detail(ui::Ui& ui, TavrelApp& app, const catalog
     }
     if (group.id == "fill_sign") {
       ui::widgets::section_title(area, "Sign yourself");
-      if (auto chosen = app.pane_widgets->signature_entries(app, area)) pending = std::move(chosen);
+      if (auto chosen = cx.pane_widgets.signature_entries(cx, area)) pending = std::move(chosen);
     }
   };
   if (!marks) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "panels/panel_context.h"
 #include "panels/panel_widgets.h"
 #include "panels/tools_rows.h"
 #include "ui/i18n.h"
@@ -107,26 +108,26 @@ void all_tools(ui::Ui& ui, LeftPanel& selected, bool& expanded, const ui::Tokens
   if (link(ui, i18n::t(expanded ? "View less" : "View more"), t)) expanded = !expanded;
 }
 
-void tools_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& t) {
-  if (app.selected_tool.tool) {
-    const catalog::ToolGroup* group = catalog::group(*app.selected_tool.tool);
+void tools_panel(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& t) {
+  if (cx.selected_tool.tool) {
+    const catalog::ToolGroup* group = catalog::group(*cx.selected_tool.tool);
     if (group == nullptr) {
-      app.selected_tool = LeftPanel{};
+      cx.selected_tool = LeftPanel{};
       return;
     }
     const HeaderClicks clicks = panel_header(ui, t, group->title, true);
     if (clicks.back) {
-      app.selected_tool = LeftPanel{};
-      app.mode = Mode::AllTools;
+      cx.selected_tool = LeftPanel{};
+      cx.mode = Mode::AllTools;
     }
-    if (clicks.close) app.docking_left_open = false;
+    if (clicks.close) cx.tools_open = false;
     // The group that was open is drawn to the end of this frame.
-    if (const std::optional<std::string> pending = tool_detail(ui, app, *group, t)) app.run_command(*pending);
+    if (const std::optional<std::string> pending = tool_detail(ui, cx, *group, t)) cx.host.run_command(*pending);
     return;
   }
-  if (panel_header(ui, t, "All tools", false).close) app.docking_left_open = false;
+  if (panel_header(ui, t, "All tools", false).close) cx.tools_open = false;
   ui.scroll_area(ui.make_id("tools-list"), std::max(0.0f, ui.available_rect().height()),
-                 [&](ui::Ui& area) { all_tools(area, app.selected_tool, app.all_tools_expanded, t); });
+                 [&](ui::Ui& area) { all_tools(area, cx.selected_tool, cx.all_tools_expanded, t); });
 }
 
 void fill_scroll(ui::Ui& ui, std::string_view id, float height, const std::function<void(ui::Ui&)>& add) {

@@ -11,12 +11,17 @@
 #include <span>
 #include <string>
 
-#include "app/tavrel_app.h"
+#include "canvas/line_editor.h"
+#include "edit/added.h"
 #include "engine/catalog.h"
+#include "engine/edit.h"
+#include "panels/panel_choice.h"
 #include "ui/context.h"
 #include "ui/theme.h"
 
 namespace tavrel::desktop::panels {
+
+struct PanelContext;
 
 // The groups the short list shows.
 inline constexpr std::size_t kShortToolList = 14;
@@ -24,19 +29,19 @@ inline constexpr std::size_t kShortToolList = 14;
 // The body of the tools panel (the workspace draws it): the open group's
 // header and pane, or "All tools" and the list; an unknown group falls back
 // to the list from the next frame.
-void tools_panel(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
+void tools_panel(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens);
 
 // One row a catalogue group (14 or all 23), then "View more" or "View less".
 // A click on a row opens that group.
 void all_tools(ui::Ui& ui, LeftPanel& selected, bool& expanded, const ui::Tokens& tokens);
 
 // A group's pane; the command chosen in it this frame.
-std::optional<std::string> tool_detail(ui::Ui& ui, TavrelApp& app, const engine::catalog::ToolGroup& group,
+std::optional<std::string> tool_detail(ui::Ui& ui, const PanelContext& cx, const engine::catalog::ToolGroup& group,
                                        const ui::Tokens& tokens);
 
 // The standard stamps in their three sets, then the custom ones; a click
 // arms the stamp tool with that stamp.
-void stamp_palette(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
+void stamp_palette(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens);
 
 // The stamp kinds in the palette's order: Dynamic (17–21), Sign Here
 // (12–16), Standard Business (0–11).
@@ -44,7 +49,7 @@ std::span<const std::uint8_t> stamp_order();
 
 // Above the "edit" group's sections: the selection hints, the paragraph's
 // format, the selected added item's controls or the add-text format.
-void edit_extras(TavrelApp& app, ui::Ui& ui, const ui::Tokens& tokens);
+void edit_extras(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens);
 
 // The "Edit text" restyle of the paragraph from `before` to `after`: each
 // property only where it differs (line spacing only above 0), the font as

@@ -35,7 +35,7 @@ struct Area {
     return app.tabs.size() - 1;
   }
   void frame(std::size_t tab = 0) {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app, tab, ui); });
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), tab, ui); });
     app.requests.drain();
   }
   DocView& view(std::size_t tab = 0) { return app.tabs[tab]; }

@@ -37,7 +37,7 @@ struct CommentCanvas {
     frame();
   }
   void frame() {
-    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }

@@ -63,7 +63,7 @@ TEST(CanvasHighlight, ADoubleClickedWordIsSavedWithItsQuadrilateral) {
   view.fit = Fit::None;
   view.zoom = 0.75f;
   const auto frame = [&] {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
     app.finish_render_frame(h.ctx());
   };

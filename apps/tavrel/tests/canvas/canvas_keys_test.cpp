@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas_fakes.h"
 #include "fake_clipboard.h"
 #include "panels/regions.h"

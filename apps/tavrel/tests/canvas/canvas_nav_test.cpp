@@ -567,7 +567,8 @@ struct Panning {
   // One frame of the document area, with whatever `extra` draws after it.
   void frame(const std::function<void(ui::Ui&)>& extra = {}) {
     h.frame([&](ui::Ui& ui) {
-      ui.child(ui::Id::from("canvas"), kCanvas, [&](ui::Ui& area) { canvas::document_area(app, 0, area); });
+      ui.child(ui::Id::from("canvas"), kCanvas,
+               [&](ui::Ui& area) { canvas::document_area(app.canvas_area(), 0, area); });
       app.requests.drain();
       if (extra) extra(ui);
     });

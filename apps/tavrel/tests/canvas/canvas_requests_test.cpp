@@ -74,12 +74,12 @@ struct Canvas {
     app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
   }
   void frame() {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
   }
   // The end of a frame as the canvas leaves it, and the requests handled.
   void end_of_frame(canvas::FrameRequests& slots) {
-    canvas::canvas_requests(app, 0, slots);
+    canvas::canvas_requests(app.canvas_area(), 0, slots);
     app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }
@@ -160,8 +160,9 @@ TEST(CanvasEndKeys, DeleteDoesNothingWhereCommentsMayNotChangeAndDeletesTheTools
   c.comment(0, 0, false);
   c.view().comments->selected = CommentRef{0, 0};
   c.h.key(Key::Delete);
-  c.h.frame(
-      [&](ui::Ui& ui) { canvas::canvas_keys(c.app, 0, ui.ctx(), canvas::ToolFlags{canvas::permissions_from(8)}); });
+  c.h.frame([&](ui::Ui& ui) {
+    canvas::canvas_keys(c.app.canvas_area(), 0, ui.ctx(), canvas::ToolFlags{canvas::permissions_from(8)});
+  });
   EXPECT_TRUE(c.view().queued_edits.empty());
   EXPECT_TRUE(c.view().comments->selected);
 

@@ -138,6 +138,13 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
          EXPECT_EQ(a.tabs[0].layout, PageLayout::Single);
          EXPECT_EQ(a.tabs[0].fit, Fit::Page);
        }},
+      // The command runs on the active tab's current page: a blank one
+      // has no visible content to zoom to, so the view fits its width.
+      {"view.fit_visible", [](App& a) { a.tabs[0].fit = Fit::Page; },
+       [](App& a) {
+         EXPECT_EQ(a.tabs[0].fit, Fit::Width);
+         EXPECT_FALSE(a.status);
+       }},
       {"view.fit_width_scrolling", [](App& a) { a.tabs[0].layout = PageLayout::TwoUp; },
        [](App& a) {
          EXPECT_EQ(a.tabs[0].layout, PageLayout::Continuous);

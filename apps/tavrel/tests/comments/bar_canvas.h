@@ -34,7 +34,7 @@ struct BarCanvas {
   }
   // One frame of the active tab; top-layer areas show from their second.
   void frame() {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app, *app.active, ui); });
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), *app.active, ui); });
     app.requests.drain();
   }
   void frames(int n) {

@@ -272,7 +272,7 @@ TEST(ContextMenu, RealEngineRepliesStatesMarksColourTextAndDeletionSaved) {
   // Two frames of the page, a click on the button, two more.
   const auto press_in_panel = [&](std::string_view button) {
     const auto frames = [&] {
-      for (int i = 0; i < 2; ++i) c.h.frame([&](ui::Ui& ui) { panels::right_panel(c.app, ui); });
+      for (int i = 0; i < 2; ++i) c.h.frame([&](ui::Ui& ui) { panels::right_panel(c.app.panel_context(), ui); });
     };
     frames();
     const ui::AccessNode* n = c.node(button, Role::Button);

@@ -54,7 +54,7 @@ struct PrepCanvas {
     doc().fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
   }
   void frame() {
-    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }

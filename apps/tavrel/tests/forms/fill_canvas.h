@@ -37,7 +37,7 @@ struct FillCanvas {
     doc().fields = std::make_shared<const std::vector<engine::FormField>>(std::move(fields));
   }
   void frame() {
-    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
     app.finish_render_frame(h.ctx());
   }

@@ -62,7 +62,7 @@ TEST(PrepareSaved, PlacedMovedAndDeletedFieldsAreOneStepEachAndSaveClean) {
   app.docking_left_open = true;
   app.selected_tool.tool = "form";
   const auto frame = [&] {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
     app.finish_render_frame(h.ctx());
   };

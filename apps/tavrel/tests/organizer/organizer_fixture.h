@@ -36,7 +36,7 @@ struct Organiser {
   void frame(const std::function<void(ui::Ui&)>& before = {}) {
     h.frame([&](ui::Ui& ui) {
       if (before) before(ui);
-      canvas::document_area(app, 0, ui);
+      canvas::document_area(app.canvas_area(), 0, ui);
     });
     app.requests.drain();
   }

@@ -28,7 +28,7 @@ struct CropCanvas {
     frame();
   }
   void frame() {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app, 0, ui); });
+    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
   }
   DocView& view() { return app.tabs[0]; }

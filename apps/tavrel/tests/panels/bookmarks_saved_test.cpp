@@ -38,13 +38,13 @@ TEST(BookmarksSaved, ChangesReadBackByQpdfAndUndoneToTheOriginalByMutool) {
   app.active = 0;
   app.tabs[0].go_to_page(4);
 
-  app.bookmark_action({Kind::New, {}, {}});
+  panels::bookmark_action(app.panel_context(), {Kind::New, {}, {}});
   ASSERT_EQ(app.renaming_bookmark, (panels::BookmarkRename{{3}, "Untitled", *id}));
-  app.bookmark_action({Kind::Rename, {3}, "Appendix"});
-  app.bookmark_action({Kind::Indent, {3}, {}});
-  app.bookmark_action({Kind::Delete, {1, 0}, {}});
-  app.bookmark_action({Kind::Outdent, {2, 0}, {}});
-  app.bookmark_action({Kind::MoveUp, {3}, {}});
+  panels::bookmark_action(app.panel_context(), {Kind::Rename, {3}, "Appendix"});
+  panels::bookmark_action(app.panel_context(), {Kind::Indent, {3}, {}});
+  panels::bookmark_action(app.panel_context(), {Kind::Delete, {1, 0}, {}});
+  panels::bookmark_action(app.panel_context(), {Kind::Outdent, {2, 0}, {}});
+  panels::bookmark_action(app.panel_context(), {Kind::MoveUp, {3}, {}});
   ASSERT_FALSE(app.status) << *app.status;
 
   const fs::path saved = dir / "saved.pdf";

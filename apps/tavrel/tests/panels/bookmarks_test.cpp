@@ -34,13 +34,15 @@ inspect::OutlineItem bm(std::string title, std::vector<inspect::OutlineItem> chi
   return item;
 }
 
-// The application with its bookmark actions recorded, and carried out only
-// when asked to.
+// The application with the bookmark actions asked for recorded, and carried
+// out only when asked to.
 class BookmarkApp : public testing::RecordingApp {
  public:
-  void bookmark_action(BmAction action) override {
-    actions.push_back(action);
-    if (carry_out) TavrelApp::bookmark_action(std::move(action));
+  BookmarkApp() {
+    requests.handle<asks::Bookmark>([this](asks::Bookmark& r) {
+      actions.push_back(r.action);
+      if (carry_out) panels::bookmark_action(panel_context(), std::move(r.action));
+    });
   }
   std::vector<BmAction> actions;
   bool carry_out = false;
@@ -64,7 +66,7 @@ struct Page {
   engine::Document& doc() { return *app.session.get(app.tabs[0].doc_id); }
   DocView& view() { return app.tabs[0]; }
   void frames(int n = 2) {
-    for (int i = 0; i < n; ++i) h.frame([&](ui::Ui& ui) { panels::right_panel(app, ui); });
+    for (int i = 0; i < n; ++i) h.frame([&](ui::Ui& ui) { panels::right_panel(app.panel_context(), ui); });
   }
   void search(std::string text) { h.ctx().data_insert(panels::bookmark_search_id(), std::move(text)); }
   const ui::AccessNode* node(std::string_view label, ui::Role role = ui::Role::Button) const {
@@ -339,7 +341,7 @@ TEST(BookmarksRename, OnlyANewTitleBecomesAnEdit) {
     SCOPED_TRACE(c.typed);
     Page p(testing::outlined_pdf());
     p.app.carry_out = true;
-    p.app.bookmark_action({Kind::StartRename, {1}, {}});
+    panels::bookmark_action(p.app.panel_context(), {Kind::StartRename, {1}, {}});
     ASSERT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1}, "Body", p.doc().id}));
     p.frames(3);
     ASSERT_NE(p.rename_field(), nullptr);
@@ -395,7 +397,7 @@ TEST(BookmarksRename, TheFieldShowsOnlyInTheDocumentItBelongsTo) {
   const auto other = p.app.session.open("other.pdf", std::nullopt, testing::outlined_pdf(), std::nullopt);
   ASSERT_TRUE(other);
   p.app.tabs.emplace_back(*other, p.app.session.get(*other)->info.pages, p.app.view_defaults);
-  p.app.bookmark_action({Kind::StartRename, {1}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::StartRename, {1}, {}});
   p.frames(3);
   ASSERT_NE(p.rename_field(), nullptr);
   p.h.type("Mine");
@@ -478,7 +480,7 @@ TEST(BookmarksActions, NewRenamesTheAddedBookmarkAndStartRenameReadsTheTitle) {
   p.app.carry_out = true;
   p.app.right_panel = RightPanel::Pages;
   p.view().go_to_page(3);
-  p.app.bookmark_action({Kind::New, {}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::New, {}, {}});
   const std::vector<inspect::OutlineItem>& outline = p.doc().info.outline;
   ASSERT_EQ(outline.size(), 4u);
   EXPECT_EQ(outline[3].title, "Untitled");
@@ -488,27 +490,27 @@ TEST(BookmarksActions, NewRenamesTheAddedBookmarkAndStartRenameReadsTheTitle) {
   EXPECT_EQ(p.app.right_panel, RightPanel::Bookmarks);
   EXPECT_TRUE(p.app.reveals.empty());
 
-  p.app.bookmark_action({Kind::StartRename, {1, 1}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::StartRename, {1, 1}, {}});
   EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1, 1}, "Results", p.doc().id}));
-  p.app.bookmark_action({Kind::StartRename, {1, 7}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::StartRename, {1, 7}, {}});
   EXPECT_EQ(p.app.renaming_bookmark, (panels::BookmarkRename{{1, 7}, "", p.doc().id}));
 
   // Nowhere to go: no edit, no message.
   const std::uint64_t revision = p.doc().revision;
   p.app.status.reset();
-  p.app.bookmark_action({Kind::Indent, {0, 0}, {}});
-  p.app.bookmark_action({Kind::Outdent, {2}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::Indent, {0, 0}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::Outdent, {2}, {}});
   EXPECT_EQ(p.doc().revision, revision);
   EXPECT_FALSE(p.app.status);
 
   // A refused move is the engine's message.
-  p.app.bookmark_action({Kind::Delete, {9}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::Delete, {9}, {}});
   ASSERT_TRUE(p.app.status);
   EXPECT_TRUE(p.app.status->starts_with("Delete bookmark failed: ")) << *p.app.status;
   // Without tagged headings the structure's bookmarks are refused, and the
   // page shows.
   p.app.right_panel = RightPanel::Pages;
-  p.app.bookmark_action({Kind::FromStructure, {}, {}});
+  panels::bookmark_action(p.app.panel_context(), {Kind::FromStructure, {}, {}});
   EXPECT_EQ(p.app.right_panel, RightPanel::Bookmarks);
   EXPECT_TRUE(p.app.status->starts_with("New bookmarks from structure failed: ")) << *p.app.status;
   EXPECT_EQ(p.doc().revision, revision);

@@ -32,7 +32,7 @@ struct InspectorHarness {
   engine::Document& doc() { return *app.session.get(view().doc_id); }
   DocView& view() { return app.tabs[*app.active]; }
   void frame() {
-    h.frame([&](ui::Ui& ui) { panels::right_panel(app, ui); });
+    h.frame([&](ui::Ui& ui) { panels::right_panel(app.panel_context(), ui); });
     app.requests.drain();
   }
   const ui::AccessNode* node(std::string_view label, ui::Role role = ui::Role::Button) const {

@@ -45,17 +45,17 @@ TEST(InspectorShell, CountsComeFromTheOverviewTheSignaturesAndThisDocumentsCompa
   engine::SignatureInfo empty_field{"b", false, {}};
   fake_signatures(doc, {signed_field, empty_field, signed_field});
   doc.info.annotations = {comment(std::nullopt), comment("Accepted"), comment(std::nullopt)};
-  EXPECT_EQ(panels::page_count_of(t.app, RightPanel::Comments, doc), 2u);
-  EXPECT_EQ(panels::page_count_of(t.app, RightPanel::Pages, doc), 3u);
-  EXPECT_EQ(panels::page_count_of(t.app, RightPanel::Signatures, doc), 2u);
-  EXPECT_EQ(panels::page_count_of(t.app, RightPanel::Bookmarks, doc), std::nullopt);
-  EXPECT_EQ(panels::page_count_of(t.app, RightPanel::Compare, doc), std::nullopt);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Comments, doc), 2u);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Pages, doc), 3u);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Signatures, doc), 2u);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Bookmarks, doc), std::nullopt);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Compare, doc), std::nullopt);
   t.app.comparison = compare_ui::CompareState{};
   t.app.comparison->doc = engine::DocId{doc.id.value + 100};
   t.app.comparison->differences.resize(4);
-  EXPECT_EQ(panels::page_count_of(t.app, RightPanel::Compare, doc), std::nullopt);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Compare, doc), std::nullopt);
   t.app.comparison->doc = doc.id;
-  EXPECT_EQ(panels::page_count_of(t.app, RightPanel::Compare, doc), 4u);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Compare, doc), 4u);
 
   t.frame();
   EXPECT_NE(t.node("Comments", ui::Role::Label), nullptr);
@@ -113,7 +113,7 @@ TEST(InspectorShell, EveryRequestOfOneFrameIsCarriedOutInOrder) {
   r.attachment = panels::AttachmentRequest{7, false};
   r.layer = panels::LayerToggle{0, false};
   r.navigation = panels::NavTarget{panels::NavTarget::Page{2}};
-  panels::carry_out(t.app, std::move(r));
+  panels::carry_out(t.app.panel_context(), std::move(r));
   EXPECT_EQ(t.app.commands_run, (std::vector<std::string>{"first", "marked", "sign.validate"}));
   EXPECT_FALSE(t.app.right_panel);
   EXPECT_EQ(t.app.status.value_or(""), "Added 3 comments");
@@ -125,7 +125,7 @@ TEST(InspectorShell, EveryRequestOfOneFrameIsCarriedOutInOrder) {
   t.app.comparison->mark = [](engine::Session&) -> std::expected<std::size_t, std::string> { return 1; };
   panels::InspectorRequests one;
   one.compare = compare_ui::CompareAction{compare_ui::CompareAction::Kind::Mark, 0};
-  panels::carry_out(t.app, std::move(one));
+  panels::carry_out(t.app.panel_context(), std::move(one));
   EXPECT_EQ(t.app.status.value_or(""), "Added 1 comment");
 }
 

@@ -37,9 +37,9 @@ struct FakeWidgets : panels::PaneWidgets {
   int measure_drawn = 0;
   int custom_drawn = 0;
 
-  void measure_panel(TavrelApp&, ui::Ui&) override { ++measure_drawn; }
-  void custom_stamps(TavrelApp&, ui::Ui&, ui::Color32) override { ++custom_drawn; }
-  std::optional<std::string> signature_entries(TavrelApp&, ui::Ui& ui) override {
+  void measure_panel(const panels::PanelContext&, ui::Ui&) override { ++measure_drawn; }
+  void custom_stamps(const panels::PanelContext&, ui::Ui&, ui::Color32) override { ++custom_drawn; }
+  std::optional<std::string> signature_entries(const panels::PanelContext&, ui::Ui& ui) override {
     ui.label("saved signature");
     return std::exchange(signature_choice, std::nullopt);
   }
@@ -62,7 +62,7 @@ struct FakeWidgets : panels::PaneWidgets {
     percents = *std::exchange(crop_typed, std::nullopt);
     return true;
   }
-  void replace_image_dialog(TavrelApp&, engine::ItemRef item) override { replaced.push_back(item); }
+  void replace_image_dialog(const panels::PanelContext&, engine::ItemRef item) override { replaced.push_back(item); }
 };
 
 struct Panel {
@@ -77,7 +77,7 @@ struct Panel {
     app.pane_widgets = std::move(fake);
   }
   void frame() {
-    h.frame([&](ui::Ui& ui) { panels::tools_panel(app, ui, ui::Tokens::get(ui.ctx())); });
+    h.frame([&](ui::Ui& ui) { panels::tools_panel(app.panel_context(), ui, ui::Tokens::get(ui.ctx())); });
   }
   void open_group(std::string id) {
     app.selected_tool = LeftPanel{std::move(id)};
@@ -350,7 +350,7 @@ struct Palette : Panel {
   void frame() {
     h.frame([&](ui::Ui& ui) {
       ui.child(ui.make_id("palette"), ui::Rect::from_min_size({0, 0}, {width, 1400}),
-               [&](ui::Ui& column) { panels::stamp_palette(app, column, ui::Tokens::get(ui.ctx())); });
+               [&](ui::Ui& column) { panels::stamp_palette(app.panel_context(), column, ui::Tokens::get(ui.ctx())); });
     });
   }
   // The widths of the framed chips.

@@ -255,7 +255,7 @@ TEST(WorkspaceRequest, EachRefusalHasItsTextAndChangesNothing) {
     app.comments_panel_closed = false;
     ASSERT_TRUE(app.workspace.set_visible(Panel::tools, true));
     const PanelState before = state_of(app);
-    const auto answer = docking::command(app, false, params(request));
+    const auto answer = docking::command(app.panel_context(), false, params(request));
     ASSERT_FALSE(answer) << request;
     EXPECT_EQ(answer.error(), message) << request;
     EXPECT_EQ(state_of(app), before) << request;
@@ -265,7 +265,8 @@ TEST(WorkspaceRequest, EachRefusalHasItsTextAndChangesNothing) {
   std::string path = R"({"operation": "resizeSplit", "size": {"Ratio": 0.5}, "path": [false)";
   for (int i = 1; i < 100000; ++i) path += ",true";
   path += "]}";
-  EXPECT_EQ(docking::command(app, false, params(path)).error(), "docking layout exceeds its size or depth limit");
+  EXPECT_EQ(docking::command(app.panel_context(), false, params(path)).error(),
+            "docking layout exceeds its size or depth limit");
 }
 
 TEST(WorkspaceRequest, RequestsMoveThePanelsAndTheAppFollows) {
@@ -274,8 +275,8 @@ TEST(WorkspaceRequest, RequestsMoveThePanelsAndTheAppFollows) {
     // "action" wins over "operation".
     RecordingApp app;
     app.right_panel = RightPanel::Bookmarks;
-    const auto answer =
-        docking::command(app, false, params(R"({"action": {"Close": {"panel": "tools"}}, "operation": "bogus"})"));
+    const auto answer = docking::command(app.panel_context(), false,
+                                         params(R"({"action": {"Close": {"panel": "tools"}}, "operation": "bogus"})"));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(app.workspace.layout.contains(Panel::tools));
     EXPECT_FALSE(app.docking_left_open);
@@ -284,13 +285,14 @@ TEST(WorkspaceRequest, RequestsMoveThePanelsAndTheAppFollows) {
   {
     RecordingApp app;
     app.right_panel = RightPanel::Bookmarks;
-    ASSERT_TRUE(
-        docking::command(app, false, params(R"({"operation": "move", "panel": "tools", "target": "inspector"})")));
+    ASSERT_TRUE(docking::command(app.panel_context(), false,
+                                 params(R"({"operation": "move", "panel": "tools", "target": "inspector"})")));
     const auto* root = split_of(app.workspace);
     ASSERT_TRUE(root);
     EXPECT_EQ(*root->second, Node::tabs({Panel::inspector, Panel::tools}, 1));
-    ASSERT_TRUE(docking::command(
-        app, false, params(R"({"operation": "move", "panel": "tools", "target": "canvas", "zone": "left"})")));
+    ASSERT_TRUE(
+        docking::command(app.panel_context(), false,
+                         params(R"({"operation": "move", "panel": "tools", "target": "canvas", "zone": "left"})")));
     root = split_of(app.workspace);
     ASSERT_TRUE(root && root->first->as_split());
     EXPECT_EQ(*root->first->as_split()->first, Node::tabs({Panel::tools}));
@@ -302,15 +304,16 @@ TEST(WorkspaceRequest, RequestsMoveThePanelsAndTheAppFollows) {
     // Comments, its tab to the front.
     RecordingApp app;
     app.right_panel = RightPanel::Comments;
-    ASSERT_TRUE(
-        docking::command(app, false, params(R"({"operation": "move", "panel": "tools", "target": "inspector"})")));
-    ASSERT_TRUE(docking::command(app, false, params(R"({"operation": "activate", "panel": "tools"})")));
+    ASSERT_TRUE(docking::command(app.panel_context(), false,
+                                 params(R"({"operation": "move", "panel": "tools", "target": "inspector"})")));
+    ASSERT_TRUE(docking::command(app.panel_context(), false, params(R"({"operation": "activate", "panel": "tools"})")));
     const Workspace placed = app.workspace;
-    ASSERT_TRUE(docking::command(app, false, params(R"({"operation": "close", "panel": "inspector"})")));
+    ASSERT_TRUE(
+        docking::command(app.panel_context(), false, params(R"({"operation": "close", "panel": "inspector"})")));
     EXPECT_FALSE(app.right_panel);
     EXPECT_TRUE(app.comments_panel_closed);
     app.reveals.clear();
-    ASSERT_TRUE(docking::command(app, false, params(R"({"operation": "open", "panel": "inspector"})")));
+    ASSERT_TRUE(docking::command(app.panel_context(), false, params(R"({"operation": "open", "panel": "inspector"})")));
     EXPECT_EQ(app.right_panel, RightPanel::Comments);
     EXPECT_FALSE(app.comments_panel_closed);
     EXPECT_EQ(app.reveals, std::vector<Panel>{Panel::inspector});
@@ -323,14 +326,14 @@ TEST(WorkspaceRequest, RequestsMoveThePanelsAndTheAppFollows) {
     // A reset follows the inspector page only: the tools panel always shows.
     RecordingApp app;
     app.docking_left_open = false;
-    const auto answer = docking::command(app, true, params("null"));
+    const auto answer = docking::command(app.panel_context(), true, params("null"));
     ASSERT_TRUE(answer);
     Workspace expected = Workspace::make_default();
     ASSERT_TRUE(expected.set_visible(Panel::inspector, false));
     EXPECT_EQ(app.workspace, expected);
     EXPECT_TRUE(app.docking_left_open);
     app.right_panel = RightPanel::Pages;
-    ASSERT_TRUE(docking::command(app, true, params("{}")));
+    ASSERT_TRUE(docking::command(app.panel_context(), true, params("{}")));
     EXPECT_EQ(text_of(app.workspace), kDefaultText);
   }
 }
