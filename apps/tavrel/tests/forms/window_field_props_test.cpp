@@ -1,0 +1,116 @@
+// Field Properties in the running program on a virtual X display, driven
+// through the control channel: an untouched "OK" leaves the document clean;
+// a rename, a tooltip, a comb, a number format and a rotation in one "OK"
+// are one step, undone and redone together.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "forms/form_window.h"
+#include "json/write.h"
+#include "test_files.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_all;
+using testing::TempDir;
+using Window = testing::ControlledWindow;
+
+std::string labelled(std::string_view label) { return R"({"label":")" + std::string(label) + R"("})"; }
+
+// Clicks the control of that name once it is on screen (20 seconds at
+// most); the reply, or the last refusal.
+std::string click(Window& w, std::string_view label) {
+  std::string reply;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    reply = w.call("ui.click", labelled(label));
+    if (reply.find("\"error\"") == std::string::npos) return reply;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  return reply;
+}
+
+json::Value dialog_when(Window& w, bool open) {
+  return testing::state_when(w, [open](const json::Value& s) {
+    return open ? s["dialog"] == json::Value("FieldProps") : s["dialog"].is_null();
+  });
+}
+
+TEST(DesktopFieldProps, OneOkIsOneStepAndAnUntouchedOneChangesNothing) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "form.pdf";
+  testing::write_bodies(pdf, {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                              "<< /Type /Annot /Subtype /Widget /T (Road) /FT /Tx /Rect [100 600 300 640] "
+                              "/P 3 0 R /DA (/Helv 12 Tf 0 g) >>"});
+  Window w(dir, {"--left", "closed", "--zoom", "80", pdf.string()});
+  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
+  w.call("ui.command", R"({"id":"form.prepare"})");
+  w.call("ui.set", R"({"key":"panel","value":"none"})");
+  const std::optional<testing::Box> page = testing::page_one(w);
+  ASSERT_TRUE(page) << json::write(w.view());
+  const auto open = [&](const std::string& name) {
+    const auto boxes = testing::boxes_when(w, name, *page, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    const double cx = (boxes[0][0] + boxes[0][2]) / 2;
+    const double cy = (boxes[0][1] + boxes[0][3]) / 2;
+    w.call("ui.click", R"({"x":)" + std::to_string(cx) + R"(,"y":)" + std::to_string(cy) + "}");
+    w.call("ui.command", R"({"id":"form.field.properties"})");
+    EXPECT_EQ(dialog_when(w, true)["dialog"], json::Value("FieldProps"));
+  };
+
+  open("Road");
+  click(w, "OK");
+  json::Value s = dialog_when(w, false);
+  EXPECT_EQ(s["active"]["dirty"], json::Value(false)) << json::write(s);
+
+  open("Road");
+  w.call("ui.focus", labelled("Name"));
+  w.call("ui.type", R"({"text":"2"})");
+  w.call("ui.focus", labelled("Tooltip"));
+  w.call("ui.type", R"({"text":"Street"})");
+  click(w, "Options");
+  click(w, "Comb of");
+  click(w, "Format");
+  click(w, "Select format category:");
+  click(w, "Number");
+  click(w, "Position");
+  click(w, "Rotation:");
+  click(w, "90°");
+  click(w, "OK");
+  s = dialog_when(w, false);
+  EXPECT_EQ(s["active"]["dirty"], json::Value(true)) << json::write(s);
+  EXPECT_EQ(testing::boxes_when(w, "Road2", *page, 1).size(), 1u);
+  // Turned about its centre: 40 wide and 200 high on the page.
+  const auto turned = testing::boxes_when(w, "Road2", *page, 1);
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_GT(turned[0][3] - turned[0][1], turned[0][2] - turned[0][0]);
+
+  w.call("ui.command", R"({"id":"edit.undo"})");
+  EXPECT_EQ(testing::boxes_when(w, "Road", *page, 1).size(), 1u) << "one undo takes every change back";
+  s = testing::state_when(w, [](const json::Value& v) { return v["active"]["dirty"] == json::Value(false); });
+  EXPECT_EQ(s["active"]["dirty"], json::Value(false));
+  w.call("ui.command", R"({"id":"edit.redo"})");
+  EXPECT_EQ(testing::boxes_when(w, "Road2", *page, 1).size(), 1u);
+
+  ASSERT_TRUE(testing::saved(w));
+  const testing::SavedFields saved(pdf);
+  ASSERT_EQ(saved.widgets.count("Road2"), 1u);
+  const json::Value& widget = saved.widgets.at("Road2").front();
+  EXPECT_EQ(testing::listed_text(widget["/TU"]), "Street");
+  EXPECT_EQ(widget["/MaxLen"].as_f64(), 10);
+  EXPECT_EQ(widget["/MK"]["/R"].as_f64(), 90);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
