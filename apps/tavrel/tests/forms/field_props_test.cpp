@@ -130,13 +130,13 @@ TEST(FieldDraft, OnlyWhatChangedIsSent) {
       {"a size change", [](FieldDraft& d) { d.font_size = 0; },
        [](const std::optional<Props>& p) { return p && p->font_size == 0.0; }},
       {"the limit off", [](FieldDraft& d) { d.limit = false; },
-       [](const std::optional<Props>& p) { return p && p->max_length == std::optional<std::uint64_t>{}; }},
+       [](const std::optional<Props>& p) { return p && p->max_length && !*p->max_length; }},
       {"a limit of 0", [](FieldDraft& d) { d.max_length = 0; },
-       [](const std::optional<Props>& p) { return p && p->max_length == std::optional<std::uint64_t>{}; }},
+       [](const std::optional<Props>& p) { return p && p->max_length && !*p->max_length; }},
       {"a new limit", [](FieldDraft& d) { d.max_length = 5; },
        [](const std::optional<Props>& p) { return p && p->max_length == std::optional<std::uint64_t>{5}; }},
       {"a cleared default", [](FieldDraft& d) { d.default_value.clear(); },
-       [](const std::optional<Props>& p) { return p && p->default_value == std::optional<std::string>{}; }},
+       [](const std::optional<Props>& p) { return p && p->default_value && !*p->default_value; }},
       {"flags in their fixed order", [](FieldDraft& d) { d.flags ^= 0x200000 | 0x2000 | 0x800000; },
        [](const std::optional<Props>& p) {
          using F = std::vector<std::pair<std::uint32_t, bool>>;
