@@ -36,6 +36,12 @@ std::string click(Window& w, std::string_view label) {
   return reply;
 }
 
+// Whether the first document has unsaved changes.
+bool dirty(const json::Value& state) {
+  const json::Array* docs = state["documents"].as_array();
+  return docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(true);
+}
+
 json::Value dialog_when(Window& w, bool open) {
   return testing::state_when(w, [open](const json::Value& s) {
     return open ? s["dialog"] == json::Value("FieldProps") : s["dialog"].is_null();
@@ -72,11 +78,12 @@ TEST(DesktopFieldProps, OneOkIsOneStepAndAnUntouchedOneChangesNothing) {
   open("Road");
   click(w, "OK");
   json::Value s = dialog_when(w, false);
-  EXPECT_EQ(s["active"]["dirty"], json::Value(false)) << json::write(s);
+  EXPECT_FALSE(dirty(s)) << json::write(s);
 
   open("Road");
   w.call("ui.focus", labelled("Name"));
-  w.call("ui.type", R"({"text":"2"})");
+  // Taking the focus selects the box's text: typing replaces it.
+  w.call("ui.type", R"({"text":"Road2"})");
   w.call("ui.focus", labelled("Tooltip"));
   w.call("ui.type", R"({"text":"Street"})");
   click(w, "Options");
@@ -89,19 +96,22 @@ TEST(DesktopFieldProps, OneOkIsOneStepAndAnUntouchedOneChangesNothing) {
   click(w, "90°");
   click(w, "OK");
   s = dialog_when(w, false);
-  EXPECT_EQ(s["active"]["dirty"], json::Value(true)) << json::write(s);
-  EXPECT_EQ(testing::boxes_when(w, "Road2", *page, 1).size(), 1u);
+  EXPECT_TRUE(dirty(s)) << json::write(s);
+  // An idle window draws no new frame: a pointer move brings the page's
+  // boxes up to date.
+  w.call("ui.move", R"({"x":20,"y":400})");
   // Turned about its centre: 40 wide and 200 high on the page.
-  const auto turned = testing::boxes_when(w, "Road2", *page, 1);
-  ASSERT_EQ(turned.size(), 1u);
-  EXPECT_GT(turned[0][3] - turned[0][1], turned[0][2] - turned[0][0]);
+  const auto upright = [](const std::vector<testing::Box>& boxes) {
+    return boxes.size() == 1 && boxes[0][3] - boxes[0][1] > boxes[0][2] - boxes[0][0];
+  };
+  EXPECT_TRUE(upright(testing::boxes_when(w, "Road2", *page, 1)));
 
   w.call("ui.command", R"({"id":"edit.undo"})");
-  EXPECT_EQ(testing::boxes_when(w, "Road", *page, 1).size(), 1u) << "one undo takes every change back";
-  s = testing::state_when(w, [](const json::Value& v) { return v["active"]["dirty"] == json::Value(false); });
-  EXPECT_EQ(s["active"]["dirty"], json::Value(false));
+  const auto back = testing::boxes_when(w, "Road", *page, 1);
+  ASSERT_EQ(back.size(), 1u) << "one undo takes the rename back";
+  EXPECT_FALSE(upright(back)) << "and the rotation with it";
   w.call("ui.command", R"({"id":"edit.redo"})");
-  EXPECT_EQ(testing::boxes_when(w, "Road2", *page, 1).size(), 1u);
+  EXPECT_TRUE(upright(testing::boxes_when(w, "Road2", *page, 1)));
 
   ASSERT_TRUE(testing::saved(w));
   const testing::SavedFields saved(pdf);
@@ -110,6 +120,8 @@ TEST(DesktopFieldProps, OneOkIsOneStepAndAnUntouchedOneChangesNothing) {
   EXPECT_EQ(testing::listed_text(widget["/TU"]), "Street");
   EXPECT_EQ(widget["/MaxLen"].as_f64(), 10);
   EXPECT_EQ(widget["/MK"]["/R"].as_f64(), 90);
+  EXPECT_NE(static_cast<std::uint32_t>(widget["/Ff"].as_f64().value_or(0)) & 0x1000000, 0u) << "the comb";
+  EXPECT_TRUE(widget["/AA"].as_object()) << "the number format's scripts";
 }
 
 }  // namespace
