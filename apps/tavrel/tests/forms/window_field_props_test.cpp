@@ -1,10 +1,12 @@
 // Field Properties in the running program on a virtual X display, driven
 // through the control channel: an untouched "OK" leaves the document clean;
 // a rename, a tooltip, a comb, a number format and a rotation in one "OK"
-// are one step, undone and redone together.
+// are one step, undone and redone together, and the saved field is the one
+// the console's form_set_props writes for the same changes.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -54,11 +56,14 @@ TEST(DesktopFieldProps, OneOkIsOneStepAndAnUntouchedOneChangesNothing) {
   TempDir dir;
   testing::use_folders_of(dir, x);
   const fs::path pdf = dir.path / "form.pdf";
-  testing::write_bodies(pdf, {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+  const std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
                               "<< /Type /Annot /Subtype /Widget /T (Road) /FT /Tx /Rect [100 600 300 640] "
-                              "/P 3 0 R /DA (/Helv 12 Tf 0 g) >>"});
+                              "/P 3 0 R /DA (/Helv 12 Tf 0 g) >>"};
+  testing::write_bodies(pdf, bodies);
+  // The same form for the console's run of the same changes.
+  testing::write_bodies(dir.path / "copy.pdf", bodies);
   Window w(dir, {"--left", "closed", "--zoom", "80", pdf.string()});
   ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
   w.call("ui.command", R"({"id":"form.prepare"})");
@@ -122,6 +127,38 @@ TEST(DesktopFieldProps, OneOkIsOneStepAndAnUntouchedOneChangesNothing) {
   EXPECT_EQ(widget["/MK"]["/R"].as_f64(), 90);
   EXPECT_NE(static_cast<std::uint32_t>(widget["/Ff"].as_f64().value_or(0)) & 0x1000000, 0u) << "the comb";
   EXPECT_TRUE(widget["/AA"].as_object()) << "the number format's scripts";
+
+  // The console's form_set_props with the same changes writes the same
+  // field dictionary, appearances aside.
+  const fs::path script = dir.path / "props.json";
+  std::ofstream(script) << R"([{"tool": "doc_open", "args": {"path": ")" << (dir.path / "copy.pdf").string()
+                        << R"("}}, {"tool": "form_set_props", "args": {"doc": 1, "field": "Road", "name": "Road2",
+      "tooltip": "Street", "max_length": 10, "flags": {"comb": true}, "format": {"type": "number", "decimals": 2},
+      "rotation": 90}}, {"tool": "doc_save", "args": {"doc": 1, "path": ")"
+                        << (dir.path / "cli.pdf").string() << R"("}}])";
+  EXPECT_NE(testing::peer_output({TAVREL_CLI, "run", "--script", script.string()}), "failed");
+  const testing::SavedFields by_cli(dir.path / "cli.pdf");
+  ASSERT_EQ(by_cli.widgets.count("Road2"), 1u);
+  const json::Value& other = by_cli.widgets.at("Road2").front();
+  for (const char* key : {"/T", "/TU", "/MaxLen", "/Ff", "/MK", "/Rect", "/DA", "/FT"}) {
+    EXPECT_EQ(json::write(widget[key]), json::write(other[key])) << key;
+  }
+  // The scripts, through their action objects.
+  const auto script_of = [](const testing::SavedFields& f, const json::Value& w, const char* event) {
+    // A member given by reference is looked up among the objects.
+    const auto resolved = [&](const json::Value& v) -> json::Value {
+      const std::string* ref = v.as_string();
+      if (ref == nullptr) return v;
+      const auto found = f.objects.find("obj:" + *ref);
+      return found == f.objects.end() ? json::Value() : found->second;
+    };
+    const json::Value action = resolved(resolved(w["/AA"])[event]);
+    return action.is_null() ? std::string("none") : testing::listed_text(action["/JS"]);
+  };
+  for (const char* event : {"/F", "/K"}) {
+    EXPECT_EQ(script_of(saved, widget, event), script_of(by_cli, other, event)) << event;
+    EXPECT_NE(script_of(saved, widget, event), "none") << event;
+  }
 }
 
 }  // namespace
