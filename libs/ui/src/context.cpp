@@ -813,6 +813,14 @@ Id Ui::make_id(std::string_view text) const {
   return {v == 0 ? 1u : v};
 }
 
+void Ui::scope(std::string_view text, std::uint64_t index, const std::function<void(Ui&)>& add) {
+  ImGui::PushID(text.data(), text.data() + text.size());
+  ImGui::PushID(static_cast<int>(index & 0x7fffffff));
+  add(*this);
+  ImGui::PopID();
+  ImGui::PopID();
+}
+
 Id Ui::auto_id(std::string_view salt) {
   Id id = make_id(salt);
   auto& used = ctx_->impl().used_ids;

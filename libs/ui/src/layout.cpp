@@ -711,12 +711,20 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
 }
 
 Response Ui::text_area(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus) {
+  return area_in(id, text, hint, size, take_focus, TextStyle::Body);
+}
+
+Response Ui::code_area(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus) {
+  return area_in(id, text, hint, size, take_focus, TextStyle::Monospace);
+}
+
+Response Ui::area_in(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus, TextStyle style) {
   Context::Impl& d = ctx_->impl();
   const Style& st = d.style;
   d.used_ids.insert(id.value);
   if (focus_asked(d.input, id)) take_focus = true;
   float font_size = 0;
-  ImFont* font = d.font_for(st.text_style(TextStyle::Body), &font_size);
+  ImFont* font = d.font_for(st.text_style(style), &font_size);
   const Vec2 pad = st.spacing.button_padding;
   const Vec2 shown{std::max(1.0f, size.x > 0 ? size.x : available_rect().width()), std::max(1.0f, size.y)};
   next_item(shown);
@@ -747,7 +755,7 @@ Response Ui::text_area(Id id, std::string& text, std::string_view hint, Vec2 siz
   if (text.empty() && !hint.empty()) {
     Color32 faint = st.visuals.text_color();
     faint.a = static_cast<std::uint8_t>(faint.a * 2 / 5);
-    painter().text(r.rect.min + pad, st.text_style(TextStyle::Body), hint, faint);
+    painter().text(r.rect.min + pad, st.text_style(style), hint, faint);
   }
   record_field(*ctx_, r, hint, &text);
   return r;
@@ -788,6 +796,50 @@ Response Ui::number_field(double& value, double min, double max, std::string_vie
   n.min_value = min;
   n.max_value = max;
   if (r.enabled) n.actions.push_back(AccessAction::SetValue);
+  return r;
+}
+
+Response Ui::drag_value(double& value, double min, double max, double step, std::string_view suffix,
+                        std::string_view label, float width) {
+  Context::Impl& d = ctx_->impl();
+  const double top = std::max(min, max);
+  const Id grip_id = auto_id(label.empty() ? std::string_view("drag value grip") : label).with("grip");
+  const Id moved_id = grip_id.with("moved");
+  Response r;
+  bool dragged = false;
+  horizontal([&](Ui& row) {
+    const Style& st = d.style;
+    float size = 0;
+    d.font_for(st.text_style(TextStyle::Body), &size);
+    const Rect grip = row.allocate_exact_size({10, size + 2 * st.spacing.button_padding.y});
+    const Response held = row.interact(grip, grip_id, Sense::draggable());
+    if (held.enabled && (held.hovered || held.dragged)) ctx_->set_cursor_icon(CursorIcon::ResizeHorizontal);
+    const Color32 colour = st.visuals.widgets.noninteractive.fg_stroke.color;
+    for (const float x : {grip.min.x + 3.5f, grip.min.x + 6.5f}) {
+      row.painter().line({x, grip.min.y + 6}, {x, grip.max.y - 6}, 1, colour);
+    }
+    // The drag counts from the value it began at, so that moves smaller
+    // than a step add up instead of being rounded away frame by frame.
+    if (held.drag_started) {
+      ctx_->data_insert<double>(grip_id, std::isfinite(value) ? value : min);
+      ctx_->data_insert<double>(moved_id, 0.0);
+    }
+    if (held.dragged && held.enabled && step > 0 && std::isfinite(step)) {
+      const double moved = ctx_->data_get<double>(moved_id).value_or(0) + d.input.pointer_delta.x;
+      ctx_->data_insert<double>(moved_id, moved);
+      const double start = ctx_->data_get<double>(grip_id).value_or(value);
+      const double wanted = std::clamp(start + std::round(moved) * step, min, top);
+      if (std::isfinite(wanted) && wanted != value) {
+        value = wanted;
+        dragged = true;
+      }
+    } else if (!held.dragged) {
+      ctx_->data_remove<double>(grip_id);
+      ctx_->data_remove<double>(moved_id);
+    }
+    r = row.number_field(value, min, max, suffix, label, width);
+  });
+  r.changed = r.changed || dragged;
   return r;
 }
 

@@ -385,6 +385,74 @@ TEST(Harness, TextFieldsEditTheirTextAndHoldTheKeysWhileEdited) {
   EXPECT_EQ(h.node("Search")->value, "cdé");
 }
 
+// The same widget drawn in two scopes is two widgets: each keeps its own
+// identifier, so a click reaches only the one clicked.
+TEST(Harness, ScopesKeepTheSameWidgetsApart) {
+  Harness h;
+  std::vector<Id> ids;
+  auto content = [&](Ui& ui) {
+    ids.clear();
+    for (std::uint64_t i = 0; i < 2; ++i) ui.scope("colour", i, [&](Ui& s) { ids.push_back(s.make_id("swatch")); });
+    ids.push_back(ui.make_id("swatch"));
+  };
+  h.frame(content);
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[0], ids[2]);
+  EXPECT_NE(ids[1], ids[2]);
+  const std::vector<Id> first = ids;
+  h.frame(content);
+  EXPECT_EQ(ids, first) << "the same in every frame";
+}
+
+// The grip before a drag value: each point sideways is one step from where
+// the drag began, within the range; a disabled grip moves nothing; the
+// field beside it still takes typed values.
+TEST(Harness, DragValuesMoveByWholeStepsWithinTheirRange) {
+  struct Case {
+    float moved;
+    double value;
+  };
+  const Case cases[] = {{20, 22}, {-7, 8.5}, {0.4f, 12}, {500, 100}, {-500, 2}};
+  for (const Case& c : cases) {
+    Harness h;
+    double value = 12;
+    bool enabled = true;
+    auto content = [&](Ui& ui) {
+      ui.add_enabled(enabled, [&](Ui& inner) { (void)inner.drag_value(value, 2, 100, 0.5, " pt", "Font Size"); });
+    };
+    h.frame(content);
+    const std::optional<Rect> field = h.rect_of("Font Size");
+    ASSERT_TRUE(field);
+    // The grip is 10 points wide, one item spacing before the field.
+    const Vec2 grip{field->min.x - h.ctx().style().spacing.item_spacing.x - 5, field->center().y};
+    h.move_pointer(grip);
+    h.frame(content);
+    h.press();
+    h.frame(content);
+    // Moved in five pieces, so that fractions add up.
+    for (int i = 1; i <= 5; ++i) {
+      h.move_pointer(grip + Vec2{c.moved * static_cast<float>(i) / 5, 0});
+      h.frame(content);
+    }
+    h.release();
+    h.frame(content);
+    EXPECT_DOUBLE_EQ(value, c.value) << c.moved;
+    EXPECT_EQ(h.node("Font Size")->numeric_value, c.value);
+
+    enabled = false;
+    h.move_pointer(grip);
+    h.frame(content);
+    h.press();
+    h.frame(content);
+    h.move_pointer(grip + Vec2{30, 0});
+    h.frames(2, content);
+    h.release();
+    h.frame(content);
+    EXPECT_DOUBLE_EQ(value, c.value) << "disabled";
+  }
+}
+
 TEST(Harness, NumberFieldsClampWhatIsTypedAndSetAndIgnoreBothWhenDisabled) {
   Harness h;
   double value = 300;

@@ -92,5 +92,33 @@ TEST(Harness, TextAreasFocusedAgainPutTheCaretAtTheEnd) {
   EXPECT_EQ(first, "Look");
 }
 
+// A script box: the same field in the monospace font, its hint too, so that
+// columns of code line up.
+TEST(Harness, CodeAreasUseTheMonospaceFont) {
+  Harness h;
+  std::string script;
+  std::string note;
+  auto content = [&](Ui& ui) {
+    (void)ui.code_area(Id::from("script"), script, "iiii", {200, 60}, false);
+    (void)ui.text_area(Id::from("note"), note, "iiiii", {200, 60}, false);
+  };
+  h.frames(2, content);
+  const auto hint_width = [&](std::string_view hint) {
+    for (const PaintedShape& s : h.shapes()) {
+      if (s.text == hint) return s.rect.width();
+    }
+    return -1.0f;
+  };
+  const Style& style = h.ctx().style();
+  EXPECT_FLOAT_EQ(hint_width("iiii"), h.ctx().text_width(style.text_style(TextStyle::Monospace), "iiii"));
+  EXPECT_FLOAT_EQ(hint_width("iiiii"), h.ctx().text_width(style.text_style(TextStyle::Body), "iiiii"));
+  ASSERT_TRUE(h.node("iiii"));
+  h.access_request(Id{h.node("iiii")->id}, AccessAction::Focus);
+  h.frames(2, content);
+  h.type("x = 1;");
+  h.frame(content);
+  EXPECT_EQ(script, "x = 1;");
+}
+
 }  // namespace
 }  // namespace tavrel::ui

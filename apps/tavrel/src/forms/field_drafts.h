@@ -1,6 +1,6 @@
-// The working copies of Field Properties, for one field or for several of
-// one document, left for the dialog host to apply once confirmed. The
-// dialogs that fill them come with their features.
+// The working copies of Field Properties, for one field (field_props.h) or
+// for several of one document, left for the dialog host to apply once
+// confirmed.
 #pragma once
 
 #include <cstddef>
@@ -12,30 +12,12 @@
 #include "engine/edit.h"
 #include "engine/session.h"
 #include "forms/author.h"
+#include "forms/field_props.h"
 
 namespace tavrel::desktop {
 
 struct RoomContext;
-
-namespace prepare {
-// Field Properties of one field.
-struct FieldDraft {
-  // The full name as opened, and the widget the dialog was opened on.
-  std::string full_name;
-  std::size_t widget = 0;
-  // The partial name as typed.
-  std::string name;
-  // The other properties the dialog changed.
-  forms::author::FieldProps changes;
-
-  // What the dialog changes: `changes`, with the trimmed name when it is
-  // not the field's own last part; none when nothing changes.
-  std::optional<forms::author::FieldProps> props() const;
-  // The full name after the change: the opened name up to its last "."
-  // and the trimmed typed name.
-  std::string renamed() const;
-};
-}  // namespace prepare
+struct DialogOutcome;
 
 namespace bulk_fields {
 // Field Properties of several fields of one document.
@@ -63,6 +45,13 @@ struct FieldDrafts {
 // step (the dialog stays open with the reason when they are refused), and
 // one field's, whose renamed field becomes the one picked.
 void plug_in_field_dialogs(RoomContext cx);
+
+// Opens one field's properties on a widget of the active tab's document;
+// nothing happens when the tab, its document or the field is missing.
+void open_field_props(RoomContext cx, const std::string& name, std::size_t widget);
+// One frame of the dialog: its draft edited, "OK" and "Cancel" put in the
+// outcome; the dialog closes at once without a draft.
+bool field_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome);
 
 }  // namespace forms_ui
 }  // namespace tavrel::desktop

@@ -4,7 +4,9 @@
 #include "app/room_context.h"
 #include "canvas/doc_view.h"
 #include "dialogs/dialog_kinds.h"
+#include "dialogs/dialogs.h"
 #include "forms/field_drafts.h"
+#include "forms/listing.h"
 #include "forms/prepare.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -51,6 +53,12 @@ void apply_field_props(RoomContext cx) {
   if (!draft) return;
   std::optional<forms::author::FieldProps> props = draft->props();
   if (!props) return;
+  // The edit goes to the active document: after a switch of tabs it would
+  // change a same-named field of another one.
+  if (cx.active_doc() != draft->doc) {
+    cx.notify_tr("The document changed while you were editing field properties.");
+    return;
+  }
   if (!cx.host.apply_edit(Edit::SetFieldProps{draft->full_name, std::move(*props)})) return;
   if (cx.active && *cx.active < cx.tabs.size()) {
     cx.tabs[*cx.active].prepare->primary = FieldPick{draft->renamed(), draft->widget};
@@ -65,21 +73,46 @@ void forms_ui::plug_in_field_dialogs(RoomContext cx) {
   cx.dialog_kinds.confirm_with(Dialog::Kind::FieldProps, [cx](DialogOutcome&, Dialog) { apply_field_props(cx); });
 }
 
-std::optional<forms::author::FieldProps> prepare::FieldDraft::props() const {
-  forms::author::FieldProps props = changes;
-  const std::string_view typed = platform::trim_white_space(name);
-  const std::size_t dot = full_name.rfind('.');
-  const std::string_view own =
-      dot == std::string::npos ? std::string_view(full_name) : std::string_view(full_name).substr(dot + 1);
-  if (!typed.empty() && typed != own) props.name = std::string(typed);
-  if (props.empty()) return std::nullopt;
-  return props;
+void forms_ui::open_field_props(RoomContext cx, const std::string& name, std::size_t widget) {
+  const std::optional<engine::DocId> id = cx.active_doc();
+  if (!id) return;
+  const engine::Document* doc = cx.session.get(*id);
+  if (doc == nullptr || !doc->editor) return;
+  const std::vector<forms::Field> listed = forms::fields_with_adopted(doc->editor->graph).fields;
+  const auto field = std::ranges::find(listed, name, &forms::Field::name);
+  if (field == listed.end()) return;
+  prepare::FieldDraft draft = prepare::FieldDraft::of(*field, widget);
+  draft.doc = *id;
+  draft.look = doc->field_look(name);
+  if (field->kind == forms::FieldKind::CheckBox || field->kind == forms::FieldKind::Radio) {
+    draft.check_style = doc->field_check_style(name);
+  }
+  for (const forms::Field& other : listed) {
+    if (other.name != name) draft.other_fields.push_back(other.name);
+  }
+  draft.actions = doc->field_actions(name);
+  // What the opener added belongs to the field as it stood.
+  draft.rebase();
+  FieldDrafts& drafts = cx.state<FieldDrafts>();
+  drafts.bulk.reset();
+  drafts.one = std::move(draft);
+  cx.dialog = Dialog{Dialog::Kind::FieldProps};
 }
 
-std::string prepare::FieldDraft::renamed() const {
-  const std::size_t dot = full_name.rfind('.');
-  const std::string parent = dot == std::string::npos ? std::string() : full_name.substr(0, dot + 1);
-  return parent + std::string(platform::trim_white_space(name));
+bool forms_ui::field_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
+  std::optional<prepare::FieldDraft>& draft = cx.state<FieldDrafts>().one;
+  if (!draft) {
+    outcome.close = true;
+    return true;
+  }
+  const prepare::BodyResult result = prepare::body(ui, *draft, tokens);
+  if (result.ok) {
+    outcome.field_props = true;
+    outcome.close = true;
+  } else if (result.cancel) {
+    outcome.close = true;
+  }
+  return true;
 }
 
 std::expected<std::vector<engine::Edit>, std::string> bulk_fields::Draft::edits(const engine::Document& doc) const {

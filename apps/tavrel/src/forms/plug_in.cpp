@@ -12,6 +12,7 @@
 #include "forms/button_actions.h"
 #include "forms/canvas_plugs.h"
 #include "forms/edit_hooks.h"
+#include "forms/field_drafts.h"
 #include "forms/field_overlays.h"
 #include "forms/form_filling.h"
 
@@ -27,19 +28,28 @@ void plug_in(RoomContext room) {
   canvas::plug_canvas_keys("form keys", form_keys);
   canvas::plug_frame_end("field properties", field_properties);
   plug_edit_hooks();
-  for (const Dialog::Kind kind : {Dialog::Kind::FieldProps, Dialog::Kind::BulkFieldProps}) {
-    dialogs::DialogKind props;
-    props.title = "Field Properties";
-    props.width = 600;
-    room.dialog_kinds.fill(kind, std::move(props));
-  }
+  dialogs::DialogKind bulk;
+  bulk.title = "Field Properties";
+  bulk.width = 600;
+  room.dialog_kinds.fill(Dialog::Kind::BulkFieldProps, std::move(bulk));
+  // One field's dialog draws its own title, by the field's kind.
+  dialogs::DialogKind one;
+  one.width = 600;
+  one.body = [room](ui::Ui& ui, Dialog, const ui::Tokens& tokens, DialogOutcome& outcome) {
+    return field_props_body(room, ui, tokens, outcome);
+  };
+  one.closed = [room] { room.state<FieldDrafts>().one.reset(); };
+  room.dialog_kinds.fill(Dialog::Kind::FieldProps, std::move(one));
   room.requests.handle<asks::FieldProps>([room](asks::FieldProps& r) {
+    if (!room.active || *room.active >= room.tabs.size()) return;
     // Several selected fields, the asked one among them, share one dialog.
-    const std::vector<std::string> names = room.active && *room.active < room.tabs.size()
-                                               ? room.tabs[*room.active].prepare->names()
-                                               : std::vector<std::string>{};
-    const bool bulk = names.size() > 1 && std::ranges::find(names, r.name) != names.end();
-    room.dialog = Dialog{bulk ? Dialog::Kind::BulkFieldProps : Dialog::Kind::FieldProps};
+    const std::vector<std::string> names = room.tabs[*room.active].prepare->names();
+    if (names.size() > 1 && std::ranges::find(names, r.name) != names.end()) {
+      room.state<FieldDrafts>().one.reset();
+      room.dialog = Dialog{Dialog::Kind::BulkFieldProps};
+      return;
+    }
+    open_field_props(room, r.name, r.widget);
   });
   room.requests.handle<asks::FormButtons>([room](asks::FormButtons& r) { button_requests(room, r.tab); });
 }

@@ -47,6 +47,17 @@ struct Applying {
   }
 };
 
+// The draft of a field of that full name, with `typed` in its "Name:" box.
+prepare::FieldDraft typed_name(std::string full_name, std::size_t widget, std::string typed,
+                               engine::DocId doc = {}) {
+  forms::Field field;
+  field.name = std::move(full_name);
+  prepare::FieldDraft draft = prepare::FieldDraft::of(field, widget);
+  draft.name = std::move(typed);
+  draft.doc = doc;
+  return draft;
+}
+
 TEST(ApplyResults, StepsRunInTheirFixedOrder) {
   Applying a;
   a.app.dialog = Dialog{Kind::Extract};
@@ -165,7 +176,7 @@ TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   const engine::Document* doc = app.session.get(id);
   EXPECT_EQ(engine::commands::facts_of(*doc).undo_label, "Change field properties");
 
-  app.field_drafts->one = prepare::FieldDraft{"a", 0, " total ", {}};
+  app.field_drafts->one = typed_name("a", 0, " total ", id);
   DialogOutcome one;
   one.field_props = true;
   dialogs::apply_before_close(app.room(), one, Dialog{Kind::FieldProps});
@@ -183,8 +194,8 @@ TEST(ApplyResults, FieldRenameSelectsTheNewName) {
     std::string_view name;
   };
   const Case cases[] = {
-      {{"form.person.name", 1, " surname ", {}}, "form.person.surname", "surname"},
-      {{"total", 0, "sum", {}}, "sum", "sum"},
+      {typed_name("form.person.name", 1, " surname "), "form.person.surname", "surname"},
+      {typed_name("total", 0, "sum"), "sum", "sum"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.draft.renamed(), c.renamed);
@@ -192,7 +203,7 @@ TEST(ApplyResults, FieldRenameSelectsTheNewName) {
     EXPECT_EQ(c.draft.props()->name, std::string(c.name));
   }
   // The own name typed again changes nothing.
-  EXPECT_FALSE((prepare::FieldDraft{"form.person.name", 0, " name", {}}.props()));
+  EXPECT_FALSE(typed_name("form.person.name", 0, " name").props());
 }
 
 }  // namespace

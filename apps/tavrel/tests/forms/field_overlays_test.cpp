@@ -8,6 +8,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/canvas_fakes.h"
+#include "forms/field_drafts.h"
 #include "forms/field_overlays.h"
 #include "forms/prepare.h"
 #include "panels/regions.h"
@@ -38,6 +39,23 @@ FormField field(std::string name, UserRect rect, engine::FieldKind kind = engine
 
 // One blank 600 by 800 page at 100 % with the form tool open; the fields
 // are the list the test gives the document.
+// A 600 by 800 page whose form holds text fields of those names and
+// rectangles, for the tests whose fields must be in the document itself
+// (Field Properties reads the field from the file).
+cos::SharedBuffer text_fields_pdf(const std::vector<std::pair<std::string, UserRect>>& fields) {
+  std::string kids;
+  std::vector<std::string> bodies{"", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
+  for (const auto& [name, r] : fields) {
+    kids += std::to_string(bodies.size() + 1) + " 0 R ";
+    bodies.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [" + std::to_string(r[0]) +
+                     " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3]) +
+                     "] /P 3 0 R >>");
+  }
+  bodies[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + kids + "] >> >>";
+  bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [" + kids + "] >>";
+  return engine::testing::pdf_of(bodies, "/Root 1 0 R");
+}
+
 struct PrepCanvas {
   explicit PrepCanvas(cos::SharedBuffer pdf = testing::content_pdf(1, 600, 800)) {
     const auto id = app.session.open("doc.pdf", std::nullopt, std::move(pdf), std::nullopt);
@@ -280,7 +298,8 @@ TEST(PrepareInput, MovesAndResizesSendTheWidgetRectangle) {
 }
 
 TEST(PrepareInput, ADoubleClickAsksForTheProperties) {
-  PrepCanvas c;
+  PrepCanvas c(text_fields_pdf({{"Text1", {100, 678, 244, 700}}}));
+  c.app.active = 0;
   c.set_fields({field("Text1", {100, 678, 244, 700})});
   const ui::Vec2 at = c.screen({150, 690});
   c.h.move_pointer(at);
@@ -294,6 +313,8 @@ TEST(PrepareInput, ADoubleClickAsksForTheProperties) {
   c.frame();
   ASSERT_TRUE(c.app.dialog);
   EXPECT_EQ(c.app.dialog->kind, Dialog::Kind::FieldProps);
+  ASSERT_TRUE(c.app.field_drafts->one);
+  EXPECT_EQ(c.app.field_drafts->one->full_name, "Text1");
 }
 
 TEST(PrepareMenu, RowsFollowTheSelectionAndThePermissions) {
@@ -387,7 +408,7 @@ TEST(FieldOverlays, BoxesChipsAndHandles) {
 TEST(PrepareMenu, TheFieldPropertiesCommandOpensThePrimarySelection) {
   // The command as the dispatcher runs it (the recording app only records),
   // then the frame's end, where its request is handled.
-  PrepCanvas c;
+  PrepCanvas c(text_fields_pdf({{"one", {100, 600, 200, 640}}, {"two", {300, 600, 400, 640}}}));
   const auto run = [&] {
     c.app.TavrelApp::execute("form.field.properties");
     c.app.requests.drain();

@@ -253,6 +253,9 @@ class Ui {
   void add_enabled(bool enabled, const std::function<void(Ui&)>& add);
   // An identifier derived from the region's own identifier stack.
   Id make_id(std::string_view text) const;
+  // The widgets of `add` with identifiers of their own under `text` and
+  // `index`, so that two groups of the same widgets do not clash.
+  void scope(std::string_view text, std::uint64_t index, const std::function<void(Ui&)>& add);
   // An identifier from `salt` not yet used in this frame (a counter is mixed
   // in on a clash), for widgets without an identifier of their own.
   Id auto_id(std::string_view salt);
@@ -336,6 +339,14 @@ class Ui {
   // it is empty and names it for accessibility. With `take_focus` it takes
   // the keyboard focus.
   Response text_area(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus);
+  // The same in the monospace font, for scripts and code.
+  Response code_area(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus);
+  // A number field as number_field, after a grip that drags the value:
+  // every point the pointer moves sideways while the grip is held adds
+  // `step` (left: subtracts), the value kept on whole steps from where the
+  // drag began and within `min` to `max`. A disabled region drags nothing.
+  Response drag_value(double& value, double min, double max, double step, std::string_view suffix,
+                      std::string_view label, float width = 80);
   // The image stretched over exactly `size` points, recorded for
   // accessibility as an image with `alt_text`.
   Response image(const TextureHandle& texture, Vec2 size, std::string_view alt_text);
@@ -390,6 +401,7 @@ class Ui {
   Response edit_field(std::string& text, std::string_view hint, bool take_focus, bool masked);
   Response edit_field_as(Id id, std::string& text, std::string_view hint, bool take_focus, bool masked,
                          std::optional<float> width, std::optional<FontId> font, bool select_all);
+  Response area_in(Id id, std::string& text, std::string_view hint, Vec2 size, bool take_focus, TextStyle style);
   Context* ctx_;
 };
 
