@@ -37,7 +37,7 @@ TEST(FillSignConsole, PictureSignatureInOtherReaders) {
   const std::string file = (dir / "letter.pdf").string();
   const auto r = run_script(dir, R"([{"tool": "doc_open", "args": {"path": ")" + file + R"("}},
       {"tool": "fill_sign_add", "args": {"doc": 1, "page": 1, "type": "signature", "path": ")" +
-                                         (dir / "sig.png").string() + R"(", "at": [100, 100]}},
+                                         (dir / "sig.png").string() + R"(", "at": [300, 300]}},
       {"tool": "comment_image_preview", "args": {"doc": 1, "page": 1, "index": 1, "layer": "image"}},
       {"tool": "comment_image_preview", "args": {"doc": 1, "page": 1, "index": 1, "dpi": 72}},
       {"tool": "doc_save", "args": {"doc": 1}}])");
@@ -54,8 +54,8 @@ TEST(FillSignConsole, PictureSignatureInOtherReaders) {
   EXPECT_NE(text.find("/Subtype /Stamp"), std::string::npos);
   EXPECT_NE(text.find("/Name /LVCustomSignature"), std::string::npos);
   EXPECT_NE(text.find("/LVPictureImage true"), std::string::npos);
-  // 96 × 32 pt, the middle of its left edge at (100, 692).
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(/Rect \[\s*100\s+676\s+196\s+708\s*\])"))) << text.substr(0, 4000);
+  // 96 × 32 pt, the middle of its left edge at (300, 492).
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(/Rect \[\s*300(\.0*)?\s+476(\.0*)?\s+396(\.0*)?\s+508(\.0*)?\s*\])")));
   const auto warnings = testing::qpdf_check(file);
   ASSERT_TRUE(warnings);
   EXPECT_EQ(*warnings, "");
@@ -65,9 +65,9 @@ TEST(FillSignConsole, PictureSignatureInOtherReaders) {
   const testing::Picture page = testing::read_ppm(dir / "p-1.ppm");
   ASSERT_EQ(page.width, 612);
   // The bar's ink inside the stamp; white outside it.
-  EXPECT_TRUE(page.inked({110, 95, 190, 105}));
-  EXPECT_FALSE(page.inked({100, 80, 196, 88}));
-  EXPECT_FALSE(page.inked({300, 300, 400, 400}));
+  EXPECT_TRUE(page.inked({310, 298, 390, 302}));
+  EXPECT_FALSE(page.inked({300, 285, 396, 293}));
+  EXPECT_FALSE(page.inked({300, 400, 400, 500}));
 
   const auto refused = run_script(dir, R"([{"tool": "doc_open", "args": {"path": ")" + file + R"("}},
       {"tool": "fill_sign_add", "args": {"doc": 1, "page": 1, "type": "initials", "path": ")" +
