@@ -65,17 +65,12 @@ std::string stamp_label(const std::string& file_name) {
 ToolResult<Value> stamp_custom(Automation& a, const Args& args) {
   auto target = target_page(a, args);
   if (!target) return std::unexpected(target.error());
-  auto text = args.str("path");
-  if (!text) return std::unexpected(text.error());
-  auto path = a.resolve(*text, false);
-  if (!path) return std::unexpected(path.error());
   // A stamp is a picture or a page: a larger file is refused unread.
-  auto bytes = read_limited(*path);
-  if (!bytes) return std::unexpected(bytes.error());
-  const std::string file_name = path->has_filename() ? lossy_text(path->filename()) : std::string();
+  auto file = a.read_named(args, "path");
+  if (!file) return std::unexpected(file.error());
   auto name = args.opt_str("name");
   if (!name) return std::unexpected(name.error());
-  const std::string label = *name ? std::string(**name) : stamp_label(file_name);
+  const std::string label = *name ? std::string(**name) : stamp_label(file->name);
   auto at = args.need<2>("at", "a stamp (its centre)");
   if (!at) return std::unexpected(at.error());
   const auto centre = comments::to_user(target->info, (*at)[0], (*at)[1]);
@@ -86,8 +81,7 @@ ToolResult<Value> stamp_custom(Automation& a, const Args& args) {
   if (!author) return std::unexpected(author.error());
   engine::Edit::AddImageStamp stamp{
       .name = label,
-      .file = engine::MarkFile{file_name, std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end()),
-                               source_page},
+      .file = engine::MarkFile{std::move(file->name), std::move(file->bytes), source_page},
       .author = std::string(author->value_or(kDefaultAuthor)),
       .page = target->page,
       .rect = {centre[0], centre[1], centre[0], centre[1]},

@@ -67,46 +67,45 @@ struct Decoded {
   int orientation = 1;
 };
 
+// Gray or RGB samples (and an alpha plane, when not empty) as RGBA; a side of 0 or more
+// than 4 megapixels is too large.
+std::expected<Pixels, SignatureImageError> to_rgba(std::uint32_t width, std::uint32_t height, unsigned channels,
+                                                   std::span<const std::uint8_t> samples,
+                                                   std::span<const std::uint8_t> alpha) {
+  const std::size_t count = std::size_t{width} * height;
+  if (count == 0 || count > SignatureImage::kMaxPixels) return std::unexpected(SignatureImageError::too_large());
+  if (samples.size() < count * channels || (!alpha.empty() && alpha.size() < count))
+    return std::unexpected(SignatureImageError::undecodable("the decoded image is shorter than its size"));
+  Pixels out{width, height, 4, std::vector<std::uint8_t>(count * 4)};
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* px = out.data.data() + i * 4;
+    for (unsigned c = 0; c < 3; ++c) px[c] = samples[i * channels + (channels == 1 ? 0 : c)];
+    px[3] = alpha.empty() ? 255 : alpha[i];
+  }
+  return out;
+}
+
 std::expected<Decoded, SignatureImageError> decode(Bytes bytes, bool png) {
   const create::PixelLimit limit{SignatureImage::kMaxSide, SignatureImage::kDecodeMemory / 4};
-  Decoded out;
-  out.rgba.channels = 4;
   if (png) {
     auto decoded = create::decode_png(bytes, limit);
     if (!decoded)
       return std::unexpected(
           SignatureImageError::undecodable(decoded.error().over_limit ? over_limit_text() : decoded.error().text));
-    const std::size_t count = std::size_t{decoded->width} * decoded->height;
-    if (count == 0 || count > SignatureImage::kMaxPixels) return std::unexpected(SignatureImageError::too_large());
-    const unsigned channels = decoded->gray ? 1 : 3;
-    out.rgba.width = decoded->width;
-    out.rgba.height = decoded->height;
-    out.rgba.data.resize(count * 4);
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint8_t* px = out.rgba.data.data() + i * 4;
-      for (unsigned c = 0; c < 3; ++c) px[c] = decoded->samples[i * channels + (channels == 1 ? 0 : c)];
-      px[3] = decoded->has_alpha ? decoded->alpha[i] : 255;
-    }
-    out.orientation = png_orientation(bytes);
-    return out;
+    auto rgba = to_rgba(decoded->width, decoded->height, decoded->gray ? 1 : 3, decoded->samples,
+                        decoded->has_alpha ? std::span<const std::uint8_t>(decoded->alpha)
+                                           : std::span<const std::uint8_t>());
+    if (!rgba) return std::unexpected(rgba.error());
+    return Decoded{std::move(*rgba), png_orientation(bytes)};
   }
   auto decoded = create::decode_jpeg(bytes, limit, SignatureImage::kDecodeMemory);
   if (!decoded)
     return std::unexpected(
         SignatureImageError::undecodable(decoded.error().over_limit ? over_limit_text() : decoded.error().text));
-  const std::size_t count = std::size_t{decoded->width} * decoded->height;
-  if (count == 0 || count > SignatureImage::kMaxPixels) return std::unexpected(SignatureImageError::too_large());
-  const unsigned channels = decoded->channels;
-  out.rgba.width = decoded->width;
-  out.rgba.height = decoded->height;
-  out.rgba.data.resize(count * 4);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t* px = out.rgba.data.data() + i * 4;
-    for (unsigned c = 0; c < 3; ++c) px[c] = decoded->samples[i * channels + (channels == 1 ? 0 : c)];
-    px[3] = 255;
-  }
-  if (auto header = create::jpeg({}, bytes)) out.orientation = header->orientation;
-  return out;
+  auto rgba = to_rgba(decoded->width, decoded->height, decoded->channels, decoded->samples, {});
+  if (!rgba) return std::unexpected(rgba.error());
+  auto header = create::jpeg({}, bytes);
+  return Decoded{std::move(*rgba), header ? header->orientation : 1};
 }
 
 std::expected<cos::SharedBuffer, SignatureImageError> encoded(const Pixels& rgba) {
