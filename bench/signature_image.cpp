@@ -49,8 +49,8 @@ const std::vector<std::uint8_t>& jpeg() {
 std::string jpeg_path() {
   const std::string path = (folder().path / "signature.jpg").string();
   static const bool written = [&] {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg().data()),
-                                                static_cast<std::streamsize>(jpeg().size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg().data()), static_cast<std::streamsize>(jpeg().size()));
     return true;
   }();
   (void)written;

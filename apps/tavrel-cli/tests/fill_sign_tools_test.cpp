@@ -37,7 +37,7 @@ TEST(FillSignConsole, PictureSignatureInOtherReaders) {
   const std::string file = (dir / "letter.pdf").string();
   const auto r = run_script(dir, R"([{"tool": "doc_open", "args": {"path": ")" + file + R"("}},
       {"tool": "fill_sign_add", "args": {"doc": 1, "page": 1, "type": "signature", "path": ")" +
-                                         (dir / "sig.png").string() + R"(", "at": [300, 300]}},
+                                     (dir / "sig.png").string() + R"(", "at": [300, 300]}},
       {"tool": "comment_image_preview", "args": {"doc": 1, "page": 1, "index": 1, "layer": "image"}},
       {"tool": "comment_image_preview", "args": {"doc": 1, "page": 1, "index": 1, "dpi": 72}},
       {"tool": "doc_save", "args": {"doc": 1}}])");
@@ -55,7 +55,8 @@ TEST(FillSignConsole, PictureSignatureInOtherReaders) {
   EXPECT_NE(text.find("/Name /LVCustomSignature"), std::string::npos);
   EXPECT_NE(text.find("/LVPictureImage true"), std::string::npos);
   // 96 × 32 pt, the middle of its left edge at (300, 492).
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(/Rect \[\s*300(\.0*)?\s+476(\.0*)?\s+396(\.0*)?\s+508(\.0*)?\s*\])")));
+  EXPECT_TRUE(
+      std::regex_search(text, std::regex(R"(/Rect \[\s*300(\.0*)?\s+476(\.0*)?\s+396(\.0*)?\s+508(\.0*)?\s*\])")));
   const auto warnings = testing::qpdf_check(file);
   ASSERT_TRUE(warnings);
   EXPECT_EQ(*warnings, "");

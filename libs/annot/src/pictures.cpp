@@ -37,8 +37,7 @@ AnnotResult<std::optional<cos::ObjRef>> signature_image(const cos::Document& doc
   if (!object) return std::unexpected(object.error());
   const cos::Dict* dict = *object ? (*object)->dict_of() : nullptr;
   if (!dict || !is_name(*dict, "Subtype", "Stamp")) return std::nullopt;
-  if (!is_name(*dict, "Name", "LVCustomSignature") && !is_name(*dict, "Name", "LVCustomInitials"))
-    return std::nullopt;
+  if (!is_name(*dict, "Name", "LVCustomSignature") && !is_name(*dict, "Name", "LVCustomInitials")) return std::nullopt;
   if (!is_true(dict->get("LVPictureImage"))) return std::nullopt;
   const cos::Object* picture = dict->get("LVPicture");
   if (!picture) return std::nullopt;

@@ -51,7 +51,6 @@ TEST(FillSign, VisibleMarks) {
   EXPECT_FALSE(has_visible_fill_sign(cos::Document::new_empty()));
 }
 
-
 TEST(FillSign, PictureImageAndTurn) {
   Pages p(1);
   const ObjRef image = p.add("<< /Type /XObject /Subtype /Image >>");
@@ -106,7 +105,7 @@ TEST(FillSign, OrientingImageStamps) {
   struct Case {
     std::size_t index;
     int degrees;
-    std::string error;  // empty: succeeds
+    std::string error;        // empty: succeeds
     std::optional<M> matrix;  // of the stamp's appearance (the turned one for 2 and 3)
   };
   const std::vector<Case> cases = {

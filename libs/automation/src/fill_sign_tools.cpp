@@ -121,8 +121,8 @@ ToolResult<std::string> date_text(Automation& a, const Args& args) {
   auto language = args.opt_str("language");
   if (!language) return std::unexpected(language.error());
   if (*language && !engine::dates::date_language(**language))
-    return std::unexpected(invalid(
-        fmt::format("unknown date language {} (see fill_sign_date_format)", platform::quoted(**language))));
+    return std::unexpected(
+        invalid(fmt::format("unknown date language {} (see fill_sign_date_format)", platform::quoted(**language))));
   auto format = args.opt_str("format");
   if (!format) return std::unexpected(format.error());
   auto text = a.session().today_text_for_pdf(*format, *language);
@@ -182,8 +182,8 @@ ToolResult<Value> fill_sign_add(Automation& a, const Args& args) {
   } else if (*type == "signature" || *type == "initials") {
     auto text = args.str("text");
     if (!text) return std::unexpected(text.error());
-    const double height = *type == "initials" ? engine::SignatureImage::kInitialsHeight
-                                              : engine::SignatureImage::kSignatureHeight;
+    const double height =
+        *type == "initials" ? engine::SignatureImage::kInitialsHeight : engine::SignatureImage::kSignatureHeight;
     auto drawn = engine::typed_signature_shape(at, *text, height, target->info.rotation);
     if (!drawn) return std::unexpected(invalid("text has nothing to draw"));
     shape = Shape{Shape::TypedSignature{drawn->rect, std::move(drawn->strokes)}};
@@ -191,8 +191,8 @@ ToolResult<Value> fill_sign_add(Automation& a, const Args& args) {
     return std::unexpected(invalid(fmt::format("unknown type {}", platform::quoted(*type))));
   }
   const annot::Style style = annot::Style::default_for(shape->kind(), detail);
-  annot::NewAnnotation request{target->page, std::move(*shape), style.color, style.fill, style.opacity,
-                               style.width,  contents,         author};
+  annot::NewAnnotation request{target->page,  std::move(*shape), style.color, style.fill,
+                               style.opacity, style.width,       contents,    author};
   return a.apply(args, engine::add_annotation_edit(std::move(request)));
 }
 
@@ -207,8 +207,8 @@ ToolResult<std::optional<std::string>> string_or_null(const Args& args, std::str
 }
 
 constexpr std::string_view kPresets[] = {
-    "m/d/yyyy",    "mm/dd/yyyy",  "d/m/yyyy",     "dd/mm/yyyy",    "dd.mm.yyyy",   "yyyy-mm-dd",
-    "yyyy.mm.dd.", "d mmm yyyy",  "d mmmm yyyy",  "mmm d, yyyy",   "mmmm d, yyyy", "dddd, mmmm d, yyyy",
+    "m/d/yyyy",    "mm/dd/yyyy", "d/m/yyyy",    "dd/mm/yyyy",  "dd.mm.yyyy",   "yyyy-mm-dd",
+    "yyyy.mm.dd.", "d mmm yyyy", "d mmmm yyyy", "mmm d, yyyy", "mmmm d, yyyy", "dddd, mmmm d, yyyy",
 };
 
 ToolResult<Value> fill_sign_date_format(Automation& a, const Args& args) {
@@ -275,17 +275,15 @@ ToolResult<std::vector<Content>> comment_image_preview(Automation& a, const Args
   if (!preview) return std::unexpected(ToolError::failed(preview.error()));
   if (!*preview) return std::unexpected(ToolError::failed("choose an image signature or initials"));
   const auto& listed = doc.info.annotations;
-  const auto comment = std::ranges::find_if(listed, [&](const engine::Annotation& c) {
-    return c.page == target->page && c.index == target->index;
-  });
+  const auto comment = std::ranges::find_if(
+      listed, [&](const engine::Annotation& c) { return c.page == target->page && c.index == target->index; });
   if (comment == listed.end()) return std::unexpected(ToolError::failed("no such comment"));
   if (target->page >= doc.info.pages.size()) return std::unexpected(ToolError::failed("no such page"));
   const inspect::PageInfo& page = doc.info.pages[target->page];
   auto layer = args.opt_str("layer");
   if (!layer) return std::unexpected(layer.error());
   const std::string_view chosen = layer->value_or("background");
-  if (chosen != "background" && chosen != "image")
-    return std::unexpected(invalid("layer must be background or image"));
+  if (chosen != "background" && chosen != "image") return std::unexpected(invalid("layer must be background or image"));
 
   Image image;
   if (chosen == "image") {
@@ -304,8 +302,8 @@ ToolResult<std::vector<Content>> comment_image_preview(Automation& a, const Args
     if (!png) return std::unexpected(png.error());
     image = Image{rendered->width, rendered->height, std::move(*png)};
   }
-  const std::array<float, 4> rect = comments::rect_to_view(
-      page, {comment->rect.x0, comment->rect.y0, comment->rect.x1, comment->rect.y1});
+  const std::array<float, 4> rect =
+      comments::rect_to_view(page, {comment->rect.x0, comment->rect.y0, comment->rect.x1, comment->rect.y1});
   Array corners;
   for (const float v : rect) corners.emplace_back(static_cast<double>(v));
   const int turn = ((static_cast<int>(page.rotation) - (*preview)->rotation) % 360 + 360) % 360;

@@ -107,7 +107,8 @@ TEST(StampCustom, LabelsSizesAndSources) {
   };
   for (const Case& c : cases) {
     const std::string path = d.put(c.file, c.bytes);
-    const Value done = d.on_page("stamp_custom", args(R"({"path": ")" + path + R"(", "at": [300, 400])" + c.more + "}"));
+    const Value done =
+        d.on_page("stamp_custom", args(R"({"path": ")" + path + R"(", "at": [300, 400])" + c.more + "}"));
     ASSERT_EQ(done["undo"], Value("Add stamp")) << c.file << c.more << ": " << text_of(done);
     EXPECT_EQ(d.name(), c.name) << c.file << c.more;
     const auto r = d.rect();
@@ -120,7 +121,8 @@ TEST(StampCustom, LabelsSizesAndSources) {
   }
   // Past the first 1024 bytes the file is no PDF, and no picture either.
   const std::size_t steps = d.undo_steps();
-  const Value refused = d.on_page("stamp_custom", Object{{"path", d.put("later.pdf", at_1100)}, {"at", json::Array{1, 1}}});
+  const Value refused =
+      d.on_page("stamp_custom", Object{{"path", d.put("later.pdf", at_1100)}, {"at", json::Array{1, 1}}});
   EXPECT_TRUE(refused.as_string()) << text_of(refused);
   EXPECT_EQ(d.undo_steps(), steps);
 
@@ -134,7 +136,8 @@ TEST(StampCustom, LabelsSizesAndSources) {
 
 TEST(StampCustom, PicturesTurnWithThePage) {
   Doc d(90);
-  const Value done = d.on_page("stamp_custom", Object{{"path", d.put("w.png", png(400, 100))}, {"at", json::Array{100, 100}}});
+  const Value done =
+      d.on_page("stamp_custom", Object{{"path", d.put("w.png", png(400, 100))}, {"at", json::Array{100, 100}}});
   ASSERT_EQ(done["undo"], Value("Add stamp")) << text_of(done);
   // Upright as shown: 200 × 50 on the turned page, so 50 × 200 in user space.
   const auto r = d.rect();
@@ -164,7 +167,8 @@ TEST(FillSignAdd, TypesAndTheirBoxes) {
       {R"("type": "dot", "at": [100, 100])", "Add dot", {94, 686, 106, 698}},
       {R"("type": "line", "at": [100, 100])", "Add line", {82, 690, 118, 694}},
       {R"("type": "text", "text": "", "at": [100, 100])", "Add text", {100, 674, 120, 692}},
-      {R"("type": "text", "text": ")" + std::string(400, 'W') + R"(", "at": [0, 100])", "Add text",
+      {R"("type": "text", "text": ")" + std::string(400, 'W') + R"(", "at": [0, 100])",
+       "Add text",
        {0, 674, long_w, 692}},
       {R"("type": "date", "format": "yyyy", "at": [100, 100])", "Add text", {}},
       {R"("type": "signature", "text": "Ann", "at": [100, 100])", "Add signature", {}},
@@ -180,8 +184,9 @@ TEST(FillSignAdd, TypesAndTheirBoxes) {
   }
   // Typed signatures: 32 pt high (initials 24), the left edge's middle at the point.
   for (const auto& [type, height] : {std::pair{"signature", 32.0}, std::pair{"initials", 24.0}}) {
-    ASSERT_EQ(d.on_page("fill_sign_add", Object{{"type", type}, {"text", "Ann"}, {"at", json::Array{100, 100}}})["undo"],
-              Value("Add signature"));
+    ASSERT_EQ(
+        d.on_page("fill_sign_add", Object{{"type", type}, {"text", "Ann"}, {"at", json::Array{100, 100}}})["undo"],
+        Value("Add signature"));
     const auto r = d.rect();
     EXPECT_EQ(d.name(), "LVTypedSignature");
     EXPECT_NEAR(r[0], 100, 0.01);
@@ -237,8 +242,9 @@ TEST(FillSignAdd, DatesInEveryLanguage) {
 
 TEST(FillSignAdd, PictureSignature) {
   Doc d;
-  const Value done = d.on_page("fill_sign_add",
-                               Object{{"type", "signature"}, {"path", d.put("s.png", png(300, 100))}, {"at", json::Array{100, 100}}});
+  const Value done =
+      d.on_page("fill_sign_add",
+                Object{{"type", "signature"}, {"path", d.put("s.png", png(300, 100))}, {"at", json::Array{100, 100}}});
   ASSERT_EQ(done["undo"], Value("Add signature")) << text_of(done);
   EXPECT_EQ(d.name(), "LVCustomSignature");
   const cos::Dict stamp = d.last();
@@ -299,8 +305,9 @@ TEST(FillSignDateFormat, SettingsAndRefusals) {
 // [100, 100], and a rectangle comment after it.
 struct SignedDoc : Doc {
   explicit SignedDoc(int rotate = 0) : Doc(rotate) {
-    EXPECT_EQ(on_page("fill_sign_add",
-                      Object{{"type", "signature"}, {"path", put("s.png", png(300, 100))}, {"at", json::Array{100, 100}}})["undo"],
+    EXPECT_EQ(on_page("fill_sign_add", Object{{"type", "signature"},
+                                              {"path", put("s.png", png(300, 100))},
+                                              {"at", json::Array{100, 100}}})["undo"],
               Value("Add signature"));
     EXPECT_EQ(on_page("comment_add", args(R"({"type": "rectangle", "rect": [300, 300, 400, 400]})"))["undo"],
               Value("Add rectangle"));
@@ -348,7 +355,8 @@ TEST(CommentImagePreview, Layers) {
       {Object{{"layer", "Image"}}, "error: layer must be background or image"},
       {Object{{"index", 2}}, "error: choose an image signature or initials"},
   };
-  for (const Refusal& r : refusals) EXPECT_EQ(text_of(d.preview(r.arguments).first), r.text) << json::write(r.arguments);
+  for (const Refusal& r : refusals)
+    EXPECT_EQ(text_of(d.preview(r.arguments).first), r.text) << json::write(r.arguments);
 }
 
 TEST(CommentImagePreview, TurnsAndTooLargeBackgrounds) {
@@ -370,7 +378,10 @@ TEST(CommentImagePreview, TurnsAndTooLargeBackgrounds) {
   write_file(big.dir / "big.pdf", sized_pdf({{1200, 1200}}));
   ASSERT_EQ(call_value(big.a, "doc_open", Object{{"path", (big.dir / "big.pdf").string()}})["doc"], Value(2));
   const Value placed = call_value(big.a, "fill_sign_add",
-                                  Object{{"doc", 2}, {"page", 1}, {"type", "initials"}, {"path", big.put("s.png", png(30, 10))},
+                                  Object{{"doc", 2},
+                                         {"page", 1},
+                                         {"type", "initials"},
+                                         {"path", big.put("s.png", png(30, 10))},
                                          {"at", json::Array{100, 100}}});
   ASSERT_EQ(placed["undo"], Value("Add initials")) << text_of(placed);
   const auto r = big.a.call("comment_image_preview", Object{{"doc", 2}, {"page", 1}, {"index", 1}, {"dpi", 600}});

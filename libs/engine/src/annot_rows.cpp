@@ -193,8 +193,8 @@ EditResult<> add_stamp(cos::Document& doc, const Edit::AddImageStamp& e, EditCtx
       .name = e.name,
   }};
   const annot::Style look = annot::Style::default_for(shape.kind(), 0);
-  const annot::NewAnnotation request{e.page, std::move(shape), look.color, look.fill, look.opacity,
-                                     look.width, "", e.author};
+  const annot::NewAnnotation request{e.page,       std::move(shape), look.color, look.fill,
+                                     look.opacity, look.width,       "",         e.author};
   auto index = annot::add_annotation(doc, request, meta_of(ctx));
   if (!index) return done(index);
   if (!source->is_image) return {};

@@ -19,8 +19,8 @@
 #include "create/image.h"
 #include "create/pixels.h"
 #include "create/source.h"
-#include "oriented.h"
 #include "organize/page_form.h"
+#include "oriented.h"
 
 namespace tavrel::engine {
 namespace {
@@ -55,7 +55,6 @@ struct JpegError {
 };
 void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void quiet(j_common_ptr, int) {}
-
 
 // Only plain C data lives in this frame between setjmp and a longjmp from
 // libjpeg; the C++ objects it fills belong to the caller.

@@ -92,9 +92,9 @@ std::expected<Decoded, SignatureImageError> decode(Bytes bytes, bool png) {
     if (!decoded)
       return std::unexpected(
           SignatureImageError::undecodable(decoded.error().over_limit ? over_limit_text() : decoded.error().text));
-    auto rgba = to_rgba(decoded->width, decoded->height, decoded->gray ? 1 : 3, decoded->samples,
-                        decoded->has_alpha ? std::span<const std::uint8_t>(decoded->alpha)
-                                           : std::span<const std::uint8_t>());
+    auto rgba =
+        to_rgba(decoded->width, decoded->height, decoded->gray ? 1 : 3, decoded->samples,
+                decoded->has_alpha ? std::span<const std::uint8_t>(decoded->alpha) : std::span<const std::uint8_t>());
     if (!rgba) return std::unexpected(rgba.error());
     return Decoded{std::move(*rgba), png_orientation(bytes)};
   }
@@ -120,8 +120,7 @@ std::expected<cos::SharedBuffer, SignatureImageError> encoded(const Pixels& rgba
 std::string SignatureImageError::display() const {
   switch (kind_) {
     case Kind::Unsupported: return "Choose a PNG or JPEG image.";
-    case Kind::TooLarge:
-      return "Choose an image smaller than 4 MiB and 4 megapixels (at most 4096 pixels per side).";
+    case Kind::TooLarge: return "Choose an image smaller than 4 MiB and 4 megapixels (at most 4096 pixels per side).";
     case Kind::Unreadable: return "Couldn't read the signature image: " + detail_;
     case Kind::Undecodable: return "Couldn't decode the signature image: " + detail_;
   }

@@ -225,8 +225,8 @@ TEST_F(SignaturePreviewTest, PictureAndPageWithoutIt) {
 
   // Nothing to preview for a comment that holds no picture, an error for
   // one that is not there.
-  annot::NewAnnotation note{0, annot::Shape{annot::Shape::Rectangle{{10, 10, 50, 50}}}, {0, 0, 0}, std::nullopt, 1,
-                            1, "", ""};
+  annot::NewAnnotation note{
+      0, annot::Shape{annot::Shape::Rectangle{{10, 10, 50, 50}}}, {0, 0, 0}, std::nullopt, 1, 1, "", ""};
   ASSERT_TRUE(session.apply(id, add_annotation_edit(note)));
   EXPECT_EQ(doc().image_signature_preview(0, 1).value(), std::nullopt);
   EXPECT_EQ(doc().image_signature_preview(0, 7).error(), "there is no comment 8 on page 1");
@@ -238,8 +238,9 @@ TEST(SignaturePreview, DamagedPictures) {
     f.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
-    f.object(4, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 96 32] /Name /LVCustomSignature /LVPictureImage true "
-                "/LVPicture 5 0 R >>");
+    f.object(4,
+             "<< /Type /Annot /Subtype /Stamp /Rect [0 0 96 32] /Name /LVCustomSignature /LVPictureImage true "
+             "/LVPicture 5 0 R >>");
     if (image.starts_with("<<"))
       f.stream(5, std::string(4, '\x7f'), image.substr(2, image.size() - 4));
     else

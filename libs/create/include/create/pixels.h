@@ -39,7 +39,6 @@ struct DecodedJpeg {
   std::vector<std::uint8_t> samples;
 };
 
-
 // A baseline JPEG of 8-bit samples of 1 (gray) or 3 (RGB, written as YCbCr
 // with no chroma subsampling) components, at `quality` 1 to 100 (clamped)
 // on the standard tables scaled by the usual rule. None when a side is 0 or

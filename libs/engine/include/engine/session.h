@@ -273,7 +273,7 @@ class Document {
   // (engine/signature_image.h); none when that comment holds no such
   // picture; otherwise why not, as text. The document does not change.
   std::expected<std::optional<ImageSignaturePreview>, std::string> image_signature_preview(PageIndex page,
-                                                                                          std::size_t index) const;
+                                                                                           std::size_t index) const;
 
  private:
   friend class Session;
