@@ -22,6 +22,7 @@
 #include "engine/queries.h"
 #include "export_tools.h"
 #include "field_detect_tools.h"
+#include "fill_sign_tools.h"
 #include "link_tools.h"
 #include "measure_tools.h"
 #include "ocr_tools.h"
@@ -65,6 +66,7 @@ Automation::Automation(engine::Features features) : session_(std::move(features)
   install_action_tools(*this);
   install_compare_tools(*this);
   install_ocr_tools(*this);
+  install_fill_sign_tools(*this);
 }
 Automation::~Automation() = default;
 

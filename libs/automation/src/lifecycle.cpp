@@ -50,6 +50,17 @@ ToolError Automation::outside(std::string_view text) const {
                                        lossy_text(root_.value_or(fs::path()))));
 }
 
+ToolResult<engine::SourceFile> Automation::read_named(const Args& args, std::string_view key) const {
+  auto text = args.str(key);
+  if (!text) return std::unexpected(text.error());
+  auto path = resolve(*text, false);
+  if (!path) return std::unexpected(path.error());
+  auto bytes = read_limited(*path);
+  if (!bytes) return std::unexpected(bytes.error());
+  return engine::SourceFile{path->has_filename() ? lossy_text(path->filename()) : std::string(),
+                            std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end())};
+}
+
 ToolResult<fs::path> Automation::resolve(std::string_view text, bool may_be_new) const {
   if (!root_) return fs::path(std::string(text));
   const fs::path joined = *root_ / fs::path(std::string(text));

@@ -282,14 +282,9 @@ ToolResult<engine::Edit::ImageEdit> image_change(Automation& a, const Args& args
   if (*action == "flip_horizontal") return IE{IE::Flip{false}};
   if (*action == "flip_vertical") return IE{IE::Flip{true}};
   if (*action == "replace") {
-    auto text = args.str("path");
-    if (!text) return std::unexpected(text.error());
-    auto path = a.resolve(*text, false);
-    if (!path) return std::unexpected(path.error());
-    auto bytes = read_limited(*path);
-    if (!bytes) return std::unexpected(bytes.error());
-    const std::string name = path->has_filename() ? lossy_text(path->filename()) : std::string();
-    return IE{IE::Replace{engine::SourceFile{name, std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end())}}};
+    auto picture = a.read_named(args, "path");
+    if (!picture) return std::unexpected(picture.error());
+    return IE{IE::Replace{std::move(*picture)}};
   }
   if (*action == "delete") return IE{IE::Delete{}};
   return std::unexpected(ToolError::invalid(fmt::format("unknown action {}", platform::quoted(*action))));

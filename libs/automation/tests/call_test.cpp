@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "automation/tools.h"
 #include "automation_fixture.h"
 
 namespace tavrel::automation {
@@ -40,13 +41,38 @@ TEST(Call, ChecksArgumentsBeforeTheTool) {
   for (const Case& c : cases) EXPECT_EQ(call(a, c.tool, args(c.arguments)), c.expected) << c.tool << " " << c.arguments;
 }
 
-TEST(Call, ToolsNotBuiltYetSaySoPlainly) {
+// A value of the schema's type for a required argument: the first of its
+// choices, 1, "x", false, the fewest items an array allows, or {}.
+json::Value sample(const json::Value& property) {
+  if (const json::Array* choices = property["enum"].as_array(); choices && !choices->empty()) return (*choices)[0];
+  const std::string* type = property["type"].as_string();
+  if (type == nullptr || *type == "object") return json::Object{};
+  if (*type == "integer" || *type == "number") return 1;
+  if (*type == "string") return "x";
+  if (*type == "boolean") return false;
+  json::Array items;
+  const auto count = property["minItems"].as_i64().value_or(0);
+  for (std::int64_t i = 0; i < count; ++i) items.push_back(sample(property["items"]));
+  return items;
+}
+
+// Every tool of the catalogue answers for itself: called with its required
+// arguments, none of them gives the fallback of a tool not built yet.
+TEST(Call, EveryCatalogueToolIsServed) {
+  TempDir dir;
   Automation a;
-  EXPECT_EQ(call(a, "fill_sign_date_format", args("{}")),
-            "error: fill_sign_date_format is not available in this version yet");
-  auto r = a.call("fill_sign_date_format", args("{}"));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), ToolError::Kind::Failed);
+  a.set_root(fs::canonical(dir.path));
+  for (const ToolDef& def : tools::TOOLS()) {
+    json::Object given;
+    if (const json::Array* required = def.input_schema["required"].as_array()) {
+      for (const json::Value& key : *required)
+        given.insert(*key.as_string(), sample(def.input_schema["properties"][*key.as_string()]));
+    }
+    auto r = a.call(def.name, given);
+    if (r) continue;
+    EXPECT_EQ(r.error().display().find("is not available in this version yet"), std::string::npos)
+        << def.name << ": " << r.error().display();
+  }
 }
 
 TEST(Call, PagesAndChanges) {

@@ -156,16 +156,22 @@ constexpr long kDecodeMemory = 512L << 20;
 struct JpegError {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  // The decoder's text of the error that ended the work.
+  char message[JMSG_LENGTH_MAX];
 };
-void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void error_exit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  err->base.format_message(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
 void quiet(j_common_ptr, int) {}
 
 // Only plain C data lives in these frames between setjmp and a longjmp from
 // libjpeg; the C++ objects they fill belong to the caller.
-bool read_header(jpeg_decompress_struct& in, JpegError& err, std::span<const std::uint8_t> bytes) {
+bool read_header(jpeg_decompress_struct& in, JpegError& err, std::span<const std::uint8_t> bytes, long memory) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&in);
-  in.mem->max_memory_to_use = kDecodeMemory;
+  in.mem->max_memory_to_use = memory;
   jpeg_mem_src(&in, bytes.data(), static_cast<unsigned long>(bytes.size()));
   return jpeg_read_header(&in, TRUE) == JPEG_HEADER_OK;
 }
@@ -302,7 +308,12 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
   }
 }
 
-std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::uint64_t max_pixels) {
+namespace {
+
+// `raster_memory` bounds the decoded samples, `memory` what libjpeg
+// allocates for its own work.
+std::expected<DecodedJpeg, DecodeFailure> decode_jpeg_bounded(std::span<const std::uint8_t> file, PixelLimit limit,
+                                                              long memory, std::uint64_t raster_memory) {
   jpeg_decompress_struct in{};
   JpegError err{};
   in.err = jpeg_std_error(&err.base);
@@ -310,14 +321,24 @@ std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::
   err.base.emit_message = quiet;
   DecodedJpeg out;
   unsigned stored = 3;
-  bool ok = read_header(in, err, file) && in.image_width > 0 && in.image_height > 0 &&
-            std::uint64_t{in.image_width} * in.image_height <= max_pixels;
+  DecodeFailure failure;
+  bool ok = read_header(in, err, file, memory);
+  if (ok && !(in.image_width > 0 && in.image_height > 0 && limit.allows(in.image_width, in.image_height))) {
+    ok = false;
+    failure.over_limit = true;
+  }
   if (ok) {
     stored = in.num_components == 1 ? 1 : (in.jpeg_color_space == JCS_CMYK || in.jpeg_color_space == JCS_YCCK) ? 4 : 3;
+    const std::uint64_t bytes = std::uint64_t{in.image_width} * in.image_height * stored;
+    if (bytes > raster_memory) {
+      ok = false;
+      failure.over_limit = true;
+    }
     try {
-      out.samples.resize(std::size_t{in.image_width} * in.image_height * stored);
+      if (ok) out.samples.resize(static_cast<std::size_t>(bytes));
     } catch (const std::bad_alloc&) {
       ok = false;
+      failure.text = "image too large";
     }
   }
   const bool inverted = in.saw_Adobe_marker;
@@ -325,10 +346,32 @@ std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::
   out.width = in.output_width;
   out.height = in.output_height;
   jpeg_destroy_decompress(&in);
-  if (!ok || std::size_t{out.width} * out.height * stored != out.samples.size()) return std::nullopt;
+  if (ok && std::size_t{out.width} * out.height * stored != out.samples.size()) {
+    ok = false;
+    failure.text = "the decoded image has an unexpected size";
+  }
+  if (!ok) {
+    if (!failure.over_limit && failure.text.empty())
+      failure.text = err.message[0] != '\0' ? std::string(err.message) : std::string("not a readable JPEG image");
+    return std::unexpected(std::move(failure));
+  }
   if (stored == 4) cmyk_to_rgb(out.samples, std::size_t{out.width} * out.height, inverted);
   out.channels = stored == 1 ? 1 : 3;
   return out;
+}
+
+}  // namespace
+
+std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::uint64_t max_pixels) {
+  auto decoded = decode_jpeg_bounded(file, PixelLimit{UINT32_MAX, max_pixels}, kDecodeMemory, UINT64_MAX);
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
+}
+
+std::expected<DecodedJpeg, DecodeFailure> decode_jpeg(std::span<const std::uint8_t> file, PixelLimit limit,
+                                                      std::uint64_t max_memory) {
+  const auto memory = static_cast<long>(std::min<std::uint64_t>(max_memory, kDecodeMemory));
+  return decode_jpeg_bounded(file, limit, memory, max_memory);
 }
 
 namespace {

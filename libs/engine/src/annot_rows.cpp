@@ -11,11 +11,14 @@
 #include "annot/geometry.h"
 #include "annot/links.h"
 #include "annot/listing.h"
+#include "annot/pictures.h"
 #include "annot/read.h"
 #include "annot/review.h"
 #include "engine/comments.h"
 #include "engine/edit_ctx.h"
+#include "engine/images.h"
 #include "engine/link_safety.h"
+#include "model/page.h"
 #include "platform/text.h"
 
 namespace tavrel::engine {
@@ -160,6 +163,44 @@ Annotation record_of(annot::Summary s) {
   return a;
 }
 
+// The rectangle of a stamp: as given, or for two equal corners the stamp's
+// natural size (each side at least 1 pt), shrunk to 200 pt on its longer
+// side and never enlarged, centred on that point. A picture on a page
+// turned a quarter has its sides swapped, so that it shows upright once
+// turned with the page.
+Rect4 stamp_rect(const Rect4& given, const Placed& placed, bool picture, int rotation) {
+  if (given[0] != given[2] || given[1] != given[3]) return given;
+  double w = std::max(placed.width, 1.0), h = std::max(placed.height, 1.0);
+  const double scale = std::min(200 / std::max(w, h), 1.0);
+  w *= scale;
+  h *= scale;
+  if (picture && (rotation == 90 || rotation == 270)) std::swap(w, h);
+  return {given[0] - w / 2, given[1] - h / 2, given[0] + w / 2, given[1] + h / 2};
+}
+
+// A picture is drawn as an image stamp (its unit square stretched over the
+// rectangle, turned with the page); a PDF page as a form of its own size.
+EditResult<> add_stamp(cos::Document& doc, const Edit::AddImageStamp& e, EditCtx& ctx) {
+  auto source = mark_source(doc, e.file);
+  if (!source) return std::unexpected(source.error());
+  const std::vector<model::Page> pages = model::pages(doc);
+  const int rotation = e.page < pages.size() ? pages[e.page].rotation(doc) : 0;
+  annot::Shape shape{annot::Shape::Picture{
+      .fill_sign = source->is_image,
+      .rect = stamp_rect(e.rect, source->placed, source->is_image, rotation),
+      .image = source->placed.ref,
+      .size = {source->placed.width, source->placed.height},
+      .name = e.name,
+  }};
+  const annot::Style look = annot::Style::default_for(shape.kind(), 0);
+  const annot::NewAnnotation request{e.page,       std::move(shape), look.color, look.fill,
+                                     look.opacity, look.width,       "",         e.author};
+  auto index = annot::add_annotation(doc, request, meta_of(ctx));
+  if (!index) return done(index);
+  if (!source->is_image) return {};
+  return done(annot::orient_image_stamp(doc, e.page, *index, rotation));
+}
+
 }  // namespace
 
 std::vector<Annotation> comment_records(const cos::Document& doc) {
@@ -233,6 +274,9 @@ EditResult<> run_erase_group(cos::Document& doc, const Edit::Batch& batch, EditC
 void plug_annot_rows(Features& features) {
   plug_link_rows(features);
   features.annotations.summaries = comment_records;
+  features.annotations.with_missing_appearances = [](const cos::Document& doc) {
+    return annot::with_missing_appearances(doc);
+  };
   features.annotations.props = [](const cos::Document& doc, PageIndex page, std::size_t index) {
     return annot::props(doc, page, index);
   };
@@ -261,6 +305,10 @@ void plug_annot_rows(Features& features) {
     const auto* request = std::any_cast<annot::NewAnnotation>(&edit.as<Edit::AddAnnotation>()->annotation);
     if (!request) return std::unexpected(EditError::failed("the new comment is missing"));
     return done(annot::add_annotation(doc, *request, meta_of(ctx)));
+  };
+  features.rows[Edit(Edit::AddImageStamp{}).index()] = [](cos::Document& doc, const Edit& edit,
+                                                          EditCtx& ctx) -> EditResult<> {
+    return add_stamp(doc, *edit.as<Edit::AddImageStamp>(), ctx);
   };
   features.rows[Edit(Edit::EditAnnotationText{}).index()] = [](cos::Document& doc, const Edit& edit,
                                                                EditCtx& ctx) -> EditResult<> {

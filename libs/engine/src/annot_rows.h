@@ -12,8 +12,9 @@ namespace tavrel::engine {
 // comment library (dates as written).
 std::vector<Annotation> comment_records(const cos::Document& doc);
 
-// Fills the comment listing and properties queries and the rows of
-// MoveAnnotation, ResizeAnnotation, EraseInk, AddAnnotation, EditAnnotationText, ReplaceText, Reply,
+// Fills the comment listing and properties queries, the copy with missing
+// appearances drawn, and the rows of
+// MoveAnnotation, ResizeAnnotation, EraseInk, AddAnnotation, AddImageStamp, EditAnnotationText, ReplaceText, Reply,
 // SetReviewState, SetMarked, SetLocked, DeleteAnnotation,
 // SetAnnotationStyle, SetAnnotationFill and SetAnnotationInfo; the link rows
 // AddLink, SetLinkProps, DeleteLink, RemoveAllLinks and CreateLinksFromText

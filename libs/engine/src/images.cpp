@@ -20,6 +20,7 @@
 #include "create/pixels.h"
 #include "create/source.h"
 #include "organize/page_form.h"
+#include "oriented.h"
 
 namespace tavrel::engine {
 namespace {
@@ -55,12 +56,6 @@ struct JpegError {
 void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void quiet(j_common_ptr, int) {}
 
-struct Pixels {
-  std::uint32_t width = 0, height = 0;
-  int channels = 3;
-  std::vector<std::uint8_t> data;
-};
-
 // Only plain C data lives in this frame between setjmp and a longjmp from
 // libjpeg; the C++ objects it fills belong to the caller.
 bool encode(jpeg_compress_struct& out, JpegError& err, const Pixels& px,
@@ -88,35 +83,6 @@ bool encode(jpeg_compress_struct& out, JpegError& err, const Pixels& px,
   }
   jpeg_finish_compress(&out);
   return true;
-}
-
-// The pixels as the EXIF orientation says they are seen.
-Pixels turned(const Pixels& src, int orientation) {
-  Pixels dst;
-  const bool swap = orientation >= 5;
-  dst.width = swap ? src.height : src.width;
-  dst.height = swap ? src.width : src.height;
-  dst.channels = src.channels;
-  dst.data.resize(src.data.size());
-  const std::uint32_t w = src.width, h = src.height;
-  const std::size_t n = static_cast<std::size_t>(src.channels);
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      std::uint32_t tx = x, ty = y;
-      switch (orientation) {
-        case 2: tx = w - 1 - x; break;
-        case 3: tx = w - 1 - x, ty = h - 1 - y; break;
-        case 4: ty = h - 1 - y; break;
-        case 5: tx = y, ty = x; break;
-        case 6: tx = h - 1 - y, ty = x; break;
-        case 7: tx = h - 1 - y, ty = w - 1 - x; break;
-        case 8: tx = y, ty = w - 1 - x; break;
-        default: break;
-      }
-      std::memcpy(dst.data.data() + (std::size_t{ty} * dst.width + tx) * n,
-                  src.data.data() + (std::size_t{y} * w + x) * n, n);
-    }
-  return dst;
 }
 
 // A photo turned upright and encoded again, with its natural size in points
@@ -162,6 +128,35 @@ std::optional<Upright> upright(ByteView bytes) {
 }
 
 }  // namespace
+
+// The pixels as the EXIF orientation says they are seen.
+Pixels turned(const Pixels& src, int orientation) {
+  Pixels dst;
+  const bool swap = orientation >= 5;
+  dst.width = swap ? src.height : src.width;
+  dst.height = swap ? src.width : src.height;
+  dst.channels = src.channels;
+  dst.data.resize(src.data.size());
+  const std::uint32_t w = src.width, h = src.height;
+  const std::size_t n = static_cast<std::size_t>(src.channels);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint32_t tx = x, ty = y;
+      switch (orientation) {
+        case 2: tx = w - 1 - x; break;
+        case 3: tx = w - 1 - x, ty = h - 1 - y; break;
+        case 4: ty = h - 1 - y; break;
+        case 5: tx = y, ty = x; break;
+        case 6: tx = h - 1 - y, ty = x; break;
+        case 7: tx = h - 1 - y, ty = w - 1 - x; break;
+        case 8: tx = y, ty = w - 1 - x; break;
+        default: break;
+      }
+      std::memcpy(dst.data.data() + (std::size_t{ty} * dst.width + tx) * n,
+                  src.data.data() + (std::size_t{y} * w + x) * n, n);
+    }
+  return dst;
+}
 
 std::expected<Placed, create::CreateError> embed_image(cos::Document& doc, std::string_view name,
                                                        std::span<const std::uint8_t> bytes) {

@@ -104,6 +104,10 @@ class Automation {
   // confined to it (links resolved, nothing outside, no dangling link).
   // `may_be_new` is set for outputs.
   ToolResult<std::filesystem::path> resolve(std::string_view text, bool may_be_new) const;
+  // The file that the string argument `key` names, resolved as an input and
+  // read whole (read_limited): its name (the last component, empty when
+  // there is none) and its bytes.
+  ToolResult<engine::SourceFile> read_named(const Args& args, std::string_view key) const;
   // Resolves an output and writes the bytes there.
   ToolResult<std::filesystem::path> write_output(std::string_view text, std::string_view bytes) const;
   // Hands back a produced PDF: written to "out", opened as a new unsaved

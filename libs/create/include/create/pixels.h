@@ -39,12 +39,6 @@ struct DecodedJpeg {
   std::vector<std::uint8_t> samples;
 };
 
-// Decodes a JPEG file: gray stays gray, colour becomes RGB (CMYK and YCCK
-// converted here, inverted when an Adobe marker says so). None when it
-// cannot be decoded, holds more than `max_pixels` or needs more than 512 MiB
-// of decoder memory.
-std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::uint64_t max_pixels);
-
 // A baseline JPEG of 8-bit samples of 1 (gray) or 3 (RGB, written as YCbCr
 // with no chroma subsampling) components, at `quality` 1 to 100 (clamped)
 // on the standard tables scaled by the usual rule. None when a side is 0 or
@@ -70,6 +64,17 @@ struct DecodeFailure {
   std::string text;
   friend bool operator==(const DecodeFailure&, const DecodeFailure&) = default;
 };
+
+// Decodes a JPEG file: gray stays gray, colour becomes RGB (CMYK and YCCK
+// converted here, inverted when an Adobe marker says so). None when it
+// cannot be decoded, holds more than `max_pixels` or needs more than 512 MiB
+// of decoder memory.
+std::optional<DecodedJpeg> decode_jpeg(std::span<const std::uint8_t> file, std::uint64_t max_pixels);
+// The same within `limit`, the decoded samples and the decoder's own work
+// each within `max_memory` bytes (at most 512 MiB), checked on the header
+// before the raster exists; otherwise the decoder's text.
+std::expected<DecodedJpeg, DecodeFailure> decode_jpeg(std::span<const std::uint8_t> file, PixelLimit limit,
+                                                      std::uint64_t max_memory);
 
 // A PNG decoded to 8-bit samples: palettes expanded to RGB, transparency
 // chunks to alpha, low bit depths raised and 16-bit samples reduced.

@@ -61,6 +61,14 @@ struct SourceFile {
   cos::SharedBuffer bytes;
 };
 
+// The source of a page mark or stamp: a picture, or a PDF file and the
+// (zero-based) page of it to use.
+struct MarkFile {
+  std::string name;
+  cos::SharedBuffer bytes;
+  std::size_t page = 0;
+};
+
 // An annotation: page index and position in the page's /Annots array.
 struct AnnotRef {
   PageIndex page = 0;
@@ -174,7 +182,9 @@ struct NumberPages { std::string prefix; PageIndex first = 0; PageIndex last = 0
 struct Measure { LibraryRecord measurement; MeasuredKind kind = MeasuredKind::Distance; };
 struct SetScale { std::string name; LibraryRecord scale; PageIndex page = 0; Rect4 rect{}; };
 struct AddAnnotation { LibraryRecord annotation; AnnotationKind kind; };
-struct AddImageStamp { std::string author; SourceFile source; std::string contents; PageIndex page = 0; Rect4 rect{}; };
+// A stamp of a picture or PDF page labelled `name`. A rectangle whose two
+// corners are equal asks for the stamp's natural size centred there.
+struct AddImageStamp { std::string name; MarkFile file; std::string author; PageIndex page = 0; Rect4 rect{}; };
 struct DeleteAnnotation { AnnotRef annotation; };
 struct EditAnnotationText { std::string contents; AnnotRef annotation; };
 struct Reply { std::string text; std::string author; AnnotRef annotation; };

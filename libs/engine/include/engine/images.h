@@ -28,14 +28,6 @@ struct Placed {
   double height = 0;
 };
 
-// The source of a page mark: a picture, or a PDF file and the (zero-based)
-// page of it to use.
-struct MarkFile {
-  std::string name;
-  cos::SharedBuffer bytes;
-  std::size_t page = 0;
-};
-
 struct MarkSource {
   Placed placed;
   bool is_image = false;

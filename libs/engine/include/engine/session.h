@@ -53,6 +53,7 @@ namespace image_export {
 struct ExportSource;
 }
 
+struct ImageSignaturePreview;
 struct OcrJob;
 struct OcrPage;
 struct OcrSettings;
@@ -282,6 +283,12 @@ class Document {
   // The page's vector drawing in user space, as measurement points snap to
   // it.
   std::expected<measure::snap::Geometry, std::string> measurement_paths(PageIndex page) const;
+
+  // What dragging the picture signature or initials at (page, index) needs
+  // (engine/signature_image.h); none when that comment holds no such
+  // picture; otherwise why not, as text. The document does not change.
+  std::expected<std::optional<ImageSignaturePreview>, std::string> image_signature_preview(PageIndex page,
+                                                                                           std::size_t index) const;
 
  private:
   friend class Session;
