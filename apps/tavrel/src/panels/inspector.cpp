@@ -9,8 +9,8 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
-#include "chrome/command_labels.h"
 #include "comments/panel.h"
+#include "dialogs/command_labels.h"
 #include "panels/panel_widgets.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
