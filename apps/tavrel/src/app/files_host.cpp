@@ -118,7 +118,6 @@ void TavrelApp::forget_recovery(engine::DocId id) { file_layer.forget_recovery(i
 void TavrelApp::enable_recovery(RecoveryStore store) { file_layer.enable_recovery(std::move(store)); }
 void TavrelApp::recover(const std::vector<std::string>& keys) { file_layer.recover(keys); }
 void TavrelApp::discard_recovered(const std::vector<std::string>& keys) { file_layer.discard_recovered(keys); }
-std::uint64_t TavrelApp::recovery_now() const { return file_layer.recovery_now(); }
 
 // --- File dialogs and chosen files ---
 
@@ -134,7 +133,6 @@ void TavrelApp::ask_one(Ask request, std::optional<engine::DocId> target,
     callback(app, std::move(paths.front()));
   });
 }
-bool TavrelApp::still_pick_target(const PickTarget& target) { return file_layer.still_pick_target(target); }
 void TavrelApp::pick_files(FileUse use, bool several) { file_layer.pick_files(use, several); }
 void TavrelApp::insert_from_file_at(std::optional<std::size_t> position) { file_layer.insert_from_file_at(position); }
 void TavrelApp::use_paths(FileUse use, const Paths& paths) { file_layer.use_paths(use, paths); }
@@ -161,7 +159,6 @@ void TavrelApp::undo() { file_layer.undo(); }
 void TavrelApp::redo() { file_layer.redo(); }
 bool TavrelApp::apply_queued_edit(std::size_t tab) { return file_layer.apply_queued_edit(tab); }
 bool TavrelApp::commit_form_typing() { return file_layer.commit_form_typing(); }
-bool TavrelApp::commit_typing_in(engine::DocId doc) { return file_layer.commit_typing_in(doc); }
 bool TavrelApp::has_unsaved_work(std::size_t tab) const { return file_layer.has_unsaved_work(tab); }
 std::optional<std::size_t> TavrelApp::tab_of(engine::DocId doc) const { return file_layer.tab_of(doc); }
 
@@ -178,6 +175,5 @@ void TavrelApp::resolve_close(CloseChoice choice) { file_layer.resolve_close(cho
 
 void TavrelApp::copy_pages(bool cut) { file_layer.copy_pages(cut); }
 void TavrelApp::paste_pages() { file_layer.paste_pages(); }
-void TavrelApp::page_clipboard_command() { file_layer.page_clipboard_command(); }
 
 }  // namespace tavrel::desktop

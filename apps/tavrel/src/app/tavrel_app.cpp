@@ -78,7 +78,7 @@ bool TavrelApp::process_pending_edits() {
   DocView& view = tabs[*active];
   if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
   const bool applied = apply_queued_edit(*active);
-  page_clipboard_command();
+  file_layer.page_clipboard_command();
   organizer_page_command();
   return applied;
 }

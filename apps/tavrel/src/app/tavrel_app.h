@@ -336,8 +336,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // as an unsaved tab (newest first, the last one active), or deleted.
   void recover(const std::vector<std::string>& keys);
   void discard_recovered(const std::vector<std::string>& keys);
-  // Seconds since 1970 by the recovery clock (0 before 1970).
-  std::uint64_t recovery_now() const;
   // Takes the session read at start and, when reopening is on, opens its
   // files at their pages, except those among `files` (the launch's own),
   // those with recovery records and those a tab shows, then makes its
@@ -401,8 +399,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // ask() whose callback takes the first chosen path.
   void ask_one(Ask request, std::optional<engine::DocId> target,
                std::function<void(TavrelApp&, std::filesystem::path)> callback);
-  // The choice may still be applied; otherwise says why and gives false.
-  bool still_pick_target(const PickTarget& target);
   // The open dialog with the file types of a use.
   void pick_files(FileUse use, bool several);
   // Inserts the pages of chosen files at `position`, or after the selection
@@ -443,10 +439,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   bool apply_queued_edit(std::size_t tab);
   // Commits the active tab's queued edit and its focused field's value.
   bool commit_form_typing();
-  // Commits all typing of a document's tab (queued edit, focused field,
-  // every pending-typing source); false when something could not be
-  // committed, with the reason in the status.
-  bool commit_typing_in(engine::DocId doc);
 
   // --- Saving, reverting and closing (saving.cpp) ---
 
@@ -629,9 +621,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   void paste_pages();
   // Carries out one bookmark action on the active document.
   virtual void bookmark_action(panels::BmAction action);
-  // Runs the active view's page command when it is the clipboard's (copy,
-  // cut, paste), taking it out of the view.
-  void page_clipboard_command();
   // The page organiser's commands (app/organizer_commands.cpp): runs
   // the active view's page command when it is one of the organiser's files
   // and dialogs (pages from a file after the picked pages or at a gap, Save

@@ -149,6 +149,7 @@ class Files {
   void enable_recovery(RecoveryStore store);
   void recover(const std::vector<std::string>& keys);
   void discard_recovered(const std::vector<std::string>& keys);
+  // Seconds since 1970 by the recovery clock (0 before 1970).
   std::uint64_t recovery_now() const;
 
   // --- Dropped files (dropped_files.cpp) ---
@@ -160,6 +161,7 @@ class Files {
   void ask(Ask request, std::optional<engine::DocId> target, PickCallback callback);
   // ask() whose callback takes the first chosen path.
   void ask_one(Ask request, std::optional<engine::DocId> target, std::function<void(std::filesystem::path)> callback);
+  // The choice may still be applied; otherwise says why and gives false.
   bool still_pick_target(const PickTarget& target);
   void pick_files(FileUse use, bool several);
   // The Open dialog's settings: one file, a PDF or an image or text file.
@@ -187,6 +189,9 @@ class Files {
   void redo();
   bool apply_queued_edit(std::size_t tab);
   bool commit_form_typing();
+  // Commits all typing of a document's tab (queued edit, focused field,
+  // every pending-typing source); false when something could not be
+  // committed, with the reason in the status.
   bool commit_typing_in(engine::DocId doc);
   bool has_unsaved_work(std::size_t tab) const;
   std::optional<std::size_t> tab_of(engine::DocId doc) const;
@@ -204,6 +209,8 @@ class Files {
   // --- The page clipboard (page_clipboard.cpp) ---
   void copy_pages(bool cut);
   void paste_pages();
+  // Runs the active view's page command when it is the clipboard's (copy,
+  // cut, paste), taking it out of the view.
   void page_clipboard_command();
 
  private:
