@@ -153,6 +153,8 @@ class Files {
   std::uint64_t recovery_now() const;
 
   // --- Dropped files (dropped_files.cpp) ---
+  // The logic step's part: an earlier organiser drop inserted at its gap
+  // (or at the end once it waited long enough), then this frame's files.
   void insert_grid_drop(ui::Context& ctx);
   void take_dropped_files(ui::Context& ctx);
 
