@@ -13,7 +13,7 @@ void TavrelApp::plug_in_app_dialogs() {
   using Kind = Dialog::Kind;
   dialogs::DialogKind recovery;
   recovery.body = [this](ui::Ui& ui, Dialog, const ui::Tokens& colours, DialogOutcome&) {
-    dialogs::recovery_body(ui, colours, recovered, recovery_now());
+    dialogs::recovery_body(ui, colours, recovered, file_layer.recovery_now());
     return false;
   };
   recovery.confirm = [this](DialogOutcome& outcome, Dialog) {

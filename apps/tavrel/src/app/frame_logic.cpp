@@ -139,9 +139,9 @@ void TavrelApp::wheel_step(ui::Context& c) { ui::scroll_speed::set_line_speed(sc
 // dropped files; between them a document tab in front puts the combine page
 // behind.
 void TavrelApp::dropped_files_step(ui::Context& c) {
-  insert_grid_drop(c);
+  file_layer.insert_grid_drop(c);
   if (active) combine->shown = false;
-  take_dropped_files(c);
+  file_layer.take_dropped_files(c);
 }
 
 void TavrelApp::hand_over_step(ui::Context&) {

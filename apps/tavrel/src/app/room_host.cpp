@@ -14,7 +14,7 @@ class AppHost final : public RoomHost {
 
   CommandOutcome execute(std::string_view id) override { return app_.execute(id); }
   bool apply_edit(engine::Edit edit) override { return app_.apply_edit(std::move(edit)); }
-  bool commit_typing(engine::DocId doc) override { return app_.commit_typing_in(doc); }
+  bool commit_typing(engine::DocId doc) override { return app_.file_layer.commit_typing_in(doc); }
   bool commit_form_typing() override { return app_.commit_form_typing(); }
   void ask(Ask request, std::optional<engine::DocId> target,
            std::function<void(RoomContext, Paths)> callback) override {
@@ -43,7 +43,7 @@ class AppHost final : public RoomHost {
     app_.write_files_then(std::move(files), std::move(title),
                           app_.delete_after_extracting(std::move(delete_pages), doc, deleting));
   }
-  bool still_target(const PickTarget& target) override { return app_.still_pick_target(target); }
+  bool still_target(const PickTarget& target) override { return app_.file_layer.still_pick_target(target); }
 
  private:
   TavrelApp& app_;

@@ -73,28 +73,12 @@ std::optional<bool> TavrelApp::system_dark() const {
   return std::nullopt;
 }
 
-LastSession TavrelApp::open_session() const {
-  LastSession last;
-  for (std::size_t i = 0; i < tabs.size() && last.files.size() < kMaxSessionFiles; ++i) {
-    const engine::Document* doc = session.get(tabs[i].doc_id);
-    // A document never saved has no file to reopen.
-    if (doc == nullptr || !doc->path) continue;
-    last.files.push_back({last_session::absolute(*doc->path), tabs[i].page});
-  }
-  // The active file may lie beyond the recorded ones.
-  if (active && *active < tabs.size()) {
-    const engine::Document* doc = session.get(tabs[*active].doc_id);
-    if (doc != nullptr && doc->path) last.active = last_session::absolute(*doc->path);
-  }
-  return last;
-}
-
 bool TavrelApp::process_pending_edits() {
   if (!active || *active >= tabs.size()) return true;
   DocView& view = tabs[*active];
   if (view.pending_edit && !queued_shortcuts.empty()) view.pending_edit.reset();
   const bool applied = apply_queued_edit(*active);
-  page_clipboard_command();
+  file_layer.page_clipboard_command();
   organizer_page_command();
   return applied;
 }

@@ -37,11 +37,11 @@
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/prompts.h"
-#include "dialogs/redact_search.h"
 #include "engine/actions.h"
 #include "engine/data_files.h"
 #include "engine/session.h"
 #include "files/files.h"
+#include "files/files_layer.h"
 #include "files/page_clipboard.h"
 #include "files/pickers.h"
 #include "files/recovery.h"
@@ -88,7 +88,8 @@ struct ProtectDraft;
 }
 namespace redact_ui {
 struct Drafts;
-}
+struct SearchDraft;
+}  // namespace redact_ui
 namespace stamps_ui {
 struct StampDraft;
 }
@@ -116,18 +117,15 @@ std::string dialog_name(const Dialog& dialog);
 // whether a document tab was active, and that document.
 using QueuedShortcut = std::tuple<std::string, bool, engine::DocId>;
 
-// Overwrites the bytes of a typed password and empties it, so that it does
-// not linger in freed memory.
-void wipe(std::string& secret);
-
 // The settings storage key of the document, and the one an earlier release
 // kept it under.
 inline constexpr std::string_view kSettingsKey = "tavrel";
 inline constexpr std::string_view kEarlierSettingsKey = "lumvandrel";
 
-// The status message and progress notice are the toast's record; the control
-// channel reaches the window through its host operations.
-class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public control::Host {
+// The status message and progress notice are the toast's record, and the
+// files layer's state is the application's; the control channel reaches the
+// window through its host operations.
+class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files::FileState, public control::Host {
  public:
   // The defaults; starts the desktop-theme watcher.
   TavrelApp();
@@ -295,10 +293,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // error text when it is refused.
   std::expected<std::string, std::string> date_text(std::optional<std::string_view> format) const;
   // --- Crash recovery (files/crash_recovery.cpp) ---
-  // The document of the last tab came from the record: it takes the
-  // record's file, counts as changed but already copied, and keeps the
-  // record's key.
-  virtual void finish_recovery(RecoveryMeta record);
   // Drops the document's record, removing its files.
   virtual void forget_recovery(engine::DocId id);
   // Turns crash recovery on: the store's leftovers become the recoverable
@@ -308,8 +302,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // as an unsaved tab (newest first, the last one active), or deleted.
   void recover(const std::vector<std::string>& keys);
   void discard_recovered(const std::vector<std::string>& keys);
-  // Seconds since 1970 by the recovery clock (0 before 1970).
-  std::uint64_t recovery_now() const;
   // Takes the session read at start and, when reopening is on, opens its
   // files at their pages, except those among `files` (the launch's own),
   // those with recovery records and those a tab shows, then makes its
@@ -373,12 +365,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // ask() whose callback takes the first chosen path.
   void ask_one(Ask request, std::optional<engine::DocId> target,
                std::function<void(TavrelApp&, std::filesystem::path)> callback);
-  // The choice may still be applied; otherwise says why and gives false.
-  bool still_pick_target(const PickTarget& target);
   // The open dialog with the file types of a use.
   void pick_files(FileUse use, bool several);
-  // The Open dialog's settings: one file, a PDF or an image or text file.
-  static Ask open_picker();
   // Inserts the pages of chosen files at `position`, or after the selection
   // (the current page) when there is none.
   void insert_from_file_at(std::optional<std::size_t> position);
@@ -386,11 +374,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // the whole batch, except on the combine page, which lists it as unreadable.
   void use_paths(FileUse use, const Paths& paths);
   void use_files(FileUse use, FileBatch files);
-  // Inserts each file's pages into the active document, one undo step each,
-  // and selects what was inserted.
-  void insert_files(FileBatch files);
-  // The same at a page index (cut to the page count).
-  void insert_files_at(FileBatch files, std::size_t position);
   // Opens a PDF the program has just made as a new, unsaved tab.
   void open_created(std::string name, cos::SharedBuffer bytes, std::string_view message);
   // Asks for a folder and writes the files into it; a taken name becomes
@@ -400,7 +383,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   void write_files_then(WriteList files, std::string title, AfterWrite after);
   // The step after writing extracted pages: with `delete_pages`, deletes
   // them when the document is still the active, unchanged one.
-  AfterWrite delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc, bool delete_pages) const;
+  AfterWrite delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc, bool delete_pages);
 
   // --- Editing, undo and redo (edit_path.cpp) ---
 
@@ -422,10 +405,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   bool apply_queued_edit(std::size_t tab);
   // Commits the active tab's queued edit and its focused field's value.
   bool commit_form_typing();
-  // Commits all typing of a document's tab (queued edit, focused field,
-  // every pending-typing source); false when something could not be
-  // committed, with the reason in the status.
-  bool commit_typing_in(engine::DocId doc);
 
   // --- Saving, reverting and closing (saving.cpp) ---
 
@@ -436,8 +415,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Save (to the document's own file; a document never saved asks where)
   // or Save As of a tab; true only when it was saved now.
   bool save_view(std::size_t tab, bool save_as);
-  // Asks where to save the document, saves it there and then runs `then`.
-  void save_then(engine::DocId doc, std::function<void(TavrelApp&)> then);
   // The active document back to its last saved state.
   virtual void revert_active();
   // Closes the tab, or asks first when it holds unsaved work.
@@ -515,16 +492,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The desktop-theme watcher's last answer: 0 light, 1 dark, 2 unknown.
   std::uint8_t desktop_theme_dark = 2;
   ui::ScrollSpeed scroll_speed = ui::ScrollSpeed::Normal;
-  bool flatten_fill_sign = false;
   // A comment tool stays chosen after its comment is added; not saved yet.
   bool keep_tool_selected = false;
-  bool reopen_last_session = false;
-  // The session read at start, for reopening.
-  LastSession pending_session;
-  // The tabs open when closing the window had to ask about unsaved work.
-  std::optional<LastSession> quit_session;
-  // Most recent first.
-  std::vector<RecentFile> recent;
   AppState<PinnedFolders> pinned{room_states};
   comments::CommentPrefs comment_prefs = comments::CommentPrefs::make_default();
   std::optional<SavedSig> signature;
@@ -543,16 +512,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   single_instance::OsEventsHook os_events;
   // The control channel, when the window was started with a control file.
   std::optional<control::Control> control;
-  // Crash recovery: the store (none: off), each document's record key, the
-  // GUI-clock seconds of the last autosave, and the clock that dates the
-  // records (none: the system's; tests set one).
-  std::optional<RecoveryStore> recovery_store;
-  std::map<engine::DocId, std::string> recovery_keys;
+  // The GUI-clock seconds of the last autosave.
   double last_autosave = 0.0;
-  std::function<std::uint64_t()> recovery_clock;
   std::vector<QueuedShortcut> queued_shortcuts;
-  std::optional<PendingClose> pending_close;
-  bool quitting = false;
   bool fonts_installed = false;
   bool can_draw = false;
   // The memory of released rasters kept for reuse, set from the window's size.
@@ -564,16 +526,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
 
   // E. Status, progress and feature state (status and progress: the
   // StatusRecord base)
-  std::optional<std::string> last_url;
-  // The password prompt the window shows, and those waiting behind it for
-  // other documents, in the order they were asked for.
-  std::optional<PasswordPrompt> password_prompt;
-  std::deque<PasswordPrompt> waiting_prompts;
-  // Files dropped on the page organiser, waiting for their place.
-  std::optional<GridDrop> grid_drop;
-  // Crash-recovery records not yet recovered.
-  std::vector<RecoveryMeta> recovered;
-  std::optional<PendingLink> pending_link;
   // The signed fields a click on the canvas showed in the Signatures page,
   // by page.
   std::map<std::size_t, std::vector<std::string>> shown_signature_fields;
@@ -604,20 +556,14 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The page list of the command being run: the active view's selected
   // pages in ascending order, else its current page; empty without a tab.
   std::vector<std::size_t> pages;
-  // A document asked for by a command, waiting to be shown by the pickers.
-  std::optional<FileDialogRequest> file_dialog;
-
-  // The file dialogs, and what wakes the window when one is answered (set
-  // by the logic step).
-  Pickers pickers;
-  std::shared_ptr<ui::RepaintSignal> waker;
-  redact_ui::SearchDraft redact_search;
 
   // The drafts of the dialogs the document commands open, prepared by the
   // command that opens each one, each in its room's header:
   // marks/marks_draft.h, redaction/redaction.h, protect/protect_draft.h,
   // actions/wizard_state.h, pdfa/pdfa_state.h, a11y/a11y_drafts.h.
   AppState<marks_ui::MarksDraft> marks_draft{room_states};
+  // The redaction search's draft (redaction/redaction.h).
+  AppState<redact_ui::SearchDraft> redact_search{room_states};
   AppState<redact_ui::Drafts> redact_drafts{room_states};
   AppState<protect_ui::ProtectDraft> protect_draft{room_states};
   AppState<actions_ui::ActionWizardState> action_wizard{room_states};
@@ -638,10 +584,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // Inserts the clipboard's pages after the active view's last selected
   // page (else its current page) and selects them.
   void paste_pages();
-  // Runs the active view's page command when it is the clipboard's (copy,
-  // cut, paste), taking it out of the view.
-  void page_clipboard_command();
-  std::optional<PageClip> page_clip;
   // The page organiser's commands (app/organizer_commands.cpp): runs
   // the active view's page command when it is one of the organiser's files
   // and dialogs (pages from a file after the picked pages or at a gap, Save
@@ -666,9 +608,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   AppState<updates::Updates> updates{room_states};
 
  private:
-  // One queued edit: whether it was accepted; `result` turns false when it
-  // was the focused field's refused value.
-  bool apply_one_queued(std::size_t tab, engine::Edit edit, const std::any& restore, bool& result);
   // The window's light or dark report, else the watcher's last answer.
   std::optional<bool> system_dark() const;
   // Each room's handlers of the request queue (plug_ins.cpp).
@@ -719,47 +658,25 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public contr
   // The prompts, then the dialog host's modals (modals.cpp).
   void modals_step(ui::Context& ctx);
 
-  // A prompt for a protected document: shown at once when none is, else
-  // queued behind the one shown (`answering`: it replaces the one being
-  // answered, at the front).
-  void ask_for_password(PasswordPrompt prompt);
-  // The next waiting prompt, once none is shown.
-  void next_password_prompt();
-  // A password prompt is being answered: a prompt made now takes its place.
-  bool answering_prompt_ = false;
-
-  // Files may be dropped on the active tab's page organiser: it shows the
-  // organiser, no dialog is open, and its document is loaded and allows
-  // page changes.
-  bool organizer_accepts_drop() const;
-  // The dropped files' part of the logic step (dropped_files.cpp): an
-  // earlier organiser drop inserted, then this frame's files.
-  void insert_grid_drop(ui::Context& ctx);
-  void take_dropped_files(ui::Context& ctx);
-
-  // The choice's document is the active tab's and has not changed.
-  bool pick_target_current(const PickTarget& target) const;
-  // Writes the files into the chosen folder (files.cpp).
-  void write_into(const std::filesystem::path& folder, const WriteList& files, AfterWrite after);
-  // The word list's first file into the redaction search.
-  void load_word_list(const NamedFile& file);
-
-  // apply_edit on a given tab's document.
-  bool apply_edit_in(std::size_t tab, engine::Edit edit);
-  // After a tab was saved or closed without saving: closes it (none: no
-  // tab) and goes on with the close request (saving.cpp).
-  void continue_close(std::optional<engine::DocId> doc, const PendingClose& request);
-
   // The shortcuts that waited for an edit, taken at the keyboard step and
   // run (or dropped) after the canvas hand-off.
   std::vector<QueuedShortcut> taken_shortcuts_;
   // What render_source hands out for a document's own pool.
   PoolSource pool_source_;
-  // The services a room's context reaches (room_host.cpp), and those of
-  // the canvas's and the panels' contexts (area_hosts.cpp).
+  // The services a room's context reaches (room_host.cpp), those of the
+  // canvas's and the panels' contexts (area_hosts.cpp) and those the files
+  // layer reaches (files_host.cpp).
   std::unique_ptr<RoomHost> room_host_;
   std::unique_ptr<canvas::AreaHost> area_host_;
   std::unique_ptr<panels::PanelHost> panel_host_;
+  std::unique_ptr<files::FilesHost> files_host_;
+  files::FilesHost& files_host();
+
+ public:
+  // The files layer (files/files_layer.h), made last: it holds references
+  // into everything above.
+  files::Files file_layer{
+      room(), *this, {view_defaults, canvas_tool, keep_tool_selected, comment_prefs.author}, files_host()};
 };
 
 }  // namespace tavrel::desktop

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "canvas/canvas.h"
-#include "chrome/command_labels.h"
+#include "dialogs/command_labels.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"

@@ -343,7 +343,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"redact.mark", mark_for_redaction},
     {"redact.pages", redact_pages},
     {"redact.search", [](TavrelApp& a) {
-       a.redact_search.last_count.reset();
+       a.redact_search->last_count.reset();
        open(a, Dialog{Dialog::Kind::RedactSearch});
      }},
     {"redact.properties", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::RedactProps}); }},

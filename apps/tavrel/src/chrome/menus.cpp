@@ -6,7 +6,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/zoom_steps.h"
-#include "chrome/command_labels.h"
+#include "dialogs/command_labels.h"
 #include "engine/enablement.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/tavrel_app.h"
-#include "chrome/command_labels.h"
 #include "chrome/menus.h"
+#include "dialogs/command_labels.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"

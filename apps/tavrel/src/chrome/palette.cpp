@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/tavrel_app.h"
-#include "chrome/command_labels.h"
+#include "dialogs/command_labels.h"
 #include "engine/catalog.h"
 #include "engine/enablement.h"
 #include "platform/text.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "chrome/command_labels.h"
 #include "combine/combine_tab.h"
 #include "combine/list.h"
+#include "dialogs/command_labels.h"
 #include "panels/regions.h"
 #include "platform/text.h"
 #include "ui/bidi.h"

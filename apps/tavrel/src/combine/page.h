@@ -80,8 +80,6 @@ void toolbar(ui::Ui& ui, RoomContext cx, const ui::Tokens& tokens, Frame& frame)
 // "3 files · 6 pages · 1.2 MB", and the files that need attention (0: none).
 std::string status_text(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges);
 std::size_t needing_attention(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges);
-// "1023 bytes", "1.0 KB", "1.0 MB".
-std::string size_text(std::uint64_t bytes);
 void status_line(ui::Ui& ui, std::span<const CombineFile> files, std::span<const RangeOutcome> ranges,
                  const ui::Tokens& tokens);
 void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, RoomContext cx);

@@ -13,6 +13,7 @@
 #include "combine/look.h"
 #include "combine/model.h"
 #include "combine/page.h"
+#include "files/files.h"
 #include "organizer/organizer.h"
 #include "ui/bidi.h"
 #include "ui/i18n.h"
@@ -315,12 +316,6 @@ void toolbar(ui::Ui& ui, RoomContext cx, const ui::Tokens& tokens, Frame& frame)
   });
 }
 
-std::string size_text(std::uint64_t bytes) {
-  if (bytes < 1024) return fmt::format("{} bytes", bytes);
-  if (bytes < 1024 * 1024) return fmt::format("{:.1f} KB", static_cast<double>(bytes) / 1024.0);
-  return fmt::format("{:.1f} MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-}
-
 std::string status_text(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges) {
   std::set<std::uint64_t> origins;
   std::size_t pages = 0;
@@ -335,7 +330,7 @@ std::string status_text(std::span<const CombineFile> files, std::span<const Rang
                                     : i18n::fmt(i18n::t("{n} files"), {{"n", std::to_string(origins.size())}});
   const std::string page_part =
       pages == 1 ? std::string(i18n::t("1 page")) : i18n::fmt(i18n::t("{n} pages"), {{"n", std::to_string(pages)}});
-  return file_part + " · " + page_part + " · " + size_text(bytes);
+  return file_part + " · " + page_part + " · " + files::size_text(bytes);
 }
 
 std::size_t needing_attention(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges) {

@@ -5,7 +5,7 @@
 
 #include "app/room_context.h"
 #include "dialogs/dialog_kinds.h"
-#include "panels/inspector.h"
+#include "files/files.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
 #include "ui/bidi.h"
@@ -333,7 +333,7 @@ void tab_bar(ui::Ui& ui, Dialog dialog, DialogOutcome& outcome) {
 }  // namespace
 
 std::string file_size_text(std::uint64_t bytes) {
-  return panels::size_text(bytes) + " (" + std::to_string(bytes) + " bytes)";
+  return files::size_text(bytes) + " (" + std::to_string(bytes) + " bytes)";
 }
 
 std::string page_size_text(double width, double height) {

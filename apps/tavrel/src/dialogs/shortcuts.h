@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "chrome/command_labels.h"
+#include "dialogs/command_labels.h"
 #include "engine/commands.h"
 #include "ui/context.h"
 

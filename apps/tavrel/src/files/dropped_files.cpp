@@ -7,9 +7,11 @@
 
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "canvas/doc_view.h"
+#include "canvas/requests.h"
 #include "engine/commands.h"
 #include "engine/enablement.h"
+#include "files/files_layer.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -43,11 +45,11 @@ bool absolute(const std::string& path) { return !path.empty() && fs::path(path).
 
 }  // namespace
 
-bool TavrelApp::organizer_accepts_drop() const {
-  if (!active || *active >= tabs.size() || dialog) return false;
-  const DocView& view = tabs[*active];
+bool files::Files::organizer_accepts_drop() const {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size() || cx_.dialog) return false;
+  const DocView& view = cx_.tabs[*cx_.active];
   if (!view.organize) return false;
-  const engine::Document* doc = session.get(view.doc_id);
+  const engine::Document* doc = cx_.session.get(view.doc_id);
   if (doc == nullptr || !doc->editor) return false;
   // Page changes: unrestricted, or allowed to modify or assemble.
   const engine::commands::DocumentFacts facts = engine::commands::facts_of(*doc, false);
@@ -56,24 +58,24 @@ bool TavrelApp::organizer_accepts_drop() const {
   return engine::commands::is_enabled(pages, &facts);
 }
 
-void TavrelApp::insert_grid_drop(ui::Context& c) {
-  if (!grid_drop) return;
-  if (!organizer_accepts_drop() || tabs[*active].doc_id != grid_drop->target) {
-    grid_drop.reset();
-    notify(std::string(i18n::t("The document changed while you were choosing a file, so nothing was changed.")));
+void files::Files::insert_grid_drop(ui::Context& c) {
+  if (!state_.grid_drop) return;
+  if (!organizer_accepts_drop() || cx_.tabs[*cx_.active].doc_id != state_.grid_drop->target) {
+    state_.grid_drop.reset();
+    cx_.notify(std::string(i18n::t("The document changed while you were choosing a file, so nothing was changed.")));
     return;
   }
   std::size_t position = 0;
-  if (const auto slot = tabs[*active].drop_target) {
+  if (const auto slot = cx_.tabs[*cx_.active].drop_target) {
     position = *slot;
-  } else if (c.input().time >= grid_drop->deadline) {
+  } else if (c.input().time >= state_.grid_drop->deadline) {
     position = std::numeric_limits<std::size_t>::max();
   } else {
     c.request_repaint();
     return;
   }
-  GridDrop drop = std::move(*grid_drop);
-  grid_drop.reset();
+  GridDrop drop = std::move(*state_.grid_drop);
+  state_.grid_drop.reset();
   FileBatch batch;
   for (GridDrop::File& file : drop.files) {
     if (auto* bytes = std::get_if<cos::SharedBuffer>(&file.source)) {
@@ -82,8 +84,8 @@ void TavrelApp::insert_grid_drop(ui::Context& c) {
     }
     auto read = cos::map_file(std::get<fs::path>(file.source).string());
     if (!read) {
-      notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                       {{"name", file.name}, {"e", files::read_error_text(read.error())}}));
+      cx_.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+                           {{"name", file.name}, {"e", files::read_error_text(read.error())}}));
       continue;
     }
     batch.push_back({std::move(file.name), std::move(*read)});
@@ -91,7 +93,7 @@ void TavrelApp::insert_grid_drop(ui::Context& c) {
   insert_files_at(std::move(batch), position);
 }
 
-void TavrelApp::take_dropped_files(ui::Context& c) {
+void files::Files::take_dropped_files(ui::Context& c) {
   const std::vector<ui::DroppedFile> dropped = c.input().dropped_files;
   if (dropped.empty()) return;
 
@@ -106,31 +108,31 @@ void TavrelApp::take_dropped_files(ui::Context& c) {
       }
       auto bytes = contents(file);
       if (!bytes) {
-        notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", name}, {"e", bytes.error()}}));
+        cx_.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", name}, {"e", bytes.error()}}));
         continue;
       }
       drop.files.push_back({std::move(name), std::move(*bytes)});
     }
     if (drop.files.empty()) return;
     c.request_repaint();
-    drop.target = tabs[*active].doc_id;
+    drop.target = cx_.tabs[*cx_.active].doc_id;
     drop.deadline = c.input().time + kDropWait;
-    grid_drop = std::move(drop);
+    state_.grid_drop = std::move(drop);
     return;
   }
 
   for (const ui::DroppedFile& file : dropped) {
     const std::string name = drop_name(file);
-    const bool combine_drop = !active && combine_in_front();
+    const bool combine_drop = !cx_.active && host_.combine_in_front();
     if (!file.bytes && absolute(file.path)) {
       if (!combine_drop) {
-        open_path(file.path);
+        host_.open_path(file.path);
         continue;
       }
       // A folder, but not a link to one, adds what it holds.
       struct stat st {};
       if (::lstat(file.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        requests.call(asks::CombineFolder{file.path, true});
+        cx_.requests.call(asks::CombineFolder{file.path, true});
       } else {
         use_paths(FileUse::CombinePage, {fs::path(file.path)});
       }
@@ -138,13 +140,13 @@ void TavrelApp::take_dropped_files(ui::Context& c) {
     }
     auto bytes = contents(file);
     if (!bytes) {
-      notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", name}, {"e", bytes.error()}}));
+      cx_.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", name}, {"e", bytes.error()}}));
       continue;
     }
     if (combine_drop) {
       use_files(FileUse::CombinePage, {{name, std::move(*bytes)}});
     } else if (auto opened = open_bytes_with_focus(name, std::nullopt, std::move(*bytes), true); !opened) {
-      notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"), {{"name", name}, {"e", opened.error()}}));
+      cx_.notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"), {{"name", name}, {"e", opened.error()}}));
     }
   }
 }

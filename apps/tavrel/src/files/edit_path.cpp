@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "annot/model.h"
-#include "app/tavrel_app.h"
+#include "canvas/doc_view.h"
+#include "canvas/requests.h"
 #include "files/edit_hooks.h"
+#include "files/files_layer.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -89,31 +91,31 @@ EditHooks& edit_hooks() {
 
 }  // namespace files
 
-std::optional<std::size_t> TavrelApp::tab_of(engine::DocId doc) const {
-  for (std::size_t i = 0; i < tabs.size(); ++i) {
-    if (tabs[i].doc_id == doc) return i;
+std::optional<std::size_t> files::Files::tab_of(engine::DocId doc) const {
+  for (std::size_t i = 0; i < cx_.tabs.size(); ++i) {
+    if (cx_.tabs[i].doc_id == doc) return i;
   }
   return std::nullopt;
 }
 
-bool TavrelApp::apply_edit(engine::Edit edit) {
-  if (!active || *active >= tabs.size()) return false;
-  return apply_edit_in(*active, std::move(edit));
+bool files::Files::apply_edit(engine::Edit edit) {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return false;
+  return apply_edit_in(*cx_.active, std::move(edit));
 }
 
-bool TavrelApp::apply_edit_in(std::size_t tab, engine::Edit edit) {
-  const engine::DocId id = tabs[tab].doc_id;
+bool files::Files::apply_edit_in(std::size_t tab, engine::Edit edit) {
+  const engine::DocId id = cx_.tabs[tab].doc_id;
   const std::string label = edit.label();
-  auto applied = session.apply(id, edit);
+  auto applied = cx_.session.apply(id, edit);
   if (!applied) {
     std::string e = applied.error().display();
     if (edit.as<Edit::MoveObjects>()) e = group_move_failure(e);
-    notify(i18n::fmt(i18n::t("{label} failed: {e}"), {{"label", i18n::action_label(label)}, {"e", e}}));
+    cx_.notify(i18n::fmt(i18n::t("{label} failed: {e}"), {{"label", i18n::action_label(label)}, {"e", e}}));
     return false;
   }
-  engine::Document* doc = session.get(id);
+  engine::Document* doc = cx_.session.get(id);
   if (doc == nullptr) return true;
-  DocView& view = tabs[tab];
+  DocView& view = cx_.tabs[tab];
 
   const std::optional<std::size_t> page = comment_page(edit);
   if (page) {
@@ -123,48 +125,49 @@ bool TavrelApp::apply_edit_in(std::size_t tab, engine::Edit edit) {
   }
 
   if (auto pages = pages_to_select(edit, doc->page_count())) view.select_pages(*pages);
-  files::edit_hooks().applied(view, *doc, edit, page, canvas_tool);
+  files::edit_hooks().applied(view, *doc, edit, page, share_.canvas_tool);
 
-  if (std::exchange(view.return_to_default_tool, false) && !keep_tool_selected) canvas_tool = CanvasTool::select();
+  if (std::exchange(view.return_to_default_tool, false) && !share_.keep_tool_selected)
+    share_.canvas_tool = CanvasTool::select();
 
-  requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {})});
+  cx_.requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {})});
   return true;
 }
 
-void TavrelApp::history_step(bool back) {
-  if (!active || *active >= tabs.size()) return;
-  const engine::DocId id = tabs[*active].doc_id;
-  auto label = back ? session.undo(id) : session.redo(id);
+void files::Files::history_step(bool back) {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
+  const engine::DocId id = cx_.tabs[*cx_.active].doc_id;
+  auto label = back ? cx_.session.undo(id) : cx_.session.redo(id);
   if (!label) {
-    notify_error(label.error());
+    cx_.notify(std::string(label.error().display()));
     return;
   }
-  DocView& view = tabs[*active];
-  if (const engine::Document* doc = session.get(id)) view.document_changed(doc->info.pages);
+  DocView& view = cx_.tabs[*cx_.active];
+  if (const engine::Document* doc = cx_.session.get(id)) view.document_changed(doc->info.pages);
   files::edit_hooks().stepped(view);
-  notify(
+  cx_.notify(
       i18n::fmt(back ? i18n::t("Undid {label}") : i18n::t("Redid {label}"), {{"label", i18n::action_label(*label)}}));
 }
 
-void TavrelApp::undo() {
-  if (combine_showing()) {
-    requests.call(asks::CombineHistory{true});
+void files::Files::undo() {
+  if (host_.combine_showing()) {
+    cx_.requests.call(asks::CombineHistory{true});
     return;
   }
   history_step(true);
 }
 
-void TavrelApp::redo() {
-  if (combine_showing()) {
-    requests.call(asks::CombineHistory{false});
+void files::Files::redo() {
+  if (host_.combine_showing()) {
+    cx_.requests.call(asks::CombineHistory{false});
     return;
   }
   history_step(false);
 }
 
-bool TavrelApp::apply_queued_edit(std::size_t tab) {
-  if (tab >= tabs.size() || tabs[tab].queued_edits.empty()) return true;
-  DocView& view = tabs[tab];
+bool files::Files::apply_queued_edit(std::size_t tab) {
+  if (tab >= cx_.tabs.size() || cx_.tabs[tab].queued_edits.empty()) return true;
+  DocView& view = cx_.tabs[tab];
   const engine::DocId id = view.doc_id;
   std::vector<engine::Edit> edits = std::exchange(view.queued_edits, {});
   const std::optional<std::size_t> remembered_page = std::exchange(view.comment_page, std::nullopt);
@@ -179,23 +182,23 @@ bool TavrelApp::apply_queued_edit(std::size_t tab) {
     if (i + 1 < edits.size() && (!accepted || moved)) {
       // The later edits were made against the document as it was: they may
       // name pages or objects that are no longer where they were.
-      notify(i18n::fmt(i18n::t("{label} wasn't applied: the document changed at the same moment. Try again."),
-                       {{"label", i18n::action_label(edits[i + 1].label())}}));
+      cx_.notify(i18n::fmt(i18n::t("{label} wasn't applied: the document changed at the same moment. Try again."),
+                           {{"label", i18n::action_label(edits[i + 1].label())}}));
       return result;
     }
   }
   const auto now = tab_of(id);
-  const engine::Document* doc = session.get(id);
+  const engine::Document* doc = cx_.session.get(id);
   if (accepted && remembered_page && now && doc != nullptr) {
-    files::edit_hooks().comment_made(tabs[*now], *doc, *remembered_page);
-    canvas_tool = CanvasTool::select();
+    files::edit_hooks().comment_made(cx_.tabs[*now], *doc, *remembered_page);
+    share_.canvas_tool = CanvasTool::select();
   }
   return result;
 }
 
-bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::any& restore, bool& result) {
+bool files::Files::apply_one_queued(std::size_t tab, engine::Edit edit, const std::any& restore, bool& result) {
   const files::EditHooks& hooks = files::edit_hooks();
-  const engine::DocId id = tabs[tab].doc_id;
+  const engine::DocId id = cx_.tabs[tab].doc_id;
   const auto* fill = edit.as<Edit::FillField>();
   const std::optional<std::string> field =
       fill != nullptr && restore.has_value() && fill->name == hooks.field_of(restore) ? std::optional(fill->name)
@@ -203,12 +206,12 @@ bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::
 
   const bool accepted = apply_edit_in(tab, std::move(edit));
   const auto now = tab_of(id);
-  const engine::Document* doc = session.get(id);
+  const engine::Document* doc = cx_.session.get(id);
   if (!now || doc == nullptr) {
     if (!accepted && field) result = false;
     return accepted;
   }
-  DocView& after = tabs[*now];
+  DocView& after = cx_.tabs[*now];
   if (!accepted) {
     if (!field) return false;
     // The user stays in the field with the text that was refused.
@@ -220,69 +223,69 @@ bool TavrelApp::apply_one_queued(std::size_t tab, engine::Edit edit, const std::
   return true;
 }
 
-bool TavrelApp::commit_form_typing() {
-  if (!active || *active >= tabs.size()) return true;
-  if (!apply_queued_edit(*active)) return false;
+bool files::Files::commit_form_typing() {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return true;
+  if (!apply_queued_edit(*cx_.active)) return false;
   const files::EditHooks& hooks = files::edit_hooks();
-  const engine::DocId id = tabs[*active].doc_id;
-  const std::any focus = hooks.focus(tabs[*active]);
+  const engine::DocId id = cx_.tabs[*cx_.active].doc_id;
+  const std::any focus = hooks.focus(cx_.tabs[*cx_.active]);
   if (!focus.has_value()) return true;
-  const engine::Document* doc = session.get(id);
+  const engine::Document* doc = cx_.session.get(id);
   if (doc == nullptr) return true;
   std::optional<engine::Edit> edit = hooks.typed(focus, *doc);
   if (!edit) return true;
-  hooks.refocus(tabs[*active], {});
+  hooks.refocus(cx_.tabs[*cx_.active], {});
   if (apply_edit(std::move(*edit))) return true;
-  if (const auto tab = tab_of(id)) hooks.refocus(tabs[*tab], focus);
+  if (const auto tab = tab_of(id)) hooks.refocus(cx_.tabs[*tab], focus);
   return false;
 }
 
-bool TavrelApp::commit_typing_in(engine::DocId id) {
+bool files::Files::commit_typing_in(engine::DocId id) {
   std::optional<std::size_t> tab = tab_of(id);
   if (!tab) return true;
-  const engine::Document* doc = session.get(id);
+  const engine::Document* doc = cx_.session.get(id);
 
   // Typing that cannot become an edit holds everything up, and the user is
   // taken to it.
-  for (const auto& source : tabs[*tab].typing) {
-    if (auto why = source->refusal(tabs[*tab])) {
-      active = *tab;
-      notify(std::move(*why));
+  for (const auto& source : cx_.tabs[*tab].typing) {
+    if (auto why = source->refusal(cx_.tabs[*tab])) {
+      cx_.active = *tab;
+      cx_.notify(std::move(*why));
       return false;
     }
   }
 
-  const DocView& view = tabs[*tab];
+  const DocView& view = cx_.tabs[*tab];
   const bool pending = !view.queued_edits.empty() || files::edit_hooks().focus(view).has_value() ||
                        std::ranges::any_of(view.typing, [&](const auto& s) { return doc && s->holds_work(*doc); });
-  if (active != *tab) {
+  if (cx_.active != *tab) {
     if (!pending) return true;
     // The form's commit works on the active tab.
-    active = *tab;
+    cx_.active = *tab;
   }
   if (!commit_form_typing()) return false;
 
   for (std::size_t i = 0;; ++i) {
     tab = tab_of(id);
-    doc = session.get(id);
-    if (!tab || doc == nullptr || i >= tabs[*tab].typing.size()) break;
-    PendingTyping& source = *tabs[*tab].typing[i];
-    std::optional<engine::Edit> edit = source.take_edit(*doc, comment_prefs.author);
+    doc = cx_.session.get(id);
+    if (!tab || doc == nullptr || i >= cx_.tabs[*tab].typing.size()) break;
+    PendingTyping& source = *cx_.tabs[*tab].typing[i];
+    std::optional<engine::Edit> edit = source.take_edit(*doc, share_.author);
     if (!edit) continue;
     const bool accepted = apply_edit_in(*tab, std::move(*edit));
     // The tab is looked up again: what the edit ran may have moved it.
     tab = tab_of(id);
-    if (tab && i < tabs[*tab].typing.size()) tabs[*tab].typing[i]->settle(accepted);
+    if (tab && i < cx_.tabs[*tab].typing.size()) cx_.tabs[*tab].typing[i]->settle(accepted);
     if (!accepted) return false;
   }
-  if (tab) std::erase_if(tabs[*tab].typing, [](const auto& s) { return s->finished(); });
+  if (tab) std::erase_if(cx_.tabs[*tab].typing, [](const auto& s) { return s->finished(); });
   return true;
 }
 
-bool TavrelApp::has_unsaved_work(std::size_t tab) const {
-  if (tab >= tabs.size()) return false;
-  const DocView& view = tabs[tab];
-  const engine::Document* doc = session.get(view.doc_id);
+bool files::Files::has_unsaved_work(std::size_t tab) const {
+  if (tab >= cx_.tabs.size()) return false;
+  const DocView& view = cx_.tabs[tab];
+  const engine::Document* doc = cx_.session.get(view.doc_id);
   if (doc == nullptr) return false;
   if (doc->modified || !view.queued_edits.empty()) return true;
   const files::EditHooks& hooks = files::edit_hooks();

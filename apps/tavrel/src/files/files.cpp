@@ -5,14 +5,17 @@
 #include <limits>
 #include <numeric>
 
-#include "app/tavrel_app.h"
+#include <fmt/format.h>
+
+#include "canvas/doc_view.h"
+#include "canvas/requests.h"
 #include "create/source.h"
 #include "files/editing.h"
+#include "files/files_layer.h"
 #include "platform/excerpt.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-#include "redact/patterns.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -70,6 +73,12 @@ std::string numbered_name(std::string_view name, std::size_t n) {
   return std::string(name.substr(0, split)) + " (" + std::to_string(n) + ")" + std::string(name.substr(split));
 }
 
+std::string size_text(std::uint64_t bytes) {
+  if (bytes < 1024) return fmt::format("{} bytes", bytes);
+  if (bytes < 1048576) return fmt::format("{:.1f} KB", static_cast<double>(bytes) / 1024);
+  return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1048576);
+}
+
 }  // namespace files
 
 namespace {
@@ -87,7 +96,7 @@ std::string_view as_text(const cos::SharedBuffer& bytes) {
 
 // --- Choosing files ---
 
-void TavrelApp::pick_files(FileUse use, bool several) {
+void files::Files::pick_files(FileUse use, bool several) {
   Ask settings;
   if (use == FileUse::CombinePage || use == FileUse::Insert) {
     settings.filters.push_back(
@@ -102,24 +111,24 @@ void TavrelApp::pick_files(FileUse use, bool several) {
   pick(use, std::move(settings), several);
 }
 
-void TavrelApp::insert_from_file_at(std::optional<std::size_t> position) {
-  if (!active || *active >= tabs.size()) {
-    notify(std::string(i18n::t("Open a document first")));
+void files::Files::insert_from_file_at(std::optional<std::size_t> position) {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) {
+    cx_.notify(std::string(i18n::t("Open a document first")));
     return;
   }
-  tabs[*active].insert_at = position;
+  cx_.tabs[*cx_.active].insert_at = position;
   pick_files(FileUse::Insert, true);
 }
 
-void TavrelApp::use_paths(FileUse use, const Paths& paths) {
+void files::Files::use_paths(FileUse use, const Paths& paths) {
   if (paths.empty()) return;
   FileBatch batch;
   std::vector<IncomingFile> incoming;
   for (const fs::path& path : paths) {
     const std::string name = files::display_name(path);
     const auto too_large = [&] {
-      notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."),
-                       {{"name", platform::excerpt(name)}}));
+      cx_.notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."),
+                           {{"name", platform::excerpt(name)}}));
     };
     if (use == FileUse::WordList) {
       // The size is checked again on the bytes when it cannot be read here.
@@ -136,8 +145,8 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
       continue;
     }
     if (!bytes) {
-      notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
-                       {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
+      cx_.notify(i18n::fmt(i18n::t("Couldn't read {name}: {e}"),
+                           {{"name", platform::excerpt(name)}, {"e", files::read_error_text(bytes.error())}}));
       return;
     }
     if (use == FileUse::CombinePage) {
@@ -150,76 +159,58 @@ void TavrelApp::use_paths(FileUse use, const Paths& paths) {
     }
   }
   if (use == FileUse::CombinePage) {
-    requests.call(asks::CombineFiles{std::move(incoming)});
+    cx_.requests.call(asks::CombineFiles{std::move(incoming)});
     return;
   }
   use_files(use, std::move(batch));
 }
 
-void TavrelApp::use_files(FileUse use, FileBatch files) {
+void files::Files::use_files(FileUse use, FileBatch files) {
   switch (use) {
     case FileUse::CombinePage: {
       std::vector<IncomingFile> incoming;
       for (NamedFile& f : files)
         incoming.push_back({std::move(f.name), std::nullopt, std::move(f.bytes), std::nullopt});
-      requests.call(asks::CombineFiles{std::move(incoming)});
+      cx_.requests.call(asks::CombineFiles{std::move(incoming)});
       return;
     }
     case FileUse::Insert: insert_files(std::move(files)); return;
     case FileUse::Replace:
       if (!files.empty())
-        requests.push(asks::ReplaceSource{std::move(files.front().name), std::move(files.front().bytes)});
+        cx_.requests.push(asks::ReplaceSource{std::move(files.front().name), std::move(files.front().bytes)});
       return;
-    case FileUse::Recognize: requests.push(asks::RecognizeFiles{std::move(files)}); return;
+    case FileUse::Recognize: cx_.requests.push(asks::RecognizeFiles{std::move(files)}); return;
     case FileUse::WordList:
-      if (!files.empty()) load_word_list(files.front());
+      if (!files.empty()) cx_.requests.call(asks::WordList{std::move(files.front())});
       return;
   }
 }
 
-void TavrelApp::load_word_list(const NamedFile& file) {
-  const std::size_t size = file.bytes ? file.bytes->size() : 0;
-  if (size > kMaxWordListBytes) {
-    notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."),
-                     {{"name", platform::excerpt(file.name)}}));
-    return;
-  }
-  const std::vector<std::string> words = redact::patterns::word_list(
-      create::decode_text(file.bytes ? std::span<const std::uint8_t>(*file.bytes) : std::span<const std::uint8_t>()));
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += words[i];
-  }
-  redact_search.words = std::move(text);
-  redact_search.mode = redact_ui::SearchMode::Multiple;
-}
-
-void TavrelApp::insert_files(FileBatch files) {
-  if (!active || *active >= tabs.size()) return;
-  const std::optional<std::size_t> pending = std::exchange(tabs[*active].insert_at, std::nullopt);
-  const DocView& view = tabs[*active];
+void files::Files::insert_files(FileBatch files) {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
+  const std::optional<std::size_t> pending = std::exchange(cx_.tabs[*cx_.active].insert_at, std::nullopt);
+  const DocView& view = cx_.tabs[*cx_.active];
   std::size_t position = view.selected_pages.empty() ? view.page + 1 : *view.selected_pages.rbegin() + 1;
   if (pending) position = *pending;
   insert_files_at(std::move(files), position);
 }
 
-void TavrelApp::insert_files_at(FileBatch files, std::size_t position) {
-  if (!active || *active >= tabs.size()) return;
-  const engine::DocId id = tabs[*active].doc_id;
-  const engine::Document* doc = session.get(id);
+void files::Files::insert_files_at(FileBatch files, std::size_t position) {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
+  const engine::DocId id = cx_.tabs[*cx_.active].doc_id;
+  const engine::Document* doc = cx_.session.get(id);
   if (doc == nullptr) return;
   position = std::min(position, doc->info.pages.size());
   const std::size_t start = position;
   for (NamedFile& file : files) {
-    auto converted = session.convert_to_pdf(file.name, file.bytes);
+    auto converted = cx_.session.convert_to_pdf(file.name, file.bytes);
     if (!converted) {
-      notify(converted.error().display());
+      cx_.notify(converted.error().display());
       continue;
     }
-    auto count = session.page_count_of(file.name, converted->bytes);
+    auto count = cx_.session.page_count_of(file.name, converted->bytes);
     if (!count) {
-      notify(count.error().display());
+      cx_.notify(count.error().display());
       continue;
     }
     engine::Pages pages(*count);
@@ -229,9 +220,9 @@ void TavrelApp::insert_files_at(FileBatch files, std::size_t position) {
                                                                            : position + *count;
   }
   if (position <= start) return;
-  for (DocView& tab : tabs) {
+  for (DocView& tab : cx_.tabs) {
     if (tab.doc_id != id) continue;
-    if (const engine::Document* now = session.get(id)) tab.document_changed(now->info.pages);
+    if (const engine::Document* now = cx_.session.get(id)) tab.document_changed(now->info.pages);
     std::vector<std::size_t> inserted(position - start);
     std::iota(inserted.begin(), inserted.end(), start);
     tab.select_pages(inserted);
@@ -239,35 +230,32 @@ void TavrelApp::insert_files_at(FileBatch files, std::size_t position) {
   }
 }
 
-void TavrelApp::open_created(std::string name, cos::SharedBuffer bytes, std::string_view message) {
-  if (auto opened = open_created_bytes(std::move(name), std::move(bytes)); !opened) {
-    notify(i18n::fmt(i18n::t("Couldn't open the result: {e}"), {{"e", opened.error()}}));
+void files::Files::open_created(std::string name, cos::SharedBuffer bytes, std::string_view message) {
+  if (auto opened = host_.open_created_bytes(std::move(name), std::move(bytes)); !opened) {
+    cx_.notify(i18n::fmt(i18n::t("Couldn't open the result: {e}"), {{"e", opened.error()}}));
     return;
   }
-  notify(std::string(i18n::t(message)));
+  cx_.notify(std::string(i18n::t(message)));
 }
 
 // --- Writing into a chosen folder ---
 
-void TavrelApp::write_files(WriteList files, std::string title) {
-  write_files_then(std::move(files), std::move(title), [](TavrelApp&) {});
-}
-
-void TavrelApp::write_files_then(WriteList files, std::string title, AfterWrite after) {
+void files::Files::write_files_then(WriteList files, std::string title, AfterWrite after) {
   Ask request;
   request.kind = AskKind::Folder;
   request.title = std::move(title);
   ask(std::move(request), std::nullopt,
-      [files = std::move(files), after = std::move(after)](TavrelApp& app, Paths paths) mutable {
-        app.write_into(paths.front(), files, std::move(after));
+      [this, files = std::move(files), after = std::move(after)](TavrelApp&, Paths paths) mutable {
+        write_into(paths.front(), files, std::move(after));
       });
 }
 
-void TavrelApp::write_into(const fs::path& folder, const WriteList& files, AfterWrite after) {
+void files::Files::write_into(const fs::path& folder, const WriteList& files, AfterWrite after) {
   for (const FileToWrite& file : files) {
     const std::string shown = platform::utf8_lossy(file.name);
     if (!files::is_plain_file_name(file.name)) {
-      notify(i18n::fmt(i18n::t("Couldn't write {name}: not a plain file name"), {{"name", platform::excerpt(shown)}}));
+      cx_.notify(
+          i18n::fmt(i18n::t("Couldn't write {name}: not a plain file name"), {{"name", platform::excerpt(shown)}}));
       return;
     }
     // Nothing in the folder is replaced: a taken name, also one taken while
@@ -278,41 +266,40 @@ void TavrelApp::write_into(const fs::path& folder, const WriteList& files, After
       const fs::path target = folder / (n == 1 ? file.name : files::numbered_name(file.name, n));
       auto result = editing::write_new(target, as_text(file.bytes));
       if (!result) {
-        notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
-                         {{"name", platform::excerpt(shown)}, {"e", result.error().text()}}));
+        cx_.notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
+                             {{"name", platform::excerpt(shown)}, {"e", result.error().text()}}));
         return;
       }
       written = *result;
     }
     if (!written) {
-      notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
-                       {{"name", platform::excerpt(shown)}, {"e", platform::os_error_text(EEXIST)}}));
+      cx_.notify(i18n::fmt(i18n::t("Couldn't write {name}: {e}"),
+                           {{"name", platform::excerpt(shown)}, {"e", platform::os_error_text(EEXIST)}}));
       return;
     }
   }
   const std::string dir = platform::utf8_lossy(folder.native());
   if (files.size() == 1) {
-    notify(i18n::fmt(i18n::t("Wrote 1 file to {dir}"), {{"dir", dir}}));
+    cx_.notify(i18n::fmt(i18n::t("Wrote 1 file to {dir}"), {{"dir", dir}}));
   } else {
-    notify(i18n::fmt(i18n::t("Wrote {n} files to {dir}"), {{"n", std::to_string(files.size())}, {"dir", dir}}));
+    cx_.notify(i18n::fmt(i18n::t("Wrote {n} files to {dir}"), {{"n", std::to_string(files.size())}, {"dir", dir}}));
   }
-  after(*this);
+  host_.after(after);
 }
 
-AfterWrite TavrelApp::delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc,
-                                              bool delete_pages) const {
+AfterWrite files::Files::delete_after_extracting(std::vector<std::size_t> pages, engine::DocId doc, bool delete_pages) {
   PickTarget target{doc, std::nullopt};
-  if (const engine::Document* d = session.get(doc)) target.revision = d->revision;
-  return [pages = std::move(pages), target, delete_pages](TavrelApp& app) {
+  if (const engine::Document* d = cx_.session.get(doc)) target.revision = d->revision;
+  return [this, pages = std::move(pages), target, delete_pages](TavrelApp&) {
     if (!delete_pages) return;
-    if (!app.pick_target_current(target)) {
-      app.notify(
+    if (!pick_target_current(target)) {
+      cx_.notify(
           std::string(i18n::t("The pages were extracted but not deleted, because the document changed while "
                               "you were choosing a folder.")));
       return;
     }
     // The target is the active tab's document (checked above).
-    app.apply_edit(engine::Edit::DeletePages{pages});
+    apply_edit(engine::Edit::DeletePages{pages});
   };
 }
 

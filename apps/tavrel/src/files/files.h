@@ -43,6 +43,10 @@ struct ReplaceSource {
 struct RecognizeFiles {
   FileBatch files;
 };
+// The chosen file becomes the redaction search's word list.
+struct WordList {
+  NamedFile file;
+};
 // What a document's scripts asked for, to be carried out; until the script
 // console comes, no room handles it.
 struct ScriptOutput {
@@ -134,6 +138,9 @@ bool is_plain_file_name(std::string_view name);
 
 // "{stem} (n){ext}" for the n-th name tried for `name` (n ≥ 2).
 std::string numbered_name(std::string_view name, std::size_t n);
+
+// A file's size as lists show it: "1023 bytes", "1.0 KB", "1.5 MB".
+std::string size_text(std::uint64_t bytes);
 
 }  // namespace files
 }  // namespace tavrel::desktop

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "canvas/doc_view.h"
+#include "files/files_layer.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -19,11 +20,11 @@ constexpr std::uint8_t kNoPageCommand = 255;
 
 }  // namespace
 
-void TavrelApp::copy_pages(bool cut) {
+void files::Files::copy_pages(bool cut) {
   if (!commit_form_typing()) return;
-  if (!active || *active >= tabs.size()) return;
-  const DocView& view = tabs[*active];
-  const engine::Document* doc = session.get(view.doc_id);
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
+  const DocView& view = cx_.tabs[*cx_.active];
+  const engine::Document* doc = cx_.session.get(view.doc_id);
   if (doc == nullptr) return;
   std::vector<std::size_t> chosen;
   const std::size_t count = doc->page_count();
@@ -36,7 +37,7 @@ void TavrelApp::copy_pages(bool cut) {
   }
   if (chosen.empty()) return;
   if (cut && chosen.size() >= count) {
-    notify_tr("A document needs at least one page: copy instead");
+    cx_.notify_tr("A document needs at least one page: copy instead");
     return;
   }
   // An encrypted source's bytes read again only with its password, and with
@@ -45,44 +46,44 @@ void TavrelApp::copy_pages(bool cut) {
   const bool encrypted =
       doc->editor && std::ranges::any_of(doc->editor->graph.handlers(), [](const auto& h) { return h != nullptr; });
   if (encrypted) {
-    auto pages = session.copy_out(view.doc_id, chosen);
+    auto pages = cx_.session.copy_out(view.doc_id, chosen);
     if (!pages) {
-      notify_error(pages.error());
+      cx_.notify(std::string(pages.error().display()));
       return;
     }
     std::vector<std::size_t> all(chosen.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    page_clip = PageClip{doc->display_name(), std::move(all), std::move(*pages)};
+    state_.page_clip = PageClip{doc->display_name(), std::move(all), std::move(*pages)};
   } else {
-    page_clip = PageClip{doc->display_name(), chosen, doc->bytes};
+    state_.page_clip = PageClip{doc->display_name(), chosen, doc->bytes};
   }
   if (cut && !apply_edit(engine::Edit::DeletePages{chosen})) return;
   const std::size_t n = chosen.size();
   const std::string what =
       n == 1 ? std::string(i18n::t("1 page")) : i18n::fmt(i18n::t("{n} pages"), {{"n", std::to_string(n)}});
-  notify(i18n::fmt(cut ? i18n::t("Cut {what}") : i18n::t("Copied {what}"), {{"what", what}}));
+  cx_.notify(i18n::fmt(cut ? i18n::t("Cut {what}") : i18n::t("Copied {what}"), {{"what", what}}));
 }
 
-void TavrelApp::paste_pages() {
-  if (!page_clip) {
-    notify_tr("Copy or cut pages first");
+void files::Files::paste_pages() {
+  if (!state_.page_clip) {
+    cx_.notify_tr("Copy or cut pages first");
     return;
   }
-  if (!active || *active >= tabs.size()) return;
-  const DocView& view = tabs[*active];
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
+  const DocView& view = cx_.tabs[*cx_.active];
   const std::size_t at = (view.selected_pages.empty() ? view.page : *view.selected_pages.rbegin()) + 1;
-  const std::size_t n = page_clip->pages.size();
-  const PageClip& clip = *page_clip;
+  const std::size_t n = state_.page_clip->pages.size();
+  const PageClip& clip = *state_.page_clip;
   if (!apply_edit(engine::Edit::InsertPagesFrom{clip.source_name, clip.pages, clip.source, at})) return;
-  if (!active || *active >= tabs.size()) return;
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
   std::vector<std::size_t> inserted(n);
   for (std::size_t i = 0; i < n; ++i) inserted[i] = at + i;
-  tabs[*active].select_pages(inserted);
+  cx_.tabs[*cx_.active].select_pages(inserted);
 }
 
-void TavrelApp::page_clipboard_command() {
-  if (!active || *active >= tabs.size()) return;
-  DocView& view = tabs[*active];
+void files::Files::page_clipboard_command() {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
+  DocView& view = cx_.tabs[*cx_.active];
   const std::uint8_t command = view.page_command;
   const bool flag = view.page_command_flag;
   const auto is = [&](PageCommand c) { return command == static_cast<std::uint8_t>(c); };

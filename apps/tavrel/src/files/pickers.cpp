@@ -1,6 +1,7 @@
 #include "files/pickers.h"
 
-#include "app/tavrel_app.h"
+#include "canvas/doc_view.h"
+#include "files/files_layer.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "ui/i18n.h"
@@ -61,58 +62,58 @@ bool Pickers::spawn_worker(Ask ask, PickTarget target, PickCallback callback,
 
 // --- The application's side ---
 
-void TavrelApp::ask(Ask request, std::optional<engine::DocId> target, PickCallback callback) {
-  if (pickers.open->exchange(true)) {
-    notify(std::string(i18n::t("Another file dialog is still open. Finish with it first.")));
+void files::Files::ask(Ask request, std::optional<engine::DocId> target, PickCallback callback) {
+  if (state_.pickers.open->exchange(true)) {
+    cx_.notify(std::string(i18n::t("Another file dialog is still open. Finish with it first.")));
     return;
   }
   PickTarget pick_target;
   if (target) {
     pick_target.doc = *target;
-    if (const engine::Document* doc = session.get(*target)) pick_target.revision = doc->revision;
+    if (const engine::Document* doc = cx_.session.get(*target)) pick_target.revision = doc->revision;
   }
-  if (!pickers.spawn_worker(std::move(request), std::move(pick_target), std::move(callback), waker)) {
-    pickers.open->store(false);
-    notify(std::string(i18n::t("Couldn't show the file picker. Please try again.")));
+  if (!state_.pickers.spawn_worker(std::move(request), std::move(pick_target), std::move(callback), state_.waker)) {
+    state_.pickers.open->store(false);
+    cx_.notify(std::string(i18n::t("Couldn't show the file picker. Please try again.")));
   }
 }
 
-void TavrelApp::ask_one(Ask request, std::optional<engine::DocId> target,
-                        std::function<void(TavrelApp&, std::filesystem::path)> callback) {
-  ask(std::move(request), target, [callback = std::move(callback)](TavrelApp& app, Paths paths) mutable {
-    callback(app, std::move(paths.front()));
-  });
+void files::Files::ask_one(Ask request, std::optional<engine::DocId> target,
+                           std::function<void(std::filesystem::path)> callback) {
+  ask(std::move(request), target,
+      [callback = std::move(callback)](TavrelApp&, Paths paths) mutable { callback(std::move(paths.front())); });
 }
 
-void TavrelApp::pick(std::optional<FileUse> use, Ask settings, bool many) {
+void files::Files::pick(std::optional<FileUse> use, Ask settings, bool many) {
   settings.kind = many ? AskKind::OpenMany : AskKind::OpenOne;
   // Only an insertion or a replacement is meant for the document on show.
   std::optional<engine::DocId> target;
-  if (use && (*use == FileUse::Insert || *use == FileUse::Replace) && active && *active < tabs.size())
-    target = tabs[*active].doc_id;
-  ask(std::move(settings), target, [use](TavrelApp& app, Paths paths) {
+  if (use && (*use == FileUse::Insert || *use == FileUse::Replace) && cx_.active && *cx_.active < cx_.tabs.size())
+    target = cx_.tabs[*cx_.active].doc_id;
+  ask(std::move(settings), target, [this, use](TavrelApp&, Paths paths) {
     if (use) {
-      app.use_paths(*use, paths);
+      use_paths(*use, paths);
       return;
     }
-    for (const std::filesystem::path& path : paths) app.open_path(path.string());
+    for (const std::filesystem::path& path : paths) host_.open_path(path.string());
   });
 }
 
-bool TavrelApp::pick_target_current(const PickTarget& target) const {
+bool files::Files::pick_target_current(const PickTarget& target) const {
   if (!target.doc) return true;
   std::optional<std::uint64_t> now;
-  if (const engine::Document* doc = session.get(*target.doc)) now = doc->revision;
-  return active && *active < tabs.size() && tabs[*active].doc_id == *target.doc && now == target.revision;
+  if (const engine::Document* doc = cx_.session.get(*target.doc)) now = doc->revision;
+  return cx_.active && *cx_.active < cx_.tabs.size() && cx_.tabs[*cx_.active].doc_id == *target.doc &&
+         now == target.revision;
 }
 
-bool TavrelApp::still_pick_target(const PickTarget& target) {
+bool files::Files::still_pick_target(const PickTarget& target) {
   if (pick_target_current(target)) return true;
-  notify(std::string(i18n::t("The document changed while you were choosing a file, so nothing was changed.")));
+  cx_.notify(std::string(i18n::t("The document changed while you were choosing a file, so nothing was changed.")));
   return false;
 }
 
-Ask TavrelApp::open_picker() {
+Ask files::Files::open_picker() {
   Ask settings;
   settings.kind = AskKind::OpenOne;
   settings.filters.push_back({"PDF", {"pdf"}});
@@ -123,31 +124,33 @@ Ask TavrelApp::open_picker() {
 
 // The last part of the logic step: a document asked for by a command is
 // shown as a dialog, then what the dialogs chose is taken.
-void TavrelApp::file_dialogs_step(ui::Context&) {
-  if (file_dialog) {
-    FileDialogRequest request = *std::exchange(file_dialog, std::nullopt);
+void files::Files::take_file_dialogs() {
+  if (state_.file_dialog) {
+    FileDialogRequest request = *std::exchange(state_.file_dialog, std::nullopt);
     Ask settings = open_picker();
     settings.title = std::move(request.title);
-    ask(std::move(settings), std::nullopt, [id = std::move(request.then_run)](TavrelApp& app, Paths paths) {
-      const std::size_t before = app.tabs.size();
+    ask(std::move(settings), std::nullopt, [this, id = std::move(request.then_run)](TavrelApp&, Paths paths) {
+      const std::size_t before = cx_.tabs.size();
       const std::string path = platform::utf8_lossy(paths.front().native());
-      app.open_path(path);
+      host_.open_path(path);
       // A protected document runs the command once its password is in.
-      PasswordPrompt* newest = app.waiting_prompts.empty() ? (app.password_prompt ? &*app.password_prompt : nullptr)
-                                                           : &app.waiting_prompts.back();
+      PasswordPrompt* newest = state_.waiting_prompts.empty()
+                                   ? (state_.password_prompt ? &*state_.password_prompt : nullptr)
+                                   : &state_.waiting_prompts.back();
       if (newest != nullptr && newest->path && newest->path->native() == path) {
         newest->command = id;
-      } else if (app.tabs.size() > before && app.active) {
-        app.execute(id);
+      } else if (cx_.tabs.size() > before && cx_.active) {
+        host_.execute(id);
       }
     });
   }
-  std::vector<Picked> arrived = pickers.inbox->with([](std::vector<Picked>& list) { return std::exchange(list, {}); });
+  std::vector<Picked> arrived =
+      state_.pickers.inbox->with([](std::vector<Picked>& list) { return std::exchange(list, {}); });
   for (Picked& picked : arrived) {
-    pickers.open->store(false);
+    state_.pickers.open->store(false);
     if (picked.paths.empty()) continue;
     if (!still_pick_target(picked.target)) continue;
-    picked.callback(*this, std::move(picked.paths));
+    host_.answer(picked.callback, std::move(picked.paths));
   }
 }
 

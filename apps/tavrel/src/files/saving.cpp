@@ -4,9 +4,10 @@
 // unsaved-changes prompt, tab after tab.
 #include <utility>
 
-#include "app/tavrel_app.h"
+#include "canvas/doc_view.h"
 #include "files/edit_hooks.h"
 #include "files/editing.h"
+#include "files/files_layer.h"
 #include "platform/excerpt.h"
 #include "ui/i18n.h"
 
@@ -29,71 +30,71 @@ bool ends_with_pdf(std::string_view name) {
 
 }  // namespace
 
-bool TavrelApp::save_doc_to(engine::DocId id, const std::string& path) {
+bool files::Files::save_doc_to(engine::DocId id, const std::string& path) {
   if (!commit_typing_in(id)) return false;
-  if (flatten_fill_sign) {
-    const engine::Document* before = session.get(id);
+  if (state_.flatten_fill_sign) {
+    const engine::Document* before = cx_.session.get(id);
     const std::optional<std::uint64_t> revision = before ? std::optional(before->revision) : std::nullopt;
     // Straight to the engine: flattening on the way out moves no selection
     // and changes no tool.
-    if (auto flat = session.apply(id, engine::Edit::FlattenFillSign{}); !flat) {
-      notify_error(flat.error());
+    if (auto flat = cx_.session.apply(id, engine::Edit::FlattenFillSign{}); !flat) {
+      cx_.notify(std::string(flat.error().display()));
       return false;
     }
-    const engine::Document* after = session.get(id);
+    const engine::Document* after = cx_.session.get(id);
     const auto tab = tab_of(id);
     if (after != nullptr && tab && (!revision || after->revision != *revision)) {
-      tabs[*tab].document_changed(after->info.pages);
+      cx_.tabs[*tab].document_changed(after->info.pages);
     }
   }
-  const engine::Document* doc = session.get(id);
+  const engine::Document* doc = cx_.session.get(id);
   if (doc == nullptr) {
-    notify_tr("The document was closed before it could be saved.");
+    cx_.notify_tr("The document was closed before it could be saved.");
     return false;
   }
-  auto bytes = session.save_bytes(id);
+  auto bytes = cx_.session.save_bytes(id);
   if (!bytes) {
-    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
-                     {{"name", platform::excerpt(doc->name)}, {"e", bytes.error().display()}}));
+    cx_.notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
+                         {{"name", platform::excerpt(doc->name)}, {"e", bytes.error().display()}}));
     return false;
   }
   // Bytes that would not reopen are never written over the file.
-  auto reopened = session.reopen_saved(id, *bytes);
+  auto reopened = cx_.session.reopen_saved(id, *bytes);
   if (!reopened) {
-    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
-                     {{"name", platform::excerpt(path)}, {"e", reopened.error().display()}}));
+    cx_.notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
+                         {{"name", platform::excerpt(path)}, {"e", reopened.error().display()}}));
     return false;
   }
   if (auto written = editing::write_atomically(path, **bytes); !written) {
-    notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
-                     {{"name", platform::excerpt(path)}, {"e", written.error().text()}}));
+    cx_.notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),
+                         {{"name", platform::excerpt(path)}, {"e", written.error().text()}}));
     return false;
   }
-  if (auto marked = session.mark_saved(id, *bytes, path, std::move(*reopened)); !marked) {
-    notify(i18n::fmt(i18n::t("Saved, but reopening failed: {e}"), {{"e", marked.error().display()}}));
+  if (auto marked = cx_.session.mark_saved(id, *bytes, path, std::move(*reopened)); !marked) {
+    cx_.notify(i18n::fmt(i18n::t("Saved, but reopening failed: {e}"), {{"e", marked.error().display()}}));
     return false;
   }
-  forget_recovery(id);
+  host_.forget_recovery(id);
   if (const auto tab = tab_of(id)) {
-    if (const engine::Document* saved = session.get(id)) tabs[*tab].document_changed(saved->info.pages);
+    if (const engine::Document* saved = cx_.session.get(id)) cx_.tabs[*tab].document_changed(saved->info.pages);
   }
-  notify(i18n::fmt(i18n::t("Saved {name}"), {{"name", platform::excerpt(editing::short_name(path))}}));
+  cx_.notify(i18n::fmt(i18n::t("Saved {name}"), {{"name", platform::excerpt(editing::short_name(path))}}));
   return true;
 }
 
-bool TavrelApp::save_view(std::size_t tab, bool save_as) {
-  if (tab >= tabs.size()) return false;
-  const engine::DocId id = tabs[tab].doc_id;
+bool files::Files::save_view(std::size_t tab, bool save_as) {
+  if (tab >= cx_.tabs.size()) return false;
+  const engine::DocId id = cx_.tabs[tab].doc_id;
   if (!commit_typing_in(id)) return false;
-  const engine::Document* doc = session.get(id);
+  const engine::Document* doc = cx_.session.get(id);
   if (doc == nullptr) return false;
   if (!save_as && doc->path) return save_doc_to(id, doc->path->string());
-  save_then(id, [](TavrelApp&) {});
+  save_then(id, [] {});
   return false;
 }
 
-void TavrelApp::save_then(engine::DocId id, std::function<void(TavrelApp&)> then) {
-  const engine::Document* doc = session.get(id);
+void files::Files::save_then(engine::DocId id, std::function<void()> then) {
+  const engine::Document* doc = cx_.session.get(id);
   if (doc == nullptr) return;
   Ask request;
   request.kind = AskKind::Save;
@@ -101,22 +102,21 @@ void TavrelApp::save_then(engine::DocId id, std::function<void(TavrelApp&)> then
   request.file_name = doc->name;
   if (!ends_with_pdf(request.file_name)) request.file_name.append(".pdf");
   request.filters = {{"PDF", {"pdf"}}};
-  ask_one(std::move(request), std::nullopt,
-          [id, then = std::move(then)](TavrelApp& app, const std::filesystem::path& chosen) {
-            if (app.save_doc_to(id, platform::utf8_lossy(chosen.native()))) then(app);
-          });
+  ask_one(std::move(request), std::nullopt, [this, id, then = std::move(then)](const std::filesystem::path& chosen) {
+    if (save_doc_to(id, platform::utf8_lossy(chosen.native()))) then();
+  });
 }
 
-void TavrelApp::revert_active() {
-  if (!active || *active >= tabs.size()) return;
-  const engine::DocId id = tabs[*active].doc_id;
-  if (auto reverted = session.revert(id); !reverted) {
-    notify_error(reverted.error());
+void files::Files::revert_active() {
+  if (!cx_.active || *cx_.active >= cx_.tabs.size()) return;
+  const engine::DocId id = cx_.tabs[*cx_.active].doc_id;
+  if (auto reverted = cx_.session.revert(id); !reverted) {
+    cx_.notify(std::string(reverted.error().display()));
     return;
   }
-  if (active && *active < tabs.size() && tabs[*active].doc_id == id) {
-    if (const engine::Document* doc = session.get(id)) {
-      DocView& view = tabs[*active];
+  if (cx_.active && *cx_.active < cx_.tabs.size() && cx_.tabs[*cx_.active].doc_id == id) {
+    if (const engine::Document* doc = cx_.session.get(id)) {
+      DocView& view = cx_.tabs[*cx_.active];
       view.document_changed(doc->info.pages);
       // The field being typed into goes with what was typed.
       files::edit_hooks().refocus(view, {});
@@ -124,33 +124,33 @@ void TavrelApp::revert_active() {
       view.queued_edits.clear();
     }
   }
-  notify_tr("Reverted to the last saved version");
+  cx_.notify_tr("Reverted to the last saved version");
 }
 
-void TavrelApp::request_close_tab(std::size_t tab) {
-  if (tab >= tabs.size()) return;
-  if (has_unsaved_work(tab)) {
-    pending_close = pending_close::Tab{tabs[tab].doc_id};
+void files::Files::request_close_tab(std::size_t tab) {
+  if (tab >= cx_.tabs.size()) return;
+  if (host_.has_unsaved_work(tab)) {
+    state_.pending_close = pending_close::Tab{cx_.tabs[tab].doc_id};
   } else {
     close_tab(tab);
   }
 }
 
-void TavrelApp::close_all() {
-  for (std::size_t i = tabs.size(); i-- > 0;) {
-    if (!has_unsaved_work(i)) close_tab(i);
+void files::Files::close_all() {
+  for (std::size_t i = cx_.tabs.size(); i-- > 0;) {
+    if (!host_.has_unsaved_work(i)) close_tab(i);
   }
-  for (std::size_t i = 0; i < tabs.size(); ++i) {
-    if (has_unsaved_work(i)) {
-      pending_close = pending_close::AllTabs{};
+  for (std::size_t i = 0; i < cx_.tabs.size(); ++i) {
+    if (host_.has_unsaved_work(i)) {
+      state_.pending_close = pending_close::AllTabs{};
       return;
     }
   }
 }
 
-void TavrelApp::resolve_close(CloseChoice choice) {
-  if (!pending_close) return;
-  const PendingClose request = *std::exchange(pending_close, std::nullopt);
+void files::Files::resolve_close(CloseChoice choice) {
+  if (!state_.pending_close) return;
+  const PendingClose request = *std::exchange(state_.pending_close, std::nullopt);
   const bool quit = std::holds_alternative<pending_close::Quit>(request);
 
   std::optional<std::size_t> tab;
@@ -158,8 +158,8 @@ void TavrelApp::resolve_close(CloseChoice choice) {
     tab = tab_of(one->id);
     if (!tab) return;
   } else {
-    for (std::size_t i = 0; i < tabs.size() && !tab; ++i) {
-      if (has_unsaved_work(i)) tab = i;
+    for (std::size_t i = 0; i < cx_.tabs.size() && !tab; ++i) {
+      if (host_.has_unsaved_work(i)) tab = i;
     }
     if (!tab) {
       if (quit) continue_close(std::nullopt, request);
@@ -169,40 +169,40 @@ void TavrelApp::resolve_close(CloseChoice choice) {
 
   if (quit) {
     if (choice == CloseChoice::Cancel) {
-      quit_session.reset();
-    } else if (!quit_session) {
-      quit_session = open_session();
+      state_.quit_session.reset();
+    } else if (!state_.quit_session) {
+      state_.quit_session = open_session();
     }
   }
-  const engine::DocId id = tabs[*tab].doc_id;
+  const engine::DocId id = cx_.tabs[*tab].doc_id;
   switch (choice) {
     case CloseChoice::Cancel: return;
     case CloseChoice::DontSave: return continue_close(id, request);
     case CloseChoice::Save: break;
   }
-  active = *tab;
+  cx_.active = *tab;
   if (!commit_typing_in(id)) return;
-  const engine::Document* doc = session.get(id);
+  const engine::Document* doc = cx_.session.get(id);
   if (doc != nullptr && doc->path) {
     if (save_doc_to(id, doc->path->string())) continue_close(id, request);
     return;
   }
   // Cancelling the picker or a failed save ends the request.
-  save_then(id, [id, request](TavrelApp& app) { app.continue_close(id, request); });
+  save_then(id, [this, id, request] { continue_close(id, request); });
 }
 
-void TavrelApp::continue_close(std::optional<engine::DocId> id, const PendingClose& request) {
+void files::Files::continue_close(std::optional<engine::DocId> id, const PendingClose& request) {
   if (const auto tab = id ? tab_of(*id) : std::nullopt) close_tab(*tab);
-  if (std::holds_alternative<pending_close::Tab>(request) || pending_close) return;
-  for (std::size_t i = 0; i < tabs.size(); ++i) {
-    if (has_unsaved_work(i)) {
-      pending_close = request;
+  if (std::holds_alternative<pending_close::Tab>(request) || state_.pending_close) return;
+  for (std::size_t i = 0; i < cx_.tabs.size(); ++i) {
+    if (host_.has_unsaved_work(i)) {
+      state_.pending_close = request;
       return;
     }
   }
   if (std::holds_alternative<pending_close::Quit>(request)) {
-    quitting = true;
-    if (ctx != nullptr) ctx->send_viewport_cmd(ui::viewport::Close{});
+    state_.quitting = true;
+    if (cx_.host.window() != nullptr) cx_.host.window()->send_viewport_cmd(ui::viewport::Close{});
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "files/files.h"
 #include "panels/inspector.h"
 #include "panels/panel_widgets.h"
 #include "platform/text.h"
@@ -32,12 +33,7 @@ bool ends_with_pdf(std::string_view name) {
 
 }  // namespace
 
-std::string size_text(std::optional<std::uint64_t> size) {
-  if (!size) return {};
-  if (*size < 1024) return fmt::format("{} bytes", *size);
-  if (*size < 1048576) return fmt::format("{:.1f} KB", static_cast<double>(*size) / 1024);
-  return fmt::format("{:.1f} MB", static_cast<double>(*size) / 1048576);
-}
+std::string size_text(std::optional<std::uint64_t> size) { return size ? files::size_text(*size) : std::string(); }
 
 std::string attachment_details(const inspect::Attachment& attachment, const inspect::DocInfo& overview) {
   std::string line = size_text(attachment.size);

@@ -9,8 +9,8 @@
 
 #include "canvas/canvas.h"
 #include "canvas/requests.h"
-#include "chrome/command_labels.h"
 #include "comments/panel.h"
+#include "dialogs/command_labels.h"
 #include "panels/panel_context.h"
 #include "panels/panel_widgets.h"
 #include "panels/regions.h"

@@ -6,7 +6,12 @@
 #include <utility>
 
 #include "app/room_context.h"
+#include "canvas/requests.h"
+#include "create/source.h"
 #include "dialogs/dialog_kinds.h"
+#include "files/files.h"
+#include "platform/excerpt.h"
+#include "redact/patterns.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::redact_ui {
@@ -16,6 +21,27 @@ using engine::Edit;
 using Kind = Dialog::Kind;
 
 namespace {
+
+// The word list's words into the search draft, one a line, in the Multiple
+// mode; a list over the limit is refused.
+void load_word_list(RoomContext cx, const NamedFile& file) {
+  const std::size_t size = file.bytes ? file.bytes->size() : 0;
+  if (size > kMaxWordListBytes) {
+    cx.notify(i18n::fmt(i18n::t("{name} is too large for a word list (at most 1 MB)."),
+                        {{"name", platform::excerpt(file.name)}}));
+    return;
+  }
+  const std::vector<std::string> words = redact::patterns::word_list(
+      create::decode_text(file.bytes ? std::span<const std::uint8_t>(*file.bytes) : std::span<const std::uint8_t>()));
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += words[i];
+  }
+  SearchDraft& search = cx.state<SearchDraft>();
+  search.words = std::move(text);
+  search.mode = SearchMode::Multiple;
+}
 
 // A kind's heading, width (none: the host's) and confirmation.
 void fill(RoomContext cx, Kind kind, std::string_view title, std::optional<float> width,
@@ -30,6 +56,7 @@ void fill(RoomContext cx, Kind kind, std::string_view title, std::optional<float
 }  // namespace
 
 void plug_in(RoomContext cx) {
+  cx.requests.handle<asks::WordList>([cx](asks::WordList& list) { load_word_list(cx, list.file); });
   fill(cx, Kind::RedactPages, "Mark Page Range", std::nullopt);
   fill(cx, Kind::RedactSearch, "Find text and redact", 420);
   fill(cx, Kind::RedactProps, "Redaction Tool Properties", 380);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -45,9 +46,23 @@ std::pair<std::vector<std::uint8_t>, std::size_t> hidden_codes(std::span<const H
 std::string redactions_applied(std::size_t marks);
 std::string hidden_removed(std::size_t items);
 
-// The dialogs' headings and widths, and the confirmations of Apply
-// redactions, Remove hidden information and Sanitize document: the edit,
-// then its status (a refusal says why instead).
+// "Single word or phrase", "Multiple words or phrases", "Patterns".
+enum class SearchMode : std::uint8_t { Single, Multiple, Patterns };
+
+// The redaction search dialog's draft, as far as choosing a word list
+// fills it: the redaction panel replaces this with the draft it edits.
+struct SearchDraft {
+  // The number of marks the last search added.
+  std::optional<std::size_t> last_count;
+  // The words and phrases of the Multiple mode, one a line.
+  std::string words;
+  SearchMode mode = SearchMode::Single;
+};
+
+// The dialogs' headings and widths, the confirmations of Apply redactions,
+// Remove hidden information and Sanitize document (the edit, then its
+// status; a refusal says why instead), and a chosen word list read into the
+// search draft (`asks::WordList`).
 void plug_in(RoomContext cx);
 
 }  // namespace redact_ui

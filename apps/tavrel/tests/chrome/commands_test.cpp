@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "app/tavrel_app.h"
-#include "chrome/command_labels.h"
 #include "combine/model.h"
+#include "dialogs/command_labels.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
 #include "test_files.h"

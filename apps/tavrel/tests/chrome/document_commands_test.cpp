@@ -301,10 +301,10 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
          EXPECT_EQ(a.redact_drafts->pages.first, 2u);
          EXPECT_EQ(a.redact_drafts->pages.last, 3u);
        }},
-      {"redact.search", Doc::Plain, [](App& a) { a.redact_search.last_count = 4; },
+      {"redact.search", Doc::Plain, [](App& a) { a.redact_search->last_count = 4; },
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::RedactSearch);
-         EXPECT_FALSE(a.redact_search.last_count);
+         EXPECT_FALSE(a.redact_search->last_count);
        }},
       {"redact.properties", Doc::Plain, {}, dialog_is({K::RedactProps})},
       {"redact.apply", Doc::Marked, {}, dialog_is({K::RedactApply})},

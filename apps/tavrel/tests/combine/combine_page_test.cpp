@@ -313,7 +313,7 @@ TEST(CombineToolbar, ZoomStepsAndSizes) {
   }
   const std::pair<std::uint64_t, std::string_view> sizes[] = {
       {1023, "1023 bytes"}, {1024, "1.0 KB"}, {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}};
-  for (const auto& [bytes, text] : sizes) EXPECT_EQ(size_text(bytes), text);
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(files::size_text(bytes), text);
 
   Page p;
   p.app.combine->files = {entry(0, "a.pdf")};

@@ -15,6 +15,7 @@
 #include "files/files.h"
 #include "organize/import.h"
 #include "recording_app.h"
+#include "redaction/redaction.h"
 #include "test_files.h"
 #include "ui/harness.h"
 
@@ -223,17 +224,17 @@ TEST(ChosenFiles, WordListsReplaceAndTheCombinePage) {
   // Exactly 1 MB loads; the second file is not used.
   app.use_paths(FileUse::WordList, {dir / "exact.txt", dir / "second.txt"});
   EXPECT_FALSE(app.status);
-  EXPECT_EQ(app.redact_search.words, "alpha\nbeta gamma");
-  EXPECT_EQ(app.redact_search.mode, redact_ui::SearchMode::Multiple);
+  EXPECT_EQ(app.redact_search->words, "alpha\nbeta gamma");
+  EXPECT_EQ(app.redact_search->mode, redact_ui::SearchMode::Multiple);
   // One byte more: refused before reading, and again on bytes in memory.
-  app.redact_search = {};
+  *app.redact_search = {};
   app.use_paths(FileUse::WordList, {dir / "over.txt"});
   EXPECT_EQ(app.status, "over.txt is too large for a word list (at most 1 MB).");
   app.status.reset();
   app.use_files(FileUse::WordList, {{"mem.txt", buffer(full + "x")}});
   EXPECT_EQ(app.status, "mem.txt is too large for a word list (at most 1 MB).");
-  EXPECT_EQ(app.redact_search.words, "");
-  EXPECT_EQ(app.redact_search.mode, redact_ui::SearchMode::Single);
+  EXPECT_EQ(app.redact_search->words, "");
+  EXPECT_EQ(app.redact_search->mode, redact_ui::SearchMode::Single);
 
   // Replace takes the first file.
   app.use_paths(FileUse::Replace, {dir / "second.txt", dir / "exact.txt"});

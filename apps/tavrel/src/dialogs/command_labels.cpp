@@ -1,4 +1,4 @@
-#include "chrome/command_labels.h"
+#include "dialogs/command_labels.h"
 
 #include "ui/i18n.h"
 
