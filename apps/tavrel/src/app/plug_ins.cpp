@@ -23,6 +23,7 @@
 #include "pdfa/pdfa_state.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
+#include "signing/plug_in.h"
 #include "updates/updates.h"
 
 namespace tavrel::desktop {
@@ -45,6 +46,12 @@ void TavrelApp::plug_in_rooms() {
   actions_ui::plug_in(room());
   pdfa_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
+  sign_ui::plug_in(room(), digital_ids,
+                   {[this] {
+                      return recovery_store ? std::optional(recovery_store->folder().parent_path() / "Digital IDs")
+                                            : std::nullopt;
+                    },
+                    [this] { choose_right_panel(RightPanel::Signatures); }});
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });
