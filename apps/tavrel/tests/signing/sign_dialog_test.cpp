@@ -369,5 +369,30 @@ TEST(SignAndSave, AnEditUnderTheSaveDialogOrAFailedWriteChangesNothing) {
   EXPECT_FALSE(f.app.session.get(f.app.tabs[0].doc_id)->editor->undo.empty());
 }
 
+TEST(SignAndSave, TheConsoleSignsWithTheDialogsIdAndNamesItsSigner) {
+  Frames f;
+  f.new_id("Jane Doe", 0);
+  f.app.digital_ids.push_back({"windows:ab", "Store", "", "", "", std::nullopt});
+  // The settings keep the files, never a store entry or a password.
+  const std::string settings = f.app.persist();
+  EXPECT_NE(settings.find("Jane Doe.p12"), std::string::npos);
+  EXPECT_EQ(settings.find("windows:ab"), std::string::npos);
+  EXPECT_EQ(settings.find("secret1"), std::string::npos);
+
+  const fs::path input = f.dir / "in.pdf";
+  const cos::SharedBuffer bytes = engine::testing::make_pdf(1);
+  std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                               static_cast<std::streamsize>(bytes->size()));
+  const fs::path script = f.dir / "sign.json";
+  std::ofstream(script) << R"([{"tool": "doc_open", "args": {"path": ")" << input.string() << R"("}},
+    {"tool": "sign_document", "args": {"doc": 1, "id": ")" << f.app.digital_ids[0].path
+                        << R"(", "password": "secret1", "out": ")" << (f.dir / "cli.pdf").string() << R"("}},
+    {"tool": "sign_list", "args": {"doc": 1}}])";
+  const std::string answer = testing::peer_output({TAVREL_CLI, "run", "--script", script.string()});
+  EXPECT_NE(answer.find("\"signer\": \"Jane Doe\""), std::string::npos) << answer;
+  const std::string pdfsig = testing::peer_output({"/usr/bin/pdfsig", "-nocert", (f.dir / "cli.pdf").string()});
+  EXPECT_NE(pdfsig.find("Signature is Valid."), std::string::npos) << pdfsig;
+}
+
 }  // namespace
 }  // namespace tavrel::desktop::sign_ui
