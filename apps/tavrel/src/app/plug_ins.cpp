@@ -28,6 +28,21 @@
 
 namespace tavrel::desktop {
 
+namespace {
+
+// New digital IDs go beside the crash-recovery folder; after signing the
+// inspector shows the Signatures page.
+sign_ui::Hooks signing_hooks(TavrelApp& app) {
+  return {[&app] {
+            return app.recovery_store
+                       ? std::optional(app.recovery_store->folder().parent_path() / "Digital IDs")
+                       : std::nullopt;
+          },
+          [&app] { app.choose_right_panel(RightPanel::Signatures); }};
+}
+
+}  // namespace
+
 void TavrelApp::plug_in_rooms() {
   dialogs::plug_in(room());
   comments::plug_in(room());
@@ -46,12 +61,7 @@ void TavrelApp::plug_in_rooms() {
   actions_ui::plug_in(room());
   pdfa_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
-  sign_ui::plug_in(room(), digital_ids,
-                   {[this] {
-                      return recovery_store ? std::optional(recovery_store->folder().parent_path() / "Digital IDs")
-                                            : std::nullopt;
-                    },
-                    [this] { choose_right_panel(RightPanel::Signatures); }});
+  sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });

@@ -22,9 +22,9 @@ std::optional<std::size_t> first_usable(const std::vector<DigitalIdEntry>& ids) 
   return std::nullopt;
 }
 
-// The second line of a row: the kind of store, then the ID's particulars
-// or why it cannot sign.
-std::string details(const DigitalIdEntry& e) {
+}  // namespace
+
+std::string row_details(const DigitalIdEntry& e) {
   std::string out;
   if (e.path.starts_with("windows:"))
     out = fmt::format("{}  \u00b7  ", i18n::t("Windows store"));
@@ -34,6 +34,22 @@ std::string details(const DigitalIdEntry& e) {
   if (!e.email.empty()) out += e.email + "  \u00b7  ";
   return out + fmt::format("{}{}{}{}", i18n::t("Issued by: "), e.issuer, i18n::t(", Expires: "), e.expires);
 }
+
+FittedLine fit_line(std::string_view text, float width, const std::function<float(std::string_view)>& measure) {
+  if (measure(text) <= width) return {std::string(text), false};
+  std::string best;
+  std::string start;
+  for (std::size_t i = 0; i < text.size();) {
+    bool ok = true;
+    platform::next_code_point(text, i, ok);
+    start.assign(text.substr(0, i));
+    if (measure(start + "\u2026") > width) break;
+    best = start;
+  }
+  return {best + "\u2026", true};
+}
+
+namespace {
 
 void title(ui::Ui& ui, std::string_view text) {
   ui.label_in(text, ui::theme::semibold(18));
@@ -63,8 +79,17 @@ bool choose_page(ui::Ui& ui, Signing& s, const ui::Tokens& tokens) {
     for (std::size_t i = 0; i < ids.size(); ++i) {
       const DigitalIdEntry& e = ids[i];
       list.add_enabled(!e.unusable, [&](ui::Ui& row) {
-        const ui::Response r = row.radio(d.selected == i, e.name);
-        row.label_in(details(e), ui::FontId{"proportional", 11.5F}, tokens.text_muted);
+        const std::string full = row_details(e);
+        const float room = row.available_rect().width() - 50;
+        const ui::FontId name_font = ui::theme::semibold(13);
+        const ui::FontId detail_font{"proportional", 11.5F};
+        const FittedLine name =
+            fit_line(e.name, room, [&](std::string_view t) { return row.ctx().text_width(name_font, t); });
+        const FittedLine detail =
+            fit_line(full, room, [&](std::string_view t) { return row.ctx().text_width(detail_font, t); });
+        const ui::Response r = row.radio(d.selected == i, name.text);
+        row.label_in(detail.text, detail_font, tokens.text_muted);
+        if (name.cut || detail.cut) row.hover_text(r, e.name + "\n" + full);
         if (e.unusable) return;
         if (r.clicked || r.double_clicked) d.selected = i;
         if (r.double_clicked) d.page = SignPage::SignAs;

@@ -150,6 +150,17 @@ bool save_or_continue(Signing& s, std::int64_t now_secs);
 void browse(RoomContext cx, Signing& s);
 // The preview's detail lines.
 std::vector<std::string> preview_lines(const SignDraft& draft, std::string_view name);
+// The text as it fits in `width` by `measure`: whole, or the longest start
+// (by characters, inside a word too) that fits with "…" after it; `cut`
+// says which.
+struct FittedLine {
+  std::string text;
+  bool cut = false;
+};
+FittedLine fit_line(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
+// The second line of a row: the kind of store, then the ID's holder
+// particulars or why it cannot sign.
+std::string row_details(const DigitalIdEntry& entry);
 // The text of a certification's permission level (2 for any other).
 std::string_view permission_text(std::uint8_t level);
 

@@ -9,6 +9,7 @@
 #include "canvas/requests.h"
 #include "engine/edit.h"
 #include "peer_tools.h"
+#include "platform/text.h"
 #include "recording_app.h"
 #include "signing/signing.h"
 #include "test_files.h"
@@ -207,6 +208,32 @@ TEST(SignDialog, PreviewLines) {
   EXPECT_EQ(permission_text(2), "Form fill-in and digital signatures");
   EXPECT_EQ(permission_text(9), "Form fill-in and digital signatures");
   EXPECT_EQ(permission_text(1), "No changes allowed");
+}
+
+TEST(SignDialog, RowsSayTheKindAndCutLongLines) {
+  const std::pair<DigitalIdEntry, std::string> rows[] = {
+      {{"/ids/a.p12", "A", "CA", "a@x.org", "2031.06.30", std::nullopt},
+       "a@x.org  \u00b7  Issued by: CA, Expires: 2031.06.30"},
+      {{"/ids/b.p12", "B", "B", "", "2031.06.30", std::nullopt}, "Issued by: B, Expires: 2031.06.30"},
+      {{"windows:ab", "Card", "", "", "", "The smart card is not inserted."},
+       "Windows store  \u00b7  The smart card is not inserted."},
+      {{"keychain:x", "Mac", "M", "", "2030.01.01", std::nullopt}, "Keychain  \u00b7  Issued by: M, Expires: 2030.01.01"},
+  };
+  for (const auto& [entry, details] : rows) EXPECT_EQ(row_details(entry), details) << entry.path;
+
+  // One point per character, the ellipsis included.
+  const auto measure = [](std::string_view t) { return static_cast<float>(platform::decode_utf8_lossy(t).size()); };
+  const std::tuple<std::string_view, float, std::string_view, bool> cases[] = {
+      {"Jane Doe", 8, "Jane Doe", false},
+      {"Jane Doe", 7, "Jane D\u2026", true},
+      {"Żółć żółw", 4, "Żół\u2026", true},
+      {"abc", 0, "\u2026", true},
+  };
+  for (const auto& [text, width, shown, cut] : cases) {
+    const FittedLine line = fit_line(text, width, measure);
+    EXPECT_EQ(line.text, shown) << text;
+    EXPECT_EQ(line.cut, cut) << text;
+  }
 }
 
 TEST(SignAndSave, ProposedNames) {
