@@ -363,8 +363,6 @@ void plug_in(RoomContext cx, std::vector<DigitalIdEntry>& ids, Hooks hooks) {
     start_signing(cx, s, Opening{r.page, r.rect, r.field, r.certify, 2});
   });
   dialogs::DialogKind entry;
-  entry.title = "Sign with a Digital ID";
-  entry.width = 560;
   entry.body = [cx, &s](ui::Ui& ui, Dialog, const ui::Tokens& tokens, DialogOutcome& outcome) {
     bool close = true;
     if (s.draft) switch (s.draft->page) {
