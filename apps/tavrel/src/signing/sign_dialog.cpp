@@ -272,10 +272,7 @@ void NewIdDraft::clear() {
   for (std::string* text : {&name, &unit, &organization, &email, &country, &file_path}) text->clear();
 }
 
-SignDraft::~SignDraft() {
-  wipe(password);
-  new_id.clear();
-}
+SignDraft::~SignDraft() { wipe(password); }
 
 void start_signing(RoomContext cx, Signing& s, Opening opening) {
   if (auto failed = relist_store(s))

@@ -60,6 +60,12 @@ struct NewIdDraft {
   const KeyAlgorithm& algorithm() const { return KEY_ALGORITHMS[key_algorithm > 3 ? 3 : key_algorithm]; }
   // Empties every text, the passwords overwritten first.
   void clear();
+
+  NewIdDraft() = default;
+  NewIdDraft(const NewIdDraft&) = default;
+  NewIdDraft& operator=(const NewIdDraft&) = default;
+  // Every copy's passwords are overwritten when it goes.
+  ~NewIdDraft() { clear(); }
 };
 
 struct SignDraft {
@@ -82,7 +88,7 @@ struct SignDraft {
   SignDraft() = default;
   SignDraft(const SignDraft&) = default;
   SignDraft& operator=(const SignDraft&) = default;
-  // The passwords are overwritten when a draft is discarded.
+  // The sign-as password is overwritten when a draft is discarded.
   ~SignDraft();
 };
 
