@@ -16,6 +16,7 @@
 #include "automation/signing.h"
 #include "engine/signatures.h"
 #include "platform/text.h"
+#include "sign/new_id.h"
 #include "sign/pkcs12.h"
 #include "sign/windows.h"
 #include "sign_tools.h"
@@ -49,13 +50,6 @@ namespace {
 
 constexpr std::int64_t kDefaultYears = 5;
 
-// The key table of the tool: its names and what each generates.
-sign::SignResult<sign::keys::PrivateKey> generate(std::string_view kind) {
-  if (kind == "p256") return sign::keys::PrivateKey::generate_p256();
-  return sign::keys::PrivateKey::generate_rsa(kind == "rsa4096" ? 4096 : kind == "rsa3072" ? 3072 : 2048);
-}
-constexpr std::string_view kKeys[] = {"rsa2048", "rsa3072", "rsa4096", "p256"};
-
 std::size_t characters(std::string_view utf8) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < utf8.size(); ++n) {
@@ -83,12 +77,9 @@ ToolResult<Value> Automation::sign_id_create(const Args& args) {
   auto kind = args.opt_str("key");
   if (!kind) return std::unexpected(kind.error());
   const std::string_view key_name = kind->value_or("rsa2048");
-  if (std::find(std::begin(kKeys), std::end(kKeys), key_name) == std::end(kKeys))
+  if (std::find(std::begin(sign::kNewIdKeys), std::end(sign::kNewIdKeys), key_name) == std::end(sign::kNewIdKeys))
     return std::unexpected(ToolError::invalid(
         fmt::format("unknown key {} (rsa2048, rsa3072, rsa4096, p256)", platform::quoted(key_name))));
-  auto key = generate(key_name);
-  if (!key) return std::unexpected(failed(key.error()));
-
   std::string_view parts[4];
   const char* const part_keys[4] = {"unit", "organization", "email", "country"};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -101,24 +92,16 @@ ToolResult<Value> Automation::sign_id_create(const Args& args) {
   if (!years) return std::unexpected(years.error());
   const auto validity = static_cast<std::uint32_t>(std::clamp<std::int64_t>(years->value_or(kDefaultYears), 1, 50));
 
-  // A random serial: one derived from the name and the second would repeat
-  // for two IDs of one name made within a second. The first byte keeps the
-  // number positive and sixteen bytes long.
-  auto serial = sign::pkcs12::random();
-  if (!serial) return std::unexpected(failed(serial.error()));
-  (*serial)[0] = static_cast<std::uint8_t>(((*serial)[0] & 0x3F) | 0x40);
-  const sign::der::Time start = sign::der::Time::from_unix(session_.now_secs());
-  auto certificate = sign::x509::Certificate::self_signed(subject, *key, start, validity, *serial);
-  if (!certificate) return std::unexpected(failed(certificate.error()));
-
-  const sign::pkcs12::DigitalId id{std::move(*key), *certificate, {}, std::string(name)};
-  auto file = sign::pkcs12::write(id, *password);
+  auto id = sign::new_self_signed_id(key_name, subject, std::string(name), session_.now_secs(), validity);
+  if (!id) return std::unexpected(failed(id.error()));
+  const sign::x509::Certificate& certificate = id->certificate;
+  auto file = sign::pkcs12::write(*id, *password);
   if (!file) return std::unexpected(failed(file.error()));
   if (auto written =
           write_atomic(*path, std::string_view(reinterpret_cast<const char*>(file->data()), file->size()), true);
       !written)
     return std::unexpected(written.error());
-  return Object{{"certificate", signing::cert_json(*certificate)}, {"path", lossy_text(*path)}};
+  return Object{{"certificate", signing::cert_json(certificate)}, {"path", lossy_text(*path)}};
 }
 
 ToolResult<sign::pkcs12::DigitalId> Automation::open_id(std::string_view reference, const Args& args) const {

@@ -23,9 +23,25 @@
 #include "pdfa/pdfa_state.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
+#include "signing/plug_in.h"
 #include "updates/updates.h"
 
 namespace tavrel::desktop {
+
+namespace {
+
+// New digital IDs go beside the crash-recovery folder; after signing the
+// inspector shows the Signatures page.
+sign_ui::Hooks signing_hooks(TavrelApp& app) {
+  return {[&app] {
+            return app.recovery_store
+                       ? std::optional(app.recovery_store->folder().parent_path() / "Digital IDs")
+                       : std::nullopt;
+          },
+          [&app] { app.choose_right_panel(RightPanel::Signatures); }};
+}
+
+}  // namespace
 
 void TavrelApp::plug_in_rooms() {
   dialogs::plug_in(room());
@@ -45,6 +61,7 @@ void TavrelApp::plug_in_rooms() {
   actions_ui::plug_in(room());
   pdfa_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
+  sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });

@@ -328,6 +328,8 @@ constexpr HandlerRow kDocumentHandlers[] = {
     // Signing and Fill & Sign.
     {"sign.digital", [](TavrelApp& a) { signature_tool(a, false); }},
     {"sign.certify", [](TavrelApp& a) { signature_tool(a, true); }},
+    {"sign.certify_invisible",
+     [](TavrelApp& a) { a.start_signing(a.active && *a.active < a.tabs.size() ? a.tabs[*a.active].page : 0, true); }},
     {"sign.validate", validate_signatures},
     {"sign.fill.text", fill_tool<fill("text")>},
     {"sign.fill.check", fill_tool<fill("check")>},

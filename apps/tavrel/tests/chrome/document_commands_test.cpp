@@ -570,7 +570,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
   };
   const Case cases[] = {
       {"form.detect", Doc::Plain},
-      {"sign.certify_invisible", Doc::Plain},
       {"sign.fill.signature.change", Doc::Plain},
       {"sign.fill.initials.change", Doc::Plain},
       {"protect.remove_hidden", Doc::Plain},
