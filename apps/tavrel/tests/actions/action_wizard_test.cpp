@@ -304,3 +304,58 @@ TEST(ActionBatch, AnUnreadableInputStartsNothing) {
 
 }  // namespace
 }  // namespace tavrel::desktop
+
+namespace tavrel::desktop {
+namespace {
+
+// The body on the harness: the editor's refusal of a taken name, a saved
+// action in the list, the step choice kept for the next opening, and Start
+// closing the wizard though the file dialog cannot be shown.
+TEST(ActionWizardBody, EditSaveAndStart) {
+  testing::AppFrames<testing::RecordingApp> f;
+  f.app.dialog = Dialog{Dialog::Kind::ActionWizard};
+  f.frames();
+  f.act("New Action…", ui::AccessAction::Click, {}, 2);
+  ASSERT_NE(f.node("New Action"), nullptr);
+  EXPECT_NE(f.node("Add the steps this action runs, in order."), nullptr);
+  const ui::AccessNode* name = testing::widget(f.h, "Action name:", ui::Role::TextInput);
+  ASSERT_NE(name, nullptr);
+  f.h.access_request(ui::Id{name->id}, ui::AccessAction::Focus);
+  f.frames(2);
+  f.h.type("Sanitize Documents");
+  f.frames(2);
+  EXPECT_EQ(f.app.action_wizard->edit->second.name, "Sanitize Documents");
+  EXPECT_NE(f.node("An action with this name already exists."), nullptr);
+  ASSERT_NE(f.node("Save"), nullptr);
+  EXPECT_TRUE(f.node("Save")->disabled);
+
+  f.app.action_wizard->step_choice = 6;
+  f.act("Add Step", ui::AccessAction::Click, {}, 2);
+  EXPECT_NE(f.node("1. Add watermark"), nullptr);
+  f.app.action_wizard->edit->second.name = "  Mine ";
+  f.frames(2);
+  EXPECT_EQ(f.node("An action with this name already exists."), nullptr);
+  EXPECT_FALSE(f.node("Save")->disabled);
+  f.act("Save", ui::AccessAction::Click, {}, 2);
+  ASSERT_EQ(f.app.actions.size(), 1u);
+  EXPECT_EQ(f.app.actions[0], (Action{"Mine", "", {{StepKind::AddWatermark, ""}}}));
+  const ui::AccessNode* row = testing::widget(f.h, "Mine", ui::Role::ListItem);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->selected, true);
+  EXPECT_NE(f.node("1. Add watermark"), nullptr) << "an empty text shows no detail";
+  EXPECT_NE(f.node("Edit…"), nullptr);
+
+  f.act("New Action…", ui::AccessAction::Click, {}, 2);
+  const ui::AccessNode* choice = testing::widget(f.h, "Add Step", ui::Role::ComboBox);
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->value, "Add watermark");
+  f.act("Cancel", ui::AccessAction::Click, {}, 2);
+
+  f.app.pickers.start = [](std::function<void()>) { return false; };
+  f.act("Start", ui::AccessAction::Click, {}, 2);
+  EXPECT_FALSE(f.app.dialog);
+  EXPECT_EQ(f.app.status, "Couldn't show the file picker. Please try again.");
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
