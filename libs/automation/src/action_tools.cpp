@@ -11,6 +11,7 @@
 
 #include "action_tools.h"
 #include "automation/paths.h"
+#include "engine/action_run.h"
 #include "engine/actions.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -79,32 +80,12 @@ std::expected<std::pair<cos::SharedBuffer, Array>, std::string> run_file(Automat
   if (!pinned) return std::unexpected(pinned.error().display());
   auto read = platform::read_file_bytes(pinned->path);
   if (!read) return std::unexpected(os_error(read.error().code()));
-  const auto bytes = std::make_shared<const cos::Buffer>(std::move(*read));
-  engine::Session session(a.session().features());
-  // A switched-off script engine stays off for the batch too.
-  session.scripts_off = a.session().scripts_off;
-  auto opened = session.open(name, std::nullopt, bytes, std::nullopt);
-  if (!opened) return std::unexpected(opened.error().display());
-  engine::DocId id = *opened;
-  if (const engine::Document* doc = session.get(id); doc && !doc->editor)
-    return std::unexpected(doc->unreadable.value_or("the document can't be edited"));
-  std::vector<std::string> log;
-  for (const actions::Step& step : action.steps) {
-    auto done = actions::apply_step(session, id, step, log);
-    if (!done) return std::unexpected(fmt::format("{}: {}", step.label(), done.error().display()));
-    if (*done) id = **done;
-  }
-  const engine::Document* doc = session.get(id);
-  if (doc == nullptr) return std::unexpected(std::string("the document was lost"));
-  // A signed file gets an update appended to its own bytes, which its
-  // signatures cover; any other is rewritten whole.
-  const bool is_signed =
-      doc->signatures && std::ranges::any_of(*doc->signatures, [](const auto& s) { return s.is_signed; });
-  auto saved = is_signed ? session.save_bytes(id) : session.save_full_bytes(id);
-  if (!saved) return std::unexpected(saved.error().display());
+  auto ran = actions::run_file(a.session().features(), a.session().scripts_off, action, name,
+                               std::make_shared<const cos::Buffer>(std::move(*read)));
+  if (!ran) return std::unexpected(ran.error());
   Array lines;
-  for (std::string& line : log) lines.emplace_back(std::move(line));
-  return std::pair{std::move(*saved), std::move(lines)};
+  for (std::string& line : ran->log) lines.emplace_back(std::move(line));
+  return std::pair{std::move(ran->bytes), std::move(lines)};
 }
 
 // Writes the result under the file's own name, or the first free name of

@@ -173,6 +173,13 @@ EditResult<std::optional<DocId>> apply_step(Session& session, DocId document, co
       log.push_back(outcome->result ? fmt::format("Run a JavaScript: {}", *outcome->result) : "Run a JavaScript");
       return std::nullopt;
     }
+    case StepKind::RemoveHiddenInformation:
+    case StepKind::Sanitize:
+      // A signed file is saved by appending to it, so what these steps
+      // remove would stay readable in its earlier revision.
+      if (session.get(document)->is_signed())
+        return std::unexpected(EditError(EditError::Kind::SignedDocument, edit_of(session, document, step).label()));
+      break;
     default: break;
   }
   auto applied = session.apply(document, edit_of(session, document, step));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/action_run.h"
+
 #include "engine/session.h"
 #include "engine_fixture.h"
 
@@ -174,6 +176,55 @@ TEST(ActionSteps, RefusalsFailTheStep) {
   for (const StepKind kind : {StepKind::Sanitize, StepKind::AddFooter, StepKind::ReduceFileSize,
                               StepKind::DetectFormFields, StepKind::RunJavascript})
     EXPECT_EQ(gone.run(kind, "x"), "error: no such document") << static_cast<int>(kind);
+}
+
+TEST(ActionFiles, EachFileFailsOnItsFirstFailedStepAndSavesOtherwise) {
+  const Action numbered{"Numbers", "", {{StepKind::AddFooter, "Page <<1>>"}, {StepKind::SetTitle, "T"}}, false};
+  auto ran = run_file(Features::defaults(), false, numbered, "a.pdf", testing::make_pdf());
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(ran->log, (std::vector<std::string>{"Add footer", "Set document title"}));
+  Session check;
+  const DocId back = *check.open("a.pdf", std::nullopt, ran->bytes, std::nullopt);
+  EXPECT_EQ(testing::stored_info(check.get(back)->editor->graph, "Title"), "T");
+
+  struct Case {
+    cos::SharedBuffer bytes;
+    Action action;
+    std::string error;
+  };
+  const Case cases[] = {
+      {testing::encrypted_pdf(-4), numbered, "the document is protected by a password"},
+      {std::make_shared<const cos::Buffer>(cos::Buffer{'x'}), numbered, ""},
+      // The script fails the file; the later step is never tried.
+      {testing::make_pdf(), {"S", "", {{StepKind::RunJavascript, "1"}, {StepKind::SetTitle, "T"}}, false},
+       "Run a JavaScript: JavaScript is turned off (Preferences ▸ JavaScript)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto failed = run_file(Features::defaults(), true, c.action, "b.pdf", c.bytes);
+    ASSERT_FALSE(failed);
+    if (!c.error.empty()) {
+      EXPECT_EQ(failed.error(), c.error);
+    }
+  }
+}
+
+TEST(ActionFiles, ASignedFileRefusesTheStepsThatRemoveDataAndKeepsItsBytesForOthers) {
+  auto probe = std::make_shared<testing::Probe>();
+  probe->signatures = {SignatureInfo{"Signature1", true, {}}};
+  const cos::SharedBuffer input = testing::make_pdf();
+  for (const StepKind kind : {StepKind::Sanitize, StepKind::RemoveHiddenInformation}) {
+    auto refused = run_file(testing::probed_features(probe), false, {"R", "", {{kind, ""}}, false}, "s.pdf", input);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("isn't possible in a signed document"), std::string::npos) << refused.error();
+    EXPECT_TRUE(refused.error().starts_with(Step{kind, ""}.label())) << refused.error();
+  }
+  // Any other step appends an update: the signed bytes stay as they were.
+  auto kept = run_file(testing::probed_features(probe), false, {"W", "", {{StepKind::SetTitle, "T"}}, false}, "s.pdf",
+                       input);
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_GT(kept->bytes->size(), input->size());
+  EXPECT_TRUE(std::equal(input->begin(), input->end(), kept->bytes->begin()));
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/actions.h"
+
+namespace tavrel::ui {
+class Context;
+}
 
 namespace tavrel::desktop {
 
@@ -24,8 +29,10 @@ struct ActionWizardState {
   std::size_t step_choice = 0;
 };
 
-// The wizard's heading and width; its body comes with the wizard.
-void plug_in(RoomContext cx);
+// The wizard's width and body over the user's saved actions.
+void plug_in(RoomContext cx, std::vector<engine::actions::Action>& saved);
+// Once a frame: the running batch's progress, or its summary.
+void jobs_step(RoomContext cx, ui::Context& ctx);
 
 }  // namespace actions_ui
 }  // namespace tavrel::desktop

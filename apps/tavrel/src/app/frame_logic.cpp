@@ -7,6 +7,7 @@
 
 #include "app/tavrel_app.h"
 #include "combine/combine_tab.h"
+#include "actions/wizard_state.h"
 #include "creation/create_ui.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
@@ -225,8 +226,9 @@ void TavrelApp::export_progress_step(ui::Context&) {}
 
 // Text recognition, size reduction and batch actions; the clipboard's image
 // read for a new document.
-void TavrelApp::jobs_step(ui::Context&) {
+void TavrelApp::jobs_step(ui::Context& ctx) {
   if (creation->clipboard_read) create_ui::take_clipboard(room());
+  actions_ui::jobs_step(room(), ctx);
 }
 
 }  // namespace tavrel::desktop

@@ -58,7 +58,7 @@ void TavrelApp::plug_in_rooms() {
   export_ui::plug_in(room());
   a11y_ui::plug_in(room());
   protect_ui::plug_in(room());
-  actions_ui::plug_in(room());
+  actions_ui::plug_in(room(), actions);
   pdfa_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
