@@ -122,9 +122,8 @@ bool body(ui::Ui& ui, const ui::Tokens& colours, ProtectDraft& d, DialogOutcome&
   bool apply_pressed = false;
   bool cancelled = false;
   ui.horizontal_right_to_left([&](ui::Ui& row) {
-    row.add_enabled(!problem, [&](ui::Ui& r) {
-      apply_pressed = ui::widgets::pill_button(r, i18n::t("Apply"), true).clicked;
-    });
+    row.add_enabled(!problem,
+                    [&](ui::Ui& r) { apply_pressed = ui::widgets::pill_button(r, i18n::t("Apply"), true).clicked; });
     cancelled = ui::widgets::pill_button(row, i18n::t("Cancel"), false).clicked;
   });
   if (apply_pressed) {

@@ -26,11 +26,11 @@ TEST(ProtectStrength, CountsCharactersAndClassesOfAnyScript) {
     std::string_view password;
     Strength expected;
   } cases[] = {
-      {"Abcdefghij12", Strength::Strong},   // 12 characters, upper, lower, digit
-      {"Abcdefghij1", Strength::Medium},    // 11
-      {"abcdefgh", Strength::Weak},         // one class
+      {"Abcdefghij12", Strength::Strong},  // 12 characters, upper, lower, digit
+      {"Abcdefghij1", Strength::Medium},   // 11
+      {"abcdefgh", Strength::Weak},        // one class
       {"abc", Strength::Weak},
-      {"abcdefghij12", Strength::Medium},   // lower and digits only
+      {"abcdefghij12", Strength::Medium},  // lower and digits only
       // Two accented letters are two characters, not four bytes: 12.
       {"Abcdéfghíj12", Strength::Strong},
       {"Abcdéfghíj1", Strength::Medium},

@@ -47,10 +47,16 @@ TEST(DesktopProtectAndPdfa, VerifiesConvertsAndProtectsWithoutKeepingPasswords) 
   TempDir dir;
   testing::use_folders_of(dir, x);
   const fs::path pdf = dir.path / "plain.pdf";
-  testing::write_pdf_file(pdf,
-                          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", "<< /Title (Plain) >>"},
-                          "/Root 1 0 R /Info 4 0 R");
+  // A page whose font is not embedded: a problem the conversion leaves.
+  const std::string content = "BT /F1 12 Tf 72 720 Td (Plain) Tj ET";
+  testing::write_pdf_file(
+      pdf,
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 6 0 R "
+       ">>",
+       "<< /Title (Plain) >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+      "/Root 1 0 R /Info 4 0 R");
   const std::string cancelled = "Zebra-Cancel-4711";
   const std::string kept = "Pass-Word-77x";
   {
@@ -68,6 +74,21 @@ TEST(DesktopProtectAndPdfa, VerifiesConvertsAndProtectsWithoutKeepingPasswords) 
       return notice.find("save it to keep the changes") != std::string::npos ||
              notice.find("Fixed what could be fixed") != std::string::npos;
     })) << json::write(w.state());
+    // What the panel still lists is what the console finds in the saved file.
+    ASSERT_TRUE(testing::within_a_minute([&] { return appears(w, "6.2.11.4  · not fixable here"); }));
+    const std::size_t listed = testing::widgets(w.control, "ISO 19005").size();
+    ASSERT_TRUE(w.save());
+    const fs::path script = dir.path / "verify.json";
+    std::ofstream(script) << R"([{"tool": "doc_open", "args": {"path": ")" << pdf.string()
+                          << R"("}}, {"tool": "pdfa_verify", "args": {"doc": 1}}])";
+    const std::string console = testing::peer_output({TAVREL_CLI, "run", "--script", script.string()});
+    std::size_t found = 0;
+    for (std::size_t at = console.find("\"clause\""); at != std::string::npos;
+         at = console.find("\"clause\"", at + 1)) {
+      ++found;
+    }
+    EXPECT_EQ(found, listed) << console;
+    EXPECT_NE(console.find("6.2.11.4"), std::string::npos) << console;
     ASSERT_EQ(w.ui({"click", "label=Close"}).code, 0);
 
     // A password typed, then cancelled.
