@@ -210,9 +210,7 @@ void apply_redactions(TavrelApp& app) {
 
 // A fresh draft every time; what was typed last is wiped first.
 void protect_with_password(TavrelApp& app) {
-  wipe(app.protect_draft->password);
-  wipe(app.protect_draft->confirm);
-  *app.protect_draft = protect_ui::ProtectDraft{};
+  app.protect_draft->forget();
   open(app, Dialog{Dialog::Kind::Protect});
 }
 
