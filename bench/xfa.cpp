@@ -722,9 +722,10 @@ std::string calculated_form() {
   for (int i = 0; i < 1000; ++i) {
     std::string calc;
     if (i >= 800)
-      calc = i % 2 ? fmt::format("<calculate><script contentType='application/x-javascript'>Number(f{}.rawValue) + 1"
-                                 "</script></calculate>",
-                                 i - 200)
+      calc = i % 2 ? fmt::format(
+                         "<calculate><script contentType='application/x-javascript'>Number(f{}.rawValue) + 1"
+                         "</script></calculate>",
+                         i - 200)
                    : fmt::format("<calculate><script>f{} + 1</script></calculate>", i - 200);
     body += fmt::format("<field name='f{}' w='100pt' h='14pt'>{}</field>", i, calc);
   }
@@ -737,9 +738,7 @@ std::string calculated_form() {
          data + "</form1></xfa:data></xfa:datasets></xdp:xdp>";
 }
 
-void open_scripts(benchmark::State& state) {
-  open_with_cli(state, "tavrel-bench-xfa-scripts", calculated_form());
-}
+void open_scripts(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-scripts", calculated_form()); }
 
 void open_dynamic(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-open", table_form()); }
 

@@ -71,12 +71,11 @@ const Form& form() {
         body +
         "</subform></template><xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>"
         "<row><x>1</x></row><row><x>2</x></row></form1></xfa:data></xfa:datasets></xdp:xdp>";
-    const std::string text = pdf_of({"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
-                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-                                      "<< /Fields [] /XFA 5 0 R >>",
-                                      "<< /Length " + std::to_string(xdp.size()) + " >>\nstream\n" + xdp +
-                                          "\nendstream"});
+    const std::string text =
+        pdf_of({"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                "<< /Fields [] /XFA 5 0 R >>",
+                "<< /Length " + std::to_string(xdp.size()) + " >>\nstream\n" + xdp + "\nendstream"});
     auto doc = tavrel::cos::Document::open(std::make_shared<const tavrel::cos::Buffer>(text.begin(), text.end()));
     if (!doc || !tx::render_into(*doc)) std::abort();
     auto tmpl = tx::script::template_of(*doc);
@@ -186,9 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavrel::engine::JsOutput output;
   ex::RunContext context{output};
   std::size_t next = 0;
-  ex::ScriptEngine engine = [&](ex::ScriptCall&) {
-    return next < outcomes.size() ? outcomes[next++] : XfaOutcome{};
-  };
+  ex::ScriptEngine engine = [&](ex::ScriptCall&) { return next < outcomes.size() ? outcomes[next++] : XfaOutcome{}; };
   ex::Runner runner(doc, base.tmpl, context, std::chrono::milliseconds(60'000), engine);
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     tx::script::ScriptEvent event;

@@ -165,10 +165,10 @@ using namespace testing;
 TEST(ScriptTools, XfaButtonsRunTheirClickScripts) {
   using namespace engine::testing::xfa_forms;
   TempDir dir;
-  const cos::SharedBuffer pdf = form_pdf(
-      "<subform name='row' layout='tb'><occur min='1' max='5'/>" + text_field("x") + "</subform>" +
-      button("add", "form1.row.instanceManager.addInstance(); console.println('added');") +
-      button("print", "xfa.host.print();"));
+  const cos::SharedBuffer pdf =
+      form_pdf("<subform name='row' layout='tb'><occur min='1' max='5'/>" + text_field("x") + "</subform>" +
+               button("add", "form1.row.instanceManager.addInstance(); console.println('added');") +
+               button("print", "xfa.host.print();"));
   write_file(dir / "xfa.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
   Automation a;
   ASSERT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "xfa.pdf").string()}})["doc"], json::Value(1));

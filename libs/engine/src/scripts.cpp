@@ -57,8 +57,7 @@ EditResult<js::Outcome> Session::run_javascript(DocId id, std::string_view scrip
   // as the form's own edit, in place of the script given.
   if (field && doc->xfa_template) {
     if (auto som = xfa::click_som(doc->editor->graph, *doc->xfa_template, *field)) {
-      if (auto applied = apply(id, Edit::RunXfaEvent{*som, "click"}); !applied)
-        return std::unexpected(applied.error());
+      if (auto applied = apply(id, Edit::RunXfaEvent{*som, "click"}); !applied) return std::unexpected(applied.error());
       JsOutput output = take_js_output(id);
       js::Outcome outcome;
       outcome.alerts = std::move(output.messages);

@@ -46,7 +46,6 @@ XfaValue value_of(const FieldData& data) {
   return {};
 }
 
-
 }  // namespace
 
 void plug_xfa(Features& features) {

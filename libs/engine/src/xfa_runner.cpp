@@ -258,9 +258,9 @@ const tx::script::LiveForm& Runner::live() {
     live_ = tx::script::form_tree(*template_, data_ ? &*data_ : nullptr, overrides_);
     if (live_->truncated && !size_warned_) {
       size_warned_ = true;
-      error(fmt::format(
-          "The form has more than {} objects or 20000 scripted events; its scripts see only the first ones",
-          tx::script::kMaxWalkNodes));
+      error(
+          fmt::format("The form has more than {} objects or 20000 scripted events; its scripts see only the first ones",
+                      tx::script::kMaxWalkNodes));
     }
   }
   return *live_;
@@ -446,8 +446,7 @@ std::expected<void, std::string> Runner::relayout() {
   return {};
 }
 
-std::expected<std::optional<XfaOutcome>, std::string> Runner::run(const ScriptEvent& event,
-                                                                   const std::string& change) {
+std::expected<std::optional<XfaOutcome>, std::string> Runner::run(const ScriptEvent& event, const std::string& change) {
   if (runs_ >= kMaxRuns) {
     ++skipped_;
     return std::nullopt;
@@ -535,8 +534,8 @@ std::expected<void, std::string> Runner::apply(const ScriptEvent& event, const X
       case 3:
       case 4: {
         const bool add = effect.kind.index() == 3;
-        const std::string& som =
-            add ? std::get<XfaEffect::AddInstance>(effect.kind).som : std::get<XfaEffect::RemoveInstance>(effect.kind).som;
+        const std::string& som = add ? std::get<XfaEffect::AddInstance>(effect.kind).som
+                                     : std::get<XfaEffect::RemoveInstance>(effect.kind).som;
         auto address = split_instance(*template_, som);
         if (!address) break;
         std::uint64_t& count = counts[{address->container, address->name}];
@@ -680,8 +679,7 @@ std::optional<std::string> click_som(const cos::Document& doc, const XfaTemplate
     }
   if (!som) return std::nullopt;
   const auto data = tx::script::data_of(doc);
-  const tx::script::LiveForm form =
-      tx::script::form_tree(*tmpl, data ? &*data : nullptr, tx::script::overrides(doc));
+  const tx::script::LiveForm form = tx::script::form_tree(*tmpl, data ? &*data : nullptr, tx::script::overrides(doc));
   for (const ScriptEvent& event : form.events)
     if (event.som == *som && event.activity == "click") return som;
   return std::nullopt;

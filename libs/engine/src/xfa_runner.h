@@ -78,7 +78,7 @@ class Runner {
 
   // Nothing when a budget refused the run; an error text ends the batch.
   std::expected<std::optional<js::xfa::XfaOutcome>, std::string> run(const tx::script::ScriptEvent& event,
-                                                                      const std::string& change);
+                                                                     const std::string& change);
   std::expected<void, std::string> calculates();
   std::expected<XfaChanges, std::string> finish();
   // The live form's events of this node SOM and activity, in event order.

@@ -196,7 +196,8 @@ TEST(ActionFiles, EachFileFailsOnItsFirstFailedStepAndSavesOtherwise) {
       {testing::encrypted_pdf(-4), numbered, "the document is protected by a password"},
       {std::make_shared<const cos::Buffer>(cos::Buffer{'x'}), numbered, ""},
       // The script fails the file; the later step is never tried.
-      {testing::make_pdf(), {"S", "", {{StepKind::RunJavascript, "1"}, {StepKind::SetTitle, "T"}}, false},
+      {testing::make_pdf(),
+       {"S", "", {{StepKind::RunJavascript, "1"}, {StepKind::SetTitle, "T"}}, false},
        "Run a JavaScript: JavaScript is turned off (Preferences ▸ JavaScript)"},
   };
   for (const Case& c : cases) {
@@ -220,8 +221,8 @@ TEST(ActionFiles, ASignedFileRefusesTheStepsThatRemoveDataAndKeepsItsBytesForOth
     EXPECT_TRUE(refused.error().starts_with(Step{kind, ""}.label())) << refused.error();
   }
   // Any other step appends an update: the signed bytes stay as they were.
-  auto kept = run_file(testing::probed_features(probe), false, {"W", "", {{StepKind::SetTitle, "T"}}, false}, "s.pdf",
-                       input);
+  auto kept =
+      run_file(testing::probed_features(probe), false, {"W", "", {{StepKind::SetTitle, "T"}}, false}, "s.pdf", input);
   ASSERT_TRUE(kept) << kept.error();
   ASSERT_GT(kept->bytes->size(), input->size());
   EXPECT_TRUE(std::equal(input->begin(), input->end(), kept->bytes->begin()));

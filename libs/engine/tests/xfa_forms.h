@@ -17,11 +17,10 @@ inline cos::SharedBuffer form_pdf(const std::string& body, const std::string& da
       body +
       "</subform></template><xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>" +
       data + "</form1></xfa:data></xfa:datasets></xdp:xdp>";
-  return pdf_of(
-      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-       "<< /Fields [] /XFA 5 0 R >>", stream_body("", xdp)},
-      "/Root 1 0 R");
+  return pdf_of({"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                 "<< /Fields [] /XFA 5 0 R >>", stream_body("", xdp)},
+                "/Root 1 0 R");
 }
 
 inline std::string text_field(const std::string& name, const std::string& inside = "") {

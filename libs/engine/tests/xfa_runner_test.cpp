@@ -9,12 +9,12 @@
 
 #include "cos/document.h"
 #include "engine_fixture.h"
-#include "xfa_forms.h"
 #include "forms/listing.h"
 #include "js/run.h"
 #include "xfa/render.h"
 #include "xfa/script.h"
 #include "xfa_data.h"
+#include "xfa_forms.h"
 #include "xfa_runner.h"
 
 namespace tavrel::engine {
@@ -53,8 +53,8 @@ struct Recorder {
   std::vector<XfaOutcome> answers{XfaOutcome{}};
   xfa::ScriptEngine engine() {
     return [this](xfa::ScriptCall& call) {
-      calls.push_back({std::string(call.text), call.event->name, call.loop_limit, call.recursion_limit,
-                       call.time_limit});
+      calls.push_back(
+          {std::string(call.text), call.event->name, call.loop_limit, call.recursion_limit, call.time_limit});
       return answers[std::min(calls.size(), answers.size()) - 1];
     };
   }
@@ -132,15 +132,16 @@ TEST_F(RunnerTest, BudgetsRefuseRunsAndFinishSaysWhy) {
   xfa::Runner spent = make(form, std::chrono::milliseconds(0));
   ASSERT_TRUE(spent.run(script_event("form1[0].a[0]", "initialize"), ""));
   ASSERT_TRUE(spent.finish());
-  EXPECT_EQ(output.errors.back(), "The form's scripts were stopped: the scripts took more than 0 seconds; 1 more were "
-                                  "skipped");
+  EXPECT_EQ(output.errors.back(),
+            "The form's scripts were stopped: the scripts took more than 0 seconds; 1 more were "
+            "skipped");
 }
 
 TEST_F(RunnerTest, LimitsFollowTheActivity) {
   LaidOut form = laid_out(text_field("a"));
   xfa::Runner runner = make(form);
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"exit", true},       {"change", true},   {"click", true},    {"enter", true},
+      {"exit", true},       {"change", true},    {"click", true},       {"enter", true},
       {"calculate", false}, {"validate", false}, {"initialize", false}, {"Click", false}};
   for (const auto& [activity, longer] : cases) ASSERT_TRUE(runner.run(script_event("form1[0].a[0]", activity), ""));
   ASSERT_EQ(recorder.calls.size(), cases.size());
@@ -238,8 +239,7 @@ TEST_F(RunnerTest, RowsAndPresence) {
   ASSERT_TRUE(data);
   EXPECT_EQ(data->count({{"form1", 0}}, "row"), 4u);
   // Laid out again with four rows, the hidden field stored.
-  EXPECT_TRUE(tx::script::fields_by_som(form.doc).contains("form1[0].row[3].x[0]"))
-;
+  EXPECT_TRUE(tx::script::fields_by_som(form.doc).contains("form1[0].row[3].x[0]"));
   EXPECT_EQ(tx::script::overrides(form.doc).presence,
             (std::map<std::string, std::string>{{"form1[0].note[0]", "hidden"}}));
 }
@@ -380,10 +380,10 @@ TEST(XfaRunnerFunctionsTest, SomsAndInstances) {
 // The form writer's click marker on the field or any widget makes a push
 // button run its script; a button with an action of its own keeps it.
 TEST(XfaRunnerFunctionsTest, ScriptButtons) {
-  auto doc = cos::Document::open(testing::pdf_of(
-      {"<< /Type /Catalog >>", "<< /FT /Btn >>", "<< /Subtype /Widget >>", "<< /Subtype /Widget /LVXfaClick true >>",
-       "<< /FT /Btn /LVXfaClick true >>"},
-      "/Root 1 0 R"));
+  auto doc = cos::Document::open(
+      testing::pdf_of({"<< /Type /Catalog >>", "<< /FT /Btn >>", "<< /Subtype /Widget >>",
+                       "<< /Subtype /Widget /LVXfaClick true >>", "<< /FT /Btn /LVXfaClick true >>"},
+                      "/Root 1 0 R"));
   ASSERT_TRUE(doc);
   FormField second = testing::form_field("second", FieldKind::PushButton, {});
   second.ref = {2, 0};
@@ -443,11 +443,13 @@ class XfaScriptsTest : public ::testing::TestWithParam<bool> {
   std::string calculations() const {
     const bool fc = GetParam();
     return "<variables>" +
-           std::string("<script name='util' contentType='application/x-javascript'>function twice(v) { return v * 2; }"
-                       "</script>") +
+           std::string(
+               "<script name='util' contentType='application/x-javascript'>function twice(v) { return v * 2; }"
+               "</script>") +
            "</variables>" + text_field("a") +
            text_field("b", event("initialize", fc ? "$ = 7" : "this.rawValue = 7", fc)) +
-           text_field("sum", "<calculate>" + script(fc ? "a + b" : "Number(a.rawValue) + Number(b.rawValue)", fc) + "</calculate>") +
+           text_field("sum", "<calculate>" + script(fc ? "a + b" : "Number(a.rawValue) + Number(b.rawValue)", fc) +
+                                 "</calculate>") +
            text_field("twice", "<calculate>" + script("util.twice(a.rawValue)") + "</calculate>");
   }
   DocId open(const cos::SharedBuffer& bytes) {
@@ -536,9 +538,9 @@ TEST_F(XfaClickTest, RunawayOpeningScripts) {
             std::vector<std::string>{"form1[0].a[0] (initialize): the script looped too many times"});
 
   const auto start = std::chrono::steady_clock::now();
-  const DocId id = open(form_pdf(text_field(
-      "a", event("initialize", "/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!');") +
-               event("docReady", "this.rawValue = 'late';"))));
+  const DocId id = open(form_pdf(
+      text_field("a", event("initialize", "/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!');") +
+                          event("docReady", "this.rawValue = 'late';"))));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   const Document& doc = *session.get(id);
   EXPECT_FALSE(doc.xfa_template);

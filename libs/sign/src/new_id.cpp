@@ -5,8 +5,7 @@
 namespace tavrel::sign {
 
 SignResult<pkcs12::DigitalId> new_self_signed_id(std::string_view key_kind, const x509::Name& subject,
-                                                 std::string display_name, std::int64_t now_secs,
-                                                 std::uint32_t years) {
+                                                 std::string display_name, std::int64_t now_secs, std::uint32_t years) {
   auto key = key_kind == "p256" ? keys::PrivateKey::generate_p256()
                                 : keys::PrivateKey::generate_rsa(key_kind == "rsa4096"   ? 4096
                                                                  : key_kind == "rsa3072" ? 3072

@@ -72,9 +72,9 @@ void run_batch(RunProgress& progress, const std::string& action, const std::vect
     if (!failures.empty()) failures += "; ";
     failures += file.name + ": " + written.error();
   }
-  std::string message =
-      action + ": " +
-      (done == 1 ? std::string(i18n::t("1 file done")) : i18n::fmt(i18n::t("{n} files done"), {{"n", std::to_string(done)}}));
+  std::string message = action + ": " +
+                        (done == 1 ? std::string(i18n::t("1 file done"))
+                                   : i18n::fmt(i18n::t("{n} files done"), {{"n", std::to_string(done)}}));
   if (!failures.empty()) message += i18n::fmt(i18n::t("; failed: {list}"), {{"list", failures}});
   finish(progress, std::move(message));
 }
@@ -102,7 +102,8 @@ void start_batch(Batch& batch, ui::widgets::StatusRecord& status, const std::str
     started = std::unexpected(platform::Error(platform::Error::Kind::Thread, e.what()));
   }
   if (!started) {
-    status.notify(i18n::fmt(i18n::t("Couldn't start the action: {e}"), {{"e", std::string(started.error().display())}}));
+    status.notify(
+        i18n::fmt(i18n::t("Couldn't start the action: {e}"), {{"e", std::string(started.error().display())}}));
     return;
   }
   batch.run = std::move(progress);
@@ -165,7 +166,8 @@ void start_action(RoomContext cx, engine::actions::Action action) {
                    if (!ran) return std::unexpected(std::move(ran.error()));
                    return std::move(ran->bytes);
                  };
-                 const Spawn spawn = [](std::string name, std::function<void()> body) -> std::expected<void, platform::Error> {
+                 const Spawn spawn = [](std::string name,
+                                        std::function<void()> body) -> std::expected<void, platform::Error> {
                    auto thread = platform::Thread::spawn(std::move(name), std::move(body));
                    if (!thread) return std::unexpected(thread.error());
                    return {};

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 
+#include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "combine/combine_tab.h"
-#include "actions/wizard_state.h"
 #include "creation/create_ui.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"

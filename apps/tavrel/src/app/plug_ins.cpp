@@ -34,9 +34,8 @@ namespace {
 // inspector shows the Signatures page.
 sign_ui::Hooks signing_hooks(TavrelApp& app) {
   return {[&app] {
-            return app.recovery_store
-                       ? std::optional(app.recovery_store->folder().parent_path() / "Digital IDs")
-                       : std::nullopt;
+            return app.recovery_store ? std::optional(app.recovery_store->folder().parent_path() / "Digital IDs")
+                                      : std::nullopt;
           },
           [&app] { app.choose_right_panel(RightPanel::Signatures); }};
 }

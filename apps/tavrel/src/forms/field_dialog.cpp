@@ -28,8 +28,8 @@ std::string_view title_of(forms::FieldKind kind) {
   return "Text Field Properties";
 }
 
-constexpr std::array<std::string_view, 8> kTabNames{"General",  "Appearance", "Position",  "Options",
-                                                    "Format",   "Validate",   "Calculate", "Actions"};
+constexpr std::array<std::string_view, 8> kTabNames{"General", "Appearance", "Position",  "Options",
+                                                    "Format",  "Validate",   "Calculate", "Actions"};
 
 void tab_contents(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens, bool& ok) {
   switch (draft.tab) {

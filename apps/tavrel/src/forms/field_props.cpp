@@ -27,8 +27,8 @@ constexpr std::uint32_t kFileSelect = 0x100000;
 constexpr std::uint32_t kComb = 0x1000000;
 
 // The option bits the dialog edits, in the order their changes are sent.
-constexpr std::array<std::uint32_t, 10> kSentFlags{0x800000, 0x2000000, 0x2000,   0x100000, 0x400000,
-                                                   0x1000000, 0x80000,  0x40000, 0x200000, 0x4000000};
+constexpr std::array<std::uint32_t, 10> kSentFlags{0x800000,  0x2000000, 0x2000,  0x100000, 0x400000,
+                                                   0x1000000, 0x80000,   0x40000, 0x200000, 0x4000000};
 
 std::string trimmed(std::string_view text) { return std::string(platform::trim_white_space(text)); }
 
@@ -152,7 +152,8 @@ std::optional<author::FieldProps> FieldDraft::props() const {
   }
   if (std::abs(font_size - was->font_size) > 0.000001) p.font_size = font_size;
   if (align != was->align) {
-    p.alignment = static_cast<std::uint32_t>(std::clamp<std::int64_t>(align, 0, std::numeric_limits<std::uint32_t>::max()));
+    p.alignment =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(align, 0, std::numeric_limits<std::uint32_t>::max()));
   }
   if (rotation != was->rotation) {
     p.rotation = std::pair{widget, static_cast<std::uint32_t>(std::clamp<std::int64_t>(rotation, 0, 270))};
@@ -218,9 +219,7 @@ void add_item(FieldDraft& draft) {
   draft.new_item.clear();
 }
 
-std::size_t format_category(const af::Format& format) {
-  return std::min<std::size_t>(format.value.index(), 5);
-}
+std::size_t format_category(const af::Format& format) { return std::min<std::size_t>(format.value.index(), 5); }
 
 void choose_format(FieldDraft& draft, std::size_t category) {
   if (category == format_category(draft.format)) return;

@@ -22,22 +22,21 @@ using forms::actions::Trigger;
 constexpr float kLabels = 150;
 constexpr std::array<std::string_view, 6> kCategories{"None", "Number", "Percentage", "Date", "Time", "Special"};
 constexpr std::array<std::string_view, 5> kSeparators{"1,234.56", "1234.56", "1.234,56", "1234,56", "1'234.56"};
-constexpr std::array<std::string_view, 4> kNegatives{"-1,234.01", "1,234.01 (red)", "(1,234.01)",
-                                                     "(1,234.01) (red)"};
+constexpr std::array<std::string_view, 4> kNegatives{"-1,234.01", "1,234.01 (red)", "(1,234.01)", "(1,234.01) (red)"};
 constexpr std::array<std::string_view, 6> kCurrencies{"None", "$", "€", "£", "¥", "CHF "};
 constexpr std::array<std::string_view, 18> kDates{
-    "m/d",         "m/d/yy",       "mm/dd/yy",       "mm/yy",         "d-mmm",    "d-mmm-yy",
-    "dd-mmm-yy",   "yy-mm-dd",     "mmm-yy",         "mmmm-yy",       "mmm d, yyyy", "mmmm d, yyyy",
-    "m/d/yy h:MM tt", "m/d/yy HH:MM", "m/d/yyyy",    "mm/dd/yyyy",    "yyyy-mm-dd", "dd/mm/yyyy"};
+    "m/d",      "m/d/yy",     "mm/dd/yy",   "mm/yy",       "d-mmm",        "d-mmm-yy",       "dd-mmm-yy",
+    "yy-mm-dd", "mmm-yy",     "mmmm-yy",    "mmm d, yyyy", "mmmm d, yyyy", "m/d/yy h:MM tt", "m/d/yy HH:MM",
+    "m/d/yyyy", "mm/dd/yyyy", "yyyy-mm-dd", "dd/mm/yyyy"};
 constexpr std::array<std::string_view, 4> kTimes{"HH:MM", "h:MM tt", "HH:MM:ss", "h:MM:ss tt"};
 constexpr std::array<std::string_view, 5> kSpecials{"Zip Code", "Zip Code + 4", "Phone Number",
                                                     "Social Security Number", "Arbitrary Mask"};
 constexpr std::array<std::string_view, 5> kOperations{"sum (+)", "product (x)", "average", "minimum", "maximum"};
-constexpr std::array<std::string_view, 6> kTriggers{"Mouse Up", "Mouse Down", "Mouse Enter",
+constexpr std::array<std::string_view, 6> kTriggers{"Mouse Up",   "Mouse Down", "Mouse Enter",
                                                     "Mouse Exit", "On Focus",   "On Blur"};
-constexpr std::array<std::string_view, kActionKinds> kKinds{
-    "Run a JavaScript",  "Open a web link", "Reset a form", "Execute a menu item",
-    "Go to a page view", "Show a field",    "Hide a field", "Submit a form"};
+constexpr std::array<std::string_view, kActionKinds> kKinds{"Run a JavaScript",    "Open a web link",   "Reset a form",
+                                                            "Execute a menu item", "Go to a page view", "Show a field",
+                                                            "Hide a field",        "Submit a form"};
 
 ui::FontId body_font(ui::Ui& ui) { return ui.ctx().style().text_style(ui::TextStyle::Body); }
 
@@ -72,8 +71,8 @@ void number_options(ui::Ui& ui, af::Format::Number& n) {
   separator_row(ui, n.separator);
   ui.add_space(8);
   labelled(ui, "Currency symbol:", kLabels, [&](ui::Ui& row) {
-    const std::optional<std::size_t> current = n.currency.empty() ? std::optional<std::size_t>(0)
-                                                                  : index_in(kCurrencies, n.currency);
+    const std::optional<std::size_t> current =
+        n.currency.empty() ? std::optional<std::size_t>(0) : index_in(kCurrencies, n.currency);
     const std::string_view shown = n.currency.empty() ? i18n::t("None") : std::string_view(n.currency);
     row.set_max_width(70);
     row.combo("fmt-currency", i18n::t("Currency symbol:"), shown, [&](ui::Ui& list) {
@@ -111,10 +110,9 @@ void pattern_options(ui::Ui& ui, std::string& pattern, std::span<const std::stri
 
 void special_options(ui::Ui& ui, af::Format& format) {
   const bool mask = std::holds_alternative<af::Format::Mask>(format.value);
-  const std::size_t current =
-      mask ? 4 : std::min<std::size_t>(std::get<af::Format::Special>(format.value).kind, 3);
-  if (auto picked = choose(ui, "fmt-special", i18n::t("Special"), i18n::t(kSpecials[current]), kSpecials, current,
-                           true)) {
+  const std::size_t current = mask ? 4 : std::min<std::size_t>(std::get<af::Format::Special>(format.value).kind, 3);
+  if (auto picked =
+          choose(ui, "fmt-special", i18n::t("Special"), i18n::t(kSpecials[current]), kSpecials, current, true)) {
     if (*picked == 4) {
       if (!mask) format.value = af::Format::Mask{"999-999"};
     } else {
@@ -203,8 +201,8 @@ void calculate_tab(ui::Ui& ui, FieldDraft& d, const ui::Tokens& tokens) {
   if (auto* simple = std::get_if<af::Calculate::Simple>(&d.calculate.value)) {
     ui.horizontal([&](ui::Ui& row) {
       const auto current = static_cast<std::size_t>(simple->operation);
-      if (auto picked = choose(row, "calc-operation", i18n::t("Operation"), i18n::t(kOperations[current]),
-                               kOperations, current, true)) {
+      if (auto picked = choose(row, "calc-operation", i18n::t("Operation"), i18n::t(kOperations[current]), kOperations,
+                               current, true)) {
         simple->operation = static_cast<af::Operation>(*picked);
       }
       row.label(i18n::t("of the following fields:"));
@@ -240,8 +238,8 @@ void actions_tab(ui::Ui& ui, FieldDraft& d, const ui::Tokens& tokens) {
   labelled(ui, "Select Trigger:", 110, [&](ui::Ui& row) {
     const auto current = static_cast<std::size_t>(d.action.trigger);
     row.set_max_width(220);
-    if (auto picked = choose(row, "action-trigger", i18n::t("Select Trigger:"), i18n::t(kTriggers[current]),
-                             kTriggers, current, true)) {
+    if (auto picked = choose(row, "action-trigger", i18n::t("Select Trigger:"), i18n::t(kTriggers[current]), kTriggers,
+                             current, true)) {
       d.action.trigger = static_cast<Trigger>(*picked);
     }
   });
@@ -292,8 +290,7 @@ void actions_tab(ui::Ui& ui, FieldDraft& d, const ui::Tokens& tokens) {
           row.label(d.actions[i].second.describe());
           row.horizontal_right_to_left([&](ui::Ui& end) {
             const ui::Response del = end.button(i18n::t("Delete"));
-            end.ctx().access_node(del.id, ui::Role::Button).label =
-                i18n::fmt(i18n::t("Delete {o}"), {{"o", trigger}});
+            end.ctx().access_node(del.id, ui::Role::Button).label = i18n::fmt(i18n::t("Delete {o}"), {{"o", trigger}});
             if (del.clicked) remove = i;
           });
         });

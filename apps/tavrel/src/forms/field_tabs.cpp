@@ -66,8 +66,8 @@ void limit_row(ui::Ui& ui, bool ticked, std::string_view label, const std::funct
 void text_options(ui::Ui& ui, FieldDraft& d) {
   labelled(ui, "Alignment:", kLabels, [&](ui::Ui& row) {
     const auto shown = static_cast<std::size_t>(std::clamp<std::int64_t>(d.align, 0, 2));
-    if (auto picked = choose(row, "field-align", i18n::t("Alignment:"), i18n::t(kAlignments[shown]), kAlignments,
-                             shown, true)) {
+    if (auto picked =
+            choose(row, "field-align", i18n::t("Alignment:"), i18n::t(kAlignments[shown]), kAlignments, shown, true)) {
       d.align = static_cast<std::int64_t>(*picked);
     }
   });
@@ -81,12 +81,14 @@ void text_options(ui::Ui& ui, FieldDraft& d) {
   toggle(ui, d.multiline, "Multi-line");
   flag_box(ui, d.flags, 0x800000, true, "Scroll long text");
   flag_box(ui, d.flags, 0x2000000, false, "Allow Rich Text Formatting");
-  limit_row(ui, d.limit, "Limit of", [&] { d.limit = !d.limit; }, d.max_length, 0, 10000);
+  limit_row(
+      ui, d.limit, "Limit of", [&] { d.limit = !d.limit; }, d.max_length, 0, 10000);
   flag_box(ui, d.flags, 0x2000, false, "Password");
   flag_box(ui, d.flags, 0x100000, false, "Field is used for file selection");
   flag_box(ui, d.flags, 0x400000, true, "Check spelling");
   const bool comb = (d.flags & 0x1000000) != 0;
-  limit_row(ui, comb, "Comb of", [&] { d.flags ^= 0x1000000; }, d.max_length, 1, 500);
+  limit_row(
+      ui, comb, "Comb of", [&] { d.flags ^= 0x1000000; }, d.max_length, 1, 500);
   keep_comb(d);
 }
 

@@ -12,9 +12,9 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
-#include "ui/theme.h"
 #include "ui/context.h"
 #include "ui/i18n.h"
+#include "ui/theme.h"
 
 namespace tavrel::desktop::marks_ui {
 namespace {
@@ -23,8 +23,8 @@ namespace i18n = ui::i18n;
 
 constexpr std::array<std::string_view, 5> kNumberTokens{"<<1>>", "<<1 of n>>", "<<1/n>>", "<<Page 1>>",
                                                         "<<Page 1 of n>>"};
-constexpr std::array<std::string_view, 6> kDateTokens{"<<m/d/yyyy>>", "<<mm/dd/yyyy>>", "<<d/m/yyyy>>",
-                                                      "<<yyyy-mm-dd>>", "<<m/d/yy>>",    "<<mmmm d, yyyy>>"};
+constexpr std::array<std::string_view, 6> kDateTokens{"<<m/d/yyyy>>",   "<<mm/dd/yyyy>>", "<<d/m/yyyy>>",
+                                                      "<<yyyy-mm-dd>>", "<<m/d/yy>>",     "<<mmmm d, yyyy>>"};
 
 // A token as its list shows it: without the angle brackets.
 std::string_view bare(std::string_view token) { return token.substr(2, token.size() - 4); }
@@ -76,8 +76,8 @@ void percent(ui::Ui& row, double& fraction, double lo, double hi, std::string_vi
       if (request.value && std::isfinite(*request.value)) wanted = *request.value;
     }
     if ((r.dragged || r.clicked) && ctx.input().pointer_pos && rect.width() > 0)
-      wanted = std::round(lo + std::clamp((ctx.input().pointer_pos->x - rect.min.x) / rect.width(), 0.0f, 1.0f) *
-                                   (hi - lo));
+      wanted =
+          std::round(lo + std::clamp((ctx.input().pointer_pos->x - rect.min.x) / rect.width(), 0.0f, 1.0f) * (hi - lo));
     if (r.has_focus) {
       if (ctx.input_mut().consume_key_any(ui::Key::ArrowRight) > 0) wanted = std::round(shown) + 1;
       if (ctx.input_mut().consume_key_any(ui::Key::ArrowLeft) > 0) wanted = std::round(shown) - 1;
@@ -165,9 +165,9 @@ void header_footer_form(ui::Ui& ui, MarksDraft& d) {
     }
   });
   ui.add_space(8);
-  const std::array<std::string_view, 6> boxes{i18n::t("Left Header Text"),  i18n::t("Center Header Text"),
-                                               i18n::t("Right Header Text"), i18n::t("Left Footer Text"),
-                                               i18n::t("Center Footer Text"), i18n::t("Right Footer Text")};
+  const std::array<std::string_view, 6> boxes{i18n::t("Left Header Text"),   i18n::t("Center Header Text"),
+                                              i18n::t("Right Header Text"),  i18n::t("Left Footer Text"),
+                                              i18n::t("Center Footer Text"), i18n::t("Right Footer Text")};
   const ui::Id grid = ui.make_id("hf-boxes");
   for (std::size_t half = 0; half < 2; ++half) {
     ui.horizontal([&](ui::Ui& row) {

@@ -21,9 +21,7 @@ constexpr float kNameSize = 10;
 // The colour at `opacity`, premultiplied.
 ui::Color32 premultiplied(const engine::Rgb& c, double opacity) {
   const double a = std::clamp(opacity, 0.0, 1.0);
-  const auto part = [a](double v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255 * a));
-  };
+  const auto part = [a](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255 * a)); };
   return {part(c[0]), part(c[1]), part(c[2]), static_cast<std::uint8_t>(std::lround(255 * a))};
 }
 
@@ -92,8 +90,8 @@ Preview preview_of(const MarksDraft& d, std::uint8_t kind, ui::Vec2 page_size,
       t.text = std::string(text);
       if (d.fit) {
         const float diagonal = std::hypot(page.width(), page.height());
-        t.size = std::clamp(diagonal * 0.5f / (static_cast<float>(std::max<std::size_t>(text.size(), 1)) * 0.55f),
-                            6.0f, 80.0f);
+        t.size = std::clamp(diagonal * 0.5f / (static_cast<float>(std::max<std::size_t>(text.size(), 1)) * 0.55f), 6.0f,
+                            80.0f);
       } else {
         t.size = std::max(static_cast<float>(d.wm_size) * f, 5.0f);
       }
@@ -132,7 +130,8 @@ void preview_row(ui::Ui& ui, const Preview& preview, const std::vector<std::stri
     p.rect_filled(page, {}, ui::Color32::white());
     if (preview.fill) p.rect_filled(page, {}, *preview.fill);
     p.rect_stroke_inside(page, {}, 1, colours.border);
-    if (preview.picture) p.rect_stroke_inside({preview.picture->min + origin, preview.picture->max + origin}, {}, 1, kGrey);
+    if (preview.picture)
+      p.rect_stroke_inside({preview.picture->min + origin, preview.picture->max + origin}, {}, 1, kGrey);
     ui::Context& ctx = row.ctx();
     p.clipped(area, [&] {
       for (const PreviewText& t : preview.texts) {

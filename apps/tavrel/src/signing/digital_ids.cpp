@@ -40,9 +40,12 @@ bool is_store_path(std::string_view path) { return path.starts_with("windows:") 
 DigitalIdEntry entry_for(std::string path, const sign::x509::Certificate& certificate) {
   std::string issuer = first_value(certificate.issuer, "2.5.4.3");
   if (issuer.empty()) issuer = certificate.issuer.display();
-  return DigitalIdEntry{std::move(path), certificate.subject.display_name(), std::move(issuer),
+  return DigitalIdEntry{std::move(path),
+                        certificate.subject.display_name(),
+                        std::move(issuer),
                         first_value(certificate.subject, "1.2.840.113549.1.9.1"),
-                        expiry_text(certificate.not_after), std::nullopt};
+                        expiry_text(certificate.not_after),
+                        std::nullopt};
 }
 
 std::size_t add_digital_id(std::vector<DigitalIdEntry>& ids, std::string path,
@@ -102,7 +105,7 @@ std::expected<fs::path, std::string> save_new_id_file(const fs::path& folder, st
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       const int e = errno;
-      struct stat st{};
+      struct stat st {};
       if (e == EEXIST || ((e == EACCES || e == EISDIR) && ::lstat(path.c_str(), &st) == 0)) continue;
       return std::unexpected(system_text(e));
     }

@@ -91,8 +91,8 @@ bool finish_signing(RoomContext cx, Signing& s) {
   request.kind = AskKind::Save;
   request.file_name = proposed_name(document->name);
   request.filters = {{"PDF", {"pdf"}}};
-  auto job = std::make_shared<std::pair<sign::pkcs12::DigitalId, sign::pdf::SignOptions>>(std::move(*id),
-                                                                                         sign_options(draft));
+  auto job =
+      std::make_shared<std::pair<sign::pkcs12::DigitalId, sign::pdf::SignOptions>>(std::move(*id), sign_options(draft));
   const engine::DocId target = *doc;
   const std::optional<std::string> before = cx.status.status;
   cx.status.status.reset();
@@ -109,8 +109,7 @@ bool finish_signing(RoomContext cx, Signing& s) {
 }
 
 std::expected<void, std::string> sign_and_save(RoomContext cx, Signing& s, engine::DocId doc,
-                                               const sign::pkcs12::DigitalId& id,
-                                               const sign::pdf::SignOptions& options,
+                                               const sign::pkcs12::DigitalId& id, const sign::pdf::SignOptions& options,
                                                const std::filesystem::path& path) {
   if (!cx.host.commit_typing(doc)) return std::unexpected(std::string());
   auto bytes = cx.session.sign(doc, engine::LibraryRecord(id), engine::LibraryRecord(options));

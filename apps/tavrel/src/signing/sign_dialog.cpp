@@ -131,7 +131,8 @@ bool configure_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& to
   NewIdDraft& f = d.new_id;
   title(ui, i18n::t("Configure a Digital ID for Signing"));
   if (ui.radio(!f.create_new, i18n::t("Use a Digital ID from a file")).clicked) f.create_new = false;
-  if (ui.radio(f.create_new, i18n::t("Create a new Digital ID (self-signed, saved to a password-protected file)")).clicked)
+  if (ui.radio(f.create_new, i18n::t("Create a new Digital ID (self-signed, saved to a password-protected file)"))
+          .clicked)
     f.create_new = true;
   ui.add_space(8);
   bool browse = false;
@@ -155,8 +156,9 @@ bool configure_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& to
     });
     labelled(ui, "Password", f.password, true);
     labelled(ui, "Confirm Password", f.confirm_password, true);
-    ui.label_in(i18n::t("Valid for 5 years, for digital signatures. Self-signed IDs are usually not trusted by others."),
-                ui.ctx().style().text_style(ui::TextStyle::Body), tokens.text_muted);
+    ui.label_in(
+        i18n::t("Valid for 5 years, for digital signatures. Self-signed IDs are usually not trusted by others."),
+        ui.ctx().style().text_style(ui::TextStyle::Body), tokens.text_muted);
   } else {
     ui.horizontal([&](ui::Ui& row) {
       row.label(i18n::t("File (.p12, .pfx)"));
@@ -186,7 +188,8 @@ bool configure_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& to
 void preview(ui::Ui& ui, const SignDraft& d, std::string_view name, const ui::Tokens& tokens) {
   const float width = ui.available_rect().width();
   const ui::Rect box = ui.allocate_exact_size({width, 96});
-  ui.painter().rect_filled(box, ui::CornerRadius::same(4), tokens.dark ? ui::Color32{0xf4, 0xf4, 0xf4, 0xff} : ui::Color32{255, 255, 255, 255});
+  ui.painter().rect_filled(box, ui::CornerRadius::same(4),
+                           tokens.dark ? ui::Color32{0xf4, 0xf4, 0xf4, 0xff} : ui::Color32{255, 255, 255, 255});
   ui.painter().rect_stroke_inside(box, ui::CornerRadius::same(4), 1, tokens.border);
   const ui::Rect inner = box.shrink(10);
   if (d.show_name)
@@ -194,8 +197,7 @@ void preview(ui::Ui& ui, const SignDraft& d, std::string_view name, const ui::To
   std::string joined;
   for (const std::string& line : preview_lines(d, name)) joined += (joined.empty() ? "" : "\n") + line;
   const float x = d.show_name ? inner.center().x + 6 : inner.min.x;
-  if (!joined.empty())
-    ui.painter().text({x, inner.min.y}, ui::FontId{"proportional", 11}, joined, {20, 20, 20, 255});
+  if (!joined.empty()) ui.painter().text({x, inner.min.y}, ui::FontId{"proportional", 11}, joined, {20, 20, 20, 255});
 }
 
 bool sign_as_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& tokens) {
@@ -215,9 +217,12 @@ bool sign_as_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& toke
     ui.label_in(i18n::t("Appearance"), ui::theme::semibold(12.5F));
     preview(ui, d, e.name, tokens);
     ui.horizontal_wrapped({8, 4}, false, [&](ui::Ui& row) {
-      const std::pair<bool*, std::string_view> flags[] = {
-          {&d.show_name, "Name"},         {&d.show_date, "Date"}, {&d.show_reason, "Reason"},
-          {&d.show_location, "Location"}, {&d.show_dn, "Distinguished name"}, {&d.show_labels, "Labels"}};
+      const std::pair<bool*, std::string_view> flags[] = {{&d.show_name, "Name"},
+                                                          {&d.show_date, "Date"},
+                                                          {&d.show_reason, "Reason"},
+                                                          {&d.show_location, "Location"},
+                                                          {&d.show_dn, "Distinguished name"},
+                                                          {&d.show_labels, "Labels"}};
       for (const auto& [flag, label] : flags)
         if (row.checkbox(*flag, i18n::t(label)).clicked) *flag = !*flag;
     });

@@ -16,11 +16,11 @@
 
 #include "app/saved_signatures.h"
 #include "engine/session.h"
-#include "signing/plug_in.h"
 #include "sign/error.h"
 #include "sign/pdf.h"
 #include "sign/pkcs12.h"
 #include "sign/windows.h"
+#include "signing/plug_in.h"
 
 namespace tavrel::desktop {
 
@@ -181,8 +181,7 @@ bool finish_signing(RoomContext cx, Signing& s);
 // Signs into `path`, writes atomically and continues from that file; the
 // failure text (empty: already said).
 std::expected<void, std::string> sign_and_save(RoomContext cx, Signing& s, engine::DocId doc,
-                                               const sign::pkcs12::DigitalId& id,
-                                               const sign::pdf::SignOptions& options,
+                                               const sign::pkcs12::DigitalId& id, const sign::pdf::SignOptions& options,
                                                const std::filesystem::path& path);
 
 }  // namespace sign_ui

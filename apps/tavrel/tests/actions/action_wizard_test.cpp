@@ -30,8 +30,8 @@ std::vector<std::string> names(const Actions& list) {
   return out;
 }
 
-const std::vector<std::string> kBuiltIn = {"Prepare for Distribution", "Optimize Scanned Documents",
-                                           "Add Page Numbers", "Mark as Confidential", "Sanitize Documents"};
+const std::vector<std::string> kBuiltIn = {"Prepare for Distribution", "Optimize Scanned Documents", "Add Page Numbers",
+                                           "Mark as Confidential", "Sanitize Documents"};
 
 TEST(ActionStoredForm, WhatTheSettingsHoldBecomesTheSavedList) {
   struct Case {
@@ -103,7 +103,7 @@ TEST(ActionWizardRules, TheEditorsVerdictAndWhereASaveGoes) {
     bool taken;
     bool can_save;
     std::vector<std::string> after;  // the saved names after Save
-    std::string selected = {};        // and the selection
+    std::string selected = {};       // and the selection
   };
   const Case cases[] = {
       {std::nullopt, "Sanitize Documents", {sanitize}, true, false, {}},
@@ -166,8 +166,9 @@ TEST(ActionBatch, TheSummaryCountsOnlyWrittenFilesAndNamesEachFailure) {
   const std::vector<InputFile> files = {{"report.pdf", nullptr}, {"b.pdf", nullptr}, {"", nullptr}, {"c.pdf", nullptr}};
   run_batch(progress, "Add Page Numbers", files, dir.path, run);
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3}));
-  EXPECT_EQ(progress.message, "Add Page Numbers: 2 files done; failed: b.pdf: the document is protected by a "
-                              "password; : invalid input parameter");
+  EXPECT_EQ(progress.message,
+            "Add Page Numbers: 2 files done; failed: b.pdf: the document is protected by a "
+            "password; : invalid input parameter");
   EXPECT_EQ(read(dir / "report.pdf"), "old");
   EXPECT_EQ(read(dir / "report (2).pdf"), "older");
   EXPECT_EQ(read(dir / "report (3).pdf"), "raced");
@@ -179,8 +180,9 @@ TEST(ActionBatch, TheSummaryCountsOnlyWrittenFilesAndNamesEachFailure) {
   EXPECT_EQ(one.message, "A: 1 file done");
   RunProgress none;
   run_batch(none, "A", {{"b.pdf", nullptr}, {"b.pdf", nullptr}}, dir.path, run);
-  EXPECT_EQ(none.message, "A: 0 files done; failed: b.pdf: the document is protected by a password; b.pdf: the "
-                          "document is protected by a password");
+  EXPECT_EQ(none.message,
+            "A: 0 files done; failed: b.pdf: the document is protected by a password; b.pdf: the "
+            "document is protected by a password");
 }
 
 TEST(ActionBatch, OutputNamesNeverReplaceAnything) {
@@ -229,10 +231,11 @@ TEST(ActionBatch, ProgressThenTheSummaryClearsTheRecord) {
 TEST(ActionBatch, AWorkerThatCannotStartOrThrowsLeavesNothingRunning) {
   ui::widgets::StatusRecord status;
   Batch refused;
-  start_batch(refused, status, "A", {{"a.pdf", nullptr}}, "/nowhere", nullptr, ui::i18n::english(),
-              [](std::string, std::function<void()>) -> std::expected<void, platform::Error> {
-                return std::unexpected(platform::Error(platform::Error::Kind::Thread, "Resource temporarily unavailable"));
-              });
+  start_batch(
+      refused, status, "A", {{"a.pdf", nullptr}}, "/nowhere", nullptr, ui::i18n::english(),
+      [](std::string, std::function<void()>) -> std::expected<void, platform::Error> {
+        return std::unexpected(platform::Error(platform::Error::Kind::Thread, "Resource temporarily unavailable"));
+      });
   EXPECT_FALSE(refused.run);
   EXPECT_EQ(status.status, "Couldn't start the action: Resource temporarily unavailable");
 
@@ -255,8 +258,8 @@ TEST(ActionBatch, AWorkerThatCannotStartOrThrowsLeavesNothingRunning) {
 TEST(ActionBatch, StartRunsTheSelectedActionOverThePickedFiles) {
   testing::TempDir dir;
   const auto write = [&](const std::string& name, const cos::SharedBuffer& bytes) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                      static_cast<std::streamsize>(bytes->size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
   };
   write("a.pdf", engine::testing::make_pdf(1));
   write("b.pdf", engine::testing::make_pdf(2));

@@ -48,8 +48,7 @@ struct Applying {
 };
 
 // The draft of a field of that full name, with `typed` in its "Name:" box.
-prepare::FieldDraft typed_name(std::string full_name, std::size_t widget, std::string typed,
-                               engine::DocId doc = {}) {
+prepare::FieldDraft typed_name(std::string full_name, std::size_t widget, std::string typed, engine::DocId doc = {}) {
   forms::Field field;
   field.name = std::move(full_name);
   prepare::FieldDraft draft = prepare::FieldDraft::of(field, widget);

@@ -47,9 +47,8 @@ cos::SharedBuffer text_fields_pdf(const std::vector<std::pair<std::string, UserR
   std::vector<std::string> bodies{"", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
   for (const auto& [name, r] : fields) {
     kids += std::to_string(bodies.size() + 1) + " 0 R ";
-    bodies.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [" + std::to_string(r[0]) +
-                     " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3]) +
-                     "] /P 3 0 R >>");
+    bodies.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [" + std::to_string(r[0]) + " " +
+                     std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3]) + "] /P 3 0 R >>");
   }
   bodies[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + kids + "] >> >>";
   bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [" + kids + "] >>";

@@ -41,8 +41,8 @@ struct FormApp {
     id = app.tabs[0].doc_id;
     for (const char* name : {"Zip", "Price"}) {
       const double y = name[0] == 'Z' ? 100 : 140;
-      EXPECT_TRUE(app.apply_edit(Edit::AddField{name, forms::author::NewField{forms::author::NewField::Text{}}, 0,
-                                                {100, y, 200, y + 20}}));
+      EXPECT_TRUE(app.apply_edit(
+          Edit::AddField{name, forms::author::NewField{forms::author::NewField::Text{}}, 0, {100, y, 200, y + 20}}));
     }
   }
   prepare::FieldDraft& open(const std::string& name) {
@@ -124,8 +124,8 @@ TEST(FieldPropsSaved, NothingChangedOrAnotherDocumentSendsNothing) {
   d.tooltip = "Cost";
   testing::open_tab(f.app, "other.pdf", engine::testing::make_pdf(1));
   const engine::DocId other = f.app.tabs[1].doc_id;
-  EXPECT_TRUE(f.app.apply_edit(Edit::AddField{"Price", forms::author::NewField{forms::author::NewField::Text{}}, 0,
-                                              {100, 100, 200, 120}}));
+  EXPECT_TRUE(f.app.apply_edit(
+      Edit::AddField{"Price", forms::author::NewField{forms::author::NewField::Text{}}, 0, {100, 100, 200, 120}}));
   const std::size_t other_before = f.app.session.get(other)->editor->undo.size();
   f.ok();
   EXPECT_EQ(f.app.session.get(other)->editor->undo.size(), other_before);

@@ -98,8 +98,12 @@ TEST(FieldDraft, FontSizeIsTheLastNumberBeforeTf) {
     std::string_view da;
     double size;
   };
-  const Case cases[] = {{"/Helv 12 Tf", 12},      {"/Helv 12 Tf 0 g /Cour -3 Tf", 0}, {"/Helv 9.5 Tf /Cour x Tf", 9.5},
-                        {"Tf", 0},                {"", 0},                            {"/Helv 1e400 Tf", 0},
+  const Case cases[] = {{"/Helv 12 Tf", 12},
+                        {"/Helv 12 Tf 0 g /Cour -3 Tf", 0},
+                        {"/Helv 9.5 Tf /Cour x Tf", 9.5},
+                        {"Tf", 0},
+                        {"", 0},
+                        {"/Helv 1e400 Tf", 0},
                         {"/Helv 0 Tf 0 g", 0}};
   for (const Case& c : cases) EXPECT_EQ(prepare::da_font_size(c.da), c.size) << c.da;
 }
@@ -151,7 +155,9 @@ TEST(FieldDraft, OnlyWhatChangedIsSent) {
       {"a look", [](FieldDraft& d) { d.look->width = 3; },
        [](const std::optional<Props>& p) { return p && p->look && p->look->width == 3 && !p->look_patch; }},
       {"a rotation", [](FieldDraft& d) { d.rotation = 180; },
-       [](const std::optional<Props>& p) { return p && p->rotation == std::pair<std::size_t, std::uint32_t>{0, 180}; }},
+       [](const std::optional<Props>& p) {
+         return p && p->rotation == std::pair<std::size_t, std::uint32_t>{0, 180};
+       }},
   };
   forms::Field f = text_field();
   f.name = "form.road";

@@ -57,10 +57,10 @@ TEST(DesktopFieldProps, OneOkIsOneStepAndAnUntouchedOneChangesNothing) {
   testing::use_folders_of(dir, x);
   const fs::path pdf = dir.path / "form.pdf";
   const std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
-                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
-                              "<< /Type /Annot /Subtype /Widget /T (Road) /FT /Tx /Rect [100 600 300 640] "
-                              "/P 3 0 R /DA (/Helv 12 Tf 0 g) >>"};
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                                        "<< /Type /Annot /Subtype /Widget /T (Road) /FT /Tx /Rect [100 600 300 640] "
+                                        "/P 3 0 R /DA (/Helv 12 Tf 0 g) >>"};
   testing::write_bodies(pdf, bodies);
   // The same form for the console's run of the same changes.
   testing::write_bodies(dir.path / "copy.pdf", bodies);

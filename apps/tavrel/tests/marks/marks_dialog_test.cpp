@@ -69,10 +69,10 @@ TEST(PageRangeRow, PullsTheStoredSpanIntoTheDocument) {
 
 TEST(MarksDialog, HeadingFollowsTheOpeningCommand) {
   const std::string replaces = "Replaces the existing one on those pages.";
-  for (const auto& [kind, add, heading] : {std::tuple{"watermark", "Add Watermark", "Update Watermark"},
-                                           std::tuple{"background", "Add Background", "Update Background"},
-                                           std::tuple{"header_footer", "Add Header and Footer",
-                                                      "Update Header and Footer"}}) {
+  for (const auto& [kind, add, heading] :
+       {std::tuple{"watermark", "Add Watermark", "Update Watermark"},
+        std::tuple{"background", "Add Background", "Update Background"},
+        std::tuple{"header_footer", "Add Header and Footer", "Update Header and Footer"}}) {
     Window w;
     testing::open_tab(w.app, "Three.pdf", engine::testing::make_pdf(3));
     w.draft().wm_text = "Copy";
@@ -118,7 +118,11 @@ TEST(MarksDialog, OkIsOfferedOnlyForAMarkOnSomePages) {
       {"background colour", 2, [](MarksDraft&) {}, true},
       {"background file not chosen", 2, [](MarksDraft& d) { d.from_file = true; }, false},
       {"background file chosen", 2, picture, true},
-      {"span from 4 to 2", 2, [](MarksDraft& d) { d.range = {4, 2, Parity::Both, false}; }, false},
+      {"span from 4 to 2", 2,
+       [](MarksDraft& d) {
+         d.range = {4, 2, Parity::Both, false};
+       },
+       false},
   };
   for (const Case& c : cases) {
     Window w;
@@ -231,10 +235,8 @@ TEST(PictureSource, OnlyAReadablePdfOffersAPage) {
   const std::filesystem::path big = write("big.png", "");
   std::filesystem::resize_file(big, marks_ui::kMaxPicture + 1);
   const std::vector<Case> cases = {
-      {write("short.pdf", "%PD"), true, false},
-      {write("page.pdf", "%PDF-1.7\n"), true, true},
-      {write("logo.png", "\x89PNG"), true, false},
-      {big, false, false},
+      {write("short.pdf", "%PD"), true, false},    {write("page.pdf", "%PDF-1.7\n"), true, true},
+      {write("logo.png", "\x89PNG"), true, false}, {big, false, false},
       {dir / "missing.png", false, false},
   };
   for (const Case& c : cases) {

@@ -34,9 +34,10 @@ void write_pages(const fs::path& path, int pages) {
   std::string kids;
   for (int k = 1; k <= pages; ++k) {
     kids += std::to_string(2 + 2 * k) + " 0 R ";
-    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                     "/Contents " +
-                     std::to_string(3 + 2 * k) + " 0 R >>");
+    bodies.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents " +
+        std::to_string(3 + 2 * k) + " 0 R >>");
     const std::string text = "BT /F1 24 Tf 72 300 Td (P" + std::to_string(k) + ") Tj ET";
     bodies.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
   }
@@ -121,8 +122,7 @@ struct Program {
   }
   ::testing::AssertionResult ready() {
     if (!x.error().empty()) return ::testing::AssertionFailure() << x.error();
-    if (testing::wait_for_control_file(control) &&
-        ui(control, {"resize", "width=1280", "height=1000"}).code == 0)
+    if (testing::wait_for_control_file(control) && ui(control, {"resize", "width=1280", "height=1000"}).code == 0)
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << read_all(dir.path / "out.err");
   }

@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 0777U;
 }
 
 sign::pkcs12::DigitalId made_id(std::string_view name, std::string_view key = "p256") {
-  auto id = sign::new_self_signed_id(key, sign::x509::Name::build(name, "", "", "", ""), std::string(name),
-                                     1'700'000'000, 5);
+  auto id =
+      sign::new_self_signed_id(key, sign::x509::Name::build(name, "", "", "", ""), std::string(name), 1'700'000'000, 5);
   if (!id) throw std::runtime_error(id.error().display());
   return std::move(*id);
 }
@@ -51,11 +51,8 @@ struct Room {
 
 TEST(DigitalIds, FileNameStemsKeepLettersDigitsHyphensAndSpaces) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Jane Doe", "Jane Doe"},
-      {"  A/B: C  ", "A_B_ C"},
-      {"Zoë Łukasz-Ωμέγα 42", "Zoë Łukasz-Ωμέγα 42"},
-      {"日本 太郎", "日本 太郎"},
-      {"..\\x*?\"<>|", "___x______"},
+      {"Jane Doe", "Jane Doe"},   {"  A/B: C  ", "A_B_ C"},       {"Zoë Łukasz-Ωμέγα 42", "Zoë Łukasz-Ωμέγα 42"},
+      {"日本 太郎", "日本 太郎"}, {"..\\x*?\"<>|", "___x______"},
   };
   for (const auto& [name, stem] : cases) EXPECT_EQ(id_stem(name), stem) << name;
 }
@@ -130,12 +127,12 @@ TEST(DigitalIds, CreatingSavesPrivateFilesAndRandomSerials) {
 
   // The peers open the file and read the typed name and five years.
   const std::string p12 = r.ids[0].path;
-  EXPECT_NE(testing::peer_output({"/usr/bin/openssl", "pkcs12", "-info", "-noout", "-in", p12, "-passin",
-                                  "pass:secret1"}),
-            "failed");
+  EXPECT_NE(
+      testing::peer_output({"/usr/bin/openssl", "pkcs12", "-info", "-noout", "-in", p12, "-passin", "pass:secret1"}),
+      "failed");
   const fs::path pem = r.dir / "cert.pem";
-  ASSERT_NE(testing::peer_output({"/usr/bin/openssl", "pkcs12", "-in", p12, "-passin", "pass:secret1", "-nokeys",
-                                  "-out", pem.string()}),
+  ASSERT_NE(testing::peer_output(
+                {"/usr/bin/openssl", "pkcs12", "-in", p12, "-passin", "pass:secret1", "-nokeys", "-out", pem.string()}),
             "failed");
   const std::string shown =
       testing::peer_output({"/usr/bin/openssl", "x509", "-noout", "-subject", "-dates", "-in", pem.string()});

@@ -217,7 +217,8 @@ TEST(SignDialog, RowsSayTheKindAndCutLongLines) {
       {{"/ids/b.p12", "B", "B", "", "2031.06.30", std::nullopt}, "Issued by: B, Expires: 2031.06.30"},
       {{"windows:ab", "Card", "", "", "", "The smart card is not inserted."},
        "Windows store  \u00b7  The smart card is not inserted."},
-      {{"keychain:x", "Mac", "M", "", "2030.01.01", std::nullopt}, "Keychain  \u00b7  Issued by: M, Expires: 2030.01.01"},
+      {{"keychain:x", "Mac", "M", "", "2030.01.01", std::nullopt},
+       "Keychain  \u00b7  Issued by: M, Expires: 2030.01.01"},
   };
   for (const auto& [entry, details] : rows) EXPECT_EQ(row_details(entry), details) << entry.path;
 
@@ -238,11 +239,8 @@ TEST(SignDialog, RowsSayTheKindAndCutLongLines) {
 
 TEST(SignAndSave, ProposedNames) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Report.PDF", "Report_signed.pdf"},
-      {"a.pdf.pdf", "a_signed.pdf"},
-      {"scan.Pdf", "scan.Pdf_signed.pdf"},
-      {"b.PDF.pdf", "b_signed.pdf"},
-      {"plain", "plain_signed.pdf"},
+      {"Report.PDF", "Report_signed.pdf"}, {"a.pdf.pdf", "a_signed.pdf"}, {"scan.Pdf", "scan.Pdf_signed.pdf"},
+      {"b.PDF.pdf", "b_signed.pdf"},       {"plain", "plain_signed.pdf"},
   };
   for (const auto& [name, proposed] : cases) EXPECT_EQ(proposed_name(name), proposed) << name;
 }
@@ -408,12 +406,13 @@ TEST(SignAndSave, TheConsoleSignsWithTheDialogsIdAndNamesItsSigner) {
 
   const fs::path input = f.dir / "in.pdf";
   const cos::SharedBuffer bytes = engine::testing::make_pdf(1);
-  std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                               static_cast<std::streamsize>(bytes->size()));
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
   const fs::path script = f.dir / "sign.json";
   std::ofstream(script) << R"([{"tool": "doc_open", "args": {"path": ")" << input.string() << R"("}},
-    {"tool": "sign_document", "args": {"doc": 1, "id": ")" << f.app.digital_ids[0].path
-                        << R"(", "password": "secret1", "out": ")" << (f.dir / "cli.pdf").string() << R"("}},
+    {"tool": "sign_document", "args": {"doc": 1, "id": ")"
+                        << f.app.digital_ids[0].path << R"(", "password": "secret1", "out": ")"
+                        << (f.dir / "cli.pdf").string() << R"("}},
     {"tool": "sign_list", "args": {"doc": 1}}])";
   const std::string answer = testing::peer_output({TAVREL_CLI, "run", "--script", script.string()});
   EXPECT_NE(answer.find("\"signer\": \"Jane Doe\""), std::string::npos) << answer;

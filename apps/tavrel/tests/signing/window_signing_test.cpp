@@ -80,7 +80,7 @@ fs::path find_file(const fs::path& under, const std::string& name) {
 }
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 0777U;
 }
@@ -96,8 +96,8 @@ TEST(DesktopSigning, NewIdWrongPasswordAndAnInvisibleCertificationSaved) {
   std::ofstream(dir / "answers") << (dir / "certified.pdf").string() << "\n";
   ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
   Program p{dir / "control.json"};
-  const pid_t window = testing::start({(dir / "report.pdf").string(), "--control", p.control.string()}, dir.path,
-                                      dir / "out");
+  const pid_t window =
+      testing::start({(dir / "report.pdf").string(), "--control", p.control.string()}, dir.path, dir / "out");
   ::unsetenv("TAVREL_PICKER_ANSWERS");
   ASSERT_TRUE(testing::wait_for_control_file(p.control)) << read_all(dir / "out.err");
   ASSERT_TRUE(p.shows("report.pdf"));

@@ -22,7 +22,6 @@ inline constexpr std::string_view kNewIdKeys[] = {"rsa2048", "rsa3072", "rsa4096
 // serial is random because one derived from the name and the second would
 // repeat for two IDs of one name made within a second.
 SignResult<pkcs12::DigitalId> new_self_signed_id(std::string_view key_kind, const x509::Name& subject,
-                                                 std::string display_name, std::int64_t now_secs,
-                                                 std::uint32_t years);
+                                                 std::string display_name, std::int64_t now_secs, std::uint32_t years);
 
 }  // namespace tavrel::sign
