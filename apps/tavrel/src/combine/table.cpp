@@ -344,6 +344,7 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
         ui::AccessNode& node = ctx.access_node(id, ui::Role::Button);
         node.label = heading_name(key, tab.sort);
         node.bounds = cell;
+        if (!node.supports(ui::AccessAction::Click)) node.actions.push_back(ui::AccessAction::Click);
         const bool sorted = tab.sort && tab.sort->first == key;
         if (tab.heading_drag == key || r.is_pointer_button_down_on) {
           p.rect_filled(cell, ui::CornerRadius::same(4), tokens.pressed);

@@ -68,6 +68,14 @@ json::Value names(std::vector<std::string> list) {
   return out;
 }
 
+// The name of the combine list's file at `i` in a state report, or "".
+std::string file_at(const json::Value& report, std::size_t i) {
+  const json::Array* files = report["combine"]["files"].as_array();
+  if (files == nullptr || i >= files->size()) return {};
+  const std::string* name = (*files)[i].as_string();
+  return name != nullptr ? *name : std::string();
+}
+
 // Clicks the first enabled clickable widget labelled exactly `label` (the
 // page's toolbar and its empty state both offer "Add files…").
 void click(const fs::path& control, const std::string& label) {
@@ -212,12 +220,12 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
   ASSERT_EQ(report["combine"]["files"].as_array()->size(), 16u) << json::write(report);
   click(control, "List view");
   click(control, "File name");
-  report = report_once(control, [](const json::Value& r) { return r["combine"]["files"][0] == json::Value("a.pdf"); });
-  ASSERT_EQ(report["combine"]["files"][0], json::Value("a.pdf")) << json::write(report);
+  report = report_once(control, [](const json::Value& r) { return file_at(r, 0) == "a.pdf"; });
+  ASSERT_EQ(file_at(report, 0), "a.pdf") << json::write(report);
   click(control, "File name, sorted ascending");
   report = report_once(control,
-                       [](const json::Value& r) { return r["combine"]["files"][15] == json::Value("a.pdf"); });
-  ASSERT_EQ(report["combine"]["files"][15], json::Value("a.pdf")) << json::write(report);
+                       [](const json::Value& r) { return file_at(r, 15) == "a.pdf"; });
+  ASSERT_EQ(file_at(report, 15), "a.pdf") << json::write(report);
 
   // The three protected files selected, one password for all of them.
   key(control, "A", R"(["ctrl"])");
@@ -234,7 +242,7 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
   for (int i = 0; i < 4; ++i) key(control, "ArrowUp");
   report = report_once(control,
                        [](const json::Value& r) { return r["combine"]["selected"] == json::Value(json::Array{12}); });
-  ASSERT_EQ(report["combine"]["files"][12], json::Value("d.pdf")) << json::write(report);
+  ASSERT_EQ(file_at(report, 12), "d.pdf") << json::write(report);
   key(control, "Delete");
   report = report_once(control, [](const json::Value& r) {
     const json::Array* files = r["combine"]["files"].as_array();
@@ -258,7 +266,9 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
   // Descending names: c (2 pages), b, a; the password is nowhere kept.
   EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", (dir / "combined.pdf").string()}), "failed");
   const std::string info = testing::peer_output({"/usr/bin/pdfinfo", (dir / "combined.pdf").string()});
-  EXPECT_NE(info.find("Pages:          4"), std::string::npos) << info;
+  const std::size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 4) << info;
   const std::string text = testing::peer_output({"/usr/bin/pdftotext", (dir / "combined.pdf").string(), "-"});
   std::vector<std::size_t> at;
   for (const char* page : {"c page 1", "c page 2", "b page 1", "a page 1"}) {
