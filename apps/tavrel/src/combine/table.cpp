@@ -217,7 +217,9 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
         const float y = origin.y + kHeaderHeight + static_cast<float>(i) * kRowHeight;
         const ui::Rect row{{origin.x, y}, {right, y + kRowHeight}};
         const ui::Id row_id = body.make_id("combine-row").with(file.id);
-        const ui::Response rr = body.interact(row, row_id, ui::Sense::clickable());
+        // The grip's column is left to the grip, so that a press there drags.
+        const ui::Rect sensed{{row.min.x + kGripColumn, row.min.y}, row.max};
+        const ui::Response rr = body.interact(sensed, row_id, ui::Sense::clickable());
         if (frame.selected_flags[i]) {
           p.rect_filled(row, ui::CornerRadius::same(0), tokens.accent_tint);
         } else if (rr.hovered) {

@@ -225,5 +225,42 @@ TEST(CombineRows, TheTableShowsEachFileWithItsControls) {
   EXPECT_EQ(p.app.combine->selected, std::set<std::uint64_t>{0});
 }
 
+TEST(CombineRows, AGripDraggedOntoARowMovesTheFileThere) {
+  struct Case {
+    std::size_t from;
+    std::size_t onto;
+    std::vector<std::string> order;
+  };
+  // Down: after the row under the pointer; up: before it; onto itself: stays.
+  const Case cases[] = {{0, 2, {"b", "c", "a", "d"}}, {3, 1, {"a", "d", "b", "c"}}, {1, 1, {"a", "b", "c", "d"}}};
+  for (const Case& c : cases) {
+    TablePage p;
+    for (std::uint64_t i = 0; i < 4; ++i) p.app.combine->files.push_back(entry(i, std::string(1, 'a' + i)));
+    p.app.combine->next_id = 4;
+    p.frame();
+    p.frame();
+    const auto from = p.h.rect_of(std::string(1, 'a' + c.from));
+    const auto onto = p.h.rect_of(std::string(1, 'a' + c.onto));
+    ASSERT_TRUE(from && onto);
+    // The grip sits in the leading column, left of the file icon, centred in
+    // the row, whose top the name shares.
+    const float grip_x = from->min.x - 41;
+    const float row_y = from->min.y + kRowHeight / 2;
+    p.h.move_pointer({grip_x, row_y});
+    p.frame();
+    p.h.press();
+    p.frame();
+    for (const float step : {0.3f, 0.7f, 1.0f}) {
+      p.h.move_pointer({grip_x + 200 * step, row_y + (onto->min.y - from->min.y) * step});
+      p.frame();
+    }
+    EXPECT_TRUE(p.app.combine->row_drag) << c.from;
+    p.h.release();
+    p.frame();
+    EXPECT_EQ(names(p.app), c.order) << c.from << " onto " << c.onto;
+    EXPECT_FALSE(p.app.combine->row_drag);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
