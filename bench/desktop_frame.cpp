@@ -18,6 +18,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
+#include "combine/look.h"
 #include "combine/model.h"
 #include "combine/page.h"
 #include "comments/comment_view.h"
@@ -120,8 +121,9 @@ void BM_CommentsPageWith10000Comments(benchmark::State& state) {
 }
 BENCHMARK(BM_CommentsPageWith10000Comments)->Unit(benchmark::kMicrosecond);
 
-// The combine page with 1,000 files listed, half of them selected: its
-// bookkeeping, keys, toolbar, body and status line, under 2 ms a frame.
+// The combine page with 1,000 files listed in its table, half of them
+// selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms
+// a frame.
 void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
   ui::Harness h({1440, 920});
   desktop::TavrelApp app{platform::DesktopTheme()};
@@ -132,6 +134,8 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
   }
   app.requests.call(desktop::asks::CombineFiles{std::move(files)});
   for (std::size_t i = 0; i < app.combine->files.size(); i += 2) app.combine->selected.insert(app.combine->files[i].id);
+  // The list view: the file table with its cells.
+  app.combine_look->view = 1;
   const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app.room(), ui); };
   for (int i = 0; i < 3; ++i) h.frame(page);
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));

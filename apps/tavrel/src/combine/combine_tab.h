@@ -57,10 +57,18 @@ struct Assessed {
   LockState lock = LockState::Open;
 };
 
-// The open unlock prompt: the file it asks about and what was typed.
+// The open unlock prompt: the files the one password is tried on, what was
+// typed (wiped when the prompt closes) and where the prompt stands.
 struct UnlockPrompt {
-  std::uint64_t file = 0;
+  std::vector<std::uint64_t> ids;
   std::string password;
+  // "Wrong password" after a failed attempt, until the next edit.
+  std::optional<std::string> error;
+  ui::Vec2 at;
+  // The password in clear instead of masked.
+  bool show = false;
+  // The field has taken the keyboard focus since opening or the last failure.
+  bool focused = false;
 };
 
 // The pages an expanded file shows as cards, for the range and page count
@@ -165,6 +173,10 @@ struct CombineTab {
   std::optional<ui::Id> zoom_slider;
   std::optional<ui::Id> current_card_id;
   float fitted_width = 0.0f;
+  // What the table's pointer drags, until the button goes up: a row's grip
+  // (its index) or a column heading.
+  std::optional<std::size_t> row_drag;
+  std::optional<combine_ui::SortKey> heading_drag;
   // The sort last applied (key, ascending); none once reordered by hand.
   std::optional<std::pair<combine_ui::SortKey, bool>> sort;
   bool open = false;

@@ -21,8 +21,7 @@ namespace tavrel::desktop {
 struct RoomContext;
 
 namespace asks {
-// The passwords of these combine files; the prompt comes later, and until
-// it does no room handles it.
+// The passwords of these combine files: the unlock prompt opens at `at`.
 struct CombinePasswords {
   std::vector<std::uint64_t> ids;
   ui::Vec2 at;

@@ -8,6 +8,8 @@
 #include "combine/list.h"
 #include "combine/look.h"
 #include "combine/model.h"
+#include "combine/prompts.h"
+#include "combine/table.h"
 #include "ui/i18n.h"
 #include "ui/popups.h"
 #include "ui/style.h"
@@ -253,18 +255,11 @@ void finish_frame(RoomContext cx, Frame& frame) {
   }
   if (frame.action) combine_ui::apply(cx, std::move(*frame.action));
   if (frame.combine_requested && !frame.blocker) {
-    // The leave-out prompt comes later; until then the files that can't be
-    // read are left out, and each one is named so none goes unnoticed.
-    std::vector<std::string> left_out;
-    for (const CombineFile& f : cx.state<CombineTab>().files) {
-      if (!usable(f)) {
-        left_out.push_back(i18n::fmt(i18n::t("{name} could not be read and was left out"), {{"name", f.name}}));
-      }
-    }
-    if (combine_ui::staged(cx) && !left_out.empty() && cx.status.status) {
-      std::string message = *cx.status.status;
-      for (const std::string& line : left_out) message += ". " + line;
-      cx.notify(std::move(message));
+    // Files that can't be read are left out only once the user agrees.
+    if (std::ranges::any_of(cx.state<CombineTab>().files, [](const CombineFile& f) { return !usable(f); })) {
+      tab.skip_prompt = true;
+    } else {
+      combine_ui::staged(cx);
     }
   }
   // The preview comes with the card grid: a chosen one does not stay open.
@@ -312,9 +307,12 @@ void page(RoomContext cx, ui::Ui& ui) {
       const float top = list.available_rect().min.y;
       if (frame.file_count == 0) {
         empty_state(list, frame.files_hovering, tokens, cx);
+      } else if (!frame.grid_view) {
+        const ui::Rect area = list.allocate_exact_size({list.available_rect().width(), h - 12});
+        list.child(list.make_id("combine-list-view"), area, [&](ui::Ui& box) { table(cx, box, tokens, frame); });
       } else {
-        // The file table and the card grid come later; until then each file
-        // is a line of its own, the selected ones marked.
+        // The card grid comes later; until then each file is a line of its
+        // own, the selected ones marked.
         // Only the lines in view are laid out: the list may be long.
         const std::size_t count = std::min(cx.state<CombineTab>().files.size(), frame.selected_flags.size());
         const ui::Rect area = list.allocate_exact_size({list.available_rect().width(), h - 12});
@@ -346,6 +344,8 @@ void page(RoomContext cx, ui::Ui& ui) {
     }
   });
   finish_frame(cx, frame);
+  unlock_prompt(cx, ctx);
+  skip_prompt(cx, ctx);
 }
 
 void close_prompt(RoomContext cx, ui::Context& ctx) {

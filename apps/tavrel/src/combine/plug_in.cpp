@@ -11,6 +11,7 @@
 #include "combine/combine_tab.h"
 #include "combine/list.h"
 #include "combine/look.h"
+#include "combine/prompts.h"
 #include "json/value.h"
 #include "quarn_ui/docking/json_form.h"
 
@@ -88,6 +89,8 @@ void plug_in(RoomContext cx) {
   cx.requests.handle<asks::CombineFolder>(
       [cx](asks::CombineFolder& r) { add_folder(cx, std::move(r.folder), r.subfolders); });
   cx.requests.handle<asks::CombineHistory>([cx](asks::CombineHistory& r) { history_step(cx, r.back); });
+  cx.requests.handle<asks::CombinePasswords>(
+      [cx](asks::CombinePasswords& r) { ask_password(cx.state<CombineTab>(), std::move(r.ids), r.at); });
 
   CombineColumns& columns = cx.state<CombineColumns>();
   CombineLook& look = cx.state<CombineLook>();

@@ -99,7 +99,7 @@ TEST(CombineHistory, UndoOfARemovalRestoresEntriesSelectionAndSort) {
   ASSERT_EQ(names(app), std::vector<std::string>{"a"});
 
   // With the unlock prompt open nothing is undone.
-  app.combine->unlock = combine_ui::UnlockPrompt{0, "typed"};
+  app.combine->unlock = combine_ui::UnlockPrompt{{0}, "typed"};
   combine_ui::history_step(app.room(), true);
   EXPECT_EQ(names(app), std::vector<std::string>{"a"});
   app.combine->unlock.reset();

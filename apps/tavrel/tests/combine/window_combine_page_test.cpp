@@ -2,7 +2,8 @@
 // program on a virtual X display: files chosen through "Add files…"
 // (answered from TAVREL_PICKER_ANSWERS), moved and removed with keys, undone
 // and redone, combined into "Combined.pdf" and saved, the saved pages in the
-// list's order.
+// list's order; in the table, sorted by name, protected files unlocked with
+// one password and unreadable ones left out after asking.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,6 +66,14 @@ json::Value names(std::vector<std::string> list) {
   json::Array out;
   for (std::string& n : list) out.emplace_back(std::move(n));
   return out;
+}
+
+// The name of the combine list's file at `i` in a state report, or "".
+std::string file_at(const json::Value& report, std::size_t i) {
+  const json::Array* files = report["combine"]["files"].as_array();
+  if (files == nullptr || i >= files->size()) return {};
+  const std::string* name = (*files)[i].as_string();
+  return name != nullptr ? *name : std::string();
 }
 
 // Clicks the first enabled clickable widget labelled exactly `label` (the
@@ -170,6 +179,110 @@ TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
     EXPECT_NE(at.back(), std::string::npos) << page << "\n" << text;
   }
   EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+}
+
+TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  std::string chosen;
+  const auto add = [&](const fs::path& path) { chosen += (chosen.empty() ? "" : "\t") + path.string(); };
+  for (const std::string name : {"b", "c", "d"}) {
+    write_pdf(dir / (name + ".plain.pdf"), name, name == "c" ? 2 : 1);
+    // Two open with "secret", one with another password.
+    const std::string user = name == "d" ? "other" : "secret";
+    ASSERT_NE(testing::peer_output({"/usr/bin/qpdf", "--encrypt", user, user + "-owner", "256", "--",
+                                    (dir / (name + ".plain.pdf")).string(), (dir / (name + ".pdf")).string()}),
+              "failed");
+    add(dir / (name + ".pdf"));
+  }
+  write_pdf(dir / "a.pdf", "a", 1);
+  add(dir / "a.pdf");
+  for (int i = 0; i < 12; ++i) {
+    const fs::path junk = dir / ("junk" + std::to_string(i) + ".pdf");
+    std::ofstream(junk) << "not a pdf " << i;
+    add(junk);
+  }
+  std::ofstream(dir / "answers") << chosen << "\n" << (dir / "combined.pdf").string() << "\n";
+  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
+  const fs::path control = dir / "control.json";
+  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
+  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
+
+  ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
+  click(control, "Add files…");
+  json::Value report = report_once(control, [](const json::Value& r) {
+    const json::Array* files = r["combine"]["files"].as_array();
+    return files != nullptr && files->size() == 16;
+  });
+  ASSERT_EQ(report["combine"]["files"].as_array()->size(), 16u) << json::write(report);
+  click(control, "List view");
+  click(control, "File name");
+  report = report_once(control, [](const json::Value& r) { return file_at(r, 0) == "a.pdf"; });
+  ASSERT_EQ(file_at(report, 0), "a.pdf") << json::write(report);
+  click(control, "File name, sorted ascending");
+  report = report_once(control,
+                       [](const json::Value& r) { return file_at(r, 15) == "a.pdf"; });
+  ASSERT_EQ(file_at(report, 15), "a.pdf") << json::write(report);
+
+  // The three protected files selected, one password for all of them.
+  key(control, "A", R"(["ctrl"])");
+  click(control, "Unlock…");
+  ASSERT_TRUE(testing::within_a_minute([&] { return !testing::widgets(control, "Unlock 3 files").empty(); }));
+  ASSERT_EQ(ui(control, {"type", "text=secret"}).code, 0);
+  click(control, "Unlock");
+  report = report_once(control,
+                       [](const json::Value& r) { return r["notice"] == json::Value("Unlocked 2 of 3 files"); });
+  ASSERT_EQ(report["notice"], json::Value("Unlocked 2 of 3 files")) << json::write(report);
+
+  // d.pdf still waits for its password: up from the end (a, b, c) to it,
+  // and out.
+  for (int i = 0; i < 4; ++i) key(control, "ArrowUp");
+  report = report_once(control,
+                       [](const json::Value& r) { return r["combine"]["selected"] == json::Value(json::Array{12}); });
+  ASSERT_EQ(file_at(report, 12), "d.pdf") << json::write(report);
+  key(control, "Delete");
+  report = report_once(control, [](const json::Value& r) {
+    const json::Array* files = r["combine"]["files"].as_array();
+    return files != nullptr && files->size() == 15;
+  });
+  ASSERT_EQ(report["combine"]["files"].as_array()->size(), 15u) << json::write(report);
+  click(control, "Combine");
+  ASSERT_TRUE(testing::within_a_minute([&] { return !testing::widgets(control, "and 4 more").empty(); }));
+  click(control, "Combine the rest");
+  report = report_once(control, [](const json::Value& r) {
+    const json::Array* docs = r["documents"].as_array();
+    return docs != nullptr && docs->size() == 1;
+  });
+  ASSERT_EQ(report["documents"].as_array()->size(), 1u) << json::write(report);
+  ASSERT_EQ(ui(control, {"command", "id=file.save_as"}).code, 0);
+  testing::within_a_minute([&] { return fs::exists(dir / "combined.pdf"); });
+  const std::string state = json::write(testing::state_report(control));
+  ui(control, {"quit"});
+  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+
+  // Descending names: c (2 pages), b, a; the password is nowhere kept.
+  EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", (dir / "combined.pdf").string()}), "failed");
+  const std::string info = testing::peer_output({"/usr/bin/pdfinfo", (dir / "combined.pdf").string()});
+  const std::size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 4) << info;
+  const std::string text = testing::peer_output({"/usr/bin/pdftotext", (dir / "combined.pdf").string(), "-"});
+  std::vector<std::size_t> at;
+  for (const char* page : {"c page 1", "c page 2", "b page 1", "a page 1"}) {
+    at.push_back(text.find(page));
+    EXPECT_NE(at.back(), std::string::npos) << page << "\n" << text;
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+  EXPECT_EQ(state.find("secret"), std::string::npos);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".pdf" || entry.path().filename() == "answers") {
+      continue;
+    }
+    EXPECT_EQ(read_all(entry.path()).find("secret"), std::string::npos) << entry.path();
+  }
 }
 
 }  // namespace
