@@ -64,8 +64,7 @@ bool unlock(RoomContext cx, std::span<const std::uint64_t> ids, const std::strin
   std::vector<std::pair<std::uint64_t, Assessed>> kept;
   for (const std::uint64_t origin : origins) {
     const auto first = std::ranges::find(tab.files, origin, &CombineFile::origin);
-    Assessment outcome =
-        assessor.assess ? assessor.assess(first->bytes, password) : assess(first->bytes, password);
+    Assessment outcome = assessor.assess ? assessor.assess(first->bytes, password) : assess(first->bytes, password);
     if (Assessed* read = std::get_if<Assessed>(&outcome)) kept.emplace_back(origin, std::move(*read));
   }
   if (kept.empty()) return false;
@@ -100,9 +99,8 @@ UnlockTexts unlock_texts(std::span<const CombineFile> files, std::span<const std
   }
   UnlockTexts texts;
   texts.many = matches.size() >= 2;
-  texts.title = matches.size() == 1
-                    ? i18n::fmt(i18n::t("Unlock {name}"), {{"name", matches.front()->name}})
-                    : i18n::fmt(i18n::t("Unlock {n} files"), {{"n", std::to_string(matches.size())}});
+  texts.title = matches.size() == 1 ? i18n::fmt(i18n::t("Unlock {name}"), {{"name", matches.front()->name}})
+                                    : i18n::fmt(i18n::t("Unlock {n} files"), {{"n", std::to_string(matches.size())}});
   const bool restricted =
       std::ranges::all_of(matches, [](const CombineFile* f) { return f->lock == LockState::Restricted; });
   texts.hint = restricted ? i18n::t("Enter the permissions password to allow combining")
@@ -145,10 +143,10 @@ void unlock_prompt(RoomContext cx, ui::Context& ctx) {
       ui.add_space(8);
       ui.horizontal([&](ui::Ui& row) {
         const bool take_focus = !prompt.focused;
-        const ui::Response field =
-            prompt.show ? row.text_field_with_id(row.make_id("combine-unlock-clear"), prompt.password,
-                                                 i18n::t("Password"), 290, body, take_focus)
-                        : row.password_field(prompt.password, i18n::t("Password"), take_focus);
+        const ui::Response field = prompt.show
+                                       ? row.text_field_with_id(row.make_id("combine-unlock-clear"), prompt.password,
+                                                                i18n::t("Password"), 290, body, take_focus)
+                                       : row.password_field(prompt.password, i18n::t("Password"), take_focus);
         // An area is measured before it is first drawn: focus counts once held.
         if (field.has_focus) prompt.focused = true;
         if (field.changed) prompt.error.reset();
@@ -223,8 +221,8 @@ void skip_prompt(RoomContext cx, ui::Context& ctx) {
       });
     }
     if (left_out.size() > kLeftOutShown) {
-      ui.label_in(i18n::fmt(i18n::t("and {n} more"), {{"n", std::to_string(left_out.size() - kLeftOutShown)}}),
-                  body, tokens.text_muted);
+      ui.label_in(i18n::fmt(i18n::t("and {n} more"), {{"n", std::to_string(left_out.size() - kLeftOutShown)}}), body,
+                  tokens.text_muted);
     }
     ui.add_space(14);
     ui.horizontal([&](ui::Ui& row) {

@@ -102,8 +102,8 @@ std::string count_text(const CombineFile& file, const RangeOutcome& range) {
 
 std::string utc_text(std::filesystem::file_time_type time) {
   const auto system = std::chrono::file_clock::to_sys(time);
-  const auto minutes = std::max(std::chrono::floor<std::chrono::minutes>(system),
-                                std::chrono::sys_time<std::chrono::minutes>{});
+  const auto minutes =
+      std::max(std::chrono::floor<std::chrono::minutes>(system), std::chrono::sys_time<std::chrono::minutes>{});
   const std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(minutes);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss clock{minutes - day};
@@ -158,7 +158,8 @@ void grip(ui::Ui& ui, ui::Rect cell, ui::Id id, std::size_t row, bool dragging, 
   const ui::Color32 colour = r.hovered || dragging ? tokens.text_muted : tokens.text_faint;
   ui::Painter p = ui.painter();
   for (const float dx : {-2.5f, 2.5f}) {
-    for (const float dy : {-5.0f, 0.0f, 5.0f}) p.circle_filled({area.center().x + dx, area.center().y + dy}, 1.4f, colour);
+    for (const float dy : {-5.0f, 0.0f, 5.0f})
+      p.circle_filled({area.center().x + dx, area.center().y + dy}, 1.4f, colour);
   }
   ui.hover_text(r, i18n::t("Drag to reorder"));
 }
@@ -194,7 +195,8 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
   float content_width = kGripColumn + gap;
   for (const float w : laid) content_width += w + gap;
   ui::ScrollViewOptions options;
-  options.content_size = {std::max(content_width, area.width()), kHeaderHeight + static_cast<float>(count) * kRowHeight};
+  options.content_size = {std::max(content_width, area.width()),
+                          kHeaderHeight + static_cast<float>(count) * kRowHeight};
   const ui::Id table_id = ui::Id::from("combine-files").with(tab.table_generation);
   ui.child(ui.make_id("combine-table"), area, [&](ui::Ui& box) {
     box.scroll_view(table_id, options, [&](ui::Ui& body, ui::ScrollViewFrame& f) {
@@ -248,12 +250,12 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
                 }
                 case SortKey::Pages: {
                   h.add_enabled(!file.problem, [&](ui::Ui& e) {
-                    const ui::Response field = e.text_field_with_id(row_id.with("range"), file.range,
-                                                                    i18n::t("All pages"), 88, font, false);
+                    const ui::Response field =
+                        e.text_field_with_id(row_id.with("range"), file.range, i18n::t("All pages"), 88, font, false);
                     if (range) {
                       p.rect_stroke_inside(field.rect, ui::CornerRadius::same(4), 1, tokens.border);
-                      e.hover_text(field, i18n::fmt(i18n::t("Pages of {name} to combine, e.g. 1-3, 6"),
-                                                    {{"name", file.name}}));
+                      e.hover_text(
+                          field, i18n::fmt(i18n::t("Pages of {name} to combine, e.g. 1-3, 6"), {{"name", file.name}}));
                     } else {
                       p.rect_stroke_inside(field.rect, ui::CornerRadius::same(4), 1.5f, kError);
                       e.hover_text(field, range.error());
@@ -272,7 +274,8 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
                   break;
                 case SortKey::Modified:
                   if (file.modified) {
-                    const ui::Response r = h.label_in(ago(*file.modified, std::filesystem::file_time_type::clock::now()), font, tokens.text_muted);
+                    const ui::Response r = h.label_in(
+                        ago(*file.modified, std::filesystem::file_time_type::clock::now()), font, tokens.text_muted);
                     h.hover_text(r, utc_text(*file.modified));
                   } else {
                     h.label_in("\u2014", font, tokens.text_faint);
@@ -295,7 +298,8 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
                     if (click.clicked) frame.action = act::AskUnlock{{link.rect.min.x, link.rect.max.y + 6}, i};
                   }
                   if (!messages.empty()) {
-                    const std::string& head = messages.errors.empty() ? messages.notes.front() : messages.errors.front();
+                    const std::string& head =
+                        messages.errors.empty() ? messages.notes.front() : messages.errors.front();
                     const ui::Response r = cut_label(h, head, std::max(h.available_rect().width(), 8.0f), font,
                                                      messages.errors.empty() ? tokens.text : kError);
                     h.hover_text(r, messages.joined());
@@ -355,7 +359,8 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
         }
         const ui::FontId font{"medium", 12.5f};
         p.clipped(cell, [&] {
-          p.text({cell.min.x + 4, cell.center().y - 8}, font, heading_text(key), sorted ? tokens.text : tokens.text_muted);
+          p.text({cell.min.x + 4, cell.center().y - 8}, font, heading_text(key),
+                 sorted ? tokens.text : tokens.text_muted);
         });
         if (sorted) {
           const float end = cell.min.x + 4 + ctx.text_width(font, heading_text(key));
@@ -391,7 +396,9 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
         // The right edge resizes the column.
         const ui::Rect edge{{cell.max.x - kEdge / 2, top}, {cell.max.x + kEdge / 2, top + kHeaderHeight}};
         const ui::Response e = body.interact(edge, id.with("edge"), ui::Sense::draggable());
-        if (e.dragged) laid[static_cast<std::size_t>(key)] = std::max(w + in.pointer_delta.x, kMinColumnWidths[static_cast<std::size_t>(key)]);
+        if (e.dragged)
+          laid[static_cast<std::size_t>(key)] =
+              std::max(w + in.pointer_delta.x, kMinColumnWidths[static_cast<std::size_t>(key)]);
       }
     });
   });

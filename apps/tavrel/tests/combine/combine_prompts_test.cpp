@@ -97,8 +97,8 @@ TEST(CombinePrompts, TitlesHintsAndTheLeaveOutList) {
   for (const Case& c : cases) {
     const UnlockTexts t = unlock_texts(files, c.ids);
     EXPECT_EQ(t.title, c.title);
-    EXPECT_EQ(t.hint, c.permissions ? "Enter the permissions password to allow combining"
-                                    : "Enter the password that opens it")
+    EXPECT_EQ(t.hint,
+              c.permissions ? "Enter the permissions password to allow combining" : "Enter the password that opens it")
         << c.title;
     EXPECT_EQ(t.many, c.ids.size() >= 2 && c.title == "Unlock 2 files");
   }

@@ -223,8 +223,7 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
   report = report_once(control, [](const json::Value& r) { return file_at(r, 0) == "a.pdf"; });
   ASSERT_EQ(file_at(report, 0), "a.pdf") << json::write(report);
   click(control, "File name, sorted ascending");
-  report = report_once(control,
-                       [](const json::Value& r) { return file_at(r, 15) == "a.pdf"; });
+  report = report_once(control, [](const json::Value& r) { return file_at(r, 15) == "a.pdf"; });
   ASSERT_EQ(file_at(report, 15), "a.pdf") << json::write(report);
 
   // The three protected files selected, one password for all of them.
@@ -233,8 +232,8 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
   ASSERT_TRUE(testing::within_a_minute([&] { return !testing::widgets(control, "Unlock 3 files").empty(); }));
   ASSERT_EQ(ui(control, {"type", "text=secret"}).code, 0);
   click(control, "Unlock");
-  report = report_once(control,
-                       [](const json::Value& r) { return r["notice"] == json::Value("Unlocked 2 of 3 files"); });
+  report =
+      report_once(control, [](const json::Value& r) { return r["notice"] == json::Value("Unlocked 2 of 3 files"); });
   ASSERT_EQ(report["notice"], json::Value("Unlocked 2 of 3 files")) << json::write(report);
 
   // d.pdf still waits for its password: up from the end (a, b, c) to it,
