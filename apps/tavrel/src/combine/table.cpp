@@ -12,6 +12,7 @@
 #include "combine/actions.h"
 #include "combine/model.h"
 #include "combine/page.h"
+#include "files/files.h"
 #include "ui/bidi.h"
 #include "ui/context.h"
 #include "ui/i18n.h"
@@ -270,7 +271,7 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
                   break;
                 }
                 case SortKey::Size:
-                  h.label_in(size_text(file.bytes ? file.bytes->size() : 0), font, tokens.text_muted);
+                  h.label_in(files::size_text(file.bytes ? file.bytes->size() : 0), font, tokens.text_muted);
                   break;
                 case SortKey::Modified:
                   if (file.modified) {

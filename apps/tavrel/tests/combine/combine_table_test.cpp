@@ -12,6 +12,7 @@
 #include "combine/table.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
+#include "files/files.h"
 #include "recording_app.h"
 #include "ui/harness.h"
 
@@ -108,7 +109,7 @@ TEST(CombineTable, HeadingsNameTheirSortForScreenReaders) {
 TEST(CombineRows, CellTexts) {
   for (const auto& [bytes, text] : std::initializer_list<std::pair<std::uint64_t, std::string>>{
            {1023, "1023 bytes"}, {1024, "1.0 KB"}, {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}}) {
-    EXPECT_EQ(size_text(bytes), text);
+    EXPECT_EQ(files::size_text(bytes), text);
   }
 
   CombineFile f = entry(0, "a.pdf", 10);
