@@ -21,6 +21,7 @@
 #include "combine/look.h"
 #include "combine/model.h"
 #include "combine/page.h"
+#include "combine/plug_in.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "files/files.h"

@@ -10,7 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/palette.h"
-#include "combine/page.h"
+#include "combine/plug_in.h"
 #include "home/home.h"
 #include "panels/regions.h"
 #include "render/request.h"
@@ -75,7 +75,7 @@ void TavrelApp::update_title(ui::Context& c) {
   std::string title = "Tavrel";
   if (const auto doc_id = active_doc()) {
     if (const engine::Document* doc = session.get(*doc_id)) title = fmt::format("{} — Tavrel", doc->display_name());
-  } else if (combine->open && combine->shown) {
+  } else if (combine_ui::in_front(room())) {
     title = fmt::format("{} — Tavrel", i18n::t("Combine files"));
   }
   if (title == window_title) return;
@@ -112,7 +112,7 @@ void TavrelApp::normal_layout(ui::Context& c) {
       docking::show(panel_context(), ui);
     } else if (doc) {
       canvas::document_area(canvas_area(), *active, ui);
-    } else if (combine->open && combine->shown) {
+    } else if (combine_ui::in_front(room())) {
       combine_ui::page(room(), ui);
     } else {
       home::page(room(), recent, ui);

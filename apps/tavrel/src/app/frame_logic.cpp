@@ -7,7 +7,7 @@
 
 #include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
-#include "combine/combine_tab.h"
+#include "combine/plug_in.h"
 #include "creation/create_ui.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
@@ -141,7 +141,7 @@ void TavrelApp::wheel_step(ui::Context& c) { ui::scroll_speed::set_line_speed(sc
 // behind.
 void TavrelApp::dropped_files_step(ui::Context& c) {
   file_layer.insert_grid_drop(c);
-  if (active) combine->shown = false;
+  if (active) combine_ui::put_behind(room());
   file_layer.take_dropped_files(c);
 }
 

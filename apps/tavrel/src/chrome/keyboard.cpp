@@ -10,7 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
-#include "combine/combine_tab.h"
+#include "combine/plug_in.h"
 #include "forms/prepare_commands.h"
 #include "panels/regions.h"
 
@@ -108,7 +108,7 @@ void TavrelApp::command_shortcuts(ui::Context& c) {
 
 void TavrelApp::view_keys(ui::Context& c) {
   ui::InputState& in = c.input_mut();
-  if (full_screen && !combine->preview && in.key_pressed(Key::Escape)) {
+  if (full_screen && !combine_ui::previewing(room()) && in.key_pressed(Key::Escape)) {
     full_screen = false;
     c.send_viewport_cmd(ui::viewport::Fullscreen{false});
   }

@@ -8,6 +8,7 @@
 #include "combine/list.h"
 #include "combine/look.h"
 #include "combine/model.h"
+#include "combine/plug_in.h"
 #include "combine/prompts.h"
 #include "combine/table.h"
 #include "ui/i18n.h"

@@ -84,10 +84,5 @@ void status_line(ui::Ui& ui, std::span<const CombineFile> files, std::span<const
                  const ui::Tokens& tokens);
 void empty_state(ui::Ui& ui, bool files_hovering, const ui::Tokens& tokens, RoomContext cx);
 
-// The page, once a frame while it is in front.
-void page(RoomContext cx, ui::Ui& ui);
-// "Close Combine files?" while the tab waits to close with files listed.
-void close_prompt(RoomContext cx, ui::Context& ctx);
-
 }  // namespace combine_ui
 }  // namespace tavrel::desktop

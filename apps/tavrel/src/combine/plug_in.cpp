@@ -100,4 +100,13 @@ void plug_in(RoomContext cx) {
   cx.settings.push_back(std::move(section));
 }
 
+bool in_front(RoomContext cx) {
+  const CombineTab& combine = cx.state<CombineTab>();
+  return combine.open && combine.shown;
+}
+
+bool previewing(RoomContext cx) { return cx.state<CombineTab>().preview.has_value(); }
+
+void put_behind(RoomContext cx) { cx.state<CombineTab>().shown = false; }
+
 }  // namespace tavrel::desktop::combine_ui

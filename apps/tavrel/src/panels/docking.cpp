@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "combine/combine_tab.h"
-#include "combine/page.h"
+#include "combine/plug_in.h"
 #include "home/home.h"
 #include "panels/panel_context.h"
 #include "panels/regions.h"
@@ -59,10 +58,9 @@ void draw_tools(const panels::PanelContext& cx, ui::Ui& ui, const ui::Tokens& t)
 
 void draw_canvas(const panels::PanelContext& cx, ui::Ui& ui, const ui::Tokens& t) {
   ui.painter().rect_filled(ui.available_rect(), ui::CornerRadius{}, t.sunken);
-  const CombineTab& combine = cx.room.state<CombineTab>();
   if (cx.room.active) {
     cx.host.document_area(*cx.room.active, ui);
-  } else if (combine.open && combine.shown) {
+  } else if (combine_ui::in_front(cx.room)) {
     combine_ui::page(cx.room, ui);
   } else {
     home::page(cx.room, cx.recent, ui);

@@ -10,6 +10,7 @@
 #include "combine/list.h"
 #include "combine/look.h"
 #include "combine/page.h"
+#include "combine/plug_in.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
 #include "recording_app.h"

@@ -8,6 +8,7 @@
 #include "combine/list.h"
 #include "combine/model.h"
 #include "combine/page.h"
+#include "combine/plug_in.h"
 #include "combine/prompts.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"

@@ -9,6 +9,7 @@
 #include "combine/list.h"
 #include "combine/look.h"
 #include "combine/page.h"
+#include "combine/plug_in.h"
 #include "combine/table.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
