@@ -84,7 +84,10 @@ bool TavrelApp::process_pending_edits() {
 }
 
 void wipe(std::string& secret) {
-  // Through a volatile pointer, so that the stores are not left out as dead.
+  // Growing to the capacity never reallocates and takes in what a shorter
+  // or moved-from text left in the buffer; the stores go through a volatile
+  // pointer, so that they are not left out as dead.
+  secret.resize(secret.capacity());
   volatile char* bytes = secret.data();
   for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
   secret.clear();

@@ -9,6 +9,7 @@
 #include "app/room_context.h"
 #include "combine/list.h"
 #include "combine/model.h"
+#include "dialogs/prompts.h"
 #include "ui/bidi.h"
 #include "ui/context.h"
 #include "ui/i18n.h"
@@ -27,13 +28,6 @@ constexpr ui::Color32 kWarning = ui::Color32::rgb(215, 55, 63);
 const ui::Id kUnlockArea = ui::Id::from("combine-unlock-prompt");
 const ui::Id kSkipModal = ui::Id::from("combine-skip-prompt");
 
-// Through a volatile pointer, so that the stores are not left out as dead.
-void forget(std::string& secret) {
-  volatile char* bytes = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
-  secret.clear();
-}
-
 ui::FrameStyle window_frame(const ui::Style& style, float margin) {
   ui::FrameStyle frame;
   frame.inner_margin = ui::Margin{margin, margin, margin, margin};
@@ -48,7 +42,7 @@ ui::FrameStyle window_frame(const ui::Style& style, float margin) {
 
 void ask_password(CombineTab& tab, std::vector<std::uint64_t> ids, ui::Vec2 at) {
   if (ids.empty()) return;
-  if (tab.unlock) forget(tab.unlock->password);
+  if (tab.unlock) wipe(tab.unlock->password);
   tab.unlock = UnlockPrompt{std::move(ids), {}, std::nullopt, at, false, false};
 }
 
@@ -188,7 +182,7 @@ void unlock_prompt(RoomContext cx, ui::Context& ctx) {
     }
   }
   if (closed) {
-    forget(prompt.password);
+    wipe(prompt.password);
     ctx.forget_text_editing();
     return;
   }

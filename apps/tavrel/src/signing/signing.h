@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/saved_signatures.h"
+#include "dialogs/prompts.h"
 #include "engine/session.h"
 #include "sign/error.h"
 #include "sign/pdf.h"
@@ -25,8 +26,6 @@
 namespace tavrel::desktop {
 
 struct RoomContext;
-// Overwrites a secret's bytes before letting go of them.
-void wipe(std::string& secret);
 
 namespace asks {
 struct SignAt;
