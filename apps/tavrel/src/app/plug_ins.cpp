@@ -20,6 +20,7 @@
 #include "marks/marks_draft.h"
 #include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
+#include "page_edit/plug_in.h"
 #include "pdfa/pdfa_state.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
@@ -47,6 +48,7 @@ void TavrelApp::plug_in_rooms() {
   comments::plug_in(room());
   forms_ui::plug_in(room());
   page_dialogs::plug_in(room());
+  page_edit::plug_in();
   create_ui::plug_in(room());
   credits::plug_in(dialog_kinds);
   updates::plug_in(room());

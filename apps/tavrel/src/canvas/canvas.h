@@ -173,6 +173,8 @@ using PageMenu = bool (*)(ui::Ui& menu, PagePass& pass);
 // What the document area hands the page pass for one frame.
 struct PagePass {
   DocView* view = nullptr;
+  // The tab's document, for the steps that read its page content.
+  const engine::Document* doc = nullptr;
   std::span<const engine::PageInfo> pages;
   std::span<const std::size_t> page_order;
   std::span<const ui::Rect> layout_rects;

@@ -55,6 +55,12 @@ struct PrepareView;
 namespace forms_ui {
 struct FormView;
 }
+namespace object_ui {
+struct ObjectSelection;
+}
+namespace edit_text_ui {
+struct ParagraphView;
+}
 
 // The zoom never leaves 8 % .. 6400 %.
 inline constexpr float kMinZoom = 0.08f;
@@ -642,9 +648,11 @@ class DocView {
   // The selected added item, and the one being edited.
   std::optional<engine::ItemRef> selected_item;
   std::optional<engine::ItemRef> content_edit;
-  // The editing tools' page objects selected together, and the paragraph
-  // being edited in place (the tools panel shows and restyles both).
-  std::vector<edit::objects::ObjectTarget> object_selection;
+  // The editing tools' page objects selected together, the page's own
+  // paragraphs with the one being dragged, and the paragraph being edited
+  // in place (the tools panel shows and restyles it).
+  TabState<object_ui::ObjectSelection> objects;
+  TabState<edit_text_ui::ParagraphView> paragraphs;
   std::optional<LineEditor> line_editor;
   // The Sign tool's rectangle, a clicked signature field's name.
   std::optional<PageRect> sign_rect;

@@ -326,6 +326,7 @@ void document_area(const AreaContext& area_cx, std::size_t tab, ui::Ui& ui) {
 
   PagePass cx;
   cx.view = &view;
+  cx.doc = doc;
   cx.pages = pages;
   cx.page_order = placement.page_order;
   cx.layout_rects = placement.layout_rects;

@@ -1,6 +1,6 @@
 // The inline editor of one existing paragraph of a page, as the tools panel
-// reads and restyles it. The in-place editing brings the editor itself; until
-// then a view never opens one.
+// reads and restyles it. A click on a paragraph with the Edit text tool opens
+// it (page_edit/paragraphs.h).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,9 @@ struct ParagraphLook {
 };
 
 struct LineEditor {
+  // The text shown now, and as last applied to the document.
   std::string text;
+  std::string applied_text;
   // The paragraph: its page and its index among the page's text blocks.
   std::size_t page = 0;
   std::size_t block = 0;
@@ -42,9 +44,20 @@ struct LineEditor {
   // The editor's box on the page, and whether the paragraph has several lines.
   edit::text::Rect rect;
   bool multi_line = false;
+  // The widest the field may grow on screen, and its font size there, in
+  // points.
+  float width = 0;
+  float font_points = 12;
+  // The field takes the keyboard on its next frame.
+  bool want_focus = false;
 
-  // The shown values become the applied ones.
-  void applied() { baseline = look; }
+  // The shown values become the applied ones, and the field takes the
+  // keyboard again.
+  void applied() {
+    baseline = look;
+    applied_text = text;
+    want_focus = true;
+  }
 };
 
 }  // namespace tavrel::desktop

@@ -118,7 +118,8 @@ struct KeyCx {
   std::function<void(std::string)> notify;
 };
 using KeyStep = void (*)(KeyCx& cx);
-// Rows, before the canvas's own keys: "comment keys", "form keys".
+// Rows, before the canvas's own keys: "comment keys", "form keys", "object
+// selection keys".
 bool plug_canvas_keys(std::string_view row, KeyStep step);
 void run_key_steps(KeyCx& cx);
 

@@ -34,7 +34,7 @@ NamedRows<AreaStep>& after_pages() {
 }
 
 NamedRows<KeyStep>& key_steps() {
-  static NamedRows<KeyStep> rows{{"comment keys", nullptr}, {"form keys", nullptr}};
+  static NamedRows<KeyStep> rows{{"comment keys", nullptr}, {"form keys", nullptr}, {"object selection keys", nullptr}};
   return rows;
 }
 

@@ -24,6 +24,12 @@ struct PanelContext;
 // What the image tool buttons did this frame.
 enum class ImageAction : std::uint8_t { None, Changed, Replace };
 
+// The "Format text" panel's body, filled by the editing tools: the changed
+// look when the user changed it this frame.
+using FormatPanel = std::optional<edit::added::Content> (*)(ui::Ui& ui, ui::Color32 note,
+                                                            const edit::added::Content& format);
+void plug_format_panel(FormatPanel panel);
+
 class PaneWidgets {
  public:
   virtual ~PaneWidgets() = default;

@@ -1,6 +1,7 @@
 // A group's pane in the tools panel: the milestone notice, the group's own
 // controls, its sections of tool rows and, for redaction, the footer.
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "panels/pane_widgets.h"
@@ -17,6 +18,18 @@ namespace {
 namespace catalog = engine::catalog;
 namespace i18n = ui::i18n;
 using Status = catalog::Availability::Kind;
+
+// The groups' extras the rooms filled.
+std::map<std::string, PaneExtras, std::less<>>& pane_extras_rows() {
+  static std::map<std::string, PaneExtras, std::less<>> rows;
+  return rows;
+}
+
+PaneExtras pane_extras(std::string_view group) {
+  const auto& rows = pane_extras_rows();
+  const auto it = rows.find(group);
+  return it == rows.end() ? nullptr : it->second;
+}
 
 // The Ready badge keeps its colours in both themes.
 constexpr ui::Color32 kReadyText = ui::Color32::rgb(0x1e, 0x7b, 0x43);
@@ -106,6 +119,8 @@ void redaction_footer(ui::Ui& ui, std::size_t count, const ui::Tokens& t, std::o
 
 }  // namespace
 
+void plug_pane_extras(std::string_view group, PaneExtras extras) { pane_extras_rows()[std::string(group)] = extras; }
+
 std::optional<std::string> tool_detail(ui::Ui& ui, const PanelContext& cx, const catalog::ToolGroup& group,
                                        const ui::Tokens& t) {
   std::optional<std::string> pending;
@@ -113,8 +128,8 @@ std::optional<std::string> tool_detail(ui::Ui& ui, const PanelContext& cx, const
   std::optional<std::size_t> marks;
   if (group.id == "form") {
     preview_switch(cx, ui);
-  } else if (group.id == "edit") {
-    edit_extras(cx, ui, t);
+  } else if (const PaneExtras extras = pane_extras(group.id)) {
+    extras(cx, ui, t);
   } else if (group.id == "stamp") {
     ui.label_wrapped(i18n::t("Choose a stamp, then click on the page to place it."),
                      ui.ctx().style().text_style(ui::TextStyle::Body), t.text_faint);

@@ -10,8 +10,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
-#include "canvas/line_editor.h"
 #include "edit/added.h"
 #include "engine/catalog.h"
 #include "engine/edit.h"
@@ -47,17 +47,9 @@ void stamp_palette(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens)
 // (12–16), Standard Business (0–11).
 std::span<const std::uint8_t> stamp_order();
 
-// Above the "edit" group's sections: the selection hints, the paragraph's
-// format, the selected added item's controls or the add-text format.
-void edit_extras(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens);
-
-// The "Edit text" restyle of the paragraph from `before` to `after`: each
-// property only where it differs (line spacing only above 0), the font as
-// family, bold and italic together. None when nothing differs.
-std::optional<engine::Edit> paragraph_edit(const LineEditor& before, const LineEditor& after);
-
-// The picture cropped to the four whole percentages, or none when they
-// equal its fractions already.
-std::optional<edit::added::Picture> cropped(const edit::added::Picture& picture, const std::array<int, 4>& percents);
+// What a room shows above a group's sections (the editing tools' extras
+// for "edit"); a group no room filled shows its sections alone.
+using PaneExtras = void (*)(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens);
+void plug_pane_extras(std::string_view group, PaneExtras extras);
 
 }  // namespace tavrel::desktop::panels

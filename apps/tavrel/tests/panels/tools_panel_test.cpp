@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "creation/create_ui.h"
+#include "page_edit/object_selection.h"
+#include "page_edit/pane_extras.h"
 #include "panels/regions.h"
 #include "recording_app.h"
 
@@ -430,7 +432,7 @@ TEST(ToolsPanelExtras, SelectionHintsByCount) {
        {std::pair<std::size_t, std::string>{0, ""}, {1, "1 object selected"}, {3, "3 objects selected"}}) {
     Panel p;
     p.open(engine::testing::make_pdf());
-    p.view().object_selection.resize(n);
+    p.view().objects->selected.resize(n);
     p.app.canvas_tool = CanvasTool{CanvasTool::Kind::EditText, 0};
     p.open_group("edit");
     EXPECT_EQ(p.node(shift, ui::Role::Label) != nullptr, n == 0) << n;
@@ -443,7 +445,7 @@ TEST(ToolsPanelExtras, TheParagraphEditMakesOnlyWhatChanged) {
   const LineEditor before = editor(0);
   LineEditor underlined = before;
   underlined.look.underline = true;
-  const auto edit = panels::paragraph_edit(before, underlined);
+  const auto edit = page_edit::paragraph_edit(before, underlined);
   ASSERT_TRUE(edit);
   EXPECT_EQ(edit->label(), "Edit text");
   edit::text::BlockStyle only_underline;
@@ -453,16 +455,16 @@ TEST(ToolsPanelExtras, TheParagraphEditMakesOnlyWhatChanged) {
 
   LineEditor no_spacing = before;
   no_spacing.look.line_spacing = 0;
-  EXPECT_FALSE(panels::paragraph_edit(before, no_spacing));
+  EXPECT_FALSE(page_edit::paragraph_edit(before, no_spacing));
   no_spacing.look.underline = true;
-  const auto underline_only = panels::paragraph_edit(before, no_spacing);
+  const auto underline_only = page_edit::paragraph_edit(before, no_spacing);
   ASSERT_TRUE(underline_only);
   EXPECT_EQ(style_of(*underline_only), only_underline);
 
   LineEditor italic = before;
   italic.look.italic = true;
   italic.look.size = 14;
-  const auto restyled = panels::paragraph_edit(before, italic);
+  const auto restyled = page_edit::paragraph_edit(before, italic);
   ASSERT_TRUE(restyled);
   const edit::text::BlockStyle& s = style_of(*restyled);
   EXPECT_EQ(s.font, (edit::text::FontChoice{added::Family::Helvetica, false, true}));
@@ -525,9 +527,9 @@ const added::Added& item(Panel& p, std::size_t i) {
 }
 
 TEST(ToolsPanelExtras, CropFieldsAndImageButtons) {
-  EXPECT_EQ(panels::cropped(added::Picture{.crop = {0.123, 0, 0, 0}}, {12, 5, 0, 0})->crop,
+  EXPECT_EQ(page_edit::cropped(added::Picture{.crop = {0.123, 0, 0, 0}}, {12, 5, 0, 0})->crop,
             (std::array<double, 4>{0.12, 0.05, 0, 0}));
-  EXPECT_FALSE(panels::cropped(added::Picture{.crop = {0.12, 0, 0, 0.5}}, {12, 0, 0, 50}));
+  EXPECT_FALSE(page_edit::cropped(added::Picture{.crop = {0.12, 0, 0, 0.5}}, {12, 0, 0, 50}));
 
   struct Case {
     std::string name;

@@ -1,0 +1,68 @@
+#include "page_edit/page_steps.h"
+
+#include <utility>
+
+#include "canvas/doc_view.h"
+#include "engine/session.h"
+#include "page_edit/object_selection.h"
+#include "page_edit/paragraphs.h"
+
+namespace tavrel::desktop::page_edit {
+
+namespace {
+
+// The Edit text tool on a document that may be changed.
+bool editing(const canvas::PagePass& pass) {
+  return pass.doc != nullptr && pass.tool.kind == CanvasTool::Kind::EditText && pass.permissions.may_modify;
+}
+
+}  // namespace
+
+bool object_selection_step(ui::Ui& ui, canvas::PageStepCx& cx) {
+  canvas::PagePass& pass = cx.pass;
+  DocView& view = *pass.view;
+  object_ui::ObjectSelection& selection = view.objects;
+  if (pass.doc != nullptr) selection.follow(pass.doc->revision);
+  if (!editing(pass)) {
+    if (selection.active_page) selection.clear();
+    return false;
+  }
+  if (cx.taken || pass.input_blocked || view.input_suspended) return false;
+  const object_ui::EngineObjects objects(*pass.doc);
+  const bool taken =
+      object_ui::page_input(ui, {view, selection, objects, cx.page, cx.xform, pass.pages, view.viewport});
+  if (auto message = std::exchange(selection.object_error, std::nullopt)) {
+    pass.requests.error_message = std::move(message);
+  }
+  return taken;
+}
+
+bool paragraph_step(ui::Ui& ui, canvas::PageStepCx& cx) {
+  canvas::PagePass& pass = cx.pass;
+  DocView& view = *pass.view;
+  if (!editing(pass)) {
+    view.paragraphs->drag.reset();
+    return false;
+  }
+  edit_text_ui::ParagraphView& paragraphs = view.paragraphs;
+  const auto& blocks = paragraphs.blocks(*pass.doc, cx.page);
+  const auto& pictures = paragraphs.pictures(*pass.doc, cx.page);
+  const bool idle = cx.taken || pass.input_blocked || view.input_suspended;
+  return edit_text_ui::page_input(
+      ui, {view, blocks, pictures, cx.page, cx.xform, pass.pages, cx.response, view.viewport, idle});
+}
+
+bool selection_overlay_step(ui::Ui& ui, canvas::PageStepCx& cx) {
+  if (!editing(cx.pass)) return false;
+  object_ui::paint_selection(ui, cx.pass.view->objects, cx.page, cx.xform, cx.pass.pages);
+  return false;
+}
+
+void selection_keys(canvas::KeyCx& cx) {
+  object_ui::ObjectSelection& selection = cx.view.objects;
+  if (!cx.escape || selection.selected.empty()) return;
+  selection.clear();
+  cx.escape = false;
+}
+
+}  // namespace tavrel::desktop::page_edit

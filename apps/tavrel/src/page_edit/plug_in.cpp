@@ -1,0 +1,21 @@
+#include "page_edit/plug_in.h"
+
+#include "canvas/page_steps.h"
+#include "page_edit/format_panel.h"
+#include "page_edit/page_steps.h"
+#include "page_edit/pane_extras.h"
+#include "panels/pane_widgets.h"
+#include "panels/tools_panel.h"
+
+namespace tavrel::desktop::page_edit {
+
+void plug_in() {
+  canvas::plug_page_step("object selection", object_selection_step);
+  canvas::plug_page_step("existing images and text paragraphs", paragraph_step);
+  canvas::plug_page_step("inline text editor and object selection overlay", selection_overlay_step);
+  canvas::plug_canvas_keys("object selection keys", selection_keys);
+  panels::plug_pane_extras("edit", edit_extras);
+  panels::plug_format_panel(content_ui::format_panel);
+}
+
+}  // namespace tavrel::desktop::page_edit
