@@ -23,9 +23,9 @@ ui::Color32 accent(std::uint8_t alpha) { return {kAccent.r, kAccent.g, kAccent.b
 
 ui::Rect screen_of(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
                    const std::array<double, 4>& b) {
-  return xform.user_rect(pages, page,
-                         {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
-                          static_cast<float>(b[3])});
+  return xform.user_rect(
+      pages, page,
+      {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]), static_cast<float>(b[3])});
 }
 
 ui::Rect spanned(ui::Vec2 a, ui::Vec2 b) {
@@ -254,8 +254,7 @@ bool text_unfinished(const DocView& view) {
   return view.line_editor && edit_text_ui::unapplied(*view.line_editor);
 }
 
-std::optional<std::size_t> hit(std::span<const EditableObject> objects, std::span<const ui::Rect> screen,
-                               ui::Vec2 at) {
+std::optional<std::size_t> hit(std::span<const EditableObject> objects, std::span<const ui::Rect> screen, ui::Vec2 at) {
   for (const ObjectKind kind : {ObjectKind::Added, ObjectKind::Text, ObjectKind::Image}) {
     for (std::size_t i = std::min(objects.size(), screen.size()); i-- > 0;) {
       if (objects[i].target.kind != kind) continue;

@@ -18,8 +18,8 @@
 namespace tavrel::desktop::page_edit {
 
 using panels::ImageAction;
-using panels::PaneWidgets;
 using panels::PanelContext;
+using panels::PaneWidgets;
 
 namespace {
 

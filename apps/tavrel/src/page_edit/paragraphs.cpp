@@ -57,9 +57,9 @@ void grips(ui::Painter& p, const ui::Rect& box) {
 bool over_picture(const PageInput& in, ui::Vec2 at) {
   return std::ranges::any_of(in.pictures, [&](const UserBox& b) {
     return in.xform
-        .user_rect(in.pages, in.page,
-                   {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
-                    static_cast<float>(b[3])})
+        .user_rect(
+            in.pages, in.page,
+            {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]), static_cast<float>(b[3])})
         .contains(at);
   });
 }
@@ -142,7 +142,9 @@ void take_look(ParagraphLook& look, const added::TextBox& box) {
   look.color = box.color;
 }
 
-bool unapplied(const LineEditor& editor) { return editor.text != editor.applied_text || editor.look != editor.baseline; }
+bool unapplied(const LineEditor& editor) {
+  return editor.text != editor.applied_text || editor.look != editor.baseline;
+}
 
 ui::Rect dragged(const ui::Rect& box, Part part, ui::Vec2 by) {
   switch (part) {
@@ -207,8 +209,8 @@ bool page_input(ui::Ui& ui, const PageInput& in) {
   const ui::InputState& input = ctx.input();
   ui::Painter p = ui.painter();
   const std::vector<ui::Rect> boxes = outlines(in);
-  const LineEditor* editor = in.view.line_editor && in.view.line_editor->page == in.page ? &*in.view.line_editor
-                                                                                          : nullptr;
+  const LineEditor* editor =
+      in.view.line_editor && in.view.line_editor->page == in.page ? &*in.view.line_editor : nullptr;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (editor != nullptr && editor->block == i) {
       p.rect_filled(boxes[i].expand2({1, 1}), ui::CornerRadius::same(2), accent(20));
@@ -244,9 +246,9 @@ bool page_input(ui::Ui& ui, const PageInput& in) {
     drag.reset();
     // A press that hardly moved is a click: it opens the editor below.
     if (!click) {
-      if (auto edit = geometry_edit(in.blocks[held.index], in.page, held.index,
-                                    user_box(in.xform, in.pages, in.page, before),
-                                    user_box(in.xform, in.pages, in.page, after), held.part)) {
+      if (auto edit =
+              geometry_edit(in.blocks[held.index], in.page, held.index, user_box(in.xform, in.pages, in.page, before),
+                            user_box(in.xform, in.pages, in.page, after), held.part)) {
         in.view.queued_edits.push_back(std::move(*edit));
       }
       return true;

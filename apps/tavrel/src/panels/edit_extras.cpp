@@ -12,7 +12,7 @@ FormatPanel plugged_format = nullptr;
 }
 void plug_format_panel(FormatPanel panel) { plugged_format = panel; }
 std::optional<edit::added::Content> PaneWidgets::format_panel(ui::Ui& ui, ui::Color32 note,
-                                                           const edit::added::Content& format) {
+                                                              const edit::added::Content& format) {
   if (plugged_format == nullptr) return std::nullopt;
   return plugged_format(ui, note, format);
 }

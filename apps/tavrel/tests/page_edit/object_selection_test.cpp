@@ -46,8 +46,7 @@ struct FakeObjects final : object_ui::PageObjects {
     const auto it = pages.find(page);
     return it == pages.end() ? Listing{} : it->second;
   }
-  std::expected<std::array<double, 2>, std::string> move_offset(std::size_t,
-                                                                std::array<double, 2> by) const override {
+  std::expected<std::array<double, 2>, std::string> move_offset(std::size_t, std::array<double, 2> by) const override {
     if (refuse_moves) return std::unexpected(std::string("the move must be finite and non-zero"));
     return std::array<double, 2>{by[0], -by[1]};
   }
@@ -59,8 +58,7 @@ struct Bench : testing::Gestures {
   Bench() : Gestures({1000, 1000}) { doc.pages[0] = Listing{std::vector<EditableObject>{}}; }
   void frame() override {
     h.frame([&](ui::Ui& ui) {
-      taken = object_ui::page_input(
-          ui, {view, view.objects, doc, 0, xform, pages, ui::Rect{{0, 0}, {1000, 1000}}});
+      taken = object_ui::page_input(ui, {view, view.objects, doc, 0, xform, pages, ui::Rect{{0, 0}, {1000, 1000}}});
     });
   }
   // The screen point of a user-space point.
@@ -140,8 +138,8 @@ TEST(ObjectSelection, ShiftCtrlAndCommandCountAltAloneDoesNot) {
 
 TEST(ObjectSelection, HitsAddedItemsThenParagraphsThenPicturesTopmostFirst) {
   const std::vector<EditableObject> objects{
-      object(ObjectKind::Image, 0, {0, 0, 100, 100}), object(ObjectKind::Added, 0, {0, 0, 100, 100}),
-      object(ObjectKind::Text, 0, {0, 0, 100, 100}),  object(ObjectKind::Text, 1, {0, 0, 50, 50}),
+      object(ObjectKind::Image, 0, {0, 0, 100, 100}),   object(ObjectKind::Added, 0, {0, 0, 100, 100}),
+      object(ObjectKind::Text, 0, {0, 0, 100, 100}),    object(ObjectKind::Text, 1, {0, 0, 50, 50}),
       object(ObjectKind::Image, 1, {200, 0, 300, 100}),
   };
   std::vector<ui::Rect> screen;
@@ -218,8 +216,8 @@ TEST(ObjectSelection, ModifierClicksAndTheRubberBand) {
   };
   for (const Case& c : cases) {
     Bench t;
-    t.doc.pages[0] = Listing{{object(ObjectKind::Text, 0, {100, 700, 110, 710}),
-                              object(ObjectKind::Text, 1, {300, 700, 310, 710})}};
+    t.doc.pages[0] =
+        Listing{{object(ObjectKind::Text, 0, {100, 700, 110, 710}), object(ObjectKind::Text, 1, {300, 700, 310, 710})}};
     std::optional<std::string> message;
     t.frame();
     c.act(t);
@@ -291,8 +289,8 @@ TEST(ObjectSelection, AGroupDragMovesEveryObjectAsOneEdit) {
   };
   for (const Case& c : cases) {
     Bench t;
-    t.doc.pages[0] = Listing{{object(ObjectKind::Text, 0, {100, 700, 110, 710}),
-                              object(ObjectKind::Image, 0, {300, 700, 310, 710})}};
+    t.doc.pages[0] = Listing{
+        {object(ObjectKind::Text, 0, {100, 700, 110, 710}), object(ObjectKind::Image, 0, {300, 700, 310, 710})}};
     t.doc.refuse_moves = c.refused;
     t.frame();
     t.click(t.at(105, 705), kShift);

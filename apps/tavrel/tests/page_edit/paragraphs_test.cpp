@@ -14,9 +14,9 @@
 #include "canvas/canvas.h"
 #include "canvas/canvas_fakes.h"
 #include "page_edit/format_panel.h"
+#include "page_edit/gestures.h"
 #include "page_edit/object_selection.h"
 #include "page_edit/page_edit_pdf.h"
-#include "page_edit/gestures.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -50,9 +50,9 @@ struct EditCanvas : testing::Gestures {
   ui::Rect outline(std::size_t i) {
     const edit::text::Rect b = doc().text_blocks(0).at(i).bbox;
     return xform()
-        .user_rect(doc().info.pages, 0,
-                   {static_cast<float>(b.x0), static_cast<float>(b.y0), static_cast<float>(b.x1),
-                    static_cast<float>(b.y1)})
+        .user_rect(
+            doc().info.pages, 0,
+            {static_cast<float>(b.x0), static_cast<float>(b.y0), static_cast<float>(b.x1), static_cast<float>(b.y1)})
         .expand2({2, 2});
   }
   const BlockStyle* queued_style() {
@@ -90,19 +90,46 @@ TEST(ParagraphEdits, MovesAndEdgeDragsBecomeOneTextEdit) {
   const auto none = [](const ui::Rect&) { return Point{}; };
   const auto no_width = [](double) { return std::optional<double>{}; };
   const std::vector<Case> cases = {
-      {"a move", 0, centre, {{20, -10}, {40, -20}},
-       [](const ui::Rect&) { return Point{{40 / kScale, 20 / kScale}}; }, no_width},
-      {"a right edge: a width, no offset", 0, right, {{15, 0}, {30, 0}}, none,
+      {"a move",
+       0,
+       centre,
+       {{20, -10}, {40, -20}},
+       [](const ui::Rect&) {
+         return Point{{40 / kScale, 20 / kScale}};
+       },
+       no_width},
+      {"a right edge: a width, no offset",
+       0,
+       right,
+       {{15, 0}, {30, 0}},
+       none,
        [](double w) { return std::optional(w + 30 / kScale); }},
-      {"a left edge: a width and an offset", 0, left, {{-10, 0}, {-20, 0}},
-       [](const ui::Rect&) { return Point{{-20 / kScale, 0}}; }, [](double w) { return std::optional(w + 20 / kScale); }},
-      {"a left edge past the right stops 12 points before it", 0, left, {{250, 0}, {500, 0}},
-       [](const ui::Rect& r) { return Point{{(r.width() - 12) / kScale, 0}}; },
+      {"a left edge: a width and an offset",
+       0,
+       left,
+       {{-10, 0}, {-20, 0}},
+       [](const ui::Rect&) {
+         return Point{{-20 / kScale, 0}};
+       },
+       [](double w) { return std::optional(w + 20 / kScale); }},
+      {"a left edge past the right stops 12 points before it",
+       0,
+       left,
+       {{250, 0}, {500, 0}},
+       [](const ui::Rect& r) {
+         return Point{{(r.width() - 12) / kScale, 0}};
+       },
        [](double) { return std::optional((12 - 4) / kScale); }},
       {"a drag back to its start", 0, centre, {{30, 0}, {0, 0}}, none, no_width},
       // Down the screen on a page turned clockwise is along the page's x.
-      {"a quarter-turned page offers moves only", 90, left, {{0, 10}, {0, 20}},
-       [](const ui::Rect&) { return Point{{20 / kScale, 0}}; }, no_width},
+      {"a quarter-turned page offers moves only",
+       90,
+       left,
+       {{0, 10}, {0, 20}},
+       [](const ui::Rect&) {
+         return Point{{20 / kScale, 0}};
+       },
+       no_width},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,12 +303,9 @@ TEST(ParagraphLook, TheGripsAndTheNarrowestBox) {
     std::optional<edit_text_ui::Grab> grab;
   };
   const Case cases[] = {
-      {{-6, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 0}},
-      {{-7, 10}, true, std::nullopt},
-      {{56, 10}, true, edit_text_ui::Grab{Part::Body, 1}},
-      {{53, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 1}},
-      {{59, 10}, true, edit_text_ui::Grab{Part::RightEdge, 1}},
-      {{56, 10}, false, edit_text_ui::Grab{Part::Body, 1}},
+      {{-6, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 0}},  {{-7, 10}, true, std::nullopt},
+      {{56, 10}, true, edit_text_ui::Grab{Part::Body, 1}},      {{53, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 1}},
+      {{59, 10}, true, edit_text_ui::Grab{Part::RightEdge, 1}}, {{56, 10}, false, edit_text_ui::Grab{Part::Body, 1}},
       {{1, 10}, false, edit_text_ui::Grab{Part::Body, 0}},
   };
   for (const Case& c : cases) {

@@ -51,8 +51,7 @@ TEST(DesktopPageEdit, AParagraphDraggedMovesInTheSavedFileAndUndoPutsItBack) {
   const double scale = ((*shown)[2] - (*shown)[0]) / 612;
   const auto from = testing::on_screen(*shown, 0, 100, 704);
   const std::array<double, 2> to{from[0] + 40, from[1]};
-  const testing::CliRun run =
-      w.ui({"drag", "from=" + testing::point(from), "to=" + testing::point(to), "steps=10"});
+  const testing::CliRun run = w.ui({"drag", "from=" + testing::point(from), "to=" + testing::point(to), "steps=10"});
   ASSERT_EQ(run.code, 0) << run.err;
   ASSERT_TRUE(w.save());
 
