@@ -21,13 +21,6 @@ constexpr std::size_t kCachedPages = 8;
 
 ui::Color32 accent(std::uint8_t alpha) { return {kAccent.r, kAccent.g, kAccent.b, alpha}; }
 
-ui::Rect screen_of(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
-                   const std::array<double, 4>& b) {
-  return xform.user_rect(
-      pages, page,
-      {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]), static_cast<float>(b[3])});
-}
-
 ui::Rect spanned(ui::Vec2 a, ui::Vec2 b) {
   return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
@@ -202,6 +195,13 @@ bool press(const PageInput& in, ui::Context& ctx, ui::Vec2 at) {
 }
 
 }  // namespace
+
+ui::Rect screen_of(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
+                   const std::array<double, 4>& b) {
+  // Bounds read from a file may be anything: the screen takes floats.
+  const auto f = [](double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, -1e9, 1e9)) : 0.0f; };
+  return xform.user_rect(pages, page, {f(b[0]), f(b[1]), f(b[2]), f(b[3])});
+}
 
 Listing EngineObjects::list(std::size_t page) const { return doc_.editable_objects(page); }
 

@@ -101,6 +101,10 @@ struct ObjectSelection {
   std::unordered_map<std::size_t, Listing> cache_;
 };
 
+// User-space bounds (x0, y0, x1, y1) of `pages[page]` on screen.
+ui::Rect screen_of(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
+                   const std::array<double, 4>& bounds);
+
 // Shift, Ctrl or Command with the click being handled: the modifiers of the
 // frame's first primary press, else those held now. Alt never counts.
 bool modified(const ui::Context& ctx);

@@ -36,9 +36,7 @@ std::vector<ui::Rect> outlines(const PageInput& in) {
   std::vector<ui::Rect> out;
   out.reserve(in.blocks.size());
   for (const TextBlock& b : in.blocks) {
-    const ui::Rect r = in.xform.user_rect(in.pages, in.page,
-                                          {static_cast<float>(b.bbox.x0), static_cast<float>(b.bbox.y0),
-                                           static_cast<float>(b.bbox.x1), static_cast<float>(b.bbox.y1)});
+    const ui::Rect r = object_ui::screen_of(in.xform, in.pages, in.page, {b.bbox.x0, b.bbox.y0, b.bbox.x1, b.bbox.y1});
     out.push_back(r.expand2({kOutline, kOutline}));
   }
   return out;
@@ -55,13 +53,8 @@ void grips(ui::Painter& p, const ui::Rect& box) {
 }
 
 bool over_picture(const PageInput& in, ui::Vec2 at) {
-  return std::ranges::any_of(in.pictures, [&](const UserBox& b) {
-    return in.xform
-        .user_rect(
-            in.pages, in.page,
-            {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]), static_cast<float>(b[3])})
-        .contains(at);
-  });
+  return std::ranges::any_of(
+      in.pictures, [&](const UserBox& b) { return object_ui::screen_of(in.xform, in.pages, in.page, b).contains(at); });
 }
 
 // A primary release this frame near where its press began.
