@@ -27,6 +27,8 @@ bool object_selection_step(ui::Ui& ui, canvas::PageStepCx& cx) {
     if (selection.active_page) selection.clear();
     return false;
   }
+  // A tab that stops being the active one drops its drag.
+  if (view.input_suspended) selection.drag.reset();
   if (cx.taken || pass.input_blocked || view.input_suspended) return false;
   const object_ui::EngineObjects objects(*pass.doc);
   const bool taken =
@@ -47,6 +49,7 @@ bool paragraph_step(ui::Ui& ui, canvas::PageStepCx& cx) {
   edit_text_ui::ParagraphView& paragraphs = view.paragraphs;
   const auto& blocks = paragraphs.blocks(*pass.doc, cx.page);
   const auto& pictures = paragraphs.pictures(*pass.doc, cx.page);
+  if (view.input_suspended) paragraphs.drag.reset();
   const bool idle = cx.taken || pass.input_blocked || view.input_suspended;
   return edit_text_ui::page_input(
       ui, {view, blocks, pictures, cx.page, cx.xform, pass.pages, cx.response, view.viewport, idle});
