@@ -5,6 +5,7 @@
 // touches the document: "OK" leaves one set-field-properties edit.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -174,6 +175,16 @@ void validate_tab(ui::Ui& ui, FieldDraft& draft);
 void calculate_tab(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens);
 void actions_tab(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens);
 
+// The entries of the drop-downs both dialogs show, in the order of the
+// values they stand for (the fonts untranslated).
+inline constexpr std::array<std::string_view, 3> kFontNames{"Helvetica", "Times Roman", "Courier"};
+inline constexpr std::array<std::string_view, 5> kLineStyles{"Solid", "Dashed", "Beveled", "Inset", "Underline"};
+inline constexpr std::array<std::string_view, 3> kAlignments{"Left", "Center", "Right"};
+inline constexpr std::array<std::string_view, 6> kCheckStyles{"Check", "Circle", "Cross", "Diamond", "Square", "Star"};
+
+// One optional colour: "No color" (ticked while there is none; unticking
+// gives black), then the swatches; `index` keeps two on one dialog apart.
+void colour_editor(ui::Ui& ui, std::uint64_t index, std::optional<forms::author::Rgb>& colour);
 // A row: the translated label in a column `width` wide, then the control.
 void labelled(ui::Ui& ui, std::string_view label, float width, const std::function<void(ui::Ui&)>& add);
 // A drop-down of `entries` (translated when `translate`) showing `shown`
