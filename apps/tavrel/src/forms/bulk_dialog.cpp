@@ -157,8 +157,7 @@ std::vector<Tab> tabs_of(const Draft& d) {
   return tabs;
 }
 
-BodyResult body(ui::Ui& ui, Draft& d, const ui::Tokens& tokens) {
-  BodyResult result;
+prepare::BodyResult body(ui::Ui& ui, Draft& d, const ui::Tokens& tokens) {
   ui.set_max_width(600);
   ui.label_in(i18n::t("Shared Field Properties"), ui::theme::semibold(18), tokens.text);
   ui.label(i18n::fmt(i18n::t("{n} fields selected"), {{"n", std::to_string(d.names.size())}}));
@@ -166,14 +165,7 @@ BodyResult body(ui::Ui& ui, Draft& d, const ui::Tokens& tokens) {
               ui.ctx().style().text_style(ui::TextStyle::Body), tokens.text_muted);
   ui.add_space(8);
   const std::vector<Tab> tabs = tabs_of(d);
-  if (std::ranges::find(tabs, d.tab) == tabs.end()) d.tab = Tab::General;
-  ui.horizontal([&](ui::Ui& r) {
-    for (const Tab tab : tabs) {
-      if (ui::widgets::mode_tab(r, i18n::t(kTabNames[static_cast<std::size_t>(tab)]), tab == d.tab).clicked) {
-        d.tab = tab;
-      }
-    }
-  });
+  prepare::tab_row<Tab>(ui, tabs, kTabNames, d.tab);
   ui.separator();
   ui.scroll_area(ui.make_id("bulk-field-rows"), 430, [&](ui::Ui& area) {
     switch (d.tab) {
@@ -194,11 +186,7 @@ BodyResult body(ui::Ui& ui, Draft& d, const ui::Tokens& tokens) {
     ui.label_in(i18n::t(*d.message), ui.ctx().style().text_style(ui::TextStyle::Body), tokens.text);
   }
   ui.separator();
-  ui.horizontal_right_to_left([&](ui::Ui& r) {
-    if (ui::widgets::pill_button(r, i18n::t("OK"), true).clicked) result.ok = true;
-    if (ui::widgets::pill_button(r, i18n::t("Cancel"), false).clicked) result.cancel = true;
-  });
-  return result;
+  return prepare::ok_cancel(ui);
 }
 
 }  // namespace tavrel::desktop::bulk_fields

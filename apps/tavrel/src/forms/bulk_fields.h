@@ -18,6 +18,7 @@
 #include "engine/edit.h"
 #include "engine/session.h"
 #include "forms/field.h"
+#include "forms/field_props.h"
 #include "forms/look.h"
 #include "ui/context.h"
 #include "ui/theme.h"
@@ -120,13 +121,9 @@ Reader reader_of(const engine::Document& doc);
 // one, or when that size is not a number, negative or infinite.
 double font_size_of(std::string_view da);
 
-struct BodyResult {
-  bool ok = false;
-  bool cancel = false;
-};
 // The dialog for one frame: heading, count, tabs, the rows of the chosen
 // tab, its note, the message, "OK" and "Cancel".
-BodyResult body(ui::Ui& ui, Draft& draft, const ui::Tokens& tokens);
+prepare::BodyResult body(ui::Ui& ui, Draft& draft, const ui::Tokens& tokens);
 // The tabs the draft's kinds show, in order.
 std::vector<Tab> tabs_of(const Draft& draft);
 

@@ -65,6 +65,20 @@ void apply_field_props(RoomContext cx) {
   }
 }
 
+// One frame of a field dialog on its draft: "OK" confirms and closes,
+// "Cancel" closes, and without a draft it closes at once.
+template <class D, class Body>
+bool draft_body(std::optional<D>& draft, DialogOutcome& outcome, bool& confirmed, Body&& body) {
+  if (!draft) {
+    outcome.close = true;
+    return true;
+  }
+  const prepare::BodyResult result = body(*draft);
+  if (result.ok) confirmed = true;
+  if (result.ok || result.cancel) outcome.close = true;
+  return true;
+}
+
 }  // namespace
 
 void forms_ui::plug_in_field_dialogs(RoomContext cx) {
@@ -115,35 +129,13 @@ void forms_ui::open_bulk_field_props(RoomContext cx, std::vector<std::string> na
 }
 
 bool forms_ui::bulk_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
-  std::optional<bulk_fields::Draft>& draft = cx.state<FieldDrafts>().bulk;
-  if (!draft) {
-    outcome.close = true;
-    return true;
-  }
-  const bulk_fields::BodyResult result = bulk_fields::body(ui, *draft, tokens);
-  if (result.ok) {
-    outcome.bulk_fields = true;
-    outcome.close = true;
-  } else if (result.cancel) {
-    outcome.close = true;
-  }
-  return true;
+  return draft_body(cx.state<FieldDrafts>().bulk, outcome, outcome.bulk_fields,
+                    [&](bulk_fields::Draft& d) { return bulk_fields::body(ui, d, tokens); });
 }
 
 bool forms_ui::field_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
-  std::optional<prepare::FieldDraft>& draft = cx.state<FieldDrafts>().one;
-  if (!draft) {
-    outcome.close = true;
-    return true;
-  }
-  const prepare::BodyResult result = prepare::body(ui, *draft, tokens);
-  if (result.ok) {
-    outcome.field_props = true;
-    outcome.close = true;
-  } else if (result.cancel) {
-    outcome.close = true;
-  }
-  return true;
+  return draft_body(cx.state<FieldDrafts>().one, outcome, outcome.field_props,
+                    [&](prepare::FieldDraft& d) { return prepare::body(ui, d, tokens); });
 }
 
 }  // namespace tavrel::desktop

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "canvas/requests.h"
 #include "dialogs/result_apply.h"
 #include "forms/field_drafts.h"
+#include "forms/prepare.h"
 #include "json/write.h"
 #include "recording_app.h"
 #include "saved_fields.h"
@@ -147,6 +149,25 @@ TEST(BulkFieldsSaved, LaterInTabOrderSwapsTheAnnotations) {
     EXPECT_TRUE(object["/Tabs"].is_null()) << "an explicit order leaves no /Tabs";
   }
   EXPECT_EQ(order, (std::vector<std::string>{"B", "A", "C", "D"}));
+}
+
+TEST(BulkFieldsSaved, ASelectionWithAFieldWithoutWidgetsOpensNothing) {
+  testing::RecordingApp app;
+  const std::vector<std::string> bodies{
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /T (a) /FT /Tx /Rect [100 600 300 640] /P 3 0 R >>",
+      "<< /T (ghost) /FT /Tx >>"};
+  testing::open_tab(app, "form.pdf", engine::testing::pdf_of(bodies, "/Root 1 0 R"));
+  app.active = 0;
+  app.tabs[0].prepare->primary = FieldPick{"a", 0};
+  app.tabs[0].prepare->others = {{"ghost", 0}};
+  app.requests.push(asks::FieldProps{"a", 0});
+  app.requests.drain();
+  EXPECT_FALSE(app.dialog);
+  EXPECT_FALSE(app.field_drafts->bulk);
+  EXPECT_EQ(app.status, "A selected field has no widget on any page, so the fields can't be edited together.");
 }
 
 }  // namespace

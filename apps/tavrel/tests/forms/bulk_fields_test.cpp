@@ -268,7 +268,7 @@ TEST(BulkFields, RefusalsNameTheReason) {
 struct DialogRun {
   ui::Harness h{{1000, 1000}};
   Draft draft;
-  bulk_fields::BodyResult last;
+  prepare::BodyResult last;
 
   explicit DialogRun(Draft d) : draft(std::move(d)) { frames(2); }
   void frames(int n) {
