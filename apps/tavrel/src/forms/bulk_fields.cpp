@@ -18,8 +18,8 @@ namespace {
 namespace author = forms::author;
 using forms::FieldKind;
 
-constexpr std::uint32_t kReadOnly = 0x1;
-constexpr std::uint32_t kRequired = 0x2;
+using forms::flag::kReadOnly;
+using forms::flag::kRequired;
 constexpr std::uint32_t kMultiline = 0x1000;
 
 constexpr std::string_view kNotFound = "The selected fields could not be found. Select them again.";
@@ -219,18 +219,18 @@ std::expected<std::vector<engine::Edit>, std::string> Draft::edits_of(std::span<
     if (read_only.tick && read_only.value != bit(f->flags, kReadOnly)) p.read_only = read_only.value;
     if (required.tick && required.value != bit(f->flags, kRequired)) p.required = required.value;
     if (locked.tick && locked.value != f->locked()) p.locked = locked.value;
+    // A ticked look member is sent even where the field has it already.
     author::LookPatch patch;
-    bool patched = false;
     if (all_carry_text) {
       if (font_size.tick) p.font_size = font_size.value;
-      if (font.tick) patched = true, patch.font = font.value;
-      if (text_color.tick) patched = true, patch.text_color = text_color.value;
+      if (font.tick) patch.font = font.value;
+      if (text_color.tick) patch.text_color = text_color.value;
     }
-    if (border.tick) patched = true, patch.border = colour_change(border.value);
-    if (fill.tick) patched = true, patch.fill = colour_change(fill.value);
-    if (border_width.tick) patched = true, patch.width = border_width.value;
-    if (border_style.tick) patched = true, patch.style = border_style.value;
-    if (patched) p.look_patch = patch;
+    if (border.tick) patch.border = colour_change(border.value);
+    if (fill.tick) patch.fill = colour_change(fill.value);
+    if (border_width.tick) patch.width = border_width.value;
+    if (border_style.tick) patch.style = border_style.value;
+    if (!(patch == author::LookPatch{})) p.look_patch = patch;
     if (alignment.tick && (all_text || all_choice) && alignment.value != f->alignment) {
       p.alignment = static_cast<std::uint32_t>(std::clamp<std::int64_t>(alignment.value, 0, 2));
     }
