@@ -9,6 +9,8 @@
 // squeezed and scrolling, and the combine page with 1,000 files: under 2 ms
 // too. And the inspector's Comments page over 10,000 comments, half of them
 // replies (statuses, marks and texts), with a card selected: under 8 ms.
+// And the inspector's Fields page over a 10,000-field form being prepared,
+// three fields selected: under 8 ms.
 // And the window scrolling the tools panel's Redact pane over a page with
 // 100,000 redaction marks: under 50 ms a frame.
 #include <benchmark/benchmark.h>
@@ -25,6 +27,8 @@
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "files/files.h"
+#include "form_sample.h"
+#include "forms/prepare.h"
 #include "panels/inspector.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
@@ -121,6 +125,32 @@ void BM_CommentsPageWith10000Comments(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
 BENCHMARK(BM_CommentsPageWith10000Comments)->Unit(benchmark::kMicrosecond);
+
+// The Fields page of a 10,000-field form in preparation: the rows ordered
+// by page and tab position every frame, the visible ones drawn with their
+// arrows, three selected.
+void BM_FieldsPageWith10000Fields(benchmark::State& state) {
+  ui::Harness h({420, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id =
+      app.session.open("Form.pdf", std::nullopt, std::make_shared<const cos::Buffer>(bench::make_form()), std::nullopt);
+  if (!id) {
+    state.SkipWithError("the form does not open");
+    return;
+  }
+  app.tabs.emplace_back(*id, bench::kFormPages);
+  app.active = 0;
+  app.right_panel = desktop::RightPanel::Fields;
+  app.canvas_tool.kind = desktop::CanvasTool::Kind::FormField;
+  desktop::prepare::PrepareView& selection = *app.tabs[0].prepare;
+  selection.primary = desktop::FieldPick{"p0.f1", 0};
+  selection.others = {{"p0.f2", 0}, {"p0.f3", 0}};
+  const auto page = [&](ui::Ui& ui) { desktop::panels::right_panel(app.panel_context(), ui); };
+  for (int i = 0; i < 3; ++i) h.frame(page);
+  if (!h.node("3 selected")) state.SkipWithError("the Fields page is not shown in preparation");
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
+}
+BENCHMARK(BM_FieldsPageWith10000Fields)->Unit(benchmark::kMicrosecond);
 
 // The combine page with 1,000 files listed in its table, half of them
 // selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms

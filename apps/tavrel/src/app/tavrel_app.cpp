@@ -98,8 +98,7 @@ void TavrelApp::dialog_body(ui::Ui& ui, Dialog shown, const ui::Tokens& colours,
 }
 
 bool TavrelApp::is_preparing() const {
-  const bool form_tool = docking_left_open && selected_tool.tool == "form";
-  return (form_tool || canvas_tool.kind == CanvasTool::Kind::FormField) && !form_preview;
+  return panels::form_preparing(docking_left_open, selected_tool, canvas_tool, form_preview);
 }
 
 bool TavrelApp::modal_open() const {

@@ -77,15 +77,7 @@ BodyResult body(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens) {
   ui.label_in(i18n::t(title_of(draft.kind)), ui::theme::semibold(18), tokens.text);
   ui.add_space(6);
   const std::vector<FieldTab> tabs = tabs_of(draft.kind);
-  // A tab the kind lacks (a draft made by hand) shows the first.
-  if (std::ranges::find(tabs, draft.tab) == tabs.end()) draft.tab = FieldTab::General;
-  ui.horizontal([&](ui::Ui& row) {
-    for (const FieldTab tab : tabs) {
-      if (ui::widgets::mode_tab(row, i18n::t(kTabNames[static_cast<std::size_t>(tab)]), tab == draft.tab).clicked) {
-        draft.tab = tab;
-      }
-    }
-  });
+  tab_row<FieldTab>(ui, tabs, kTabNames, draft.tab);
   ui.separator();
   ui.add_space(6);
   const bool notice = draft.locked_notice();
@@ -97,6 +89,14 @@ BodyResult body(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens) {
   ui.add_space(8);
   if (ui.checkbox(draft.locked, i18n::t("Locked")).clicked) draft.locked = !draft.locked;
   ui.add_space(6);
+  const BodyResult buttons = ok_cancel(ui);
+  result.ok = result.ok || buttons.ok;
+  result.cancel = buttons.cancel;
+  return result;
+}
+
+BodyResult ok_cancel(ui::Ui& ui) {
+  BodyResult result;
   ui.horizontal_right_to_left([&](ui::Ui& row) {
     if (ui::widgets::pill_button(row, i18n::t("OK"), true).clicked) result.ok = true;
     if (ui::widgets::pill_button(row, i18n::t("Cancel"), false).clicked) result.cancel = true;

@@ -1,6 +1,6 @@
 // The working copies of Field Properties, for one field (field_props.h) or
-// for several of one document, left for the dialog host to apply once
-// confirmed.
+// for several of one document (bulk_fields.h), left for the dialog host to
+// apply once confirmed.
 #pragma once
 
 #include <cstddef>
@@ -11,27 +11,13 @@
 
 #include "engine/edit.h"
 #include "engine/session.h"
-#include "forms/author.h"
+#include "forms/bulk_fields.h"
 #include "forms/field_props.h"
 
 namespace tavrel::desktop {
 
 struct RoomContext;
 struct DialogOutcome;
-
-namespace bulk_fields {
-// Field Properties of several fields of one document.
-struct Draft {
-  engine::DocId doc;
-  std::vector<std::string> names;
-  forms::author::FieldProps changes;
-  // Why the last confirmation changed nothing, shown in the dialog.
-  std::optional<std::string> error;
-
-  // One field-properties edit per field; an error text when a field is gone.
-  std::expected<std::vector<engine::Edit>, std::string> edits(const engine::Document& doc) const;
-};
-}  // namespace bulk_fields
 
 namespace forms_ui {
 
@@ -49,9 +35,13 @@ void plug_in_field_dialogs(RoomContext cx);
 // Opens one field's properties on a widget of the active tab's document;
 // nothing happens when the tab, its document or the field is missing.
 void open_field_props(RoomContext cx, const std::string& name, std::size_t widget);
+// The shared dialog on several fields of the active tab's document, or the
+// reason they cannot share one as the status.
+void open_bulk_field_props(RoomContext cx, std::vector<std::string> names);
 // One frame of the dialog: its draft edited, "OK" and "Cancel" put in the
 // outcome; the dialog closes at once without a draft.
 bool field_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome);
+bool bulk_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome);
 
 }  // namespace forms_ui
 }  // namespace tavrel::desktop

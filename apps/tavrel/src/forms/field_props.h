@@ -5,6 +5,8 @@
 // touches the document: "OK" leaves one set-field-properties edit.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -23,7 +25,9 @@
 #include "forms/field.h"
 #include "forms/look.h"
 #include "ui/context.h"
+#include "ui/i18n.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace tavrel::desktop::prepare {
 
@@ -164,6 +168,21 @@ struct BodyResult {
 // The dialog's frame for one frame: title, tab row, the locked notice, the
 // selected tab, "Locked", "OK" and "Cancel".
 BodyResult body(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens);
+// "OK" and "Cancel" at the row's far end, as both field dialogs end.
+BodyResult ok_cancel(ui::Ui& ui);
+// The row of `tabs`, each named by `names` at its value; a current tab that
+// is not among them (a draft made by hand) becomes the first.
+template <class Tab>
+void tab_row(ui::Ui& ui, std::span<const Tab> tabs, std::span<const std::string_view> names, Tab& current) {
+  if (tabs.empty()) return;
+  if (std::ranges::find(tabs, current) == tabs.end()) current = tabs.front();
+  ui.horizontal([&](ui::Ui& row) {
+    for (const Tab tab : tabs) {
+      const std::size_t i = static_cast<std::size_t>(tab);
+      if (i < names.size() && ui::widgets::mode_tab(row, ui::i18n::t(names[i]), tab == current).clicked) current = tab;
+    }
+  });
+}
 // The tabs' contents; `ok` is set by Enter in "Name:".
 void general_tab(ui::Ui& ui, FieldDraft& draft, bool& ok);
 void appearance_tab(ui::Ui& ui, FieldDraft& draft);
@@ -174,6 +193,16 @@ void validate_tab(ui::Ui& ui, FieldDraft& draft);
 void calculate_tab(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens);
 void actions_tab(ui::Ui& ui, FieldDraft& draft, const ui::Tokens& tokens);
 
+// The entries of the drop-downs both dialogs show, in the order of the
+// values they stand for (the fonts untranslated).
+inline constexpr std::array<std::string_view, 3> kFontNames{"Helvetica", "Times Roman", "Courier"};
+inline constexpr std::array<std::string_view, 5> kLineStyles{"Solid", "Dashed", "Beveled", "Inset", "Underline"};
+inline constexpr std::array<std::string_view, 3> kAlignments{"Left", "Center", "Right"};
+inline constexpr std::array<std::string_view, 6> kCheckStyles{"Check", "Circle", "Cross", "Diamond", "Square", "Star"};
+
+// One optional colour: "No color" (ticked while there is none; unticking
+// gives black), then the swatches; `index` keeps two on one dialog apart.
+void colour_editor(ui::Ui& ui, std::uint64_t index, std::optional<forms::author::Rgb>& colour);
 // A row: the translated label in a column `width` wide, then the control.
 void labelled(ui::Ui& ui, std::string_view label, float width, const std::function<void(ui::Ui&)>& add);
 // A drop-down of `entries` (translated when `translate`) showing `shown`

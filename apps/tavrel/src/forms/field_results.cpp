@@ -19,10 +19,10 @@ using engine::Edit;
 
 // Several fields' properties: none on success, else the error text.
 std::optional<std::string> bulk_error(RoomContext cx, const bulk_fields::Draft& draft) {
-  if (cx.active_doc() != draft.doc) {
+  if (cx.active_doc() != draft.document) {
     return std::string(i18n::t("The document changed while you were editing field properties."));
   }
-  const engine::Document* doc = cx.session.get(draft.doc);
+  const engine::Document* doc = cx.session.get(draft.document);
   if (doc == nullptr) return std::string(i18n::t("The document is no longer open."));
   auto edits = draft.edits(*doc);
   if (!edits) return std::move(edits.error());
@@ -41,7 +41,7 @@ void apply_bulk_fields(RoomContext cx, DialogOutcome& outcome) {
   }
   if (auto error = bulk_error(cx, *draft)) {
     // The draft may have gone with its document's tab.
-    if (draft) draft->error = std::move(*error);
+    if (draft) draft->message = std::move(*error);
     outcome.close = false;
   } else {
     outcome.close = true;
@@ -63,6 +63,20 @@ void apply_field_props(RoomContext cx) {
   if (cx.active && *cx.active < cx.tabs.size()) {
     cx.tabs[*cx.active].prepare->primary = FieldPick{draft->renamed(), draft->widget};
   }
+}
+
+// One frame of a field dialog on its draft: "OK" confirms and closes,
+// "Cancel" closes, and without a draft it closes at once.
+template <class D, class Body>
+bool draft_body(std::optional<D>& draft, DialogOutcome& outcome, bool& confirmed, Body&& body) {
+  if (!draft) {
+    outcome.close = true;
+    return true;
+  }
+  const prepare::BodyResult result = body(*draft);
+  if (result.ok) confirmed = true;
+  if (result.ok || result.cancel) outcome.close = true;
+  return true;
 }
 
 }  // namespace
@@ -99,35 +113,29 @@ void forms_ui::open_field_props(RoomContext cx, const std::string& name, std::si
   cx.dialog = Dialog{Dialog::Kind::FieldProps};
 }
 
-bool forms_ui::field_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
-  std::optional<prepare::FieldDraft>& draft = cx.state<FieldDrafts>().one;
+void forms_ui::open_bulk_field_props(RoomContext cx, std::vector<std::string> names) {
+  const std::optional<engine::DocId> id = cx.active_doc();
+  const engine::Document* doc = id ? cx.session.get(*id) : nullptr;
+  if (doc == nullptr) return;
+  auto draft = bulk_fields::Draft::make(*doc, std::move(names));
   if (!draft) {
-    outcome.close = true;
-    return true;
+    cx.notify(std::string(i18n::t(draft.error())));
+    return;
   }
-  const prepare::BodyResult result = prepare::body(ui, *draft, tokens);
-  if (result.ok) {
-    outcome.field_props = true;
-    outcome.close = true;
-  } else if (result.cancel) {
-    outcome.close = true;
-  }
-  return true;
+  FieldDrafts& drafts = cx.state<FieldDrafts>();
+  drafts.one.reset();
+  drafts.bulk = std::move(*draft);
+  cx.dialog = Dialog{Dialog::Kind::BulkFieldProps};
 }
 
-std::expected<std::vector<engine::Edit>, std::string> bulk_fields::Draft::edits(const engine::Document& doc) const {
-  std::vector<engine::Edit> edits;
-  if (changes.empty()) return edits;
-  for (const std::string& name : names) {
-    const bool present = std::any_of(doc.info.fields.begin(), doc.info.fields.end(),
-                                     [&](const inspect::Field& f) { return f.name == name; });
-    if (!present) {
-      return std::unexpected(
-          ui::i18n::fmt(ui::i18n::t("The field “{name}” is no longer in the document."), {{"name", name}}));
-    }
-    edits.emplace_back(engine::Edit::SetFieldProps{name, changes});
-  }
-  return edits;
+bool forms_ui::bulk_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
+  return draft_body(cx.state<FieldDrafts>().bulk, outcome, outcome.bulk_fields,
+                    [&](bulk_fields::Draft& d) { return bulk_fields::body(ui, d, tokens); });
+}
+
+bool forms_ui::field_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
+  return draft_body(cx.state<FieldDrafts>().one, outcome, outcome.field_props,
+                    [&](prepare::FieldDraft& d) { return prepare::body(ui, d, tokens); });
 }
 
 }  // namespace tavrel::desktop

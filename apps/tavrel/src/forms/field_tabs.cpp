@@ -21,12 +21,8 @@ namespace author = forms::author;
 using forms::FieldKind;
 
 constexpr float kLabels = 120;
-constexpr std::array<std::string_view, 3> kFonts{"Helvetica", "Times Roman", "Courier"};
 constexpr std::array<std::string_view, 3> kThickness{"Thin", "Medium", "Thick"};
-constexpr std::array<std::string_view, 5> kStyles{"Solid", "Dashed", "Beveled", "Inset", "Underline"};
 constexpr std::array<std::string_view, 4> kRotations{"0°", "90°", "180°", "270°"};
-constexpr std::array<std::string_view, 3> kAlignments{"Left", "Center", "Right"};
-constexpr std::array<std::string_view, 6> kCheckStyles{"Check", "Circle", "Cross", "Diamond", "Square", "Star"};
 
 // The "Line Thickness:" entry a width shows.
 std::size_t thickness_of(double width) { return width <= 1 ? 0 : width <= 2 ? 1 : 2; }
@@ -37,14 +33,7 @@ void toggle(ui::Ui& ui, bool& value, std::string_view label) {
 
 // "No color" and the swatches of one optional colour.
 void colour_row(ui::Ui& ui, std::string_view label, std::uint64_t index, std::optional<author::Rgb>& colour) {
-  labelled(ui, label, kLabels, [&](ui::Ui& row) {
-    row.scope("field-color", index, [&](ui::Ui& group) {
-      if (group.checkbox(!colour, i18n::t("No color")).clicked) {
-        colour = colour ? std::nullopt : std::optional<author::Rgb>(author::Rgb{0, 0, 0});
-      }
-      if (auto picked = comments::swatch_grid(group, colour)) colour = *picked;
-    });
-  });
+  labelled(ui, label, kLabels, [&](ui::Ui& row) { colour_editor(row, index, colour); });
 }
 
 // A check box, then a drag value enabled only while it is ticked, then a
@@ -182,6 +171,15 @@ void choice_options(ui::Ui& ui, FieldDraft& d, const ui::Tokens& tokens) {
 
 }  // namespace
 
+void colour_editor(ui::Ui& ui, std::uint64_t index, std::optional<author::Rgb>& colour) {
+  ui.scope("field-color", index, [&](ui::Ui& group) {
+    if (group.checkbox(!colour, i18n::t("No color")).clicked) {
+      colour = colour ? std::nullopt : std::optional<author::Rgb>(author::Rgb{0, 0, 0});
+    }
+    if (auto picked = comments::swatch_grid(group, colour)) colour = *picked;
+  });
+}
+
 void appearance_tab(ui::Ui& ui, FieldDraft& d) {
   labelled(ui, "Font Size:", kLabels, [&](ui::Ui& row) {
     const bool automatic = d.font_size == 0;
@@ -198,7 +196,7 @@ void appearance_tab(ui::Ui& ui, FieldDraft& d) {
   ui.add_space(10);
   labelled(ui, "Font:", kLabels, [&](ui::Ui& row) {
     const auto current = static_cast<std::size_t>(look.font);
-    if (auto picked = choose(row, "field-font", i18n::t("Font:"), kFonts[current], kFonts, current, false)) {
+    if (auto picked = choose(row, "field-font", i18n::t("Font:"), kFontNames[current], kFontNames, current, false)) {
       look.font = static_cast<author::FieldFont>(*picked);
     }
   });
@@ -224,8 +222,8 @@ void appearance_tab(ui::Ui& ui, FieldDraft& d) {
   ui.add_space(8);
   labelled(ui, "Line Style:", kLabels, [&](ui::Ui& row) {
     const auto current = static_cast<std::size_t>(look.style);
-    if (auto picked = choose(row, "field-line-style", i18n::t("Line Style:"), i18n::t(kStyles[current]), kStyles,
-                             current, true)) {
+    if (auto picked = choose(row, "field-line-style", i18n::t("Line Style:"), i18n::t(kLineStyles[current]),
+                             kLineStyles, current, true)) {
       look.style = static_cast<author::BorderStyle>(*picked);
     }
   });

@@ -14,6 +14,7 @@
 #include "forms/edit_hooks.h"
 #include "forms/field_drafts.h"
 #include "forms/field_overlays.h"
+#include "forms/fields_page.h"
 #include "forms/form_filling.h"
 
 namespace tavrel::desktop::forms_ui {
@@ -28,11 +29,15 @@ void plug_in(RoomContext room) {
   canvas::plug_canvas_keys("form keys", form_keys);
   canvas::plug_frame_end("field properties", field_properties);
   plug_edit_hooks();
+  plug_in_fields_page();
+  // Both dialogs draw their own titles (one field's by its kind).
   dialogs::DialogKind bulk;
-  bulk.title = "Field Properties";
   bulk.width = 600;
+  bulk.body = [room](ui::Ui& ui, Dialog, const ui::Tokens& tokens, DialogOutcome& outcome) {
+    return bulk_props_body(room, ui, tokens, outcome);
+  };
+  bulk.closed = [room] { room.state<FieldDrafts>().bulk.reset(); };
   room.dialog_kinds.fill(Dialog::Kind::BulkFieldProps, std::move(bulk));
-  // One field's dialog draws its own title, by the field's kind.
   dialogs::DialogKind one;
   one.width = 600;
   one.body = [room](ui::Ui& ui, Dialog, const ui::Tokens& tokens, DialogOutcome& outcome) {
@@ -45,8 +50,7 @@ void plug_in(RoomContext room) {
     // Several selected fields, the asked one among them, share one dialog.
     const std::vector<std::string> names = room.tabs[*room.active].prepare->names();
     if (names.size() > 1 && std::ranges::find(names, r.name) != names.end()) {
-      room.state<FieldDrafts>().one.reset();
-      room.dialog = Dialog{Dialog::Kind::BulkFieldProps};
+      open_bulk_field_props(room, names);
       return;
     }
     open_field_props(room, r.name, r.widget);

@@ -1,6 +1,7 @@
 // What the form tools plug into the application: their page steps
 // (preparation, filling, field overlays), the field menu, the field
-// properties dialog kinds and their handlers of the request queue.
+// properties dialog kinds and their handlers of the request queue, and the
+// inspector's Fields page.
 #pragma once
 
 namespace tavrel::desktop {

@@ -23,6 +23,8 @@ namespace {
 namespace i18n = ui::i18n;
 
 constexpr float kHeaderButton = 26;
+// The pages the rooms draw, by `RightPanel`.
+std::array<PageBody, 10> plugged_bodies{};
 // The body's content height of the frame before, for its scroll area.
 const ui::Id kBodyScroll = ui::Id::from("tavrel-inspector-body");
 
@@ -148,7 +150,13 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
         break;
       }
       case RightPanel::Fields:
-      case RightPanel::Accessibility: empty(area, t, "panel-right", "This page is not available yet."); break;
+      case RightPanel::Accessibility:
+        if (const PageBody plugged = plugged_bodies[static_cast<std::size_t>(page)]) {
+          plugged(cx, area, t, doc, view, req);
+        } else {
+          empty(area, t, "panel-right", "This page is not available yet.");
+        }
+        break;
     }
     frame.scroll_after = scroll_after;
     area.ctx().data_insert(kBodyScroll, std::max(0.0f, area.available_rect().min.y - top));
@@ -156,6 +164,10 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
 }
 
 }  // namespace
+
+void plug_page_body(RightPanel page, PageBody body) {
+  if (const auto i = static_cast<std::size_t>(page); i < plugged_bodies.size()) plugged_bodies[i] = body;
+}
 
 ui::Response list_row(ui::Ui& ui, const ui::Tokens& t, ui::Id id, float height, std::string_view label, bool selected) {
   const ui::Rect rect = ui.allocate_exact_size({std::max(0.0f, ui.available_rect().width()), height});
@@ -262,6 +274,7 @@ void carry_out(const PanelContext& cx, InspectorRequests req) {
     cx.right_panel.reset();
   }
   if (req.edit) cx.room.host.apply_edit(std::move(*req.edit));
+  if (req.field_props) cx.room.requests.push(asks::FieldProps{req.field_props->name, req.field_props->widget});
   if (req.command) cx.host.run_command(*req.command);
   if (req.compare && cx.comparison) {
     compare_ui::CompareState& c = *cx.comparison;

@@ -143,12 +143,18 @@ struct LayerToggle {
   bool visible = false;
 };
 
+// The properties of a field's widget, asked for by the Fields page.
+struct FieldPropsRequest {
+  std::string name;
+  std::size_t widget = 0;
+};
+
 // The request slots of one frame, carried out in the order of their fields.
-// The slots of later pages (field properties, accessibility) join with
-// their pages.
+// The slots of later pages (accessibility) join with their pages.
 struct InspectorRequests {
   bool close = false;
   std::optional<engine::Edit> edit;
+  std::optional<FieldPropsRequest> field_props;
   std::optional<std::string> command;
   std::optional<compare_ui::CompareAction> compare;
   std::optional<sign_ui::PanelAction> signature;
@@ -170,6 +176,12 @@ ui::Response list_row(ui::Ui& ui, const ui::Tokens& tokens, ui::Id id, float hei
 // without one).
 std::string_view page_title(RightPanel page);
 std::optional<std::size_t> page_count_of(const PanelContext& cx, RightPanel page, const engine::Document& doc);
+
+// A page whose body a room draws, into the frame's request slots; a page
+// no room filled shows an empty state.
+using PageBody = void (*)(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens, engine::Document& doc,
+                          DocView& view, InspectorRequests& req);
+void plug_page_body(RightPanel page, PageBody body);
 
 // Acts on the frame's requests for the active tab, in order.
 void carry_out(const PanelContext& cx, InspectorRequests requests);

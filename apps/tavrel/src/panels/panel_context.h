@@ -47,6 +47,9 @@ class PanelHost {
   virtual void document_area(std::size_t tab, ui::Ui& ui) = 0;
 };
 
+// Whether a form is being prepared, from the window's panel state.
+bool form_preparing(bool tools_open, const LeftPanel& tool, const CanvasTool& canvas_tool, bool form_preview);
+
 // The panels' context: plain references into the application, valid as
 // long as it is.
 struct PanelContext {
@@ -84,6 +87,9 @@ struct PanelContext {
 
   // The active tab's view, when there is one.
   DocView* active_view() const;
+  // A form is being prepared: its tools are open or chosen, and the form
+  // is not shown as people filling it in see it.
+  bool preparing() const { return form_preparing(tools_open, selected_tool, canvas_tool, form_preview); }
 };
 
 }  // namespace tavrel::desktop::panels

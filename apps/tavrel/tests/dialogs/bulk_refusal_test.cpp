@@ -15,18 +15,20 @@ TEST(BulkFieldRefusal, TheEnginesReasonStaysInTheDialog) {
   testing::open_tab(app, "Form.pdf", engine::testing::form_pdf());
   const engine::DocId id = app.tabs[0].doc_id;
   const std::uint64_t revision = app.session.get(id)->revision;
-  forms::author::FieldProps changes;
-  changes.font_size = -1;
-  app.field_drafts->bulk = bulk_fields::Draft{id, {"a", "b"}, changes, std::nullopt};
+  auto draft = bulk_fields::Draft::make(*app.session.get(id), {"a", "b"});
+  ASSERT_TRUE(draft) << draft.error();
+  draft->font_size.tick = true;
+  draft->font_size.value = -1;
+  app.field_drafts->bulk = std::move(*draft);
   DialogOutcome o;
   o.bulk_fields = true;
   o.close = true;
   dialogs::apply_before_close(app.room(), o, Dialog{Dialog::Kind::BulkFieldProps});
   EXPECT_FALSE(o.close);
-  ASSERT_TRUE(app.field_drafts->bulk && app.field_drafts->bulk->error);
-  EXPECT_TRUE(app.field_drafts->bulk->error->starts_with("Change field properties failed: "))
-      << *app.field_drafts->bulk->error;
-  EXPECT_NE(app.field_drafts->bulk->error->find("font size"), std::string::npos);
+  ASSERT_TRUE(app.field_drafts->bulk && app.field_drafts->bulk->message);
+  const std::string& message = *app.field_drafts->bulk->message;
+  EXPECT_TRUE(message.starts_with("Change field properties failed: ")) << message;
+  EXPECT_NE(message.find("font size"), std::string::npos);
   EXPECT_EQ(app.session.get(id)->revision, revision) << "neither field changed";
 }
 

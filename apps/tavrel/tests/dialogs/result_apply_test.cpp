@@ -126,6 +126,22 @@ TEST(ApplyResults, CommentPropertiesBecomeOneStep) {
   EXPECT_TRUE(comment_props::edits({0, 2, style(red, false), style(red, true)})[0].as<Edit::SetLocked>()->locked);
 }
 
+// Two text fields "name" and "other" of a document, "Required" ticked Yes.
+bulk_fields::Draft required_of(engine::DocId doc) {
+  std::vector<forms::Field> listed(2);
+  listed[0].name = "name";
+  listed[1].name = "other";
+  for (forms::Field& f : listed) f.widgets.emplace_back();
+  bulk_fields::Reader read;
+  read.look = [](const forms::Field&) { return std::optional<forms::author::Look>(forms::author::Look{}); };
+  auto draft = bulk_fields::Draft::build(listed, {"name", "other"}, read);
+  EXPECT_TRUE(draft) << draft.error();
+  draft->document = doc;
+  draft->required.tick = true;
+  draft->required.value = true;
+  return *draft;
+}
+
 TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {
   Applying a;
   const engine::DocId doc = a.app.tabs[0].doc_id;
@@ -139,40 +155,44 @@ TEST(ApplyResults, BulkFieldErrorsKeepTheDialogOpen) {
   EXPECT_FALSE(confirm()) << "no draft";
   EXPECT_EQ(a.app.status, std::nullopt);
 
-  forms::author::FieldProps required;
-  required.required = true;
-  a.app.field_drafts->bulk = bulk_fields::Draft{engine::DocId{doc.value + 100}, {"name"}, required, std::nullopt};
+  a.app.field_drafts->bulk = required_of(engine::DocId{doc.value + 100});
   EXPECT_FALSE(confirm());
-  EXPECT_EQ(a.app.field_drafts->bulk->error, "The document changed while you were editing field properties.");
+  EXPECT_EQ(a.app.field_drafts->bulk->message, "The document changed while you were editing field properties.");
 
-  a.app.field_drafts->bulk->doc = doc;
+  // The document holds neither field: the first one named is gone.
+  a.app.field_drafts->bulk->document = doc;
   EXPECT_FALSE(confirm());
-  EXPECT_EQ(a.app.field_drafts->bulk->error, "The field \u201cname\u201d is no longer in the document.");
-
-  // Nothing to change closes it.
-  a.app.field_drafts->bulk->changes = {};
-  EXPECT_TRUE(confirm());
+  EXPECT_EQ(a.app.field_drafts->bulk->message, "The field name no longer exists.");
 
   // The document is gone from the session while its tab stays.
-  a.app.field_drafts->bulk->changes = required;
   a.app.session.close(doc);
   EXPECT_FALSE(confirm());
-  EXPECT_EQ(a.app.field_drafts->bulk->error, "The document is no longer open.");
+  EXPECT_EQ(a.app.field_drafts->bulk->message, "The document is no longer open.");
 }
 
 TEST(ApplyResults, ConfirmedFieldPropertiesAreOneStepAndSelectTheRename) {
   ApplyApp app;
   open_tab(app, "form.pdf", engine::testing::form_pdf());
   const engine::DocId id = app.tabs[0].doc_id;
-  forms::author::FieldProps required;
-  required.required = true;
-  app.field_drafts->bulk = bulk_fields::Draft{id, {"a", "b"}, required, std::nullopt};
+  const engine::Document* doc = app.session.get(id);
+  auto made = bulk_fields::Draft::make(*doc, {"a", "b"});
+  ASSERT_TRUE(made) << made.error();
+  // Nothing ticked closes it without a step.
+  app.field_drafts->bulk = *made;
+  DialogOutcome untouched;
+  untouched.bulk_fields = true;
+  dialogs::apply_before_close(app.room(), untouched, Dialog{Kind::BulkFieldProps});
+  EXPECT_TRUE(untouched.close);
+  EXPECT_FALSE(engine::commands::facts_of(*doc).undo_label);
+
+  made->required.tick = true;
+  made->required.value = true;
+  app.field_drafts->bulk = *made;
   DialogOutcome bulk;
   bulk.bulk_fields = true;
   dialogs::apply_before_close(app.room(), bulk, Dialog{Kind::BulkFieldProps});
   EXPECT_TRUE(bulk.close);
-  EXPECT_FALSE(app.field_drafts->bulk->error);
-  const engine::Document* doc = app.session.get(id);
+  EXPECT_FALSE(app.field_drafts->bulk->message);
   EXPECT_EQ(engine::commands::facts_of(*doc).undo_label, "Change field properties");
 
   app.field_drafts->one = typed_name("a", 0, " total ", id);
