@@ -10,7 +10,10 @@
 // too. And the inspector's Comments page over 10,000 comments, half of them
 // replies (statuses, marks and texts), with a card selected: under 8 ms.
 // And the window scrolling the tools panel's Redact pane over a page with
-// 100,000 redaction marks: under 50 ms a frame.
+// 100,000 redaction marks: under 50 ms a frame. And the window with a
+// measuring tool hovering a page that draws 20,000 segments, a measurement
+// begun: the first frame, which fetches the page's drawing, under 300 ms;
+// the frames after it, which only snap to it, under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,6 +28,7 @@
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "files/files.h"
+#include "measure/measure_view.h"
 #include "panels/inspector.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
@@ -178,5 +182,76 @@ void BM_ScrollingTheRedactPaneOver100000Marks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollingTheRedactPaneOver100000Marks)->Unit(benchmark::kMillisecond);
+
+// A page of 200 polylines of 100 segments each, a distance begun on it.
+struct MeasuredPage {
+  ui::Harness h{{1440, 920}};
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  ui::Rect page;
+
+  MeasuredPage() {
+    std::string content;
+    for (int row = 0; row < 200; ++row) {
+      const double y = 20 + row * 3.8;
+      content += "20 " + std::to_string(y) + " m";
+      for (int i = 1; i <= 100; ++i) {
+        content += " " + std::to_string(20 + i * 5.7) + " " + std::to_string(y + (i % 2) * 1.5) + " l";
+      }
+      content += " S\n";
+    }
+    const std::string bodies_content =
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    const auto bytes = engine::testing::pdf_of(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", bodies_content,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+         "/Contents 3 0 R >>"},
+        "/Root 1 0 R");
+    const auto id = app.session.open("Plan.pdf", std::nullopt, bytes, std::nullopt);
+    app.tabs.emplace_back(*id, 1);
+    app.active = 0;
+    app.canvas_tool = desktop::measure_ui::Tool(desktop::measure_ui::Tool::Distance).canvas_tool();
+    for (int i = 0; i < 5; ++i) h.frame(app);
+    const auto& shown = app.tabs[0].pages_on_screen;
+    page = shown.empty() ? ui::Rect{} : shown.front().second.rect;
+    // The first point.
+    const ui::Vec2 at = page.center();
+    h.move_pointer(at);
+    h.frame(app);
+    h.push(ui::event::PointerButton{at, ui::PointerButton::Primary, true, {}});
+    h.frame(app);
+    h.push(ui::event::PointerButton{at, ui::PointerButton::Primary, false, {}});
+    h.frame(app);
+    h.advance_time(1);
+  }
+  bool measuring() const { return !app.tabs[0].measure->points.empty() && app.tabs[0].measure->geometry; }
+  // The pointer a little farther along each frame.
+  void hover(int step) {
+    h.move_pointer(page.center() + ui::Vec2{static_cast<float>(step % 40) * 3, static_cast<float>(step % 7) * 2});
+  }
+};
+
+void BM_MeasureFirstHoverOver20000Segments(benchmark::State& state) {
+  MeasuredPage m;
+  if (!m.measuring()) state.SkipWithError("no measurement began");
+  int step = 0;
+  for (auto _ : state) {
+    // Another revision would fetch the drawing so too.
+    m.app.tabs[0].measure->geometry.reset();
+    m.hover(++step);
+    benchmark::DoNotOptimize(m.h.frame(m.app));
+  }
+}
+BENCHMARK(BM_MeasureFirstHoverOver20000Segments)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureHoverOver20000Segments(benchmark::State& state) {
+  MeasuredPage m;
+  if (!m.measuring()) state.SkipWithError("no measurement began");
+  int step = 0;
+  for (auto _ : state) {
+    m.hover(++step);
+    benchmark::DoNotOptimize(m.h.frame(m.app));
+  }
+}
+BENCHMARK(BM_MeasureHoverOver20000Segments)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -55,6 +55,9 @@ struct PrepareView;
 namespace forms_ui {
 struct FormView;
 }
+namespace measure_ui {
+struct MeasureView;
+}
 
 // The zoom never leaves 8 % .. 6400 %.
 inline constexpr float kMinZoom = 0.08f;
@@ -700,6 +703,8 @@ class DocView {
   // selected.
   std::optional<std::size_t> comment_page;
   TabState<forms_ui::FormView> form_view;
+  // The measuring tools' state of the tab.
+  TabState<measure_ui::MeasureView> measure;
   // Typing not yet an edit, one source per tool that holds some.
   std::vector<std::unique_ptr<PendingTyping>> typing;
   // A comment tool asks for the default tool after the next edit.

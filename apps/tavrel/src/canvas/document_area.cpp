@@ -362,6 +362,7 @@ void document_area(const AreaContext& area_cx, std::size_t tab, ui::Ui& ui) {
   cx.comment_prefs = &area_cx.comment_prefs;
   cx.hide_comments = doc->render_config.hide_comments;
   if (doc->fields) cx.fields = *doc->fields;
+  cx.doc = doc;
   const std::vector<PageMenu> menus = plugged_page_menus();
   cx.menus = menus;
   AreaCx area{area_cx, room, area_cx.tool, area_cx.comment_prefs, area_cx.keep_tool_selected, room.session, tab, view,
