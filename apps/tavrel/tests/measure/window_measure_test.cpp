@@ -1,5 +1,6 @@
 // Measuring in the running program on a virtual X display, driven with
-// `tavrel-cli ui`: a drawn 200-point line calibrated at zoom 100 and 50 as
+// `tavrel-cli ui`: a drawn 200-point line (in the page's middle, clear of
+// the bar over the canvas's top) calibrated at zoom 100 and 50 as
 // one inch, the scale applied, a distance snapped to the line's ends, a
 // distance held horizontal with Shift, an area closed on its first point,
 // the CSV exported; the saved file read back by qpdf and by the console.
@@ -28,7 +29,7 @@ using testing::text_of;
 using testing::Window;
 
 void write_plan(const fs::path& path) {
-  const std::string line = "2 w 100 600 m 300 600 l S";
+  const std::string line = "2 w 100 400 m 300 400 l S";
   testing::write_pdf_file(path,
                           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
@@ -84,16 +85,16 @@ TEST(DesktopMeasure, CalibratesMeasuresAndExports) {
     ui({"click", "label=Calibrate from two points"});
     EXPECT_EQ(w.state()["quick_tool"], json::Value("measure-calibrate"));
     // Near the line's ends: snapped onto them.
-    click(101.5, 601);
-    click(298.5, 599.5);
+    click(101.5, 401);
+    click(298.5, 399.5);
     EXPECT_EQ(value_of(w, "pt"), "200") << "the line's length at every zoom";
   }
   ui({"click", "label=Apply scale"});
   ASSERT_TRUE(testing::within_a_minute([&] { return value_of(w, "pt") == "200"; }));
 
   ui({"command", "id=measure.distance"});
-  click(101, 601.5);
-  click(299, 600.5);
+  click(101, 401.5);
+  click(299, 400.5);
   ASSERT_TRUE(testing::within_a_minute([&] { return !testing::widgets(w.control, "page 1: 1.00 in").empty(); }))
       << "the snapped distance is listed";
   click(150, 500);
@@ -131,10 +132,27 @@ TEST(DesktopMeasure, CalibratesMeasuresAndExports) {
                         << R"("}}, {"tool": "measure_list", "args": {"doc": 1}}])";
   const std::string answer = testing::peer_output({TAVREL_CLI, "run", "--script", script.string()});
   EXPECT_NE(answer.find("1.00 in"), std::string::npos) << answer;
-  // The Shift distance is horizontal: its two points share their height.
-  const auto parsed = json::parse(answer);
+  // The listing follows the opened document's report.
+  const std::size_t at = answer.find("{\n  \"count\"");
+  ASSERT_NE(at, std::string::npos) << answer;
+  const auto parsed = json::parse(answer.substr(at));
   ASSERT_TRUE(parsed) << answer;
-  EXPECT_NE(answer.find("in^2"), std::string::npos) << answer;
+  const json::Array* saved = (*parsed)["measurements"].as_array();
+  ASSERT_TRUE(saved != nullptr && saved->size() == 3) << answer;
+  EXPECT_EQ(text_of((*saved)[0]["reading"]["label"]), "1.00 in");
+  // The Shift distance is horizontal: its two points share their height.
+  const json::Array* shift = (*saved)[1]["points"].as_array();
+  ASSERT_TRUE(shift != nullptr && shift->size() == 2);
+  const std::vector<double> from = testing::numbers((*shift)[0]);
+  const std::vector<double> to = testing::numbers((*shift)[1]);
+  ASSERT_EQ(from.size(), 2u);
+  ASSERT_EQ(to.size(), 2u);
+  EXPECT_NEAR(from[1], to[1], 1e-6);
+  EXPECT_GT(to[0] - from[0], 99) << "as long as the pointer's distance";
+  const json::Array* area = (*saved)[2]["points"].as_array();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->size(), 3u) << "closed on its first point";
+  EXPECT_EQ(text_of((*saved)[2]["reading"]["kind"]), "area");
 }
 
 }  // namespace
