@@ -11,9 +11,10 @@
 // replies (statuses, marks and texts), with a card selected: under 8 ms.
 // And the window scrolling the tools panel's Redact pane over a page with
 // 100,000 redaction marks: under 50 ms a frame. And the window with a
-// measuring tool hovering a page that draws 20,000 segments, a measurement
-// begun: the first frame, which fetches the page's drawing, under 300 ms;
-// the frames after it, which only snap to it, under 2 ms.
+// measuring tool hovering a page that draws 19,999 segments (just within
+// snapping's limit of 20,000), a measurement begun: the first frame, which
+// fetches the page's drawing, under 300 ms; the frames after it, which only
+// snap to it, under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -183,7 +184,9 @@ void BM_ScrollingTheRedactPaneOver100000Marks(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollingTheRedactPaneOver100000Marks)->Unit(benchmark::kMillisecond);
 
-// A page of 200 polylines of 100 segments each, a distance begun on it.
+// A page of 8,199 straight segments in 82 polylines and 200 curves that
+// snapping cuts into 59 pieces each: 19,999 segments, just within the
+// snapping limit; a distance begun on it.
 struct MeasuredPage {
   ui::Harness h{{1440, 920}};
   desktop::TavrelApp app{platform::DesktopTheme()};
@@ -191,13 +194,18 @@ struct MeasuredPage {
 
   MeasuredPage() {
     std::string content;
-    for (int row = 0; row < 200; ++row) {
-      const double y = 20 + row * 3.8;
+    for (int row = 0; row < 82; ++row) {
+      const double y = 20 + row * 5;
       content += "20 " + std::to_string(y) + " m";
-      for (int i = 1; i <= 100; ++i) {
+      for (int i = 1; i <= (row < 81 ? 100 : 99); ++i) {
         content += " " + std::to_string(20 + i * 5.7) + " " + std::to_string(y + (i % 2) * 1.5) + " l";
       }
       content += " S\n";
+    }
+    for (int row = 0; row < 200; ++row) {
+      const double y = 400 + row * 1.9;
+      content += "20 " + std::to_string(y) + " m 200 " + std::to_string(y + 400) + " 400 " + std::to_string(y + 400) +
+                 " 590 " + std::to_string(y) + " c S\n";
     }
     const std::string bodies_content =
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
@@ -224,6 +232,11 @@ struct MeasuredPage {
     h.advance_time(1);
   }
   bool measuring() const { return !app.tabs[0].measure->points.empty() && app.tabs[0].measure->geometry; }
+  // The segments snapping holds for the page.
+  double segments() const {
+    const auto& geometry = app.tabs[0].measure->geometry;
+    return geometry && geometry->result ? static_cast<double>(geometry->result->segments.size()) : 0;
+  }
   // The pointer a little farther along each frame.
   void hover(int step) {
     h.move_pointer(page.center() + ui::Vec2{static_cast<float>(step % 40) * 3, static_cast<float>(step % 7) * 2});
@@ -240,6 +253,7 @@ void BM_MeasureFirstHoverOver20000Segments(benchmark::State& state) {
     m.hover(++step);
     benchmark::DoNotOptimize(m.h.frame(m.app));
   }
+  state.counters["segments"] = m.segments();
 }
 BENCHMARK(BM_MeasureFirstHoverOver20000Segments)->Unit(benchmark::kMillisecond);
 
@@ -251,6 +265,7 @@ void BM_MeasureHoverOver20000Segments(benchmark::State& state) {
     m.hover(++step);
     benchmark::DoNotOptimize(m.h.frame(m.app));
   }
+  state.counters["segments"] = m.segments();
 }
 BENCHMARK(BM_MeasureHoverOver20000Segments)->Unit(benchmark::kMicrosecond);
 
