@@ -14,6 +14,7 @@
 #include "engine/measures.h"
 #include "measure/measure_view.h"
 #include "panels/panel_context.h"
+#include "platform/excerpt.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -40,17 +41,8 @@ std::string fixed(double v, int decimals) {
   return buf;
 }
 
-// At most `max` characters of `text`, cut at a character's start.
-void keep_chars(std::string& text, std::size_t max) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == max) {
-      text.resize(i);
-      return;
-    }
-  }
-}
+// At most `max` characters of `text`.
+void keep_chars(std::string& text, std::size_t max) { text.resize(platform::first_characters(text, max).size()); }
 
 void text_row(ui::Ui& ui, std::string_view id, std::string_view label, std::string& text, float width,
               std::size_t max) {
