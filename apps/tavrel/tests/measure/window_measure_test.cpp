@@ -90,7 +90,11 @@ TEST(DesktopMeasure, CalibratesMeasuresAndExports) {
     EXPECT_EQ(value_of(w, "pt"), "200") << "the line's length at every zoom";
   }
   ui({"click", "label=Apply scale"});
-  ASSERT_TRUE(testing::within_a_minute([&] { return value_of(w, "pt") == "200"; }));
+  ASSERT_TRUE(testing::within_a_minute([&] {
+    const json::Value state = w.state();
+    const json::Array* docs = state["documents"].as_array();
+    return docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(true);
+  })) << "the scale is stored";
 
   ui({"command", "id=measure.distance"});
   click(101, 401.5);
