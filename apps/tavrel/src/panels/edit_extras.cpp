@@ -4,7 +4,17 @@
 
 namespace tavrel::desktop::panels {
 
-void PaneWidgets::measure_panel(const PanelContext&, ui::Ui&) {}
+namespace {
+MeasurePanel& measure_body() {
+  static MeasurePanel body = nullptr;
+  return body;
+}
+}  // namespace
+
+void plug_measure_panel(MeasurePanel panel) { measure_body() = panel; }
+void PaneWidgets::measure_panel(const PanelContext& cx, ui::Ui& ui) {
+  if (measure_body() != nullptr) measure_body()(cx, ui);
+}
 void PaneWidgets::custom_stamps(const PanelContext&, ui::Ui&, ui::Color32) {}
 std::optional<std::string> PaneWidgets::signature_entries(const PanelContext&, ui::Ui&) { return std::nullopt; }
 namespace {

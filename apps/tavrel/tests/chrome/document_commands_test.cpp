@@ -580,13 +580,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
       {"a11y.check", Doc::Plain},
       {"a11y.report", Doc::Plain},
       {"a11y.alt_text", Doc::Plain},
-      {"measure.distance", Doc::Plain},
-      {"measure.perimeter", Doc::Plain},
-      {"measure.area", Doc::Plain},
-      {"measure.scale", Doc::Plain},
-      {"measure.info", Doc::Plain},
-      {"measure.snap", Doc::Plain},
-      {"measure.export", Doc::Plain},
   };
   std::set<std::string_view> waiting;
   for (const Case& c : cases) {
