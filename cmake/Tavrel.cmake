@@ -84,3 +84,14 @@ function(tavrel_mupdf)
   target_link_libraries(tavrel_mupdf INTERFACE ${TAVREL_MUPDF_STATIC_LIBRARIES}
                         ${TAVREL_MUPDF_HARFBUZZ_LIBRARIES})
 endfunction()
+
+# ccache serves a source built over a precompiled header only when told to
+# trust the header's own checksum (the compiled header differs from run to run)
+# and to ignore the time macros, which no source of ours uses.
+function(tavrel_cache_precompiled target)
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,pch_external_checksum;${launcher}")
+  endif()
+endfunction()
