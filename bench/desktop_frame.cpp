@@ -22,6 +22,7 @@
 #include "combine/model.h"
 #include "combine/page.h"
 #include "combine/plug_in.h"
+#include "combine/thumbs.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "files/files.h"
@@ -142,6 +143,37 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
 BENCHMARK(BM_CombinePageWithAThousandFiles)->Unit(benchmark::kMicrosecond);
+
+// The combine page's picture step at the frame's end with 1,000 files, each
+// with its picture held (48 KB each: the memory bound drops a third of them
+// in the first frame), nothing to render: what every frame pays.
+void BM_CombineThumbsFrameWithAThousandFiles(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  std::vector<desktop::IncomingFile> files;
+  for (int i = 0; i < 1000; ++i) {
+    files.push_back(
+        {"file" + std::to_string(i) + ".pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt});
+  }
+  app.requests.call(desktop::asks::CombineFiles{std::move(files)});
+  auto& thumbs = app.room().state<desktop::combine_grid::Thumbs>();
+  const ui::TextureHandle texture = h.ctx().load_texture("thumb", ui::ColorImage{96, 128, {}});
+  for (desktop::CombineFile& f : app.combine->files) {
+    const auto range = f.checked_range();
+    if (!range) continue;
+    desktop::combine_grid::ThumbEntry e;
+    e.texture = texture;
+    e.source = {f.bytes.get(), f.generation, range->second};
+    e.size = {96, 128};
+    e.bytes = 96 * 128 * 4;
+    thumbs.entries[{f.origin, range->second}] = e;
+  }
+  const auto step = [&](ui::Ui& ui) { desktop::combine_ui::thumbs_frame(app.room(), ui.ctx()); };
+  for (int i = 0; i < 3; ++i) h.frame(step);
+  if (thumbs.entries.empty()) state.SkipWithError("no picture is held");
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(step));
+}
+BENCHMARK(BM_CombineThumbsFrameWithAThousandFiles)->Unit(benchmark::kMicrosecond);
 
 // The whole window, the tools panel showing the Redact pane of a document
 // with 100,000 redaction marks on its first page, which the canvas shows,

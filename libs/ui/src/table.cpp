@@ -102,7 +102,14 @@ std::vector<float> show(Ui& ui, Id id, const Spec& spec,
       const Rect rows_clip{{f.screen.min.x, f.screen.min.y + head_h}, f.screen.max};
       body.child(id.with("##rows"), rows_clip, [&](Ui& rows) {
         Painter rp = rows.painter();
-        for (std::size_t i = 0; i < spec.rows; ++i) {
+        // Only the rows in view are built: a row is a dozen widgets, and a
+        // list of a thousand would cost several frames' time.
+        const float first_y = f.viewport.min.y / row_h;
+        const float last_y = (f.viewport.max.y - head_h) / row_h;
+        const auto first =
+            static_cast<std::size_t>(std::clamp(std::floor(first_y), 0.0f, static_cast<float>(spec.rows)));
+        const auto last = static_cast<std::size_t>(std::clamp(std::ceil(last_y), 0.0f, static_cast<float>(spec.rows)));
+        for (std::size_t i = first; i < last; ++i) {
           const float y = origin.y + head_h + static_cast<float>(i) * row_h;
           Row r;
           r.index = i;

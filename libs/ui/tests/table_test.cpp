@@ -118,14 +118,20 @@ TEST(Table, RowsAreStripedSelectedSensedAndClippedToTheirCells) {
     std::size_t rows;
     std::size_t click;
   };
-  // Few rows: the table is only as high as they are; many: every one is
-  // built, and the header covers those scrolled under it.
+  // Few rows: the table is only as high as they are; many: those in view
+  // are built, and the header covers those scrolled under it.
   for (const Case c : {Case{3, 1}, Case{40, 2}}) {
     Table t;
     t.s = spec(c.rows);
     t.s.selected = [](std::size_t i) { return i == 2; };
     t.frame();
-    EXPECT_EQ(t.rows_built, c.rows);
+    // The harness's 500 points hold about 15 rows of 30 under the header.
+    if (c.rows == 3) {
+      EXPECT_EQ(t.rows_built, 3u);
+    } else {
+      EXPECT_GE(t.rows_built, 14u);
+      EXPECT_LE(t.rows_built, 17u);
+    }
     const Rect head = t.headings[0];
     const float row_y = head.max.y + 30 * static_cast<float>(c.click) + 15;
     t.h.move_pointer({head.min.x + 20, row_y});
@@ -144,7 +150,7 @@ TEST(Table, RowsAreStripedSelectedSensedAndClippedToTheirCells) {
     }
     // Odd rows striped, but the selected one and the hovered one not.
     EXPECT_EQ(selected, 1u);
-    EXPECT_EQ(stripes, c.rows / 2 - (c.click % 2 == 1 ? 1 : 0)) << c.rows;
+    EXPECT_EQ(stripes, t.rows_built / 2 - (c.click % 2 == 1 ? 1 : 0)) << c.rows;
     for (const Rect& clip : t.cell_clips) {
       EXPECT_LE(clip.max.x, head.max.x + 0.01f);
       EXPECT_GE(clip.min.y, head.max.y - 0.01f);

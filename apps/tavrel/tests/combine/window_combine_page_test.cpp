@@ -3,7 +3,8 @@
 // (answered from TAVREL_PICKER_ANSWERS), moved and removed with keys, undone
 // and redone, combined into "Combined.pdf" and saved, the saved pages in the
 // list's order; in the table, sorted by name, protected files unlocked with
-// one password and unreadable ones left out after asking.
+// one password and unreadable ones left out after asking, and a file whose
+// permissions forbid assembling opened with its permissions password.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -282,6 +283,65 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
     }
     EXPECT_EQ(read_all(entry.path()).find("secret"), std::string::npos) << entry.path();
   }
+}
+
+TEST(DesktopCombinePage, AFileThatForbidsAssemblingIsCombinedWithItsPermissionsPassword) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  write_pdf(dir / "kept.plain.pdf", "kept", 2);
+  // Opens without a password; only the owner's allows taking its pages
+  // (neither assembling nor changing it is allowed).
+  ASSERT_NE(testing::peer_output({"/usr/bin/qpdf", "--encrypt", "", "perm", "256", "--modify=none", "--",
+                                  (dir / "kept.plain.pdf").string(), (dir / "kept.pdf").string()}),
+            "failed");
+  write_pdf(dir / "open.pdf", "open", 1);
+  std::ofstream(dir / "answers") << (dir / "kept.pdf").string() << "\t" << (dir / "open.pdf").string() << "\n"
+                                 << (dir / "combined.pdf").string() << "\n";
+  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
+  const fs::path control = dir / "control.json";
+  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
+  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
+
+  ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
+  click(control, "Add files…");
+  json::Value report = report_once(control, [](const json::Value& r) { return file_at(r, 1) == "open.pdf"; });
+  ASSERT_EQ(file_at(report, 0), "kept.pdf") << json::write(report);
+  click(control, "List view");
+  // The row's own link, which asks for the permissions password.
+  click(control, "Unlock…");
+  ASSERT_TRUE(testing::within_a_minute(
+      [&] { return !testing::widgets(control, "Enter the permissions password to allow combining").empty(); }));
+  ASSERT_EQ(ui(control, {"type", "text=perm"}).code, 0);
+  click(control, "Unlock");
+  ASSERT_TRUE(testing::within_a_minute([&] { return testing::widgets(control, "Unlock…").empty(); }));
+  click(control, "Combine");
+  report = report_once(control, [](const json::Value& r) {
+    const json::Array* docs = r["documents"].as_array();
+    return docs != nullptr && docs->size() == 1;
+  });
+  ASSERT_EQ(report["documents"].as_array()->size(), 1u) << json::write(report);
+  ASSERT_EQ(ui(control, {"command", "id=file.save_as"}).code, 0);
+  testing::within_a_minute([&] { return fs::exists(dir / "combined.pdf"); });
+  const std::string state = json::write(testing::state_report(control));
+  ui(control, {"quit"});
+  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+
+  EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", (dir / "combined.pdf").string()}), "failed");
+  const std::string info = testing::peer_output({"/usr/bin/pdfinfo", (dir / "combined.pdf").string()});
+  const std::size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 3) << info;
+  const std::string text = testing::peer_output({"/usr/bin/pdftotext", (dir / "combined.pdf").string(), "-"});
+  std::vector<std::size_t> at;
+  for (const char* page : {"kept page 1", "kept page 2", "open page 1"}) {
+    at.push_back(text.find(page));
+    EXPECT_NE(at.back(), std::string::npos) << page << "\n" << text;
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+  EXPECT_EQ(state.find("\"perm\""), std::string::npos);
 }
 
 }  // namespace

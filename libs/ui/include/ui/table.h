@@ -76,9 +76,8 @@ class Row {
 
 // Draws the table `id` in the available rectangle: `heading` draws each
 // header cell (in the table's own region, not clipped; the cell's rectangle
-// given), then `row` each row. Every row is built every frame; those out of
-// view are clipped away. Returns the widths laid out in this frame, by
-// column.
+// given), then `row` each row in view (those scrolled away are not built).
+// Returns the widths laid out in this frame, by column.
 std::vector<float> show(Ui& ui, Id id, const Spec& spec,
                         const std::function<void(Ui&, std::size_t column, Rect cell)>& heading,
                         const std::function<void(Ui&, Row&)>& row);

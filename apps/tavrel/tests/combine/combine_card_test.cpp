@@ -1,0 +1,131 @@
+// A card of the combine page's card view apart from its drawing: names fitted
+// to the card, its texts, what it offers, the picture size it asks for.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "combine/card.h"
+#include "combine_entries.h"
+#include "engine_fixture.h"
+
+namespace tavrel::desktop {
+namespace {
+
+using namespace combine_grid;
+using testing::entry;
+
+Card file_card(CombineFile& f) {
+  Card c;
+  c.range = f.checked_range();
+  return c;
+}
+
+TEST(CombineCard, ExpandIsOfferedForTwoToTwoThousandPagesTaken) {
+  struct Case {
+    std::size_t pages;
+    combine_ui::LockState lock;
+    bool expand;
+  };
+  using enum combine_ui::LockState;
+  for (const Case c : {Case{2000, Open, true}, Case{2001, Open, false}, Case{1, Open, false}, Case{2, Open, true},
+                       Case{5, Locked, false}}) {
+    CombineFile f = entry(1, "a.pdf", c.pages);
+    f.lock = c.lock;
+    const Card card = file_card(f);
+    EXPECT_EQ(can_expand(card, f), c.expand) << c.pages;
+    const auto buttons = card_buttons(card, f, c.lock != Open);
+    EXPECT_EQ(buttons.front().label == "Expand", c.expand) << c.pages;
+  }
+  // A locked file offers its removal alone (the menu adds "Unlock…").
+  CombineFile locked = entry(1, "a.pdf", 4);
+  locked.lock = Locked;
+  const Card card = file_card(locked);
+  const auto message = message_before_picture(card, locked);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->icon, "lock");
+  const auto buttons = card_buttons(card, locked, true);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0].label, "Remove a.pdf");
+}
+
+TEST(CombineCard, Texts) {
+  CombineFile ten = entry(1, "report.pdf", 10);
+  Card page;
+  page.kind = CardKind::Page;
+  page.page = 0;
+  EXPECT_EQ(page_label(0), "Page 1");
+  EXPECT_EQ(pages_text(page, ten), "Page 1 of 10");
+  EXPECT_EQ(card_label(page, ten), "Page 1 \u00b7 report.pdf");
+  CombineFile one = entry(2, "one.pdf", 1);
+  EXPECT_EQ(pages_text(file_card(one), one), "1 page");
+  EXPECT_EQ(pages_text(file_card(ten), ten), "10 pages");
+
+  for (const auto& [bytes, size] :
+       std::initializer_list<std::pair<std::size_t, std::string>>{{1023, "1023 bytes"}, {1024, "1.0 KB"}}) {
+    one.bytes = engine::testing::bytes_of(std::string(bytes, 'x'));
+    EXPECT_EQ(card_tooltip(file_card(one), one, std::nullopt), "one.pdf\n1 page \u00b7 " + size);
+  }
+  // A bad range: the error, and where to mend it.
+  ten.range = "12";
+  ten.notes = {"Has forms"};
+  Card bad = file_card(ten);
+  bad.duplicate = true;
+  const auto message = message_before_picture(bad, ten);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->icon, "circle-x");
+  EXPECT_EQ(card_tooltip(bad, ten, message), "report.pdf\n10 pages \u00b7 0 bytes\n" + message->text +
+                                                 "\nHas forms\nAdded more than once\nSwitch to List view to change "
+                                                 "the pages it takes.");
+  EXPECT_EQ(preview_failed("boom").text, "Preview unavailable: boom");
+}
+
+TEST(CombineCard, FitName) {
+  // Fits when at most `width` bytes long.
+  const auto fit = [](std::string_view name, std::size_t width) {
+    return fit_name(name, [&](std::string_view t) { return t.size() <= width; });
+  };
+  struct Case {
+    std::string_view name;
+    std::size_t width;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"short.pdf", 20, "short.pdf"},
+      {"a-very-long-report-name.pdf", 16, "a-very-lo\u2026.pdf"},
+      {"archive.backup1", 12, "archive.b\u2026"},
+      {"no-dot-at-all-here", 12, "no-dot-at\u2026"},
+      {".hidden-settings", 12, ".hidden-s\u2026"},
+      // Not even "…" and the tail fits: they are shown all the same.
+      {"a-long-name.pdf", 3, "\u2026.pdf"},
+      // Cut between characters, never inside one.
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9.pdf", 12, "\u00e9\u00e9\u2026.pdf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fit(c.name, c.width), c.shown) << c.name;
+}
+
+TEST(CombineCard, PicturesAreAskedForInSixteensAtMost768) {
+  struct Case {
+    std::pair<float, float> page;
+    ui::Vec2 thumb;
+    float ppp;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  const Case cases[] = {
+      {{612, 792}, {132, 172}, 1, 144, 176},  // 132 × 170.8
+      {{612, 792}, {132, 172}, 2, 272, 352},  // 264 × 341.6
+      {{612, 792}, {660, 860}, 2, 608, 768},  // the longer side held at 768
+      {{2000, 10}, {132, 172}, 1, 144, 16},   // a thin strip keeps a row
+  };
+  for (const Case& c : cases) {
+    const ThumbPixels p = thumb_pixels(c.page, c.thumb, c.ppp);
+    EXPECT_EQ(p.width, c.width) << c.page.first << " at " << c.ppp;
+    EXPECT_EQ(p.height, c.height) << c.page.first << " at " << c.ppp;
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(thumb_pixels({612, 792}, {nan, 172}, 1).width, 0u);
+  EXPECT_EQ(thumb_pixels({612, 792}, {132, 172}, 0).width, 0u);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
