@@ -249,6 +249,7 @@ void data_cell(ui::Ui& h, SortKey key, float w, CombineFile& file, std::size_t i
         ui::AccessNode& node = ctx.access_node(click.id, ui::Role::Button);
         node.label = std::string(i18n::t("Unlock\u2026"));
         node.bounds = link.rect;
+        node.actions = {ui::AccessAction::Click};
         h.hover_text(click, file.lock == LockState::Locked
                                 ? i18n::t("Enter the password that opens it")
                                 : i18n::t("Enter the permissions password to allow combining"));

@@ -5,8 +5,12 @@
 #include <limits>
 
 #include "combine/card.h"
+#include "combine/card_view.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
+#include "ui/drag_drop.h"
+#include "ui/harness.h"
+#include "ui/theme.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -125,6 +129,96 @@ TEST(CombineCard, PicturesAreAskedForInSixteensAtMost768) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(thumb_pixels({612, 792}, {nan, 172}, 1).width, 0u);
   EXPECT_EQ(thumb_pixels({612, 792}, {132, 172}, 0).width, 0u);
+}
+
+// A card drawn on the harness with the picture cache beside it.
+struct DrawnCard {
+  ui::Harness h{{500, 400}};
+  Thumbs thumbs;
+  CombineFile file = entry(1, "a.pdf", 3);
+  Card card;
+  std::optional<combine_ui::CombineAction> action;
+  DrawnCard() {
+    file.notes = {"Has forms"};
+    card.rect = ui::Rect::from_min_size({20, 20}, cell_size(1));
+    card.thumb_box = {132, 172};
+  }
+  void frame() {
+    card.range = file.checked_range();
+    h.frame([&](ui::Ui& ui) { action = show_card(card, ui, ui::Tokens::get(ui.ctx()), file, thumbs); });
+  }
+  bool badge() const {
+    return std::ranges::any_of(h.shapes(), [](const ui::PaintedShape& s) {
+      return s.kind == ui::PaintedShape::Kind::Circle && std::abs(s.rect.width() - 20) < 0.01f;
+    });
+  }
+};
+
+TEST(CombineCard, ACardAsksForItsPictureAndOffersItsButtonsOnHover) {
+  DrawnCard c;
+  c.frame();
+  // Waiting for its picture: one want at the drawn size, and the badge of
+  // its warnings.
+  ASSERT_EQ(c.thumbs.wants.size(), 1u);
+  EXPECT_EQ(c.thumbs.wants[0].size, (ThumbSize{144, 176}));
+  EXPECT_EQ(c.thumbs.wants[0].key, (ThumbKey{1, 0}));
+  EXPECT_TRUE(c.thumbs.wants[0].visible);
+  EXPECT_TRUE(c.badge());
+  const ui::AccessNode* node = c.h.node("a.pdf");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->description, "3 pages");
+
+  c.h.move_pointer(c.card.rect.center());
+  c.frame();
+  c.frame();
+  EXPECT_NE(c.h.node("Expand"), nullptr);
+  EXPECT_NE(c.h.node("Remove a.pdf"), nullptr);
+  EXPECT_NE(c.h.node("Preview"), nullptr);
+  // While anything is dragged no card offers its buttons.
+  ui::drag_drop::set(c.h.ctx(), 7);
+  c.h.press();
+  c.frame();
+  EXPECT_EQ(c.h.node("Expand"), nullptr);
+  c.h.release();
+  c.frame();
+
+  // A bad range: the red cross instead of a picture, no badge, no want.
+  c.thumbs.wants.clear();
+  c.file.range = "9";
+  c.frame();
+  EXPECT_TRUE(c.thumbs.wants.empty());
+  EXPECT_FALSE(c.badge());
+  // A scale that is no number asks for nothing.
+  c.file.range.clear();
+  c.card.pixels_per_point = std::numeric_limits<float>::quiet_NaN();
+  c.frame();
+  EXPECT_TRUE(c.thumbs.wants.empty());
+}
+
+TEST(CombineCard, AClickSelectsTheFileAndAPageCardItsPage) {
+  for (const CardKind kind : {CardKind::File, CardKind::Page}) {
+    DrawnCard c;
+    c.card.kind = kind;
+    c.card.position = 1;
+    c.card.page = 1;
+    c.card.file = 4;
+    c.frame();
+    // On the card's name line, away from the hover strip.
+    c.h.move_pointer({c.card.rect.center().x, c.card.rect.min.y + 32 + 172 + 16});
+    c.frame();
+    c.h.press();
+    c.frame();
+    c.h.release();
+    c.frame();
+    ASSERT_TRUE(c.action);
+    if (kind == CardKind::File) {
+      ASSERT_TRUE(std::holds_alternative<combine_ui::act::SelectRow>(*c.action));
+      EXPECT_EQ(std::get<combine_ui::act::SelectRow>(*c.action).row, 4u);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<combine_ui::act::ClickPage>(*c.action));
+      EXPECT_EQ(std::get<combine_ui::act::ClickPage>(*c.action).position, 1u);
+    }
+  }
 }
 
 }  // namespace
