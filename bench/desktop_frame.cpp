@@ -126,15 +126,24 @@ BENCHMARK(BM_CommentsPageWith10000Comments)->Unit(benchmark::kMicrosecond);
 // The combine page with 1,000 files listed in its table, half of them
 // selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms
 // a frame.
-void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
-  ui::Harness h({1440, 920});
-  desktop::TavrelApp app{platform::DesktopTheme()};
+namespace {
+
+// 1,000 two-page files on the combine page.
+void add_a_thousand_files(desktop::TavrelApp& app) {
   std::vector<desktop::IncomingFile> files;
   for (int i = 0; i < 1000; ++i) {
     files.push_back(
         {"file" + std::to_string(i) + ".pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt});
   }
   app.requests.call(desktop::asks::CombineFiles{std::move(files)});
+}
+
+}  // namespace
+
+void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  add_a_thousand_files(app);
   for (std::size_t i = 0; i < app.combine->files.size(); i += 2) app.combine->selected.insert(app.combine->files[i].id);
   // The list view: the file table with its cells.
   app.combine_look->view = 1;
@@ -150,12 +159,7 @@ BENCHMARK(BM_CombinePageWithAThousandFiles)->Unit(benchmark::kMicrosecond);
 void BM_CombineThumbsFrameWithAThousandFiles(benchmark::State& state) {
   ui::Harness h({1440, 920});
   desktop::TavrelApp app{platform::DesktopTheme()};
-  std::vector<desktop::IncomingFile> files;
-  for (int i = 0; i < 1000; ++i) {
-    files.push_back(
-        {"file" + std::to_string(i) + ".pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt});
-  }
-  app.requests.call(desktop::asks::CombineFiles{std::move(files)});
+  add_a_thousand_files(app);
   auto& thumbs = app.room().state<desktop::combine_grid::Thumbs>();
   const ui::TextureHandle texture = h.ctx().load_texture("thumb", ui::ColorImage{96, 128, {}});
   for (desktop::CombineFile& f : app.combine->files) {
