@@ -123,25 +123,31 @@ TEST(CombineThumbs, WantsBecomeJobsAndResultsComeInFourAFrame) {
   EXPECT_EQ(c.log->made, 3u);
   ASSERT_EQ(c.thumbs.jobs.size(), 2u);
 
-  // Five at once: four taken, the fifth in the next frame.
+  // Five finished at once: four taken in, the fifth in the next frame.
   Cache five;
   five.show(5);
-  for (std::uint64_t s = 1; s <= 5; ++s) five.thumbs.wants.push_back(Cache::want(s));
-  five.log->running_after_retire = 0;
+  // Given-up pools still finishing, so that they stay counted.
+  five.log->running_after_retire = 1;
+  for (std::uint64_t s = 1; s <= 5; ++s) {
+    auto pool = std::make_unique<FakePool>(five.log, false);
+    pool->queue = {request(0, s, 0.16f)};
+    pool->ready.push_back(testing::rendered(pool->queue[0], 96, 128));
+    five.thumbs.jobs.push_back({std::move(pool), {s, 0}, {kBytes, 1, 0}, {96, 128}, s});
+  }
   five.frame();
-  five.frame();
-  for (std::uint64_t s = 4; s <= 5; ++s) five.thumbs.wants.push_back(Cache::want(s));
-  five.frame();
-  ASSERT_EQ(five.thumbs.jobs.size(), 3u);
-  // Jobs 0..2 hold 1..3; answer them and, once 4 and 5 run, those too.
-  for (std::size_t j = 0; j < 3; ++j) five.answer(j, 96, 128);
-  five.frame();
-  for (std::uint64_t s = 4; s <= 5; ++s) five.thumbs.wants.push_back(Cache::want(s));
-  five.frame();
-  ASSERT_EQ(five.thumbs.jobs.size(), 2u);
-  for (std::size_t j = 0; j < 2; ++j) five.answer(j, 96, 128);
+  EXPECT_EQ(five.thumbs.entries.size(), 4u);
+  EXPECT_EQ(five.thumbs.jobs.size(), 1u);
+  EXPECT_EQ(five.delay(), 0.0);
   five.frame();
   EXPECT_EQ(five.thumbs.entries.size(), 5u);
+  // Three pools stay for reuse, the others are given up.
+  EXPECT_EQ(five.thumbs.idle.size(), 3u);
+  EXPECT_EQ(five.thumbs.retiring.size(), 2u);
+  // The tab closed: nothing is kept, every pool given up.
+  five.thumbs.clear();
+  EXPECT_TRUE(five.thumbs.entries.empty());
+  EXPECT_TRUE(five.thumbs.idle.empty());
+  EXPECT_EQ(five.thumbs.retiring.size(), 5u);
 }
 
 TEST(CombineThumbs, PicturesAreCheckedBeforeTheyAreTakenIn) {
