@@ -153,6 +153,18 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_CombinePageWithAThousandFiles)->Unit(benchmark::kMicrosecond);
 
+// The same in the card view, every card drawn (their pictures not yet made).
+void BM_CombineCardsWithAThousandFiles(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  add_a_thousand_files(app);
+  app.combine_look->view = 0;
+  const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app.room(), ui); };
+  for (int i = 0; i < 3; ++i) h.frame(page);
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
+}
+BENCHMARK(BM_CombineCardsWithAThousandFiles)->Unit(benchmark::kMicrosecond);
+
 // The combine page's picture step at the frame's end with 1,000 files, each
 // with its picture held (48 KB each: the memory bound drops a third of them
 // in the first frame), nothing to render: what every frame pays.
