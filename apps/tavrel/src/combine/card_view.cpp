@@ -173,13 +173,16 @@ std::optional<CombineAction> show_card(const Card& card, ui::Ui& ui, const ui::T
     const ui::Rect strip{{thumb.center().x - (26 * n + 2 * (n - 1) + 8) / 2, thumb.min.y - 25.5f},
                          {thumb.center().x + (26 * n + 2 * (n - 1) + 8) / 2, thumb.min.y + 8.5f}};
     on_strip = strip.contains(*in.pointer_pos);
-    ui.child(id.with("strip"), strip.expand2({1, 1}), [&](ui::Ui& s) {
+    // On a layer of its own above the page, so that its buttons, not the
+    // card under them, take the pointer.
+    ctx.top_layer_area(id.with("strip"), strip.min, {0, 0}, [&](ui::Ui& s) {
+      const ui::Rect at = s.allocate_exact_size(strip.size());
       ui::Painter sp = s.painter();
-      sp.rect_filled(strip, ui::CornerRadius::same(8), tokens.surface);
-      sp.rect_stroke_inside(strip, ui::CornerRadius::same(8), 1, tokens.border);
-      float x = strip.min.x + 4;
+      sp.rect_filled(at, ui::CornerRadius::same(8), tokens.surface);
+      sp.rect_stroke_inside(at, ui::CornerRadius::same(8), 1, tokens.border);
+      float x = at.min.x + 4;
       for (const CardButton& b : buttons) {
-        s.child(id.with(b.icon), ui::Rect::from_min_size({x, strip.min.y + 4}, {26, 26}), [&](ui::Ui& cell) {
+        s.child(id.with(b.icon), ui::Rect::from_min_size({x, at.min.y + 4}, {26, 26}), [&](ui::Ui& cell) {
           if (ui::icons::button(cell, b.icon, 26, false, b.label).clicked) result = b.action;
         });
         x += 28;
@@ -211,9 +214,11 @@ std::optional<CombineAction> show_card(const Card& card, ui::Ui& ui, const ui::T
       ui::drag_drop::set(ctx, GridDrag{card.kind, file.id, card.position, file.id, card.stamp});
     }
   }
-  const bool clicked = (r.drag_stopped && dragging == nullptr && in.pointer_pos && hit.contains(*in.pointer_pos)) ||
-                       !ctx.input_mut().consume_access_requests(id.value, ui::AccessAction::Click).empty() ||
-                       (r.has_focus && ctx.input_mut().consume_key_any(ui::Key::Enter) > 0);
+  // A click on the hover strip is its button's, not the card's.
+  const bool clicked =
+      (r.drag_stopped && dragging == nullptr && in.pointer_pos && hit.contains(*in.pointer_pos) && !on_strip) ||
+      !ctx.input_mut().consume_access_requests(id.value, ui::AccessAction::Click).empty() ||
+      (r.has_focus && ctx.input_mut().consume_key_any(ui::Key::Enter) > 0);
   if (clicked) {
     if (card.kind == CardKind::File) {
       result = act::SelectRow{in.modifiers, card.file};

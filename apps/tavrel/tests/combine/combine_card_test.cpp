@@ -174,6 +174,20 @@ TEST(CombineCard, ACardAsksForItsPictureAndOffersItsButtonsOnHover) {
   EXPECT_NE(c.h.node("Expand"), nullptr);
   EXPECT_NE(c.h.node("Remove a.pdf"), nullptr);
   EXPECT_NE(c.h.node("Preview"), nullptr);
+  // A button's click is the button's, not a click on the card under it.
+  const auto expand = c.h.rect_of("Expand");
+  ASSERT_TRUE(expand);
+  c.h.move_pointer(expand->center());
+  c.frame();
+  c.h.press();
+  c.frame();
+  c.h.release();
+  c.frame();
+  ASSERT_TRUE(c.action);
+  ASSERT_TRUE(std::holds_alternative<combine_ui::act::SetExpanded>(*c.action));
+  EXPECT_TRUE(std::get<combine_ui::act::SetExpanded>(*c.action).expanded);
+  c.h.move_pointer(c.card.rect.center());
+  c.frame();
   // While anything is dragged no card offers its buttons.
   ui::drag_drop::set(c.h.ctx(), 7);
   c.h.press();
