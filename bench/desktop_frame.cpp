@@ -28,6 +28,7 @@
 #include "combine/model.h"
 #include "combine/page.h"
 #include "combine/plug_in.h"
+#include "combine/thumbs.h"
 #include "comments/comment_view.h"
 #include "engine_fixture.h"
 #include "files/files.h"
@@ -160,15 +161,24 @@ BENCHMARK(BM_FieldsPageWith10000Fields)->Unit(benchmark::kMicrosecond);
 // The combine page with 1,000 files listed in its table, half of them
 // selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms
 // a frame.
-void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
-  ui::Harness h({1440, 920});
-  desktop::TavrelApp app{platform::DesktopTheme()};
+namespace {
+
+// 1,000 two-page files on the combine page.
+void add_a_thousand_files(desktop::TavrelApp& app) {
   std::vector<desktop::IncomingFile> files;
   for (int i = 0; i < 1000; ++i) {
     files.push_back(
         {"file" + std::to_string(i) + ".pdf", std::nullopt, engine::testing::make_pdf(2), std::nullopt, std::nullopt});
   }
   app.requests.call(desktop::asks::CombineFiles{std::move(files)});
+}
+
+}  // namespace
+
+void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  add_a_thousand_files(app);
   for (std::size_t i = 0; i < app.combine->files.size(); i += 2) app.combine->selected.insert(app.combine->files[i].id);
   // The list view: the file table with its cells.
   app.combine_look->view = 1;
@@ -177,6 +187,44 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
 BENCHMARK(BM_CombinePageWithAThousandFiles)->Unit(benchmark::kMicrosecond);
+
+// The same in the card view, every card drawn (their pictures not yet made).
+void BM_CombineCardsWithAThousandFiles(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  add_a_thousand_files(app);
+  app.combine_look->view = 0;
+  const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app.room(), ui); };
+  for (int i = 0; i < 3; ++i) h.frame(page);
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
+}
+BENCHMARK(BM_CombineCardsWithAThousandFiles)->Unit(benchmark::kMicrosecond);
+
+// The combine page's picture step at the frame's end with 1,000 files, each
+// with its picture held (48 KB each: the memory bound drops a third of them
+// in the first frame), nothing to render: what every frame pays.
+void BM_CombineThumbsFrameWithAThousandFiles(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  add_a_thousand_files(app);
+  auto& thumbs = app.room().state<desktop::combine_grid::Thumbs>();
+  const ui::TextureHandle texture = h.ctx().load_texture("thumb", ui::ColorImage{96, 128, {}});
+  for (desktop::CombineFile& f : app.combine->files) {
+    const auto range = f.checked_range();
+    if (!range) continue;
+    desktop::combine_grid::ThumbEntry e;
+    e.texture = texture;
+    e.source = {f.bytes.get(), f.generation, range->second};
+    e.size = {96, 128};
+    e.bytes = 96 * 128 * 4;
+    thumbs.entries[{f.origin, range->second}] = e;
+  }
+  const auto step = [&](ui::Ui& ui) { desktop::combine_ui::thumbs_frame(app.room(), ui.ctx()); };
+  for (int i = 0; i < 3; ++i) h.frame(step);
+  if (thumbs.entries.empty()) state.SkipWithError("no picture is held");
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(step));
+}
+BENCHMARK(BM_CombineThumbsFrameWithAThousandFiles)->Unit(benchmark::kMicrosecond);
 
 // The whole window, the tools panel showing the Redact pane of a document
 // with 100,000 redaction marks on its first page, which the canvas shows,

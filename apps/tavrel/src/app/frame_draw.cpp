@@ -198,6 +198,7 @@ RenderSource* TavrelApp::render_source(engine::Document& doc) {
 // its pool only when it changed; finished renders come in. Views of other
 // tabs give up their images and queued work.
 void TavrelApp::finish_render_frame(ui::Context& c) {
+  combine_ui::thumbs_frame(room(), c);
   // Released rasters are kept for reuse up to two windows of pixels: a
   // window's rasters change size with every zoom and resize, and the bin's
   // batch-rendering default (128 MiB) would hold stale sizes.

@@ -35,9 +35,10 @@ bool left_out(const CombineFile& file) { return file.problem && file.lock == Loc
 
 namespace combine_ui {
 
-bool expandable(CombineFile& file) {
+bool expandable(CombineFile& file) { return expandable(file, file.checked_range()); }
+
+bool expandable(const CombineFile& file, const RangeOutcome& range) {
   if (file.lock != LockState::Open || file.problem) return false;
-  const RangeOutcome range = file.checked_range();
   return range && range->first >= kMinExpandPages && range->first <= kMaxExpandPages;
 }
 

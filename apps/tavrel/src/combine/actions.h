@@ -101,6 +101,8 @@ inline constexpr std::size_t kMaxExpandPages = 2000;
 // Whether the file can show as page cards: readable, and its range takes
 // 2 to 2,000 pages.
 bool expandable(CombineFile& file);
+// The same with the range already checked.
+bool expandable(const CombineFile& file, const RangeOutcome& range);
 
 // The title of a file's pages in the combined document: the name less a
 // known extension ("scan.TIFF" gives "scan"; ".pdf" and "report.final" stay).

@@ -173,10 +173,6 @@ struct CombineTab {
   std::optional<ui::Id> zoom_slider;
   std::optional<ui::Id> current_card_id;
   float fitted_width = 0.0f;
-  // What the table's pointer drags, until the button goes up: a row's grip
-  // (its index) or a column heading.
-  std::optional<std::size_t> row_drag;
-  std::optional<combine_ui::SortKey> heading_drag;
   // The sort last applied (key, ascending); none once reordered by hand.
   std::optional<std::pair<combine_ui::SortKey, bool>> sort;
   bool open = false;

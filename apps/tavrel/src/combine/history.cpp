@@ -8,6 +8,7 @@
 #include "canvas/doc_view.h"
 #include "combine/list.h"
 #include "combine/model.h"
+#include "combine/thumbs.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop {
@@ -213,7 +214,7 @@ void combine_ui::close_tab(RoomContext cx) {
   tab = CombineTab{};
   tab.edits = edits + 1;
   tab.files.clear();
-  // The thumbnail cache comes with the card grid.
+  cx.state<combine_grid::Thumbs>().clear();
   if (on_show && !cx.tabs.empty()) cx.active = cx.tabs.size() - 1;
 }
 

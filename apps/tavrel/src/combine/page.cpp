@@ -1,4 +1,5 @@
 #include "combine/page.h"
+#include "combine/card_view.h"
 
 #include <algorithm>
 #include <set>
@@ -50,8 +51,6 @@ using ui::Key;
 
 constexpr float kZoomSteps[] = {0.6f, 0.8f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
 constexpr float kZoomTolerance = 0.001f;
-// One file's line in the body.
-constexpr float kLine = 24;
 
 const ui::Id kClosePromptModal = ui::Id::from("combine-close-prompt");
 
@@ -312,29 +311,9 @@ void page(RoomContext cx, ui::Ui& ui) {
         const ui::Rect area = list.allocate_exact_size({list.available_rect().width(), h - 12});
         list.child(list.make_id("combine-list-view"), area, [&](ui::Ui& box) { table(cx, box, tokens, frame); });
       } else {
-        // The card grid comes later; until then each file is a line of its
-        // own, the selected ones marked.
-        // Only the lines in view are laid out: the list may be long.
-        const std::size_t count = std::min(cx.state<CombineTab>().files.size(), frame.selected_flags.size());
         const ui::Rect area = list.allocate_exact_size({list.available_rect().width(), h - 12});
-        list.child(list.make_id("combine-files"), area, [&](ui::Ui& box) {
-          ui::ScrollViewOptions options;
-          options.content_size = {area.width(), static_cast<float>(count) * kLine};
-          box.scroll_view(box.make_id("combine-lines"), options, [&](ui::Ui& lines, ui::ScrollViewFrame& f) {
-            const float top = f.screen.min.y - f.viewport.min.y;
-            const auto first = static_cast<std::size_t>(std::max(0.0f, f.viewport.min.y / kLine));
-            const auto last = std::min(count, static_cast<std::size_t>(std::max(0.0f, f.viewport.max.y / kLine)) + 1);
-            for (std::size_t i = first; i < last; ++i) {
-              const float y = top + static_cast<float>(i) * kLine;
-              const ui::Rect row{{f.screen.min.x, y}, {f.screen.max.x, y + kLine}};
-              lines.child(lines.make_id("combine-line").with(static_cast<std::uint64_t>(i)), row, [&](ui::Ui& line) {
-                if (line.selectable(frame.selected_flags[i], cx.state<CombineTab>().files[i].name).clicked) {
-                  frame.action = act::SelectRow{ctx.input().modifiers, i};
-                }
-              });
-            }
-          });
-        });
+        list.child(list.make_id("combine-cards-view"), area,
+                   [&](ui::Ui& box) { combine_grid::cards(cx, box, tokens, frame); });
       }
       const float used = list.available_rect().min.y - top;
       if (used < h - 12) list.add_space(h - 12 - used);

@@ -28,5 +28,8 @@ void put_behind(RoomContext cx);
 void page(RoomContext cx, ui::Ui& ui);
 // "Close Combine files?" while the tab waits to close with files listed.
 void close_prompt(RoomContext cx, ui::Context& ctx);
+// The cards' pictures at the frame's end, the page shown or not
+// (combine/card_view.cpp).
+void thumbs_frame(RoomContext cx, ui::Context& ctx);
 
 }  // namespace tavrel::desktop::combine_ui

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -15,9 +17,11 @@
 #include "files/files.h"
 #include "ui/bidi.h"
 #include "ui/context.h"
+#include "ui/drag_drop.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/style.h"
+#include "ui/table.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -30,8 +34,9 @@ namespace {
 constexpr ui::Color32 kError = ui::Color32::rgb(215, 55, 63);
 constexpr ui::Color32 kAmber = ui::Color32::rgb(230, 134, 25);
 constexpr std::array<std::uint8_t, 5> kDefaultOrder = {0, 1, 2, 3, 4};
-// The grab area of a column's right edge.
-constexpr float kEdge = 6;
+// How far the pointer moves with the button down before a heading is
+// dragged rather than clicked.
+constexpr float kDragStart = 4;
 
 SortKey key_at(std::uint8_t column) { return static_cast<SortKey>(column % 5); }
 
@@ -150,21 +155,6 @@ std::vector<bool> duplicate_flags(std::span<const CombineFile> files) {
 
 namespace {
 
-// The grip: six dots, darker while hovered or while a row is dragged.
-void grip(ui::Ui& ui, ui::Rect cell, ui::Id id, std::size_t row, bool dragging, const ui::Tokens& tokens,
-          CombineTab& tab) {
-  const ui::Rect area = ui::Rect::from_center_size(cell.center(), {12, 18});
-  const ui::Response r = ui.interact(area, id, ui::Sense::draggable());
-  if (r.drag_started) tab.row_drag = row;
-  const ui::Color32 colour = r.hovered || dragging ? tokens.text_muted : tokens.text_faint;
-  ui::Painter p = ui.painter();
-  for (const float dx : {-2.5f, 2.5f}) {
-    for (const float dy : {-5.0f, 0.0f, 5.0f})
-      p.circle_filled({area.center().x + dx, area.center().y + dy}, 1.4f, colour);
-  }
-  ui.hover_text(r, i18n::t("Drag to reorder"));
-}
-
 // A one-line label cut to `width`, with the whole text on hover when cut.
 ui::Response cut_label(ui::Ui& ui, std::string_view text, float width, const ui::FontId& font, ui::Color32 colour) {
   const std::string shown = ui.ctx().elided(font, text, width);
@@ -173,7 +163,172 @@ ui::Response cut_label(ui::Ui& ui, std::string_view text, float width, const ui:
   return r;
 }
 
+// The six dots of a row's grip.
+void paint_grip(ui::Ui& ui, ui::Rect area, ui::Color32 colour) {
+  ui::Painter p = ui.painter();
+  for (const float dx : {-2.5f, 2.5f}) {
+    for (const float dy : {-5.0f, 0.0f, 5.0f})
+      p.circle_filled({area.center().x + dx, area.center().y + dy}, 1.4f, colour);
+  }
+}
+
+// The dragged heading's name in a box beside the pointer, above everything.
+void heading_ghost(ui::Context& ctx, const ui::Tokens& tokens) {
+  const HeadingDrag* drag = ui::drag_drop::peek<HeadingDrag>(ctx);
+  const std::optional<ui::Vec2> at = ctx.input().pointer_pos;
+  if (drag == nullptr || !at) return;
+  const ui::FontId font{"medium", 12.5f};
+  const std::string_view text = heading_text(drag->key);
+  const ui::Vec2 size = ctx.text_size(font, text);
+  const ui::Rect box = ui::Rect::from_min_size({at->x + 10, at->y + 8}, {size.x + 16, size.y + 8});
+  ctx.foreground_layer(ui::Id::from("combine-heading-ghost"), [&](ui::Ui& top) {
+    ui::Painter p = top.painter();
+    p.clipped(ctx.content_rect(), [&] {
+      p.rect_filled(box, ui::CornerRadius::same(4), tokens.surface);
+      p.rect_stroke_inside(box, ui::CornerRadius::same(4), 1, tokens.accent);
+      p.text({box.min.x + 8, box.min.y + 4}, font, text, tokens.text);
+    });
+  });
+}
+
+// One data column's cell of a row.
+void data_cell(ui::Ui& h, SortKey key, float w, CombineFile& file, std::size_t i, const RangeOutcome& range,
+               const RowMessages& messages, ui::Id row_id, const ui::Tokens& tokens, Frame& frame) {
+  ui::Context& ctx = h.ctx();
+  const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
+  const ui::FontId small = ctx.style().text_style(ui::TextStyle::Small);
+  ui::Painter p = h.painter();
+  switch (key) {
+    case SortKey::Name: {
+      const ui::Rect icon = h.allocate_exact_size({16, 16});
+      ui::icons::paint(h, icon, "file-text", 16, tokens.icon);
+      const ui::CowText shown = ui::bidi::visual(file.name);
+      (void)cut_label(h, shown.view(), std::max(w - 24, 8.0f), font, tokens.text);
+      break;
+    }
+    case SortKey::Pages: {
+      h.add_enabled(!file.problem, [&](ui::Ui& e) {
+        const ui::Response field =
+            e.text_field_with_id(row_id.with("range"), file.range, i18n::t("All pages"), 88, font, false);
+        if (range) {
+          p.rect_stroke_inside(field.rect, ui::CornerRadius::same(4), 1, tokens.border);
+          e.hover_text(field, i18n::fmt(i18n::t("Pages of {name} to combine, e.g. 1-3, 6"), {{"name", file.name}}));
+        } else {
+          p.rect_stroke_inside(field.rect, ui::CornerRadius::same(4), 1.5f, kError);
+          e.hover_text(field, range.error());
+        }
+        if (field.gained_focus) {
+          frame.action = act::SelectRow{{}, i};
+          frame.range_focused = true;
+        }
+        if (field.changed) frame.range_edited = true;
+      });
+      h.label_in(count_text(file, range), small, range ? tokens.text_faint : kError);
+      break;
+    }
+    case SortKey::Size:
+      h.label_in(files::size_text(file.bytes ? file.bytes->size() : 0), font, tokens.text_muted);
+      break;
+    case SortKey::Modified:
+      if (file.modified) {
+        const ui::Response r =
+            h.label_in(ago(*file.modified, std::filesystem::file_time_type::clock::now()), font, tokens.text_muted);
+        h.hover_text(r, utc_text(*file.modified));
+      } else {
+        h.label_in("\u2014", font, tokens.text_faint);
+      }
+      break;
+    case SortKey::Warnings: {
+      if (!messages.empty()) {
+        const ui::Rect icon = h.allocate_exact_size({15, 15});
+        ui::icons::paint(h, icon, messages.icon(), 15, messages.errors.empty() ? kAmber : kError);
+      }
+      if (file.lock != LockState::Open) {
+        const ui::Response link = h.label_in(i18n::t("Unlock\u2026"), font, tokens.accent);
+        const ui::Response click = h.interact(link.rect, row_id.with("unlock"), ui::Sense::clickable());
+        ui::AccessNode& node = ctx.access_node(click.id, ui::Role::Button);
+        node.label = std::string(i18n::t("Unlock\u2026"));
+        node.bounds = link.rect;
+        node.actions = {ui::AccessAction::Click};
+        h.hover_text(click, file.lock == LockState::Locked
+                                ? i18n::t("Enter the password that opens it")
+                                : i18n::t("Enter the permissions password to allow combining"));
+        if (click.clicked) frame.action = act::AskUnlock{{link.rect.min.x, link.rect.max.y + 6}, i};
+      }
+      if (!messages.empty()) {
+        const std::string& head = messages.errors.empty() ? messages.notes.front() : messages.errors.front();
+        const ui::Response r = cut_label(h, head, std::max(h.available_rect().width(), 8.0f), font,
+                                         messages.errors.empty() ? tokens.text : kError);
+        h.hover_text(r, messages.joined());
+      }
+      break;
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<HeadingAction> heading(ui::Ui& ui, ui::Rect cell, const ui::Tokens& tokens, SortKey key,
+                                     const std::optional<std::pair<SortKey, bool>>& sort) {
+  ui::Context& ctx = ui.ctx();
+  std::optional<HeadingAction> action;
+  const ui::InputState& in = ctx.input();
+  const ui::Id id = ui::Id::from("combine-heading").with(static_cast<std::uint64_t>(key));
+  // Drag sense alone: the press is a click only when it is released on the
+  // heading before the pointer moved away, so moving a column never sorts.
+  const ui::Response r = ui.interact(cell, id, ui::Sense::draggable());
+  ui::AccessNode& node = ctx.access_node(id, ui::Role::Button);
+  node.label = heading_name(key, sort);
+  node.bounds = cell;
+  if (!node.supports(ui::AccessAction::Click)) node.actions.push_back(ui::AccessAction::Click);
+  const bool sorted = sort && sort->first == key;
+  const HeadingDrag* dragged = ui::drag_drop::peek<HeadingDrag>(ctx);
+  if (r.dragged && dragged == nullptr && in.press_origin && in.pointer_pos) {
+    const ui::Vec2 moved = *in.pointer_pos - *in.press_origin;
+    if (std::abs(moved.x) > kDragStart || std::abs(moved.y) > kDragStart) {
+      ui::drag_drop::set(ctx, HeadingDrag{key});
+      dragged = ui::drag_drop::peek<HeadingDrag>(ctx);
+    }
+  }
+  const bool own_drag = dragged != nullptr && dragged->key == key;
+  ui::Painter p = ui.painter();
+  if (own_drag || r.is_pointer_button_down_on) {
+    p.rect_filled(cell, ui::CornerRadius::same(4), tokens.pressed);
+  } else if (r.hovered) {
+    p.rect_filled(cell, ui::CornerRadius::same(4), tokens.hover);
+  }
+  if (r.hovered || own_drag) ctx.set_cursor_icon(own_drag ? ui::CursorIcon::Grabbing : ui::CursorIcon::PointingHand);
+  const ui::FontId font{"medium", 12.5f};
+  p.clipped(cell, [&] {
+    p.text({cell.min.x + 4, cell.center().y - 8}, font, heading_text(key), sorted ? tokens.text : tokens.text_muted);
+  });
+  if (sorted) {
+    const float end = cell.min.x + 4 + ctx.text_width(font, heading_text(key));
+    ui::icons::paint(ui, ui::Rect::from_center_size({end + 10, cell.center().y}, {12, 12}),
+                     sort->second ? "chevron-up" : "chevron-down", 12, tokens.text);
+  }
+  const bool right_half = in.pointer_pos && in.pointer_pos->x > cell.center().x;
+  const ui::drag_drop::Drop<HeadingDrag> drop = ui::drag_drop::accept<HeadingDrag>(ctx, cell);
+  if (drop.hovering && drop.hovering->key != key) {
+    const float lx = right_half ? cell.max.x : cell.min.x;
+    p.clipped(cell.expand2({3, 3}), [&] { p.line({lx, cell.min.y}, {lx, cell.max.y}, 2.5f, tokens.accent); });
+  }
+  if (drop.dropped && drop.dropped->key != key) action = MoveColumn{drop.dropped->key, key, right_half};
+  ui.hover_text(r, i18n::t("Click to sort, drag to move the column. Drag its edge to resize it."));
+  ui.context_menu(r, [&](ui::Ui& menu) {
+    if (ui::widgets::menu_item(menu, i18n::t("Reset columns"), "").clicked) {
+      action = ResetColumns{};
+      menu.close_popup();
+    }
+  });
+  // Released on itself without having become a drag: a click.
+  const bool clicked = r.drag_stopped && dragged == nullptr && in.pointer_pos && cell.contains(*in.pointer_pos);
+  if (clicked || !ctx.input_mut().consume_access_requests(id.value, ui::AccessAction::Click).empty() ||
+      (r.has_focus && ctx.input_mut().consume_key_any(ui::Key::Enter) > 0)) {
+    action = act::Sort{key};
+  }
+  return action;
+}
 
 void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
   ui::Context& ctx = ui.ctx();
@@ -181,234 +336,97 @@ void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame) {
   CombineColumns& columns = cx.state<CombineColumns>();
   std::vector<CombineFile>& files = tab.files;
   const float gap = ctx.style().spacing.item_spacing.x;
-  const ui::Rect area = ui.allocate_exact_size({ui.available_rect().width(), ui.available_rect().height()});
-  const float x = area.width() - kGripColumn - 6 * gap;
+  const float x = ui.available_rect().width() - kGripColumn - 6 * gap;
   const std::array<float, 5> given = frame_widths(columns, tab, x);
-  std::array<float, 5> laid = given;
-  for (std::size_t k = 0; k < laid.size(); ++k) laid[k] = std::max(laid[k], kMinColumnWidths[k]);
   const std::vector<bool> duplicates = duplicate_flags(files);
   const std::size_t count = std::min({files.size(), frame.ranges.size(), frame.selected_flags.size()});
   const ui::InputState& in = ctx.input();
-  const bool released = in.button_released(ui::PointerButton::Primary);
-  std::optional<CombineAction> heading_action;
-  std::optional<std::pair<std::size_t, bool>> edge_drag;
+  const bool row_dragging = ui::drag_drop::peek<RowDrag>(ctx) != nullptr;
+  heading_ghost(ctx, tokens);
 
-  float content_width = kGripColumn + gap;
-  for (const float w : laid) content_width += w + gap;
-  ui::ScrollViewOptions options;
-  options.content_size = {std::max(content_width, area.width()),
-                          kHeaderHeight + static_cast<float>(count) * kRowHeight};
-  const ui::Id table_id = ui::Id::from("combine-files").with(tab.table_generation);
-  ui.child(ui.make_id("combine-table"), area, [&](ui::Ui& box) {
-    box.scroll_view(table_id, options, [&](ui::Ui& body, ui::ScrollViewFrame& f) {
-      const ui::Vec2 origin{f.screen.min.x - f.viewport.min.x, f.screen.min.y - f.viewport.min.y};
-      // The left edge of each data column, by display position.
-      std::array<float, 5> lefts{};
-      float at = origin.x + kGripColumn + gap;
-      for (std::size_t pos = 0; pos < 5; ++pos) {
-        lefts[pos] = at;
-        at += laid[static_cast<std::size_t>(columns.order[pos] % 5)] + gap;
-      }
-      const float right = std::max(at, f.screen.max.x);
-      const auto first = static_cast<std::size_t>(std::max(0.0f, (f.viewport.min.y - kHeaderHeight) / kRowHeight));
-      const auto last = std::min(
-          count, static_cast<std::size_t>(std::max(0.0f, (f.viewport.max.y - kHeaderHeight) / kRowHeight)) + 1);
-      ui::Painter p = body.painter();
-      for (std::size_t i = first; i < last; ++i) {
+  ui::table::Spec spec;
+  spec.columns.push_back({"", kGripColumn, kGripColumn, false});
+  for (const std::uint8_t c : columns.order) {
+    const auto k = static_cast<std::size_t>(key_at(c));
+    spec.columns.push_back({std::string(heading_text(key_at(c))), given[k], kMinColumnWidths[k], true});
+  }
+  spec.rows = count;
+  spec.row_height = kRowHeight;
+  spec.header_height = kHeaderHeight;
+  spec.row_sense_from = 1;
+  spec.selected = [&](std::size_t i) { return static_cast<bool>(frame.selected_flags[i]); };
+  spec.look = {tokens.surface, tokens.sunken, tokens.hover, tokens.accent_tint, tokens.accent};
+
+  std::optional<HeadingAction> heading_action;
+  const std::vector<float> laid_out = ui::table::show(
+      ui, ui::Id::from("combine-files").with(tab.table_generation), spec,
+      [&](ui::Ui& head, std::size_t column, ui::Rect cell) {
+        if (column == 0) return;
+        if (auto a = heading(head, cell, tokens, key_at(columns.order[column - 1]), tab.sort)) {
+          heading_action = std::move(a);
+        }
+      },
+      [&](ui::Ui& rows, ui::table::Row& row) {
+        const std::size_t i = row.index;
         CombineFile& file = files[i];
         const RangeOutcome& range = frame.ranges[i];
-        const float y = origin.y + kHeaderHeight + static_cast<float>(i) * kRowHeight;
-        const ui::Rect row{{origin.x, y}, {right, y + kRowHeight}};
-        const ui::Id row_id = body.make_id("combine-row").with(file.id);
-        // The grip's column is left to the grip, so that a press there drags.
-        const ui::Rect sensed{{row.min.x + kGripColumn, row.min.y}, row.max};
-        const ui::Response rr = body.interact(sensed, row_id, ui::Sense::clickable());
-        if (frame.selected_flags[i]) {
-          p.rect_filled(row, ui::CornerRadius::same(0), tokens.accent_tint);
-        } else if (rr.hovered) {
-          p.rect_filled(row, ui::CornerRadius::same(0), tokens.hover);
-        } else if (i % 2 == 1) {
-          p.rect_filled(row, ui::CornerRadius::same(0), tokens.sunken);
-        }
-        grip(body, ui::Rect{{origin.x, y}, {origin.x + kGripColumn, y + kRowHeight}},
-             ui::Id::from("combine-drag").with(file.id), i, tab.row_drag.has_value(), tokens, tab);
+        const ui::Id row_id = ui::Id::from("combine-row").with(file.id);
+        const ui::Rect grip = ui::Rect::from_center_size(row.cell_rect(0).center(), {12, 18});
+        const ui::Response g = ui::drag_drop::source<RowDrag>(
+            rows, ui::Id::from("combine-drag").with(file.id), grip, RowDrag{i},
+            [&](ui::Ui& on, ui::Rect at, const ui::Response& r) {
+              paint_grip(on, at, r.hovered || row_dragging ? tokens.text_muted : tokens.text_faint);
+            });
+        rows.hover_text(g, i18n::t("Drag to reorder"));
         const RowMessages messages = row_messages(file, range, duplicates[i]);
         for (std::size_t pos = 0; pos < 5; ++pos) {
           const SortKey key = key_at(columns.order[pos]);
-          const float w = laid[static_cast<std::size_t>(key)];
-          const ui::Rect cell{{lefts[pos], y}, {lefts[pos] + w, y + kRowHeight}};
-          const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
-          const ui::FontId small = ctx.style().text_style(ui::TextStyle::Small);
-          body.child(row_id.with(static_cast<std::uint64_t>(key)), cell, [&](ui::Ui& c) {
-            c.horizontal([&](ui::Ui& h) {
-              switch (key) {
-                case SortKey::Name: {
-                  const ui::Rect icon = h.allocate_exact_size({16, 16});
-                  ui::icons::paint(h, icon, "file-text", 16, tokens.icon);
-                  const ui::CowText shown = ui::bidi::visual(file.name);
-                  (void)cut_label(h, shown.view(), std::max(w - 24, 8.0f), font, tokens.text);
-                  break;
-                }
-                case SortKey::Pages: {
-                  h.add_enabled(!file.problem, [&](ui::Ui& e) {
-                    const ui::Response field =
-                        e.text_field_with_id(row_id.with("range"), file.range, i18n::t("All pages"), 88, font, false);
-                    if (range) {
-                      p.rect_stroke_inside(field.rect, ui::CornerRadius::same(4), 1, tokens.border);
-                      e.hover_text(
-                          field, i18n::fmt(i18n::t("Pages of {name} to combine, e.g. 1-3, 6"), {{"name", file.name}}));
-                    } else {
-                      p.rect_stroke_inside(field.rect, ui::CornerRadius::same(4), 1.5f, kError);
-                      e.hover_text(field, range.error());
-                    }
-                    if (field.gained_focus) {
-                      frame.action = act::SelectRow{{}, i};
-                      frame.range_focused = true;
-                    }
-                    if (field.changed) frame.range_edited = true;
-                  });
-                  h.label_in(count_text(file, range), small, range ? tokens.text_faint : kError);
-                  break;
-                }
-                case SortKey::Size:
-                  h.label_in(files::size_text(file.bytes ? file.bytes->size() : 0), font, tokens.text_muted);
-                  break;
-                case SortKey::Modified:
-                  if (file.modified) {
-                    const ui::Response r = h.label_in(
-                        ago(*file.modified, std::filesystem::file_time_type::clock::now()), font, tokens.text_muted);
-                    h.hover_text(r, utc_text(*file.modified));
-                  } else {
-                    h.label_in("\u2014", font, tokens.text_faint);
-                  }
-                  break;
-                case SortKey::Warnings: {
-                  if (!messages.empty()) {
-                    const ui::Rect icon = h.allocate_exact_size({15, 15});
-                    ui::icons::paint(h, icon, messages.icon(), 15, messages.errors.empty() ? kAmber : kError);
-                  }
-                  if (file.lock != LockState::Open) {
-                    const ui::Response link = h.label_in(i18n::t("Unlock\u2026"), font, tokens.accent);
-                    const ui::Response click = h.interact(link.rect, row_id.with("unlock"), ui::Sense::clickable());
-                    ui::AccessNode& node = ctx.access_node(click.id, ui::Role::Button);
-                    node.label = std::string(i18n::t("Unlock\u2026"));
-                    node.bounds = link.rect;
-                    h.hover_text(click, file.lock == LockState::Locked
-                                            ? i18n::t("Enter the password that opens it")
-                                            : i18n::t("Enter the permissions password to allow combining"));
-                    if (click.clicked) frame.action = act::AskUnlock{{link.rect.min.x, link.rect.max.y + 6}, i};
-                  }
-                  if (!messages.empty()) {
-                    const std::string& head =
-                        messages.errors.empty() ? messages.notes.front() : messages.errors.front();
-                    const ui::Response r = cut_label(h, head, std::max(h.available_rect().width(), 8.0f), font,
-                                                     messages.errors.empty() ? tokens.text : kError);
-                    h.hover_text(r, messages.joined());
-                  }
-                  break;
-                }
-              }
-            });
-          });
+          const float w = row.cell_rect(pos + 1).width();
+          row.cell(pos + 1, [&](ui::Ui& h) { data_cell(h, key, w, file, i, range, messages, row_id, tokens, frame); });
         }
         if (file.lock != LockState::Open) {
-          body.context_menu(rr, [&](ui::Ui& menu) {
+          rows.context_menu(row.response, [&](ui::Ui& menu) {
             if (ui::widgets::ghost_button_sized(menu, "lock-open", i18n::t("Unlock\u2026"), 28).clicked) {
-              frame.action = act::AskUnlock{{row.min.x, row.max.y}, i};
+              frame.action = act::AskUnlock{{row.rect.min.x, row.rect.max.y}, i};
               menu.close_popup();
             }
           });
         }
-        if (rr.clicked) frame.action = act::SelectRow{in.modifiers, i};
-        const bool over = in.pointer_pos && row.contains(*in.pointer_pos);
-        if (over && tab.row_drag) {
-          const std::size_t d = *tab.row_drag;
-          if (d != i) {
-            const float line_y = i < d ? row.min.y : row.max.y;
-            ctx.foreground_layer(ui::Id::from("combine-drop-line"), [&](ui::Ui& top) {
-              top.painter().line({row.min.x, line_y}, {row.max.x, line_y}, 2, tokens.accent);
-            });
-          }
-          if (released) {
-            frame.action = act::DropRow{d, i};
-            tab.row_drag.reset();
-          }
+        if (row.response.clicked) frame.action = act::SelectRow{in.modifiers, i};
+        // Only the part of the row in view takes a drop.
+        const ui::Rect clip = rows.clip_rect();
+        const ui::Rect seen{{std::max(row.rect.min.x, clip.min.x), std::max(row.rect.min.y, clip.min.y)},
+                            {std::min(row.rect.max.x, clip.max.x), std::min(row.rect.max.y, clip.max.y)}};
+        if (seen.min.y >= seen.max.y) return;
+        const ui::drag_drop::Drop<RowDrag> drop = ui::drag_drop::accept<RowDrag>(ctx, seen);
+        if (drop.hovering && drop.hovering->row != i) {
+          const float line_y = i < drop.hovering->row ? row.rect.min.y : row.rect.max.y;
+          ctx.foreground_layer(ui::Id::from("combine-drop-line"), [&](ui::Ui& top) {
+            top.painter().line({row.rect.min.x, line_y}, {row.rect.max.x, line_y}, 2, tokens.accent);
+          });
         }
-      }
+        if (drop.dropped) frame.action = act::DropRow{drop.dropped->row, i};
+      });
 
-      // The header, kept at the top of the view.
-      const float top = f.screen.min.y;
-      p.rect_filled(ui::Rect{{f.screen.min.x, top}, {f.screen.max.x, top + kHeaderHeight}}, ui::CornerRadius::same(0),
-                    tokens.surface);
-      for (std::size_t pos = 0; pos < 5; ++pos) {
-        const SortKey key = key_at(columns.order[pos]);
-        const float w = laid[static_cast<std::size_t>(key)];
-        const ui::Rect cell{{lefts[pos], top}, {lefts[pos] + w, top + kHeaderHeight}};
-        const ui::Id id = ui::Id::from("combine-heading").with(static_cast<std::uint64_t>(key));
-        // Drag sense alone: a press starts a drag, and a release on the same
-        // heading is the click, so moving a column never sorts.
-        const ui::Response r = body.interact(cell, id, ui::Sense::draggable());
-        ui::AccessNode& node = ctx.access_node(id, ui::Role::Button);
-        node.label = heading_name(key, tab.sort);
-        node.bounds = cell;
-        if (!node.supports(ui::AccessAction::Click)) node.actions.push_back(ui::AccessAction::Click);
-        const bool sorted = tab.sort && tab.sort->first == key;
-        if (tab.heading_drag == key || r.is_pointer_button_down_on) {
-          p.rect_filled(cell, ui::CornerRadius::same(4), tokens.pressed);
-        } else if (r.hovered) {
-          p.rect_filled(cell, ui::CornerRadius::same(4), tokens.hover);
-        }
-        const ui::FontId font{"medium", 12.5f};
-        p.clipped(cell, [&] {
-          p.text({cell.min.x + 4, cell.center().y - 8}, font, heading_text(key),
-                 sorted ? tokens.text : tokens.text_muted);
-        });
-        if (sorted) {
-          const float end = cell.min.x + 4 + ctx.text_width(font, heading_text(key));
-          ui::icons::paint(body, ui::Rect::from_center_size({end + 10, cell.center().y}, {12, 12}),
-                           tab.sort->second ? "chevron-up" : "chevron-down", 12, tokens.text);
-        }
-        if (r.drag_started) tab.heading_drag = key;
-        const bool inside = in.pointer_pos && cell.contains(*in.pointer_pos);
-        const bool right_half = inside && in.pointer_pos->x > cell.center().x;
-        if (inside && tab.heading_drag && *tab.heading_drag != key) {
-          const float lx = right_half ? cell.max.x : cell.min.x;
-          p.line({lx, cell.min.y}, {lx, cell.max.y}, 2.5f, tokens.accent);
-        }
-        if (inside && released && tab.heading_drag) {
-          if (*tab.heading_drag != key) {
-            (void)move_column(columns, tab, *tab.heading_drag, key, right_half);
-          } else {
-            heading_action = act::Sort{key};
-          }
-          tab.heading_drag.reset();
-        }
-        if (!ctx.input_mut().consume_access_requests(id.value, ui::AccessAction::Click).empty() ||
-            (r.has_focus && ctx.input_mut().consume_key_any(ui::Key::Enter) > 0)) {
-          heading_action = act::Sort{key};
-        }
-        body.hover_text(r, i18n::t("Click to sort, drag to move the column. Drag its edge to resize it."));
-        body.context_menu(r, [&](ui::Ui& menu) {
-          if (ui::widgets::menu_item(menu, i18n::t("Reset columns"), "").clicked) {
-            reset_columns(columns, tab);
-            menu.close_popup();
-          }
-        });
-        // The right edge resizes the column.
-        const ui::Rect edge{{cell.max.x - kEdge / 2, top}, {cell.max.x + kEdge / 2, top + kHeaderHeight}};
-        const ui::Response e = body.interact(edge, id.with("edge"), ui::Sense::draggable());
-        if (e.dragged)
-          laid[static_cast<std::size_t>(key)] =
-              std::max(w + in.pointer_delta.x, kMinColumnWidths[static_cast<std::size_t>(key)]);
-      }
-    });
-  });
-  keep_widths(columns, given, laid);
-  if (heading_action) frame.action = std::move(*heading_action);
-  if (released) {
-    tab.row_drag.reset();
-    tab.heading_drag.reset();
+  // What the table laid out, by column.
+  std::array<float, 5> laid = given;
+  for (std::size_t pos = 0; pos < 5 && pos + 1 < laid_out.size(); ++pos) {
+    laid[static_cast<std::size_t>(key_at(columns.order[pos]))] = laid_out[pos + 1];
   }
+  keep_widths(columns, given, laid);
+  if (!heading_action) return;
+  std::visit(
+      [&](auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, act::Sort>) {
+          frame.action = a;
+        } else if constexpr (std::is_same_v<A, MoveColumn>) {
+          (void)move_column(columns, tab, a.from, a.to, a.after);
+        } else {
+          reset_columns(columns, tab);
+        }
+      },
+      *heading_action);
 }
 
 }  // namespace tavrel::desktop::combine_ui

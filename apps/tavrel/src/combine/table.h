@@ -11,9 +11,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "combine/actions.h"
 #include "combine/combine_tab.h"
+#include "ui/types.h"
 
 namespace tavrel::ui {
 class Ui;
@@ -72,6 +75,28 @@ RowMessages row_messages(const CombineFile& file, const RangeOutcome& range, boo
 // Per file: another file from a different added file has the same name and
 // size.
 std::vector<bool> duplicate_flags(std::span<const CombineFile> files);
+
+// What the table's drags carry: a row's grip, a column's heading.
+struct RowDrag {
+  std::size_t row = 0;
+};
+struct HeadingDrag {
+  SortKey key = SortKey::Name;
+};
+
+// What one heading asks for in a frame: a sort (clicked), a move (another
+// heading dropped on it, on its right half: `after`), or "Reset columns".
+struct MoveColumn {
+  SortKey from = SortKey::Name;
+  SortKey to = SortKey::Name;
+  bool after = false;
+};
+struct ResetColumns {};
+using HeadingAction = std::variant<act::Sort, MoveColumn, ResetColumns>;
+
+// One heading cell of column `key`, under the current sort.
+std::optional<HeadingAction> heading(ui::Ui& ui, ui::Rect cell, const ui::Tokens& tokens, SortKey key,
+                                     const std::optional<std::pair<SortKey, bool>>& sort);
 
 // The table, once a frame in list view with at least one file.
 void table(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, Frame& frame);

@@ -8,6 +8,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/view_names.h"
+#include "combine/card_view.h"
 #include "combine/combine_tab.h"
 #include "combine/list.h"
 #include "combine/look.h"
@@ -153,21 +154,32 @@ Value TavrelApp::state() const {
                                {"tab", i}});
   }
 
-  // The combine page's files, what is wrong with each and the selection;
-  // expanded files, previews and thumbnails come with the card grid.
+  // The combine page's files, what is wrong with each, the selection, the
+  // expanded files, the preview and each file's picture.
   Array combine_names;
   Array combine_problems;
-  Array combine_thumbs;
   for (const CombineFile& file : combine->files) {
     combine_names.push_back(file.name);
     combine_problems.push_back(file.problem ? Value(*file.problem) : Value());
-    combine_thumbs.push_back("None");
+  }
+  // The room's views only read (the picture cache is a state of the room).
+  const RoomContext cx = const_cast<TavrelApp&>(*this).room();
+  Array combine_thumbs;
+  for (const combine_grid::ThumbState& t : combine_grid::thumbnails(cx)) {
+    combine_thumbs.push_back(combine_grid::debug_form(t));
+  }
+  Array combine_expanded;
+  for (const std::size_t i : combine_grid::expanded_positions(cx)) combine_expanded.push_back(i);
+  Value combine_preview;
+  if (const auto shown = combine_grid::preview_report(cx)) {
+    combine_preview =
+        Object{{"name", shown->name}, {"page", shown->page + 1}, {"state", combine_grid::debug_form(shown->state)}};
   }
   Array combine_selected;
   for (const std::size_t i : combine_ui::selection(*combine)) combine_selected.push_back(i);
-  Object combine_report{{"expanded", Array{}},
+  Object combine_report{{"expanded", std::move(combine_expanded)},
                         {"files", std::move(combine_names)},
-                        {"preview", Value()},
+                        {"preview", std::move(combine_preview)},
                         {"problems", std::move(combine_problems)},
                         {"selected", std::move(combine_selected)},
                         {"showing", combine_showing()},

@@ -15,6 +15,7 @@
 #include "engine_fixture.h"
 #include "files/files.h"
 #include "recording_app.h"
+#include "ui/drag_drop.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {
@@ -156,8 +157,9 @@ struct TablePage {
     app.room().state<CombineLook>().view = 1;
     combine_ui::show_page(app.room());
   }
-  void frame() {
-    h.frame([&](ui::Ui& ui) { page(app.room(), ui); });
+  void frame() { (void)frame_out(); }
+  ui::FrameOutput frame_out() {
+    return h.frame([&](ui::Ui& ui) { page(app.room(), ui); });
   }
   void click_at(ui::Vec2 at) {
     h.move_pointer(at);
@@ -178,6 +180,8 @@ TEST(CombineTable, AHeadingClickSortsBothWaysAndADragNever) {
   const auto pages = p.h.rect_of("Pages");
   ASSERT_TRUE(pages);
   const ui::Vec2 at = pages->center();
+  p.h.move_pointer(at);
+  EXPECT_EQ(p.frame_out().cursor, ui::CursorIcon::PointingHand);
   for (const bool ascending : {true, false, true}) {
     p.click_at(at);
     EXPECT_EQ(p.app.combine->sort, (std::pair{SortKey::Pages, ascending}));
@@ -199,10 +203,51 @@ TEST(CombineTable, AHeadingClickSortsBothWaysAndADragNever) {
     p.h.move_pointer({target.x + static_cast<float>(40 * (3 - i)), target.y});
     p.frame();
   }
+  // The dragged heading's name follows the pointer in a box of its own, and
+  // the hand is closed.
+  EXPECT_EQ(p.frame_out().cursor, ui::CursorIcon::Grabbing);
+  const auto ghost = std::ranges::find_if(p.h.shapes(), [&](const ui::PaintedShape& s) {
+    return s.kind == ui::PaintedShape::Kind::Text && s.text == "Size" && s.rect.min.x > target.x;
+  });
+  ASSERT_NE(ghost, p.h.shapes().end());
+  EXPECT_NEAR(ghost->rect.min.x, target.x + 18, 0.5);
   p.h.release();
   p.frame();
   EXPECT_EQ(p.app.combine_columns->order, (std::array<std::uint8_t, 5>{0, 2, 1, 3, 4}));
   EXPECT_EQ(p.app.combine->sort, (std::pair{SortKey::Pages, true}));
+}
+
+TEST(CombineTable, AHeadingEdgeDraggedSizesTheColumnsUntilReset) {
+  TablePage p;
+  p.app.combine->files = {entry(0, "a.pdf", 3), entry(1, "b.pdf", 1)};
+  p.app.combine->next_id = 2;
+  p.frame();
+  p.frame();
+  const auto size = p.h.rect_of("Size");
+  ASSERT_TRUE(size);
+  // The heading's node spans its cell: the edge is just right of it.
+  const ui::Vec2 edge{size->max.x + 2, size->center().y};
+  p.h.move_pointer(edge);
+  EXPECT_EQ(p.frame_out().cursor, ui::CursorIcon::ResizeHorizontal);
+  p.h.press();
+  p.frame();
+  for (const float dx : {20.0f, 40.0f}) {
+    p.h.move_pointer({edge.x + dx, edge.y});
+    p.frame();
+  }
+  p.h.release();
+  p.frame();
+  ASSERT_TRUE(p.app.combine_columns->widths);
+  const auto widths = *p.app.combine_columns->widths;
+  EXPECT_NEAR(widths[k(SortKey::Size)], 84 + 40, 0.5);
+  EXPECT_NEAR(widths[k(SortKey::Pages)], 170, 0.01);
+  // Sized now: a new generation of the table takes the user's widths.
+  ++p.app.combine->table_generation;
+  p.frame();
+  p.frame();
+  EXPECT_EQ(p.app.combine_columns->widths, widths);
+  EXPECT_NEAR(p.h.rect_of("Size")->width(), 124, 0.5);
+  EXPECT_FALSE(p.app.combine->sort);
 }
 
 TEST(CombineRows, TheTableShowsEachFileWithItsControls) {
@@ -256,11 +301,11 @@ TEST(CombineRows, AGripDraggedOntoARowMovesTheFileThere) {
       p.h.move_pointer({grip_x + 200 * step, row_y + (onto->min.y - from->min.y) * step});
       p.frame();
     }
-    EXPECT_TRUE(p.app.combine->row_drag) << c.from;
+    EXPECT_NE(ui::drag_drop::peek<RowDrag>(p.h.ctx()), nullptr) << c.from;
     p.h.release();
     p.frame();
     EXPECT_EQ(names(p.app), c.order) << c.from << " onto " << c.onto;
-    EXPECT_FALSE(p.app.combine->row_drag);
+    EXPECT_FALSE(ui::drag_drop::active(p.h.ctx()));
   }
 }
 

@@ -3,7 +3,8 @@
 // (answered from TAVREL_PICKER_ANSWERS), moved and removed with keys, undone
 // and redone, combined into "Combined.pdf" and saved, the saved pages in the
 // list's order; in the table, sorted by name, protected files unlocked with
-// one password and unreadable ones left out after asking.
+// one password and unreadable ones left out after asking, and a file whose
+// permissions forbid assembling opened with its permissions password.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,6 +99,23 @@ void key(const fs::path& control, const std::string& name, const std::string& mo
   ASSERT_EQ(ui(control, {"key", "key=" + name, "modifiers=" + modifiers}).code, 0) << name;
 }
 
+// The saved file passes qpdf's check, has `pages` pages and shows `texts`
+// in this order.
+void expect_saved(const fs::path& file, int pages, const std::vector<std::string>& texts) {
+  EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", file.string()}), "failed");
+  const std::string info = testing::peer_output({"/usr/bin/pdfinfo", file.string()});
+  const std::size_t at_pages = info.find("Pages:");
+  ASSERT_NE(at_pages, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(at_pages + 6)), pages) << info;
+  const std::string text = testing::peer_output({"/usr/bin/pdftotext", file.string(), "-"});
+  std::vector<std::size_t> at;
+  for (const std::string& page : texts) {
+    at.push_back(text.find(page));
+    EXPECT_NE(at.back(), std::string::npos) << page << "\n" << text;
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+}
+
 TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
@@ -171,14 +189,7 @@ TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
   ui(control, {"quit"});
   EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
 
-  EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", (dir / "combined.pdf").string()}), "failed");
-  const std::string text = testing::peer_output({"/usr/bin/pdftotext", (dir / "combined.pdf").string(), "-"});
-  std::vector<std::size_t> at;
-  for (const char* page : {"two page 1", "two page 2", "three page 1", "three page 2", "three page 3"}) {
-    at.push_back(text.find(page));
-    EXPECT_NE(at.back(), std::string::npos) << page << "\n" << text;
-  }
-  EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+  expect_saved(dir / "combined.pdf", 5, {"two page 1", "two page 2", "three page 1", "three page 2", "three page 3"});
 }
 
 TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
@@ -263,18 +274,7 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
   EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
 
   // Descending names: c (2 pages), b, a; the password is nowhere kept.
-  EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", (dir / "combined.pdf").string()}), "failed");
-  const std::string info = testing::peer_output({"/usr/bin/pdfinfo", (dir / "combined.pdf").string()});
-  const std::size_t pages = info.find("Pages:");
-  ASSERT_NE(pages, std::string::npos) << info;
-  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 4) << info;
-  const std::string text = testing::peer_output({"/usr/bin/pdftotext", (dir / "combined.pdf").string(), "-"});
-  std::vector<std::size_t> at;
-  for (const char* page : {"c page 1", "c page 2", "b page 1", "a page 1"}) {
-    at.push_back(text.find(page));
-    EXPECT_NE(at.back(), std::string::npos) << page << "\n" << text;
-  }
-  EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+  expect_saved(dir / "combined.pdf", 4, {"c page 1", "c page 2", "b page 1", "a page 1"});
   EXPECT_EQ(state.find("secret"), std::string::npos);
   for (const auto& entry : fs::recursive_directory_iterator(dir.path)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".pdf" || entry.path().filename() == "answers") {
@@ -282,6 +282,122 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
     }
     EXPECT_EQ(read_all(entry.path()).find("secret"), std::string::npos) << entry.path();
   }
+}
+
+TEST(DesktopCombinePage, AFileThatForbidsAssemblingIsCombinedWithItsPermissionsPassword) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  write_pdf(dir / "kept.plain.pdf", "kept", 2);
+  // Opens without a password; only the owner's allows taking its pages
+  // (neither assembling nor changing it is allowed).
+  ASSERT_NE(testing::peer_output({"/usr/bin/qpdf", "--encrypt", "", "perm", "256", "--modify=none", "--",
+                                  (dir / "kept.plain.pdf").string(), (dir / "kept.pdf").string()}),
+            "failed");
+  write_pdf(dir / "open.pdf", "open", 1);
+  std::ofstream(dir / "answers") << (dir / "kept.pdf").string() << "\t" << (dir / "open.pdf").string() << "\n"
+                                 << (dir / "combined.pdf").string() << "\n";
+  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
+  const fs::path control = dir / "control.json";
+  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
+  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
+
+  ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
+  click(control, "Add files…");
+  json::Value report = report_once(control, [](const json::Value& r) { return file_at(r, 1) == "open.pdf"; });
+  ASSERT_EQ(file_at(report, 0), "kept.pdf") << json::write(report);
+  const json::Array* problems = report["combine"]["problems"].as_array();
+  ASSERT_TRUE(problems != nullptr && !problems->empty()) << json::write(report);
+  EXPECT_EQ((*problems)[0], json::Value("Its security settings don't allow copying pages")) << json::write(report);
+  click(control, "List view");
+  // The row's own link, which asks for the permissions password.
+  click(control, "Unlock…");
+  ASSERT_TRUE(testing::within_a_minute(
+      [&] { return !testing::widgets(control, "Enter the permissions password to allow combining").empty(); }));
+  ASSERT_EQ(ui(control, {"type", "text=perm"}).code, 0);
+  click(control, "Unlock");
+  ASSERT_TRUE(testing::within_a_minute([&] { return testing::widgets(control, "Unlock…").empty(); }));
+  click(control, "Combine");
+  report = report_once(control, [](const json::Value& r) {
+    const json::Array* docs = r["documents"].as_array();
+    return docs != nullptr && docs->size() == 1;
+  });
+  ASSERT_EQ(report["documents"].as_array()->size(), 1u) << json::write(report);
+  ASSERT_EQ(ui(control, {"command", "id=file.save_as"}).code, 0);
+  testing::within_a_minute([&] { return fs::exists(dir / "combined.pdf"); });
+  const std::string state = json::write(testing::state_report(control));
+  ui(control, {"quit"});
+  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+
+  expect_saved(dir / "combined.pdf", 3, {"kept page 1", "kept page 2", "open page 1"});
+  EXPECT_EQ(state.find("\"perm\""), std::string::npos);
+}
+
+TEST(DesktopCombineCards, PicturesArriveAndAnExpandedFileShowsAPageCardEach) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  write_pdf(dir / "a.pdf", "a", 3);
+  write_pdf(dir / "b.pdf", "b", 1);
+  write_pdf(dir / "c.plain.pdf", "c", 1);
+  ASSERT_NE(testing::peer_output({"/usr/bin/qpdf", "--encrypt", "secret", "secret-owner", "256", "--",
+                                  (dir / "c.plain.pdf").string(), (dir / "c.pdf").string()}),
+            "failed");
+  write_pdf(dir / "d.pdf", "d", 2);
+  std::string chosen;
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
+    chosen += (chosen.empty() ? "" : "\t") + (dir / name).string();
+  }
+  std::ofstream(dir / "answers") << chosen << "\n";
+  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
+  const fs::path control = dir / "control.json";
+  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
+  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
+
+  ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
+  click(control, "Add files…");
+  // The open files' first pages are drawn; the locked one has none.
+  const auto ready = [](const json::Value& t) {
+    const std::string* s = t.as_string();
+    return s != nullptr && s->starts_with("Ready { page: 0, ");
+  };
+  json::Value report = report_once(control, [&](const json::Value& r) {
+    const json::Array* t = r["combine"]["thumbnails"].as_array();
+    return t != nullptr && t->size() == 4 && ready((*t)[0]) && ready((*t)[1]) && ready((*t)[3]);
+  });
+  const json::Array* thumbs = report["combine"]["thumbnails"].as_array();
+  ASSERT_TRUE(thumbs != nullptr && thumbs->size() == 4) << json::write(report);
+  for (const std::size_t i : {0u, 1u, 3u}) {
+    EXPECT_TRUE(ready((*thumbs)[i])) << json::write(report);
+    // Never more than 768 pixels a side.
+    const std::string text = *(*thumbs)[i].as_string();
+    const std::size_t w = text.find("width: ");
+    const std::size_t h = text.find("height: ");
+    ASSERT_NE(h, std::string::npos) << text;
+    EXPECT_LE(std::stoi(text.substr(w + 7)), 768) << text;
+    EXPECT_LE(std::stoi(text.substr(h + 8)), 768) << text;
+  }
+  EXPECT_EQ((*thumbs)[2], json::Value("None")) << json::write(report);
+
+  // Over a's card its buttons show: "Expand" makes a card of each page.
+  const auto card = testing::rect_of(control, "a.pdf");
+  ASSERT_TRUE(card);
+  const double cx = ((*card)[0] + (*card)[2]) / 2;
+  const double cy = ((*card)[1] + (*card)[3]) / 2;
+  ASSERT_EQ(ui(control, {"move", "x=" + std::to_string(cx), "y=" + std::to_string(cy)}).code, 0);
+  click(control, "Expand");
+  report = report_once(control,
+                       [](const json::Value& r) { return r["combine"]["expanded"] == json::Value(json::Array{0}); });
+  ASSERT_EQ(report["combine"]["expanded"], json::Value(json::Array{0})) << json::write(report);
+  for (const char* page : {"Page 1 \u00b7 a.pdf", "Page 2 \u00b7 a.pdf", "Page 3 \u00b7 a.pdf"}) {
+    EXPECT_TRUE(testing::within_a_minute([&] { return testing::rect_of(control, page).has_value(); })) << page;
+  }
+  ui(control, {"quit"});
+  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
 }
 
 }  // namespace
