@@ -212,8 +212,6 @@ struct PagePass {
   bool hide_comments = false;
   // Form preparation: the document's fields.
   std::span<const engine::FormField> fields;
-  // The document the pages are of, for the tools that ask it about a page.
-  const engine::Document* doc = nullptr;
   FrameRequests requests;
   // The parts of the page's context menu, in order (canvas/context_menu.cpp);
   // none draws no menu.
