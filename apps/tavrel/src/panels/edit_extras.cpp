@@ -5,6 +5,7 @@
 #include <string>
 
 #include "canvas/doc_view.h"
+#include "panels/custom_stamps_section.h"
 #include "panels/pane_widgets.h"
 #include "panels/panel_context.h"
 #include "panels/tools_panel.h"
@@ -14,7 +15,17 @@
 namespace tavrel::desktop::panels {
 
 void PaneWidgets::measure_panel(const PanelContext&, ui::Ui&) {}
-void PaneWidgets::custom_stamps(const PanelContext&, ui::Ui&, ui::Color32) {}
+namespace {
+CustomStampsSection& custom_section() {
+  static CustomStampsSection section = nullptr;
+  return section;
+}
+}  // namespace
+
+void plug_custom_stamps(CustomStampsSection section) { custom_section() = section; }
+void PaneWidgets::custom_stamps(const PanelContext& cx, ui::Ui& ui, ui::Color32 secondary) {
+  if (custom_section() != nullptr) custom_section()(cx, ui, secondary);
+}
 std::optional<std::string> PaneWidgets::signature_entries(const PanelContext&, ui::Ui&) { return std::nullopt; }
 std::optional<edit::added::Content> PaneWidgets::format_panel(ui::Ui&, ui::Color32, const edit::added::Content&) {
   return std::nullopt;
