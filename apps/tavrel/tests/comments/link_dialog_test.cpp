@@ -226,7 +226,8 @@ TEST(LinkDialogUrls, CreatesTheLinksOnceThenFindsNone) {
   testing::open_tab(app, "urls.pdf",
                     engine::testing::text_pdf({"See https://example.org/one and", "www.example.com/two or",
                                                "https://example.net/three today"}));
-  link_ui::links_from_urls(app.room());
+  // The command runs it.
+  ASSERT_EQ(app.TavrelApp::execute("edit.links_from_urls"), CommandOutcome::ran());
   EXPECT_EQ(app.status, "Created 3 links");
   const engine::Document& doc = *app.session.get(app.tabs[0].doc_id);
   EXPECT_EQ(doc.links.size(), 3u);
