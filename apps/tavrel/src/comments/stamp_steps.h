@@ -13,13 +13,13 @@
 
 #include "annot/model.h"
 #include "canvas/page_xform.h"
-#include "comments/comment_view.h"
 #include "engine/edit.h"
 
 namespace tavrel::desktop {
 namespace comments {
 struct CustomStamp;
-}
+struct StampClick;  // comments/comment_view.h
+}  // namespace comments
 
 namespace stamps_ui {
 

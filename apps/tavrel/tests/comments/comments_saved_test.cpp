@@ -11,6 +11,7 @@
 #include "app/comment_prefs.h"
 #include "app/tavrel_app.h"
 #include "canvas/requests.h"
+#include "comments/comment_view.h"
 #include "comments/link_draft.h"
 #include "comments/props_draft.h"
 #include "comments/stamp_steps.h"

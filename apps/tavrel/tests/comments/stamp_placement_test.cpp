@@ -7,12 +7,13 @@
 
 #include "annot/kinds.h"
 #include "bar_canvas.h"
+#include "comments/comment_view.h"
 #include "comments/stamp_steps.h"
 
 namespace tavrel::desktop {
 namespace {
 
-using stamps_ui::StampClick;
+using comments::StampClick;
 
 TEST(StampsPlacement, TheBoxIsCentredAndTurnsWithThePageOnly) {
   const annot::StampKind kind(static_cast<annot::StampKind::Value>(0));
