@@ -175,6 +175,21 @@ TEST(CustomStamps, MemberAndElementTextsAreFoundWithoutJudging) {
             (std::vector<std::string_view>{R"({"x": "],"})", "[1, [2]]", "null"}));
   EXPECT_TRUE(stamps_ui::element_texts("[1, 2").empty());
   EXPECT_TRUE(stamps_ui::element_texts("[]").empty());
+  // Hostile texts: every cut of a real one, and nesting far deeper than the
+  // reader takes, are walked without recursion and give nothing unusable.
+  const std::string real = R"({"custom_stamps": [{"category": "c", "data": "UE5HIQ==", "file": "f", "name": "n\"q"},)"
+                           R"( ["c", "n", "f", 0, "UE5HIQ=="]], "z": [1]})";
+  for (std::size_t cut = 0; cut < real.size(); ++cut) {
+    const std::string_view part(real.data(), cut);
+    if (const auto value = stamps_ui::member_text(part, "custom_stamps")) {
+      EXPECT_LE(stamps_ui::decode(*value).size(), 2u);
+    }
+  }
+  ASSERT_TRUE(stamps_ui::member_text(real, "custom_stamps"));
+  EXPECT_EQ(stamps_ui::decode(*stamps_ui::member_text(real, "custom_stamps")).size(), 2u);
+  const std::string deep = "[" + std::string(200000, '[') + std::string(200000, ']') + "]";
+  EXPECT_EQ(stamps_ui::element_texts(deep).size(), 1u);
+  EXPECT_TRUE(stamps_ui::decode(deep).empty());
 }
 
 // The palette's Custom section, and Create Custom Stamp, on the harness.
