@@ -183,6 +183,13 @@ TEST(DesktopCommentDialogs, PropertiesLinksAndCustomStamps) {
   EXPECT_EQ(drawn, 1u);
   ASSERT_EQ(saved["/Stamp"].size(), 1u);
   EXPECT_FALSE(saved["/Stamp"][0]["/AP"].is_null());
+
+  // The console program reads the links the window made.
+  const fs::path script = dir.path / "links.json";
+  std::ofstream(script) << R"([{"tool": "doc_open", "args": {"path": ")" << pdf.string()
+                        << R"("}}, {"tool": "link_list", "args": {"doc": 1}}])";
+  const std::string listed = testing::peer_output({TAVREL_CLI, "run", "--script", script.string()});
+  EXPECT_NE(listed.find("https://example.org/one"), std::string::npos) << listed;
 }
 
 }  // namespace
