@@ -6,6 +6,7 @@
 #include "app/tavrel_app.h"
 #include "canvas/page_steps.h"
 #include "combine/plug_in.h"
+#include "comments/link_draft.h"
 #include "comments/plug_in.h"
 #include "comments/props_draft.h"
 #include "comments/stamp_draft.h"
@@ -64,12 +65,13 @@ void TavrelApp::plug_in_rooms() {
   pdfa_ui::plug_in(room());
   measure_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
+  link_ui::plug_in(room());
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });
   // After the rooms that fill these dialogs' headings.
-  comment_props::plug_in(room());
+  comment_props::plug_in(room(), comment_prefs, canvas_tool, keep_tool_selected);
   forms_ui::plug_in_field_dialogs(room());
   plug_in_app_dialogs();
   // The bookmark actions change the panels' state beside the document.

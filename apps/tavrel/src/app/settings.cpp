@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/settings_text.h"
 #include "app/tavrel_app.h"
 #include "json/members.h"
 #include "json/read.h"
@@ -146,22 +147,6 @@ std::optional<DigitalIdEntry> digital_id_of(const Value& v) {
   return out;
 }
 
-std::optional<comments::CustomStamp> stamp_of(const Value& v) {
-  const std::string* category = v["category"].as_string();
-  const std::string* name = v["name"].as_string();
-  const std::string* file = v["file"].as_string();
-  const std::string* data = v["data"].as_string();
-  const auto page = count_of(v["page"]);
-  if (category == nullptr || name == nullptr || file == nullptr || data == nullptr || !page ||
-      data->size() > kMaxPictureBase64) {
-    return std::nullopt;
-  }
-  auto bytes = padded_base64(*data);
-  if (!bytes || bytes->size() > comments::kMaxStampBytes) return std::nullopt;
-  return comments::CustomStamp{*category, *name, *file,
-                               std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)), *page};
-}
-
 std::optional<engine::actions::Action> action_of(const Value& v) {
   const std::string* name = v["name"].as_string();
   const Array* steps = v["steps"].as_array();
@@ -295,15 +280,6 @@ std::string TavrelApp::persist() const {
   }
   doc.insert("digital_ids", std::move(ids));
 
-  Array stamps;
-  for (const comments::CustomStamp& s : custom_stamps) {
-    stamps.push_back(Object{{"category", s.category},
-                            {"data", s.data ? base64_value(*s.data) : Value("")},
-                            {"file", s.file},
-                            {"name", s.name},
-                            {"page", s.page}});
-  }
-  doc.insert("custom_stamps", std::move(stamps));
   doc.insert("javascript", !session.scripts_off);
 
   Array saved_actions;
@@ -446,7 +422,6 @@ bool TavrelApp::restore(std::string_view text) {
   if (auto read = tagged_signature(get("initials"))) initials = std::move(*read);
 
   if (auto ids = all_of<DigitalIdEntry>(get("digital_ids"), digital_id_of)) digital_ids = std::move(*ids);
-  custom_stamps = those_of<comments::CustomStamp>(get("custom_stamps"), stamp_of);
   actions = those_of<engine::actions::Action>(get("actions"), action_of);
   if (const auto scripts = bool_of(get("javascript"))) session.scripts_off = !*scripts;
 
@@ -462,9 +437,11 @@ bool TavrelApp::restore(std::string_view text) {
     }
     session.set_trusted_certificates(std::move(store));
   }
+  room_states.get<SettingsText>().text = text;
   for (const SettingsSection& section : settings_sections) {
     if (section.restore) section.restore(doc);
   }
+  room_states.get<SettingsText>().text = {};
   return true;
 }
 

@@ -26,8 +26,11 @@ NamedRows<AreaStep>& before_pages() {
 
 NamedRows<AreaStep>& after_pages() {
   static NamedRows<AreaStep> rows{
-      {"field editor", nullptr},     {"find bar", find_bar_step},
-      {"comment composer", nullptr}, {"keys and requests", keys_and_requests_step},
+      {"field editor", nullptr},
+      {"find bar", find_bar_step},
+      {"comment composer", nullptr},
+      {"stamp placement", nullptr},
+      {"keys and requests", keys_and_requests_step},
       {"quick bar", nullptr},
   };
   return rows;

@@ -11,6 +11,7 @@
 #include "chrome/document_commands.h"
 #include "combine/combine_tab.h"
 #include "combine/list.h"
+#include "comments/link_draft.h"
 #include "creation/create_ui.h"
 #include "data/data_dialogs.h"
 #include "engine/enablement.h"
@@ -197,6 +198,7 @@ constexpr HandlerRow kHandlers[] = {
     {"create.multiple", [](TavrelApp& app) { app.pick_files(FileUse::CombinePage, true); }},
     {"edit.undo", [](TavrelApp& app) { app.undo(); }},
     {"edit.redo", [](TavrelApp& app) { app.redo(); }},
+    {"edit.links_from_urls", [](TavrelApp& app) { link_ui::links_from_urls(app.room()); }},
     {"page.rotate",
      [](TavrelApp& app) {
        app.apply_edit(engine::Edit::RotatePages{app.pages, 90});

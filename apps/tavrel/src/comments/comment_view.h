@@ -3,6 +3,7 @@
 // Each tab keeps its own; nothing of it is saved.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,14 @@ namespace comments {
 
 // The list orders, in the menu's order.
 enum class CommentSort : std::uint8_t { Page, Author, Date, Type, Colour };
+
+// A click of a stamp tool on a page: the page and the click in user space,
+// and a standard stamp's box there (x0, y0, x1, y1).
+struct StampClick {
+  std::size_t page = 0;
+  std::array<double, 2> at{};
+  std::array<double, 4> box{};
+};
 
 struct CommentView {
   std::optional<CommentRef> selected;
@@ -42,6 +51,8 @@ struct CommentView {
   // properties of a comment, its look as its tool's default.
   std::optional<CommentRef> props_request;
   std::optional<CommentRef> default_request;
+  // The stamp tools' click of this frame, made into its edit after the pages.
+  std::optional<StampClick> stamp_click;
 
   // Whether any filter hides something.
   bool filtered() const {

@@ -2,13 +2,11 @@
 
 #include "app/room_context.h"
 #include "canvas/page_steps.h"
-#include "canvas/requests.h"
 #include "comments/canvas_plugs.h"
 #include "comments/comment_steps.h"
 #include "comments/edit_hooks.h"
 #include "comments/page_menu.h"
 #include "comments/quick_bar.h"
-#include "dialogs/dialog_kinds.h"
 
 namespace tavrel::desktop::comments {
 
@@ -21,12 +19,6 @@ void plug_in(RoomContext room) {
   canvas::plug_canvas_keys("comment keys", comment_keys);
   canvas::plug_page_tool(CanvasTool::Kind::Comment, {marks_text, marked});
   plug_edit_hooks();
-  // The dialog reads the selected comment itself.
-  dialogs::DialogKind props;
-  props.title = "Comment Properties";
-  room.dialog_kinds.fill(Dialog::Kind::CommentProps, std::move(props));
-  room.requests.handle<asks::CommentProps>(
-      [room](asks::CommentProps&) { room.dialog = Dialog{Dialog::Kind::CommentProps}; });
 }
 
 }  // namespace tavrel::desktop::comments

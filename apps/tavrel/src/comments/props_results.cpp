@@ -1,10 +1,6 @@
 #include <cmath>
-#include <utility>
 
-#include "app/room_context.h"
 #include "comments/props_draft.h"
-#include "dialogs/dialog_kinds.h"
-#include "dialogs/result_apply.h"
 
 namespace tavrel::desktop::comment_props {
 namespace {
@@ -64,14 +60,6 @@ std::vector<Edit> edits(const PropsDraft& draft) {
   if (info_changed) edits.emplace_back(std::move(info));
   if (!was.locked && now.locked) edits.emplace_back(Edit::SetLocked{ref, true});
   return edits;
-}
-
-void plug_in(RoomContext cx) {
-  cx.dialog_kinds.confirm_with(Dialog::Kind::CommentProps, [cx](DialogOutcome&, Dialog) {
-    std::optional<PropsDraft> draft = std::exchange(cx.state<Drafts>().props, std::nullopt);
-    if (!draft) return;
-    if (auto edit = dialogs::one_step(edits(*draft), "Change comment properties")) cx.host.apply_edit(std::move(*edit));
-  });
 }
 
 }  // namespace tavrel::desktop::comment_props

@@ -1,5 +1,6 @@
 // What the tools panel's panes host of other features, as long as no test
 // puts fakes in their place.
+#include "panels/custom_stamps_section.h"
 #include "panels/pane_widgets.h"
 
 namespace tavrel::desktop::panels {
@@ -15,7 +16,17 @@ void plug_measure_panel(MeasurePanel panel) { measure_body() = panel; }
 void PaneWidgets::measure_panel(const PanelContext& cx, ui::Ui& ui) {
   if (measure_body() != nullptr) measure_body()(cx, ui);
 }
-void PaneWidgets::custom_stamps(const PanelContext&, ui::Ui&, ui::Color32) {}
+namespace {
+CustomStampsSection& custom_section() {
+  static CustomStampsSection section = nullptr;
+  return section;
+}
+}  // namespace
+
+void plug_custom_stamps(CustomStampsSection section) { custom_section() = section; }
+void PaneWidgets::custom_stamps(const PanelContext& cx, ui::Ui& ui, ui::Color32 secondary) {
+  if (custom_section() != nullptr) custom_section()(cx, ui, secondary);
+}
 std::optional<std::string> PaneWidgets::signature_entries(const PanelContext&, ui::Ui&) { return std::nullopt; }
 namespace {
 FormatPanel plugged_format = nullptr;

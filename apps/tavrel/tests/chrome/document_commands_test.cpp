@@ -573,7 +573,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
       {"sign.fill.signature.change", Doc::Plain},
       {"sign.fill.initials.change", Doc::Plain},
       {"protect.remove_hidden", Doc::Plain},
-      {"edit.links_from_urls", Doc::Plain},
       {"edit.image", Doc::Plain},
       {"optimize.reduce", Doc::Plain},
       {"ocr.recognize_batch", Doc::Plain},
