@@ -27,7 +27,7 @@ bool appears(Window& w, const std::string& text) { return !testing::widgets(w.co
 // The check box labelled `label` shows a tick.
 bool ticked(Window& w, const std::string& label) {
   for (const json::Value& node : testing::widgets(w.control, label)) {
-    if (node["label"] == json::Value(label)) return node["toggled"] == json::Value(true);
+    if (node["label"] == json::Value(label)) return node["toggled"] == json::Value("true");
   }
   return false;
 }
