@@ -14,22 +14,15 @@ namespace {
 
 namespace i18n = ui::i18n;
 
-// The label column of the properties' grid.
-constexpr float kLabelColumn = 150;
-
-// One row of the grid: the label (or `label_widget`) padded to the column,
-// then the control.
-void grid_row(ui::Ui& ui, const std::function<float(ui::Ui&)>& label, const std::function<void(ui::Ui&)>& control) {
+// One row of the properties: the label (or `label_widget`), then the
+// control beside it.
+void grid_row(ui::Ui& ui, const std::function<void(ui::Ui&)>& label, const std::function<void(ui::Ui&)>& control) {
   ui.horizontal([&](ui::Ui& row) {
-    const float used = label(row);
-    row.add_space(std::max(0.0f, kLabelColumn - used));
+    label(row);
     control(row);
   });
 }
-float text_label(ui::Ui& ui, std::string_view english) {
-  return ui.label_in(i18n::t(english), ui.ctx().style().text_style(ui::TextStyle::Body)).rect.width();
-}
-float no_label(ui::Ui&) { return 0; }
+void no_label(ui::Ui&) {}
 
 }  // namespace
 
@@ -50,7 +43,7 @@ void props_body(ui::Ui& ui, const ui::Tokens&, RedactPrefs& prefs) {
   static constexpr std::array<std::string_view, 3> kFonts{"Helvetica", "Times Roman", "Courier"};
   static constexpr std::array<std::string_view, 3> kAlign{"Left", "Center", "Right"};
   grid_row(
-      ui, [](ui::Ui& r) { return text_label(r, "Redacted area fill colour:"); },
+      ui, [](ui::Ui& r) { r.label(i18n::t("Redacted area fill colour:")); },
       [&](ui::Ui& r) {
         if (r.checkbox(!prefs.fill, i18n::t("No colour")).clicked) prefs.set_no_colour(prefs.fill.has_value());
       });
@@ -67,9 +60,7 @@ void props_body(ui::Ui& ui, const ui::Tokens&, RedactPrefs& prefs) {
     grid_row(
         on,
         [&](ui::Ui& r) {
-          const ui::Response radio = r.radio(!prefs.use_code, i18n::t("Custom text:"));
-          if (radio.clicked) prefs.use_code = false;
-          return radio.rect.width();
+          if (r.radio(!prefs.use_code, i18n::t("Custom text:")).clicked) prefs.use_code = false;
         },
         [&](ui::Ui& r) {
           r.add_enabled(!prefs.use_code,
@@ -78,9 +69,7 @@ void props_body(ui::Ui& ui, const ui::Tokens&, RedactPrefs& prefs) {
     grid_row(
         on,
         [&](ui::Ui& r) {
-          const ui::Response radio = r.radio(prefs.use_code, i18n::t("Redaction code:"));
-          if (radio.clicked) prefs.use_code = true;
-          return radio.rect.width();
+          if (r.radio(prefs.use_code, i18n::t("Redaction code:")).clicked) prefs.use_code = true;
         },
         [&](ui::Ui& r) {
           r.add_enabled(prefs.use_code, [&](ui::Ui& e) {
@@ -106,7 +95,7 @@ void props_body(ui::Ui& ui, const ui::Tokens&, RedactPrefs& prefs) {
       }
     });
     grid_row(
-        on, [](ui::Ui& r) { return text_label(r, "Font:"); },
+        on, [](ui::Ui& r) { r.label(i18n::t("Font:")); },
         [&](ui::Ui& r) {
           const std::string_view shown = kFonts[std::min<std::size_t>(prefs.style.font, 2)];
           r.combo("redact-font", i18n::t("Font:"), shown, [&](ui::Ui& list) {
@@ -119,7 +108,7 @@ void props_body(ui::Ui& ui, const ui::Tokens&, RedactPrefs& prefs) {
           });
         });
     grid_row(
-        on, [](ui::Ui& r) { return text_label(r, "Font size:"); },
+        on, [](ui::Ui& r) { r.label(i18n::t("Font size:")); },
         [&](ui::Ui& r) {
           const bool auto_size = prefs.style.font_size <= 0;
           if (r.checkbox(auto_size, i18n::t("Auto-size text to fit redaction region")).clicked) {
@@ -133,7 +122,7 @@ void props_body(ui::Ui& ui, const ui::Tokens&, RedactPrefs& prefs) {
           }
         });
     grid_row(
-        on, [](ui::Ui& r) { return text_label(r, "Font colour:"); },
+        on, [](ui::Ui& r) { r.label(i18n::t("Font colour:")); },
         [&](ui::Ui& r) {
           r.scope("font-colour", 0, [&](ui::Ui& s) {
             if (auto picked = comments::swatch_grid(s, prefs.style.font_colour)) prefs.style.font_colour = *picked;
@@ -145,7 +134,7 @@ void props_body(ui::Ui& ui, const ui::Tokens&, RedactPrefs& prefs) {
       }
     });
     grid_row(
-        on, [](ui::Ui& r) { return text_label(r, "Text alignment:"); },
+        on, [](ui::Ui& r) { r.label(i18n::t("Text alignment:")); },
         [&](ui::Ui& r) {
           for (std::uint8_t a = 0; a < kAlign.size(); ++a) {
             if (r.radio(prefs.style.align == a, i18n::t(kAlign[a])).clicked) prefs.style.align = a;
