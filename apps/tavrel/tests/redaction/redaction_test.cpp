@@ -284,6 +284,19 @@ TEST(RedactSearch, MarksFollowPageOrderAndUndoTakesThemAllAway) {
   for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(made(found.marks[i]).page, pages[i]) << i;
   EXPECT_LT(shape(found.marks[1]).quads[0][0], shape(found.marks[2]).quads[0][0]) << "the first Jane first";
 
+  // A long document is searched on workers: the marks still come in page
+  // order.
+  std::vector<std::string> many;
+  for (int i = 0; i < 30; ++i) many.push_back(lines({i % 3 == 0 ? "Jane and Jane" : "Jane"}));
+  Search long_one(pages_pdf(many));
+  const redact_ui::SearchResult all = redact_ui::search(long_one.document().bytes, std::nullopt,
+                                                        long_one.document().info.pages, s.draft(), RedactPrefs{}, "");
+  ASSERT_EQ(all.marks.size(), 40u);
+  std::vector<std::size_t> order;
+  for (const engine::Edit& e : all.marks) order.push_back(made(e).page);
+  EXPECT_TRUE(std::ranges::is_sorted(order));
+  EXPECT_EQ(order.back(), 29u);
+
   s.run();
   EXPECT_EQ(s.marks().size(), 4u);
   s.run();
