@@ -57,7 +57,7 @@ void TavrelApp::plug_in_rooms() {
   home::plug_in(room());
   combine_ui::plug_in(room());
   marks_ui::plug_in(room());
-  redact_ui::plug_in(room());
+  redact_ui::plug_in(room(), comment_prefs.author);
   export_ui::plug_in(room());
   a11y_ui::plug_in(room());
   protect_ui::plug_in(room());

@@ -294,9 +294,6 @@ void shortcuts(DocView& view, ui::Context& ctx, platform::Clipboard* clipboard);
 // images, errors, signature drawing, page boxes, form buttons.
 void canvas_requests(const AreaContext& cx, std::size_t tab, FrameRequests& slots);
 
-// A redaction mark over marked text of a page, by `author`.
-engine::Edit redaction_mark_edit(TextMark mark, std::string author);
-
 // --- The notice bar and page gaps (notices.cpp) ---
 
 // What the notice bar reads about a document.

@@ -224,16 +224,6 @@ void canvas_keys(const AreaContext& cx, std::size_t tab, ui::Context& ctx, const
   }
 }
 
-engine::Edit redaction_mark_edit(TextMark mark, std::string author) {
-  annot::Shape::Redact redact;
-  redact.quads = std::move(mark.quads);
-  annot::NewAnnotation a{mark.page, annot::Shape{std::move(redact)}};
-  // A red outline until applied, as marks are shown before redacting.
-  a.color = {1, 0, 0};
-  a.author = std::move(author);
-  return engine::add_annotation_edit(std::move(a));
-}
-
 void canvas_requests(const AreaContext& cx, std::size_t tab, FrameRequests& slots) {
   if (tab >= cx.room.tabs.size()) return;
   const engine::DocId id = cx.room.tabs[tab].doc_id;
@@ -290,7 +280,7 @@ void canvas_requests(const AreaContext& cx, std::size_t tab, FrameRequests& slot
   // (the markup tools' comments).
   if (mark) {
     if (tool.kind == Kind::Redact) {
-      view.queued_edits.push_back(redaction_mark_edit(std::move(*mark), cx.comment_prefs.author));
+      cx.room.requests.push(asks::RedactMark{tab, mark->page, std::move(mark->quads)});
     } else if (const PageTool& t = page_tool(tool.kind); t.marked != nullptr) {
       if (auto edit = t.marked(tool, cx.comment_prefs, std::move(*mark))) view.queued_edits.push_back(std::move(*edit));
     }

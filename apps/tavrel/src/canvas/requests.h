@@ -16,6 +16,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace tavrel::desktop {
 
@@ -29,6 +30,13 @@ struct SignAt {
   std::optional<std::array<double, 4>> rect;
   std::optional<std::string> field;
   bool certify = false;
+};
+// A redaction mark over quadrilaterals of a page of a tab (user space, each
+// four corners upper left, upper right, lower left, lower right).
+struct RedactMark {
+  std::size_t tab = 0;
+  std::size_t page = 0;
+  std::vector<std::array<double, 8>> quads;
 };
 // A file comment at a point of a page (user space).
 struct FileComment {

@@ -190,14 +190,14 @@ void mark_for_redaction(TavrelApp& app) {
   app.canvas_tool = {Kind::Redact, 0};
   reveal_group(app, "redact");
   if (auto mark = take_selection(app)) {
-    app.apply_edit(canvas::redaction_mark_edit(std::move(*mark), app.comment_prefs.author));
+    app.apply_edit(app.redact_drafts->prefs.mark(mark->page, std::move(mark->quads), app.comment_prefs.author));
   }
 }
 
 void redact_pages(TavrelApp& app) {
   if (const DocView* view = active_view(app)) {
-    app.redact_drafts->pages.first = view->page + 1;
-    app.redact_drafts->pages.last = page_count_or_one(app);
+    app.redact_drafts->pages.from = view->page + 1;
+    app.redact_drafts->pages.to = page_count_or_one(app);
     app.redact_drafts->pages.current_page = true;
   }
   open(app, Dialog{Dialog::Kind::RedactPages});
@@ -370,6 +370,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"redact.sanitize", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Sanitize}); }},
     {"protect.password", protect_with_password},
     {"protect.remove", remove_security},
+    {"protect.remove_hidden", [](TavrelApp& a) { redact_ui::open_remove_hidden(a.room()); }},
     {"protect.properties", [](TavrelApp& a) { open(a, Dialog::properties(PropertiesTab::Security)); }},
     // Export, optimisation, recognition, accessibility, actions, standards.
     {"export.image", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::Image)); }},

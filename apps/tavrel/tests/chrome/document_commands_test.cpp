@@ -298,8 +298,8 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
        [](App& a) {
          EXPECT_EQ(a.dialog->kind, K::RedactPages);
          EXPECT_TRUE(a.redact_drafts->pages.current_page);
-         EXPECT_EQ(a.redact_drafts->pages.first, 2u);
-         EXPECT_EQ(a.redact_drafts->pages.last, 3u);
+         EXPECT_EQ(a.redact_drafts->pages.from, 2u);
+         EXPECT_EQ(a.redact_drafts->pages.to, 3u);
        }},
       {"redact.search", Doc::Plain, [](App& a) { a.redact_search->last_count = 4; },
        [](App& a) {
@@ -310,6 +310,16 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
       {"redact.apply", Doc::Marked, {}, dialog_is({K::RedactApply})},
       {"redact.clear", Doc::Marked, {}, change_is("Remove redaction marks")},
       {"redact.sanitize", Doc::Plain, {}, dialog_is({K::Sanitize})},
+      // The scan fills a row per kind, those that found something ticked.
+      {"protect.remove_hidden",
+       Doc::Marked,
+       {},
+       [](App& a) {
+         EXPECT_EQ(a.dialog->kind, K::RemoveHidden);
+         ASSERT_EQ(a.redact_drafts->hidden.size(), 9u);
+         for (const redact_ui::HiddenRow& row : a.redact_drafts->hidden)
+           EXPECT_EQ(row.ticked, row.count > 0) << row.label;
+       }},
       {"protect.password", Doc::Plain,
        [](App& a) {
          a.protect_draft->password = "typed";
@@ -572,7 +582,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
       {"form.detect", Doc::Plain},
       {"sign.fill.signature.change", Doc::Plain},
       {"sign.fill.initials.change", Doc::Plain},
-      {"protect.remove_hidden", Doc::Plain},
       {"edit.image", Doc::Plain},
       {"optimize.reduce", Doc::Plain},
       {"ocr.recognize_batch", Doc::Plain},

@@ -566,9 +566,9 @@ TEST(DialogBody, EachKindHasItsWidth) {
     }
     EXPECT_EQ(dialogs::content_width(app.dialog_kinds, kind), expected) << tag;
   }
-  // The drawn body is that wide: the footer's "Close" (the images' own
-  // "Create", the page marks' "OK", shown for a document) sits at its right
-  // edge.
+  // The drawn body is that wide: the main button (the images' "Create",
+  // the page marks' "OK", shown for a document, the search's "Mark all")
+  // sits at its right edge.
   for (const Kind kind : {Kind::Marks, Kind::RedactSearch, Kind::CreateImages}) {
     Window w;
     if (kind == Kind::Marks) open_tab(w.app, "report.pdf");
@@ -578,7 +578,7 @@ TEST(DialogBody, EachKindHasItsWidth) {
     const auto heading = w.h.rect_of(kind == Kind::Marks          ? "Add Header and Footer"
                                      : kind == Kind::RedactSearch ? "Find text and redact"
                                                                   : "Create PDF from images");
-    const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : kind == Kind::Marks ? "OK" : "Close");
+    const auto close = w.h.rect_of(kind == Kind::CreateImages ? "Create" : kind == Kind::Marks ? "OK" : "Mark all");
     ASSERT_TRUE(heading && close);
     EXPECT_NEAR(close->max.x - heading->min.x, dialogs::content_width(w.app.dialog_kinds, kind), 1.0f);
   }
