@@ -29,6 +29,8 @@ struct SignAt {
   std::optional<std::array<double, 4>> rect;
   std::optional<std::string> field;
   bool certify = false;
+  // A certification's permission level.
+  std::uint8_t mdp_level = 2;
 };
 // A file comment at a point of a page (user space).
 struct FileComment {

@@ -322,7 +322,8 @@ void carry_out(const PanelContext& cx, InspectorRequests req) {
           } else if constexpr (std::is_same_v<A, sign_ui::PanelAction::GoToPage>) {
             if (tab < cx.room.tabs.size()) cx.room.tabs[tab].go_to_page(action.page);
           } else {
-            if (tab < cx.room.tabs.size()) cx.host.start_signing(cx.room.tabs[tab].page, false);
+            if (tab < cx.room.tabs.size())
+              cx.room.requests.push(asks::SignAt{cx.room.tabs[tab].page, std::nullopt, action.field, false});
           }
         },
         req.signature->value);
