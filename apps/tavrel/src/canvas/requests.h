@@ -17,6 +17,14 @@
 #include <unordered_map>
 #include <utility>
 
+namespace tavrel::engine {
+struct SignatureInfo;
+}
+namespace tavrel::ui {
+class Ui;
+struct Tokens;
+}  // namespace tavrel::ui
+
 namespace tavrel::desktop {
 
 // The requests the canvas and the panels make; a room may declare more of
@@ -31,6 +39,13 @@ struct SignAt {
   bool certify = false;
   // A certification's permission level.
   std::uint8_t mdp_level = 2;
+};
+// The body of a signed entry of the Signatures page, drawn while the page
+// is (by Requests::call).
+struct SignatureDetails {
+  ui::Ui* ui = nullptr;
+  const ui::Tokens* tokens = nullptr;
+  const engine::SignatureInfo* record = nullptr;
 };
 // A file comment at a point of a page (user space).
 struct FileComment {

@@ -130,7 +130,7 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
       case RightPanel::Layers: layers(area, t, doc.info, req.layer); break;
       case RightPanel::Attachments: attachments(area, t, doc.info, req.attachment); break;
       case RightPanel::Signatures:
-        sign_ui::panel(area, t, sign_ui::rows_of(doc), cx.expanded_signatures, req.signature);
+        sign_ui::panel(area, t, sign_ui::rows_of(doc), cx.expanded_signatures, req.signature, &cx.room.requests);
         break;
       case RightPanel::Search: search_ui::panel(area, t, doc.info, view); break;
       case RightPanel::Compare: compare_ui::panel(area, t, cx.comparison, view.doc_id, req.compare); break;

@@ -5,6 +5,7 @@
 #include "canvas/requests.h"
 #include "dialogs/dialog_kinds.h"
 #include "platform/text.h"
+#include "signing/certs.h"
 #include "signing/signing.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -50,16 +51,12 @@ FittedLine fit_line(std::string_view text, float width, const std::function<floa
   return {best + "\u2026", true};
 }
 
-namespace {
-
 void title(ui::Ui& ui, std::string_view text) {
   ui.label_in(text, ui::theme::semibold(18));
   ui.add_space(4);
   ui.separator();
   ui.add_space(8);
 }
-
-}  // namespace
 
 namespace {
 
@@ -417,6 +414,7 @@ void plug_in(RoomContext cx, std::vector<DigitalIdEntry>& ids, Hooks hooks) {
   };
   entry.closed = [&s] { s.draft.reset(); };
   cx.dialog_kinds.fill(Dialog::Kind::Sign, std::move(entry));
+  plug_in_certs(cx);
 }
 
 }  // namespace tavrel::desktop::sign_ui
