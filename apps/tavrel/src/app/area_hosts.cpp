@@ -48,7 +48,6 @@ class AppPanelHost final : public panels::PanelHost {
   void attachment_action(engine::DocId doc, std::size_t index, bool open) override {
     app_.attachment_action(doc, index, open);
   }
-  void start_signing(std::size_t page, bool certify) override { app_.start_signing(page, certify); }
   std::expected<void, std::string> open_bytes(std::string name, cos::SharedBuffer bytes) override {
     return app_.open_bytes_with_focus(std::move(name), std::nullopt, std::move(bytes), true);
   }

@@ -137,6 +137,8 @@ class RoomHost {
   // new, unsaved, active tab; the error text when it cannot.
   virtual std::expected<void, std::string> open_created(std::string name,
                                                         std::expected<cos::SharedBuffer, std::string> made) = 0;
+  // A document the session has just opened, in a new, active tab.
+  virtual void show_document(engine::DocId id) = 0;
   // A dialog, a prompt or the update window holds the window.
   virtual bool modal_open() const = 0;
   // The window's context; none outside a frame (and in many tests).

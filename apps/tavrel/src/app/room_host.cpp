@@ -34,6 +34,12 @@ class AppHost final : public RoomHost {
                                                 std::expected<cos::SharedBuffer, std::string> made) override {
     return app_.open_created_bytes(std::move(name), std::move(made));
   }
+  void show_document(engine::DocId id) override {
+    if (const engine::Document* doc = app_.session.get(id)) {
+      app_.tabs.emplace_back(id, doc->info.pages, app_.view_defaults);
+      app_.active = app_.tabs.size() - 1;
+    }
+  }
   bool modal_open() const override { return app_.modal_open(); }
   ui::Context* window() const override { return app_.ctx; }
   platform::Clipboard* clipboard() override { return app_.clipboard.get(); }

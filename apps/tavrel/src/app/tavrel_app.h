@@ -198,8 +198,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // the control channel); the option's error text, and nothing changed,
   // when it cannot.
   std::expected<void, std::string> set_option(std::string_view key, std::string_view value);
-  // Asks for signing the active document on a page (asks::SignAt).
-  void start_signing(std::size_t page, bool certify);
+  // Asks for signing the active document (asks::SignAt): a new signature
+  // on a page, in a box or invisible, or into an existing field; certifying
+  // at a permission level.
+  void start_signing(std::size_t page, std::optional<std::array<double, 4>> placement, std::optional<std::string> field,
+                     bool certify, std::uint8_t mdp_level);
 
   // What a feature room is handed instead of the application
   // (room_context.h).

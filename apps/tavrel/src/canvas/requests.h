@@ -18,6 +18,14 @@
 #include <utility>
 #include <vector>
 
+namespace tavrel::engine {
+struct SignatureInfo;
+}
+namespace tavrel::ui {
+class Ui;
+struct Tokens;
+}  // namespace tavrel::ui
+
 namespace tavrel::desktop {
 
 // The requests the canvas and the panels make; a room may declare more of
@@ -30,6 +38,15 @@ struct SignAt {
   std::optional<std::array<double, 4>> rect;
   std::optional<std::string> field;
   bool certify = false;
+  // A certification's permission level.
+  std::uint8_t mdp_level = 2;
+};
+// The body of a signed entry of the Signatures page, drawn while the page
+// is (by Requests::call).
+struct SignatureDetails {
+  ui::Ui* ui = nullptr;
+  const ui::Tokens* tokens = nullptr;
+  const engine::SignatureInfo* record = nullptr;
 };
 // A redaction mark over quadrilaterals of a page of a tab (user space, each
 // four corners upper left, upper right, lower left, lower right).

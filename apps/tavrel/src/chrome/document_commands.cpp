@@ -345,7 +345,9 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"sign.digital", [](TavrelApp& a) { signature_tool(a, false); }},
     {"sign.certify", [](TavrelApp& a) { signature_tool(a, true); }},
     {"sign.certify_invisible",
-     [](TavrelApp& a) { a.start_signing(a.active && *a.active < a.tabs.size() ? a.tabs[*a.active].page : 0, true); }},
+     [](TavrelApp& a) { a.start_signing(a.active && *a.active < a.tabs.size() ? a.tabs[*a.active].page : 0, std::nullopt, std::nullopt, true,
+                     2);
+     }},
     {"sign.validate", validate_signatures},
     {"sign.fill.text", fill_tool<fill("text")>},
     {"sign.fill.check", fill_tool<fill("check")>},

@@ -125,8 +125,9 @@ void TavrelApp::notify_fmt(std::string_view english, std::initializer_list<ui::i
 
 void TavrelApp::notify_tr(std::string_view english) { notify(std::string(i18n::t(english))); }
 
-void TavrelApp::start_signing(std::size_t page, bool certify) {
-  requests.push(asks::SignAt{page, std::nullopt, std::nullopt, certify});
+void TavrelApp::start_signing(std::size_t page, std::optional<std::array<double, 4>> placement,
+                              std::optional<std::string> field, bool certify, std::uint8_t mdp_level) {
+  requests.push(asks::SignAt{page, placement, std::move(field), certify, mdp_level});
 }
 
 }  // namespace tavrel::desktop

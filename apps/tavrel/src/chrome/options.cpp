@@ -264,7 +264,7 @@ void open_dialog(TavrelApp& app, std::string_view name) {
   if (name == "number-pages") (void)app.execute("page.number");
   if (name == "sign" || name == "certify") {
     const std::size_t page = app.active_doc() ? view_of(app).page : 0;
-    app.start_signing(page, name == "certify");
+    app.start_signing(page, std::nullopt, std::nullopt, name == "certify", 2);
   }
   app.dialog = chosen;
 }

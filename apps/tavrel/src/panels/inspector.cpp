@@ -132,7 +132,7 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
       case RightPanel::Layers: layers(area, t, doc.info, req.layer); break;
       case RightPanel::Attachments: attachments(area, t, doc.info, req.attachment); break;
       case RightPanel::Signatures:
-        sign_ui::panel(area, t, sign_ui::rows_of(doc), cx.expanded_signatures, req.signature);
+        sign_ui::panel(area, t, sign_ui::rows_of(doc), cx.expanded_signatures, req.signature, &cx.room.requests);
         break;
       case RightPanel::Search: search_ui::panel(area, t, doc.info, view); break;
       case RightPanel::Compare: compare_ui::panel(area, t, cx.comparison, view.doc_id, req.compare); break;
@@ -335,7 +335,8 @@ void carry_out(const PanelContext& cx, InspectorRequests req) {
           } else if constexpr (std::is_same_v<A, sign_ui::PanelAction::GoToPage>) {
             if (tab < cx.room.tabs.size()) cx.room.tabs[tab].go_to_page(action.page);
           } else {
-            if (tab < cx.room.tabs.size()) cx.host.start_signing(cx.room.tabs[tab].page, false);
+            if (tab < cx.room.tabs.size())
+              cx.room.requests.push(asks::SignAt{cx.room.tabs[tab].page, std::nullopt, action.field, false});
           }
         },
         req.signature->value);

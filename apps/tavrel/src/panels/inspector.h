@@ -25,6 +25,8 @@
 
 namespace tavrel::desktop {
 
+class Requests;
+
 enum class RightPanel : std::uint8_t;
 
 namespace sign_ui {
@@ -40,6 +42,8 @@ struct SignatureRow {
   std::optional<std::string> signer;
   // 0 valid, 1 unknown, 2 invalid.
   std::uint8_t status = 1;
+  // The engine's record, whose body the signing room draws.
+  const engine::SignatureInfo* record = nullptr;
 };
 
 // What the Signatures page asks for: validate every signature, go to a
@@ -71,7 +75,7 @@ std::string title_of(const SignatureRow& row);
 // The Signatures page: "Validate all", then each field's row and, for the
 // expanded ones (by name in `expanded`), their details.
 void panel(ui::Ui& ui, const ui::Tokens& tokens, const std::vector<SignatureRow>& rows,
-           std::vector<std::string>& expanded, std::optional<PanelAction>& action);
+           std::vector<std::string>& expanded, std::optional<PanelAction>& action, Requests* requests = nullptr);
 
 }  // namespace sign_ui
 

@@ -38,8 +38,6 @@ class PanelHost {
   // An attachment of a document, by its place in the document's list:
   // opened in a tab of its own, or saved where the user chooses.
   virtual void attachment_action(engine::DocId doc, std::size_t index, bool open) = 0;
-  // Signing the active document on a page.
-  virtual void start_signing(std::size_t page, bool certify) = 0;
   // A document's bytes opened in a new, active tab, as a file is; the
   // error text when they cannot be.
   virtual std::expected<void, std::string> open_bytes(std::string name, cos::SharedBuffer bytes) = 0;

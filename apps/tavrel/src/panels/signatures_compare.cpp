@@ -8,10 +8,12 @@
 #include <any>
 #include <string>
 
+#include "canvas/requests.h"
 #include "engine/signatures.h"
 #include "panels/inspector.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 #include "ui/widgets.h"
 
 namespace tavrel::desktop {
@@ -52,23 +54,31 @@ Look look_of(const SignatureRow& row) {
 }
 
 // The field's row: the expand chevron, its status icon and its title;
-// true when the chevron was clicked.
+// true when the chevron or the title was clicked.
 bool signature_row(ui::Ui& ui, const ui::Tokens& t, bool expanded, const Look& look, std::string_view title) {
   bool clicked = false;
   ui.horizontal_wrapped({6, 4}, false, [&](ui::Ui& row) {
-    clicked = ui::icons::button(row, expanded ? "chevron-down" : "chevron-right", 22, false,
+    clicked = ui::icons::button(row, expanded ? "chevron-down" : "chevron-right", 20, false,
                                 expanded ? i18n::t("Collapse") : i18n::t("Expand"))
                   .clicked;
-    ui::icons::paint(row, row.allocate_exact_size({18, 18}), look.icon, 16, look.color);
-    row.label_in(title, row.ctx().style().text_style(ui::TextStyle::Body), t.text);
+    ui::icons::paint(row, row.allocate_exact_size({16, 16}), look.icon, 16, look.color);
+    const ui::Response r = row.label_in(title, ui::theme::semibold(12.5F), t.text);
+    clicked = clicked || row.interact(r.rect, row.make_id("signature-title").with(std::hash<std::string_view>{}(title)),
+                                      ui::Sense::clickable())
+                             .clicked;
   });
   return clicked;
 }
 
-void signature_details(ui::Ui& ui, const ui::Tokens& t, const SignatureRow& row, std::optional<PanelAction>& action) {
-  ui.label_in(i18n::fmt(i18n::t("Field: {name}"), {{"name", row.field}}),
-              ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
-  if (!row.is_signed && ui::widgets::pill_button(ui, i18n::t("Sign this field"), false).clicked) {
+// An entry's body: a signed one's is the signing room's; an empty field
+// offers to be signed.
+void signature_details(ui::Ui& ui, const ui::Tokens& t, const SignatureRow& row, Requests* requests,
+                       std::optional<PanelAction>& action) {
+  if (row.is_signed) {
+    if (requests != nullptr && row.record != nullptr) requests->call(asks::SignatureDetails{&ui, &t, row.record});
+    return;
+  }
+  if (ui::widgets::pill_button(ui, i18n::t("Sign this field\u2026"), false).clicked) {
     action = PanelAction{PanelAction::SignField{row.field}};
   }
 }
@@ -80,6 +90,7 @@ std::vector<SignatureRow> rows_of(const engine::Document& doc) {
   if (!doc.signatures) return rows;
   for (const engine::SignatureInfo& s : *doc.signatures) {
     SignatureRow row;
+    row.record = &s;
     row.field = s.field;
     row.is_signed = s.is_signed;
     if (const auto* info = std::any_cast<sign::pdf::SignatureInfo>(&s.details)) {
@@ -107,7 +118,7 @@ std::string title_of(const SignatureRow& row) {
 }
 
 void panel(ui::Ui& ui, const ui::Tokens& t, const std::vector<SignatureRow>& rows, std::vector<std::string>& expanded,
-           std::optional<PanelAction>& action) {
+           std::optional<PanelAction>& action, Requests* requests) {
   ui.horizontal([&](ui::Ui& row) {
     if (ui::widgets::pill_button(row, i18n::t("Validate all"), false).clicked) {
       action = PanelAction{PanelAction::ValidateAll{}};
@@ -126,7 +137,9 @@ void panel(ui::Ui& ui, const ui::Tokens& t, const std::vector<SignatureRow>& row
   for (std::size_t i = 0; i < list.size(); ++i) {
     const SignatureRow& row = list[i];
     const bool open = std::find(expanded.begin(), expanded.end(), row.field) != expanded.end();
-    const bool clicked = signature_row(ui, t, open, look_of(row), title_of(row));
+    bool clicked = false;
+    ui.scope("signature-entry", i,
+             [&](ui::Ui& entry) { clicked = signature_row(entry, t, open, look_of(row), title_of(row)); });
     if (clicked) {
       if (open) {
         std::erase(expanded, row.field);
@@ -137,7 +150,7 @@ void panel(ui::Ui& ui, const ui::Tokens& t, const std::vector<SignatureRow>& row
     if (open) {
       ui::FrameStyle style;
       style.inner_margin = {44, 4, 2, 8};
-      ui.frame(style, std::nullopt, [&](ui::Ui& details) { signature_details(details, t, row, action); });
+      ui.frame(style, std::nullopt, [&](ui::Ui& details) { signature_details(details, t, row, requests, action); });
     }
   }
 }

@@ -5,7 +5,9 @@
 #include "canvas/requests.h"
 #include "dialogs/dialog_kinds.h"
 #include "platform/text.h"
+#include "signing/certs.h"
 #include "signing/signing.h"
+#include "ui/icons.h"
 #include "ui/widgets.h"
 
 namespace tavrel::desktop::sign_ui {
@@ -49,8 +51,6 @@ FittedLine fit_line(std::string_view text, float width, const std::function<floa
   return {best + "\u2026", true};
 }
 
-namespace {
-
 void title(ui::Ui& ui, std::string_view text) {
   ui.label_in(text, ui::theme::semibold(18));
   ui.add_space(4);
@@ -58,10 +58,50 @@ void title(ui::Ui& ui, std::string_view text) {
   ui.add_space(8);
 }
 
+namespace {
+
 void error_line(ui::Ui& ui, const SignDraft& d) {
   if (!d.error || d.error->empty()) return;
   ui.label_wrapped(*d.error, ui.ctx().style().text_style(ui::TextStyle::Body), kError);
   ui.add_space(4);
+}
+
+// One digital ID's row, 52 points high over the list's width: its icon, its
+// name and its details, each cut to fit; a radio button named by the name.
+void id_row(ui::Ui& list, const ui::Tokens& t, SignDraft& d, std::size_t i, const DigitalIdEntry& e) {
+  const bool usable = !e.unusable;
+  const bool selected = d.selected == i;
+  const ui::Rect rect = list.allocate_exact_size({list.available_rect().width(), 52});
+  const ui::Id id = list.make_id("sign-id-row").with(i);
+  const ui::Response r = list.interact(rect, id, usable ? ui::Sense::clickable() : ui::Sense::hover());
+  ui::Painter p = list.painter();
+  if (selected)
+    p.rect_filled(rect, ui::CornerRadius::same(6), t.accent_tint);
+  else if (usable && r.hovered)
+    p.rect_filled(rect, ui::CornerRadius::same(6), t.hover);
+  const ui::Color32 ink = usable ? t.text : t.text_muted;
+  ui::icons::paint(list, ui::Rect::from_min_size({rect.min.x + 10, rect.min.y + 15}, {20, 20}), "badge-check", 18,
+                   usable ? t.accent : t.text_muted);
+  const std::string full = row_details(e);
+  const float room = rect.width() - 50;
+  const ui::FontId name_font = ui::theme::semibold(13);
+  const ui::FontId detail_font{"proportional", 11.5F};
+  const FittedLine name =
+      fit_line(e.name, room, [&](std::string_view s) { return list.ctx().text_width(name_font, s); });
+  const FittedLine detail =
+      fit_line(full, room, [&](std::string_view s) { return list.ctx().text_width(detail_font, s); });
+  p.text({rect.min.x + 40, rect.min.y + 9}, name_font, name.text, ink);
+  p.text({rect.min.x + 40, rect.min.y + 28}, detail_font, detail.text, t.text_muted);
+  ui::AccessNode& node = list.ctx().access_node(id, ui::Role::RadioButton);
+  node.label = e.name;
+  node.bounds = rect;
+  node.toggled = selected ? ui::Toggled::True : ui::Toggled::False;
+  node.disabled = !usable;
+  if (usable) node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  if (name.cut || detail.cut) list.hover_text(r, e.name + "\n" + full);
+  if (!usable) return;
+  if (r.clicked || r.double_clicked) d.selected = i;
+  if (r.double_clicked) d.page = SignPage::SignAs;
 }
 
 bool choose_page(ui::Ui& ui, Signing& s, const ui::Tokens& tokens) {
@@ -76,25 +116,7 @@ bool choose_page(ui::Ui& ui, Signing& s, const ui::Tokens& tokens) {
                     tokens.text_muted);
       return;
     }
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      const DigitalIdEntry& e = ids[i];
-      list.add_enabled(!e.unusable, [&](ui::Ui& row) {
-        const std::string full = row_details(e);
-        const float room = row.available_rect().width() - 50;
-        const ui::FontId name_font = ui::theme::semibold(13);
-        const ui::FontId detail_font{"proportional", 11.5F};
-        const FittedLine name =
-            fit_line(e.name, room, [&](std::string_view t) { return row.ctx().text_width(name_font, t); });
-        const FittedLine detail =
-            fit_line(full, room, [&](std::string_view t) { return row.ctx().text_width(detail_font, t); });
-        const ui::Response r = row.radio(d.selected == i, name.text);
-        row.label_in(detail.text, detail_font, tokens.text_muted);
-        if (name.cut || detail.cut) row.hover_text(r, e.name + "\n" + full);
-        if (e.unusable) return;
-        if (r.clicked || r.double_clicked) d.selected = i;
-        if (r.double_clicked) d.page = SignPage::SignAs;
-      });
-    }
+    for (std::size_t i = 0; i < ids.size(); ++i) id_row(list, tokens, d, i, ids[i]);
   });
   ui.add_space(10);
   bool cancel = false;
@@ -116,13 +138,27 @@ bool choose_page(ui::Ui& ui, Signing& s, const ui::Tokens& tokens) {
   return cancel;
 }
 
-void labelled(ui::Ui& ui, std::string_view label, std::string& text, bool masked) {
+// A label and its field, `width` points wide, named by the label for
+// accessibility; a placeholder shows in the empty field when given.
+void labelled(ui::Ui& ui, std::string_view label, std::string& text, bool masked, float width = 260,
+              std::string_view placeholder = {}) {
   ui.horizontal([&](ui::Ui& row) {
-    row.label(i18n::t(label));
-    if (masked)
-      row.password_field(text, i18n::t(label));
-    else
-      row.text_field(text, i18n::t(label));
+    const std::string_view name = i18n::t(label);
+    row.label(name);
+    if (masked) {
+      row.set_max_width(width);
+      row.password_field(text, name);
+      return;
+    }
+    const ui::Response field =
+        row.text_field_with_id(row.make_id(label), text, placeholder.empty() ? name : placeholder, width,
+                               row.ctx().style().text_style(ui::TextStyle::Body), false);
+    // The placeholder only shows; the field is named by its label, and the
+    // placeholder is its description.
+    if (ui::AccessNode* node = row.ctx().find_access_node(field.id); node != nullptr && !placeholder.empty()) {
+      node->label = std::string(name);
+      node->description = std::string(placeholder);
+    }
   });
 }
 
@@ -141,7 +177,7 @@ bool configure_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& to
     labelled(ui, "Organizational Unit", f.unit, false);
     labelled(ui, "Organization Name", f.organization, false);
     labelled(ui, "Email Address", f.email, false);
-    labelled(ui, "Country/Region", f.country, false);
+    labelled(ui, "Country/Region", f.country, false, 60, "US");
     if (platform::decode_utf8_lossy(f.country).size() > 2) {
       const std::u32string two = platform::decode_utf8_lossy(f.country).substr(0, 2);
       f.country = platform::to_utf8(two);
@@ -154,18 +190,19 @@ bool configure_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& to
             f.key_algorithm = i;
       });
     });
-    labelled(ui, "Password", f.password, true);
-    labelled(ui, "Confirm Password", f.confirm_password, true);
+    labelled(ui, "Password", f.password, true, 200);
+    labelled(ui, "Confirm Password", f.confirm_password, true, 200);
     ui.label_in(
         i18n::t("Valid for 5 years, for digital signatures. Self-signed IDs are usually not trusted by others."),
         ui.ctx().style().text_style(ui::TextStyle::Body), tokens.text_muted);
   } else {
     ui.horizontal([&](ui::Ui& row) {
       row.label(i18n::t("File (.p12, .pfx)"));
-      row.text_field(f.file_path, i18n::t("File (.p12, .pfx)"));
+      row.text_field_with_id(row.make_id("File (.p12, .pfx)"), f.file_path, i18n::t("File (.p12, .pfx)"), 220,
+                             row.ctx().style().text_style(ui::TextStyle::Body), false);
       browse = row.button(i18n::t("Browse\u2026")).clicked;
     });
-    labelled(ui, "Password", f.file_password, true);
+    labelled(ui, "Password", f.file_password, true, 200);
   }
   ui.add_space(6);
   error_line(ui, d);
@@ -239,8 +276,8 @@ bool sign_as_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& toke
                       d.mdp_level = level;
                 });
     });
-  labelled(ui, "Reason", d.reason, false);
-  labelled(ui, "Location", d.location, false);
+  labelled(ui, "Reason", d.reason, false, 260, i18n::t("Optional"));
+  labelled(ui, "Location", d.location, false, 260, i18n::t("Optional"));
   if (e.path.starts_with("windows:") || e.path.starts_with("keychain:")) {
     ui.label_in(i18n::t(e.path.starts_with("windows:")
                             ? "The key is in the Windows certificate store, which may ask to allow Tavrel to use it."
@@ -362,7 +399,7 @@ void plug_in(RoomContext cx, std::vector<DigitalIdEntry>& ids, Hooks hooks) {
   s.ids = &ids;
   s.hooks = std::move(hooks);
   cx.requests.handle<asks::SignAt>([cx, &s](asks::SignAt& r) {
-    start_signing(cx, s, Opening{r.page, r.rect, r.field, r.certify, 2});
+    start_signing(cx, s, Opening{r.page, r.rect, r.field, r.certify, r.mdp_level});
   });
   dialogs::DialogKind entry;
   entry.body = [cx, &s](ui::Ui& ui, Dialog, const ui::Tokens& tokens, DialogOutcome& outcome) {
@@ -377,6 +414,7 @@ void plug_in(RoomContext cx, std::vector<DigitalIdEntry>& ids, Hooks hooks) {
   };
   entry.closed = [&s] { s.draft.reset(); };
   cx.dialog_kinds.fill(Dialog::Kind::Sign, std::move(entry));
+  plug_in_certs(cx);
 }
 
 }  // namespace tavrel::desktop::sign_ui

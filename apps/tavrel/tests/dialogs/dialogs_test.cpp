@@ -11,6 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/properties.h"
 #include "recording_app.h"
+#include "signing/certs.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop {
@@ -507,10 +508,12 @@ TEST(DialogFooter, EachKindHasItsButtons) {
       {{Kind::NumberPages}, {"OK", "Cancel"}, {"Close"}},
       {{Kind::Recovery}, {"Recover", "Discard"}, {"Cancel", "Close", "OK"}},
       {{Kind::About}, {"Close"}, {"Cancel", "OK"}},
-      {{Kind::CertificateViewer}, {"Close"}, {"Cancel"}},
+      // The certificate viewer ends with its own OK, in place of the footer.
+      {{Kind::CertificateViewer}, {"OK"}, {"Cancel", "Close"}},
   };
   for (const Case& c : cases) {
     Window w;
+    if (c.dialog.kind == Kind::CertificateViewer) w.app.room().state<sign_ui::Certs>().viewer.emplace();
     w.app.dialog = c.dialog;
     w.frames();
     for (std::string_view label : c.shown) EXPECT_NE(w.node(label), nullptr) << label;

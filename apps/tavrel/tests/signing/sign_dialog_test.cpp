@@ -3,11 +3,14 @@
 // by the peer tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "app/tavrel_app.h"
 #include "canvas/requests.h"
 #include "engine/edit.h"
+#include "engine_fixture.h"
+#include "panels/inspector.h"
 #include "peer_tools.h"
 #include "platform/text.h"
 #include "recording_app.h"
@@ -69,7 +72,7 @@ TEST(SignDialog, OpeningChoosesTheFirstPageAndSelection) {
   // An invisible certification from the command, at permission level 2.
   f.app.digital_ids.clear();
   f.new_id("Jane Doe");
-  f.app.start_signing(0, true);
+  f.app.start_signing(0, std::nullopt, std::nullopt, true, 2);
   f.app.requests.drain();
   EXPECT_TRUE(f.draft().certify);
   EXPECT_EQ(f.draft().mdp_level, 2);
@@ -235,6 +238,119 @@ TEST(SignDialog, RowsSayTheKindAndCutLongLines) {
     EXPECT_EQ(line.text, shown) << text;
     EXPECT_EQ(line.cut, cut) << text;
   }
+}
+
+// Whether the last frame painted a text holding `part`.
+bool painted(const ui::Harness& h, std::string_view part) {
+  return std::ranges::any_of(h.shapes(), [&](const ui::PaintedShape& s) {
+    return s.kind == ui::PaintedShape::Kind::Text && s.text.find(part) != std::string::npos;
+  });
+}
+
+TEST(SignDialog, RowsAreRadiosThatSignAsOnADoubleClickAndExplainACut) {
+  Frames f;
+  f.new_id("Jane Doe");
+  const std::string long_name(120, 'W');
+  f.app.digital_ids.push_back({"/ids/long.p12", long_name, "CA", "", "2031.06.30", std::nullopt});
+  f.app.digital_ids.push_back({"windows:ab", "Card", "", "", "", "The smart card is not inserted."});
+  f.draft().page = SignPage::Choose;
+  f.h.frame(f.app);
+  const ui::AccessNode* jane = testing::widget(f.h, "Jane Doe", ui::Role::RadioButton);
+  const ui::AccessNode* card = testing::widget(f.h, "Card", ui::Role::RadioButton);
+  ASSERT_NE(jane, nullptr);
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(jane->bounds);
+  EXPECT_EQ(jane->bounds->height(), 52);
+  EXPECT_EQ(jane->toggled, ui::Toggled::True);
+  EXPECT_TRUE(card->disabled);
+  const ui::AccessNode* cut = testing::widget(f.h, long_name, ui::Role::RadioButton);
+  ASSERT_NE(cut, nullptr) << "named by the whole name, though it shows cut";
+  EXPECT_FALSE(painted(f.h, long_name));
+  EXPECT_TRUE(painted(f.h, "\u2026"));
+
+  const auto press_twice = [&](const ui::AccessNode* row, int presses) {
+    f.h.move_pointer(row->bounds->center());
+    f.h.frame(f.app);
+    for (int i = 0; i < presses; ++i) {
+      f.h.press();
+      f.h.frame(f.app);
+      f.h.release();
+      f.h.frame(f.app);
+    }
+  };
+  // A click on the dialog's short row selects it, as it was.
+  press_twice(testing::widget(f.h, "Jane Doe", ui::Role::RadioButton), 1);
+  EXPECT_EQ(f.draft().selected, 0U);
+  // Hovering the cut row shows both full texts; the short row shows none.
+  const auto hover = [&](const ui::AccessNode* row) {
+    const ui::Vec2 at = row->bounds->center();
+    f.h.move_pointer(at);
+    for (int i = 0; i < 3; ++i) {
+      f.h.advance_time(0.5);
+      f.h.frame(f.app);
+    }
+  };
+  hover(testing::widget(f.h, long_name, ui::Role::RadioButton));
+  EXPECT_TRUE(painted(f.h, long_name + "\nIssued by: CA, Expires: 2031.06.30")) << "the tooltip";
+  hover(testing::widget(f.h, "Jane Doe", ui::Role::RadioButton));
+  EXPECT_FALSE(painted(f.h, "\nIssued by:"));
+
+  // A click on an unusable row does nothing; a double click on a usable one
+  // signs as it, keeping the message that showed.
+  press_twice(testing::widget(f.h, "Card", ui::Role::RadioButton), 2);
+  EXPECT_EQ(f.draft().selected, 0U);
+  EXPECT_EQ(f.draft().page, SignPage::Choose);
+  f.draft().error = "kept";
+  press_twice(testing::widget(f.h, long_name, ui::Role::RadioButton), 2);
+  EXPECT_EQ(f.draft().selected, 1U);
+  EXPECT_EQ(f.draft().page, SignPage::SignAs);
+  EXPECT_EQ(f.draft().error.value_or(""), "kept");
+}
+
+TEST(SignDialog, OpenersPassTheirChoices) {
+  Frames f;
+  f.new_id("Jane Doe");
+  f.app.start_signing(2, std::array<double, 4>{1, 2, 3, 4}, "Approval", true, 1);
+  f.app.requests.drain();
+  EXPECT_EQ(f.draft().page_index, 2U);
+  EXPECT_EQ(f.draft().placement, (std::array<double, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(f.draft().field.value_or("-"), "Approval");
+  EXPECT_TRUE(f.draft().certify);
+  EXPECT_EQ(f.draft().mdp_level, 1);
+
+  // The Signatures page's "Sign this field…" names the field, with no box.
+  testing::open_tab(f.app, "a.pdf", engine::testing::make_pdf(3));
+  f.app.tabs[0].page = 1;
+  f.app.dialog.reset();
+  panels::InspectorRequests r;
+  r.signature = PanelAction{PanelAction::SignField{"Empty"}};
+  panels::carry_out(f.app.panel_context(), std::move(r));
+  f.app.requests.drain();
+  EXPECT_EQ(f.draft().field.value_or("-"), "Empty");
+  EXPECT_FALSE(f.draft().placement);
+  EXPECT_FALSE(f.draft().certify);
+  EXPECT_EQ(f.draft().page_index, 1U);
+  ASSERT_TRUE(f.app.dialog);
+  EXPECT_EQ(f.app.dialog->kind, Dialog::Kind::Sign);
+}
+
+TEST(SignDialog, PlaceholdersShowWhileFieldsKeepTheirLabels) {
+  Frames f;
+  f.new_id("Jane Doe");
+  f.draft().page = SignPage::SignAs;
+  f.h.frame(f.app);
+  for (const std::string_view label : {"Reason", "Location"}) {
+    const ui::AccessNode* field = testing::widget(f.h, label, ui::Role::TextInput);
+    ASSERT_NE(field, nullptr) << label;
+    EXPECT_EQ(field->description.value_or("-"), "Optional") << label;
+  }
+  f.draft().page = SignPage::Configure;
+  f.h.frame(f.app);
+  const ui::AccessNode* country = testing::widget(f.h, "Country/Region", ui::Role::TextInput);
+  ASSERT_NE(country, nullptr);
+  EXPECT_EQ(country->bounds->width(), 60);
+  EXPECT_EQ(country->description.value_or("-"), "US");
+  EXPECT_FALSE(testing::widget(f.h, "Name", ui::Role::TextInput)->description) << "no placeholder, no description";
 }
 
 TEST(SignAndSave, ProposedNames) {

@@ -1,9 +1,10 @@
 // The signing dialog in the running program on a virtual X display, driven
 // by the console program's `ui` client with the file dialogs answered from
 // TAVREL_PICKER_ANSWERS: a new digital ID made, a wrong password refused,
-// an invisible certification saved where the picker answers, a second ID of
-// the same name numbered, and the settings keeping both files and no
-// password.
+// an invisible certification saved where the picker answers, its signer's
+// certificate exported, trusted and its signed version opened from the
+// Signatures page, a second ID of the same name numbered, and the settings
+// keeping both files and no password.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -93,7 +94,8 @@ TEST(DesktopSigning, NewIdWrongPasswordAndAnInvisibleCertificationSaved) {
   const cos::SharedBuffer bytes = engine::testing::make_pdf(1);
   std::ofstream(dir / "report.pdf", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  std::ofstream(dir / "answers") << (dir / "certified.pdf").string() << "\n";
+  fs::create_directories(dir / "certs");
+  std::ofstream(dir / "answers") << (dir / "certified.pdf").string() << "\n" << (dir / "certs").string() << "\n";
   ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
   Program p{dir / "control.json"};
   const pid_t window =
@@ -127,6 +129,25 @@ TEST(DesktopSigning, NewIdWrongPasswordAndAnInvisibleCertificationSaved) {
   EXPECT_TRUE(p.shows("Signed and saved to " + (dir / "certified.pdf").string()));
   const std::string pdfsig = testing::peer_output({"/usr/bin/pdfsig", "-nocert", (dir / "certified.pdf").string()});
   EXPECT_NE(pdfsig.find("Signature is Valid."), std::string::npos) << pdfsig;
+
+  // The Signatures page: the viewer exports the signer's certificate, the
+  // entry trusts it after asking, and opens the signed version.
+  ASSERT_TRUE(p.shows("Certified by Jane Doe"));
+  p.click("Expand");
+  ASSERT_TRUE(p.shows("Signature validity is UNKNOWN:"));
+  p.click("Show certificate\u2026");
+  ASSERT_TRUE(p.shows("This dialog shows the details of a certificate and its chain."));
+  p.click("Export\u2026");
+  for (int i = 0; i < 50 && !fs::exists(dir / "certs" / "Jane Doe.cer"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(read_all(dir / "certs" / "Jane Doe.cer").find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+  p.click("OK");
+  p.click("Add to trusted certificates");
+  ASSERT_TRUE(p.shows("Trust this certificate?"));
+  p.click("Trust");
+  EXPECT_TRUE(p.shows("Signature is valid:"));
+  p.click("View signed version");
+  EXPECT_TRUE(p.shows("certified (signed version).pdf"));
 
   // A second ID of the same name is numbered.
   p.call({"command", "id=sign.certify_invisible"});
