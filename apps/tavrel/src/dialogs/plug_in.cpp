@@ -28,7 +28,6 @@ void revert_body(ui::Ui& ui, RoomContext cx, const ui::Tokens& colours) {
 
 void plug_in(RoomContext cx) {
   cx.requests.handle<asks::LinkProps>([cx](asks::LinkProps&) { cx.dialog = Dialog{Dialog::Kind::LinkProps}; });
-  cx.requests.handle<asks::SignaturePad>([cx](asks::SignaturePad&) { cx.dialog = Dialog{Dialog::Kind::Signature}; });
   plug_in_properties(cx);
   // The two bodies end with the standard footer.
   DialogKind revert;

@@ -15,7 +15,11 @@ namespace tavrel::desktop::panels {
 
 void PaneWidgets::measure_panel(const PanelContext&, ui::Ui&) {}
 void PaneWidgets::custom_stamps(const PanelContext&, ui::Ui&, ui::Color32) {}
-std::optional<std::string> PaneWidgets::signature_entries(const PanelContext&, ui::Ui&) { return std::nullopt; }
+std::optional<std::string> PaneWidgets::signature_entries(const PanelContext& cx, ui::Ui& ui) {
+  const auto& entries = cx.room.state<SignatureEntries>().entries;
+  auto chosen = entries ? entries(ui) : std::nullopt;
+  return chosen ? std::optional<std::string>(*chosen) : std::nullopt;
+}
 std::optional<edit::added::Content> PaneWidgets::format_panel(ui::Ui&, ui::Color32, const edit::added::Content&) {
   return std::nullopt;
 }
