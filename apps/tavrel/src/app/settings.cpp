@@ -345,7 +345,6 @@ bool TavrelApp::restore(std::string_view text) {
     }
   }
 
-
   if (auto ids = all_of<DigitalIdEntry>(get("digital_ids"), digital_id_of)) digital_ids = std::move(*ids);
   custom_stamps = those_of<comments::CustomStamp>(get("custom_stamps"), stamp_of);
   actions = those_of<engine::actions::Action>(get("actions"), action_of);

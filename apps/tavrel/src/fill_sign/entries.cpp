@@ -103,7 +103,8 @@ std::optional<std::string_view> signature_entries(ui::Ui& ui, FillSign& state, s
         row.hover_text(r, with_what("Place saved {what}", slot));
         if (r.clicked) chosen = slot.tool;
         if (ui::icons::button(row, "pencil", 26, false, with_what("Change {what}", slot)).clicked) chosen = slot.change;
-        if (ui::icons::button(row, "x", 26, false, with_what("Remove saved {what}", slot)).clicked) chosen = slot.remove;
+        if (ui::icons::button(row, "x", 26, false, with_what("Remove saved {what}", slot)).clicked)
+          chosen = slot.remove;
       });
       column.add_space(4);
     });

@@ -52,9 +52,14 @@ void type_mode(ui::Ui& ui, FillSign& s, const ui::Tokens& colours) {
 }
 
 void draw_mode(ui::Ui& ui, SigDraft& d, const ui::Tokens& colours) {
-  hint(ui, with_what("Draw your {what} below.", d.initials), colours);
+  const std::string label = with_what("Draw your {what} below.", d.initials);
+  hint(ui, label, colours);
   const ui::Rect area = pad_area(ui, colours);
   const ui::Response r = ui.interact(area, ui.make_id("signature-pad-drawing"), ui::Sense::draggable());
+  ui::AccessNode& node = ui.ctx().access_node(r.id, ui::Role::Image);
+  node.label = i18n::t("Drawing pad");
+  node.description = label;
+  node.bounds = area;
   ui::Painter p = ui.painter();
   p.line({area.min.x + 24, area.max.y - 34}, {area.max.x - 24, area.max.y - 34}, 1, colours.border);
   if (r.drag_started) begin_stroke(d.strokes);
@@ -66,7 +71,8 @@ void draw_mode(ui::Ui& ui, SigDraft& d, const ui::Tokens& colours) {
   }
   const ui::Color32 ink{0, 0, 0, 255};
   for (const auto& stroke : d.strokes) {
-    for (std::size_t i = 1; i < stroke.size(); ++i) p.line(on_pad(stroke[i - 1], area), on_pad(stroke[i], area), 2, ink);
+    for (std::size_t i = 1; i < stroke.size(); ++i)
+      p.line(on_pad(stroke[i - 1], area), on_pad(stroke[i], area), 2, ink);
   }
 }
 
@@ -86,7 +92,8 @@ void image_mode(ui::Ui& ui, FillSign& s, const ui::Tokens& colours, RoomContext 
 void signature_pad(ui::Ui& ui, SigDraft& d) {
   ui.horizontal([&](ui::Ui& row) {
     const SigDraft::Mode mode = d.mode();
-    if (ui::widgets::pill_button(row, i18n::contextual("signature pad", "Type"), mode == SigDraft::Mode::Type).clicked) {
+    if (ui::widgets::pill_button(row, i18n::contextual("signature pad", "Type"), mode == SigDraft::Mode::Type)
+            .clicked) {
       d.draw = d.picture = false;
     }
     if (ui::widgets::pill_button(row, i18n::t("Draw"), mode == SigDraft::Mode::Draw).clicked) {
@@ -102,7 +109,8 @@ std::pair<bool, bool> pad_buttons(ui::Ui& ui, SigDraft& d) {
   bool cancelled = false;
   ui.horizontal([&](ui::Ui& row) {
     if (row.button(i18n::t("Clear")).clicked) d.clear();
-    row.add_enabled(d.usable(), [&](ui::Ui& on) { applied = ui::widgets::pill_button(on, i18n::t("Apply"), true).clicked; });
+    row.add_enabled(d.usable(),
+                    [&](ui::Ui& on) { applied = ui::widgets::pill_button(on, i18n::t("Apply"), true).clicked; });
     cancelled = ui::widgets::pill_button(row, i18n::t("Cancel"), false).clicked;
   });
   return {applied, cancelled};
@@ -155,7 +163,8 @@ std::expected<void, std::string> import_picture(SigDraft& draft, const std::file
 
 void picture_chosen(RoomContext cx, std::uint64_t opening, bool initials, const std::filesystem::path& path) {
   FillSign& s = cx.state<FillSign>();
-  if (!cx.dialog || cx.dialog->kind != Dialog::Kind::Signature || s.opening != opening || s.draft.initials != initials) {
+  if (!cx.dialog || cx.dialog->kind != Dialog::Kind::Signature || s.opening != opening ||
+      s.draft.initials != initials) {
     return;
   }
   if (auto imported = import_picture(s.draft, path); !imported) {

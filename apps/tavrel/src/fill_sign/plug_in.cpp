@@ -56,8 +56,7 @@ void restore(FillSign& s, const json::Object& doc) {
 
 void plug_in(RoomContext cx) {
   FillSign& s = cx.state<FillSign>();
-  cx.requests.handle<asks::SignaturePad>(
-      [cx](asks::SignaturePad& r) { open_pad(cx, r.initials, r.signer, false); });
+  cx.requests.handle<asks::SignaturePad>([cx](asks::SignaturePad& r) { open_pad(cx, r.initials, r.signer, false); });
 
   dialogs::DialogKind pad;
   pad.heading_is_name = true;
@@ -66,7 +65,6 @@ void plug_in(RoomContext cx) {
     s.heading = i18n::fmt(i18n::t(s.draft.editing ? "Change {what}" : "Create {what}"), {{"what", what}});
     return s.heading;
   };
-  pad.width = kPadWidth;
   pad.body = [cx](ui::Ui& ui, Dialog, const ui::Tokens& colours, DialogOutcome& outcome) {
     if (pad_body(cx, ui, colours)) outcome.close = true;
     return true;

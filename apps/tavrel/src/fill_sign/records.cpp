@@ -107,8 +107,8 @@ Value SavedSig::serialize() const {
   if (const auto* d = std::get_if<saved_sig::Drawn>(this)) return Object{{"Drawn", strokes_value(d->strokes)}};
   if (const auto* t = std::get_if<saved_sig::Typed>(this)) return Object{{"Typed", t->text}};
   const cos::SharedBuffer& png = std::get<saved_sig::Image>(*this).picture.png();
-  const std::string_view raw = png ? std::string_view(reinterpret_cast<const char*>(png->data()), png->size())
-                                   : std::string_view();
+  const std::string_view raw =
+      png ? std::string_view(reinterpret_cast<const char*>(png->data()), png->size()) : std::string_view();
   return Object{{"Image", platform::base64_encode(raw)}};
 }
 

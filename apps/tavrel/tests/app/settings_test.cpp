@@ -287,7 +287,8 @@ TEST_F(SettingsRestore, EachKeyIsReadOnItsOwn) {
   const std::string too_large_stamp = platform::base64_encode(std::string((4u << 20) + 1, 'x'));
   // A picture as the settings keep it (re-encoded, so that it reads back the same).
   const cos::SharedBuffer kept = engine::SignatureImage::from_bytes(testing::grey_png(2, 2)).value().png();
-  const std::string png = platform::base64_encode(std::string_view(reinterpret_cast<const char*>(kept->data()), kept->size()));
+  const std::string png =
+      platform::base64_encode(std::string_view(reinterpret_cast<const char*>(kept->data()), kept->size()));
   const std::string gif = platform::base64_encode("GIF89a");
 
   const Case cases[] = {

@@ -46,6 +46,35 @@ TEST(SignaturePad, ModesApplyAndCancel) {
   // the mode shown.
   p.act("Draw", ui::AccessAction::Click);
   EXPECT_FALSE(p.enabled("Apply")) << "no stroke yet";
+  // A press that never moves leaves an empty stroke; a drag adds points in
+  // pad units, clamped to the pad.
+  p.frames(3);  // the dialog settles around its new body
+  const ui::AccessNode* pad = p.node("Drawing pad");
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(pad->bounds);
+  const ui::Rect area = *pad->bounds;
+  EXPECT_EQ(area.size(), (ui::Vec2{460, 150}));
+  const auto drag = [&](std::vector<ui::Vec2> path) {
+    p.h.move_pointer(path.front());
+    p.frames(1);
+    p.h.press();
+    p.frames(1);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      p.h.move_pointer(path[i]);
+      p.frames(1);
+    }
+    p.h.release();
+    p.frames(1);
+  };
+  drag({area.center()});
+  EXPECT_EQ(p.s().draft.strokes, (Strokes{{}}));
+  drag({area.min + ui::Vec2{46, 75}, area.min + ui::Vec2{230, 75}, area.max + ui::Vec2{40, 40}});
+  ASSERT_EQ(p.s().draft.strokes.size(), 2u);
+  const auto& stroke = p.s().draft.strokes[1];
+  ASSERT_EQ(stroke.size(), 2u);
+  EXPECT_NEAR(stroke[0][0], 0.5f, 1e-4);
+  EXPECT_NEAR(stroke[0][1], 75 / 460.0f, 1e-4);
+  EXPECT_EQ(stroke[1], (std::array<float, 2>{1, 0})) << "clamped to the bottom right";
   p.s().draft.strokes = Strokes{{{0.1f, 0.1f}, {0.9f, 0.2f}}};
   p.act("Image", ui::AccessAction::Click);
   EXPECT_FALSE(p.enabled("Apply")) << "no picture";

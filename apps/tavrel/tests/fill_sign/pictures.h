@@ -24,8 +24,14 @@ inline PictureBytes padded_png(PictureBytes png, std::size_t size) {
   constexpr std::size_t kEnd = 12;  // IEND
   if (png.size() + 12 > size) throw std::invalid_argument("the picture is already larger");
   const std::size_t length = size - png.size() - 12;
-  PictureBytes chunk{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-                     static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'p', 'r', 'V', 't'};
+  PictureBytes chunk{static_cast<std::uint8_t>(length >> 24),
+                     static_cast<std::uint8_t>(length >> 16),
+                     static_cast<std::uint8_t>(length >> 8),
+                     static_cast<std::uint8_t>(length),
+                     'p',
+                     'r',
+                     'V',
+                     't'};
   chunk.resize(chunk.size() + length, 'x');
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
   for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));

@@ -224,7 +224,7 @@ TEST(SignatureDraft, DragsBecomeStrokesInPadUnits) {
   fill_sign::begin_stroke(s);
   EXPECT_EQ(s, (Strokes{{}})) << "a drag that never moved";
   fill_sign::extend_stroke(s, {-10, 400}, pad);
-  fill_sign::extend_stroke(s, {2, 300}, pad);    // 0.002 away: dropped
+  fill_sign::extend_stroke(s, {2, 300}, pad);     // 0.002 away: dropped
   fill_sign::extend_stroke(s, {2.1f, 300}, pad);  // 0.0021 away: kept
   fill_sign::extend_stroke(s, {2000, -50}, pad);
   ASSERT_EQ(s.size(), 1u);

@@ -3,11 +3,10 @@
 // kept in the settings over a restart, changed and removed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli_client.h"
@@ -26,46 +25,43 @@ using testing::CliRun;
 using testing::read_all;
 using testing::TempDir;
 
+// The program and its control channel; widgets are found by their exact
+// label, the last one listed (the dialog is drawn after the window's bars).
 struct Program {
   fs::path control;
   pid_t pid = 0;
 
-  json::Value call(const std::vector<std::string>& words) {
+  void call(const std::vector<std::string>& words) {
     const CliRun run = testing::ui(control, words);
     EXPECT_EQ(run.code, 0) << words.front() << " " << run.err;
-    return json::parse(run.out).value_or(json::Value());
   }
-  // Waits up to 30 s for a widget whose label holds `text`.
-  bool shows(std::string_view text) {
-    for (int i = 0; i < 150; ++i) {
-      const json::Value listing = call({"inspect", "query=" + std::string(text)});
-      if (const json::Array* list = listing["widgets"].as_array(); list && !list->empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-  }
-  // The last widget labelled `label` that takes `what` (the dialog is drawn
-  // after the window's bars), and whether it is enabled.
-  std::pair<std::string, bool> last(const std::string& label, std::string_view what) {
-    std::pair<std::string, bool> found;
-    const json::Value listing = call({"inspect", "query=" + label});
-    if (const json::Array* list = listing["widgets"].as_array())
-      for (const json::Value& w : *list)
-        if (w["label"] == json::Value(label) && w[what] == json::Value(true))
-          found = {*w["id"].as_string(), w["enabled"] == json::Value(true)};
-    EXPECT_FALSE(found.first.empty()) << label;
+  std::optional<json::Value> widget(const std::string& label) {
+    std::optional<json::Value> found;
+    for (const json::Value& w : testing::widgets(control, label))
+      if (w["label"] == json::Value(label)) found = w;
     return found;
   }
-  void click(const std::string& label) { call({"click", "id=" + last(label, "clickable").first}); }
-  json::Value state() { return call({"state"}); }
-  // The state once `key` holds `value`, or after 10 s.
-  json::Value state_with(const std::string& key, const json::Value& value) {
+  // A widget whose text holds `text` appears within a minute.
+  bool shows(const std::string& text) {
+    return testing::within_a_minute([&] { return !testing::widgets(control, text).empty(); });
+  }
+  std::optional<bool> enabled(const std::string& label) {
+    const auto w = widget(label);
+    return w ? std::optional((*w)["enabled"] == json::Value(true)) : std::nullopt;
+  }
+  std::string id(const std::string& label) {
+    const auto w = widget(label);
+    EXPECT_TRUE(w) << label;
+    return w ? *(*w)["id"].as_string() : std::string();
+  }
+  void click(const std::string& label) { call({"click", "id=" + id(label)}); }
+  // The state report once `key` is null (the dialog closed), or after a minute.
+  json::Value state_without(const std::string& key) {
     json::Value s;
-    for (int i = 0; i < 50; ++i) {
-      s = state();
-      if (s[key] == value) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    testing::within_a_minute([&] {
+      s = testing::state_report(control);
+      return s.is_object() && s[key].is_null();
+    });
     return s;
   }
 };
@@ -100,14 +96,14 @@ TEST(DesktopFillSign, ATypedSignatureIsSavedKeptAndRemoved) {
   Program p = start(dir, pdf);
   p.call({"command", "id=sign.fill.signature.change"});
   ASSERT_TRUE(p.shows("Create signature"));
-  EXPECT_EQ(p.state()["dialog"], json::Value("Signature"));
+  EXPECT_EQ(testing::state_report(p.control)["dialog"], json::Value("Signature"));
   p.click("Clear");
-  EXPECT_FALSE(p.last("Apply", "clickable").second) << "nothing to apply";
-  p.call({"focus", "id=" + p.last("Your name", "focusable").first});
+  EXPECT_EQ(p.enabled("Apply"), std::optional(false)) << "nothing to apply";
+  p.call({"focus", "id=" + p.id("Your name")});
   p.call({"type", "text=Ada Lovelace"});
-  ASSERT_TRUE(p.last("Apply", "clickable").second);
+  ASSERT_EQ(p.enabled("Apply"), std::optional(true));
   p.click("Apply");
-  const json::Value after = p.state_with("dialog", json::Value());
+  const json::Value after = p.state_without("dialog");
   EXPECT_TRUE(after["dialog"].is_null()) << json::write(after);
   EXPECT_EQ(after["quick_tool"], json::Value("fill-signature"));
   p.call({"quit"});
@@ -120,8 +116,9 @@ TEST(DesktopFillSign, ATypedSignatureIsSavedKeptAndRemoved) {
   Program again = start(dir, pdf);
   again.call({"command", "id=sign.fill.signature.change"});
   ASSERT_TRUE(again.shows("Change signature"));
+  EXPECT_EQ(testing::state_report(again.control)["dialog"], json::Value("Signature"));
   again.click("Cancel");
-  again.state_with("dialog", json::Value());
+  again.state_without("dialog");
   again.call({"command", "id=sign.fill.signature.remove"});
   again.call({"command", "id=sign.fill.signature.change"});
   EXPECT_TRUE(again.shows("Create signature"));
