@@ -7,6 +7,7 @@
 #include "engine/comments.h"
 #include "engine/queries.h"
 #include "fonts/outline.h"
+#include "platform/text.h"
 
 namespace tavrel::desktop::fill_sign {
 
@@ -75,6 +76,49 @@ std::optional<engine::Edit> place(std::size_t page_index, const engine::PageInfo
       engine::typed_signature_shape(point, text, typed_height(right - left, top - bottom, initials), page.rotation);
   if (!drawn) return std::nullopt;
   return mark_edit(page_index, Shape{Shape::TypedSignature{drawn->rect, std::move(drawn->strokes)}}, {}, author);
+}
+
+std::optional<engine::Edit> box_mark(const TypeBox& box, std::string_view author) {
+  const std::string_view trimmed = platform::trim_white_space(box.text);
+  if (trimmed.empty()) return std::nullopt;
+  return typed(box.page, box.at, trimmed, author);
+}
+
+PageOutcome page_click(std::size_t page_index, const engine::PageInfo& page, std::array<double, 2> point, FillTool tool,
+                       std::optional<TypeBox>& box, const std::optional<SavedSig>& signature,
+                       const std::optional<SavedSig>& initials, const std::expected<std::string, std::string>& today,
+                       std::string_view author) {
+  using Kind = PageOutcome::Kind;
+  const auto [x, y] = point;
+  const auto mark = [&](annot::SignMark kind, annot::Rect rect) {
+    return PageOutcome{Kind::Queue, mark_edit(page_index, Shape{Shape::Mark{kind, rect}}, {}, author), {}};
+  };
+  switch (tool) {
+    case FillTool::Text: {
+      std::optional<TypeBox> old = std::exchange(box, TypeBox{{}, page_index, {x, y + 6}, true});
+      if (old) {
+        if (auto edit = box_mark(*old, author)) return {Kind::Queue, std::move(edit), {}};
+      }
+      return {};
+    }
+    case FillTool::Check: return mark(annot::SignMark::Check, {x - 6, y - 6, x + 6, y + 6});
+    case FillTool::Cross: return mark(annot::SignMark::Cross, {x - 6, y - 6, x + 6, y + 6});
+    case FillTool::Dot: return mark(annot::SignMark::Dot, {x - 6, y - 6, x + 6, y + 6});
+    case FillTool::Line: return mark(annot::SignMark::Line, {x - 18, y - 2, x + 18, y + 2});
+    case FillTool::Date:
+      if (!today) return {Kind::Error, std::nullopt, today.error()};
+      return {Kind::Queue, typed(page_index, {x, y + 6}, *today, author), {}};
+    case FillTool::Signature:
+    case FillTool::Initials: {
+      const bool for_initials = tool == FillTool::Initials;
+      const std::optional<SavedSig>& saved = for_initials ? initials : signature;
+      if (!saved) return {for_initials ? Kind::PadInitials : Kind::PadSignature, std::nullopt, {}};
+      auto edit = place(page_index, page, point, *saved, for_initials, author);
+      if (!edit) return {};
+      return {Kind::QueueAndSelect, std::move(edit), {}};
+    }
+  }
+  return {};
 }
 
 }  // namespace tavrel::desktop::fill_sign

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,38 @@ double typed_height(double width, double height, bool initials);
 // nothing to draw there.
 std::optional<engine::Edit> place(std::size_t page_index, const engine::PageInfo& page, std::array<double, 2> point,
                                   const SavedSig& saved, bool initials, std::string_view author);
+
+// The text box being typed on a page: its text, page and anchor (the click
+// moved 6 units up); the editor takes the focus once while `focus` is set.
+struct TypeBox {
+  std::string text;
+  std::size_t page = 0;
+  std::array<double, 2> at{};
+  bool focus = true;
+};
+
+// What a click of a Fill & Sign tool asks for.
+struct PageOutcome {
+  enum class Kind : std::uint8_t { Nothing, Queue, QueueAndSelect, PadSignature, PadInitials, Error };
+  Kind kind = Kind::Nothing;
+  std::optional<engine::Edit> edit;
+  std::string message;
+};
+
+// The tools in the order of their choice: text, check, cross, dot, line,
+// date, signature, initials.
+enum class FillTool : std::uint8_t { Text, Check, Cross, Dot, Line, Date, Signature, Initials };
+
+// A click of `tool` at the page point `point` (page space): a text click
+// starts a new box and turns a box with text into its mark; a mark is
+// queued; a date needs today's text (its error is the outcome); a
+// signature or initials is placed and selected, or the pad asked for when
+// none is saved.
+PageOutcome page_click(std::size_t page_index, const engine::PageInfo& page, std::array<double, 2> point, FillTool tool,
+                       std::optional<TypeBox>& box, const std::optional<SavedSig>& signature,
+                       const std::optional<SavedSig>& initials, const std::expected<std::string, std::string>& today,
+                       std::string_view author);
+// A finished box's mark: none when its text is blank.
+std::optional<engine::Edit> box_mark(const TypeBox& box, std::string_view author);
 
 }  // namespace tavrel::desktop::fill_sign

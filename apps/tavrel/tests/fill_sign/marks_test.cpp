@@ -112,5 +112,71 @@ TEST(FillSignPlacement, MarksAndTextHaveTheirLook) {
   EXPECT_EQ(r.width, 0);
 }
 
+TEST(FillSignPlacement, AClickOfEachTool) {
+  using fill_sign::FillTool;
+  using Kind = fill_sign::PageOutcome::Kind;
+  engine::PageInfo upright;
+  engine::PageInfo turned;
+  turned.rotation = 90;
+  const std::optional<fill_sign::SavedSig> drawn = fill_sign::saved_sig::Drawn{Strokes{{{0, 0.1f}, {1, 0.1f}}}};
+  const std::optional<fill_sign::SavedSig> none;
+  const std::expected<std::string, std::string> today = "12/30/2026";
+  const std::expected<std::string, std::string> unwritable = std::unexpected("no date");
+  struct Case {
+    const char* what;
+    FillTool tool;
+    const engine::PageInfo& page;
+    std::optional<fill_sign::SavedSig> signature;
+    std::expected<std::string, std::string> date;
+    Kind kind;
+    std::optional<annot::Rect> rect;  // of a mark
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"check", FillTool::Check, upright, none, today, Kind::Queue, annot::Rect{94, 194, 106, 206}, ""},
+      {"check on a turned page", FillTool::Check, turned, none, today, Kind::Queue, annot::Rect{94, 194, 106, 206}, ""},
+      {"line", FillTool::Line, upright, none, today, Kind::Queue, annot::Rect{82, 198, 118, 202}, ""},
+      {"dot", FillTool::Dot, upright, none, today, Kind::Queue, annot::Rect{94, 194, 106, 206}, ""},
+      {"date that cannot be written", FillTool::Date, upright, none, unwritable, Kind::Error, std::nullopt, "no date"},
+      {"date", FillTool::Date, upright, none, today, Kind::Queue, std::nullopt, ""},
+      {"signature, none saved", FillTool::Signature, upright, none, today, Kind::PadSignature, std::nullopt, ""},
+      {"initials, none saved", FillTool::Initials, upright, drawn, today, Kind::PadInitials, std::nullopt, ""},
+      {"signature saved", FillTool::Signature, upright, drawn, today, Kind::QueueAndSelect, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<fill_sign::TypeBox> box;
+    const auto got = fill_sign::page_click(3, c.page, {100, 200}, c.tool, box, c.signature, none, c.date, "Ada");
+    EXPECT_EQ(got.kind, c.kind);
+    EXPECT_EQ(got.message, c.message);
+    EXPECT_EQ(got.edit.has_value(), c.kind == Kind::Queue || c.kind == Kind::QueueAndSelect);
+    if (c.rect) {
+      const auto* mark = std::get_if<Shape::Mark>(&request_of(*got.edit).shape.value);
+      ASSERT_NE(mark, nullptr);
+      EXPECT_EQ(mark->rect, *c.rect);
+      EXPECT_EQ(request_of(*got.edit).page, 3u);
+    }
+    if (c.tool == FillTool::Date && got.edit) EXPECT_EQ(request_of(*got.edit).contents, "12/30/2026");
+  }
+
+  // The text tool: a new box 6 units above the click; an old box with a word
+  // becomes its mark at the old point, a blank one goes.
+  std::optional<fill_sign::TypeBox> box = fill_sign::TypeBox{"  word  ", 1, {50, 60}, false};
+  auto got = fill_sign::page_click(0, upright, {100, 200}, FillTool::Text, box, none, none, today, "Ada");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->page, 0u);
+  EXPECT_EQ(box->at, (std::array<double, 2>{100, 206}));
+  EXPECT_TRUE(box->text.empty() && box->focus);
+  ASSERT_EQ(got.kind, Kind::Queue);
+  const annot::NewAnnotation& r = request_of(*got.edit);
+  EXPECT_EQ(r.contents, "word");
+  EXPECT_EQ(r.page, 1u);
+  EXPECT_DOUBLE_EQ(std::get<Shape::Typewriter>(r.shape.value).rect[0], 50);
+  box->text = "   ";
+  got = fill_sign::page_click(0, upright, {10, 20}, FillTool::Text, box, none, none, today, "Ada");
+  EXPECT_EQ(got.kind, Kind::Nothing) << "a blank box is dropped";
+  EXPECT_EQ(box->at, (std::array<double, 2>{10, 26}));
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
