@@ -224,5 +224,40 @@ TEST(SignaturePreviews, AnUnchangedValueIsUploadedOnce) {
   EXPECT_EQ(h.created_textures(), before + 3);
 }
 
+// "Add …" while a slot is empty; a saved one's preview places it, the pencil
+// changes it and the cross removes it.
+TEST(SignatureEntries, OfferWhatEachSlotHolds) {
+  ui::Harness h;
+  FillSign state;
+  std::array<fill_sign::TextureCache, 2> caches;
+  std::optional<std::string_view> chosen;
+  const auto frame = [&] {
+    h.frame([&](ui::Ui& ui) {
+      if (auto got = fill_sign::signature_entries(ui, state, caches)) chosen = got;
+    });
+  };
+  const auto press = [&](std::string_view label) {
+    frame();
+    const ui::AccessNode* node = h.node(label);
+    if (node == nullptr) return std::optional<std::string_view>();
+    chosen.reset();
+    h.access_request(ui::Id{node->id}, ui::AccessAction::Click);
+    frame();
+    return chosen;
+  };
+  EXPECT_EQ(press("Add signature"), "sign.fill.signature");
+  EXPECT_EQ(press("Add initials"), "sign.fill.initials");
+  state.signature = saved_sig::Typed{"Ada"};
+  state.initials = saved_sig::Drawn{Strokes{{{0, 0}, {1, 0.1f}}}};
+  EXPECT_EQ(press("Use signature"), "sign.fill.signature");
+  EXPECT_EQ(press("Change initials"), "sign.fill.initials.change");
+  EXPECT_EQ(press("Remove saved signature"), "sign.fill.signature.remove");
+  EXPECT_EQ(h.node("Add signature"), nullptr);
+  // The typed preview was made once for all those frames.
+  const std::size_t made = h.created_textures();
+  frame();
+  EXPECT_EQ(h.created_textures(), made);
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
