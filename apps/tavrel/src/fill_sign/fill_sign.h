@@ -21,6 +21,9 @@ namespace tavrel::desktop {
 
 struct DialogOutcome;
 struct RoomContext;
+namespace canvas {
+struct PageStepCx;
+}
 
 namespace fill_sign {
 
@@ -85,6 +88,9 @@ ui::Rect fitted(ui::Vec2 size, ui::Rect box);
 
 // The entries for the saved signature and initials; the command chosen.
 std::optional<std::string_view> signature_entries(ui::Ui& ui, FillSign& state, std::array<TextureCache, 2>& caches);
+
+// A Fill & Sign tool's click on a page (the row "fill and sign placement").
+bool placement_step(ui::Ui& ui, canvas::PageStepCx& cx);
 
 // Registers the pad, its requests and commands' answers, the settings keys
 // and the entries of the tools panel and the quick bar.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/room_context.h"
+#include "canvas/page_steps.h"
 #include "canvas/requests.h"
 #include "comments/quick_bar.h"
 #include "dialogs/dialog_kinds.h"
@@ -56,6 +57,7 @@ void restore(FillSign& s, const json::Object& doc) {
 
 void plug_in(RoomContext cx) {
   FillSign& s = cx.state<FillSign>();
+  canvas::plug_page_step("fill and sign placement", placement_step);
   cx.requests.handle<asks::SignaturePad>([cx](asks::SignaturePad& r) { open_pad(cx, r.initials, r.signer, false); });
 
   dialogs::DialogKind pad;
