@@ -14,6 +14,7 @@
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
 #include "export/export_job.h"
+#include "fill_sign/fill_sign.h"
 #include "forms/button_actions.h"
 #include "forms/field_drafts.h"
 #include "forms/plug_in.h"
@@ -67,6 +68,7 @@ void TavrelApp::plug_in_rooms() {
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   link_ui::plug_in(room());
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
+  fill_sign::plug_in(room());
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });

@@ -73,57 +73,6 @@ std::optional<comments::Rgb> rgb_triple(const Value* v) {
   return out;
 }
 
-// Strokes: arrays of [x, y] pairs, in single precision.
-std::optional<Strokes> strokes_of(const Value& v) {
-  const Array* list = v.as_array();
-  if (list == nullptr) return std::nullopt;
-  Strokes out;
-  out.reserve(list->size());
-  for (const Value& stroke : *list) {
-    const Array* points = stroke.as_array();
-    if (points == nullptr) return std::nullopt;
-    auto& into = out.emplace_back();
-    into.reserve(points->size());
-    for (const Value& point : *points) {
-      const Array* xy = point.as_array();
-      if (xy == nullptr || xy->size() != 2) return std::nullopt;
-      const auto x = single_of(&(*xy)[0]);
-      const auto y = single_of(&(*xy)[1]);
-      if (!x || !y) return std::nullopt;
-      into.push_back({*x, *y});
-    }
-  }
-  return out;
-}
-
-bool all_finite(const Strokes& strokes) {
-  for (const auto& stroke : strokes) {
-    for (const auto& p : stroke) {
-      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return false;
-    }
-  }
-  return true;
-}
-
-// {"Drawn": strokes}, {"Typed": text} or {"Image": Base64 of a PNG or JPEG}.
-std::optional<SavedSig> tagged_signature(const Value* v) {
-  const Object* o = v != nullptr ? v->as_object() : nullptr;
-  if (o == nullptr || o->size() != 1) return std::nullopt;
-  const auto& [form, value] = *o->begin();
-  if (form == "Drawn") {
-    if (auto strokes = strokes_of(value)) return saved_sig::Drawn{std::move(*strokes)};
-  } else if (form == "Typed") {
-    if (const auto* text = value.as_string()) return saved_sig::Typed{*text};
-  } else if (form == "Image") {
-    const auto* text = value.as_string();
-    if (text == nullptr || text->size() > kMaxPictureBase64) return std::nullopt;
-    auto bytes = padded_base64(*text);
-    if (!bytes) return std::nullopt;
-    if (auto picture = SignatureImage::from_bytes(std::move(*bytes))) return saved_sig::Image{std::move(*picture)};
-  }
-  return std::nullopt;
-}
-
 std::optional<RecentFile> recent_file_of(const Value& v) {
   const std::string* name = v["name"].as_string();
   const std::string* path = v["path"].as_string();
@@ -195,25 +144,7 @@ std::vector<T> those_of(const Value* v, Read read) {
 
 Value rgb_value(const comments::Rgb& c) { return Array{c[0], c[1], c[2]}; }
 
-Value strokes_value(const Strokes& strokes) {
-  Array out;
-  out.reserve(strokes.size());
-  for (const auto& stroke : strokes) {
-    Array points;
-    points.reserve(stroke.size());
-    for (const auto& p : stroke) points.push_back(Array{p[0], p[1]});
-    out.push_back(std::move(points));
-  }
-  return out;
-}
-
 Value base64_value(const std::vector<std::uint8_t>& bytes) { return platform::base64_encode(bytes_view(bytes)); }
-
-Value tagged_value(const SavedSig& sig) {
-  if (const auto* drawn = std::get_if<saved_sig::Drawn>(&sig)) return Object{{"Drawn", strokes_value(drawn->strokes)}};
-  if (const auto* typed = std::get_if<saved_sig::Typed>(&sig)) return Object{{"Typed", typed->text}};
-  return Object{{"Image", base64_value(*std::get<saved_sig::Image>(sig).picture.bytes)}};
-}
 
 Value optional_text(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
 
@@ -252,23 +183,6 @@ std::string TavrelApp::persist() const {
                             {"width", s.width}});
   }
   doc.insert("comment_styles", std::move(styles));
-
-  Value drawn;
-  Value typed;
-  Value image;
-  if (signature) {
-    if (const auto* d = std::get_if<saved_sig::Drawn>(&*signature)) {
-      drawn = strokes_value(d->strokes);
-    } else if (const auto* t = std::get_if<saved_sig::Typed>(&*signature)) {
-      typed = t->text;
-    } else {
-      image = tagged_value(*signature);
-    }
-  }
-  doc.insert("signature", std::move(drawn));
-  doc.insert("signature_text", std::move(typed));
-  doc.insert("signature_image", std::move(image));
-  doc.insert("initials", initials ? tagged_value(*initials) : Value());
 
   Array ids;
   for (const DigitalIdEntry& id : digital_ids) {
@@ -406,20 +320,6 @@ bool TavrelApp::restore(std::string_view text) {
       }
     }
   }
-
-  if (const Value* drawn = get("signature")) {
-    if (auto strokes = strokes_of(*drawn); strokes && all_finite(*strokes)) {
-      signature = saved_sig::Drawn{std::move(*strokes)};
-    }
-  }
-  if (const std::string* typed = text_of(get("signature_text"))) {
-    if (!platform::trim_white_space(*typed).empty()) signature = saved_sig::Typed{*typed};
-  }
-  if (auto picture = tagged_signature(get("signature_image"));
-      picture && std::holds_alternative<saved_sig::Image>(*picture)) {
-    signature = std::move(*picture);
-  }
-  if (auto read = tagged_signature(get("initials"))) initials = std::move(*read);
 
   if (auto ids = all_of<DigitalIdEntry>(get("digital_ids"), digital_id_of)) digital_ids = std::move(*ids);
   actions = those_of<engine::actions::Action>(get("actions"), action_of);

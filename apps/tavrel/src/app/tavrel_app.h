@@ -73,6 +73,9 @@ struct ActionWizardState;
 namespace dialogs {
 struct PropertiesDrafts;
 }
+namespace fill_sign {
+struct FillSign;
+}
 namespace forms_ui {
 struct FieldDrafts;
 struct Focus;
@@ -499,8 +502,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   bool keep_tool_selected = false;
   AppState<PinnedFolders> pinned{room_states};
   comments::CommentPrefs comment_prefs = comments::CommentPrefs::make_default();
-  std::optional<SavedSig> signature;
-  std::optional<SavedSig> initials;
+  // The saved signature and initials, and the signature pad's draft.
+  AppState<fill_sign::FillSign> signatures{room_states};
   std::vector<DigitalIdEntry> digital_ids;
   std::vector<comments::CustomStamp> custom_stamps;
   std::vector<engine::actions::Action> actions;

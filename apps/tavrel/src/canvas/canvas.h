@@ -37,6 +37,10 @@ namespace tavrel::desktop::canvas {
 struct AreaContext;
 }
 
+namespace tavrel::desktop {
+struct RoomContext;
+}
+
 namespace tavrel::desktop::comments {
 
 // What a comment's page menu asks the document area for: an edit to apply,
@@ -216,6 +220,8 @@ struct PagePass {
   // The parts of the page's context menu, in order (canvas/context_menu.cpp);
   // none draws no menu.
   std::span<const PageMenu> menus;
+  // What the rooms' page steps reach of the application.
+  const RoomContext* room = nullptr;
 };
 
 // One page of the page pass as its tools' steps see it; `taken`: an

@@ -365,6 +365,7 @@ void document_area(const AreaContext& area_cx, std::size_t tab, ui::Ui& ui) {
   if (doc->fields) cx.fields = *doc->fields;
   const std::vector<PageMenu> menus = plugged_page_menus();
   cx.menus = menus;
+  cx.room = &area_cx.room;
   AreaCx area{area_cx, room, area_cx.tool, area_cx.comment_prefs, area_cx.keep_tool_selected, room.session, tab, view,
               *doc,    cx,   available,    canvas_input};
   run_area_steps(ui, area, true);

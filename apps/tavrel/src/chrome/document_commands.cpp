@@ -9,6 +9,7 @@
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "comments/canvas_plugs.h"
+#include "fill_sign/fill_sign.h"
 #include "forms/form_view.h"
 #include "forms/prepare_commands.h"
 #include "forms/tab_order.h"
@@ -167,10 +168,15 @@ void fill_tool(TavrelApp& app) {
   app.canvas_tool = {Kind::FillSign, F};
   constexpr bool initials = F == fill("initials");
   if constexpr (F == fill("signature") || initials) {
-    if (!(initials ? app.initials : app.signature)) {
+    if (!app.signatures->slot(initials)) {
       app.requests.push(asks::SignaturePad{initials, app.comment_prefs.author});
     }
   }
+}
+
+// The pad on the saved signature or initials, or on a new one.
+void change_saved(TavrelApp& app, bool initials) {
+  fill_sign::open_pad(app.room(), initials, app.comment_prefs.author, true);
 }
 
 void signature_tool(TavrelApp& app, bool certify) {
@@ -357,8 +363,10 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"sign.fill.date", fill_tool<fill("date")>},
     {"sign.fill.signature", fill_tool<fill("signature")>},
     {"sign.fill.initials", fill_tool<fill("initials")>},
-    {"sign.fill.signature.remove", [](TavrelApp& a) { a.signature.reset(); }},
-    {"sign.fill.initials.remove", [](TavrelApp& a) { a.initials.reset(); }},
+    {"sign.fill.signature.change", [](TavrelApp& a) { change_saved(a, false); }},
+    {"sign.fill.initials.change", [](TavrelApp& a) { change_saved(a, true); }},
+    {"sign.fill.signature.remove", [](TavrelApp& a) { a.signatures->signature.reset(); }},
+    {"sign.fill.initials.remove", [](TavrelApp& a) { a.signatures->initials.reset(); }},
     // Redaction and security.
     {"redact.mark", mark_for_redaction},
     {"redact.pages", redact_pages},

@@ -40,7 +40,6 @@ std::string_view host_heading(Kind kind) {
   switch (kind) {
     case Kind::Properties: return "Document Properties";
     case Kind::Shortcuts: return "Keyboard shortcuts";
-    case Kind::Signature: return "Create Signature";
     case Kind::Print: return "Print";
     case Kind::Revert: return "Revert";
     case Kind::LinkProps: return "Link Properties";

@@ -27,7 +27,6 @@ void revert_body(ui::Ui& ui, RoomContext cx, const ui::Tokens& colours) {
 }  // namespace
 
 void plug_in(RoomContext cx) {
-  cx.requests.handle<asks::SignaturePad>([cx](asks::SignaturePad&) { cx.dialog = Dialog{Dialog::Kind::Signature}; });
   plug_in_properties(cx);
   // The two bodies end with the standard footer.
   DialogKind revert;

@@ -2,6 +2,7 @@
 // puts fakes in their place.
 #include "panels/custom_stamps_section.h"
 #include "panels/pane_widgets.h"
+#include "panels/panel_context.h"
 
 namespace tavrel::desktop::panels {
 
@@ -27,7 +28,11 @@ void plug_custom_stamps(CustomStampsSection section) { custom_section() = sectio
 void PaneWidgets::custom_stamps(const PanelContext& cx, ui::Ui& ui, ui::Color32 secondary) {
   if (custom_section() != nullptr) custom_section()(cx, ui, secondary);
 }
-std::optional<std::string> PaneWidgets::signature_entries(const PanelContext&, ui::Ui&) { return std::nullopt; }
+std::optional<std::string> PaneWidgets::signature_entries(const PanelContext& cx, ui::Ui& ui) {
+  const auto& entries = cx.room.state<SignatureEntries>().entries;
+  auto chosen = entries ? entries(ui) : std::nullopt;
+  return chosen ? std::optional<std::string>(*chosen) : std::nullopt;
+}
 namespace {
 FormatPanel plugged_format = nullptr;
 }

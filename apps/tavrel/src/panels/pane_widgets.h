@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "canvas/line_editor.h"
 #include "edit/added.h"
@@ -20,6 +22,12 @@ namespace tavrel::desktop {
 namespace panels {
 
 struct PanelContext;
+
+// The saved signature and initials under "Sign yourself" and the command
+// one asks for: a room's state, filled by the room that keeps them.
+struct SignatureEntries {
+  std::function<std::optional<std::string_view>(ui::Ui&)> entries;
+};
 
 // What the image tool buttons did this frame.
 enum class ImageAction : std::uint8_t { None, Changed, Replace };

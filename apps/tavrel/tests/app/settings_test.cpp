@@ -9,6 +9,8 @@
 #include "app/tavrel_app.h"
 #include "combine/look.h"
 #include "combine/model.h"
+#include "fill_sign/fill_sign.h"
+#include "fill_sign/pictures.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "platform/base64.h"
@@ -232,8 +234,9 @@ class SettingsRestore : public ::testing::Test {
     a.comment_prefs.author = "Ada";
     a.comment_prefs.styles[17].fill = comments::Rgb{0.5, 0.25, 1};
     a.comment_prefs.styles[17].opacity = 0.5;
-    a.signature = saved_sig::Image{*SignatureImage::from_bytes({0xff, 0xd8, 0xff, 0xe0, 1, 2})};
-    a.initials = saved_sig::Drawn{{{{0.5f, 1.25f}, {2, 3}}, {{-1, 0.1f}}}};
+    a.signatures->signature =
+        fill_sign::saved_sig::Image{engine::SignatureImage::from_bytes(testing::grey_png(3, 2)).value()};
+    a.signatures->initials = fill_sign::saved_sig::Drawn{{{{0.5f, 1.25f}, {2, 3}}, {{-1, 0.1f}}}};
     a.digital_ids = {{"/ids/a.p12", "Ada", "CA", "a@b.example", "2030", "expired"},
                      {"/ids/b.pem", "Bob", "CA", "b@b.example", "2031", std::nullopt},
                      {"windows:0011", "Store", "CA", "", "", std::nullopt}};
@@ -282,7 +285,10 @@ TEST_F(SettingsRestore, EachKeyIsReadOnItsOwn) {
   std::string long_author;
   for (int i = 0; i < 250; ++i) long_author += "é";
   const std::string too_large_stamp = platform::base64_encode(std::string((4u << 20) + 1, 'x'));
-  const std::string png = platform::base64_encode("\x89PNG\r\n\x1a\nrest");
+  // A picture as the settings keep it (re-encoded, so that it reads back the same).
+  const cos::SharedBuffer kept = engine::SignatureImage::from_bytes(testing::grey_png(2, 2)).value().png();
+  const std::string png =
+      platform::base64_encode(std::string_view(reinterpret_cast<const char*>(kept->data()), kept->size()));
   const std::string gif = platform::base64_encode("GIF89a");
 
   const Case cases[] = {
@@ -483,10 +489,10 @@ TEST_F(SettingsRestore, FreshGoldenAndFilledStatesSurviveARoundTrip) {
     EXPECT_NE(json::write(*filled_doc.find(key)), json::write(value)) << key;
   }
   EXPECT_EQ(filled_doc.find("digital_ids")->as_array()->size(), 2u);
-  a.signature = saved_sig::Typed{"Ada"};
+  a.signatures->signature = fill_sign::saved_sig::Typed{"Ada"};
   EXPECT_NE(json::write(*persisted(a).find("signature_text")), "null");
   round_trip(a);
-  a.signature = saved_sig::Drawn{{{{1, 2}}}};
+  a.signatures->signature = fill_sign::saved_sig::Drawn{{{{1, 2}}}};
   EXPECT_NE(json::write(*persisted(a).find("signature")), "null");
   round_trip(a);
 }

@@ -17,6 +17,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/document_commands.h"
 #include "engine_fixture.h"
+#include "fill_sign/fill_sign.h"
 #include "forms/form_view.h"
 #include "json/read.h"
 #include "marks/marks_draft.h"
@@ -269,25 +270,39 @@ TEST(DocumentCommands, EachRowArmsOpensOrEditsAsItsLabelSays) {
          EXPECT_EQ(a.pads, (std::vector<std::pair<bool, std::string>>{{false, "Ada"}}));
          EXPECT_EQ(a.dialog->kind, K::Signature);
        }},
-      {"sign.fill.signature", Doc::Plain, [](App& a) { a.signature = SavedSig{saved_sig::Typed{}}; },
+      {"sign.fill.signature", Doc::Plain, [](App& a) { a.signatures->signature = fill_sign::SavedSig{fill_sign::saved_sig::Typed{}}; },
        [](App& a) {
          EXPECT_EQ(a.canvas_tool, (CanvasTool{Kind::FillSign, 6}));
          EXPECT_TRUE(a.pads.empty()) << "a saved signature is placed as it is";
        }},
-      {"sign.fill.initials", Doc::Plain, [](App& a) { a.signature = SavedSig{saved_sig::Typed{}}; },
+      {"sign.fill.initials", Doc::Plain, [](App& a) { a.signatures->signature = fill_sign::SavedSig{fill_sign::saved_sig::Typed{}}; },
        [](App& a) {
          EXPECT_EQ(a.canvas_tool, (CanvasTool{Kind::FillSign, 7}));
          ASSERT_EQ(a.pads.size(), 1u);
          EXPECT_TRUE(a.pads[0].first) << "the pad makes initials";
        }},
+      {"sign.fill.initials.change", Doc::Plain,
+       [](App& a) { a.signatures->initials = fill_sign::SavedSig{fill_sign::saved_sig::Typed{"AL"}}; },
+       [](App& a) {
+         EXPECT_EQ(a.dialog->kind, K::Signature);
+         EXPECT_TRUE(a.signatures->draft.editing && a.signatures->draft.initials);
+         EXPECT_EQ(a.signatures->draft.text, "AL");
+         EXPECT_TRUE(a.pads.empty());
+       }},
+      {"sign.fill.signature.change", Doc::Plain, [](App& a) { a.comment_prefs.author = " Ada "; },
+       [](App& a) {
+         EXPECT_EQ(a.dialog->kind, K::Signature);
+         EXPECT_FALSE(a.signatures->draft.editing) << "nothing saved: a new signature";
+         EXPECT_EQ(a.signatures->draft.text, "Ada");
+       }},
       {"sign.fill.initials.remove", Doc::Plain,
        [](App& a) {
-         a.signature = SavedSig{saved_sig::Typed{}};
-         a.initials = SavedSig{saved_sig::Typed{}};
+         a.signatures->signature = fill_sign::SavedSig{fill_sign::saved_sig::Typed{}};
+         a.signatures->initials = fill_sign::SavedSig{fill_sign::saved_sig::Typed{}};
        },
        [](App& a) {
-         EXPECT_FALSE(a.initials);
-         EXPECT_TRUE(a.signature);
+         EXPECT_FALSE(a.signatures->initials);
+         EXPECT_TRUE(a.signatures->signature);
        }},
       // Redaction and security.
       {"redact.mark", Doc::Plain, {}, tool_in_group({Kind::Redact, 0}, "redact", std::nullopt)},
@@ -579,14 +594,8 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     Doc doc;
   };
   const Case cases[] = {
-      {"form.detect", Doc::Plain},
-      {"sign.fill.signature.change", Doc::Plain},
-      {"sign.fill.initials.change", Doc::Plain},
-      {"edit.image", Doc::Plain},
-      {"optimize.reduce", Doc::Plain},
-      {"ocr.recognize_batch", Doc::Plain},
-      {"a11y.check", Doc::Plain},
-      {"a11y.report", Doc::Plain},
+      {"form.detect", Doc::Plain},   {"edit.image", Doc::Plain},  {"optimize.reduce", Doc::Plain},
+      {"ocr.recognize_batch", Doc::Plain}, {"a11y.check", Doc::Plain}, {"a11y.report", Doc::Plain},
       {"a11y.alt_text", Doc::Plain},
   };
   std::set<std::string_view> waiting;

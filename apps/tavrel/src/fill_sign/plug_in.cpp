@@ -1,0 +1,85 @@
+// Where Fill & Sign's saved signatures join the application: the pad as the
+// answer to the signature tools and the change commands, the four settings
+// keys, and the entries of the tools panel and the quick bar.
+#include <utility>
+
+#include "app/room_context.h"
+#include "canvas/page_steps.h"
+#include "canvas/requests.h"
+#include "comments/quick_bar.h"
+#include "dialogs/dialog_kinds.h"
+#include "fill_sign/fill_sign.h"
+#include "json/value.h"
+#include "panels/pane_widgets.h"
+#include "platform/text.h"
+#include "ui/i18n.h"
+
+namespace tavrel::desktop::fill_sign {
+namespace {
+
+namespace i18n = ui::i18n;
+
+void persist(const FillSign& s, json::Object& doc) {
+  json::Value drawn, typed, image;
+  if (s.signature) {
+    if (const auto* d = std::get_if<saved_sig::Drawn>(&*s.signature)) {
+      drawn = strokes_value(d->strokes);
+    } else if (const auto* t = std::get_if<saved_sig::Typed>(&*s.signature)) {
+      typed = t->text;
+    } else {
+      image = s.signature->serialize();
+    }
+  }
+  doc.insert("signature", std::move(drawn));
+  doc.insert("signature_text", std::move(typed));
+  doc.insert("signature_image", std::move(image));
+  doc.insert("initials", s.initials ? s.initials->serialize() : json::Value());
+}
+
+// Each key only when present; a value that does not read leaves the slot.
+void restore(FillSign& s, const json::Object& doc) {
+  if (const json::Value* drawn = doc.find("signature")) {
+    if (auto strokes = strokes_of(*drawn)) s.signature = saved_sig::Drawn{std::move(*strokes)};
+  }
+  if (const json::Value* typed = doc.find("signature_text"); typed != nullptr && typed->is_string()) {
+    if (!platform::trim_white_space(*typed->as_string()).empty()) s.signature = saved_sig::Typed{*typed->as_string()};
+  }
+  if (const json::Value* image = doc.find("signature_image")) {
+    auto read = SavedSig::deserialize(*image);
+    if (read && std::holds_alternative<saved_sig::Image>(*read)) s.signature = std::move(*read);
+  }
+  if (const json::Value* initials = doc.find("initials")) {
+    if (auto read = SavedSig::deserialize(*initials)) s.initials = std::move(*read);
+  }
+}
+
+}  // namespace
+
+void plug_in(RoomContext cx) {
+  FillSign& s = cx.state<FillSign>();
+  canvas::plug_page_step("fill and sign placement", placement_step);
+  cx.requests.handle<asks::SignaturePad>([cx](asks::SignaturePad& r) { open_pad(cx, r.initials, r.signer, false); });
+
+  dialogs::DialogKind pad;
+  pad.heading_is_name = true;
+  pad.heading = [&s](Dialog) -> std::string_view {
+    const std::string_view what = s.draft.initials ? i18n::t("initials") : i18n::t("signature");
+    s.heading = i18n::fmt(i18n::t(s.draft.editing ? "Change {what}" : "Create {what}"), {{"what", what}});
+    return s.heading;
+  };
+  pad.body = [cx](ui::Ui& ui, Dialog, const ui::Tokens& colours, DialogOutcome& outcome) {
+    if (pad_body(cx, ui, colours)) outcome.close = true;
+    return true;
+  };
+  cx.dialog_kinds.fill(Dialog::Kind::Signature, std::move(pad));
+
+  SettingsSection keys;
+  keys.persist = [&s](json::Object& doc) { persist(s, doc); };
+  keys.restore = [&s](const json::Object& doc) { restore(s, doc); };
+  cx.settings.push_back(std::move(keys));
+
+  cx.state<canvas::FillSignEntries>().entries = [&s](ui::Ui& ui) { return signature_entries(ui, s, s.bar); };
+  cx.state<panels::SignatureEntries>().entries = [&s](ui::Ui& ui) { return signature_entries(ui, s, s.pane); };
+}
+
+}  // namespace tavrel::desktop::fill_sign

@@ -1,0 +1,55 @@
+// Fill & Sign marks placed in the running program on a virtual X display:
+// a checkmark clicked on the page and saved, read back by qpdf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "comments/comment_window.h"
+#include "peer_tools.h"
+#include "virtual_display.h"
+
+namespace tavrel::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DesktopFillSignMarks, ACheckmarkClickedOnThePageIsSaved) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  testing::TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "form.pdf";
+  testing::write_pdf_file(pdf,
+                          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                          "/Root 1 0 R");
+  testing::Window w(dir, pdf);
+  ASSERT_TRUE(w.ready) << testing::read_all(dir.path / "out.err");
+  const auto page = w.page_rect(1);
+  ASSERT_TRUE(page) << json::write(w.state());
+  ASSERT_EQ(w.ui({"set", "key=quick", "value=fill-check"}).code, 0);
+  const auto at = testing::on_screen(*page, 0, 200, 600);
+  ASSERT_EQ(w.ui({"click", "x=" + std::to_string(at[0]), "y=" + std::to_string(at[1])}).code, 0);
+  ASSERT_TRUE(w.save());
+
+  const auto listing = json::parse(testing::peer_output({"/usr/bin/qpdf", "--json", pdf.string()}));
+  ASSERT_TRUE(listing);
+  const auto pages = testing::annotations_of(*listing);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].size(), 1u) << json::write(*listing).substr(0, 2000);
+  const json::Value& mark = pages[0][0];
+  EXPECT_EQ(mark["/Subtype"], json::Value("/Stamp"));
+  EXPECT_EQ(mark["/Name"], json::Value("/LVCheck"));
+  EXPECT_EQ(mark["/LVFillSign"], json::Value(true));
+  const std::vector<double> r = testing::numbers(mark["/Rect"]);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_NEAR(r[2] - r[0], 12, 0.01);
+  EXPECT_NEAR(r[3] - r[1], 12, 0.01);
+  EXPECT_NEAR((r[0] + r[2]) / 2, 200, 1.5);
+  EXPECT_NEAR((r[1] + r[3]) / 2, 600, 1.5);
+}
+
+}  // namespace
+}  // namespace tavrel::desktop
