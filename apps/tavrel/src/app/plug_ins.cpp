@@ -20,7 +20,6 @@
 #include "forms/plug_in.h"
 #include "home/home.h"
 #include "marks/marks_draft.h"
-#include "measure/plug_in.h"
 #include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
 #include "page_edit/plug_in.h"
@@ -64,7 +63,6 @@ void TavrelApp::plug_in_rooms() {
   protect_ui::plug_in(room());
   actions_ui::plug_in(room(), actions);
   pdfa_ui::plug_in(room());
-  measure_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   link_ui::plug_in(room());
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
