@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "canvas/canvas_fakes.h"
 #include "page_edit/format_panel.h"
 #include "page_edit/gestures.h"
+#include "page_edit/line_field.h"
 #include "page_edit/object_selection.h"
 #include "page_edit/page_edit_pdf.h"
 #include "recording_app.h"
@@ -173,8 +176,11 @@ TEST(ParagraphEdits, ClicksOpenTheEditorOnParagraphsOnly) {
   EXPECT_EQ(first.look.size, 12);
   EXPECT_EQ(first.look.line_spacing, 0) << "not set until chosen";
   EXPECT_EQ(first.baseline, first.look);
-  EXPECT_TRUE(first.want_focus);
   EXPECT_FALSE(first.multi_line);
+  // Asked for on opening, the keyboard goes to the field drawn over it.
+  t.frame();
+  EXPECT_TRUE(t.h.ctx().text_field_focused());
+  EXPECT_FALSE(t.view().line_editor->want_focus);
 
   t.click(t.outline(1).center());
   ASSERT_TRUE(t.view().line_editor);
@@ -249,6 +255,132 @@ TEST(ParagraphEdits, TheGroupFollowsTheDocumentAndEscOrADoubleClickLeavesIt) {
   t.frame();
   EXPECT_TRUE(t.view().objects->selected.empty()) << "undo drops the group";
   EXPECT_NEAR(t.doc().text_blocks(0)[0].bbox.x0, 72, 0.5);
+}
+
+// The inline editor's field: its fill against the text colour, where it
+// stands and how wide and large it is drawn.
+TEST(InlineEditor, FieldFillPlaceAndFontFollowTheParagraph) {
+  struct Fill {
+    edit::Rgb color;
+    bool dark;
+  };
+  for (const Fill& f :
+       {Fill{{129 / 255.0, 129 / 255.0, 129 / 255.0}, false}, Fill{{130 / 255.0, 130 / 255.0, 130 / 255.0}, true},
+        Fill{{1, 1, 1}, true}, Fill{{0, 0, 0}, false}, Fill{{-3, 0.2, std::nan("")}, false}}) {
+    EXPECT_EQ(edit_text_ui::dark_fill(edit_text_ui::text_colour(f.color)), f.dark) << f.color[0];
+  }
+
+  // At 100 %, one screen point a page point.
+  EditCanvas t;
+  t.view().zoom = 0.75f;
+  t.frame();
+  t.frame();
+  struct Place {
+    double size;
+    edit::text::Rect rect;
+    bool multi_line;
+    float font;
+  };
+  const float page_right = t.xform().rect.max.x;
+  for (const Place& c : {Place{6, {72, 600, 112, 612}, false, 8}, Place{96, {72, 600, 112, 700}, false, 72},
+                         Place{12, {72, 600, 112, 612}, true, 13.2f}}) {
+    LineEditor e;
+    e.rect = c.rect;
+    e.multi_line = c.multi_line;
+    e.look.size = c.size;
+    const edit_text_ui::FieldPlace at = edit_text_ui::place(e, t.xform(), t.doc().info.pages, page_right);
+    EXPECT_NEAR(at.font_points, c.font, 0.01) << c.size;
+    EXPECT_NEAR(at.box.width(), 44, 0.01);
+    // A 40-point paragraph of one line may grow to 6 short of the page's
+    // edge and starts 120 wide; one of several lines keeps its width.
+    const float limit = c.multi_line ? at.box.width() : page_right - 6 - at.box.min.x;
+    EXPECT_NEAR(at.width_limit, limit, 0.01);
+    EXPECT_EQ(edit_text_ui::field_width(at.box.width(), at.width_limit, 10), std::max(120.0f, at.box.width()));
+    EXPECT_EQ(edit_text_ui::field_width(at.box.width(), at.width_limit, 1e6), std::max(120.0f, at.width_limit));
+  }
+}
+
+// Opening, typing and ending the editor: Escape keeps nothing, Ctrl+Enter
+// keeps what changed as one "Edit text", a click on the canvas keeps the
+// editor open, and Save commits an open editor first.
+TEST(InlineEditor, EndsAsOneTextEditOrNone) {
+  const ui::Modifiers ctrl{.ctrl = true, .command = true};
+  {
+    EditCanvas t;
+    t.click(t.outline(0).center());
+    ASSERT_TRUE(t.view().line_editor);
+    t.frame();
+    t.h.type("X");
+    t.frame();
+    EXPECT_EQ(t.view().typing.size(), 1u) << "the open editor is the tab's typing";
+    t.h.key(ui::Key::Escape);
+    t.frame();
+    EXPECT_FALSE(t.view().line_editor);
+    EXPECT_TRUE(t.view().queued_edits.empty()) << "Escape keeps nothing";
+    t.frame();
+    EXPECT_TRUE(t.view().typing.empty());
+  }
+  {
+    EditCanvas t;
+    t.click(t.outline(0).center());
+    t.frame();
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    EXPECT_FALSE(t.view().line_editor);
+    EXPECT_TRUE(t.view().queued_edits.empty()) << "nothing changed, no edit";
+  }
+  {
+    // A style change the document refused waits in the look; the commit
+    // carries it with the text.
+    EditCanvas t;
+    t.click(t.outline(0).center());
+    t.frame();
+    t.view().line_editor->look.size = 20;
+    t.click(t.outline(1).center() + ui::Vec2{300, 0});
+    ASSERT_TRUE(t.view().line_editor) << "a click on the canvas keeps the editor";
+    t.view().line_editor->want_focus = true;
+    t.frame();
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    ASSERT_NE(t.queued_style(), nullptr);
+    EXPECT_EQ(t.queued_style()->size, 20.0);
+    EXPECT_FALSE(t.queued_style()->width);
+    EXPECT_FALSE(t.queued_style()->offset);
+  }
+  {
+    // Typed and committed: one undo step, the text replaced.
+    EditCanvas t;
+    const std::size_t steps = t.doc().editor ? t.doc().editor->undo.size() : 0;
+    t.click(t.outline(0).center());
+    t.frame();
+    t.h.key(ui::Key::A, ctrl);
+    t.frame();
+    t.h.type("Gamma");
+    t.frame();
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    ASSERT_EQ(t.view().queued_edits.size(), 1u);
+    EXPECT_EQ(t.view().queued_edits[0].label(), "Edit text");
+    ASSERT_TRUE(t.app.apply_queued_edit(0)) << t.app.status.value_or("");
+    ASSERT_TRUE(t.doc().editor);
+    EXPECT_EQ(t.doc().editor->undo.size(), steps + 1) << t.app.status.value_or("");
+    EXPECT_EQ(t.doc().text_blocks(0).at(0).text, "Gamma");
+  }
+  {
+    // Save and Close commit an editor still open.
+    EditCanvas t;
+    t.click(t.outline(1).center());
+    t.frame();
+    t.h.key(ui::Key::A, ctrl);
+    t.frame();
+    t.h.type("Delta");
+    t.frame();
+    ASSERT_TRUE(t.app.room().host.commit_typing(t.view().doc_id)) << t.app.status.value_or("");
+    EXPECT_FALSE(t.view().line_editor);
+    EXPECT_EQ(t.doc().text_blocks(0).at(1).text, "Delta");
+    t.frame();
+    EXPECT_TRUE(t.view().typing.empty());
+  }
 }
 
 edit::text::TextBlock block(std::string font, double size, bool bold = false, bool italic = false) {
