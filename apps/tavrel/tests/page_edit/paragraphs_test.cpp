@@ -427,18 +427,50 @@ TEST(ParagraphLook, TheFontNameGivesFamilyAndStyle) {
   }
 }
 
+// A screen rectangle of a page back in user space, whatever the page's and
+// the view's rotations.
+TEST(ParagraphLook, UserBoxUndoesTheScreenPlacement) {
+  const std::array<float, 4> user{100, 200, 300, 350};
+  for (const std::uint16_t page_rotation : {0, 90, 180, 270}) {
+    for (const std::uint16_t view_rotation : {0, 90, 180, 270}) {
+      engine::PageInfo info;
+      info.crop_box = {0, 0, 612, 792};
+      info.rotation = page_rotation;
+      const bool turned = page_rotation % 180 != 0;
+      info.width = turned ? 792 : 612;
+      info.height = turned ? 612 : 792;
+      const bool shown_turned = (page_rotation + view_rotation) % 180 != 0;
+      PageXform x;
+      x.view_size = {info.width, info.height};
+      x.rotation = view_rotation;
+      const ui::Vec2 size = shown_turned ? ui::Vec2{792 * 1.5f, 612 * 1.5f} : ui::Vec2{612 * 1.5f, 792 * 1.5f};
+      x.rect = ui::Rect::from_min_size({40, 30}, size);
+      const std::vector<engine::PageInfo> pages{info};
+      const edit_text_ui::UserBox back = edit_text_ui::user_box(x, pages, 0, x.user_rect(pages, 0, user));
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(back[i], user[i], 0.01) << page_rotation << " " << view_rotation << " " << i;
+      }
+    }
+  }
+}
+
 TEST(ParagraphLook, TheGripsAndTheNarrowestBox) {
-  const std::vector<ui::Rect> boxes{{{0, 0}, {100, 20}}, {{50, 0}, {62, 20}}};
+  const std::vector<ui::Rect> boxes{{{0, 0}, {100, 20}}, {{50, 0}, {62, 20}}, {{200, 0}, {200, 20}}};
   struct Case {
     ui::Vec2 at;
     bool edges;
     std::optional<edit_text_ui::Grab> grab;
   };
   const Case cases[] = {
-      {{-6, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 0}},  {{-7, 10}, true, std::nullopt},
-      {{56, 10}, true, edit_text_ui::Grab{Part::Body, 1}},      {{53, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 1}},
-      {{59, 10}, true, edit_text_ui::Grab{Part::RightEdge, 1}}, {{56, 10}, false, edit_text_ui::Grab{Part::Body, 1}},
+      {{-6, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 0}},
+      {{-7, 10}, true, std::nullopt},
+      {{56, 10}, true, edit_text_ui::Grab{Part::Body, 1}},
+      {{53, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 1}},
+      {{59, 10}, true, edit_text_ui::Grab{Part::RightEdge, 1}},
+      {{56, 10}, false, edit_text_ui::Grab{Part::Body, 1}},
       {{1, 10}, false, edit_text_ui::Grab{Part::Body, 0}},
+      // As near the one edge as the other: the left one.
+      {{200, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 2}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(edit_text_ui::grab_at(boxes, c.at, c.edges), c.grab) << c.at.x << " " << c.edges;
