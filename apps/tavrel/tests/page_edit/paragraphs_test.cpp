@@ -305,6 +305,15 @@ TEST(InlineEditor, FieldFillPlaceAndFontFollowTheParagraph) {
 // editor open, and Save commits an open editor first.
 TEST(InlineEditor, EndsAsOneTextEditOrNone) {
   const ui::Modifiers ctrl{.ctrl = true, .command = true};
+  // Paragraph `i` opened and its whole text typed over.
+  const auto retype = [&](EditCanvas& t, std::size_t i, const std::string& text) {
+    t.click(t.outline(i).center());
+    t.frame();
+    t.h.key(ui::Key::A, ctrl);
+    t.frame();
+    t.h.type(text);
+    t.frame();
+  };
   {
     EditCanvas t;
     t.click(t.outline(0).center());
@@ -351,12 +360,7 @@ TEST(InlineEditor, EndsAsOneTextEditOrNone) {
     // Typed and committed: one undo step, the text replaced.
     EditCanvas t;
     const std::size_t steps = t.doc().editor ? t.doc().editor->undo.size() : 0;
-    t.click(t.outline(0).center());
-    t.frame();
-    t.h.key(ui::Key::A, ctrl);
-    t.frame();
-    t.h.type("Gamma");
-    t.frame();
+    retype(t, 0, "Gamma");
     t.h.key(ui::Key::Enter, ctrl);
     t.frame();
     ASSERT_EQ(t.view().queued_edits.size(), 1u);
@@ -369,12 +373,7 @@ TEST(InlineEditor, EndsAsOneTextEditOrNone) {
   {
     // Save and Close commit an editor still open.
     EditCanvas t;
-    t.click(t.outline(1).center());
-    t.frame();
-    t.h.key(ui::Key::A, ctrl);
-    t.frame();
-    t.h.type("Delta");
-    t.frame();
+    retype(t, 1, "Delta");
     ASSERT_TRUE(t.app.room().host.commit_typing(t.view().doc_id)) << t.app.status.value_or("");
     EXPECT_FALSE(t.view().line_editor);
     EXPECT_EQ(t.doc().text_blocks(0).at(1).text, "Delta");

@@ -7,12 +7,12 @@
 
 #include <array>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "comments/comment_window.h"
 #include "json/write.h"
 #include "page_edit/page_edit_pdf.h"
+#include "page_edit/pdf_words.h"
 #include "peer_tools.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -23,21 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Box = std::array<double, 4>;
-
-// Each word's box as pdftotext -bbox gives it (points, y from the top).
-std::map<std::string, Box> word_boxes(const fs::path& pdf) {
-  const std::string html = testing::peer_output({"/usr/bin/pdftotext", "-bbox", pdf.string(), "-"});
-  std::map<std::string, Box> out;
-  const std::regex word(
-      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]+)</word>)re");
-  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
-    std::string name = (*it)[5].str();
-    while (out.contains(name)) name += "'";
-    out[name] = {std::stod((*it)[1].str()), std::stod((*it)[2].str()), std::stod((*it)[3].str()),
-                 std::stod((*it)[4].str())};
-  }
-  return out;
-}
+using testing::word_boxes;
 
 // The page as pdftoppm draws it in grey at 100 dpi: width, height, pixels.
 struct Grey {
