@@ -20,6 +20,7 @@
 #include "page_edit/line_field.h"
 #include "page_edit/object_selection.h"
 #include "page_edit/page_edit_pdf.h"
+#include "page_edit/pane_extras.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -505,6 +506,45 @@ TEST(FormatPanel, ShowsTheLookAndReturnsOnlyWhatTheUserChanged) {
   EXPECT_EQ(box.text, "Hello") << "text and rectangle pass through";
   EXPECT_EQ(box.rect, (added::Rect4{1, 2, 3, 4}));
   EXPECT_EQ(box.size, 10.5) << "an unlisted size stays";
+}
+
+// The inline editor's extra rows change its look, and only a change from
+// the look before makes an edit: the same line spacing chosen twice is one
+// edit, and the rows never set it back to unset.
+TEST(FormatPanel, TheParagraphRowsChangeTheLookOnce) {
+  EXPECT_EQ(content_ui::spacing_label(1.15), "1.15\u00d7");
+  EXPECT_EQ(content_ui::spacing_label(2), "2.00\u00d7");
+  LineEditor editor;
+  editor.text = "Para";
+  editor.look.line_spacing = 0;
+  ui::Harness h;
+  const auto frame = [&] { h.frame([&](ui::Ui& ui) { content_ui::paragraph_extras(ui, editor); }); };
+  frame();
+  frame();
+  const ui::AccessNode* spacing = testing::widget(h, "Line spacing", ui::Role::ComboBox);
+  ASSERT_NE(spacing, nullptr);
+  EXPECT_EQ(spacing->value, "Line spacing") << "unset until chosen";
+  for (int i = 0; i < 2; ++i) {
+    const LineEditor before = editor;
+    h.access_request(ui::Id{testing::widget(h, "Line spacing", ui::Role::ComboBox)->id}, ui::AccessAction::Click);
+    frame();
+    const ui::AccessNode* item = testing::widget(h, "1.15\u00d7", ui::Role::ListItem);
+    ASSERT_NE(item, nullptr);
+    h.access_request(ui::Id{item->id}, ui::AccessAction::Click);
+    frame();
+    EXPECT_EQ(editor.look.line_spacing, 1.15);
+    const auto edit = page_edit::paragraph_edit(before, editor);
+    EXPECT_EQ(edit.has_value(), i == 0) << "choice " << i;
+  }
+  const LineEditor before = editor;
+  h.access_request(ui::Id{testing::widget(h, "Underline", ui::Role::Button)->id}, ui::AccessAction::Click);
+  frame();
+  const auto underlined = page_edit::paragraph_edit(before, editor);
+  ASSERT_TRUE(underlined);
+  const auto& style = std::any_cast<const BlockStyle&>(underlined->as<engine::Edit::RewriteBlock>()->block);
+  EXPECT_EQ(style.underline, true);
+  EXPECT_FALSE(style.line_spacing);
+  EXPECT_FALSE(style.size);
 }
 
 }  // namespace
