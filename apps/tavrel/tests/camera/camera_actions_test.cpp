@@ -72,6 +72,13 @@ struct CameraTab {
 TEST(CameraActions, TheViewsActionsRunAfterTheFrame) {
   const std::array<ui::Vec2, 4> sheet{ui::Vec2{40, 40}, {500, 60}, {520, 700}, {30, 720}};
   {
+    // Another feature's page command stays for its own room.
+    CameraTab t;
+    t.view().page_command = static_cast<std::uint8_t>(PageCommand::SplitPages);
+    EXPECT_TRUE(t.app.requests.call(asks::CameraAction{0, &t.app.canvas_tool}));
+    EXPECT_EQ(t.view().page_command, static_cast<std::uint8_t>(PageCommand::SplitPages));
+  }
+  {
     // A page index at the page count does nothing.
     CameraTab t;
     t.open_camera(1, sheet);
