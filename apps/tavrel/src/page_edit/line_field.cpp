@@ -156,17 +156,16 @@ bool InlineTyping::follow(DocView& view) {
   if (view.line_editor) {
     held_ = view.line_editor;
     taken_ = false;
-    refused_ = false;
     return true;
   }
-  // A refused commit gives the editor back with what was typed.
-  if (taken_ && refused_ && held_) {
+  // Taken for a commit that did not happen or was refused: the editor
+  // comes back with what was typed.
+  if (taken_ && held_) {
     view.line_editor = std::move(held_);
     held_.reset();
-    taken_ = refused_ = false;
+    taken_ = false;
     return true;
   }
-  if (taken_) return true;
   finished_ = true;
   return false;
 }
@@ -196,12 +195,9 @@ std::optional<engine::Edit> InlineTyping::take_edit(const engine::Document&, std
 }
 
 void InlineTyping::settle(bool accepted) {
-  if (accepted) {
-    held_.reset();
-    finished_ = true;
-  } else {
-    refused_ = true;
-  }
+  if (!accepted) return;
+  held_.reset();
+  finished_ = true;
 }
 
 void follow_typing(DocView& view) {

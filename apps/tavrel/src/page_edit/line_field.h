@@ -60,7 +60,8 @@ Outcome overlay(ui::Ui& ui, DocView& view, const PageXform& xform, std::span<con
 
 // The open editor as the tab's pending typing: it mirrors the view's
 // editor (`follow`, each frame) and, when saving or closing, takes it out
-// of the view to commit it; a refused commit gives it back.
+// of the view to commit it; a commit refused or not reached gives it back
+// on the next frame.
 class InlineTyping final : public PendingTyping {
  public:
   // Keeps the mirror in step with the view; false when the source is done
@@ -76,7 +77,6 @@ class InlineTyping final : public PendingTyping {
  private:
   std::optional<LineEditor> held_;
   bool taken_ = false;
-  bool refused_ = false;
   bool finished_ = false;
 };
 

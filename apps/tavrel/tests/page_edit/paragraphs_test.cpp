@@ -380,6 +380,16 @@ TEST(InlineEditor, EndsAsOneTextEditOrNone) {
     EXPECT_EQ(t.doc().text_blocks(0).at(1).text, "Delta");
     t.frame();
     EXPECT_TRUE(t.view().typing.empty());
+
+    // A commit the document refuses gives the editor back, typing and all.
+    retype(t, 0, "Epsilon");
+    t.view().line_editor->block = 99;
+    t.frame();
+    EXPECT_FALSE(t.app.room().host.commit_typing(t.view().doc_id));
+    t.frame();
+    ASSERT_TRUE(t.view().line_editor);
+    EXPECT_EQ(t.view().line_editor->text, "Epsilon");
+    EXPECT_EQ(t.view().typing.size(), 1u);
   }
 }
 
