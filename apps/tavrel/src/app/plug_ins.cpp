@@ -4,6 +4,7 @@
 #include "a11y/a11y_drafts.h"
 #include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
+#include "camera/page_actions.h"
 #include "canvas/page_steps.h"
 #include "combine/plug_in.h"
 #include "comments/link_draft.h"
@@ -51,6 +52,7 @@ void TavrelApp::plug_in_rooms() {
   forms_ui::plug_in(room());
   page_dialogs::plug_in(room());
   page_edit::plug_in();
+  camera::plug_in(room());
   create_ui::plug_in(room());
   credits::plug_in(dialog_kinds);
   updates::plug_in(room());

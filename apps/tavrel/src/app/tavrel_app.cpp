@@ -80,6 +80,7 @@ bool TavrelApp::process_pending_edits() {
   const bool applied = apply_queued_edit(*active);
   file_layer.page_clipboard_command();
   organizer_page_command();
+  requests.call(asks::CameraAction{*active, &canvas_tool});
   return applied;
 }
 

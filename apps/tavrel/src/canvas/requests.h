@@ -28,6 +28,8 @@ struct Tokens;
 
 namespace tavrel::desktop {
 
+struct CanvasTool;
+
 // The requests the canvas and the panels make; a room may declare more of
 // its own beside its handler.
 namespace asks {
@@ -107,6 +109,12 @@ struct PageBoxes {
 // The form filling's blocked fields and button presses of a tab.
 struct FormButtons {
   std::size_t tab = 0;
+};
+// The camera view's page action a tab left for after the frame, carried
+// out with the window's current tool.
+struct CameraAction {
+  std::size_t tab = 0;
+  CanvasTool* tool = nullptr;
 };
 
 }  // namespace asks

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "comments/swatches.h"
@@ -30,6 +31,36 @@ constexpr std::array<AlignButton, 4> kAligns{{{"align-left", "Align left"},
                                               {"align-justify", "Justify"}}};
 
 }  // namespace
+
+std::string spacing_label(double factor) {
+  std::array<char, 32> buf{};
+  const int n = std::snprintf(buf.data(), buf.size(), "%.2f", std::isfinite(factor) ? factor : 0.0);
+  return std::string(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0) + "\u00d7";
+}
+
+void paragraph_extras(ui::Ui& ui, LineEditor& editor) {
+  ParagraphLook& look = editor.look;
+  ui.horizontal([&](ui::Ui& row) {
+    if (ui::icons::button(row, "underline", 26, look.underline, i18n::t("Underline")).clicked) {
+      look.underline = !look.underline;
+    }
+    const std::string shown =
+        look.line_spacing > 0 ? spacing_label(look.line_spacing) : std::string(i18n::t("Line spacing"));
+    row.combo("line-spacing", i18n::t("Line spacing"), shown, [&](ui::Ui& list) {
+      for (const double factor : {1.0, 1.15, 1.5, 2.0}) {
+        if (list.selectable(look.line_spacing == factor, spacing_label(factor)).clicked) look.line_spacing = factor;
+      }
+    });
+  });
+  ui.horizontal([&](ui::Ui& row) {
+    row.label(i18n::t("Character spacing"));
+    row.drag_value(look.char_spacing, -5, 50, 0.1, " pt", i18n::t("Character spacing"));
+  });
+  ui.horizontal([&](ui::Ui& row) {
+    row.label(i18n::t("Horizontal scale"));
+    row.drag_value(look.scale, 10, 400, 1, " %", i18n::t("Horizontal scale"));
+  });
+}
 
 std::string size_label(double size) {
   std::array<char, 32> buf{};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "canvas/line_editor.h"
 #include "edit/added.h"
 #include "ui/context.h"
 
@@ -19,5 +20,13 @@ std::string size_label(double size);
 // the changed look when the user changed anything in this frame, else
 // none. `note`: the colour of the closing note.
 std::optional<edit::added::Content> format_panel(ui::Ui& ui, ui::Color32 note, const edit::added::Content& look);
+
+// A line spacing as its list shows it: two decimals and "×" (1.15×).
+std::string spacing_label(double factor);
+
+// The inline editor's extra rows below the panel: underline, line spacing
+// (only the list's factors can be chosen, so it never goes back to unset),
+// character spacing and horizontal scale; they change `editor.look`.
+void paragraph_extras(ui::Ui& ui, LineEditor& editor);
 
 }  // namespace tavrel::desktop::content_ui

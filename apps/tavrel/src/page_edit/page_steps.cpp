@@ -4,6 +4,7 @@
 
 #include "canvas/doc_view.h"
 #include "engine/session.h"
+#include "page_edit/line_field.h"
 #include "page_edit/object_selection.h"
 #include "page_edit/paragraphs.h"
 
@@ -56,8 +57,14 @@ bool paragraph_step(ui::Ui& ui, canvas::PageStepCx& cx) {
 }
 
 bool selection_overlay_step(ui::Ui& ui, canvas::PageStepCx& cx) {
+  DocView& view = *cx.pass.view;
+  edit_text_ui::follow_typing(view);
   if (!editing(cx.pass)) return false;
-  object_ui::paint_selection(ui, cx.pass.view->objects, cx.page, cx.xform, cx.pass.pages);
+  object_ui::paint_selection(ui, view.objects, cx.page, cx.xform, cx.pass.pages);
+  if (view.line_editor && view.line_editor->page == cx.page && !view.input_suspended) {
+    edit_text_ui::overlay(ui, view, cx.xform, cx.pass.pages, view.viewport);
+    edit_text_ui::follow_typing(view);
+  }
   return false;
 }
 

@@ -16,6 +16,7 @@ void plug_in() {
   canvas::plug_canvas_keys("object selection keys", selection_keys);
   panels::plug_pane_extras("edit", edit_extras);
   panels::plug_format_panel(content_ui::format_panel);
+  panels::plug_paragraph_extras(content_ui::paragraph_extras);
 }
 
 }  // namespace tavrel::desktop::page_edit

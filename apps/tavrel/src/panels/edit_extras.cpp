@@ -25,14 +25,18 @@ std::optional<std::string> PaneWidgets::signature_entries(const PanelContext& cx
 }
 namespace {
 FormatPanel plugged_format = nullptr;
-}
+ParagraphExtras plugged_extras = nullptr;
+}  // namespace
 void plug_format_panel(FormatPanel panel) { plugged_format = panel; }
+void plug_paragraph_extras(ParagraphExtras rows) { plugged_extras = rows; }
 std::optional<edit::added::Content> PaneWidgets::format_panel(ui::Ui& ui, ui::Color32 note,
                                                               const edit::added::Content& format) {
   if (plugged_format == nullptr) return std::nullopt;
   return plugged_format(ui, note, format);
 }
-void PaneWidgets::paragraph_extras(ui::Ui&, LineEditor&) {}
+void PaneWidgets::paragraph_extras(ui::Ui& ui, LineEditor& editor) {
+  if (plugged_extras != nullptr) plugged_extras(ui, editor);
+}
 ImageAction PaneWidgets::image_buttons(ui::Ui&, edit::added::Picture&) { return ImageAction::None; }
 bool PaneWidgets::crop_fields(ui::Ui&, std::array<int, 4>&) { return false; }
 void PaneWidgets::replace_image_dialog(const PanelContext&, engine::ItemRef) {}

@@ -37,6 +37,10 @@ enum class ImageAction : std::uint8_t { None, Changed, Replace };
 using FormatPanel = std::optional<edit::added::Content> (*)(ui::Ui& ui, ui::Color32 note,
                                                             const edit::added::Content& format);
 void plug_format_panel(FormatPanel panel);
+// The inline editor's extra style rows (underline, line spacing, character
+// spacing, horizontal scale), filled by the editing tools.
+using ParagraphExtras = void (*)(ui::Ui& ui, LineEditor& editor);
+void plug_paragraph_extras(ParagraphExtras rows);
 
 class PaneWidgets {
  public:

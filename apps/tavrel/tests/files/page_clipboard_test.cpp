@@ -244,9 +244,9 @@ TEST(PageClipboard, TheCommandsAndThePageCommandsReachTheClipboard) {
     EXPECT_TRUE(app.process_pending_edits());
     EXPECT_EQ(app.doc(0).page_count(), c.pages_after);
   }
-  // A page command of another feature stays where it is.
+  // A page command of another feature stays where it is for its own room.
   app.tabs[0].page_command = static_cast<std::uint8_t>(PageCommand::EnhanceCameraPage);
-  app.process_pending_edits();
+  app.file_layer.page_clipboard_command();
   EXPECT_EQ(app.tabs[0].page_command, static_cast<std::uint8_t>(PageCommand::EnhanceCameraPage));
 }
 

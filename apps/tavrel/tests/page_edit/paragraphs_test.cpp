@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -15,8 +17,10 @@
 #include "canvas/canvas_fakes.h"
 #include "page_edit/format_panel.h"
 #include "page_edit/gestures.h"
+#include "page_edit/line_field.h"
 #include "page_edit/object_selection.h"
 #include "page_edit/page_edit_pdf.h"
+#include "page_edit/pane_extras.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -173,8 +177,11 @@ TEST(ParagraphEdits, ClicksOpenTheEditorOnParagraphsOnly) {
   EXPECT_EQ(first.look.size, 12);
   EXPECT_EQ(first.look.line_spacing, 0) << "not set until chosen";
   EXPECT_EQ(first.baseline, first.look);
-  EXPECT_TRUE(first.want_focus);
   EXPECT_FALSE(first.multi_line);
+  // Asked for on opening, the keyboard goes to the field drawn over it.
+  t.frame();
+  EXPECT_TRUE(t.h.ctx().text_field_focused());
+  EXPECT_FALSE(t.view().line_editor->want_focus);
 
   t.click(t.outline(1).center());
   ASSERT_TRUE(t.view().line_editor);
@@ -251,6 +258,141 @@ TEST(ParagraphEdits, TheGroupFollowsTheDocumentAndEscOrADoubleClickLeavesIt) {
   EXPECT_NEAR(t.doc().text_blocks(0)[0].bbox.x0, 72, 0.5);
 }
 
+// The inline editor's field: its fill against the text colour, where it
+// stands and how wide and large it is drawn.
+TEST(InlineEditor, FieldFillPlaceAndFontFollowTheParagraph) {
+  struct Fill {
+    edit::Rgb color;
+    bool dark;
+  };
+  for (const Fill& f :
+       {Fill{{129 / 255.0, 129 / 255.0, 129 / 255.0}, false}, Fill{{130 / 255.0, 130 / 255.0, 130 / 255.0}, true},
+        Fill{{1, 1, 1}, true}, Fill{{0, 0, 0}, false}, Fill{{-3, 0.2, std::nan("")}, false}}) {
+    EXPECT_EQ(edit_text_ui::dark_fill(edit_text_ui::text_colour(f.color)), f.dark) << f.color[0];
+  }
+
+  // At 100 %, one screen point a page point.
+  EditCanvas t;
+  t.view().zoom = 0.75f;
+  t.frame();
+  t.frame();
+  struct Place {
+    double size;
+    edit::text::Rect rect;
+    bool multi_line;
+    float font;
+  };
+  const float page_right = t.xform().rect.max.x;
+  for (const Place& c : {Place{6, {72, 600, 112, 612}, false, 8}, Place{96, {72, 600, 112, 700}, false, 72},
+                         Place{12, {72, 600, 112, 612}, true, 13.2f}}) {
+    LineEditor e;
+    e.rect = c.rect;
+    e.multi_line = c.multi_line;
+    e.look.size = c.size;
+    const edit_text_ui::FieldPlace at = edit_text_ui::place(e, t.xform(), t.doc().info.pages, page_right);
+    EXPECT_NEAR(at.font_points, c.font, 0.01) << c.size;
+    EXPECT_NEAR(at.box.width(), 44, 0.01);
+    // A 40-point paragraph of one line may grow to 6 short of the page's
+    // edge and starts 120 wide; one of several lines keeps its width.
+    const float limit = c.multi_line ? at.box.width() : page_right - 6 - at.box.min.x;
+    EXPECT_NEAR(at.width_limit, limit, 0.01);
+    EXPECT_EQ(edit_text_ui::field_width(at.box.width(), at.width_limit, 10), std::max(120.0f, at.box.width()));
+    EXPECT_EQ(edit_text_ui::field_width(at.box.width(), at.width_limit, 1e6), std::max(120.0f, at.width_limit));
+  }
+}
+
+// Opening, typing and ending the editor: Escape keeps nothing, Ctrl+Enter
+// keeps what changed as one "Edit text", a click on the canvas keeps the
+// editor open, and Save commits an open editor first.
+TEST(InlineEditor, EndsAsOneTextEditOrNone) {
+  const ui::Modifiers ctrl{.ctrl = true, .command = true};
+  // Paragraph `i` opened and its whole text typed over.
+  const auto retype = [&](EditCanvas& t, std::size_t i, const std::string& text) {
+    t.click(t.outline(i).center());
+    t.frame();
+    t.h.key(ui::Key::A, ctrl);
+    t.frame();
+    t.h.type(text);
+    t.frame();
+  };
+  {
+    EditCanvas t;
+    t.click(t.outline(0).center());
+    ASSERT_TRUE(t.view().line_editor);
+    t.frame();
+    t.h.type("X");
+    t.frame();
+    EXPECT_EQ(t.view().typing.size(), 1u) << "the open editor is the tab's typing";
+    t.h.key(ui::Key::Escape);
+    t.frame();
+    EXPECT_FALSE(t.view().line_editor);
+    EXPECT_TRUE(t.view().queued_edits.empty()) << "Escape keeps nothing";
+    t.frame();
+    EXPECT_TRUE(t.view().typing.empty());
+  }
+  {
+    EditCanvas t;
+    t.click(t.outline(0).center());
+    t.frame();
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    EXPECT_FALSE(t.view().line_editor);
+    EXPECT_TRUE(t.view().queued_edits.empty()) << "nothing changed, no edit";
+  }
+  {
+    // A style change the document refused waits in the look; the commit
+    // carries it with the text.
+    EditCanvas t;
+    t.click(t.outline(0).center());
+    t.frame();
+    t.view().line_editor->look.size = 20;
+    t.click(t.outline(1).center() + ui::Vec2{300, 0});
+    ASSERT_TRUE(t.view().line_editor) << "a click on the canvas keeps the editor";
+    t.view().line_editor->want_focus = true;
+    t.frame();
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    ASSERT_NE(t.queued_style(), nullptr);
+    EXPECT_EQ(t.queued_style()->size, 20.0);
+    EXPECT_FALSE(t.queued_style()->width);
+    EXPECT_FALSE(t.queued_style()->offset);
+  }
+  {
+    // Typed and committed: one undo step, the text replaced.
+    EditCanvas t;
+    const std::size_t steps = t.doc().editor ? t.doc().editor->undo.size() : 0;
+    retype(t, 0, "Gamma");
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    ASSERT_EQ(t.view().queued_edits.size(), 1u);
+    EXPECT_EQ(t.view().queued_edits[0].label(), "Edit text");
+    ASSERT_TRUE(t.app.apply_queued_edit(0)) << t.app.status.value_or("");
+    ASSERT_TRUE(t.doc().editor);
+    EXPECT_EQ(t.doc().editor->undo.size(), steps + 1) << t.app.status.value_or("");
+    EXPECT_EQ(t.doc().text_blocks(0).at(0).text, "Gamma");
+  }
+  {
+    // Save and Close commit an editor still open.
+    EditCanvas t;
+    retype(t, 1, "Delta");
+    ASSERT_TRUE(t.app.room().host.commit_typing(t.view().doc_id)) << t.app.status.value_or("");
+    EXPECT_FALSE(t.view().line_editor);
+    EXPECT_EQ(t.doc().text_blocks(0).at(1).text, "Delta");
+    t.frame();
+    EXPECT_TRUE(t.view().typing.empty());
+
+    // A commit the document refuses gives the editor back, typing and all.
+    retype(t, 0, "Epsilon");
+    t.view().line_editor->block = 99;
+    t.frame();
+    EXPECT_FALSE(t.app.room().host.commit_typing(t.view().doc_id));
+    t.frame();
+    ASSERT_TRUE(t.view().line_editor);
+    EXPECT_EQ(t.view().line_editor->text, "Epsilon");
+    EXPECT_EQ(t.view().typing.size(), 1u);
+  }
+}
+
 edit::text::TextBlock block(std::string font, double size, bool bold = false, bool italic = false) {
   edit::text::TextBlock b;
   b.font = std::move(font);
@@ -295,18 +437,50 @@ TEST(ParagraphLook, TheFontNameGivesFamilyAndStyle) {
   }
 }
 
+// A screen rectangle of a page back in user space, whatever the page's and
+// the view's rotations.
+TEST(ParagraphLook, UserBoxUndoesTheScreenPlacement) {
+  const std::array<float, 4> user{100, 200, 300, 350};
+  for (const std::uint16_t page_rotation : {0, 90, 180, 270}) {
+    for (const std::uint16_t view_rotation : {0, 90, 180, 270}) {
+      engine::PageInfo info;
+      info.crop_box = {0, 0, 612, 792};
+      info.rotation = page_rotation;
+      const bool turned = page_rotation % 180 != 0;
+      info.width = turned ? 792 : 612;
+      info.height = turned ? 612 : 792;
+      const bool shown_turned = (page_rotation + view_rotation) % 180 != 0;
+      PageXform x;
+      x.view_size = {info.width, info.height};
+      x.rotation = view_rotation;
+      const ui::Vec2 size = shown_turned ? ui::Vec2{792 * 1.5f, 612 * 1.5f} : ui::Vec2{612 * 1.5f, 792 * 1.5f};
+      x.rect = ui::Rect::from_min_size({40, 30}, size);
+      const std::vector<engine::PageInfo> pages{info};
+      const edit_text_ui::UserBox back = edit_text_ui::user_box(x, pages, 0, x.user_rect(pages, 0, user));
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(back[i], user[i], 0.01) << page_rotation << " " << view_rotation << " " << i;
+      }
+    }
+  }
+}
+
 TEST(ParagraphLook, TheGripsAndTheNarrowestBox) {
-  const std::vector<ui::Rect> boxes{{{0, 0}, {100, 20}}, {{50, 0}, {62, 20}}};
+  const std::vector<ui::Rect> boxes{{{0, 0}, {100, 20}}, {{50, 0}, {62, 20}}, {{200, 0}, {200, 20}}};
   struct Case {
     ui::Vec2 at;
     bool edges;
     std::optional<edit_text_ui::Grab> grab;
   };
   const Case cases[] = {
-      {{-6, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 0}},  {{-7, 10}, true, std::nullopt},
-      {{56, 10}, true, edit_text_ui::Grab{Part::Body, 1}},      {{53, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 1}},
-      {{59, 10}, true, edit_text_ui::Grab{Part::RightEdge, 1}}, {{56, 10}, false, edit_text_ui::Grab{Part::Body, 1}},
+      {{-6, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 0}},
+      {{-7, 10}, true, std::nullopt},
+      {{56, 10}, true, edit_text_ui::Grab{Part::Body, 1}},
+      {{53, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 1}},
+      {{59, 10}, true, edit_text_ui::Grab{Part::RightEdge, 1}},
+      {{56, 10}, false, edit_text_ui::Grab{Part::Body, 1}},
       {{1, 10}, false, edit_text_ui::Grab{Part::Body, 0}},
+      // As near the one edge as the other: the left one.
+      {{200, 10}, true, edit_text_ui::Grab{Part::LeftEdge, 2}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(edit_text_ui::grab_at(boxes, c.at, c.edges), c.grab) << c.at.x << " " << c.edges;
@@ -342,6 +516,45 @@ TEST(FormatPanel, ShowsTheLookAndReturnsOnlyWhatTheUserChanged) {
   EXPECT_EQ(box.text, "Hello") << "text and rectangle pass through";
   EXPECT_EQ(box.rect, (added::Rect4{1, 2, 3, 4}));
   EXPECT_EQ(box.size, 10.5) << "an unlisted size stays";
+}
+
+// The inline editor's extra rows change its look, and only a change from
+// the look before makes an edit: the same line spacing chosen twice is one
+// edit, and the rows never set it back to unset.
+TEST(FormatPanel, TheParagraphRowsChangeTheLookOnce) {
+  EXPECT_EQ(content_ui::spacing_label(1.15), "1.15\u00d7");
+  EXPECT_EQ(content_ui::spacing_label(2), "2.00\u00d7");
+  LineEditor editor;
+  editor.text = "Para";
+  editor.look.line_spacing = 0;
+  ui::Harness h;
+  const auto frame = [&] { h.frame([&](ui::Ui& ui) { content_ui::paragraph_extras(ui, editor); }); };
+  frame();
+  frame();
+  const ui::AccessNode* spacing = testing::widget(h, "Line spacing", ui::Role::ComboBox);
+  ASSERT_NE(spacing, nullptr);
+  EXPECT_EQ(spacing->value, "Line spacing") << "unset until chosen";
+  for (int i = 0; i < 2; ++i) {
+    const LineEditor before = editor;
+    h.access_request(ui::Id{testing::widget(h, "Line spacing", ui::Role::ComboBox)->id}, ui::AccessAction::Click);
+    frame();
+    const ui::AccessNode* item = testing::widget(h, "1.15\u00d7", ui::Role::ListItem);
+    ASSERT_NE(item, nullptr);
+    h.access_request(ui::Id{item->id}, ui::AccessAction::Click);
+    frame();
+    EXPECT_EQ(editor.look.line_spacing, 1.15);
+    const auto edit = page_edit::paragraph_edit(before, editor);
+    EXPECT_EQ(edit.has_value(), i == 0) << "choice " << i;
+  }
+  const LineEditor before = editor;
+  h.access_request(ui::Id{testing::widget(h, "Underline", ui::Role::Button)->id}, ui::AccessAction::Click);
+  frame();
+  const auto underlined = page_edit::paragraph_edit(before, editor);
+  ASSERT_TRUE(underlined);
+  const auto& style = std::any_cast<const BlockStyle&>(underlined->as<engine::Edit::RewriteBlock>()->block);
+  EXPECT_EQ(style.underline, true);
+  EXPECT_FALSE(style.line_spacing);
+  EXPECT_FALSE(style.size);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include "comments/comment_window.h"
 #include "json/write.h"
 #include "page_edit/page_edit_pdf.h"
+#include "page_edit/pdf_words.h"
 #include "peer_tools.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -24,12 +24,8 @@ namespace fs = std::filesystem;
 // Each word's left edge as pdftotext -bbox places it (page points from the
 // left).
 std::map<std::string, double> word_lefts(const fs::path& pdf) {
-  const std::string html = testing::peer_output({"/usr/bin/pdftotext", "-bbox", pdf.string(), "-"});
   std::map<std::string, double> out;
-  const std::regex word(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]+)</word>)re");
-  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
-    out[(*it)[2].str() + (out.contains((*it)[2].str()) ? "'" : "")] = std::stod((*it)[1].str());
-  }
+  for (const auto& [name, box] : testing::word_boxes(pdf)) out[name] = box[0];
   return out;
 }
 
