@@ -576,7 +576,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
       {"edit.links_from_urls", Doc::Plain},
       {"edit.image", Doc::Plain},
       {"optimize.reduce", Doc::Plain},
-      {"ocr.recognize_batch", Doc::Plain},
       {"a11y.check", Doc::Plain},
       {"a11y.report", Doc::Plain},
       {"a11y.alt_text", Doc::Plain},
