@@ -28,8 +28,8 @@ std::size_t page_count(RoomContext cx) {
 }
 
 // A titled section: its contents on the section surface.
-void section(ui::Ui& ui, const ui::Tokens& tokens, std::string_view english, const std::function<void(ui::Ui&)>& add) {
-  ui.label_in(i18n::t(english), ui::theme::semibold(13), tokens.text);
+void section(ui::Ui& ui, const ui::Tokens& tokens, std::string_view title, const std::function<void(ui::Ui&)>& add) {
+  ui.label_in(title, ui::theme::semibold(13), tokens.text);
   ui::FrameStyle style;
   style.inner_margin = ui::Margin::same(10);
   style.corner_radius = ui::CornerRadius::same(6);
@@ -63,7 +63,7 @@ void body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& o
   const std::size_t n = page_count(cx);
   if (!state.models_found) state.models_found = state.find_models && state.find_models();
   clamp_range(state, n);
-  section(ui, tokens, "Pages", [&](ui::Ui& s) {
+  section(ui, tokens, i18n::t("Pages"), [&](ui::Ui& s) {
     if (s.radio(state.pages == OcrPages::All, i18n::t("All pages")).clicked) state.pages = OcrPages::All;
     if (s.radio(state.pages == OcrPages::Current, i18n::t("Current page")).clicked) state.pages = OcrPages::Current;
     s.horizontal([&](ui::Ui& row) {
@@ -75,7 +75,7 @@ void body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& o
       });
     });
   });
-  section(ui, tokens, "Settings", [&](ui::Ui& s) {
+  section(ui, tokens, i18n::t("Settings"), [&](ui::Ui& s) {
     setting_row(s, i18n::t("Document language"), [&](ui::Ui& row) {
       row.combo("ocr-language", i18n::t("Document language"), "English", [&](ui::Ui& list) {
         if (list.selectable(state.language == "en", "English").clicked) {

@@ -20,14 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace i18n = ui::i18n;
 
-constexpr std::string_view kRunning = "Text recognition is already running";
-
-// "{d} of {t}" with t = max(total, 1) and d = min(done + 1, t).
-std::string progress_text(std::string_view english, std::size_t done, std::size_t total) {
-  const std::size_t t = std::max<std::size_t>(total, 1);
-  const std::size_t d = std::min(done + 1, t);
-  return i18n::fmt(i18n::t(english), {{"d", std::to_string(d)}, {"t", std::to_string(t)}});
-}
+// Only one job of a kind runs at a time.
+void already_running(RoomContext cx) { cx.notify(std::string(i18n::t("Text recognition is already running"))); }
 
 // The running text, replaced only when it changed, and a repaint ahead so
 // the progress moves without input.
@@ -46,7 +40,8 @@ bool spawn_worker(RoomContext cx, const Spawn& spawn, std::string name, std::fun
     started = std::unexpected(platform::Error(platform::Error::Kind::Thread, e.what()));
   }
   if (started) return true;
-  cx.notify_fmt("Couldn't start text recognition: {e}", {{"e", std::string(started.error().display())}});
+  cx.notify(
+      i18n::fmt(i18n::t("Couldn't start text recognition: {e}"), {{"e", std::string(started.error().display())}}));
   return false;
 }
 
@@ -101,25 +96,6 @@ void run_batch(actions_ui::RunProgress& progress, const engine::Features& featur
   progress.message = std::move(message);
 }
 
-void poll_batch(RoomContext cx, OcrState& state, ui::Context* ctx) {
-  if (!state.batch) return;
-  std::optional<std::string> message;
-  std::size_t done = 0;
-  std::size_t total = 0;
-  {
-    const std::lock_guard lock(state.batch->mutex);
-    message = std::exchange(state.batch->message, std::nullopt);
-    done = state.batch->done;
-    total = state.batch->total;
-  }
-  if (!message) {
-    show_running(cx, ctx, progress_text("Recognizing text… file {d} of {t}", done, total));
-    return;
-  }
-  state.batch.reset();
-  cx.notify(std::move(*message));
-}
-
 void poll_document(RoomContext cx, OcrState& state, ui::Context* ctx) {
   if (!state.task) return;
   std::optional<std::expected<std::vector<engine::OcrPage>, std::string>> result;
@@ -132,7 +108,11 @@ void poll_document(RoomContext cx, OcrState& state, ui::Context* ctx) {
     total = state.task->progress->total;
   }
   if (!result) {
-    show_running(cx, ctx, progress_text("Recognizing text… page {d} of {t}", done, total));
+    const std::size_t t = std::max<std::size_t>(total, 1);
+    const std::size_t d = std::min(done + 1, t);
+    show_running(
+        cx, ctx,
+        i18n::fmt(i18n::t("Recognizing text… page {d} of {t}"), {{"d", std::to_string(d)}, {"t", std::to_string(t)}}));
     return;
   }
   const engine::DocId doc = state.task->doc;
@@ -229,7 +209,7 @@ void start_ocr(RoomContext cx) {
   if (!cx.active || *cx.active >= cx.tabs.size()) return;
   OcrState& state = cx.state<OcrState>();
   if (state.task) {
-    cx.notify_tr(kRunning);
+    already_running(cx);
     return;
   }
   const DocView& view = cx.tabs[*cx.active];
@@ -271,8 +251,8 @@ void start_ocr(RoomContext cx) {
 
 void ocr_files(RoomContext cx, FileBatch files) {
   OcrState& state = cx.state<OcrState>();
-  if (state.batch) {
-    cx.notify_tr(kRunning);
+  if (state.batch.run) {
+    already_running(cx);
     return;
   }
   Ask folder;
@@ -286,8 +266,8 @@ void ocr_files(RoomContext cx, FileBatch files) {
 
 void ocr_files_into(RoomContext cx, FileBatch files, engine::OcrSettings settings, fs::path folder) {
   OcrState& state = cx.state<OcrState>();
-  if (state.batch) {
-    cx.notify_tr(kRunning);
+  if (state.batch.run) {
+    already_running(cx);
     return;
   }
   auto progress = std::make_shared<actions_ui::RunProgress>();
@@ -304,13 +284,13 @@ void ocr_files_into(RoomContext cx, FileBatch files, engine::OcrSettings setting
     }
   };
   if (!spawn_worker(cx, state.spawn, "tavrel-ocr-files", std::move(body))) return;
-  state.batch = std::move(progress);
+  state.batch.run = std::move(progress);
   poll_ocr(cx, nullptr);
 }
 
 void poll_ocr(RoomContext cx, ui::Context* ctx) {
   OcrState& state = cx.state<OcrState>();
-  poll_batch(cx, state, ctx);
+  actions_ui::poll_batch(state.batch, cx.status, ctx, i18n::t("Recognizing text… file {d} of {t}"));
   poll_document(cx, state, ctx);
 }
 

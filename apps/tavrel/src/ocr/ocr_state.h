@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "actions/batch.h"
 #include "engine/ocr.h"
 #include "engine/session.h"
 #include "files/files.h"
@@ -28,10 +29,6 @@ class Context;
 namespace tavrel::desktop {
 
 struct RoomContext;
-
-namespace actions_ui {
-struct RunProgress;
-}
 
 namespace ocr_ui {
 
@@ -58,7 +55,7 @@ struct OcrTask {
 // (tests put a fake one in its place); the engine's error text.
 using Engine = std::function<std::expected<engine::RecognizeImage, std::string>()>;
 // Starts a named, detached thread (platform::Thread::spawn in the program).
-using Spawn = std::function<std::expected<void, platform::Error>(std::string name, std::function<void()> body)>;
+using Spawn = actions_ui::Spawn;
 // Whether the model files are found (ocr::Models::find in the program).
 using ModelsFound = std::function<bool()>;
 
@@ -69,7 +66,7 @@ struct OcrState {
   std::size_t to = 1;
   std::uint32_t dpi = 300;
   std::optional<OcrTask> task;
-  std::shared_ptr<actions_ui::RunProgress> batch;
+  actions_ui::Batch batch;
   // Looked up once each time the dialog opens; none while it is closed.
   std::optional<bool> models_found;
 

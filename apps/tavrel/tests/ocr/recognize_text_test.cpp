@@ -344,7 +344,7 @@ TEST(RecognizeTextBatch, SummariesFailuresAndNames) {
     ocr_ui::ocr_files_into(f.app.room(), c.files, ocr_ui::settings_of(f.state()), out.path);
     EXPECT_EQ(f.workers.names, std::vector<std::string>{"tavrel-ocr-files"});
     EXPECT_TRUE(f.status().starts_with(c.summary)) << f.status();
-    EXPECT_FALSE(f.state().batch);
+    EXPECT_FALSE(f.state().batch.run);
     EXPECT_EQ(out.names(), c.written);
     EXPECT_TRUE(f.app.tabs.empty()) << "no input opens as a tab";
   }
@@ -424,7 +424,7 @@ TEST(RecognizeTextBatch, FolderAskedOnceAndRunningRefused) {
   EXPECT_TRUE(f.state().task) << "a document job runs beside a batch";
   f.workers.run_all();
   f.poll();
-  EXPECT_FALSE(f.state().batch);
+  EXPECT_FALSE(f.state().batch.run);
   EXPECT_FALSE(f.state().task);
   EXPECT_EQ(f.status(), "Recognized 1 word on 1 page");
   EXPECT_EQ(out.names(), std::vector<std::string>{"a.pdf"});

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli_client.h"
+#include "comments/comment_window.h"
 #include "engine_fixture.h"
 #include "json/read.h"
 #include "json/write.h"
@@ -34,7 +35,6 @@ namespace fs = std::filesystem;
 using testing::CliRun;
 using testing::read_all;
 using testing::TempDir;
-using testing::ui;
 
 const std::vector<std::vector<std::string>>& page_lines() {
   static const std::vector<std::vector<std::string>> lines = {
@@ -96,12 +96,6 @@ double recall(const std::string& got) {
   return 100.0 * static_cast<double>(found) / static_cast<double>(all);
 }
 
-json::Value state_of(const fs::path& control) {
-  const CliRun state = ui(control, {"state"});
-  auto report = json::parse(state.out);
-  return state.code == 0 && report ? std::move(*report) : json::Value();
-}
-
 std::string notice_of(const json::Value& report) {
   const std::string* notice = report["notice"].as_string();
   return notice == nullptr ? std::string() : *notice;
@@ -110,11 +104,11 @@ std::string notice_of(const json::Value& report) {
 // Asks for the state until `holds` is true of its notice, for up to three
 // minutes (recognition is slow on a loaded machine); every notice seen on
 // the way is kept.
-std::string wait_for(const fs::path& control, const std::function<bool(const std::string&)>& holds,
+std::string wait_for(testing::Window& w, const std::function<bool(const std::string&)>& holds,
                      std::vector<std::string>* seen = nullptr) {
   std::string notice;
   for (int i = 0; i < 900; ++i) {
-    notice = notice_of(state_of(control));
+    notice = notice_of(w.state());
     if (seen != nullptr && (seen->empty() || seen->back() != notice)) seen->push_back(notice);
     if (holds(notice)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -123,18 +117,6 @@ std::string wait_for(const fs::path& control, const std::function<bool(const std
 }
 
 bool starts(const std::string& text, std::string_view prefix) { return text.starts_with(prefix); }
-
-// Saves the document and waits until the window reports it clean.
-bool save(const fs::path& control) {
-  if (ui(control, {"command", "id=file.save"}).code != 0) return false;
-  for (int i = 0; i < 300; ++i) {
-    const json::Value s = state_of(control);
-    const json::Array* docs = s["documents"].as_array();
-    if (docs != nullptr && !docs->empty() && (*docs)[0]["dirty"] == json::Value(false)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return false;
-}
 
 TEST(DesktopRecognizeText, RecognizesAScanThenMakesASearchableCopyIntoItsFolder) {
   VirtualDisplay x;
@@ -163,43 +145,38 @@ TEST(DesktopRecognizeText, RecognizesAScanThenMakesASearchableCopyIntoItsFolder)
   // The batch's two dialogs: the scan as its one file, its own folder.
   std::ofstream(dir / "answers") << scan.string() << "\n" << dir.path.string() << "\n";
   ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
-  const fs::path control = dir / "control.json";
-  const pid_t window = testing::start({"--control", control.string(), scan.string()}, dir.path, dir / "log");
+  testing::Window w(dir, scan);
   ::unsetenv("TAVREL_PICKER_ANSWERS");
-  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "log.err");
+  ASSERT_TRUE(w.ready) << read_all(dir / "out.err");
 
-  ASSERT_EQ(ui(control, {"command", "id=ocr.recognize"}).code, 0);
-  for (int i = 0; i < 100 && state_of(control)["dialog"] != json::Value("RecognizeText"); ++i)
+  ASSERT_EQ(w.ui({"command", "id=ocr.recognize"}).code, 0);
+  for (int i = 0; i < 100 && w.state()["dialog"] != json::Value("RecognizeText"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const CliRun go = ui(control, {"click", "label=Recognize text"});
+  const CliRun go = w.ui({"click", "label=Recognize text"});
   ASSERT_EQ(go.code, 0) << go.err;
   std::vector<std::string> seen;
   const std::string done = wait_for(
-      control, [](const std::string& n) { return starts(n, "Recognized"); }, &seen);
+      w, [](const std::string& n) { return starts(n, "Recognized"); }, &seen);
   EXPECT_TRUE(std::ranges::any_of(seen, [](const std::string& n) { return starts(n, "Recognizing text… page "); }))
-      << json::write(state_of(control));
+      << json::write(w.state());
   EXPECT_TRUE(starts(done, "Recognized ") && done.ends_with(" words on 3 pages")) << done;
-  ASSERT_TRUE(save(control));
+  ASSERT_TRUE(w.save());
   const std::string read = testing::peer_output({"/usr/bin/pdftotext", scan.string(), "-"});
   EXPECT_GE(recall(read), 95.0) << read;
 
   // One undo takes every page's words away again.
-  ASSERT_EQ(ui(control, {"command", "id=edit.undo"}).code, 0);
-  ASSERT_TRUE(save(control));
+  ASSERT_EQ(w.ui({"command", "id=edit.undo"}).code, 0);
+  ASSERT_TRUE(w.save());
   EXPECT_TRUE(words_of(testing::peer_output({"/usr/bin/pdftotext", scan.string(), "-"})).empty());
   const std::string input = read_all(scan);
 
   // The batch into the input's own folder: the input stays, the copy is new.
-  ASSERT_EQ(ui(control, {"command", "id=ocr.recognize_batch"}).code, 0);
+  ASSERT_EQ(w.ui({"command", "id=ocr.recognize_batch"}).code, 0);
   const std::string summary =
-      wait_for(control, [](const std::string& n) { return starts(n, "Recognized") && n.find(" in ") != n.npos; });
+      wait_for(w, [](const std::string& n) { return starts(n, "Recognized") && n.find(" in ") != n.npos; });
   EXPECT_TRUE(starts(summary, "Recognized ") && summary.ends_with(" words in 1 file")) << summary;
   EXPECT_EQ(read_all(scan), input);
   EXPECT_GE(recall(testing::peer_output({"/usr/bin/pdftotext", (dir / "scan (2).pdf").string(), "-"})), 95.0);
-
-  EXPECT_EQ(ui(control, {"quit"}).code, 0);
-  EXPECT_EQ(testing::finish(window), 0) << read_all(dir / "log.err");
 }
-
 }  // namespace
 }  // namespace tavrel::desktop
