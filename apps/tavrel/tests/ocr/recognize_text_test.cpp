@@ -400,6 +400,13 @@ TEST(RecognizeTextBatch, FolderAskedOnceAndRunningRefused) {
   EXPECT_TRUE(f.workers.names.empty());
   EXPECT_EQ(out.names(), std::vector<std::string>{});
 
+  // A batch whose thread is refused leaves nothing running.
+  f.workers.refuse = true;
+  ocr_ui::ocr_files_into(f.app.room(), {{"a.pdf", pages_pdf(1)}}, ocr_ui::settings_of(f.state()), out.path);
+  EXPECT_EQ(f.status(), "Couldn't start text recognition: no threads left");
+  EXPECT_FALSE(f.state().batch.run);
+  f.workers.refuse = false;
+
   // The folder chosen: the batch runs and shows which file it is on.
   f.answers.push_back({out.path});
   ocr_ui::ocr_files(f.app.room(), {{"a.pdf", pages_pdf(1)}});
