@@ -33,8 +33,9 @@ void section(ui::Ui& ui, const ui::Tokens& tokens, std::string_view title, const
   ui::FrameStyle style;
   style.inner_margin = ui::Margin::same(10);
   style.corner_radius = ui::CornerRadius::same(6);
-  style.fill = tokens.surface;
-  ui.frame(style, std::nullopt, add);
+  style.fill = tokens.hover;
+  // The section spans the dialog's width, its margins inside.
+  ui.frame(style, std::max(0.0f, ui.available_rect().width() - 20), add);
   ui.add_space(8);
 }
 
