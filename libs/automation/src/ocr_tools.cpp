@@ -8,6 +8,7 @@
 
 #include "automation/paths.h"
 #include "engine/ocr.h"
+#include "engine/ocr_files.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 using json::Array;
 using json::Object;
 using json::Value;
-
-constexpr std::string_view kHasText = "the page already contains text";
 
 ToolResult<engine::OcrSettings> Automation::ocr_settings(const Args& args) {
   engine::OcrSettings settings;
@@ -79,33 +78,6 @@ ToolResult<Value> ocr_recognize(Automation& a, const Args& args) {
   return Object{{"pages", std::move(entries)}, {"words", words}};
 }
 
-// One file in a session of its own: its recognised pages and the bytes to
-// write (the input's own when no word was found), or the entry's error.
-std::expected<engine::FileResult, std::string> recognize_file(const engine::Features& features, cos::SharedBuffer bytes,
-                                                              const std::string& name,
-                                                              const engine::OcrSettings& settings,
-                                                              const engine::Recognizer& recognizer) {
-  engine::Session session(features);
-  auto opened = session.open(name, std::nullopt, bytes, std::nullopt);
-  if (!opened) return std::unexpected(opened.error().display());
-  const engine::Document* doc = session.get(*opened);
-  if (!doc->editor) return std::unexpected(doc->unreadable.value_or(""));
-  auto job = session.ocr_job(*opened, {}, settings);
-  if (!job) return std::unexpected(std::string("the document could not be read"));
-  engine::FileResult result;
-  result.pages = job->run(recognizer, nullptr);
-  auto words = session.apply_ocr(*opened, result.pages);
-  if (!words) return std::unexpected(words.error().display());
-  if (*words == 0) {
-    result.bytes = std::move(bytes);
-    return result;
-  }
-  auto saved = session.save_bytes(*opened);
-  if (!saved) return std::unexpected(saved.error().display());
-  result.bytes = std::move(*saved);
-  return result;
-}
-
 ToolResult<Value> ocr_recognize_files(Automation& a, const Args& args) {
   auto settings = Automation::ocr_settings(args);
   if (!settings) return std::unexpected(settings.error());
@@ -124,6 +96,10 @@ ToolResult<Value> ocr_recognize_files(Automation& a, const Args& args) {
   if (!engine) return std::unexpected(ToolError::failed("text recognition isn't available in this build"));
   auto recognizer = engine();
   if (!recognizer) return std::unexpected(ToolError::failed(recognizer.error()));
+  const engine::RecognizeImage recognize = [&recognizer](std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                                         std::uint32_t height, float dpi) {
+    return (*recognizer)->recognize(pixels, width, height, dpi);
+  };
   Array files;
   for (const std::string& text : *paths) {
     const fs::path given(text);
@@ -141,28 +117,19 @@ ToolResult<Value> ocr_recognize_files(Automation& a, const Args& args) {
       continue;
     }
     auto bytes = std::make_shared<const cos::Buffer>(std::move(*read));
-    auto result = recognize_file(a.session().features(), bytes, name, *settings, **recognizer);
+    auto result = engine::recognize_file(a.session().features(), bytes, name, *settings, recognize);
     if (!result) {
       files.push_back(failure(std::move(result.error())));
       continue;
     }
     Array skipped, failed_pages;
-    const engine::OcrPage* first_failure = nullptr;
     for (const engine::OcrPage& page : result->pages) {
       if (!page.error) continue;
-      if (*page.error == kHasText) {
-        skipped.push_back(page.page + 1);
-      } else {
-        failed_pages.push_back(page.page + 1);
-        if (!first_failure) first_failure = &page;
-      }
+      (engine::had_text(page) ? skipped : failed_pages).push_back(page.page + 1);
     }
     const std::size_t words = result->words();
-    // Pages that could not be read and nothing found: the file is not
-    // written as though it had been made searchable.
-    if (first_failure && words == 0) {
-      files.push_back(
-          failure(fmt::format("{} page(s) could not be read: {}", failed_pages.size(), *first_failure->error)));
+    if (auto unreadable = engine::unreadable(*result)) {
+      files.push_back(failure(std::move(*unreadable)));
       continue;
     }
     auto output = write_unused(*folder, lossy_text(fs::path(name).stem()), view_of(result->bytes));

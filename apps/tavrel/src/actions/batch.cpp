@@ -110,7 +110,7 @@ void start_batch(Batch& batch, ui::widgets::StatusRecord& status, const std::str
   poll_batch(batch, status, nullptr);
 }
 
-void poll_batch(Batch& batch, ui::widgets::StatusRecord& status, ui::Context* ctx) {
+void poll_batch(Batch& batch, ui::widgets::StatusRecord& status, ui::Context* ctx, std::string_view running) {
   if (!batch.run) return;
   std::optional<std::string> message;
   std::size_t done = 0;
@@ -128,8 +128,8 @@ void poll_batch(Batch& batch, ui::widgets::StatusRecord& status, ui::Context* ct
   }
   const std::size_t t = total == 0 ? 1 : total;
   const std::size_t d = std::min(done + 1, t);
-  std::string text =
-      i18n::fmt(i18n::t("Running action… file {d} of {t}"), {{"d", std::to_string(d)}, {"t", std::to_string(t)}});
+  std::string text = i18n::fmt(running.empty() ? i18n::t("Running action… file {d} of {t}") : running,
+                               {{"d", std::to_string(d)}, {"t", std::to_string(t)}});
   if (status.status != text) status.notify(std::move(text));
   if (ctx != nullptr) ctx->request_repaint_after(0.2);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cos/bytes.h"
@@ -72,9 +73,11 @@ void start_batch(Batch& batch, ui::widgets::StatusRecord& status, const std::str
                  std::vector<InputFile> files, std::filesystem::path folder, FileRun run, ui::i18n::Lang lang,
                  const Spawn& spawn);
 
-// Once a frame: the running text "Running action… file {d} of {t}", or the
-// summary once the batch has ended (the record is then cleared).
-void poll_batch(Batch& batch, ui::widgets::StatusRecord& status, ui::Context* ctx);
+// Once a frame: the running text (`running`, a translated template of the
+// file {d} of {t}; an action's "Running action… file {d} of {t}" when
+// empty), or the summary once the batch has ended (the record is then
+// cleared).
+void poll_batch(Batch& batch, ui::widgets::StatusRecord& status, ui::Context* ctx, std::string_view running = {});
 
 // Start: asks for the files, reads them, asks for the results folder and
 // runs the action into it with the engine, scripts as the window has them.

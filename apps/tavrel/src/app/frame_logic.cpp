@@ -9,6 +9,7 @@
 #include "app/tavrel_app.h"
 #include "combine/plug_in.h"
 #include "creation/create_ui.h"
+#include "ocr/ocr_state.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
@@ -228,6 +229,7 @@ void TavrelApp::export_progress_step(ui::Context&) {}
 // read for a new document.
 void TavrelApp::jobs_step(ui::Context& ctx) {
   if (creation->clipboard_read) create_ui::take_clipboard(room());
+  ocr_ui::poll_ocr(room(), &ctx);
   actions_ui::jobs_step(room(), ctx);
 }
 

@@ -370,6 +370,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"export.all_images", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::AllImages)); }},
     {"optimize.advanced", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Optimize}); }},
     {"ocr.recognize", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::RecognizeText}); }},
+    {"ocr.recognize_batch", [](TavrelApp& a) { a.pick_files(FileUse::Recognize, true); }},
     {"a11y.reading_options", [](TavrelApp& a) { open(a, Dialog::properties(PropertiesTab::Advanced)); }},
     {"actions.wizard", [](TavrelApp& a) { action_wizard(a, std::nullopt); }},
     {"actions.distribution", [](TavrelApp& a) { action_wizard(a, "Prepare for Distribution"); }},

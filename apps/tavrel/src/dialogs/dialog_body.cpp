@@ -45,7 +45,6 @@ std::string_view host_heading(Kind kind) {
     case Kind::LinkProps: return "Link Properties";
     case Kind::Sign: return "Sign Document";
     case Kind::Optimize: return "PDF Optimizer";
-    case Kind::RecognizeText: return "Recognize Text";
     case Kind::JsConsole: return "JavaScript Console";
     case Kind::DocumentJs: return "Document JavaScripts";
     case Kind::Preferences: return "Preferences";
