@@ -116,6 +116,21 @@ void expect_saved(const fs::path& file, int pages, const std::vector<std::string
   EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
 }
 
+// Waits for the one combined document, saves it as the picker's
+// "combined.pdf", keeps the state report in `state` and quits.
+void save_combined_and_quit(const fs::path& control, pid_t window, const TempDir& dir, std::string& state) {
+  const json::Value report = report_once(control, [](const json::Value& r) {
+    const json::Array* docs = r["documents"].as_array();
+    return docs != nullptr && docs->size() == 1;
+  });
+  ASSERT_EQ(report["documents"].as_array()->size(), 1u) << json::write(report);
+  ASSERT_EQ(ui(control, {"command", "id=file.save_as"}).code, 0);
+  testing::within_a_minute([&] { return fs::exists(dir / "combined.pdf"); });
+  state = json::write(testing::state_report(control));
+  ui(control, {"quit"});
+  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+}
+
 TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
@@ -262,16 +277,8 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
   click(control, "Combine");
   ASSERT_TRUE(testing::within_a_minute([&] { return !testing::widgets(control, "and 4 more").empty(); }));
   click(control, "Combine the rest");
-  report = report_once(control, [](const json::Value& r) {
-    const json::Array* docs = r["documents"].as_array();
-    return docs != nullptr && docs->size() == 1;
-  });
-  ASSERT_EQ(report["documents"].as_array()->size(), 1u) << json::write(report);
-  ASSERT_EQ(ui(control, {"command", "id=file.save_as"}).code, 0);
-  testing::within_a_minute([&] { return fs::exists(dir / "combined.pdf"); });
-  const std::string state = json::write(testing::state_report(control));
-  ui(control, {"quit"});
-  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+  std::string state;
+  ASSERT_NO_FATAL_FAILURE(save_combined_and_quit(control, window, dir, state));
 
   // Descending names: c (2 pages), b, a; the password is nowhere kept.
   expect_saved(dir / "combined.pdf", 4, {"c page 1", "c page 2", "b page 1", "a page 1"});
@@ -320,16 +327,8 @@ TEST(DesktopCombinePage, AFileThatForbidsAssemblingIsCombinedWithItsPermissionsP
   click(control, "Unlock");
   ASSERT_TRUE(testing::within_a_minute([&] { return testing::widgets(control, "Unlock…").empty(); }));
   click(control, "Combine");
-  report = report_once(control, [](const json::Value& r) {
-    const json::Array* docs = r["documents"].as_array();
-    return docs != nullptr && docs->size() == 1;
-  });
-  ASSERT_EQ(report["documents"].as_array()->size(), 1u) << json::write(report);
-  ASSERT_EQ(ui(control, {"command", "id=file.save_as"}).code, 0);
-  testing::within_a_minute([&] { return fs::exists(dir / "combined.pdf"); });
-  const std::string state = json::write(testing::state_report(control));
-  ui(control, {"quit"});
-  EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+  std::string state;
+  ASSERT_NO_FATAL_FAILURE(save_combined_and_quit(control, window, dir, state));
 
   expect_saved(dir / "combined.pdf", 3, {"kept page 1", "kept page 2", "open page 1"});
   EXPECT_EQ(state.find("\"perm\""), std::string::npos);
