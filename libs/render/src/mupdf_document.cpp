@@ -2,7 +2,7 @@
 //
 // A MuPDF document is not thread-safe: everything that reads it (loading a
 // page, interpreting it into a display list, reading boxes) runs under the
-// document's lock. Display lists are then rasterised without the lock, so
+// shared parses' lock (`SharedParse`). Display lists are then rasterised without the lock, so
 // the threads that share one parse draw in parallel.
 //
 // Contexts cloned from one base share its locks, and MuPDF takes them for
@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -80,6 +81,36 @@ struct DocumentState {
   pdf_document* doc = nullptr;
   // The layer choices the document's optional-content state reflects now.
   LayerChoices applied;
+};
+
+// What the shared parse loads goes into the one store of the thread
+// contexts, and a look-up there compares the key with the keys of every
+// other document read that way, reading their cross-reference tables. Those
+// may be changing meanwhile under their own document's lock (a repair, the
+// appearances made for comments that have none). So the shared parses are
+// read one at a time, process-wide; private views have stores of their own
+// and are not held up.
+class SharedParse {
+ public:
+  class Access {
+   public:
+    Access(std::mutex& mutex, DocumentState& state) : lock_(mutex), state_(state) {}
+    DocumentState* operator->() const { return &state_; }
+    DocumentState& operator*() const { return state_; }
+
+   private:
+    std::unique_lock<std::mutex> lock_;
+    DocumentState& state_;
+  };
+
+  Access lock() const { return Access(mutex(), state_); }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  mutable DocumentState state_;
 };
 
 // The document opened a second time, in a private context (see the top of
@@ -242,6 +273,11 @@ class MupdfDocument final : public Document {
     try {
       fz_context* ctx = thread_context().ctx;
       for (pdf_obj* page : tree_.objects) pdf_drop_obj(ctx, page);
+      // The store outlives the document and keeps what it loaded, keyed by
+      // its objects; a later look-up elsewhere would compare against those
+      // keys and read this document's freed tables.
+      fz_try(ctx) { pdf_empty_store(ctx, state->doc); }
+      fz_catch(ctx) {}
       pdf_drop_document(ctx, state->doc);
     } catch (...) {
     }
@@ -283,7 +319,7 @@ class MupdfDocument final : public Document {
   PdfVersion version_;
   // Optional-content groups in MuPDF's layer order.
   std::vector<Layer> layers_;
-  mutable platform::Guarded<DocumentState> state_;
+  SharedParse state_;
 };
 
 // The parts of a page, drawn in this order: content, comments, form

@@ -538,6 +538,58 @@ TEST(MupdfRender, ThreadsDrawWhatOneThreadDraws) {
   }
 }
 
+// The shared parse's store holds what every open document loaded, and
+// looking up a font given inline compares it with every key there: a
+// document let go, while others open, draw and close beside it, must take
+// its keys with it.
+TEST(MupdfRender, DocumentsLetGoWhileOthersDrawLeaveNoKeysBehind) {
+  const auto file = [](int n) {
+    PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int stream = pdf.add_stream("", "BT /F1 12 Tf 10 50 Td (file " + std::to_string(n) + ") Tj ET");
+    const int page =
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(stream) +
+                " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 " + "/BaseFont /" +
+                (n % 2 ? "Helvetica" : "Times-Roman") + " >> >> >> >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string out = pdf.build(catalog);
+    // An update that rewrites the content: its table has two subsections,
+    // which MuPDF merges when an object is first looked up.
+    const std::size_t prev = out.rfind("xref\n");
+    const std::size_t offset = out.size();
+    const std::string content = "BT /F1 14 Tf 10 30 Td (update " + std::to_string(n) + ") Tj ET";
+    out += std::to_string(stream) + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream\nendobj\n";
+    const std::size_t xref = out.size();
+    const std::string at = std::to_string(offset);
+    out += "xref\n0 1\n0000000000 65535 f \n" + std::to_string(stream) + " 1\n" + std::string(10 - at.size(), '0') +
+           at + " 00000 n \ntrailer\n<< /Size " + std::to_string(page + 1) + " /Root 1 0 R /Prev " +
+           std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+  };
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  std::atomic<int> failures{0};
+  auto open_draw_close = [&](int first) {
+    for (int n = first; n < first + 60; ++n) {
+      auto document = raster::parse(shared(file(n)), nullptr);
+      if (!document) {
+        ++failures;
+        continue;
+      }
+      // One cache: the page is read through the shared parse.
+      auto cache = document->new_cache();
+      if (!raster::render_page(*document, *cache, settings, false, whole(1))) ++failures;
+      if (!document->extract_text(0, settings)) ++failures;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) threads.emplace_back(open_draw_close, t * 100);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
 // MuPDF's store compares keys with its allocation lock held, and a key
 // compared may read a cross-reference table that allocates: the holder of
 // a lock takes it again without waiting for itself, and other threads still
