@@ -50,6 +50,7 @@ class AppHost final : public RoomHost {
                           app_.delete_after_extracting(std::move(delete_pages), doc, deleting));
   }
   bool still_target(const PickTarget& target) override { return app_.file_layer.still_pick_target(target); }
+  std::optional<std::filesystem::path> export_folder() const override { return app_.export_folder; }
 
  private:
   TavrelApp& app_;
