@@ -37,6 +37,10 @@ namespace tavrel::platform {
 class Clipboard;
 }
 
+namespace tavrel::edit::added {
+struct Content;
+}
+
 namespace tavrel::desktop {
 
 class DocView;
@@ -153,6 +157,8 @@ class RoomHost {
                            std::vector<std::size_t> delete_pages) = 0;
   // The choice may still be applied; otherwise says why and gives false.
   virtual bool still_target(const PickTarget& target) = 0;
+  // The look of new text boxes (a text box with no text).
+  virtual edit::added::Content& text_box_format() = 0;
 };
 
 // The context a room is handed: plain references into the application,

@@ -50,6 +50,7 @@ class AppHost final : public RoomHost {
                           app_.delete_after_extracting(std::move(delete_pages), doc, deleting));
   }
   bool still_target(const PickTarget& target) override { return app_.file_layer.still_pick_target(target); }
+  edit::added::Content& text_box_format() override { return app_.text_box_format; }
 
  private:
   TavrelApp& app_;
