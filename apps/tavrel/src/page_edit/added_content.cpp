@@ -301,7 +301,7 @@ void follow_typing(DocView& view) {
   for (const auto& source : view.typing) {
     if (auto* s = dynamic_cast<DraftTyping*>(source.get())) mine = s;
   }
-  const ContentView& content = view.content;
+  ContentView& content = view.content;
   if (mine == nullptr && content.draft) {
     auto made = std::make_unique<DraftTyping>();
     mine = made.get();
@@ -316,11 +316,16 @@ void follow_typing(DocView& view) {
   const bool marked = view.pending_edit && view.pending_edit->kind == PendingEdit::Kind::AddedText;
   if (typed && !view.pending_edit) view.pending_edit = PendingEdit{PendingEdit::Kind::AddedText};
   if (!typed && marked) view.pending_edit.reset();
-  // The canvas's keys leave an item being reopened alone.
-  view.content_edit =
+  // The canvas's keys leave an item being reopened alone: the view is told
+  // when that changes.
+  const std::optional<engine::ItemRef> editing =
       content.draft && content.draft->existing
           ? std::optional<engine::ItemRef>(engine::ItemRef{content.draft->page, *content.draft->existing})
           : std::nullopt;
+  if (editing != content.told_editing) {
+    view.content_edit = editing;
+    content.told_editing = editing;
+  }
 }
 
 }  // namespace tavrel::desktop::content_ui

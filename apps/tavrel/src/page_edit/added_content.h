@@ -78,6 +78,8 @@ class ContentView {
   std::optional<TextDraft> draft;
   std::optional<ItemDrag> drag;
   UndrawableMemo memo;
+  // The item reopened as last told to the view's `content_edit`.
+  std::optional<engine::ItemRef> told_editing;
 
   // The draft holds a character the fonts cannot draw and must stay open;
   // it then takes the keyboard again.
