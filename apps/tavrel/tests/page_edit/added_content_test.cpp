@@ -347,6 +347,53 @@ TEST(AddedItems, TurnsFlipsCropsAndDrags) {
   EXPECT_NEAR(now[3] - now[1], 692.3 - 592, 1e-9);
 }
 
+TEST(AddedItems, TheImageButtonsChangeTheWorkingCopy) {
+  const added::Picture start{.rect = {0, 0, 100, 50}, .quarter_turns = 3};
+  struct Case {
+    std::vector<std::string_view> pressed;
+    panels::ImageAction action;
+    added::Picture want;
+  };
+  added::Picture flipped_h = start;
+  flipped_h.flip_h = true;
+  added::Picture flipped_v = start;
+  flipped_v.flip_v = true;
+  const Case cases[] = {
+      {{"Rotate counterclockwise"}, panels::ImageAction::Changed, content_ui::turned(start, true)},
+      {{"Rotate clockwise"}, panels::ImageAction::Changed, content_ui::turned(start, false)},
+      {{"Flip horizontal"}, panels::ImageAction::Changed, flipped_h},
+      {{"Flip vertical"}, panels::ImageAction::Changed, flipped_v},
+      {{"Flip horizontal", "Flip horizontal"}, panels::ImageAction::Changed, start},
+      {{"Replace image"}, panels::ImageAction::Replace, start},
+  };
+  for (const Case& c : cases) {
+    ui::Harness h({600, 200});
+    added::Picture copy = start;
+    panels::ImageAction action = panels::ImageAction::None;
+    const auto draw = [&] {
+      h.frame([&](ui::Ui& ui) {
+        ui.horizontal([&](ui::Ui& row) {
+          const panels::ImageAction now = content_ui::image_buttons(row, copy);
+          if (now != panels::ImageAction::None) action = now;
+        });
+      });
+    };
+    draw();
+    for (const std::string_view label : c.pressed) {
+      const ui::AccessNode* button = testing::widget(h, label, ui::Role::Button);
+      ASSERT_NE(button, nullptr) << label;
+      h.move_pointer(button->bounds->center());
+      h.press();
+      draw();
+      h.release();
+      draw();
+      h.advance_time(1);
+    }
+    EXPECT_EQ(action, c.action) << c.pressed[0];
+    EXPECT_EQ(copy, c.want) << c.pressed[0] << " ×" << c.pressed.size();
+  }
+}
+
 TEST(AddedItems, CropFieldsStoreWholePercentsWhenADragEnds) {
   // A crop of 0.123 shows 12; a drag that does not move stores 0.12.
   ui::Harness h({600, 200});
