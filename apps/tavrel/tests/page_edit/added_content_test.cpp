@@ -16,6 +16,7 @@
 #include "page_edit/add_image.h"
 #include "page_edit/gestures.h"
 #include "page_edit/image_panel.h"
+#include "page_edit/page_canvas.h"
 #include "page_edit/page_edit_pdf.h"
 #include "page_edit/pane_extras.h"
 #include "peer_tools.h"
@@ -155,30 +156,20 @@ TEST(AddedDrafts, TheCharacterCheckAsksTheLibraryOncePerLook) {
 
 // The test page at 100 % (4/3 screen points a page point) with the Add text
 // tool, its edits applied as the window applies them.
-struct AddCanvas : testing::Gestures {
-  explicit AddCanvas(cos::SharedBuffer pdf = testing::paragraphs_pdf()) : Gestures({1200, 1200}) {
-    const auto id = app.session.open("doc.pdf", std::nullopt, std::move(pdf), std::nullopt);
-    if (!id) throw std::runtime_error("the test document did not open");
-    app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
-    app.active = 0;
-    view().fit = Fit::None;
-    view().zoom = 1;
-    app.canvas_tool = CanvasTool{CanvasTool::Kind::AddText, 0};
+struct AddCanvas : testing::PageCanvas {
+  explicit AddCanvas(cos::SharedBuffer pdf = testing::paragraphs_pdf())
+      : PageCanvas(std::move(pdf), CanvasTool{CanvasTool::Kind::AddText, 0}) {
     frame();
     frame();
   }
   void frame() override {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
-    app.requests.drain();
+    draw();
     if (!view().queued_edits.empty()) {
       edits.push_back(view().queued_edits.front().label());
       EXPECT_TRUE(app.apply_queued_edit(0)) << app.status.value_or("");
     }
   }
-  DocView& view() { return app.tabs[0]; }
   ContentView& content() { return view().content; }
-  engine::Document& doc() { return *app.session.get(view().doc_id); }
-  const PageXform& xform() { return view().pages_on_screen.at(0).second; }
   ui::Vec2 at(double x, double y) { return xform().user_to_screen(doc().info.pages[0], {x, y}); }
   std::vector<added::Added> items() {
     std::vector<added::Added> out;
@@ -186,14 +177,13 @@ struct AddCanvas : testing::Gestures {
     return out;
   }
   void press_button(std::string_view label) {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
+    draw();
     const ui::AccessNode* node = h.node(label);
     ASSERT_NE(node, nullptr) << label;
     ASSERT_TRUE(node->bounds);
     click(node->bounds->center());
   }
 
-  testing::PoolApp app;
   std::vector<std::string> edits;
 };
 
