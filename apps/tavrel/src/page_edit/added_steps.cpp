@@ -13,6 +13,7 @@
 #include "page_edit/object_selection.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
+#include "ui/popups.h"
 
 namespace tavrel::desktop::page_edit {
 
@@ -275,7 +276,8 @@ Ending editor(ui::Ui& ui, canvas::PageStepCx& cx, TextDraft& draft, const std::o
   const bool over_buttons = in.pointer_pos && buttons.contains(*in.pointer_pos);
   // Only a field that had the keyboard can lose it to a click elsewhere.
   const bool had = std::exchange(draft.had_focus, field.has_focus);
-  if (field.lost_focus && had && !take_focus && !over_buttons) return Ending::Finish;
+  // A menu opened over the page (its context menu) does not end the box.
+  if (field.lost_focus && had && !take_focus && !over_buttons && !ui::popup_open(ctx)) return Ending::Finish;
   return Ending::None;
 }
 
