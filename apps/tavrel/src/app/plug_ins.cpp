@@ -25,6 +25,7 @@
 #include "ocr/ocr_state.h"
 #include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
+#include "page_edit/add_image.h"
 #include "page_edit/plug_in.h"
 #include "pdfa/pdfa_state.h"
 #include "protect/protect_draft.h"
@@ -54,6 +55,7 @@ void TavrelApp::plug_in_rooms() {
   forms_ui::plug_in(room());
   page_dialogs::plug_in(room());
   page_edit::plug_in();
+  content_ui::plug_pickers(room());
   camera::plug_in(room());
   create_ui::plug_in(room());
   credits::plug_in(dialog_kinds);

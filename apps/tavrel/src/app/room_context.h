@@ -37,6 +37,10 @@ namespace tavrel::platform {
 class Clipboard;
 }
 
+namespace tavrel::edit::added {
+struct Content;
+}
+
 namespace tavrel::desktop {
 
 class DocView;
@@ -155,6 +159,8 @@ class RoomHost {
   virtual bool still_target(const PickTarget& target) = 0;
   // The folder exports are written into without a dialog, when one is set.
   virtual std::optional<std::filesystem::path> export_folder() const = 0;
+  // The look of new text boxes (a text box with no text).
+  virtual edit::added::Content& text_box_format() = 0;
 };
 
 // The context a room is handed: plain references into the application,

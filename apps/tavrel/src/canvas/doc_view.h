@@ -64,6 +64,9 @@ struct ParagraphView;
 namespace measure_ui {
 struct MeasureView;
 }
+namespace content_ui {
+class ContentView;
+}
 
 // The zoom never leaves 8 % .. 6400 %.
 inline constexpr float kMinZoom = 0.08f;
@@ -651,6 +654,8 @@ class DocView {
   // The selected added item, and the one being edited.
   std::optional<engine::ItemRef> selected_item;
   std::optional<engine::ItemRef> content_edit;
+  // The add-text draft, the item to select once added and the item drag.
+  TabState<content_ui::ContentView> content;
   // The editing tools' page objects selected together, the page's own
   // paragraphs with the one being dragged, and the paragraph being edited
   // in place (the tools panel shows and restyles it).

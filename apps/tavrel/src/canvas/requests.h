@@ -97,6 +97,12 @@ struct ReplaceImage {
   std::size_t image = 0;
   std::filesystem::path picture;
 };
+// "Add image…": the picker for a picture on the current page.
+struct AddImage {};
+// The icon of push button `field` (its full name) chosen from a file.
+struct ChooseFieldImage {
+  std::string field;
+};
 // The signature pad, on a new draft signed by `signer`.
 struct SignaturePad {
   bool initials = false;

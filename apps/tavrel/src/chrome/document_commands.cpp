@@ -403,6 +403,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
        a.canvas_tool = {Kind::AddText, 0};
        reveal_group(a, "edit");
      }},
+    {"edit.image", [](TavrelApp& a) { a.requests.push(asks::AddImage{}); }},
     {"edit.edit_text", [](TavrelApp& a) {
        a.canvas_tool = {Kind::EditText, 0};
        reveal_group(a, "edit");

@@ -1,7 +1,9 @@
 #include "page_edit/plug_in.h"
 
 #include "canvas/page_steps.h"
+#include "page_edit/added_steps.h"
 #include "page_edit/format_panel.h"
+#include "page_edit/image_panel.h"
 #include "page_edit/page_steps.h"
 #include "page_edit/pane_extras.h"
 #include "panels/pane_widgets.h"
@@ -17,6 +19,9 @@ void plug_in() {
   panels::plug_pane_extras("edit", edit_extras);
   panels::plug_format_panel(content_ui::format_panel);
   panels::plug_paragraph_extras(content_ui::paragraph_extras);
+  canvas::plug_page_step("added content", added_content_step);
+  canvas::plug_page_step("added items", added_items_step);
+  panels::plug_image_widgets({content_ui::image_buttons, content_ui::crop_fields, content_ui::replace_image});
 }
 
 }  // namespace tavrel::desktop::page_edit

@@ -47,8 +47,18 @@ std::optional<edit::added::Content> PaneWidgets::format_panel(ui::Ui& ui, ui::Co
 void PaneWidgets::paragraph_extras(ui::Ui& ui, LineEditor& editor) {
   if (plugged_extras != nullptr) plugged_extras(ui, editor);
 }
-ImageAction PaneWidgets::image_buttons(ui::Ui&, edit::added::Picture&) { return ImageAction::None; }
-bool PaneWidgets::crop_fields(ui::Ui&, std::array<int, 4>&) { return false; }
-void PaneWidgets::replace_image_dialog(const PanelContext&, engine::ItemRef) {}
+namespace {
+ImageWidgets plugged_image;
+}  // namespace
+void plug_image_widgets(ImageWidgets widgets) { plugged_image = widgets; }
+ImageAction PaneWidgets::image_buttons(ui::Ui& ui, edit::added::Picture& copy) {
+  return plugged_image.buttons != nullptr ? plugged_image.buttons(ui, copy) : ImageAction::None;
+}
+bool PaneWidgets::crop_fields(ui::Ui& ui, std::array<int, 4>& percents) {
+  return plugged_image.crop != nullptr && plugged_image.crop(ui, percents);
+}
+void PaneWidgets::replace_image_dialog(const PanelContext& cx, engine::ItemRef item) {
+  if (plugged_image.replace != nullptr) plugged_image.replace(cx, item);
+}
 
 }  // namespace tavrel::desktop::panels

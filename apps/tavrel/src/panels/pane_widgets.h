@@ -42,6 +42,15 @@ void plug_format_panel(FormatPanel panel);
 using ParagraphExtras = void (*)(ui::Ui& ui, LineEditor& editor);
 void plug_paragraph_extras(ParagraphExtras rows);
 
+// The "Edit image" rows' buttons, crop fields and replace picker, filled by
+// the editing tools.
+struct ImageWidgets {
+  ImageAction (*buttons)(ui::Ui& ui, edit::added::Picture& copy) = nullptr;
+  bool (*crop)(ui::Ui& ui, std::array<int, 4>& percents) = nullptr;
+  void (*replace)(const PanelContext& cx, engine::ItemRef item) = nullptr;
+};
+void plug_image_widgets(ImageWidgets widgets);
+
 class PaneWidgets {
  public:
   virtual ~PaneWidgets() = default;

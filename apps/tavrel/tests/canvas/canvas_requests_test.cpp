@@ -573,7 +573,13 @@ TEST(CanvasEndKeys, GesturesFieldMarqueesAndAddedItems) {
   c.view().queued_edits.clear();
 
   // The Add text tool: Delete removes the selected item, not while its
-  // editor is open.
+  // editor is open. The selection names an item of the document (one that
+  // is not there is dropped).
+  for (const char* text : {"one", "two", "three"}) {
+    ASSERT_TRUE(c.app.session.apply(
+        c.view().doc_id,
+        engine::Edit::AddText{edit::added::Content{edit::added::TextBox{.text = text, .rect = {10, 10, 100, 30}}}, 0}));
+  }
   c.app.canvas_tool = {CanvasTool::Kind::AddText, 0};
   c.view().selected_item = engine::ItemRef{0, 2};
   c.view().content_edit = engine::ItemRef{0, 2};

@@ -19,6 +19,7 @@
 #include "page_edit/gestures.h"
 #include "page_edit/line_field.h"
 #include "page_edit/object_selection.h"
+#include "page_edit/page_canvas.h"
 #include "page_edit/page_edit_pdf.h"
 #include "page_edit/pane_extras.h"
 #include "recording_app.h"
@@ -31,25 +32,12 @@ using edit::text::BlockStyle;
 using edit_text_ui::Part;
 
 // The page at 100 % (4/3 screen points a page point) with the Edit text tool.
-struct EditCanvas : testing::Gestures {
-  explicit EditCanvas(cos::SharedBuffer pdf = testing::paragraphs_pdf()) : Gestures({1200, 1200}) {
-    const auto id = app.session.open("doc.pdf", std::nullopt, std::move(pdf), std::nullopt);
-    if (!id) throw std::runtime_error("the test document did not open");
-    app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
-    app.active = 0;
-    view().fit = Fit::None;
-    view().zoom = 1;
-    app.canvas_tool = CanvasTool{CanvasTool::Kind::EditText, 0};
+struct EditCanvas : testing::PageCanvas {
+  explicit EditCanvas(cos::SharedBuffer pdf = testing::paragraphs_pdf())
+      : PageCanvas(std::move(pdf), CanvasTool{CanvasTool::Kind::EditText, 0}) {
     frame();
     frame();
   }
-  void frame() override {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
-    app.requests.drain();
-  }
-  DocView& view() { return app.tabs[0]; }
-  engine::Document& doc() { return *app.session.get(view().doc_id); }
-  const PageXform& xform() { return view().pages_on_screen.at(0).second; }
   // Paragraph `i`'s outline on screen.
   ui::Rect outline(std::size_t i) {
     const edit::text::Rect b = doc().text_blocks(0).at(i).bbox;
@@ -69,8 +57,6 @@ struct EditCanvas : testing::Gestures {
       return s.color == ui::Color32{20, 115, 230, 89} && s.width == 0.75f;
     }));
   }
-
-  testing::PoolApp app;
 };
 
 constexpr float kScale = 4.0f / 3.0f;
