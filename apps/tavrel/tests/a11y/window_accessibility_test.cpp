@@ -19,23 +19,21 @@
 namespace tavrel::desktop {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::read_all;
-using testing::TempDir;
 using testing::Window;
 
-bool appears(Window& w, const std::string& text) { return !testing::widgets(w.control, text).empty(); }
+// Some widget of the window shows `text`.
+bool shown(Window& w, const std::string& text) { return !testing::widgets(w.control, text).empty(); }
 
 TEST(DesktopAccessibility, ChecksLikeTheConsoleAndSavesAlternateText) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
-  TempDir dir;
+  testing::TempDir dir;
   testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "figures.pdf";
+  const std::filesystem::path pdf = dir.path / "figures.pdf";
   const cos::SharedBuffer bytes = testing::tagged_pdf({{0, 72, 500, 200, 100}}, 1);
   std::ofstream(pdf, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  const fs::path script = dir.path / "check.json";
+  const std::filesystem::path script = dir.path / "check.json";
   std::ofstream(script) << R"([{"tool": "doc_open", "args": {"path": ")" << pdf.string()
                         << R"("}}, {"tool": "accessibility_check", "args": {"doc": 1, "all": true}}])";
   const std::string console = testing::peer_output({TAVREL_CLI, "run", "--script", script.string()});
@@ -44,9 +42,9 @@ TEST(DesktopAccessibility, ChecksLikeTheConsoleAndSavesAlternateText) {
   const std::size_t failed = std::stoul(console.substr(at + 10));
 
   Window w(dir, pdf);
-  ASSERT_TRUE(w.ready) << read_all(dir.path / "out.err");
+  ASSERT_TRUE(w.ready) << testing::read_all(dir.path / "out.err");
   ASSERT_EQ(w.ui({"command", "id=a11y.check"}).code, 0);
-  ASSERT_TRUE(testing::within_a_minute([&] { return appears(w, "Start Checking"); }));
+  ASSERT_TRUE(testing::within_a_minute([&] { return shown(w, "Start Checking"); }));
   ASSERT_EQ(w.ui({"click", "label=Start Checking"}).code, 0);
   const std::string said = a11y_ui::problems_message(failed);
   ASSERT_TRUE(testing::within_a_minute([&] {
@@ -55,7 +53,7 @@ TEST(DesktopAccessibility, ChecksLikeTheConsoleAndSavesAlternateText) {
   EXPECT_EQ(w.state()["right_panel"], json::Value("Accessibility"));
 
   ASSERT_EQ(w.ui({"command", "id=a11y.alt_text"}).code, 0);
-  ASSERT_TRUE(testing::within_a_minute([&] { return appears(w, "Figure 1 of 1 on page 1"); }));
+  ASSERT_TRUE(testing::within_a_minute([&] { return shown(w, "Figure 1 of 1 on page 1"); }));
   ASSERT_EQ(w.ui({"focus", "label=Alternate text"}).code, 0);
   ASSERT_EQ(w.ui({"type", "text=\"A blue bar\""}).code, 0);
   ASSERT_EQ(w.ui({"click", "label=Save & Close"}).code, 0);
