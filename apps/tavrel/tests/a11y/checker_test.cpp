@@ -296,6 +296,14 @@ TEST(A11yActions, FixesTitleThroughTheEngineAndLanguageThroughProperties) {
   EXPECT_EQ(testing::opened(c.app.dialog), testing::opened(Dialog::properties(PropertiesTab::Advanced)));
   EXPECT_EQ(c.doc().revision, revision);
 
+  // A rule the engine has no fix for: its reason, and no check again.
+  const a11y::Report before = c.report();
+  c.app.status.reset();
+  c.act({PanelAction::Kind::Fix, Rule::Bookmarks});
+  ASSERT_TRUE(c.app.status);
+  EXPECT_NE(c.app.status->find("no automatic fix"), std::string::npos) << *c.app.status;
+  EXPECT_EQ(c.report(), before);
+
   c.app.dialog.reset();
   c.act({PanelAction::Kind::Fix, Rule::Title});
   EXPECT_EQ(testing::opened(c.app.dialog), testing::opened(Dialog::properties(PropertiesTab::Description)));
