@@ -1,4 +1,4 @@
-// bench-deps: tavrel_desktop
+// bench-deps: tavrel_desktop tavrel::automation
 // One idle frame of the desktop window on the headless harness (no input,
 // nothing changing) with the command palette open, so that its candidates
 // are rebuilt as in every frame it is drawn: with an empty query, with a
@@ -17,12 +17,21 @@
 // snapping's limit of 20,000), a measurement begun: the first frame, which
 // fetches the page's drawing, under 300 ms; the frames after it, which only
 // snap to it, under 2 ms.
+// And the window's accessibility check of a 200-page tagged document (a
+// figure on every page), kept with its report, against the console's
+// accessibility_check tool with every rule on the same file in the same
+// run: within 1.2 × the tool.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../apps/tavrel/tests/a11y/tagged_pdf.h"
+#include "a11y/checker.h"
 #include "app/tavrel_app.h"
+#include "automation/automation.h"
 #include "chrome/tab_strip.h"
 #include "combine/look.h"
 #include "combine/model.h"
@@ -346,5 +355,47 @@ void BM_MeasureHoverOver20000Segments(benchmark::State& state) {
   state.counters["segments"] = m.segments();
 }
 BENCHMARK(BM_MeasureHoverOver20000Segments)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// 200 pages, a figure on each, every other one described.
+const cos::SharedBuffer& tagged_200() {
+  static const cos::SharedBuffer bytes = [] {
+    std::vector<desktop::testing::TaggedFigure> figures;
+    for (int p = 0; p < 200; ++p) {
+      figures.push_back({p, 72, 500, 200, 100, p % 2 == 0 ? std::optional<std::string>("Chart") : std::nullopt});
+    }
+    return desktop::testing::tagged_pdf(figures, 200, 0, "/Lang (en)");
+  }();
+  return bytes;
+}
+
+void BM_WindowAccessibilityCheck200Pages(benchmark::State& state) {
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id = app.session.open("Tagged.pdf", std::nullopt, tagged_200(), std::nullopt);
+  app.tabs.emplace_back(*id, 200);
+  app.active = 0;
+  for (auto _ : state) desktop::a11y_ui::run_check(app.room());
+  if (!app.a11y->report) state.SkipWithError("no report");
+}
+BENCHMARK(BM_WindowAccessibilityCheck200Pages)->Unit(benchmark::kMillisecond);
+
+void BM_ToolAccessibilityCheck200Pages(benchmark::State& state) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "tavrel-bench-tagged-200.pdf";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(tagged_200()->data()), static_cast<std::streamsize>(tagged_200()->size()));
+  automation::Automation a;
+  if (!a.call("doc_open", json::Object{{"path", path.string()}})) state.SkipWithError("doc_open failed");
+  const json::Value args = json::Object{{"doc", 1}, {"all", true}};
+  for (auto _ : state) {
+    auto out = a.call("accessibility_check", args);
+    if (!out) state.SkipWithError("the check failed");
+    benchmark::DoNotOptimize(out);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ToolAccessibilityCheck200Pages)->Unit(benchmark::kMillisecond);
+
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -65,7 +65,7 @@ void TavrelApp::plug_in_rooms() {
   marks_ui::plug_in(room());
   redact_ui::plug_in(room(), comment_prefs.author);
   export_ui::plug_in(room());
-  a11y_ui::plug_in(room());
+  a11y_ui::plug_in(room(), [this] { right_panel = RightPanel::Accessibility; });
   protect_ui::plug_in(room());
   actions_ui::plug_in(room(), actions);
   pdfa_ui::plug_in(room());

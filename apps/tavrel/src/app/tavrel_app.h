@@ -65,6 +65,7 @@ namespace tavrel::desktop {
 
 namespace a11y_ui {
 struct A11yState;
+struct A11yOptions;
 struct AltDraft;
 }  // namespace a11y_ui
 namespace actions_ui {
@@ -553,9 +554,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // ---
   // The combine tab with its files (combine/combine_tab.h).
   AppState<CombineTab> combine{room_states};
-  // The document the accessibility checker's last report is about (the
-  // checker comes later; until then none).
-  std::optional<engine::DocId> a11y_report;
   // The last document comparison, and the signature fields whose details
   // the Signatures page shows.
   std::optional<compare_ui::CompareState> comparison;
@@ -577,6 +575,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   AppState<actions_ui::ActionWizardState> action_wizard{room_states};
   AppState<pdfa_ui::PdfaState> pdfa{room_states};
   AppState<a11y_ui::A11yState> a11y{room_states};
+  AppState<a11y_ui::A11yOptions> a11y_options{room_states};
 
   // The tools panel: the full list of groups shown, the format new text
   // boxes start with (not saved), and the widgets of other features that its

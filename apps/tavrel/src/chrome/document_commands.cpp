@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "a11y/alt_text.h"
+#include "a11y/checker.h"
 #include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
@@ -390,6 +392,9 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"ocr.recognize", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::RecognizeText}); }},
     {"ocr.recognize_batch", [](TavrelApp& a) { a.pick_files(FileUse::Recognize, true); }},
     {"a11y.reading_options", [](TavrelApp& a) { open(a, Dialog::properties(PropertiesTab::Advanced)); }},
+    {"a11y.check", [](TavrelApp& a) { a11y_ui::check_command(a.room()); }},
+    {"a11y.report", [](TavrelApp& a) { a11y_ui::show_report(a.room()); }},
+    {"a11y.alt_text", [](TavrelApp& a) { a11y_ui::start_alt_text(a.room()); }},
     {"actions.wizard", [](TavrelApp& a) { action_wizard(a, std::nullopt); }},
     {"actions.distribution", [](TavrelApp& a) { action_wizard(a, "Prepare for Distribution"); }},
     {"actions.optimize_scans", [](TavrelApp& a) { action_wizard(a, "Optimize Scanned Documents"); }},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "a11y/checker.h"
 #include "canvas/canvas.h"
 #include "canvas/zoom_steps.h"
 #include "chrome/menus.h"
@@ -253,7 +254,7 @@ void right_rail(TavrelApp& app, ui::Ui& ui) {
   const engine::Document* doc = doc_id ? app.session.get(*doc_id) : nullptr;
   const ui::Rect area = ui.available_rect();
   float top = area.min.y;
-  const bool report = doc != nullptr && app.a11y_report == doc->id;
+  const bool report = doc != nullptr && a11y_ui::shown_report(*app.a11y, doc->id) != nullptr;
   for (const RailPage& page : kRailPages) {
     if (page.page == RightPanel::Accessibility && !report) continue;
     const ui::Rect rect{{area.center().x - kRailButton / 2, top},

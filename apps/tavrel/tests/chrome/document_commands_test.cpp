@@ -594,8 +594,8 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     Doc doc;
   };
   const Case cases[] = {
-      {"form.detect", Doc::Plain}, {"optimize.reduce", Doc::Plain}, {"a11y.check", Doc::Plain},
-      {"a11y.report", Doc::Plain}, {"a11y.alt_text", Doc::Plain},
+      {"form.detect", Doc::Plain},
+      {"optimize.reduce", Doc::Plain},
   };
   std::set<std::string_view> waiting;
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "a11y/a11y_drafts.h"
 #include "app/tavrel_app.h"
 #include "canvas/canvas.h"
 #include "chrome/camera_command.h"
@@ -105,7 +106,7 @@ TEST(RightRail, SevenPageButtonsAndTheCheckerWithItsReport) {
   r.frame();
   EXPECT_EQ(r.buttons_above(400), 7u);
   EXPECT_EQ(r.node("Accessibility Checker"), nullptr);
-  r.app.a11y_report = r.app.tabs[0].doc_id;
+  r.app.a11y->report.emplace(r.app.tabs[0].doc_id, a11y::Report{});
   r.frame();
   EXPECT_EQ(r.buttons_above(400), 8u);
   ASSERT_NE(r.node("Accessibility Checker"), nullptr);

@@ -120,9 +120,9 @@ TEST(DesktopDocumentCommands, HighlightAndBlankPageAreSavedAndCommandsLeaveTheir
     ASSERT_EQ(ran.code, 0) << ran.err;
     EXPECT_EQ(state_of(control)[std::string(e.key)], e.value);
   }
-  const CliRun waiting = ui(control, {"command", "id=a11y.check"});
+  const CliRun waiting = ui(control, {"command", "id=measure.distance"});
   EXPECT_EQ(waiting.code, 1);
-  EXPECT_EQ(waiting.err, "tavrel-cli: `a11y.check` is not available yet\n");
+  EXPECT_EQ(waiting.err, "tavrel-cli: `measure.distance` is not available yet\n");
 
   ::kill(window, SIGTERM);
   testing::finish(window);
