@@ -55,11 +55,14 @@ bool console_body(ui::Ui& ui, RoomContext cx, JsConsole& console, const ui::Toke
   const ui::Response input =
       ui.code_area(input_id, console.input, i18n::t("JavaScript, e.g. getField(\"total\").value"),
                    {ui.available_rect().width(), 4 * 18.0f}, false);
+  // Ctrl+Enter in the field (which ends its editing) counts as Run.
+  const ui::InputState& keys = ui.ctx().input();
+  const bool run_key =
+      (input.has_focus || input.lost_focus) && keys.modifiers.command && keys.key_pressed(ui::Key::Enter);
   ui.add_space(8);
   static constexpr std::array<std::string_view, 2> kOthers{"Close", "Clear"};
   const std::optional<std::string> clicked = buttons(ui, "Run", kOthers);
-  // Ctrl+Enter ends the editing in the field: it counts as Run.
-  if (clicked == "Run" || input.submitted) run_console(cx, console);
+  if (clicked == "Run" || run_key) run_console(cx, console);
   if (clicked == "Clear") console.output.clear();
   return clicked == "Close";
 }

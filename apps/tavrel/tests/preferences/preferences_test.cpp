@@ -10,6 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "engine/dates.h"
+#include "preferences/dialog_typing.h"
 #include "preferences/js_ui.h"
 #include "recording_app.h"
 #include "ui/harness.h"
@@ -31,14 +32,6 @@ struct Prefs : testing::AppFrames<testing::RecordingApp> {
     frames();
   }
   js_ui::JsState& state() { return app.room_states.get<js_ui::JsState>(); }
-  // Types `text` into the field labelled `label`, replacing what it held.
-  void type_into(std::string_view label, std::string text) {
-    act(label, ui::AccessAction::Focus, std::nullopt, 2);
-    h.key(ui::Key::A, ui::Modifiers{.ctrl = true, .command = true});
-    frames(1);
-    h.type(std::move(text));
-    frames(1);
-  }
   // The keyboard focus moves to a check box.
   void leave_field() { act("Flatten Fill & Sign when saving", ui::AccessAction::Focus, std::nullopt, 2); }
   const ui::AccessNode* field(std::string_view label) const { return testing::widget(h, label, ui::Role::TextInput); }
@@ -131,7 +124,7 @@ TEST(PreferencesDialog, EachControlStoresItsSettingAtOnce) {
   EXPECT_TRUE(w.app.flatten_fill_sign);
 
   // The name field takes 200 characters and refuses the 201st.
-  w.type_into("Name on new comments", std::string(200, 'n'));
+  testing::type_into(w, "Name on new comments", std::string(200, 'n'));
   EXPECT_EQ(w.app.comment_prefs.author, std::string(200, 'n'));
   w.h.type("x");
   w.frames(1);
@@ -230,7 +223,7 @@ TEST(PreferencesDates, PatternsPresetsAndLanguages) {
 
 TEST(PreferencesDates, ARefusedPatternShowsAgainWhenReopened) {
   Prefs w;
-  w.type_into("Pattern", "Date: dd/mm/yyyy");
+  testing::type_into(w, "Pattern", "Date: dd/mm/yyyy");
   const std::string error = "`t` is a time letter (H h M s t); put \\ before it to show it as is";
   EXPECT_TRUE(w.shows(error));
   EXPECT_FALSE(w.app.session.dates().date_format) << "refused: the default stays";

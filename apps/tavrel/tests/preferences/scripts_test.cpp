@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
+#include "content_pages.h"
 #include "engine_fixture.h"
 #include "forms/form_view.h"
 #include "js/run.h"
+#include "preferences/dialog_typing.h"
 #include "preferences/js_ui.h"
 #include "recording_app.h"
 
@@ -24,13 +26,6 @@ struct Scripts : testing::AppFrames<testing::RecordingApp> {
   js_ui::JsState& state() { return app.room_states.get<js_ui::JsState>(); }
   engine::DocId doc() const { return app.tabs[0].doc_id; }
   const engine::Document& document() { return *app.session.get(doc()); }
-  void type_into(std::string_view label, std::string text) {
-    act(label, ui::AccessAction::Focus, std::nullopt, 2);
-    h.key(ui::Key::A, ui::Modifiers{.ctrl = true, .command = true});
-    frames(1);
-    h.type(std::move(text));
-    frames(1);
-  }
 };
 
 engine::JsOutput output_of(Lines alerts, std::vector<js::Request> requests = {}, Lines console = {},
@@ -83,11 +78,16 @@ TEST(ScriptConsole, DialogRunsClearsAndKeepsTheScript) {
   w.frames();
   EXPECT_TRUE(w.shows("Output appears here."));
   EXPECT_FALSE(w.shows("JavaScript is turned off (Preferences ▸ JavaScript)."));
-  w.type_into("JavaScript, e.g. getField(\"total\").value", "6*7");
+  testing::type_into(w, "JavaScript, e.g. getField(\"total\").value", "6*7");
   w.act("Run", ui::AccessAction::Click);
   EXPECT_EQ(w.state().console.output, (Lines{"> 6*7", "42"}));
   w.frames();
   EXPECT_TRUE(w.shows("42"));
+  // Ctrl+Enter in the field runs it too.
+  testing::type_into(w, "JavaScript, e.g. getField(\"total\").value", "6*7");
+  w.h.key(ui::Key::Enter, ui::Modifiers{.ctrl = true, .command = true});
+  w.frames(1);
+  EXPECT_EQ(w.state().console.output, (Lines{"> 6*7", "42", "> 6*7", "42"}));
   w.act("Clear", ui::AccessAction::Click);
   EXPECT_TRUE(w.state().console.output.empty());
   EXPECT_EQ(w.state().console.input, "6*7");
@@ -110,12 +110,12 @@ TEST(DocumentScripts, SavedAndDeletedOneUndoStepEach) {
   const auto undo = [&] { return w.document().editor->undo.size(); };
 
   // A blank name saves nothing.
-  w.type_into("Script Name:", "   ");
-  w.type_into("Script", "var rate = 2;");
+  testing::type_into(w, "Script Name:", "   ");
+  testing::type_into(w, "Script", "var rate = 2;");
   w.act("Save", ui::AccessAction::Click);
   EXPECT_EQ(undo(), 0u);
 
-  w.type_into("Script Name:", " calc ");
+  testing::type_into(w, "Script Name:", " calc ");
   w.act("Save", ui::AccessAction::Click);
   ASSERT_EQ(undo(), 1u);
   EXPECT_EQ(w.document().editor->undo.back().label, "Edit document JavaScript");
@@ -124,14 +124,14 @@ TEST(DocumentScripts, SavedAndDeletedOneUndoStepEach) {
   EXPECT_EQ(w.state().draft.name, " calc ") << "the draft itself is not trimmed";
 
   // Delete compares the trimmed name exactly: another case is no script.
-  w.type_into("Script Name:", "Calc");
+  testing::type_into(w, "Script Name:", "Calc");
   w.act("Delete", ui::AccessAction::Click);
   EXPECT_EQ(undo(), 1u);
   EXPECT_EQ(w.state().draft.name, "Calc");
   EXPECT_EQ(w.state().draft.source, "var rate = 2;");
 
   // Choosing the listed script replaces what was typed.
-  w.type_into("Script", "typed over");
+  testing::type_into(w, "Script", "typed over");
   w.frames();
   w.act("calc", ui::AccessAction::Click);
   EXPECT_EQ(w.state().draft.name, "calc");
@@ -144,7 +144,7 @@ TEST(DocumentScripts, SavedAndDeletedOneUndoStepEach) {
   EXPECT_EQ(w.state().draft.source, "");
 
   // Each opening starts from an empty draft.
-  w.type_into("Script Name:", "kept?");
+  testing::type_into(w, "Script Name:", "kept?");
   w.act("Close", ui::AccessAction::Click, std::nullopt, 2);
   ASSERT_FALSE(w.app.dialog);
   w.app.dialog = Dialog{Dialog::Kind::DocumentJs};
@@ -244,26 +244,13 @@ TEST(ButtonScripts, RunAsTheButtonsAfterTheTyping) {
   EXPECT_EQ(console.output, (Lines{"pressed"}));
 }
 
-// A flat page with a label on a rule, an empty box and a tick square with
-// its label: three fields to detect; `boxes_only` leaves one box.
+// Flat pages with a label on a rule, an empty box and a tick square with
+// its label: three fields to detect on each; `boxes_only` leaves one box.
 cos::SharedBuffer flat_form(std::size_t pages, bool boxes_only = false) {
   const std::string content = boxes_only ? "0.5 w 72 600 200 24 re S"
                                          : "BT /F1 10 Tf 72 700 Td (Name:) Tj ET 0.5 w 130 698 m 330 698 l S 72 600 "
                                            "200 24 re S 72 500 12 12 re S BT /F1 10 Tf 90 502 Td (Yes) Tj ET";
-  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
-  for (std::size_t i = 0; i < pages; ++i) {
-    const std::size_t page = bodies.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    bodies.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents " +
-        std::to_string(page + 1) + " 0 R >>");
-    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  }
-  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  return engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  return testing::content_pages(std::vector<std::string>(pages, content));
 }
 
 TEST(FieldDetection, SaysHowManyFieldsItAdded) {

@@ -105,7 +105,7 @@ TEST(DesktopScriptsAndPreferences, ConsoleScriptsDatesAndTheJavaScriptSwitch) {
   std::ofstream(script) << R"([{"tool": "doc_open", "args": {"path": ")" << pdf.string()
                         << R"("}}, {"tool": "js_document_scripts", "args": {"doc": 1}}])";
   const std::string listed = testing::peer_output({TAVREL_CLI, "run", "--script", script.string()});
-  EXPECT_NE(listed.find(R"("name":"greet")"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(R"("name": "greet")"), std::string::npos) << listed;
 
   // A pattern with an unescaped time letter is refused with its reason.
   p.call({"command", "id=app.preferences"});
