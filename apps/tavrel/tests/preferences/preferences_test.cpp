@@ -141,6 +141,9 @@ TEST(PreferencesDialog, EachControlStoresItsSettingAtOnce) {
 
   // The theme goes through its command; OK only closes.
   EXPECT_TRUE(w.app.executed.empty());
+  w.act("Appearance mode", ui::AccessAction::Click);
+  w.act("Dark", ui::AccessAction::Click);
+  EXPECT_EQ(w.app.executed, std::vector<std::string>{"view.theme.dark"});
   w.act("OK", ui::AccessAction::Click, std::nullopt, 2);
   EXPECT_FALSE(w.app.dialog);
   i18n::set_current(i18n::english());
