@@ -32,7 +32,7 @@ cos::SharedBuffer pages_pdf(int pages, const std::vector<int>& texted = {}) {
   std::vector<std::string> contents;
   for (int i = 0; i < pages; ++i)
     contents.push_back(std::ranges::find(texted, i) != texted.end() ? "BT /F1 24 Tf 72 700 Td (Printed) Tj ET" : "");
-  return testing::content_pages(contents);
+  return engine::testing::content_pages(contents);
 }
 
 // A recogniser that finds `words` words on every page, or fails with `error`.

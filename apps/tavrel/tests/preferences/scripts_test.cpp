@@ -250,7 +250,7 @@ cos::SharedBuffer flat_form(std::size_t pages, bool boxes_only = false) {
   const std::string content = boxes_only ? "0.5 w 72 600 200 24 re S"
                                          : "BT /F1 10 Tf 72 700 Td (Name:) Tj ET 0.5 w 130 698 m 330 698 l S 72 600 "
                                            "200 24 re S 72 500 12 12 re S BT /F1 10 Tf 90 502 Td (Yes) Tj ET";
-  return testing::content_pages(std::vector<std::string>(pages, content));
+  return engine::testing::content_pages(std::vector<std::string>(pages, content));
 }
 
 TEST(FieldDetection, SaysHowManyFieldsItAdded) {

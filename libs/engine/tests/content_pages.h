@@ -7,7 +7,7 @@
 
 #include "engine_fixture.h"
 
-namespace tavrel::desktop::testing {
+namespace tavrel::engine::testing {
 
 inline cos::SharedBuffer content_pages(const std::vector<std::string>& contents) {
   std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "",
@@ -23,7 +23,7 @@ inline cos::SharedBuffer content_pages(const std::vector<std::string>& contents)
     bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
-  return engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  return pdf_of(bodies, "/Root 1 0 R");
 }
 
-}  // namespace tavrel::desktop::testing
+}  // namespace tavrel::engine::testing
