@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_pages.h"
 #include "engine_fixture.h"
 
 namespace tavrel::engine {
@@ -110,22 +111,7 @@ std::string flat_page(std::string_view label, double tall = 24) {
          std::to_string(tall) + " re S 72 500 12 12 re S BT /F1 10 Tf 90 502 Td (Yes) Tj ET";
 }
 
-cos::SharedBuffer form_pdf(const std::vector<std::string>& pages) {
-  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const std::size_t page = bodies.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    bodies.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents " +
-        std::to_string(page + 1) + " 0 R >>");
-    bodies.push_back("<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i] + "\nendstream");
-  }
-  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-  return testing::pdf_of(bodies, "/Root 1 0 R");
-}
+cos::SharedBuffer form_pdf(const std::vector<std::string>& pages) { return testing::content_pages(pages); }
 
 std::vector<std::pair<std::size_t, std::string>> listed(const std::vector<std::pair<std::size_t, Candidate>>& found) {
   std::vector<std::pair<std::size_t, std::string>> out;

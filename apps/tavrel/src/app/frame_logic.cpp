@@ -156,7 +156,16 @@ void TavrelApp::hand_over_step(ui::Context&) {
 }
 
 // The active document's script output, handed to the script console.
-void TavrelApp::script_output_step(ui::Context&) {}
+// What the active document's own scripts collected, carried out once a frame.
+void TavrelApp::script_output_step(ui::Context&) {
+  const std::optional<engine::DocId> id = room().active_doc();
+  if (!id) return;
+  engine::JsOutput output = session.take_js_output(*id);
+  if (output.console.empty() && output.messages.empty() && output.requests.empty() && output.notices.empty() &&
+      output.errors.empty())
+    return;
+  requests.push(asks::ScriptOutput{std::move(output), *id});
+}
 
 // Requests of the control channel. The channel is taken out while its
 // methods run, so that nothing they reach can replace it underneath.

@@ -28,6 +28,7 @@
 #include "page_edit/add_image.h"
 #include "page_edit/plug_in.h"
 #include "pdfa/pdfa_state.h"
+#include "preferences/js_ui.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
 #include "signing/plug_in.h"
@@ -75,6 +76,8 @@ void TavrelApp::plug_in_rooms() {
   link_ui::plug_in(room());
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
   fill_sign::plug_in(room());
+  js_ui::plug_in(room(), {language, ui_scale, auto_scale, theme, dark, default_mode, view_defaults, reopen_last_session,
+                          scroll_speed, comment_prefs.author, flatten_fill_sign});
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });

@@ -21,6 +21,7 @@
 #include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
 #include "pdfa/pdfa_state.h"
+#include "preferences/js_ui.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
 #include "ui/i18n.h"
@@ -331,10 +332,13 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"form.flatten", [](TavrelApp& a) {
        if (a.commit_form_typing()) a.apply_edit(engine::Edit::Flatten{false, true});
      }},
-    // Detecting fields in a document without any comes with field detection.
+    {"form.detect", [](TavrelApp& a) { js_ui::detect_fields(a.room()); }},
+    // A document without fields gets the ones detected in it.
     {"form.prepare", [](TavrelApp& a) {
        reveal_group(a, "form");
        a.choose_right_panel(RightPanel::Fields);
+       const engine::Document* doc = a.room().document();
+       if (doc != nullptr && (!doc->fields || doc->fields->empty())) js_ui::detect_fields(a.room());
      }},
     {"form.tab_order.row", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Rows); }},
     {"form.tab_order.column", [](TavrelApp& a) { tab_order(a, forms::TabOrder::Columns); }},

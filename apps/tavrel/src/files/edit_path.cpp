@@ -130,7 +130,7 @@ bool files::Files::apply_edit_in(std::size_t tab, engine::Edit edit) {
   if (std::exchange(view.return_to_default_tool, false) && !share_.keep_tool_selected)
     share_.canvas_tool = CanvasTool::select();
 
-  cx_.requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {})});
+  cx_.requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {}), doc->id});
   return true;
 }
 

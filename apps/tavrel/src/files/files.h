@@ -47,10 +47,10 @@ struct RecognizeFiles {
 struct WordList {
   NamedFile file;
 };
-// What a document's scripts asked for, to be carried out; until the script
-// console comes, no room handles it.
+// What a document's scripts asked for, to be carried out for that document.
 struct ScriptOutput {
   engine::JsOutput output;
+  engine::DocId doc;
 };
 }  // namespace asks
 

@@ -157,7 +157,7 @@ std::expected<void, std::string> files::Files::try_open(std::string name, std::o
                          RecentFile{name, text, doc->info.pages.size(), bytes ? bytes->size() : 0});
     if (state_.recent.size() > kMaxRecentFiles) state_.recent.resize(kMaxRecentFiles);
   }
-  if (focus) cx_.requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {})});
+  if (focus) cx_.requests.push(asks::ScriptOutput{std::exchange(doc->js_output, {}), doc->id});
   return {};
 }
 

@@ -143,7 +143,7 @@ void forms_ui::button_requests(RoomContext room, std::size_t tab) {
         } else if constexpr (std::is_same_v<T, A::ImportIcon>) {
           room.requests.push(asks::ChooseFieldImage{press->name});
         } else {
-          room.notify_fmt("Running the script of {name} is not available yet", {{"name", name}});
+          room.requests.push(asks::ButtonScript{id, press->name, action.text});
         }
       },
       press->action.value);

@@ -28,6 +28,12 @@ struct OpenAddress {
   std::string address;
   LinkSource source = LinkSource::Button;
 };
+// A push button's script to run as that button's (the field's full name).
+struct ButtonScript {
+  engine::DocId doc;
+  std::string field;
+  std::string script;
+};
 
 }  // namespace tavrel::desktop::asks
 

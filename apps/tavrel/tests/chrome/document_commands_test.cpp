@@ -594,7 +594,6 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     Doc doc;
   };
   const Case cases[] = {
-      {"form.detect", Doc::Plain},
       {"optimize.reduce", Doc::Plain},
   };
   std::set<std::string_view> waiting;

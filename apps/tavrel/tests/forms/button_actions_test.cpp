@@ -129,10 +129,11 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   EXPECT_NE(press(ButtonAction{ButtonAction::SubmitForm{"https://x.example/"}}).find("doesn't send form data"),
             std::string::npos);
   EXPECT_TRUE(view.queued_edits.empty());
-  for (ButtonAction later :
-       {ButtonAction{ButtonAction::Named{"Print"}}, ButtonAction{ButtonAction::Script{"app.beep()"}}}) {
+  for (ButtonAction later : {ButtonAction{ButtonAction::Named{"Print"}}}) {
     EXPECT_NE(press(later).find("is not available yet"), std::string::npos);
   }
+  // A script runs as the button's.
+  EXPECT_EQ(press(ButtonAction{ButtonAction::Script{"app.alert('ran')"}}), "ran");
   // The icon's file is asked for (the picker says so while another is open).
   *app.pickers.open = true;
   press(ButtonAction{ButtonAction::ImportIcon{}});

@@ -2,6 +2,7 @@
 // recogniser, and the batch that writes searchable copies into a folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "actions/batch.h"
+#include "content_pages.h"
 #include "dialogs/result_apply.h"
 #include "engine/ocr_files.h"
 #include "ocr/ocr_state.h"
@@ -27,22 +29,10 @@ using ocr_ui::OcrState;
 
 // `pages` Letter pages; those listed in `texted` show the word "Printed".
 cos::SharedBuffer pages_pdf(int pages, const std::vector<int>& texted = {}) {
-  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
-  for (int i = 0; i < pages; ++i) {
-    const int page = static_cast<int>(bodies.size()) + 1;
-    kids += std::to_string(page) + " 0 R ";
-    const bool text = std::ranges::find(texted, i) != texted.end();
-    const std::string content = text ? "BT /F1 24 Tf 72 700 Td (Printed) Tj ET" : "";
-    bodies.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents " +
-        std::to_string(page + 1) + " 0 R >>");
-    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  }
-  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  return engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  std::vector<std::string> contents;
+  for (int i = 0; i < pages; ++i)
+    contents.push_back(std::ranges::find(texted, i) != texted.end() ? "BT /F1 24 Tf 72 700 Td (Printed) Tj ET" : "");
+  return engine::testing::content_pages(contents);
 }
 
 // A recogniser that finds `words` words on every page, or fails with `error`.
