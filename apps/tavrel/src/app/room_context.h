@@ -153,6 +153,9 @@ class RoomHost {
                            std::vector<std::size_t> delete_pages) = 0;
   // The choice may still be applied; otherwise says why and gives false.
   virtual bool still_target(const PickTarget& target) = 0;
+  // What the progress notice's Cancel does from now on (the job that shows
+  // the notice sets it); none: the notice has no effect.
+  virtual void on_progress_cancel(std::function<void()> cancel) = 0;
 };
 
 // The context a room is handed: plain references into the application,

@@ -50,6 +50,7 @@ class AppHost final : public RoomHost {
                           app_.delete_after_extracting(std::move(delete_pages), doc, deleting));
   }
   bool still_target(const PickTarget& target) override { return app_.file_layer.still_pick_target(target); }
+  void on_progress_cancel(std::function<void()> cancel) override { app_.progress_cancel = std::move(cancel); }
 
  private:
   TavrelApp& app_;

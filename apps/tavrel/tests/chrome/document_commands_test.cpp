@@ -594,11 +594,10 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     Doc doc;
   };
   const Case cases[] = {
-      {"form.detect", Doc::Plain},      {"edit.image", Doc::Plain},        {"optimize.reduce", Doc::Plain},
-      {"a11y.check", Doc::Plain},       {"a11y.report", Doc::Plain},       {"a11y.alt_text", Doc::Plain},
-      {"measure.distance", Doc::Plain}, {"measure.perimeter", Doc::Plain}, {"measure.area", Doc::Plain},
-      {"measure.scale", Doc::Plain},    {"measure.info", Doc::Plain},      {"measure.snap", Doc::Plain},
-      {"measure.export", Doc::Plain},
+      {"form.detect", Doc::Plain},       {"edit.image", Doc::Plain},    {"a11y.check", Doc::Plain},
+      {"a11y.report", Doc::Plain},       {"a11y.alt_text", Doc::Plain}, {"measure.distance", Doc::Plain},
+      {"measure.perimeter", Doc::Plain}, {"measure.area", Doc::Plain},  {"measure.scale", Doc::Plain},
+      {"measure.info", Doc::Plain},      {"measure.snap", Doc::Plain},  {"measure.export", Doc::Plain},
   };
   std::set<std::string_view> waiting;
   for (const Case& c : cases) {
