@@ -68,8 +68,6 @@ void run_job(OptimizeProgress& progress, engine::OptimizeJob& job, const Work& w
   (void)with_lock(progress, [&](OptimizeProgress& p) { p.result = std::move(result); });
 }
 
-std::string bytes_text(std::uint64_t n) { return files::size_text(n); }
-
 std::string counted(std::uint64_t n, std::string_view one, std::string_view many, std::string_view verb) {
   return fmt::format("{} {} {}", n, n == 1 ? one : many, verb);
 }
@@ -210,7 +208,7 @@ void save_optimized(RoomContext cx, engine::DocId id, bool advanced, Outcome out
   const std::uint64_t after = bytes ? bytes->size() : 0;
   if (!advanced && after >= before) {
     cx.notify_fmt("This file is already as small as it can be made ({size}). No copy was saved.",
-                  {{"size", bytes_text(before)}});
+                  {{"size", files::size_text(before)}});
     return;
   }
   Ask request;
@@ -227,8 +225,8 @@ void save_optimized(RoomContext cx, engine::DocId id, bool advanced, Outcome out
           later.notify_fmt("Couldn't write {path}: {e}", {{"path", place}, {"e", written.error().text()}});
           return;
         }
-        const std::string from = bytes_text(before);
-        const std::string to = bytes_text(after);
+        const std::string from = files::size_text(before);
+        const std::string to = files::size_text(after);
         if (after < before) {
           const double pct = (1.0 - static_cast<double>(after) / static_cast<double>(before)) * 100;
           later.notify(
