@@ -145,7 +145,8 @@ void start_optimize(RoomContext cx, bool advanced, optimize::OptimizeSettings se
   if (!started) progress->result = std::unexpected(engine::EditError::failed(std::string(started.error().display())));
   state.run = OptimizeRun{std::move(progress), doc, advanced};
   cx.host.on_progress_cancel([cx] { cancel_optimize(cx); });
-  poll_optimize(cx, nullptr);
+  // The window may be idle: the repaint keeps the notice moving.
+  poll_optimize(cx, cx.host.window());
 }
 
 void cancel_optimize(RoomContext cx) {

@@ -170,8 +170,8 @@ TEST(DesktopOptimizer, OptimizerAndReduceSaveSmallerCopiesAndLeaveTheFile) {
   for (int i = 0; i < 6; ++i) {
     const fs::path next = dir / ("settled-" + std::to_string(i) + ".pdf");
     std::ofstream(dir / "again.json") << R"([{"tool": "doc_open", "args": {"path": ")" << settled.string()
-                                      << R"("}}, {"tool": "doc_reduce", "args": {"doc": 1, "path": ")"
-                                      << next.string() << R"("}}])";
+                                      << R"("}}, {"tool": "doc_reduce", "args": {"doc": 1, "path": ")" << next.string()
+                                      << R"("}}])";
     const std::string out = testing::peer_output({TAVREL_CLI, "run", "--script", (dir / "again.json").string()});
     ASSERT_NE(out, "failed");
     if (out.find("\"written\": false") != std::string::npos) break;
