@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -118,6 +119,12 @@ std::vector<optimize::SpaceUse> audit_of(RoomContext cx) {
   return doc == nullptr ? std::vector<optimize::SpaceUse>{} : doc->audit_space();
 }
 
+// A combo box `width` points wide, in a frame so that the limit ends with it.
+void narrow(ui::Ui& row, float width, const std::function<void(ui::Ui&)>& add) {
+  ui::FrameStyle plain;
+  row.frame(plain, width, add);
+}
+
 // One line of the audit's grid: three cells at fixed columns, the odd
 // lines on a stripe.
 void grid_line(ui::Ui& ui, const ui::Tokens& tokens, std::size_t index, const std::array<std::string_view, 3>& cells,
@@ -127,7 +134,7 @@ void grid_line(ui::Ui& ui, const ui::Tokens& tokens, std::size_t index, const st
   ui::FrameStyle style;
   style.inner_margin = ui::Margin::symmetric(6, 2);
   if (index % 2 == 1) style.fill = tokens.hover;
-  ui.frame(style, std::nullopt, [&](ui::Ui& line) {
+  ui.frame(style, std::max(0.0f, ui.available_rect().width() - 12), [&](ui::Ui& line) {
     line.horizontal([&](ui::Ui& row) {
       for (std::size_t i = 0; i < cells.size(); ++i) {
         const float width = row.label_in(cells[i], font, tokens.text).rect.width();
@@ -168,28 +175,35 @@ void image_row(ui::Ui& ui, std::string_view salt, std::string_view label, optimi
     if (!std::isnan(s.ppi) && !(s.above_ppi >= s.ppi)) s.above_ppi = s.ppi;
     block.horizontal([&](ui::Ui& row) {
       row.label(i18n::t("Compression"));
-      row.set_max_width(160);
-      row.combo(std::string(salt) + "-compression", i18n::t("Compression"), compression_text(s.compression),
-                [&](ui::Ui& list) {
-                  for (const Compression c : {Compression::Jpeg, Compression::Zip, Compression::Retain}) {
-                    if (!list.selectable(s.compression == c, compression_text(c)).clicked) continue;
-                    if (c == Compression::Jpeg && s.compression != Compression::Jpeg) s.quality = kJpegQuality;
-                    s.compression = c;
-                    list.close_popup();
-                  }
-                });
-      if (s.compression != Compression::Jpeg) return;
-      row.add_space(12);
+      narrow(row, 130, [&](ui::Ui& box) {
+        box.combo(std::string(salt) + "-compression", i18n::t("Compression"), compression_text(s.compression),
+                  [&](ui::Ui& list) {
+                    for (const Compression c : {Compression::Jpeg, Compression::Zip, Compression::Retain}) {
+                      if (!list.selectable(s.compression == c, compression_text(c)).clicked) continue;
+                      if (c == Compression::Jpeg && s.compression != Compression::Jpeg) s.quality = kJpegQuality;
+                      s.compression = c;
+                      list.close_popup();
+                    }
+                  });
+      });
+    });
+    if (s.compression != Compression::Jpeg) {
+      block.add_space(8);
+      return;
+    }
+    block.horizontal([&](ui::Ui& row) {
       row.label(i18n::t("Quality"));
-      row.combo(std::string(salt) + "-quality", i18n::t("Quality"), level_text(quality_level(s.quality)),
-                [&](ui::Ui& list) {
-                  for (const Level& level : kLevels) {
-                    if (!list.selectable(quality_level(s.quality) == level.name, level_text(level.name)).clicked)
-                      continue;
-                    s.quality = level.quality;
-                    list.close_popup();
-                  }
-                });
+      narrow(row, 110, [&](ui::Ui& box) {
+        box.combo(std::string(salt) + "-quality", i18n::t("Quality"), level_text(quality_level(s.quality)),
+                  [&](ui::Ui& list) {
+                    for (const Level& level : kLevels) {
+                      if (!list.selectable(quality_level(s.quality) == level.name, level_text(level.name)).clicked)
+                        continue;
+                      s.quality = level.quality;
+                      list.close_popup();
+                    }
+                  });
+      });
     });
     block.add_space(8);
   });
@@ -214,12 +228,20 @@ void body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& o
   ui.add_space(12);
   bool ok = false;
   bool cancel = false;
+  // The audit at the start of the row, OK and Cancel at its end.
+  const std::string_view audit = i18n::t("Audit space usage…");
+  const std::string_view confirm = i18n::t("OK");
+  const std::string_view dismiss = i18n::t("Cancel");
+  const ui::FontId pill = ui::theme::medium(12.5f);
+  const float gap = ui.ctx().style().spacing.item_spacing.x;
+  float taken = 3 * gap;
+  for (const std::string_view label : {audit, confirm, dismiss}) taken += ui.ctx().text_width(pill, label) + 26;
+  const float spare = std::max(0.0f, ui.available_rect().width() - taken);
   ui.horizontal([&](ui::Ui& row) {
-    if (ui::widgets::pill_button(row, i18n::t("Audit space usage…"), false).clicked) d.audit_requested = true;
-    row.horizontal_right_to_left([&](ui::Ui& end) {
-      cancel = ui::widgets::pill_button(end, i18n::t("Cancel"), false).clicked;
-      ok = ui::widgets::pill_button(end, i18n::t("OK"), true).clicked;
-    });
+    if (ui::widgets::pill_button(row, audit, false).clicked) d.audit_requested = true;
+    row.allocate_exact_size({spare, 1});
+    ok = ui::widgets::pill_button(row, confirm, true).clicked;
+    cancel = ui::widgets::pill_button(row, dismiss, false).clicked;
   });
   outcome.optimize = ok;
   outcome.close = ok || cancel;
