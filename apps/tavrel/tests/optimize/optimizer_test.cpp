@@ -351,6 +351,24 @@ TEST(OptimizeJob, ProgressTextsAndOneJobAtATime) {
   EXPECT_FALSE(j.d.state().run);
 }
 
+TEST(OptimizeJob, TheNoticesCancelReachesTheJob) {
+  Jobs j;
+  j.open_sized("report.pdf", 4000);
+  optimize_ui::reduce_file_size(j.d.app.room());
+  j.d.frames(2);
+  j.d.act("Cancel", ui::AccessAction::Click, {}, 2);
+  ASSERT_TRUE(j.d.state().run);
+  EXPECT_TRUE(j.d.state().run->progress->cancel);
+  ASSERT_TRUE(j.notice());
+  EXPECT_EQ(j.notice()->text, "Cancelling…");
+  EXPECT_EQ(j.d.node("Cancel"), nullptr) << "the notice no longer offers Cancel";
+  j.stages = {{Stage::Kind::Starting, 0, 0}};
+  j.run_all();
+  j.d.frames(2);
+  EXPECT_EQ(j.status(), "Optimization cancelled");
+  EXPECT_FALSE(j.notice());
+}
+
 TEST(OptimizeJob, SavedCopiesNamesAndMessages) {
   struct Case {
     const char* name;
