@@ -36,6 +36,14 @@ bool running(const Batch& batch, ui::widgets::StatusRecord& status) {
 
 }  // namespace
 
+Spawn threads() {
+  return [](std::string name, std::function<void()> body) -> std::expected<void, platform::Error> {
+    auto thread = platform::Thread::spawn(std::move(name), std::move(body));
+    if (!thread) return std::unexpected(thread.error());
+    return {};
+  };
+}
+
 std::expected<fs::path, std::string> write_result(const fs::path& folder, const std::string& name,
                                                   const cos::SharedBuffer& bytes) {
   if (!files::is_plain_file_name(name)) return std::unexpected(std::string("invalid input parameter"));
@@ -166,14 +174,8 @@ void start_action(RoomContext cx, engine::actions::Action action) {
                    if (!ran) return std::unexpected(std::move(ran.error()));
                    return std::move(ran->bytes);
                  };
-                 const Spawn spawn = [](std::string name,
-                                        std::function<void()> body) -> std::expected<void, platform::Error> {
-                   auto thread = platform::Thread::spawn(std::move(name), std::move(body));
-                   if (!thread) return std::unexpected(thread.error());
-                   return {};
-                 };
                  start_batch(cx.state<Batch>(), cx.status, action.name, std::move(files), std::move(chosen),
-                             std::move(run), i18n::current(), spawn);
+                             std::move(run), i18n::current(), threads());
                });
   });
 }

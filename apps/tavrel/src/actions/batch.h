@@ -51,6 +51,8 @@ struct InputFile {
 using FileRun = std::function<std::expected<cos::SharedBuffer, std::string>(const InputFile&)>;
 // Starts a named thread (platform::Thread::spawn in the program).
 using Spawn = std::function<std::expected<void, platform::Error>(std::string name, std::function<void()> body)>;
+// The program's starter: a detached platform::Thread.
+Spawn threads();
 
 // The batch being run: present from its start until its summary is shown.
 struct Batch {

@@ -10,6 +10,7 @@
 #include "combine/plug_in.h"
 #include "creation/create_ui.h"
 #include "ocr/ocr_state.h"
+#include "optimize/optimize_ui.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
@@ -239,6 +240,7 @@ void TavrelApp::export_progress_step(ui::Context&) {}
 void TavrelApp::jobs_step(ui::Context& ctx) {
   if (creation->clipboard_read) create_ui::take_clipboard(room());
   ocr_ui::poll_ocr(room(), &ctx);
+  optimize_ui::poll_optimize(room(), &ctx);
   actions_ui::jobs_step(room(), ctx);
 }
 

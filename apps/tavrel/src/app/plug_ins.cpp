@@ -23,6 +23,7 @@
 #include "marks/marks_draft.h"
 #include "measure/plug_in.h"
 #include "ocr/ocr_state.h"
+#include "optimize/optimize_ui.h"
 #include "organizer/organizer_view.h"
 #include "page_dialogs/plug_in.h"
 #include "page_edit/add_image.h"
@@ -72,6 +73,7 @@ void TavrelApp::plug_in_rooms() {
   pdfa_ui::plug_in(room());
   ocr_ui::plug_in(room());
   measure_ui::plug_in(room());
+  optimize_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   link_ui::plug_in(room());
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));

@@ -161,6 +161,9 @@ class RoomHost {
   virtual std::optional<std::filesystem::path> export_folder() const = 0;
   // The look of new text boxes (a text box with no text).
   virtual edit::added::Content& text_box_format() = 0;
+  // What the progress notice's Cancel does from now on (the job that shows
+  // the notice sets it); none: the notice has no effect.
+  virtual void on_progress_cancel(std::function<void()> cancel) = 0;
 };
 
 // The context a room is handed: plain references into the application,

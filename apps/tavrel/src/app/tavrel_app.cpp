@@ -113,8 +113,8 @@ std::optional<engine::DocId> TavrelApp::active_doc() const {
 }
 
 void TavrelApp::show_progress(ui::Context& c) {
-  // Cancelling stops the job that reports progress, once it exists.
-  if (progress) (void)ui::widgets::progress_notice(c, *progress);
+  // Cancel reaches the job that shows the notice.
+  if (progress && ui::widgets::progress_notice(c, *progress) && progress_cancel) progress_cancel();
 }
 
 void TavrelApp::save(ui::Storage& storage) { storage.set_string(std::string(kSettingsKey), persist()); }

@@ -535,6 +535,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
 
   // E. Status, progress and feature state (status and progress: the
   // StatusRecord base)
+  // What the progress notice's Cancel does (RoomHost::on_progress_cancel).
+  std::function<void()> progress_cancel;
   // The signed fields a click on the canvas showed in the Signatures page,
   // by page.
   std::map<std::size_t, std::vector<std::string>> shown_signature_fields;

@@ -17,6 +17,7 @@
 #include "forms/tab_order.h"
 #include "marks/marks_draft.h"
 #include "measure/measure_view.h"
+#include "optimize/optimize_ui.h"
 #include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
@@ -392,6 +393,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"export.image", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::Image)); }},
     {"export.text", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::Text)); }},
     {"export.all_images", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::AllImages)); }},
+    {"optimize.reduce", [](TavrelApp& a) { optimize_ui::reduce_file_size(a.room()); }},
     {"optimize.advanced", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Optimize}); }},
     {"ocr.recognize", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::RecognizeText}); }},
     {"ocr.recognize_batch", [](TavrelApp& a) { a.pick_files(FileUse::Recognize, true); }},

@@ -10,7 +10,6 @@
 #include "engine/ocr_files.h"
 #include "ocr/ocr.h"
 #include "ocr/ocr_state.h"
-#include "platform/thread.h"
 #include "ui/context.h"
 #include "ui/i18n.h"
 
@@ -141,11 +140,7 @@ OcrState::OcrState()
         return [held = *loaded](std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                                 float dpi) { return held->recognize(pixels, width, height, dpi); };
       }),
-      spawn([](std::string name, std::function<void()> body) -> std::expected<void, platform::Error> {
-        auto thread = platform::Thread::spawn(std::move(name), std::move(body));
-        if (!thread) return std::unexpected(thread.error());
-        return {};
-      }),
+      spawn(actions_ui::threads()),
       find_models([] { return ::tavrel::ocr::Models::find().has_value(); }) {}
 
 OcrState::~OcrState() = default;

@@ -593,9 +593,8 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     std::string_view id;
     Doc doc;
   };
-  const Case cases[] = {
-      {"optimize.reduce", Doc::Plain},
-  };
+  // None waits now; a command added before its feature joins here.
+  const std::vector<Case> cases;
   std::set<std::string_view> waiting;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
