@@ -47,7 +47,6 @@
 #include "files/recovery.h"
 #include "files/remembered_files.h"
 #include "panels/bookmarks.h"
-#include "panels/compare_state.h"
 #include "panels/pane_widgets.h"
 #include "panels/panel_choice.h"
 #include "panels/panel_context.h"
@@ -554,9 +553,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // The document the accessibility checker's last report is about (the
   // checker comes later; until then none).
   std::optional<engine::DocId> a11y_report;
-  // The last document comparison, and the signature fields whose details
-  // the Signatures page shows.
-  std::optional<compare_ui::CompareState> comparison;
+  // The signature fields whose details the Signatures page shows.
   std::vector<std::string> expanded_signatures;
 
   // The page list of the command being run: the active view's selected
