@@ -72,7 +72,8 @@ struct Program {
   }
   json::Value state() { return call({"state"}); }
   std::string notice() {
-    const std::string* n = state()["notice"].as_string();
+    const json::Value s = state();
+    const std::string* n = s["notice"].as_string();
     return n == nullptr ? std::string() : *n;
   }
   // Waits up to a minute for a notice that starts with `prefix`.
@@ -113,7 +114,8 @@ struct Program {
   }
   bool saved(std::string_view name) {
     for (int i = 0; i < 300; ++i) {
-      if (const json::Array* docs = state()["documents"].as_array())
+      const json::Value s = state();
+      if (const json::Array* docs = s["documents"].as_array())
         for (const json::Value& d : *docs)
           if (d["name"] == json::Value(std::string(name)) && d["dirty"] == json::Value(false)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -171,6 +173,7 @@ TEST(DesktopCompareExport, ComparesMarksSavesAndExportsTheNewerVersion) {
             "failed");
   const auto [width, height] = png_size(dir / "images" / "new_page_1.png");
   const auto [ref_width, ref_height] = png_size(dir / "ref-1.png");
+  ASSERT_GT(ref_width, 0u);
   EXPECT_NEAR(width, ref_width, 1);
   EXPECT_NEAR(height, ref_height, 1);
 
