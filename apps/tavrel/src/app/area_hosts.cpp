@@ -84,7 +84,6 @@ panels::PanelContext TavrelApp::panel_context() {
                               comment_prefs,
                               renaming_bookmark,
                               expanded_signatures,
-                              comparison,
                               recent,
                               *panel_host_};
 }

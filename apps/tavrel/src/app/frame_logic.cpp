@@ -9,6 +9,7 @@
 #include "app/tavrel_app.h"
 #include "combine/plug_in.h"
 #include "creation/create_ui.h"
+#include "export/export_job.h"
 #include "ocr/ocr_state.h"
 #include "optimize/optimize_ui.h"
 #include "ui/i18n.h"
@@ -233,7 +234,7 @@ void TavrelApp::canvas_input_step(ui::Context& c) {
 }
 
 // The progress of a running export.
-void TavrelApp::export_progress_step(ui::Context&) {}
+void TavrelApp::export_progress_step(ui::Context& ctx) { export_ui::poll_export(room(), &ctx); }
 
 // Text recognition, size reduction and batch actions; the clipboard's image
 // read for a new document.

@@ -11,6 +11,7 @@
 #include "comments/plug_in.h"
 #include "comments/props_draft.h"
 #include "comments/stamp_draft.h"
+#include "compare/compare_state.h"
 #include "creation/plug_in.h"
 #include "credits/plug_in.h"
 #include "dialogs/plug_in.h"
@@ -67,6 +68,7 @@ void TavrelApp::plug_in_rooms() {
   marks_ui::plug_in(room());
   redact_ui::plug_in(room(), comment_prefs.author);
   export_ui::plug_in(room());
+  compare_ui::plug_in(room());
   a11y_ui::plug_in(room(), [this] { right_panel = RightPanel::Accessibility; });
   protect_ui::plug_in(room());
   actions_ui::plug_in(room(), actions);

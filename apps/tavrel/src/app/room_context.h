@@ -46,6 +46,7 @@ namespace tavrel::desktop {
 class DocView;
 class Requests;
 struct RoomContext;
+enum class RightPanel : std::uint8_t;
 namespace dialogs {
 class DialogKinds;
 }
@@ -132,6 +133,8 @@ class RoomHost {
   virtual void use_paths(FileUse use, const Paths& paths) = 0;
   // Opens the tools panel on a tool of the catalogue.
   virtual void show_tool(std::string_view id) = 0;
+  // Shows a page of the right panel, or (none) closes it.
+  virtual void choose_right_panel(std::optional<RightPanel> page) = 0;
   // Shows the Open dialog; every chosen file opens in order.
   virtual void open_dialog() = 0;
   // Opens a file in a tab of its own, or an address in the browser.

@@ -25,6 +25,7 @@ class AppHost final : public RoomHost {
     app_.selected_tool = LeftPanel{std::string(id)};
     app_.docking_left_open = true;
   }
+  void choose_right_panel(std::optional<RightPanel> page) override { app_.choose_right_panel(page); }
   void open_dialog() override { app_.open_dialog(); }
   void pick_files(FileUse use, bool several) override { app_.pick_files(use, several); }
   void use_paths(FileUse use, const Paths& paths) override { app_.use_paths(use, paths); }

@@ -47,7 +47,6 @@
 #include "files/recovery.h"
 #include "files/remembered_files.h"
 #include "panels/bookmarks.h"
-#include "panels/compare_state.h"
 #include "panels/pane_widgets.h"
 #include "panels/panel_choice.h"
 #include "panels/panel_context.h"
@@ -556,9 +555,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // ---
   // The combine tab with its files (combine/combine_tab.h).
   AppState<CombineTab> combine{room_states};
-  // The last document comparison, and the signature fields whose details
-  // the Signatures page shows.
-  std::optional<compare_ui::CompareState> comparison;
+  // The signature fields whose details the Signatures page shows.
   std::vector<std::string> expanded_signatures;
 
   // The page list of the command being run: the active view's selected

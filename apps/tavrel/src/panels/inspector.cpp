@@ -25,6 +25,7 @@ namespace i18n = ui::i18n;
 constexpr float kHeaderButton = 26;
 // The pages the rooms draw, by `RightPanel`.
 std::array<PageBody, 10> plugged_bodies{};
+std::array<PageCount, 10> plugged_counts{};
 // The body's content height of the frame before, for its scroll area.
 const ui::Id kBodyScroll = ui::Id::from("tavrel-inspector-body");
 
@@ -135,7 +136,6 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
         sign_ui::panel(area, t, sign_ui::rows_of(doc), cx.expanded_signatures, req.signature, &cx.room.requests);
         break;
       case RightPanel::Search: search_ui::panel(area, t, doc.info, view); break;
-      case RightPanel::Compare: compare_ui::panel(area, t, cx.comparison, view.doc_id, req.compare); break;
       case RightPanel::Bookmarks: {
         BookmarkTree tree{doc.info, view.page,    flags.outline_editable, req.expand_level,
                           renaming, req.bookmark, req.navigation};
@@ -151,6 +151,7 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
       }
       case RightPanel::Fields:
       case RightPanel::Accessibility:
+      case RightPanel::Compare:
         if (const PageBody plugged = plugged_bodies[static_cast<std::size_t>(page)]) {
           plugged(cx, area, t, doc, view, req);
         } else {
@@ -167,6 +168,10 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
 
 void plug_page_body(RightPanel page, PageBody body) {
   if (const auto i = static_cast<std::size_t>(page); i < plugged_bodies.size()) plugged_bodies[i] = body;
+}
+
+void plug_page_count(RightPanel page, PageCount count) {
+  if (const auto i = static_cast<std::size_t>(page); i < plugged_counts.size()) plugged_counts[i] = count;
 }
 
 ui::Response list_row(ui::Ui& ui, const ui::Tokens& t, ui::Id id, float height, std::string_view label, bool selected) {
@@ -214,9 +219,10 @@ std::optional<std::size_t> page_count_of(const PanelContext& cx, RightPanel page
       return static_cast<std::size_t>(std::count_if(doc.signatures->begin(), doc.signatures->end(),
                                                     [](const engine::SignatureInfo& s) { return s.is_signed; }));
     }
-    case RightPanel::Compare:
-      if (cx.comparison && cx.comparison->doc == doc.id) return cx.comparison->differences.size();
-      return std::nullopt;
+    case RightPanel::Compare: {
+      const PageCount plugged = plugged_counts[static_cast<std::size_t>(page)];
+      return plugged != nullptr ? plugged(cx, doc) : std::nullopt;
+    }
     case RightPanel::Bookmarks:
     case RightPanel::Accessibility:
     case RightPanel::Search: return std::nullopt;
@@ -276,56 +282,6 @@ void carry_out(const PanelContext& cx, InspectorRequests req) {
   if (req.edit) cx.room.host.apply_edit(std::move(*req.edit));
   if (req.field_props) cx.room.requests.push(asks::FieldProps{req.field_props->name, req.field_props->widget});
   if (req.command) cx.host.run_command(*req.command);
-  if (req.compare && cx.comparison) {
-    compare_ui::CompareState& c = *cx.comparison;
-    switch (req.compare->kind) {
-      case compare_ui::CompareAction::Kind::GoTo: {
-        c.selected = req.compare->index;
-        if (req.compare->index >= c.differences.size() || tab >= cx.room.tabs.size()) break;
-        const compare_ui::Difference& d = c.differences[req.compare->index];
-        const std::array<float, 4> rect = !d.rects.empty() ? d.rects.front() : d.rect.value_or(std::array<float, 4>{});
-        DocView& view = cx.room.tabs[tab];
-        view.go_to_page(d.page);
-        view.flash = Flash{rect, d.page, 0};
-        break;
-      }
-      case compare_ui::CompareAction::Kind::Mark: {
-        if (!c.mark) break;
-        auto added = c.mark(cx.room.session);
-        if (!added) {
-          cx.room.notify(std::string(added.error()));
-          break;
-        }
-        if (const engine::Document* doc = cx.room.session.get(id); doc != nullptr && tab < cx.room.tabs.size()) {
-          const std::vector<inspect::PageInfo> pages = doc->info.pages;
-          cx.room.tabs[tab].document_changed(pages);
-        }
-        if (*added == 1) {
-          cx.room.notify_tr("Added 1 comment");
-        } else {
-          cx.room.notify_fmt("Added {n} comments", {{"n", std::to_string(*added)}});
-        }
-        break;
-      }
-      case compare_ui::CompareAction::Kind::Report: {
-        if (!c.report) break;
-        auto bytes = c.report(cx.room.session);
-        if (!bytes) {
-          cx.room.notify(std::string(bytes.error()));
-          break;
-        }
-        if (auto opened = cx.host.open_bytes("Compare Report.pdf", *bytes); !opened) {
-          cx.room.notify(std::string(opened.error()));
-        }
-        break;
-      }
-      case compare_ui::CompareAction::Kind::Close:
-        cx.comparison.reset();
-        if (tab < cx.room.tabs.size()) cx.room.tabs[tab].compare_marks.clear();
-        cx.right_panel.reset();
-        break;
-    }
-  }
   if (req.signature) {
     std::visit(
         [&](const auto& action) {

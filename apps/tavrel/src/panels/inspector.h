@@ -19,7 +19,6 @@
 #include "engine/session.h"
 #include "inspect/records.h"
 #include "panels/bookmarks.h"
-#include "panels/compare_state.h"
 #include "ui/context.h"
 #include "ui/theme.h"
 
@@ -78,25 +77,6 @@ void panel(ui::Ui& ui, const ui::Tokens& tokens, const std::vector<SignatureRow>
            std::vector<std::string>& expanded, std::optional<PanelAction>& action, Requests* requests = nullptr);
 
 }  // namespace sign_ui
-
-namespace compare_ui {
-
-// What the Compare page asks for.
-struct CompareAction {
-  enum class Kind : std::uint8_t { GoTo, Mark, Report, Close };
-  Kind kind = Kind::GoTo;
-  std::size_t index = 0;
-  friend bool operator==(const CompareAction&, const CompareAction&) = default;
-};
-
-// `+ "x"`, `− "x"`, `"a" → "b"`.
-std::string difference_text(const Difference& d);
-// The Compare page for the document `doc`: the hint alone without a
-// comparison of it; else the summary, the actions and at most 2000 rows.
-void panel(ui::Ui& ui, const ui::Tokens& tokens, const std::optional<CompareState>& comparison, engine::DocId doc,
-           std::optional<CompareAction>& action);
-
-}  // namespace compare_ui
 
 namespace search_ui {
 
@@ -160,7 +140,6 @@ struct InspectorRequests {
   std::optional<engine::Edit> edit;
   std::optional<FieldPropsRequest> field_props;
   std::optional<std::string> command;
-  std::optional<compare_ui::CompareAction> compare;
   std::optional<sign_ui::PanelAction> signature;
   std::optional<BmAction> bookmark;
   // The options menu's expand level, for the rows drawn in the same frame.
@@ -186,6 +165,9 @@ std::optional<std::size_t> page_count_of(const PanelContext& cx, RightPanel page
 using PageBody = void (*)(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens, engine::Document& doc,
                           DocView& view, InspectorRequests& req);
 void plug_page_body(RightPanel page, PageBody body);
+// The count a room's page shows after its title; none: no count.
+using PageCount = std::optional<std::size_t> (*)(const PanelContext& cx, const engine::Document& doc);
+void plug_page_count(RightPanel page, PageCount count);
 
 // Acts on the frame's requests for the active tab, in order.
 void carry_out(const PanelContext& cx, InspectorRequests requests);

@@ -20,7 +20,6 @@
 #include "edit/added.h"
 #include "files/remembered_files.h"
 #include "panels/bookmarks.h"
-#include "panels/compare_state.h"
 #include "panels/panel_choice.h"
 #include "panels/workspace.h"
 #include "ui/context.h"
@@ -75,11 +74,10 @@ struct PanelContext {
   // The palette holds the keys.
   const bool& palette_open;
   // The pages' state: the comment tools' preferences, the bookmark being
-  // renamed, the expanded signatures, the last comparison, the recent files.
+  // renamed, the expanded signatures, the recent files.
   comments::CommentPrefs& comment_prefs;
   std::optional<BookmarkRename>& renaming_bookmark;
   std::vector<std::string>& expanded_signatures;
-  std::optional<compare_ui::CompareState>& comparison;
   std::vector<RecentFile>& recent;
   PanelHost& host;
 

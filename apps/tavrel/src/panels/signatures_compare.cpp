@@ -1,7 +1,6 @@
-// The inspector's Signatures and Compare pages: the document's signature
-// fields in a stable order, each expanding into its details, and the
-// differences of the app's comparison. The rows' insides are small until
-// signature validation and the comparison bring theirs.
+// The inspector's Signatures page: the document's signature fields in a
+// stable order, each expanding into its details. The rows' insides are small
+// until signature validation brings theirs.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -18,22 +17,7 @@
 
 namespace tavrel::desktop {
 namespace {
-
 namespace i18n = ui::i18n;
-
-constexpr std::size_t kMaxDifferences = 2000;
-constexpr float kRowHeight = 26;
-
-// A full-width row that reads `text`, selected or not, with an identity of
-// its own; true when clicked.
-bool text_row(ui::Ui& ui, const ui::Tokens& t, ui::Id id, std::string_view text, bool selected) {
-  const ui::Response r = panels::list_row(ui, t, id, kRowHeight, text, selected);
-  const ui::FontId font = ui.ctx().style().text_style(ui::TextStyle::Body);
-  const std::string shown = ui.ctx().elided(font, text, std::max(0.0f, r.rect.width() - 12));
-  ui.painter().text({r.rect.min.x + 6, r.rect.center().y - ui.ctx().text_size(font, shown).y / 2}, font, shown, t.text);
-  return r.clicked;
-}
-
 }  // namespace
 
 namespace sign_ui {
@@ -156,64 +140,5 @@ void panel(ui::Ui& ui, const ui::Tokens& t, const std::vector<SignatureRow>& row
 }
 
 }  // namespace sign_ui
-
-namespace compare_ui {
-namespace {
-
-void summary_row(ui::Ui& ui, const ui::Tokens& t, const CompareState& c) {
-  std::size_t counts[3] = {0, 0, 0};
-  for (const Difference& d : c.differences) ++counts[static_cast<std::size_t>(d.kind)];
-  ui.label_in(
-      i18n::fmt(i18n::t("{i} inserted · {d} deleted · {r} replaced"),
-                {{"i", std::to_string(counts[0])}, {"d", std::to_string(counts[1])}, {"r", std::to_string(counts[2])}}),
-      ui.ctx().style().text_style(ui::TextStyle::Body), t.text_muted);
-}
-
-void action_row(ui::Ui& ui, std::optional<CompareAction>& action) {
-  if (ui::widgets::pill_button(ui, i18n::t("Mark as comments"), false).clicked) {
-    action = CompareAction{CompareAction::Kind::Mark, 0};
-  }
-  if (ui::widgets::pill_button(ui, i18n::t("Report…"), false).clicked) {
-    action = CompareAction{CompareAction::Kind::Report, 0};
-  }
-  if (ui::widgets::pill_button(ui, i18n::t("Clear"), false).clicked) {
-    action = CompareAction{CompareAction::Kind::Close, 0};
-  }
-}
-
-}  // namespace
-
-std::string difference_text(const Difference& d) {
-  switch (d.kind) {
-    case Difference::Kind::Inserted: return fmt::format("+ \"{}\"", d.new_text);
-    case Difference::Kind::Deleted: return fmt::format("\u2212 \"{}\"", d.old_text);
-    case Difference::Kind::Replaced: return fmt::format("\"{}\" \u2192 \"{}\"", d.old_text, d.new_text);
-  }
-  return {};
-}
-
-void panel(ui::Ui& ui, const ui::Tokens& t, const std::optional<CompareState>& comparison, engine::DocId doc,
-           std::optional<CompareAction>& action) {
-  const ui::FontId body = ui.ctx().style().text_style(ui::TextStyle::Body);
-  if (!comparison || comparison->doc != doc) {
-    ui.label_wrapped(i18n::t("Compare this file with an older version: Compare files… in All tools."), body,
-                     t.text_muted);
-    return;
-  }
-  const CompareState& c = *comparison;
-  if (c.differences.empty()) ui.label_in(i18n::t("No differences in the text."), body);
-  ui.horizontal([&](ui::Ui& row) { summary_row(row, t, c); });
-  ui.add_space(6);
-  ui.horizontal([&](ui::Ui& row) { action_row(row, action); });
-  ui.separator();
-  const std::size_t shown = std::min(c.differences.size(), kMaxDifferences);
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (text_row(ui, t, ui.make_id("tavrel-difference").with(i), difference_text(c.differences[i]), c.selected == i)) {
-      action = CompareAction{CompareAction::Kind::GoTo, i};
-    }
-  }
-}
-
-}  // namespace compare_ui
 
 }  // namespace tavrel::desktop

@@ -1,7 +1,7 @@
 // The inspector on the headless harness: its header (counts, the pages
 // selected, the buttons a restricted document keeps), closing it, the
-// requests carried out after drawing, and the Attachments, Layers, Search,
-// Signatures and Compare pages.
+// requests carried out after drawing, and the Attachments, Layers, Search
+// and Signatures pages.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -30,15 +30,7 @@ inspect::Annotation comment(std::optional<std::string> state) {
   return a;
 }
 
-compare_ui::Difference difference(compare_ui::Difference::Kind kind, std::string old_text, std::string new_text) {
-  compare_ui::Difference d;
-  d.kind = kind;
-  d.old_text = std::move(old_text);
-  d.new_text = std::move(new_text);
-  return d;
-}
-
-TEST(InspectorShell, CountsComeFromTheOverviewTheSignaturesAndThisDocumentsComparison) {
+TEST(InspectorShell, CountsComeFromTheOverviewAndTheSignatures) {
   InspectorHarness t;
   engine::Document& doc = t.open(engine::testing::make_pdf(3), RightPanel::Comments);
   engine::SignatureInfo signed_field{"a", true, {}};
@@ -50,12 +42,6 @@ TEST(InspectorShell, CountsComeFromTheOverviewTheSignaturesAndThisDocumentsCompa
   EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Signatures, doc), 2u);
   EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Bookmarks, doc), std::nullopt);
   EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Compare, doc), std::nullopt);
-  t.app.comparison = compare_ui::CompareState{};
-  t.app.comparison->doc = engine::DocId{doc.id.value + 100};
-  t.app.comparison->differences.resize(4);
-  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Compare, doc), std::nullopt);
-  t.app.comparison->doc = doc.id;
-  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Compare, doc), 4u);
 
   t.frame();
   EXPECT_NE(t.node("Comments", ui::Role::Label), nullptr);
@@ -96,37 +82,23 @@ TEST(InspectorShell, ClosingFromCommentsRemembersItButFromLayersNot) {
 
 TEST(InspectorShell, EveryRequestOfOneFrameIsCarriedOutInOrder) {
   InspectorHarness t;
-  engine::Document& doc = t.open(engine::testing::make_pdf(4), RightPanel::Compare);
+  engine::Document& doc = t.open(engine::testing::make_pdf(4), RightPanel::Layers);
   doc.info.layers = {{"Notes", {}, true}};
   const std::uint64_t revision = doc.revision;
-  t.app.comparison = compare_ui::CompareState{};
-  t.app.comparison->doc = doc.id;
-  t.app.comparison->mark = [&](engine::Session&) -> std::expected<std::size_t, std::string> {
-    t.app.run_command("marked");
-    return 3;
-  };
   panels::InspectorRequests r;
   r.close = true;
   r.command = "first";
-  r.compare = compare_ui::CompareAction{compare_ui::CompareAction::Kind::Mark, 0};
   r.signature = sign_ui::PanelAction{sign_ui::PanelAction::ValidateAll{}};
   r.attachment = panels::AttachmentRequest{7, false};
   r.layer = panels::LayerToggle{0, false};
   r.navigation = panels::NavTarget{panels::NavTarget::Page{2}};
   panels::carry_out(t.app.panel_context(), std::move(r));
-  EXPECT_EQ(t.app.commands_run, (std::vector<std::string>{"first", "marked", "sign.validate"}));
+  EXPECT_EQ(t.app.commands_run, (std::vector<std::string>{"first", "sign.validate"}));
   EXPECT_FALSE(t.app.right_panel);
-  EXPECT_EQ(t.app.status.value_or(""), "Added 3 comments");
   EXPECT_FALSE(doc.info.layers[0].visible);
   EXPECT_EQ(doc.revision, revision);
   EXPECT_FALSE(doc.modified);
   EXPECT_EQ(t.view().page, 2u);
-
-  t.app.comparison->mark = [](engine::Session&) -> std::expected<std::size_t, std::string> { return 1; };
-  panels::InspectorRequests one;
-  one.compare = compare_ui::CompareAction{compare_ui::CompareAction::Kind::Mark, 0};
-  panels::carry_out(t.app.panel_context(), std::move(one));
-  EXPECT_EQ(t.app.status.value_or(""), "Added 1 comment");
 }
 
 TEST(InspectorAttachments, SizesAndThePageOfACommentsFile) {
@@ -406,47 +378,6 @@ TEST(InspectorSignatures, TheEnginesListExpandsAndValidates) {
   none.open(engine::testing::make_pdf(), RightPanel::Signatures);
   none.frame();
   EXPECT_NE(none.node("This document has no signatures.", ui::Role::Label), nullptr);
-}
-
-TEST(InspectorCompare, RowsReadByKindAndAnotherDocumentsComparisonShowsTheHint) {
-  using Kind = compare_ui::Difference::Kind;
-  EXPECT_EQ(compare_ui::difference_text(difference(Kind::Inserted, "", "x")), "+ \"x\"");
-  EXPECT_EQ(compare_ui::difference_text(difference(Kind::Deleted, "x", "")), "\u2212 \"x\"");
-  EXPECT_EQ(compare_ui::difference_text(difference(Kind::Replaced, "a", "b")), "\"a\" \u2192 \"b\"");
-
-  InspectorHarness t;
-  engine::Document& doc = t.open(engine::testing::make_pdf(3), RightPanel::Compare);
-  const std::string_view hint = "Compare this file with an older version: Compare files… in All tools.";
-  t.frame();
-  EXPECT_NE(t.node(hint, ui::Role::Label), nullptr);
-  t.app.comparison = compare_ui::CompareState{};
-  t.app.comparison->doc = engine::DocId{doc.id.value + 1};
-  t.app.comparison->differences = {difference(Kind::Inserted, "", "x")};
-  t.frame();
-  EXPECT_NE(t.node(hint, ui::Role::Label), nullptr);
-  EXPECT_EQ(t.node("+ \"x\""), nullptr);
-
-  t.app.comparison->doc = doc.id;
-  t.app.comparison->differences.clear();
-  t.frame();
-  EXPECT_NE(t.node("No differences in the text.", ui::Role::Label), nullptr);
-  EXPECT_NE(t.node("Mark as comments"), nullptr);
-
-  compare_ui::Difference on_page = difference(Kind::Replaced, "a", "b");
-  on_page.page = 2;
-  on_page.rects = {{1, 2, 3, 4}};
-  t.app.comparison->differences.assign(2500, on_page);
-  t.frame();
-  EXPECT_EQ(t.count("\"a\" \u2192 \"b\""), 2000u);
-  t.click("\"a\" \u2192 \"b\"");
-  EXPECT_EQ(t.app.comparison->selected, 0u);
-  EXPECT_EQ(t.view().page, 2u);
-  ASSERT_TRUE(t.view().flash);
-  EXPECT_EQ(t.view().flash->rect, (std::array<float, 4>{1, 2, 3, 4}));
-  t.frame();
-  t.click("Clear");
-  EXPECT_FALSE(t.app.comparison);
-  EXPECT_FALSE(t.app.right_panel);
 }
 
 }  // namespace
