@@ -61,6 +61,9 @@ struct ObjectSelection;
 namespace edit_text_ui {
 struct ParagraphView;
 }
+namespace image_ui {
+struct ImageView;
+}
 
 // The zoom never leaves 8 % .. 6400 %.
 inline constexpr float kMinZoom = 0.08f;
@@ -653,6 +656,8 @@ class DocView {
   // in place (the tools panel shows and restyles it).
   TabState<object_ui::ObjectSelection> objects;
   TabState<edit_text_ui::ParagraphView> paragraphs;
+  // The page's own pictures under the Edit text tool and the selected one.
+  TabState<image_ui::ImageView> page_images;
   std::optional<LineEditor> line_editor;
   // The Sign tool's rectangle, a clicked signature field's name.
   std::optional<PageRect> sign_rect;
