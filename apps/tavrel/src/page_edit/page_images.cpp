@@ -78,13 +78,8 @@ std::optional<Corner> corner_at(const ui::Rect& box, ui::Vec2 at) {
 }
 
 ui::Vec2 opposite(const ui::Rect& box, Corner corner) {
-  switch (corner) {
-    case Corner::TopLeft: return box.max;
-    case Corner::TopRight: return {box.min.x, box.max.y};
-    case Corner::BottomLeft: return {box.max.x, box.min.y};
-    case Corner::BottomRight: return box.min;
-  }
-  return box.max;
+  // The corners are numbered so that opposite ones add up to three.
+  return corner_point(box, static_cast<Corner>(3 - static_cast<int>(corner)));
 }
 
 ui::Rect resized(const ui::Rect& start, ui::Vec2 anchor, ui::Vec2 pointer) {
