@@ -21,6 +21,7 @@
 #include "page_edit/gestures.h"
 #include "peer_tools.h"
 #include "recording_app.h"
+#include "test_files.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -276,13 +277,12 @@ TEST(CameraCorners, APhotographedSheetIsStraightenedSavedAndUndone) {
   t.app.process_pending_edits();
   ASSERT_EQ(t.view().camera_enhanced, 0u) << t.app.status.value_or("");
 
-  const fs::path out = fs::path(::testing::TempDir()) / "tavrel-straightened.pdf";
-  fs::remove(out);
+  const testing::TempDir dir;
+  const fs::path out = dir / "straightened.pdf";
   ASSERT_TRUE(t.app.save_doc_to(t.view().doc_id, out.string())) << t.app.status.value_or("");
   const auto sizes = testing::pdfinfo_page_sizes(out);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_NEAR(sizes[0].first / sizes[0].second, 180.0 / 260.0, 0.02 * 180.0 / 260.0);
-  fs::remove(out);
 
   t.app.undo();
   EXPECT_FLOAT_EQ(t.doc().info.pages[0].width, 300);

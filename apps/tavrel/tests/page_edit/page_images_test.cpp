@@ -23,6 +23,7 @@
 #include "page_edit/page_edit_pdf.h"
 #include "peer_tools.h"
 #include "recording_app.h"
+#include "test_files.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -337,10 +338,8 @@ TEST(PagePictures, TheMenuTurnsFlipsDeletesAndSaves) {
   std::deque<Paths> answers;
   std::vector<Ask> asked;
   testing::answer_at_once(t.app.pickers, answers, asked);
-  const fs::path dir = fs::path(::testing::TempDir()) / "tavrel-save-picture";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  answers.push_back({dir});
+  const testing::TempDir dir;
+  answers.push_back({dir.path});
   t.choose(ui::i18n::t("Save Image As…"));
   t.app.file_layer.take_file_dialogs();
   ASSERT_EQ(asked.size(), 1u);
@@ -352,7 +351,6 @@ TEST(PagePictures, TheMenuTurnsFlipsDeletesAndSaves) {
   in.read(head.data(), 8);
   EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
   EXPECT_TRUE(t.view().queued_edits.empty());
-  fs::remove_all(dir);
 }
 
 // A page drawing one 4 by 2 picture at (50, 500), 200 by 100.
@@ -390,13 +388,12 @@ TEST(PagePictures, TurnedMovedAndSavedOnTheEngine) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(t.doc().page_images(0)[0].bounds[i], moved[i], 0.01) << i;
   EXPECT_EQ(t.doc().editor->undo.size(), 2u);
 
-  const fs::path out = fs::path(::testing::TempDir()) / "tavrel-turned-picture.pdf";
-  fs::remove(out);
+  const testing::TempDir dir;
+  const fs::path out = dir / "turned.pdf";
   ASSERT_TRUE(t.app.save_doc_to(t.view().doc_id, out.string())) << t.app.status.value_or("");
   const std::string listed = testing::peer_output({"/usr/bin/pdfimages", "-list", out.string()});
   EXPECT_EQ(std::ranges::count(listed, '\n'), 3) << listed;  // two heading lines and one image
   EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", out.string()}), "failed");
-  fs::remove(out);
 }
 
 }  // namespace
