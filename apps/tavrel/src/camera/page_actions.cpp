@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "app/room_context.h"
+#include "camera/corners.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/doc_view.h"
+#include "canvas/page_steps.h"
 #include "canvas/requests.h"
 #include "engine/commands.h"
 #include "engine/session.h"
@@ -98,6 +100,9 @@ std::array<std::array<double, 2>, 4> page_corners(const engine::PageInfo& page,
 
 void plug_in(RoomContext room) {
   room.requests.handle<asks::CameraAction>([room](asks::CameraAction& action) { run(room, action); });
+  canvas::plug_page_step("camera page corners", corner_step);
+  canvas::plug_page_step("camera quadrilateral", quadrilateral_step);
+  canvas::plug_area_step("camera bar", camera_bar);
 }
 
 }  // namespace tavrel::desktop::camera

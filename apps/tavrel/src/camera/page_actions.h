@@ -21,7 +21,8 @@ namespace tavrel::desktop::camera {
 // page's figures are; a displayed size under 0.001 counts as 0.001.
 std::array<std::array<double, 2>, 4> page_corners(const engine::PageInfo& page, const std::array<ui::Vec2, 4>& corners);
 
-// Registers the handler of the tabs' camera actions.
+// Registers the handler of the tabs' camera actions, the corner steps of
+// the pages and the bar over the canvas.
 void plug_in(RoomContext room);
 
 }  // namespace tavrel::desktop::camera

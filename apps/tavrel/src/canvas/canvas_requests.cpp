@@ -14,7 +14,6 @@
 #include "canvas/page_steps.h"
 #include "canvas/requests.h"
 #include "engine/comments.h"
-#include "engine/image_export.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
 
@@ -120,28 +119,17 @@ void image_request(const AreaContext& cx, std::size_t tab, engine::DocId id, con
     return;
   }
   if (!cx.room.active || *cx.room.active != tab || doc->unreadable) return;
-  const std::array pages{request.page};
-  auto found = engine::image_export::extract_images(doc->export_source(), pages, 0);
-  std::string error;
-  if (!found) {
-    error = found.error();
-  } else {
-    std::vector<create::extract::ExtractedImage*> on_page;
-    for (auto& image : found->images) {
-      if (image.page == request.page) on_page.push_back(&image);
-    }
-    if (request.image < on_page.size()) {
-      create::extract::ExtractedImage& image = *on_page[request.image];
-      const std::string name = "Image page " + std::to_string(request.page + 1) + " #" +
-                               std::to_string(request.image + 1) + "." + image.extension;
-      cx.room.host.write_files(
-          {FileToWrite{name, cos::SharedBuffer(std::make_shared<cos::Buffer>(std::move(image.bytes)))}},
-          std::string(i18n::t("Save image")), id, {});
-      return;
-    }
-    error = i18n::fmt(i18n::t("page {p} has no image {n}"),
-                      {{"p", std::to_string(request.page + 1)}, {"n", std::to_string(request.image + 1)}});
+  // Numbered as the page's own list numbers its pictures, as the menu did.
+  auto file = doc->page_image_file(request.page, request.image);
+  if (file) {
+    const std::string name = "Image page " + std::to_string(request.page + 1) + " #" +
+                             std::to_string(request.image + 1) + "." + file->extension;
+    cx.room.host.write_files(
+        {FileToWrite{name, cos::SharedBuffer(std::make_shared<cos::Buffer>(std::move(file->bytes)))}},
+        std::string(i18n::t("Save image")), id, {});
+    return;
   }
+  const std::string error = file.error();
   cx.room.notify(i18n::fmt(i18n::t("Couldn't save the image: {e}"), {{"e", error}}));
 }
 

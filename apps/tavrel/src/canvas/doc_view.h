@@ -67,6 +67,9 @@ struct MeasureView;
 namespace content_ui {
 class ContentView;
 }
+namespace image_ui {
+struct ImageView;
+}
 
 // The zoom never leaves 8 % .. 6400 %.
 inline constexpr float kMinZoom = 0.08f;
@@ -661,6 +664,8 @@ class DocView {
   // in place (the tools panel shows and restyles it).
   TabState<object_ui::ObjectSelection> objects;
   TabState<edit_text_ui::ParagraphView> paragraphs;
+  // The page's own pictures under the Edit text tool and the selected one.
+  TabState<image_ui::ImageView> page_images;
   std::optional<LineEditor> line_editor;
   // The Sign tool's rectangle, a clicked signature field's name.
   std::optional<PageRect> sign_rect;

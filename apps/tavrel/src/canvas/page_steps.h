@@ -59,7 +59,8 @@ using PageStep = bool (*)(ui::Ui&, PageStepCx&);
 bool plug_page_step(std::string_view row, PageStep step);
 
 // A part of the page's context menu, drawn into `menu`; true when it was
-// the whole menu and no later part is drawn. Rows: "field menu" (while
+// the whole menu and no later part is drawn. Rows: "image menu" (the Edit
+// text tool's menu of a picture), "field menu" (while
 // form preparation has a field selected), "comment menu" (the selected
 // comment's menu, else the page's own rows).
 bool plug_page_menu(std::string_view row, PageMenu menu);
@@ -89,8 +90,8 @@ struct AreaCx {
 using AreaStep = void (*)(ui::Ui& ui, AreaCx& cx);
 // Fills a row of the steps around the pages: before them "form frame"; after
 // them "field editor", the find bar, "comment composer", "stamp placement",
-// the canvas's keys and requests, then "quick bar" (the bar a room floats
-// over the canvas, drawn last).
+// the canvas's keys and requests, "camera bar", then "quick bar" (the bar a
+// room floats over the canvas, drawn last).
 bool plug_area_step(std::string_view row, AreaStep step);
 // Runs the filled steps before the pages, or those after them, in order.
 void run_area_steps(ui::Ui& ui, AreaCx& cx, bool before_pages);
@@ -119,7 +120,7 @@ struct KeyCx {
 };
 using KeyStep = void (*)(KeyCx& cx);
 // Rows, before the canvas's own keys: "comment keys", "form keys", "object
-// selection keys".
+// selection keys", "image keys".
 bool plug_canvas_keys(std::string_view row, KeyStep step);
 void run_key_steps(KeyCx& cx);
 

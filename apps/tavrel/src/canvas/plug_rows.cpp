@@ -15,7 +15,7 @@ void keys_and_requests_step(ui::Ui& ui, AreaCx& cx);
 namespace {
 
 NamedRows<PageMenu>& page_menus() {
-  static NamedRows<PageMenu> rows{{"field menu", nullptr}, {"comment menu", nullptr}};
+  static NamedRows<PageMenu> rows{{"image menu", nullptr}, {"field menu", nullptr}, {"comment menu", nullptr}};
   return rows;
 }
 
@@ -31,13 +31,15 @@ NamedRows<AreaStep>& after_pages() {
       {"comment composer", nullptr},
       {"stamp placement", nullptr},
       {"keys and requests", keys_and_requests_step},
+      {"camera bar", nullptr},
       {"quick bar", nullptr},
   };
   return rows;
 }
 
 NamedRows<KeyStep>& key_steps() {
-  static NamedRows<KeyStep> rows{{"comment keys", nullptr}, {"form keys", nullptr}, {"object selection keys", nullptr}};
+  static NamedRows<KeyStep> rows{
+      {"comment keys", nullptr}, {"form keys", nullptr}, {"object selection keys", nullptr}, {"image keys", nullptr}};
   return rows;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/session.h"
 #include "page_edit/line_field.h"
 #include "page_edit/object_selection.h"
+#include "page_edit/page_images.h"
 #include "page_edit/paragraphs.h"
 
 namespace tavrel::desktop::page_edit {
@@ -41,6 +42,9 @@ bool object_selection_step(ui::Ui& ui, canvas::PageStepCx& cx) {
 }
 
 bool paragraph_step(ui::Ui& ui, canvas::PageStepCx& cx) {
+  // The page's pictures come first: one under the pointer keeps the
+  // paragraphs idle.
+  cx.taken = image_ui::image_step(ui, cx) || cx.taken;
   canvas::PagePass& pass = cx.pass;
   DocView& view = *pass.view;
   if (!editing(pass)) {

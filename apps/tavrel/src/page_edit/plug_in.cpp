@@ -3,7 +3,9 @@
 #include "canvas/page_steps.h"
 #include "page_edit/added_steps.h"
 #include "page_edit/format_panel.h"
+#include "page_edit/image_menu.h"
 #include "page_edit/image_panel.h"
+#include "page_edit/page_images.h"
 #include "page_edit/page_steps.h"
 #include "page_edit/pane_extras.h"
 #include "panels/pane_widgets.h"
@@ -16,6 +18,8 @@ void plug_in() {
   canvas::plug_page_step("existing images and text paragraphs", paragraph_step);
   canvas::plug_page_step("inline text editor and object selection overlay", selection_overlay_step);
   canvas::plug_canvas_keys("object selection keys", selection_keys);
+  canvas::plug_canvas_keys("image keys", image_ui::image_keys);
+  canvas::plug_page_menu("image menu", image_ui::image_menu);
   panels::plug_pane_extras("edit", edit_extras);
   panels::plug_format_panel(content_ui::format_panel);
   panels::plug_paragraph_extras(content_ui::paragraph_extras);

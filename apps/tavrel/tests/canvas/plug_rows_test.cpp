@@ -46,7 +46,7 @@ TEST(CanvasPlugs, TheCommentToolsFillTheirKindAndTheOthersStayEmpty) {
   for (const CanvasTool::Kind kind : {CanvasTool::Kind::Select, CanvasTool::Kind::ColumnSelect}) {
     EXPECT_EQ(canvas::page_tool(kind).marks_text, nullptr);
   }
-  EXPECT_EQ(canvas::plugged_page_menus().size(), 2u) << "the field menu, then the comment menu";
+  EXPECT_EQ(canvas::plugged_page_menus().size(), 3u) << "the image menu, the field menu, then the comment menu";
   EXPECT_FALSE(canvas::plug_area_step("no such row", nullptr));
 }
 

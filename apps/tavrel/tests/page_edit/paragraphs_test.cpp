@@ -52,9 +52,10 @@ struct EditCanvas : testing::PageCanvas {
     const auto* rewrite = view().queued_edits[0].as<engine::Edit::RewriteBlock>();
     return rewrite != nullptr ? std::any_cast<BlockStyle>(&rewrite->block) : nullptr;
   }
+  // The paragraphs' own: rounded, unlike the pictures' outlines.
   std::size_t thin_outlines() const {
     return static_cast<std::size_t>(std::ranges::count_if(h.shapes(), [](const ui::PaintedShape& s) {
-      return s.color == ui::Color32{20, 115, 230, 89} && s.width == 0.75f;
+      return s.color == ui::Color32{20, 115, 230, 89} && s.width == 0.75f && s.radius.nw > 0;
     }));
   }
 };

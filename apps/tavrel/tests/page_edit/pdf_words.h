@@ -1,8 +1,10 @@
-// The words of a saved file as pdftotext -bbox places them, for the window
-// tests that read an edited page back.
+// The words of a saved file as pdftotext -bbox places them, and its first
+// page as pdftoppm draws it, for the window tests that read an edited page
+// back.
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -26,6 +28,22 @@ inline std::map<std::string, std::array<double, 4>> word_boxes(const std::filesy
                  std::stod((*it)[4].str())};
   }
   return out;
+}
+
+// The page as pdftoppm draws it in grey at 100 dpi: width, height, pixels.
+struct Grey {
+  int w = 0, h = 0;
+  std::string px;
+};
+inline Grey render_grey(const std::filesystem::path& pdf) {
+  const std::string pgm = peer_output({"/usr/bin/pdftoppm", "-r", "100", "-gray", pdf.string()});
+  Grey g;
+  std::size_t at = 0;
+  int maxval = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%zn", &g.w, &g.h, &maxval, &at) != 3) return {};
+  g.px = pgm.substr(at + 1);
+  if (g.px.size() != static_cast<std::size_t>(g.w) * g.h) return {};
+  return g;
 }
 
 }  // namespace tavrel::desktop::testing

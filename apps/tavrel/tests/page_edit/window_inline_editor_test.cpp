@@ -23,23 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using Box = std::array<double, 4>;
+using testing::Grey;
 using testing::word_boxes;
-
-// The page as pdftoppm draws it in grey at 100 dpi: width, height, pixels.
-struct Grey {
-  int w = 0, h = 0;
-  std::string px;
-};
-Grey render(const fs::path& pdf) {
-  const std::string pgm = testing::peer_output({"/usr/bin/pdftoppm", "-r", "100", "-gray", pdf.string()});
-  Grey g;
-  std::size_t at = 0;
-  int maxval = 0;
-  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%zn", &g.w, &g.h, &maxval, &at) != 3) return {};
-  g.px = pgm.substr(at + 1);
-  if (g.px.size() != static_cast<std::size_t>(g.w) * g.h) return {};
-  return g;
-}
 
 TEST(DesktopPageEdit, TextTypedInTheInlineEditorReplacesTheParagraphInTheSavedFile) {
   VirtualDisplay x;
@@ -54,7 +39,7 @@ TEST(DesktopPageEdit, TextTypedInTheInlineEditorReplacesTheParagraphInTheSavedFi
                           "/Root 1 0 R");
   const std::map<std::string, Box> before = word_boxes(pdf);
   ASSERT_TRUE(before.contains("Alpha") && before.contains("Beta")) << testing::read_all(pdf);
-  const Grey drawn = render(pdf);
+  const Grey drawn = testing::render_grey(pdf);
   ASSERT_GT(drawn.w, 0);
 
   testing::Window w(dir, pdf);
@@ -82,7 +67,7 @@ TEST(DesktopPageEdit, TextTypedInTheInlineEditorReplacesTheParagraphInTheSavedFi
   EXPECT_NE(testing::peer_output({"/usr/bin/qpdf", "--check", pdf.string()}), "failed");
 
   // Outside the old words' box (and the new ones'), every pixel as before.
-  const Grey edited = render(pdf);
+  const Grey edited = testing::render_grey(pdf);
   ASSERT_EQ(edited.w, drawn.w);
   ASSERT_EQ(edited.h, drawn.h);
   Box skip{before.at("Alpha")[0], before.at("Alpha")[1], before.at("words")[2], before.at("words")[3]};
