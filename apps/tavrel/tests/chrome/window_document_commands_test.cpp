@@ -120,9 +120,10 @@ TEST(DesktopDocumentCommands, HighlightAndBlankPageAreSavedAndCommandsLeaveTheir
     ASSERT_EQ(ran.code, 0) << ran.err;
     EXPECT_EQ(state_of(control)[std::string(e.key)], e.value);
   }
-  const CliRun waiting = ui(control, {"command", "id=measure.distance"});
-  EXPECT_EQ(waiting.code, 1);
-  EXPECT_EQ(waiting.err, "tavrel-cli: `measure.distance` is not available yet\n");
+  // Every command runs now; one the window doesn't know is refused.
+  const CliRun unknown = ui(control, {"command", "id=measure.nothing"});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_NE(unknown.err.find("unknown command"), std::string::npos) << unknown.err;
 
   ::kill(window, SIGTERM);
   testing::finish(window);
