@@ -2,7 +2,7 @@
 //
 // A MuPDF document is not thread-safe: everything that reads it (loading a
 // page, interpreting it into a display list, reading boxes) runs under the
-// shared parses' lock (`SharedParse`). Display lists are then rasterised without the lock, so
+// document's lock. Display lists are then rasterised without the lock, so
 // the threads that share one parse draw in parallel.
 //
 // Contexts cloned from one base share its locks, and MuPDF takes them for
@@ -20,7 +20,6 @@
 #include <climits>
 #include <cmath>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -81,36 +80,6 @@ struct DocumentState {
   pdf_document* doc = nullptr;
   // The layer choices the document's optional-content state reflects now.
   LayerChoices applied;
-};
-
-// What the shared parse loads goes into the one store of the thread
-// contexts, and a look-up there compares the key with the keys of every
-// other document read that way, reading their cross-reference tables. Those
-// may be changing meanwhile under their own document's lock (a repair, the
-// appearances made for comments that have none). So the shared parses are
-// read one at a time, process-wide; private views have stores of their own
-// and are not held up.
-class SharedParse {
- public:
-  class Access {
-   public:
-    Access(std::mutex& mutex, DocumentState& state) : lock_(mutex), state_(state) {}
-    DocumentState* operator->() const { return &state_; }
-    DocumentState& operator*() const { return state_; }
-
-   private:
-    std::unique_lock<std::mutex> lock_;
-    DocumentState& state_;
-  };
-
-  Access lock() const { return Access(mutex(), state_); }
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex shared;
-    return shared;
-  }
-  mutable DocumentState state_;
 };
 
 // The document opened a second time, in a private context (see the top of
@@ -319,7 +288,7 @@ class MupdfDocument final : public Document {
   PdfVersion version_;
   // Optional-content groups in MuPDF's layer order.
   std::vector<Layer> layers_;
-  SharedParse state_;
+  mutable platform::Guarded<DocumentState> state_;
 };
 
 // The parts of a page, drawn in this order: content, comments, form
