@@ -1,5 +1,6 @@
 // Fill & Sign marks placed in the running program on a virtual X display:
-// a checkmark clicked on the page and saved, read back by qpdf.
+// a checkmark clicked on the page and saved, and text typed into the text
+// tool's box, dropped with Escape and kept with Enter, read back by qpdf.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +50,41 @@ TEST(DesktopFillSignMarks, ACheckmarkClickedOnThePageIsSaved) {
   EXPECT_NEAR(r[3] - r[1], 12, 0.01);
   EXPECT_NEAR((r[0] + r[2]) / 2, 200, 1.5);
   EXPECT_NEAR((r[1] + r[3]) / 2, 600, 1.5);
+}
+
+TEST(DesktopFillSignMarks, TypedTextIsDroppedWithEscapeAndKeptWithEnter) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  testing::TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "form.pdf";
+  testing::write_pdf_file(pdf,
+                          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                          "/Root 1 0 R");
+  testing::Window w(dir, pdf);
+  ASSERT_TRUE(w.ready) << testing::read_all(dir.path / "out.err");
+  const auto page = w.page_rect(1);
+  ASSERT_TRUE(page) << json::write(w.state());
+  const auto ok = [&](const std::vector<std::string>& words) { ASSERT_EQ(w.ui(words).code, 0) << words[0]; };
+  ok({"set", "key=quick", "value=fill-text"});
+  const auto at = testing::on_screen(*page, 0, 200, 400);
+  const std::string px = "x=" + std::to_string(at[0]), py = "y=" + std::to_string(at[1]);
+  ok({"click", px, py});
+  ok({"type", "text=Gone"});
+  ok({"key", "key=Escape"});
+  ok({"click", px, py});
+  ok({"type", "text=Hello Fill"});
+  ok({"key", "key=Enter"});
+  ASSERT_TRUE(w.save());
+
+  const auto listing = json::parse(testing::peer_output({"/usr/bin/qpdf", "--json", pdf.string()}));
+  ASSERT_TRUE(listing);
+  const auto pages = testing::annotations_of(*listing);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].size(), 1u) << json::write(*listing).substr(0, 2000);
+  EXPECT_EQ(pages[0][0]["/Subtype"], json::Value("/FreeText"));
+  EXPECT_EQ(pages[0][0]["/Contents"], json::Value("u:Hello Fill"));
 }
 
 }  // namespace
