@@ -16,20 +16,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DesktopFillSignMarks, ACheckmarkClickedOnThePageIsSaved) {
+// A blank Letter page in a file of the test's own folders.
+struct LetterPage {
+  LetterPage() {
+    testing::use_folders_of(dir, x);
+    testing::write_pdf_file(pdf,
+                            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                            "/Root 1 0 R");
+  }
   VirtualDisplay x;
-  ASSERT_TRUE(x.error().empty()) << x.error();
   testing::TempDir dir;
-  testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "form.pdf";
-  testing::write_pdf_file(pdf,
-                          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
-                          "/Root 1 0 R");
-  testing::Window w(dir, pdf);
-  ASSERT_TRUE(w.ready) << testing::read_all(dir.path / "out.err");
+  fs::path pdf = dir.path / "form.pdf";
+};
+
+TEST(DesktopFillSignMarks, ACheckmarkClickedOnThePageIsSaved) {
+  LetterPage f;
+  ASSERT_TRUE(f.x.error().empty()) << f.x.error();
+  testing::Window w(f.dir, f.pdf);
+  ASSERT_TRUE(w.ready) << testing::read_all(f.dir.path / "out.err");
   const auto page = w.page_rect(1);
   ASSERT_TRUE(page) << json::write(w.state());
+  const fs::path& pdf = f.pdf;
   ASSERT_EQ(w.ui({"set", "key=quick", "value=fill-check"}).code, 0);
   const auto at = testing::on_screen(*page, 0, 200, 600);
   ASSERT_EQ(w.ui({"click", "x=" + std::to_string(at[0]), "y=" + std::to_string(at[1])}).code, 0);
@@ -53,19 +61,13 @@ TEST(DesktopFillSignMarks, ACheckmarkClickedOnThePageIsSaved) {
 }
 
 TEST(DesktopFillSignMarks, TypedTextIsDroppedWithEscapeAndKeptWithEnter) {
-  VirtualDisplay x;
-  ASSERT_TRUE(x.error().empty()) << x.error();
-  testing::TempDir dir;
-  testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "form.pdf";
-  testing::write_pdf_file(pdf,
-                          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
-                          "/Root 1 0 R");
-  testing::Window w(dir, pdf);
-  ASSERT_TRUE(w.ready) << testing::read_all(dir.path / "out.err");
+  LetterPage f;
+  ASSERT_TRUE(f.x.error().empty()) << f.x.error();
+  testing::Window w(f.dir, f.pdf);
+  ASSERT_TRUE(w.ready) << testing::read_all(f.dir.path / "out.err");
   const auto page = w.page_rect(1);
   ASSERT_TRUE(page) << json::write(w.state());
+  const fs::path& pdf = f.pdf;
   const auto ok = [&](const std::vector<std::string>& words) { ASSERT_EQ(w.ui(words).code, 0) << words[0]; };
   ok({"set", "key=quick", "value=fill-text"});
   const auto at = testing::on_screen(*page, 0, 200, 400);
