@@ -25,7 +25,7 @@ struct AreaCanvas {
     app.use_clipboard = false;
   }
   void frame() {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
+    out = h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
     app.requests.drain();
   }
   void frames(int n) {
@@ -64,6 +64,8 @@ struct AreaCanvas {
 
   ui::Harness h;
   PoolApp app;
+  // The last frame's output.
+  ui::FrameOutput out;
 };
 
 }  // namespace tavrel::desktop::testing
