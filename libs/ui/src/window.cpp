@@ -238,7 +238,13 @@ class Cursors {
   }
   void set(GLFWwindow* w, CursorIcon icon) {
     if (icon == current_) return;
+    const bool was_hidden = current_ == CursorIcon::None;
     current_ = icon;
+    if (icon == CursorIcon::None) {
+      glfwSetInputMode(w, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+      return;
+    }
+    if (was_hidden) glfwSetInputMode(w, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     const int i = static_cast<int>(icon);
     if (icon != CursorIcon::Default && cursors_[i] == nullptr) {
       int shape = GLFW_ARROW_CURSOR;

@@ -250,6 +250,21 @@ bool link_tool_step(ui::Ui& ui, PageStepCx& cx);
 // and the rectangle being drawn.
 bool link_outline_step(ui::Ui& ui, PageStepCx& cx);
 
+// A rectangle dragged on a page, its drag kept in `slot` (the page and the
+// press origin): the drag starts when it starts inside the page, and its
+// band spans the origin and the pointer clamped into the page. The band of
+// this frame while the drag of this page runs (`done` at its stop, when the
+// slot is cleared); none otherwise. The crosshair shows over the page.
+struct PageBand {
+  ui::Rect rect;
+  bool done = false;
+};
+std::optional<PageBand> page_band(ui::Ui& ui, PageStepCx& cx, std::optional<std::pair<std::size_t, ui::Vec2>>& slot);
+// The Marquee zoom and Snapshot tools: a band outlined while dragged, its
+// screen rectangle and its corners in displayed-page points left as the
+// view's `marquee_done` at the stop, and a plain click as a zero-size one.
+bool marquee_step(ui::Ui& ui, PageStepCx& cx);
+
 // The content moves by this in the frame: the autoscroll's step and the
 // wheel's, less the keys' correction downwards.
 ui::Vec2 scroll_step(const PagePass& cx);

@@ -84,6 +84,21 @@ void DocView::document_changed(std::span<const engine::PageInfo> pages) {
   dragged_pages.reset();
 }
 
+const engine::AnnotRef* moved_comment(const engine::Edit& edit) {
+  if (const auto* m = edit.as<engine::Edit::MoveAnnotation>()) return &m->annotation;
+  if (const auto* r = edit.as<engine::Edit::ResizeAnnotation>()) return &r->annotation;
+  return nullptr;
+}
+
+void SignatureDrag::applied(const engine::Edit& edit, std::uint64_t revision) {
+  if (!signature_layers || !signature_key) return;
+  const engine::AnnotRef* ref = moved_comment(edit);
+  auto& [at, page, index] = *signature_key;
+  if (ref == nullptr || ref->page != page || ref->index != index) return;
+  at = revision;
+  signature_layers->just_moved = true;
+}
+
 void DocView::page_changed(std::size_t p) {
   if (auto it = page_textures.find(p); it != page_textures.end()) it->second.key = render_key::kStale;
   if (thumbnails.contains(p)) stale_thumbnails.insert(p);

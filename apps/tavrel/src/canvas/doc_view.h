@@ -376,12 +376,16 @@ struct CompareMark {
   std::array<std::uint8_t, 4> color{};
 };
 
+// The comment a move or resize edit changes; none for other edits.
+const engine::AnnotRef* moved_comment(const engine::Edit& edit);
+
 // The signature picture's preview while it is placed (its layers are
 // dropped with the view's other images).
 struct SignatureDrag {
   struct Layers {
     ui::TextureHandle picture;
-    std::shared_ptr<render::raster::RenderPool> pool;
+    // The preview copy's renderer.
+    std::shared_ptr<RenderSource> pool;
     std::optional<std::uint64_t> background_requested;
     std::optional<std::uint64_t> background_received;
     ui::TextureHandle background;
@@ -394,6 +398,11 @@ struct SignatureDrag {
   std::optional<std::tuple<std::uint64_t, std::size_t, std::size_t>> signature_key;
   std::optional<Layers> signature_layers;
   std::optional<float> signature_aspect;
+
+  // After `edit` was applied, the document at `revision`: a move or resize
+  // of the picture the layers show keeps them for its new revision and
+  // keeps the preview painted until the page is rendered again.
+  void applied(const engine::Edit& edit, std::uint64_t revision);
 };
 
 // Cache budgets, in bytes of RGBA pixels.
@@ -683,6 +692,10 @@ class DocView {
   // The Crop tool's drag: the page and the screen point where it began
   // (canvas/crop_steps.cpp, which sets `area_drag` above too).
   std::optional<std::pair<std::size_t, ui::Vec2>> crop_drag;
+  // The Marquee zoom and Snapshot tools' band being dragged, and the Sign
+  // tool's rectangle: the page and the screen point where each began.
+  std::optional<std::pair<std::size_t, ui::Vec2>> marquee;
+  std::optional<std::pair<std::size_t, ui::Vec2>> sign_drag;
   // Straightening a photographed page (the camera tool): its corners, and
   // the page enhanced since the tool was chosen.
   CameraEdit camera_edit;

@@ -60,7 +60,7 @@ NamedRows<PageStep>& page_steps() {
       {"standard stamp placement", nullptr},
       {"measuring", nullptr},
       {"custom stamp placement", nullptr},
-      {"marquee zoom and snapshot rectangle", nullptr},
+      {"marquee zoom and snapshot rectangle", marquee_step},
       {"signature rectangle", nullptr},
       {"fill and sign placement", nullptr},
       {"camera page corners", nullptr},

@@ -89,9 +89,10 @@ struct AreaCx {
 };
 using AreaStep = void (*)(ui::Ui& ui, AreaCx& cx);
 // Fills a row of the steps around the pages: before them "form frame"; after
-// them "field editor", the find bar, "comment composer", "stamp placement",
-// the canvas's keys and requests, "camera bar", then "quick bar" (the bar a
-// room floats over the canvas, drawn last).
+// them "field editor", "fill and sign type box", the find bar, "comment
+// composer", "stamp placement", the canvas's keys and requests, "camera
+// bar", then "quick bar" (the bar a room floats over the canvas, drawn
+// last).
 bool plug_area_step(std::string_view row, AreaStep step);
 // Runs the filled steps before the pages, or those after them, in order.
 void run_area_steps(ui::Ui& ui, AreaCx& cx, bool before_pages);

@@ -118,6 +118,12 @@ ui::Rect PageXform::user_rect(std::span<const engine::PageInfo> pages, std::size
   return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
+ui::Rect spanned_on(ui::Vec2 a, ui::Vec2 b, const ui::Rect& page) {
+  return {
+      {std::clamp(std::min(a.x, b.x), page.min.x, page.max.x), std::clamp(std::min(a.y, b.y), page.min.y, page.max.y)},
+      {std::clamp(std::max(a.x, b.x), page.min.x, page.max.x), std::clamp(std::max(a.y, b.y), page.min.y, page.max.y)}};
+}
+
 namespace crop {
 
 UserPoint to_user(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page, ui::Vec2 point) {
@@ -131,6 +137,13 @@ UserPoint to_user(const PageXform& xform, std::span<const engine::PageInfo> page
   const double w = static_cast<double>(box.x1) - box.x0;
   const double h = static_cast<double>(box.y1) - box.y0;
   return {box.x0 + w * f.x, box.y1 - h * f.y};
+}
+
+UserRect to_user_rect(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
+                      const ui::Rect& r) {
+  const UserPoint a = to_user(xform, pages, page, r.min);
+  const UserPoint b = to_user(xform, pages, page, r.max);
+  return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
 }
 
 }  // namespace crop

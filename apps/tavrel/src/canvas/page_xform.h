@@ -60,10 +60,18 @@ struct PageXform {
   ui::Vec2 user_to_screen(const engine::PageInfo& page, UserPoint point) const;
 };
 
+// The screen rectangle spanned by two points, clamped into `page`: what a
+// rectangle dragged on a page covers.
+ui::Rect spanned_on(ui::Vec2 a, ui::Vec2 b, const ui::Rect& page);
+
 namespace crop {
 // A screen point as a point of the page's user space, not clamped to the
 // page; `page` must be an index of `pages`.
 UserPoint to_user(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page, ui::Vec2 point);
+// The corners of a screen rectangle in the page's user space, as minimum
+// and maximum (x0, y0, x1, y1).
+UserRect to_user_rect(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
+                      const ui::Rect& r);
 }  // namespace crop
 
 }  // namespace tavrel::desktop

@@ -53,6 +53,10 @@ class TypedBox final : public PendingTyping {
   TypedBox(std::size_t page, std::array<double, 2> at, MarkMaker make) : page_(page), at_(at), make_(std::move(make)) {}
 
   std::string text;
+  // The field takes the keyboard once, when the box opens.
+  bool focus = true;
+  std::size_t page() const { return page_; }
+  std::array<double, 2> at() const { return at_; }
 
   bool holds_work(const engine::Document& doc) const override;
   std::optional<std::string> refusal(DocView& view) override;

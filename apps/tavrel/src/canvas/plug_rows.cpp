@@ -27,6 +27,8 @@ NamedRows<AreaStep>& before_pages() {
 NamedRows<AreaStep>& after_pages() {
   static NamedRows<AreaStep> rows{
       {"field editor", nullptr},
+      // The floating Fill & Sign text box, before the keys see Escape.
+      {"fill and sign type box", nullptr},
       {"find bar", find_bar_step},
       {"comment composer", nullptr},
       {"stamp placement", nullptr},

@@ -57,17 +57,6 @@ bool draws_by_clicks(CommentTool t) {
   return t == CommentTool::Polygon || t == CommentTool::PolyLine || t == CommentTool::Cloud;
 }
 
-// The last move or resize of the comment that waits among the view's edits.
-const engine::Edit* pending_for(const DocView& view, std::size_t page, std::size_t index) {
-  for (auto it = view.queued_edits.rbegin(); it != view.queued_edits.rend(); ++it) {
-    const engine::AnnotRef* ref = nullptr;
-    if (const auto* m = it->as<engine::Edit::MoveAnnotation>()) ref = &m->annotation;
-    if (const auto* r = it->as<engine::Edit::ResizeAnnotation>()) ref = &r->annotation;
-    if (ref != nullptr && ref->page == page && ref->index == index) return &*it;
-  }
-  return nullptr;
-}
-
 const inspect::Annotation* selected_here(const DocView& view, const comments::PageCx& pc) {
   if (!view.comments->selected || view.comments->selected->page != pc.page || pc.hide_comments) return nullptr;
   return pc.comment_at(view.comments->selected->index);
@@ -456,6 +445,14 @@ void paint_drawing(ui::Painter& p, const comments::PageCx& pc, const CommentGest
 }
 
 }  // namespace
+
+const engine::Edit* pending_for(const DocView& view, std::size_t page, std::size_t index) {
+  for (auto it = view.queued_edits.rbegin(); it != view.queued_edits.rend(); ++it) {
+    const engine::AnnotRef* ref = moved_comment(*it);
+    if (ref != nullptr && ref->page == page && ref->index == index) return &*it;
+  }
+  return nullptr;
+}
 
 comments::PageCx comment_page_cx(const PageStepCx& cx) {
   comments::PageCx pc;

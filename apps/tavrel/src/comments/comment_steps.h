@@ -11,6 +11,9 @@ namespace tavrel::desktop::canvas {
 
 // The page's comment context for the frame.
 comments::PageCx comment_page_cx(const PageStepCx& cx);
+// The last move or resize of the comment that waits among the view's
+// edits; none when none does.
+const engine::Edit* pending_for(const DocView& view, std::size_t page, std::size_t index);
 
 // Pointer input of the Select tool and the comment tools on the page: a
 // finished gesture leaves its edit in the view's queued edits, a placing

@@ -123,6 +123,7 @@ bool files::Files::apply_edit_in(std::size_t tab, engine::Edit edit) {
   } else {
     view.document_changed(doc->info.pages);
   }
+  view.signature_drag.applied(edit, doc->revision);
 
   if (auto pages = pages_to_select(edit, doc->page_count())) view.select_pages(*pages);
   files::edit_hooks().applied(view, *doc, edit, page, share_.canvas_tool);

@@ -45,6 +45,8 @@ struct FillSign {
   TextureCache pad;
   std::array<TextureCache, 2> pane;
   std::array<TextureCache, 2> bar;
+  // The picture drawn under the pointer of the signature and initials tools.
+  TextureCache under_pointer;
   // The pad's heading this frame.
   std::string heading;
 
@@ -89,8 +91,12 @@ ui::Rect fitted(ui::Vec2 size, ui::Rect box);
 // The entries for the saved signature and initials; the command chosen.
 std::optional<std::string_view> signature_entries(ui::Ui& ui, FillSign& state, std::array<TextureCache, 2>& caches);
 
-// A Fill & Sign tool's click on a page (the row "fill and sign placement").
+// A Fill & Sign tool on a page (the row "fill and sign placement"): its
+// pointer and what its click adds.
 bool placement_step(ui::Ui& ui, canvas::PageStepCx& cx);
+// The selected signature picture shown cleanly while it is moved or resized
+// (the row "signature picture drag preview").
+bool drag_preview_step(ui::Ui& ui, canvas::PageStepCx& cx);
 
 // Registers the pad, its requests and commands' answers, the settings keys
 // and the entries of the tools panel and the quick bar.

@@ -3,12 +3,14 @@
 // keys, and the entries of the tools panel and the quick bar.
 #include <utility>
 
+#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "canvas/page_steps.h"
 #include "canvas/requests.h"
 #include "comments/quick_bar.h"
 #include "dialogs/dialog_kinds.h"
 #include "fill_sign/fill_sign.h"
+#include "fill_sign/type_box.h"
 #include "json/value.h"
 #include "panels/pane_widgets.h"
 #include "platform/text.h"
@@ -58,6 +60,10 @@ void restore(FillSign& s, const json::Object& doc) {
 void plug_in(RoomContext cx) {
   FillSign& s = cx.state<FillSign>();
   canvas::plug_page_step("fill and sign placement", placement_step);
+  canvas::plug_page_step("signature picture drag preview", drag_preview_step);
+  canvas::plug_area_step("fill and sign type box", [](ui::Ui& ui, canvas::AreaCx& a) {
+    type_box_frame(ui, a.view, a.doc.info.pages, a.comment_prefs.author);
+  });
   cx.requests.handle<asks::SignaturePad>([cx](asks::SignaturePad& r) { open_pad(cx, r.initials, r.signer, false); });
 
   dialogs::DialogKind pad;

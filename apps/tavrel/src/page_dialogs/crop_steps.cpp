@@ -13,20 +13,6 @@ constexpr ui::Color32 kShade{0, 0, 0, 70};
 constexpr ui::Color32 kOutline{20, 115, 230, 255};
 constexpr std::uint8_t kCropBox = 1;
 
-// The rectangle spanned by two points, clamped into `page`.
-ui::Rect spanned(ui::Vec2 a, ui::Vec2 b, const ui::Rect& page) {
-  return {
-      {std::clamp(std::min(a.x, b.x), page.min.x, page.max.x), std::clamp(std::min(a.y, b.y), page.min.y, page.max.y)},
-      {std::clamp(std::max(a.x, b.x), page.min.x, page.max.x), std::clamp(std::max(a.y, b.y), page.min.y, page.max.y)}};
-}
-
-// The corners of a screen rectangle in user space, normalised.
-UserRect user_rect(const PageStepCx& cx, const ui::Rect& r) {
-  const UserPoint a = crop::to_user(cx.xform, cx.pass.pages, cx.page, r.min);
-  const UserPoint b = crop::to_user(cx.xform, cx.pass.pages, cx.page, r.max);
-  return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
-}
-
 bool primary_double_click(const ui::InputState& in) {
   return std::ranges::any_of(in.clicks, [](const ui::PointerClick& c) {
     return c.button == ui::PointerButton::Primary && !c.pressed && c.count == 2;
@@ -69,11 +55,11 @@ bool crop_step(ui::Ui& ui, PageStepCx& cx) {
   }
   if (view.crop_drag && view.crop_drag->first == cx.page) {
     const ui::Vec2 origin = view.crop_drag->second;
-    const ui::Rect rect = spanned(origin, in.pointer_pos.value_or(origin), page);
+    const ui::Rect rect = spanned_on(origin, in.pointer_pos.value_or(origin), page);
     if (r.drag_stopped || !in.button_down(ui::PointerButton::Primary)) {
       view.crop_drag.reset();
       if (rect.width() >= kMinCropSide && rect.height() >= kMinCropSide) {
-        const UserRect u = user_rect(cx, rect);
+        const UserRect u = crop::to_user_rect(cx.xform, cx.pass.pages, cx.page, rect);
         view.queued_edits.emplace_back(engine::Edit::SetPageBox{
             {engine::Edit::BoxGeometry::Kind::Rect, {u[0], u[1], u[2], u[3]}}, {cx.page}, kCropBox});
         return true;
@@ -110,9 +96,9 @@ bool area_mark_step(ui::Ui& ui, PageStepCx& cx) {
     if (!r.drag_stopped && in.button_down(ui::PointerButton::Primary)) return true;
     const ui::Vec2 origin = view.area_drag->second;
     view.area_drag.reset();
-    const ui::Rect rect = spanned(origin, in.pointer_pos.value_or(origin), page);
+    const ui::Rect rect = spanned_on(origin, in.pointer_pos.value_or(origin), page);
     if (rect.width() >= kMinAreaSide && rect.height() >= kMinAreaSide) {
-      const auto [x0, y0, x1, y1] = user_rect(cx, rect);
+      const auto [x0, y0, x1, y1] = crop::to_user_rect(cx.xform, cx.pass.pages, cx.page, rect);
       view.text_mark = TextMark{cx.page, {{x0, y1, x1, y1, x0, y0, x1, y0}}};
     }
     return true;

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "app/room_context.h"
+#include "canvas/page_steps.h"
 #include "canvas/requests.h"
 #include "dialogs/dialog_kinds.h"
 #include "platform/text.h"
@@ -414,6 +415,7 @@ void plug_in(RoomContext cx, std::vector<DigitalIdEntry>& ids, Hooks hooks) {
   };
   entry.closed = [&s] { s.draft.reset(); };
   cx.dialog_kinds.fill(Dialog::Kind::Sign, std::move(entry));
+  canvas::plug_page_step("signature rectangle", sign_rect_step);
   plug_in_certs(cx);
 }
 

@@ -30,8 +30,16 @@ struct RoomContext;
 namespace asks {
 struct SignAt;
 }
+namespace canvas {
+struct PageStepCx;
+}
 
 namespace sign_ui {
+
+// The Sign tool on a page (the row "signature rectangle"): a rectangle of
+// at least 8 by 8 screen points dragged on the page becomes the view's
+// `sign_rect` in user space; a smaller one, or a click, nothing.
+bool sign_rect_step(ui::Ui& ui, canvas::PageStepCx& cx);
 
 enum class SignPage : std::uint8_t { Choose, Configure, SignAs };
 

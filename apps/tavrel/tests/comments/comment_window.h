@@ -123,14 +123,6 @@ inline void write_pdf_file(const fs::path& path, const std::vector<std::string>&
       .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
 }
 
-inline std::vector<double> numbers(const json::Value& array) {
-  std::vector<double> out;
-  if (const json::Array* a = array.as_array()) {
-    for (const json::Value& n : *a) out.push_back(n.as_f64().value_or(NAN));
-  }
-  return out;
-}
-
 inline void expect_rect(const json::Value& annot, const Rect& want, const std::string& what) {
   const std::vector<double> r = numbers(annot["/Rect"]);
   ASSERT_EQ(r.size(), 4u) << what;

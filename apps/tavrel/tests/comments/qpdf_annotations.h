@@ -1,6 +1,7 @@
 // The annotations of a file as qpdf --json lists them, page by page.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,15 @@ namespace tavrel::desktop::testing {
 inline std::string text_of(const json::Value& v) {
   const std::string* s = v.as_string();
   return s != nullptr ? *s : std::string();
+}
+
+// The numbers of a JSON array (NaN for what is not one).
+inline std::vector<double> numbers(const json::Value& array) {
+  std::vector<double> out;
+  if (const json::Array* a = array.as_array()) {
+    for (const json::Value& n : *a) out.push_back(n.as_f64().value_or(NAN));
+  }
+  return out;
 }
 
 // The annotations of each page of a qpdf --json listing, in /Annots order.

@@ -3,8 +3,7 @@
 // double click that asks for Set Page Boxes, and presses on text.
 #include <gtest/gtest.h>
 
-#include "canvas/canvas.h"
-#include "canvas/canvas_fakes.h"
+#include "canvas/area_canvas.h"
 #include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
 #include "text_layer.h"
@@ -16,44 +15,16 @@ namespace {
 using comments::CommentTool;
 
 // One blank 600 by 800 page at 100 %, the document area the whole window.
-struct CropCanvas {
-  explicit CropCanvas(CanvasTool tool) {
-    const auto id = app.session.open("doc.pdf", std::nullopt, testing::content_pdf(1, 600, 800), std::nullopt);
-    if (!id) throw std::runtime_error("the test document did not open");
-    app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
-    app.active = 0;
-    view().fit = Fit::None;
-    view().zoom = 1;
-    app.canvas_tool = tool;
+struct CropCanvas : testing::AreaCanvas {
+  explicit CropCanvas(CanvasTool tool) : AreaCanvas(tool, testing::content_pdf(1, 600, 800), 0, {1000, 1000}) {
     frame();
   }
-  void frame() {
-    h.frame([&](ui::Ui& ui) { canvas::document_area(app.canvas_area(), 0, ui); });
-    app.requests.drain();
-  }
-  DocView& view() { return app.tabs[0]; }
   const PageXform& xform() { return view().pages_on_screen.at(0).second; }
   ui::Rect page() { return xform().rect; }
-  // A press at `from`, the pointer at `to` for a frame, the release there.
-  void drag(ui::Vec2 from, ui::Vec2 to) {
-    h.move_pointer(from);
-    h.press();
-    frame();
-    h.move_pointer(from + (to - from) * 0.5f + ui::Vec2{0, 0.01f});
-    frame();
-    h.move_pointer(to);
-    frame();
-    h.release();
-    frame();
-    h.advance_time(1);
-  }
   const engine::Edit::SetPageBox* crop() {
     if (view().queued_edits.size() != 1) return nullptr;
     return view().queued_edits[0].as<engine::Edit::SetPageBox>();
   }
-
-  ui::Harness h{{1000, 1000}};
-  testing::PoolApp app;
 };
 
 TEST(CropTool, TakesFourPointsAndStaysOnThePage) {

@@ -70,6 +70,8 @@ enum class CursorIcon : std::uint8_t {
   NotAllowed,
   // Aiming at a point: drawing a rectangle, selecting a column.
   Crosshair,
+  // No pointer: what is drawn under it stands for it.
+  None,
 };
 
 struct FrameOutput {
