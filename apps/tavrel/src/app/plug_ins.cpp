@@ -26,6 +26,7 @@
 #include "page_dialogs/plug_in.h"
 #include "page_edit/plug_in.h"
 #include "pdfa/pdfa_state.h"
+#include "print/print_state.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
 #include "signing/plug_in.h"
@@ -67,6 +68,7 @@ void TavrelApp::plug_in_rooms() {
   actions_ui::plug_in(room(), actions);
   pdfa_ui::plug_in(room());
   ocr_ui::plug_in(room());
+  print_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   link_ui::plug_in(room());
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));

@@ -18,6 +18,7 @@
 #include "page_dialogs/page_drafts.h"
 #include "panels/regions.h"
 #include "pdfa/pdfa_state.h"
+#include "print/print_state.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
 #include "ui/i18n.h"
@@ -364,6 +365,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"protect.remove", remove_security},
     {"protect.remove_hidden", [](TavrelApp& a) { redact_ui::open_remove_hidden(a.room()); }},
     {"protect.properties", [](TavrelApp& a) { open(a, Dialog::properties(PropertiesTab::Security)); }},
+    {"print.dialog", [](TavrelApp& a) { print_ui::open_print(a.room()); }},
     // Export, optimisation, recognition, accessibility, actions, standards.
     {"export.image", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::Image)); }},
     {"export.text", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::Text)); }},

@@ -9,6 +9,7 @@
 #include "canvas/canvas_fakes.h"
 #include "forms/author.h"
 #include "forms/button_actions.h"
+#include "print/print_state.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -129,10 +130,15 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   EXPECT_NE(press(ButtonAction{ButtonAction::SubmitForm{"https://x.example/"}}).find("doesn't send form data"),
             std::string::npos);
   EXPECT_TRUE(view.queued_edits.empty());
-  for (ButtonAction later : {ButtonAction{ButtonAction::Named{"Print"}}, ButtonAction{ButtonAction::ImportIcon{}},
-                             ButtonAction{ButtonAction::Script{"app.beep()"}}}) {
+  for (ButtonAction later :
+       {ButtonAction{ButtonAction::ImportIcon{}}, ButtonAction{ButtonAction::Script{"app.beep()"}}}) {
     EXPECT_NE(press(later).find("is not available yet"), std::string::npos);
   }
+  // The named action Print opens the Print dialog.
+  app.room().state<print_ui::PrintState>().list_now = [] { return std::vector<print::spool::Printer>{}; };
+  EXPECT_EQ(press(ButtonAction{ButtonAction::Named{"Print"}}), "");
+  ASSERT_TRUE(app.dialog);
+  EXPECT_EQ(app.dialog->kind, Dialog::Kind::Print);
 }
 
 }  // namespace
