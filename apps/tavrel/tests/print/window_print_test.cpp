@@ -26,18 +26,21 @@ using testing::read_all;
 using testing::TempDir;
 
 std::string notice_of(testing::Window& w) {
-  const std::string* notice = w.state()["notice"].as_string();
+  const json::Value state = w.state();
+  const std::string* notice = state["notice"].as_string();
   return notice == nullptr ? std::string() : *notice;
 }
 
-// Waits up to a minute for a notice that starts so.
+// Waits up to a minute for a notice that starts so; else every notice seen.
 std::string wait_for_notice(testing::Window& w, std::string_view start) {
   std::string notice;
+  std::string seen;
   for (int i = 0; i < 300 && !notice.starts_with(start); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     notice = notice_of(w);
+    if (!seen.ends_with("[" + notice + "]")) seen += "[" + notice + "]";
+    if (!notice.starts_with(start)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return notice;
+  return notice.starts_with(start) ? notice : seen;
 }
 
 bool open_print(testing::Window& w) {
