@@ -380,14 +380,9 @@ void column(ui::Ui& ui, float width, const std::function<void(ui::Ui&)>& add) {
 // when "Cancel" was.
 std::pair<bool, bool> body(ui::Ui& ui, PrintDraft& d, const ui::Tokens& tokens, PageSizes sizes,
                            std::span<const std::string> labels, const Lookup& lookup) {
-  const auto settings = d.settings(sizes.size(), labels);
-  std::vector<print::Sheet> sheets;
-  if (settings) {
-    std::vector<std::pair<double, double>> pairs;
-    pairs.reserve(sizes.size());
-    for (const auto& [w, h] : sizes) pairs.emplace_back(w, h);
-    if (auto laid = print::layout(pairs, *settings)) sheets = std::move(*laid);
-  }
+  const Imposed imposed = impose(d, sizes, labels);
+  const auto& settings = imposed.settings;
+  const std::vector<print::Sheet>& sheets = imposed.sheets;
   d.preview_sheet = sheets.empty() ? 0 : std::min(d.preview_sheet, sheets.size() - 1);
   ui.horizontal([&](ui::Ui& row) {
     column(row, 470, [&](ui::Ui& c) { settings_column(c, d, tokens, sizes.size()); });

@@ -95,16 +95,22 @@ std::string print_file_name(std::string_view name) {
   return std::string(name) + " (print).pdf";
 }
 
-std::vector<std::pair<std::size_t, float>> preview_rasters(const PrintDraft& draft, PageSizes sizes,
-                                                           std::span<const std::string> labels, float pixels_per_point,
-                                                           float max_texture_side) {
-  auto settings = draft.settings(sizes.size(), labels);
-  if (!settings) return {};
+Imposed impose(const PrintDraft& draft, PageSizes sizes, std::span<const std::string> labels) {
+  Imposed imposed{draft.settings(sizes.size(), labels), {}};
+  if (!imposed.settings) return imposed;
   std::vector<std::pair<double, double>> pairs;
   pairs.reserve(sizes.size());
   for (const auto& [w, h] : sizes) pairs.emplace_back(w, h);
-  auto sheets = print::layout(pairs, *settings);
-  if (!sheets || sheets->empty()) return {};
+  if (auto laid = print::layout(pairs, *imposed.settings)) imposed.sheets = std::move(*laid);
+  return imposed;
+}
+
+std::vector<std::pair<std::size_t, float>> preview_rasters(const PrintDraft& draft, PageSizes sizes,
+                                                           std::span<const std::string> labels, float pixels_per_point,
+                                                           float max_texture_side) {
+  const Imposed imposed = impose(draft, sizes, labels);
+  const std::vector<print::Sheet>* sheets = &imposed.sheets;
+  if (sheets->empty()) return {};
   const std::size_t current = std::min(draft.preview_sheet, sheets->size() - 1);
   std::vector<std::size_t> candidates{current};
   if (current + 1 < sheets->size()) candidates.push_back(current + 1);

@@ -102,6 +102,13 @@ std::string print_file_name(std::string_view display_name);
 
 // Each page's displayed (width, height) in points.
 using PageSizes = std::span<const std::array<double, 2>>;
+// The settings of the draft and the sheets they give (none when either
+// fails: a layout's error is not shown).
+struct Imposed {
+  std::expected<print::Settings, std::string> settings;
+  std::vector<print::Sheet> sheets;
+};
+Imposed impose(const PrintDraft& draft, PageSizes sizes, std::span<const std::string> labels);
 // The pages worth a preview raster and their pixels a point: those of the
 // sheet on show, then of the next and the previous sheet, within bounds on
 // their number, memory and resolution.
