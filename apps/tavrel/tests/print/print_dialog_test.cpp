@@ -81,8 +81,12 @@ std::vector<std::string> no_labels(std::size_t n) { return std::vector<std::stri
 
 TEST(PrintDraft, OpeningChoosesPagesAndPrinter) {
   Fixture f;
-  // Nothing opens without a document.
+  // Nothing opens without a document, and the dialog shown without one
+  // closes at once.
   print_ui::open_print(f.app.room());
+  EXPECT_FALSE(f.app.dialog);
+  f.app.dialog = Dialog{Dialog::Kind::Print};
+  f.frames();
   EXPECT_FALSE(f.app.dialog);
 
   testing::open_tab(f.app, "Report.pdf", engine::testing::make_pdf(4));
