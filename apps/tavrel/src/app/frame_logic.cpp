@@ -12,6 +12,7 @@
 #include "export/export_job.h"
 #include "ocr/ocr_state.h"
 #include "optimize/optimize_ui.h"
+#include "print/print_state.h"
 #include "ui/i18n.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
@@ -215,10 +216,10 @@ void TavrelApp::autosave_step(ui::Context& c) {
 // The update check's result is taken without waiting (updates.cpp).
 
 // The printer list, taken without waiting.
-void TavrelApp::printers_step(ui::Context&) {}
+void TavrelApp::printers_step(ui::Context&) { print_ui::take_printers(room()); }
 
 // Results of running print jobs.
-void TavrelApp::print_results_step(ui::Context&) {}
+void TavrelApp::print_results_step(ui::Context&) { print_ui::poll_print(room()); }
 
 // A tab's canvas takes pointer and keys only while it is in front and
 // nothing modal holds the window, which has the keyboard focus.

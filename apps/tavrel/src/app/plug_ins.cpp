@@ -31,6 +31,7 @@
 #include "page_edit/plug_in.h"
 #include "pdfa/pdfa_state.h"
 #include "preferences/js_ui.h"
+#include "print/print_state.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
 #include "signing/plug_in.h"
@@ -76,6 +77,7 @@ void TavrelApp::plug_in_rooms() {
   ocr_ui::plug_in(room());
   measure_ui::plug_in(room());
   optimize_ui::plug_in(room());
+  print_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);
   link_ui::plug_in(room());
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));

@@ -125,6 +125,8 @@ class RoomHost {
   virtual bool commit_form_typing() = 0;
   // Shows a file dialog; the callback runs in a later logic step with the
   // chosen paths, only while the target is the active, unchanged document.
+  // Only one is open at a time: file_dialog_open() says whether one is.
+  virtual bool file_dialog_open() const = 0;
   virtual void ask(Ask request, std::optional<engine::DocId> target,
                    std::function<void(RoomContext, Paths)> callback) = 0;
   // The open dialog with the file types of a use, and chosen files read

@@ -21,6 +21,7 @@ class AppHost final : public RoomHost {
     app_.ask(std::move(request), target,
              [callback = std::move(callback)](TavrelApp& app, Paths paths) { callback(app.room(), std::move(paths)); });
   }
+  bool file_dialog_open() const override { return app_.pickers.open->load(); }
   void show_tool(std::string_view id) override {
     app_.selected_tool = LeftPanel{std::string(id)};
     app_.docking_left_open = true;

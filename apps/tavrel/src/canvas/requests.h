@@ -116,6 +116,9 @@ struct PageBoxes {
 struct FormButtons {
   std::size_t tab = 0;
 };
+// The Print dialog on the active tab's document (a command, a button's
+// named action).
+struct OpenPrint {};
 // The camera view's page action a tab left for after the frame, carried
 // out with the window's current tool.
 struct CameraAction {

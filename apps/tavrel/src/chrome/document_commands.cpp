@@ -23,6 +23,7 @@
 #include "panels/regions.h"
 #include "pdfa/pdfa_state.h"
 #include "preferences/js_ui.h"
+#include "print/print_state.h"
 #include "protect/protect_draft.h"
 #include "redaction/redaction.h"
 #include "ui/i18n.h"
@@ -389,6 +390,7 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"protect.remove", remove_security},
     {"protect.remove_hidden", [](TavrelApp& a) { redact_ui::open_remove_hidden(a.room()); }},
     {"protect.properties", [](TavrelApp& a) { open(a, Dialog::properties(PropertiesTab::Security)); }},
+    {"print.dialog", [](TavrelApp& a) { print_ui::open_print(a.room()); }},
     // Export, optimisation, recognition, accessibility, actions, standards.
     {"export.image", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::Image)); }},
     {"export.text", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::Text)); }},

@@ -111,7 +111,7 @@ void forms_ui::button_requests(RoomContext room, std::size_t tab) {
           if (auto edit = forms_ui::reset_edit(fields, action)) view.queued_edits.push_back(std::move(*edit));
         } else if constexpr (std::is_same_v<T, A::Named>) {
           if (action.name == "Print") {
-            room.notify_fmt("Printing from {name} is not available yet", {{"name", name}});
+            room.requests.push(asks::OpenPrint{});
           } else if (action.name == "SaveAs") {
             room.host.execute("file.save_as");
           } else if (action.name == "NextPage" || action.name == "PrevPage") {

@@ -16,6 +16,7 @@
 #include "platform/atomic_write.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "print/print_state.h"
 #include "shell/logging.h"
 #include "shell/startup.h"
 #include "ui/i18n.h"
@@ -129,6 +130,8 @@ std::expected<std::unique_ptr<ui::App>, std::string> create_app(ui::CreationCont
   app->room().state<data_files::Exports>().office_exporter = [](const engine::Document& doc, std::uint8_t format) {
     return doc.export_office(engine::OfficeFormat{static_cast<engine::OfficeFormat::Value>(format)});
   };
+  // The printers are looked for in the background.
+  app->room().state<print_ui::PrintState>().lister = print_ui::system_printers();
   // The release check asks a feed only where one is configured.
   if (std::string feed = updates::feed_address(); !feed.empty()) {
     app->updates->fetcher = std::make_shared<const updates::Fetcher>(updates::feed_fetcher(std::move(feed)));

@@ -214,7 +214,7 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
   // A command whose operation comes later says so, and does not claim it ran.
   App app;
   app.open(engine::testing::make_pdf(3));
-  EXPECT_EQ(app.execute("print.dialog"), CommandOutcome::refused("`print.dialog` is not available yet"));
+  EXPECT_EQ(app.execute("create.file"), CommandOutcome::refused("`create.file` is not available yet"));
   // Page commands get the selection in ascending order, else the current page.
   app.tabs[0].page = 1;
   app.execute("edit.find");

@@ -9,6 +9,7 @@
 #include "engine/enablement.h"
 #include "forms/field_drafts.h"
 #include "forms/prepare.h"
+#include "print/print_state.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {
@@ -70,13 +71,16 @@ TEST(ApplyResults, StepsRunInTheirFixedOrder) {
   a.before(o);
   dialogs::apply_after_close(a.app.room(), o, Dialog{Kind::Extract});
   EXPECT_EQ(a.app.calls, (std::vector<std::string>{"revert", "summarize", "extract", "split", "ocr", "accessibility"}));
-  // A seam never reports success: printing that did not start keeps the
-  // dialog open.
+  // Printing that did not start keeps the dialog open.
+  print_ui::PrintDraft& draft = a.app.room().state<print_ui::PrintState>().draft;
+  draft.page_choice = print_ui::PageChoice::Pages;
+  draft.range_text = "9";
   DialogOutcome print;
   print.print = true;
   print.close = true;
   a.before(print, Dialog{Kind::Print});
   EXPECT_FALSE(print.close);
+  EXPECT_EQ(a.app.status, "page 9 is out of range (1–1)");
 }
 
 annot::Props style(std::optional<annot::Rgb> colour, bool locked, double opacity = 1) {

@@ -9,6 +9,7 @@
 #include "canvas/canvas_fakes.h"
 #include "forms/author.h"
 #include "forms/button_actions.h"
+#include "print/print_state.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -129,9 +130,6 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   EXPECT_NE(press(ButtonAction{ButtonAction::SubmitForm{"https://x.example/"}}).find("doesn't send form data"),
             std::string::npos);
   EXPECT_TRUE(view.queued_edits.empty());
-  for (ButtonAction later : {ButtonAction{ButtonAction::Named{"Print"}}}) {
-    EXPECT_NE(press(later).find("is not available yet"), std::string::npos);
-  }
   // A script runs as the button's.
   EXPECT_EQ(press(ButtonAction{ButtonAction::Script{"app.alert('ran')"}}), "ran");
   // The icon's file is asked for (the picker says so while another is open).
@@ -139,6 +137,12 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   press(ButtonAction{ButtonAction::ImportIcon{}});
   app.requests.drain();
   EXPECT_EQ(app.status, "Another file dialog is still open. Finish with it first.");
+  *app.pickers.open = false;
+  // The named action Print opens the Print dialog.
+  app.room().state<print_ui::PrintState>().list_now = [] { return std::vector<print::spool::Printer>{}; };
+  EXPECT_EQ(press(ButtonAction{ButtonAction::Named{"Print"}}), "");
+  ASSERT_TRUE(app.dialog);
+  EXPECT_EQ(app.dialog->kind, Dialog::Kind::Print);
 }
 
 }  // namespace
