@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/excerpt.h"
 #include "platform/text.h"
 
 namespace tavrel::desktop::comments {
@@ -95,7 +94,12 @@ CommentPrefs CommentPrefs::make_default() {
 }
 
 std::string author_name(std::string_view text) {
-  return std::string(platform::first_characters(text, kMaxAuthorCharacters));
+  std::size_t end = 0;
+  for (std::size_t n = 0; end < text.size() && n < kMaxAuthorCharacters; ++n) {
+    bool ok = true;
+    (void)platform::next_code_point(text, end, ok);
+  }
+  return std::string(text.substr(0, end));
 }
 
 }  // namespace tavrel::desktop::comments
