@@ -288,9 +288,12 @@ std::optional<PreviewReport> preview_report(RoomContext cx) {
   if (!tab.preview) return std::nullopt;
   const auto it = std::ranges::find(tab.files, tab.preview->file, &CombineFile::id);
   if (it == tab.files.end()) return std::nullopt;
+  const ThumbState state = cx.state<Thumbs>().state(kPreviewKey);
+  // The page on show once drawn; before that the page it opens at.
+  if (tab.preview->page) return PreviewReport{it->name, *tab.preview->page, state};
   const auto taken = it->pages_taken();
   if (!taken || tab.preview->index >= taken->size()) return std::nullopt;
-  return PreviewReport{it->name, (*taken)[tab.preview->index], cx.state<Thumbs>().state(kPreviewKey)};
+  return PreviewReport{it->name, (*taken)[tab.preview->index], state};
 }
 
 }  // namespace tavrel::desktop::combine_grid
