@@ -570,6 +570,10 @@ TEST(CombinePreview, ThePictureIsAskedAtItsDrawnSizeAndTheCardsStandsIn) {
   s.tab().files[0].sizes = nullptr;
   s.frame();
   EXPECT_TRUE(s.thumbs().wants.empty());
+  EXPECT_TRUE(std::ranges::any_of(s.h.shapes(), [](const ui::PaintedShape& p) {
+    return p.kind == ui::PaintedShape::Kind::Image && p.color == ui::Color32::rgb(94, 94, 102) &&
+           std::abs(p.rect.width() - 36) < 0.5f;
+  })) << "the crossed eye";
 }
 
 }  // namespace
