@@ -192,7 +192,8 @@ void BM_CombinePageWithAThousandFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_CombinePageWithAThousandFiles)->Unit(benchmark::kMicrosecond);
 
-// The same in the card view, every card drawn (their pictures not yet made).
+// The same in the card view, the rows in view drawn (their pictures not yet
+// made).
 void BM_CombineCardsWithAThousandFiles(benchmark::State& state) {
   ui::Harness h({1440, 920});
   desktop::TavrelApp app{platform::DesktopTheme()};
@@ -203,6 +204,28 @@ void BM_CombineCardsWithAThousandFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
 BENCHMARK(BM_CombineCardsWithAThousandFiles)->Unit(benchmark::kMicrosecond);
+
+// The card view with 1,000 files, one of them expanded to 2,000 page cards
+// and the view scrolled into them: the grid's per-frame passes over 2,999
+// cards. Bound: 2 ms a frame.
+void BM_CombineGridWithAnExpandedFile(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  add_a_thousand_files(app);
+  app.combine_look->view = 0;
+  // The page count and sizes of a long file, without assessing one.
+  desktop::CombineFile& f = app.combine->files[500];
+  f.pages = 2000;
+  f.sizes = std::make_shared<const std::vector<std::pair<float, float>>>(2000, std::pair{612.0f, 792.0f});
+  app.combine->expanded.insert(f.id);
+  const auto page = [&](ui::Ui& ui) { desktop::combine_ui::page(app.room(), ui); };
+  h.frame(page);
+  app.combine->reveal = f.id;
+  for (int i = 0; i < 3; ++i) h.frame(page);
+  if (app.combine->card_files.size() != 2999) state.SkipWithError("the file is not expanded");
+  for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
+}
+BENCHMARK(BM_CombineGridWithAnExpandedFile)->Unit(benchmark::kMicrosecond);
 
 // The combine page's picture step at the frame's end with 1,000 files, each
 // with its picture held (48 KB each: the memory bound drops a third of them

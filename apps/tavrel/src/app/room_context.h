@@ -150,6 +150,8 @@ class RoomHost {
   virtual void show_document(engine::DocId id) = 0;
   // A dialog, a prompt or the update window holds the window.
   virtual bool modal_open() const = 0;
+  // The command palette is open over the window.
+  virtual bool palette_open() const = 0;
   // The window's context; none outside a frame (and in many tests).
   virtual ui::Context* window() const = 0;
   // The system clipboard; none when there is none.

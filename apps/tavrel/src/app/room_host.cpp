@@ -43,6 +43,7 @@ class AppHost final : public RoomHost {
     }
   }
   bool modal_open() const override { return app_.modal_open(); }
+  bool palette_open() const override { return app_.palette_open; }
   ui::Context* window() const override { return app_.ctx; }
   platform::Clipboard* clipboard() override { return app_.clipboard.get(); }
   void write_files(WriteList files, std::string title, engine::DocId doc,

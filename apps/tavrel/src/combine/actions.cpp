@@ -250,10 +250,10 @@ void combine_ui::apply(RoomContext cx, CombineAction action) {
                    if (tab.current == a.id) tab.current.reset();
                  },
                  [&](const act::PreviewFile& a) {
-                   if (index_of(a.id)) tab.preview = Preview{a.id, 0};
+                   if (index_of(a.id)) tab.preview = Preview{.file = a.id};
                  },
                  [&](const act::PreviewPage& a) {
-                   if (index_of(a.id)) tab.preview = Preview{a.id, a.position};
+                   if (index_of(a.id)) tab.preview = Preview{.file = a.id, .index = a.position};
                  },
                  [&](const act::ShowPreview&) {
                    // The first picked card in list order.
@@ -295,7 +295,7 @@ void combine_ui::apply(RoomContext cx, CombineAction action) {
                    } else if (first_card && first_card->first == *file) {
                      position = first_card->second;
                    }
-                   tab.preview = Preview{*file, position};
+                   tab.preview = Preview{.file = *file, .index = position};
                  },
                  [&](const act::SetExpanded& a) {
                    if (a.expanded) {

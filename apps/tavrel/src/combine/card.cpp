@@ -134,11 +134,11 @@ CardMessage preview_failed(std::string_view failure) {
   return {i18n::fmt(i18n::t("Preview unavailable: {e}"), {{"e", std::string(failure)}}), "triangle-alert", kAmber};
 }
 
-ThumbPixels thumb_pixels(std::pair<float, float> page, ui::Vec2 thumb, float pixels_per_point) {
+ThumbPixels thumb_pixels(std::pair<float, float> page, ui::Vec2 thumb, float pixels_per_point, std::uint32_t longest) {
   const auto [w, h] = page;
   ThumbPixels out;
-  out.scale = std::min({thumb.x * pixels_per_point / w, thumb.y * pixels_per_point / h,
-                        static_cast<float>(kLongestThumb) / std::max(w, h)});
+  out.scale = std::min(
+      {thumb.x * pixels_per_point / w, thumb.y * pixels_per_point / h, static_cast<float>(longest) / std::max(w, h)});
   if (!std::isfinite(out.scale) || out.scale <= 0) return out;
   out.width = pixels(w, out.scale);
   out.height = pixels(h, out.scale);

@@ -79,13 +79,14 @@ std::pair<float, float> page_size(const CombineFile& file, std::optional<std::si
 
 // A picture asked for at `thumb` points on a display of `pixels_per_point`:
 // the render scale and the pixel size, each side rounded up to a multiple of
-// 16, the longer at most 768 before rounding.
+// 16, the longer at most `longest` (768 for cards) before rounding.
 struct ThumbPixels {
   float scale = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
-ThumbPixels thumb_pixels(std::pair<float, float> page, ui::Vec2 thumb, float pixels_per_point);
+ThumbPixels thumb_pixels(std::pair<float, float> page, ui::Vec2 thumb, float pixels_per_point,
+                         std::uint32_t longest = kLongestThumb);
 
 // A hover button and context-menu entry.
 struct CardButton {

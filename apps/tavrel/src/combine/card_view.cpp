@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/room_context.h"
+#include "combine/grid.h"
 #include "combine/look.h"
 #include "combine/page.h"
 #include "combine/plug_in.h"
@@ -29,15 +30,6 @@ namespace {
 constexpr ui::Color32 kError = ui::Color32::rgb(215, 55, 63);
 constexpr ui::Color32 kAmber = ui::Color32::rgb(230, 134, 25);
 
-// What a card drag carries; the grid takes its drops.
-struct GridDrag {
-  CardKind kind = CardKind::File;
-  std::uint64_t page_id = 0;
-  std::size_t page_position = 0;
-  std::uint64_t file = 0;
-  std::uint64_t stamp = 0;
-};
-
 void centred_text(ui::Ui& ui, ui::Vec2 centre, const ui::FontId& font, std::string_view text, ui::Color32 colour) {
   const ui::Vec2 size = ui.ctx().text_size(font, text);
   ui.painter().text({centre.x - size.x / 2, centre.y - size.y / 2}, font, text, colour);
@@ -52,13 +44,28 @@ std::string fitted(ui::Context& ctx, std::string_view name, float width, const u
 
 }  // namespace
 
+ui::Id card_id(CardKind kind, std::uint64_t file, std::size_t position) {
+  const ui::Id id = ui::Id::from("combine-card").with(file);
+  return kind == CardKind::File ? id : id.with(static_cast<std::uint64_t>(position));
+}
+
+void ask_picture(Thumbs& thumbs, const CombineFile& file, ThumbKey key, ThumbSource source, ThumbPixels px,
+                 bool visible) {
+  if (!std::isfinite(px.scale) || px.scale <= 0) return;
+  thumbs.wants.push_back({file.bytes,
+                          key,
+                          source,
+                          {px.width, px.height},
+                          file.password ? std::make_shared<const std::string>(*file.password) : nullptr,
+                          px.scale,
+                          visible});
+}
+
 std::optional<CombineAction> show_card(const Card& card, ui::Ui& ui, const ui::Tokens& tokens, const CombineFile& file,
                                        Thumbs& thumbs) {
   ui::Context& ctx = ui.ctx();
   std::optional<CombineAction> result;
-  const ui::Id id = card.kind == CardKind::File
-                        ? ui::Id::from("combine-card").with(file.id)
-                        : ui::Id::from("combine-card").with(file.id).with(static_cast<std::uint64_t>(card.position));
+  const ui::Id id = card_id(card.kind, file.id, card.position);
   const ui::Rect hit = card.rect.shrink(4);
   // Drag sense alone: a press released where it began, without moving
   // away, is the click; one that moves on starts a card drag.
@@ -105,18 +112,10 @@ std::optional<CombineAction> show_card(const Card& card, ui::Ui& ui, const ui::T
       p.image(current->texture, thumb, ui::Color32::white());
     } else if (const auto* waiting = std::get_if<LookWaiting>(&look)) {
       if (waiting->stale) p.image(waiting->stale, thumb, ui::Color32::white());
-      if (std::isfinite(px.scale) && px.scale > 0) {
-        const ui::Rect clip = ui.clip_rect();
-        const bool visible = card.rect.max.y >= clip.min.y && card.rect.min.y <= clip.max.y &&
-                             card.rect.max.x >= clip.min.x && card.rect.min.x <= clip.max.x;
-        thumbs.wants.push_back({file.bytes,
-                                key,
-                                source,
-                                {px.width, px.height},
-                                file.password ? std::make_shared<const std::string>(*file.password) : nullptr,
-                                px.scale,
-                                visible});
-      }
+      const ui::Rect clip = ui.clip_rect();
+      const bool visible = card.rect.max.y >= clip.min.y && card.rect.min.y <= clip.max.y &&
+                           card.rect.max.x >= clip.min.x && card.rect.min.x <= clip.max.x;
+      ask_picture(thumbs, file, key, source, px, visible);
     } else {
       message = preview_failed(std::get<LookFailed>(look).failure);
     }
@@ -229,71 +228,6 @@ std::optional<CombineAction> show_card(const Card& card, ui::Ui& ui, const ui::T
   return result;
 }
 
-std::vector<CardPlace> lay_out_cards(RoomContext cx, ui::Vec2 origin, ui::Vec2 cell, std::size_t columns) {
-  CombineTab& tab = cx.state<CombineTab>();
-  std::vector<CardPlace> out;
-  const auto place = [&](CardPlace c) {
-    const std::size_t at = out.size();
-    const auto col = static_cast<float>(at % std::max<std::size_t>(columns, 1));
-    const auto row = static_cast<float>(at / std::max<std::size_t>(columns, 1));
-    c.rect = ui::Rect::from_min_size({origin.x + col * cell.x, origin.y + row * cell.y}, cell);
-    out.push_back(c);
-  };
-  for (std::size_t i = 0; i < tab.files.size(); ++i) {
-    const CombineFile& file = tab.files[i];
-    std::optional<combine_ui::PageList> list;
-    if (tab.expanded.contains(file.id)) list = pages_shown(tab.page_lists, file);
-    if (!list) {
-      place({CardKind::File, i, 0, 0, 0, {}});
-      continue;
-    }
-    for (std::size_t k = 0; k < list->taken->size(); ++k) {
-      place({CardKind::Page, i, k, (*list->taken)[k], list->taken->size(), {}});
-    }
-  }
-  return out;
-}
-
-void cards(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, combine_ui::Frame& frame) {
-  ui::Context& ctx = ui.ctx();
-  CombineTab& tab = cx.state<CombineTab>();
-  Thumbs& thumbs = cx.state<Thumbs>();
-  const float zoom = std::clamp(cx.state<CombineLook>().zoom, 0.6f, 2.0f);
-  const ui::Vec2 cell = cell_size(zoom);
-  const ui::Rect avail = ui.available_rect();
-  const std::size_t columns = columns_for(avail.width(), zoom);
-  const std::vector<bool> duplicates = combine_ui::duplicate_flags(tab.files);
-  // The places are known before the scroll area: its content is their height.
-  const std::vector<CardPlace> probe = lay_out_cards(cx, {0, 0}, cell, columns);
-  const float rows = std::ceil(static_cast<float>(probe.size()) / static_cast<float>(columns));
-  ui::ScrollViewOptions options;
-  options.content_size = {avail.width(), rows * cell.y + 8};
-  ui.scroll_view(ui.make_id("combine-cards"), options, [&](ui::Ui& body, ui::ScrollViewFrame& f) {
-    const ui::Vec2 origin{f.screen.min.x - f.viewport.min.x + 8, f.screen.min.y - f.viewport.min.y};
-    for (CardPlace place : probe) {
-      place.rect = {place.rect.min + origin, place.rect.max + origin};
-      CombineFile& file = tab.files[place.file];
-      Card card;
-      card.kind = place.kind;
-      card.position = place.position;
-      card.page = place.page;
-      card.count = place.count;
-      card.range = place.file < frame.ranges.size() ? frame.ranges[place.file]
-                                                    : combine_ui::RangeOutcome{std::pair{file.pages, std::size_t{0}}};
-      card.file = place.file;
-      card.rect = place.rect;
-      card.stamp = tab.edits;
-      card.thumb_box = {132 * zoom, 172 * zoom};
-      card.pixels_per_point = ctx.input().pixels_per_point;
-      card.selected = place.kind == CardKind::File
-                          ? place.file < frame.selected_flags.size() && frame.selected_flags[place.file]
-                          : tab.picked.contains({file.id, place.position});
-      card.duplicate = duplicates[place.file];
-      if (auto a = show_card(card, body, tokens, file, thumbs)) frame.action = std::move(a);
-    }
-  });
-}
-
 void thumbs_frame(RoomContext cx, ui::Context& ctx) {
   CombineTab& tab = cx.state<CombineTab>();
   std::map<std::uint64_t, Shown> shown;
@@ -318,10 +252,7 @@ void thumbs_frame(RoomContext cx, ui::Context& ctx) {
   } else if (tab.preview) {
     const auto it = std::ranges::find(tab.files, tab.preview->file, &CombineFile::id);
     if (it != tab.files.end()) {
-      const auto taken = it->pages_taken();
-      if (taken && tab.preview->position < taken->size()) {
-        preview = ThumbSource{it->bytes.get(), it->generation, (*taken)[tab.preview->position]};
-      }
+      if (tab.preview->page) preview = ThumbSource{it->bytes.get(), it->generation, *tab.preview->page};
     }
   }
   cx.state<Thumbs>().finish(ctx, shown, preview);
@@ -357,9 +288,12 @@ std::optional<PreviewReport> preview_report(RoomContext cx) {
   if (!tab.preview) return std::nullopt;
   const auto it = std::ranges::find(tab.files, tab.preview->file, &CombineFile::id);
   if (it == tab.files.end()) return std::nullopt;
+  const ThumbState state = cx.state<Thumbs>().state(kPreviewKey);
+  // The page on show once drawn; before that the page it opens at.
+  if (tab.preview->page) return PreviewReport{it->name, *tab.preview->page, state};
   const auto taken = it->pages_taken();
-  if (!taken || tab.preview->position >= taken->size()) return std::nullopt;
-  return PreviewReport{it->name, (*taken)[tab.preview->position], cx.state<Thumbs>().state(kPreviewKey)};
+  if (!taken || tab.preview->index >= taken->size()) return std::nullopt;
+  return PreviewReport{it->name, (*taken)[tab.preview->index], state};
 }
 
 }  // namespace tavrel::desktop::combine_grid

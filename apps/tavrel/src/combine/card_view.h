@@ -1,6 +1,5 @@
-// The combine page's card view: the cards laid out plainly in rows, each
-// card drawn with its picture from the thumbnail cache; the cache's step at
-// the frame's end; and what the state report tells of the pictures, the
+// The combine page's cards: each card drawn with its picture from the
+// thumbnail cache; the cache's step at the frame's end; and what the state report tells of the pictures, the
 // expanded files and the preview.
 #pragma once
 
@@ -27,24 +26,17 @@ struct Frame;
 
 namespace combine_grid {
 
+// A card's widget: a file card by its file, a page card by its place too.
+ui::Id card_id(CardKind kind, std::uint64_t file, std::size_t position);
+
+// A picture asked of the cache at `px` (nothing for a scale that is no
+// positive number).
+void ask_picture(Thumbs& thumbs, const CombineFile& file, ThumbKey key, ThumbSource source, ThumbPixels px,
+                 bool visible);
+
 // One card; the action of this frame's gesture on it.
 std::optional<combine_ui::CombineAction> show_card(const Card& card, ui::Ui& ui, const ui::Tokens& tokens,
                                                    const CombineFile& file, Thumbs& thumbs);
-
-// The cards of the list in its order (a card per taken page of an expanded
-// file), `columns` to a row of cells of `cell` points, from `origin`.
-struct CardPlace {
-  CardKind kind = CardKind::File;
-  std::size_t file = 0;
-  std::size_t position = 0;
-  std::size_t page = 0;
-  std::size_t count = 0;
-  ui::Rect rect;
-};
-std::vector<CardPlace> lay_out_cards(RoomContext cx, ui::Vec2 origin, ui::Vec2 cell, std::size_t columns);
-
-// The card view, once a frame in the grid view with at least one file.
-void cards(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, combine_ui::Frame& frame);
 
 // The frame's end for the pictures, shown page or not: the pages the page
 // shows, the preview, and the cache's own step.

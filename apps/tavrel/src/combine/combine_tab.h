@@ -81,11 +81,26 @@ struct PageList {
   std::shared_ptr<const std::vector<std::size_t>> sorted;
 };
 
-// The open page preview: a file and the position of the page among the
-// pages it takes.
+// The open page preview: a file and the place of the page on show among the
+// pages its range takes, with that list as last worked out.
 struct Preview {
+  // The page on show, from the last frame that drew the preview.
+  std::optional<std::size_t> page = std::nullopt;
+  // The range text and page count `list` was made for; none: not made yet.
+  std::optional<std::string> range = std::nullopt;
+  std::size_t pages = 0;
+  std::shared_ptr<const std::vector<std::size_t>> list = nullptr;
   std::uint64_t file = 0;
-  std::size_t position = 0;
+  std::size_t index = 0;
+};
+
+// The card the last zoom change kept in place: its file, its place among the
+// file's cards, its top below the grid's top, and when (input clock).
+struct ZoomAnchor {
+  std::uint64_t file = 0;
+  std::size_t offset = 0;
+  float y = 0;
+  double time = 0;
 };
 
 }  // namespace combine_ui
@@ -160,6 +175,9 @@ struct CombineTab {
   std::optional<combine_ui::Snapshot> pending;
   std::optional<combine_ui::UnlockPrompt> unlock;
   std::optional<float> zoom_request;
+  std::optional<combine_ui::ZoomAnchor> zoom_anchor;
+  // The card grid's scroll offset to take in its next frame (a zoom change).
+  std::optional<float> grid_offset;
   std::set<std::uint64_t> selected;
   std::uint64_t next_id = 0;
   std::uint64_t table_generation = 0;

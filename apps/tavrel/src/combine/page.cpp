@@ -1,5 +1,7 @@
 #include "combine/page.h"
 #include "combine/card_view.h"
+#include "combine/grid.h"
+#include "combine/preview.h"
 
 #include <algorithm>
 #include <set>
@@ -56,8 +58,8 @@ const ui::Id kClosePromptModal = ui::Id::from("combine-close-prompt");
 
 bool usable(const CombineFile& f) { return !(f.problem && f.lock == LockState::Open); }
 
-// A press of `key` with exactly these modifiers (Ctrl and the command key
-// as one), consumed when there is one.
+}  // namespace
+
 bool take_key(ui::InputState& in, Key key, ui::Modifiers want) {
   const auto command = [](const ui::Modifiers& m) { return m.command || m.ctrl; };
   for (const ui::Event& e : in.events()) {
@@ -72,8 +74,6 @@ bool take_key(ui::InputState& in, Key key, ui::Modifiers want) {
   }
   return false;
 }
-
-}  // namespace
 
 float zoom_larger(float zoom) {
   for (const float step : kZoomSteps) {
@@ -262,8 +262,6 @@ void finish_frame(RoomContext cx, Frame& frame) {
       combine_ui::staged(cx);
     }
   }
-  // The preview comes with the card grid: a chosen one does not stay open.
-  tab.preview.reset();
 }
 
 void page(RoomContext cx, ui::Ui& ui) {
@@ -313,7 +311,7 @@ void page(RoomContext cx, ui::Ui& ui) {
       } else {
         const ui::Rect area = list.allocate_exact_size({list.available_rect().width(), h - 12});
         list.child(list.make_id("combine-cards-view"), area,
-                   [&](ui::Ui& box) { combine_grid::cards(cx, box, tokens, frame); });
+                   [&](ui::Ui& box) { combine_grid::grid(cx, box, tokens, frame); });
       }
       const float used = list.available_rect().min.y - top;
       if (used < h - 12) list.add_space(h - 12 - used);
@@ -324,6 +322,7 @@ void page(RoomContext cx, ui::Ui& ui) {
     }
   });
   finish_frame(cx, frame);
+  if (!cx.host.palette_open()) combine_grid::preview(cx, ctx, tokens);
   unlock_prompt(cx, ctx);
   skip_prompt(cx, ctx);
 }

@@ -68,6 +68,10 @@ KeyFocus key_focus(RoomContext cx, ui::Context& ctx);
 // The page's list and zoom keys, before anything is drawn.
 void read_keys(RoomContext cx, ui::InputState& in, Frame& frame, const KeyFocus& focus);
 
+// A press of `key` with exactly these modifiers (Ctrl and the command key
+// as one), consumed when there is one.
+bool take_key(ui::InputState& in, ui::Key key, ui::Modifiers want);
+
 // The page size one step larger or smaller.
 float zoom_larger(float zoom);
 float zoom_smaller(float zoom);

@@ -191,14 +191,20 @@ TEST(CombineFrame, KeysActOnTheListOnlyWhenNothingElseHasThem) {
 TEST(CombineFrame, GridKeysStepByRowsAndZoom) {
   Page p;
   for (std::uint64_t i = 0; i < 10; ++i) p.app.combine->files.push_back(entry(i, "f" + std::to_string(i)));
-  p.app.combine->grid_columns = 4;
+  // The grid writes its column count as it lays the cards out.
+  p.frame();
+  const std::size_t columns = p.app.combine->grid_columns;
+  ASSERT_GE(columns, 2u);
+  ASSERT_LE(columns, 8u);
   p.app.combine->current = 1;
   p.key(Key::ArrowDown);
-  EXPECT_EQ(p.app.combine->current, 5u);
+  EXPECT_EQ(p.app.combine->current, 1 + columns);
   p.key(Key::ArrowRight);
-  EXPECT_EQ(p.app.combine->current, 6u);
+  EXPECT_EQ(p.app.combine->current, 2 + columns);
   p.key(Key::ArrowUp, {.shift = true});
-  EXPECT_EQ(p.app.combine->selected, (std::set<std::uint64_t>{2, 3, 4, 5, 6}));
+  std::set<std::uint64_t> run;
+  for (std::uint64_t i = 2; i <= 2 + columns; ++i) run.insert(i);
+  EXPECT_EQ(p.app.combine->selected, run);
 
   struct Case {
     float zoom;
@@ -216,7 +222,9 @@ TEST(CombineFrame, GridKeysStepByRowsAndZoom) {
     p.app.combine->zoom_request.reset();
     for (const auto& [k, m] : c.keys) p.h.key(k, m);
     p.frame();
-    EXPECT_EQ(p.app.combine->zoom_request, c.request) << c.zoom;
+    // The grid takes the request in the same frame.
+    EXPECT_FALSE(p.app.combine->zoom_request) << c.zoom;
+    EXPECT_FLOAT_EQ(p.app.combine_look->zoom, c.request.value_or(c.zoom)) << c.zoom;
   }
   // None in list view, where the request is dropped.
   p.app.combine_look->view = 1;

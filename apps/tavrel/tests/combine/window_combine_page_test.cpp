@@ -7,6 +7,7 @@
 // permissions forbid assembling opened with its permissions password.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +53,15 @@ void write_pdf(const fs::path& path, const std::string& name, int pages) {
   const cos::SharedBuffer bytes = engine::testing::pdf_of(bodies, "/Root 1 0 R");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+}
+
+// The program started in `dir`, its pickers answered from the file
+// "answers" there.
+pid_t start_answered(const TempDir& dir, const fs::path& control) {
+  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
+  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
+  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  return window;
 }
 
 json::Value report_once(const fs::path& control, const std::function<bool(const json::Value&)>& done) {
@@ -142,10 +152,8 @@ TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
   std::ofstream(dir / "answers") << (dir / "three.pdf").string() << "\t" << (dir / "two.pdf").string() << "\t"
                                  << (dir / "picture.png").string() << "\n"
                                  << (dir / "combined.pdf").string() << "\n";
-  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
   const fs::path control = dir / "control.json";
-  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
-  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  const pid_t window = start_answered(dir, control);
   ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
 
   ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
@@ -161,8 +169,9 @@ TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
   ASSERT_EQ(report["combine"]["files"], first) << json::write(report);
   EXPECT_FALSE(testing::widgets(control, "3 files · 6 pages · ").empty());
 
-  // Down selects the first file, Alt+Down moves it, Down goes on with it,
-  // Delete removes the one below.
+  // Down selects the first file, Alt+Down moves it, Right goes on with it
+  // (the three cards share a row of the grid, where Down steps by rows),
+  // Delete removes the one after.
   key(control, "ArrowDown");
   report = report_once(control,
                        [](const json::Value& r) { return r["combine"]["selected"] == json::Value(json::Array{0}); });
@@ -170,7 +179,7 @@ TEST(DesktopCombinePage, FilesAreArrangedWithKeysAndCombinedInListOrder) {
   const json::Value moved = names({"two.pdf", "three.pdf", "picture.png"});
   report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == moved; });
   ASSERT_EQ(report["combine"]["files"], moved) << json::write(report);
-  key(control, "ArrowDown");
+  key(control, "ArrowRight");
   report = report_once(control,
                        [](const json::Value& r) { return r["combine"]["selected"] == json::Value(json::Array{2}); });
   ASSERT_EQ(report["combine"]["selected"], json::Value(json::Array{2})) << json::write(report);
@@ -231,10 +240,8 @@ TEST(DesktopCombinePage, TheTableSortsUnlocksAndLeavesOutUnreadableFiles) {
     add(junk);
   }
   std::ofstream(dir / "answers") << chosen << "\n" << (dir / "combined.pdf").string() << "\n";
-  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
   const fs::path control = dir / "control.json";
-  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
-  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  const pid_t window = start_answered(dir, control);
   ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
 
   ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
@@ -305,10 +312,8 @@ TEST(DesktopCombinePage, AFileThatForbidsAssemblingIsCombinedWithItsPermissionsP
   write_pdf(dir / "open.pdf", "open", 1);
   std::ofstream(dir / "answers") << (dir / "kept.pdf").string() << "\t" << (dir / "open.pdf").string() << "\n"
                                  << (dir / "combined.pdf").string() << "\n";
-  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
   const fs::path control = dir / "control.json";
-  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
-  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  const pid_t window = start_answered(dir, control);
   ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
 
   ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
@@ -351,10 +356,8 @@ TEST(DesktopCombineCards, PicturesArriveAndAnExpandedFileShowsAPageCardEach) {
     chosen += (chosen.empty() ? "" : "\t") + (dir / name).string();
   }
   std::ofstream(dir / "answers") << chosen << "\n";
-  ::setenv("TAVREL_PICKER_ANSWERS", (dir / "answers").c_str(), 1);
   const fs::path control = dir / "control.json";
-  const pid_t window = start({"--control", control.string()}, dir.path, dir / "out");
-  ::unsetenv("TAVREL_PICKER_ANSWERS");
+  const pid_t window = start_answered(dir, control);
   ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
 
   ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
@@ -397,6 +400,89 @@ TEST(DesktopCombineCards, PicturesArriveAndAnExpandedFileShowsAPageCardEach) {
   }
   ui(control, {"quit"});
   EXPECT_EQ(finish(window), 0) << read_all(dir / "out.err");
+}
+
+// The centre of the card labelled `label`, or of its left edge's strip.
+std::optional<std::array<double, 2>> on_card(const fs::path& control, const std::string& label, bool left_half) {
+  std::optional<std::array<double, 4>> r;
+  testing::within_a_minute([&] { return (r = testing::rect_of(control, label)).has_value(); });
+  if (!r) return std::nullopt;
+  const double x = left_half ? (*r)[0] + 15 : ((*r)[0] + (*r)[2]) / 2;
+  return std::array<double, 2>{x, ((*r)[1] + (*r)[3]) / 2};
+}
+
+std::string point(const std::array<double, 2>& p) {
+  return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
+}
+
+TEST(DesktopCombinePage, CardsAreDraggedAndPagesPreviewed) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  write_pdf(dir / "a.pdf", "a", 1);
+  write_pdf(dir / "b.pdf", "b", 2);
+  write_pdf(dir / "c.pdf", "c", 1);
+  std::ofstream(dir / "answers") << (dir / "a.pdf").string() << "\t" << (dir / "b.pdf").string() << "\t"
+                                 << (dir / "c.pdf").string() << "\n"
+                                 << (dir / "combined.pdf").string() << "\n";
+  const fs::path control = dir / "control.json";
+  const pid_t window = start_answered(dir, control);
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir / "out.err");
+
+  ASSERT_EQ(ui(control, {"command", "id=page.combine"}).code, 0);
+  click(control, "Add files…");
+  const json::Value added = names({"a.pdf", "b.pdf", "c.pdf"});
+  json::Value report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == added; });
+  ASSERT_EQ(report["combine"]["files"], added) << json::write(report);
+
+  // c's card dropped on a's left half goes in front of a.
+  const auto drag = [&](const std::string& from, const std::string& to) {
+    const auto start_at = on_card(control, from, false);
+    const auto end_at = on_card(control, to, true);
+    ASSERT_TRUE(start_at && end_at) << from << " " << to;
+    const testing::CliRun run = ui(control, {"drag", "from=" + point(*start_at), "to=" + point(*end_at), "steps=10"});
+    ASSERT_EQ(run.code, 0) << run.err;
+  };
+  drag("c.pdf", "a.pdf");
+  const json::Value moved = names({"c.pdf", "a.pdf", "b.pdf"});
+  report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == moved; });
+  ASSERT_EQ(report["combine"]["files"], moved) << json::write(report);
+
+  // b's preview, a page on, and closed.
+  const auto b = on_card(control, "b.pdf", false);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(ui(control, {"click", "x=" + std::to_string((*b)[0]), "y=" + std::to_string((*b)[1] + 80)}).code, 0);
+  click(control, "Preview");
+  const auto previewing = [&](int page) {
+    return report_once(control, [&](const json::Value& r) {
+      return r["combine"]["preview"]["name"] == json::Value("b.pdf") &&
+             r["combine"]["preview"]["page"] == json::Value(page);
+    });
+  };
+  report = previewing(1);
+  ASSERT_EQ(report["combine"]["preview"]["page"], json::Value(1)) << json::write(report);
+  key(control, "ArrowRight");
+  report = previewing(2);
+  ASSERT_EQ(report["combine"]["preview"]["page"], json::Value(2)) << json::write(report);
+  key(control, "Escape");
+  report = report_once(control, [](const json::Value& r) { return r["combine"]["preview"].is_null(); });
+  ASSERT_TRUE(report["combine"]["preview"].is_null()) << json::write(report);
+
+  // b's second page in front of c.
+  click(control, "Expand all");
+  report = report_once(control,
+                       [](const json::Value& r) { return r["combine"]["expanded"] == json::Value(json::Array{2}); });
+  ASSERT_EQ(report["combine"]["expanded"], json::Value(json::Array{2})) << json::write(report);
+  drag("Page 2 \u00b7 b.pdf", "c.pdf");
+  const json::Value split = names({"b.pdf", "c.pdf", "a.pdf", "b.pdf"});
+  report = report_once(control, [&](const json::Value& r) { return r["combine"]["files"] == split; });
+  ASSERT_EQ(report["combine"]["files"], split) << json::write(report);
+
+  click(control, "Combine");
+  std::string state;
+  save_combined_and_quit(control, window, dir, state);
+  expect_saved(dir / "combined.pdf", 4, {"b page 2", "c page 1", "a page 1", "b page 1"});
 }
 
 }  // namespace
