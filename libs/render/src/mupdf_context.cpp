@@ -275,43 +275,11 @@ class SpinThenWaitLock {
 void lock_mutex(void* user, int lock) { static_cast<SpinThenWaitLock*>(user)[lock].lock(); }
 void unlock_mutex(void* user, int lock) { static_cast<SpinThenWaitLock*>(user)[lock].unlock(); }
 
-// Never freed: threads that outlive static destruction may still use it.
-fz_context* base_context() {
-  static fz_context* const base = [] {
-    auto* mutexes = new SpinThenWaitLock[FZ_LOCK_MAX];
-    fz_locks_context locks{mutexes, &lock_mutex, &unlock_mutex};
-    const fz_alloc_context alloc = new_allocator();
-    fz_context* ctx = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
-    if (!ctx) throw std::bad_alloc();
-    fz_set_warning_callback(ctx, &on_warning, nullptr);
-    fz_set_error_callback(ctx, &on_error, nullptr);
-    fz_install_load_system_font_funcs(ctx, nullptr, &load_cjk_font, nullptr);
-    return ctx;
-  }();
-  return base;
-}
-
-}  // namespace
-
-ThreadContext::~ThreadContext() { drop_counted(ctx); }
-
-ThreadContext& thread_context() {
-  if (!this_thread.ctx) {
-    fz_context* ctx = fz_clone_context(base_context());
-    if (!ctx) throw std::bad_alloc();
-    // A clone shares the base's allocator; this thread's work is counted
-    // on an account of its own.
-    ctx->alloc.user = new Account;
-    fz_set_warning_callback(ctx, &on_warning, &this_thread);
-    fz_set_error_callback(ctx, &on_error, nullptr);
-    this_thread.ctx = ctx;
-  }
-  return this_thread;
-}
-
-fz_context* new_private_context(std::size_t store_bytes) {
+// A context with the program's allocator and callbacks; null when MuPDF
+// cannot make one.
+fz_context* new_context(const fz_locks_context* locks, std::size_t store_bytes) {
   const fz_alloc_context alloc = new_allocator();
-  fz_context* ctx = fz_new_context(&alloc, nullptr, store_bytes);
+  fz_context* ctx = fz_new_context(&alloc, locks, store_bytes);
   if (!ctx) {
     credit(static_cast<Account*>(alloc.user), Account::kAlive);
     return nullptr;
@@ -321,6 +289,67 @@ fz_context* new_private_context(std::size_t store_bytes) {
   fz_install_load_system_font_funcs(ctx, nullptr, &load_cjk_font, nullptr);
   return ctx;
 }
+
+}  // namespace
+
+ThreadContext& thread_context() { return this_thread; }
+
+struct DocumentContexts::Locks {
+  SpinThenWaitLock at[FZ_LOCK_MAX];
+};
+
+DocumentContexts::DocumentContexts(std::size_t store_bytes) : locks_(std::make_unique<Locks>()) {
+  const fz_locks_context locks{locks_->at, &lock_mutex, &unlock_mutex};
+  base_ = new_context(&locks, store_bytes);
+  if (!base_) throw std::bad_alloc();
+}
+
+DocumentContexts::~DocumentContexts() {
+  // Every lease has ended: whoever held one held the contexts too.
+  idle_.with([](std::vector<fz_context*>& idle) {
+    for (fz_context* clone : idle) drop_counted(clone);
+    idle.clear();
+  });
+  drop_counted(base_);
+}
+
+DocumentContexts::Lease::Lease(DocumentContexts& contexts)
+    : contexts_(contexts), ctx_(contexts.idle_.with([&](std::vector<fz_context*>& idle) -> fz_context* {
+        if (!idle.empty()) {
+          fz_context* clone = idle.back();
+          idle.pop_back();
+          return clone;
+        }
+        // Cloned under the lock: the base is never used by two threads.
+        auto* account = new (std::nothrow) Account;
+        if (!account) return nullptr;
+        fz_context* clone = fz_clone_context(contexts.base_);
+        if (!clone) {
+          delete account;
+          return nullptr;
+        }
+        // A clone shares the base's allocator; its work is counted on an
+        // account of its own.
+        clone->alloc.user = account;
+        fz_set_error_callback(clone, &on_error, nullptr);
+        return clone;
+      })) {
+  if (!ctx_) throw std::bad_alloc();
+  fz_set_warning_callback(ctx_, &on_warning, &this_thread);
+}
+
+DocumentContexts::Lease::~Lease() {
+  fz_flush_warnings(ctx_);
+  fz_set_warning_callback(ctx_, &on_warning, nullptr);
+  auto idle = contexts_.idle_.lock();
+  try {
+    idle->push_back(ctx_);
+  } catch (...) {
+    drop_counted(ctx_);
+  }
+}
+
+fz_context* new_private_context(std::size_t store_bytes) { return new_context(nullptr, store_bytes); }
 
 void drop_private_context(fz_context* ctx) { drop_counted(ctx); }
 
@@ -339,12 +368,11 @@ void MemoryWatch::check() const {
 
 ActiveSettings::ActiveSettings(ThreadContext& thread, const InterpreterSettings& settings)
     : thread_(thread), previous_(thread.settings) {
-  fz_flush_warnings(thread_.ctx);
   thread_.settings = &settings;
 }
 
 void ActiveSettings::also(fz_context* private_ctx) {
-  if (private_ || !private_ctx || private_ctx == thread_.ctx) return;
+  if (private_ || !private_ctx) return;
   private_ = private_ctx;
   fz_flush_warnings(private_);
   fz_set_warning_callback(private_, &on_warning, &thread_);
@@ -355,7 +383,6 @@ ActiveSettings::~ActiveSettings() {
     fz_flush_warnings(private_);
     fz_set_warning_callback(private_, &on_warning, nullptr);
   }
-  fz_flush_warnings(thread_.ctx);
   thread_.settings = previous_;
 }
 

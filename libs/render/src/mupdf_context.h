@@ -1,5 +1,7 @@
-// MuPDF contexts: one base context with locking callbacks, and one clone per
-// thread that uses MuPDF. Only the adapter includes this header.
+// MuPDF contexts: each parsed document has contexts of its own (a base with
+// locking callbacks and clones of it lent to the threads that use the
+// document), and a private context serves one thread at a time. Only the
+// adapter includes this header.
 //
 // MuPDF reports errors with setjmp/longjmp (fz_try). Functions that use
 // fz_try create every C++ object before the fz_try, call only C inside it,
@@ -10,31 +12,66 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
+#include "platform/guarded.h"
 #include "render/interpreter.h"
 
 namespace tavrel::render::mupdf {
 
+// What MuPDF's callbacks need to know of the operation running on this
+// thread: the warning sink and the font resolver read its settings.
 struct ThreadContext {
-  fz_context* ctx = nullptr;
-  // The settings of the operation running on this thread: the warning sink
-  // and the font resolver read them from MuPDF's callbacks.
   const InterpreterSettings* settings = nullptr;
-
-  ThreadContext() = default;
-  ThreadContext(const ThreadContext&) = delete;
-  ThreadContext& operator=(const ThreadContext&) = delete;
-  ~ThreadContext();
 };
 
-// This thread's context, cloned from the base context on first use.
-// Throws std::bad_alloc when MuPDF cannot make one.
 ThreadContext& thread_context();
 
-// A context of its own, not a clone of the base: its own store (of at most
+// The MuPDF contexts of one parsed document: a base context of its own (its
+// own store, glyph cache, fonts and locks) and clones of it, each lent to
+// one operation at a time. A store is not shared between documents: MuPDF
+// finds a resource given inline (a font, a shading) by the words of its
+// dictionary alone, so another file's same words, naming other objects,
+// found this file's resource, and comparing the two read one document's
+// cross-reference table at the other's object numbers, writing past its end.
+class DocumentContexts {
+ public:
+  // Throws std::bad_alloc when MuPDF cannot make the base context.
+  explicit DocumentContexts(std::size_t store_bytes);
+  ~DocumentContexts();
+  DocumentContexts(const DocumentContexts&) = delete;
+  DocumentContexts& operator=(const DocumentContexts&) = delete;
+
+  // A clone for one operation on the calling thread, with its own memory
+  // account; its warnings go to this thread's current settings until it is
+  // handed back, flushed, when the lease ends. Throws std::bad_alloc when
+  // MuPDF cannot make a clone.
+  class Lease {
+   public:
+    explicit Lease(DocumentContexts& contexts);
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    fz_context* ctx() const { return ctx_; }
+
+   private:
+    DocumentContexts& contexts_;
+    fz_context* ctx_;
+  };
+
+ private:
+  struct Locks;
+  std::unique_ptr<Locks> locks_;
+  fz_context* base_ = nullptr;
+  // Clones not lent now.
+  platform::Guarded<std::vector<fz_context*>> idle_;
+};
+
+// A context of its own, not a clone: its own store (of at most
 // `store_bytes`), glyph cache and fonts, and no locks. Nothing made in it is
 // shared with any other context, so a thread drawing with it never waits
 // for another thread; it must be used by one thread at a time. Null when
@@ -86,8 +123,8 @@ decltype(auto) within_memory_bound(F&& operation) {
 }
 
 // Makes `settings` the current operation's settings on this thread for the
-// life of the object, with MuPDF's repeated-warning buffer flushed on both
-// ends so that every operation sees its own first warnings.
+// life of the object. Leases flush MuPDF's repeated-warning buffer when they
+// end, so a lease taken within the object's life reports to these settings.
 class ActiveSettings {
  public:
   ActiveSettings(ThreadContext& thread, const InterpreterSettings& settings);

@@ -5,10 +5,11 @@
 // document's lock. Display lists are then rasterised without the lock, so
 // the threads that share one parse draw in parallel.
 //
-// Contexts cloned from one base share its locks, and MuPDF takes them for
-// every glyph it draws (the glyph cache, and the allocation lock around
-// every reference count). Threads drawing pages of small text through one
-// parse spend most of their time waiting for each other there. So each
+// The parse lives in contexts of its own (`DocumentContexts`): clones of one
+// base share its locks, and MuPDF takes them for every glyph it draws (the
+// glyph cache, and the allocation lock around every reference count).
+// Threads drawing pages of small text through one parse spend most of their
+// time waiting for each other there. So each
 // render cache opens the same shared bytes once more in a private context of
 // its own (`PrivateView`) and interprets and draws its pages there, without
 // any lock. A cache that ends hands its view back to the document for the
@@ -134,8 +135,9 @@ class ListCache final : public RenderCache {
     fz_rect bounds;
   };
 
-  ListCache(std::shared_ptr<IdleViews> idle, std::shared_ptr<std::atomic<int>> live)
-      : idle_(std::move(idle)), live_(std::move(live)) {
+  ListCache(std::shared_ptr<DocumentContexts> contexts, std::shared_ptr<IdleViews> idle,
+            std::shared_ptr<std::atomic<int>> live)
+      : contexts_(std::move(contexts)), idle_(std::move(idle)), live_(std::move(live)) {
     live_->fetch_add(1, std::memory_order_relaxed);
   }
 
@@ -150,9 +152,10 @@ class ListCache final : public RenderCache {
     }
     if (entries_.empty()) return;
     try {
-      drop_entries(thread_context().ctx);
+      DocumentContexts::Lease lease(*contexts_);
+      drop_entries(lease.ctx());
     } catch (...) {
-      // No context for this thread: the lists stay allocated.
+      // No context to drop them in: the lists stay allocated.
     }
   }
 
@@ -199,6 +202,8 @@ class ListCache final : public RenderCache {
 
   static constexpr std::size_t kCapacity = 4;
   std::deque<Entry> entries_;
+  // The contexts the lists made through the shared parse belong to.
+  std::shared_ptr<DocumentContexts> contexts_;
   std::shared_ptr<IdleViews> idle_;
   std::shared_ptr<std::atomic<int>> live_;
   bool view_tried_ = false;
@@ -226,9 +231,10 @@ struct PageTree {
 
 class MupdfDocument final : public Document {
  public:
-  MupdfDocument(cos::SharedBuffer bytes, std::string password, bool views, pdf_document* doc, PageTree tree,
-                PdfVersion version, std::vector<Layer> layers)
-      : bytes_(std::move(bytes)),
+  MupdfDocument(std::shared_ptr<DocumentContexts> contexts, cos::SharedBuffer bytes, std::string password, bool views,
+                pdf_document* doc, PageTree tree, PdfVersion version, std::vector<Layer> layers)
+      : contexts_(std::move(contexts)),
+        bytes_(std::move(bytes)),
         password_(std::move(password)),
         views_(views),
         tree_(std::move(tree)),
@@ -240,11 +246,11 @@ class MupdfDocument final : public Document {
   ~MupdfDocument() override {
     auto state = state_.lock();
     try {
-      fz_context* ctx = thread_context().ctx;
+      DocumentContexts::Lease lease(*contexts_);
+      fz_context* ctx = lease.ctx();
       for (pdf_obj* page : tree_.objects) pdf_drop_obj(ctx, page);
-      // The store outlives the document and keeps what it loaded, keyed by
-      // its objects; a later look-up elsewhere would compare against those
-      // keys and read this document's freed tables.
+      // The store outlives the document while render caches keep the
+      // contexts; what it keeps for this document goes now.
       fz_try(ctx) { pdf_empty_store(ctx, state->doc); }
       fz_catch(ctx) {}
       pdf_drop_document(ctx, state->doc);
@@ -256,7 +262,9 @@ class MupdfDocument final : public Document {
   bool page_tree_damaged() const override { return tree_.damaged; }
   bool intact() const override { return !bytes_ || bytes_->intact(); }
   PdfVersion version() const override { return version_; }
-  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ListCache>(idle_, live_caches_); }
+  std::unique_ptr<RenderCache> new_cache() const override {
+    return std::make_unique<ListCache>(contexts_, idle_, live_caches_);
+  }
 
   PageGeometry page(std::size_t index) const override;
   void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
@@ -275,6 +283,8 @@ class MupdfDocument final : public Document {
   // the result differs from this parse.
   std::unique_ptr<PrivateView> open_view() const;
 
+  // First, so that it is let go last.
+  std::shared_ptr<DocumentContexts> contexts_;
   cos::SharedBuffer bytes_;  // MuPDF reads the file from this memory
   // For opening private views the way this parse was opened.
   std::string password_;
@@ -405,7 +415,8 @@ Rect as_rect(fz_rect r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 PageGeometry MupdfDocument::page(std::size_t index) const {
   if (index >= tree_.pages) throw std::out_of_range("page index out of range");
-  fz_context* ctx = thread_context().ctx;
+  DocumentContexts::Lease lease(*contexts_);
+  fz_context* ctx = lease.ctx();
   auto state = state_.lock();
   std::optional<Rect> media;
   std::optional<Rect> crop;
@@ -413,6 +424,12 @@ PageGeometry MupdfDocument::page(std::size_t index) const {
   int rotate = 0;
   bool failed = false;
   pdf_obj* known = index < tree_.objects.size() ? tree_.objects[index] : nullptr;
+  fz_var(media);
+  fz_var(crop);
+  fz_var(user_unit);
+  fz_var(rotate);
+  fz_var(failed);
+  fz_var(known);
   fz_try(ctx) {
     pdf_obj* page = known ? known : pdf_lookup_page_obj(ctx, state->doc, static_cast<int>(index));
     pdf_obj* media_obj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox));
@@ -516,16 +533,18 @@ void MupdfDocument::render(RenderCache& cache, std::size_t index, const Interpre
   if (!lists) throw std::logic_error("render cache of another interpreter");
   ThreadContext& thread = thread_context();
   ActiveSettings active(thread, settings);
+  // After the settings: it reports its warnings when it ends.
+  DocumentContexts::Lease lease(*contexts_);
   Cookie cookie(settings);
   MemoryWatch watch;
 
   const ListCache::Entry* hit = lists->find(index, settings);
   if (!hit && views_ && lists->wants_view() && live_caches_->load(std::memory_order_relaxed) > 1) {
     std::unique_ptr<PrivateView> view = idle_->take();
-    lists->adopt_view(view ? std::move(view) : open_view(), thread.ctx);
+    lists->adopt_view(view ? std::move(view) : open_view(), lease.ctx());
   }
-  fz_context* ctx = lists->context(thread.ctx);
-  active.also(ctx);
+  fz_context* ctx = lists->context(lease.ctx());
+  if (PrivateView* view = lists->view()) active.also(view->ctx);
   lists->set_suspect(true);
   fz_display_list* list = nullptr;
   fz_rect bounds{};
@@ -568,9 +587,9 @@ void MupdfDocument::render(RenderCache& cache, std::size_t index, const Interpre
 // reading order.
 std::pair<float, float> MupdfDocument::record(std::size_t index, const InterpreterSettings& settings,
                                               GlyphRecorder& recorder) const {
-  ThreadContext& thread = thread_context();
-  fz_context* ctx = thread.ctx;
-  ActiveSettings active(thread, settings);
+  ActiveSettings active(thread_context(), settings);
+  DocumentContexts::Lease lease(*contexts_);
+  fz_context* ctx = lease.ctx();
   Cookie cookie(settings);
   fz_rect bounds{};
   within_memory_bound([&] {
@@ -837,11 +856,12 @@ class MupdfInterpreter final : public Interpreter {
 std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::parse(
     cos::SharedBuffer bytes, std::string_view password, std::optional<std::size_t> walked) const {
   if (!bytes) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no file data"});
-  ThreadContext& thread = thread_context();
-  fz_context* ctx = thread.ctx;
   // Repair and other warnings while parsing have no listener.
   const InterpreterSettings quiet;
-  ActiveSettings active(thread, quiet);
+  ActiveSettings active(thread_context(), quiet);
+  auto contexts = std::make_shared<DocumentContexts>(FZ_STORE_DEFAULT);
+  DocumentContexts::Lease lease(*contexts);
+  fz_context* ctx = lease.ctx();
   const std::string pw(password);
 
   pdf_document* doc = nullptr;
@@ -917,8 +937,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   fz_catch(ctx) { layers.clear(); }
 
   PdfVersion v{version / 10, version % 10};
-  auto document =
-      std::make_shared<const MupdfDocument>(std::move(bytes), pw, views != 0, doc, tree, v, std::move(layers));
+  auto document = std::make_shared<const MupdfDocument>(contexts, std::move(bytes), pw, views != 0, doc, tree, v,
+                                                        std::move(layers));
   drop.object = nullptr;
   return document;
 }

@@ -538,10 +538,9 @@ TEST(MupdfRender, ThreadsDrawWhatOneThreadDraws) {
   }
 }
 
-// The shared parse's store holds what every open document loaded, and
-// looking up a font given inline compares it with every key there: a
-// document let go, while others open, draw and close beside it, must take
-// its keys with it.
+// Documents opened, drawn, read and let go on eight threads at once, each
+// with a font given inline in the same words as half of the others' and a
+// table of two subsections: none reads another's freed or smaller tables.
 TEST(MupdfRender, DocumentsLetGoWhileOthersDrawLeaveNoKeysBehind) {
   const auto file = [](int n) {
     PdfFixture pdf;
@@ -590,6 +589,35 @@ TEST(MupdfRender, DocumentsLetGoWhileOthersDrawLeaveNoKeysBehind) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+// Two files can give a resource inline in the same words while the objects
+// it names differ: each document draws with what its own objects say, even
+// while the other is open.
+TEST(MupdfRender, AResourceGivenInlineIsReadFromItsOwnDocument) {
+  const auto file = [](const std::string& color) {
+    PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int function = pdf.add("<< /FunctionType 2 /Domain [0 1] /C0 [" + color + "] /C1 [" + color + "] /N 1 >>");
+    const int content = pdf.add_stream("", "/Sh1 sh");
+    const int page =
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) +
+                " 0 R /Resources << /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+                "/Extend [true true] /Function " +
+                std::to_string(function) + " 0 R >> >> >> >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+    return pdf.build(catalog);
+  };
+  PageRenderer red(shared(file("1 0 0")), {});
+  const RenderedPage first = red.render(whole(1));
+  ASSERT_FALSE(first.error) << *first.error;
+  EXPECT_TRUE(is(at(first, 50, 50), 255, 0, 0));
+  PageRenderer blue(shared(file("0 0 1")), {});
+  const RenderedPage second = blue.render(whole(1));
+  ASSERT_FALSE(second.error) << *second.error;
+  EXPECT_TRUE(is(at(second, 50, 50), 0, 0, 255)) << int(at(second, 50, 50).r) << " " << int(at(second, 50, 50).b);
+}
+
 // MuPDF's store compares keys with its allocation lock held, and a key
 // compared may read a cross-reference table that allocates: the holder of
 // a lock takes it again without waiting for itself, and other threads still
@@ -601,8 +629,10 @@ TEST(MupdfContext, TheHolderOfALockTakesItAgainAndOthersWait) {
   const auto unlock = [](fz_context* ctx) { ctx->locks.unlock(ctx->locks.user, FZ_LOCK_ALLOC); };
   std::atomic<int> stage{0};
   std::atomic<bool> other_got_in{false};
+  mupdf::DocumentContexts contexts(std::size_t{1} << 20);
   auto held = std::async(std::launch::async, [&] {
-    fz_context* ctx = mupdf::thread_context().ctx;
+    const mupdf::DocumentContexts::Lease lease(contexts);
+    fz_context* ctx = lease.ctx();
     lock(ctx);
     void* inside = fz_malloc_no_throw(ctx, 64);  // takes the same lock
     fz_free(ctx, inside);
@@ -614,7 +644,8 @@ TEST(MupdfContext, TheHolderOfALockTakesItAgainAndOthersWait) {
   });
   auto other = std::async(std::launch::async, [&] {
     while (stage.load() == 0) std::this_thread::yield();
-    fz_context* ctx = mupdf::thread_context().ctx;
+    const mupdf::DocumentContexts::Lease lease(contexts);
+    fz_context* ctx = lease.ctx();
     lock(ctx);
     other_got_in = true;
     unlock(ctx);
